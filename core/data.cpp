@@ -1,0 +1,426 @@
+#include "core/data.h"
+
+#include <utility>
+
+#include "core/errors.h"
+#include "core/memory.h"
+#include "images/gifdata.h"
+
+Data::Data() : text(1) {}
+Data::~Data() = default;
+
+const std::string& Data::empty_cell() {
+  static const std::string empty;
+  return empty;
+}
+
+const std::string& Data::cell(int col, int row) const {
+  if (col < 0 || row < 0 || col >= cols || row >= rows) return empty_cell();
+  std::size_t index = static_cast<std::size_t>(col) + static_cast<std::size_t>(row) * static_cast<std::size_t>(cols);
+  return index < text.size() ? text[index] : empty_cell();
+}
+
+namespace {
+
+std::size_t CellCount(long cols, long rows) {
+  if (cols <= 0 || rows <= 0) return 0;
+  return static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows);
+}
+
+// Allocates the cell array of a table of cols x rows, within the allocation bound.
+std::vector<std::string> NewCells(long cols, long rows, const char* label) {
+  std::size_t count = CellCount(cols, rows);
+  if (cols > 0 && rows > 0 && count / static_cast<std::size_t>(cols) != static_cast<std::size_t>(rows))
+    AllocationFailed(static_cast<std::size_t>(-2), label);
+  CheckAllocation(count * sizeof(std::string), label);
+  return std::vector<std::string>(count);
+}
+
+std::size_t Index(const Data* data, int col, int row) {
+  return static_cast<std::size_t>(col) + static_cast<std::size_t>(row) * static_cast<std::size_t>(data->cols);
+}
+
+}  // namespace
+
+Data* DataCreateVoid() { return new Data(); }
+
+Data* DataCreateText() { return new Data(); }
+
+Data* DataCreateString(std::string_view string, const char* debug) {
+  Data* data = new Data();
+  data->text[0].assign(string);
+  return data;
+}
+
+Data* DataCreateFromString(std::string_view string) { return DataCreateString(string, "DataCreateFromString"); }
+Data* DataCreateError(const char* debug) { return DataCreateString("ERROR", debug); }
+Data* DataCreateTrue() { return DataCreateString("TRUE", "DataCreateTrue"); }
+Data* DataCreateFalse() { return DataCreateString("FALSE", "DataCreateFalse"); }
+Data* DataCreateBool(bool value) { return value ? DataCreateTrue() : DataCreateFalse(); }
+
+Data* DataCopyText(const Data* data) {
+  if (!data) return nullptr;
+  Data* copy = new Data();
+  copy->rows = data->rows;
+  copy->cols = data->cols;
+  copy->text = data->text;
+  return copy;
+}
+
+Data* DataCopyGIF(const Data* data);  // images subsystem
+
+Data* DataCopy(const Data* data) {
+  if (!data) return nullptr;
+  if (data->type == DATA_TEXT) return DataCopyText(data);
+  if (data->type == DATA_GIF) return DataCopyGIF(data);
+  ErrmsgPrintf("Unknown Data Type %d to DataCopy", data->type);
+  exit_message(errmsg);
+}
+
+void DataSetVarPointer(Data* data) {
+  if (data->variablepointer == 1) exit_message("Variable Pointer Is Being Set Twice In Data");
+  data->variablepointer = 1;
+}
+
+void DataUnsetVarPointer(Data* data, const char* which) {
+  data->variablepointer = 0;
+  if (data->temporarycounter == 0) DataFree(data, which);
+}
+
+void DataSetTempPointer(Data* data, const char* where) { data->temporarycounter++; }
+
+void DataUnsetTempPointer(Data* data, const char* which) {
+  data->temporarycounter--;
+  if (data->temporarycounter < 0) {
+    ErrmsgPrintf("Too Many Temporary Counter Frees - %s", which ? which : "");
+    exit_message(errmsg);
+  }
+  if (data->temporarycounter == 0 && data->variablepointer == 0) DataFree(data, which);
+}
+
+int DataIsLocked(const Data* data) { return (data->variablepointer != 0 || data->temporarycounter > 0) ? 1 : 0; }
+
+void DataFreeIfNecessary(Data* data, const char* which) {
+  if (data && data->variablepointer == 0 && data->temporarycounter == 0) DataFree(data, which);
+}
+
+void DataFree(Data* data, const char* which) {
+  if (!data) return;
+  if (data->type != DATA_TEXT && data->type != DATA_GIF) {
+    std::string saved = errmsg;
+    ErrmsgPrintf("Data Free Unknown Data Type %d %s", data->type, which ? which : "");
+    ErrorLog("malloc.txt", errmsg);
+    return;
+  }
+  delete data;
+}
+
+Data* DataFlush(Data* data) {
+  if (data->type == DATA_TEXT) {
+    data->text.clear();
+    data->text.shrink_to_fit();
+    data->rows = 0;
+    data->cols = 0;
+    return data;
+  }
+  if (data->type == DATA_GIF) {
+    data->gifdata.reset();
+    data->text.clear();
+    data->rows = 0;
+    data->cols = 0;
+    return data;
+  }
+  ErrmsgPrintf("Unknown Data Type %d to DataFlush", data->type);
+  exit_message(errmsg);
+}
+
+int DataIsEmpty(const Data* data) {
+  return (data->type == DATA_TEXT && data->rows == 1 && data->cols == 1 && data->first().empty()) ? 1 : 0;
+}
+
+int DataIsError(const Data* data) {
+  return (data->type == DATA_TEXT && data->rows == 1 && data->cols == 1 && data->first() == "ERROR") ? 1 : 0;
+}
+
+static void MakeSingleCell(Data* data) {
+  data->gifdata.reset();
+  data->type = DATA_TEXT;
+  data->rows = 1;
+  data->cols = 1;
+  data->text.assign(1, std::string());
+}
+
+Data* DataSet(Data* data, std::string_view string, const char* debugstring) {
+  std::string value(string);  // string may view a cell of data itself
+  MakeSingleCell(data);
+  data->text[0] = std::move(value);
+  return data;
+}
+
+Data* DataSetNoCopy(Data* data, std::string&& string) {
+  std::string value(std::move(string));
+  MakeSingleCell(data);
+  data->text[0] = std::move(value);
+  return data;
+}
+
+Data* DataSetNumber(Data* data, double inputnumber, const char* debug) {
+  return DataSetNoCopy(data, NumberToText(inputnumber));
+}
+
+Data* DataSetRowsAndColsGIF(Data* data, int cols, int rows);  // images subsystem
+
+Data* DataSetRowsAndColsText(Data* data, int cols, int rows) {
+  data->text = NewCells(cols, rows, "DataSetRowsAndCols");
+  data->cols = cols;
+  data->rows = rows;
+  return data;
+}
+
+Data* DataSetRowsAndCols(Data* data, int cols, int rows) {
+  if (data->type == DATA_TEXT) return DataSetRowsAndColsText(data, cols, rows);
+  if (data->type == DATA_GIF) return DataSetRowsAndColsGIF(data, cols, rows);
+  ErrmsgPrintf("Unknown Data Type %d to DataSetRowsAndCols", data->type);
+  return nullptr;
+}
+
+int DataComputeIndex(const Data* data, int col, int row) {
+  if (col < 0 || row < 0 || col >= data->cols || row >= data->rows) return -1;
+  return static_cast<int>(Index(data, col, row));
+}
+
+std::string DataGetIndex(const Data* data, int col, int row) {
+  if (data->type != DATA_TEXT) return std::string();
+  return data->cell(col, row);
+}
+
+Data* DataGetIndexData(const Data* data, int col, int row, const char* debug) {
+  if (data->type != DATA_TEXT) return DataCreateError(debug);
+  return DataCreateString(data->cell(col, row), debug);
+}
+
+static std::string& CellForStore(Data* data, int col, int row) {
+  if (col >= data->cols || row >= data->rows) DataMakeRowsAndCols(data, col + 1, row + 1);
+  return data->text[Index(data, col, row)];
+}
+
+void DataPutIndex(Data* data, int col, int row, std::string_view string, const char* debug) {
+  if (col < 0 || row < 0) return;  // never outside the table
+  std::string value(string);
+  CellForStore(data, col, row) = std::move(value);
+}
+
+void DataPutIndexNoCopy(Data* data, int col, int row, std::string&& string) {
+  if (col < 0 || row < 0) return;
+  std::string value(std::move(string));
+  CellForStore(data, col, row) = std::move(value);
+}
+
+void DataPutIndexNumber(Data* data, int col, int row, long number) {
+  DataPutIndexNoCopy(data, col, row, std::to_string(number));
+}
+
+void DataPutIndexData(Data* data, int col, int row, const Data* putdata) {
+  DataPutIndex(data, col, row, putdata->first(), "DataPutIndexData");
+}
+
+void DataFlipItems(Data* data, int columnx, int rowx, int columny, int rowy) {
+  if (columnx < 1 || rowx < 1 || columny < 1 || rowy < 1) return;
+  DataMakeRowsAndCols(data, std::max(columnx, columny), std::max(rowx, rowy));
+  std::swap(data->text[Index(data, columnx - 1, rowx - 1)], data->text[Index(data, columny - 1, rowy - 1)]);
+}
+
+void DataMakeRowsAndCols(Data* data, int cols, int rows) {
+  if (data->text.empty() || data->rows <= 0 || data->cols <= 0) {
+    DataSetRowsAndColsText(data, std::max(cols, 1), std::max(rows, 1));
+    return;
+  }
+  if (cols <= data->cols && rows <= data->rows) return;
+  int newcols = std::max(cols, data->cols);
+  int newrows = std::max(rows, data->rows);
+  if (newcols == data->cols) {
+    // Only rows grow: the row-major array keeps its cells in place.
+    std::size_t count = CellCount(newcols, newrows);
+    CheckAllocation(count * sizeof(std::string), "DataMakeRowsAndCols");
+    data->text.resize(count);
+    data->rows = newrows;
+    return;
+  }
+  std::vector<std::string> cells = NewCells(newcols, newrows, "DataMakeRowsAndCols");
+  for (int r = 0; r < data->rows; ++r)
+    for (int c = 0; c < data->cols; ++c)
+      cells[static_cast<std::size_t>(c) + static_cast<std::size_t>(r) * static_cast<std::size_t>(newcols)] =
+          std::move(data->text[Index(data, c, r)]);
+  data->text = std::move(cells);
+  data->cols = newcols;
+  data->rows = newrows;
+}
+
+// Builds the cells of the rectangle [left..right] x [top..bottom] (0-based, inclusive).
+static std::vector<std::string> Rectangle(Data* source, const Data* readonly, int left, int right, int top, int bottom) {
+  int cols = right - left + 1;
+  int rows = bottom - top + 1;
+  std::vector<std::string> cells = NewCells(cols, rows, "DataToSubData");
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < cols; ++c) {
+      std::size_t from = static_cast<std::size_t>(left + c) + static_cast<std::size_t>(top + r) * static_cast<std::size_t>(readonly->cols);
+      std::size_t to = static_cast<std::size_t>(c) + static_cast<std::size_t>(r) * static_cast<std::size_t>(cols);
+      if (source)
+        cells[to] = std::move(source->text[from]);
+      else
+        cells[to] = readonly->text[from];
+    }
+  return cells;
+}
+
+static bool ClipRectangle(const Data* data, int leftcolumn, int& rightcolumn, int toprow, int& bottomrow) {
+  if (rightcolumn > data->cols) rightcolumn = data->cols;
+  if (bottomrow > data->rows) bottomrow = data->rows;
+  return leftcolumn >= 1 && toprow >= 1 && leftcolumn <= rightcolumn && toprow <= bottomrow;
+}
+
+void DataToSubData(Data* data, int leftcolumn, int rightcolumn, int toprow, int bottomrow) {
+  if (!ClipRectangle(data, leftcolumn, rightcolumn, toprow, bottomrow)) return;
+  std::vector<std::string> cells = Rectangle(data, data, leftcolumn - 1, rightcolumn - 1, toprow - 1, bottomrow - 1);
+  data->text = std::move(cells);
+  data->cols = rightcolumn - leftcolumn + 1;
+  data->rows = bottomrow - toprow + 1;
+}
+
+Data* DataToSubDataNew(const Data* data, int leftcolumn, int rightcolumn, int toprow, int bottomrow) {
+  Data* result = DataCreateText();
+  if (!ClipRectangle(data, leftcolumn, rightcolumn, toprow, bottomrow)) return result;
+  result->text = Rectangle(nullptr, data, leftcolumn - 1, rightcolumn - 1, toprow - 1, bottomrow - 1);
+  result->cols = rightcolumn - leftcolumn + 1;
+  result->rows = bottomrow - toprow + 1;
+  return result;
+}
+
+// Keeps the columns (or rows) outside [start..end], 1-based; `source` null means copy from `readonly`.
+static std::vector<std::string> WithoutSpan(Data* source, const Data* readonly, bool columns, int start, int end,
+                                            int* newcols, int* newrows) {
+  int cols = readonly->cols, rows = readonly->rows;
+  int removed = end - start + 1;
+  *newcols = columns ? cols - removed : cols;
+  *newrows = columns ? rows : rows - removed;
+  std::vector<std::string> cells = NewCells(*newcols, *newrows, "DataDelete");
+  std::size_t to = 0;
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < cols; ++c) {
+      int pos = columns ? c + 1 : r + 1;
+      if (pos >= start && pos <= end) continue;
+      std::size_t from = static_cast<std::size_t>(c) + static_cast<std::size_t>(r) * static_cast<std::size_t>(cols);
+      cells[to++] = source ? std::move(source->text[from]) : readonly->text[from];
+    }
+  return cells;
+}
+
+static void DeleteSpan(Data* data, bool columns, int start, int end) {
+  int size = columns ? data->cols : data->rows;
+  if (end > size) end = size;
+  if (start < 1) start = 1;
+  if (start > end) return;
+  if (start == 1 && end == size) {
+    MakeSingleCell(data);
+    return;
+  }
+  int newcols, newrows;
+  std::vector<std::string> cells = WithoutSpan(data, data, columns, start, end, &newcols, &newrows);
+  data->text = std::move(cells);
+  data->cols = newcols;
+  data->rows = newrows;
+}
+
+static Data* DeleteSpanNew(const Data* data, bool columns, int start, int end) {
+  int size = columns ? data->cols : data->rows;
+  if (end > size) end = size;
+  if (start < 1) start = 1;
+  if (start > end) return DataCopy(data);
+  if (start == 1 && end == size) return DataCreateText();
+  Data* result = DataCreateText();
+  int newcols, newrows;
+  result->text = WithoutSpan(nullptr, data, columns, start, end, &newcols, &newrows);
+  result->cols = newcols;
+  result->rows = newrows;
+  return result;
+}
+
+void DataDeleteColumns(Data* data, int start, int end) { DeleteSpan(data, true, start, end); }
+Data* DataDeleteColumnsNew(const Data* data, int start, int end) { return DeleteSpanNew(data, true, start, end); }
+void DataDeleteRows(Data* data, int start, int end) { DeleteSpan(data, false, start, end); }
+Data* DataDeleteRowsNew(const Data* data, int start, int end) { return DeleteSpanNew(data, false, start, end); }
+
+void DataInsertColumns(Data* data, int startcol, int numcols) {
+  if (startcol < 1 || numcols <= 0) return;
+  if (startcol - 1 > data->cols) {
+    DataMakeRowsAndCols(data, startcol - 1 + numcols, data->rows);
+    return;
+  }
+  long newcols = static_cast<long>(data->cols) + numcols;
+  std::vector<std::string> cells = NewCells(newcols, data->rows, "DataInsertColumns");
+  for (int r = 0; r < data->rows; ++r)
+    for (int c = 0; c < data->cols; ++c) {
+      long to_col = c + 1 >= startcol ? c + numcols : c;
+      cells[static_cast<std::size_t>(to_col) + static_cast<std::size_t>(r) * static_cast<std::size_t>(newcols)] =
+          std::move(data->text[Index(data, c, r)]);
+    }
+  data->text = std::move(cells);
+  data->cols = static_cast<int>(newcols);
+}
+
+void DataInsertRows(Data* data, int startrow, int numrows) {
+  if (startrow < 1 || numrows <= 0) return;
+  if (startrow - 1 > data->rows) {
+    DataMakeRowsAndCols(data, data->cols, startrow - 1 + numrows);
+    return;
+  }
+  std::size_t cols = static_cast<std::size_t>(data->cols);
+  std::size_t count = CellCount(data->cols, static_cast<long>(data->rows) + numrows);
+  CheckAllocation(count * sizeof(std::string), "DataInsertRows");
+  auto at = data->text.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(startrow - 1) * cols);
+  data->text.insert(at, static_cast<std::size_t>(numrows) * cols, std::string());
+  data->rows += numrows;
+}
+
+void DataInsertValueIntoColumn(Data* data, int column, std::string_view initialvalue) {
+  if (column < 1) return;
+  std::string value(initialvalue);
+  if (column > data->cols) DataMakeRowsAndCols(data, column, data->rows);
+  for (int r = 0; r < data->rows; ++r) data->text[Index(data, column - 1, r)] = value;
+}
+
+void DataInsertValueIntoRow(Data* data, int row, std::string_view initialvalue) {
+  if (row < 1) return;
+  std::string value(initialvalue);
+  if (row > data->rows) DataMakeRowsAndCols(data, data->cols, row);
+  for (int c = 0; c < data->cols; ++c) data->text[Index(data, c, row - 1)] = value;
+}
+
+void DataInsertIndexIntoColumn(Data* data, int column) {
+  if (column < 1) return;
+  if (column > data->cols) DataMakeRowsAndCols(data, column, data->rows);
+  for (int r = 0; r < data->rows; ++r) data->text[Index(data, column - 1, r)] = std::to_string(r + 1);
+}
+
+void DataFlipColumns(Data* data, int c1, int c2) {
+  if (c1 < 1 || c2 < 1 || c1 > data->cols || c2 > data->cols || c1 == c2) return;
+  for (int r = 0; r < data->rows; ++r) std::swap(data->text[Index(data, c1 - 1, r)], data->text[Index(data, c2 - 1, r)]);
+}
+
+void DataFlipRows(Data* data, int r1, int r2) {
+  if (r1 == r2 || r1 < 1 || r2 < 1 || r1 > data->rows || r2 > data->rows) return;
+  for (int c = 0; c < data->cols; ++c) std::swap(data->text[Index(data, c, r1 - 1)], data->text[Index(data, c, r2 - 1)]);
+}
+
+void DataWriteDataIntoData(Data* table1, int startcolumn, int startrow, Data* table2) {
+  if (table1 == table2 || startcolumn < 1 || startrow < 1) return;
+  DataMakeRowsAndCols(table1, startcolumn - 1 + table2->cols, startrow - 1 + table2->rows);
+  for (int r = 0; r < table2->rows; ++r)
+    for (int c = 0; c < table2->cols; ++c) {
+      std::string& from = table2->text[Index(table2, c, r)];
+      table1->text[Index(table1, startcolumn - 1 + c, startrow - 1 + r)] = std::move(from);
+      from.clear();
+    }
+}
+
+std::string PutIntegerIntoString(long number) { return std::to_string(number); }

@@ -1,0 +1,110 @@
+// Data: the value of every expression and variable, a text table or a GIF image.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct GIFData;  // images/gifdata.h
+
+enum DataType { DATA_TEXT = 0, DATA_GIF = 1 };
+
+struct Data {
+  int type = DATA_TEXT;
+  int rows = 1;
+  int cols = 1;
+  int variablepointer = 0;   // 1 while one Variable owns the value
+  int temporarycounter = 0;  // temporary holds
+  // Cells, row-major: cell (col, row) at col + row * cols. The empty string is the null cell.
+  std::vector<std::string> text;
+  std::unique_ptr<GIFData> gifdata;
+
+  Data();
+  ~Data();
+  Data(const Data&) = delete;
+  Data& operator=(const Data&) = delete;
+
+  // Fast access for readers; positions outside give the empty cell.
+  const std::string& cell(int col, int row) const;
+  const std::string& first() const { return text.empty() ? empty_cell() : text[0]; }
+  static const std::string& empty_cell();
+};
+
+// Limits of a text table.
+constexpr int kMaxRows = 100000;
+constexpr int kMaxCols = 1000;
+
+// Constructors: each returns a new value nobody owns or holds.
+Data* DataCreateVoid();
+Data* DataCreateText();
+Data* DataCreateString(std::string_view string, const char* debug);
+Data* DataCreateFromString(std::string_view string);
+Data* DataCreateError(const char* debug);
+Data* DataCreateTrue();
+Data* DataCreateFalse();
+Data* DataCreateBool(bool value);
+Data* DataCopy(const Data* data);
+Data* DataCopyText(const Data* data);
+
+// Ownership and release.
+void DataSetVarPointer(Data* data);
+void DataUnsetVarPointer(Data* data, const char* which);
+void DataSetTempPointer(Data* data, const char* where);
+void DataUnsetTempPointer(Data* data, const char* which);
+int DataIsLocked(const Data* data);
+void DataFreeIfNecessary(Data* data, const char* which);
+void DataFree(Data* data, const char* which);
+Data* DataFlush(Data* data);
+
+// Tests.
+int DataIsEmpty(const Data* data);
+int DataIsError(const Data* data);
+
+// Whole-value setters: drop every old cell, keep ownership and holds.
+Data* DataSet(Data* data, std::string_view string, const char* debugstring);
+Data* DataSetNoCopy(Data* data, std::string&& string);
+Data* DataSetNumber(Data* data, double inputnumber, const char* debug);
+Data* DataSetRowsAndCols(Data* data, int cols, int rows);
+Data* DataSetRowsAndColsText(Data* data, int cols, int rows);
+
+// Cell access, 0-based.
+int DataComputeIndex(const Data* data, int col, int row);
+std::string DataGetIndex(const Data* data, int col, int row);
+Data* DataGetIndexData(const Data* data, int col, int row, const char* debug);
+void DataPutIndex(Data* data, int col, int row, std::string_view string, const char* debug);
+void DataPutIndexNoCopy(Data* data, int col, int row, std::string&& string);
+void DataPutIndexNumber(Data* data, int col, int row, long number);
+void DataPutIndexData(Data* data, int col, int row, const Data* putdata);
+void DataFlipItems(Data* data, int columnx, int rowx, int columny, int rowy);  // 1-based
+
+// Shape operations (1-based, inclusive).
+void DataMakeRowsAndCols(Data* data, int cols, int rows);
+void DataToSubData(Data* data, int leftcolumn, int rightcolumn, int toprow, int bottomrow);
+Data* DataToSubDataNew(const Data* data, int leftcolumn, int rightcolumn, int toprow, int bottomrow);
+void DataDeleteColumns(Data* data, int start, int end);
+Data* DataDeleteColumnsNew(const Data* data, int start, int end);
+void DataDeleteRows(Data* data, int start, int end);
+Data* DataDeleteRowsNew(const Data* data, int start, int end);
+void DataInsertColumns(Data* data, int startcol, int numcols);
+void DataInsertRows(Data* data, int startrow, int numrows);
+void DataInsertValueIntoColumn(Data* data, int column, std::string_view initialvalue);
+void DataInsertValueIntoRow(Data* data, int row, std::string_view initialvalue);
+void DataInsertIndexIntoColumn(Data* data, int column);
+void DataFlipColumns(Data* data, int c1, int c2);
+void DataFlipRows(Data* data, int r1, int r2);
+void DataWriteDataIntoData(Data* table1, int startcolumn, int startrow, Data* table2);
+
+// Aggregates: 0 success, 1 overflow, 2 a number too big, 3 no number at all.
+int DataMax(double* result, const Data* data);
+int DataMin(double* result, const Data* data);
+int DataAve(double* result, const Data* data);
+int DataMed(double* result, const Data* data);
+int DataProd(double* result, const Data* data);
+int DataSum(double* result, const Data* data);
+int DataSumSquares(double* result, const Data* data);
+
+// Number texts.
+std::string NumberToText(double number);  // the cell text DataSetNumber stores ("ERROR" when it cannot be written)
+std::string PutNumberIntoString(double number);
+std::string PutIntegerIntoString(long number);

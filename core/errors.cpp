@@ -1,0 +1,187 @@
+#include "core/errors.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "core/mystring.h"
+#include "core/output.h"
+
+std::string errmsg;
+std::vector<std::string> errorlist;
+bool doing_command_line = false;
+int debug = 0;
+const ParseErrorContext* parse_error_context = nullptr;
+void (*redirect_session_hook)() = nullptr;
+
+void SetErrmsg(std::string_view text) {
+  errmsg.assign(text.substr(0, kErrmsgSize - 1));
+}
+
+void ErrmsgPrintf(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list copy;
+  va_copy(copy, args);
+  int n = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  std::string out;
+  if (n > 0) {
+    out.resize(static_cast<std::size_t>(n) + 1);
+    std::vsnprintf(out.data(), out.size(), format, args);
+    out.resize(static_cast<std::size_t>(n));
+  }
+  va_end(args);
+  SetErrmsg(out);
+}
+
+std::string HtmlEscape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+void exit_message(std::string_view str) {
+  std::string message(str);  // str may be errmsg itself
+  if (doing_command_line) {
+    WriteStdout("\nProblem Encountered:\n\n");
+    for (const auto& queued : errorlist) {
+      WriteStdout(queued);
+      WriteStdout("\n");
+    }
+    WriteStdout(message);
+    WriteStdout("\n\n");
+    ExitProcess(1);
+  }
+  CompleteHeader();
+  WriteStdout("<html>\n");
+  WriteStdout("<head><title>Problem Report</title></head>\n");
+  WriteStdout("<body bgcolor=\"#FFFFFF\">\n");
+  WriteStdout("<table width=100% height=100%><tr><td align=center valign=center>\n");
+  WriteStdout("<font size=4 color=red>Problem Encountered</font><br><br>\n");
+  WriteStdout("<font size=5>" + message + "</font>\n");
+  WriteStdout("</td></tr></table>\n");
+  WriteStdout("</body>\n");
+  WriteStdout("</html>\n");
+  UnlockProgram();
+  ExitProcess(0);
+}
+
+static std::string FunctionNameInProgress() {
+  return parse_error_context ? parse_error_context->FunctionName() : std::string();
+}
+
+int display_error(int type) {
+  if (doing_command_line) {
+    WriteStdout(errmsg);
+    WriteStdout("\n");
+    ExitProcess(1);
+  }
+  std::string function_name = FunctionNameInProgress();
+  if (type == 1) {
+    if (!function_name.empty()) {
+      exit_message(Fmt("Error In Function: %s - %s", function_name.c_str(), errmsg.c_str()));
+    }
+    outputbuffer += "[[<font size=3 color=red>" + errmsg + "</font>]]";
+    return 0;
+  }
+  if (!outputbuffer.empty()) {
+    CompleteHeader();
+    WriteStdout(outputbuffer);
+    outputbuffer.clear();
+  }
+  CompleteHeader();
+  if (!function_name.empty()) {
+    exit_message(Fmt("Error In Function: %s - %s", function_name.c_str(), errmsg.c_str()));
+  }
+  WriteStdout("<h4>[[ " + errmsg + " ]]</h4>");
+  return 0;
+}
+
+void yyerror(const char* s) {
+  if (parse_error_context && !parse_error_context->BaseFrameExecuting()) return;
+  bool at_end = false;
+  std::string excerpt = parse_error_context ? parse_error_context->ExcerptBeforePoint(45, &at_end) : std::string();
+  if (at_end && AllSpaces(excerpt)) return;
+  if (doing_command_line) {
+    ErrmsgPrintf("Karvis Error: %s\n\n%s\n\n", s, excerpt.c_str());
+  } else {
+    ErrmsgPrintf("Karvis Error: %s <i>%s</i>", s, HtmlEscape(excerpt).c_str());
+  }
+  errorlist.push_back(errmsg);
+  display_error(1);
+}
+
+void yyerror1() {
+  if (debug != 0) display_error(1);
+}
+
+void yyerror2() {
+  display_error(2);
+  UnlockProgram();
+  ExitProcess(1);
+}
+
+int AllSpaces(std::string_view buffer) {
+  for (char c : buffer)
+    if (c != ' ') return 0;
+  return 1;
+}
+
+const std::string& er_GotoFromInlay() {
+  SetErrmsg("<b>GOTO</b> Allowed Only Before Or After HTML Page.");
+  return errmsg;
+}
+
+const std::string& er_DisplayNotFromInlay() {
+  SetErrmsg("<b>DISPLAY</b> Allowed Only Within HTML Page.");
+  return errmsg;
+}
+
+const std::string& er_WrongOverlayLocation() {
+  SetErrmsg("<b> OVERLAY </b> Can Appear Only After HTML Page.");
+  return errmsg;
+}
+
+const std::string& er_NoInputFile(std::string_view name) {
+  std::string shown = doing_command_line ? std::string(name) : HtmlEscape(name);
+  ErrmsgPrintf("File <b>%s</b> Not Found.", shown.c_str());
+  return errmsg;
+}
+
+static std::string WithoutLineBreaks(std::string_view text) {
+  std::string out;
+  for (char c : text)
+    if (c != '\r' && c != '\n') out += c;
+  return out;
+}
+
+void exit_noerrormessage(std::string_view str) {
+  std::string url = WithoutLineBreaks(str);
+  if (doing_command_line) {
+    WriteStdout(Fmt("\nGOTO URL %s not allowed in command mode.\n\n", url.c_str()));
+    ExitProcess(1);
+  }
+  if (redirect_session_hook) redirect_session_hook();
+  std::string shown = HtmlEscape(url);
+  WriteStdout("location: " + url + "\n\n");
+  WriteStdout("<html>\n");
+  WriteStdout("<head><title>Karvis Redirect</title></head>\n");
+  WriteStdout("<body bgcolor=\"#FFFFFF\">\n");
+  WriteStdout("<table width=100% height=100%><tr><td align=center valign=center>\n");
+  WriteStdout("Please click the link below if your browser took you to this page.<br><br>\n");
+  WriteStdout("<font size=4><a href=\"" + shown + "\">" + shown + "</a></font><br><br>\n");
+  WriteStdout("</td></tr></table>\n");
+  WriteStdout("</body>\n");
+  WriteStdout("</html>\n");
+  UnlockProgram();
+  ExitProcess(0);
+}

@@ -1,0 +1,48 @@
+// Errors: the shared message buffer, fatal Problem Reports, inline script errors, the redirect,
+// and the rolling logs under /system/error.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+constexpr std::size_t kErrmsgSize = 2000;
+extern std::string errmsg;  // never longer than kErrmsgSize - 1
+void SetErrmsg(std::string_view text);
+void ErrmsgPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+extern std::vector<std::string> errorlist;  // script errors of the current block, oldest first
+extern bool doing_command_line;
+extern int debug;
+
+// What error reporting needs of the parse in progress; the parse-frame code provides it.
+struct ParseErrorContext {
+  virtual ~ParseErrorContext() = default;
+  virtual bool BaseFrameExecuting() const = 0;
+  virtual std::string FunctionName() const = 0;  // empty outside user functions
+  // Up to `max` characters of source text ending at the scanner's position; *at_end tells
+  // whether the scanner stands at or beyond the end of that text.
+  virtual std::string ExcerptBeforePoint(std::size_t max, bool* at_end) const = 0;
+};
+extern const ParseErrorContext* parse_error_context;
+
+// Escapes & < > " for text the engine writes into HTML.
+std::string HtmlEscape(std::string_view text);
+
+[[noreturn]] void exit_message(std::string_view str);
+void yyerror(const char* s);
+void yyerror1();
+[[noreturn]] void yyerror2();
+int display_error(int type);
+int AllSpaces(std::string_view buffer);
+const std::string& er_GotoFromInlay();
+const std::string& er_DisplayNotFromInlay();
+const std::string& er_WrongOverlayLocation();
+const std::string& er_NoInputFile(std::string_view name);
+
+// What the redirect needs of the session: save or delete its files. The session code installs it.
+extern void (*redirect_session_hook)();
+[[noreturn]] void exit_noerrormessage(std::string_view str);
+
+// Appends one entry to /system/error/<errortype>; errmsg is unchanged by the call.
+void ErrorLog(std::string_view errortype, std::string_view errortext);

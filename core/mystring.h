@@ -1,0 +1,33 @@
+// String helpers: ASCII character classes and case-insensitive comparison and search.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+inline bool IsAsciiSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+inline bool IsAsciiDigit(unsigned char c) { return c >= '0' && c <= '9'; }
+inline bool IsAsciiAlpha(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+inline bool IsAsciiAlnum(unsigned char c) { return IsAsciiAlpha(c) || IsAsciiDigit(c); }
+inline char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+inline char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string GetUpperString(std::string_view string);
+std::string GetLowerString(std::string_view string);
+int mystrcmp(std::string_view string1, std::string_view string2);
+int mystrncmp(std::string_view string1, std::string_view string2, std::size_t len);
+int mystrcasecmp(std::string_view string1, std::string_view string2);
+int mystrncasecmp(std::string_view string1, std::string_view string2, long len);
+bool EqualsIgnoreCase(std::string_view string1, std::string_view string2);
+// Positions; npos when not found.
+std::size_t mycasestrstr(std::string_view string1, std::string_view string2);
+std::size_t mystrstr1(std::string_view string1, std::string_view string2, long number);
+
+bool SearchInList(std::string_view value, const std::vector<std::string>& list);
+bool SearchInListInsensitive(std::string_view value, const std::vector<std::string>& list);
+
+// The process environment's value, or nullptr.
+const char* ourGetenv(const char* name);
+
+// printf-style formatting into a std::string.
+std::string Fmt(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,0 +1,20 @@
+// The response: the CGI header state, the buffered page and the process exit.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+extern std::string outputbuffer;  // the page produced so far
+extern bool header_written;       // the empty line after the header lines has been sent
+extern bool use_header_ptr;       // header_ptr holds header lines the page set
+extern std::string header_ptr;
+
+void WriteStdout(std::string_view text);
+// Sends the stored header lines (if any) and the empty line, once.
+void CompleteHeader();
+// Flushes standard output and ends the process.
+[[noreturn]] void ExitProcess(int code);
+
+// Releases the session lock before the process ends; the session code installs it.
+extern void (*unlock_program_hook)();
+void UnlockProgram();

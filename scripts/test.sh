@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Builds everything with the sanitizers and runs every test. Installs missing build packages
+# with apt-get when run as root.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+need=()
+command -v cmake >/dev/null || need+=(cmake)
+command -v ninja >/dev/null || need+=(ninja-build)
+command -v g++ >/dev/null || need+=(g++)
+command -v bison >/dev/null || need+=(bison)
+[ -e /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
+[ -e /usr/include/gmock/gmock.h ] || need+=(libgmock-dev)
+for extra in ${KARVIS_TEST_PACKAGES:-}; do need+=("$extra"); done
+if [ ${#need[@]} -gt 0 ]; then
+  if [ "$(id -u)" = 0 ]; then
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq && apt-get install -y -qq "${need[@]}" >/dev/null
+  else
+    echo "missing packages: ${need[*]} (run as root to install them)" >&2
+    exit 1
+  fi
+fi
+
+build=${KARVIS_BUILD_DIR:-build/test}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKARVIS_SANITIZE=ON >/dev/null
+cmake --build "$build"
+jobs=$(nproc 2>/dev/null || echo 2)
+ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300

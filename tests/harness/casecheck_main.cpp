@@ -1,0 +1,379 @@
+// Runs page cases through the real karvis binary.
+//
+// A case file holds one or more cases:
+//
+//   # a comment (outside sections)
+//   === setup                     files every case of the file starts with
+//   --- file system/conf/home.conf
+//   index.html
+//   === case greeting             one case; its sections follow
+//   --- file index.html
+//   <<x = 1 + 2>>
+//   --- args index.html           command line (split on blanks)
+//   --- env PATH_INFO=/x.html     one environment variable (repeatable)
+//   --- stdin                     request body
+//   --- stdout                    expected standard output, exactly
+//   --- stdout-contains           text the output must contain
+//   --- stdout-lacks              text the output must not contain
+//   --- capture NAME regex        group 1 of the regex in the output becomes ${NAME}
+//   --- exit 0                    expected exit code (default 0)
+//   --- expect-file path          expected contents of a file after the run
+//   --- no-file path              a file that must not exist after the run
+//   --- step                      ends one request; the next sections make the next request
+//
+// Options after a content section's header: "noeol" drops the last newline, "escaped" reads
+// \n \r \t \\ and \xNN. ${NAME} in args, env, stdin and expected texts is replaced by captures;
+// ${ROOT} is the installation directory. Each case runs in a fresh directory with a clean
+// environment; the working directory is the installation.
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+struct Section {
+  std::string kind;
+  std::string arg;
+  std::vector<std::string> options;
+  std::string content;
+  int line = 0;
+};
+
+struct Case {
+  std::string name;
+  int line = 0;
+  std::vector<Section> sections;
+};
+
+static std::string Unescape(const std::string& in) {
+  std::string out;
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    if (in[i] != '\\' || i + 1 >= in.size()) {
+      out += in[i];
+      continue;
+    }
+    char c = in[++i];
+    switch (c) {
+      case 'n': out += '\n'; break;
+      case 'r': out += '\r'; break;
+      case 't': out += '\t'; break;
+      case '0': out += '\0'; break;
+      case '\\': out += '\\'; break;
+      case 'x':
+        if (i + 2 < in.size() + 0 && i + 2 <= in.size() - 1) {
+          out += static_cast<char>(std::stoi(in.substr(i + 1, 2), nullptr, 16));
+          i += 2;
+        }
+        break;
+      default: out += '\\'; out += c;
+    }
+  }
+  return out;
+}
+
+static bool StartsWith(const std::string& s, const char* p) { return s.rfind(p, 0) == 0; }
+
+static bool Parse(const std::string& path, std::vector<Section>& setup, std::vector<Case>& cases) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::cerr << "cannot read " << path << "\n";
+    return false;
+  }
+  std::string line;
+  int lineno = 0;
+  std::vector<Section>* target = nullptr;
+  Section* current = nullptr;
+  auto finish = [&]() {
+    if (!current) return;
+    bool noeol = false, escaped = false;
+    for (auto& o : current->options) {
+      if (o == "noeol") noeol = true;
+      if (o == "escaped") escaped = true;
+    }
+    if (noeol && !current->content.empty() && current->content.back() == '\n') current->content.pop_back();
+    if (escaped) current->content = Unescape(current->content);
+    current = nullptr;
+  };
+  while (std::getline(in, line)) {
+    ++lineno;
+    if (StartsWith(line, "=== ")) {
+      finish();
+      std::string rest = line.substr(4);
+      if (rest == "setup") {
+        target = &setup;
+      } else if (StartsWith(rest, "case")) {
+        cases.push_back(Case{rest.size() > 5 ? rest.substr(5) : "", lineno, {}});
+        target = &cases.back().sections;
+      } else {
+        std::cerr << path << ":" << lineno << ": unknown block " << rest << "\n";
+        return false;
+      }
+      continue;
+    }
+    if (StartsWith(line, "--- ")) {
+      finish();
+      if (!target) {
+        std::cerr << path << ":" << lineno << ": section outside a case\n";
+        return false;
+      }
+      std::istringstream words(line.substr(4));
+      Section s;
+      s.line = lineno;
+      words >> s.kind;
+      if (s.kind == "args" || s.kind == "env" || s.kind == "capture") {
+        std::string rest;
+        std::getline(words, rest);
+        std::size_t b = rest.find_first_not_of(' ');
+        s.arg = b == std::string::npos ? "" : rest.substr(b);
+      } else {
+        std::string w;
+        bool first = true;
+        while (words >> w) {
+          bool is_option = (w == "noeol" || w == "escaped");
+          if (first && !is_option && (s.kind == "file" || s.kind == "expect-file" || s.kind == "no-file" || s.kind == "exit")) {
+            s.arg = w;
+          } else {
+            s.options.push_back(w);
+          }
+          first = false;
+        }
+      }
+      target->push_back(s);
+      current = &target->back();
+      continue;
+    }
+    if (current) {
+      current->content += line;
+      current->content += '\n';
+    } else if (!line.empty() && line[0] != '#' && line.find_first_not_of(" \t") != std::string::npos) {
+      std::cerr << path << ":" << lineno << ": text outside a section\n";
+      return false;
+    }
+  }
+  finish();
+  return true;
+}
+
+static std::string Substitute(std::string text, const std::map<std::string, std::string>& vars) {
+  for (const auto& [name, value] : vars) {
+    std::string key = "${" + name + "}";
+    std::size_t pos = 0;
+    while ((pos = text.find(key, pos)) != std::string::npos) {
+      text.replace(pos, key.size(), value);
+      pos += value.size();
+    }
+  }
+  return text;
+}
+
+static void WriteFile(const fs::path& path, const std::string& content) {
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << content;
+}
+
+static bool ReadFile(const fs::path& path, std::string& content) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream s;
+  s << in.rdbuf();
+  content = s.str();
+  return true;
+}
+
+struct RunResult {
+  std::string out;
+  std::string err;
+  int code = -1;
+};
+
+static RunResult Run(const std::string& program, const std::vector<std::string>& args,
+                     const std::vector<std::string>& env, const std::string& input, const fs::path& dir) {
+  RunResult result;
+  fs::path in_file = dir / ".case-stdin", out_file = dir / ".case-stdout", err_file = dir / ".case-stderr";
+  WriteFile(in_file, input);
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    FILE* i = std::freopen(in_file.c_str(), "rb", stdin);
+    FILE* o = std::freopen(out_file.c_str(), "wb", stdout);
+    FILE* e = std::freopen(err_file.c_str(), "wb", stderr);
+    if (!i || !o || !e) _exit(127);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const auto& v : env) envp.push_back(const_cast<char*>(v.c_str()));
+    envp.push_back(nullptr);
+    execve(program.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  result.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  ReadFile(out_file, result.out);
+  ReadFile(err_file, result.err);
+  fs::remove(in_file);
+  fs::remove(out_file);
+  fs::remove(err_file);
+  return result;
+}
+
+static std::string Show(const std::string& s) {
+  std::string out;
+  for (unsigned char c : s) {
+    if (c == '\n') out += "\\n\n";
+    else if (c == '\r') out += "\\r";
+    else if (c == '\t') out += "\\t";
+    else if (c < 32 || c == 127) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\x%02x", c);
+      out += buf;
+    } else out += static_cast<char>(c);
+  }
+  return out;
+}
+
+static bool RunCase(const std::string& program, const std::string& file, const std::vector<Section>& setup,
+                    const Case& c) {
+  char tmpl[] = "/tmp/karvis-case-XXXXXX";
+  char* made = mkdtemp(tmpl);
+  if (!made) return false;
+  fs::path dir = made;
+  std::map<std::string, std::string> vars{{"ROOT", dir.string()}};
+  bool ok = true;
+  auto fail = [&](const Section& s, const std::string& what) {
+    std::cerr << file << ":" << s.line << ": case '" << c.name << "': " << what << "\n";
+    ok = false;
+  };
+
+  std::vector<Section> all = setup;
+  all.insert(all.end(), c.sections.begin(), c.sections.end());
+
+  std::vector<std::string> args, env;
+  std::string input;
+  std::vector<const Section*> checks;
+  bool have_request = false;
+  int expected_exit = 0;
+  const Section* exit_section = nullptr;
+
+  auto run_step = [&]() {
+    if (!have_request) return;
+    std::vector<std::string> environment = {"PATH=/usr/bin:/bin"};
+    if (const char* asan = std::getenv("ASAN_OPTIONS")) environment.push_back(std::string("ASAN_OPTIONS=") + asan);
+    for (const auto& e : env) environment.push_back(Substitute(e, vars));
+    std::vector<std::string> argv;
+    for (const auto& a : args) argv.push_back(Substitute(a, vars));
+    RunResult r = Run(program, argv, environment, Substitute(input, vars), dir);
+    bool step_ok = true;
+    if (r.code != expected_exit) {
+      if (exit_section) fail(*exit_section, "exit code " + std::to_string(r.code) + ", expected " + std::to_string(expected_exit));
+      else {
+        std::cerr << file << ":" << c.line << ": case '" << c.name << "': exit code " << r.code << ", expected 0\n";
+        ok = false;
+      }
+      step_ok = false;
+    }
+    for (const Section* s : checks) {
+      std::string want = Substitute(s->content, vars);
+      if (s->kind == "stdout" && r.out != want) {
+        fail(*s, "output differs\n--- expected:\n" + Show(want) + "\n--- got:\n" + Show(r.out));
+        step_ok = false;
+      } else if (s->kind == "stdout-contains" && r.out.find(want) == std::string::npos) {
+        fail(*s, "output lacks\n" + Show(want) + "\n--- got:\n" + Show(r.out));
+        step_ok = false;
+      } else if (s->kind == "stdout-lacks" && r.out.find(want) != std::string::npos) {
+        fail(*s, "output holds\n" + Show(want) + "\n--- got:\n" + Show(r.out));
+        step_ok = false;
+      } else if (s->kind == "capture") {
+        std::size_t sp = s->arg.find(' ');
+        std::string name = s->arg.substr(0, sp);
+        std::string pattern = sp == std::string::npos ? "" : s->arg.substr(sp + 1);
+        std::smatch m;
+        if (std::regex_search(r.out, m, std::regex(pattern)) && m.size() > 1) {
+          vars[name] = m[1].str();
+        } else {
+          fail(*s, "capture " + name + " found nothing in\n" + Show(r.out));
+          step_ok = false;
+        }
+      } else if (s->kind == "expect-file") {
+        std::string got;
+        if (!ReadFile(dir / Substitute(s->arg, vars), got)) fail(*s, "missing file " + s->arg);
+        else if (got != want) fail(*s, "file " + s->arg + " differs\n--- expected:\n" + Show(want) + "\n--- got:\n" + Show(got));
+      } else if (s->kind == "no-file") {
+        if (fs::exists(dir / Substitute(s->arg, vars))) fail(*s, "file " + s->arg + " exists");
+      }
+    }
+    if (!step_ok && !r.err.empty()) std::cerr << "--- stderr:\n" << r.err << "\n";
+    args.clear();
+    env.clear();
+    input.clear();
+    checks.clear();
+    have_request = false;
+    expected_exit = 0;
+    exit_section = nullptr;
+  };
+
+  for (const Section& s : all) {
+    if (s.kind == "file") {
+      WriteFile(dir / s.arg, s.content);
+    } else if (s.kind == "args") {
+      have_request = true;
+      std::istringstream words(s.arg);
+      std::string w;
+      while (words >> w) args.push_back(w);
+    } else if (s.kind == "env") {
+      have_request = true;
+      env.push_back(s.arg);
+    } else if (s.kind == "stdin") {
+      have_request = true;
+      input = s.content;
+    } else if (s.kind == "exit") {
+      expected_exit = std::atoi(s.arg.c_str());
+      exit_section = &s;
+    } else if (s.kind == "stdout" || s.kind == "stdout-contains" || s.kind == "stdout-lacks" || s.kind == "capture" ||
+               s.kind == "expect-file" || s.kind == "no-file") {
+      checks.push_back(&s);
+    } else if (s.kind == "step") {
+      run_step();
+    } else {
+      fail(s, "unknown section " + s.kind);
+    }
+  }
+  run_step();
+  std::error_code ec;
+  if (ok) fs::remove_all(dir, ec);
+  else std::cerr << "  (installation kept in " << dir << ")\n";
+  return ok;
+}
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::cerr << "usage: casecheck karvis-binary file.case\n";
+    return 2;
+  }
+  std::string program = fs::absolute(argv[1]).string();
+  std::vector<Section> setup;
+  std::vector<Case> cases;
+  if (!Parse(argv[2], setup, cases)) return 2;
+  int failed = 0;
+  for (const auto& c : cases)
+    if (!RunCase(program, argv[2], setup, c)) ++failed;
+  std::cout << cases.size() - failed << " of " << cases.size() << " cases passed\n";
+  return failed ? 1 : 0;
+}
