@@ -29,6 +29,30 @@ void RoundDecimalText(std::string& text) {
   text.insert(first_digit, 1, '1');
 }
 
+// The shortest round-trip digits of the number written out in fixed notation.
+std::string ShortestFixed(double number) {
+  char buffer[64];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::scientific);
+  if (ec != std::errc()) return "ERROR";
+  std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
+  std::string out = text[0] == '-' ? "-" : "";
+  std::size_t e = text.find('e');
+  std::string digits;
+  for (char c : text.substr(out.size(), e - out.size()))
+    if (c != '.') digits += c;
+  int exponent = 0;
+  std::from_chars(text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0), text.data() + text.size(), exponent);
+  long point = static_cast<long>(exponent) + 1;  // digits before the decimal point
+  long count = static_cast<long>(digits.size());
+  if (point <= 0)
+    out += "0." + std::string(static_cast<std::size_t>(-point), '0') + digits;
+  else if (point >= count)
+    out += digits + std::string(static_cast<std::size_t>(point - count), '0');
+  else
+    out += digits.substr(0, static_cast<std::size_t>(point)) + "." + digits.substr(static_cast<std::size_t>(point));
+  return out;
+}
+
 }  // namespace
 
 // The shortest round-trip decimal form is rounded, not the binary value: "%30.10f" would show
@@ -38,10 +62,7 @@ std::string NumberToText(double number) {
   if (!std::isfinite(number) || std::fabs(number) >= 1e88) return "ERROR";
   // Below 1e-11 nothing reaches the tenth decimal; the sign stays, as "%30.10f" keeps it.
   if (std::fabs(number) < 1e-11) return number < 0 ? "-0" : "0";
-  char buffer[160];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::fixed);
-  if (ec != std::errc()) return "ERROR";
-  std::string text(buffer, end);
+  std::string text = ShortestFixed(number);
   RoundDecimalText(text);
   if (text.find('.') != std::string::npos) {
     while (text.back() == '0') text.pop_back();
