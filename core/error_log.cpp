@@ -26,6 +26,7 @@ std::string LogTime() {
 }  // namespace
 
 void ErrorLog(std::string_view errortype, std::string_view errortext) {
+  if (private_root.empty()) return;  // before the configuration is read there is no private tree
   std::string saved = errmsg;
   std::string directory = private_root + "/system/error";
   std::error_code ignored;

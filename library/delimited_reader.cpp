@@ -46,13 +46,6 @@ void RecordSource::Unget(int c) {
   if (c != EOF) pushed_.push_back(c);
 }
 
-bool RecordSource::Rewind() {
-  ended_ = false;
-  lookahead_ = kNoChar;
-  pushed_.clear();
-  return std::fseek(file_, 0, SEEK_SET) == 0;
-}
-
 namespace {
 
 bool IsLineEnd(int c) { return c == '\r' || c == '\n'; }
