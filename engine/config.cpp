@@ -4,18 +4,16 @@
 
 #include <climits>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
 #include "core/errors.h"
 #include "core/mystring.h"
+#include "engine/session_globals.h"
+#include "platform/files.h"
 
 EngineConfig engine_config;
 void (*put_config_system_variable)(std::string_view name, std::string_view value) = nullptr;
 
 namespace {
-
-constexpr std::size_t kConfigLineLimit = 20000;
 
 std::string CurrentDirectory() {
   std::string buffer(PATH_MAX, '\0');
@@ -68,7 +66,7 @@ void ApplyKey(EngineConfig& c, std::string_view key, std::string_view value) {
   } else if (key == "KARVISPrivate") {
     c.pathhtml = value;
   } else if (key == "KARVISCache") {
-    c.pathsys = value;
+    pathsys = value;
   } else if (key == "MailProgram") {
     c.mailprogram = value;
   } else if (key == "DomainName") {
@@ -117,7 +115,7 @@ void SetCommandLineDefaults(EngineConfig& c) {
   c.virpathpublic = "/";
   c.physicalpathpublic = here;
   c.pathhtml = here;
-  c.pathsys = here;
+  pathsys = here;
   c.mailprogram = "/usr/sbin/sendmail";
   c.domainname.clear();
   c.UseRelativePath = "Y";
@@ -142,7 +140,7 @@ void SetFileDefaults(EngineConfig& c) {
   c.overlaysextension.clear();
   c.physicalpathpublic.clear();
   c.pathhtml.clear();
-  c.pathsys.clear();
+  pathsys.clear();
   c.mailprogram.clear();
   c.domainname.clear();
   c.UseRelativePath = "Y";
@@ -163,7 +161,7 @@ void SetFileDefaults(EngineConfig& c) {
 const char* MissingRequiredKey(const EngineConfig& c) {
   if (c.physicalpathpublic.empty()) return "DocumentPath";
   if (c.pathhtml.empty()) return "KARVISPrivate";
-  if (c.pathsys.empty()) return "KARVISCache";
+  if (pathsys.empty()) return "KARVISCache";
   if (c.domainname.empty()) return "DomainName";
   if (c.timedif == -1) return "Timeout";
   if (c.cachedepth == -1) return "CacheDepth";
@@ -179,17 +177,32 @@ void fix_slashes(std::string& str) {
     if (c == '\\') c = '/';
 }
 
+std::string FileNameInMessage(std::string_view name) {
+  return doing_command_line ? std::string(name) : HtmlEscape(name);
+}
+
 std::optional<std::string> ConfigFilePath() {
   if (!doing_command_line) return engine_config.pathcgi + "/karvis.conf";
   if (engine_config.comconffile.empty()) return std::nullopt;
   return engine_config.comconffile;
 }
 
-bool ReadWholeFile(const std::string& path, std::string* out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
+bool TextLines::Next(std::string& line) {
+  line.clear();
+  if (pos_ >= text_.size()) return false;
+  while (pos_ < text_.size() && line.size() < limit_) {
+    char c = text_[pos_++];
+    if (c == '\r' && pos_ < text_.size() && text_[pos_] == '\n') continue;
+    line += c;
+    if (c == '\n') break;
+  }
+  return true;
+}
+
+std::string_view WithoutLineEnd(std::string_view line) {
+  if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
 }
 
 ConfigLine SplitConfigLine(std::string_view line) {
@@ -217,22 +230,22 @@ void read_perm_file() {
     return;
   }
   std::string text;
-  if (!ReadWholeFile(*path, &text)) {
-    std::string shown = doing_command_line ? *path : HtmlEscape(*path);
-    exit_message(Fmt("No configuration file %s\n", shown.c_str()));
+  if (!ReadWholeFile(*path, text)) {
+    exit_message(Fmt("No configuration file %s\n", FileNameInMessage(*path).c_str()));
   }
   SetFileDefaults(c);
-  ForEachTextLine(text, kConfigLineLimit, [&](std::string_view line) {
+  TextLines lines(text, kConfigLineLimit);
+  for (std::string line; lines.Next(line);) {
     ConfigLine entry = SplitConfigLine(line);
     if (entry.is_entry) ApplyKey(c, entry.key, entry.value);
-  });
+  }
   if (const char* missing = MissingRequiredKey(c)) {
     exit_message(Fmt("Missing variable in perm file (%s)", missing));
   }
   fix_slashes(c.virpathpublic);
   fix_slashes(c.physicalpathpublic);
   fix_slashes(c.pathhtml);
-  fix_slashes(c.pathsys);
+  fix_slashes(pathsys);
   fix_slashes(c.mailprogram);
   fix_slashes(c.systemdirectory);
 }

@@ -18,7 +18,6 @@ struct EngineConfig {
   std::string overlaysextension;   // KARVISExtension
   std::string physicalpathpublic;  // DocumentPath: root of the public tree
   std::string pathhtml;            // KARVISPrivate: root of the private tree
-  std::string pathsys;             // KARVISCache (the session code adds the bucket later)
   std::string mailprogram;         // MailProgram
   std::string domainname;          // DomainName
   std::string UseRelativePath;     // UseRelativePath
@@ -40,6 +39,7 @@ struct EngineConfig {
   std::vector<std::string> accesshtmllist;  // access.conf, or a member host's JUMP rows
   int doautoexpire = 0;                     // restart.conf: 0 none, 1 auto, 2 autoexpiretag
   std::string autoexpiretag;
+  std::string homefilecontents;  // gethomepage's copy of home.conf
 };
 
 extern EngineConfig engine_config;
@@ -52,13 +52,18 @@ bool UseRootRelativePaths();
 extern void (*put_config_system_variable)(std::string_view name, std::string_view value);
 
 // Reads karvis.conf (or the command-line file, or the command-line defaults). Fatal on a
-// missing file or a missing required key.
+// missing file or a missing required key. KARVISCache goes to the session's `pathsys`.
 void read_perm_file();
 
 void fix_slashes(std::string& str);
 
+// A file name as a fatal message shows it: escaped for HTML, except on the command line.
+std::string FileNameInMessage(std::string_view name);
+
 // The file read_perm_file reads; nullopt in a command-line run that names none.
 std::optional<std::string> ConfigFilePath();
+
+constexpr std::size_t kConfigLineLimit = 20000;  // characters a karvis.conf line is read in
 
 // One line of karvis.conf split as the reader sees it.
 struct ConfigLine {
@@ -68,23 +73,18 @@ struct ConfigLine {
 };
 ConfigLine SplitConfigLine(std::string_view line);
 
-// Calls `each` for every line of `text` as a reader of text lines of at most `limit`
-// characters sees it: CR LF counts as LF, a longer line comes in pieces; the line end is kept.
-template <typename Each>
-void ForEachTextLine(std::string_view text, std::size_t limit, Each each) {
-  std::string line;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    line.clear();
-    while (pos < text.size() && line.size() < limit) {
-      char c = text[pos++];
-      if (c == '\r' && pos < text.size() && text[pos] == '\n') continue;
-      line += c;
-      if (c == '\n') break;
-    }
-    each(std::string_view(line));
-  }
-}
+// The lines of a text file's contents as a reader of text lines of at most `limit` characters
+// sees them: CR LF counts as LF, a longer line comes in pieces; the line end is kept.
+class TextLines {
+ public:
+  TextLines(std::string_view text, std::size_t limit) : text_(text), limit_(limit) {}
+  bool Next(std::string& line);
 
-// Reads a whole file; false when it cannot be opened or read.
-bool ReadWholeFile(const std::string& path, std::string* out);
+ private:
+  std::string_view text_;
+  std::size_t limit_;
+  std::size_t pos_ = 0;
+};
+
+// `line` without its line end (a line feed, a carriage return, or both).
+std::string_view WithoutLineEnd(std::string_view line);

@@ -7,11 +7,8 @@
 #include <string>
 
 #include "core/mystring.h"
+#include "engine/config.h"
 
-namespace {
-
-// The filter of the guarded open: letters, digits and / . - _ % @ ~ : only, and no leading
-// "./" or "../". A backslash counts as '/'.
 bool PassesFileNameFilter(std::string_view name) {
   for (char c : name) {
     if (IsAsciiAlnum(static_cast<unsigned char>(c))) continue;
@@ -28,18 +25,10 @@ bool PassesFileNameFilter(std::string_view name) {
   return true;
 }
 
-std::string WithSlashes(std::string_view name) {
-  std::string out(name);
-  for (char& c : out)
-    if (c == '\\') c = '/';
-  return out;
-}
-
-}  // namespace
-
 short myisfile(std::string_view filename) {
   if (filename.empty() || !PassesFileNameFilter(filename)) return 0;
-  std::string name = WithSlashes(filename);
+  std::string name(filename);
+  fix_slashes(name);
   int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return 0;
   struct stat st;

@@ -136,8 +136,7 @@ std::string constructfilename(std::string_view infilename, int kud_access_type) 
   const EngineConfig& c = engine_config;
   std::string physical = constructfilename1(infilename, kud_access_type);
   if (!LiesInTree(physical, c.pathhtml) && !LiesInTree(physical, c.physicalpathpublic)) {
-    std::string shown = doing_command_line ? physical : HtmlEscape(physical);
-    exit_message(Fmt("Filename %s outside of Karvis file structure\n", shown.c_str()));
+    exit_message(Fmt("Filename %s outside of Karvis file structure\n", FileNameInMessage(physical).c_str()));
   }
   if (physical.size() > kMaxPhysicalName) return std::string();
   return physical;
