@@ -4,8 +4,10 @@
 #include <cmath>
 
 #include "library/number_model.h"
-#include "library/numeric_arguments.h"
-#include "library/pending_error_constructors.h"
+#include "library/number_args.h"
+#include "library/number_result.h"
+#include "library/error_values.h"
+#include "library/table_text.h"
 #include "platform/random15.h"
 
 namespace {
@@ -30,7 +32,7 @@ double Exponential(double x) {
 template <typename F>
 Data* Plain(const Data* arg, F f) {
   double x;
-  if (Data* error = ReadNumberArguments({arg}, &x)) return error;
+  if (Data* error = NumberArgument(arg, &x)) return error;
   return NumberResult(f(x));
 }
 
@@ -42,18 +44,11 @@ Data* LimitedQuotient(double numerator, double denominator) {
   return NumberResult(r);
 }
 
-// Reads a count argument: whole and at least 0.
-Data* ReadCount(const Data* arg, double* n) {
-  if (Data* error = ReadNumberArguments({arg}, n)) return error;
-  if (!IsLongTest(*n) || *n < 0) return DataZeroOrPosIntegerError();
-  return nullptr;
-}
-
 }  // namespace
 
 Data* Random1(const Data* numberstruct) {
   double n;
-  if (Data* error = ReadNumberArguments({numberstruct}, &n)) return error;
+  if (Data* error = NumberArgument(numberstruct, &n)) return error;
   if (!IsLongTest(n) || n < 1) return DataPosIntegerError();
   if (n >= kRandom15Max) return DataNumberTooBigError();
   return NumberResult(DrawUpTo(n));
@@ -61,7 +56,7 @@ Data* Random1(const Data* numberstruct) {
 
 Data* Random2(const Data* numberstruct1, const Data* numberstruct2) {
   double v[2];
-  if (Data* error = ReadNumberArguments({numberstruct1, numberstruct2}, v)) return error;
+  if (Data* error = NumberArguments(numberstruct1, numberstruct2, &v[0], &v[1])) return error;
   if (!IsLongTest(v[0]) || !IsLongTest(v[1])) return DataIntegerError();
   double span = v[1] - v[0] + 1;
   if (span >= kRandom15Max) return DataNumberTooBigError();
@@ -71,27 +66,27 @@ Data* Random2(const Data* numberstruct1, const Data* numberstruct2) {
 
 Data* Inverse(const Data* numberstruct) {
   double x;
-  if (Data* error = ReadNumberArguments({numberstruct}, &x)) return error;
+  if (Data* error = NumberArgument(numberstruct, &x)) return error;
   return LimitedQuotient(1, x);
 }
 
 Data* Square(const Data* numberstruct) {
   double x, r;
-  if (Data* error = ReadNumberArguments({numberstruct}, &x)) return error;
+  if (Data* error = NumberArgument(numberstruct, &x)) return error;
   if (MultiplyWithErrorCheck(&r, x, x)) return DataOverflowError();
   return NumberResult(r);
 }
 
 Data* Cube(const Data* numberstruct) {
   double x, square, r;
-  if (Data* error = ReadNumberArguments({numberstruct}, &x)) return error;
+  if (Data* error = NumberArgument(numberstruct, &x)) return error;
   if (MultiplyWithErrorCheck(&square, x, x) || MultiplyWithErrorCheck(&r, square, x)) return DataOverflowError();
   return NumberResult(r);
 }
 
 Data* Sqrt(const Data* numberstruct) {
   double x;
-  if (Data* error = ReadNumberArguments({numberstruct}, &x)) return error;
+  if (Data* error = NumberArgument(numberstruct, &x)) return error;
   if (x < 0) return DataPosNumberError();
   return NumberResult(std::sqrt(x));
 }
@@ -106,8 +101,8 @@ Data* CubeRoot(const Data* numberstruct) {
 }
 
 Data* Fact(const Data* numberstruct) {
-  double n;
-  if (Data* error = ReadCount(numberstruct, &n)) return error;
+  int n;
+  if (Data* error = CountArgument(numberstruct, &n)) return error;
   double r = 1;
   for (double k = 2; k <= n; ++k)
     if (MultiplyWithErrorCheck(&r, r, k)) return DataOverflowError();
@@ -115,15 +110,16 @@ Data* Fact(const Data* numberstruct) {
 }
 
 Data* Sum(const Data* numberstruct) {
-  double n, square, r;
-  if (Data* error = ReadCount(numberstruct, &n)) return error;
+  int n;
+  double square, r;
+  if (Data* error = CountArgument(numberstruct, &n)) return error;
   if (MultiplyWithErrorCheck(&square, n, n) || AddWithErrorCheck(&r, n, square)) return DataOverflowError();
   return NumberResult(r / 2);
 }
 
 Data* Fib(const Data* numberstruct) {
-  double n;
-  if (Data* error = ReadCount(numberstruct, &n)) return error;
+  int n;
+  if (Data* error = CountArgument(numberstruct, &n)) return error;
   if (n == 0) return NumberResult(0);
   double before = 1, last = 1;  // F(1), F(2)
   for (double k = 3; k <= n; ++k) {
@@ -137,7 +133,7 @@ Data* Fib(const Data* numberstruct) {
 
 Data* Mod(const Data* xstruct, const Data* ystruct) {
   double v[2];
-  if (Data* error = ReadNumberArguments({xstruct, ystruct}, v)) return error;
+  if (Data* error = NumberArguments(xstruct, ystruct, &v[0], &v[1])) return error;
   // The platform's remainder gives NaN for a zero divisor; the language gives 0.
   if (v[0] == 0 || v[1] == 0) return NumberResult(0);
   return NumberResult(std::fmod(v[0], v[1]));
@@ -169,38 +165,38 @@ Data* Sin(const Data* radianstruct) {
 
 Data* Tan(const Data* radianstruct) {
   double x;
-  if (Data* error = ReadNumberArguments({radianstruct}, &x)) return error;
+  if (Data* error = NumberArgument(radianstruct, &x)) return error;
   return LimitedQuotient(std::sin(x), std::cos(x));
 }
 
 Data* CoTan(const Data* radianstruct) {
   double x;
-  if (Data* error = ReadNumberArguments({radianstruct}, &x)) return error;
+  if (Data* error = NumberArgument(radianstruct, &x)) return error;
   return LimitedQuotient(std::cos(x), std::sin(x));
 }
 
 Data* Secant(const Data* radianstruct) {
   double x;
-  if (Data* error = ReadNumberArguments({radianstruct}, &x)) return error;
+  if (Data* error = NumberArgument(radianstruct, &x)) return error;
   return LimitedQuotient(1, std::cos(x));
 }
 
 Data* CoSecant(const Data* radianstruct) {
   double x;
-  if (Data* error = ReadNumberArguments({radianstruct}, &x)) return error;
+  if (Data* error = NumberArgument(radianstruct, &x)) return error;
   return LimitedQuotient(1, std::sin(x));
 }
 
 Data* ACos(const Data* radianstruct) {
   double x;
-  if (Data* error = ReadNumberArguments({radianstruct}, &x)) return error;
+  if (Data* error = NumberArgument(radianstruct, &x)) return error;
   if (x < -1 || x > 1) return DataOneRangeError();
   return NumberResult(std::acos(x));
 }
 
 Data* ASin(const Data* radianstruct) {
   double x;
-  if (Data* error = ReadNumberArguments({radianstruct}, &x)) return error;
+  if (Data* error = NumberArgument(radianstruct, &x)) return error;
   if (x < -1 || x > 1) return DataOneRangeError();
   return NumberResult(std::asin(x));
 }
@@ -215,21 +211,21 @@ Data* Exp(const Data* numberstruct) {
 
 Data* Ln(const Data* numberstruct) {
   double x;
-  if (Data* error = ReadNumberArguments({numberstruct}, &x)) return error;
+  if (Data* error = NumberArgument(numberstruct, &x)) return error;
   if (x <= 0) return DataPosNumberError();
   return NumberResult(std::log(x));
 }
 
 Data* Log1(const Data* numberstruct) {
   double x;
-  if (Data* error = ReadNumberArguments({numberstruct}, &x)) return error;
+  if (Data* error = NumberArgument(numberstruct, &x)) return error;
   if (x <= 0) return DataPosNumberError();
   return NumberResult(std::log10(x));
 }
 
 Data* Log2(const Data* basestruct, const Data* expstruct) {
   double v[2];
-  if (Data* error = ReadNumberArguments({basestruct, expstruct}, v)) return error;
+  if (Data* error = NumberArguments(basestruct, expstruct, &v[0], &v[1])) return error;
   if (v[0] <= 0 || v[1] <= 0) return DataDomainError();
   double denominator = std::log10(v[1]);
   if (denominator == 0) return DataDivideByZeroError();
@@ -242,7 +238,7 @@ Data* Power1(const Data* numberstruct) {
 
 Data* Power2(const Data* basestruct, const Data* expstruct) {
   double v[2];
-  if (Data* error = ReadNumberArguments({basestruct, expstruct}, v)) return error;
+  if (Data* error = NumberArguments(basestruct, expstruct, &v[0], &v[1])) return error;
   if (v[0] == 0 && v[1] <= 0) return DataDomainError();
   if (v[0] < 0 && !IsLongTest(v[1])) return DataRangeError();
   return NumberResult(std::pow(v[0], v[1]));

@@ -5,8 +5,10 @@
 
 #include "core/mystring.h"
 #include "library/number_model.h"
-#include "library/numeric_arguments.h"
-#include "library/pending_error_constructors.h"
+#include "library/number_args.h"
+#include "library/number_result.h"
+#include "library/error_values.h"
+#include "library/table_text.h"
 #include "library/rounding.h"
 
 Data* Format3(const Data* textstring, const Data* typestring, const Data* decimalplaces) {

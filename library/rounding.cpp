@@ -4,8 +4,10 @@
 
 #include "core/mystring.h"
 #include "library/number_model.h"
-#include "library/numeric_arguments.h"
-#include "library/pending_error_constructors.h"
+#include "library/number_args.h"
+#include "library/number_result.h"
+#include "library/error_values.h"
+#include "library/table_text.h"
 
 namespace {
 
@@ -19,7 +21,7 @@ enum class Direction { kNearest, kDown, kUp };
 // except the final corrections of the nearest forms, which cannot leave the range.
 Data* RoundToParity(const Data* inputnumber, Parity parity, Direction direction) {
   double x;
-  if (Data* error = ReadNumberArguments({inputnumber}, &x)) return error;
+  if (Data* error = NumberArgument(inputnumber, &x)) return error;
   double m = std::fmod(x, 2);
   bool want_odd = parity == Parity::kOdd;
   double r;
@@ -78,20 +80,20 @@ bool IsBlank(char c) { return IsAsciiSpace(static_cast<unsigned char>(c)); }
 
 Data* Round(const Data* inputnumber) {
   double x, r;
-  if (Data* error = ReadNumberArguments({inputnumber}, &x)) return error;
+  if (Data* error = NumberArgument(inputnumber, &x)) return error;
   if (AddWithErrorCheck(&r, x, 0.5)) return DataOverflowError();
   return NumberResult(std::floor(r));
 }
 
 Data* RoundDwn(const Data* inputnumber) {
   double x;
-  if (Data* error = ReadNumberArguments({inputnumber}, &x)) return error;
+  if (Data* error = NumberArgument(inputnumber, &x)) return error;
   return NumberResult(std::floor(x));
 }
 
 Data* RoundUp(const Data* inputnumber) {
   double x, r;
-  if (Data* error = ReadNumberArguments({inputnumber}, &x)) return error;
+  if (Data* error = NumberArgument(inputnumber, &x)) return error;
   if (IsWhole(x)) return NumberResult(x);
   if (AddWithErrorCheck(&r, x, 1)) return DataOverflowError();
   return NumberResult(std::floor(r));
@@ -132,7 +134,7 @@ std::optional<std::string> RoundNumberText(std::string_view number, int decimals
 
 Data* RoundSig(const Data* inputnumber, const Data* signumber) {
   double v[2];
-  if (Data* error = ReadNumberArguments({inputnumber, signumber}, v)) return error;
+  if (Data* error = NumberArguments(inputnumber, signumber, &v[0], &v[1])) return error;
   if (!IsLongTest(v[1]) || v[1] < 0) return DataPosIntegerError();
   // Beyond the sizes of its texts ROUNDSIG answers "ERROR" rather than pad without end.
   if (v[1] > kRoundSigMaxDecimals) return DataPosIntegerError();

@@ -9,8 +9,10 @@
 #include "core/memory.h"
 #include "core/mystring.h"
 #include "library/number_model.h"
-#include "library/numeric_arguments.h"
-#include "library/pending_error_constructors.h"
+#include "library/number_args.h"
+#include "library/number_result.h"
+#include "library/error_values.h"
+#include "library/table_text.h"
 
 namespace {
 
@@ -71,23 +73,12 @@ Data* Locate(const Data* inputstruct, const Data* findstruct, int times, Letters
 }
 
 // The count of a LOCATE form with three arguments: whole and at least 1.
-Data* ReadTimes(const Data* times, int* count) {
-  double n;
-  if (Data* error = ReadNumberArguments({times}, &n)) return error;
-  if (!IsLongTest(n) || n < 1) return DataPosIntegerError();
-  *count = static_cast<int>(n);
-  return nullptr;
-}
+Data* ReadTimes(const Data* times, int* count) { return IndexArguments({{times, 0, count}}); }
 
-// Positions a and b of CUT, MIDDLE and REPLACE: numbers within the limit, above 0, whole.
+// Positions a and b of CUT, MIDDLE and REPLACE: numbers within the limit, whole, above 0.
 Data* ReadPositions(const Data* inputstruct, const Data* leftstruct, const Data* rightstruct, int* a, int* b) {
   if (DataIsTable(inputstruct)) return DataTableError();
-  double v[2];
-  if (Data* error = ReadNumberArguments({leftstruct, rightstruct}, v)) return error;
-  if (v[0] <= 0 || v[1] <= 0 || !IsLongTest(v[0]) || !IsLongTest(v[1])) return DataPosIntegerError();
-  *a = static_cast<int>(v[0]);
-  *b = static_cast<int>(v[1]);
-  return nullptr;
+  return IndexArguments({{leftstruct, 0, a}, {rightstruct, 0, b}});
 }
 
 enum class Edit { kCut, kReplace, kPasteBefore, kPasteAfter };
@@ -238,7 +229,7 @@ Data* Replace2(const Data* inputstruct, const Data* leftstruct, const Data* righ
 Data* Paste(const Data* stringstruct, const Data* positionstruct, const Data* pastestruct) {
   if (AnyTable({stringstruct, positionstruct, pastestruct})) return DataTableError();
   double n;
-  if (Data* error = ReadNumberArguments({positionstruct}, &n)) return error;
+  if (Data* error = NumberArgument(positionstruct, &n)) return error;
   if (!IsLongTest(n) || n < 0) return DataPosNumberError();
   std::string_view text = stringstruct->first();
   std::size_t at = std::min(static_cast<std::size_t>(n), text.size());

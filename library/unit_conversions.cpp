@@ -3,8 +3,10 @@
 #include <initializer_list>
 
 #include "library/number_model.h"
-#include "library/numeric_arguments.h"
-#include "library/pending_error_constructors.h"
+#include "library/number_args.h"
+#include "library/number_result.h"
+#include "library/error_values.h"
+#include "library/table_text.h"
 
 namespace {
 
@@ -18,7 +20,7 @@ constexpr double kKelvinOffset = 273.16;
 
 Data* Convert(const Data* arg, std::initializer_list<Step> steps) {
   double x;
-  if (Data* error = ReadNumberArguments({arg}, &x)) return error;
+  if (Data* error = NumberArgument(arg, &x)) return error;
   for (const Step& step : steps)
     if (step.operation(&x, x, step.operand)) return DataOverflowError();
   return NumberResult(x);
