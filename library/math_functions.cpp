@@ -3,10 +3,10 @@
 #include <cfloat>
 #include <cmath>
 
-#include "library/number_model.h"
-#include "library/number_args.h"
-#include "library/number_result.h"
 #include "library/error_values.h"
+#include "library/number_args.h"
+#include "library/number_model.h"
+#include "library/number_result.h"
 #include "library/table_text.h"
 #include "platform/random15.h"
 

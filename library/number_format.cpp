@@ -4,12 +4,12 @@
 #include <optional>
 
 #include "core/mystring.h"
-#include "library/number_model.h"
-#include "library/number_args.h"
-#include "library/number_result.h"
 #include "library/error_values.h"
-#include "library/table_text.h"
+#include "library/number_model.h"
+#include "library/number_result.h"
+#include "library/operators.h"
 #include "library/rounding.h"
+#include "library/table_text.h"
 
 Data* Format3(const Data* textstring, const Data* typestring, const Data* decimalplaces) {
   if (DataIsTable(textstring) || DataIsTable(typestring) || DataIsTable(decimalplaces)) return DataTableError();
@@ -25,9 +25,13 @@ Data* Format3(const Data* textstring, const Data* typestring, const Data* decima
   const std::string& style = typestring->first();
   std::optional<std::string> text;
   if (EqualsIgnoreCase(style, "PERCENT")) {
-    double product;
-    if (MultiplyWithErrorCheck(&product, number, 100)) return DataOverflowError();
-    text = RoundNumberText(NumberToText(product), places);
+    Data* hundred = DataCreateString("100", "Format3");
+    Data* product = Mult(textstring, hundred);
+    DataFree(hundred, "Format3");
+    bool refused = DataIsError(product);
+    if (!refused) text = RoundNumberText(product->first(), places);
+    DataFree(product, "Format3");
+    if (refused) return DataOverflowError();
     if (text) text->push_back('%');
   } else if (EqualsIgnoreCase(style, "NORMAL")) {
     text = RoundNumberText(textstring->first(), places);

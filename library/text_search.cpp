@@ -8,10 +8,10 @@
 
 #include "core/memory.h"
 #include "core/mystring.h"
-#include "library/number_model.h"
-#include "library/number_args.h"
-#include "library/number_result.h"
 #include "library/error_values.h"
+#include "library/number_args.h"
+#include "library/number_model.h"
+#include "library/number_result.h"
 #include "library/table_text.h"
 
 namespace {

@@ -2,10 +2,10 @@
 
 #include <initializer_list>
 
-#include "library/number_model.h"
-#include "library/number_args.h"
-#include "library/number_result.h"
 #include "library/error_values.h"
+#include "library/number_args.h"
+#include "library/number_model.h"
+#include "library/number_result.h"
 #include "library/table_text.h"
 
 namespace {
