@@ -7,7 +7,6 @@
 #include "library/number_args.h"
 #include "library/number_model.h"
 #include "library/number_result.h"
-#include "library/table_text.h"
 
 namespace {
 
