@@ -5,10 +5,9 @@
 
 #include "core/data.h"
 #include "core/errors.h"
+#include "engine/config.h"
 #include "library/delimited_files.h"
 #include "library/delimited_writer.h"
-
-std::string private_root;
 
 namespace {
 
@@ -26,9 +25,10 @@ std::string LogTime() {
 }  // namespace
 
 void ErrorLog(std::string_view errortype, std::string_view errortext) {
-  if (private_root.empty()) return;  // before the configuration is read there is no private tree
+  const std::string& root = engine_config.pathhtml;
+  if (root.empty()) return;  // before the configuration is read there is no private tree
   std::string saved = errmsg;
-  std::string directory = private_root + "/system/error";
+  std::string directory = root + "/system/error";
   std::error_code ignored;
   std::filesystem::create_directories(directory, ignored);
   std::string path = directory + "/" + std::string(errortype);

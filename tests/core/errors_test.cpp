@@ -6,6 +6,7 @@
 
 #include "core/data.h"
 #include "core/output.h"
+#include "engine/config.h"
 #include "library/delimited_files.h"
 #include "tests/support/child_run.h"
 
@@ -170,7 +171,7 @@ TEST_F(Errors, MessagesAreBounded) {
 
 TEST(ErrorLog, KeepsTheLastTenEntries) {
   TempDir root;
-  private_root = root.path.string();
+  engine_config.pathhtml = root.path.string();
   SetErrmsg("kept");
   for (int i = 1; i <= 12; ++i) ErrorLog("restart.txt", "entry " + std::to_string(i) + ", \"quoted\"");
   EXPECT_EQ(errmsg, "kept");
@@ -188,17 +189,17 @@ TEST(ErrorLog, KeepsTheLastTenEntries) {
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(root / "system/error")) files += entry.is_regular_file();
   EXPECT_EQ(files, 1);
-  private_root.clear();
+  engine_config.pathhtml.clear();
 }
 
 TEST(ErrorLog, AnUnusableLogStartsAgain) {
   TempDir root;
-  private_root = root.path.string();
+  engine_config.pathhtml = root.path.string();
   std::filesystem::create_directories(root / "system/error");
   WriteBytes(root / "system/error/db.txt", "one\ntwo\nthree\n");
   ErrorLog("db.txt", "new");
   std::string text = ReadBytes(root / "system/error/db.txt");
   EXPECT_EQ(text.substr(text.find("\",")), "\",\"new\"\n");
   EXPECT_EQ(text.find('\n'), text.size() - 1);
-  private_root.clear();
+  engine_config.pathhtml.clear();
 }
