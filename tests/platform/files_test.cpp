@@ -60,3 +60,22 @@ TEST(PlatformFiles, RenameNoReplaceRefusesAnExistingTarget) {
 }
 
 }  // namespace
+
+#include "platform/byte_lock.h"
+
+namespace {
+
+TEST(PlatformLocks, SecondLockOfOneFileConflictsEvenInOneProcess) {
+  TempDir dir;
+  std::string path = dir / "server.sys0.opn";
+  ByteRangeLock first, second;
+  ASSERT_TRUE(first.Open(path));
+  ASSERT_TRUE(second.Open(path));
+  EXPECT_TRUE(first.TryLock());
+  EXPECT_FALSE(second.TryLock());
+  EXPECT_TRUE(ByteRangeLock::IsLockedByOther(path));
+  first.Unlock();
+  EXPECT_TRUE(second.TryLock());
+}
+
+}  // namespace
