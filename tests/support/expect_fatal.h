@@ -1,0 +1,31 @@
+// Expects a statement to end the run with a fatal message, checked in a child process.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <string_view>
+
+#include "core/errors.h"
+
+// The message as a regular expression that matches it literally.
+inline std::string LiteralPattern(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+// The child runs as a command-line run (the message is printed as text) with its standard output
+// sent to standard error, where the death test reads it.
+#define EXPECT_FATAL(statement, message)                                                  \
+  EXPECT_EXIT(                                                                            \
+      {                                                                                   \
+        doing_command_line = true;                                                        \
+        dup2(2, 1);                                                                       \
+        statement;                                                                        \
+      },                                                                                  \
+      ::testing::ExitedWithCode(1), "Problem Encountered:\n\n" + LiteralPattern(message))
