@@ -11,6 +11,7 @@
 
 #include "core/data.h"
 #include "core/variables.h"
+#include "library/date_formats.h"
 #include "platform/clock.h"
 
 class DateTest : public ::testing::Test {
@@ -23,12 +24,16 @@ class DateTest : public ::testing::Test {
     had_tz_ = old != nullptr;
     if (old) old_tz_ = old;
     SetZone(zone_);
+    FreeAllVariableTables();
+    PushVariableTable();  // the global scope
     SetOffsetHours("0");
     SetLocalClock(1999, 12, 31, 23, 5, 9);
   }
   void TearDown() override {
     SetServerClock(nullptr);
     use_no_time_offset = 0;
+    dotagresults = 0;
+    FreeAllVariableTables();
     if (had_tz_) setenv("TZ", old_tz_.c_str(), 1);
     else unsetenv("TZ");
     tzset();
@@ -38,7 +43,11 @@ class DateTest : public ::testing::Test {
     setenv("TZ", zone, 1);
     tzset();
   }
-  static void SetOffsetHours(const char* hours) { EnginePutData("SYSTEM.TIMENAME", DataCreateString(hours, "test")); }
+  static void SetOffsetHours(const char* hours) { Store("SYSTEM.TIMENAME", DataCreateString(hours, "test")); }
+  static void Store(const char* name, Data* value) {
+    EnginePutData(name, value);
+    DataFreeIfNecessary(value, "test");
+  }
 
   // Fixes the server clock at a local wall-clock time of the test's zone.
   static void SetLocalClock(int year, int month, int day, int hour, int minute, int second) {

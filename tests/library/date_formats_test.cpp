@@ -19,7 +19,7 @@ TEST_F(DateFormats, ClockValues) {
 }
 
 TEST_F(DateFormats, TagResultsOnlyWhenFlagged) {
-  EnginePutData("TAGRESULTS", DataCreateString("untouched", "test"));
+  Store("TAGRESULTS", DataCreateString("untouched", "test"));
   EXPECT_EQ(Run(Tomorrow), "01/01/2000");
   EXPECT_EQ(GetData("TAGRESULTS", "test")->first(), "untouched");
 

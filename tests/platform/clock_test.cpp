@@ -50,7 +50,7 @@ TEST_F(Clock, FirstCellOfATableCounts) {
   Data* table = DataCreateString("3", "test");
   DataPutIndex(table, 1, 0, "7", "test");
   DataPutIndex(table, 0, 1, "9", "test");
-  EnginePutData("SYSTEM.TIMENAME", table);
+  Store("SYSTEM.TIMENAME", table);
   EXPECT_EQ(returnoffsetseconds(), 3 * 3600);
 }
 
