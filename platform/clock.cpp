@@ -51,17 +51,11 @@ double OffsetHours() {
   return hours;
 }
 
-}  // namespace
-
-void SetServerClock(ServerClockFunction clock) { server_clock = clock ? clock : RealServerClock; }
-
-std::int64_t ServerTime() { return server_clock(); }
-
-long returnoffsetseconds() {
+// The offset for a clock that reads `now`; one that would move it outside its 32-bit range
+// counts as 0.
+long OffsetSecondsAt(std::int64_t now) {
   double hours = OffsetHours();
   double seconds = std::trunc(hours * 3600);
-  std::int64_t now = ServerTime();
-  // An offset that would move the clock outside its 32-bit range counts as 0.
   if (!(std::fabs(seconds) <= static_cast<double>(kClockMax)) || now + static_cast<std::int64_t>(seconds) < 0 ||
       now + static_cast<std::int64_t>(seconds) > kClockMax) {
     globaltimeoffset = 0;
@@ -71,8 +65,16 @@ long returnoffsetseconds() {
   return static_cast<long>(seconds);
 }
 
+}  // namespace
+
+void SetServerClock(ServerClockFunction clock) { server_clock = clock ? clock : RealServerClock; }
+
+std::int64_t ServerTime() { return server_clock(); }
+
+long returnoffsetseconds() { return OffsetSecondsAt(ServerTime()); }
+
 long mytime() {
   std::int64_t now = ServerTime();
   if (use_no_time_offset) return static_cast<long>(now);
-  return static_cast<long>(now + returnoffsetseconds());
+  return static_cast<long>(now + OffsetSecondsAt(now));
 }
