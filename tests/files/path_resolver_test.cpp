@@ -122,6 +122,9 @@ TEST_F(Resolver, NamesOutsideBothTreesEndTheRun) {
                "Filename " + tree.Path("x") + " outside of Karvis file structure\n");
   EXPECT_FATAL(constructfilename(priv + "/../../etc/passwd", kKudRead),
                "Filename " + tree.root().substr(0, tree.root().rfind('/')) + "/etc/passwd outside of Karvis file structure\n");
+  // A page shows the name escaped.
+  EXPECT_FATAL(constructfilename("/../<b>", kKudRead),
+               "Filename " + tree.Path("&lt;b&gt;") + " outside of Karvis file structure\n");
   // A host prefix left on a name cannot be resolved into a tree.
   EXPECT_FATAL(constructfilename("hostb:x", kKudRead),
                "Filename " + tree.Path("publichostb:x") + " outside of Karvis file structure\n");

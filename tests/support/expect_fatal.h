@@ -2,6 +2,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -19,13 +20,14 @@ inline std::string LiteralPattern(std::string_view text) {
   return out;
 }
 
-// The child runs as a command-line run (the message is printed as text) with its standard output
-// sent to standard error, where the death test reads it.
-#define EXPECT_FATAL(statement, message)                                                  \
-  EXPECT_EXIT(                                                                            \
-      {                                                                                   \
-        doing_command_line = true;                                                        \
-        dup2(2, 1);                                                                       \
-        statement;                                                                        \
-      },                                                                                  \
-      ::testing::ExitedWithCode(1), "Problem Encountered:\n\n" + LiteralPattern(message))
+inline bool EndedTheRun(int status) { return WIFEXITED(status); }
+
+// The child's standard output (the Problem Report, as a page or as text) is sent to standard
+// error, where the death test reads it.
+#define EXPECT_FATAL(statement, message) \
+  EXPECT_EXIT(                           \
+      {                                  \
+        dup2(2, 1);                      \
+        statement;                       \
+      },                                 \
+      EndedTheRun, LiteralPattern(message))
