@@ -7,6 +7,8 @@
 #include "core/mystring.h"
 #include "library/date_formats.h"
 #include "library/date_model.h"
+#include "library/error_values.h"
+#include "library/table_text.h"
 
 namespace {
 
@@ -14,7 +16,7 @@ constexpr long kMinute = 60, kHour = 3600, kDay = 86400, kWeek = 604800;
 
 // A date text with a date part, converted with its time (00:00 when it has none).
 bool ReadMeasuredDate(const Data* value, DateText* date, long* seconds) {
-  if (IsTableValue(value) || !ReadDateText(value, date) || !date->HasDate()) return false;
+  if (DataIsTable(value) || !ReadDateText(value, date) || !date->HasDate()) return false;
   *seconds = NumberSecondsWithTime(date->day, date->month, date->year, date->hour, date->minute);
   return true;
 }
@@ -64,11 +66,11 @@ int ParseUnitType(const Data* formatstruct) {
 Data* TimeBetInternal(const Data* date1struct, const Data* date2struct, const Data* formatstruct, int whattype) {
   DateText d1, d2;
   long t1, t2;
-  if (IsTableValue(formatstruct) || !ReadMeasuredDate(date1struct, &d1, &t1) || !ReadMeasuredDate(date2struct, &d2, &t2))
-    return DataCreateError("DataCreateError-data25");
+  if (DataIsTable(formatstruct) || !ReadMeasuredDate(date1struct, &d1, &t1) || !ReadMeasuredDate(date2struct, &d2, &t2))
+    return DataIllegalDateError();
   int unit = ParseUnitType(formatstruct);
-  if (unit == -1) return DataCreateError("DataCreateError-data15");
-  if (t1 == -1 || t2 == -1) return DataCreateError("DataCreateError-data18");
+  if (unit == -1) return DataUnknownFormatError();
+  if (t1 == -1 || t2 == -1) return DataDateOutOfBoundsError();
 
   long amount;
   if (unit == kUnitDays) {
@@ -119,13 +121,13 @@ Data* MTimeBetInternal(const Data* date1struct, const Data* date2struct, const D
                        const Data* format2struct, int whattype) {
   DateText d1, d2;
   long t1, t2;
-  if (IsTableValue(format1struct) || IsTableValue(format2struct) || !ReadMeasuredDate(date1struct, &d1, &t1) ||
+  if (DataIsTable(format1struct) || DataIsTable(format2struct) || !ReadMeasuredDate(date1struct, &d1, &t1) ||
       !ReadMeasuredDate(date2struct, &d2, &t2))
-    return DataCreateError("DataCreateError-data25");
+    return DataIllegalDateError();
   int u1 = ParseUnitType(format1struct), u2 = ParseUnitType(format2struct);
-  if (u1 == -1 || u2 == -1) return DataCreateError("DataCreateError-data15");
-  if (u1 == kUnitWeekdays || u2 == kUnitWeekdays) return DataCreateError("DataCreateError-data16");
-  if (t1 == -1 || t2 == -1) return DataCreateError("DataCreateError-data18");
+  if (u1 == -1 || u2 == -1) return DataUnknownFormatError();
+  if (u1 == kUnitWeekdays || u2 == kUnitWeekdays) return DataIncompatibleFormatError();
+  if (t1 == -1 || t2 == -1) return DataDateOutOfBoundsError();
   int finest = u1 < u2 ? u1 : u2, coarsest = u1 < u2 ? u2 : u1;
   auto inrange = [&](int unit) { return unit >= finest && unit <= coarsest; };
   const char* direction = t2 > t1 ? " After" : (t2 < t1 ? " Before" : "");
@@ -155,7 +157,7 @@ Data* MTimeBetInternal(const Data* date1struct, const Data* date2struct, const D
   if (inrange(kUnitYears) || inrange(kUnitMonths)) {
     t1 = NumberSecondsWithTime(d1.day, d1.month, d1.year, d1.hour, d1.minute);
     t2 = NumberSecondsWithTime(d2.day, d2.month, d2.year, d2.hour, d2.minute);
-    if (t1 == -1 || t2 == -1) return DataCreateError("DataCreateError-data18");
+    if (t1 == -1 || t2 == -1) return DataDateOutOfBoundsError();
   }
   // Days and weeks are calendar days, also across a change of daylight saving time.
   long s = inrange(kUnitDays) || inrange(kUnitWeeks) ? std::labs(WallClockSeconds(t2) - WallClockSeconds(t1))

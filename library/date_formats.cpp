@@ -5,6 +5,8 @@
 #include "core/data.h"
 #include "core/mystring.h"
 #include "library/date_model.h"
+#include "library/error_values.h"
+#include "library/table_text.h"
 #include "core/variables.h"
 #include "platform/clock.h"
 
@@ -58,7 +60,7 @@ Data* CurrentDateMovedBy(int days, const char* debug) {
   long seconds = LocalTime(mytime(), &now) ? NumberSeconds(now.tm_mday + days, now.tm_mon + 1, now.tm_year + 1900) : -1;
   if (seconds == -1) {
     dotagresults = 0;
-    return DataCreateError(debug);
+    return DataDateOutOfBoundsError();
   }
   return GeneralDefaultTimeFunction(seconds, 0, FormatFullDate, debug);
 }
@@ -66,18 +68,18 @@ Data* CurrentDateMovedBy(int days, const char* debug) {
 // The GET forms of a date: formatted at 00:00:01 of its day; a time in the text is ignored.
 Data* FormatDatePart(const Data* datestruct, const Data* whatformat, TimeFormatter timefunction) {
   DateText date;
-  if (IsTableValue(datestruct) || IsTableValue(whatformat) || !ReadDateText(datestruct, &date) || !date.HasDate())
-    return DataCreateError("DataCreateError-data25");
+  if (DataIsTable(datestruct) || DataIsTable(whatformat) || !ReadDateText(datestruct, &date) || !date.HasDate())
+    return DataIllegalDateError();
   long seconds = NumberSeconds(date.day, date.month, date.year);
-  if (seconds == -1) return DataCreateError("DataCreateError-data18");
+  if (seconds == -1) return DataDateOutOfBoundsError();
   return GeneralTimeFunction(whatformat, seconds, 0, timefunction);
 }
 
 // The GET forms of a time: placed on 1 January 1990; a date in the text is ignored.
 Data* FormatTimePart(const Data* timestruct, const Data* whatformat, TimeFormatter timefunction) {
   DateText date;
-  if (IsTableValue(timestruct) || IsTableValue(whatformat) || !ReadDateText(timestruct, &date) || !date.HasTime())
-    return DataCreateError("DataCreateError-data26");
+  if (DataIsTable(timestruct) || DataIsTable(whatformat) || !ReadDateText(timestruct, &date) || !date.HasTime())
+    return DataIllegalTimeError();
   long seconds = NumberSeconds(1, 1, 1990) + date.hour * 3600L + date.minute * 60L;
   return GeneralTimeFunction(whatformat, seconds, 0, timefunction);
 }
@@ -85,8 +87,8 @@ Data* FormatTimePart(const Data* timestruct, const Data* whatformat, TimeFormatt
 // The one-argument GET forms: a component as a number, without conversion to the clock.
 Data* DatePartNumber(const Data* datestruct, int DateText::*component) {
   DateText date;
-  if (IsTableValue(datestruct) || !ReadDateText(datestruct, &date) || date.*component == -1)
-    return DataCreateError("DataCreateError-data25");
+  if (DataIsTable(datestruct) || !ReadDateText(datestruct, &date) || date.*component == -1)
+    return DataIllegalDateError();
   return DataSetNumber(DataCreateText(), date.*component, "DatePartNumber");
 }
 
@@ -162,7 +164,7 @@ std::string FormatAMPM(const std::tm& t, int format) {
 
 Data* GeneralTimeFunction(const Data* whatformat, long seconds, long offset, TimeFormatter timefunction) {
   std::tm t;
-  if (IsTableValue(whatformat) || !LocalTime(seconds + offset, &t)) return DataCreateError("DataCreateError-data1");
+  if (DataIsTable(whatformat) || !LocalTime(seconds + offset, &t)) return DataTableError();
   return DataCreateString(timefunction(t, TimeFormat(whatformat)), "GeneralTimeFunction");
 }
 
@@ -198,8 +200,8 @@ Data* FormDate(const Data* d, const Data* f) { return FormatDatePart(d, f, Forma
 
 Data* MakeDate(const Data* whatmonthstruct, const Data* whatdaystruct, const Data* whatyearstruct,
                const Data* whatformat) {
-  if (IsTableValue(whatmonthstruct) || IsTableValue(whatdaystruct) || IsTableValue(whatyearstruct) || IsTableValue(whatformat))
-    return DataCreateError("DataCreateError-data1");
+  if (DataIsTable(whatmonthstruct) || DataIsTable(whatdaystruct) || DataIsTable(whatyearstruct) || DataIsTable(whatformat))
+    return DataTableError();
   Data* joined = DataCreateString(
       whatmonthstruct->first() + "/" + whatdaystruct->first() + "/" + whatyearstruct->first(), "MakeDate");
   Data* result = FormDate(joined, whatformat);

@@ -7,6 +7,8 @@
 
 #include "core/data.h"
 #include "library/number_model.h"
+#include "library/error_values.h"
+#include "library/table_text.h"
 
 namespace {
 
@@ -154,7 +156,7 @@ long DayNumber(int day, int month, int year) {
 }
 
 bool ReadDateText(const Data* value, DateText* date) {
-  if (IsTableValue(value)) return false;
+  if (DataIsTable(value)) return false;
   return ParseDateAndTime(value->first(), &date->month, &date->day, &date->year, &date->hour, &date->minute) == 0;
 }
 

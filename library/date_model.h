@@ -4,7 +4,7 @@
 #include <ctime>
 #include <string_view>
 
-#include "core/data.h"
+struct Data;
 
 // One component: a legal whole number in int32 range that is not too big; false otherwise.
 bool ParseWholeNumber(std::string_view text, long* value);
@@ -35,9 +35,6 @@ bool LocalTime(long seconds, std::tm* out);
 // Days since 1970-01-01 of a calendar date; the month may lie outside 1..12 and the day
 // outside the month, both carrying as NumberSeconds carries them.
 long DayNumber(int day, int month, int year);
-
-// A value with more than one row or column.
-inline bool IsTableValue(const Data* value) { return value->rows > 1 || value->cols > 1; }
 
 // A parsed date text.
 struct DateText {

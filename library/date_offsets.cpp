@@ -6,6 +6,8 @@
 #include "core/mystring.h"
 #include "library/date_formats.h"
 #include "library/date_model.h"
+#include "library/error_values.h"
+#include "library/table_text.h"
 #include "platform/clock.h"
 
 namespace {
@@ -13,7 +15,7 @@ namespace {
 constexpr long kOffsetLimit = 30000;
 
 bool ReadOffset(const Data* value, long* n) {
-  return !IsTableValue(value) && ParseWholeNumber(value->first(), n) && *n >= -kOffsetLimit && *n <= kOffsetLimit;
+  return !DataIsTable(value) && ParseWholeNumber(value->first(), n) && *n >= -kOffsetLimit && *n <= kOffsetLimit;
 }
 
 // A date text with a date part that the clock can hold, with its local breakdown.
@@ -37,26 +39,27 @@ bool IsDayWord(const Data* word) {
 }
 
 Data* DateResult(long seconds, TimeFormatter timefunction, const char* debug) {
-  if (seconds == -1) return DataCreateError(debug);
+  if (seconds == -1) return DataDateOutOfBoundsError();
   return GeneralDefaultTimeFunction(seconds, 0, timefunction, debug);
 }
 
 // ADDHOURS and ADDMINUTES: one field of the date and time raised by n; a text without a date,
 // or one the clock cannot hold, is moved as a time of 1 January 1996.
-Data* OffsetTimeField(const Data* timestruct, const Data* offsetstruct, bool hours, const char* debug) {
+Data* OffsetTimeField(const Data* timestruct, const Data* offsetstruct, bool hours, Data* (*failure)()) {
   long n;
   DateText date;
-  if (IsTableValue(timestruct) || !ReadOffset(offsetstruct, &n) || !ReadDateText(timestruct, &date))
-    return DataCreateError(debug);
+  if (DataIsTable(timestruct) || !ReadOffset(offsetstruct, &n) || !ReadDateText(timestruct, &date))
+    return failure();
   int hour = date.HasTime() ? date.hour : 0, minute = date.HasTime() ? date.minute : 0;
   int newhour = hours ? hour + static_cast<int>(n) : hour;
   int newminute = hours ? minute : minute + static_cast<int>(n);
   if (date.HasDate()) {
     long seconds = LocalClockValue(date.day, date.month, date.year, newhour, newminute);
-    if (seconds != -1) return DateResult(seconds, FormatFullDateAndTime, debug);
+    if (seconds != -1) return DateResult(seconds, FormatFullDateAndTime, "OffsetTimeField");
   }
   long seconds = LocalClockValue(1, 1, 1996, newhour, newminute);
-  return DateResult(seconds, FormatFullTime, debug);
+  if (seconds == -1) return failure();
+  return GeneralDefaultTimeFunction(seconds, 0, FormatFullTime, "OffsetTimeField");
 }
 
 // The week's Sunday moved by k weeks, plus the chosen weekday; `next` moves on a week when
@@ -65,12 +68,12 @@ Data* DayByWeek(const Data* datestruct, const Data* weekstruct, const Data* days
   DateText date;
   std::tm local;
   int k;
-  if (IsTableValue(weekstruct) || IsTableValue(daystruct) || !ReadClockDate(datestruct, &date, &local) ||
+  if (DataIsTable(weekstruct) || DataIsTable(daystruct) || !ReadClockDate(datestruct, &date, &local) ||
       !CalculateWeekOffset(weekstruct, &k))
-    return DataCreateError("DataCreateError-data22");
+    return DataWeekOffsetError();
   int w = local.tm_wday;
   int d = CalculateDayOfWeek(daystruct, w + 1);
-  if (d == -1) return DataCreateError("DataCreateError-data21");
+  if (d == -1) return DataDayOffsetError();
   if (next && w + 1 >= d) ++k;
   return DateResult(NumberSeconds(date.day - w + 7 * k + d - 1, date.month, date.year), FormatFullDate, "DayByWeek");
 }
@@ -81,12 +84,12 @@ Data* DayByMonth(const Data* datestruct, const Data* monthstruct, const Data* da
   DateText date;
   std::tm local;
   int k, day;
-  if (IsTableValue(monthstruct) || IsTableValue(daystruct) || !ReadClockDate(datestruct, &date, &local) ||
+  if (DataIsTable(monthstruct) || DataIsTable(daystruct) || !ReadClockDate(datestruct, &date, &local) ||
       !CalculateMonthOffset(monthstruct, &k))
-    return DataCreateError("DataCreateError-data23");
+    return DataMonthOffsetError();
   int month = date.month + k, year = date.year;
   CarryMonth(&month, &year);
-  if (!CalculateDayOfMonth(daystruct, month, year, date.day, &day)) return DataCreateError("DataCreateError-data21");
+  if (!CalculateDayOfMonth(daystruct, month, year, date.day, &day)) return DataDayOffsetError();
   if (next && date.day >= day) {
     ++month;
     CarryMonth(&month, &year);
@@ -100,9 +103,9 @@ enum class Relation { kFuture, kPast, kToday, kWeekday, kWeekend };
 Data* DatePredicate(const Data* datestruct, Relation relation) {
   DateText date;
   std::tm local;
-  if (IsTableValue(datestruct) || !ReadClockDate(datestruct, &date, &local)) return DataCreateError("DataCreateError-data25");
+  if (DataIsTable(datestruct) || !ReadClockDate(datestruct, &date, &local)) return DataIllegalDateError();
   long when = NumberSecondsWithTime(date.day, date.month, date.year, date.hour, date.minute);
-  if (when == -1) return DataCreateError("DataCreateError-data18");
+  if (when == -1) return DataDateOutOfBoundsError();
   long now = mytime();
   std::tm today;
   long todaystart = LocalTime(now, &today) ? NumberSeconds(today.tm_mday, today.tm_mon + 1, today.tm_year + 1900) : -1;
@@ -178,17 +181,17 @@ bool CalculateDayOfMonth(const Data* word, int month, int year, int thisday, int
   return true;
 }
 
-Data* OffHour2(const Data* t, const Data* n) { return OffsetTimeField(t, n, true, "DataCreateError-data20"); }
-Data* OffMin2(const Data* t, const Data* n) { return OffsetTimeField(t, n, false, "DataCreateError-data19"); }
+Data* OffHour2(const Data* t, const Data* n) { return OffsetTimeField(t, n, true, DataHourOffsetError); }
+Data* OffMin2(const Data* t, const Data* n) { return OffsetTimeField(t, n, false, DataMinuteOffsetError); }
 Data* OffHour1(const Data* n) { return WithCurrent(Now, [&](const Data* now) { return OffHour2(now, n); }); }
 Data* OffMin1(const Data* n) { return WithCurrent(Now, [&](const Data* now) { return OffMin2(now, n); }); }
 
 Data* OffDay2(const Data* datestruct, const Data* dayoffsetstruct) {
   long n;
   DateText date;
-  if (IsTableValue(datestruct) || !ReadOffset(dayoffsetstruct, &n) || !ReadDateText(datestruct, &date) ||
+  if (DataIsTable(datestruct) || !ReadOffset(dayoffsetstruct, &n) || !ReadDateText(datestruct, &date) ||
       !date.HasDate())
-    return DataCreateError("DataCreateError-data21");
+    return DataDayOffsetError();
   int day = date.day + static_cast<int>(n);
   if (!date.HasTime()) return DateResult(NumberSeconds(day, date.month, date.year), FormatFullDate, "OffDay2");
   return DateResult(NumberSecondsWithTime(day, date.month, date.year, date.hour, date.minute), FormatFullDateAndTime,
@@ -210,13 +213,13 @@ Data* NDyByYr2(const Data* datestruct, const Data* offsetstruct, const Data* mon
   DateText date;
   std::tm local;
   int k, day;
-  if (IsTableValue(offsetstruct) || IsTableValue(monthstruct) || IsTableValue(daystruct) ||
+  if (DataIsTable(offsetstruct) || DataIsTable(monthstruct) || DataIsTable(daystruct) ||
       !ReadClockDate(datestruct, &date, &local) || !CalculateYearOffset(offsetstruct, &k))
-    return DataCreateError("DataCreateError-data24");
+    return DataYearOffsetError();
   int year = date.year + k;
   int month = CalculateMonthOfYear(monthstruct, date.month);
-  if (month == -1) return DataCreateError("DataCreateError-data23");
-  if (!CalculateDayOfMonth(daystruct, month, year, date.day, &day)) return DataCreateError("DataCreateError-data21");
+  if (month == -1) return DataMonthOffsetError();
+  if (!CalculateDayOfMonth(daystruct, month, year, date.day, &day)) return DataDayOffsetError();
   if (date.month > month || (date.month == month && date.day >= day)) {
     ++year;
     if (IsDayWord(daystruct)) CalculateDayOfMonth(daystruct, month, year, date.day, &day);
@@ -235,6 +238,6 @@ Data* IsWkEnd(const Data* d) { return DatePredicate(d, Relation::kWeekend); }
 Data* IsSameDt(const Data* datestruct1, const Data* datestruct2) {
   DateText a, b;
   if (!ReadDateText(datestruct1, &a) || !a.HasDate() || !ReadDateText(datestruct2, &b) || !b.HasDate())
-    return DataCreateError("DataCreateError-data25");
+    return DataIllegalDateError();
   return DataCreateBool(a.year == b.year && a.month == b.month && a.day == b.day);
 }
