@@ -145,6 +145,10 @@ TEST_F(Scopes, IndirectionReadsAndWritesTheNamedVariable) {
   PutData("T", Table(2, 1));
   EXPECT_FATAL(GetData("@T", "test"), "GetData of @T produced a table for a variable name");
   EXPECT_FATAL(PutData("@T", DataCreateText()), "PutData of @T produced a table for a variable name");
+  // A table met at an inner step is reported by the read of that step.
+  EXPECT_FATAL(PutData("@@T", DataCreateText()), "GetData of @T produced a table for a variable name");
+  Set("N", "t");
+  EXPECT_FATAL(PutData("@@N", DataCreateText()), "PutData of @@N produced a table for a variable name");
 }
 
 TEST_F(Scopes, NamesOfOneHundredCharactersEndTheRun) {
