@@ -7,6 +7,7 @@
 
 int use_no_time_offset = 0;
 
+// No clock offset is configured yet, so every clock here is the plain server clock.
 Data* Now() {
   std::time_t clock = std::time(nullptr);
   std::tm local{};
