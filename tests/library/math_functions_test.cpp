@@ -81,7 +81,7 @@ TEST(MathFunctions, ResultsTooLargeForTheNumberText) {
       {ROW(Exp, {"203"}), "ERROR"},
       {ROW(Exp, {"1000"}), "ERROR"},
       {ROW(Power1, {"88"}), "ERROR"},
-      {ROW(Power1, {"87"}), "1" + std::string(87, '0')},
+      {ROW(Power1, {"87"}), "1000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"},
       {ROW(Power2, {"10", "400"}), "ERROR"},
       {ROW(Power2, {"2", "10000000000000"}), "ERROR"},
       {ROW(SinH, {"1000"}), "ERROR"},
