@@ -9,6 +9,7 @@
 
 #include "core/data.h"
 #include "core/errors.h"
+#include "core/variables.h"
 #include "library/delimited_reader.h"
 #include "library/delimited_writer.h"
 #include "library/file_status.h"
@@ -17,8 +18,6 @@
 namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
-
-std::string last_status;
 
 Rows RowsOf(const Data* t) {
   Rows rows(static_cast<std::size_t>(t->rows));
@@ -44,12 +43,13 @@ Data* List(std::vector<std::string> cells) {
 class DelimitedFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    file_status_hook = [](const char* value) { last_status = value; };
-    last_status = "unset";
+    PushVariableTable();
     doing_command_line = false;
     debug = 0;
   }
-  void TearDown() override { file_status_hook = nullptr; }
+  void TearDown() override { FreeAllVariableTables(); }
+  // system.filestatus as the page sees it.
+  static std::string Status() { return GetData("system.filestatus", "test")->first(); }
   std::string File(const std::string& name, const std::string& bytes) {
     std::string path = dir / name;
     WriteBytes(path, bytes);
@@ -180,11 +180,11 @@ TEST_F(DelimitedFiles, ReaderMessagesCarryTheLineNumber) {
       {std::string(1001, ','), "", "Too many fields in input file. Maximum is 1000 (line 1)"},
   };
   for (const Case& c : cases) {
-    last_status = "TRUE";
+    SetFileStatus(true);
     Data* t = GetCDTableNew(File("t.csv", c.bytes), c.ts, nullptr, "test", 1);
     EXPECT_EQ(DataIsError(t), 1) << c.message;
     EXPECT_EQ(errmsg, c.message);
-    EXPECT_EQ(last_status, "FALSE");
+    EXPECT_EQ(Status(), "FALSE");
     DataFree(t, "test");
   }
   // The bounds of a record, given by the caller.
@@ -205,12 +205,12 @@ TEST_F(DelimitedFiles, MissingFileOrSpecification) {
   Data* t = GetCDTableNew(dir / "missing.csv", "", nullptr, "test", 1);
   EXPECT_EQ(DataIsError(t), 1);
   EXPECT_EQ(errmsg, "error opening input file " + (dir / "missing.csv"));
-  EXPECT_EQ(last_status, "FALSE");
+  EXPECT_EQ(Status(), "FALSE");
   DataFree(t, "test");
-  last_status = "TRUE";
+  SetFileStatus(true);
   t = GetCDTableNew(File("t.csv", "a\n"), nullptr, nullptr, "test", 1);
   EXPECT_EQ(DataIsError(t), 1);
-  EXPECT_EQ(last_status, "FALSE");
+  EXPECT_EQ(Status(), "FALSE");
   DataFree(t, "test");
 }
 
@@ -271,7 +271,7 @@ TEST_F(DelimitedFiles, WholeFiles) {
     Data* name = DataCreateString(File("w.txt", c.bytes), "test");
     Data* t = GetFile(name, nullptr, "test");
     EXPECT_EQ(t->first(), c.text) << c.name;
-    EXPECT_EQ(last_status, c.status) << c.name;
+    EXPECT_EQ(Status(), c.status) << c.name;
     DataFree(t, "test");
     DataFree(name, "test");
   }
@@ -279,7 +279,7 @@ TEST_F(DelimitedFiles, WholeFiles) {
     Data* name = DataCreateString(path, "test");
     Data* t = GetFile(name, nullptr, "test");
     EXPECT_EQ(DataIsError(t), 1);
-    EXPECT_EQ(last_status, "FALSE");
+    EXPECT_EQ(Status(), "FALSE");
     EXPECT_EQ(errmsg, "File <b>" + path + "</b> Not Found.");
     DataFree(t, "test");
     DataFree(name, "test");
@@ -312,9 +312,9 @@ TEST_F(DelimitedFiles, WritesAndAppends) {
   };
   for (const Case& c : cases) {
     Data* value = TableOf(c.value);
-    last_status = "unset";
+    SetFileStatus(false);
     EXPECT_EQ(PutOrAppFile(dir / "out.txt", value, c.ts, 0), 0) << c.name;
-    EXPECT_EQ(last_status, "TRUE");
+    EXPECT_EQ(Status(), "TRUE");
     EXPECT_EQ(ReadBytes(dir / "out.txt"), c.bytes) << c.name;
     DataFree(value, "test");
   }
@@ -344,11 +344,11 @@ TEST_F(DelimitedFiles, RefusedNamesWriteNothing) {
   Data* value = DataCreateString("x", "test");
   std::string name = dir / "a b.txt";
   EXPECT_EQ(PutOrAppFile(name, value, nullptr, 0), 1);
-  EXPECT_EQ(last_status, "FALSE");
+  EXPECT_EQ(Status(), "FALSE");
   EXPECT_EQ(errmsg, "File <b></b> Not Found.");
   EXPECT_FALSE(std::filesystem::exists(name));
   EXPECT_EQ(PutOrAppFile(dir / "no/such/dir.txt", value, nullptr, 0), 1);
-  EXPECT_EQ(last_status, "FALSE");
+  EXPECT_EQ(Status(), "FALSE");
   DataFree(value, "test");
 }
 
@@ -362,7 +362,7 @@ TEST_F(DelimitedFiles, FailedReplacementKeepsTheOldFile) {
     Data* value = DataCreateText();
     for (int row = 0; row < 2000; ++row) DataPutIndex(value, 0, row, "a row of the new table", "test");
     int result = PutOrAppFile(target, value, nullptr, 0);
-    std::printf("%d %s", result, last_status.c_str());
+    std::printf("%d %s", result, Status().c_str());
   });
   EXPECT_EQ(r.out, "1 FALSE");
   EXPECT_EQ(ReadBytes(target), "old content\n");
