@@ -3,12 +3,12 @@
 #include <string>
 
 #include "core/data.h"
-#include "expect_fatal.h"
+#include "tests/support/expect_fatal.h"
 #include "library/put_item_direct.h"
 #include "library/table_cells.h"
 #include "library/table_edit.h"
 #include "library/table_join.h"
-#include "value_notation.h"
+#include "tests/library/value_notation.h"
 
 namespace {
 
@@ -283,13 +283,13 @@ TEST(PutItemDirectDeathTest, BadIndicesEndTheRun) {
     Value col = Make(c.col), row = Make(c.row), value = Make(c.value);
     int column = 0, line = 0;
     EXPECT_FATAL(PutItemDirectIndices("NAME", col.get(), row.get(), value.get(), &column, &line),
-                 "Problem Encountered:\n\n" + Literal(c.message) + "\n")
+                 c.message)
         << c.col << ", " << c.row;
   }
   Value zero = Make("0"), one = Make("1"), value = Make("v");
   int column = 0, line = 0;
   EXPECT_FATAL(PutItemDirectIndices("@PTR", zero.get(), one.get(), value.get(), &column, &line),
-               Literal("Index 0.000000 to Variable Name @PTR is not a positive integer"));
+               "Index 0.000000 to Variable Name @PTR is not a positive integer");
 }
 
 TEST(PutItemDirect, GoodIndices) {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/memory.h"
-#include "expect_fatal.h"
-#include "value_notation.h"
+#include "tests/support/expect_fatal.h"
+#include "tests/library/value_notation.h"
 
 namespace {
 
@@ -102,7 +102,7 @@ TEST(TextBasicDeathTest, RepeatBeyondTheAllocationBoundEndsTheRun) {
   Value text = Make("abcdefgh");
   Value count = Make("2147483647");
   // 8 x 2147483647 bytes, computed in 64 bits: far beyond the bound, never wrapped around.
-  EXPECT_FATAL(RepText(text.get(), count.get()), "Problem Encountered:\n\nCannot malloc RepText \\(17179869177\\)");
+  EXPECT_FATAL(RepText(text.get(), count.get()), "Cannot malloc RepText (17179869177)");
   Value small = Make("ab");
   Value half_bound = Make(std::to_string(AllocationBound() / 2 + 1));
   EXPECT_FATAL(RepText(small.get(), half_bound.get()), "Cannot malloc RepText");
