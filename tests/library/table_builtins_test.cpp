@@ -163,6 +163,29 @@ TEST(TableBuiltins, JoiningTables) {
   Check(cases, std::size(cases));
 }
 
+TEST(TableBuiltins, EmptyValue) {
+  // The empty text is a 1 x 1 table whose cell is empty.
+  const Case cases[] = {
+      {"ROWS", Call(NumRows, {""}), "1"},
+      {"ITEMS", Call(NumItems, {""}), "1"},
+      {"GETITEM", Call(GetItem, {"", "1", "1"}), ""},
+      {"GETTABLE", Call(SubTable, {"", "1", "2", "1", "1"}), "{,}"},
+      {"GETCOL", Call(Column, {"", "1"}), ""},
+      {"DELCOLS", Call(DelCols, {"", "1", "1"}), ""},
+      {"DELROW", Call(DelRow, {"", "2"}), ""},
+      {"INSCOLS", Call(InsCols, {"", "1", "1"}), "{,}"},
+      {"INSROWS", Call(InsRows, {"", "3", "1"}), "{;;}"},
+      {"INSINDEXCOL", Call(InsIdxCl, {"", "1"}), "{1,}"},
+      {"FILLROW", Call(FillRow, {"", "1", "x"}), "x"},
+      {"MERGE", Call(Merge, {"", ""}), "{,}"},
+      {"APPEND", Call(Append, {"", ""}), "{;}"},
+      {"PASTETABLE", Call(TabToTab, {"", "2", "1", ""}), "{,}"},
+      {"SWITCHROWS", Call(SwchRows, {"", "1", "2"}), "{;}"},
+      {"REVERSEROWS", Call(TabFlipV, {""}), ""},
+  };
+  Check(cases, std::size(cases));
+}
+
 TEST(TableBuiltins, SizeLimits) {
   Value t = Make(kT);
   Value v = Make("v");
