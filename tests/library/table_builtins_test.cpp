@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/data.h"
+#include "core/variables.h"
 #include "tests/support/expect_fatal.h"
 #include "library/put_item_direct.h"
 #include "library/table_cells.h"
@@ -321,4 +322,18 @@ TEST(PutItemDirect, GoodIndices) {
   PutItemDirectIndices("NAME", col.get(), row.get(), value.get(), &column, &line);
   EXPECT_EQ(column, 1000);
   EXPECT_EQ(line, 100000);
+}
+
+TEST(PutItemDirect, StoresIntoTheVariable) {
+  FreeAllVariableTables();
+  PushVariableTable();
+  Value col = Make("3"), row = Make("2"), value = Make("{v,w}"), one = Make("1");
+  Value first = Make("v");
+  PutItemDirect("grid", one.get(), one.get(), first.get());
+  PutItemDirect("GRID", col.get(), row.get(), first.get());
+  Data* grid = GetData("GRID", "test");
+  EXPECT_EQ(Show(grid), "{v,,;,,v}");
+  EXPECT_EQ(Show(first.get()), "v");  // the value is copied, not taken
+  DataFreeIfNecessary(grid, "test");
+  FreeAllVariableTables();
 }
