@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/data.h"
-#include "library/comparators_interim.h"
+#include "library/number_model.h"
 
 // A comparator: non-zero when its relation holds; nullptr is the absent text.
 using Comparator = int (*)(const char* string1, const char* string2);
