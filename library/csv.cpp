@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "library/table_args.h"
+#include "library/error_values.h"
+#include "library/table_work.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ std::string GetCSVStringWithQuotes(std::string_view list, char delim, char escap
 }
 
 Data* CSVToTable(const Data* data, char delim, char escape, CSVFieldReader reader) {
-  if (!IsTextValue(data)) return DataCreateError("CSVToTable");
+  if (!DataIsTextTable(data)) return DataCreateError("CSVToTable");
   std::string_view text = data->first();
   // Every line feed makes a row, those inside quoted fields too.
   std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
@@ -73,7 +74,7 @@ Data* CSVToTable(const Data* data, char delim, char escape, CSVFieldReader reade
 }
 
 std::string TableToCSV(const Data* table, char delim, char escape, bool addquotes) {
-  std::size_t cells = CellCount(table);
+  std::size_t cells = table->text.size();
   std::size_t length = 0;
   for (std::size_t i = 0; i < cells; ++i) length += table->text[i].size() + 3;
   std::string csv;
@@ -101,11 +102,11 @@ Data* CSVToTable3(const Data* list, std::string_view delim, std::string_view esc
 }
 
 Data* TableToCSV1(const Data* table) {
-  if (!IsTextValue(table)) return DataCreateError("TableToCSV");
+  if (!DataIsTextTable(table)) return DataCreateError("TableToCSV");
   return DataCreateString(TableToCSV(table, ',', '^', true), "TableToCSV");
 }
 
 Data* TableToCSV3(const Data* table, std::string_view delim, std::string_view escape) {
-  if (!IsTextValue(table)) return DataCreateError("TableToCSV");
+  if (!DataIsTextTable(table)) return DataCreateError("TableToCSV");
   return DataCreateString(TableToCSV(table, FirstOr(delim, ','), FirstOr(escape, '^'), false), "TableToCSV");
 }

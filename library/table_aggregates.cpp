@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "library/comparators_interim.h"
-#include "library/table_args.h"
+#include "library/error_values.h"
+#include "library/number_args.h"
+#include "library/number_model.h"
+#include "library/table_work.h"
 
 namespace {
 
@@ -13,8 +15,8 @@ namespace {
 template <typename Step>
 int WalkNumbers(const Data* data, int* count, Step step) {
   *count = 0;
-  if (!IsTextValue(data)) return 3;
-  std::size_t cells = CellCount(data);
+  if (!DataIsTextTable(data)) return 3;
+  std::size_t cells = data->text.size();
   for (std::size_t i = 0; i < cells; ++i) {
     const std::string& text = data->text[i];
     if (!IsLegalNumber(text)) continue;
@@ -110,9 +112,11 @@ namespace {
 
 // The column (or row) call: the index is tested against the table's own extent.
 Data* GeneralNumericLineCall(const Data* tableinput, const Data* which, Aggregate aggregate, bool column) {
-  if (!IsTextValue(tableinput)) return DataTableError();
+  if (!DataIsTextTable(tableinput)) return DataTableError();
   int index = 0;
-  if (Data* error = TableIndexCheck(which, column ? tableinput->cols : tableinput->rows, &index)) return error;
+  int extent = column ? tableinput->cols : tableinput->rows;
+  if (Data* error = IndexArguments({{which, extent, &index}})) return error;
+  if (extent < 1) return DataTableRangeError();
   Data* line = column ? DataToSubDataNew(tableinput, index, index, 1, tableinput->rows)
                       : DataToSubDataNew(tableinput, 1, tableinput->cols, index, index);
   double number = 0;

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core/mystring.h"
-#include "library/comparators_interim.h"
-#include "library/table_args.h"
+#include "library/error_values.h"
+#include "library/table_work.h"
 
 namespace {
 
@@ -16,7 +16,9 @@ std::vector<int> GroupRows(const Data* data) {
   std::size_t cols = static_cast<std::size_t>(data->cols);
   std::size_t rows = static_cast<std::size_t>(data->rows);
   std::vector<std::string> upper(rows * cols);
-  for (std::size_t i = 0; i < upper.size(); ++i) upper[i] = GetUpperString(data->text[i]);
+  for (std::size_t r = 0; r < rows; ++r)
+    for (std::size_t c = 0; c < cols; ++c)
+      upper[r * cols + c] = GetUpperString(data->cell(static_cast<int>(c), static_cast<int>(r)));
   auto compare = [&](int a, int b) {
     for (std::size_t c = 0; c < cols; ++c) {
       int order = upper[a * cols + c].compare(upper[b * cols + c]);
@@ -43,8 +45,8 @@ Data* KeepRows(const Data* data, const std::vector<bool>& keep) {
   std::size_t to = 0;
   for (std::size_t r = 0; r < keep.size(); ++r) {
     if (!keep[r]) continue;
-    std::copy_n(data->text.begin() + static_cast<std::ptrdiff_t>(r * cols), cols,
-                result->text.begin() + static_cast<std::ptrdiff_t>(to * cols));
+    for (std::size_t c = 0; c < cols; ++c)
+      result->text[to * cols + c] = data->cell(static_cast<int>(c), static_cast<int>(r));
     ++to;
   }
   return result;
@@ -53,8 +55,8 @@ Data* KeepRows(const Data* data, const std::vector<bool>& keep) {
 }  // namespace
 
 Data* DeleteDupRow(const Data* data) {
-  if (!IsTextValue(data)) return DataTableError();
-  if (data->rows < 2 || CellCount(data) != data->text.size()) return DataCopy(data);
+  if (!DataIsTextTable(data)) return DataTableError();
+  if (data->rows < 2) return DataCopy(data);
   std::vector<int> group = GroupRows(data);
   std::vector<bool> keep(group.size());
   for (std::size_t r = 0; r < group.size(); ++r) keep[r] = group[r] == static_cast<int>(r);
@@ -62,8 +64,7 @@ Data* DeleteDupRow(const Data* data) {
 }
 
 Data* GetDupRow(const Data* data) {
-  if (!IsTextValue(data)) return DataTableError();
-  if (CellCount(data) != data->text.size()) return DataCreateText();
+  if (!DataIsTextTable(data)) return DataTableError();
   std::vector<int> group = GroupRows(data);
   std::vector<int> size(group.size());
   for (int g : group) ++size[g];

@@ -1,13 +1,13 @@
 #include "library/table_equality.h"
 
-#include "library/comparators_interim.h"
-#include "library/table_args.h"
+#include "library/comparators.h"
+#include "library/table_work.h"
 
 namespace {
 
 template <typename Equal>
 Data* TablesEqual(const Data* table1, const Data* table2, Equal equal) {
-  if (!IsTextValue(table1) || !IsTextValue(table2)) return DataCreateFalse();
+  if (!DataIsTextTable(table1) || !DataIsTextTable(table2)) return DataCreateFalse();
   if (table1->rows != table2->rows || table1->cols != table2->cols) return DataCreateFalse();
   for (int r = 0; r < table1->rows; ++r)
     for (int c = 0; c < table1->cols; ++c)
@@ -23,10 +23,10 @@ Data* TabEqual(const Data* table1, const Data* table2) {
 
 Data* TabAEql(const Data* table1, const Data* table2) {
   return TablesEqual(table1, table2,
-                     [](const std::string& a, const std::string& b) { return CompareCells(StringEqualTo, a, b) != 0; });
+                     [](const std::string& a, const std::string& b) { return StringEqualTo(a, b) != 0; });
 }
 
 Data* TabNEql(const Data* table1, const Data* table2) {
   return TablesEqual(table1, table2,
-                     [](const std::string& a, const std::string& b) { return CompareCells(NumberEqualTo, a, b) != 0; });
+                     [](const std::string& a, const std::string& b) { return NumberEqualTo(a, b) != 0; });
 }

@@ -3,17 +3,22 @@
 #include <algorithm>
 #include <vector>
 
-#include "library/table_args.h"
+#include "library/error_values.h"
+#include "library/number_args.h"
+#include "library/table_work.h"
 
 Data* Layout(const Data* tablestruct, const Data* layouttable) {
-  if (!IsTextValue(tablestruct) || !IsTextValue(layouttable)) return DataTableError();
+  if (!DataIsTextTable(tablestruct) || !DataIsTextTable(layouttable)) return DataTableError();
   int items = layouttable->cols;
   if (items > kMaxCols) return DataTableIndexError();
   // Every bracketed item is checked before anything is built.
   std::vector<int> columns(static_cast<std::size_t>(items), 0);
   for (int k = 0; k < items; ++k) {
     if (layouttable->cell(k, 1) != "index") continue;
-    if (Data* error = TableIndexCheckText(layouttable->cell(k, 0), kMaxCols, &columns[k])) return error;
+    Data* item = DataCreateString(layouttable->cell(k, 0), "Layout");
+    Data* error = IndexArguments({{item, kMaxCols, &columns[k]}});
+    DataFree(item, "Layout");
+    if (error) return error;
   }
   int rows = std::max(tablestruct->rows, 1);
   Data* result = DataCreateText();

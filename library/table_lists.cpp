@@ -2,17 +2,19 @@
 
 #include <vector>
 
-#include "library/comparators_interim.h"
-#include "library/table_args.h"
+#include "library/error_values.h"
+#include "library/number_args.h"
+#include "library/table_text.h"
+#include "library/table_work.h"
 
 std::size_t DataTotalLength(const Data* data) {
   std::size_t total = 0;
-  for (std::size_t i = 0, n = CellCount(data); i < n; ++i) total += data->text[i].size();
+  for (const std::string& cell : data->text) total += cell.size();
   return total;
 }
 
 std::string DataToListStruct(const Data* data, std::string_view delimiter) {
-  std::size_t cells = CellCount(data);
+  std::size_t cells = data->text.size();
   std::string list;
   list.reserve(DataTotalLength(data) + (cells > 0 ? (cells - 1) * delimiter.size() : 0));
   for (std::size_t i = 0; i < cells; ++i) {
@@ -27,11 +29,11 @@ namespace {
 // Joins one column (row) of the table, the first without `which`; beyond the table's extent
 // the line is all empty cells.
 Data* LineToList(const Data* inputtable, const Data* which, const Data* delimiterstruct, bool column) {
-  if (!IsTextValue(inputtable) || !IsTextValue(delimiterstruct) || DataIsTable(delimiterstruct))
+  if (!DataIsTextTable(inputtable) || !DataIsTextTable(delimiterstruct) || DataIsTable(delimiterstruct))
     return DataTableError();
   int index = 1;
   if (which)
-    if (Data* error = TableIndexCheck(which, column ? kMaxCols : kMaxRows, &index)) return error;
+    if (Data* error = IndexArguments({{which, column ? kMaxCols : kMaxRows, &index}})) return error;
   const std::string& delimiter = delimiterstruct->first();
   int count = column ? inputtable->rows : inputtable->cols;
   std::string list;
@@ -81,7 +83,7 @@ Data* MakeFromItemList(std::string_view text, std::string_view delimiter, bool c
 }
 
 Data* ListToLine(const Data* liststruct, const Data* delimiterstruct, bool column) {
-  if (!IsTextValue(liststruct) || !IsTextValue(delimiterstruct) || DataIsTable(liststruct) ||
+  if (!DataIsTextTable(liststruct) || !DataIsTextTable(delimiterstruct) || DataIsTable(liststruct) ||
       DataIsTable(delimiterstruct))
     return DataTableError();
   return MakeFromItemList(liststruct->first(), delimiterstruct->first(), column);
@@ -107,7 +109,7 @@ Data* LstToCol(const Data* l, const Data* d) { return ListToLine(l, d, true); }
 Data* LstToRow(const Data* l, const Data* d) { return ListToLine(l, d, false); }
 
 Data* TableToList(const Data* table, const Data* delimiter) {
-  if (!IsTextValue(table) || !IsTextValue(delimiter) || delimiter->rows != 1 || delimiter->cols != 1)
+  if (!DataIsTextTable(table) || !DataIsTextTable(delimiter) || delimiter->rows != 1 || delimiter->cols != 1)
     return DataCreateError("TableToList");
   return DataCreateString(DataToListStruct(table, delimiter->first()), "TableToList");
 }

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "library/table_args.h"
+#include "library/error_values.h"
+#include "library/number_args.h"
+#include "library/number_model.h"
+#include "library/table_text.h"
+#include "library/table_work.h"
 
 namespace {
 
@@ -61,7 +65,7 @@ Data* Search(const Lines& lines, Test test) {
 
 Data* SearchSingle(const Data* data, bool rows, int key, const std::string& search, Comparator comp, bool in) {
   return Search(Lines{data, rows, key - 1}, [&](const std::string& cell) {
-    return in ? CompareCells(comp, search, cell) : CompareCells(comp, cell, search);
+    return in ? comp(search, cell) : comp(cell, search);
   });
 }
 
@@ -69,7 +73,7 @@ Data* SearchMult(const Data* data, bool rows, int key, const Data* searchtable, 
   std::vector<const std::string*> values;
   for (int r = 0; r < searchtable->rows; ++r) values.push_back(&searchtable->cell(0, r));
   return Search(Lines{data, rows, key - 1}, [&](const std::string& cell) {
-    auto holds = [&](const std::string* value) { return CompareCells(comp, cell, *value) != 0; };
+    auto holds = [&](const std::string* value) { return comp(cell, *value) != 0; };
     return specifier == kSearchAny ? std::any_of(values.begin(), values.end(), holds)
                                    : std::all_of(values.begin(), values.end(), holds);
   });
@@ -84,11 +88,11 @@ struct Target {
 
 Target CheckTarget(const Data* inputtable, const Data* which, bool rows) {
   Target target;
-  if (!IsTextValue(inputtable)) {
+  if (!DataIsTextTable(inputtable)) {
     target.answer = DataTableError();
     return target;
   }
-  target.answer = TableIndexCheck(which, rows ? kMaxCols : kMaxRows, &target.index);
+  target.answer = IndexArguments({{which, rows ? kMaxCols : kMaxRows, &target.index}});
   return target;
 }
 
@@ -105,7 +109,7 @@ Data* OrdinarySearch(const Data* inputtable, const Data* which, const Data* sear
   if (target.answer) return target.answer;
   const std::string& first = searchstruct->first();
   if (BeyondTable(inputtable, target.index, rows))
-    return WholeOrEmpty(inputtable, CompareCells(comp, Data::empty_cell(), first));
+    return WholeOrEmpty(inputtable, comp(Data::empty_cell(), first));
   if (searchstruct->rows > 1) return SearchMult(inputtable, rows, target.index, searchstruct, comp, specifier);
   return SearchSingle(inputtable, rows, target.index, first, comp, false);
 }
@@ -116,7 +120,7 @@ Data* InSearch(const Data* inputtable, const Data* which, const Data* searchstru
   if (target.answer) return target.answer;
   const std::string& first = searchstruct->first();
   if (BeyondTable(inputtable, target.index, rows))
-    return WholeOrEmpty(inputtable, CompareCells(comp, first, Data::empty_cell()));
+    return WholeOrEmpty(inputtable, comp(first, Data::empty_cell()));
   return SearchSingle(inputtable, rows, target.index, first, comp, true);
 }
 
@@ -127,7 +131,7 @@ Data* NumberSearch(const Data* inputtable, const Data* which, const Data* search
   const std::string& number = searchstruct->first();
   if (!IsLegalNumber(number)) return DataNumberError();
   if (BeyondTable(inputtable, target.index, rows))
-    return WholeOrEmpty(inputtable, CompareCells(comp, Data::empty_cell(), number));
+    return WholeOrEmpty(inputtable, comp(Data::empty_cell(), number));
   return SearchSingle(inputtable, rows, target.index, number, comp, false);
 }
 

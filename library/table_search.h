@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/data.h"
-#include "library/comparators_interim.h"
+#include "library/comparators.h"
 
 // Specifier of the text searches: a single value only, any value of a list, every value of it.
 enum SearchSpecifier { kSearchSingle = 0, kSearchAny = 1, kSearchAll = 2 };

@@ -5,7 +5,10 @@
 #include <utility>
 
 #include "core/mystring.h"
-#include "library/table_args.h"
+#include "library/error_values.h"
+#include "library/number_args.h"
+#include "library/number_model.h"
+#include "library/table_work.h"
 
 namespace {
 
@@ -42,9 +45,9 @@ class ExactSort {
     int i = start - 1, j = end + 1;
     for (;;) {
       do --j;
-      while (j > start && CompareCells(comp1_, Key(j), pivot));
+      while (j > start && comp1_(Key(j), pivot));
       do ++i;
-      while (i < end && CompareCells(comp2_, Key(i), pivot));
+      while (i < end && comp2_(Key(i), pivot));
       if (j <= i) return j;
       std::swap(order_[i], order_[j]);
     }
@@ -61,7 +64,7 @@ void TiePass(const std::vector<const std::string*>& keys, std::vector<int>& orde
   int r = 0;
   while (r < n - 1) {
     int s = r + 1;
-    while (s < n && CompareCells(eqcomp, *keys[order[s]], *keys[order[r]])) ++s;
+    while (s < n && eqcomp(*keys[order[s]], *keys[order[r]])) ++s;
     if (s - r > 1) std::sort(order.begin() + r, order.begin() + s);
     r = s;
   }
@@ -106,6 +109,7 @@ bool FastSort(const std::vector<const std::string*>& keys, std::vector<int>& ord
 // Moves whole rows (or columns) into the order given.
 void ApplyOrder(Data* data, const std::vector<int>& order, bool rows) {
   std::size_t cols = static_cast<std::size_t>(data->cols);
+  data->text.resize(cols * static_cast<std::size_t>(data->rows));
   std::vector<std::string> cells(data->text.size());
   for (std::size_t k = 0; k < order.size(); ++k) {
     std::size_t from = static_cast<std::size_t>(order[k]);
@@ -121,7 +125,6 @@ void ApplyOrder(Data* data, const std::vector<int>& order, bool rows) {
 
 void SortLines(Data* data, int key, bool rows, Comparator comp1, Comparator comp2, Comparator eqcomp) {
   int lines = rows ? data->rows : data->cols;
-  if (CellCount(data) != data->text.size()) data->text.resize(CellCount(data));
   std::vector<const std::string*> keys(static_cast<std::size_t>(lines));
   for (int k = 0; k < lines; ++k) keys[k] = rows ? &data->cell(key - 1, k) : &data->cell(k, key - 1);
   std::vector<int> order = SortOrder(keys, comp1, comp2, eqcomp);
@@ -130,9 +133,9 @@ void SortLines(Data* data, int key, bool rows, Comparator comp1, Comparator comp
 
 Data* ColumnSort(const Data* inputtable, const Data* whichcolumn, Comparator comp1, Comparator comp2,
                  Comparator eqcomp) {
-  if (!IsTextValue(inputtable)) return DataTableError();
+  if (!DataIsTextTable(inputtable)) return DataTableError();
   int column = 0;
-  if (Data* error = TableIndexCheck(whichcolumn, kMaxCols, &column)) return error;
+  if (Data* error = IndexArguments({{whichcolumn, kMaxCols, &column}})) return error;
   Data* work = DataCopy(inputtable);
   if (column > work->cols || work->rows < 2) return work;
   DataSortByColumn(work, column, comp1, comp2, eqcomp);
@@ -163,9 +166,9 @@ void DataSortByRow(Data* data, int row, Comparator comp1, Comparator comp2, Comp
 }
 
 Data* DataRowSort(const Data* table, const Data* whichrow, Comparator comp1, Comparator comp2, Comparator eqcomp) {
-  if (!IsTextValue(table)) return DataTableError();
+  if (!DataIsTextTable(table)) return DataTableError();
   int row = 0;
-  if (Data* error = TableIndexCheck(whichrow, kMaxRows, &row)) return error;
+  if (Data* error = IndexArguments({{whichrow, kMaxRows, &row}})) return error;
   Data* work = DataCopy(table);
   if (row > work->rows || work->cols < 2) return work;
   DataSortByRow(work, row, comp1, comp2, eqcomp);

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/data.h"
-#include "library/comparators_interim.h"
+#include "library/comparators.h"
 
 // Sorts in place, 1-based key column (row). comp1 greater-than with comp2 less-than sorts
 // ascending, the other way round descending; eqcomp finds the runs of equal keys that keep

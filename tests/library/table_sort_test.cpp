@@ -7,7 +7,6 @@
 #include <fstream>
 #include <random>
 
-#include "library/comparators_interim.h"
 #include "tests/library/table_fixture.h"
 
 namespace {
