@@ -1,108 +1,11 @@
 #include "library/table_aggregates.h"
 
-#include <algorithm>
-#include <vector>
-
 #include "library/error_values.h"
 #include "library/number_args.h"
-#include "library/number_model.h"
 #include "library/table_work.h"
 
-namespace {
-
-// Walks the numeric cells of a table in storage order; `step` sees each number and gives
-// 0 to go on or a result code to stop with. A number beyond the limit stops the walk with 2.
-template <typename Step>
-int WalkNumbers(const Data* data, int* count, Step step) {
-  *count = 0;
-  if (!DataIsTextTable(data)) return 3;
-  std::size_t cells = data->text.size();
-  for (std::size_t i = 0; i < cells; ++i) {
-    const std::string& text = data->text[i];
-    if (!IsLegalNumber(text)) continue;
-    double number = 0;
-    if (ParseNumberWithErrorCheck(&number, text) == 2) return 2;
-    ++*count;
-    if (int code = step(number)) return code;
-  }
-  return *count == 0 ? 3 : 0;
-}
-
-// Folds the numbers with a checked operation, starting from `start`.
-template <typename Fold>
-int Accumulate(double* result, const Data* data, double start, Fold fold) {
-  double value = start;
-  int count;
-  int code = WalkNumbers(data, &count, [&](double number) { return fold(&value, number); });
-  if (code == 0) *result = value;
-  return code;
-}
-
-int Add(double* value, double number) { return AddWithErrorCheck(value, *value, number); }
-
-}  // namespace
-
-int DataMax(double* result, const Data* data) {
-  double best = 0;
-  int count;
-  int code = WalkNumbers(data, &count, [&](double number) {
-    if (count == 1 || number > best) best = number;
-    return 0;
-  });
-  if (code == 0) *result = best;
-  return code;
-}
-
-int DataMin(double* result, const Data* data) {
-  double best = 0;
-  int count;
-  int code = WalkNumbers(data, &count, [&](double number) {
-    if (count == 1 || number < best) best = number;
-    return 0;
-  });
-  if (code == 0) *result = best;
-  return code;
-}
-
-int DataAve(double* result, const Data* data) {
-  double sum = 0;
-  int count;
-  int code = WalkNumbers(data, &count, [&](double number) { return Add(&sum, number); });
-  if (code == 0) *result = sum / count;
-  return code;
-}
-
-int DataMed(double* result, const Data* data) {
-  std::vector<double> numbers;
-  int count;
-  int code = WalkNumbers(data, &count, [&](double number) {
-    numbers.push_back(number);
-    return 0;
-  });
-  if (code != 0) return code;
-  // The upper middle one for an even count; only the order matters, not a full sort.
-  auto middle = numbers.begin() + static_cast<std::ptrdiff_t>(numbers.size() / 2);
-  std::nth_element(numbers.begin(), middle, numbers.end());
-  *result = *middle;
-  return 0;
-}
-
-int DataProd(double* result, const Data* data) {
-  return Accumulate(result, data, 1.0,
-                    [](double* value, double number) { return MultiplyWithErrorCheck(value, *value, number); });
-}
-
-int DataSum(double* result, const Data* data) { return Accumulate(result, data, 0.0, Add); }
-
-int DataSumSquares(double* result, const Data* data) {
-  return Accumulate(result, data, 0.0, [](double* value, double number) {
-    double square = 0;
-    if (MultiplyWithErrorCheck(&square, number, number)) return 1;
-    return Add(value, square);
-  });
-}
-
 Data* GeneralNumericTableCall(const Data* tableinput, Aggregate aggregate) {
+  if (!DataIsTextTable(tableinput)) return DataTableError();
   double number = 0;
   if (aggregate(&number, tableinput) != 0) return DataCreateError("GeneralNumericTableCall");
   return DataSetNumber(DataCreateText(), number, "GeneralNumericTableCall");

@@ -3,7 +3,7 @@
 
 #include "core/data.h"
 
-// An aggregate (DataMax ... DataSumSquares, core/data.h): 0 success, 1 overflow, 2 a number
+// An aggregate (DataMax ... DataSumSquares of core/data.h): 0 success, 1 overflow, 2 a number
 // beyond the limit, 3 no numeric cell.
 using Aggregate = int (*)(double* result, const Data* data);
 
