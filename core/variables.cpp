@@ -6,11 +6,12 @@
 #include "core/data.h"
 #include "core/errors.h"
 #include "core/mystring.h"
-#include "library/number_stand_in.h"
+#include "engine/config.h"
+#include "files/sandbox.h"
+#include "library/number_model.h"
 
 VariableTable* variabletables = nullptr;
 VariableTable* lastvariabletable = nullptr;
-bool in_sandbox = false;
 
 namespace {
 
@@ -37,7 +38,7 @@ void CopyUpper(UpperName& out, std::string_view name) {
 // The copy every name passes before a lookup, direct or found through '@'.
 void varnamecpy(UpperName& out, std::string_view name) {
   if (name.size() >= kVariableNameSize)
-    exit_message(Fmt("Variable Name From Indirection %s is too long %d max", NameForMessage(name).c_str(),
+    exit_message(Fmt("Variable Name From Indirection %s is too long %d max", FileNameInMessage(name).c_str(),
                      static_cast<int>(kVariableNameSize)));
   CopyUpper(out, name);
 }
@@ -88,16 +89,25 @@ void PutIn(VariableTable* table, std::string_view upper, Data* newdata) {
   table->myvars.push_back(VariableCreate(upper, newdata));
 }
 
-// Resolves a leading '@' (the rest is read with GetData, so '@@' is indirection twice).
+constexpr const char* kGetTableMessage = "GetData of %s produced a table for a variable name";
+constexpr const char* kPutTableMessage = "PutData of %s produced a table for a variable name";
+
+// Resolves leading '@'s into the upper-cased target name. Each '@' reads the name after it as
+// GetData does and takes that one-cell value's text as the next name, so '@@' is indirection
+// twice; `tablemessage` reports a table at the outermost step.
 void ResolveName(UpperName& out, std::string_view varname, const char* tablemessage) {
-  if (varname.empty() || varname[0] != '@') {
-    varnamecpy(out, varname);
-    return;
+  std::size_t ats = 0;
+  while (ats < varname.size() && varname[ats] == '@') ++ats;
+  varnamecpy(out, varname.substr(ats));
+  for (std::size_t step = 1; step <= ats; ++step) {
+    Variable* var = Lookup(out.view());
+    const Data* value = var && var->vardata->type == DATA_TEXT ? var->vardata : nullptr;
+    if (value && (value->rows > 1 || value->cols > 1)) {
+      std::string_view written = varname.substr(ats - step);
+      exit_message(Fmt(step == ats ? tablemessage : kGetTableMessage, FileNameInMessage(written).c_str()));
+    }
+    varnamecpy(out, value ? std::string_view(value->first()) : std::string_view("ERROR"));
   }
-  Data* target = GetData(varname.substr(1), "indirection");
-  if (target->rows > 1 || target->cols > 1) exit_message(Fmt(tablemessage, NameForMessage(varname).c_str()));
-  varnamecpy(out, target->first());
-  DataFreeIfNecessary(target, "indirection");
 }
 
 // The text of cell (col, row), 0-based, of the visible variable; "ERROR" when it is missing.
@@ -120,7 +130,7 @@ std::string IndirectIndexName(std::string_view varname, int col, int row) {
 void PutChecked(std::string_view varname, Data* newdata, bool checked) {
   if (!variabletables) return;
   UpperName upper;
-  ResolveName(upper, varname, "PutData of %s produced a table for a variable name");
+  ResolveName(upper, varname, kPutTableMessage);
   if (checked && SandboxProtectsName(upper.view())) return;
   PutIn(SelectFor(upper.view()), upper.view(), newdata);
 }
@@ -137,12 +147,8 @@ bool PositionNumber(const Data* position, int* out) {
 
 }  // namespace
 
-std::string NameForMessage(std::string_view name) {
-  return doing_command_line ? std::string(name) : HtmlEscape(name);
-}
-
 bool SandboxProtectsName(std::string_view uppername) {
-  if (!in_sandbox) return false;
+  if (!InSandbox()) return false;
   return uppername == "#KUDREAD" || uppername == "#KUDWRITE" || uppername == "#KUDPARENT" ||
          uppername == "#KUDFILENAME";
 }
@@ -212,7 +218,7 @@ int VariableTableDefinedp(VariableTable* table, std::string_view inputvarname) {
 int VariableTablePutData(VariableTable* table, std::string_view inputname, Data* newdata) {
   if (!table) exit_message("Error - Variable Table Is Not Initialized - VariableTablePutData");
   if (inputname.size() >= kVariableNameSize)
-    exit_message(Fmt("Variable Name %s is too long.  Max Length = %d", NameForMessage(inputname).c_str(),
+    exit_message(Fmt("Variable Name %s is too long.  Max Length = %d", FileNameInMessage(inputname).c_str(),
                      static_cast<int>(kVariableNameSize)));
   UpperName upper;
   CopyUpper(upper, inputname);
@@ -274,23 +280,19 @@ void InstallVariableTables(std::vector<std::unique_ptr<VariableTable>>&& tables)
   SyncScopePointers();
 }
 
-Data* GetData(std::string_view varname, const char* debug) {
+// The visible variable's own value when it has the given type, else a new "ERROR".
+static Data* GetDataOfType(std::string_view varname, int type, const char* debug) {
   if (!variabletables) return DataCreateError(debug);
   UpperName upper;
-  ResolveName(upper, varname, "GetData of %s produced a table for a variable name");
+  ResolveName(upper, varname, kGetTableMessage);
   Variable* var = Lookup(upper.view());
-  if (!var || var->vardata->type != DATA_TEXT) return DataCreateError(debug);
+  if (!var || var->vardata->type != type) return DataCreateError(debug);
   return var->vardata;
 }
 
-Data* GetDataGIF(std::string_view varname, const char* debug) {
-  if (!variabletables) return DataCreateError(debug);
-  UpperName upper;
-  ResolveName(upper, varname, "GetData of %s produced a table for a variable name");
-  Variable* var = Lookup(upper.view());
-  if (!var || var->vardata->type != DATA_GIF) return DataCreateError(debug);
-  return var->vardata;
-}
+Data* GetData(std::string_view varname, const char* debug) { return GetDataOfType(varname, DATA_TEXT, debug); }
+
+Data* GetDataGIF(std::string_view varname, const char* debug) { return GetDataOfType(varname, DATA_GIF, debug); }
 
 void PutData(std::string_view varname, Data* newdata) { PutChecked(varname, newdata, true); }
 
@@ -314,10 +316,13 @@ Data* GetDataIndex(std::string_view varname, int col, int row, const char* debug
   return DataGetIndexData(var->vardata, col - 1, row - 1, debug);
 }
 
-void PutDataIndex(std::string_view varname, int col, int row, Data* newdata) {
+void PutDataIndex(std::string_view varname, int col, int row, const Data* newdata) {
   if (!variabletables) return;
   if (!varname.empty() && varname[0] == '@') {
-    PutData(IndirectIndexName(varname, col - 1, row - 1), newdata);
+    // The whole value goes to the variable named in the cell; the caller keeps its own.
+    Data* copy = DataCopy(newdata);
+    PutData(IndirectIndexName(varname, col - 1, row - 1), copy);
+    DataFreeIfNecessary(copy, "PutDataIndex");
     return;
   }
   UpperName upper;
