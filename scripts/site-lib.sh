@@ -29,6 +29,10 @@ lighttpd_bin() { command -v lighttpd || echo /usr/sbin/lighttpd; }
 # site_start SITE-DIR PORT: starts lighttpd on the installation in the background and waits until
 # it answers; sets SITE_PID. Fails (with the server's log) when it does not come up.
 site_start() {
+  if curl -s -o /dev/null --max-time 1 "http://127.0.0.1:$2/" || [ $? -ne 7 ]; then
+    echo "port $2 on 127.0.0.1 is in use; choose another" >&2
+    return 1
+  fi
   "$(lighttpd_bin)" -D -f "$1/lighttpd.conf" &
   SITE_PID=$!
   local i
@@ -38,7 +42,7 @@ site_start() {
       tail -n 5 "$1/logs/error.log" >&2 2>/dev/null || true
       return 1
     fi
-    curl -s -o /dev/null "http://127.0.0.1:$2/" && return 0
+    curl -s -o /dev/null --max-time 2 "http://127.0.0.1:$2/" && return 0
     sleep 0.05
   done
   echo "lighttpd does not answer on port $2" >&2

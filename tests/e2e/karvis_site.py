@@ -9,6 +9,8 @@ import subprocess
 import tempfile
 import time
 import unittest
+import urllib.error
+import urllib.request
 from html.parser import HTMLParser
 
 SOURCE = os.environ.get("KARVIS_SOURCE_DIR") or os.path.dirname(os.path.dirname(os.path.dirname(
@@ -166,13 +168,22 @@ class Site:
         raise AssertionError("lighttpd did not start: %s" % self.log("error.log"))
 
     def _start(self):
+        # A file only this installation serves tells its server from one that took the port.
+        marker = "site %s\n" % self.dir
+        with open(self.path("public", "e2e-site.txt"), "w") as f:
+            f.write(marker)
         self.server = subprocess.Popen([LIGHTTPD, "-D", "-f", os.path.join(self.dir, "lighttpd.conf")],
                                        stdin=subprocess.DEVNULL)
         for _ in range(200):
             if self.server.poll() is not None:
                 return False
             if port_open(self.port):
-                return True
+                try:
+                    with urllib.request.urlopen(self.url("/e2e-site.txt"), timeout=5) as r:
+                        if r.read().decode() == marker and self.server.poll() is None:
+                            return True
+                except (urllib.error.URLError, OSError):
+                    pass
             time.sleep(0.02)
         self.stop()
         return False
