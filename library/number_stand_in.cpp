@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr double kNumberLimit = 1e13;
-
 bool ReadNumber(const Data* data, double* number) {
   if (data->rows > 1 || data->cols > 1 || !IsLegalNumber(data->first())) return false;
   return ParseNumberWithErrorCheck(number, data->first()) == 0;
@@ -32,38 +30,6 @@ std::string Flattened(const Data* data) {
 }
 
 }  // namespace
-
-int IsLegalNumber(std::string_view check) {
-  std::size_t begin = 0, end = check.size();
-  while (end > begin && IsAsciiSpace(static_cast<unsigned char>(check[end - 1]))) --end;
-  while (begin < end && IsAsciiSpace(static_cast<unsigned char>(check[begin]))) ++begin;
-  std::string_view text = check.substr(begin, end - begin);
-  if (!text.empty() && text[0] == '-') text.remove_prefix(1);
-  std::size_t digits = 0, points = 0;
-  for (char c : text) {
-    if (c == '.') {
-      if (++points > 1) return 0;
-    } else if (IsAsciiDigit(static_cast<unsigned char>(c))) {
-      ++digits;
-    } else {
-      return 0;
-    }
-  }
-  return digits > 0 ? 1 : 0;
-}
-
-int ParseNumberWithErrorCheck(double* returnvalue, std::string_view inputstring) {
-  std::string text(inputstring);
-  double value = std::strtod(text.c_str(), nullptr);
-  if (std::fabs(value) > kNumberLimit) return 2;
-  *returnvalue = value;
-  return 0;
-}
-
-int IsLongTest(double test) {
-  if (!(test >= static_cast<double>(INT32_MIN) && test <= static_cast<double>(INT32_MAX))) return 0;
-  return static_cast<double>(static_cast<std::int32_t>(test)) == test ? 1 : 0;
-}
 
 Data* Plus(Data* left, Data* right, const char* debug) {
   bool left_single = left->rows == 1 && left->cols == 1 && IsLegalNumber(left->first());
