@@ -12,6 +12,7 @@ std::string ifileln;
 long datenow = 0;
 int doing_start = 0;
 long inputindex = 0;
+std::string ifile;
 
 void BuildSessionFileNames() {
   std::string base = pathsys + "/" + uid;
