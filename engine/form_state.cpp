@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "engine/page_interim.h"
+#include "engine/history.h"
 #include "engine/session_link.h"
 
 short fixhtml_inform = 0;

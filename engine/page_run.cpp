@@ -9,13 +9,17 @@
 #include "core/output.h"
 #include "core/variables.h"
 #include "engine/config.h"
-#include "engine/encoded_page.h"
+#include "engine/file_type.h"
 #include "engine/form_fill.h"
+#include "engine/form_input.h"
 #include "engine/form_state.h"
 #include "engine/html_copy.h"
+#include "engine/history.h"
 #include "engine/link_rewrite.h"
+#include "engine/page_file.h"
 #include "engine/page_interim.h"
 #include "engine/session_globals.h"
+#include "engine/start.h"
 #include "files/path_resolver.h"
 #include "files/sandbox.h"
 #include "library/delimited_files.h"
@@ -39,10 +43,6 @@ void PutText(std::string_view name, std::string_view text) {
   DataFreeIfNecessary(value, "common");
 }
 
-[[noreturn]] void FatalWithName(const char* format, std::string_view name) {
-  exit_message(Fmt(format, FileNameInMessage(name).c_str()));
-}
-
 // A script error that ends the run, shown after the output so far.
 [[noreturn]] void EndWithScriptError(std::string_view message) {
   SetErrmsg(message);
@@ -61,7 +61,7 @@ void ReadDelimiterFile() {
 // The request input, and #FHTML when the session has none yet: the query of a GET request or
 // the content type of a POST request.
 void TakeRequestInput() {
-  const bool force_get = doing_command_line;
+  const bool force_get = doing_command_line || DoingExecStart;
   ReadRequestInput(force_get);
   const char* method = force_get ? "GET" : ourGetenv("REQUEST_METHOD");
   std::string examined;
@@ -83,29 +83,6 @@ void ApplyPageDelimiters() {
   if (delims->type == DATA_TEXT && delims->rows > 1 && delims->text.size() > 1)
     ReplaceDelimiters(inputbuffer, delims->text[0], delims->text[1]);
   DataFreeIfNecessary(delims, "common");
-}
-
-// Reads the page file into inputbuffer, decoded when it is an encoded page.
-void LoadPage(std::string_view shown) {
-  std::FILE* file = std::fopen(ifile.c_str(), "rb");
-  if (!file) FatalWithName("Error opening input file %s\n", shown);
-  long size = -1;
-  if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
-  if (size < 0 || std::fseek(file, 0, SEEK_SET) != 0) {
-    std::fclose(file);
-    FatalWithName("Error getting file size from %s\n", ifile);
-  }
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
-  std::fclose(file);
-  if (got != bytes.size()) FatalWithName("Error reading html %s\n", shown);
-  if (!doing_command_line && IsEncrypted(bytes)) {
-    std::optional<std::string> plain = UnencryptInputBuffer(bytes);
-    if (!plain) FatalWithName("Error reading html %s\n", shown);
-    inputbuffer = std::move(*plain);
-  } else {
-    inputbuffer = std::move(bytes);
-  }
 }
 
 // Steps a and b of loading a page: #BACK, #CURR and the current directory.
@@ -219,15 +196,8 @@ void RunCommandLinePage() {
 
 void Finish() {
   EndFormAtPageEnd();
-  Data* logout = GetData("KARVIS.LOGOUT", "common");
-  bool logging_out = EqualsIgnoreCase(logout->first(), "YES");
-  DataFreeIfNecessary(logout, "common");
-  if (logging_out) {
-    DeleteHistoryAndDataFiles();
-  } else {
-    ReleaseFormFillValues();
-    SaveHistoryAndDataFiles(1);
-  }
+  ReleaseFormFillValues();
+  SaveOrDeleteSessionFiles();
   CompleteHeader();
   WriteStdout(outputbuffer);
   if (std::ferror(stdout)) exit_message("Error writing output html file");
@@ -235,12 +205,13 @@ void Finish() {
   if (fixhtml_inform) WriteStdout("</form>\n");
   if (foundslashhtml) WriteStdout("</html>\n");
   inputbuffer.clear();
+  RestoreRunUmask();
   UnlockProgram();
 }
 
 }  // namespace
 
-LinkRecord DecodeLinkRecord(std::string_view line) {
+LinkFields DecodeLinkRecord(std::string_view line) {
   static constexpr const char* kMissing[] = {
       "No Code String in History File Line",           "No Filename String in History File Line",
       "No Argument Name String in History File Line",  "No Argument Value String in History File Line",
@@ -254,7 +225,7 @@ LinkRecord DecodeLinkRecord(std::string_view line) {
     fields[k] = std::string(line.substr(pos, end - pos));
     pos = end + 1;
   }
-  LinkRecord record;
+  LinkFields record;
   record.code = std::move(fields[0]);
   record.filename = std::move(fields[1]);
   record.argname = std::move(fields[2]);
@@ -290,7 +261,7 @@ void common() {
   lay = 0;
   tempbuff.clear();
   tempbuff.reserve(5000);
-  LinkRecord link = DecodeLinkRecord(ifileln);
+  LinkFields link = DecodeLinkRecord(ifileln);
   if (doing_start) {
     read_startvbl();
     ReadDelimiterFile();
@@ -304,14 +275,14 @@ void common() {
   long branchtype = link.branchtype;
   for (;;) {
     inputindex = 0;
-    if (branchtype == 1 || branchtype == 2) {
+    if (branchtype == kBranchPage || branchtype == kBranchOverlay) {
       // The clicked link's argument is set once, for the page it leads to.
       if (!link.argname.empty()) PutText(link.argname, link.argvalue);
       link.argname.clear();
     }
-    if (branchtype == 1) {
+    if (branchtype == kBranchPage) {
       lay = 2;
-    } else if (branchtype == 2) {
+    } else if (branchtype == kBranchOverlay) {
       inputindex = link.overlayoffset;
       mode = OutputMode::kOverlay;
       lay = 3;
@@ -322,7 +293,7 @@ void common() {
     std::string shown = page.substr(0, page.find('#'));
     ifile = constructfilename(shown, kKudRead);
     EnterPage(page);
-    LoadPage(shown);
+    inputbuffer = LoadPageFile(ifile, shown);
     if (doing_command_line) {
       RunCommandLinePage();
       return;

@@ -14,7 +14,7 @@ extern int gotocounter;
 extern std::string inputbuffer;  // the page text
 
 // The link record's fields.
-struct LinkRecord {
+struct LinkFields {
   std::string code;
   std::string filename;
   std::string argname;
@@ -25,7 +25,7 @@ struct LinkRecord {
   std::string formvariables;
 };
 // Splits a link record; fatal when a field has no end.
-LinkRecord DecodeLinkRecord(std::string_view line);
+LinkFields DecodeLinkRecord(std::string_view line);
 
 // Every occurrence of `open` in `text` becomes "<<" and of `close` ">>", scanning from the
 // start and testing `open` first; nothing when either is empty.

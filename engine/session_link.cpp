@@ -3,13 +3,10 @@
 #include "core/data.h"
 #include "core/mystring.h"
 #include "core/variables.h"
+#include "engine/link_prefixes.h"
 #include "engine/session_globals.h"
 #include "platform/random15.h"
 
-std::string bstring;
-std::string fixpathstring;
-std::string startstring;
-std::string karvisstring;
 int extnum = 0;
 int aolflag = -1;
 

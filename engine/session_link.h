@@ -5,14 +5,6 @@
 #include <string>
 #include <string_view>
 
-// The link prefixes of the page view being produced, set by the session start and the resume:
-// the absolute prefix ending in the page-view number, its tail from "/karvis" on, and the entry
-// and session URL paths of the engine.
-extern std::string bstring;
-extern std::string fixpathstring;
-extern std::string startstring;
-extern std::string karvisstring;
-
 extern int extnum;   // the number of the next link minted on the page
 extern int aolflag;  // -1 until the first link of the run decides the URL tail
 

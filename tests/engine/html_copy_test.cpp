@@ -45,7 +45,7 @@ TEST_F(HtmlCopyTest, CodeBlocksAnswerWhereTheyStand) {
 
 TEST_F(HtmlCopyTest, ExitDisplayTextPassesUnchanged) {
   EXPECT_EQ(Copy("a\x03<a href=x.html> << >>\x03z"), "a<a href=x.html> << >>z");
-  EXPECT_TRUE(minted_links.empty());
+  EXPECT_TRUE(MintedLinks().empty());
 }
 
 TEST_F(HtmlCopyTest, DisplayedDelimitersAreText) {
@@ -53,7 +53,7 @@ TEST_F(HtmlCopyTest, DisplayedDelimitersAreText) {
   std::string shown = "x << y >> <a href=p.html>z";
   outputbuffer.clear();
   EXPECT_EQ(fixhtml(shown, 0, static_cast<long>(shown.size()), &ccur, CopySource::kDisplay), 0);
-  ASSERT_EQ(minted_links.size(), 1u);
+  ASSERT_EQ(MintedLinks().size(), 1u);
   EXPECT_EQ(outputbuffer, "x << y >> <a href=" + Link(0) + ">z");
   // Nor does a code block inside a displayed tag run.
   outputbuffer.clear();
@@ -81,7 +81,7 @@ TEST_F(HtmlCopyTest, FatalBrackets) {
 
 TEST_F(HtmlCopyTest, FormStillOpenAtTheClosingHtmlTagGetsItsHiddenFields) {
   std::string out = Copy("<form action=a.html><input type=checkbox name=c></html>");
-  ASSERT_EQ(minted_links.size(), 1u);
+  ASSERT_EQ(MintedLinks().size(), 1u);
   EXPECT_EQ(out, "<form action=" + Link(0) + "><input type=checkbox name=c>" +
                      "<INPUT TYPE=\"HIDDEN\" NAME=\"VELMORACVNLIST\" VALUE=\"c\">");
   EXPECT_EQ(fixhtml_inform, 1);

@@ -20,16 +20,16 @@ class LinkRewriteTest : public PageFixture {
  protected:
   void ExpectLinks(const std::vector<LinkCase>& cases) {
     for (const LinkCase& c : cases) {
-      minted_links.clear();
+      branch_list.clear();
       extnum = 0;
       std::string out = Copy(c.page);
-      ASSERT_EQ(minted_links.size(), c.targets.size()) << c.page;
+      ASSERT_EQ(MintedLinks().size(), c.targets.size()) << c.page;
       std::string expected = c.output;
       for (std::size_t k = 0; k < c.targets.size(); ++k) {
         std::string mark = "{" + std::to_string(k) + "}";
         for (std::size_t at; (at = expected.find(mark)) != std::string::npos;) expected.replace(at, mark.size(), Link(k));
-        EXPECT_EQ(minted_links[k].idx, static_cast<long>(k));
-        EXPECT_EQ(minted_links[k].target, c.targets[k]) << c.page;
+        EXPECT_EQ(MintedLinks()[k].idx, static_cast<long>(k));
+        EXPECT_EQ(MintedLinks()[k].target, c.targets[k]) << c.page;
       }
       EXPECT_EQ(out, expected) << c.page;
     }
@@ -40,13 +40,13 @@ class LinkRewriteTest : public PageFixture {
 
 TEST_F(LinkRewriteTest, MintedLinkHasTheSessionTokenLinkNumberCodeAndKey) {
   Copy("<a href=next.html>n</a><a href=other.html>o</a>");
-  ASSERT_EQ(minted_links.size(), 2u);
-  for (const MintedLink& m : minted_links) {
+  ASSERT_EQ(MintedLinks().size(), 2u);
+  for (const MintedLink& m : MintedLinks()) {
     EXPECT_GE(m.code, 100000000);
     EXPECT_LE(m.code, 1000000000);
   }
-  EXPECT_EQ(outputbuffer, "<a href=" + bstring + ".0" + std::to_string(minted_links[0].code) + "12345678>n</a><a href=" +
-                              bstring + ".1" + std::to_string(minted_links[1].code) + "12345678>o</a>");
+  EXPECT_EQ(outputbuffer, "<a href=" + bstring + ".0" + std::to_string(MintedLinks()[0].code) + "12345678>n</a><a href=" +
+                              bstring + ".1" + std::to_string(MintedLinks()[1].code) + "12345678>o</a>");
   EXPECT_EQ(extnum, 2);
 }
 
@@ -83,8 +83,8 @@ TEST_F(LinkRewriteTest, OutsideLinksKeepTheirValue) {
 
 TEST_F(LinkRewriteTest, PathReplacesTheOwnPrefix) {
   Copy("<a href=p.html path=https://other.org/cgi>");
-  ASSERT_EQ(minted_links.size(), 1u);
-  EXPECT_EQ(outputbuffer, "<a href=https://other.org/cgi/karvis.cgi/00123.4.0" + std::to_string(minted_links[0].code) +
+  ASSERT_EQ(MintedLinks().size(), 1u);
+  EXPECT_EQ(outputbuffer, "<a href=https://other.org/cgi/karvis.cgi/00123.4.0" + std::to_string(MintedLinks()[0].code) +
                               "12345678 >");
 }
 
@@ -160,7 +160,7 @@ TEST_F(LinkRewriteTest, FormWithoutActionStoresItsListUnderTheNextLink) {
   Copy("<form><input name=a></form><a href=x.html>");
   ASSERT_EQ(formlist.size(), 1u);
   EXPECT_EQ(formlist[0].ext, 0);
-  EXPECT_EQ(minted_links.at(0).idx, 0);
+  EXPECT_EQ(MintedLinks().at(0).idx, 0);
   EXPECT_EQ(outputbuffer, "<form><input name=a></form><a href=" + Link(0) + ">");
 }
 
@@ -184,7 +184,7 @@ TEST_F(LinkRewriteTest, ImagesBecomePublicUrls) {
     engine_config.virpathpublic = c.prefix;
     EXPECT_EQ(Copy(c.page), c.output) << c.page;
   }
-  EXPECT_TRUE(minted_links.empty());
+  EXPECT_TRUE(MintedLinks().empty());
 }
 
 TEST_F(LinkRewriteTest, BaseMovesTheCurrentDirectory) {

@@ -14,18 +14,28 @@
 #include "engine/config.h"
 #include "engine/current_directory.h"
 #include "engine/display_buffer.h"
+#include "engine/history.h"
 #include "engine/html_copy.h"
+#include "engine/link_prefixes.h"
 #include "engine/page_interim.h"
 #include "engine/session_globals.h"
 #include "engine/session_link.h"
 
-// One AddBranch call.
+// One minted link as AddBranch received it.
 struct MintedLink {
   long idx = 0;
   long code = 0;
   std::string target;
 };
-extern std::vector<MintedLink> minted_links;
+inline std::vector<MintedLink> MintedLinks() {
+  std::vector<MintedLink> links;
+  for (const BranchStruct& b : branch_list) {
+    std::string target = b.filetype == 2 ? b.overlay : b.filename;
+    if (!b.argname.empty()) target += " \x04" + b.argname + "\x04" + b.argval;
+    links.push_back(MintedLink{b.code1, b.code2, target});
+  }
+  return links;
+}
 void ClearPageSeams();
 
 class PageFixture : public ::testing::Test {
@@ -63,7 +73,7 @@ class PageFixture : public ::testing::Test {
 
   // The session link of the k-th minted link.
   std::string Link(std::size_t k) const {
-    const MintedLink& m = minted_links.at(k);
+    const MintedLink m = MintedLinks().at(k);
     return bstring + "." + std::to_string(m.idx) + std::to_string(m.code) + sessionkey;
   }
 

@@ -1,5 +1,4 @@
-// Stand-ins for what the session code and the code-block reader give the page run, until they
-// land: AddBranch records the links, and a code block is a tiny script of its own
+// A stand-in for the code-block reader until it lands: a code block is a tiny script of its own
 // ("D:text" displays text, "X:text" exit-displays it, "S:name=value" assigns).
 #include <string>
 #include <vector>
@@ -7,41 +6,19 @@
 #include "core/data.h"
 #include "core/variables.h"
 #include "engine/display_buffer.h"
+#include "engine/history.h"
 #include "engine/page_interim.h"
 #include "tests/engine/page_fixture.h"
 
-std::vector<MintedLink> minted_links;
-std::vector<FormListStruct> formlist;
-std::string ifile;
 long overlaybegin = 0;
 long overlayend = -1;
 
 void ClearPageSeams() {
-  minted_links.clear();
+  branch_list.clear();
   formlist.clear();
   overlaybegin = 0;
   overlayend = -1;
 }
-
-int getfiletype(std::string_view filename) {
-  std::string_view name = filename.substr(0, filename.find(' '));
-  std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos) return 2;
-  std::string ext(name.substr(dot + 1));
-  for (char& c : ext) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-  if (ext.find("HTM") != std::string::npos) return 1;
-  if (ext.find("MAP") != std::string::npos) return 3;
-  return 4;
-}
-
-void AddBranch(long idx, long key, std::string_view hrefstring) {
-  minted_links.push_back(MintedLink{idx, key, std::string(hrefstring)});
-}
-void SaveHistoryAndDataFiles(int) {}
-void DeleteHistoryAndDataFiles() {}
-void CreateVnameList(std::string_view) {}
-void read_startvbl() {}
-void ReadRequestInput(bool) {}
 
 namespace {
 
