@@ -1,0 +1,4 @@
+#include "core/registry.h"
+
+int xmlcasecompare = 0;
+int dotagresults = 0;
