@@ -110,8 +110,13 @@ int my_yyinput(int max_size) {
       pos = j + 8;
       continue;
     }
-    if (c == '/' && lexinputbuffer.substr(pos + 1, 7) == "COMMENT" && !IsAlnumAt(pos + 8))
-      ReaderFatal("%s - unmatched end comment", pos);
+    if (CommentClosesAt(pos)) {
+      // Only the capital form is a stray end comment; the others pass to the scanner whole.
+      if (lexinputbuffer.substr(pos + 1, 7) == "COMMENT") ReaderFatal("%s - unmatched end comment", pos);
+      copied.append(lexinputbuffer.substr(pos, 8));
+      pos += 8;
+      continue;
+    }
     copied += c;
     ++pos;
   }
@@ -123,7 +128,7 @@ int my_yyinput(int max_size) {
   return static_cast<int>(copied.size());
 }
 
-void call_parser(std::string_view newinputbuffer) {
+void BeginBlock(std::string_view newinputbuffer) {
   errorlist.clear();
   lexinputindex = overlaybegin;
   lexinputbuffer = newinputbuffer;
@@ -142,7 +147,9 @@ void call_parser(std::string_view newinputbuffer) {
   yy_switch_to_buffer(buffer);
   parse_error_context = &block_error_context;
   ResetGrammarState();
-  yyparse();
+}
+
+void EndBlock() {
   if (!parsestruct) exit_message("Base Struct Popped");
   if (parsestruct->type != FRAME_BASE) {
     std::string message;
@@ -150,6 +157,12 @@ void call_parser(std::string_view newinputbuffer) {
     exit_message(message);
   }
   PopParseStruct();
+}
+
+void call_parser(std::string_view newinputbuffer) {
+  BeginBlock(newinputbuffer);
+  yyparse();
+  EndBlock();
 }
 
 void call_parser_from_fixcom(std::string_view newinputbuffer) {

@@ -15,7 +15,7 @@ namespace {
 constexpr std::size_t kBodyStep = 5000;
 
 // Frames are recycled: a loop body pushes and pops its IF frames on every pass.
-std::vector<ParseStruct*> spare_frames;
+std::vector<ParseStruct*>& spare_frames = *new std::vector<ParseStruct*>();
 
 void Release(Data*& data, bool temporary) {
   if (!data) return;

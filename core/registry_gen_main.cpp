@@ -171,6 +171,12 @@ Registry ReadRegistry(const std::string& file) {
   return reg;
 }
 
+std::string Numbered(const char* prefix, int n) {
+  std::ostringstream s;
+  s << prefix << n;
+  return s.str();
+}
+
 std::string RuleFor(const Form& f) {
   std::string tok = TokenName(f.keyword);
   std::string label = "\"YACC-" + f.keyword + "\"";
@@ -202,14 +208,14 @@ std::string RuleFor(const Form& f) {
   int next_arg = 0;
   for (const auto& p : f.params) {
     if (p == "V") {
-      call_args.push_back("a" + std::to_string(++next_arg));
+      call_args.push_back(Numbered("a", ++next_arg));
     } else if (p == "T") {
-      call_args.push_back("TextArg(a" + std::to_string(++next_arg) + ")");
+      call_args.push_back("TextArg(" + Numbered("a", ++next_arg) + ")");
     } else if (p.rfind("K:", 0) == 0) {
       call_args.push_back(p.substr(2));
     } else {
       std::string lit = p.substr(2);
-      std::string name = "f" + std::to_string(++fresh);
+      std::string name = Numbered("f", ++fresh);
       if (lit == "\"\"") rule << " Data* " << name << " = DataCreateText();";
       else rule << " Data* " << name << " = DataCreateString(" << lit << ", " << label << ");";
       call_args.push_back(name);

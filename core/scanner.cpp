@@ -1,5 +1,6 @@
 #include "core/scanner.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "core/block_reader.h"
@@ -31,6 +32,33 @@ constexpr int MaxKeywordLength() {
   return max;
 }
 constexpr int kMaxKeywordLength = MaxKeywordLength();
+
+// Keyword look-up by an open-addressing hash table over the upper-cased word, built at compile
+// time from the generated keyword list.
+constexpr std::size_t kHashSize = 4096;
+static_assert(kHashSize > 2 * kKeywordCount);
+
+constexpr std::uint32_t HashWord(const char* text, int len) {
+  std::uint32_t h = 2166136261u;
+  for (int i = 0; i < len; ++i) h = (h ^ static_cast<unsigned char>(text[i])) * 16777619u;
+  return h;
+}
+
+struct KeywordHash {
+  std::int16_t slot[kHashSize];
+};
+
+constexpr KeywordHash BuildKeywordHash() {
+  KeywordHash table{};
+  for (auto& s : table.slot) s = -1;
+  for (int i = 0; i < kKeywordCount; ++i) {
+    std::size_t at = HashWord(kKeywords[i].text, kKeywords[i].len) & (kHashSize - 1);
+    while (table.slot[at] >= 0) at = (at + 1) & (kHashSize - 1);
+    table.slot[at] = static_cast<std::int16_t>(i);
+  }
+  return table;
+}
+constexpr KeywordHash kKeywordHash = BuildKeywordHash();
 
 // Refills of the code block's buffer ask the reader for at most this much at a time.
 constexpr int kReadSize = 256000;
@@ -206,17 +234,14 @@ std::string_view yytext() {
 }
 
 int LookupKeyword(std::string_view word) {
-  if (word.empty() || static_cast<int>(word.size()) > kMaxKeywordLength) return 0;
+  int len = static_cast<int>(word.size());
+  if (len == 0 || len > kMaxKeywordLength) return 0;
   char upper[64];
-  for (std::size_t i = 0; i < word.size(); ++i) upper[i] = AsciiUpper(word[i]);
-  upper[word.size()] = '\0';
-  int lo = 0, hi = kKeywordCount - 1;
-  while (lo <= hi) {
-    int mid = (lo + hi) / 2;
-    int c = std::strcmp(kKeywords[mid].text, upper);
-    if (c == 0) return kKeywords[mid].token;
-    if (c < 0) lo = mid + 1;
-    else hi = mid - 1;
+  for (int i = 0; i < len; ++i) upper[i] = AsciiUpper(word[static_cast<std::size_t>(i)]);
+  std::size_t at = HashWord(upper, len) & (kHashSize - 1);
+  for (int k; (k = kKeywordHash.slot[at]) >= 0; at = (at + 1) & (kHashSize - 1)) {
+    const KeywordEntry& entry = kKeywords[k];
+    if (entry.len == len && std::memcmp(entry.text, upper, static_cast<std::size_t>(len)) == 0) return entry.token;
   }
   return 0;
 }
