@@ -53,3 +53,5 @@ Data* FilePushLinkForm(Data* page, Data* name, Data* value, Data* extension) {
 }
 
 Data* SysDumpBare() { return DataCreateError("SysDumpBare"); }
+
+Data* ListItself(Data* list) { return list; }

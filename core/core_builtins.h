@@ -12,3 +12,5 @@ Data* GetLinkForm5(Data* page, Data* name, Data* value, Data* tag, Data* server)
 Data* GetLinkForm6(Data* page, Data* name, Data* value, Data* tag, Data* server, Data* namelist);
 Data* FilePushLinkForm(Data* page, Data* name, Data* value, Data* extension);
 Data* SysDumpBare();
+// ROW(list): the comma list itself is the result.
+Data* ListItself(Data* list);
