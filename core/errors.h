@@ -28,6 +28,9 @@ extern const ParseErrorContext* parse_error_context;
 
 // Escapes & < > " for text the engine writes into HTML.
 std::string HtmlEscape(std::string_view text);
+// An outside text (a file name, a request value) as a message shows it: escaped for HTML,
+// except on the command line.
+std::string MessageText(std::string_view text);
 
 [[noreturn]] void exit_message(std::string_view str);
 void yyerror(const char* s);
@@ -43,6 +46,8 @@ const std::string& er_NoInputFile(std::string_view name);
 // What the redirect needs of the session: save or delete its files. The session code installs it.
 extern void (*redirect_session_hook)();
 [[noreturn]] void exit_noerrormessage(std::string_view str);
+
+extern std::string private_root;  // the private tree's root; the configuration sets it
 
 // Appends one entry to /system/error/<errortype>; errmsg is unchanged by the call.
 void ErrorLog(std::string_view errortype, std::string_view errortext);

@@ -1,0 +1,279 @@
+#include "core/variable_file.h"
+
+#include <ctime>
+#include <vector>
+
+#include "core/data.h"
+#include "core/errors.h"
+#include "core/functions.h"
+#include "core/memory.h"
+#include "core/variables.h"
+#include "engine/config.h"
+#include "engine/session_globals.h"
+#include "library/clock_now.h"
+
+namespace {
+
+constexpr std::size_t kFunctionNameField = 100;
+constexpr std::string_view kNewHost = "newhost=";
+
+// A counted text: IntString (length + 1), the bytes and their NUL.
+void WriteCountedText(std::string_view text, std::string& out) {
+  WriteIntString(static_cast<std::int64_t>(text.size()) + 1, out);
+  out += text;
+  out += '\0';
+}
+
+// The bytes of a counted text whose count was read: `length` bytes (at most `max`) ending in
+// the NUL; false when damaged.
+bool TakeCountedText(ByteReader& in, std::int64_t length, std::int64_t max, std::string* text) {
+  std::string_view bytes;
+  if (length < 1 || length > max || !in.Take(static_cast<std::size_t>(length), &bytes) || bytes.back() != '\0')
+    return false;
+  text->assign(bytes.substr(0, bytes.size() - 1));
+  return true;
+}
+
+bool ReadNameList(ByteReader& in, std::vector<std::string>* names) {
+  std::int64_t count = ReadIntString(in);
+  if (count < 0) return false;
+  for (std::int64_t i = 0; i < count; ++i) {
+    std::string name;
+    if (!TakeCountedText(in, ReadIntString(in), static_cast<std::int64_t>(kVariableNameSize), &name)) return false;
+    names->push_back(std::move(name));
+  }
+  return true;
+}
+
+void WriteNameList(const std::vector<std::string>& names, std::string& out) {
+  WriteIntString(static_cast<std::int64_t>(names.size()), out);
+  for (const std::string& name : names) WriteCountedText(name, out);
+}
+
+// Key and save time; false when the bytes end early or the time is too long.
+bool ReadKeyAndTime(ByteReader& in, std::string* key, std::string* savetime) {
+  std::string_view bytes;
+  if (!in.Take(kSessionKeySize, &bytes)) return false;
+  key->assign(bytes);
+  std::int64_t length = ReadIntString(in);
+  if (length < 0 || length > static_cast<std::int64_t>(kSaveTimeMax) || !in.Take(static_cast<std::size_t>(length), &bytes))
+    return false;
+  savetime->assign(bytes);
+  return true;
+}
+
+std::string KeyField(std::string_view key) {
+  std::string field(key.substr(0, kSessionKeySize));
+  field.resize(kSessionKeySize, '\0');
+  return field;
+}
+
+}  // namespace
+
+void DataWriteToFileText(const Data* data, std::string& out) {
+  WriteIntString(data->cols, out);
+  WriteIntString(data->rows, out);
+  for (int row = 0; row < data->rows; ++row)
+    for (int col = 0; col < data->cols; ++col) {
+      const std::string& cell = data->cell(col, row);
+      if (cell.empty())
+        WriteIntString(0, out);
+      else
+        WriteCountedText(cell, out);
+    }
+}
+
+Data* DataReadFromFileText(ByteReader& in) {
+  std::size_t cells = 0;
+  Data* table = ReadTableSize(in, &cells);
+  if (!table) return nullptr;
+  for (std::size_t i = 0; i < cells; ++i) {
+    std::int64_t length = ReadIntString(in);
+    if (length == 0) continue;  // a null cell
+    if (!TakeCountedText(in, length, kIntStringMax, &table->text[i])) {
+      DataFree(table, "DataReadFromFileText");
+      return nullptr;
+    }
+  }
+  return table;
+}
+
+void DataWriteToFile(const Data* data, std::string& out) {
+  if (data->type != DATA_TEXT && data->type != DATA_GIF) {
+    ErrmsgPrintf("Unknown Data Type %d to DataWriteToFile", data->type);
+    exit_message(errmsg);
+  }
+  WriteIntString(data->type, out);
+  if (data->type == DATA_TEXT)
+    DataWriteToFileText(data, out);
+  else
+    DataWriteToFileGIF(data, out);
+}
+
+Data* DataReadFromFile(ByteReader& in) {
+  // An unknown type is damage like any other bad byte: the session restarts.
+  switch (ReadIntString(in)) {
+    case DATA_TEXT: return DataReadFromFileText(in);
+    case DATA_GIF: return DataReadFromFileGIF(in);
+    default: return nullptr;
+  }
+}
+
+void VariableWriteToFile(const Variable& var, std::string& out) {
+  WriteIntString(static_cast<std::int64_t>(var.name.size()), out);
+  out += var.name;
+  DataWriteToFile(var.vardata, out);
+}
+
+bool VariableReadFromFile(ByteReader& in, Variable* var) {
+  std::int64_t length = ReadIntString(in);
+  std::string_view name;
+  if (length < 0 || length >= static_cast<std::int64_t>(kVariableNameSize) ||
+      !in.Take(static_cast<std::size_t>(length), &name))
+    return false;
+  Data* value = DataReadFromFile(in);
+  if (!value) return false;
+  var->name.assign(name);
+  var->vardata = value;
+  DataSetVarPointer(value);
+  return true;
+}
+
+void FunctionWriteToFile(const Function& function, std::string& out) {
+  std::string field = function.name.substr(0, kFunctionNameField - 1);
+  field.resize(kFunctionNameField, '\0');
+  out += field;
+  WriteIntString(static_cast<std::int64_t>(function.code.size()), out);
+  out += function.code;
+  WriteNameList(function.paramlist, out);
+  WriteNameList(function.locallist, out);
+}
+
+Function* FunctionReadFromFile(ByteReader& in) {
+  std::string_view field, code;
+  if (!in.Take(kFunctionNameField, &field)) return nullptr;
+  std::size_t end = field.find('\0');
+  if (end == std::string_view::npos) return nullptr;
+  std::int64_t length = ReadIntString(in);
+  if (length < 0 || !in.Take(static_cast<std::size_t>(length), &code)) return nullptr;
+  auto function = std::make_unique<Function>();
+  function->name.assign(field.substr(0, end));
+  function->code.assign(code);
+  if (!ReadNameList(in, &function->paramlist) || !ReadNameList(in, &function->locallist)) return nullptr;
+  return function.release();
+}
+
+void VariableTableWriteToFile(const VariableTable& vartable, std::string& out) {
+  WriteIntString(static_cast<std::int64_t>(vartable.myvars.size()), out);
+  for (const Variable& var : vartable.myvars) VariableWriteToFile(var, out);  // least recently used first
+  WriteIntString(static_cast<std::int64_t>(vartable.myfunctions.size()), out);
+  for (std::size_t i = vartable.myfunctions.size(); i-- > 0;) FunctionWriteToFile(*vartable.myfunctions[i], out);
+}
+
+std::unique_ptr<VariableTable> VariableTableReadFromFile(ByteReader& in) {
+  auto table = std::make_unique<VariableTable>();
+  std::int64_t count = ReadIntString(in);
+  if (count < 0) return nullptr;
+  for (std::int64_t i = 0; i < count; ++i) {
+    Variable var;
+    if (!VariableReadFromFile(in, &var)) return nullptr;
+    VariableTablePutVariable(table.get(), std::move(var));
+  }
+  count = ReadIntString(in);
+  if (count < 0) return nullptr;
+  for (std::int64_t i = 0; i < count; ++i) {
+    Function* function = FunctionReadFromFile(in);
+    if (!function) return nullptr;
+    VariableTablePutFunction(table.get(), function);
+  }
+  return table;
+}
+
+void WriteVariableFileHead(std::string& out) {
+  out += KeyField(sessionkey);
+  int saved = use_no_time_offset;
+  use_no_time_offset = 1;
+  Data* now = Now();
+  use_no_time_offset = saved;
+  WriteIntString(static_cast<std::int64_t>(now->first().size()), out);
+  out += now->first();
+  DataFree(now, "WriteVariableFileHead");
+}
+
+void WriteAllVariableTablesToBuffer(std::string& out) {
+  out.clear();
+  WriteVariableFileHead(out);
+  WriteIntString(ScopeCount(), out);
+  for (int k = 0; k < ScopeCount(); ++k) VariableTableWriteToFile(*ScopeAt(k), out);
+}
+
+int WriteAllVariableTablesToFile(std::FILE* outfile) {
+  std::string bytes;
+  WriteAllVariableTablesToBuffer(bytes);
+  std::rewind(outfile);
+  bool written = std::fwrite(bytes.data(), 1, bytes.size(), outfile) == bytes.size();
+  return written && std::fflush(outfile) == 0 ? 1 : 0;
+}
+
+VariableFileStatus ReadAllVariableTablesFromBuffer(std::string_view bytes) {
+  FreeAllVariableTables();
+  ByteReader in{bytes};
+  if (!ReadKeyAndTime(in, &sessionkey, &oldsessiontime)) return VARFILE_DAMAGED;
+  if (!CheckTime()) return VARFILE_EXPIRED;
+  std::int64_t count = ReadIntString(in);
+  if (count < 0) return VARFILE_DAMAGED;
+  std::vector<std::unique_ptr<VariableTable>> tables;
+  for (std::int64_t i = 0; i < count; ++i) {
+    std::unique_ptr<VariableTable> table = VariableTableReadFromFile(in);
+    if (!table) return VARFILE_DAMAGED;
+    tables.push_back(std::move(table));
+  }
+  InstallVariableTables(std::move(tables));
+  return VARFILE_OK;
+}
+
+VariableFileStatus ReadAllVariableTablesFromFile(std::FILE* infile) {
+  FreeAllVariableTables();
+  std::rewind(infile);
+  std::string bytes;
+  char chunk[65536];
+  std::size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, infile)) > 0) {
+    // A file beyond the allocation bound cannot be a session this engine wrote.
+    if (bytes.size() + got > AllocationBound()) return VARFILE_DAMAGED;
+    bytes.append(chunk, got);
+  }
+  if (std::ferror(infile)) return VARFILE_DAMAGED;
+  return ReadAllVariableTablesFromBuffer(bytes);
+}
+
+int SessionTimeValid(std::string_view savetime, std::int64_t timeout_minutes, std::int64_t now) {
+  std::int64_t saved = 0;
+  if (!DateTimeTextToSeconds(savetime, &saved)) return 0;
+  return saved + timeout_minutes * 60 > now ? 1 : 0;
+}
+
+int CheckTime() {
+  return SessionTimeValid(oldsessiontime, engine_config.timedif, static_cast<std::int64_t>(std::time(nullptr)));
+}
+
+bool ReadVariableFileHead(std::string_view bytes, VariableFileHead* head) {
+  ByteReader in{bytes};
+  if (!ReadKeyAndTime(in, &head->key, &head->savetime)) return false;
+  std::string_view rest = bytes.substr(in.pos);
+  head->moved = rest.substr(0, kNewHost.size()) == kNewHost;
+  head->newhost.clear();
+  if (head->moved) {
+    rest.remove_prefix(kNewHost.size());
+    head->newhost.assign(rest.substr(0, rest.find('/')));
+  }
+  return true;
+}
+
+void WriteMovedSessionStub(std::string& out, std::string_view key, std::string_view membername) {
+  out += KeyField(key);
+  WriteIntString(0, out);
+  out += kNewHost;
+  out += membername;
+  out += '/';
+}

@@ -1,0 +1,67 @@
+// The session variable file: the scopes, variables and user functions of a session between
+// requests, written and read byte for byte.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "core/int_string.h"
+
+struct Data;
+struct Function;
+struct Variable;
+struct VariableTable;
+
+// The file's head fills `sessionkey` and `oldsessiontime` (engine/session_globals.h); the
+// session lifetime is the configuration's Timeout (`engine_config.timedif`).
+constexpr std::size_t kSessionKeySize = 8;
+constexpr std::size_t kSaveTimeMax = 28;  // longer save times mark a damaged file
+
+// How reading a whole file ended. The caller restarts the session unless it is VARFILE_OK.
+enum VariableFileStatus { VARFILE_OK = 0, VARFILE_EXPIRED = 1, VARFILE_DAMAGED = 2 };
+
+// Records. Writers append to `out`; readers return null (or false) for damaged bytes and never
+// read past them.
+void DataWriteToFile(const Data* data, std::string& out);
+Data* DataReadFromFile(ByteReader& in);
+void DataWriteToFileText(const Data* data, std::string& out);
+Data* DataReadFromFileText(ByteReader& in);
+void VariableWriteToFile(const Variable& var, std::string& out);
+bool VariableReadFromFile(ByteReader& in, Variable* var);
+void FunctionWriteToFile(const Function& function, std::string& out);
+Function* FunctionReadFromFile(ByteReader& in);
+void VariableTableWriteToFile(const VariableTable& vartable, std::string& out);
+std::unique_ptr<VariableTable> VariableTableReadFromFile(ByteReader& in);
+
+// The image record belongs to the images subsystem.
+void DataWriteToFileGIF(const Data* data, std::string& out);
+Data* DataReadFromFileGIF(ByteReader& in);
+
+// The whole file from the current scope stack: key, save time (NOW on the plain clock), scope
+// count, the scopes from the innermost outward.
+void WriteAllVariableTablesToBuffer(std::string& out);
+int WriteAllVariableTablesToFile(std::FILE* outfile);  // 0 when the write failed
+// Frees every scope, reads key and save time, applies the expiry test, rebuilds the stack.
+// On failure the stack stays empty.
+VariableFileStatus ReadAllVariableTablesFromBuffer(std::string_view bytes);
+VariableFileStatus ReadAllVariableTablesFromFile(std::FILE* infile);
+
+// 1 while the session saved at `oldsessiontime` is alive: that minute plus the Timeout minutes
+// still lies ahead of the plain clock.
+int CheckTime();
+int SessionTimeValid(std::string_view savetime, std::int64_t timeout_minutes, std::int64_t now);
+
+// The head of a file, as a resumed request first reads it.
+struct VariableFileHead {
+  std::string key;       // the first eight bytes
+  std::string savetime;  // empty when none is stored
+  bool moved = false;    // the file is the stub of a session that moved to another member host
+  std::string newhost;   // with `moved`: the text after "newhost=" up to its '/'
+};
+bool ReadVariableFileHead(std::string_view bytes, VariableFileHead* head);
+// Key and save time, for a file written from another host's reply.
+void WriteVariableFileHead(std::string& out);
+void WriteMovedSessionStub(std::string& out, std::string_view key, std::string_view membername);

@@ -1,0 +1,81 @@
+// Variables, variable tables and the scope stack, with lookup and assignment by name.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/functions.h"
+
+struct Data;
+
+// Names are stored upper-cased and have fewer than this many characters.
+constexpr std::size_t kVariableNameSize = 100;
+
+// One named variable; it owns its value (the value's variablepointer is 1).
+struct Variable {
+  std::string name;
+  Data* vardata = nullptr;
+
+  Variable() = default;
+  Variable(Variable&& other) noexcept;
+  Variable& operator=(Variable&& other) noexcept;
+  Variable(const Variable&) = delete;
+  Variable& operator=(const Variable&) = delete;
+  ~Variable();  // drops the value (freed unless held)
+};
+
+// One scope. Both lists keep their head (most recently used variable, latest function) last.
+struct VariableTable {
+  std::vector<std::unique_ptr<Function>> myfunctions;
+  std::vector<Variable> myvars;
+};
+
+// The innermost scope and the global scope (user functions live there); null without scopes.
+extern VariableTable* variabletables;
+extern VariableTable* lastvariabletable;
+
+// True when a script-level write of this upper-cased name must have no effect: inside a
+// sandbox, scripts cannot change the variables that hold the sandbox and its way back.
+bool SandboxProtectsName(std::string_view uppername);
+
+// Records.
+Variable VariableCreate(std::string_view name, Data* data);
+int VariableReplaceData(Variable* var, Data* data);
+VariableTable* VariableTableCreate();
+int VariableTableFree(VariableTable* deletetable);
+
+// One table, by name.
+Data* VariableTableGetData(VariableTable* table, std::string_view inputvarname, const char* debug);
+int VariableTableDefinedp(VariableTable* table, std::string_view inputvarname);
+int VariableTablePutData(VariableTable* table, std::string_view inputname, Data* newdata);
+Data* VariableTableGetIndexData(VariableTable* vartable, std::string_view name, int col, int row);  // 0-based
+void VariableTablePutIndexData(VariableTable* vartable, std::string_view name, int col, int row, const Data* data);
+// Puts the record at the head of the list without a lookup (session file reader).
+void VariableTablePutVariable(VariableTable* vartable, Variable&& var);
+
+// The scope stack.
+void PushVariableTable();
+void PopVariableTable();
+void FreeAllVariableTables();
+VariableTable* SelectVariableTable(std::string_view varname);
+int ScopeCount();
+// Scope k counted from the innermost (0) outward; null outside the stack.
+VariableTable* ScopeAt(int k);
+// Replaces the whole stack; tables[0] becomes the innermost scope.
+void InstallVariableTables(std::vector<std::unique_ptr<VariableTable>>&& tables);
+
+// By name as scripts use it: '@' indirection, 1-based positions.
+Data* GetData(std::string_view varname, const char* debug);
+Data* GetDataGIF(std::string_view varname, const char* debug);
+void PutData(std::string_view varname, Data* newdata);
+// The engine's own write: passes the sandbox check.
+void EnginePutData(std::string_view varname, Data* newdata);
+void PutDataLocal(std::string_view varname, Data* newdata);
+Data* GetDataIndex(std::string_view varname, int col, int row, const char* debug);
+void PutDataIndex(std::string_view varname, int col, int row, const Data* newdata);
+Data* GetDataFromDataIndicies(std::string_view varname, const Data* whichcolumn, const Data* whichrow);
+Data* VarTableIncVar(std::string_view varname, Data* step);
+Data* VarTableIncVarIndex(std::string_view varname, Data* columnindex, Data* rowindex, Data* step);
+int VarTableNameOK(std::string_view varname);

@@ -1,0 +1,16 @@
+// Existence tests of physical names, as the path resolver asks them.
+#pragma once
+
+#include <string_view>
+
+// The filter of the guarded open: letters, digits and / . - _ % @ ~ : only (a backslash
+// counts as '/'), and no leading "./" or "../".
+bool PassesFileNameFilter(std::string_view name);
+
+// 1 when the name passes the file-name filter and is a regular file that opens for reading.
+// A directory never counts as a file.
+short myisfile(std::string_view filename);
+
+// 1 when the directory that holds the named file (the name cut at its last '/', found at
+// position 1 or later) opens for listing.
+int DirectoryPresent(std::string_view filename);

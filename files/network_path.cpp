@@ -1,0 +1,31 @@
+#include "files/network_path.h"
+
+#include "core/mystring.h"
+#include "engine/config.h"
+#include "engine/current_directory.h"
+#include "files/sandbox.h"
+
+bool IsSafeHostName(std::string_view name) {
+  if (name.empty() || name[0] == '.') return false;
+  for (char c : name)
+    if (!IsAsciiAlnum(static_cast<unsigned char>(c)) && c != '.' && c != '_' && c != '-') return false;
+  return true;
+}
+
+int is_networkpath(std::string_view pathname, std::string* desthost, std::string* destpath, std::string* newpathname) {
+  std::size_t colon = pathname.find(':');
+  if (colon == std::string_view::npos) {
+    *newpathname = pathname;
+    return 0;
+  }
+  std::string_view host = pathname.substr(0, colon);
+  std::string_view path = pathname.substr(colon + 1);
+  if (host == engine_config.MemberName || InSandbox() || !IsSafeHostName(host)) {
+    *newpathname = path;
+    return 0;
+  }
+  *desthost = host;
+  *destpath = path;
+  AddCurrentDirectory(*destpath);
+  return 1;
+}

@@ -1,0 +1,167 @@
+#include "files/path_resolver.h"
+
+#include <vector>
+
+#include "core/errors.h"
+#include "core/mystring.h"
+#include "engine/config.h"
+#include "engine/current_directory.h"
+#include "files/file_exists.h"
+#include "files/sandbox.h"
+
+namespace {
+
+std::string WithSlashes(std::string_view name) {
+  std::string out(name);
+  fix_slashes(out);
+  return out;
+}
+
+// The side a script path goes to, with what was learnt on the way.
+struct SideChoice {
+  bool private_side = false;
+  bool exists = false;  // the name exists as a file on its side
+  std::string private_candidate;
+  std::string public_candidate;
+};
+
+// The extension of an absolute script name: the text after its last '.' at position 1 or later.
+std::string_view Extension(std::string_view absname) {
+  std::size_t dot = absname.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return {};
+  return absname.substr(dot + 1);
+}
+
+SideChoice ChooseSide(std::string_view absname, int kud_access_type) {
+  const EngineConfig& c = engine_config;
+  SideChoice choice;
+  choice.private_candidate = FoldParentSteps(c.pathhtml + std::string(absname));
+  choice.public_candidate = FoldParentSteps(c.physicalpathpublic + std::string(absname));
+  check_kud_access(choice.private_candidate, kud_access_type, 0);
+  if (LiesInTree(choice.private_candidate, c.pathhtml) && myisfile(choice.private_candidate)) {
+    choice.private_side = choice.exists = true;
+  } else if (LiesInTree(choice.public_candidate, c.physicalpathpublic) && myisfile(choice.public_candidate)) {
+    choice.exists = true;
+  } else {
+    std::string folded = FoldParentSteps(absname);
+    choice.private_side = SearchInListInsensitive(Extension(folded), c.extensionslist);
+  }
+  return choice;
+}
+
+// A name given with a root's text (whole, or less its first character) is already physical.
+bool GivenWithRoot(const std::string& name, const std::string& root, std::string* physical) {
+  if (LiesInTree(name, root)) {
+    *physical = FoldParentSteps(name);
+    return true;
+  }
+  if (root.size() > 1 && LiesInTree(name, std::string_view(root).substr(1))) {
+    *physical = FoldParentSteps("/" + name);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool LiesInTree(std::string_view name, std::string_view root) {
+  if (root.empty() || name.substr(0, root.size()) != root) return false;
+  return name.size() == root.size() || name[root.size()] == '/' || root.back() == '/';
+}
+
+std::string FoldParentSteps(std::string_view input) {
+  std::string name = WithSlashes(input);
+  bool absolute = !name.empty() && name[0] == '/';
+  std::string_view rest(name);
+  if (absolute) rest.remove_prefix(1);
+  std::vector<std::string_view> parts;
+  bool changed = false;
+  for (;;) {
+    std::size_t slash = rest.find('/');
+    std::string_view part = rest.substr(0, slash);
+    if (part == ".") {
+      changed = true;
+    } else if (part == "..") {
+      while (!parts.empty() && parts.back().empty()) parts.pop_back();
+      if (!parts.empty() && parts.back() != "..") {
+        parts.pop_back();
+        changed = true;
+      } else if (absolute) {
+        changed = true;  // nothing above the start: the step removes only itself
+      } else {
+        parts.push_back(part);
+      }
+    } else {
+      parts.push_back(part);
+    }
+    if (slash == std::string_view::npos) break;
+    rest.remove_prefix(slash + 1);
+  }
+  if (!changed) return name;
+  std::string out = absolute ? "/" : "";
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) out += '/';
+    out += parts[i];
+  }
+  return out;
+}
+
+short checkisprivate(std::string_view infilename, int kud_access_type) {
+  std::string absname = WithSlashes(infilename);
+  AddCurrentDirectory(absname);
+  return ChooseSide(absname, kud_access_type).private_side ? 1 : 0;
+}
+
+std::string constructfilename1(std::string_view infilename, int kud_access_type) {
+  const EngineConfig& c = engine_config;
+  std::string name = WithSlashes(infilename);
+  std::string physical;
+  if (GivenWithRoot(name, c.pathhtml, &physical)) {
+    check_kud_access(physical, kud_access_type, 0);
+    return physical;
+  }
+  if (GivenWithRoot(name, c.physicalpathpublic, &physical)) {
+    check_kud_access(physical, kud_access_type, 1);
+    return physical;
+  }
+  AddCurrentDirectory(name);
+  SideChoice choice = ChooseSide(name, kud_access_type);
+  std::string& first = choice.private_side ? choice.private_candidate : choice.public_candidate;
+  std::string& second = choice.private_side ? choice.public_candidate : choice.private_candidate;
+  if (choice.exists || DirectoryPresent(first) || !DirectoryPresent(second)) return std::move(first);
+  return std::move(second);
+}
+
+std::string constructfilename(std::string_view infilename, int kud_access_type) {
+  const EngineConfig& c = engine_config;
+  std::string physical = constructfilename1(infilename, kud_access_type);
+  if (!LiesInTree(physical, c.pathhtml) && !LiesInTree(physical, c.physicalpathpublic)) {
+    exit_message(Fmt("Filename %s outside of Karvis file structure\n", FileNameInMessage(physical).c_str()));
+  }
+  if (physical.size() > kMaxPhysicalName) return std::string();
+  return physical;
+}
+
+void awputdir(std::string_view dirname, std::string* privatedir, std::string* publicdir, int kud_access_type) {
+  const EngineConfig& c = engine_config;
+  std::string absname = WithSlashes(dirname);
+  AddCurrentDirectory(absname);
+  std::string_view rest(absname);
+  if (!rest.empty() && rest[0] == '/') rest.remove_prefix(1);
+  privatedir->clear();
+  publicdir->clear();
+  if (rest.empty()) {
+    *privatedir = c.pathhtml;
+    *publicdir = c.physicalpathpublic;
+  } else if (rest.substr(0, 2) != "..") {
+    std::string privatename = FoldParentSteps(c.pathhtml + "/" + std::string(rest));
+    std::string publicname = FoldParentSteps(c.physicalpathpublic + "/" + std::string(rest));
+    bool usable = LiesInTree(privatename, c.pathhtml) && LiesInTree(publicname, c.physicalpathpublic) &&
+                  privatename.size() <= kMaxPhysicalName && publicname.size() <= kMaxPhysicalName;
+    if (usable) {
+      *privatedir = std::move(privatename);
+      *publicdir = std::move(publicname);
+    }
+  }
+  check_kud_access(*privatedir, kud_access_type, 0);
+}

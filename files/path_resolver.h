@@ -1,0 +1,33 @@
+// The path resolver: maps a script path to one physical name in the private or the public tree.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Longest physical name the resolver hands out.
+constexpr std::size_t kMaxPhysicalName = 256;
+
+// The physical name of a script path (kud_access_type: kKudRead or kKudWrite). Fatal for a
+// name that leaves both trees and, through check_kud_access, for one the sandbox forbids. An
+// empty result names no file (its physical form would be too long): the caller answers as
+// for a file that cannot be opened.
+std::string constructfilename(std::string_view infilename, int kud_access_type);
+
+// The side choice of constructfilename, without the tree test.
+std::string constructfilename1(std::string_view infilename, int kud_access_type);
+
+// 1 when the script path belongs to the private side, 0 for the public side. Runs the
+// sandbox test on the private form of the name.
+short checkisprivate(std::string_view infilename, int kud_access_type);
+
+// The private and the public physical name of a directory; both empty for a name that climbs
+// out of the trees or is too long. Runs the sandbox test on the private name.
+void awputdir(std::string_view dirname, std::string* privatedir, std::string* publicdir, int kud_access_type);
+
+// Folds "." and ".." steps ("a/b/../c" is "a/c"); a ".." at the start of an absolute name
+// removes only itself. Backslashes count as '/'.
+std::string FoldParentSteps(std::string_view name);
+
+// `name` is `root` or lies below it: the root text is followed by '/' or the end.
+bool LiesInTree(std::string_view name, std::string_view root);

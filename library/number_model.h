@@ -1,0 +1,30 @@
+// Number texts, the 1e13 magnitude limit, and arithmetic that refuses results beyond it.
+#pragma once
+
+#include <string_view>
+
+// Magnitude limit of every number the library computes with.
+constexpr double kNumberLimit = 1e13;
+
+// Parse codes of ParseNumberWithErrorCheck.
+constexpr int kParseOk = 0;
+constexpr int kParseTooBig = 2;
+
+// 1 when `check` is a number text: blanks, an optional '-', digits with an optional '.' and
+// optional digits (or '.' and digits), blanks. No '+', no exponent, no separators.
+int IsLegalNumber(std::string_view check);
+
+// Reads a number text whose syntax the caller has tested with IsLegalNumber.
+// 0 with the value stored; 2 when the whole part exceeds 1e13 or 1e13 has a fraction.
+// `inputstring` null means an absent text (2).
+int ParseNumberWithErrorCheck(double* returnvalue, std::string_view inputstring);
+int ParseNumberWithErrorCheck(double* returnvalue, const char* inputstring);
+
+// 1 for a whole number within the 32-bit signed range.
+int IsLongTest(double test);
+
+// 0 with the result stored; 1 on overflow beyond 1e13, nothing stored.
+int AddWithErrorCheck(double* returnvalue, double arg1, double arg2);
+int SubtractWithErrorCheck(double* returnvalue, double arg1, double arg2);
+int MultiplyWithErrorCheck(double* returnvalue, double arg1, double arg2);
+int DivideWithErrorCheck(double* returnvalue, double arg1, double arg2);

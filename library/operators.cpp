@@ -1,0 +1,118 @@
+#include "library/operators.h"
+
+#include <string>
+
+#include "core/data.h"
+#include "core/memory.h"
+#include "library/error_values.h"
+#include "library/number_args.h"
+#include "library/number_model.h"
+#include "library/table_text.h"
+#include "library/truth_values.h"
+
+namespace {
+
+using CheckedOp = int (*)(double*, double, double);
+
+Data* NumberResult(double value) { return DataSetNumber(DataCreateText(), value, "NumberResult"); }
+
+Data* Arithmetic(const Data* input1, const Data* input2, CheckedOp op, bool divide) {
+  double a = 0, b = 0;
+  if (Data* error = NumberArguments(input1, input2, &a, &b)) return error;
+  if (divide && b == 0) return DataDivideByZeroError();
+  double result = 0;
+  if (op(&result, a, b)) return DataOverflowError();
+  return NumberResult(result);
+}
+
+// The text of an operand of a join: its first cell, or a table's cells run together.
+std::string JoinText(const Data* input) {
+  if (!DataIsTable(input)) return input->first();
+  Data* flat = DataConvertToList(input, "StrCat");
+  std::string text = std::move(flat->text[0]);
+  DataFree(flat, "StrCat");
+  return text;
+}
+
+using Combine = bool (*)(bool, bool);
+
+Data* Logical(const Data* input1, const Data* input2, Combine combine) {
+  if (DataIsTable(input1) || DataIsTable(input2)) return DataTableError();
+  int code1 = IsTrueString(input1->first());
+  int code2 = IsTrueString(input2->first());
+  if (code1 == kTruthTooBig || code2 == kTruthTooBig) return DataNumberTooBigError();
+  if (code1 == kTruthNone || code2 == kTruthNone) return DataLogicalInputError();
+  bool result = combine(code1 == kTruthHolds, code2 == kTruthHolds);
+  if (IsLegalNumber(input1->first()) && IsLegalNumber(input2->first()))
+    return DataCreateString(result ? "1" : "0", "Logical");
+  return DataCreateBool(result);
+}
+
+}  // namespace
+
+Data* Plus(const Data* input1, const Data* input2, const char* debug) {
+  if (DataIsTable(input1) || DataIsTable(input2) || !IsLegalNumber(input1->first()) ||
+      !IsLegalNumber(input2->first()))
+    return StrCat(input1, input2);
+  return Arithmetic(input1, input2, AddWithErrorCheck, false);
+}
+
+Data* Minus(const Data* input1, const Data* input2) {
+  return Arithmetic(input1, input2, SubtractWithErrorCheck, false);
+}
+
+Data* Mult(const Data* input1, const Data* input2) {
+  return Arithmetic(input1, input2, MultiplyWithErrorCheck, false);
+}
+
+Data* Div(const Data* input1, const Data* input2) { return Arithmetic(input1, input2, DivideWithErrorCheck, true); }
+
+Data* StrCat(const Data* input1, const Data* input2) {
+  std::string text = JoinText(input1);
+  std::string second = JoinText(input2);
+  CheckAllocation(text.size() + second.size(), "StrCat");
+  text += second;
+  return DataSetNoCopy(DataCreateText(), std::move(text));
+}
+
+Data* And(const Data* input1, const Data* input2) {
+  return Logical(input1, input2, [](bool a, bool b) { return a && b; });
+}
+
+Data* Or(const Data* input1, const Data* input2) {
+  return Logical(input1, input2, [](bool a, bool b) { return a || b; });
+}
+
+Data* NAnd(const Data* input1, const Data* input2) {
+  return Logical(input1, input2, [](bool a, bool b) { return !(a && b); });
+}
+
+Data* NOr(const Data* input1, const Data* input2) {
+  return Logical(input1, input2, [](bool a, bool b) { return !(a || b); });
+}
+
+Data* XOr(const Data* input1, const Data* input2) {
+  return Logical(input1, input2, [](bool a, bool b) { return a != b; });
+}
+
+Data* Not(const Data* input) {
+  if (DataIsTable(input)) return DataTableError();
+  int code = IsTrueString(input->first());
+  if (code == kTruthTooBig) return DataNumberTooBigError();
+  if (code != kTruthHolds && code != kTruthFails) return DataLogicalInputError();
+  bool result = code != kTruthHolds;
+  if (IsLegalNumber(input->first())) return DataCreateString(result ? "1" : "0", "Not");
+  return DataCreateBool(result);
+}
+
+Data* Abs(const Data* input1) {
+  double value = 0;
+  if (Data* error = NumberArgument(input1, &value)) return error;
+  return NumberResult(value < 0 ? -value : value);
+}
+
+Data* Sign(const Data* input1) {
+  double value = 0;
+  if (Data* error = NumberArgument(input1, &value)) return error;
+  return DataCreateString(value < 0 ? "-1" : (value > 0 ? "1" : "0"), "Sign");
+}

@@ -1,0 +1,25 @@
+// The arithmetic, join and logical operators of expressions, ABS and SIGN. Each returns a new
+// one-cell value and never changes its arguments.
+#pragma once
+
+struct Data;
+
+// a + b: the sum of two number texts; any table or text that is no number joins them as text.
+Data* Plus(const Data* input1, const Data* input2, const char* debug);
+Data* Minus(const Data* input1, const Data* input2);
+Data* Mult(const Data* input1, const Data* input2);
+Data* Div(const Data* input1, const Data* input2);
+// CONCAT: a's text followed by b's; a table counts as its cells run together.
+Data* StrCat(const Data* input1, const Data* input2);
+
+// Truth values: "TRUE"/"FALSE" in any case, numbers (above 0 true) and the empty value (false).
+// The result is "1"/"0" when both operands are number texts, else "TRUE"/"FALSE".
+Data* And(const Data* input1, const Data* input2);
+Data* Or(const Data* input1, const Data* input2);
+Data* NAnd(const Data* input1, const Data* input2);
+Data* NOr(const Data* input1, const Data* input2);
+Data* XOr(const Data* input1, const Data* input2);
+Data* Not(const Data* input);
+
+Data* Abs(const Data* input1);
+Data* Sign(const Data* input1);  // "-1", "0" or "1"

@@ -1,0 +1,46 @@
+#include <cstdint>
+#include <string>
+
+#include "core/data.h"
+#include "core/errors.h"
+#include "core/mystring.h"
+#include "library/number_model.h"
+#include "library/put_item_direct.h"
+#include "library/table_text.h"
+
+namespace {
+
+[[noreturn]] void Fatal(const std::string& message) {
+  SetErrmsg(message);
+  exit_message(errmsg);
+}
+
+}  // namespace
+
+void PutItemDirectIndices(std::string_view name, const Data* whichcolumn, const Data* whichrow, const Data* newvalue,
+                          int* col, int* row) {
+  std::string var(name);
+  if (DataIsTable(whichcolumn) || DataIsTable(whichrow)) Fatal("Cannot Use a Table As An Index to " + var);
+  if (DataIsTable(newvalue)) Fatal("Cannot Put a Table into " + var);
+  struct Index {
+    const Data* arg;
+    const char* field;
+    int limit;
+    double value;
+  };
+  Index indices[] = {{whichcolumn, "whichcolumn", kMaxCols, 0}, {whichrow, "whichrow", kMaxRows, 0}};
+  for (const Index& index : indices)
+    if (!IsLegalNumber(index.arg->first()))
+      Fatal(Fmt("Index %s to Variable Name %s is Invalid - PutItemDirect %s->holds.text[0]", index.arg->first().c_str(),
+                var.c_str(), index.field));
+  for (Index& index : indices)
+    if (ParseNumberWithErrorCheck(&index.value, index.arg->first()) == kParseTooBig)
+      Fatal(Fmt("Index %s to Variable Name %s is Too Big", index.arg->first().c_str(), var.c_str()));
+  for (const Index& index : indices)
+    if (!IsLongTest(index.value) || index.value < 1)
+      Fatal(Fmt("Index %f to Variable Name %s is not a positive integer", index.value, var.c_str()));
+  for (const Index& index : indices)
+    if (index.value > index.limit) Fatal(Fmt("Index %f to Variable Name %s is Too Big", index.value, var.c_str()));
+  *col = static_cast<int32_t>(indices[0].value);
+  *row = static_cast<int32_t>(indices[1].value);
+}

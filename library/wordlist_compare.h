@@ -1,0 +1,21 @@
+// The word-list operators of conditions (~, ~~, =&, =|, ~&, ~|, ~~&, ~~|): a new "TRUE" or
+// "FALSE", "FALSE" when either operand is a table. Letter case never counts.
+#pragma once
+
+#include <string_view>
+
+struct Data;
+
+// The words of a text as a one-column table in text order: upper-cased runs of ASCII letters,
+// digits and apostrophes that begin with a letter or digit, each cut to 8 characters. A text
+// without words gives one empty cell.
+Data* DataConvertToDelimitedTable(std::string_view text);
+
+Data* CmpBegin(const Data* input1, const Data* input2);         // ~   a begins with b
+Data* CmpAny(const Data* input1, const Data* input2);           // ~~  b occurs in a
+Data* CmpAllEqual(const Data* input1, const Data* input2);      // =&  every word of b is a word of a
+Data* CmpAnyEqual(const Data* input1, const Data* input2);      // =|  some word of b is a word of a
+Data* CmpAllBegin(const Data* input1, const Data* input2);      // ~&  every word of b begins a word of a
+Data* CmpAnyBegin(const Data* input1, const Data* input2);      // ~|  some word of a begins with a word of b
+Data* CmpAllSubstring(const Data* input1, const Data* input2);  // ~~& every word of b occurs in a
+Data* CmpAnySubstring(const Data* input1, const Data* input2);  // ~~| some word of b occurs in a

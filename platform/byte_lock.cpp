@@ -1,0 +1,67 @@
+#include "platform/byte_lock.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The range of the original's locks: from 2^32, 2^32 + 1 bytes long.
+constexpr off_t kLockStart = static_cast<off_t>(1) << 32;
+constexpr off_t kLockLength = (static_cast<off_t>(1) << 32) + 1;
+
+struct flock Range(short type) {
+  struct flock fl {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = kLockStart;
+  fl.l_len = kLockLength;
+  fl.l_pid = 0;
+  return fl;
+}
+
+}  // namespace
+
+ByteRangeLock::~ByteRangeLock() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool ByteRangeLock::Open(const std::string& path) {
+  if (fd_ >= 0) ::close(fd_);
+  path_ = path;
+  held_ = false;
+  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  return fd_ >= 0;
+}
+
+bool ByteRangeLock::TryLock() {
+  if (fd_ < 0) return false;
+  struct flock fl = Range(F_WRLCK);
+  if (::fcntl(fd_, F_OFD_SETLK, &fl) != 0) return false;
+  struct stat held {}, on_disk {};
+  if (::fstat(fd_, &held) != 0 || ::stat(path_.c_str(), &on_disk) != 0 || held.st_ino != on_disk.st_ino ||
+      held.st_dev != on_disk.st_dev) {
+    // The file was replaced after we opened it: lock the one on disk instead.
+    Unlock();
+    if (!Open(path_)) return false;
+    return TryLock();
+  }
+  held_ = true;
+  return true;
+}
+
+void ByteRangeLock::Unlock() {
+  if (fd_ < 0) return;
+  struct flock fl = Range(F_UNLCK);
+  ::fcntl(fd_, F_OFD_SETLK, &fl);
+  held_ = false;
+}
+
+bool ByteRangeLock::IsLockedByOther(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct flock fl = Range(F_WRLCK);
+  bool locked = ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+  ::close(fd);
+  return locked;
+}

@@ -1,0 +1,14 @@
+// The run's pseudo-random source: whole numbers 0 to 32,767, seeded once per run with the time
+// in seconds. RANDOM, link codes and mail boundaries draw from it; the 15-bit range is part of
+// their reduction rules.
+#pragma once
+
+#include <cstdint>
+
+constexpr int kRandom15Max = 32767;
+
+// Seeds the generator; the request entry calls it once. A draw before any seeding seeds with
+// the current time in seconds.
+void SeedRandom15(uint32_t seed);
+// The next value, 0 to 32,767.
+int Random15();

@@ -1,0 +1,286 @@
+#include "core/variables.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/data.h"
+#include "files/sandbox.h"
+#include "tests/support/expect_fatal.h"
+
+namespace {
+
+// A fresh stack holding only the global scope.
+class Scopes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FreeAllVariableTables();
+    SandboxLeave();
+    PushVariableTable();
+  }
+  void TearDown() override {
+    FreeAllVariableTables();
+    SandboxLeave();
+  }
+
+  static std::string Text(std::string_view name) {
+    Data* value = GetData(name, "test");
+    std::string text = value->first();
+    DataFreeIfNecessary(value, "test");
+    return text;
+  }
+  static std::string Cell(std::string_view name, int col, int row) {
+    Data* value = GetDataIndex(name, col, row, "test");
+    std::string text = value->first();
+    DataFreeIfNecessary(value, "test");
+    return text;
+  }
+  // Writes release their value afterwards, as every caller does: a value nothing took is freed.
+  static void Set(std::string_view name, std::string_view value) {
+    Data* v = DataCreateString(value, "test");
+    PutData(name, v);
+    DataFreeIfNecessary(v, "test");
+  }
+  static void SetCell(std::string_view name, int col, int row, std::string_view value) {
+    Data* v = DataCreateString(value, "test");
+    PutDataIndex(name, col, row, v);
+    DataFreeIfNecessary(v, "test");
+  }
+  static void SetLocal(std::string_view name, std::string_view value) {
+    Data* v = DataCreateString(value, "test");
+    PutDataLocal(name, v);
+    DataFreeIfNecessary(v, "test");
+  }
+  static Data* Table(int cols, int rows) {
+    Data* table = DataCreateText();
+    DataMakeRowsAndCols(table, cols, rows);
+    return table;
+  }
+};
+
+TEST_F(Scopes, AssignedValueIsOwnedAndFoundInAnyCase) {
+  Data* v = DataCreateString("1", "test");
+  PutData("abc", v);
+  EXPECT_EQ(GetData("ABC", "test"), v);
+  EXPECT_EQ(GetData("aBc", "test"), v);
+  EXPECT_EQ(v->variablepointer, 1);
+  EXPECT_EQ(lastvariabletable->myvars.back().name, "ABC");
+}
+
+TEST_F(Scopes, AssigningAnotherVariablesValueStoresACopy) {
+  Set("A", "one");
+  PutData("B", GetData("A", "test"));
+  Data* b = GetData("B", "test");
+  ASSERT_NE(b, GetData("A", "test"));
+  DataPutIndex(b, 0, 0, "two", "test");
+  EXPECT_EQ(Text("A"), "one");
+  EXPECT_EQ(Text("B"), "two");
+  // Assigning a variable its own value changes nothing.
+  PutData("A", GetData("A", "test"));
+  EXPECT_EQ(Text("A"), "one");
+}
+
+TEST_F(Scopes, LookupMovesTheVariableToTheHead) {
+  Set("A", "1");
+  Set("B", "2");
+  Set("C", "3");
+  Text("A");
+  EXPECT_EQ(lastvariabletable->myvars.back().name, "A");
+  EXPECT_EQ(VariableTableDefinedp(lastvariabletable, "c"), 1);
+  EXPECT_EQ(lastvariabletable->myvars.back().name, "A");  // a definedness test keeps the order
+  Set("B", "4");
+  EXPECT_EQ(lastvariabletable->myvars.back().name, "B");
+  EXPECT_EQ(lastvariabletable->myvars.size(), 3u);
+}
+
+TEST_F(Scopes, FunctionScopeSeesOnlyItsOwnNamesAndTheGlobals) {
+  Set("X", "global x");
+  Set("G", "global g");
+  PushVariableTable();  // the caller's function
+  SetLocal("CALLERLOCAL", "mine");
+  PushVariableTable();  // a function it calls
+  SetLocal("x", "local x");
+  EXPECT_EQ(Text("X"), "local x");
+  EXPECT_EQ(Text("G"), "global g");
+  EXPECT_EQ(Text("CALLERLOCAL"), "ERROR");
+  Set("X", "changed local");
+  Set("NEWNAME", "made inside");
+  EXPECT_EQ(VariableTableDefinedp(variabletables, "NEWNAME"), 0);
+  EXPECT_EQ(SelectVariableTable("newname"), lastvariabletable);
+  EXPECT_EQ(SelectVariableTable("x"), variabletables);
+  PopVariableTable();
+  EXPECT_EQ(Text("CALLERLOCAL"), "mine");
+  EXPECT_EQ(Text("NEWNAME"), "made inside");
+  PopVariableTable();
+  EXPECT_EQ(Text("X"), "global x");
+  EXPECT_EQ(Text("CALLERLOCAL"), "ERROR");
+  EXPECT_EQ(Text("NEWNAME"), "made inside");
+}
+
+TEST_F(Scopes, WithoutScopesReadsGiveErrorAndWritesNothing) {
+  FreeAllVariableTables();
+  EXPECT_EQ(variabletables, nullptr);
+  EXPECT_EQ(lastvariabletable, nullptr);
+  Data* v = DataCreateString("x", "test");
+  PutData("A", v);
+  PutDataIndex("A", 1, 1, v);
+  EXPECT_EQ(v->variablepointer, 0);
+  DataFree(v, "test");
+  EXPECT_EQ(Text("A"), "ERROR");
+  EXPECT_FATAL(VariableTableGetData(nullptr, "A", "test"),
+               "Error - Variable Table Is Not Initialized - VariableTableGetData");
+  EXPECT_FATAL(VariableTablePutData(nullptr, "A", nullptr),
+               "Error - Variable Table Is Not Initialized - VariableTablePutData");
+}
+
+TEST_F(Scopes, IndirectionReadsAndWritesTheNamedVariable) {
+  Set("A", "b");
+  Set("B", "5");
+  Set("C", "a");
+  EXPECT_EQ(GetData("@A", "test"), GetData("B", "test"));
+  EXPECT_EQ(GetData("@@C", "test"), GetData("B", "test"));
+  Set("@a", "6");
+  EXPECT_EQ(Text("B"), "6");
+  EXPECT_EQ(Text("@MISSING"), "ERROR");  // reads the variable named ERROR, which is not there
+  PutData("T", Table(2, 1));
+  EXPECT_FATAL(GetData("@T", "test"), "GetData of @T produced a table for a variable name");
+  EXPECT_FATAL(PutData("@T", DataCreateText()), "PutData of @T produced a table for a variable name");
+  // A table met at an inner step is reported by the read of that step.
+  EXPECT_FATAL(PutData("@@T", DataCreateText()), "GetData of @T produced a table for a variable name");
+  Set("N", "t");
+  EXPECT_FATAL(PutData("@@N", DataCreateText()), "PutData of @@N produced a table for a variable name");
+}
+
+TEST_F(Scopes, NamesOfOneHundredCharactersEndTheRun) {
+  std::string name99(99, 'N');
+  std::string name100(100, 'N');
+  Set(name99, "fits");
+  EXPECT_EQ(Text(name99), "fits");
+  Set("P", name100);
+  const std::string message = "Variable Name From Indirection " + name100 + " is too long 100 max";
+  EXPECT_FATAL(GetData(name100, "test"), message);
+  EXPECT_FATAL(PutData(name100, DataCreateText()), message);
+  EXPECT_FATAL(GetData("@P", "test"), message);
+  EXPECT_FATAL(PutData("@P", DataCreateText()), message);
+  EXPECT_FATAL(VariableTablePutData(lastvariabletable, name100, DataCreateText()),
+               "Variable Name " + name100 + " is too long.  Max Length = 100");
+}
+
+TEST_F(Scopes, CellWritesGrowTheTableAndCreateMissingVariables) {
+  SetCell("T", 3, 2, "x");
+  Data* t = GetData("T", "test");
+  EXPECT_EQ(t->cols, 3);
+  EXPECT_EQ(t->rows, 2);
+  EXPECT_EQ(Cell("T", 1, 1), "ERROR");
+  EXPECT_EQ(Cell("T", 3, 2), "x");
+  EXPECT_EQ(Cell("T", 2, 2), "");
+  EXPECT_EQ(Cell("T", 9, 9), "");
+  EXPECT_EQ(Cell("MISSING", 1, 1), "ERROR");
+  SetCell("t", 1, 1, "y");
+  EXPECT_EQ(GetData("T", "test"), t);  // written in place
+  EXPECT_EQ(Cell("T", 1, 1), "y");
+}
+
+TEST_F(Scopes, IndexedIndirectionUsesTheNameInTheCell) {
+  Data* names = Table(2, 1);
+  DataPutIndex(names, 1, 0, "target", "test");
+  PutData("N", names);
+  Set("TARGET", "whole value");
+  EXPECT_EQ(GetDataIndex("@N", 2, 1, "test"), GetData("TARGET", "test"));
+  SetCell("@N", 2, 1, "new");
+  EXPECT_EQ(Text("TARGET"), "new");
+  // Each further '@' takes the name from the same cell of the variable found.
+  Data* outer = Table(2, 1);
+  DataPutIndex(outer, 1, 0, "N", "test");
+  PutData("O", outer);
+  EXPECT_EQ(GetDataIndex("@@O", 2, 1, "test"), GetData("TARGET", "test"));
+}
+
+TEST_F(Scopes, CellReadsCheckBothPositions) {
+  Data* t = Table(3, 2);
+  DataPutIndex(t, 2, 1, "found", "test");
+  PutData("T", t);
+  struct Case {
+    const char* col;
+    const char* row;
+    const char* expected;
+  } cases[] = {
+      {"3", "2", "found"},          {" 3 ", "2.0", "found"},      {"0", "1", "ERROR"},
+      {"1", "1.5", "ERROR"},        {"abc", "1", "ERROR"},        {"", "1", "ERROR"},
+      {"-1", "1", "ERROR"},         {"3000000000", "1", "ERROR"}, {"10000000000000", "1", "ERROR"},
+      {"1", "99999999999999", "ERROR"}, {"9", "9", ""},
+  };
+  for (const Case& c : cases) {
+    Data* col = DataCreateString(c.col, "test");
+    Data* row = DataCreateString(c.row, "test");
+    Data* cell = GetDataFromDataIndicies("T", col, row);
+    EXPECT_EQ(cell->first(), c.expected) << c.col << "," << c.row;
+    DataFreeIfNecessary(cell, "test");
+    DataFree(col, "test");
+    DataFree(row, "test");
+  }
+  Data* one = DataCreateString("1", "test");
+  Data* table = Table(1, 2);
+  Data* cell = GetDataFromDataIndicies("T", table, one);
+  EXPECT_EQ(cell->first(), "ERROR");
+  DataFree(cell, "test");
+  DataFree(table, "test");
+  DataFree(one, "test");
+}
+
+TEST(VarTableNameOK, LegalNames) {
+  EXPECT_EQ(VarTableNameOK("_a.b9"), 1);
+  EXPECT_EQ(VarTableNameOK(".x"), 1);
+  EXPECT_EQ(VarTableNameOK(std::string(50, 'a')), 1);
+  for (const std::string& bad : std::vector<std::string>{"9a", "a-b", "", "#DEBUG", "a b", std::string(51, 'a'), "\xc3\xa9"})
+    EXPECT_EQ(VarTableNameOK(bad), 0) << bad;
+}
+
+TEST_F(Scopes, SandboxVariablesCannotBeChangedByScripts) {
+  for (const char* name : {"#KUDREAD", "#KUDWRITE", "#KUDPARENT", "#KUDFILENAME"}) EnginePutData(name, DataCreateString("engine", "test"));
+  Set("P", "#kudwrite");
+  Data* prefixes = DataCreateString("/private/sub", "test");
+  SandboxStart(prefixes, prefixes);
+  DataFree(prefixes, "test");
+  Set("#kudread", "script");
+  Set("@P", "script");
+  SetCell("#KUDPARENT", 1, 1, "script");
+  Data* one = DataCreateString("1", "test");
+  DataFreeIfNecessary(VarTableIncVar("#KUDFILENAME", one), "test");
+  PushVariableTable();
+  SetLocal("#KUDREAD", "script");
+  EXPECT_EQ(Text("#KUDREAD"), "engine");
+  PopVariableTable();
+  for (const char* name : {"#KUDREAD", "#KUDWRITE", "#KUDPARENT", "#KUDFILENAME"}) EXPECT_EQ(Text(name), "engine") << name;
+  Set("OTHER", "script");
+  EXPECT_EQ(Text("OTHER"), "script");
+  EnginePutData("#KUDREAD", DataCreateString("engine again", "test"));
+  EXPECT_EQ(Text("#KUDREAD"), "engine again");
+  SandboxLeave();
+  Set("#KUDREAD", "outside a sandbox");
+  EXPECT_EQ(Text("#KUDREAD"), "outside a sandbox");
+  DataFree(one, "test");
+}
+
+TEST_F(Scopes, IncrementsAddTheStepAndStoreTheResult) {
+  Set("I", "1");
+  Data* step = DataCreateString("2", "test");
+  Data* sum = VarTableIncVar("i", step);
+  EXPECT_EQ(sum, GetData("I", "test"));
+  EXPECT_EQ(Text("I"), "3");
+  Data* t = Table(2, 2);
+  DataPutIndex(t, 1, 0, "10", "test");
+  DataPutIndex(t, 0, 1, "keep", "test");
+  PutData("T", t);
+  Data* col = DataCreateString("2", "test");
+  Data* row = DataCreateString("1", "test");
+  Data* cell = VarTableIncVarIndex("T", col, row, step);
+  EXPECT_EQ(cell->first(), "12");
+  EXPECT_EQ(cell->variablepointer, 0);
+  EXPECT_EQ(Cell("T", 2, 1), "12");
+  EXPECT_EQ(Cell("T", 1, 2), "keep");
+  for (Data* d : {cell, col, row, step}) DataFree(d, "test");
+}
+
+}  // namespace

@@ -1,0 +1,332 @@
+#include "files/path_resolver.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/data.h"
+#include "engine/config.h"
+#include "engine/current_directory.h"
+#include "files/file_exists.h"
+#include "files/network_path.h"
+#include "files/sandbox.h"
+#include "tests/support/expect_fatal.h"
+#include "tests/support/temp_tree.h"
+
+namespace {
+
+// An installation with the private tree in private/ and the public tree in public/, the page
+// being run in /shop, and exts.conf listing html.
+void Install(const TempTree& tree) {
+  engine_config = EngineConfig();
+  engine_config.pathhtml = tree.Path("private");
+  engine_config.physicalpathpublic = tree.Path("public");
+  engine_config.UseRelativePath = "Y";
+  engine_config.MemberName = "hosta";
+  engine_config.extensionslist = {"html"};
+  currentdirectory = "/shop";
+  doing_command_line = false;
+  SandboxLeave();
+  tree.MakeDir("private");
+  tree.MakeDir("public");
+}
+
+void Lay(const TempTree& tree, const std::vector<std::string>& files, const std::vector<std::string>& dirs) {
+  for (const auto& file : files) tree.Write(file, "x");
+  for (const auto& dir : dirs) tree.MakeDir(dir);
+}
+
+class Resolver : public ::testing::Test {
+ protected:
+  void SetUp() override { Install(tree); }
+  void TearDown() override { SandboxLeave(); }
+  void Lay(const std::vector<std::string>& files, const std::vector<std::string>& dirs) { ::Lay(tree, files, dirs); }
+
+  TempTree tree;
+};
+
+struct SideCase {
+  const char* what;
+  std::vector<std::string> files;
+  std::vector<std::string> dirs;
+  const char* name;
+  const char* expected;  // below the scratch root
+  const char* cwd = "/shop";
+  const char* userelative = "Y";
+};
+
+TEST(ResolverSides, ChoosesTheSide) {
+  const SideCase cases[] = {
+      {"exists privately, also publicly", {"private/shop/cart.html", "public/shop/cart.html"}, {}, "cart.html",
+       "private/shop/cart.html"},
+      {"exists only publicly, listed extension", {"public/shop/logo.html"}, {"private/shop"}, "logo.html",
+       "public/shop/logo.html"},
+      {"exists only publicly", {"public/shop/logo.gif"}, {}, "logo.gif", "public/shop/logo.gif"},
+      {"listed, nowhere, both directories", {}, {"private/shop", "public/shop"}, "new.html", "private/shop/new.html"},
+      {"listed, nowhere, public directory only", {}, {"public/shop"}, "new.html", "public/shop/new.html"},
+      {"listed, nowhere, no directory", {}, {}, "new.html", "private/shop/new.html"},
+      {"unlisted, nowhere, both directories", {}, {"private/shop", "public/shop"}, "new.txt", "public/shop/new.txt"},
+      {"unlisted, nowhere, private directory only", {}, {"private/shop"}, "new.txt", "private/shop/new.txt"},
+      {"unlisted, nowhere, no directory", {}, {}, "new.txt", "public/shop/new.txt"},
+      {"a directory in both trees is no file", {}, {"private/shop", "public/shop"}, "/shop", "public/shop"},
+      {"a directory never stands for a file", {"public/shop/cart.html"}, {"private/shop/cart.html"}, "/shop/cart.html",
+       "public/shop/cart.html"},
+      {"extension case ignored", {}, {"private/shop", "public/shop"}, "NEW.HTML", "private/shop/NEW.HTML"},
+      {"UseRelativePath N", {"private/cart.html", "private/shop/cart.html"}, {}, "cart.html", "private/cart.html",
+       "/shop", "N"},
+      {"UseRelativePath n", {}, {"public/shop"}, "x.txt", "public/x.txt", "/shop", "no"},
+      {"empty current directory", {"private/x.html"}, {}, "x.html", "private/x.html", ""},
+      {"current directory with its slash", {"private/shop/x.html"}, {}, "x.html", "private/shop/x.html", "/shop/"},
+      {"parent step folded before the tests", {}, {"public/data"}, "/img/../data/x.txt", "public/data/x.txt"},
+      {"parent steps of a relative name", {"private/x.html"}, {}, "a/b/../../../x.html", "private/x.html"},
+      {"dot steps folded", {"private/shop/cart.html"}, {}, "/shop/./cart.html", "private/shop/cart.html"},
+      {"..b is a name, not a parent step", {}, {}, "/a/..b", "public/a/..b"},
+      {"backslashes are slashes", {"private/shop/cart.html"}, {}, "\\shop\\cart.html", "private/shop/cart.html"},
+  };
+  for (const SideCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempTree installation;
+    Install(installation);
+    ::Lay(installation, c.files, c.dirs);
+    currentdirectory = c.cwd;
+    engine_config.UseRelativePath = c.userelative;
+    EXPECT_EQ(constructfilename(c.name, kKudRead), installation.Path(c.expected));
+  }
+}
+
+TEST_F(Resolver, TakesNamesThatAlreadyBeginWithARoot) {
+  std::string priv = tree.Path("private");
+  std::string pub = tree.Path("public");
+  EXPECT_EQ(constructfilename(priv + "/a/../b.txt", kKudRead), priv + "/b.txt");
+  EXPECT_EQ(constructfilename(pub + "/c.html", kKudRead), pub + "/c.html");
+  EXPECT_EQ(constructfilename(priv, kKudRead), priv);
+  // The root without its first character is the root.
+  EXPECT_EQ(constructfilename(priv.substr(1) + "/z", kKudRead), priv + "/z");
+}
+
+TEST_F(Resolver, RootTextFollowedByMoreIsNotInsideTheTree) {
+  // A sibling directory whose name begins with the root's text is an ordinary script path.
+  std::string sibling = tree.Path("private2/x");
+  EXPECT_EQ(constructfilename(sibling, kKudRead), tree.Path("public") + sibling);
+  EXPECT_TRUE(LiesInTree("/srv/k/private/x", "/srv/k/private"));
+  EXPECT_TRUE(LiesInTree("/srv/k/private", "/srv/k/private"));
+  EXPECT_TRUE(LiesInTree("/srv/k/private/x", "/srv/k/"));
+  EXPECT_FALSE(LiesInTree("/srv/k/private2/x", "/srv/k/private"));
+  EXPECT_FALSE(LiesInTree("/srv/k/private", ""));
+}
+
+TEST_F(Resolver, NamesOutsideBothTreesEndTheRun) {
+  std::string priv = tree.Path("private");
+  EXPECT_FATAL(constructfilename("/../x", kKudRead),
+               "Filename " + tree.Path("x") + " outside of Karvis file structure\n");
+  EXPECT_FATAL(constructfilename(priv + "/../../etc/passwd", kKudRead),
+               "Filename " + tree.root().substr(0, tree.root().rfind('/')) + "/etc/passwd outside of Karvis file structure\n");
+  // A page shows the name escaped.
+  EXPECT_FATAL(constructfilename("/../<b>", kKudRead),
+               "Filename " + tree.Path("&lt;b&gt;") + " outside of Karvis file structure\n");
+  // A host prefix left on a name cannot be resolved into a tree.
+  EXPECT_FATAL(constructfilename("hostb:x", kKudRead),
+               "Filename " + tree.Path("publichostb:x") + " outside of Karvis file structure\n");
+}
+
+TEST_F(Resolver, TooLongNamesAreRefusedNotCut) {
+  std::string longname = "/" + std::string(300, 'a') + ".txt";
+  EXPECT_EQ(constructfilename(longname, kKudWrite), "");
+  std::string priv, pub;
+  awputdir(longname, &priv, &pub, kKudWrite);
+  EXPECT_EQ(priv, "");
+  EXPECT_EQ(pub, "");
+  std::string fits = "/" + std::string(kMaxPhysicalName - tree.Path("public").size() - 1, 'b');
+  EXPECT_EQ(constructfilename(fits, kKudWrite), tree.Path("public") + fits);
+}
+
+TEST_F(Resolver, CheckIsPrivate) {
+  Lay({"private/shop/a.txt", "public/shop/b.html", "secret.txt"}, {});
+  EXPECT_EQ(checkisprivate("a.txt", kKudRead), 1);
+  EXPECT_EQ(checkisprivate("b.html", kKudRead), 0);
+  EXPECT_EQ(checkisprivate("c.html", kKudRead), 1);
+  EXPECT_EQ(checkisprivate("c.txt", kKudRead), 0);
+  EXPECT_EQ(checkisprivate("/shop", kKudRead), 0);       // no extension
+  EXPECT_EQ(checkisprivate("/x.y/z", kKudRead), 0);      // "y/z" is no listed extension
+  // A file outside the trees counts as existing on neither side.
+  EXPECT_EQ(checkisprivate("/../secret.txt", kKudRead), 0);
+}
+
+TEST_F(Resolver, AwputdirNamesBothSides) {
+  std::string priv = tree.Path("private");
+  std::string pub = tree.Path("public");
+  struct Case {
+    const char* name;
+    std::string privatedir;
+    std::string publicdir;
+    const char* userelative = "Y";
+  } cases[] = {
+      {"/data", priv + "/data", pub + "/data"},
+      {"data", priv + "/shop/data", pub + "/shop/data"},
+      {"/", priv, pub},
+      {"/a/../b", priv + "/b", pub + "/b"},
+      {"/..", "", ""},
+      {"/a/../../x", "", ""},
+      {"../x", "", "", "N"},
+      {"/a/../../public/x", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine_config.UseRelativePath = c.userelative;
+    std::string privatedir = "old", publicdir = "old";
+    awputdir(c.name, &privatedir, &publicdir, kKudRead);
+    EXPECT_EQ(privatedir, c.privatedir);
+    EXPECT_EQ(publicdir, c.publicdir);
+  }
+}
+
+TEST(FoldParentSteps, FoldsDotAndParentSteps) {
+  struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"a/b/../../c", "c"},       {"/a/..b", "/a/..b"},       {"/../x", "/x"},
+      {"/a/./b", "/a/b"},         {"/a//../b", "/b"},         {"/a/b/..", "/a"},
+      {"../x", "../x"},           {"E:/web/private/../x", "E:/web/x"},
+      {"a\\b\\..\\c", "a/c"},     {"/a/b/", "/a/b/"},         {"/srv//k/x", "/srv//k/x"},
+      {"", ""},                   {"/", "/"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FoldParentSteps(c.in), c.out) << c.in;
+}
+
+TEST(AddCurrentDirectory, MakesNamesAbsolute) {
+  struct {
+    const char* name;
+    const char* cwd;
+    const char* userelative;
+    const char* expected;
+  } cases[] = {
+      {"x.html", "/shop", "Y", "/shop/x.html"},
+      {"x.html", "/shop/", "Y", "/shop/x.html"},
+      {"x.html", "", "Y", "/x.html"},
+      {"x.html", "/shop", "N", "/x.html"},
+      {"x.html", "/shop", "n", "/x.html"},
+      {"/a/x.html", "/shop", "Y", "/a/x.html"},
+      {"host:x", "/shop", "Y", "host:x"},
+      {"page.html a:b", "/shop", "Y", "/shop/page.html a:b"},
+      {"a\x04" "b:c", "/shop", "Y", "/shop/a\x04" "b:c"},
+      {"", "/shop", "Y", "/shop/"},
+  };
+  engine_config = EngineConfig();
+  for (const auto& c : cases) {
+    currentdirectory = c.cwd;
+    engine_config.UseRelativePath = c.userelative;
+    std::string name = c.name;
+    AddCurrentDirectory(name);
+    EXPECT_EQ(name, c.expected) << c.name << " in " << c.cwd;
+  }
+}
+
+TEST_F(Resolver, ExistenceTests) {
+  Lay({"private/f.txt", "private/a b.txt"}, {"private/d"});
+  EXPECT_EQ(myisfile(tree.Path("private/f.txt")), 1);
+  EXPECT_EQ(myisfile(tree.Path("private/d")), 0);
+  EXPECT_EQ(myisfile(tree.Path("private/none")), 0);
+  EXPECT_EQ(myisfile(tree.Path("private/a b.txt")), 0);  // refused by the file-name filter
+  EXPECT_EQ(DirectoryPresent(tree.Path("private/d/new.txt")), 1);
+  EXPECT_EQ(DirectoryPresent(tree.Path("private/f.txt/new.txt")), 0);
+  EXPECT_EQ(DirectoryPresent(tree.Path("private/none/new.txt")), 0);
+  EXPECT_EQ(DirectoryPresent("/x"), 0);
+  EXPECT_EQ(DirectoryPresent("x"), 0);
+}
+
+TEST_F(Resolver, NetworkPaths) {
+  struct {
+    const char* name;
+    int remote;
+    const char* host;
+    const char* path;  // destpath, or newpathname for a local name
+  } cases[] = {
+      {"hostb:data/x", 1, "hostb", "/shop/data/x"},
+      {"hostb:/data/x", 1, "hostb", "/data/x"},
+      {"c:/x", 1, "c", "/x"},
+      {"hosta:data/x", 0, "", "data/x"},
+      {"data/x", 0, "", "data/x"},
+      {"../etc:x", 0, "", "x"},  // no host name: local
+      {".hidden:x", 0, "", "x"},
+      {"a b:x", 0, "", "x"},
+      {":x", 0, "", "x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string host, path, local;
+    int remote = is_networkpath(c.name, &host, &path, &local);
+    EXPECT_EQ(remote, c.remote);
+    EXPECT_EQ(host, c.host);
+    EXPECT_EQ(remote ? path : local, c.path);
+  }
+}
+
+// A sub-application that may write below /app and read below /lib.
+class Sandboxed : public Resolver {
+ protected:
+  void SetUp() override {
+    Resolver::SetUp();
+    Lay({"private/lib/x.txt", "private/other.db", "public/app/pic.gif"}, {"private/app"});
+    Data* read = DataCreateString(tree.Path("private/lib"), "test");
+    Data* write = DataCreateString(tree.Path("private/app"), "test");
+    SandboxStart(read, write);
+    DataFree(read, "test");
+    DataFree(write, "test");
+  }
+};
+
+TEST_F(Sandboxed, AllowsWhatItsPrefixesCover) {
+  EXPECT_EQ(constructfilename("/app/data.html", kKudWrite), tree.Path("private/app/data.html"));
+  EXPECT_EQ(constructfilename("/app/data.html", kKudRead), tree.Path("private/app/data.html"));
+  EXPECT_EQ(constructfilename("/lib/x.txt", kKudRead), tree.Path("private/lib/x.txt"));
+  // Names that go to the public side are judged by their private form.
+  EXPECT_EQ(constructfilename("/app/data.db", kKudWrite), tree.Path("public/app/data.db"));
+  EXPECT_EQ(constructfilename("/app", kKudWrite), tree.Path("public/app"));
+  EXPECT_EQ(constructfilename("/app/pic.gif", kKudWrite), tree.Path("public/app/pic.gif"));
+  EXPECT_EQ(constructfilename(tree.Path("public/app/pic.gif"), kKudWrite), tree.Path("public/app/pic.gif"));
+  std::string priv, pub;
+  awputdir("/app/sub", &priv, &pub, kKudWrite);
+  EXPECT_EQ(priv, tree.Path("private/app/sub"));
+  SkipSandbox skip;
+  EXPECT_EQ(constructfilename("/other.db", kKudWrite), tree.Path("private/other.db"));
+}
+
+TEST_F(Sandboxed, RefusesEverythingElse) {
+  EXPECT_FATAL(constructfilename("/other.db", kKudWrite), "Illegal KUD file reference (/other.db)");
+  EXPECT_FATAL(constructfilename("/other.db", kKudRead), "Illegal KUD file reference (/other.db)");
+  EXPECT_FATAL(constructfilename("/lib/x.txt", kKudWrite), "Illegal KUD file reference (/lib/x.txt)");
+  EXPECT_FATAL(constructfilename("/app2/x", kKudWrite), "Illegal KUD file reference (/app2/x)");
+  EXPECT_FATAL(constructfilename("/app/../other.db", kKudWrite), "Illegal KUD file reference (/other.db)");
+  EXPECT_FATAL(constructfilename(tree.Path("public/other.gif"), kKudRead),
+               "Illegal KUD file reference (/other.gif)");
+  EXPECT_FATAL(checkisprivate("/other.db", kKudRead), "Illegal KUD file reference (/other.db)");
+  std::string priv, pub;
+  EXPECT_FATAL(awputdir("/other", &priv, &pub, kKudWrite), "Illegal KUD file reference (/other)");
+}
+
+TEST_F(Sandboxed, MemberHostNamesAreLocal) {
+  std::string host, path, local;
+  EXPECT_EQ(is_networkpath("hostb:/app/x.html", &host, &path, &local), 0);
+  EXPECT_EQ(local, "/app/x.html");
+  EXPECT_EQ(constructfilename(local, kKudWrite), tree.Path("private/app/x.html"));
+  EXPECT_EQ(is_networkpath("hostb:/other.db", &host, &path, &local), 0);
+  EXPECT_FATAL(constructfilename(local, kKudWrite), "Illegal KUD file reference (/other.db)");
+}
+
+TEST_F(Sandboxed, ResumeKeepsTheSandboxOnlyForSetValues) {
+  SandboxLeave();
+  Data* error = DataCreateError("test");
+  SandboxResume(error, nullptr);
+  EXPECT_FALSE(InSandbox());
+  Data* write = DataCreateString(tree.Path("private/app"), "test");
+  SandboxResume(error, write);
+  EXPECT_TRUE(InSandbox());
+  EXPECT_TRUE(CurrentSandbox().sbrprivate.empty());
+  EXPECT_EQ(CurrentSandbox().sbwprivate, std::vector<std::string>{tree.Path("private/app")});
+  DataFree(error, "test");
+  DataFree(write, "test");
+}
+
+}  // namespace
