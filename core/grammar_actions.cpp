@@ -12,6 +12,9 @@
 #include "core/parse_frames.h"
 #include "core/scanner.h"
 #include "engine/page_run.h"
+#include "files/path_resolver.h"
+#include "files/sandbox.h"
+#include "library/delimited_files.h"
 
 namespace {
 
@@ -67,6 +70,8 @@ void DisplayLeadingExpression(Data* value) {
 }
 
 // ---------------------------------------------------------------- expressions
+
+Data* PlusOperator(const Data* left, const Data* right) { return Plus(left, right, "YACC-plus"); }
 
 Data* BinaryOperator(BinaryOp op, Data* left, Data* right) {
   Data* result = op(left, right);
@@ -300,7 +305,7 @@ void ForName(const char* table, bool columns, const char* name) {
     ReplaceHeld(frame->counter, DataCreateString("0", kLabel));
   }
   Data* one = One();
-  Data* next = Plus(frame->counter, one);
+  Data* next = Plus(frame->counter, one, "YACC-for");
   Release(one);
   bool more = IsTrueAndRelease(LThEqual(next, frame->equalbuffer));
   if (more) {
@@ -383,7 +388,7 @@ void CallHead(const char* name, bool withargs) {
   PushVariableTable();
   for (const auto& local : function->locallist) PutDataLocal(local, DataCreateError("YACC-locals"));
   if (withargs) {
-    if (function->paramnum != static_cast<int>(args.size())) {
+    if (function->paramnum() != static_cast<int>(args.size())) {
       ErrmsgPrintf("Mismatched number of args to %s", name);
       exit_message(errmsg);
     }
@@ -473,9 +478,21 @@ void ExpandValue(Data* value) {
   Release(value);
 }
 
+namespace {
+
+// A file named by a script, read whole (`delimiter` null) or as a table.
+Data* ReadScriptFile(const Data* name, const char* delimiter) {
+  Data* path = DataCreateString(constructfilename(name->first(), kKudRead), kLabel);
+  Data* text = GetFile(path, delimiter, kLabel);
+  Release(path);
+  return text;
+}
+
+}  // namespace
+
 void ExpandFile(Data* name) {
   if (parsestruct->executeflag) {
-    Data* text = GetFile(name->first(), "");
+    Data* text = ReadScriptFile(name, nullptr);
     yy_inject_bytes(text->first());
     Release(text);
   }
@@ -493,7 +510,12 @@ void DisplayStatement(Data* value) {
 }
 
 void DisplayFile(Data* name, Data* rows) {
-  Data* text = rows ? DataCreateError("YACC-display") : GetFile(name->first(), "");
+  Data* text = nullptr;
+  if (rows) {
+    text = GetRow(constructfilename(name->first(), kKudRead), rows, nullptr);
+  } else {
+    text = ReadScriptFile(name, nullptr);
+  }
   DisplayStatement(text);
   Release(name);
   if (rows) Release(rows);
@@ -544,7 +566,7 @@ void CopyValueToFile(Data* value, Data* file, Data* delimiter, int append) {
 
 void CopyFileToName(Data* file, Data* rows, Data* delimiter, const char* name) {
   if (!rows) {
-    Data* text = GetFile(file->first(), delimiter ? std::string_view(delimiter->first()) : std::string_view());
+    Data* text = ReadScriptFile(file, delimiter ? delimiter->first().c_str() : nullptr);
     PutData(name, text);
     Release(text);
   }

@@ -1,4 +1,3 @@
 #include "core/registry.h"
 
 int xmlcasecompare = 0;
-int dotagresults = 0;

@@ -6,14 +6,17 @@
 #include <string_view>
 
 #include "core/data.h"
+#include "library/text_arg.h"
 
-// A text parameter: the first cell of the argument's value (empty for a value without cells).
-class TextArg {
+// A text parameter (T): the first cell of the argument's value (empty for a value without
+// cells), as whichever text type the operation takes.
+class CellText {
  public:
-  explicit TextArg(const Data* data) : text_(data && data->type == DATA_TEXT ? &data->first() : &Data::empty_cell()) {}
+  explicit CellText(const Data* data) : text_(data && data->type == DATA_TEXT ? &data->first() : &Data::empty_cell()) {}
   operator const char*() const { return text_->c_str(); }
   operator std::string_view() const { return *text_; }
   operator const std::string&() const { return *text_; }
+  operator TextArg() const { return TextArg(*text_); }
   const std::string& str() const { return *text_; }
 
  private:
@@ -21,7 +24,7 @@ class TextArg {
 };
 
 extern int xmlcasecompare;  // 1 for the exact-case XML forms, 2 for the plain ones
-extern int dotagresults;    // set before the clock forms that also fill TAGRESULTS
+extern int dotagresults;    // set before the clock forms that also fill TAGRESULTS (library/date_formats.cpp)
 
 // Placeholder operation of a registry row whose family has not landed: answers "ERROR".
 template <typename... Args>

@@ -210,7 +210,7 @@ std::string RuleFor(const Form& f) {
     if (p == "V") {
       call_args.push_back(Numbered("a", ++next_arg));
     } else if (p == "T") {
-      call_args.push_back("TextArg(" + Numbered("a", ++next_arg) + ")");
+      call_args.push_back("CellText(" + Numbered("a", ++next_arg) + ")");
     } else if (p.rfind("K:", 0) == 0) {
       call_args.push_back(p.substr(2));
     } else {

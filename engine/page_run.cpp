@@ -8,6 +8,11 @@
 #include "core/data.h"
 #include "core/errors.h"
 #include "core/interim_deps.h"
+#include "engine/config.h"
+#include "engine/current_directory.h"
+#include "files/path_resolver.h"
+#include "files/sandbox.h"
+#include "library/delimited_files.h"
 #include "core/mystring.h"
 #include "core/output.h"
 #include "engine/startmain.h"
@@ -15,7 +20,6 @@
 long lay = 0;
 std::string file_exit;
 int gotocounter = 0;
-std::string currentdirectory;
 
 namespace {
 
@@ -61,7 +65,14 @@ void common() {
   lay = 0;
   tempbuff.clear();
   // A new session: the delimiters of /system/conf/delims.conf.
-  PutData("#DELIMS", GetFile("/system/conf/delims.conf", ","));
+  {
+    SkipSandbox skip;
+    Data* path = DataCreateString(constructfilename("/system/conf/delims.conf", kKudRead), "common");
+    Data* delims = GetFile(path, ",", "common");
+    DataFreeIfNecessary(path, "common");
+    EnginePutData("#DELIMS", delims);
+    DataFreeIfNecessary(delims, "common");
+  }
   // The first page's link record carries the page and its kind.
   std::string page = first_page;
   if (getfiletype(page) != 1) exit_message("Bad URL");
@@ -69,16 +80,17 @@ void common() {
   if (page.empty() || page[0] != '/') page.insert(0, "/");
   std::size_t hash = page.find('#');
   std::string shown = page.substr(0, hash);
-  std::string ifile = constructfilename(shown);
+  std::string ifile = constructfilename(shown, kKudRead);
   Data* name = DataCreateString(page, "common");
-  PutData("#BACK", name);
+  EnginePutData("#BACK", name);
   DataFreeIfNecessary(name, "common");
   name = DataCreateString(page, "common");
-  PutData("#CURR", name);
+  EnginePutData("#CURR", name);
   DataFreeIfNecessary(name, "common");
   std::string dir = ifile;
+  const std::string& pathhtml = engine_config.pathhtml;
   if (!pathhtml.empty() && dir.rfind(pathhtml, 0) == 0) dir.erase(0, pathhtml.size());
-  else dir.erase(0, std::min(dir.size(), physicalpathpublic.size()));
+  else dir.erase(0, std::min(dir.size(), engine_config.physicalpathpublic.size()));
   currentdirectory = dir.substr(0, dir.rfind('/') + 1);
   std::ifstream in(ifile, std::ios::binary);
   if (!in) {

@@ -10,7 +10,6 @@ struct Data;
 extern long lay;              // 0 at the start, 1 before the page's output, 2 inside it, 3 in an overlay
 extern std::string file_exit;  // the page a GOTO named
 extern int gotocounter;
-extern std::string currentdirectory;
 
 void DisplayData(Data* value);
 void DisplayExitData(Data* value);

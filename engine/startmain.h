@@ -5,6 +5,5 @@
 
 extern std::string first_page;  // the page the run starts on
 extern std::string cgidir;
-extern int doing_start;
 
 int startmain(int argc, char** argv);
