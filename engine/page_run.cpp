@@ -17,7 +17,7 @@
 #include "engine/history.h"
 #include "engine/link_rewrite.h"
 #include "engine/page_file.h"
-#include "engine/page_interim.h"
+#include "core/block_reader.h"
 #include "engine/session_globals.h"
 #include "engine/start.h"
 #include "files/path_resolver.h"

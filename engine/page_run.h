@@ -7,6 +7,7 @@
 
 #include "engine/current_directory.h"
 #include "engine/display_buffer.h"
+#include "engine/file_type.h"
 
 extern long lay;               // 0 at the start, 1 before the page's output, 2 inside it, 3 in an overlay
 extern std::string file_exit;  // the page a GOTO named

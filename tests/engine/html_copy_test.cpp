@@ -18,7 +18,7 @@ TEST_F(HtmlCopyTest, PlainTagsAndTextAreCopied) {
 
 TEST_F(HtmlCopyTest, EngineCommentBeforeHtmlAndTheClosingTagHeldBack) {
   int answer = -1;
-  std::string out = Copy("<html lang=en><body>x</body></HTML>after <<D:no>>", &answer);
+  std::string out = Copy("<html lang=en><body>x</body></HTML>after <<DISPLAY "no" /DISPLAY>>", &answer);
   EXPECT_EQ(out, "<!-- Engine: Velmora Karvis Version 1.86 -->\r\n<html lang=en><body>x</body>");
   EXPECT_EQ(answer, 5);
   EXPECT_EQ(foundslashhtml, 1);
@@ -33,13 +33,13 @@ TEST_F(HtmlCopyTest, CommandLineRunCopiesTheHtmlTagAsWritten) {
 
 TEST_F(HtmlCopyTest, CodeBlocksAnswerWhereTheyStand) {
   long ccur = 0;
-  std::string_view page = " \n<<D:a>><<D:b>> <<D:c>>";
+  std::string_view page = " \n<<a=1>><<b=2>> <<c=3>>";
   EXPECT_EQ(fixhtml(page, 0, static_cast<long>(page.size()), &ccur), 1);
   EXPECT_EQ(ccur, 4);
   EXPECT_EQ(fixhtml(page, 9, static_cast<long>(page.size()), &ccur), 1);
   EXPECT_EQ(fixhtml(page, 16, static_cast<long>(page.size()), &ccur), 2);
   ResetHtmlCopy();
-  std::string_view text = "x<<D:a>>";
+  std::string_view text = "x<<a=1>>";
   EXPECT_EQ(fixhtml(text, 0, static_cast<long>(text.size()), &ccur), 2);
 }
 
@@ -57,21 +57,21 @@ TEST_F(HtmlCopyTest, DisplayedDelimitersAreText) {
   EXPECT_EQ(outputbuffer, "x << y >> <a href=" + Link(0) + ">z");
   // Nor does a code block inside a displayed tag run.
   outputbuffer.clear();
-  std::string tag = "<input name=v value=\"<<S:v=hacked>>\">";
+  std::string tag = "<input name=v value=\"<<v='hacked'>>\">";
   fixhtml(tag, 0, static_cast<long>(tag.size()), &ccur, CopySource::kDisplay);
   EXPECT_EQ(outputbuffer, tag);
   EXPECT_EQ(Get("V"), "ERROR");
 }
 
 TEST_F(HtmlCopyTest, CodeInsideATagBecomesItsText) {
-  EXPECT_EQ(Copy("<img alt=\"<<D:pic>>\" width=3>after"), "<img alt=\"pic\" width=3>after");
+  EXPECT_EQ(Copy("<img alt=\"<<DISPLAY 'pic' /DISPLAY>>\" width=3>after"), "<img alt=\"pic\" width=3>after");
   // The field is filled from the variable as it stood at its NAME; what the code set stays.
   Set("V", {"old"});
-  EXPECT_EQ(Copy("<input name=v value=\"<<S:v=new>>\">!"), "<input name=v value=\"old\">!");
+  EXPECT_EQ(Copy("<input name=v value=\"<<v='new'>>\">!"), "<input name=v value=\"old\">!");
   EXPECT_EQ(Get("V"), "new");
   // A '>' that the code displays ends the tag for the rewriter; the copy goes on after the
   // tag's own end.
-  EXPECT_EQ(Copy("<b <<D:x>y>> z>w"), "<b x>y z>w");
+  EXPECT_EQ(Copy("<b <<DISPLAY 'x>y' /DISPLAY>> z>w"), "<b x>y z>w");
 }
 
 TEST_F(HtmlCopyTest, FatalBrackets) {

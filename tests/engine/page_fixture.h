@@ -17,7 +17,7 @@
 #include "engine/history.h"
 #include "engine/html_copy.h"
 #include "engine/link_prefixes.h"
-#include "engine/page_interim.h"
+#include "engine/page_run.h"
 #include "engine/session_globals.h"
 #include "engine/session_link.h"
 
@@ -36,7 +36,6 @@ inline std::vector<MintedLink> MintedLinks() {
   }
   return links;
 }
-void ClearPageSeams();
 
 class PageFixture : public ::testing::Test {
  protected:
@@ -44,7 +43,9 @@ class PageFixture : public ::testing::Test {
     FreeAllVariableTables();
     PushVariableTable();
     ResetHtmlCopy();
-    ClearPageSeams();
+    branch_list.clear();
+    formlist.clear();
+    lay = 2;
     outputbuffer.clear();
     tempbuff.clear();
     extnum = 0;
