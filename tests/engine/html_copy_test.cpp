@@ -18,7 +18,7 @@ TEST_F(HtmlCopyTest, PlainTagsAndTextAreCopied) {
 
 TEST_F(HtmlCopyTest, EngineCommentBeforeHtmlAndTheClosingTagHeldBack) {
   int answer = -1;
-  std::string out = Copy("<html lang=en><body>x</body></HTML>after <<DISPLAY "no" /DISPLAY>>", &answer);
+  std::string out = Copy("<html lang=en><body>x</body></HTML>after <<DISPLAY 'no' /DISPLAY>>", &answer);
   EXPECT_EQ(out, "<!-- Engine: Velmora Karvis Version 1.86 -->\r\n<html lang=en><body>x</body>");
   EXPECT_EQ(answer, 5);
   EXPECT_EQ(foundslashhtml, 1);
