@@ -13,21 +13,6 @@
 
 namespace {
 
-// A variable as text: cells of a row joined with ',', rows with ';'; "ERROR" when unset.
-std::string Shown(const char* name) {
-  Data* value = GetData(name, "test");
-  std::string out;
-  for (int r = 0; r < value->rows; ++r) {
-    if (r) out += ';';
-    for (int c = 0; c < value->cols; ++c) {
-      if (c) out += ',';
-      out += value->cell(c, r);
-    }
-  }
-  DataFreeIfNecessary(value, "test");
-  return out;
-}
-
 class FormInput : public SessionFixture {
  protected:
   void SetUp() override {

@@ -13,20 +13,6 @@
 
 namespace {
 
-std::string Shown(const char* name) {
-  Data* value = GetData(name, "test");
-  std::string out;
-  for (int r = 0; r < value->rows; ++r) {
-    if (r) out += ';';
-    for (int c = 0; c < value->cols; ++c) {
-      if (c) out += ',';
-      out += value->cell(c, r);
-    }
-  }
-  DataFreeIfNecessary(value, "test");
-  return out;
-}
-
 constexpr const char* kBoundary = "----WebKitFormBoundaryQ1w2E3r4";
 
 // One part of a browser's multipart body.
@@ -138,6 +124,12 @@ class RequestInput : public SessionFixture {
     for (const char* name : {"REQUEST_METHOD", "QUERY_STRING", "CONTENT_LENGTH", "CONTENT_TYPE"}) unsetenv(name);
     SessionFixture::TearDown();
   }
+  void Post(const char* length, const std::string& body) {
+    setenv("REQUEST_METHOD", "POST", 1);
+    setenv("CONTENT_TYPE", "application/x-www-form-urlencoded", 1);
+    setenv("CONTENT_LENGTH", length, 1);
+    Body(body);
+  }
   void Body(const std::string& body) {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
@@ -160,10 +152,7 @@ TEST_F(RequestInput, GetDecodesTheQuery) {
 
 TEST_F(RequestInput, PostReadsTheBodyItsLengthGives) {
   CreateVnameList("a|b");
-  setenv("REQUEST_METHOD", "POST", 1);
-  setenv("CONTENT_TYPE", "application/x-www-form-urlencoded", 1);
-  setenv("CONTENT_LENGTH", "7", 1);
-  Body("a=1&b=2&c=3");
+  Post("7", "a=1&b=2&c=3");
   ReadRequestInput(false);
   EXPECT_EQ(Shown("A"), "1");
   EXPECT_EQ(Shown("B"), "2");
@@ -172,10 +161,7 @@ TEST_F(RequestInput, PostReadsTheBodyItsLengthGives) {
 
 TEST_F(RequestInput, AShortBodyIsDecodedAsFarAsItCame) {
   CreateVnameList("a");
-  setenv("REQUEST_METHOD", "POST", 1);
-  setenv("CONTENT_TYPE", "application/x-www-form-urlencoded", 1);
-  setenv("CONTENT_LENGTH", "100", 1);
-  Body("a=12");
+  Post("100", "a=12");
   ReadRequestInput(false);
   EXPECT_EQ(Shown("A"), "12");
 }

@@ -6,12 +6,28 @@
 
 #include <string>
 
+#include "core/data.h"
 #include "core/errors.h"
 #include "core/variables.h"
 #include "engine/config.h"
 #include "engine/history.h"
 #include "engine/session_globals.h"
 #include "tests/support/temp_tree.h"
+
+// A variable as text: cells of a row joined with ',', rows with ';'; "ERROR" when unset.
+inline std::string Shown(const char* name) {
+  Data* value = GetData(name, "test");
+  std::string out;
+  for (int r = 0; r < value->rows; ++r) {
+    if (r) out += ';';
+    for (int c = 0; c < value->cols; ++c) {
+      if (c) out += ',';
+      out += value->cell(c, r);
+    }
+  }
+  DataFreeIfNecessary(value, "test");
+  return out;
+}
 
 class SessionFixture : public ::testing::Test {
  protected:
