@@ -107,7 +107,6 @@ void DataFreeIfNecessary(Data* data, const char* which) {
 void DataFree(Data* data, const char* which) {
   if (!data) return;
   if (data->type != DATA_TEXT && data->type != DATA_GIF) {
-    std::string saved = errmsg;
     ErrmsgPrintf("Data Free Unknown Data Type %d %s", data->type, which ? which : "");
     ErrorLog("malloc.txt", errmsg);
     return;
@@ -413,7 +412,13 @@ void DataFlipRows(Data* data, int r1, int r2) {
 }
 
 void DataWriteDataIntoData(Data* table1, int startcolumn, int startrow, Data* table2) {
-  if (table1 == table2 || startcolumn < 1 || startrow < 1) return;
+  if (startcolumn < 1 || startrow < 1) return;
+  if (table1 == table2) {
+    // Writing a table into itself writes what it held before.
+    std::unique_ptr<Data> source(DataCopyText(table2));
+    DataWriteDataIntoData(table1, startcolumn, startrow, source.get());
+    return;
+  }
   DataMakeRowsAndCols(table1, startcolumn - 1 + table2->cols, startrow - 1 + table2->rows);
   for (int r = 0; r < table2->rows; ++r)
     for (int c = 0; c < table2->cols; ++c) {

@@ -1,4 +1,43 @@
-#include "core/errors.h"
+// The rolling logs: /system/error/<name> in the private tree holds the last 10 entries as a
+// comma table of time and message. The logs always live in the private tree.
+#include <filesystem>
 
-// Placeholder until the delimited-file functions land.
-void ErrorLog(std::string_view errortype, std::string_view errortext) {}
+#include "core/data.h"
+#include "core/errors.h"
+#include "engine/config.h"
+#include "library/date_formats.h"
+#include "library/delimited_files.h"
+#include "library/delimited_writer.h"
+
+namespace {
+constexpr int kLogEntries = 10;
+}  // namespace
+
+void ErrorLog(std::string_view errortype, std::string_view errortext) {
+  const std::string& root = engine_config.pathhtml;
+  if (root.empty()) return;  // before the configuration is read there is no private tree
+  std::string saved = errmsg;
+  std::string directory = root + "/system/error";
+  std::error_code ignored;
+  std::filesystem::create_directories(directory, ignored);
+  std::string path = directory + "/" + std::string(errortype);
+  bool ok = false;
+  Data* table = ReadDelimitedTable(path, ",", nullptr, "ErrorLog", &ok);
+  int row;
+  if (table->rows >= kLogEntries) {
+    DataDeleteRows(table, 1, table->rows - (kLogEntries - 1));
+    row = table->rows;
+  } else if (table->cols < 2) {
+    DataSetRowsAndColsText(table, 2, 1);  // missing or unusable: a new log
+    row = 0;
+  } else {
+    row = table->rows;
+  }
+  Data* now = Now();
+  DataPutIndex(table, 0, row, now->first(), "ErrorLog");
+  DataFree(now, "ErrorLog");
+  DataPutIndex(table, 1, row, errortext, "ErrorLog");
+  WriteValueToFile(path, table, ",", false);
+  DataFree(table, "ErrorLog");
+  errmsg = saved;
+}

@@ -151,9 +151,12 @@ const std::string& er_WrongOverlayLocation() {
   return errmsg;
 }
 
+std::string MessageText(std::string_view text) {
+  return doing_command_line ? std::string(text) : HtmlEscape(text);
+}
+
 const std::string& er_NoInputFile(std::string_view name) {
-  std::string shown = doing_command_line ? std::string(name) : HtmlEscape(name);
-  ErrmsgPrintf("File <b>%s</b> Not Found.", shown.c_str());
+  ErrmsgPrintf("File <b>%s</b> Not Found.", MessageText(name).c_str());
   return errmsg;
 }
 

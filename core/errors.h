@@ -28,6 +28,9 @@ extern const ParseErrorContext* parse_error_context;
 
 // Escapes & < > " for text the engine writes into HTML.
 std::string HtmlEscape(std::string_view text);
+// An outside text (a file name, a request value) as a message shows it: escaped for HTML,
+// except on the command line.
+std::string MessageText(std::string_view text);
 
 [[noreturn]] void exit_message(std::string_view str);
 void yyerror(const char* s);

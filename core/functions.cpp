@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "core/mystring.h"
 #include "core/variables.h"
+#include "engine/config.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ std::vector<std::string> NameList(const Data* list, std::string_view functionnam
   if (!list || list->type != DATA_TEXT || (list->rows == 1 && list->cell(0, 0).empty())) return names;
   for (int row = 0; row < list->rows; ++row) {
     const std::string& name = list->cell(0, row);
-    if (name.empty()) exit_message(Fmt(missingmessage, NameForMessage(functionname).c_str()));
+    if (name.empty()) exit_message(Fmt(missingmessage, FileNameInMessage(functionname).c_str()));
     names.push_back(name);
   }
   return names;
@@ -38,7 +39,7 @@ Function* FunctionCreate(std::string_view name, const Data* params, const Data* 
     for (const std::string& param : function->paramlist) upper.insert(GetUpperString(param));
     for (const std::string& local : function->locallist)
       if (upper.count(GetUpperString(local)))
-        exit_message(Fmt("Function %s has a duplicate variable", NameForMessage(name).c_str()));
+        exit_message(Fmt("Function %s has a duplicate variable", FileNameInMessage(name).c_str()));
   }
   function->name = FunctionName(name);
   function->code.assign(code);

@@ -1,5 +1,6 @@
 #include "core/memory.h"
 
+#include <cstdlib>
 #include <new>
 
 #include "core/errors.h"
@@ -31,3 +32,25 @@ void InstallAllocationFailureHandler() {
     AllocationFailed(0, "new");
   });
 }
+
+// Every allocation of the engine goes through here, so the bound holds for strings and
+// containers too, and a failure ends the run with the allocator's message.
+void* operator new(std::size_t size) {
+  if (size > allocation_bound) AllocationFailed(size, "new");
+  void* block = std::malloc(size == 0 ? 1 : size);
+  if (!block) AllocationFailed(size, "new");
+  return block;
+}
+void* operator new[](std::size_t size) { return ::operator new(size); }
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete[](void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
+// The nothrow forms (std::stable_sort's temporary buffer) must pair with the deletes above.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  if (size > allocation_bound) return nullptr;
+  return std::malloc(size == 0 ? 1 : size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return ::operator new(size, tag); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }

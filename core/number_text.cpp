@@ -1,33 +1,74 @@
+#include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <string_view>
 
 #include "core/data.h"
+#include "core/mystring.h"
+#include "library/number_model.h"
 
 namespace {
-// A number text has room for 100 characters.
-constexpr int kNumberTextRoom = 100;
+
+constexpr int kDecimals = 10;
+
+// Rounds a fixed-notation decimal text at the tenth decimal, half away from zero.
+void RoundDecimalText(std::string& text) {
+  std::size_t point = text.find('.');
+  if (point == std::string::npos || text.size() - point - 1 <= kDecimals) return;
+  bool up = text[point + kDecimals + 1] >= '5';
+  text.resize(point + kDecimals + 1);
+  if (!up) return;
+  std::size_t first_digit = text[0] == '-' ? 1 : 0;
+  for (std::size_t i = text.size(); i-- > first_digit;) {
+    if (text[i] == '.') continue;
+    if (text[i] != '9') {
+      ++text[i];
+      return;
+    }
+    text[i] = '0';
+  }
+  text.insert(first_digit, 1, '1');
+}
+
+// The shortest round-trip digits of the number written out in fixed notation.
+std::string ShortestFixed(double number) {
+  char buffer[64];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::scientific);
+  if (ec != std::errc()) return "ERROR";
+  std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
+  std::string out = text[0] == '-' ? "-" : "";
+  std::size_t e = text.find('e');
+  std::string digits;
+  for (char c : text.substr(out.size(), e - out.size()))
+    if (c != '.') digits += c;
+  int exponent = 0;
+  std::from_chars(text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0), text.data() + text.size(), exponent);
+  long point = static_cast<long>(exponent) + 1;  // digits before the decimal point
+  long count = static_cast<long>(digits.size());
+  if (point <= 0)
+    out += "0." + std::string(static_cast<std::size_t>(-point), '0') + digits;
+  else if (point >= count)
+    out += digits + std::string(static_cast<std::size_t>(point - count), '0');
+  else
+    out += digits.substr(0, static_cast<std::size_t>(point)) + "." + digits.substr(static_cast<std::size_t>(point));
+  return out;
+}
+
 }  // namespace
 
+// The shortest round-trip decimal form is rounded, not the binary value: "%30.10f" would show
+// binary noise ("1234567.1000000001").
 std::string NumberToText(double number) {
-  // The range test comes first: converting an out-of-range double to an integer is undefined.
-  if (number >= static_cast<double>(INT32_MIN) && number <= static_cast<double>(INT32_MAX) &&
-      static_cast<double>(static_cast<int32_t>(number)) == number)
-    return std::to_string(static_cast<int32_t>(number));
-  if (!std::isfinite(number)) return "ERROR";
-  char buf[400];
-  int n = std::snprintf(buf, sizeof buf, "%30.10f", number);
-  if (n < 0 || n >= kNumberTextRoom) return "ERROR";
-  std::string_view text(buf, static_cast<std::size_t>(n));
-  while (!text.empty() && (text.back() == '0' || text.back() == ' ')) text.remove_suffix(1);
-  if (!text.empty() && text.back() == '.') text.remove_suffix(1);
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  return std::string(text);
+  if (IsLongTest(number)) return std::to_string(static_cast<std::int32_t>(number));
+  if (!std::isfinite(number) || std::fabs(number) >= 1e88) return "ERROR";
+  // Below 1e-11 nothing reaches the tenth decimal; the sign stays, as "%30.10f" keeps it.
+  if (std::fabs(number) < 1e-11) return number < 0 ? "-0" : "0";
+  std::string text = ShortestFixed(number);
+  RoundDecimalText(text);
+  if (text.find('.') != std::string::npos) {
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
+  }
+  return text;
 }
 
-std::string PutNumberIntoString(double number) {
-  char buf[512];
-  std::snprintf(buf, sizeof buf, "%f", number);
-  return buf;
-}
+std::string PutNumberIntoString(double number) { return Fmt("%f", number); }

@@ -15,7 +15,10 @@ void WriteStdout(std::string_view text) {
 
 void CompleteHeader() {
   if (header_written) return;
-  if (use_header_ptr) WriteStdout(header_ptr);
+  if (use_header_ptr) {
+    WriteStdout(header_ptr);
+    WriteStdout("\n");
+  }
   WriteStdout("\n");
   header_written = true;
 }

@@ -8,11 +8,9 @@
 #include "core/functions.h"
 #include "core/memory.h"
 #include "core/variables.h"
+#include "engine/config.h"
+#include "engine/session_globals.h"
 #include "library/clock_now.h"
-
-std::string sessionkey;
-std::string oldsessiontime;
-int timedif = 100;
 
 namespace {
 
@@ -255,7 +253,9 @@ int SessionTimeValid(std::string_view savetime, std::int64_t timeout_minutes, st
   return saved + timeout_minutes * 60 > now ? 1 : 0;
 }
 
-int CheckTime() { return SessionTimeValid(oldsessiontime, timedif, static_cast<std::int64_t>(std::time(nullptr))); }
+int CheckTime() {
+  return SessionTimeValid(oldsessiontime, engine_config.timedif, static_cast<std::int64_t>(std::time(nullptr)));
+}
 
 bool ReadVariableFileHead(std::string_view bytes, VariableFileHead* head) {
   ByteReader in{bytes};

@@ -15,10 +15,8 @@ struct Function;
 struct Variable;
 struct VariableTable;
 
-extern std::string sessionkey;      // the session's key: eight digits
-extern std::string oldsessiontime;  // the save time read back from the file
-extern int timedif;                 // session lifetime in minutes (configuration key Timeout)
-
+// The file's head fills `sessionkey` and `oldsessiontime` (engine/session_globals.h); the
+// session lifetime is the configuration's Timeout (`engine_config.timedif`).
 constexpr std::size_t kSessionKeySize = 8;
 constexpr std::size_t kSaveTimeMax = 28;  // longer save times mark a damaged file
 
@@ -51,7 +49,7 @@ int WriteAllVariableTablesToFile(std::FILE* outfile);  // 0 when the write faile
 VariableFileStatus ReadAllVariableTablesFromBuffer(std::string_view bytes);
 VariableFileStatus ReadAllVariableTablesFromFile(std::FILE* infile);
 
-// 1 while the session saved at `oldsessiontime` is alive: that minute plus `timedif` minutes
+// 1 while the session saved at `oldsessiontime` is alive: that minute plus the Timeout minutes
 // still lies ahead of the plain clock.
 int CheckTime();
 int SessionTimeValid(std::string_view savetime, std::int64_t timeout_minutes, std::int64_t now);

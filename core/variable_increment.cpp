@@ -1,7 +1,8 @@
 // Counter steps of FOR loops: a variable or one of its cells raised by a step.
 #include "core/data.h"
 #include "core/variables.h"
-#include "library/number_stand_in.h"
+#include "library/operators.h"
+#include "library/table_cells.h"
 
 Data* VarTableIncVar(std::string_view varname, Data* step) {
   Data* value = GetData(varname, "VarTableIncVar");

@@ -6,11 +6,12 @@
 #include "core/data.h"
 #include "core/errors.h"
 #include "core/mystring.h"
-#include "library/number_stand_in.h"
+#include "engine/config.h"
+#include "files/sandbox.h"
+#include "library/number_model.h"
 
 VariableTable* variabletables = nullptr;
 VariableTable* lastvariabletable = nullptr;
-bool in_sandbox = false;
 
 namespace {
 
@@ -37,7 +38,7 @@ void CopyUpper(UpperName& out, std::string_view name) {
 // The copy every name passes before a lookup, direct or found through '@'.
 void varnamecpy(UpperName& out, std::string_view name) {
   if (name.size() >= kVariableNameSize)
-    exit_message(Fmt("Variable Name From Indirection %s is too long %d max", NameForMessage(name).c_str(),
+    exit_message(Fmt("Variable Name From Indirection %s is too long %d max", FileNameInMessage(name).c_str(),
                      static_cast<int>(kVariableNameSize)));
   CopyUpper(out, name);
 }
@@ -103,7 +104,7 @@ void ResolveName(UpperName& out, std::string_view varname, const char* tablemess
     const Data* value = var && var->vardata->type == DATA_TEXT ? var->vardata : nullptr;
     if (value && (value->rows > 1 || value->cols > 1)) {
       std::string_view written = varname.substr(ats - step);
-      exit_message(Fmt(step == ats ? tablemessage : kGetTableMessage, NameForMessage(written).c_str()));
+      exit_message(Fmt(step == ats ? tablemessage : kGetTableMessage, FileNameInMessage(written).c_str()));
     }
     varnamecpy(out, value ? std::string_view(value->first()) : std::string_view("ERROR"));
   }
@@ -146,12 +147,8 @@ bool PositionNumber(const Data* position, int* out) {
 
 }  // namespace
 
-std::string NameForMessage(std::string_view name) {
-  return doing_command_line ? std::string(name) : HtmlEscape(name);
-}
-
 bool SandboxProtectsName(std::string_view uppername) {
-  if (!in_sandbox) return false;
+  if (!InSandbox()) return false;
   return uppername == "#KUDREAD" || uppername == "#KUDWRITE" || uppername == "#KUDPARENT" ||
          uppername == "#KUDFILENAME";
 }
@@ -221,7 +218,7 @@ int VariableTableDefinedp(VariableTable* table, std::string_view inputvarname) {
 int VariableTablePutData(VariableTable* table, std::string_view inputname, Data* newdata) {
   if (!table) exit_message("Error - Variable Table Is Not Initialized - VariableTablePutData");
   if (inputname.size() >= kVariableNameSize)
-    exit_message(Fmt("Variable Name %s is too long.  Max Length = %d", NameForMessage(inputname).c_str(),
+    exit_message(Fmt("Variable Name %s is too long.  Max Length = %d", FileNameInMessage(inputname).c_str(),
                      static_cast<int>(kVariableNameSize)));
   UpperName upper;
   CopyUpper(upper, inputname);
@@ -319,10 +316,13 @@ Data* GetDataIndex(std::string_view varname, int col, int row, const char* debug
   return DataGetIndexData(var->vardata, col - 1, row - 1, debug);
 }
 
-void PutDataIndex(std::string_view varname, int col, int row, Data* newdata) {
+void PutDataIndex(std::string_view varname, int col, int row, const Data* newdata) {
   if (!variabletables) return;
   if (!varname.empty() && varname[0] == '@') {
-    PutData(IndirectIndexName(varname, col - 1, row - 1), newdata);
+    // The whole value goes to the variable named in the cell; the caller keeps its own.
+    Data* copy = DataCopy(newdata);
+    PutData(IndirectIndexName(varname, col - 1, row - 1), copy);
+    DataFreeIfNecessary(copy, "PutDataIndex");
     return;
   }
   UpperName upper;

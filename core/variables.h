@@ -36,14 +36,9 @@ struct VariableTable {
 extern VariableTable* variabletables;
 extern VariableTable* lastvariabletable;
 
-// While a sub-application's sandbox is active, scripts cannot change the variables that hold
-// the sandbox and its way back; the session code sets it.
-extern bool in_sandbox;
-// True when a script-level write of this upper-cased name must have no effect.
+// True when a script-level write of this upper-cased name must have no effect: inside a
+// sandbox, scripts cannot change the variables that hold the sandbox and its way back.
 bool SandboxProtectsName(std::string_view uppername);
-
-// A name or other script text as a fatal message shows it (escaped for the page).
-std::string NameForMessage(std::string_view name);
 
 // Records.
 Variable VariableCreate(std::string_view name, Data* data);
@@ -79,7 +74,7 @@ void PutData(std::string_view varname, Data* newdata);
 void EnginePutData(std::string_view varname, Data* newdata);
 void PutDataLocal(std::string_view varname, Data* newdata);
 Data* GetDataIndex(std::string_view varname, int col, int row, const char* debug);
-void PutDataIndex(std::string_view varname, int col, int row, Data* newdata);
+void PutDataIndex(std::string_view varname, int col, int row, const Data* newdata);
 Data* GetDataFromDataIndicies(std::string_view varname, const Data* whichcolumn, const Data* whichrow);
 Data* VarTableIncVar(std::string_view varname, Data* step);
 Data* VarTableIncVarIndex(std::string_view varname, Data* columnindex, Data* rowindex, Data* step);

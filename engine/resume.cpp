@@ -155,7 +155,6 @@ void PrepareResumedSession(const std::string& linkcode, const std::string& urlke
   SandboxResume(kudread, kudwrite);
   DataFreeIfNecessary(kudread, "resume");
   DataFreeIfNecessary(kudwrite, "resume");
-  in_sandbox = InSandbox();
 
   if (EqualsIgnoreCase(FirstCell("KARVIS.IPSECURITY"), "ON")) {
     const char* address = ourGetenv("REMOTE_ADDR");

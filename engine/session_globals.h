@@ -4,18 +4,17 @@
 
 #include <string>
 
-// sessionkey (eight digits) and oldsessiontime belong to the variable file.
-#include "core/variable_file.h"
-
 extern std::string HomeName;       // member name of the session's home host
 extern std::string pathsys;        // the session's cache directory
 extern std::string cachesubdir;    // two characters
 extern std::string uid;            // session number, decimal
 extern long sessionnumber;         // page view named by the URL, then the new page view
+extern std::string sessionkey;     // eight digits
 extern std::string ExpLink;        // PATH_INFO after the token; the restart page's TAG
 extern std::string fsys, ofile, vtable, fulock, tempfile, myflock;
 extern std::string sessionheader, sessiondata;
 extern std::string ifileln;        // the clicked link's record
+extern std::string oldsessiontime;
 extern long datenow;
 extern int doing_start;
 extern long inputindex;            // position in the current page text

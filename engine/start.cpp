@@ -116,10 +116,7 @@ void RestoreRunUmask() {
   if (umask_set) ::umask(old_umask);
 }
 
-void ReadEngineConfiguration() {
-  read_perm_file();
-  timedif = engine_config.timedif;
-}
+void ReadEngineConfiguration() { read_perm_file(); }
 
 int start_read_config() {
   if (doing_command_line) {

@@ -5,16 +5,6 @@
 #include "core/data.h"
 #include "core/mystring.h"
 
-int use_no_time_offset = 0;
-
-Data* Now() {
-  std::time_t clock = std::time(nullptr);
-  std::tm local{};
-  char text[64] = "";
-  if (localtime_r(&clock, &local)) std::strftime(text, sizeof text, "%m/%d/%Y %H:%M", &local);
-  return DataCreateString(text, "Now");
-}
-
 namespace {
 
 // A run of one to four digits ended by `separator` (or by the end of the text when it is 0).

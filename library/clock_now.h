@@ -4,13 +4,10 @@
 #include <cstdint>
 #include <string_view>
 
-struct Data;
-
-// Set while a time must be taken on the plain server clock, without the configured offset.
-extern int use_no_time_offset;
-
+// use_no_time_offset and the clock.
+#include "platform/clock.h"
 // NOW: a new one-cell text of the current date and time, "%m/%d/%Y %H:%M".
-Data* Now();
+#include "library/date_formats.h"
 
 // The clock value, in 64-bit seconds, of a "month/day/year hour:minute" text read as local time
 // one second past that minute; false when the text is no such date and time.

@@ -4,7 +4,7 @@
 
 #include "core/data.h"
 #include "core/variables.h"
-#include "tests/core/expect_fatal.h"
+#include "tests/support/expect_fatal.h"
 
 namespace {
 

@@ -12,8 +12,10 @@
 #include "core/functions.h"
 #include "core/memory.h"
 #include "core/variables.h"
+#include "engine/config.h"
+#include "engine/session_globals.h"
 #include "library/clock_now.h"
-#include "tests/core/expect_fatal.h"
+#include "tests/support/expect_fatal.h"
 
 namespace {
 
@@ -45,7 +47,7 @@ class VariableFile : public ::testing::Test {
     FreeAllVariableTables();
     PushVariableTable();
     sessionkey = "12345678";
-    timedif = 100;
+    engine_config.timedif = 100;
   }
   void TearDown() override { FreeAllVariableTables(); }
 

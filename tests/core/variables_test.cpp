@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "core/data.h"
-#include "tests/core/expect_fatal.h"
+#include "files/sandbox.h"
+#include "tests/support/expect_fatal.h"
 
 namespace {
 
@@ -15,12 +16,12 @@ class Scopes : public ::testing::Test {
  protected:
   void SetUp() override {
     FreeAllVariableTables();
-    in_sandbox = false;
+    SandboxLeave();
     PushVariableTable();
   }
   void TearDown() override {
     FreeAllVariableTables();
-    in_sandbox = false;
+    SandboxLeave();
   }
 
   static std::string Text(std::string_view name) {
@@ -239,7 +240,9 @@ TEST(VarTableNameOK, LegalNames) {
 TEST_F(Scopes, SandboxVariablesCannotBeChangedByScripts) {
   for (const char* name : {"#KUDREAD", "#KUDWRITE", "#KUDPARENT", "#KUDFILENAME"}) EnginePutData(name, DataCreateString("engine", "test"));
   Set("P", "#kudwrite");
-  in_sandbox = true;
+  Data* prefixes = DataCreateString("/private/sub", "test");
+  SandboxStart(prefixes, prefixes);
+  DataFree(prefixes, "test");
   Set("#kudread", "script");
   Set("@P", "script");
   SetCell("#KUDPARENT", 1, 1, "script");
@@ -254,7 +257,7 @@ TEST_F(Scopes, SandboxVariablesCannotBeChangedByScripts) {
   EXPECT_EQ(Text("OTHER"), "script");
   EnginePutData("#KUDREAD", DataCreateString("engine again", "test"));
   EXPECT_EQ(Text("#KUDREAD"), "engine again");
-  in_sandbox = false;
+  SandboxLeave();
   Set("#KUDREAD", "outside a sandbox");
   EXPECT_EQ(Text("#KUDREAD"), "outside a sandbox");
   DataFree(one, "test");

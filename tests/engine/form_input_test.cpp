@@ -8,6 +8,7 @@
 #include "core/data.h"
 #include "core/memory.h"
 #include "core/variables.h"
+#include "files/sandbox.h"
 #include "tests/engine/session_fixture.h"
 #include "tests/support/expect_fatal.h"
 
@@ -19,10 +20,10 @@ class FormInput : public SessionFixture {
     SessionFixture::SetUp();
     found_kud_button = 0;
     kud_button_key.clear();
-    in_sandbox = false;
+    SandboxLeave();
   }
   void TearDown() override {
-    in_sandbox = false;
+    SandboxLeave();
     SessionFixture::TearDown();
   }
   void Listed(std::string_view names) { CreateVnameList(names); }
@@ -118,8 +119,9 @@ TEST_F(FormInput, UncheckedCellBoxesBecomeEmpty) {
 }
 
 TEST_F(FormInput, InsideASandboxFormInputLeavesItsVariablesAlone) {
-  EnginePutData("#KUDREAD", DataCreateString("/sub/", "test"));
-  in_sandbox = true;
+  Data* kudread = DataCreateString("/sub/", "test");
+  EnginePutData("#KUDREAD", kudread);
+  SandboxResume(kudread, nullptr);
   Listed("#KUDREAD|#KUDWRITE|a|VELMORACVNLIST");
   parse_query("#KUDREAD=/&#KUDREAD=/x&#KUDWRITE=/&a=1&VELMORACVNLIST=#KUDREAD");
   EXPECT_EQ(Shown("#KUDREAD"), "/sub/");

@@ -27,13 +27,14 @@
 //                                 karvis-patch tool beside the karvis binary (once per case)
 //
 // Options after a content section's header: "noeol" drops the last newline, "escaped" reads
-// \n \r \t \\ and \xNN. ${NAME} in args, env, stdin, files and expected texts is replaced by captures;
+// \n \r \t \\ and \xNN; after a file's name, "subst" replaces ${NAME} in its contents too. ${NAME} in args, env, stdin and expected texts is replaced by captures;
 // ${ROOT} is the installation directory. Each case runs in a fresh directory with a clean
 // environment; the working directory is the installation.
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -147,7 +148,7 @@ static bool Parse(const std::string& path, std::vector<Section>& setup, std::vec
         std::string w;
         bool first = true;
         while (words >> w) {
-          bool is_option = (w == "noeol" || w == "escaped");
+          bool is_option = (w == "noeol" || w == "escaped" || w == "subst");
           if (first && !is_option &&
               (s.kind == "file" || s.kind == "expect-file" || s.kind == "no-file" || s.kind == "exit" ||
                s.kind == "file-contains" || s.kind == "patched-karvis")) {
@@ -376,7 +377,8 @@ static bool RunCase(const std::string& program, const std::string& file, const s
 
   for (const Section& s : all) {
     if (s.kind == "file") {
-      WriteFile(dir / Substitute(s.arg, vars), Substitute(s.content, vars));
+      bool subst = std::find(s.options.begin(), s.options.end(), "subst") != s.options.end();
+      WriteFile(dir / s.arg, subst ? Substitute(s.content, vars) : s.content);
     } else if (s.kind == "args") {
       have_request = true;
       std::istringstream words(s.arg);

@@ -1,0 +1,168 @@
+#include "library/delimited_files.h"
+
+#include <algorithm>
+#include <string>
+
+#include "core/data.h"
+#include "core/errors.h"
+#include "core/guarded_file.h"
+#include "core/memory.h"
+#include "engine/encoded_page.h"
+#include "library/delimited_reader.h"
+#include "library/file_status.h"
+#include "library/number_model.h"
+
+namespace {
+
+constexpr std::size_t kMaxFields = 1000;
+constexpr std::size_t kLineChunk = 99999;
+
+using Record = std::vector<std::string>;
+
+Data* TableOf(std::vector<Record>& records, std::size_t width) {
+  Data* table = DataCreateText();
+  if (records.empty()) return table;
+  DataSetRowsAndColsText(table, static_cast<int>(width), static_cast<int>(records.size()));
+  for (std::size_t r = 0; r < records.size(); ++r)
+    for (std::size_t c = 0; c < records[r].size(); ++c)
+      table->text[c + r * width] = std::move(records[r][c]);
+  return table;
+}
+
+// Reads up to kLineChunk bytes, through the next line feed; false at the end of the file.
+// The text stops at a zero byte, as a C string would.
+bool ReadLineChunk(std::FILE* file, std::string& line) {
+  line.clear();
+  bool cut = false;
+  int c = 0;
+  std::size_t count = 0;
+  while (count < kLineChunk && (c = std::getc(file)) != EOF) {
+    ++count;
+    if (c == 0) cut = true;
+    if (!cut) line += static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  return count > 0;
+}
+
+}  // namespace
+
+std::vector<long> ListedLineNumbers(const Data* rows) {
+  std::vector<long> numbers;
+  if (!rows) return numbers;
+  for (const std::string& cell : rows->text) {
+    double value;
+    if (!IsLegalNumber(cell) || ParseNumberWithErrorCheck(&value, std::string_view(cell)) != kParseOk) continue;
+    if (!IsLongTest(value) || value < 1) continue;
+    numbers.push_back(static_cast<long>(value));
+  }
+  std::sort(numbers.begin(), numbers.end());
+  return numbers;
+}
+
+Data* ReadDelimitedTable(std::string_view path, std::string_view delimstr, const Data* rows, const char* debug,
+                         bool* ok) {
+  *ok = false;
+  GuardedFile file = myfopen(path, "r");
+  if (!file) {
+    ErrmsgPrintf("error opening input file %s", MessageText(path).c_str());
+    return DataCreateError(debug);
+  }
+  struct stat status {};
+  if (myfstat(::fileno(file.get()), &status) != 0) {
+    ErrmsgPrintf("error stating input file %s", MessageText(path).c_str());
+    return DataCreateError(debug);
+  }
+  const std::size_t tempmax = static_cast<std::size_t>(status.st_size);
+  const Delimiters d = ReadDelimiters(delimstr);
+  RecordSource source(file.get(), true);
+  std::vector<Record> records;
+  std::size_t width = 0;
+  Record fields;
+  int current = 0;  // number of the record last read
+  auto next = [&]() {
+    SetErrmsg("");
+    if (!fgetline(source, tempmax, current + 1, fields, d.separator, d.bound, d.escape, kMaxFields)) return false;
+    ++current;
+    return true;
+  };
+  auto keep = [&](const Record& record) {
+    width = std::max(width, record.size());
+    records.push_back(record);
+  };
+  if (rows) {
+    for (long wanted : ListedLineNumbers(rows)) {
+      while (current < wanted && next()) {
+      }
+      if (current < wanted) break;  // beyond the last record
+      keep(fields);
+    }
+  } else {
+    while (next()) keep(fields);
+  }
+  if (!errmsg.empty()) return DataCreateError(debug);
+  *ok = true;
+  return TableOf(records, width);
+}
+
+Data* GetCDTableNew(std::string_view infile, const char* delimstr, const Data* rows, const char* debug,
+                    int fullfilename) {
+  if (!delimstr) {
+    SetFileStatus(false);
+    return DataCreateError(debug);
+  }
+  bool ok = false;
+  Data* table = ReadDelimitedTable(infile, delimstr, rows, debug, &ok);
+  if (!ok) SetFileStatus(false);
+  return table;
+}
+
+Data* GetFile(const Data* file_name, const char* dlmin, const char* debug) {
+  SetFileStatus(true);
+  const std::string& name = file_name->first();
+  if (dlmin) return GetCDTableNew(name, dlmin, nullptr, debug, 1);
+  auto not_found = [&]() {
+    SetFileStatus(false);
+    er_NoInputFile(name);
+    yyerror1();
+    return DataCreateError(debug);
+  };
+  GuardedFile file = myfopen(name, "rb");
+  if (!file) return not_found();
+  struct stat status {};
+  if (myfstat(::fileno(file.get()), &status) != 0) {
+    ErrmsgPrintf("Corrupted file %s", MessageText(name).c_str());
+    exit_message(errmsg);
+  }
+  if (status.st_size == 0) return DataCreateText();
+  CheckAllocation(static_cast<std::size_t>(status.st_size), "GetFile");
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(status.st_size));
+  char buffer[65536];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) bytes.append(buffer, n);
+  if (std::ferror(file.get())) return not_found();
+  if (IsEncrypted(bytes)) {
+    SetFileStatus(false);
+    return DataCreateError(debug);
+  }
+  std::size_t zero = bytes.find('\0');
+  if (zero != std::string::npos) bytes.resize(zero);
+  return DataSetNoCopy(DataCreateText(), std::move(bytes));
+}
+
+Data* GetRow(std::string_view file_name, const Data* rows, const char* dlmin) {
+  if (dlmin) return GetCDTableNew(file_name, dlmin, rows, "GetRow", 0);
+  GuardedFile file = myfopen(file_name, "rb");
+  if (!file) return DataCreateError("GetRow");
+  std::string result, line;
+  long current = 0;
+  for (long wanted : ListedLineNumbers(rows)) {
+    while (current < wanted) {
+      if (!ReadLineChunk(file.get(), line)) return DataCreateError("GetRow");
+      ++current;
+    }
+    result += line;
+  }
+  return DataSetNoCopy(DataCreateText(), std::move(result));
+}

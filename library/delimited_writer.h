@@ -1,0 +1,18 @@
+// Writing values into files: verbatim, or as delimited records.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+struct Data;
+
+// The bytes PutOrAppFile writes for `value` with the TS= text `dlmin` (null: none).
+std::string DelimitedText(const Data* value, const char* dlmin);
+
+// Writes (replacing the file only once the new content is complete) or appends; false on any
+// failure, the old file then left as it was. No system.filestatus: the engine's own files.
+bool WriteValueToFile(const std::string& path, const Data* value, const char* dlmin, bool append);
+
+// COPY and APPEND with FILE=: 0 on success, 1 on failure (system.filestatus "FALSE"). The name
+// is a physical path.
+int PutOrAppFile(std::string_view file_name, const Data* value, const char* dlmin, int append);

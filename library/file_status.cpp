@@ -1,0 +1,10 @@
+#include "library/file_status.h"
+
+#include "core/data.h"
+#include "core/variables.h"
+
+void SetFileStatus(bool ok) {
+  Data* status = DataCreateString(ok ? "TRUE" : "FALSE", "SetFileStatus");
+  PutData("system.filestatus", status);
+  DataFreeIfNecessary(status, "SetFileStatus");
+}

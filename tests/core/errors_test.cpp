@@ -1,0 +1,205 @@
+#include "core/errors.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/data.h"
+#include "core/output.h"
+#include "engine/config.h"
+#include "library/delimited_files.h"
+#include "tests/support/child_run.h"
+
+namespace {
+
+struct FakeParse : ParseErrorContext {
+  bool executing = true;
+  std::string function;
+  std::string excerpt;
+  bool at_end = false;
+  bool BaseFrameExecuting() const override { return executing; }
+  std::string FunctionName() const override { return function; }
+  std::string ExcerptBeforePoint(std::size_t max, bool* end) const override {
+    *end = at_end;
+    return excerpt.substr(excerpt.size() > max ? excerpt.size() - max : 0);
+  }
+};
+
+class Errors : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    doing_command_line = false;
+    header_written = false;
+    use_header_ptr = false;
+    outputbuffer.clear();
+    errorlist.clear();
+    parse_error_context = &parse;
+  }
+  void TearDown() override { parse_error_context = nullptr; }
+  FakeParse parse;
+};
+
+const char kReport[] =
+    "<html>\n"
+    "<head><title>Problem Report</title></head>\n"
+    "<body bgcolor=\"#FFFFFF\">\n"
+    "<table width=100% height=100%><tr><td align=center valign=center>\n"
+    "<font size=4 color=red>Problem Encountered</font><br><br>\n"
+    "<font size=5>MESSAGE</font>\n"
+    "</td></tr></table>\n"
+    "</body>\n"
+    "</html>\n";
+
+std::string Report(const std::string& header, const std::string& message) {
+  std::string page = kReport;
+  page.replace(page.find("MESSAGE"), 7, message);
+  return header + page;
+}
+
+}  // namespace
+
+TEST_F(Errors, ProblemReportInTheCgiForm) {
+  ChildResult r = RunInChild([] {
+    outputbuffer = "<p>part of the page</p>";
+    use_header_ptr = true;
+    header_ptr = "Set-Cookie: a=b";
+    exit_message("Cannot do <b>that</b>");
+  });
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, Report("Set-Cookie: a=b\n\n", "Cannot do <b>that</b>"));
+  // A header already complete is not written again.
+  r = RunInChild([] {
+    header_written = true;
+    exit_message("x");
+  });
+  EXPECT_EQ(r.out, Report("", "x"));
+}
+
+TEST_F(Errors, ProblemReportOnTheCommandLine) {
+  ChildResult r = RunInChild([] {
+    doing_command_line = true;
+    outputbuffer = "page text";
+    errorlist = {"first", "second"};
+    exit_message("The message");
+  });
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "\nProblem Encountered:\n\nfirst\nsecond\nThe message\n\n");
+}
+
+TEST_F(Errors, ScriptErrorShowsInlineWithTheSourceEscaped) {
+  parse.excerpt = std::string(50, 'z') + "x = <b>&";
+  yyerror("Syntax error");
+  std::string excerpt = std::string(37, 'z') + "x = &lt;b&gt;&amp;";
+  EXPECT_EQ(errmsg, "Karvis Error: Syntax error <i>" + excerpt + "</i>");
+  EXPECT_EQ(outputbuffer, "[[<font size=3 color=red>" + errmsg + "</font>]]");
+  ASSERT_EQ(errorlist.size(), 1u);
+}
+
+TEST_F(Errors, ScriptErrorsThatStaySilent) {
+  parse.executing = false;
+  yyerror("skipped code");
+  parse.executing = true;
+  parse.excerpt = "   ";
+  parse.at_end = true;
+  yyerror("blank tail");
+  debug = 0;
+  SetErrmsg("only while debugging");
+  yyerror1();
+  EXPECT_EQ(outputbuffer, "");
+  EXPECT_TRUE(errorlist.empty());
+}
+
+TEST_F(Errors, ScriptErrorInAUserFunctionIsFatal) {
+  ChildResult r = RunInChild([this] {
+    parse.function = "MYFUNC";
+    parse.excerpt = "y = 1 +";
+    yyerror("Syntax error");
+  });
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, Report("\n", "Error In Function: MYFUNC - Karvis Error: Syntax error <i>y = 1 +</i>"));
+}
+
+TEST_F(Errors, ScriptErrorOnTheCommandLine) {
+  ChildResult r = RunInChild([this] {
+    doing_command_line = true;
+    parse.excerpt = "x = <b>";
+    yyerror("Syntax error");
+  });
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "Karvis Error: Syntax error\n\nx = <b>\n\n\n");
+}
+
+TEST_F(Errors, FinalScriptErrorEndsThePage) {
+  ChildResult r = RunInChild([] {
+    outputbuffer = "<p>page</p>";
+    SetErrmsg("Bad thing");
+    yyerror2();
+  });
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "\n<p>page</p><h4>[[ Bad thing ]]</h4>");
+}
+
+TEST_F(Errors, RedirectPage) {
+  ChildResult r = RunInChild([] { exit_noerrormessage("http://x/a?b=1&c=\"2\"\r\nSet-Cookie: z"); });
+  EXPECT_EQ(r.exit_code, 0);
+  const std::string shown = "http://x/a?b=1&amp;c=&quot;2&quot;Set-Cookie: z";
+  EXPECT_EQ(r.out,
+            "location: http://x/a?b=1&c=\"2\"Set-Cookie: z\n\n"
+            "<html>\n"
+            "<head><title>Karvis Redirect</title></head>\n"
+            "<body bgcolor=\"#FFFFFF\">\n"
+            "<table width=100% height=100%><tr><td align=center valign=center>\n"
+            "Please click the link below if your browser took you to this page.<br><br>\n"
+            "<font size=4><a href=\"" + shown + "\">" + shown + "</a></font><br><br>\n"
+            "</td></tr></table>\n"
+            "</body>\n"
+            "</html>\n");
+  r = RunInChild([] {
+    doing_command_line = true;
+    exit_noerrormessage("http://x/");
+  });
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "\nGOTO URL http://x/ not allowed in command mode.\n\n");
+}
+
+TEST_F(Errors, MessagesAreBounded) {
+  ErrmsgPrintf("%s", std::string(5000, 'a').c_str());
+  EXPECT_EQ(errmsg.size(), kErrmsgSize - 1);
+  er_NoInputFile("<x>.txt");
+  EXPECT_EQ(errmsg, "File <b>&lt;x&gt;.txt</b> Not Found.");
+}
+
+TEST(ErrorLog, KeepsTheLastTenEntries) {
+  TempDir root;
+  engine_config.pathhtml = root.path.string();
+  SetErrmsg("kept");
+  for (int i = 1; i <= 12; ++i) ErrorLog("restart.txt", "entry " + std::to_string(i) + ", \"quoted\"");
+  EXPECT_EQ(errmsg, "kept");
+  bool ok = false;
+  Data* log = ReadDelimitedTable(root / "system/error/restart.txt", ",", nullptr, "test", &ok);
+  ASSERT_TRUE(ok);
+  ASSERT_EQ(log->rows, 10);
+  ASSERT_EQ(log->cols, 2);
+  for (int r = 0; r < 10; ++r) {
+    EXPECT_EQ(DataGetIndex(log, 1, r), "entry " + std::to_string(r + 3) + ", \"quoted\"");
+    EXPECT_EQ(DataGetIndex(log, 0, r).size(), std::string("12/15/2026 07:48").size());
+  }
+  DataFree(log, "test");
+  // Nothing is left beside the log.
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(root / "system/error")) files += entry.is_regular_file();
+  EXPECT_EQ(files, 1);
+  engine_config.pathhtml.clear();
+}
+
+TEST(ErrorLog, AnUnusableLogStartsAgain) {
+  TempDir root;
+  engine_config.pathhtml = root.path.string();
+  std::filesystem::create_directories(root / "system/error");
+  WriteBytes(root / "system/error/db.txt", "one\ntwo\nthree\n");
+  ErrorLog("db.txt", "new");
+  std::string text = ReadBytes(root / "system/error/db.txt");
+  EXPECT_EQ(text.substr(text.find("\",")), "\",\"new\"\n");
+  EXPECT_EQ(text.find('\n'), text.size() - 1);
+  engine_config.pathhtml.clear();
+}

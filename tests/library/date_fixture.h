@@ -1,0 +1,102 @@
+// A fixed clock and time zone for the date tests, and a caller that takes texts.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <utility>
+
+#include "core/data.h"
+#include "core/variables.h"
+#include "library/date_formats.h"
+#include "platform/clock.h"
+
+class DateTest : public ::testing::Test {
+ protected:
+  // Zone for the test; one with daylight saving time unless the test says otherwise.
+  explicit DateTest(const char* zone = "America/New_York") : zone_(zone) {}
+
+  void SetUp() override {
+    const char* old = std::getenv("TZ");
+    had_tz_ = old != nullptr;
+    if (old) old_tz_ = old;
+    SetZone(zone_);
+    FreeAllVariableTables();
+    PushVariableTable();  // the global scope
+    SetOffsetHours("0");
+    SetLocalClock(1999, 12, 31, 23, 5, 9);
+  }
+  void TearDown() override {
+    SetServerClock(nullptr);
+    use_no_time_offset = 0;
+    dotagresults = 0;
+    FreeAllVariableTables();
+    if (had_tz_) setenv("TZ", old_tz_.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+  }
+
+  static void SetZone(const char* zone) {
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  static void SetOffsetHours(const char* hours) { Store("SYSTEM.TIMENAME", DataCreateString(hours, "test")); }
+  static void Store(const char* name, Data* value) {
+    EnginePutData(name, value);
+    DataFreeIfNecessary(value, "test");
+  }
+
+  // Fixes the server clock at a local wall-clock time of the test's zone.
+  static void SetLocalClock(int year, int month, int day, int hour, int minute, int second) {
+    std::tm t{};
+    t.tm_year = year - 1900;
+    t.tm_mon = month - 1;
+    t.tm_mday = day;
+    t.tm_hour = hour;
+    t.tm_min = minute;
+    t.tm_sec = second;
+    t.tm_isdst = -1;
+    fixed_now_ = static_cast<std::int64_t>(std::mktime(&t));
+    SetServerClock([] { return fixed_now_; });
+  }
+
+  // Runs a built-in on one-cell texts and gives its first cell.
+  template <typename... Params, typename... Texts>
+  static std::string Run(Data* (*operation)(const Params*...), Texts... texts) {
+    static_assert(sizeof...(Params) == sizeof...(Texts) && sizeof...(Texts) > 0);
+    Data* args[] = {DataCreateString(texts, "test")...};
+    Data* result = Apply(operation, args, std::index_sequence_for<Texts...>{});
+    std::string text = result->first();
+    DataFree(result, "test");
+    for (Data* a : args) DataFree(a, "test");
+    return text;
+  }
+  static std::string Run(Data* (*operation)()) {
+    Data* result = operation();
+    std::string text = result->first();
+    DataFree(result, "test");
+    return text;
+  }
+
+  static inline std::int64_t fixed_now_ = 0;
+
+ private:
+  template <typename F, std::size_t... I>
+  static Data* Apply(F operation, Data** args, std::index_sequence<I...>) {
+    return operation(args[I]...);
+  }
+
+  const char* zone_;
+  bool had_tz_ = false;
+  std::string old_tz_;
+};
+
+// A table of two cells, for the table refusals.
+inline Data* TwoCellTable() {
+  Data* table = DataCreateString("1/5/2000", "test");
+  DataPutIndex(table, 1, 0, "1/6/2000", "test");
+  return table;
+}
