@@ -28,6 +28,12 @@ std::string Digits(std::string_view text, std::size_t* i) {
   return out;
 }
 
+// PutData of a new value; a value the store refused (a sandbox variable) is dropped.
+void PutFormValue(const std::string& name, Data* value) {
+  PutData(name, value);
+  if (!value->variablepointer) DataFree(value, "form field");
+}
+
 }  // namespace
 
 void PutFormCell(const std::string& name, std::string_view col, std::string_view row, std::string_view value) {
@@ -56,7 +62,7 @@ void FormDecoding::StorePlain(const std::string& name, std::string_view value) {
   }
   long seen = registry_.repeated_variable_value(name);
   if (seen == 1) {
-    PutData(name, DataCreateString(value, "form field"));
+    PutFormValue(name, DataCreateString(value, "form field"));
     return;
   }
   // The grown value goes back through PutData, so that the sandbox's rule holds for every row.
@@ -64,7 +70,7 @@ void FormDecoding::StorePlain(const std::string& name, std::string_view value) {
   Data* grown = DataCopy(current);
   DataFreeIfNecessary(current, "form field");
   DataPutIndex(grown, 0, static_cast<int>(seen - 1), value, "form field");
-  PutData(name, grown);
+  PutFormValue(name, grown);
 }
 
 void FormDecoding::StoreCell(const std::string& name, const std::string& col, const std::string& row,
@@ -86,7 +92,7 @@ void FormDecoding::check_cvnlist() {
     std::size_t comma = list.find(',');
     std::string_view name = list.substr(0, comma);
     std::string accepted;
-    if (FindListedName(name, accepted) && !registry_.IsRegistered(accepted)) PutData(accepted, DataCreateText());
+    if (FindListedName(name, accepted) && !registry_.IsRegistered(accepted)) PutFormValue(accepted, DataCreateText());
     if (comma == std::string_view::npos) break;
     list.remove_prefix(comma + 1);
   }

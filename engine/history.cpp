@@ -140,7 +140,7 @@ void AddBranch(long idx, long key, std::string_view hrefstring) {
   node.code1 = idx;
   node.code2 = key;
   std::size_t blank = hrefstring.find(' ');
-  std::string target = OneLine(hrefstring.substr(0, blank));
+  std::string_view target = hrefstring.substr(0, blank);
   if (blank != std::string_view::npos) {
     std::string_view arg = hrefstring.substr(blank + 1);
     if (!arg.empty() && arg[0] == kSep) {
@@ -159,9 +159,9 @@ void AddBranch(long idx, long key, std::string_view hrefstring) {
   node.filetype = getfiletype(target);
   if (node.filetype == kBranchOverlay) {
     node.filename = OneLine(CurrentPageScriptPath());
-    node.overlay = target;
+    node.overlay = OneLine(target);
   } else {
-    node.filename = target;
+    node.filename = OneLine(target);
   }
   branch_list.push_back(std::move(node));
 }

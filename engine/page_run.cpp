@@ -22,6 +22,7 @@
 #include "engine/start.h"
 #include "files/path_resolver.h"
 #include "files/sandbox.h"
+#include "platform/files.h"
 #include "library/delimited_files.h"
 
 long lay = 0;
@@ -183,7 +184,9 @@ std::string WalkPage(OutputMode* mode) {
   }
 }
 
-void RunCommandLinePage() {
+// The command-line run: the file as it is, run as one code block.
+void RunCommandLinePage(std::string_view shown) {
+  if (!ReadWholeFile(ifile, inputbuffer)) exit_message(Fmt("Error opening input file %s\n", std::string(shown).c_str()));
   inputbuffer += ">>";
   outputbuffer.clear();
   lay = 2;
@@ -293,11 +296,11 @@ void common() {
     std::string shown = page.substr(0, page.find('#'));
     ifile = constructfilename(shown, kKudRead);
     EnterPage(page);
-    inputbuffer = LoadPageFile(ifile, shown);
     if (doing_command_line) {
-      RunCommandLinePage();
+      RunCommandLinePage(shown);
       return;
     }
+    inputbuffer = LoadPageFile(ifile, shown);
     ApplyPageDelimiters();
     if (lay == 3) {
       page = RunOverlay(link.overlay);

@@ -116,9 +116,7 @@ void RestoreRunUmask() {
   if (umask_set) ::umask(old_umask);
 }
 
-void ReadEngineConfiguration() {
-  read_perm_file();
-}
+void ReadEngineConfiguration() { read_perm_file(); }
 
 int start_read_config() {
   if (doing_command_line) {

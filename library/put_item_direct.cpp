@@ -6,6 +6,5 @@
 void PutItemDirect(std::string_view name, const Data* whichcolumn, const Data* whichrow, const Data* newvalue) {
   int col = 0, row = 0;
   PutItemDirectIndices(name, whichcolumn, whichrow, newvalue, &col, &row);
-  // Through '@' indirection the store assigns the value itself, as an assignment does.
-  PutDataIndex(name, col, row, const_cast<Data*>(newvalue));
+  PutDataIndex(name, col, row, newvalue);
 }
