@@ -37,6 +37,15 @@ int Extreme(double* result, const Data* data, Better better) {
   return code;
 }
 
+// Folds the numbers into `start` with `step`; the result is stored only on success.
+template <typename Step>
+int Accumulate(double* result, const Data* data, double start, Step step) {
+  double value = start;
+  int code = ForEachNumber(data, [&](double number) { return step(value, number); });
+  if (code == kOk) *result = value;
+  return code;
+}
+
 }  // namespace
 
 int DataMax(double* result, const Data* data) {
@@ -48,39 +57,30 @@ int DataMin(double* result, const Data* data) {
 }
 
 int DataSum(double* result, const Data* data) {
-  double sum = 0;
-  int code = ForEachNumber(data, [&](double value) { return AddWithErrorCheck(&sum, sum, value); });
-  if (code == kOk) *result = sum;
-  return code;
+  return Accumulate(result, data, 0, [](double& sum, double value) { return AddWithErrorCheck(&sum, sum, value); });
 }
 
 int DataAve(double* result, const Data* data) {
-  double sum = 0;
   long count = 0;
-  int code = ForEachNumber(data, [&](double value) {
+  int code = Accumulate(result, data, 0, [&](double& sum, double value) {
     ++count;
     return AddWithErrorCheck(&sum, sum, value);
   });
-  if (code == kOk) *result = sum / static_cast<double>(count);
+  if (code == kOk) *result /= static_cast<double>(count);
   return code;
 }
 
 int DataProd(double* result, const Data* data) {
-  double product = 1;
-  int code = ForEachNumber(data, [&](double value) { return MultiplyWithErrorCheck(&product, product, value); });
-  if (code == kOk) *result = product;
-  return code;
+  return Accumulate(result, data, 1,
+                    [](double& product, double value) { return MultiplyWithErrorCheck(&product, product, value); });
 }
 
 int DataSumSquares(double* result, const Data* data) {
-  double sum = 0;
-  int code = ForEachNumber(data, [&](double value) {
+  return Accumulate(result, data, 0, [](double& sum, double value) {
     double square;
     if (MultiplyWithErrorCheck(&square, value, value)) return kOverflow;
     return AddWithErrorCheck(&sum, sum, square);
   });
-  if (code == kOk) *result = sum;
-  return code;
 }
 
 // Only the element at position n / 2 of the sorted order is needed.

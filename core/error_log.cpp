@@ -1,33 +1,23 @@
 // The rolling logs: /system/error/<name> in the private tree holds the last 10 entries as a
 // comma table of time and message. The logs always live in the private tree.
-#include <ctime>
 #include <filesystem>
 
 #include "core/data.h"
 #include "core/errors.h"
+#include "engine/config.h"
+#include "library/date_formats.h"
 #include "library/delimited_files.h"
 #include "library/delimited_writer.h"
 
-std::string private_root;
-
 namespace {
-
 constexpr int kLogEntries = 10;
-
-// The entry's time as NOW writes it.
-std::string LogTime() {
-  std::time_t now = std::time(nullptr);
-  std::tm local {};
-  char text[64] = "";
-  if (localtime_r(&now, &local)) std::strftime(text, sizeof text, "%m/%d/%Y %H:%M", &local);
-  return text;
-}
-
 }  // namespace
 
 void ErrorLog(std::string_view errortype, std::string_view errortext) {
+  const std::string& root = engine_config.pathhtml;
+  if (root.empty()) return;  // before the configuration is read there is no private tree
   std::string saved = errmsg;
-  std::string directory = private_root + "/system/error";
+  std::string directory = root + "/system/error";
   std::error_code ignored;
   std::filesystem::create_directories(directory, ignored);
   std::string path = directory + "/" + std::string(errortype);
@@ -43,7 +33,9 @@ void ErrorLog(std::string_view errortype, std::string_view errortext) {
   } else {
     row = table->rows;
   }
-  DataPutIndex(table, 0, row, LogTime(), "ErrorLog");
+  Data* now = Now();
+  DataPutIndex(table, 0, row, now->first(), "ErrorLog");
+  DataFree(now, "ErrorLog");
   DataPutIndex(table, 1, row, errortext, "ErrorLog");
   WriteValueToFile(path, table, ",", false);
   DataFree(table, "ErrorLog");

@@ -47,7 +47,5 @@ const std::string& er_NoInputFile(std::string_view name);
 extern void (*redirect_session_hook)();
 [[noreturn]] void exit_noerrormessage(std::string_view str);
 
-extern std::string private_root;  // the private tree's root; the configuration sets it
-
 // Appends one entry to /system/error/<errortype>; errmsg is unchanged by the call.
 void ErrorLog(std::string_view errortype, std::string_view errortext);

@@ -46,13 +46,6 @@ void RecordSource::Unget(int c) {
   if (c != EOF) pushed_.push_back(c);
 }
 
-bool RecordSource::Rewind() {
-  ended_ = false;
-  lookahead_ = kNoChar;
-  pushed_.clear();
-  return std::fseek(file_, 0, SEEK_SET) == 0;
-}
-
 namespace {
 
 bool IsLineEnd(int c) { return c == '\r' || c == '\n'; }
@@ -87,11 +80,13 @@ class RecordReader {
   }
 
   // The record ends at a line end: the following line ends belong to it.
-  void SkipLineEnds() {
+  int EndRecord() {
+    if (!Store()) return 0;
     int c;
     do c = in_.Get();
     while (IsLineEnd(c));
     in_.Unget(c);
+    return 1;
   }
 
   bool Empty() const { return fields_.empty() && field_.empty(); }
@@ -165,11 +160,7 @@ int fgetline(RecordSource& infile, std::size_t tempmax, int linenum, std::vector
           n = infile.Get();
         }
         if (n == EOF) return r.Store() ? 1 : 0;
-        if (IsLineEnd(n)) {
-          if (!r.Store()) return 0;
-          r.SkipLineEnds();
-          return 1;
-        }
+        if (IsLineEnd(n)) return r.EndRecord();
         if (n == delimchar && blanks.empty()) {
           if (!r.Store()) return 0;
           next_field = true;
@@ -190,9 +181,7 @@ int fgetline(RecordSource& infile, std::size_t tempmax, int linenum, std::vector
         }
         if (IsLineEnd(c)) {
           if (r.Empty()) break;  // an empty line: the record starts on the next line
-          if (!r.Store()) return 0;
-          r.SkipLineEnds();
-          return 1;
+          return r.EndRecord();
         }
       }
       if (!r.Take(c)) return 0;

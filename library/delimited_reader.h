@@ -25,7 +25,6 @@ class RecordSource {
   RecordSource(std::FILE* file, bool text_mode) : file_(file), text_mode_(text_mode) {}
   int Get();  // a byte, or EOF
   void Unget(int c);
-  bool Rewind();
 
  private:
   int RawGet();

@@ -1,7 +1,10 @@
 #include "library/file_status.h"
 
-void (*file_status_hook)(const char* value) = nullptr;
+#include "core/data.h"
+#include "core/variables.h"
 
 void SetFileStatus(bool ok) {
-  if (file_status_hook) file_status_hook(ok ? "TRUE" : "FALSE");
+  Data* status = DataCreateString(ok ? "TRUE" : "FALSE", "SetFileStatus");
+  PutData("system.filestatus", status);
+  DataFreeIfNecessary(status, "SetFileStatus");
 }

@@ -2,6 +2,3 @@
 #pragma once
 
 void SetFileStatus(bool ok);
-
-// Where the status goes until the variables module stores it as a variable.
-extern void (*file_status_hook)(const char* value);

@@ -7,14 +7,13 @@
 #include "library/error_values.h"
 #include "library/number_args.h"
 #include "library/number_model.h"
+#include "library/number_result.h"
 #include "library/table_text.h"
 #include "library/truth_values.h"
 
 namespace {
 
 using CheckedOp = int (*)(double*, double, double);
-
-Data* NumberResult(double value) { return DataSetNumber(DataCreateText(), value, "NumberResult"); }
 
 Data* Arithmetic(const Data* input1, const Data* input2, CheckedOp op, bool divide) {
   double a = 0, b = 0;

@@ -6,6 +6,7 @@
 
 #include "core/data.h"
 #include "core/output.h"
+#include "engine/config.h"
 #include "library/delimited_files.h"
 #include "tests/support/child_run.h"
 
@@ -128,6 +129,39 @@ TEST_F(Errors, ScriptErrorOnTheCommandLine) {
   EXPECT_EQ(r.out, "Karvis Error: Syntax error\n\nx = <b>\n\n\n");
 }
 
+TEST_F(Errors, FinalScriptErrorEndsThePage) {
+  ChildResult r = RunInChild([] {
+    outputbuffer = "<p>page</p>";
+    SetErrmsg("Bad thing");
+    yyerror2();
+  });
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "\n<p>page</p><h4>[[ Bad thing ]]</h4>");
+}
+
+TEST_F(Errors, RedirectPage) {
+  ChildResult r = RunInChild([] { exit_noerrormessage("http://x/a?b=1&c=\"2\"\r\nSet-Cookie: z"); });
+  EXPECT_EQ(r.exit_code, 0);
+  const std::string shown = "http://x/a?b=1&amp;c=&quot;2&quot;Set-Cookie: z";
+  EXPECT_EQ(r.out,
+            "location: http://x/a?b=1&c=\"2\"Set-Cookie: z\n\n"
+            "<html>\n"
+            "<head><title>Karvis Redirect</title></head>\n"
+            "<body bgcolor=\"#FFFFFF\">\n"
+            "<table width=100% height=100%><tr><td align=center valign=center>\n"
+            "Please click the link below if your browser took you to this page.<br><br>\n"
+            "<font size=4><a href=\"" + shown + "\">" + shown + "</a></font><br><br>\n"
+            "</td></tr></table>\n"
+            "</body>\n"
+            "</html>\n");
+  r = RunInChild([] {
+    doing_command_line = true;
+    exit_noerrormessage("http://x/");
+  });
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out, "\nGOTO URL http://x/ not allowed in command mode.\n\n");
+}
+
 TEST_F(Errors, MessagesAreBounded) {
   ErrmsgPrintf("%s", std::string(5000, 'a').c_str());
   EXPECT_EQ(errmsg.size(), kErrmsgSize - 1);
@@ -137,7 +171,7 @@ TEST_F(Errors, MessagesAreBounded) {
 
 TEST(ErrorLog, KeepsTheLastTenEntries) {
   TempDir root;
-  private_root = root.path.string();
+  engine_config.pathhtml = root.path.string();
   SetErrmsg("kept");
   for (int i = 1; i <= 12; ++i) ErrorLog("restart.txt", "entry " + std::to_string(i) + ", \"quoted\"");
   EXPECT_EQ(errmsg, "kept");
@@ -155,17 +189,17 @@ TEST(ErrorLog, KeepsTheLastTenEntries) {
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(root / "system/error")) files += entry.is_regular_file();
   EXPECT_EQ(files, 1);
-  private_root.clear();
+  engine_config.pathhtml.clear();
 }
 
 TEST(ErrorLog, AnUnusableLogStartsAgain) {
   TempDir root;
-  private_root = root.path.string();
+  engine_config.pathhtml = root.path.string();
   std::filesystem::create_directories(root / "system/error");
   WriteBytes(root / "system/error/db.txt", "one\ntwo\nthree\n");
   ErrorLog("db.txt", "new");
   std::string text = ReadBytes(root / "system/error/db.txt");
   EXPECT_EQ(text.substr(text.find("\",")), "\",\"new\"\n");
   EXPECT_EQ(text.find('\n'), text.size() - 1);
-  private_root.clear();
+  engine_config.pathhtml.clear();
 }

@@ -5,7 +5,7 @@
 #include "library/error_values.h"
 #include "library/table_text.h"
 #include "library/truth_values.h"
-#include "value_notation.h"
+#include "tests/library/value_notation.h"
 
 TEST(TruthValues, Codes) {
   struct Case {

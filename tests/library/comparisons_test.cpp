@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "value_notation.h"
+#include "tests/library/value_notation.h"
 
 namespace {
 

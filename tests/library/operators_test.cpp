@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "library/predicates.h"
-#include "value_notation.h"
+#include "tests/library/value_notation.h"
 
 namespace {
 

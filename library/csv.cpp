@@ -1,0 +1,112 @@
+#include "library/csv.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "library/error_values.h"
+#include "library/table_work.h"
+
+namespace {
+
+void SkipSpacesAndTabs(std::string_view list, std::size_t* position) {
+  while (*position < list.size() && (list[*position] == ' ' || list[*position] == '\t')) ++*position;
+}
+
+// Only the first character of a delimiter or escape argument counts; empty means the default.
+char FirstOr(std::string_view text, char otherwise) { return text.empty() ? otherwise : text[0]; }
+
+}  // namespace
+
+std::string GetCSVStringWithoutQuotes(std::string_view list, char delim, char escape, std::size_t* position) {
+  std::string field;
+  std::size_t& pos = *position;
+  while (pos < list.size() && list[pos] != '\n' && list[pos] != delim) {
+    if (list[pos] == escape && pos + 1 < list.size() && list[pos + 1] == delim) ++pos;
+    field += list[pos++];
+  }
+  return field;
+}
+
+std::string GetCSVStringWithQuotes(std::string_view list, char delim, char escape, std::size_t* position) {
+  std::size_t& pos = *position;
+  SkipSpacesAndTabs(list, position);
+  if (pos >= list.size() || list[pos] != '"') return GetCSVStringWithoutQuotes(list, delim, escape, position);
+  ++pos;
+  std::string field;
+  while (pos < list.size() && list[pos] != '"') {
+    if (list[pos] == escape && pos + 1 < list.size() && list[pos + 1] == '"') ++pos;
+    field += list[pos++];
+  }
+  if (pos < list.size()) ++pos;  // the closing quote
+  SkipSpacesAndTabs(list, position);
+  return field;
+}
+
+Data* CSVToTable(const Data* data, char delim, char escape, CSVFieldReader reader) {
+  if (!DataIsTextTable(data)) return DataCreateError("CSVToTable");
+  std::string_view text = data->first();
+  // Every line feed makes a row, those inside quoted fields too.
+  std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+  if (lines > static_cast<std::size_t>(kMaxRows)) return DataCreateError("CSVToTable");
+  std::vector<std::vector<std::string>> rows(lines);
+  std::size_t width = 1, row = 0, col = 0, pos = 0;
+  while (pos < text.size()) {
+    if (text[pos] == '\n') {
+      ++row;
+      col = 0;
+      ++pos;
+    } else if (text[pos] == delim) {
+      ++col;
+      ++pos;
+    }
+    if (col >= static_cast<std::size_t>(kMaxCols)) return DataCreateError("CSVToTable");
+    std::string field = reader(text, delim, escape, &pos);
+    std::vector<std::string>& cells = rows[row];
+    if (cells.size() <= col) cells.resize(col + 1);
+    cells[col] = std::move(field);
+    width = std::max(width, col + 1);
+  }
+  Data* result = DataCreateText();
+  DataSetRowsAndColsText(result, static_cast<int>(width), static_cast<int>(lines));
+  for (std::size_t r = 0; r < lines; ++r)
+    std::move(rows[r].begin(), rows[r].end(), result->text.begin() + static_cast<std::ptrdiff_t>(r * width));
+  return result;
+}
+
+std::string TableToCSV(const Data* table, char delim, char escape, bool addquotes) {
+  std::size_t cells = table->text.size();
+  std::size_t length = 0;
+  for (std::size_t i = 0; i < cells; ++i) length += table->text[i].size() + 3;
+  std::string csv;
+  csv.reserve(length + static_cast<std::size_t>(std::max(table->rows, 0)));
+  char escaped = addquotes ? '"' : delim;
+  for (int r = 0; r < table->rows; ++r) {
+    if (r > 0) csv += '\n';
+    for (int c = 0; c < table->cols; ++c) {
+      if (c > 0) csv += delim;
+      if (addquotes) csv += '"';
+      for (char ch : table->cell(c, r)) {
+        if (ch == escaped) csv += escape;
+        csv += ch;
+      }
+      if (addquotes) csv += '"';
+    }
+  }
+  return csv;
+}
+
+Data* CSVToTable1(const Data* list) { return CSVToTable(list, ',', '^', GetCSVStringWithQuotes); }
+
+Data* CSVToTable3(const Data* list, std::string_view delim, std::string_view escape) {
+  return CSVToTable(list, FirstOr(delim, ','), FirstOr(escape, '^'), GetCSVStringWithoutQuotes);
+}
+
+Data* TableToCSV1(const Data* table) {
+  if (!DataIsTextTable(table)) return DataCreateError("TableToCSV");
+  return DataCreateString(TableToCSV(table, ',', '^', true), "TableToCSV");
+}
+
+Data* TableToCSV3(const Data* table, std::string_view delim, std::string_view escape) {
+  if (!DataIsTextTable(table)) return DataCreateError("TableToCSV");
+  return DataCreateString(TableToCSV(table, FirstOr(delim, ','), FirstOr(escape, '^'), false), "TableToCSV");
+}
