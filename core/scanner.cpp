@@ -246,6 +246,8 @@ int LookupKeyword(std::string_view word) {
   return 0;
 }
 
+int KeywordCount() { return kKeywordCount; }
+
 const char* KeywordText(int token) {
   for (const auto& k : kKeywords)
     if (k.token == token) return k.text;

@@ -46,6 +46,8 @@ void ReturnToSavedBuffer();
 std::string_view yytext();
 // Keyword look-up, ignoring case: the token, or 0 when the word is no keyword.
 int LookupKeyword(std::string_view word);
+// How many keywords the language has.
+int KeywordCount();
 // The keyword text of a token (for messages and tests), or "".
 const char* KeywordText(int token);
 

@@ -19,7 +19,8 @@ namespace {
 
 void PutItemDirectIndices(std::string_view name, const Data* whichcolumn, const Data* whichrow, const Data* newvalue,
                           int* col, int* row) {
-  std::string var(name);
+  // Names and index texts can come from a request: they are escaped for the Problem Report.
+  std::string var = MessageText(name);
   if (DataIsTable(whichcolumn) || DataIsTable(whichrow)) Fatal("Cannot Use a Table As An Index to " + var);
   if (DataIsTable(newvalue)) Fatal("Cannot Put a Table into " + var);
   struct Index {
@@ -31,11 +32,11 @@ void PutItemDirectIndices(std::string_view name, const Data* whichcolumn, const 
   Index indices[] = {{whichcolumn, "whichcolumn", kMaxCols, 0}, {whichrow, "whichrow", kMaxRows, 0}};
   for (const Index& index : indices)
     if (!IsLegalNumber(index.arg->first()))
-      Fatal(Fmt("Index %s to Variable Name %s is Invalid - PutItemDirect %s->holds.text[0]", index.arg->first().c_str(),
+      Fatal(Fmt("Index %s to Variable Name %s is Invalid - PutItemDirect %s->holds.text[0]", MessageText(index.arg->first()).c_str(),
                 var.c_str(), index.field));
   for (Index& index : indices)
     if (ParseNumberWithErrorCheck(&index.value, index.arg->first()) == kParseTooBig)
-      Fatal(Fmt("Index %s to Variable Name %s is Too Big", index.arg->first().c_str(), var.c_str()));
+      Fatal(Fmt("Index %s to Variable Name %s is Too Big", MessageText(index.arg->first()).c_str(), var.c_str()));
   for (const Index& index : indices)
     if (!IsLongTest(index.value) || index.value < 1)
       Fatal(Fmt("Index %f to Variable Name %s is not a positive integer", index.value, var.c_str()));

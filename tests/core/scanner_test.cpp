@@ -239,6 +239,17 @@ TEST_F(ScannerTest, ALoopInsideSplicedTextReScansTheSplice) {
   EXPECT_EQ(got, want);
 }
 
+TEST(Keywords, AreFoundInAnyCaseAndThenSharesDo) {
+  EXPECT_EQ(KeywordCount(), 674);
+  EXPECT_EQ(LookupKeyword("then"), KW_DO);
+  EXPECT_EQ(LookupKeyword("Do"), KW_DO);
+  EXPECT_EQ(LookupKeyword("/internalExpandEnd"), KW_END_INTERNALEXPANDEND);
+  EXPECT_EQ(LookupKeyword("gifpenroundrect"), KW_GIFPENROUNDRECT);
+  EXPECT_EQ(LookupKeyword("COMMENT"), 0);
+  EXPECT_EQ(LookupKeyword("IFX"), 0);
+  EXPECT_EQ(LookupKeyword(std::string(100, 'A')), 0);
+}
+
 TEST(InjectionFilter, KeepsQuotesAndDropsComments) {
   EXPECT_EQ(InjectionFilter(""), "\n");
   EXPECT_EQ(InjectionFilter("x='a#b'"), "x='a#b'");
