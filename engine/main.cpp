@@ -3,7 +3,7 @@
 #include "core/memory.h"
 #include "core/mystring.h"
 #include "core/output.h"
-#include "engine/startmain.h"
+#include "engine/routing.h"
 
 #ifdef KARVIS_SANITIZE
 // A request is a whole process: what is left at the exit is released by the exit itself.
@@ -12,11 +12,12 @@ extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 
 int karvis_main(int argc, char** argv) {
   InstallAllocationFailureHandler();
-  // A run with program arguments is a command-line run only outside a web server.
-  if (!ourGetenv("PATH_INFO") && argc > 1 && !ourGetenv("GATEWAY_INTERFACE")) {
-    startmain(argc, argv);
-    ExitProcess(0);
+  InstallSessionHooks();
+  // Outside a web server and without a page to run there is nothing to do.
+  if (!ourGetenv("PATH_INFO") && argc < 2 && !ourGetenv("GATEWAY_INTERFACE")) {
+    WriteStdout("Usage: karvis page.html [configfile]\n");
+    ExitProcess(1);
   }
-  WriteStdout("Usage: karvis page.html [configfile]\n");
-  ExitProcess(1);
+  RouteRequest(argc, argv);
+  ExitProcess(0);
 }

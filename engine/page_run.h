@@ -1,9 +1,12 @@
-// The page run loop's state that the language reads and writes: where the running block stands,
-// the GOTO target, and the display of values into the page.
+// The page run loop and its state that the language reads and writes: where the running block
+// stands, the GOTO target, and the display of values into the page.
 #pragma once
 
 #include <string>
 #include <string_view>
+
+// getfiletype: the kind of a link target.
+#include "engine/file_type.h"
 
 struct Data;
 
@@ -13,6 +16,6 @@ extern int gotocounter;
 
 void DisplayData(Data* value);
 void DisplayExitData(Data* value);
-int getfiletype(std::string_view filename);
-// Runs the page of a command-line run: the whole file as one code block.
+// Decodes the clicked link's record and the form input, loads and runs the page, saves the
+// session and writes the response; returns at the end of a normal run.
 void common();
