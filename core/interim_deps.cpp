@@ -37,11 +37,3 @@ Data* FSleep(Data* milliseconds) {
 
 Data* sys_ls(const char*) { return DataCreateError("sys_ls"); }
 
-// ---------------------------------------------------------------- minted links
-
-__attribute__((weak)) int extnum = 0;
-
-__attribute__((weak)) long make_rand() {
-  double r = (1000000000.0 - 100000000.0) * (1.0 / 32767.0) * Random15() + 100000000.0;
-  return static_cast<long>(r);
-}

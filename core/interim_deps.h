@@ -26,7 +26,3 @@ Data* GetEnv(Data* name);
 Data* FSleep(Data* milliseconds);
 Data* sys_ls(const char* dirname);
 
-// --- the link number and link code of minted links (until the page branch lands with
-// engine/session_link.h; these are weak, so its definitions replace them) ---
-extern int extnum;
-long make_rand();

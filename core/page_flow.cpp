@@ -7,6 +7,7 @@
 #include "core/errors.h"
 #include "core/grammar_actions.h"
 #include "core/interim_deps.h"
+#include "engine/session_link.h"
 #include "core/parse_frames.h"
 #include "core/scanner.h"
 #include "core/script_files.h"

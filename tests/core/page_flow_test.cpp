@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "core/grammar_actions.h"
 #include "core/interim_deps.h"
+#include "engine/session_link.h"
 #include "core/output.h"
 #include "core/parse_frames.h"
 #include "engine/current_directory.h"
