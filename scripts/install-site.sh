@@ -1,30 +1,71 @@
 #!/usr/bin/env bash
-# Lays out an installation of the engine: install-site.sh SITE-DIR PORT BUILD-DIR [PAGES-DIR]
-# SITE-DIR gets cgi-bin/ (start.cgi, karvis.cgi, karvis.conf), public/ (the document root),
-# private/ (pages and /system), cache/ and lighttpd.conf. PAGES-DIR (default: sample/) holds
-# the private/ and public/ trees to copy in.
+# Lays out an installation of the engine behind lighttpd:
+#   install-site.sh SITE-DIR PORT BUILD-DIR [PAGES-DIR]
+# BUILD-DIR holds the built karvis and karvis-patch. PAGES-DIR (default: sample/) holds the
+# private/ and public/ trees to copy in. SITE-DIR gets:
+#   cgi-bin/   start.cgi and karvis.cgi (the engine patched with this directory), karvis.conf
+#   public/    the document root and the engine's public tree
+#   private/   the pages, /system/conf, /system/error and upload/
+#   cache/     the session cache
+#   logs/      lighttpd's error and access logs, and the engine's standard error
+#   lighttpd.conf
+# An existing SITE-DIR is laid out anew (sessions included) only when an earlier run made it.
 set -euo pipefail
+if [ $# -lt 3 ] || [ $# -gt 4 ]; then
+  echo "usage: install-site.sh SITE-DIR PORT BUILD-DIR [PAGES-DIR]" >&2
+  exit 2
+fi
 site=$1
 port=$2
-build=$3
+build=$(cd "$3" && pwd)
 root="$(cd "$(dirname "$0")/.." && pwd)"
-pages=${4:-"$root/sample"}
+pages=$(cd "${4:-"$root/sample"}" && pwd)
 
+case $port in
+  '' | *[!0-9]*) echo "the port must be a number: $port" >&2; exit 2 ;;
+esac
+if [ "$port" -lt 1 ] || [ "$port" -gt 65535 ]; then
+  echo "the port must be 1 to 65535: $port" >&2
+  exit 2
+fi
+for tool in karvis karvis-patch; do
+  [ -x "$build/$tool" ] || { echo "no $tool in $build (build it first)" >&2; exit 1; }
+done
+[ -d "$pages/private" ] || { echo "$pages has no private/ tree" >&2; exit 1; }
+
+marker=.karvis-site
+if [ -e "$site" ]; then
+  if [ -e "$site/$marker" ]; then
+    rm -rf "$site"
+  elif [ -n "$(ls -A "$site")" ]; then
+    echo "$site exists and is not an installation made by this script; not touching it" >&2
+    exit 1
+  fi
+fi
 mkdir -p "$site"
 site="$(cd "$site" && pwd)"
 cgi="$site/cgi-bin"
+# The engine file carries its CGI directory in a fixed field: 94 characters with two '#' after it.
 if [ ${#cgi} -gt 92 ]; then
-  echo "the CGI directory $cgi is longer than 92 characters" >&2
+  echo "the CGI directory $cgi is longer than 92 characters; choose a shorter SITE-DIR" >&2
   exit 1
 fi
+case $site in
+  *[!A-Za-z0-9/._-]*)
+    # karvis.conf values end at the first blank, and the engine's file names allow no others.
+    echo "SITE-DIR may hold only letters, digits and / . _ -: $site" >&2
+    exit 1 ;;
+esac
+touch "$site/$marker"
 mkdir -p "$cgi" "$site/public" "$site/private/system/conf" "$site/private/system/error" \
          "$site/private/upload" "$site/cache" "$site/logs"
 cp -R "$pages/private/." "$site/private/"
-[ -d "$pages/public" ] && cp -R "$pages/public/." "$site/public/"
+if [ -d "$pages/public" ]; then cp -R "$pages/public/." "$site/public/"; fi
 
 "$build/karvis-patch" "$build/karvis" "$cgi/karvis.cgi" "$cgi"
-cp "$cgi/karvis.cgi" "$cgi/start.cgi"
+"$build/karvis-patch" "$build/karvis" "$cgi/start.cgi" "$cgi"
 
+# The public tree is the document root, so its URL prefix is "/". Minted links lead back here.
 cat > "$cgi/karvis.conf" <<CONF
 PublicURLPrefix /
 MemberName local
@@ -40,16 +81,28 @@ Timeout 60
 BackLimit 100
 CONF
 
+# Only the two engine programs are reachable under /cgi-bin/; karvis.conf is not served.
 cat > "$site/lighttpd.conf" <<CONF
 server.bind = "127.0.0.1"
 server.port = $port
 server.document-root = "$site/public"
 server.errorlog = "$site/logs/error.log"
-server.modules = ("mod_alias", "mod_cgi")
+# The engine's standard error (sanitizer reports in a test build) goes here.
+server.breakagelog = "$site/logs/cgi-stderr.log"
+server.modules = ("mod_access", "mod_alias", "mod_cgi", "mod_accesslog")
+accesslog.filename = "$site/logs/access.log"
 alias.url = ("/cgi-bin/" => "$cgi/")
 \$HTTP["url"] =~ "^/cgi-bin/" {
   cgi.assign = (".cgi" => "")
+  \$HTTP["url"] !~ "^/cgi-bin/(start|karvis)\\.cgi(/|\$)" {
+    url.access-deny = ("")
+  }
 }
 index-file.names = ("index.html")
-mimetype.assign = (".html" => "text/html", ".gif" => "image/gif", ".css" => "text/css", ".txt" => "text/plain")
+mimetype.assign = (
+  ".html" => "text/html", ".htm" => "text/html", ".css" => "text/css",
+  ".js" => "text/javascript", ".txt" => "text/plain", ".gif" => "image/gif",
+  ".png" => "image/png", ".jpg" => "image/jpeg", ".svg" => "image/svg+xml",
+  ".ico" => "image/x-icon"
+)
 CONF

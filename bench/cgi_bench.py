@@ -1,0 +1,248 @@
+"""Whole-process CGI request times of the release engine, and throughput through lighttpd with
+wrk. Run by bench/cgi.sh, which builds the engine first:
+    python3 bench/cgi_bench.py BUILD-DIR [--runs N] [--seconds S]
+Prints one table; exits non-zero when a check fails (a wrong page, a failed request, a session
+that lost a request)."""
+
+import argparse
+import os
+import re
+import shutil
+import socket
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+LIGHTTPD = shutil.which("lighttpd") or "/usr/sbin/lighttpd"
+
+HELLO = "<html>\n<head><title>hello</title></head>\n<body><p>Hello</p></body>\n</html>\n"
+VARIABLES = ('<<\nIF V50 = "ERROR" THEN\n'
+             + "".join('V%d = "value %d"\n' % (i, i) for i in range(1, 51))
+             + "/IF\n>>\n<html>\n<body><p>50 variables, the last: << V50 >></p>\n"
+             '<a href="vars.html">again</a></body>\n</html>\n')
+TABLE = ('<html>\n<body><table>\n'
+         '<< FOR NAME = I VALUE = 1 TO 200 DO DISPLAY "<tr><td>" + I + "</td><td>" + I * I '
+         '+ "</td></tr>" /DISPLAY /FOR >>\n</table></body>\n</html>\n')
+COUNTER = ('<< IF HITS = "ERROR" THEN HITS = 0 /IF HITS = HITS + 1 >>\n<html>\n'
+           '<body><p>count=<< HITS >>.</p><a href="counter.html">again</a></body>\n</html>\n')
+PAGES = {"hello.html": HELLO, "vars.html": VARIABLES, "table.html": TABLE, "counter.html": COUNTER}
+
+WRK_SCRIPT = r"""
+local paths = {%(paths)s}
+local expect = "%(expect)s"
+local threads = {}
+local count = 0
+function setup(thread)
+  count = count + 1
+  thread:set("path", paths[(count - 1) %% #paths + 1])
+  thread:set("id", count)
+  table.insert(threads, thread)
+end
+function init(args) good = 0 bad = 0 end
+function request() return wrk.format("GET", path) end
+function response(status, headers, body)
+  if status == 200 and body:find(expect, 1, true) then good = good + 1 else bad = bad + 1 end
+end
+function done(summary, latency, requests)
+  for _, t in ipairs(threads) do
+    io.write(string.format("thread %%d %%d %%d\n", t:get("id"), t:get("good"), t:get("bad")))
+  end
+  local e = summary.errors
+  io.write(string.format("summary %%d %%d %%f\n", summary.requests,
+    e.connect + e.read + e.write + e.status + e.timeout, summary.duration / 1e6))
+end
+"""
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+class Bench:
+    def __init__(self, build, runs, seconds):
+        self.runs, self.seconds, self.failures = runs, seconds, []
+        self.tmp = tempfile.mkdtemp(prefix="karvis-bench-")
+        pages = os.path.join(self.tmp, "pages")
+        os.makedirs(os.path.join(pages, "private", "system", "conf"))
+        for name, text in PAGES.items():
+            with open(os.path.join(pages, "private", name), "w") as f:
+                f.write(text)
+        with open(os.path.join(pages, "private", "system", "conf", "access.conf"), "w") as f:
+            f.write("\n".join(PAGES) + "\n")
+        self.site = os.path.join(self.tmp, "site")
+        self.port = free_port()
+        subprocess.run(["bash", os.path.join(ROOT, "scripts", "install-site.sh"), self.site,
+                        str(self.port), build, pages], check=True)
+        self.server = None
+
+    def close(self):
+        if self.server:
+            self.server.terminate()
+            self.server.wait()
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    def check(self, ok, what):
+        if not ok:
+            self.failures.append(what)
+        return "ok" if ok else "FAILED"
+
+    # --- whole-process CGI runs, no web server ---
+
+    def cgi_env(self, program, path_info):
+        return {"GATEWAY_INTERFACE": "CGI/1.1", "SERVER_PROTOCOL": "HTTP/1.1",
+                "REQUEST_METHOD": "GET", "QUERY_STRING": "", "REMOTE_ADDR": "127.0.0.1",
+                "SERVER_NAME": "127.0.0.1", "SERVER_PORT": str(self.port),
+                "SCRIPT_NAME": "/cgi-bin/" + program, "PATH_INFO": path_info}
+
+    def cgi_run(self, program, path_info):
+        """One run of the engine (or of another program, given by its path); (seconds, output)."""
+        path = program if program.startswith("/") else os.path.join(self.site, "cgi-bin", program)
+        env = self.cgi_env(os.path.basename(program), path_info)
+        read_end, write_end = os.pipe()
+        start = time.perf_counter()
+        pid = os.posix_spawn(path, [path], env, file_actions=[
+            (os.POSIX_SPAWN_DUP2, write_end, 1), (os.POSIX_SPAWN_CLOSE, read_end),
+            (os.POSIX_SPAWN_OPEN, 0, "/dev/null", os.O_RDONLY, 0)])
+        os.close(write_end)
+        chunks = []
+        while True:
+            chunk = os.read(read_end, 65536)
+            if not chunk:
+                break
+            chunks.append(chunk)
+        os.waitpid(pid, 0)
+        elapsed = time.perf_counter() - start
+        os.close(read_end)
+        return elapsed, b"".join(chunks).decode("latin-1")
+
+    def time_cgi(self, label, program, path_info, expect, target_ms):
+        for _ in range(5):
+            self.cgi_run(program, path_info)
+        times, ok = [], True
+        for _ in range(self.runs):
+            elapsed, out = self.cgi_run(program, path_info)
+            times.append(elapsed * 1000)
+            ok = ok and expect in out
+        times.sort()
+        median, p90 = statistics.median(times), times[int(len(times) * 0.9) - 1]
+        check = self.check(ok, label + ": wrong page")
+        if target_ms is not None:
+            check += "" if median < target_ms else " (over %.1f ms)" % target_ms
+        print("%-44s %10.3f %10.3f  %s" % (label, median, p90, check))
+
+    def first_link(self, out):
+        m = re.search(r"/cgi-bin/karvis\.cgi(/[0-9.]+)", out)
+        if not m:
+            raise SystemExit("no session link in:\n" + out)
+        return m.group(1)
+
+    def cgi_rows(self):
+        print("%-44s %10s %10s  %s" % ("whole-process CGI run", "median_ms", "p90_ms", "check"))
+        # What starting any process costs here, for reading the rows below.
+        self.time_cgi("process start floor (/bin/true)", shutil.which("true") or "/bin/true", "", "", None)
+        self.time_cgi("new session, hello page", "start.cgi", "/hello.html", "<p>Hello</p>", 1.5)
+        link = self.first_link(self.cgi_run("start.cgi", "/vars.html")[1])
+        self.time_cgi("resumed session, 50 variables", "karvis.cgi", link, "the last: value 50", 2.5)
+        self.time_cgi("new session, 200-row table in a loop", "start.cgi", "/table.html",
+                      "<tr><td>200</td><td>40000</td></tr>", None)
+
+    # --- throughput through lighttpd ---
+
+    def start_server(self):
+        self.server = subprocess.Popen([LIGHTTPD, "-D", "-f", os.path.join(self.site, "lighttpd.conf")])
+        for _ in range(200):
+            with socket.socket() as s:
+                if s.connect_ex(("127.0.0.1", self.port)) == 0:
+                    return
+            time.sleep(0.02)
+        raise SystemExit("lighttpd did not start")
+
+    def url(self, path):
+        return "http://127.0.0.1:%d%s" % (self.port, path)
+
+    def fetch(self, path):
+        return subprocess.run(["curl", "-s", "-S", "--max-time", "30", self.url(path)],
+                              capture_output=True, text=True, check=True).stdout
+
+    def wrk(self, clients, paths, expect):
+        script = os.path.join(self.tmp, "wrk.lua")
+        with open(script, "w") as f:
+            f.write(WRK_SCRIPT % {"paths": ", ".join('"%s"' % p for p in paths), "expect": expect})
+        out = subprocess.run(["wrk", "-t%d" % clients, "-c%d" % clients, "-d%ds" % self.seconds,
+                              "--timeout", "30s", "-s", script, self.url("/")],
+                             capture_output=True, text=True, check=True).stdout
+        threads = [tuple(map(int, line.split()[1:])) for line in out.splitlines() if line.startswith("thread ")]
+        summary = next(line.split()[1:] for line in out.splitlines() if line.startswith("summary "))
+        return threads, int(summary[0]), int(summary[1]), float(summary[2])
+
+    def sessions_in_cache(self):
+        folder = os.path.join(self.site, "cache", "00")
+        return sum(1 for n in os.listdir(folder) if n.endswith(".v"))
+
+    def load_rows(self):
+        print("%-44s %10s %10s  %s" % ("through lighttpd, wrk %ds" % self.seconds, "req/s", "failed", "check"))
+        self.start_server()
+        for clients in (1, 8):
+            label = "%d client%s, new sessions" % (clients, "s" if clients > 1 else "")
+            before = self.sessions_in_cache()
+            threads, requests, errors, duration = self.wrk(clients, ["/cgi-bin/start.cgi/hello.html"], "<p>Hello</p>")
+            good, bad = sum(t[1] for t in threads), sum(t[2] for t in threads) + errors
+            # Every answer made a session of its own (and each request still running when wrk
+            # stopped, one per client, may have made one more).
+            made = self.sessions_in_cache() - before
+            check = self.check(bad == 0 and good <= made <= good + clients, label)
+            if not good <= made <= good + clients:
+                check += " (%d sessions for %d answers)" % (made, good)
+            print("%-44s %10.0f %10d  %s" % (label, requests / duration, bad, check))
+        for clients in (1, 8):
+            label = "%d client%s, each on its own session" % (clients, "s" if clients > 1 else "")
+            links = ["/cgi-bin/karvis.cgi" + self.first_link(self.fetch("/cgi-bin/start.cgi/counter.html"))
+                     for _ in range(clients)]
+            threads, requests, errors, duration = self.wrk(clients, links, "count=")
+            bad = sum(t[2] for t in threads) + errors
+            # Each session counted every answer it gave (one more when wrk stopped mid-request),
+            # and still resumes.
+            intact = True
+            for thread_id, good, _ in threads:
+                text = self.fetch(links[thread_id - 1])
+                m = re.search(r"count=(\d+)\.", text)
+                intact = intact and m is not None and int(m.group(1)) - 2 in (good, good + 1)
+            check = self.check(bad == 0 and intact, label)
+            if not intact:
+                check += " (a session lost count)"
+            print("%-44s %10.0f %10d  %s" % (label, requests / duration, bad, check))
+
+    def logs_clean(self):
+        restarts = os.path.join(self.site, "private", "system", "error", "restart.txt")
+        stderr = os.path.join(self.site, "logs", "cgi-stderr.log")
+        ok = not os.path.exists(restarts) and (not os.path.exists(stderr) or os.path.getsize(stderr) == 0)
+        print("%-44s %10s %10s  %s" % ("no restarts, nothing on standard error", "", "",
+                                        self.check(ok, "restarts or engine errors logged")))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("build")
+    parser.add_argument("--runs", type=int, default=200)
+    parser.add_argument("--seconds", type=int, default=5)
+    args = parser.parse_args()
+    bench = Bench(os.path.abspath(args.build), args.runs, args.seconds)
+    try:
+        bench.cgi_rows()
+        bench.load_rows()
+        bench.logs_clean()
+    finally:
+        bench.close()
+    if bench.failures:
+        print("failed: " + "; ".join(bench.failures), file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
