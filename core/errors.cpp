@@ -167,8 +167,9 @@ static std::string WithoutLineBreaks(std::string_view text) {
   return out;
 }
 
-void exit_noerrormessage(std::string_view str) {
+void exit_noerrormessage(std::string_view str, std::string_view missing) {
   std::string url = WithoutLineBreaks(str);
+  if (url.empty()) exit_message(missing);
   if (doing_command_line) {
     WriteStdout(Fmt("\nGOTO URL %s not allowed in command mode.\n\n", url.c_str()));
     ExitProcess(1);

@@ -45,7 +45,9 @@ const std::string& er_NoInputFile(std::string_view name);
 
 // What the redirect needs of the session: save or delete its files. The session code installs it.
 extern void (*redirect_session_hook)();
-[[noreturn]] void exit_noerrormessage(std::string_view str);
+// The redirect to `str` that ends the run. CR and LF never reach the "location:" header; a
+// destination that is empty without them ends the run with `missing` instead.
+[[noreturn]] void exit_noerrormessage(std::string_view str, std::string_view missing = "Missing GOTO destination");
 
 // Appends one entry to /system/error/<errortype>; errmsg is unchanged by the call.
 void ErrorLog(std::string_view errortype, std::string_view errortext);

@@ -1,7 +1,9 @@
 #include "engine/main.h"
 
 #include "core/memory.h"
+#include "core/mystring.h"
 #include "core/output.h"
+#include "engine/routing.h"
 
 #ifdef KARVIS_SANITIZE
 // A request is a whole process: what is left at the exit is released by the exit itself.
@@ -10,6 +12,12 @@ extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 
 int karvis_main(int argc, char** argv) {
   InstallAllocationFailureHandler();
-  WriteStdout("Usage: karvis page.html [configfile]\n");
-  ExitProcess(1);
+  InstallSessionHooks();
+  // Outside a web server and without a page to run there is nothing to do.
+  if (!ourGetenv("PATH_INFO") && argc < 2 && !ourGetenv("GATEWAY_INTERFACE")) {
+    WriteStdout("Usage: karvis page.html [configfile]\n");
+    ExitProcess(1);
+  }
+  RouteRequest(argc, argv);
+  ExitProcess(0);
 }

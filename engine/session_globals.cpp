@@ -14,6 +14,7 @@ std::string oldsessiontime;
 long datenow = 0;
 int doing_start = 0;
 long inputindex = 0;
+std::string ifile;
 
 void BuildSessionFileNames() {
   std::string base = pathsys + "/" + uid;

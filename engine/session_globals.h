@@ -18,6 +18,7 @@ extern std::string oldsessiontime;
 extern long datenow;
 extern int doing_start;
 extern long inputindex;            // position in the current page text
+extern std::string ifile;          // file-system path of the current page
 
 // fsys, ofile, vtable, fulock, tempfile, myflock, sessionheader and sessiondata from pathsys and uid.
 void BuildSessionFileNames();

@@ -16,19 +16,25 @@
 //   --- stdout-contains           text the output must contain
 //   --- stdout-lacks              text the output must not contain
 //   --- capture NAME regex        group 1 of the regex in the output becomes ${NAME}
+//   --- capture-file NAME path regex   the same from a file of the installation
 //   --- exit 0                    expected exit code (default 0)
 //   --- expect-file path          expected contents of a file after the run
+//   --- file-contains path        text a file must contain after the run
 //   --- no-file path              a file that must not exist after the run
 //   --- step                      ends one request; the next sections make the next request
+//   --- patched-karvis dir        runs a copy of karvis installed in ${ROOT}/dir as karvis.cgi,
+//                                 its CGI-directory field patched to that directory by the
+//                                 karvis-patch tool beside the karvis binary (once per case)
 //
 // Options after a content section's header: "noeol" drops the last newline, "escaped" reads
-// \n \r \t \\ and \xNN. ${NAME} in args, env, stdin and expected texts is replaced by captures;
+// \n \r \t \\ and \xNN; after a file's name, "subst" replaces ${NAME} in its contents too. ${NAME} in args, env, stdin and expected texts is replaced by captures;
 // ${ROOT} is the installation directory. Each case runs in a fresh directory with a clean
 // environment; the working directory is the installation.
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -133,7 +139,7 @@ static bool Parse(const std::string& path, std::vector<Section>& setup, std::vec
       Section s;
       s.line = lineno;
       words >> s.kind;
-      if (s.kind == "args" || s.kind == "env" || s.kind == "capture") {
+      if (s.kind == "args" || s.kind == "env" || s.kind == "capture" || s.kind == "capture-file") {
         std::string rest;
         std::getline(words, rest);
         std::size_t b = rest.find_first_not_of(' ');
@@ -142,8 +148,10 @@ static bool Parse(const std::string& path, std::vector<Section>& setup, std::vec
         std::string w;
         bool first = true;
         while (words >> w) {
-          bool is_option = (w == "noeol" || w == "escaped");
-          if (first && !is_option && (s.kind == "file" || s.kind == "expect-file" || s.kind == "no-file" || s.kind == "exit")) {
+          bool is_option = (w == "noeol" || w == "escaped" || w == "subst");
+          if (first && !is_option &&
+              (s.kind == "file" || s.kind == "expect-file" || s.kind == "no-file" || s.kind == "exit" ||
+               s.kind == "file-contains" || s.kind == "patched-karvis")) {
             s.arg = w;
           } else {
             s.options.push_back(w);
@@ -234,6 +242,24 @@ static RunResult Run(const std::string& program, const std::vector<std::string>&
   return result;
 }
 
+// Installs karvis as dir/karvis.cgi with its CGI directory patched to dir, as the installer does.
+static bool PatchedProgram(const std::string& program, const fs::path& dir, std::string& installed) {
+  fs::create_directories(dir);
+  fs::path target = dir / "karvis.cgi";
+  fs::path tool = fs::path(program).parent_path() / "karvis-patch";
+  pid_t pid = fork();
+  if (pid == 0) {
+    execl(tool.c_str(), tool.c_str(), program.c_str(), target.c_str(), dir.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+  installed = target.string();
+  return true;
+}
+
 static std::string Show(const std::string& s) {
   std::string out;
   for (unsigned char c : s) {
@@ -267,6 +293,7 @@ static bool RunCase(const std::string& program, const std::string& file, const s
 
   std::vector<std::string> args, env;
   std::string input;
+  std::string run_program = program;
   std::vector<const Section*> checks;
   bool have_request = false;
   int expected_exit = 0;
@@ -279,7 +306,7 @@ static bool RunCase(const std::string& program, const std::string& file, const s
     for (const auto& e : env) environment.push_back(Substitute(e, vars));
     std::vector<std::string> argv;
     for (const auto& a : args) argv.push_back(Substitute(a, vars));
-    RunResult r = Run(program, argv, environment, Substitute(input, vars), dir);
+    RunResult r = Run(run_program, argv, environment, Substitute(input, vars), dir);
     bool step_ok = true;
     if (r.code != expected_exit) {
       if (exit_section) fail(*exit_section, "exit code " + std::to_string(r.code) + ", expected " + std::to_string(expected_exit));
@@ -311,6 +338,25 @@ static bool RunCase(const std::string& program, const std::string& file, const s
           fail(*s, "capture " + name + " found nothing in\n" + Show(r.out));
           step_ok = false;
         }
+      } else if (s->kind == "capture-file") {
+        std::istringstream words(s->arg);
+        std::string name, file, pattern;
+        words >> name >> file;
+        std::getline(words, pattern);
+        pattern.erase(0, std::min(pattern.find_first_not_of(' '), pattern.size()));
+        std::string got;
+        std::smatch m;
+        if (ReadFile(dir / Substitute(file, vars), got) && std::regex_search(got, m, std::regex(pattern)) &&
+            m.size() > 1) {
+          vars[name] = m[1].str();
+        } else {
+          fail(*s, "capture " + name + " found nothing in file " + file);
+          step_ok = false;
+        }
+      } else if (s->kind == "file-contains") {
+        std::string got;
+        if (!ReadFile(dir / Substitute(s->arg, vars), got)) fail(*s, "missing file " + s->arg);
+        else if (got.find(want) == std::string::npos) fail(*s, "file " + s->arg + " lacks\n" + Show(want) + "\n--- got:\n" + Show(got));
       } else if (s->kind == "expect-file") {
         std::string got;
         if (!ReadFile(dir / Substitute(s->arg, vars), got)) fail(*s, "missing file " + s->arg);
@@ -331,7 +377,8 @@ static bool RunCase(const std::string& program, const std::string& file, const s
 
   for (const Section& s : all) {
     if (s.kind == "file") {
-      WriteFile(dir / s.arg, s.content);
+      bool subst = std::find(s.options.begin(), s.options.end(), "subst") != s.options.end();
+      WriteFile(dir / s.arg, subst ? Substitute(s.content, vars) : s.content);
     } else if (s.kind == "args") {
       have_request = true;
       std::istringstream words(s.arg);
@@ -346,8 +393,10 @@ static bool RunCase(const std::string& program, const std::string& file, const s
     } else if (s.kind == "exit") {
       expected_exit = std::atoi(s.arg.c_str());
       exit_section = &s;
+    } else if (s.kind == "patched-karvis") {
+      if (!PatchedProgram(program, dir / s.arg, run_program)) fail(s, "cannot install a patched karvis in " + s.arg);
     } else if (s.kind == "stdout" || s.kind == "stdout-contains" || s.kind == "stdout-lacks" || s.kind == "capture" ||
-               s.kind == "expect-file" || s.kind == "no-file") {
+               s.kind == "capture-file" || s.kind == "expect-file" || s.kind == "file-contains" || s.kind == "no-file") {
       checks.push_back(&s);
     } else if (s.kind == "step") {
       run_step();

@@ -1,0 +1,36 @@
+# The page-language grammar: the registry generator fills the keyword tokens and the built-in
+# call-form rules into the grammar, bison turns it into the parser, and the scanner includes
+# the generated keyword table.
+find_package(BISON 3.5 REQUIRED)
+
+set(KARVIS_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
+file(MAKE_DIRECTORY ${KARVIS_GENERATED_DIR})
+
+add_executable(registry_gen ${CMAKE_SOURCE_DIR}/core/registry_gen_main.cpp)
+
+set(KARVIS_REGISTRY ${CMAKE_SOURCE_DIR}/core/registry.tbl)
+set(KARVIS_GRAMMAR_IN ${CMAKE_SOURCE_DIR}/core/grammar.y)
+set(KARVIS_GRAMMAR_Y ${KARVIS_GENERATED_DIR}/grammar.y)
+set(KARVIS_KEYWORDS_INC ${KARVIS_GENERATED_DIR}/keywords.inc)
+
+add_custom_command(
+  OUTPUT ${KARVIS_GRAMMAR_Y} ${KARVIS_KEYWORDS_INC}
+  COMMAND registry_gen ${KARVIS_REGISTRY} ${KARVIS_GRAMMAR_IN} ${KARVIS_GRAMMAR_Y} ${KARVIS_KEYWORDS_INC}
+  DEPENDS registry_gen ${KARVIS_REGISTRY} ${KARVIS_GRAMMAR_IN}
+  COMMENT "Generating the grammar and keyword table from the registry")
+
+add_custom_command(
+  OUTPUT ${KARVIS_GENERATED_DIR}/grammar.tab.cpp ${KARVIS_GENERATED_DIR}/grammar.tab.hpp
+  COMMAND ${BISON_EXECUTABLE} -Wall -Werror --defines=${KARVIS_GENERATED_DIR}/grammar.tab.hpp
+          -o ${KARVIS_GENERATED_DIR}/grammar.tab.cpp ${KARVIS_GRAMMAR_Y}
+  DEPENDS ${KARVIS_GRAMMAR_Y}
+  COMMENT "Running bison on the grammar")
+
+set_source_files_properties(${KARVIS_GENERATED_DIR}/grammar.tab.cpp PROPERTIES
+  COMPILE_OPTIONS "-Wno-unused-but-set-variable;-Wno-free-nonheap-object")
+
+# The scanner includes the keyword table and the token numbers.
+set_source_files_properties(${CMAKE_SOURCE_DIR}/core/scanner.cpp PROPERTIES
+  OBJECT_DEPENDS "${KARVIS_KEYWORDS_INC};${KARVIS_GENERATED_DIR}/grammar.tab.hpp")
+
+list(APPEND KARVIS_GENERATED_SOURCES ${KARVIS_GENERATED_DIR}/grammar.tab.cpp ${KARVIS_GENERATED_DIR}/grammar.tab.hpp)

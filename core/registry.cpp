@@ -1,0 +1,3 @@
+#include "core/registry.h"
+
+int xmlcasecompare = 0;

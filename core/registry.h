@@ -1,0 +1,33 @@
+// What the generated call-form rules need: the text-parameter adaptor, the flags that forms set
+// just before their operation, and the placeholder of families that have not landed yet.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/data.h"
+#include "library/text_arg.h"
+
+// A text parameter (T): the first cell of the argument's value (empty for a value without
+// cells), as whichever text type the operation takes.
+class CellText {
+ public:
+  explicit CellText(const Data* data) : text_(data && data->type == DATA_TEXT ? &data->first() : &Data::empty_cell()) {}
+  operator const char*() const { return text_->c_str(); }
+  operator std::string_view() const { return *text_; }
+  operator const std::string&() const { return *text_; }
+  operator TextArg() const { return TextArg(*text_); }
+  const std::string& str() const { return *text_; }
+
+ private:
+  const std::string* text_;
+};
+
+extern int xmlcasecompare;  // 1 for the exact-case XML forms, 2 for the plain ones
+extern int dotagresults;    // set before the clock forms that also fill TAGRESULTS (library/date_formats.cpp)
+
+// Placeholder operation of a registry row whose family has not landed: answers "ERROR".
+template <typename... Args>
+Data* Unbound(Args&&...) {
+  return DataCreateError("Unbound");
+}

@@ -1,0 +1,55 @@
+// The page-language scanner: a hand-written longest-match scanner over a stack of text sources
+// owned by the parse frames (the block being read, EXPAND text, function bodies, loop re-scans).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One text source. The characters belong to a parse frame (its readbuffer); a loop pass scans
+// a span of its owner's text, so nothing is copied per pass.
+struct ScanBuffer {
+  const std::string* text = nullptr;
+  int end = 0;        // end of the content (memory buffers)
+  bool base = false;  // the code block's buffer: refilled by the block reader, ends at text's size
+  int pos = 0;        // the scan position, saved while another buffer is current
+};
+
+// One record of the return stack: where to come back to when a loop, a splice or a call ends.
+struct LexBufferStruct {
+  short firsttime = 1;
+  ScanBuffer firststate;
+};
+
+extern int charno;           // position of the next character in the current source text
+extern short eqassignflag;   // 1 where "=" assigns, 0 where it compares
+extern ScanBuffer yy_current_buffer;
+extern std::vector<LexBufferStruct> bufferstate;  // back() is the top record
+
+// Token numbers the scanner returns besides the grammar's own: the comment markers and "$" are
+// grammar tokens too; these name them for the scanner's tests.
+int yylex();
+void yy_init_flex();
+void yy_switch_to_buffer(const ScanBuffer& buffer);
+void yy_scan_span(const std::string* text, int start, int end);
+void yy_inject_bytes(std::string_view bytes);
+void yy_inject_function_bytes(std::string_view bytes);
+int is_separator(char c);
+void PushLexBufferStruct();
+void PopLexBufferStruct();
+void SetLexBufferStruct();
+void PutExpandStructOnStack();
+// Goes back to the buffer saved in the top record.
+void ReturnToSavedBuffer();
+
+// The text of the last match (valid until the next call of yylex).
+std::string_view yytext();
+// Keyword look-up, ignoring case: the token, or 0 when the word is no keyword.
+int LookupKeyword(std::string_view word);
+// How many keywords the language has.
+int KeywordCount();
+// The keyword text of a token (for messages and tests), or "".
+const char* KeywordText(int token);
+
+// Filter of spliced text: keeps quoted texts whole and drops both comment forms.
+std::string InjectionFilter(std::string_view bytes);

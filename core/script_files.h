@@ -1,0 +1,13 @@
+// Files that statements name: the script name in the first cell of a value, resolved to the
+// private or public tree before the file services see it.
+#pragma once
+
+struct Data;
+
+// The whole text of the file (`delimiter` null) or the file read as a table; "ERROR" when it
+// cannot be read.
+Data* ReadScriptFile(const Data* name, const char* delimiter);
+// The lines (or, with a delimiter, the records) that the ROW= list selects.
+Data* ReadScriptRows(const Data* name, const Data* rows, const char* delimiter);
+// The first cell of a TS= value, or null without one.
+const char* DelimiterText(const Data* delimiter);

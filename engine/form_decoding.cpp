@@ -1,0 +1,125 @@
+#include "engine/form_decoding.h"
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "core/data.h"
+#include "core/mystring.h"
+#include "core/variables.h"
+#include "engine/form_input.h"
+#include "library/put_item_direct.h"
+
+namespace {
+
+constexpr const char* kHiddenList = "VELMORACVNLIST";
+constexpr const char* kHiddenIndexList = "VELMORACVNINDEXLIST";
+
+// A run of digits as a number; a run too long for one counts as the largest.
+long DigitsValue(std::string_view digits) {
+  std::string text(digits);
+  errno = 0;
+  long value = std::strtol(text.c_str(), nullptr, 10);
+  return errno == ERANGE ? LONG_MAX : value;
+}
+
+std::string Digits(std::string_view text, std::size_t* i) {
+  std::string out;
+  while (*i < text.size() && IsAsciiDigit(static_cast<unsigned char>(text[*i]))) out += text[(*i)++];
+  return out;
+}
+
+// PutData of a new value; a value the store refused (a sandbox variable) is dropped.
+void PutFormValue(const std::string& name, Data* value) {
+  PutData(name, value);
+  if (!value->variablepointer) DataFree(value, "form field");
+}
+
+}  // namespace
+
+void PutFormCell(const std::string& name, std::string_view col, std::string_view row, std::string_view value) {
+  Data* c = DataCreateString(col, "form column");
+  Data* r = DataCreateString(row, "form row");
+  Data* v = DataCreateString(value, "form value");
+  PutItemDirect(name, c, r, v);
+  DataFreeIfNecessary(c, "form column");
+  DataFreeIfNecessary(r, "form row");
+  DataFreeIfNecessary(v, "form value");
+}
+
+FormDecoding::FormDecoding()
+    : registry_("Name buffer overflow in parser_query", "Name buffer overflow(2) in parser_query") {}
+
+void FormDecoding::StorePlain(const std::string& name, std::string_view value) {
+  if (name == kHiddenList) {
+    have_cvnlist_ = true;
+    cvnlist_.assign(value);
+    return;
+  }
+  if (name == kHiddenIndexList) {
+    have_cvnindexlist_ = true;
+    cvnindexlist_.assign(value);
+    return;
+  }
+  long seen = registry_.repeated_variable_value(name);
+  if (seen == 1) {
+    PutFormValue(name, DataCreateString(value, "form field"));
+    return;
+  }
+  // The grown value goes back through PutData, so that the sandbox's rule holds for every row.
+  Data* current = GetData(name, "form field");
+  Data* grown = DataCopy(current);
+  DataFreeIfNecessary(current, "form field");
+  DataPutIndex(grown, 0, static_cast<int>(seen - 1), value, "form field");
+  PutFormValue(name, grown);
+}
+
+void FormDecoding::StoreCell(const std::string& name, const std::string& col, const std::string& row,
+                             std::string_view value) {
+  indexlist_.push_back({name, DigitsValue(col), DigitsValue(row)});
+  PutFormCell(name, col, row, value);
+}
+
+bool FormDecoding::CellSeen(std::string_view name, long column, long row) const {
+  for (const Cell& cell : indexlist_)
+    if (cell.name == name && cell.column == column && cell.row == row) return true;
+  return false;
+}
+
+// Checkboxes and select lists the browser left out become empty; only names the form listed.
+void FormDecoding::check_cvnlist() {
+  std::string_view list = cvnlist_;
+  while (true) {
+    std::size_t comma = list.find(',');
+    std::string_view name = list.substr(0, comma);
+    std::string accepted;
+    if (FindListedName(name, accepted) && !registry_.IsRegistered(accepted)) PutFormValue(accepted, DataCreateText());
+    if (comma == std::string_view::npos) break;
+    list.remove_prefix(comma + 1);
+  }
+}
+
+// Entries name[col,row]| of cell checkboxes; a cell the input did not set becomes empty. An
+// entry without '[' ends the list.
+void FormDecoding::check_cvnindexlist() {
+  std::string_view list = cvnindexlist_;
+  std::size_t pos = 0;
+  while (pos < list.size()) {
+    std::size_t open = list.find('[', pos);
+    if (open == std::string_view::npos) break;
+    std::string_view name = list.substr(pos, open - pos);
+    std::size_t i = open + 1;
+    std::string col = Digits(list, &i);
+    if (i < list.size()) ++i;  // the separator
+    std::string row = Digits(list, &i);
+    std::size_t bar = list.find('|', i);
+    pos = bar == std::string_view::npos ? list.size() : bar + 1;
+    std::string accepted;
+    if (!FindListedName(name, accepted) || CellSeen(accepted, DigitsValue(col), DigitsValue(row))) continue;
+    PutFormCell(accepted, col, row, "");
+  }
+}
+
+void FormDecoding::Finish() {
+  if (have_cvnlist_) check_cvnlist();
+  if (have_cvnindexlist_) check_cvnindexlist();
+}

@@ -1,0 +1,41 @@
+// What one decoding call of form input keeps: the names seen, the cells set and the two hidden
+// fields, and the rules that store a field and empty the unchecked boxes.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/form_names.h"
+
+class FormDecoding {
+ public:
+  FormDecoding();
+  // A plain field under its accepted name: the first occurrence sets the variable, later ones
+  // add rows in column 0; the two hidden fields are kept instead.
+  void StorePlain(const std::string& name, std::string_view value);
+  // A cell field, NAME[col,row].
+  void StoreCell(const std::string& name, const std::string& col, const std::string& row, std::string_view value);
+  // The unchecked-box rules, for the hidden fields the input carried.
+  void Finish();
+
+ private:
+  struct Cell {
+    std::string name;
+    long column = 0;
+    long row = 0;
+  };
+  void check_cvnlist();
+  void check_cvnindexlist();
+  bool CellSeen(std::string_view name, long column, long row) const;
+
+  FormNameRegistry registry_;
+  std::vector<Cell> indexlist_;
+  bool have_cvnlist_ = false;
+  bool have_cvnindexlist_ = false;
+  std::string cvnlist_;
+  std::string cvnindexlist_;
+};
+
+// PutItemDirect with the column, row and value as texts.
+void PutFormCell(const std::string& name, std::string_view col, std::string_view row, std::string_view value);

@@ -1,0 +1,322 @@
+#include "engine/form_fill.h"
+
+#include <climits>
+#include <vector>
+
+#include "core/data.h"
+#include "core/errors.h"
+#include "core/mystring.h"
+#include "core/variables.h"
+#include "engine/config.h"
+#include "engine/form_state.h"
+#include "engine/html_copy.h"
+#include "engine/link_rewrite.h"
+#include "engine/tag_tools.h"
+
+namespace {
+
+int inselectbox = 0;
+std::vector<std::string> select_cells;  // the open selection's value, which its options match
+
+// Frees a value the filling read unless a variable owns it.
+class ReadValue {
+ public:
+  explicit ReadValue(Data* data) : data_(data) {}
+  ~ReadValue() { DataFreeIfNecessary(data_, "form fill"); }
+  ReadValue(const ReadValue&) = delete;
+  ReadValue& operator=(const ReadValue&) = delete;
+  const Data* get() const { return data_; }
+  const std::string& first() const { return data_->first(); }
+
+ private:
+  Data* data_;
+};
+
+struct FieldName {
+  std::string name;  // without its index part
+  bool indexed = false;
+  long col = 1;
+  long row = 1;
+};
+
+[[noreturn]] void BadName(const char* format, std::string_view name) {
+  exit_message(Fmt(format, FileNameInMessage(name).c_str()));
+}
+
+// Checks the field's name, adds it to the form's names and splits off its index part.
+FieldName TakeFieldName(std::string_view full) {
+  CheckFormVariableName(full);
+  AddToVnameList(full);
+  FieldName field;
+  field.indexed = ParseNameString(full, &field.col, &field.row) != 0;
+  field.name = std::string(full.substr(0, full.find('[')));
+  return field;
+}
+
+int ClampIndex(long n) { return n > INT_MAX ? INT_MAX : static_cast<int>(n); }
+
+Data* CellOf(const FieldName& field, long row) {
+  return GetDataIndex(field.name, ClampIndex(field.col), ClampIndex(row), "form fill");
+}
+
+// The value of a text field or text area: the cell it names, or, without an index, the first
+// cell outside a form and the row of its turn inside one.
+Data* TextFieldValue(const FieldName& field) {
+  if (field.indexed) return CellOf(field, field.row);
+  FormStore* store = CurrentFormStore();
+  long row = store ? store->repeated_variable_value(field.name) : 1;
+  return GetDataIndex(field.name, 1, ClampIndex(row), "form fill");
+}
+
+bool AnyCellEquals(std::string_view w, const std::vector<std::string>& cells) {
+  for (const std::string& cell : cells)
+    if (mystrcasecmp(cell, w) == 0) return true;
+  return false;
+}
+
+// Character references for a filled value: & < > always; in a VALUE attribute also both
+// quotes, so that the value cannot leave the attribute whichever quotes the page used.
+std::string FilledText(std::string_view text, bool in_attribute) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '&') out += "&amp;";
+    else if (c == '<') out += "&lt;";
+    else if (c == '>') out += "&gt;";
+    else if (in_attribute && c == '"') out += "&quot;";
+    else if (in_attribute && c == '\'') out += "&#39;";
+    else out += c;
+  }
+  return out;
+}
+
+std::string AttributeValue(const TagContext& tag, std::string_view name, bool* found) {
+  FoundValue value;
+  *found = findval(name, tag.after_name, &value) != 0;
+  return *found ? value.value : std::string();
+}
+
+// The comparison text of a checkbox or radio button: its VALUE, else its NAME without index.
+std::string ButtonText(const TagContext& tag, std::string_view full_name) {
+  bool has = false;
+  std::string value = AttributeValue(tag, "VALUE", &has);
+  return has ? value : std::string(full_name.substr(0, full_name.find('[')));
+}
+
+// 1 when the tag's last word ends in `word` (any case); its first and last position.
+int FindLastWord(const TagContext& tag, std::string_view word, long* vbeg, long* vend) {
+  long k = tag.end - 1;
+  while (k > tag.cbeg && IsTagSpace(istring[k])) --k;
+  long first = k - static_cast<long>(word.size()) + 1;
+  if (first <= tag.cbeg) return 0;
+  if (!EqualsIgnoreCase(istring.Slice(first, k + 1), word)) return 0;
+  *vbeg = first;
+  *vend = k;
+  return 1;
+}
+
+// Marks or unmarks the tag: removes a final `word` or adds `addition` before the '>'.
+int SetMark(const TagContext& tag, bool marked, std::string_view word, std::string_view addition, long* cout) {
+  long vbeg = 0, vend = 0;
+  bool has = FindLastWord(tag, word, &vbeg, &vend) != 0;
+  if (marked == has) return kPlainCopy;
+  if (has) {
+    repstring(tag.cbeg, vbeg, vend, "");
+  } else {
+    repstring(tag.cbeg, 0, 0, addition);
+  }
+  *cout = tag.end;
+  return 2;
+}
+
+int FillTextInput(const TagContext& tag, std::string_view full_name, long* cout) {
+  FieldName field = TakeFieldName(full_name);
+  ReadValue value(TextFieldValue(field));
+  if (value.first() == "ERROR") return kPlainCopy;
+  std::string text = FilledText(value.first(), true);
+  FoundValue found;
+  if (findval("VALUE", tag.after_name, &found)) {
+    repstring(tag.cbeg, found.vbeg, found.vend, found.quote ? text : "\"" + text + "\"");
+  } else {
+    repstring(tag.cbeg, 0, 0, " VALUE=\"" + text + "\">");
+  }
+  *cout = tag.end;
+  return 2;
+}
+
+int FillCheckbox(const TagContext& tag, std::string_view full_name, long* cout) {
+  FieldName field = TakeFieldName(full_name);
+  Data* data = nullptr;
+  if (field.indexed) {
+    AddIndexCheckbox(full_name);
+    data = CellOf(field, field.row);
+  } else {
+    data = GetData(field.name, "form fill");
+    if (FormStore* store = CurrentFormStore()) {
+      store->repeated_variable_value(field.name);
+      store->var_is_checkbox(field.name);
+    }
+  }
+  ReadValue value(data);
+  bool checked = valexists(ButtonText(tag, full_name), value.get()) != 0;
+  return SetMark(tag, checked, "CHECKED", " checked>", cout);
+}
+
+int FillRadio(const TagContext& tag, std::string_view full_name, long* cout) {
+  FieldName field = TakeFieldName(full_name);
+  ReadValue value(field.indexed ? CellOf(field, field.row) : GetData(field.name, "form fill"));
+  if (value.first() == "ERROR") return kPlainCopy;
+  std::string w = ButtonText(tag, full_name);
+  bool checked = (CurrentFormStore() && !field.indexed) ? valexists(w, value.get()) != 0 : value.first() == w;
+  return SetMark(tag, checked, "CHECKED", " checked>", cout);
+}
+
+// The text that follows the tag in the page: leading white space skipped, up to the first
+// '<', NUL or line feed, trailing white space removed.
+std::string TextAfter(std::string_view text) {
+  std::size_t k = 0;
+  while (k < text.size() && IsTagSpace(text[k])) ++k;
+  std::size_t e = k;
+  while (e < text.size() && text[e] != '<' && text[e] != '\0' && text[e] != '\n') ++e;
+  while (e > k && IsTagSpace(text[e - 1])) --e;
+  return std::string(text.substr(k, e - k));
+}
+
+}  // namespace
+
+void CheckFormVariableName(std::string_view valuestring) {
+  if (!VarTableNameOK(valuestring.substr(0, valuestring.find('['))))
+    BadName("Bad Variable name in form: %s", valuestring);
+}
+
+int ParseNameString(std::string_view valuestring, long* col, long* row) {
+  std::size_t open = valuestring.find('[');
+  if (open == std::string_view::npos) return 0;
+  std::size_t close = valuestring.find(']', open);
+  for (char c : valuestring.substr(open, close == std::string_view::npos ? std::string_view::npos : close - open))
+    if (IsTagSpace(c)) exit_message("No Spaces Allowed Inside Indicies In Forms");
+  std::size_t k = open + 1;
+  auto number = [&](long* out) {
+    if (k >= valuestring.size() || !IsAsciiDigit(static_cast<unsigned char>(valuestring[k])))
+      BadName("%s is not a correct name.", valuestring);
+    long n = 0;
+    for (; k < valuestring.size() && IsAsciiDigit(static_cast<unsigned char>(valuestring[k])); ++k)
+      n = n > (LONG_MAX - 9) / 10 ? LONG_MAX : n * 10 + (valuestring[k] - '0');
+    *out = n;
+  };
+  number(col);
+  *row = 1;
+  if (k < valuestring.size() && valuestring[k] == ',') {
+    ++k;
+    number(row);
+  }
+  if (k >= valuestring.size() || valuestring[k] != ']') BadName("%s is not a correct name.", valuestring);
+  return 1;
+}
+
+int valexists(std::string_view searchval, const Data* value) {
+  if (!value || value->type != DATA_TEXT) return 0;
+  for (int i = 0; i < value->rows * value->cols; ++i) {
+    const std::string& cell = static_cast<std::size_t>(i) < value->text.size() ? value->text[static_cast<std::size_t>(i)] : Data::empty_cell();
+    if (mystrcasecmp(cell, searchval) == 0) return 1;
+  }
+  return 0;
+}
+
+int FillInputTag(const TagContext& tag, long* cout) {
+  bool has_type = false, has_name = false;
+  std::string type = AttributeValue(tag, "TYPE", &has_type);
+  std::string name = AttributeValue(tag, "NAME", &has_name);
+  if (!has_type || EqualsIgnoreCase(type, "text") || EqualsIgnoreCase(type, "password") ||
+      EqualsIgnoreCase(type, "hidden") || EqualsIgnoreCase(type, "file"))
+    return has_name ? FillTextInput(tag, name, cout) : kPlainCopy;
+  if (EqualsIgnoreCase(type, "checkbox")) return has_name ? FillCheckbox(tag, name, cout) : kPlainCopy;
+  if (EqualsIgnoreCase(type, "radio")) return has_name ? FillRadio(tag, name, cout) : kPlainCopy;
+  if (EqualsIgnoreCase(type, "image")) {
+    if (has_name) {
+      CheckFormVariableName(name);
+      AddToVnameList(name + ".x");
+      AddToVnameList(name + ".y");
+    }
+    return RewriteInputImageSource(tag, cout);
+  }
+  if (EqualsIgnoreCase(type, "submit") && has_name) {
+    CheckFormVariableName(name);
+    AddToVnameList(name);
+  }
+  return kPlainCopy;
+}
+
+int FillTextareaTag(const TagContext& tag, long* cout) {
+  bool has_name = false;
+  std::string name = AttributeValue(tag, "NAME", &has_name);
+  if (!has_name) return kPlainCopy;
+  FieldName field = TakeFieldName(name);
+  ReadValue value(TextFieldValue(field));
+  // Without its variable the text area stays as the page wrote it.
+  if (value.first() == "ERROR") return kPlainCopy;
+  intextarea = 1;
+  commandbuffer.assign(istring.Slice(tag.cbeg, tag.end));
+  commandbuffer += '>';
+  commandbuffer += FilledText(value.first(), false);
+  *cout = tag.end;
+  return 2;
+}
+
+int EndTextareaTag(const TagContext& tag, long* cout) {
+  intextarea = 0;
+  return kPlainCopy;
+}
+
+int FillSelectTag(const TagContext& tag, long* cout) {
+  bool has_name = false;
+  std::string name = AttributeValue(tag, "NAME", &has_name);
+  if (!has_name) return kPlainCopy;
+  FieldName field = TakeFieldName(name);
+  FoundValue multiple;
+  select_cells.clear();
+  FormStore* store = CurrentFormStore();
+  if (field.indexed) {
+    ReadValue value(CellOf(field, field.row));
+    select_cells.push_back(value.first());
+  } else if (!findval("MULTIPLE", tag.after_name, &multiple)) {
+    long row = 1;
+    if (store) {
+      row = store->repeated_variable_value(field.name);
+      store->var_is_checkbox(field.name);
+    }
+    ReadValue value(GetDataIndex(field.name, 1, ClampIndex(row), "form fill"));
+    select_cells.push_back(value.first());
+  } else {
+    ReadValue value(GetData(field.name, "form fill"));
+    const Data* data = value.get();
+    for (int i = 0; i < data->rows * data->cols; ++i)
+      select_cells.push_back(static_cast<std::size_t>(i) < data->text.size() ? data->text[static_cast<std::size_t>(i)] : std::string());
+    if (store) {
+      store->repeated_variable_value(field.name);
+      store->var_is_checkbox(field.name);
+    }
+  }
+  inselectbox = 1;
+  return kPlainCopy;
+}
+
+int FillOptionTag(const TagContext& tag, long* cout) {
+  if (!inselectbox) return kPlainCopy;
+  bool has_value = false;
+  std::string w = AttributeValue(tag, "VALUE", &has_value);
+  if (!has_value) w = TextAfter(TextAfterTag());
+  return SetMark(tag, AnyCellEquals(w, select_cells), "SELECTED", " selected>", cout);
+}
+
+int EndSelectTag(const TagContext& tag, long* cout) {
+  inselectbox = 0;
+  return kPlainCopy;
+}
+
+void ReleaseFormFillValues() { select_cells.clear(); }
+
+void ResetFormFill() {
+  inselectbox = 0;
+  select_cells.clear();
+}

@@ -1,0 +1,49 @@
+// Form input: GET queries, URL-encoded and multipart POST bodies decoded into session variables.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The field names the clicked link's form may post (newest first, as the list is built). An
+// entry is a name, or a name, '=' and the name to store it under.
+extern std::vector<std::string> vnamelist;
+// A sub-application submit button seen in the input, and its link code.
+extern int found_kud_button;
+extern std::string kud_button_key;
+
+// The list from a link record's form variable list (names joined with '|', ending at ']').
+void CreateVnameList(std::string_view pnt);
+// A new session's first request accepts no field.
+void read_startvbl();
+// 1 when `vstr` is an accepted field name, with `othername` the name to store it under; a name
+// beginning "KUD " is a sub-application button (recorded, not accepted).
+long VnameCheck(std::string_view vstr, std::string& othername);
+// The list look-up alone: true when `vstr` is listed, with the name to store it under.
+bool FindListedName(std::string_view vstr, std::string& othername);
+
+// The byte of a percent escape: 0 when either character is no hexadecimal digit or for the
+// byte 3 (both written as "[hh]"), 1 for a carriage return (dropped), else the byte.
+char ssed(char ch1, char ch2);
+// An encoded cell suffix ("%5B" column ["%2C" row] "%5D") at *beginindex, which is moved past
+// it; 0 when there is none.
+short ParseIndexValues(std::string_view querystring, std::size_t* beginindex, std::string& col, std::string& row);
+// A plain cell suffix, the text after '[': column, ',', row, ']' and only white space after.
+short ParseIndicies(std::string_view indicies, std::string& cols, std::string& rows);
+// Checks a multipart field name; 1 with the name before '[', column and row for a cell name.
+short ParseUploadVariable(std::string_view name, std::string& returnname, std::string& cols, std::string& rows);
+// 1 when `tok` occurs in `findstring` starting at or after `start` and ending at or before
+// `checkmax`, with the index just after it in *returnindex.
+int findtok(std::string_view tok, std::string_view findstring, std::size_t checkmax, std::size_t start,
+            std::size_t* returnindex);
+
+void parse_query(std::string_view qstr);
+// `boundary` is the boundary parameter of CONTENT_TYPE (empty when it has none).
+void parse_upload(std::string_view qstr, std::string_view boundary);
+// The boundary parameter of a multipart content type, or empty.
+std::string BoundaryParameter(std::string_view content_type);
+
+// The request-input steps of a page run: REQUEST_METHOD, QUERY_STRING or the POST body.
+// `force_get` is set for runs that take GET whatever the request said.
+void ReadRequestInput(bool force_get);

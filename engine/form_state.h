@@ -1,0 +1,46 @@
+// The form of the page that is open: the names its fields may post, its indexed checkboxes,
+// its name store, and the form variable lists of the page's forms.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/form_names.h"
+
+extern short fixhtml_inform;  // a form of the page is open
+extern long formextnum;       // the link number taken at the open form's FORM tag
+extern int exitaction;        // the open form leaves the engine: it stores no variable list
+
+// The per-form name store: how often each field name was seen in the form, and which are
+// checkbox and select fields, in the order the names first appeared.
+class FormStore {
+ public:
+  FormStore();
+  long repeated_variable_value(std::string_view vstr);
+  void var_is_checkbox(std::string_view vstr);
+  // The names marked as checkbox or select fields, in the order of their first appearance.
+  std::vector<std::string> CheckboxNames() const;
+
+ private:
+  FormNameRegistry registry_;
+  std::vector<std::string> order_;
+};
+
+// Null while no form is open.
+FormStore* CurrentFormStore();
+void OpenFormStore();
+void CloseFormStore();
+
+void StartFormList();
+// Adds `vstr` up to its first '[' to the open form's names, unless it is there already.
+void AddToVnameList(std::string_view vstr);
+// Adds an indexed checkbox name (name[c,r]) for the form's index list.
+void AddIndexCheckbox(std::string_view name);
+// The hidden fields that end the open form, without the '<' before the first; each ends in
+// "><". Adds their names to the form's names and empties the index list.
+std::string FormEndFields();
+// Stores the open form's variable list in `formlist` (unless it leaves the engine).
+void SaveFormList();
+// Forgets the form state of a run.
+void ResetFormState();

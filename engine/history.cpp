@@ -1,0 +1,240 @@
+#include "engine/history.h"
+
+#include <unistd.h>
+
+#include <cstdint>
+
+#include "core/data.h"
+#include "core/errors.h"
+#include "core/mystring.h"
+#include "core/output.h"
+#include "core/variable_file.h"
+#include "core/variables.h"
+#include "engine/config.h"
+#include "engine/file_type.h"
+#include "engine/session_globals.h"
+#include "engine/session_lock.h"
+#include "engine/start.h"
+#include "platform/files.h"
+
+std::vector<BranchStruct> branch_list;
+std::vector<FormListStruct> formlist;
+
+namespace {
+
+constexpr char kSep = '\x04';
+
+// An involution keyed by k (k != 0) that leaves NUL and LF where they are and maps no other
+// byte onto them.
+unsigned char Mapping(unsigned char b, unsigned char k) {
+  if (b == 0 || b == '\n' || b == k || b == static_cast<unsigned char>('\n' ^ k)) return b;
+  return static_cast<unsigned char>(b ^ k);
+}
+
+// A field from page text stays on its line.
+std::string OneLine(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c == '\n' || c == '\r' || c == '\0') c = ' ';
+  return out;
+}
+
+// The current page as a script path: the tree's root removed from its front.
+std::string CurrentPageScriptPath() {
+  for (const std::string* root : {&engine_config.pathhtml, &engine_config.physicalpathpublic}) {
+    if (root->empty() || ifile.compare(0, root->size(), *root) != 0) continue;
+    std::string rest = ifile.substr(root->size());
+    return (!rest.empty() && rest[0] == '/') ? rest : "/" + rest;
+  }
+  return ifile;
+}
+
+}  // namespace
+
+std::string_view HistoryScrambleKey() {
+  const EngineConfig& c = engine_config;
+  return c.enchost.empty() ? std::string_view(c.domainname) : std::string_view(c.enchost);
+}
+
+void ScrambleLinkRecord(std::string& line, std::string_view key) {
+  unsigned long sum = 0;
+  for (unsigned char c : key) sum += c;
+  std::size_t step = 2 + sum % 7;
+  auto first = static_cast<unsigned char>(1 + (sum * 31 + 17) % 255);
+  auto other = static_cast<unsigned char>(1 + (sum * 53 + 101) % 255);
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    auto b = static_cast<unsigned char>(line[i]);
+    line[i] = static_cast<char>(Mapping(b, i % step == 0 ? first : other));
+  }
+}
+
+std::string LinkRecord(const BranchStruct& b, long offset, std::string_view formvariables) {
+  std::string record = std::to_string(b.code1) + std::to_string(b.code2);
+  for (const std::string* field : {&b.filename, &b.argname, &b.argval, &b.overlay}) {
+    record += kSep;
+    record += *field;
+  }
+  record += kSep + std::to_string(offset) + kSep + std::to_string(b.filetype) + kSep;
+  record += OneLine(formvariables);
+  return record;
+}
+
+void AppendInt32(std::string& out, long value) {
+  auto v = static_cast<std::uint32_t>(static_cast<std::int32_t>(value));
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+}
+
+bool ReadInt32(std::FILE* f, long* value) {
+  unsigned char b[4];
+  if (std::fread(b, 1, 4, f) != 4) return false;
+  std::uint32_t v = static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
+                    (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
+  *value = static_cast<std::int32_t>(v);
+  return true;
+}
+
+int get_ifileln(std::string_view code) {
+  std::FILE* index = std::fopen(sessionheader.c_str(), "rb");
+  if (!index) return 1;
+  long offset = 0, length = 0, count = 0;
+  int error = 0;
+  if (sessionnumber < 1 || std::fseek(index, (sessionnumber - 1) * 12 + 8, SEEK_SET) != 0) error = 1;
+  else if (!ReadInt32(index, &offset)) error = 2;
+  else if (offset < 0 || offset > kMaxRecordOffset) error = 3;
+  else if (!ReadInt32(index, &length)) error = 4;
+  else if (length < 1 || length > kMaxRecordLength) error = 5;
+  else if (!ReadInt32(index, &count)) error = 6;
+  else if (count < 1 || count > kMaxRecordCount) error = 7;
+  std::fclose(index);
+  if (error) return error;
+  std::FILE* data = std::fopen(sessiondata.c_str(), "rb");
+  if (!data) return 8;
+  if (std::fseek(data, offset, SEEK_SET) != 0) {
+    std::fclose(data);
+    return 10;
+  }
+  // The page view's records lie within its length; nothing beyond is read.
+  std::string bytes(static_cast<std::size_t>(length), '\0');
+  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), data));
+  std::fclose(data);
+  std::string_view rest = bytes;
+  for (long n = 0; n < count; ++n) {
+    std::size_t lf = rest.find('\n');
+    if (lf == std::string_view::npos) return 11;
+    std::string line(rest.substr(0, lf));
+    rest.remove_prefix(lf + 1);
+    std::size_t nul = line.find('\0');
+    if (nul != std::string::npos) line.resize(nul);
+    ScrambleLinkRecord(line, HistoryScrambleKey());
+    std::size_t sep = line.find(kSep);
+    if (sep != std::string::npos && std::string_view(line).substr(0, sep) == code) {
+      ifileln = std::move(line);
+      return 0;
+    }
+  }
+  return 12;
+}
+
+void AddBranch(long idx, long key, std::string_view hrefstring) {
+  BranchStruct node;
+  node.code1 = idx;
+  node.code2 = key;
+  std::size_t blank = hrefstring.find(' ');
+  std::string_view target = hrefstring.substr(0, blank);
+  if (blank != std::string_view::npos) {
+    std::string_view arg = hrefstring.substr(blank + 1);
+    if (!arg.empty() && arg[0] == kSep) {
+      arg.remove_prefix(1);
+      std::size_t end = arg.find(kSep);
+      node.argname = OneLine(arg.substr(0, end));
+      if (end != std::string_view::npos) {
+        std::string_view value = arg.substr(end + 1);
+        node.argval = OneLine(value.substr(0, value.find(kSep)));
+      }
+    } else {
+      node.argname = "#arg";
+      node.argval = OneLine(arg);
+    }
+  }
+  node.filetype = getfiletype(target);
+  if (node.filetype == kBranchOverlay) {
+    node.filename = OneLine(CurrentPageScriptPath());
+    node.overlay = OneLine(target);
+  } else {
+    node.filename = OneLine(target);
+  }
+  branch_list.push_back(std::move(node));
+}
+
+void SaveHistoryAndDataFiles(int savevartable) {
+  LockHist();
+  sessionheader = pathsys + "/" + uid + ".a";
+  sessiondata = pathsys + "/" + uid + ".b";
+  std::FILE* index = std::fopen(sessionheader.c_str(), "r+b");
+  if (!index) exit_message("Can't ReOpen Session Header File");
+  std::FILE* data = std::fopen(sessiondata.c_str(), "r+b");
+  if (!data) exit_message("Can't ReOpen Session Data File");
+  if (std::fseek(data, 0, SEEK_END) != 0) exit_message("Error Seeking In Session Data File");
+  long offset = std::ftell(data);
+  if (offset < 0) exit_message("Error Seeking In Session Data File");
+  long length = 0, count = 0;
+  for (std::size_t k = 0; k < branch_list.size(); ++k) {
+    std::string_view form;
+    for (const auto& f : formlist)
+      if (f.ext == static_cast<long>(k)) {
+        form = f.value;
+        break;
+      }
+    std::string line = LinkRecord(branch_list[k], inputindex, form);
+    ScrambleLinkRecord(line, HistoryScrambleKey());
+    line.push_back('\n');
+    if (std::fwrite(line.data(), 1, line.size(), data) != line.size()) exit_message("Error Writing Session File");
+    length += static_cast<long>(line.size());
+    ++count;
+  }
+  branch_list.clear();
+  if (std::fclose(data) != 0) exit_message("Error Writing Session File");
+  if (std::fseek(index, (sessionnumber - 1) * 12 + 8, SEEK_SET) != 0)
+    exit_message("Error Seeking In Session Header File");
+  std::string fields;
+  AppendInt32(fields, offset);
+  AppendInt32(fields, length);
+  AppendInt32(fields, count);
+  if (std::fwrite(fields.data(), 1, fields.size(), index) != fields.size() || std::fclose(index) != 0)
+    exit_message("Error Writing Session Header File");
+  UnlockHist();
+  if (savevartable) {
+    std::string content;
+    WriteAllVariableTablesToBuffer(content);
+    FreeAllVariableTables();
+    // Written beside the file and renamed into place: an overlapping run never sees it torn.
+    if (!WriteFileReplacing(vtable, content))
+      exit_message(Fmt("Error opening output temp file %s\n", TemporaryNameBeside(vtable).c_str()));
+  }
+}
+
+void DeleteHistoryAndDataFiles() {
+  LockHist();
+  ::unlink(sessionheader.c_str());
+  ::unlink(sessiondata.c_str());
+  UnlockHist();
+  ::unlink(vtable.c_str());
+  FreeAllVariableTables();
+}
+
+void SaveOrDeleteSessionFiles() {
+  Data* logout = GetData("KARVIS.LOGOUT", "SaveOrDeleteSessionFiles");
+  bool delete_files = EqualsIgnoreCase(logout->first(), "YES");
+  DataFreeIfNecessary(logout, "SaveOrDeleteSessionFiles");
+  if (delete_files) DeleteHistoryAndDataFiles();
+  else SaveHistoryAndDataFiles(1);
+}
+
+void exit_to_firsthtml(std::string_view msg) {
+  ErrorLog("restart.txt", msg);
+  FreeAllVariableTables();
+  UnlockHist();
+  UnlockProgram();
+  RestartOnPage("/restart.html", ExpLink);
+  ExitProcess(1);
+}

@@ -1,0 +1,58 @@
+// The session history: the index (.a) of page views and the link records (.b) of every link the
+// engine put into a page, recorded while the page is produced and saved at the end of the run.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One link recorded while the current page is produced.
+struct BranchStruct {
+  long code1 = 0;  // the link number
+  long code2 = 0;  // the link's random number
+  long filetype = 0;
+  std::string filename;
+  std::string argname;
+  std::string argval;
+  std::string overlay;
+};
+
+// The form variable list of one form of the page: names joined with '|', and the position in
+// branch_list of the form's target link.
+struct FormListStruct {
+  std::string value;
+  long ext = 0;
+};
+
+extern std::vector<BranchStruct> branch_list;
+extern std::vector<FormListStruct> formlist;
+
+// Limits of a page view's index record that a lookup accepts.
+constexpr long kMaxRecordOffset = 1000000;
+constexpr long kMaxRecordLength = 10000000;
+constexpr long kMaxRecordCount = 10000;
+
+// The byte transform of a link-record line, keyed by the sum of the key's character codes; its
+// own inverse. A line without LF and NUL gets none.
+void ScrambleLinkRecord(std::string& line, std::string_view key);
+// The key of the history scrambling: ENCHost, or the domain name when it is empty.
+std::string_view HistoryScrambleKey();
+
+// The unscrambled record of one link, without its line feed.
+std::string LinkRecord(const BranchStruct& branch, long offset, std::string_view formvariables);
+
+// Index integers: signed 32-bit, least significant byte first.
+void AppendInt32(std::string& out, long value);
+bool ReadInt32(std::FILE* f, long* value);
+
+// Finds the link record whose code is `ifile` among the records of page view `sessionnumber`:
+// 0 with the record in ifileln, or an error number.
+int get_ifileln(std::string_view ifile);
+void AddBranch(long idx, long key, std::string_view hrefstring);
+void SaveHistoryAndDataFiles(int savevartable);
+void DeleteHistoryAndDataFiles();
+// The end of a run: the history and variables saved, or deleted when KARVIS.LOGOUT is "YES".
+void SaveOrDeleteSessionFiles();
+// Logs `msg` in restart.txt and starts a new session on /restart.html instead.
+[[noreturn]] void exit_to_firsthtml(std::string_view msg);

@@ -1,0 +1,259 @@
+#include "engine/html_copy.h"
+
+#include "core/data.h"
+#include "core/errors.h"
+#include "core/mystring.h"
+#include "core/output.h"
+#include "core/variables.h"
+#include "engine/display_buffer.h"
+#include "engine/form_fill.h"
+#include "engine/form_state.h"
+#include "engine/link_rewrite.h"
+#include "core/block_reader.h"
+#include "engine/tag_tools.h"
+#include "engine/version.h"
+
+int iinlay = 0;
+int intextarea = 0;
+int foundend = 0;
+int foundslashhtml = 0;
+
+namespace {
+
+std::string tagstring;     // the work copy of the tag being rewritten
+std::string_view after_tag;  // the text after it
+
+bool SpellsName(const ScanText& text, long from) {
+  static constexpr std::string_view kName = "NAME";
+  for (long k = 0; k < 4; ++k)
+    if (AsciiUpper(text[from + k]) != kName[static_cast<std::size_t>(k)]) return false;
+  return true;
+}
+
+// The variable a tag's NAME names, held across the tag's code so that the field filling sees it
+// as it stood at the NAME, while what the code assigned stays.
+class NameHold {
+ public:
+  ~NameHold() {
+    if (held_) DataUnsetTempPointer(held_, "myfixcom");
+    if (later_) DataUnsetTempPointer(later_, "myfixcom");
+  }
+  bool active() const { return held_ != nullptr; }
+  void Take(const std::string& name) {
+    if (!VarTableNameOK(name)) return;
+    name_ = name;
+    held_ = GetData(name_, "myfixcom");
+    DataSetTempPointer(held_, "myfixcom");
+  }
+  // Sets the variable back to its value at the NAME; false when nothing is to be done.
+  bool Rewind() {
+    later_ = GetData(name_, "myfixcom");
+    DataSetTempPointer(later_, "myfixcom");
+    if (later_ == held_ || (!held_->variablepointer && !later_->variablepointer)) return false;
+    PutData(name_, held_);
+    return true;
+  }
+  void Restore() { PutData(name_, later_); }
+
+ private:
+  std::string name_;
+  Data* held_ = nullptr;
+  Data* later_ = nullptr;
+};
+
+int CommentBeforeHtml(const TagContext& tag, long* cout) {
+  if (doing_command_line) return kPlainCopy;
+  commandbuffer = Fmt("!-- Engine: Velmora Karvis Version %s -->\r\n<", std::string(karvisversion).c_str());
+  commandbuffer += istring.Slice(tag.cbeg, tag.end);
+  commandbuffer += '>';
+  *cout = tag.end;
+  return 2;
+}
+
+// The closing HTML tag is held back: the page run writes it after everything else. A form
+// still open ends here, with its hidden fields.
+int EndOfPage(const TagContext& tag, long* cout) {
+  foundslashhtml = 1;
+  std::string fields;
+  if (CurrentFormStore()) fields = EndFormFields();
+  foundend = 1;
+  if (!fields.empty()) {
+    fields.pop_back();  // the '<' that would open the held-back tag
+    WriteOutput(fields);
+  } else if (!outputbuffer.empty()) {
+    outputbuffer.pop_back();
+  }
+  *cout = tag.end + 1;
+  return 1;
+}
+
+using TagHandler = int (*)(const TagContext&, long*);
+
+struct TagRoute {
+  std::string_view name;
+  TagHandler handler;
+};
+
+constexpr TagRoute kRoutes[] = {
+    {"HTML", CommentBeforeHtml},  {"/HTML", EndOfPage},           {"/FORM", RewriteFormEnd},
+    {"IMG", RewriteImageTag},     {"BODY", RewriteBodyTag},        {"BASE", RewriteBaseTag},
+    {"A", RewriteLinkTag},        {"AREA", RewriteLinkTag},        {"FRAME", RewriteFrameTag},
+    {"FORM", RewriteFormTag},     {"INPUT", FillInputTag},         {"TEXTAREA", FillTextareaTag},
+    {"/TEXTAREA", EndTextareaTag}, {"SELECT", FillSelectTag},      {"OPTION", FillOptionTag},
+    {"/SELECT", EndSelectTag},
+};
+
+int Dispatch(const TagContext& tag, long* cout) {
+  for (const TagRoute& route : kRoutes)
+    if (route.name == tag.name) return route.handler(tag, cout);
+  return kPlainCopy;
+}
+
+}  // namespace
+
+void WriteOutput(std::string_view text) { outputbuffer += text; }
+
+std::string_view TextAfterTag() { return after_tag; }
+
+int PlainCopy(const TagContext& tag, long* cout) {
+  commandbuffer.assign(istring.Slice(tag.cbeg, tag.end));
+  commandbuffer += '>';
+  WriteOutput(commandbuffer);
+  *cout = tag.end;
+  return foundend ? 1 : 0;
+}
+
+int fixcom(long cbeg, long* cout) {
+  InitCommandBuffer();
+  TagContext tag;
+  tag.cbeg = cbeg;
+  tag.end = TagEnd(cbeg);
+  if (istring[tag.end] == '\0') {
+    SetErrmsg("Non matching HTML brackets");
+    yyerror2();
+  }
+  long i = cbeg;
+  while (IsTagSpace(istring[i])) ++i;
+  long n = i;
+  while (!IsTagSpace(istring[n]) && istring[n] != '>' && istring[n] != '\0') ++n;
+  tag.name = GetUpperString(istring.Slice(i, n));
+  tag.after_name = n;
+  int result = Dispatch(tag, cout);
+  return result == kPlainCopy ? PlainCopy(tag, cout) : result;
+}
+
+int myfixcom(long cbeg, long* cout, CopySource source) {
+  const ScanText page = istring;
+  tagstring.clear();
+  long cur = cbeg;
+  long value_start = -1;
+  bool name_noted = false, name_found = false, ran_code = false;
+  NameHold hold;
+  for (;;) {
+    char c = page[cur];
+    if (value_start >= 0 && !name_found) {
+      std::string name = FindVarName(page, value_start, cur);
+      if (!name.empty()) {
+        name_found = true;
+        hold.Take(name);
+      }
+    }
+    if (c == '>' || c == '\0') break;
+    if (source == CopySource::kPage && c == '<' && page[cur + 1] == '<') {
+      call_parser_from_fixcom(page.Slice(cur + 2, page.end()));
+      long blocklength = overlayend + 5;
+      tagstring += tempbuff;
+      tempbuff.clear();
+      cur += blocklength;
+      ran_code = true;
+      continue;
+    }
+    if (!name_noted && cur > 3 && IsTagSpace(page[cur - 4]) && SpellsName(page, cur - 3) &&
+        (IsTagSpace(page[cur + 1]) || page[cur + 1] == '=')) {
+      name_noted = true;
+    } else if (name_noted && value_start < 0 && c == '=') {
+      value_start = cur + 1;
+    }
+    tagstring += c;
+    ++cur;
+  }
+  if (page[cur] == '>') tagstring += '>';
+
+  after_tag = page.Slice(cur + 1, page.end());
+  istring = ScanText(tagstring, cbeg);
+  bool rewound = hold.active() && ran_code && hold.Rewind();
+  long work_cout = cbeg;
+  int result = fixcom(cbeg, &work_cout);
+  if (rewound) hold.Restore();
+
+  // A '>' that the tag's code displayed ends the tag for the rewriter; the rest of the tag
+  // follows as text, and the copy goes on after the tag's own end in the page.
+  long work_end = TagEnd(cbeg);
+  std::string rest(istring.Slice(work_end + 1, istring.end()));
+  *cout = cur + (work_cout - work_end);
+  if (result == 2) commandbuffer += rest;
+  if (result == 0) WriteOutput(rest);
+  istring = page;
+  after_tag = {};
+  return result;
+}
+
+int fixhtml(std::string_view fixstring, long fixbeginindex, long fixendindex, long* ccur, CopySource source) {
+  const ScanText text(fixstring, 0);
+  istring = text;
+  const bool page = source == CopySource::kPage;
+  long i = fixbeginindex;
+  while (i < fixendindex) {
+    char c = text[i];
+    if (c == '\x03') {
+      long j = ++i;
+      while (j < fixendindex && text[j] != '\x03') ++j;
+      WriteOutput(text.Slice(i, j));
+      i = j < fixendindex ? j + 1 : j;
+      continue;
+    }
+    if (iinlay == 0 && !IsTagSpace(c)) iinlay = 1;
+    if (c == '<' && text[i + 1] == '<') {
+      if (page) {
+        *ccur = i + 2;
+        return iinlay;
+      }
+      if (!intextarea) WriteOutput("<<");
+      i += 2;
+    } else if (c == '<') {
+      iinlay = 2;
+      WriteOutput("<");
+      long cout = i;
+      int result = myfixcom(i + 1, &cout, source);
+      i = cout + 1;
+      if (result == 1) {
+        *ccur = cout;
+        return 5;
+      }
+      if (result == 2) WriteOutput(commandbuffer);
+    } else if (c == '\0') {
+      *ccur = i;
+      return 0;
+    } else if (c == '>' && text[i + 1] == '>') {
+      if (page) exit_message("Non-matching &gt;&gt; Brackets");
+      if (!intextarea) WriteOutput(">>");
+      i += 2;
+    } else {
+      if (!intextarea) outputbuffer += c;
+      ++i;
+    }
+    if (iinlay == 1) iinlay = 2;
+  }
+  return 0;
+}
+
+void ResetHtmlCopy() {
+  iinlay = 0;
+  intextarea = 0;
+  foundend = 0;
+  foundslashhtml = 0;
+  istring = ScanText();
+  tagstring.clear();
+  ResetFormFill();
+  ResetFormState();
+}

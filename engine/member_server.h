@@ -1,0 +1,9 @@
+// The member-host server: answers another member host's request at the path /req.
+#pragma once
+
+#include <string_view>
+
+// Serves one request and ends the process.
+[[noreturn]] void do_mrequest();
+// The error reply "vdataERR:" and `msg`; logged in cluster.txt.
+[[noreturn]] void cluster_exit(std::string_view msg);

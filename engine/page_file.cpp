@@ -1,0 +1,39 @@
+#include "engine/page_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "core/errors.h"
+#include "core/memory.h"
+#include "core/mystring.h"
+#include "engine/config.h"
+#include "engine/encoded_page.h"
+
+std::string LoadPageFile(const std::string& ifile, std::string_view scriptname) {
+  std::string shown = FileNameInMessage(scriptname);
+  int fd = ::open(ifile.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  if (fd < 0) exit_message(Fmt("Error opening input file %s\n", shown.c_str()));
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    exit_message(Fmt("Error getting file size from %s\n", FileNameInMessage(ifile).c_str()));
+  auto size = static_cast<std::size_t>(st.st_size);
+  CheckAllocation(size, "page file");
+  std::string text(size, '\0');
+  std::size_t got = 0;
+  while (got < size) {
+    ssize_t n = ::read(fd, text.data() + got, size - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  if (got < size) exit_message(Fmt("Error reading html %s\n", shown.c_str()));
+  if (!IsEncrypted(text)) return text;
+  // A header that does not hold together cannot be decoded: refused like an unreadable page.
+  std::optional<std::string> page = UnencryptInputBuffer(text);
+  if (!page) exit_message(Fmt("Error reading html %s\n", shown.c_str()));
+  return std::move(*page);
+}

@@ -1,0 +1,9 @@
+// Loading a page file, plain or encoded, as the page run loop runs it.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The page text of `ifile` (a physical name); `scriptname` names it in messages. An encoded page
+// gives its decoded body. Fatal when the file cannot be opened or read.
+std::string LoadPageFile(const std::string& ifile, std::string_view scriptname);

@@ -1,0 +1,319 @@
+#include "engine/page_run.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/data.h"
+#include "core/errors.h"
+#include "core/mystring.h"
+#include "core/output.h"
+#include "core/variables.h"
+#include "engine/config.h"
+#include "engine/file_type.h"
+#include "engine/form_fill.h"
+#include "engine/form_input.h"
+#include "engine/form_state.h"
+#include "engine/html_copy.h"
+#include "engine/history.h"
+#include "engine/link_rewrite.h"
+#include "engine/page_file.h"
+#include "core/block_reader.h"
+#include "engine/session_globals.h"
+#include "engine/start.h"
+#include "files/path_resolver.h"
+#include "files/sandbox.h"
+#include "platform/files.h"
+#include "library/delimited_files.h"
+
+long lay = 0;
+std::string file_exit;
+int gotocounter = 0;
+std::string inputbuffer;
+
+namespace {
+
+constexpr char kSeparator = '\x04';
+
+// What the output buffer holds when the walk starts: a fresh page, or the script errors of the
+// block that jumped here (an overlay, or a block before the page's output).
+enum class OutputMode { kFresh, kOverlay, kAfterJump };
+
+void PutText(std::string_view name, std::string_view text) {
+  Data* value = DataCreateString(text, "common");
+  PutData(name, value);
+  DataFreeIfNecessary(value, "common");
+}
+
+// A script error that ends the run, shown after the output so far.
+[[noreturn]] void EndWithScriptError(std::string_view message) {
+  SetErrmsg(message);
+  yyerror2();
+}
+
+void ReadDelimiterFile() {
+  SkipSandbox skip;
+  Data* name = DataCreateString(constructfilename("/system/conf/delims.conf", kKudRead), "common");
+  Data* table = GetFile(name, ",", "common");
+  DataFreeIfNecessary(name, "common");
+  PutData("#DELIMS", table);
+  DataFreeIfNecessary(table, "common");
+}
+
+// The request input, and #FHTML when the session has none yet: the query of a GET request or
+// the content type of a POST request.
+void TakeRequestInput() {
+  const bool force_get = doing_command_line || DoingExecStart;
+  ReadRequestInput(force_get);
+  const char* method = force_get ? "GET" : ourGetenv("REQUEST_METHOD");
+  std::string examined;
+  if (method && std::string_view(method) == "POST") {
+    const char* type = ourGetenv("CONTENT_TYPE");
+    examined = type ? type : "";
+  } else if (!doing_command_line) {
+    const char* query = ourGetenv("QUERY_STRING");
+    examined = query ? query : "";
+  }
+  Data* first = GetData("#FHTML", "common");
+  bool unset = DataIsError(first);
+  DataFreeIfNecessary(first, "common");
+  if (unset) PutText("#FHTML", examined);
+}
+
+void ApplyPageDelimiters() {
+  Data* delims = GetData("#DELIMS", "common");
+  if (delims->type == DATA_TEXT && delims->rows > 1 && delims->text.size() > 1)
+    ReplaceDelimiters(inputbuffer, delims->text[0], delims->text[1]);
+  DataFreeIfNecessary(delims, "common");
+}
+
+// Steps a and b of loading a page: #BACK, #CURR and the current directory.
+void EnterPage(const std::string& page) {
+  PutText("#BACK", page);
+  PutText("#CURR", page);
+  std::string dir = ifile;
+  const std::string& privateroot = engine_config.pathhtml;
+  if (!privateroot.empty() && dir.compare(0, privateroot.size(), privateroot) == 0) {
+    dir.erase(0, privateroot.size());
+  } else {
+    dir.erase(0, std::min(dir.size(), engine_config.physicalpathpublic.size()));
+  }
+  std::size_t slash = dir.rfind('/');
+  currentdirectory = slash == std::string::npos ? std::string() : dir.substr(0, slash + 1);
+}
+
+// The overlay section after the page's end: finds the named overlay from `inputindex` and runs
+// it; answers the page its GOTO names.
+std::string RunOverlay(std::string_view overlayname) {
+  std::string_view name = overlayname.substr(overlayname.rfind('/') == std::string_view::npos ? 0 : overlayname.rfind('/') + 1);
+  const std::string& text = inputbuffer;
+  std::size_t pos = static_cast<std::size_t>(std::max(0L, inputindex));
+  auto skip_space = [&](std::size_t k) {
+    while (k < text.size() && IsAsciiSpace(static_cast<unsigned char>(text[k]))) ++k;
+    return k;
+  };
+  for (bool searched = false;; searched = true) {
+    std::size_t open = text.find("<<", pos);
+    if (open == std::string::npos) {
+      if (searched) EndWithScriptError(Fmt("Cannot Find Overlay %s", FileNameInMessage(name).c_str()));
+      EndWithScriptError("No Overlay Found");
+    }
+    std::size_t k = skip_space(open + 2);
+    if (k >= text.size()) EndWithScriptError("No Overlay Found");
+    if (!EqualsIgnoreCase(std::string_view(text).substr(k, 7), "OVERLAY")) EndWithScriptError("No Keyword OVERLAY");
+    const std::size_t keyword = k;
+    k = skip_space(k + 7);
+    if (k >= text.size()) EndWithScriptError("Overlay Has No Name");
+    std::size_t after = k + name.size();
+    bool match = after < text.size() && EqualsIgnoreCase(std::string_view(text).substr(k, name.size()), name) &&
+                 IsAsciiSpace(static_cast<unsigned char>(text[after]));
+    if (!match) {
+      pos = k;
+      continue;
+    }
+    file_exit.clear();
+    outputbuffer.clear();
+    std::string newyb = text.substr(keyword);
+    overlaybegin = 0;
+    call_parser(newyb);
+    if (file_exit.empty()) exit_message("Bad GOTO in overlay");
+    std::string next = file_exit;
+    AddCurrentDirectory(next);
+    return next;
+  }
+}
+
+// Walks the page; answers the page a GOTO before the page's output names, or empty.
+std::string WalkPage(OutputMode* mode) {
+  inputindex = 0;
+  const long size = static_cast<long>(inputbuffer.size());
+  for (;;) {
+    long ccur = inputindex;
+    int answer = fixhtml(inputbuffer, inputindex, size, &ccur);
+    if (answer == 0 || answer == 5) {
+      inputindex = ccur;
+      return {};
+    }
+    overlaybegin = ccur;
+    if (answer == 1) {
+      *mode = OutputMode::kAfterJump;
+      lay = 1;
+      file_exit.clear();
+      outputbuffer.clear();
+      call_parser(inputbuffer);
+      if (!file_exit.empty()) {
+        std::string next = file_exit;
+        AddCurrentDirectory(next);
+        return next;
+      }
+      lay = 2;
+      inputindex = overlayend + 3;
+      continue;
+    }
+    lay = 2;
+    call_parser(inputbuffer);
+    if (!tempbuff.empty()) {
+      long dcur = 0;
+      int shown = fixhtml(tempbuff, 0, static_cast<long>(tempbuff.size()), &dcur, CopySource::kDisplay);
+      tempbuff.clear();
+      if (shown == 5) {
+        inputindex = overlayend;
+        return {};
+      }
+    }
+    inputindex = overlayend + 3;
+  }
+}
+
+// The command-line run: the file as it is, run as one code block.
+void RunCommandLinePage(std::string_view shown) {
+  if (!ReadWholeFile(ifile, inputbuffer)) exit_message(Fmt("Error opening input file %s\n", std::string(shown).c_str()));
+  inputbuffer += ">>";
+  outputbuffer.clear();
+  lay = 2;
+  overlaybegin = 0;
+  call_parser(inputbuffer);
+  FreeAllVariableTables();
+  outputbuffer.clear();
+  inputbuffer.clear();
+}
+
+void Finish() {
+  EndFormAtPageEnd();
+  ReleaseFormFillValues();
+  SaveOrDeleteSessionFiles();
+  CompleteHeader();
+  WriteStdout(outputbuffer);
+  if (std::ferror(stdout)) exit_message("Error writing output html file");
+  outputbuffer.clear();
+  if (fixhtml_inform) WriteStdout("</form>\n");
+  if (foundslashhtml) WriteStdout("</html>\n");
+  inputbuffer.clear();
+  RestoreRunUmask();
+  UnlockProgram();
+}
+
+}  // namespace
+
+LinkFields DecodeLinkRecord(std::string_view line) {
+  static constexpr const char* kMissing[] = {
+      "No Code String in History File Line",           "No Filename String in History File Line",
+      "No Argument Name String in History File Line",  "No Argument Value String in History File Line",
+      "No Overlay Name String in History File Line",   "No Overlay Offset String in History File Line",
+      "No Branch Type String in History File Line"};
+  std::string fields[7];
+  std::size_t pos = 0;
+  for (int k = 0; k < 7; ++k) {
+    std::size_t end = line.find(kSeparator, pos);
+    if (end == std::string_view::npos) exit_message(kMissing[k]);
+    fields[k] = std::string(line.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  LinkFields record;
+  record.code = std::move(fields[0]);
+  record.filename = std::move(fields[1]);
+  record.argname = std::move(fields[2]);
+  record.argvalue = std::move(fields[3]);
+  record.overlay = std::move(fields[4]);
+  record.overlayoffset = std::strtol(fields[5].c_str(), nullptr, 10);
+  record.branchtype = std::strtol(fields[6].c_str(), nullptr, 10);
+  record.formvariables = std::string(line.substr(pos));
+  return record;
+}
+
+void ReplaceDelimiters(std::string& text, std::string_view open, std::string_view close) {
+  if (open.empty() || close.empty()) return;
+  std::string out;
+  out.reserve(text.size());
+  std::string_view in = text;
+  for (std::size_t i = 0; i < in.size();) {
+    if (in.compare(i, open.size(), open) == 0) {
+      out += "<<";
+      i += open.size();
+    } else if (in.compare(i, close.size(), close) == 0) {
+      out += ">>";
+      i += close.size();
+    } else {
+      out += in[i++];
+    }
+  }
+  text = std::move(out);
+}
+
+void common() {
+  OutputMode mode = OutputMode::kFresh;
+  lay = 0;
+  tempbuff.clear();
+  tempbuff.reserve(5000);
+  LinkFields link = DecodeLinkRecord(ifileln);
+  if (doing_start) {
+    read_startvbl();
+    ReadDelimiterFile();
+  } else {
+    CreateVnameList(link.formvariables);
+  }
+  ifileln.clear();
+  TakeRequestInput();
+
+  std::string page = link.filename;
+  long branchtype = link.branchtype;
+  for (;;) {
+    inputindex = 0;
+    if (branchtype == kBranchPage || branchtype == kBranchOverlay) {
+      // The clicked link's argument is set once, for the page it leads to.
+      if (!link.argname.empty()) PutText(link.argname, link.argvalue);
+      link.argname.clear();
+    }
+    if (branchtype == kBranchPage) {
+      lay = 2;
+    } else if (branchtype == kBranchOverlay) {
+      inputindex = link.overlayoffset;
+      mode = OutputMode::kOverlay;
+      lay = 3;
+    } else {
+      exit_message("Bad URL");
+    }
+    if (page.empty() || page[0] != '/') page.insert(0, "/");
+    std::string shown = page.substr(0, page.find('#'));
+    ifile = constructfilename(shown, kKudRead);
+    EnterPage(page);
+    if (doing_command_line) {
+      RunCommandLinePage(shown);
+      return;
+    }
+    inputbuffer = LoadPageFile(ifile, shown);
+    ApplyPageDelimiters();
+    if (lay == 3) {
+      page = RunOverlay(link.overlay);
+      branchtype = getfiletype(page);
+      lay = 2;
+      continue;
+    }
+    if (mode == OutputMode::kFresh || outputbuffer.empty()) outputbuffer.clear();
+    outputbuffer.reserve(outputbuffer.size() + inputbuffer.size() + 10000);
+    std::string next = WalkPage(&mode);
+    if (next.empty()) break;
+    page = std::move(next);
+    branchtype = getfiletype(page);
+  }
+  Finish();
+}

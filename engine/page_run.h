@@ -1,0 +1,36 @@
+// The page run loop: the clicked link decoded, the form input taken, the page loaded and
+// walked, and the response completed.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "engine/current_directory.h"
+#include "engine/display_buffer.h"
+#include "engine/file_type.h"
+
+extern long lay;               // 0 at the start, 1 before the page's output, 2 inside it, 3 in an overlay
+extern std::string file_exit;  // the page a GOTO named
+extern int gotocounter;
+extern std::string inputbuffer;  // the page text
+
+// The link record's fields.
+struct LinkFields {
+  std::string code;
+  std::string filename;
+  std::string argname;
+  std::string argvalue;
+  std::string overlay;
+  long overlayoffset = 0;
+  long branchtype = 0;
+  std::string formvariables;
+};
+// Splits a link record; fatal when a field has no end.
+LinkFields DecodeLinkRecord(std::string_view line);
+
+// Every occurrence of `open` in `text` becomes "<<" and of `close` ">>", scanning from the
+// start and testing `open` first; nothing when either is empty.
+void ReplaceDelimiters(std::string& text, std::string_view open, std::string_view close);
+
+// Runs one request's page once its session is established or created.
+void common();

@@ -1,0 +1,68 @@
+// The request's form input: the method, then the query string or the POST body.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "core/data.h"
+#include "core/errors.h"
+#include "core/memory.h"
+#include "core/mystring.h"
+#include "core/variables.h"
+#include "engine/form_input.h"
+
+namespace {
+
+// Up to `length` bytes of standard input; fewer when the input ends first.
+std::string ReadBody(std::size_t length) {
+  CheckAllocation(length, "request body");
+  std::string body(length, '\0');
+  std::size_t got = 0;
+  while (got < length) {
+    ssize_t n = ::read(0, body.data() + got, length - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  body.resize(got);
+  return body;
+}
+
+// #FHTML, once per session: what the method step looked at first.
+void SetFirstRequestText(std::string_view text) {
+  Data* fhtml = GetData("#FHTML", "ReadRequestInput");
+  bool unset = DataIsError(fhtml);
+  DataFreeIfNecessary(fhtml, "ReadRequestInput");
+  if (unset) EnginePutData("#FHTML", DataCreateString(text, "ReadRequestInput"));
+}
+
+}  // namespace
+
+void ReadRequestInput(bool force_get) {
+  const char* method = force_get ? "GET" : ourGetenv("REQUEST_METHOD");
+  if (!method) exit_message("Request Method return NULL-common");
+  std::string_view m = method;
+  if (m == "GET") {
+    if (doing_command_line) return;
+    const char* query = ourGetenv("QUERY_STRING");
+    std::string copy = query ? query : "";
+    SetFirstRequestText(copy);
+    if (!copy.empty()) parse_query(copy);
+    return;
+  }
+  if (m == "POST") {
+    const char* length = ourGetenv("CONTENT_LENGTH");
+    if (!length) exit_message("CONTENT_LENGTH Is Missing-common.");
+    errno = 0;
+    long n = std::strtol(length, nullptr, 10);
+    std::string body = n > 0 ? ReadBody(errno == ERANGE ? SIZE_MAX : static_cast<std::size_t>(n)) : std::string();
+    const char* type = ourGetenv("CONTENT_TYPE");
+    if (!type) exit_message("No CONTENT_TYPE For Post Method-common");
+    SetFirstRequestText(type);
+    if (std::string_view(type).substr(0, 19) == "multipart/form-data") parse_upload(body, BoundaryParameter(type));
+    else parse_query(body);
+    return;
+  }
+  exit_message("Only GET Or POST Methods Accepted");
+}

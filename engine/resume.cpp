@@ -1,0 +1,170 @@
+#include "engine/resume.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "core/data.h"
+#include "core/errors.h"
+#include "core/mystring.h"
+#include "core/variable_file.h"
+#include "core/variables.h"
+#include "engine/config.h"
+#include "engine/history.h"
+#include "engine/link_prefixes.h"
+#include "engine/page_run.h"
+#include "engine/session_fetch.h"
+#include "engine/session_globals.h"
+#include "engine/session_lock.h"
+#include "files/sandbox.h"
+#include "platform/files.h"
+#include "platform/random15.h"
+
+namespace {
+
+// Key, counter, save time of at most 28 bytes and the 8 bytes after it.
+constexpr std::size_t kHeadBytes = kSessionKeySize + 6 + kSaveTimeMax + 8;
+
+bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+
+std::string FirstCell(const char* name) {
+  Data* value = GetData(name, "resume");
+  std::string text = value->first();
+  DataFreeIfNecessary(value, "resume");
+  return text;
+}
+
+void SetText(const char* name, std::string_view text) { EnginePutData(name, DataCreateString(text, "resume")); }
+
+// The host variables of a session that came from another member host.
+void SetHostVariables() {
+  const char* script_name = ourGetenv("SCRIPT_NAME");
+  if (!script_name) exit_message("SCRIPT_NAME Is Missing");
+  std::string_view script = script_name;
+  std::size_t slash = script.rfind('/');
+  SetText("KARVIS.STARTCGIDIR",
+          engine_config.scriptprefix + std::string(script.substr(0, slash == std::string_view::npos ? 0 : slash)));
+  SetText("KARVIS.MEMBERNAME", engine_config.MemberName);
+  EnginePutData("SYSTEM.TIMENAME", DataCreateError("resume"));
+}
+
+std::FILE* OpenVariableFile() {
+  std::FILE* f = std::fopen(vtable.c_str(), "rb");
+  if (!f) exit_to_firsthtml("Error opening session variable table");
+  return f;
+}
+
+// A fetched session's history files: kept when their key is the session's, else made anew.
+std::FILE* OpenFetchedHistory() {
+  std::FILE* index = std::fopen(sessionheader.c_str(), "r+b");
+  const char* create_error = "Error creating session header file";
+  const char* init_error = "Error initializing session header file";
+  const char* data_error = "Error creating session history file";
+  if (index) {
+    std::string key(kSessionKeySize, '\0');
+    if (std::fread(key.data(), 1, key.size(), index) == key.size() && key == sessionkey) return index;
+    std::fclose(index);
+    create_error = "Session key mismatch in session header file";
+    init_error = "Error(2) initializing session header file";
+    data_error = "Error (2) creating session history file";
+  }
+  index = std::fopen(sessionheader.c_str(), "w+b");
+  if (!index) exit_to_firsthtml(create_error);
+  if (std::fwrite(sessionkey.data(), 1, sessionkey.size(), index) != sessionkey.size()) exit_to_firsthtml(init_error);
+  std::FILE* data = std::fopen(sessiondata.c_str(), "wb");
+  if (!data) exit_to_firsthtml(data_error);
+  std::fclose(data);
+  return index;
+}
+
+std::FILE* OpenHistoryAndFindLink(const std::string& linkcode) {
+  std::FILE* index = std::fopen(sessionheader.c_str(), "r+b");
+  if (!index) exit_to_firsthtml("Error(3) opening session header file");
+  std::string key(kSessionKeySize, '\0');
+  if (std::fread(key.data(), 1, key.size(), index) != key.size() || key != sessionkey)
+    exit_to_firsthtml("Key mismatch(3) in session header file");
+  if (get_ifileln(linkcode) != 0) exit_to_firsthtml("Link mismatch in session history file");
+  return index;
+}
+
+// Reserves the new page view's record at the end of the index: three values, each the index's
+// length, until the run saves its history.
+void ReservePageView(std::FILE* index) {
+  if (std::fseek(index, 0, SEEK_END) != 0) exit_to_firsthtml("Seek failed in session history file");
+  long length = std::ftell(index);
+  if (length < static_cast<long>(kSessionKeySize)) exit_to_firsthtml("Seek failed in session history file");
+  sessionnumber = (length - 8) / 12 + 1;
+  static const char* const kWriteErrors[] = {"Error (1) writing to session history file",
+                                             "Error (2) writing to session history file",
+                                             "Error (3) writing to session history file"};
+  for (const char* message : kWriteErrors) {
+    std::string value;
+    AppendInt32(value, length);
+    if (std::fwrite(value.data(), 1, value.size(), index) != value.size()) exit_to_firsthtml(message);
+  }
+  if (std::fclose(index) != 0) exit_to_firsthtml(kWriteErrors[2]);
+}
+
+}  // namespace
+
+void PrepareResumedSession(const std::string& linkcode, const std::string& urlkey) {
+  // A token that names no session restarts before anything waits or is made.
+  if (!fetched_session && !Exists(fulock) && !Exists(myflock) && !Exists(vtable))
+    exit_to_firsthtml("Error opening session variable table");
+  if (fetched_session) {
+    std::FILE* lock = std::fopen(fulock.c_str(), "wb");
+    if (!lock) exit_to_firsthtml("Error opening session lockfile");
+    std::fclose(lock);
+    std::remove(myflock.c_str());
+  }
+  loclck();
+  datenow = static_cast<long>(std::time(nullptr));
+  SeedRandom15(static_cast<std::uint32_t>(datenow));
+
+  std::FILE* variables = OpenVariableFile();
+  std::string head(kHeadBytes, '\0');
+  head.resize(std::fread(head.data(), 1, head.size(), variables));
+  VariableFileHead stub;
+  if (ReadVariableFileHead(head, &stub) && stub.moved) {
+    if (urlkey != stub.key) exit_to_firsthtml("Variable table key mismatch");
+    sessionkey = stub.key;
+    std::fclose(variables);
+    FetchMovedSession(stub.newhost);
+    moved_session = true;
+    variables = OpenVariableFile();
+  }
+  VariableFileStatus status = ReadAllVariableTablesFromFile(variables);
+  std::fclose(variables);
+  if (status == VARFILE_EXPIRED) exit_to_firsthtml("Session expired");
+  if (status != VARFILE_OK) exit_to_firsthtml("Damaged session variable table");
+
+  if (fetched_session || moved_session) SetHostVariables();
+  else if (urlkey != sessionkey) exit_to_firsthtml("Variable table key mismatch");
+  debug = std::atoi(FirstCell("#DEBUG").c_str());
+
+  LockHist();
+  sessionheader = pathsys + "/" + uid + ".a";
+  std::FILE* index = fetched_session ? OpenFetchedHistory() : OpenHistoryAndFindLink(linkcode);
+  ReservePageView(index);
+  UnlockHist();
+
+  Data* kudread = GetData("#KUDREAD", "resume");
+  Data* kudwrite = GetData("#KUDWRITE", "resume");
+  SandboxResume(kudread, kudwrite);
+  DataFreeIfNecessary(kudread, "resume");
+  DataFreeIfNecessary(kudwrite, "resume");
+
+  if (EqualsIgnoreCase(FirstCell("KARVIS.IPSECURITY"), "ON")) {
+    const char* address = ourGetenv("REMOTE_ADDR");
+    if (FirstCell("#REMOTE_ADDR") != (address ? address : "ERROR")) exit_to_firsthtml("KARVIS.IPSECURITY Mismatch");
+  }
+  BuildResumeLinkPrefixes();
+  doing_start = 0;
+}
+
+void ResumeSession(const std::string& linkcode, const std::string& urlkey) {
+  PrepareResumedSession(linkcode, urlkey);
+  common();
+}

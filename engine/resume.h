@@ -1,0 +1,10 @@
+// Resuming a session: its lock, its variables, its keys and the clicked link's record, in the
+// settled order; then the page run loop.
+#pragma once
+
+#include <string>
+
+// Everything up to the page run loop; a failure restarts the session (it does not return).
+void PrepareResumedSession(const std::string& linkcode, const std::string& urlkey);
+// PrepareResumedSession, then the page run loop.
+void ResumeSession(const std::string& linkcode, const std::string& urlkey);

@@ -1,0 +1,104 @@
+#include "engine/routing.h"
+
+#include <string>
+#include <string_view>
+
+#include "core/data.h"
+#include "core/errors.h"
+#include "core/mystring.h"
+#include "core/variables.h"
+#include "engine/cgi_directory.h"
+#include "engine/config.h"
+#include "engine/config_lists.h"
+#include "engine/history.h"
+#include "engine/member_server.h"
+#include "engine/program_slots.h"
+#include "engine/resume.h"
+#include "engine/session_fetch.h"
+#include "engine/session_globals.h"
+#include "engine/session_lock.h"
+#include "engine/start.h"
+#include "engine/url_token.h"
+#include "files/network_path.h"
+
+namespace {
+
+constexpr std::size_t kExpLinkCapacity = 259;
+
+void PutConfigVariable(std::string_view name, std::string_view value) {
+  EnginePutData(name, DataCreateString(value, "read_perm_file"));
+}
+
+// The redirect of a GOTO to a URL ends the run with the session saved, or deleted at logout.
+void SaveOrDeleteForRedirect() { SaveOrDeleteSessionFiles(); }
+
+}  // namespace
+
+void InstallSessionHooks() {
+  InstallSessionUnlock();
+  put_config_system_variable = PutConfigVariable;
+  redirect_session_hook = SaveOrDeleteForRedirect;
+}
+
+int RouteRequest(int argc, char** argv) {
+  std::string field = CgiDirectorySlot();
+  engine_config.pathcgi = CgiDirectoryFromField(field);
+  const char* path_info = ourGetenv("PATH_INFO");
+  if (!path_info) return startmain(argc, argv);
+  if (argc == 3 && std::string_view(argv[1]) == "-setup") return startmain(3, argv);
+
+  std::string p = path_info;
+  bool member_request = EqualsIgnoreCase(p, "/req") || EqualsIgnoreCase(p, "req");
+  bool push = false;
+  if (!member_request) {
+    int end = locate_url_pattern(p);
+    if (end < 0) return startmain(argc, argv);
+    auto at = static_cast<std::size_t>(end);
+    if (at < p.size()) {
+      ExpLink = p.substr(at, kExpLinkCapacity);
+      push = EqualsIgnoreCase(std::string_view(p).substr(at, 5), "/push");
+      p.resize(at);
+    }
+  }
+
+  // The home prefix H: or the holder prefix A:H: before the token.
+  std::string holder;
+  std::size_t slash = p.rfind('/');
+  std::size_t segment = slash == std::string::npos ? 0 : slash + 1;
+  std::size_t colon = p.find(':', segment);
+  if (colon != std::string::npos) {
+    if (p.find(':', colon + 1) != std::string::npos) holder = p.substr(segment, colon - segment);
+    else HomeName = p.substr(segment, colon - segment);
+    p.erase(segment, colon - segment + 1);
+  }
+
+  if (!push && !member_request) WriteContentTypeLine();
+  SetRunUmask();
+  if (!CgiFieldComplete(field)) exit_message("Configuration Failure");
+  ReadEngineConfiguration();
+
+  // Host names from the URL become directory names.
+  if ((!HomeName.empty() && !IsSafeHostName(HomeName)) || (!holder.empty() && !IsSafeHostName(holder)))
+    exit_to_firsthtml("Bad host name in PATH_INFO");
+  if (HomeName.empty()) HomeName = engine_config.MemberName;
+  if (!holder.empty()) FetchSessionFromHolder(holder);
+  read_extslist();
+  if (member_request) do_mrequest();
+  read_startlist();
+  read_expire();
+
+  SessionToken token;
+  if (!fetched_session) {
+    std::string error;
+    if (!DecomposeToken(p, token, error)) exit_to_firsthtml(error);
+    if (!token.explink.empty()) ExpLink = token.explink;
+    cachesubdir = token.cachesubdir;
+    if (HomeName != engine_config.MemberName && !HomeName.empty()) pathsys += "/" + HomeName;
+    pathsys += "/" + cachesubdir;
+    uid = token.uid;
+    sessionnumber = token.sessionnumber;
+    BuildSessionFileNames();
+  }
+  ResumeSession(token.linkcode, token.urlkey);
+  return 0;
+}

@@ -1,0 +1,16 @@
+// Fetching a session from the member host that holds it: for a link minted by another member
+// host (a holder prefix), and for a session whose variable file says it moved to another host.
+#pragma once
+
+#include <string>
+
+// Set when the session of this run was fetched through a holder prefix or followed its move.
+extern bool fetched_session;
+extern bool moved_session;
+
+// The holder fetch (start-up): the guest session's files are made and its variable file is
+// stored locally, or the run restarts.
+void FetchSessionFromHolder(const std::string& holder);
+// The fetch of a moved session (under the session lock): afterwards the local variable file is
+// the session's again, or the run restarts.
+void FetchMovedSession(const std::string& newhost);

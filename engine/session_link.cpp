@@ -1,0 +1,44 @@
+#include "engine/session_link.h"
+
+#include "core/data.h"
+#include "core/mystring.h"
+#include "core/variables.h"
+#include "engine/link_prefixes.h"
+#include "engine/session_globals.h"
+#include "platform/random15.h"
+
+int extnum = 0;
+int aolflag = -1;
+
+long make_rand() {
+  double r = (1000000000.0 - 100000000.0) * (1.0 / 32767.0) * Random15() + 100000000.0;
+  return static_cast<long>(r);
+}
+
+std::string SessionLinkText(long code, std::string_view path) {
+  std::string numbers = "." + std::to_string(extnum) + std::to_string(code) + sessionkey;
+  if (path.empty()) return bstring + numbers;
+  std::string prefix(path);
+  if (!prefix.empty() && prefix.back() == '\n') prefix.pop_back();
+  return prefix + fixpathstring + numbers;
+}
+
+int addurltail(std::string& rstring) {
+  if (aolflag == -1) {
+    if (ourGetenv("HTTP_VIA")) {
+      aolflag = 1;
+      Data* yes = DataCreateString("TRUE", "addurltail");
+      PutData("KARVIS.AOLFLAG", yes);
+      DataFreeIfNecessary(yes, "addurltail");
+    } else {
+      Data* flag = GetData("KARVIS.AOLFLAG", "addurltail");
+      aolflag = EqualsIgnoreCase(flag->first(), "TRUE") ? 1 : 0;
+      DataFreeIfNecessary(flag, "addurltail");
+    }
+  }
+  if (aolflag != 1) return 0;
+  Data* tail = GetData("KARVIS.URLTAIL", "addurltail");
+  rstring += EqualsIgnoreCase(tail->first(), "ERROR") ? std::string("?") : tail->first();
+  DataFreeIfNecessary(tail, "addurltail");
+  return 0;
+}

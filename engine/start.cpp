@@ -1,0 +1,209 @@
+#include "engine/start.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <ctime>
+
+#include "core/data.h"
+#include "core/errors.h"
+#include "core/mystring.h"
+#include "core/output.h"
+#include "core/variable_file.h"
+#include "core/variables.h"
+#include "engine/cgi_directory.h"
+#include "engine/config.h"
+#include "engine/config_lists.h"
+#include "engine/current_directory.h"
+#include "engine/file_type.h"
+#include "engine/history.h"
+#include "engine/link_prefixes.h"
+#include "engine/page_run.h"
+#include "engine/program_slots.h"
+#include "engine/session_globals.h"
+#include "engine/session_lock.h"
+#include "engine/system_table.h"
+#include "files/path_resolver.h"
+#include "files/sandbox.h"
+#include "platform/files.h"
+#include "platform/os_random.h"
+#include "platform/random15.h"
+
+int DoingExecStart = 0;
+std::string DoingExecPage;
+std::string DoingExecTag;
+
+namespace {
+
+constexpr std::size_t kMaxPageName = 256;
+
+bool content_type_written = false;
+bool umask_set = false;
+mode_t old_umask = 0;
+
+void SetText(const char* name, std::string_view text) { EnginePutData(name, DataCreateString(text, "startmain")); }
+
+void SetEnvironmentValue(const char* name, const char* variable) {
+  const char* value = ourGetenv(variable);
+  EnginePutData(name, value ? DataCreateString(value, "startmain") : DataCreateError("startmain"));
+}
+
+std::string CurrentWorkingDirectory() {
+  std::string buffer(PATH_MAX, '\0');
+  if (!getcwd(buffer.data(), buffer.size())) return std::string();
+  buffer.resize(std::char_traits<char>::length(buffer.c_str()));
+  return buffer.substr(0, kMaxPageName);
+}
+
+// The first page of the session, as named, without leading slashes and one trailing slash.
+std::string FirstPage(int argc, char** argv) {
+  std::string page;
+  if (doing_command_line) {
+    page = argv[1];
+    if (page.empty()) exit_message("usage: start karvisfile [configfile]");
+  } else if (DoingExecStart) {
+    page = DoingExecPage;
+  } else if (const char* path_info = ourGetenv("PATH_INFO")) {
+    page = path_info;
+  } else {
+    page = gethomepage();
+  }
+  page.erase(0, std::min(page.find_first_not_of('/'), page.size()));
+  // An empty first line of home.conf names no page: the default home page stands in.
+  if (page.empty()) page = gethomepage();
+  if (page.empty()) page = "index.html";
+  if (page.back() == '/') page.pop_back();
+  if (page.size() > kMaxPageName) exit_message(Fmt("HTML Filename Exceeds %d Characters", static_cast<int>(kMaxPageName)));
+  return page;
+}
+
+bool NamesDirectory(const std::string& page) {
+  std::string privatedir, publicdir;
+  awputdir("/" + page, &privatedir, &publicdir, kKudRead);
+  return (!privatedir.empty() && IsDirectory(privatedir)) || (!publicdir.empty() && IsDirectory(publicdir));
+}
+
+// The index with the key and a placeholder record for page view 1, and an empty record file.
+void CreateHistoryFiles() {
+  LockHist();
+  std::FILE* index = std::fopen(sessionheader.c_str(), "wb");
+  if (!index) exit_message("Can't Create Session Header File");
+  std::string head = sessionkey;
+  for (int i = 0; i < 3; ++i) AppendInt32(head, 8);
+  if (std::fwrite(head.data(), 1, head.size(), index) != head.size() || std::fclose(index) != 0)
+    exit_message("Can't Write Pre-Header To Session Data File");
+  std::FILE* data = std::fopen(sessiondata.c_str(), "wb");
+  if (!data || std::fclose(data) != 0) exit_message("Can't Create Session Data File");
+  UnlockHist();
+}
+
+}  // namespace
+
+void WriteContentTypeLine() {
+  if (content_type_written) return;
+  content_type_written = true;
+  WriteStdout("Content-type: text/html\n");
+}
+
+void SetRunUmask() {
+  mode_t old = ::umask(022);
+  if (!umask_set) old_umask = old;
+  umask_set = true;
+}
+
+void RestoreRunUmask() {
+  if (umask_set) ::umask(old_umask);
+}
+
+void ReadEngineConfiguration() { read_perm_file(); }
+
+int start_read_config() {
+  if (doing_command_line) {
+    engine_config.pathcgi = CurrentWorkingDirectory();
+    ReadEngineConfiguration();
+    cgidir = "/cmdonly";
+    return 0;
+  }
+  if (!CgiFieldComplete(CgiDirectorySlot())) exit_message("Configuration failure");
+  const char* script_name = ourGetenv("SCRIPT_NAME");
+  if (!script_name) exit_message("SCRIPT_NAME Is Missing.");
+  ReadEngineConfiguration();
+  std::string_view script = script_name;
+  std::size_t slash = script.rfind('/');
+  cgidir = engine_config.scriptprefix + std::string(script.substr(0, slash == std::string_view::npos ? 0 : slash));
+  return 0;
+}
+
+int startmain(int argc, char** argv) {
+  engine_config.comconffile.clear();
+  PushVariableTable();
+  // Under a web server program arguments never make a command-line run.
+  if (!DoingExecStart && !ourGetenv("PATH_INFO") && argc > 1 && !ourGetenv("GATEWAY_INTERFACE")) {
+    doing_command_line = true;
+    if (argc > 2) engine_config.comconffile = argv[2];
+  }
+  if (!doing_command_line && !DoingExecStart) WriteContentTypeLine();
+  debug = 0;
+  SetRunUmask();
+  start_read_config();
+  HomeName = engine_config.MemberName;
+  std::string page = FirstPage(argc, argv);
+  read_startlist();
+  read_extslist();
+  read_expire();
+  std::time_t t = std::time(nullptr);
+  SeedRandom15(static_cast<std::uint32_t>(t));
+  sessionkey = Fmt("%08u", OsRandomBelow(100000000));
+  long userno = 1;
+  if (!doing_command_line) {
+    glxU(t, &userno);
+    currentdirectory.clear();
+    if (NamesDirectory(page)) page += "/" + gethomepage();
+    if (!SearchInListInsensitive(page, engine_config.accesshtmllist))
+      exit_message("Unauthorized Entry File - " + FileNameInMessage(page));
+  } else {
+    cachesubdir = "00";
+    uid = "1";
+    myflock = "1.lck";
+    fulock = "1.opn";
+    vtable = "1.v";
+    ofile = "1.out";
+    tempfile = "1.temp";
+  }
+  // The record is made from the page as completed, so that a directory starts on its home page.
+  ifileln = std::string("\x04") + page + "\x04\x04\x04\x04\x04" + std::to_string(getfiletype(page)) + "\x04";
+  sessionheader = pathsys + "/" + std::to_string(userno) + ".a";
+  sessiondata = pathsys + "/" + std::to_string(userno) + ".b";
+  sessionnumber = 1;
+  if (!doing_command_line) CreateHistoryFiles();
+  SetText("#DEBUG", "0");
+  SetEnvironmentValue("#REFERER", "HTTP_REFERER");
+  SetEnvironmentValue("#REMOTE_ADDR", "REMOTE_ADDR");
+  BuildNewSessionLinkPrefixes(userno);
+  std::string isp = IspMessageSlot();
+  isp.resize(std::min(isp.find('\0'), isp.size()));
+  if (!isp.empty() && isp[0] != '#') SetText("KARVIS.ISPMESSAGE", isp);
+  if (DoingExecStart) SetText("TAG", DoingExecTag);
+  if (doing_command_line) {
+    Data* arguments = DataCreateText();
+    for (int i = 0; i < argc; ++i) DataPutIndex(arguments, i, 0, argv[i], "startmain");
+    EnginePutData("KARVIS.ARGUMENTS", arguments);
+  }
+  SetText("KARVIS.STARTCGIDIR", cgidir);
+  SetText("KARVIS.MEMBERNAME", engine_config.MemberName);
+  doing_start = 1;
+  common();
+  return 0;
+}
+
+void RestartOnPage(std::string_view page, std::string_view tag) {
+  // A push run has written no content-type line yet; the restart page needs one.
+  WriteContentTypeLine();
+  DoingExecStart = 1;
+  DoingExecPage = page;
+  DoingExecTag = tag;
+  static char program[] = "karvis.exe";
+  char* argv[] = {program, nullptr};
+  startmain(1, argv);
+}

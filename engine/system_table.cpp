@@ -1,0 +1,252 @@
+#include "engine/system_table.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <thread>
+
+#include "core/errors.h"
+#include "core/mystring.h"
+#include "engine/config.h"
+#include "engine/session_globals.h"
+#include "engine/session_lock.h"
+#include "platform/byte_lock.h"
+#include "platform/files.h"
+
+std::string fsysbak;
+
+namespace {
+
+constexpr std::size_t kFieldSize = 10;
+constexpr long kMaxField = 999999999;  // nine digits
+constexpr long kMaxNumberTries = 1000000;
+// Two hundred attempts a second apart: 199 seconds of waiting before the run gives up.
+constexpr auto kServerLockWait = std::chrono::seconds(199);
+
+ByteRangeLock server_lock;
+
+long Field(const std::string& buf, int n) {
+  long value = 0;
+  for (std::size_t i = static_cast<std::size_t>(n) * kFieldSize; i < (n + 1) * kFieldSize && i < buf.size(); ++i) {
+    if (!IsAsciiDigit(static_cast<unsigned char>(buf[i]))) break;
+    value = value * 10 + (buf[i] - '0');
+  }
+  return value;
+}
+
+bool ReadTable(const std::string& path, std::string& buf) {
+  return ReadWholeFile(path, buf) && buf.size() >= kSystemTableSize;
+}
+
+void MakeDirectory(const std::string& path) { ::mkdir(path.c_str(), 0755); }
+
+std::string Parent(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+// Clears a cache subdirectory whose system table is gone: every file except the lock files.
+void ClearCacheSubdirectory(std::time_t datenow) {
+  if (DIR* dir = ::opendir(pathsys.c_str())) {
+    while (struct dirent* entry = ::readdir(dir)) {
+      std::string name = entry->d_name;
+      if (name == "." || name == ".." || name == "server.sys.opn" || name == "server.sys0.opn" ||
+          name == "server.sys1.opn")
+        continue;
+      std::string path = pathsys + "/" + name;
+      if (!IsDirectory(path)) ::unlink(path.c_str());
+    }
+    ::closedir(dir);
+  }
+  char when[64] = "";
+  struct tm local {};
+  if (localtime_r(&datenow, &local)) asctime_r(&local, when);
+  std::string log = engine_config.pathhtml + "/system/cacheerrors.dat";
+  if (std::FILE* f = std::fopen(log.c_str(), "ab")) {
+    std::fprintf(f, "Cache directory cleared %s", when);
+    std::fclose(f);
+  }
+}
+
+// One copy of the table, written beside itself and renamed into place. Writers hold the
+// server-wide lock, so the temporary's name needs no owner; one left by a run that died is
+// overwritten by the next.
+void WriteTableFile(const std::string& path, const std::string& bytes, const char* cannot_open,
+                    const char* cannot_write) {
+  std::string temp = path + ".tmp";
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    funl(0);
+    exit_message(cannot_open);
+  }
+  std::string_view rest = bytes;
+  bool ok = true;
+  while (ok && !rest.empty()) {
+    ssize_t n = ::write(fd, rest.data(), rest.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) ok = false;
+    else rest.remove_prefix(static_cast<std::size_t>(n));
+  }
+  ok = ::close(fd) == 0 && ok;
+  if (!ok || !RenameReplace(temp, path)) {
+    ::unlink(temp.c_str());
+    funl(0);
+    exit_message(cannot_write);
+  }
+}
+
+enum class Made { kCreated, kExists, kFailed };
+
+// Creates a file holding "0"; `exclusive` refuses one that exists. Up to ten attempts a second
+// apart.
+Made CreateHolding0(const std::string& path, bool exclusive) {
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    if (attempt > 0) std::this_thread::sleep_for(std::chrono::seconds(1));
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (exclusive ? O_EXCL : O_TRUNC);
+    int fd = ::open(path.c_str(), flags, 0644);
+    if (fd < 0 && exclusive && errno == EEXIST) return Made::kExists;
+    if (fd < 0) continue;
+    bool ok = ::write(fd, "0", 1) == 1;
+    ::close(fd);
+    if (ok) return Made::kCreated;
+  }
+  return Made::kFailed;
+}
+
+// A session number is held while any of its lock or variable files exists.
+bool SessionNumberInUse(long n) {
+  std::string base = pathsys + "/" + std::to_string(n);
+  for (const char* ext : {".v", ".lck", ".opn", ".c", ".d"})
+    if (::access((base + ext).c_str(), F_OK) == 0) return true;
+  return false;
+}
+
+// Takes the first free number from `from` on and marks it held with its history lock file, so
+// that the next start, once the server-wide lock is free, sees it taken.
+long TakeSessionNumber(long from) {
+  long n = from > 0 && from <= kMaxField ? from : 1;
+  for (long tries = 0; tries < kMaxNumberTries; ++tries, n = n >= kMaxField ? 1 : n + 1) {
+    if (SessionNumberInUse(n)) continue;
+    // A history lock file that cannot be made at all is gone without, as before.
+    if (CreateHolding0(pathsys + "/" + std::to_string(n) + ".c", true) != Made::kExists) return n;
+  }
+  funl(0);
+  exit_message("No Free Session Number");
+}
+
+// Temporary files that runs of this session number left when they died while replacing its
+// variable file.
+void RemoveTemporaryLeftovers(long n) {
+  std::string prefix = std::to_string(n) + ".v.tmp";
+  DIR* dir = ::opendir(pathsys.c_str());
+  if (!dir) return;
+  while (struct dirent* entry = ::readdir(dir))
+    if (StartsWith(entry->d_name, prefix)) ::unlink((pathsys + "/" + entry->d_name).c_str());
+  ::closedir(dir);
+}
+
+}  // namespace
+
+void FixPathsys(const std::string& hostname) {
+  if (hostname != engine_config.MemberName) pathsys += "/" + hostname;
+  pathsys += "/" + cachesubdir;
+  if (pathsys.size() + 11 >= 256) exit_message("Pathsys + 11 Exceeds FILEPATHSIZE!");
+  fsys = pathsys + "/server.sys";
+  fsysbak = pathsys + "/server.bak";
+}
+
+int GetStartDay(std::time_t locdatenow) {
+  struct tm local {};
+  if (!localtime_r(&locdatenow, &local)) return 1;
+  return local.tm_mday;
+}
+
+void funl(int dowhat) {
+  std::string path = fsys + "0.opn";
+  if (!dowhat) {
+    server_lock.Unlock();
+    return;
+  }
+  if (!server_lock.Open(path)) {
+    MakeDirectory(Parent(pathsys));
+    MakeDirectory(pathsys);
+    if (!server_lock.Open(path)) exit_message(Fmt("%s - Can't Open Lock", path.c_str()));
+  }
+  auto give_up = std::chrono::steady_clock::now() + kServerLockWait;
+  while (!server_lock.TryLock()) {
+    if (std::chrono::steady_clock::now() >= give_up) exit_message(Fmt("%s - Can't Lock", path.c_str()));
+    std::this_thread::sleep_for(kLockPollInterval);
+  }
+}
+
+SystemTable ParseSystemTable(const std::string& bytes) {
+  SystemTable table;
+  table.maxuserno = Field(bytes, 0);
+  table.totalusers = Field(bytes, 1);
+  table.todayusers = Field(bytes, 2);
+  table.todaydate = Field(bytes, 3);
+  table.nextuserno = Field(bytes, 4);
+  return table;
+}
+
+SystemTable load_system_table(int day, std::time_t datenow) {
+  std::string buf;
+  if (ReadTable(fsys, buf) || ReadTable(fsysbak, buf)) {
+    SystemTable table = ParseSystemTable(buf);
+    table.totalusers += 1;
+    table.todayusers = table.todaydate == day ? table.todayusers + 1 : 1;
+    return table;
+  }
+  SetErrmsg("No System Variable File server.sys");
+  yyerror1();
+  ClearCacheSubdirectory(datenow);
+  return SystemTable{};
+}
+
+std::string fillsysbuff(const SystemTable& table, int day) {
+  std::string out;
+  for (long value : {table.maxuserno, table.totalusers, table.todayusers, static_cast<long>(day), table.nextuserno}) {
+    // A count past nine digits starts again from 0 rather than overflowing its field.
+    std::string text = std::to_string(value > kMaxField || value < 0 ? 0 : value);
+    text.resize(kFieldSize, '\0');
+    out += text;
+  }
+  return out;
+}
+
+void save_system_table(const SystemTable& table, int day) {
+  std::string bytes = fillsysbuff(table, day);
+  WriteTableFile(fsys, bytes, "No Permission To Write File fsys", "Error Writing System Variable File");
+  WriteTableFile(fsysbak, bytes, "No Permission To Write File fsysbak", "Error Writing System Variable File Backup");
+}
+
+void deleteusr(long myuserno) {
+  std::string base = pathsys + "/" + std::to_string(myuserno);
+  for (const char* ext : {".a", ".b", ".h", ".out", ".opn", ".lck", ".1.f", ".2.f"}) ::unlink((base + ext).c_str());
+  for (int n = 3;; ++n)
+    if (::unlink((base + "." + std::to_string(n) + ".f").c_str()) != 0) break;
+  RemoveTemporaryLeftovers(myuserno);
+}
+
+void glxU(std::time_t datenow, long* userno) {
+  cachesubdir = "00";
+  FixPathsys(engine_config.MemberName);
+  int day = GetStartDay(datenow);
+  funl(1);
+  SystemTable table = load_system_table(day, datenow);
+  long n = TakeSessionNumber(table.totalusers);
+  save_system_table(table, day);
+  funl(0);
+  if (pathsys.size() + 10 > 256) exit_message("Filename Variable Overflow In Main");
+  deleteusr(n);
+  uid = std::to_string(n);
+  BuildSessionFileNames();
+  CreateHolding0(myflock, false);
+  *userno = n;
+}

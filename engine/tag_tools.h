@@ -1,0 +1,66 @@
+// The tools the tag rewriters share: the text being scanned, the command buffer that receives
+// the rewritten tag, the attribute finder and the tag rebuilders.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Text scanned at page positions. A tag's work copy starts at the tag's own page position, so
+// a position the rewriter computes is also a page position; outside the text it reads NUL.
+class ScanText {
+ public:
+  ScanText() = default;
+  ScanText(std::string_view text, long base) : text_(text), base_(base) {}
+  char operator[](long pos) const {
+    pos -= base_;
+    return (pos >= 0 && static_cast<std::size_t>(pos) < text_.size()) ? text_[static_cast<std::size_t>(pos)] : '\0';
+  }
+  // The text from `from` up to `to` (exclusive), clipped to what is there.
+  std::string_view Slice(long from, long to) const;
+  long base() const { return base_; }
+  long end() const { return base_ + static_cast<long>(text_.size()); }
+  std::string_view text() const { return text_; }
+
+ private:
+  std::string_view text_;
+  long base_ = 0;
+};
+
+extern ScanText istring;          // what is being scanned: the page text, or the current tag
+extern std::string commandbuffer;  // the rewritten tag, without its leading '<'
+extern short hrefvalueflag;        // the last findval of a link found a link argument
+
+void InitCommandBuffer();
+
+inline bool IsTagSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// An attribute found by findval.
+struct FoundValue {
+  std::string value;  // with the link argument appended, where findval adds one
+  long vbeg = 0;      // first and last position of the value (inside its quotes)
+  long vend = 0;
+  long xbeg = 0;      // first and last position of the attribute's name
+  long xend = 0;
+  char quote = 0;     // the quote around the value, or 0
+};
+
+// Finds the attribute `findstring` in istring after `begin`; 1 when found.
+int findval(std::string_view findstring, long begin, FoundValue* found);
+
+// The variable name of a NAME attribute whose value starts at `start`, when the character at
+// `end` completes it; empty while it does not.
+std::string FindVarName(const ScanText& text, long start, long end);
+
+// commandbuffer = the tag from `cbeg` to its '>' with the text from `vbeg` to `vend` replaced
+// by `rstring` and the '>' after it; with `vbeg` 0, the tag without its '>' and then `rstring`,
+// which brings its own '>'.
+int repstring(long cbeg, long vbeg, long vend, std::string_view rstring);
+// The position of the tag's '>' (or NUL) from `from` on.
+long TagEnd(long from);
+
+int CheckCommandString(std::size_t i, std::string_view value);
+int CheckFlagString(std::size_t i, std::string_view value);
+// Removes the attribute `value` with its '=' and value from commandbuffer.
+void RemoveValueFromCommandBuffer(std::string_view value);
+// Removes the word `value` from commandbuffer.
+void RemoveFlagFromCommandBuffer(std::string_view value);

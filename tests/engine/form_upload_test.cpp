@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "core/data.h"
+#include "core/variables.h"
+#include "engine/form_input.h"
+#include "tests/engine/session_fixture.h"
+#include "tests/support/expect_fatal.h"
+
+namespace {
+
+constexpr const char* kBoundary = "----WebKitFormBoundaryQ1w2E3r4";
+
+// One part of a browser's multipart body.
+std::string Part(const std::string& disposition, const std::string& content, const char* extra = "") {
+  return std::string("--") + kBoundary + "\r\nContent-Disposition: form-data; " + disposition + "\r\n" + extra + "\r\n" +
+         content + "\r\n";
+}
+std::string End() { return std::string("--") + kBoundary + "--\r\n"; }
+
+class Upload : public SessionFixture {};
+
+TEST_F(Upload, AnOldClientsBodyWithBareLineFeeds) {
+  CreateVnameList("f|g");
+  std::string body =
+      "-----------------------------7d01\n"
+      "Content-Disposition: form-data; name=\"f\"; filename=\"c:\\tmp\\a.txt\"\n"
+      "Content-Type: text/plain\n"
+      "\n"
+      "hello\n"
+      "-----------------------------7d01\n"
+      "Content-Disposition: form-data; name=\"g\"\n"
+      "\n"
+      "two\nlines\n"
+      "-----------------------------7d01--\n";
+  parse_upload(body, "");
+  EXPECT_EQ(tree.Read("private/upload/f"), "hello");
+  EXPECT_EQ(Shown("F"), "c:\\tmp\\a.txt");
+  EXPECT_EQ(Shown("G"), "two\nlines");
+}
+
+TEST_F(Upload, ABrowsersBodyByItsBoundary) {
+  CreateVnameList("a|n|t|photo|VELMORACVNLIST|box");
+  EnginePutData("BOX", DataCreateString("on", "test"));
+  std::string image("GIF89a\0\r\n------\r\n\xff", 18);
+  std::string body = Part("name=\"a\"", "one\r\ntwo") + Part("name=\"n\"", "1") + Part("name=\"n\"", "2") +
+                     Part("name=\"t[2,1]\"", "cell") +
+                     Part("name=\"photo\"; filename=\"me.gif\"", image, "Content-Type: image/gif\r\n") +
+                     Part("name=\"VELMORACVNLIST\"", "box") + End();
+  parse_upload(body, kBoundary);
+  EXPECT_EQ(Shown("A"), "one\r\ntwo");
+  EXPECT_EQ(Shown("N"), "1;2");
+  EXPECT_EQ(Shown("T"), "ERROR,cell");
+  EXPECT_EQ(Shown("PHOTO"), "me.gif");
+  EXPECT_EQ(tree.Read("private/upload/photo"), image);
+  EXPECT_EQ(Shown("BOX"), "");
+}
+
+TEST_F(Upload, OnlyListedFieldsAndPlainUploadNamesAreTaken) {
+  CreateVnameList("a|.hidden|c");
+  std::string body = Part("name=\"a\"", "1") + Part("name=\"b\"", "unlisted") +
+                     Part("name=\"zz\"; filename=\"x.txt\"", "unlisted file") +
+                     Part("name=\".hidden\"; filename=\"x.txt\"", "dot file") +
+                     Part("name=\"c[1,1]\"; filename=\"y.txt\"", "cell file") + End();
+  parse_upload(body, kBoundary);
+  EXPECT_EQ(Shown("A"), "1");
+  EXPECT_EQ(Shown("B"), "ERROR");
+  EXPECT_EQ(Shown("ZZ"), "ERROR");
+  EXPECT_EQ(Shown(".HIDDEN"), "ERROR");
+  EXPECT_EQ(Shown("C"), "ERROR");
+  EXPECT_FALSE(tree.Exists("private/upload/zz"));
+  EXPECT_FALSE(tree.Exists("private/upload/.hidden"));
+  EXPECT_FALSE(tree.Exists("private/upload/c[1,1]"));
+}
+
+TEST_F(Upload, AHeaderCutShortEndsTheInput) {
+  CreateVnameList("a|b");
+  std::string body = Part("name=\"a\"", "1") + std::string("--") + kBoundary + "\r\nContent-Disposition: form-data; name=\"b";
+  parse_upload(body, kBoundary);
+  EXPECT_EQ(Shown("A"), "1");
+  EXPECT_EQ(Shown("B"), "ERROR");
+}
+
+TEST_F(Upload, BadBodiesEndTheRun) {
+  CreateVnameList("a b|c|d");
+  EXPECT_FATAL(parse_upload(Part("name=\"a b\"", "1") + End(), kBoundary), "Illegal Name In Upload Form - Name");
+  EXPECT_FATAL(parse_upload(Part("name=\"c[1]\"", "1") + End(), kBoundary),
+               "Illegal Name In Upload Form - Parse Indicies");
+  std::string start = std::string("--") + kBoundary + "\r\nContent-Disposition: form-data; name=\"c\"";
+  EXPECT_FATAL(parse_upload(start + "\r\n\r\nno end", kBoundary), "No separator-parse_upload");
+  EXPECT_FATAL(parse_upload(start + "--" + kBoundary, kBoundary), "No separator break(1) parse_upload");
+  EXPECT_FATAL(parse_upload(start + "\r\nX: y\r\n--" + kBoundary, kBoundary), "No separator break(2) parse_upload");
+  EXPECT_FATAL(parse_upload(std::string(101, '-') + "\nx", ""), "Only Netscape 2.0+ Format for Files Upload is Supported");
+  EXPECT_FATAL(parse_upload("Content-Disposition: form-data; name=\"c\"\r\n\r\n1", ""),
+               "Only Netscape 2.0+ Format for Files Upload is Supported");
+  std::filesystem::remove_all(tree.Path("private/upload"));
+  tree.Write("private/upload", "a file, not the directory");
+  CreateVnameList("f");
+  EXPECT_FATAL(parse_upload(Part("name=\"f\"; filename=\"x\"", "data") + End(), kBoundary), "Can't Open Upload File");
+}
+
+TEST(BoundaryParameter, AsBrowsersSendIt) {
+  EXPECT_EQ(BoundaryParameter("multipart/form-data; boundary=----WebKitFormBoundaryX"), "----WebKitFormBoundaryX");
+  EXPECT_EQ(BoundaryParameter("multipart/form-data; BOUNDARY=\"a b\"; charset=x"), "a b");
+  EXPECT_EQ(BoundaryParameter("multipart/form-data; boundary=abc; charset=x"), "abc");
+  EXPECT_EQ(BoundaryParameter("multipart/form-data"), "");
+}
+
+// The request's environment and standard input for one run of the request-input step.
+class RequestInput : public SessionFixture {
+ protected:
+  void SetUp() override {
+    SessionFixture::SetUp();
+    for (const char* name : {"REQUEST_METHOD", "QUERY_STRING", "CONTENT_LENGTH", "CONTENT_TYPE"}) unsetenv(name);
+    saved_stdin_ = dup(0);
+  }
+  void TearDown() override {
+    dup2(saved_stdin_, 0);
+    close(saved_stdin_);
+    for (const char* name : {"REQUEST_METHOD", "QUERY_STRING", "CONTENT_LENGTH", "CONTENT_TYPE"}) unsetenv(name);
+    SessionFixture::TearDown();
+  }
+  void Post(const char* length, const std::string& body) {
+    setenv("REQUEST_METHOD", "POST", 1);
+    setenv("CONTENT_TYPE", "application/x-www-form-urlencoded", 1);
+    setenv("CONTENT_LENGTH", length, 1);
+    Body(body);
+  }
+  void Body(const std::string& body) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(write(fds[1], body.data(), body.size()), static_cast<ssize_t>(body.size()));
+    close(fds[1]);
+    dup2(fds[0], 0);
+    close(fds[0]);
+  }
+  int saved_stdin_ = -1;
+};
+
+TEST_F(RequestInput, GetDecodesTheQuery) {
+  CreateVnameList("a");
+  setenv("REQUEST_METHOD", "GET", 1);
+  setenv("QUERY_STRING", "a=1", 1);
+  ReadRequestInput(false);
+  EXPECT_EQ(Shown("A"), "1");
+  EXPECT_EQ(Shown("#FHTML"), "a=1");
+}
+
+TEST_F(RequestInput, PostReadsTheBodyItsLengthGives) {
+  CreateVnameList("a|b");
+  Post("7", "a=1&b=2&c=3");
+  ReadRequestInput(false);
+  EXPECT_EQ(Shown("A"), "1");
+  EXPECT_EQ(Shown("B"), "2");
+  EXPECT_EQ(Shown("#FHTML"), "application/x-www-form-urlencoded");
+}
+
+TEST_F(RequestInput, AShortBodyIsDecodedAsFarAsItCame) {
+  CreateVnameList("a");
+  Post("100", "a=12");
+  ReadRequestInput(false);
+  EXPECT_EQ(Shown("A"), "12");
+}
+
+TEST_F(RequestInput, ARestartTakesGet) {
+  CreateVnameList("a");
+  setenv("REQUEST_METHOD", "POST", 1);
+  setenv("QUERY_STRING", "a=from+query", 1);
+  ReadRequestInput(true);
+  EXPECT_EQ(Shown("A"), "from query");
+}
+
+TEST_F(RequestInput, MissingPartsOfTheRequestEndTheRun) {
+  EXPECT_FATAL(ReadRequestInput(false), "Request Method return NULL-common");
+  setenv("REQUEST_METHOD", "PUT", 1);
+  EXPECT_FATAL(ReadRequestInput(false), "Only GET Or POST Methods Accepted");
+  setenv("REQUEST_METHOD", "post", 1);
+  EXPECT_FATAL(ReadRequestInput(false), "Only GET Or POST Methods Accepted");
+  setenv("REQUEST_METHOD", "POST", 1);
+  EXPECT_FATAL(ReadRequestInput(false), "CONTENT_LENGTH Is Missing-common.");
+  setenv("CONTENT_LENGTH", "0", 1);
+  EXPECT_FATAL(ReadRequestInput(false), "No CONTENT_TYPE For Post Method-common");
+  setenv("CONTENT_LENGTH", "99999999999999999999", 1);
+  EXPECT_FATAL(ReadRequestInput(false), "Cannot malloc");
+}
+
+}  // namespace

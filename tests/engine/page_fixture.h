@@ -1,0 +1,93 @@
+// A page being copied through the HTML rewriter, with the session's link prefixes, a scope of
+// variables and the links the rewriter minted.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/data.h"
+#include "core/output.h"
+#include "core/variables.h"
+#include "engine/config.h"
+#include "engine/current_directory.h"
+#include "engine/display_buffer.h"
+#include "engine/history.h"
+#include "engine/html_copy.h"
+#include "engine/link_prefixes.h"
+#include "engine/page_run.h"
+#include "engine/session_globals.h"
+#include "engine/session_link.h"
+
+// One minted link as AddBranch received it.
+struct MintedLink {
+  long idx = 0;
+  long code = 0;
+  std::string target;
+};
+inline std::vector<MintedLink> MintedLinks() {
+  std::vector<MintedLink> links;
+  for (const BranchStruct& b : branch_list) {
+    std::string target = b.filetype == 2 ? b.overlay : b.filename;
+    if (!b.argname.empty()) target += " \x04" + b.argname + "\x04" + b.argval;
+    links.push_back(MintedLink{b.code1, b.code2, target});
+  }
+  return links;
+}
+
+class PageFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FreeAllVariableTables();
+    PushVariableTable();
+    ResetHtmlCopy();
+    branch_list.clear();
+    formlist.clear();
+    lay = 2;
+    outputbuffer.clear();
+    tempbuff.clear();
+    extnum = 0;
+    aolflag = -1;
+    bstring = "http://www.example.com/cgi/karvis.cgi/00123.4";
+    fixpathstring = "/karvis.cgi/00123.4";
+    startstring = "/cgi/start.cgi";
+    karvisstring = "/cgi/karvis.cgi";
+    sessionkey = "12345678";
+    currentdirectory = "/dir/";
+    engine_config.UseRelativePath.clear();
+    engine_config.virpathpublic.clear();
+    engine_config.doautoexpire = 0;
+    engine_config.autoexpiretag.clear();
+    unsetenv("HTTP_VIA");
+  }
+
+  // The output of copying `page` from its start.
+  std::string Copy(std::string_view page, int* answer = nullptr) {
+    outputbuffer.clear();
+    long ccur = 0;
+    int result = fixhtml(page, 0, static_cast<long>(page.size()), &ccur);
+    if (answer) *answer = result;
+    return outputbuffer;
+  }
+
+  // The session link of the k-th minted link.
+  std::string Link(std::size_t k) const {
+    const MintedLink m = MintedLinks().at(k);
+    return bstring + "." + std::to_string(m.idx) + std::to_string(m.code) + sessionkey;
+  }
+
+  static void Set(std::string_view name, std::vector<std::string> rows) {
+    Data* value = DataCreateText();
+    for (std::size_t r = 0; r < rows.size(); ++r) DataPutIndex(value, 0, static_cast<int>(r), rows[r], "test");
+    PutData(name, value);
+    DataFreeIfNecessary(value, "test");
+  }
+  static std::string Get(std::string_view name) {
+    Data* value = GetData(name, "test");
+    std::string text = value->first();
+    DataFreeIfNecessary(value, "test");
+    return text;
+  }
+};

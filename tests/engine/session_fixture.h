@@ -1,0 +1,73 @@
+// A session of cache subdirectory 00 in a scratch installation, with its history files made as
+// a new session makes them.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/data.h"
+#include "core/errors.h"
+#include "core/variables.h"
+#include "engine/config.h"
+#include "engine/history.h"
+#include "engine/session_globals.h"
+#include "tests/support/temp_tree.h"
+
+// A variable as text: cells of a row joined with ',', rows with ';'; "ERROR" when unset.
+inline std::string Shown(const char* name) {
+  Data* value = GetData(name, "test");
+  std::string out;
+  for (int r = 0; r < value->rows; ++r) {
+    if (r) out += ';';
+    for (int c = 0; c < value->cols; ++c) {
+      if (c) out += ',';
+      out += value->cell(c, r);
+    }
+  }
+  DataFreeIfNecessary(value, "test");
+  return out;
+}
+
+class SessionFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine_config = EngineConfig();
+    engine_config.pathhtml = tree.Path("private");
+    engine_config.physicalpathpublic = tree.Path("public");
+    engine_config.domainname = "example.com";
+    engine_config.MemberName = "local";
+    doing_command_line = false;
+    tree.MakeDir("private/upload");
+    tree.MakeDir("public");
+    tree.MakeDir("cache/00");
+    pathsys = tree.Path("cache/00");
+    cachesubdir = "00";
+    uid = "5";
+    sessionkey = "12345678";
+    sessionnumber = 1;
+    BuildSessionFileNames();
+    branch_list.clear();
+    formlist.clear();
+    FreeAllVariableTables();
+    PushVariableTable();
+  }
+  void TearDown() override { FreeAllVariableTables(); }
+
+  // The index with the key and page view 1's placeholder, an empty record file, the free locks.
+  void MakeNewSessionFiles() {
+    std::string index = sessionkey;
+    for (int i = 0; i < 3; ++i) AppendInt32(index, 8);
+    tree.Write("cache/00/5.a", index);
+    tree.Write("cache/00/5.b", "");
+    tree.Write("cache/00/5.c", "0");
+  }
+
+  static std::string Int32(long value) {
+    std::string out;
+    AppendInt32(out, value);
+    return out;
+  }
+
+  TempTree tree;
+};

@@ -1,0 +1,112 @@
+#include "engine/session_lock.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "core/errors.h"
+#include "engine/session_globals.h"
+#include "tests/support/temp_tree.h"
+
+namespace {
+
+std::string LockTime(std::int64_t t) {
+  auto v = static_cast<std::uint32_t>(static_cast<std::int32_t>(t));
+  std::string out;
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+  return out;
+}
+
+void UseSession(const TempTree& tree, const std::string& number) {
+  doing_command_line = false;
+  pathsys = tree.root();
+  uid = number;
+  BuildSessionFileNames();
+}
+
+int WaitFor(pid_t child) {
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+}
+
+TEST(SessionLock, ConcurrentRunsOfOneSessionLoseNoUpdate) {
+  TempTree tree;
+  tree.Write("1.opn", "");
+  tree.Write("1.count", "0");
+  constexpr int kRuns = 40;
+  std::vector<pid_t> children;
+  for (int p = 0; p < 2; ++p) {
+    pid_t child = fork();
+    if (child == 0) {
+      UseSession(tree, "1");
+      for (int i = 0; i < kRuns; ++i) {
+        loclck();
+        int count = std::stoi(tree.Read("1.count"));
+        usleep(200);
+        tree.Write("1.count", std::to_string(count + 1));
+        UnlockSession();
+      }
+      _exit(0);
+    }
+    children.push_back(child);
+  }
+  for (pid_t child : children) EXPECT_EQ(WaitFor(child), 0);
+  EXPECT_EQ(tree.Read("1.count"), std::to_string(2 * kRuns));
+  EXPECT_TRUE(tree.Exists("1.opn"));
+  EXPECT_FALSE(tree.Exists("1.lck"));
+}
+
+TEST(SessionLock, TheHolderWritesItsStartTime) {
+  TempTree tree;
+  tree.Write("2.opn", "");
+  UseSession(tree, "2");
+  std::int64_t before = std::time(nullptr);
+  loclck();
+  std::string held = tree.Read("2.lck");
+  EXPECT_TRUE(held == LockTime(before) || held == LockTime(before + 1));
+  EXPECT_FALSE(tree.Exists("2.opn"));
+  UnlockSession();
+  EXPECT_TRUE(tree.Exists("2.opn"));
+}
+
+// A crashed first run leaves "0"; a lock dated ahead of the clock is no live holder either.
+TEST(SessionLock, AStaleLockIsBrokenAfterElevenSeconds) {
+  TempTree tree;
+  tree.Write("3.lck", "0");
+  tree.Write("4.lck", LockTime(std::time(nullptr) + 3600));
+  std::vector<pid_t> children;
+  for (const char* number : {"3", "4"}) {
+    pid_t child = fork();
+    if (child == 0) {
+      UseSession(tree, number);
+      std::time_t start = std::time(nullptr);
+      loclck();
+      std::time_t waited = std::time(nullptr) - start;
+      std::string held = tree.Read(std::string(number) + ".lck");
+      bool fresh = held == LockTime(std::time(nullptr)) || held == LockTime(std::time(nullptr) - 1);
+      _exit(waited >= 10 && waited <= 13 && fresh ? 0 : 1);
+    }
+    children.push_back(child);
+  }
+  for (pid_t child : children) EXPECT_EQ(WaitFor(child), 0);
+}
+
+TEST(HistoryLock, RenamesTheFreeFileAndBack) {
+  TempTree tree;
+  tree.Write("5.c", "0");
+  UseSession(tree, "5");
+  LockHist();
+  EXPECT_TRUE(tree.Exists("5.d"));
+  EXPECT_FALSE(tree.Exists("5.c"));
+  UnlockHist();
+  EXPECT_EQ(tree.Read("5.c"), "0");
+  EXPECT_FALSE(tree.Exists("5.d"));
+}
+
+}  // namespace
