@@ -1,5 +1,6 @@
 #include "core/output.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -9,9 +10,16 @@ bool use_header_ptr = false;
 std::string header_ptr;
 void (*unlock_program_hook)() = nullptr;
 
-void WriteStdout(std::string_view text) {
-  if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stdout);
+namespace {
+bool output_lost = false;
 }
+
+void WriteStdout(std::string_view text) {
+  if (text.empty() || output_lost) return;
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() && errno == EPIPE) output_lost = true;
+}
+
+bool OutputLost() { return output_lost; }
 
 void CompleteHeader() {
   if (header_written) return;

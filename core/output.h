@@ -10,6 +10,8 @@ extern bool use_header_ptr;       // header_ptr holds header lines the page set
 extern std::string header_ptr;
 
 void WriteStdout(std::string_view text);
+// The client went away: the output ends quietly, and the run ends as it otherwise would.
+bool OutputLost();
 // Sends the stored header lines (if any) and the empty line, once.
 void CompleteHeader();
 // Flushes standard output and ends the process.

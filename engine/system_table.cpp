@@ -247,6 +247,6 @@ void glxU(std::time_t datenow, long* userno) {
   deleteusr(n);
   uid = std::to_string(n);
   BuildSessionFileNames();
-  CreateHolding0(myflock, false);
+  HoldNewSessionLock();
   *userno = n;
 }

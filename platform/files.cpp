@@ -99,6 +99,23 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
   return true;
 }
 
+bool IsSameFile(const std::string& path, int fd) {
+  struct stat named {}, held {};
+  return ::stat(path.c_str(), &named) == 0 && ::fstat(fd, &held) == 0 && named.st_ino == held.st_ino &&
+         named.st_dev == held.st_dev;
+}
+
+bool RemoveIfSameFile(const std::string& path, int fd) {
+  std::string aside = path + ".gone" + std::to_string(static_cast<long>(::getpid()));
+  if (::rename(path.c_str(), aside.c_str()) != 0) return false;
+  if (IsSameFile(aside, fd)) {
+    ::unlink(aside.c_str());
+    return true;
+  }
+  if (!RenameNoReplace(aside, path)) ::unlink(aside.c_str());
+  return false;
+}
+
 bool RenameReplace(const std::string& from, const std::string& to) {
   if (::rename(from.c_str(), to.c_str()) == 0) return true;
   if (errno != EXDEV) return false;

@@ -14,5 +14,10 @@ bool IsRegularFile(const std::string& path);
 bool IsDirectory(const std::string& path);
 // Fails when `to` exists (locks are taken this way).
 bool RenameNoReplace(const std::string& from, const std::string& to);
+// Whether `path` names the very file `fd` has open.
+bool IsSameFile(const std::string& path, int fd);
+// Removes `path` only while it is still the file `fd` has open: the name is moved aside first
+// and put back when it turned out to name another file by then.
+bool RemoveIfSameFile(const std::string& path, int fd);
 // Replaces `to` in one step; across file systems copies, syncs and removes `from`.
 bool RenameReplace(const std::string& from, const std::string& to);
