@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/errors.h"
+
 std::string outputbuffer;
 bool header_written = false;
 bool use_header_ptr = false;
@@ -12,6 +14,7 @@ void (*unlock_program_hook)() = nullptr;
 
 namespace {
 bool output_lost = false;
+bool content_type_written = false;
 }
 
 void WriteStdout(std::string_view text) {
@@ -21,8 +24,15 @@ void WriteStdout(std::string_view text) {
 
 bool OutputLost() { return output_lost; }
 
+void WriteContentTypeLine(std::string_view type) {
+  if (content_type_written) return;
+  content_type_written = true;
+  WriteStdout("Content-type: " + std::string(type) + "\n");
+}
+
 void CompleteHeader() {
   if (header_written) return;
+  if (!doing_command_line) WriteContentTypeLine();
   if (use_header_ptr) {
     WriteStdout(header_ptr);
     WriteStdout("\n");

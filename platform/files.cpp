@@ -67,8 +67,14 @@ std::string TemporaryNameBeside(const std::string& path) {
 }
 
 bool WriteFileReplacing(const std::string& path, std::string_view content) {
-  std::string temp = TemporaryNameBeside(path);
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  return WriteFileReplacingThrough(path, TemporaryNameBeside(path), content);
+}
+
+bool WriteFileReplacingThrough(const std::string& path, const std::string& temp, std::string_view content) {
+  // A new file each time: a writer that still has an old one open never writes into this one.
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0 && errno == EEXIST && ::unlink(temp.c_str()) == 0)
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   bool ok = WriteAll(fd, content);
   ok = (::close(fd) == 0) && ok;
