@@ -12,7 +12,7 @@
 
 #include "core/errors.h"
 #include "core/output.h"
-#include "engine/session_globals.h"
+#include "core/session_globals.h"
 #include "engine/system_table.h"
 #include "platform/files.h"
 #include "platform/run_watch.h"
