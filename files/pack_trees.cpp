@@ -4,8 +4,8 @@
 
 #include "core/data.h"
 #include "core/mystring.h"
-#include "engine/config.h"
-#include "engine/current_directory.h"
+#include "settings/config.h"
+#include "settings/current_directory.h"
 #include "files/path_resolver.h"
 #include "files/sandbox.h"
 #include "files/tag_results.h"

@@ -4,7 +4,7 @@
 
 #include "core/data.h"
 #include "core/mystring.h"
-#include "engine/config.h"
+#include "settings/config.h"
 #include "files/pack_format.h"
 #include "files/pack_trees.h"
 #include "files/packs.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/data.h"
-#include "engine/config.h"
-#include "engine/current_directory.h"
+#include "settings/config.h"
+#include "settings/current_directory.h"
 #include "files/pack_format.h"
 #include "files/sandbox.h"
 #include "tests/library/table_fixture.h"

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/data.h"
-#include "engine/config.h"
-#include "engine/current_directory.h"
+#include "settings/config.h"
+#include "settings/current_directory.h"
 #include "files/sandbox.h"
 #include "tests/library/table_fixture.h"
 #include "tests/support/temp_tree.h"
