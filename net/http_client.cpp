@@ -22,7 +22,7 @@ namespace {
 constexpr std::size_t kMaxGetData = 256;
 constexpr std::size_t kMaxHeaderText = 8192;
 constexpr std::size_t kPostPiece = 512;
-constexpr std::size_t kReadPiece = 65536;
+constexpr std::size_t kReadPiece = 80;
 constexpr int kMaxReconnects = 5;
 
 bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }

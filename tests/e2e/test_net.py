@@ -16,18 +16,19 @@ def csv(table_expr):
     return "DISPLAY TABLETOCSV(%s, '|', '') + '#' /DISPLAY\n" % table_expr
 
 
-class NetTest(SiteTest):
-    def peer(self, *connections):
-        peer = ScriptedPeer(*connections)
-        self.addCleanup(peer.close)
-        return peer
-
-    def page(self, code, files=None):
-        out, left = run_page(code, files)
-        return out.decode("latin-1"), left
+def start_peer(test, *connections):
+    peer = ScriptedPeer(*connections)
+    test.addCleanup(peer.close)
+    return peer
 
 
-class WebTest(NetTest):
+def page(code, files=None):
+    """(what the command-line page displayed, the files of its directory)"""
+    out, left = run_page(code, files)
+    return out.decode("latin-1"), left
+
+
+class WebTest(SiteTest):
     """NETWEB against lighttpd."""
 
     def write_public(self, name, content):
@@ -37,7 +38,7 @@ class WebTest(NetTest):
     def test_get_of_a_static_page_returns_body_and_results(self):
         body = b"".join(b"line %d of the page\r\n" % i for i in range(400))
         self.write_public("page.txt", body)
-        out, _ = self.page("b = NETWEB('%s', '', '10', 'get', '', '')\n"
+        out, _ = page("b = NETWEB('%s', '', '10', 'get', '', '')\n"
                            "DISPLAY b + '#' + GETITEM(netresults, 1, 1) + '|' + GETITEM(netresults, 2, 1)"
                            " + '|' + GETITEM(netresults, 3, 1) + '#' /DISPLAY\n"
                            "FOR NAME = R VALUE = 2 TO ROWS(netresults) DO\n"
@@ -60,7 +61,7 @@ class WebTest(NetTest):
         with open(self.site.path("private", "system", "conf", "access.conf"), "a") as f:
             f.write("echo.html\n")
         url = self.site.start_url("echo.html")
-        out, _ = self.page(
+        out, _ = page(
             "g = NETWEB('%s', '', '30', 'GET', 'FIELD=two words&x=1', '')\n"
             "p = NETWEB('%s', '', '30', 'POST', 'FIELD=posted+value', 'Content-Type: application/x-www-form-urlencoded')\n"
             "d = NETWEB('%s', '', '30', 'post', REPEAT('z', 5000), '')\n"
@@ -74,7 +75,7 @@ class WebTest(NetTest):
         data = bytes(range(256)) * 4
         self.write_public("bytes.gif", data)
         url = self.site.url("/bytes.gif")
-        out, left = self.page(
+        out, left = page(
             "t = NETWEB('%s', '', '', 'GET', '', '', 'got.bin')\n"
             "DISPLAY GETITEM(t, 1, 1) + '|' + GETITEM(t, 3, 1) + '|' /DISPLAY\n"
             "b = NETWEB('%s', '', '', 'GET', '', '')\n"
@@ -85,7 +86,7 @@ class WebTest(NetTest):
 
     def test_head_sends_no_data_and_gets_no_body(self):
         self.write_public("head.txt", b"x" * 100)
-        out, _ = self.page("b = NETWEB('%s', '', '', 'HEAD', 'ignored', '')\n"
+        out, _ = page("b = NETWEB('%s', '', '', 'HEAD', 'ignored', '')\n"
                            "DISPLAY '[' + b + ']' + GETITEM(netresults, 3, 1) /DISPLAY\n"
                            % self.site.url("/head.txt"))
         self.assertEqual(out, "[]0")
@@ -105,18 +106,18 @@ class WebTest(NetTest):
         code = "".join("b = NETWEB(%s)\nDISPLAY '[' + b + ']' + TABLETOCSV(netresults, '|', '') + '#' /DISPLAY\n"
                        % args for args, _ in cases)
         code += "b = NETWEB('%s', '', '', 'GET', '', '')\nDISPLAY TABLETOCSV(netresults, '|', '') /DISPLAY\n" % refused
-        out, _ = self.page(code)
+        out, _ = page(code)
         parts = out.split("#")
         for (args, message), got in zip(cases, parts):
             self.assertEqual(got, "[]FALSE|" + message, args)
         self.assertRegex(parts[-1], r"^FALSE\|Connect failed [12]$")
 
 
-class WebPeerTest(NetTest):
+class WebPeerTest(SiteTest):
     """NETWEB against the scripted peer: the exact request bytes, and odd replies."""
 
     def test_request_bytes(self):
-        peer = self.peer([("request",), ("send", OK + b"fine"), ("close",)])
+        peer = start_peer(self, [("request",), ("send", OK + b"fine"), ("close",)])
         cases = [
             ("'%s', '', '', 'GET', 'a=1 2&b=\xe9', ''" % peer.url("/p/q"),
              b"GET /p/q?a=1%202&b=%E9 HTTP/1.0\r\nHOST: 127.0.0.1\r\n\r\n"),
@@ -133,13 +134,13 @@ class WebPeerTest(NetTest):
              b"GET /g?" + b"d" * 256 + b" HTTP/1.0\r\nHOST: 127.0.0.1\r\n\r\n"),
         ]
         code = "".join("DISPLAY NETWEB(%s) + '#' /DISPLAY\n" % args for args, _ in cases)
-        out, _ = self.page(code)
+        out, _ = page(code)
         self.assertEqual(out, "fine#" * len(cases))
         self.assertEqual(peer.received, [want for _, want in cases])
 
     def test_a_long_post_body_arrives_whole(self):
-        peer = self.peer([("request",), ("send", OK + b"ok"), ("close",)])
-        out, _ = self.page("DISPLAY NETWEB('%s', '', '', 'POST', REPEAT('0123456789', 30000), '') /DISPLAY\n"
+        peer = start_peer(self, [("request",), ("send", OK + b"ok"), ("close",)])
+        out, _ = page("DISPLAY NETWEB('%s', '', '', 'POST', REPEAT('0123456789', 30000), '') /DISPLAY\n"
                            % peer.url("/big"))
         self.assertEqual(out, "ok")
         head, _, body = peer.received[0].partition(b"\r\n\r\n")
@@ -162,8 +163,8 @@ class WebPeerTest(NetTest):
         ]
         for steps, limits, want in cases:
             with self.subTest(want=want):
-                peer = self.peer(steps)
-                out, _ = self.page("b = NETWEB('%s', %s, 'GET', '', '')\n"
+                peer = start_peer(self, steps)
+                out, _ = page("b = NETWEB('%s', %s, 'GET', '', '')\n"
                                    "DISPLAY b + '|' + GETITEM(netresults, 1, 1) + '|' + GETITEM(netresults, 2, 1)"
                                    " + '|' + GETITEM(netresults, 3, 1) + '|' + ROWS(netresults) /DISPLAY\n"
                                    % (peer.url("/odd"), limits))
@@ -171,20 +172,20 @@ class WebPeerTest(NetTest):
 
     def test_a_body_beyond_the_built_in_bound_is_refused(self):
         chunk = b"y" * 1000000
-        peer = self.peer([("request",), ("send", OK + chunk * 11), ("close",)])
-        out, _ = self.page("b = NETWEB('%s', '', '60', 'GET', '', '')\n"
+        peer = start_peer(self, [("request",), ("send", OK + chunk * 11), ("close",)])
+        out, _ = page("b = NETWEB('%s', '', '60', 'GET', '', '')\n"
                            "DISPLAY LENGTH(b) + '|' + TABLETOCSV(netresults, '|', '') /DISPLAY\n" % peer.url("/huge"))
         self.assertEqual(out, "0|FALSE|Page size > Maximum Specified (/huge)")
 
 
-class SocketTest(NetTest):
+class SocketTest(SiteTest):
     """NETSOCKOPEN, NETSOCKREAD, NETSOCKWRITE and NETSOCKCLOSE against the scripted peer."""
 
     def test_a_dialogue_line_by_line(self):
-        peer = self.peer([("send", b"abc\r\nabcd\r\nnul\x00rest\r\nlone\nfeed\r\n"), ("line",),
+        peer = start_peer(self, [("send", b"abc\r\nabcd\r\nnul\x00rest\r\nlone\nfeed\r\n"), ("line",),
                           ("send", b"late\r\n"), ("close",)])
         line = "DISPLAY NETSOCKREAD('3', '100') + '#' /DISPLAY\n"
-        out, _ = self.page(
+        out, _ = page(
             csv("NETSOCKOPEN('3', '127.0.0.1', '%d', '10')" % peer.port)
             + "DISPLAY NETSOCKREAD('3', '5') + '#' /DISPLAY\n"
             + csv("NETSOCKREAD('3', '4')")
@@ -212,7 +213,7 @@ class SocketTest(NetTest):
             "NETSOCKOPEN('1', 'no-such-host.invalid', '25', '')",
             "NETSOCKOPEN('1', '127.0.0.1', '%d', '')" % free_port(),
         ])
-        out, _ = self.page(code)
+        out, _ = page(code)
         parts = out.split("#")
         self.assertEqual(parts[:10], [
             "FALSE\nSocket Index Out of Bounds", "FALSE\nSocket Index Out of Bounds",
@@ -225,9 +226,9 @@ class SocketTest(NetTest):
     def test_reads_and_writes_are_bounded(self):
         # A peer that says nothing: the read runs out of its one second; a peer that has gone:
         # writes fail without ending the run.
-        quiet = self.peer([("hold",)])
-        gone = self.peer([("close",)])
-        out, _ = self.page(
+        quiet = start_peer(self, [("hold",)])
+        gone = start_peer(self, [("close",)])
+        out, _ = page(
             csv("NETSOCKOPEN('0', '127.0.0.1', '%d', '1')" % quiet.port)
             + csv("NETSOCKREAD('0', '100')")
             + csv("NETSOCKOPEN('99', '127.0.0.1', '%d', '5')" % gone.port)
@@ -239,8 +240,8 @@ class SocketTest(NetTest):
 
     def test_opening_an_open_slot_again_closes_its_connection(self):
         # The second connection speaks only once the first has been closed.
-        peer = self.peer([("hold",)], [("after", 0), ("send", b"second\r\n"), ("hold",)])
-        out, _ = self.page(
+        peer = start_peer(self, [("hold",)], [("after", 0), ("send", b"second\r\n"), ("hold",)])
+        out, _ = page(
             csv("NETSOCKOPEN('2', '127.0.0.1', '%d', '3')" % peer.port)
             + csv("NETSOCKWRITE('2', 'one')")
             + csv("NETSOCKOPEN('2', '127.0.0.1', '%d', '3')" % peer.port)
@@ -249,9 +250,9 @@ class SocketTest(NetTest):
         self.assertEqual(peer.received[0], b"one")
 
 
-class LookupTest(NetTest):
+class LookupTest(SiteTest):
     def test_iplookup(self):
-        out, _ = self.page(csv("IPLOOKUP('localhost')") + csv("IPLOOKUP('10.1.2.3')")
+        out, _ = page(csv("IPLOOKUP('localhost')") + csv("IPLOOKUP('10.1.2.3')")
                            + csv("IPLOOKUP('no-such-host.invalid')") + csv("IPLOOKUP('')"))
         self.assertEqual(out.split("#")[:4], ["127.0.0.1", "10.1.2.3",
                                               "FALSE\nServer no-such-host.invalid not found",
