@@ -16,3 +16,5 @@ bool IsDirectory(const std::string& path);
 bool RenameNoReplace(const std::string& from, const std::string& to);
 // Replaces `to` in one step; across file systems copies, syncs and removes `from`.
 bool RenameReplace(const std::string& from, const std::string& to);
+// The file's modification time in nanoseconds, -1 when it does not exist.
+long long ModificationStamp(const std::string& path);
