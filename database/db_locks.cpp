@@ -51,10 +51,16 @@ void SleepOneSecond() {
 
 std::int64_t Now() { return ServerTime(); }
 
+int LogFailure() {
+  const std::string message = errmsg;  // the log's own file work may reuse errmsg
+  ErrorLog("db.txt", message);
+  SetErrmsg(message);
+  return -1;
+}
+
 int LockFailure(const char* format, const std::string& name) {
   ErrmsgPrintf(format, name.c_str());
-  ErrorLog("db.txt", errmsg);
-  return -1;
+  return LogFailure();
 }
 
 bool WriteStamp(ByteRangeLock& lock, std::int64_t stamp) {
@@ -247,8 +253,7 @@ int SetLockTimeout(std::unique_ptr<HeldWriteLock> held, DbLockHandle* lockfidx) 
   if (static_cast<int>(locktable.held.size()) >= kMaxOpenWriteLocks) {
     held->lock.Unlock();
     ErrmsgPrintf("More than %d open DB write locks.", kMaxOpenWriteLocks);
-    ErrorLog("db.txt", errmsg);
-    return -1;
+    return LogFailure();
   }
   const std::int64_t now = Now();
   held->refresh = now + kRefreshEvery;
