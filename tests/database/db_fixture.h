@@ -9,8 +9,8 @@
 #include "core/data.h"
 #include "core/variables.h"
 #include "database/db_checker.h"
-#include "engine/config.h"
-#include "engine/current_directory.h"
+#include "settings/config.h"
+#include "settings/current_directory.h"
 #include "tests/support/temp_tree.h"
 
 class DatabaseTest : public ::testing::Test {
