@@ -9,8 +9,31 @@ bool use_header_ptr = false;
 std::string header_ptr;
 void (*unlock_program_hook)() = nullptr;
 
-void WriteStdout(std::string_view text) {
+namespace {
+std::string held_header_line;
+
+void Write(std::string_view text) {
   if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stdout);
+}
+}  // namespace
+
+void WriteStdout(std::string_view text) {
+  if (!held_header_line.empty()) {
+    Write(held_header_line);
+    held_header_line.clear();
+  }
+  Write(text);
+}
+
+void HoldHeaderLine(std::string_view line) { held_header_line = line; }
+
+void WritePushHeader(std::string_view contenttype) {
+  if (header_written) return;
+  held_header_line.clear();
+  Write("Content-type: ");
+  Write(contenttype);
+  Write("\n\n");
+  header_written = true;
 }
 
 void CompleteHeader() {
@@ -24,6 +47,7 @@ void CompleteHeader() {
 }
 
 void ExitProcess(int code) {
+  WriteStdout({});
   std::fflush(stdout);
   std::exit(code);
 }

@@ -103,7 +103,7 @@ void CreateHistoryFiles() {
 void WriteContentTypeLine() {
   if (content_type_written) return;
   content_type_written = true;
-  WriteStdout("Content-type: text/html\n");
+  HoldHeaderLine("Content-type: text/html\n");
 }
 
 void SetRunUmask() {

@@ -66,9 +66,9 @@ std::string TemporaryNameBeside(const std::string& path) {
   return path + ".tmp" + std::to_string(static_cast<long>(::getpid()));
 }
 
-bool WriteFileReplacing(const std::string& path, std::string_view content) {
+bool WriteFileReplacing(const std::string& path, std::string_view content, unsigned mode) {
   std::string temp = TemporaryNameBeside(path);
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
   if (fd < 0) return false;
   bool ok = WriteAll(fd, content);
   ok = (::close(fd) == 0) && ok;
