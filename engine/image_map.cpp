@@ -7,10 +7,10 @@
 
 #include "core/errors.h"
 #include "core/mystring.h"
-#include "engine/config.h"
-#include "engine/current_directory.h"
 #include "files/path_resolver.h"
 #include "files/sandbox.h"
+#include "settings/config.h"
+#include "settings/current_directory.h"
 
 namespace {
 

@@ -1,13 +1,19 @@
 #include "engine/minted_link.h"
 
+#include <string>
+
 #include "core/data.h"
 #include "core/errors.h"
 #include "core/mystring.h"
-#include "engine/config.h"
-#include "engine/current_directory.h"
 #include "engine/history.h"
 #include "engine/link_tag.h"
 #include "engine/session_link.h"
+#include "settings/config.h"
+#include "settings/current_directory.h"
+
+namespace {
+bool Given(const char* text) { return text && *text; }
+}  // namespace
 
 PendingLink NewPendingLink() {
   PendingLink link;
@@ -63,4 +69,13 @@ Data* GetLink(const char* mypagename, const char* varname, const char* varvalue,
   if (namelist && *namelist) formlist.push_back(FormListStruct{GetLinkNameList(namelist), extnum});
   RecordPendingLink(link, std::move(page), varname, varvalue);
   return DataCreateString(link.text, "GetLink");
+}
+
+Data* do_filepushlink(const char* mypagename, const char* varname, const char* varvalue, const char* extension) {
+  if (!Given(mypagename) || !Given(extension)) return DataCreateFalse();
+  PendingLink link = NewPendingLink();
+  link.text += std::string_view(extension).find('.') == std::string_view::npos ? "/push." : "/push/";
+  link.text += extension;
+  RecordPendingLink(link, mypagename, varname, varvalue);
+  return DataCreateString(link.text, "do_filepushlink");
 }

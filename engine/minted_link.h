@@ -1,4 +1,4 @@
-// Session links a page mints in code: GETLINK, and the branch record every such link needs.
+// Session links a page mints in code (GETLINK, FILEPUSHLINK) and the branch record each records.
 #pragma once
 
 #include <string>
@@ -23,3 +23,6 @@ Data* GetLink(const char* mypagename, const char* varname, const char* varvalue,
 // The name list of a GETLINK: names (a letter, then letters, digits, '_' and '.') joined with '|';
 // blanks and commas between them are skipped, any other character ends a name.
 std::string GetLinkNameList(std::string_view namelist);
+// FILEPUSHLINK: a session link to the page ending in /push.<extension>, or in /push/<extension>
+// when the extension holds a '.'; "FALSE" when the page or the extension is missing.
+Data* do_filepushlink(const char* mypagename, const char* varname, const char* varvalue, const char* extension);

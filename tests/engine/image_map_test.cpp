@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
-#include "engine/config.h"
-#include "engine/current_directory.h"
+#include "settings/config.h"
+#include "settings/current_directory.h"
 #include "tests/support/expect_fatal.h"
 #include "tests/support/temp_tree.h"
 

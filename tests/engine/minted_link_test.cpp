@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/file_push.h"
+#include "files/file_push.h"
 #include "tests/engine/page_fixture.h"
 #include "tests/support/expect_fatal.h"
 

@@ -1,5 +1,5 @@
 // Pushes: a page answers its request with a file's bytes or a variable's cells under a content
-// type of its choosing, and mints links whose page then pushes.
+// type of its choosing (FILEPUSHLINK, which mints links to such pages, is the engine's).
 #pragma once
 
 struct Data;
@@ -10,6 +10,3 @@ Data* do_filepush(const char* pushfilename, const char* pushtype);
 // WEBPUSH: writes the content type and every non-empty cell of the variable and ends the
 // request; "FALSE" when an argument is missing.
 Data* do_webpush(const char* pushvarname, const char* pushtype);
-// FILEPUSHLINK: a session link to the page ending in /push.<extension>, or in /push/<extension>
-// when the extension holds a '.'; "FALSE" when the page or the extension is missing.
-Data* do_filepushlink(const char* mypagename, const char* varname, const char* varvalue, const char* extension);

@@ -1,4 +1,4 @@
-#include "engine/cache_clean.h"
+#include "files/cache_clean.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,9 +7,9 @@
 #include <filesystem>
 
 #include "core/data.h"
-#include "engine/config.h"
-#include "engine/session_globals.h"
+#include "core/session_globals.h"
 #include "files/sandbox.h"
+#include "settings/config.h"
 #include "tests/support/temp_tree.h"
 
 extern const char kEngineMarker[12];

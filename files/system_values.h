@@ -2,9 +2,18 @@
 // names, the current directory and its change, and the forms that are switched off.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 struct Data;
+
+// The names only the engine knows; it installs them at start-up. Unset, each reads as empty.
+struct SystemValueHooks {
+  std::string (*base_link)() = nullptr;       // the session's link prefix of this page view
+  std::string (*start_program)() = nullptr;   // "start" and the program extension
+  std::string (*engine_program)() = nullptr;  // "karvis" and the program extension
+};
+extern SystemValueHooks system_value_hooks;
 
 // CGI variables; "ERROR" when unset.
 Data* f_browser();      // HTTP_USER_AGENT
@@ -49,6 +58,8 @@ Data* EncryptFile(Data* ignorefilename, Data* ignorenewfilename);
 Data* DecryptFile(Data* ignorefilename, Data* ignorenewfilename);
 // SYSMAIL: "DISABLED".
 Data* sys_mail(std::string_view newserver, std::string_view newaddress);
+// The engine's command path (SYSTEM and the bridges): runs nothing and answers "DISABLED".
+Data* system_call(Data* iargline, int usesystemdir);
 
 // GETENV: the environment variable's value, "ERROR" when unset.
 Data* GetEnv(Data* name);

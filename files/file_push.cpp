@@ -1,4 +1,4 @@
-#include "engine/file_push.h"
+#include "files/file_push.h"
 
 #include <cstdio>
 #include <memory>
@@ -7,7 +7,6 @@
 #include "core/data.h"
 #include "core/output.h"
 #include "core/variables.h"
-#include "engine/minted_link.h"
 #include "files/path_resolver.h"
 #include "files/sandbox.h"
 #include "platform/files.h"
@@ -57,13 +56,4 @@ Data* do_webpush(const char* pushvarname, const char* pushtype) {
   if (value->type == DATA_TEXT)
     for (const std::string& cell : value->text) WriteStdout(cell);
   ExitProcess(0);
-}
-
-Data* do_filepushlink(const char* mypagename, const char* varname, const char* varvalue, const char* extension) {
-  if (!Given(mypagename) || !Given(extension)) return DataCreateFalse();
-  PendingLink link = NewPendingLink();
-  link.text += std::string_view(extension).find('.') == std::string_view::npos ? "/push." : "/push/";
-  link.text += extension;
-  RecordPendingLink(link, mypagename, varname, varvalue);
-  return DataCreateString(link.text, "do_filepushlink");
 }

@@ -1,4 +1,4 @@
-#include "engine/cache_clean.h"
+#include "files/cache_clean.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -10,12 +10,12 @@
 
 #include "core/data.h"
 #include "core/mystring.h"
-#include "engine/config.h"
-#include "engine/session_globals.h"
-#include "engine/system_values.h"
+#include "core/session_globals.h"
 #include "files/path_resolver.h"
 #include "files/sandbox.h"
+#include "files/system_values.h"
 #include "platform/files.h"
+#include "settings/config.h"
 
 // The 12 bytes every program file of the engine carries; KARVISCTC installs nothing without them.
 // Defined here, outside any function, so that it stands in the program as it is.

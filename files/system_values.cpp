@@ -1,4 +1,4 @@
-#include "engine/system_values.h"
+#include "files/system_values.h"
 
 #include <algorithm>
 #include <chrono>
@@ -8,19 +8,21 @@
 #include "core/data.h"
 #include "core/errors.h"
 #include "core/mystring.h"
+#include "core/session_globals.h"
 #include "core/variables.h"
-#include "engine/config.h"
-#include "engine/current_directory.h"
-#include "engine/link_prefixes.h"
-#include "engine/session_globals.h"
-#include "engine/system_table.h"
-#include "engine/version.h"
+#include "core/version.h"
 #include "files/file_tests.h"
 #include "files/path_resolver.h"
 #include "files/sandbox.h"
 #include "platform/files.h"
+#include "settings/config.h"
+#include "settings/current_directory.h"
+
+SystemValueHooks system_value_hooks;
 
 namespace {
+
+std::string Hooked(std::string (*hook)()) { return hook ? hook() : std::string(); }
 
 Data* CgiValue(const char* name) {
   const char* value = ourGetenv(name);
@@ -35,22 +37,16 @@ Data* SessionValue(std::string_view name) {
   return copy;
 }
 
-// One 10-byte field of the system table, as the table reads it.
-Data* SystemTableCount(long SystemTable::*field) {
+// The 10-byte field at `offset` of the system table server.sys, up to its first NUL.
+Data* SystemTableCount(std::size_t offset) {
   std::string bytes;
-  if (!ReadWholeFile(fsys, bytes) || bytes.size() < kSystemTableSize) {
+  if (!ReadWholeFile(fsys, bytes)) {
     SetErrmsg("System File Failure");
     yyerror1();
     return DataCreateError("SystemTableCount");
   }
-  return DataCreateString(std::to_string(ParseSystemTable(bytes).*field), "SystemTableCount");
-}
-
-// The parent of a directory ending in '/': /a/b/ gives /a/; the root and the empty text have none.
-std::string ParentOf(const std::string& dir) {
-  if (dir.size() < 2) return {};
-  std::size_t slash = dir.rfind('/', dir.size() - 2);
-  return slash == std::string::npos ? std::string() : dir.substr(0, slash + 1);
+  std::string field = offset < bytes.size() ? bytes.substr(offset, 10) : std::string();
+  return DataCreateString(field.substr(0, field.find('\0')), "SystemTableCount");
 }
 
 bool IsScriptDirectory(const std::string& dir, Data** answer) {
@@ -90,14 +86,15 @@ Data* f_preshtml() { return SessionValue("#CURR"); }
 Data* f_firsthtml() { return SessionValue("#FHTML"); }
 
 Data* f_userno() {
+  const std::string bstring = Hooked(system_value_hooks.base_link);
   std::size_t slash = bstring.rfind('/');
   std::size_t from = slash == std::string::npos ? 0 : slash + 1;
   std::size_t dot = bstring.find('.', from);
   return DataCreateString(std::string_view(bstring).substr(from, dot == std::string::npos ? dot : dot - from), "f_userno");
 }
 
-Data* f_userstotal() { return SystemTableCount(&SystemTable::totalusers); }
-Data* f_userstoday() { return SystemTableCount(&SystemTable::todayusers); }
+Data* f_userstotal() { return SystemTableCount(10); }
+Data* f_userstoday() { return SystemTableCount(20); }
 Data* f_iscache() { return DataCreateFalse(); }
 
 Data* f_version() { return DataCreateString(karvisversion, "f_version"); }
@@ -107,8 +104,8 @@ Data* f_pathhtml() {
   return InSandbox() ? DataCreateError("f_pathhtml") : DataCreateString(engine_config.pathhtml, "f_pathhtml");
 }
 
-Data* f_sysstartpath() { return DataCreateString(startpath, "f_sysstartpath"); }
-Data* f_sysoverlayspath() { return DataCreateString(overlayspath, "f_sysoverlayspath"); }
+Data* f_sysstartpath() { return DataCreateString(Hooked(system_value_hooks.start_program), "f_sysstartpath"); }
+Data* f_sysoverlayspath() { return DataCreateString(Hooked(system_value_hooks.engine_program), "f_sysoverlayspath"); }
 Data* SysDomainName() { return DataCreateString(engine_config.domainname, "DOMAINNAME"); }
 Data* SysPublicPrefix() { return DataCreateString(engine_config.virpathpublic, "SYSPUBLICPREFIX"); }
 Data* f_cr() { return DataCreateString("\r", "f_cr"); }
@@ -122,7 +119,7 @@ Data* SysCd(std::string_view dir) {
   if (d.empty()) return DataCreateFalse();
   std::string path;
   if (d == "..") {
-    path = ParentOf(currentdirectory);
+    path = ParentDirectory(currentdirectory);
   } else if (d[0] == '/') {
     path = d;
   } else {
@@ -148,6 +145,7 @@ Data* SysDumpValue(Data*) { return DataCreateError("SYSDUMP"); }
 Data* EncryptFile(Data*, Data*) { return DataCreateError("EncryptFile"); }
 Data* DecryptFile(Data*, Data*) { return DataCreateError("DecryptFile"); }
 Data* sys_mail(std::string_view, std::string_view) { return DataCreateString("DISABLED", "sys_mail"); }
+Data* system_call(Data*, int) { return DataCreateString("DISABLED", "system_call"); }
 
 Data* GetEnv(Data* name) {
   const char* value = ourGetenv(name->first().c_str());
