@@ -1,7 +1,10 @@
 #include "core/output.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+
+#include "core/errors.h"
 
 std::string outputbuffer;
 bool header_written = false;
@@ -10,34 +13,51 @@ std::string header_ptr;
 void (*unlock_program_hook)() = nullptr;
 
 namespace {
-std::string held_header_line;
+bool output_lost = false;
+bool content_type_written = false;
+// The content-type line waits for the next output, so that a push can still put its own in its
+// place.
+std::string held_content_type;
 
 void Write(std::string_view text) {
-  if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stdout);
+  if (text.empty() || output_lost) return;
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() && errno == EPIPE) output_lost = true;
+}
+
+void SendHeldLine() {
+  std::string line;
+  line.swap(held_content_type);
+  Write(line);
 }
 }  // namespace
 
 void WriteStdout(std::string_view text) {
-  if (!held_header_line.empty()) {
-    Write(held_header_line);
-    held_header_line.clear();
-  }
+  SendHeldLine();
   Write(text);
 }
 
-void HoldHeaderLine(std::string_view line) { held_header_line = line; }
+bool OutputLost() { return output_lost; }
+
+void WriteContentTypeLine(std::string_view type) {
+  if (content_type_written) return;
+  content_type_written = true;
+  held_content_type = "Content-type: " + std::string(type) + "\n";
+}
 
 void WritePushHeader(std::string_view contenttype) {
   if (header_written) return;
-  held_header_line.clear();
-  Write("Content-type: ");
-  Write(contenttype);
-  Write("\n\n");
+  // A line already sent stays the only one.
+  const bool sent = content_type_written && held_content_type.empty();
+  held_content_type.clear();
+  content_type_written = true;
+  if (!sent) Write("Content-type: " + std::string(contenttype) + "\n");
+  Write("\n");
   header_written = true;
 }
 
 void CompleteHeader() {
   if (header_written) return;
+  if (!doing_command_line) WriteContentTypeLine();
   if (use_header_ptr) {
     WriteStdout(header_ptr);
     WriteStdout("\n");
@@ -47,7 +67,7 @@ void CompleteHeader() {
 }
 
 void ExitProcess(int code) {
-  WriteStdout({});
+  SendHeldLine();
   std::fflush(stdout);
   std::exit(code);
 }

@@ -10,13 +10,16 @@ extern bool use_header_ptr;       // header_ptr holds header lines the page set
 extern std::string header_ptr;
 
 void WriteStdout(std::string_view text);
-// Holds a header line back until the next output, so that a push can still put its own
-// content type in its place.
-void HoldHeaderLine(std::string_view line);
-// A push's header: its content-type line (`contenttype` holds no CR or LF) replaces the held
-// one and ends the header, unless the header is already out.
+// The client went away: the output ends quietly, and the run ends as it otherwise would.
+bool OutputLost();
+// "Content-type: " with the type and a line feed, once per run. A run that has written none by
+// the time its header is completed gets the text/html one there: every answer has its type.
+void WriteContentTypeLine(std::string_view type = "text/html");
+// A push's header: its content-type line (`contenttype` holds no CR or LF) in place of one still
+// waiting to be sent, and the empty line; nothing once the header is complete.
 void WritePushHeader(std::string_view contenttype);
-// Sends the stored header lines (if any) and the empty line, once.
+// Sends the content-type line when none was sent, the stored header lines (if any) and the
+// empty line, once.
 void CompleteHeader();
 // Flushes standard output and ends the process.
 [[noreturn]] void ExitProcess(int code);
