@@ -68,6 +68,7 @@ Data* DataCopyText(const Data* data) {
 }
 
 Data* DataCopyGIF(const Data* data);  // images subsystem
+Data* DataFlushGIF(Data* data);       // images subsystem
 
 Data* DataCopy(const Data* data) {
   if (!data) return nullptr;
@@ -122,13 +123,7 @@ Data* DataFlush(Data* data) {
     data->cols = 0;
     return data;
   }
-  if (data->type == DATA_GIF) {
-    data->gifdata.reset();
-    data->text.clear();
-    data->rows = 0;
-    data->cols = 0;
-    return data;
-  }
+  if (data->type == DATA_GIF) return DataFlushGIF(data);
   ErrmsgPrintf("Unknown Data Type %d to DataFlush", data->type);
   exit_message(errmsg);
 }
