@@ -10,9 +10,9 @@
 #include "core/output.h"
 #include "core/variable_file.h"
 #include "core/variables.h"
-#include "engine/config.h"
+#include "settings/config.h"
 #include "engine/file_type.h"
-#include "engine/session_globals.h"
+#include "core/session_globals.h"
 #include "engine/session_lock.h"
 #include "engine/start.h"
 #include "platform/files.h"
@@ -207,9 +207,11 @@ void SaveHistoryAndDataFiles(int savevartable) {
     std::string content;
     WriteAllVariableTablesToBuffer(content);
     FreeAllVariableTables();
-    // Written beside the file and renamed into place: an overlapping run never sees it torn.
-    if (!WriteFileReplacing(vtable, content))
-      exit_message(Fmt("Error opening output temp file %s\n", TemporaryNameBeside(vtable).c_str()));
+    // Written beside the file and renamed into place: an overlapping run never sees it torn. The
+    // temporary is the lock holder's; a run that has lost its lock saves nothing over the
+    // holder's work.
+    if (!SessionLockIsOurs() || !WriteFileReplacingThrough(vtable, tempfile, content))
+      exit_message(Fmt("Error opening output temp file %s\n", tempfile.c_str()));
   }
 }
 

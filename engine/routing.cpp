@@ -6,16 +6,17 @@
 #include "core/data.h"
 #include "core/errors.h"
 #include "core/mystring.h"
+#include "core/output.h"
 #include "core/variables.h"
 #include "engine/cgi_directory.h"
-#include "engine/config.h"
+#include "settings/config.h"
 #include "engine/config_lists.h"
 #include "engine/history.h"
 #include "engine/member_server.h"
 #include "engine/program_slots.h"
 #include "engine/resume.h"
 #include "engine/session_fetch.h"
-#include "engine/session_globals.h"
+#include "core/session_globals.h"
 #include "engine/session_lock.h"
 #include "engine/start.h"
 #include "engine/url_token.h"
@@ -45,7 +46,8 @@ int RouteRequest(int argc, char** argv) {
   engine_config.pathcgi = CgiDirectoryFromField(field);
   const char* path_info = ourGetenv("PATH_INFO");
   if (!path_info) return startmain(argc, argv);
-  if (argc == 3 && std::string_view(argv[1]) == "-setup") return startmain(3, argv);
+  // Under a web server program arguments are ignored (some servers pass query words as arguments).
+  if (argc == 3 && std::string_view(argv[1]) == "-setup" && !ourGetenv("GATEWAY_INTERFACE")) return startmain(3, argv);
 
   std::string p = path_info;
   bool member_request = EqualsIgnoreCase(p, "/req") || EqualsIgnoreCase(p, "req");

@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "core/errors.h"
-#include "core/variable_file.h"
+#include "images/gif_value.h"
 #include "images/gif_file.h"
 #include "images/gifdata.h"
 #include "images/le_fields.h"

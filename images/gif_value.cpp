@@ -46,7 +46,7 @@ Data* DataCreateGIF() {
   data->rows = 0;
   data->cols = 1;
   data->text.clear();
-  data->gifdata = std::make_unique<GIFData>();
+  data->gifdata.reset(new GIFData());
   return data;
 }
 
@@ -88,6 +88,13 @@ void ResizeFontArrays(GIFData& g) {
 }
 
 }  // namespace
+
+void GIFDataFree(GIFData* gif) { delete gif; }
+
+void InstallImageValueHooks() {
+  image_value_hooks = {DataCopyGIF, DataSetRowsAndColsGIF, DataWriteToFileGIF, DataReadFromFileGIF, GIFDataFree,
+                       DataFlushGIF};
+}
 
 Data* DataSetRowsAndColsGIF(Data* data, int ignorecols, int rows) {
   GIFData& g = Gif(data);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/data.h"
+#include "images/gif_value.h"
 #include "images/imgstore.h"
 
 struct GIFHEADER {
@@ -119,11 +120,6 @@ GIFData& Gif(Data* data);
 const GIFData& Gif(const Data* data);
 // Brings the value's row count in step with its block array.
 void GifSyncRows(Data* data);
-
-// The value hooks of the language core.
-Data* DataCopyGIF(const Data* data);
-Data* DataFlushGIF(Data* data);
-Data* DataSetRowsAndColsGIF(Data* data, int ignorecols, int rows);
 
 // Block list operations; a font's per-block metrics move with its blocks.
 void GifDeleteExtension(Data* data, int index);

@@ -1,0 +1,12 @@
+// TAGRESULTS: the status table that file built-ins leave for the page.
+#pragma once
+
+#include <string_view>
+
+struct Data;
+
+// A one-column table of two rows: `p1` ("TRUE" or "FALSE") over `p2` (a message).
+Data* StatusTable(std::string_view p1, std::string_view p2);
+
+// Sets the variable TAGRESULTS to StatusTable(p1, p2).
+void SetTagResults(std::string_view p1, std::string_view p2);
