@@ -1,5 +1,5 @@
-// COPY and APPEND: a value or a file's contents into a variable or a file. MAIL is bound here
-// too and sends nothing until the mail services arrive.
+// COPY and APPEND: a value or a file's contents into a variable or a file; and MAIL, which hands
+// its values to the mail sender.
 #include <string>
 
 #include "core/data.h"
@@ -12,6 +12,7 @@
 #include "library/delimited_writer.h"
 #include "library/file_status.h"
 #include "library/table_join.h"
+#include "net/smtp_send.h"
 
 namespace {
 
@@ -59,10 +60,14 @@ void CopyReadText(Data* text, const Data* target, int append) {
 
 }  // namespace
 
-void MailStatement(int, Data* message, Data* address, Data* subject) {
-  Release(message);
-  Release(address);
-  Release(subject);
+void MailStatement(int kind, Data* message, Data* address, Data* subject) {
+  // The values are held across the send; a form without SUBJECT= sends an empty one.
+  Data* empty = subject ? nullptr : DataCreateText();
+  if (!subject) subject = empty;
+  for (Data* d : {message, address, subject}) DataSetTempPointer(d, kLabel);
+  send_mail(kind, message, address, subject);
+  // Dropping the holds frees what nothing else owns.
+  for (Data* d : {message, address, subject}) DataUnsetTempPointer(d, kLabel);
 }
 
 void AppendValueToName(Data* value, const char* name) { AppendToVariable(name, value); }
