@@ -494,6 +494,4 @@ int send_mail(int flg, Data* messageString, Data* toString, Data* subjectString)
   return 0;
 }
 
-Data* sys_mail(Data*, Data*) { return DataCreateString("DISABLED", "sys_mail"); }
-
 Data* send_mail_attach(Data*, Data*, Data*, Data*) { return DataCreateError("send_mail_attach"); }

@@ -1,6 +1,6 @@
 // Sending mail over SMTP (port 25 of the server the mail configuration names): NETMAILSEND,
 // the full sender on the internal socket slot; NETMAIL, the older one-recipient sender with
-// attachments; the MAIL statement; and the two placeholders SYSMAIL and MAILFILELIST.
+// attachments; the MAIL statement; and the placeholder MAILFILELIST.
 #pragma once
 
 struct Data;
@@ -22,5 +22,4 @@ Data* do_tcpsmtp(Data* fromwhostruct, Data* towhostruct, Data* subjectstruct, Da
 // into karvis.errormessage, and ismail gets TRUE or ERROR.
 int send_mail(int flg, Data* messageString, Data* toString, Data* subjectString);
 
-Data* sys_mail(Data* newserver, Data* newaddress);  // "DISABLED"
 Data* send_mail_attach(Data* ImessageString, Data* ItoString, Data* IsubjectString, Data* IattachFile);  // "ERROR"
