@@ -41,8 +41,11 @@ void CompleteHeader() {
   header_written = true;
 }
 
+void (*exit_process_hook)(int code) = nullptr;
+
 void ExitProcess(int code) {
   std::fflush(stdout);
+  if (exit_process_hook) exit_process_hook(code);
   std::exit(code);
 }
 
