@@ -15,8 +15,10 @@
 #include "engine/form_state.h"
 #include "engine/html_copy.h"
 #include "engine/history.h"
+#include "engine/image_map.h"
 #include "engine/link_rewrite.h"
 #include "engine/page_file.h"
+#include "engine/run_deadline.h"
 #include "language/block_reader.h"
 #include "core/session_globals.h"
 #include "engine/start.h"
@@ -195,6 +197,7 @@ void RunCommandLinePage(std::string_view shown) {
 }
 
 void Finish() {
+  DisarmRunLimit();
   EndFormAtPageEnd();
   ReleaseFormFillValues();
   SaveOrDeleteSessionFiles();
@@ -286,6 +289,9 @@ void common() {
       inputindex = link.overlayoffset;
       mode = OutputMode::kOverlay;
       lay = 3;
+    } else if (branchtype == kBranchImageMap) {
+      page = ImageMapPage(page);
+      lay = 2;
     } else {
       exit_message("Bad URL");
     }

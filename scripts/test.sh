@@ -20,6 +20,9 @@ command -v chromedriver >/dev/null || need+=(chromium-driver)
 # The fuzz targets: clang with the libFuzzer runtime.
 command -v clang++ >/dev/null || need+=(clang)
 ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || need+=(libclang-rt-dev)
+# The GIF peers: giflib's tools and Pillow decode what the image code writes and write what it reads.
+command -v giftext >/dev/null || need+=(giflib-tools)
+/usr/bin/python3 -c 'import PIL' 2>/dev/null || need+=(python3-pil)
 for extra in ${KARVIS_TEST_PACKAGES:-}; do need+=("$extra"); done
 if [ ${#need[@]} -gt 0 ]; then
   if [ "$(id -u)" = 0 ]; then
