@@ -35,5 +35,3 @@ Data* FSleep(Data* milliseconds) {
   return DataCreateTrue();
 }
 
-Data* sys_ls(const char*) { return DataCreateError("sys_ls"); }
-

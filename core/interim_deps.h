@@ -24,5 +24,4 @@ Data* do_filepush(const char* filename, const char* type);
 Data* do_webpush(const char* variable, const char* type);
 Data* GetEnv(Data* name);
 Data* FSleep(Data* milliseconds);
-Data* sys_ls(const char* dirname);
 
