@@ -101,13 +101,12 @@ Data* f_fixdirs(std::string_view directory) {
   std::string dir = name.local;
   AddCurrentDirectory(dir);
   while (!dir.empty() && dir.back() == '/') dir.pop_back();
-  // A linked directory counts as present, but the walk does not go through it.
-  if (IsDirectory(privatedir)) {
-    if (IsDirectoryNotLink(privatedir) && !FixSubdirectories(dir, privatedir)) return DataCreateError("f_fixdirs");
-  } else if (!MakeDirectory(privatedir)) {
-    return DataCreateError("f_fixdirs");
-  }
-  if (!IsDirectory(publicdir)) return MakeDirectory(publicdir) ? DataCreateText() : DataCreateError("f_fixdirs");
-  if (IsDirectoryNotLink(publicdir) && !FixSubdirectories(dir, publicdir)) return DataCreateError("f_fixdirs");
+  // This level's missing half is made before the walk goes down, so that a nested directory
+  // missing on one side has its parent there. A linked directory counts as present, but the
+  // walk does not go through it.
+  for (const std::string* side : {&privatedir, &publicdir})
+    if (!IsDirectory(*side) && !MakeDirectory(*side)) return DataCreateError("f_fixdirs");
+  for (const std::string* side : {&privatedir, &publicdir})
+    if (IsDirectoryNotLink(*side) && !FixSubdirectories(dir, *side)) return DataCreateError("f_fixdirs");
   return DataCreateText();
 }
