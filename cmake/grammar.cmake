@@ -6,10 +6,10 @@ find_package(BISON 3.5 REQUIRED)
 set(KARVIS_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
 file(MAKE_DIRECTORY ${KARVIS_GENERATED_DIR})
 
-add_executable(registry_gen ${CMAKE_SOURCE_DIR}/core/registry_gen_main.cpp)
+add_executable(registry_gen ${CMAKE_SOURCE_DIR}/language/registry_gen_main.cpp)
 
-set(KARVIS_REGISTRY ${CMAKE_SOURCE_DIR}/core/registry.tbl)
-set(KARVIS_GRAMMAR_IN ${CMAKE_SOURCE_DIR}/core/grammar.y)
+set(KARVIS_REGISTRY ${CMAKE_SOURCE_DIR}/language/registry.tbl)
+set(KARVIS_GRAMMAR_IN ${CMAKE_SOURCE_DIR}/language/grammar.y)
 set(KARVIS_GRAMMAR_Y ${KARVIS_GENERATED_DIR}/grammar.y)
 set(KARVIS_KEYWORDS_INC ${KARVIS_GENERATED_DIR}/keywords.inc)
 
@@ -30,7 +30,7 @@ set_source_files_properties(${KARVIS_GENERATED_DIR}/grammar.tab.cpp PROPERTIES
   COMPILE_OPTIONS "-Wno-unused-but-set-variable;-Wno-free-nonheap-object")
 
 # The scanner includes the keyword table and the token numbers.
-set_source_files_properties(${CMAKE_SOURCE_DIR}/core/scanner.cpp PROPERTIES
+set_source_files_properties(${CMAKE_SOURCE_DIR}/language/scanner.cpp PROPERTIES
   OBJECT_DEPENDS "${KARVIS_KEYWORDS_INC};${KARVIS_GENERATED_DIR}/grammar.tab.hpp")
 
 list(APPEND KARVIS_GENERATED_SOURCES ${KARVIS_GENERATED_DIR}/grammar.tab.cpp ${KARVIS_GENERATED_DIR}/grammar.tab.hpp)

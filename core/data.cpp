@@ -4,7 +4,6 @@
 
 #include "core/errors.h"
 #include "core/memory.h"
-#include "images/gifdata.h"
 
 Data::Data() : text(1) {}
 Data::~Data() = default;
@@ -67,12 +66,20 @@ Data* DataCopyText(const Data* data) {
   return copy;
 }
 
-Data* DataCopyGIF(const Data* data);  // images subsystem
+ImageValueHooks image_value_hooks;
+
+void GIFDataDeleter::operator()(GIFData* gif) const {
+  if (gif && image_value_hooks.free) image_value_hooks.free(gif);
+}
+
+static Data* CopyImage(const Data* data) {
+  return image_value_hooks.copy ? image_value_hooks.copy(data) : DataCreateError("DataCopyGIF");
+}
 
 Data* DataCopy(const Data* data) {
   if (!data) return nullptr;
   if (data->type == DATA_TEXT) return DataCopyText(data);
-  if (data->type == DATA_GIF) return DataCopyGIF(data);
+  if (data->type == DATA_GIF) return CopyImage(data);
   ErrmsgPrintf("Unknown Data Type %d to DataCopy", data->type);
   exit_message(errmsg);
 }
@@ -167,7 +174,9 @@ Data* DataSetNumber(Data* data, double inputnumber, const char* debug) {
   return DataSetNoCopy(data, NumberToText(inputnumber));
 }
 
-Data* DataSetRowsAndColsGIF(Data* data, int cols, int rows);  // images subsystem
+static Data* SetImageRowsAndCols(Data* data, int cols, int rows) {
+  return image_value_hooks.set_rows_and_cols ? image_value_hooks.set_rows_and_cols(data, cols, rows) : data;
+}
 
 Data* DataSetRowsAndColsText(Data* data, int cols, int rows) {
   data->text = NewCells(cols, rows, "DataSetRowsAndCols");
@@ -178,7 +187,7 @@ Data* DataSetRowsAndColsText(Data* data, int cols, int rows) {
 
 Data* DataSetRowsAndCols(Data* data, int cols, int rows) {
   if (data->type == DATA_TEXT) return DataSetRowsAndColsText(data, cols, rows);
-  if (data->type == DATA_GIF) return DataSetRowsAndColsGIF(data, cols, rows);
+  if (data->type == DATA_GIF) return SetImageRowsAndCols(data, cols, rows);
   ErrmsgPrintf("Unknown Data Type %d to DataSetRowsAndCols", data->type);
   return nullptr;
 }

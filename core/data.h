@@ -6,7 +6,25 @@
 #include <string_view>
 #include <vector>
 
-struct GIFData;  // images/gifdata.h
+struct GIFData;  // complete only in the images layer
+struct Data;
+struct ByteReader;
+
+// Frees an image through the images layer.
+struct GIFDataDeleter {
+  void operator()(GIFData* gif) const;
+};
+
+// What values need of the images layer for image values; it installs them at start-up. Until
+// then no image value can exist.
+struct ImageValueHooks {
+  Data* (*copy)(const Data* data) = nullptr;                              // DataCopyGIF
+  Data* (*set_rows_and_cols)(Data* data, int cols, int rows) = nullptr;   // DataSetRowsAndColsGIF
+  void (*write_to_file)(const Data* data, std::string& out) = nullptr;    // DataWriteToFileGIF
+  Data* (*read_from_file)(ByteReader& in) = nullptr;                      // DataReadFromFileGIF
+  void (*free)(GIFData* gif) = nullptr;
+};
+extern ImageValueHooks image_value_hooks;
 
 enum DataType { DATA_TEXT = 0, DATA_GIF = 1 };
 
@@ -18,7 +36,7 @@ struct Data {
   int temporarycounter = 0;  // temporary holds
   // Cells, row-major: cell (col, row) at col + row * cols. The empty string is the null cell.
   std::vector<std::string> text;
-  std::unique_ptr<GIFData> gifdata;
+  std::unique_ptr<GIFData, GIFDataDeleter> gifdata;
 
   Data();
   ~Data();

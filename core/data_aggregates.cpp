@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/data.h"
-#include "library/number_model.h"
+#include "core/number_model.h"
 
 namespace {
 

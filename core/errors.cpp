@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/mystring.h"
+#include "core/core_services.h"
 #include "core/output.h"
 
 std::string errmsg;
@@ -12,6 +13,11 @@ bool doing_command_line = false;
 int debug = 0;
 const ParseErrorContext* parse_error_context = nullptr;
 void (*redirect_session_hook)() = nullptr;
+CoreServices core_services;
+
+void ErrorLog(std::string_view errortype, std::string_view errortext) {
+  if (core_services.error_log) core_services.error_log(errortype, errortext);
+}
 
 void SetErrmsg(std::string_view text) {
   errmsg.assign(text.substr(0, kErrmsgSize - 1));
@@ -47,6 +53,10 @@ std::string HtmlEscape(std::string_view text) {
     }
   }
   return out;
+}
+
+std::string FileNameInMessage(std::string_view name) {
+  return doing_command_line ? std::string(name) : HtmlEscape(name);
 }
 
 void exit_message(std::string_view str) {

@@ -28,6 +28,8 @@ extern const ParseErrorContext* parse_error_context;
 
 // Escapes & < > " for text the engine writes into HTML.
 std::string HtmlEscape(std::string_view text);
+// A file name as a fatal message shows it: escaped for HTML, except on the command line.
+std::string FileNameInMessage(std::string_view name);
 // An outside text (a file name, a request value) as a message shows it: escaped for HTML,
 // except on the command line.
 std::string MessageText(std::string_view text);

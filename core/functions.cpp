@@ -8,7 +8,6 @@
 #include "core/errors.h"
 #include "core/mystring.h"
 #include "core/variables.h"
-#include "engine/config.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "core/data.h"
 #include "core/mystring.h"
-#include "library/number_model.h"
+#include "core/number_model.h"
 
 namespace {
 

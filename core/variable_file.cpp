@@ -8,9 +8,9 @@
 #include "core/functions.h"
 #include "core/memory.h"
 #include "core/variables.h"
-#include "engine/config.h"
-#include "engine/session_globals.h"
-#include "library/clock_now.h"
+#include "core/core_services.h"
+#include "core/session_globals.h"
+#include "core/session_time.h"
 
 namespace {
 
@@ -107,14 +107,14 @@ void DataWriteToFile(const Data* data, std::string& out) {
   if (data->type == DATA_TEXT)
     DataWriteToFileText(data, out);
   else
-    DataWriteToFileGIF(data, out);
+    if (image_value_hooks.write_to_file) image_value_hooks.write_to_file(data, out);
 }
 
 Data* DataReadFromFile(ByteReader& in) {
   // An unknown type is damage like any other bad byte: the session restarts.
   switch (ReadIntString(in)) {
     case DATA_TEXT: return DataReadFromFileText(in);
-    case DATA_GIF: return DataReadFromFileGIF(in);
+    case DATA_GIF: return image_value_hooks.read_from_file ? image_value_hooks.read_from_file(in) : nullptr;
     default: return nullptr;
   }
 }
@@ -191,13 +191,9 @@ std::unique_ptr<VariableTable> VariableTableReadFromFile(ByteReader& in) {
 
 void WriteVariableFileHead(std::string& out) {
   out += KeyField(sessionkey);
-  int saved = use_no_time_offset;
-  use_no_time_offset = 1;
-  Data* now = Now();
-  use_no_time_offset = saved;
-  WriteIntString(static_cast<std::int64_t>(now->first().size()), out);
-  out += now->first();
-  DataFree(now, "WriteVariableFileHead");
+  std::string now = core_services.session_time_text ? core_services.session_time_text() : std::string();
+  WriteIntString(static_cast<std::int64_t>(now.size()), out);
+  out += now;
 }
 
 void WriteAllVariableTablesToBuffer(std::string& out) {
@@ -254,7 +250,8 @@ int SessionTimeValid(std::string_view savetime, std::int64_t timeout_minutes, st
 }
 
 int CheckTime() {
-  return SessionTimeValid(oldsessiontime, engine_config.timedif, static_cast<std::int64_t>(std::time(nullptr)));
+  std::int64_t timeout = core_services.session_timeout_minutes ? core_services.session_timeout_minutes() : 0;
+  return SessionTimeValid(oldsessiontime, timeout, static_cast<std::int64_t>(std::time(nullptr)));
 }
 
 bool ReadVariableFileHead(std::string_view bytes, VariableFileHead* head) {

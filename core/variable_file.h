@@ -16,7 +16,7 @@ struct Variable;
 struct VariableTable;
 
 // The file's head fills `sessionkey` and `oldsessiontime` (engine/session_globals.h); the
-// session lifetime is the configuration's Timeout (`engine_config.timedif`).
+// session lifetime comes from core_services (the configuration's Timeout).
 constexpr std::size_t kSessionKeySize = 8;
 constexpr std::size_t kSaveTimeMax = 28;  // longer save times mark a damaged file
 
@@ -36,9 +36,7 @@ Function* FunctionReadFromFile(ByteReader& in);
 void VariableTableWriteToFile(const VariableTable& vartable, std::string& out);
 std::unique_ptr<VariableTable> VariableTableReadFromFile(ByteReader& in);
 
-// The image record belongs to the images subsystem.
-void DataWriteToFileGIF(const Data* data, std::string& out);
-Data* DataReadFromFileGIF(ByteReader& in);
+// The image record belongs to the images layer (image_value_hooks in core/data.h).
 
 // The whole file from the current scope stack: key, save time (NOW on the plain clock), scope
 // count, the scopes from the innermost outward.

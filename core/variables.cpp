@@ -6,9 +6,8 @@
 #include "core/data.h"
 #include "core/errors.h"
 #include "core/mystring.h"
-#include "engine/config.h"
-#include "files/sandbox.h"
-#include "library/number_model.h"
+#include "core/core_services.h"
+#include "core/number_model.h"
 
 VariableTable* variabletables = nullptr;
 VariableTable* lastvariabletable = nullptr;
@@ -148,7 +147,7 @@ bool PositionNumber(const Data* position, int* out) {
 }  // namespace
 
 bool SandboxProtectsName(std::string_view uppername) {
-  if (!InSandbox()) return false;
+  if (!core_services.in_sandbox || !core_services.in_sandbox()) return false;
   return uppername == "#KUDREAD" || uppername == "#KUDWRITE" || uppername == "#KUDPARENT" ||
          uppername == "#KUDFILENAME";
 }

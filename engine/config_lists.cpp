@@ -7,7 +7,7 @@
 #include "core/data.h"
 #include "core/errors.h"
 #include "core/mystring.h"
-#include "engine/config.h"
+#include "settings/config.h"
 #include "engine/link_tag.h"
 #include "files/file_exists.h"
 #include "files/path_resolver.h"

@@ -7,7 +7,7 @@
 #include "core/errors.h"
 #include "core/mystring.h"
 #include "core/variables.h"
-#include "engine/config.h"
+#include "settings/config.h"
 #include "engine/form_state.h"
 #include "engine/html_copy.h"
 #include "engine/link_rewrite.h"

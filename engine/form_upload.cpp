@@ -1,7 +1,7 @@
 // Multipart form input (multipart/form-data): text fields and uploaded files.
 #include "core/errors.h"
 #include "core/mystring.h"
-#include "engine/config.h"
+#include "settings/config.h"
 #include "engine/form_decoding.h"
 #include "engine/form_input.h"
 #include "files/file_exists.h"

@@ -9,7 +9,7 @@
 #include "engine/form_fill.h"
 #include "engine/form_state.h"
 #include "engine/link_rewrite.h"
-#include "core/block_reader.h"
+#include "language/block_reader.h"
 #include "engine/tag_tools.h"
 #include "engine/version.h"
 

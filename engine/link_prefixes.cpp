@@ -2,8 +2,8 @@
 
 #include "core/data.h"
 #include "core/variables.h"
-#include "engine/config.h"
-#include "engine/session_globals.h"
+#include "settings/config.h"
+#include "core/session_globals.h"
 
 std::string startpath, overlayspath;
 std::string cgidir;

@@ -3,6 +3,7 @@
 #include "core/memory.h"
 #include "core/mystring.h"
 #include "core/output.h"
+#include "engine/engine_hooks.h"
 #include "engine/routing.h"
 
 #ifdef KARVIS_SANITIZE
@@ -12,7 +13,7 @@ extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 
 int karvis_main(int argc, char** argv) {
   InstallAllocationFailureHandler();
-  InstallSessionHooks();
+  InstallEngineHooks();
   // Outside a web server and without a page to run there is nothing to do.
   if (!ourGetenv("PATH_INFO") && argc < 2 && !ourGetenv("GATEWAY_INTERFACE")) {
     WriteStdout("Usage: karvis page.html [configfile]\n");

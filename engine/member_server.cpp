@@ -4,7 +4,7 @@
 
 #include "core/errors.h"
 #include "core/output.h"
-#include "engine/session_globals.h"
+#include "core/session_globals.h"
 
 void cluster_exit(std::string_view msg) {
   ofile = pathsys + "/" + uid + ".out";

@@ -9,8 +9,8 @@
 #include "core/errors.h"
 #include "core/memory.h"
 #include "core/mystring.h"
-#include "engine/config.h"
-#include "engine/encoded_page.h"
+#include "settings/config.h"
+#include "library/encoded_page.h"
 
 std::string LoadPageFile(const std::string& ifile, std::string_view scriptname) {
   std::string shown = FileNameInMessage(scriptname);

@@ -8,7 +8,7 @@
 #include "core/mystring.h"
 #include "core/output.h"
 #include "core/variables.h"
-#include "engine/config.h"
+#include "settings/config.h"
 #include "engine/file_type.h"
 #include "engine/form_fill.h"
 #include "engine/form_input.h"
@@ -17,17 +17,14 @@
 #include "engine/history.h"
 #include "engine/link_rewrite.h"
 #include "engine/page_file.h"
-#include "core/block_reader.h"
-#include "engine/session_globals.h"
+#include "language/block_reader.h"
+#include "core/session_globals.h"
 #include "engine/start.h"
 #include "files/path_resolver.h"
 #include "files/sandbox.h"
 #include "platform/files.h"
 #include "library/delimited_files.h"
 
-long lay = 0;
-std::string file_exit;
-int gotocounter = 0;
 std::string inputbuffer;
 
 namespace {

@@ -5,13 +5,11 @@
 #include <string>
 #include <string_view>
 
-#include "engine/current_directory.h"
+#include "settings/current_directory.h"
 #include "engine/display_buffer.h"
 #include "engine/file_type.h"
+#include "language/page_state.h"
 
-extern long lay;               // 0 at the start, 1 before the page's output, 2 inside it, 3 in an overlay
-extern std::string file_exit;  // the page a GOTO named
-extern int gotocounter;
 extern std::string inputbuffer;  // the page text
 
 // The link record's fields.

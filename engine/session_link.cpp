@@ -4,7 +4,7 @@
 #include "core/mystring.h"
 #include "core/variables.h"
 #include "engine/link_prefixes.h"
-#include "engine/session_globals.h"
+#include "core/session_globals.h"
 #include "platform/random15.h"
 
 int extnum = 0;

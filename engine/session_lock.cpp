@@ -8,7 +8,7 @@
 
 #include "core/errors.h"
 #include "core/output.h"
-#include "engine/session_globals.h"
+#include "core/session_globals.h"
 #include "platform/files.h"
 
 int histislocked = 0;

@@ -11,8 +11,8 @@
 
 #include "core/errors.h"
 #include "core/mystring.h"
-#include "engine/config.h"
-#include "engine/session_globals.h"
+#include "settings/config.h"
+#include "core/session_globals.h"
 #include "engine/session_lock.h"
 #include "platform/byte_lock.h"
 #include "platform/files.h"

@@ -3,7 +3,7 @@
 #include "core/errors.h"
 #include "core/mystring.h"
 #include "core/variables.h"
-#include "engine/config.h"
+#include "settings/config.h"
 
 ScanText istring;
 std::string commandbuffer;

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/data.h"
-#include "engine/config.h"
-#include "engine/current_directory.h"
+#include "settings/config.h"
+#include "settings/current_directory.h"
 #include "files/member_host.h"
 #include "files/network_path.h"
 #include "files/path_resolver.h"

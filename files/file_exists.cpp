@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/mystring.h"
-#include "engine/config.h"
+#include "settings/config.h"
 
 bool PassesFileNameFilter(std::string_view name) {
   for (char c : name) {

@@ -6,8 +6,8 @@
 
 #include "core/data.h"
 #include "core/mystring.h"
-#include "engine/config.h"
-#include "engine/session_globals.h"
+#include "settings/config.h"
+#include "core/session_globals.h"
 #include "files/member_host.h"
 #include "files/network_path.h"
 #include "files/path_resolver.h"

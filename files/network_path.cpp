@@ -1,8 +1,8 @@
 #include "files/network_path.h"
 
 #include "core/mystring.h"
-#include "engine/config.h"
-#include "engine/current_directory.h"
+#include "settings/config.h"
+#include "settings/current_directory.h"
 #include "files/sandbox.h"
 
 bool IsSafeHostName(std::string_view name) {

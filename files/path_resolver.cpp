@@ -4,8 +4,8 @@
 
 #include "core/errors.h"
 #include "core/mystring.h"
-#include "engine/config.h"
-#include "engine/current_directory.h"
+#include "settings/config.h"
+#include "settings/current_directory.h"
 #include "files/file_exists.h"
 #include "files/sandbox.h"
 

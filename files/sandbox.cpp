@@ -3,7 +3,7 @@
 #include "core/data.h"
 #include "core/errors.h"
 #include "core/mystring.h"
-#include "engine/config.h"
+#include "settings/config.h"
 
 int skipsandbox = 0;
 

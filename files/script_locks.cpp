@@ -8,7 +8,7 @@
 #include "core/data.h"
 #include "files/path_resolver.h"
 #include "files/sandbox.h"
-#include "library/number_model.h"
+#include "core/number_model.h"
 #include "platform/byte_lock.h"
 #include "platform/pause.h"
 

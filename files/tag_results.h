@@ -1,9 +1,14 @@
-// TAGRESULTS: the results table of the last file operation that reports one.
+// TAGRESULTS: the status table that file built-ins leave for the page.
 #pragma once
 
 #include <string_view>
 
-// A table of one column: `p1` ("TRUE" or "FALSE") over `p2` (the message or "OK").
+struct Data;
+
+// A one-column table of two rows: `p1` ("TRUE" or "FALSE") over `p2` (a message).
+Data* StatusTable(std::string_view p1, std::string_view p2);
+
+// Sets the variable TAGRESULTS to StatusTable(p1, p2).
 void SetTagResults(std::string_view p1, std::string_view p2);
 
 // The table of a successful copy: "TRUE" over "OK", and beside "TRUE" COMPLETE or INCOMPLETE,

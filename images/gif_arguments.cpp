@@ -1,6 +1,6 @@
 #include "images/gif_arguments.h"
 
-#include "library/number_model.h"
+#include "core/number_model.h"
 
 int DataToFloat(const Data* data, double* returnvalue) {
   if (data->type != DATA_TEXT || data->rows != 1 || data->cols != 1) return 0;

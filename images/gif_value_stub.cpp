@@ -1,5 +1,5 @@
-#include "core/data.h"
-#include "core/variable_file.h"
+#include "images/gif_value.h"
+
 #include "images/gifdata.h"
 
 // Until images land nothing can make a GIF value; these keep the type dispatch whole.
@@ -8,3 +8,8 @@ Data* DataSetRowsAndColsGIF(Data* data, int cols, int rows) { return data; }
 // The image record of the session file: nothing to write yet, and one read back is damage.
 void DataWriteToFileGIF(const Data* data, std::string& out) {}
 Data* DataReadFromFileGIF(ByteReader& in) { return nullptr; }
+void GIFDataFree(GIFData* gif) { delete gif; }
+
+void InstallImageValueHooks() {
+  image_value_hooks = {DataCopyGIF, DataSetRowsAndColsGIF, DataWriteToFileGIF, DataReadFromFileGIF, GIFDataFree};
+}

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "core/mystring.h"
-#include "library/number_model.h"
+#include "core/number_model.h"
 
 namespace {
 

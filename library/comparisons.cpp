@@ -2,7 +2,7 @@
 
 #include "core/data.h"
 #include "library/comparators.h"
-#include "library/number_model.h"
+#include "core/number_model.h"
 #include "library/table_text.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "library/error_values.h"
 #include "library/table_text.h"
 #include "core/variables.h"
-#include "platform/clock.h"
+#include "library/clock_offset.h"
 
 int dotagresults = 0;
 

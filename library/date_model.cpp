@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/data.h"
-#include "library/number_model.h"
+#include "core/number_model.h"
 #include "library/error_values.h"
 #include "library/table_text.h"
 

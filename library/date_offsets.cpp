@@ -8,7 +8,7 @@
 #include "library/date_model.h"
 #include "library/error_values.h"
 #include "library/table_text.h"
-#include "platform/clock.h"
+#include "library/clock_offset.h"
 
 namespace {
 

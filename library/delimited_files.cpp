@@ -7,10 +7,10 @@
 #include "core/errors.h"
 #include "core/guarded_file.h"
 #include "core/memory.h"
-#include "engine/encoded_page.h"
+#include "library/encoded_page.h"
 #include "library/delimited_reader.h"
 #include "library/file_status.h"
-#include "library/number_model.h"
+#include "core/number_model.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "library/error_values.h"
 #include "library/number_args.h"
-#include "library/number_model.h"
+#include "core/number_model.h"
 #include "library/number_result.h"
 #include "platform/random15.h"
 

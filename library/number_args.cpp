@@ -5,7 +5,7 @@
 
 #include "core/data.h"
 #include "library/error_values.h"
-#include "library/number_model.h"
+#include "core/number_model.h"
 #include "library/table_text.h"
 
 Data* NumberArgument(const Data* arg, double* value) {

@@ -6,7 +6,7 @@
 #include "core/memory.h"
 #include "library/error_values.h"
 #include "library/number_args.h"
-#include "library/number_model.h"
+#include "core/number_model.h"
 #include "library/number_result.h"
 #include "library/table_text.h"
 #include "library/truth_values.h"

@@ -5,7 +5,7 @@
 #include "core/data.h"
 #include "core/mystring.h"
 #include "library/error_values.h"
-#include "library/number_model.h"
+#include "core/number_model.h"
 #include "library/table_text.h"
 #include "library/truth_values.h"
 

@@ -7,7 +7,7 @@
 #include "core/mystring.h"
 #include "library/error_values.h"
 #include "library/number_args.h"
-#include "library/number_model.h"
+#include "core/number_model.h"
 #include "library/table_work.h"
 
 namespace {

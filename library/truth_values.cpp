@@ -1,7 +1,7 @@
 #include "library/truth_values.h"
 
 #include "core/mystring.h"
-#include "library/number_model.h"
+#include "core/number_model.h"
 
 namespace {
 

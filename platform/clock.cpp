@@ -1,80 +1,15 @@
 #include "platform/clock.h"
 
-#include <cmath>
 #include <ctime>
-#include <limits>
-#include <string>
-
-#include "core/data.h"
-#include "core/mystring.h"
-#include "core/variables.h"
-#include "files/path_resolver.h"
-#include "files/sandbox.h"
-#include "library/delimited_files.h"
-#include "library/number_model.h"
-
-int globaltimeoffset = 0;
-int use_no_time_offset = 0;
 
 namespace {
-
-constexpr std::int64_t kClockMax = std::numeric_limits<std::int32_t>::max();
 
 std::int64_t RealServerClock() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
 ServerClockFunction server_clock = RealServerClock;
-
-// /system/conf/time.conf as a comma table, read past the sandbox test (an engine file).
-Data* ReadTimeConf() {
-  SkipSandbox skip;
-  Data* name = DataCreateString(constructfilename("/system/conf/time.conf", kKudRead), "ReadTimeConf");
-  Data* table = GetFile(name, ",", "ReadTimeConf");
-  DataFree(name, "ReadTimeConf");
-  return table;
-}
-
-// The offset in hours: the first cell of SYSTEM.TIMENAME, read from time.conf into that
-// variable while it holds "ERROR"; a first cell that is no number counts as 0.
-double OffsetHours() {
-  Data* setting = GetData("SYSTEM.TIMENAME", "returnoffsetseconds");
-  if (EqualsIgnoreCase(setting->first(), "ERROR")) {
-    DataFreeIfNecessary(setting, "returnoffsetseconds");
-    Data* table = ReadTimeConf();
-    EnginePutData("SYSTEM.TIMENAME", table);
-    DataFreeIfNecessary(table, "returnoffsetseconds");
-    setting = GetData("SYSTEM.TIMENAME", "returnoffsetseconds");
-  }
-  double hours = 0;
-  std::string first = setting->first();
-  DataFreeIfNecessary(setting, "returnoffsetseconds");
-  if (!IsLegalNumber(first) || ParseNumberWithErrorCheck(&hours, first) == kParseTooBig) return 0;
-  return hours;
-}
-
-// The offset for a clock that reads `now`; one that would move it outside its 32-bit range
-// counts as 0.
-long OffsetSecondsAt(std::int64_t now) {
-  double hours = OffsetHours();
-  double seconds = std::trunc(hours * 3600);
-  if (!(std::fabs(seconds) <= static_cast<double>(kClockMax)) || now + static_cast<std::int64_t>(seconds) < 0 ||
-      now + static_cast<std::int64_t>(seconds) > kClockMax) {
-    globaltimeoffset = 0;
-    return 0;
-  }
-  globaltimeoffset = static_cast<int>(std::trunc(hours));
-  return static_cast<long>(seconds);
-}
 
 }  // namespace
 
 void SetServerClock(ServerClockFunction clock) { server_clock = clock ? clock : RealServerClock; }
 
 std::int64_t ServerTime() { return server_clock(); }
-
-long returnoffsetseconds() { return OffsetSecondsAt(ServerTime()); }
-
-long mytime() {
-  std::int64_t now = ServerTime();
-  if (use_no_time_offset) return static_cast<long>(now);
-  return static_cast<long>(now + OffsetSecondsAt(now));
-}

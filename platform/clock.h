@@ -1,18 +1,7 @@
-// The engine's clock: the server time plus the installation's hour offset.
+// The server clock, replaceable by tests.
 #pragma once
 
 #include <cstdint>
-
-// Whole hours of the offset last taken (for the mail header's time-zone text).
-extern int globaltimeoffset;
-// While set, mytime() is the plain server clock (session time stamps).
-extern int use_no_time_offset;
-
-// The offset in seconds (hours x 3600, cut to whole seconds); sets globaltimeoffset.
-// An offset that would move the clock outside its 32-bit range counts as 0.
-long returnoffsetseconds();
-// Seconds since 1970 plus the offset (without it while use_no_time_offset is set).
-long mytime();
 
 // The server clock itself. Tests replace it to fix the time; nullptr restores the real one.
 using ServerClockFunction = std::int64_t (*)();

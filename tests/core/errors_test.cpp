@@ -6,7 +6,7 @@
 
 #include "core/data.h"
 #include "core/output.h"
-#include "engine/config.h"
+#include "settings/config.h"
 #include "library/delimited_files.h"
 #include "tests/support/child_run.h"
 

@@ -12,9 +12,10 @@
 #include "core/functions.h"
 #include "core/memory.h"
 #include "core/variables.h"
-#include "engine/config.h"
-#include "engine/session_globals.h"
-#include "library/clock_now.h"
+#include "settings/config.h"
+#include "core/session_globals.h"
+#include "core/session_time.h"
+#include "library/date_formats.h"
 #include "tests/support/expect_fatal.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/data.h"
-#include "engine/config.h"
-#include "engine/current_directory.h"
+#include "settings/config.h"
+#include "settings/current_directory.h"
 #include "engine/link_tag.h"
 #include "files/sandbox.h"
 #include "tests/support/expect_fatal.h"

@@ -11,14 +11,14 @@
 #include "core/data.h"
 #include "core/output.h"
 #include "core/variables.h"
-#include "engine/config.h"
-#include "engine/current_directory.h"
+#include "settings/config.h"
+#include "settings/current_directory.h"
 #include "engine/display_buffer.h"
 #include "engine/history.h"
 #include "engine/html_copy.h"
 #include "engine/link_prefixes.h"
 #include "engine/page_run.h"
-#include "engine/session_globals.h"
+#include "core/session_globals.h"
 #include "engine/session_link.h"
 
 // One minted link as AddBranch received it.

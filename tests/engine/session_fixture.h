@@ -9,9 +9,9 @@
 #include "core/data.h"
 #include "core/errors.h"
 #include "core/variables.h"
-#include "engine/config.h"
+#include "settings/config.h"
 #include "engine/history.h"
-#include "engine/session_globals.h"
+#include "core/session_globals.h"
 #include "tests/support/temp_tree.h"
 
 // A variable as text: cells of a row joined with ',', rows with ';'; "ERROR" when unset.

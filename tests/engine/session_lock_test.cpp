@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/errors.h"
-#include "engine/session_globals.h"
+#include "core/session_globals.h"
 #include "tests/support/temp_tree.h"
 
 namespace {

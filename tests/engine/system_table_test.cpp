@@ -7,8 +7,8 @@
 #include <ctime>
 #include <string>
 
-#include "engine/config.h"
-#include "engine/session_globals.h"
+#include "settings/config.h"
+#include "core/session_globals.h"
 #include "platform/byte_lock.h"
 #include "tests/support/expect_fatal.h"
 #include "tests/support/temp_tree.h"

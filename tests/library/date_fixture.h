@@ -12,7 +12,7 @@
 #include "core/data.h"
 #include "core/variables.h"
 #include "library/date_formats.h"
-#include "platform/clock.h"
+#include "library/clock_offset.h"
 
 class DateTest : public ::testing::Test {
  protected:

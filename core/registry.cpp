@@ -1,3 +1,0 @@
-#include "core/registry.h"
-
-int xmlcasecompare = 0;

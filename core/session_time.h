@@ -1,0 +1,9 @@
+// Reading back the save time of a session file.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+// The clock value, in 64-bit seconds, of a "month/day/year hour:minute" text read as local time
+// one second past that minute; false when the text is no such date and time.
+bool DateTimeTextToSeconds(std::string_view text, std::int64_t* seconds);

@@ -1,0 +1,58 @@
+#include "engine/engine_hooks.h"
+
+#include <string>
+
+#include "core/core_services.h"
+#include "core/data.h"
+#include "engine/display_buffer.h"
+#include "engine/history.h"
+#include "engine/routing.h"
+#include "engine/session_link.h"
+#include "files/sandbox.h"
+#include "images/gif_value.h"
+#include "language/page_state.h"
+#include "library/clock_offset.h"
+#include "library/date_formats.h"
+#include "library/error_log.h"
+#include "settings/config.h"
+
+namespace {
+
+std::string SessionTimeText() {
+  int saved = use_no_time_offset;
+  use_no_time_offset = 1;
+  Data* now = Now();
+  use_no_time_offset = saved;
+  std::string text = now->first();
+  DataFree(now, "SessionTimeText");
+  return text;
+}
+
+std::int64_t SessionTimeoutMinutes() { return engine_config.timedif; }
+
+bool SandboxOn() { return InSandbox(); }
+
+std::string MintLink(const std::string& page) {
+  long code = make_rand();
+  std::string link = std::to_string(extnum) + std::to_string(code);
+  AddBranch(extnum, code, page);
+  return link;
+}
+
+}  // namespace
+
+void InstallLayerHooks() {
+  core_services.error_log = WriteErrorLog;
+  core_services.in_sandbox = SandboxOn;
+  core_services.session_time_text = SessionTimeText;
+  core_services.session_timeout_minutes = SessionTimeoutMinutes;
+  InstallImageValueHooks();
+  page_flow_hooks.display = DisplayData;
+  page_flow_hooks.display_exit = DisplayExitData;
+  page_flow_hooks.mint_link = MintLink;
+}
+
+void InstallEngineHooks() {
+  InstallLayerHooks();
+  InstallSessionHooks();
+}

@@ -1,0 +1,19 @@
+// The pack built-ins: writing a pack file of files and directory trees of both file trees,
+// unpacking it, extracting one entry, and reading its header and entry list.
+#pragma once
+
+struct Data;
+
+// A status table, "TRUE" over "OK" or "FALSE" over a message; a lone "FALSE" in a sandbox.
+Data* SysPack(Data* packfile, Data* filetable, Data* spectable);
+Data* SysUnPack(Data* packfile, Data* dirname);
+Data* SysUnPackFiles(Data* packfile, Data* dirname, Data* filelist);
+Data* SysUnPackFile(Data* packfile, Data* srcfile, Data* destfile);
+// "TRUE" or "FALSE".
+Data* SysIsPackFile(Data* packfile);
+Data* SysIsInPackFile(Data* packfile, Data* filename);
+// The five header values (default directory, icon file, icon name, start page, version) in one
+// column, or the status table of the failure.
+Data* SysPackStat(Data* packfile);
+// A row per entry: name, kind, size; or the status table of the failure.
+Data* SysPackList(Data* packfile);

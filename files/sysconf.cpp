@@ -1,0 +1,81 @@
+#include "files/sysconf.h"
+
+#include <optional>
+#include <string>
+
+#include "core/data.h"
+#include "core/errors.h"
+#include "settings/config.h"
+#include "files/sandbox.h"
+#include "platform/files.h"
+
+namespace {
+
+constexpr std::string_view kPasswordKey = "UserPassword";
+
+bool HoldsLineBreak(const Data& table) {
+  for (const std::string& cell : table.text)
+    if (cell.find_first_of("\r\n") != std::string::npos) return true;
+  return false;
+}
+
+// The UserPassword lines of the current file, each with a line feed.
+std::string PasswordLines(const std::string& old_text) {
+  std::string kept;
+  TextLines lines(old_text, kConfigLineLimit);
+  for (std::string line; lines.Next(line);) {
+    ConfigLine entry = SplitConfigLine(line);
+    if (entry.is_entry && entry.key == kPasswordKey) {
+      kept += WithoutLineEnd(line);
+      kept += '\n';
+    }
+  }
+  return kept;
+}
+
+}  // namespace
+
+Data* GetSysConf() {
+  std::optional<std::string> path = ConfigFilePath();
+  std::string text;
+  if (InSandbox() || !path || !ReadWholeFile(*path, text)) return DataCreateError("GetSysConf");
+  Data* table = DataCreateText();
+  int row = 0;
+  TextLines lines(text, kConfigLineLimit);
+  for (std::string line; lines.Next(line);) {
+    ConfigLine entry = SplitConfigLine(line);
+    if (!entry.is_entry || entry.key == kPasswordKey) continue;
+    DataPutIndex(table, 0, row, entry.key, "GetSysConf");
+    DataPutIndex(table, 1, row, entry.value, "GetSysConf");
+    ++row;
+  }
+  return table;
+}
+
+Data* PutSysConf(const Data* newconf) {
+  if (!newconf || doing_command_line || InSandbox()) return DataCreateError("PutSysConf");
+  if (newconf->type != DATA_TEXT || newconf->rows < 10 || newconf->cols != 2 || HoldsLineBreak(*newconf)) {
+    return DataCreateError("PutSysConf");
+  }
+  const std::string dir = engine_config.pathcgi;
+  const std::string conf = dir + "/karvis.conf";
+  std::string old_text;
+  bool had_old = ReadWholeFile(conf, old_text);
+  if (!had_old && IsRegularFile(conf)) return DataCreateError("PutSysConf");  // unreadable: keep it
+
+  std::string text;
+  for (int row = 0; row < newconf->rows; ++row) {
+    const std::string& key = newconf->cell(0, row);
+    const std::string& value = newconf->cell(1, row);
+    if (key.empty() || key == kPasswordKey) continue;
+    text += key;
+    text += ' ';
+    text += value;
+    text += '\n';
+  }
+  if (had_old) text += PasswordLines(old_text);
+
+  if (had_old && !WriteFileReplacing(dir + "/karvis.bak", old_text)) return DataCreateError("PutSysConf");
+  if (!WriteFileReplacing(conf, text)) return DataCreateError("PutSysConf");
+  return DataCreateTrue();
+}

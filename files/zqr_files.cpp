@@ -1,0 +1,68 @@
+#include "files/zqr_files.h"
+
+#include <string>
+
+#include "core/data.h"
+#include "files/network_path.h"
+#include "files/path_resolver.h"
+#include "files/sandbox.h"
+#include "files/tag_results.h"
+#include "files/zqr_codec.h"
+#include "platform/files.h"
+#include "platform/replacing_file.h"
+
+namespace {
+
+enum class Direction { kCompress, kExpand };
+
+// The local script name of a one-cell file argument, or the message that refuses it.
+bool LocalName(const Data* arg, std::string* name, const char** message) {
+  if (arg->rows != 1 || arg->cols != 1) {
+    *message = "Bad File Parameter";
+    return false;
+  }
+  if (arg->first().empty()) {
+    *message = "Missing File Parameter";
+    return false;
+  }
+  std::string host, path;
+  if (is_networkpath(arg->first(), &host, &path, name) == 1) {
+    *message = "Compress is not supported for network files";
+    return false;
+  }
+  return true;
+}
+
+const char* Run(Direction direction, const Data* infile, const Data* outfile) {
+  std::string inname, outname;
+  const char* message = nullptr;
+  if (!LocalName(infile, &inname, &message) || !LocalName(outfile, &outname, &message)) return message;
+  std::string inpath = constructfilename(inname, kKudRead);
+  std::string outpath = constructfilename(outname, kKudWrite);
+  if (!inpath.empty() && inpath == outpath) return "Input File And Output File Cannot Be The Same";
+  std::string in;
+  if (inpath.empty() || !ReadWholeFile(inpath, in)) return "Error Opening Input File";
+  if (outpath.empty()) return "Error Opening Output File";
+  ReplacingFile out(outpath);
+  if (!out.is_open()) return "Error Opening Output File";
+  auto sink = [&out](std::string_view bytes) { return out.Write(bytes); };
+  int result = direction == Direction::kCompress ? ZQREncode(in, sink)
+                                                 : ZQRDecode(in, sink, static_cast<std::size_t>(-1));
+  if (result != 0 || !out.Commit()) return "Error Compressing File";
+  return nullptr;
+}
+
+Data* Answer(Direction direction, const Data* infile, const Data* outfile) {
+  if (const char* message = Run(direction, infile, outfile)) {
+    SetTagResults("FALSE", message);
+    return DataCreateError("ZQR file");
+  }
+  SetTagResults("TRUE", "OK");
+  return DataCreateText();
+}
+
+}  // namespace
+
+Data* do_compress(Data* infile, Data* outfile) { return Answer(Direction::kCompress, infile, outfile); }
+
+Data* do_decompress(Data* infile, Data* outfile) { return Answer(Direction::kExpand, infile, outfile); }

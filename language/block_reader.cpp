@@ -1,0 +1,173 @@
+#include "language/block_reader.h"
+
+#include <string>
+
+#include "core/errors.h"
+#include "language/grammar_actions.h"
+#include "core/mystring.h"
+#include "language/parse_frames.h"
+#include "language/scanner.h"
+
+std::string_view lexinputbuffer;
+long lexinputindex = 0;
+long overlaybegin = 0;
+long overlayend = -1;
+
+namespace {
+
+constexpr std::size_t kExcerpt = 50;
+
+inline char PageAt(std::size_t i) { return i < lexinputbuffer.size() ? lexinputbuffer[i] : '\0'; }
+
+[[noreturn]] void ReaderFatal(const char* format, std::size_t at, char quote = 0) {
+  std::string excerpt(lexinputbuffer.substr(at, kExcerpt));
+  std::size_t nul = excerpt.find('\0');
+  if (nul != std::string::npos) excerpt.resize(nul);
+  if (!doing_command_line) excerpt = HtmlEscape(excerpt);
+  if (quote) ErrmsgPrintf(format, excerpt.c_str(), quote);
+  else ErrmsgPrintf(format, excerpt.c_str());
+  exit_message(errmsg);
+}
+
+bool IsAlnumAt(std::size_t i) { return IsAsciiAlnum(static_cast<unsigned char>(PageAt(i))); }
+
+bool CommentOpensAt(std::size_t i) {
+  if (!EqualsIgnoreCase(lexinputbuffer.substr(i, 7), "COMMENT") || lexinputbuffer.size() < i + 7) return false;
+  if (i > 0) {
+    char before = lexinputbuffer[i - 1];
+    if (IsAsciiAlnum(static_cast<unsigned char>(before)) || before == '.') return false;
+  }
+  return !IsAlnumAt(i + 7);
+}
+
+bool CommentClosesAt(std::size_t i) {
+  return PageAt(i) == '/' && lexinputbuffer.size() >= i + 8 && EqualsIgnoreCase(lexinputbuffer.substr(i + 1, 7), "COMMENT") &&
+         !IsAlnumAt(i + 8);
+}
+
+bool EndMarkAt(std::size_t i) { return PageAt(i) == '>' && PageAt(i + 1) == '>'; }
+
+// The source text of the block as read so far, for the error excerpts of yyerror.
+class BlockErrorContext : public ParseErrorContext {
+ public:
+  bool BaseFrameExecuting() const override {
+    ParseStruct* bottom = BottomFrame();
+    return bottom && bottom->executeflag;
+  }
+  std::string FunctionName() const override { return parsestruct ? parsestruct->whichfunctionname : std::string(); }
+  std::string ExcerptBeforePoint(std::size_t max, bool* at_end) const override {
+    ParseStruct* owner = TextOwner(parsestruct);
+    if (!owner) {
+      *at_end = true;
+      return {};
+    }
+    const std::string& text = owner->readbuffer;
+    std::size_t end = charno < 0 ? 0 : static_cast<std::size_t>(charno);
+    *at_end = end >= text.size();
+    if (end > text.size()) end = text.size();
+    std::size_t start = end > max ? end - max : 0;
+    return text.substr(start, end - start);
+  }
+};
+
+BlockErrorContext block_error_context;
+
+}  // namespace
+
+int my_yyinput(int max_size) {
+  std::size_t room = max_size > 2 ? static_cast<std::size_t>(max_size - 2) : 0;
+  std::size_t pos = static_cast<std::size_t>(lexinputindex);
+  std::string copied;
+  while (PageAt(pos) != '\0' && !EndMarkAt(pos) && copied.size() < room) {
+    char c = lexinputbuffer[pos];
+    if (c == '\'' || c == '"') {
+      std::size_t close = lexinputbuffer.find(c, pos + 1);
+      std::size_t nul = lexinputbuffer.find('\0', pos + 1);
+      if (close == std::string_view::npos || (nul != std::string_view::npos && nul < close))
+        ReaderFatal("%s - missing quotation %c", pos, c);
+      std::size_t length = close - pos + 1;
+      // A quoted text is delivered whole: one that does not fit waits for the next read, and
+      // one longer than a whole read extends the read that begins with it.
+      if (copied.size() + length > room && !copied.empty()) break;
+      copied.append(lexinputbuffer.substr(pos, length));
+      pos = close + 1;
+      if (copied.size() >= room) break;
+      continue;
+    }
+    if (c == '#') {
+      std::size_t close = lexinputbuffer.find("/#", pos + 1);
+      std::size_t nul = lexinputbuffer.find('\0', pos + 1);
+      if (close == std::string_view::npos || (nul != std::string_view::npos && nul < close))
+        ReaderFatal("%s - missing /#", pos);
+      pos = close + 2;
+      continue;
+    }
+    if (c == '/' && PageAt(pos + 1) == '#') ReaderFatal("%s - unmatched end comment", pos);
+    if ((c == 'C' || c == 'c') && CommentOpensAt(pos)) {
+      std::size_t j = pos + 7;
+      while (PageAt(j) != '\0' && !CommentClosesAt(j)) ++j;
+      if (PageAt(j) == '\0') ReaderFatal("%s - missing /COMMENT", pos);
+      pos = j + 8;
+      continue;
+    }
+    if (CommentClosesAt(pos)) {
+      // Only the capital form is a stray end comment; the others pass to the scanner whole.
+      if (lexinputbuffer.substr(pos + 1, 7) == "COMMENT") ReaderFatal("%s - unmatched end comment", pos);
+      copied.append(lexinputbuffer.substr(pos, 8));
+      pos += 8;
+      continue;
+    }
+    copied += c;
+    ++pos;
+  }
+  if (PageAt(pos) == '\0' && copied.size() < room) ReaderFatal("%s - missing &gt;&gt;", static_cast<std::size_t>(overlaybegin));
+  if (EndMarkAt(pos)) overlayend = static_cast<long>(pos) - 1;
+  lexinputindex = static_cast<long>(pos);
+  ParseStruct* base = BottomFrame();
+  base->readbuffer += copied;
+  return static_cast<int>(copied.size());
+}
+
+void BeginBlock(std::string_view newinputbuffer) {
+  errorlist.clear();
+  lexinputindex = overlaybegin;
+  lexinputbuffer = newinputbuffer;
+  overlayend = -1;
+  yy_init_flex();
+  PushParseStruct(FRAME_BASE);
+  ParseStruct* base = parsestruct;
+  base->ownstext = true;
+  base->readbuffer.clear();
+  eqassignflag = 1;
+  usesameloopflag = 0;
+  charno = 0;
+  ScanBuffer buffer;
+  buffer.text = &base->readbuffer;
+  buffer.base = true;
+  yy_switch_to_buffer(buffer);
+  parse_error_context = &block_error_context;
+  ResetGrammarState();
+}
+
+void EndBlock() {
+  if (!parsestruct) exit_message("Base Struct Popped");
+  if (parsestruct->type != FRAME_BASE) {
+    std::string message;
+    for (ParseStruct* frame = parsestruct; frame->next; frame = frame->next) message += ParseMissingEndError(frame);
+    exit_message(message);
+  }
+  PopParseStruct();
+}
+
+void call_parser(std::string_view newinputbuffer) {
+  BeginBlock(newinputbuffer);
+  yyparse();
+  EndBlock();
+}
+
+void call_parser_from_fixcom(std::string_view newinputbuffer) {
+  long saved = overlaybegin;
+  overlaybegin = 0;
+  call_parser(newinputbuffer);
+  overlaybegin = saved;
+}

@@ -1,0 +1,113 @@
+// COPY and APPEND: a value or a file's contents into a variable or a file. MAIL is bound here
+// too and sends nothing until the mail services arrive.
+#include <string>
+
+#include "core/data.h"
+#include "language/grammar_actions.h"
+#include "language/interim_deps.h"
+#include "language/script_files.h"
+#include "files/file_exists.h"
+#include "files/path_resolver.h"
+#include "files/sandbox.h"
+#include "library/delimited_writer.h"
+#include "library/file_status.h"
+#include "library/table_join.h"
+
+namespace {
+
+constexpr const char* kLabel = "YACC-copy";
+
+void Release(Data* data) {
+  if (data) DataFreeIfNecessary(data, kLabel);
+}
+
+int WriteScriptFile(const Data* name, const Data* value, const char* delimiter, int append) {
+  return PutOrAppFile(constructfilename(name->first(), kKudWrite), value, delimiter ? delimiter : "", append);
+}
+
+// NAME = Append(NAME, value). The old value is held while Append reads it, so that it outlives
+// the assignment that replaces it.
+void AppendToVariable(const char* name, Data* value) {
+  Data* old = GetData(name, kLabel);
+  DataSetTempPointer(old, kLabel);
+  Data* result = Append(old, value);
+  PutData(name, result);
+  Release(value);
+  if (result != old) Release(result);
+  DataUnsetTempPointer(old, kLabel);
+}
+
+// The read of a file to file copy failed (GetFile reports it in system.filestatus).
+bool ReadFailed() {
+  Data* status = GetData("system.filestatus", kLabel);
+  bool failed = status->first() == "FALSE";
+  Release(status);
+  return failed;
+}
+
+// Writes what was read from a file into another one. A source that could not be read leaves
+// the target as it was: writing the "ERROR" that stands for it would replace the target's
+// contents and report success.
+void CopyReadText(Data* text, const Data* target, int append) {
+  if (ReadFailed()) {
+    Release(text);
+    return;
+  }
+  WriteScriptFile(target, text, nullptr, append);
+  Release(text);
+}
+
+}  // namespace
+
+void MailStatement(int, Data* message, Data* address, Data* subject) {
+  Release(message);
+  Release(address);
+  Release(subject);
+}
+
+void AppendValueToName(Data* value, const char* name) { AppendToVariable(name, value); }
+
+void AppendFileToName(Data* file, Data* delimiter, const char* name) {
+  AppendToVariable(name, ReadScriptFile(file, DelimiterText(delimiter)));
+  Release(file);
+  Release(delimiter);
+}
+
+void CopyValueToName(Data* value, const char* name) {
+  PutData(name, value);
+  Release(value);
+}
+
+void CopyValueToFile(Data* value, Data* file, Data* delimiter, int append) {
+  WriteScriptFile(file, value, DelimiterText(delimiter), append);
+  Release(value);
+  Release(file);
+  Release(delimiter);
+}
+
+void CopyFileToName(Data* file, Data* rows, Data* delimiter, const char* name) {
+  const char* dlm = DelimiterText(delimiter);
+  Data* text = rows ? ReadScriptRows(file, rows, dlm) : ReadScriptFile(file, dlm);
+  PutData(name, text);
+  Release(text);
+  Release(file);
+  Release(rows);
+  Release(delimiter);
+}
+
+void CopyRowsToFile(Data* file, Data* rows, Data* target) {
+  // The line reader reports nothing of its own: a missing source is found here.
+  SetFileStatus(myisfile(constructfilename(file->first(), kKudRead)) != 0);
+  CopyReadText(ReadScriptRows(file, rows, nullptr), target, 0);
+  Release(file);
+  Release(rows);
+  Release(target);
+}
+
+void CopyFileToFile(Data* file, Data* target, int append) {
+  // Both names on one other member host make that host copy ("syscp"); that comes with the
+  // member-host client. Until then every copy is made through this host.
+  CopyReadText(ReadScriptFile(file, nullptr), target, append);
+  Release(file);
+  Release(target);
+}

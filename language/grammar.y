@@ -1,0 +1,219 @@
+/* The page-language grammar. Statements execute when their rule is reduced; the scanner drops
+   tokens of frames that do not execute, so skipped code never reaches these rules. The keyword
+   tokens and the built-in call-form rules are filled in from language/registry.tbl at build time. */
+
+%code requires {
+#include "language/yystype.h"
+}
+
+%code top {
+#include <cstring>
+
+#include "core/data.h"
+#include "core/errors.h"
+#include "language/grammar_actions.h"
+#include "language/parse_frames.h"
+#include "language/registry.h"
+#include "language/scanner.h"
+/*@INCLUDES@*/
+
+// The parser's own messages, in the engine's words.
+constexpr const char* KarvisParserMessage(const char* text) {
+  return text[0] == 's' ? "Syntax error" : (text[0] == 'm' ? "Parser stack overflow" : text);
+}
+#define YY_(Msgid) KarvisParserMessage(Msgid)
+// 150 usable state-stack entries: the 151st push overflows.
+#define YYINITDEPTH 151
+#define YYMAXDEPTH 151
+}
+
+%define parse.error simple
+%define lr.default-reduction most
+
+%union {
+  char var[kVarSize];
+  Data* eee;
+  StrView strval;
+  int intval;
+  char charval;
+}
+
+%token <var> IDENTIFIER "name"
+%token <strval> LITERAL "literal"
+%token <var> RELOP "comparison"
+%token FUNCTIONTEXT "function text"
+%token COMMENT_OPEN "#"
+%token COMMENT_CLOSE "/#"
+/*@TOKENS@*/
+
+%type <eee> expr cond compare exprlist idxlist bracketidx namelist localslist callbody exprstmt
+
+%left KW_OR
+%left KW_AND
+%left '+' '-'
+%left '*' '/'
+
+/* Two resolutions by the default shift: an expression in parentheses inside a condition is
+   ( expr ), and a bare expression after SWITCH or CASE is the expr form. */
+%expect 3
+
+%start stmts
+
+%%
+
+stmts: stmt
+  | stmts stmt
+  | exprstmt                  { DisplayLeadingExpression($1); }
+  | error                     { ExitYacc(); }
+  ;
+
+exprstmt: expr ;
+
+stmt: IDENTIFIER '=' expr                          { AssignName($1, $3); }
+  | IDENTIFIER '[' expr ']' '=' expr               { AssignCell($1, $3, nullptr, $6); }
+  | IDENTIFIER '[' expr ',' expr ']' '=' expr      { AssignCell($1, $3, $5, $8); }
+  | KW_IF cond KW_DO                               { IfHeader($2); }
+  | KW_ELIF cond KW_DO                             { ElifHeader($2); }
+  | KW_ELSE
+  | KW_END_IF
+  | KW_WHILE cond KW_DO                            { WhileHeader($2); }
+  | KW_END_WHILE
+  | KW_SWITCH cond KW_DO                           { SwitchHeader($2); }
+  | KW_SWITCH expr KW_DO                           { SwitchHeader($2); }
+  | KW_CASE cond KW_DO                             { CaseHeader($2); }
+  | KW_CASE expr KW_DO                             { CaseHeader($2); }
+  | KW_CASE KW_MATCHED KW_DO                       { CaseMatched(false); }
+  | KW_CASE KW_NOT KW_MATCHED KW_DO                { CaseMatched(true); }
+  | KW_END_CASE
+  | KW_END_SWITCH
+  | forheader
+  | KW_END_FOR
+  | KW_BREAK
+  | KW_BREAKALL
+  | KW_CONTINUE
+  | KW_EXIT
+  | KW_FUNCTION IDENTIFIER '(' ')' KW_DO                                 { FunctionHeader($2, nullptr, nullptr); }
+  | KW_FUNCTION IDENTIFIER '(' namelist ')' KW_DO                        { FunctionHeader($2, $4, nullptr); }
+  | KW_FUNCTION IDENTIFIER '(' ')' KW_LOCALS localslist KW_DO            { FunctionHeader($2, nullptr, $6); }
+  | KW_FUNCTION IDENTIFIER '(' namelist ')' KW_LOCALS localslist KW_DO   { FunctionHeader($2, $4, $7); }
+  | FUNCTIONTEXT
+  | KW_END_FUNCTION                                { FunctionEnd(); }
+  | KW_RETURN expr KW_END_RETURN                   { ReturnStatement($2); }
+  | KW_GOTO expr                                   { GotoStatement($2); }
+  | KW_EXITGOTO expr                               { ExitGotoStatement($2); }
+  | '$' IDENTIFIER                                 { DollarName($2); }
+  | '$' '(' expr ')'                               { DollarValue($3); }
+  | KW_EXPAND expr KW_END_EXPAND                   { ExpandValue($2); }
+  | KW_EXPAND KW_FILE '=' expr KW_END_EXPAND       { ExpandFile($4); }
+  | KW_DISPLAY expr KW_END_DISPLAY                 { DisplayStatement($2); }
+  | KW_DISPLAY KW_FILE '=' expr KW_END_DISPLAY     { DisplayFile($4, nullptr); }
+  | KW_DISPLAY KW_FILE '=' expr KW_ROW '=' exprlist KW_END_DISPLAY  { DisplayFile($4, $7); }
+  | KW_EXITDISPLAY expr KW_END_EXITDISPLAY         { ExitDisplayStatement($2); }
+  | KW_OVERLAY IDENTIFIER                          { OverlayStatement(); }
+  | COMMENT_OPEN
+  | COMMENT_CLOSE
+  | KW_MAIL expr KW_TO KW_ADDRESS '=' expr KW_END_MAIL                              { MailStatement(1, $2, $6, nullptr); }
+  | KW_MAIL expr KW_TO KW_ADDRESS '=' expr KW_SUBJECT '=' expr KW_END_MAIL          { MailStatement(1, $2, $6, $9); }
+  | KW_MAIL expr KW_TO KW_SUBJECT '=' expr KW_ADDRESS '=' expr KW_END_MAIL          { MailStatement(1, $2, $9, $6); }
+  | KW_MAIL KW_FILE '=' expr KW_TO KW_ADDRESS '=' expr KW_END_MAIL                  { MailStatement(2, $4, $8, nullptr); }
+  | KW_MAIL KW_FILE '=' expr KW_TO KW_ADDRESS '=' expr KW_SUBJECT '=' expr KW_END_MAIL  { MailStatement(2, $4, $8, $11); }
+  | KW_MAIL KW_FILE '=' expr KW_TO KW_SUBJECT '=' expr KW_ADDRESS '=' expr KW_END_MAIL  { MailStatement(2, $4, $11, $8); }
+  | KW_APPEND expr KW_TO IDENTIFIER KW_END_APPEND                                  { AppendValueToName($2, $4); }
+  | KW_APPEND expr KW_TO KW_FILE '=' expr KW_END_APPEND                            { CopyValueToFile($2, $6, nullptr, 1); }
+  | KW_APPEND expr KW_TO KW_FILE '=' expr KW_TS '=' expr KW_END_APPEND             { CopyValueToFile($2, $6, $9, 1); }
+  | KW_APPEND KW_FILE '=' expr KW_TO IDENTIFIER KW_END_APPEND                      { AppendFileToName($4, nullptr, $6); }
+  | KW_APPEND KW_FILE '=' expr KW_TS '=' expr KW_TO IDENTIFIER KW_END_APPEND       { AppendFileToName($4, $7, $9); }
+  | KW_APPEND KW_FILE '=' expr KW_TO KW_FILE '=' expr KW_END_APPEND                { CopyFileToFile($4, $8, 1); }
+  | KW_COPY expr KW_TO IDENTIFIER KW_END_COPY                                      { CopyValueToName($2, $4); }
+  | KW_COPY expr KW_TO KW_FILE '=' expr KW_END_COPY                                { CopyValueToFile($2, $6, nullptr, 0); }
+  | KW_COPY expr KW_TO KW_FILE '=' expr KW_TS '=' expr KW_END_COPY                 { CopyValueToFile($2, $6, $9, 0); }
+  | KW_COPY KW_FILE '=' expr KW_TO IDENTIFIER KW_END_COPY                          { CopyFileToName($4, nullptr, nullptr, $6); }
+  | KW_COPY KW_FILE '=' expr KW_TS '=' expr KW_TO IDENTIFIER KW_END_COPY           { CopyFileToName($4, nullptr, $7, $9); }
+  | KW_COPY KW_FILE '=' expr KW_ROW '=' exprlist KW_TO IDENTIFIER KW_END_COPY      { CopyFileToName($4, $7, nullptr, $9); }
+  | KW_COPY KW_FILE '=' expr KW_ROW '=' exprlist KW_TS '=' expr KW_TO IDENTIFIER KW_END_COPY  { CopyFileToName($4, $7, $10, $12); }
+  | KW_COPY KW_FILE '=' expr KW_ROW '=' exprlist KW_TO KW_FILE '=' expr KW_END_COPY  { CopyRowsToFile($4, $7, $11); }
+  | KW_COPY KW_FILE '=' expr KW_TO KW_FILE '=' expr KW_END_COPY                    { CopyFileToFile($4, $8, 0); }
+  ;
+
+/* The fourteen FOR forms. */
+forheader: KW_FOR KW_NAME '=' IDENTIFIER KW_VALUE '=' expr KW_TO expr KW_DO
+             { ForValue($4, nullptr, nullptr, $7, $9, nullptr); }
+  | KW_FOR KW_NAME '=' IDENTIFIER KW_VALUE '=' expr KW_TO expr KW_STEP '=' expr KW_DO
+             { ForValue($4, nullptr, nullptr, $7, $9, $12); }
+  | KW_FOR KW_NAME '=' IDENTIFIER '[' expr ']' KW_VALUE '=' expr KW_TO expr KW_DO
+             { ForValue($4, $6, nullptr, $10, $12, nullptr); }
+  | KW_FOR KW_NAME '=' IDENTIFIER '[' expr ']' KW_VALUE '=' expr KW_TO expr KW_STEP '=' expr KW_DO
+             { ForValue($4, $6, nullptr, $10, $12, $15); }
+  | KW_FOR KW_NAME '=' IDENTIFIER '[' expr ',' expr ']' KW_VALUE '=' expr KW_TO expr KW_DO
+             { ForValue($4, $6, $8, $12, $14, nullptr); }
+  | KW_FOR KW_NAME '=' IDENTIFIER '[' expr ',' expr ']' KW_VALUE '=' expr KW_TO expr KW_STEP '=' expr KW_DO
+             { ForValue($4, $6, $8, $12, $14, $17); }
+  | KW_FOR KW_NAME '=' IDENTIFIER KW_COLNUM '=' IDENTIFIER KW_DO                            { ForCount($4, true, $7, nullptr, nullptr); }
+  | KW_FOR KW_NAME '=' IDENTIFIER KW_COLNUM '=' IDENTIFIER '[' expr ']' KW_DO               { ForCount($4, true, $7, $9, nullptr); }
+  | KW_FOR KW_NAME '=' IDENTIFIER KW_COLNUM '=' IDENTIFIER '[' expr ',' expr ']' KW_DO      { ForCount($4, true, $7, $9, $11); }
+  | KW_FOR KW_NAME '=' IDENTIFIER KW_COLNAME '=' IDENTIFIER KW_DO                           { ForName($4, true, $7); }
+  | KW_FOR KW_NAME '=' IDENTIFIER KW_ROWNUM '=' IDENTIFIER KW_DO                            { ForCount($4, false, $7, nullptr, nullptr); }
+  | KW_FOR KW_NAME '=' IDENTIFIER KW_ROWNUM '=' IDENTIFIER '[' expr ']' KW_DO               { ForCount($4, false, $7, $9, nullptr); }
+  | KW_FOR KW_NAME '=' IDENTIFIER KW_ROWNUM '=' IDENTIFIER '[' expr ',' expr ']' KW_DO      { ForCount($4, false, $7, $9, $11); }
+  | KW_FOR KW_NAME '=' IDENTIFIER KW_ROWNAME '=' IDENTIFIER KW_DO                           { ForName($4, false, $7); }
+  ;
+
+namelist: IDENTIFIER                  { $$ = NameListStart($1); }
+  | namelist ',' IDENTIFIER           { $$ = NameListAdd($1, $3); }
+  ;
+
+localslist: IDENTIFIER                { $$ = NameListStart($1); }
+  | localslist ',' IDENTIFIER         { $$ = NameListAdd($1, $3); }
+  ;
+
+expr: expr '+' expr                   { $$ = BinaryOperator(PlusOperator, $1, $3); }
+  | expr '-' expr                     { $$ = BinaryOperator(Minus, $1, $3); }
+  | expr '*' expr                     { $$ = BinaryOperator(Mult, $1, $3); }
+  | expr '/' expr                     { $$ = BinaryOperator(Div, $1, $3); }
+  | '(' expr ')'                      { $$ = $2; }
+  | IDENTIFIER                        { $$ = NameValue($1); }
+  | IDENTIFIER '[' expr ']'           { $$ = CellValue($1, $3, nullptr); }
+  | IDENTIFIER '[' expr ',' expr ']'  { $$ = CellValue($1, $3, $5); }
+  | LITERAL                           { $$ = LiteralValue($1); }
+  | KW_ARG                            { $$ = NameValue("#arg"); }
+  | callbody KW_INTERNALCLEANUPFUNCTION  { $$ = $1; }
+  ;
+
+callbody: callhead KW_INTERNALSTARTFUNCTION stmts KW_INTERNALENDFUNCTION  { $$ = CallReturnValue(); }
+  ;
+
+callhead: IDENTIFIER '(' callarglist ')'   { CallHead($1, true); }
+  | IDENTIFIER '(' ')'                     { CallHead($1, false); }
+  ;
+
+callarglist: expr                     { CallArgStart($1); }
+  | callarglist ',' expr              { CallArgAdd($3); }
+  ;
+
+exprlist: expr                        { $$ = $1; }
+  | exprlist ',' expr                 { $$ = ExprListAdd($1, $3); }
+  ;
+
+idxlist: expr                         { $$ = IdxListStart($1, "text"); }
+  | bracketidx                        { $$ = IdxListStart($1, "index"); }
+  | idxlist ',' expr                  { $$ = IdxListAdd($1, $3, "text"); }
+  | idxlist ',' bracketidx            { $$ = IdxListAdd($1, $3, "index"); }
+  ;
+
+bracketidx: '[' expr ']'              { $$ = $2; }
+  ;
+
+cond: cond KW_OR cond                 { $$ = ConditionOperator(Or, $1, $3); }
+  | cond KW_AND cond                  { $$ = ConditionOperator(And, $1, $3); }
+  | '(' cond ')'                      { $$ = $2; }
+  | compare                           { $$ = $1; }
+  ;
+
+compare: expr RELOP expr              { $$ = Comparison($2, $1, $3); }
+  | expr                              { $$ = $1; }
+  ;
+
+/* The built-in call forms, one rule per keyword and shape. */
+/*@CALLFORMS@*/
+
+%%

@@ -1,0 +1,417 @@
+#include "language/grammar_actions.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/data.h"
+#include "core/errors.h"
+#include "language/interim_deps.h"
+#include "core/mystring.h"
+#include "language/parse_frames.h"
+#include "language/scanner.h"
+#include "language/page_state.h"
+
+namespace {
+
+constexpr const char* kLabel = "YACC";
+
+void Release(Data* data) { DataFreeIfNecessary(data, kLabel); }
+
+Data* One() { return DataCreateString("1", "DataCreateString-yacc"); }
+
+bool IsTrueAndRelease(Data* result) {
+  bool yes = result->first() == "TRUE";
+  Release(result);
+  return yes;
+}
+
+// Argument lists of the user-function calls being read; an argument that holds a call of its own
+// gathers its list on top of the outer one.
+std::vector<std::vector<Data*>> call_arguments;
+
+void DropHolds(std::vector<Data*>& args) {
+  for (Data* arg : args) DataUnsetTempPointer(arg, "YACC-args");
+  args.clear();
+}
+
+ParseStruct* NearestCallFrame() {
+  for (ParseStruct* frame = parsestruct; frame; frame = frame->next)
+    if (ReturnType(frame->type)) return frame;
+  return nullptr;
+}
+
+void ReplaceHeld(Data*& slot, Data* value) {
+  DataSetTempPointer(value, "YACC-counter");
+  if (slot) DataUnsetTempPointer(slot, "YACC-counter");
+  slot = value;
+}
+
+}  // namespace
+
+void ResetGrammarState() {
+  for (auto& args : call_arguments) DropHolds(args);
+  call_arguments.clear();
+}
+
+// ---------------------------------------------------------------- block structure
+
+void DisplayLeadingExpression(Data* value) {
+  if (lay != 2) {
+    std::string message = er_DisplayNotFromInlay();
+    yyerror(message.c_str());
+  }
+  page_flow_hooks.display(value);
+  Release(value);
+}
+
+// ---------------------------------------------------------------- expressions
+
+Data* PlusOperator(const Data* left, const Data* right) { return Plus(left, right, "YACC-plus"); }
+
+Data* BinaryOperator(BinaryOp op, Data* left, Data* right) {
+  Data* result = op(left, right);
+  if (left != result) Release(left);
+  if (right != result) Release(right);
+  return result;
+}
+
+Data* NameValue(const char* name) { return GetData(name, "YACC-name"); }
+
+Data* CellValue(const char* name, Data* column, Data* row) {
+  Data* one = row ? nullptr : One();
+  Data* result = GetDataFromDataIndicies(name, column, row ? row : one);
+  if (one) Release(one);
+  Release(column);
+  if (row) Release(row);
+  return result;
+}
+
+Data* LiteralValue(StrView text) {
+  return DataCreateString(std::string_view(text.ptr, static_cast<std::size_t>(text.len)), "DataCreateString-yacc");
+}
+
+Data* ExprListAdd(Data* list, Data* item) {
+  if (list->variablepointer) list = DataCopy(list);
+  DataPutIndex(list, list->cols, 0, item->first(), "YACC-list");
+  Release(item);
+  return list;
+}
+
+Data* IdxListStart(Data* item, const char* kind) {
+  Data* list = item->variablepointer ? DataCopy(item) : item;
+  DataPutIndex(list, 0, 1, kind, "YACC-idx");
+  return list;
+}
+
+Data* IdxListAdd(Data* list, Data* item, const char* kind) {
+  if (list->variablepointer) list = DataCopy(list);
+  int column = list->cols;
+  DataPutIndex(list, column, 0, item->first(), "YACC-idx");
+  DataPutIndex(list, column, 1, kind, "YACC-idx");
+  Release(item);
+  return list;
+}
+
+Data* ConditionOperator(BinaryOp op, Data* left, Data* right) { return BinaryOperator(op, left, right); }
+
+Data* Comparison(const char* op, Data* left, Data* right) {
+  static const struct {
+    const char* text;
+    BinaryOp comparator;
+  } kComparators[] = {
+      {"=", Equal},           {"!=", NotEqual},          {"<>", NotEqual},         {">", GreatrTh},
+      {">=", GThEqual},       {"<", LessTh},             {"<=", LThEqual},         {"~", CmpBegin},
+      {"~~", CmpAny},         {"=|", CmpAnyEqual},       {"=&", CmpAllEqual},      {"~|", CmpAnyBegin},
+      {"~&", CmpAllBegin},    {"~~|", CmpAnySubstring},  {"~~&", CmpAllSubstring},
+  };
+  for (const auto& entry : kComparators) {
+    if (std::strcmp(entry.text, op) == 0) return BinaryOperator(entry.comparator, left, right);
+  }
+  ErrmsgPrintf("Unknown Comparison %s", op);
+  exit_message(errmsg);
+}
+
+bool ConditionIsTrue(const Data* value) {
+  const std::string& first = value->first();
+  return !(first == "FALSE" || first == "0" || first == "ERROR");
+}
+
+// ---------------------------------------------------------------- assignments and headers
+
+void AssignName(const char* name, Data* value) {
+  PutData(name, value);
+  Release(value);
+}
+
+void AssignCell(const char* name, Data* column, Data* row, Data* value) {
+  Data* one = row ? nullptr : One();
+  PutItemDirect(name, column, row ? row : one, value);
+  if (one) Release(one);
+  Release(value);
+  Release(column);
+  if (row) Release(row);
+}
+
+void IfHeader(Data* condition) {
+  ParseStruct* frame = parsestruct;
+  int yes = frame->parentexecuteflag && ConditionIsTrue(condition) ? 1 : 0;
+  frame->executeflag = yes;
+  frame->continueflag = yes;
+  Release(condition);
+}
+
+void ElifHeader(Data* condition) {
+  ParseStruct* frame = parsestruct;
+  if (frame->parentexecuteflag && !frame->continueflag && ConditionIsTrue(condition)) {
+    frame->executeflag = 1;
+    frame->continueflag = 1;
+  } else {
+    frame->executeflag = 0;
+  }
+  Release(condition);
+}
+
+void WhileHeader(Data* condition) {
+  ParseStruct* frame = parsestruct;
+  frame->executeflag = frame->parentexecuteflag && ConditionIsTrue(condition) ? 1 : 0;
+  Release(condition);
+}
+
+void SwitchHeader(Data* value) {
+  if (value->rows > 1 || value->cols > 1) exit_message("Tables are not allowed in SWITCH statements");
+  ParseStruct* frame = parsestruct;
+  if (frame->equalbuffer) Release(frame->equalbuffer);
+  frame->equalbuffer = DataCopy(value);
+  Release(value);
+}
+
+void CaseHeader(Data* value) {
+  ParseStruct* frame = parsestruct;
+  ParseStruct* sw = frame->next;
+  const std::string& switched = sw && sw->equalbuffer ? sw->equalbuffer->first() : Data::empty_cell();
+  if (EqualsIgnoreCase(value->first(), switched)) {
+    frame->executeflag = 1;
+    if (sw) sw->continueflag = 1;
+  } else {
+    frame->executeflag = 0;
+  }
+  Release(value);
+}
+
+void CaseMatched(bool notmatched) {
+  ParseStruct* frame = parsestruct;
+  int matched = frame->next ? frame->next->continueflag : 0;
+  frame->executeflag = notmatched ? !matched : (matched ? 1 : 0);
+}
+
+void ForValue(const char* name, Data* column, Data* row, Data* start, Data* end, Data* step) {
+  ParseStruct* frame = parsestruct;
+  Data* value = nullptr;
+  if (frame->parentexecuteflag) {
+    if (!frame->hasindex) {
+      if (column) CheckIndex(column);
+      if (row) CheckIndex(row);
+      Data* stepvalue = step ? step : One();
+      CheckForNumbers(start, end, stepvalue);
+      frame->equalbuffer = DataCopy(end);
+      frame->indexbuffer = name;
+      frame->hasindex = true;
+      frame->step = step ? DataCopy(step) : stepvalue;
+      frame->stepdown = 0;
+      if (step) {
+        Data* zero = DataCreateString("0", kLabel);
+        frame->stepdown = IsTrueAndRelease(LThEqual(step, zero)) ? 1 : 0;
+        Release(zero);
+      }
+      if (column) {
+        frame->columnindex = DataCopy(column);
+        frame->rowindex = row ? DataCopy(row) : One();
+        Data* table = GetData(name, "YACC-for");
+        Data* changed = PutItem(table, frame->columnindex, frame->rowindex, start);
+        if (changed != table) Release(table);
+        PutData(name, changed);
+        Release(changed);
+        value = GetDataFromDataIndicies(name, frame->columnindex, frame->rowindex);
+      } else {
+        PutData(name, start);
+        value = GetData(name, "YACC-for");
+      }
+    } else if (frame->columnindex) {
+      value = VarTableIncVarIndex(frame->indexbuffer, frame->columnindex, frame->rowindex, frame->step);
+    } else {
+      value = VarTableIncVar(frame->indexbuffer, frame->step);
+    }
+    Data* test = frame->stepdown ? GThEqual(value, frame->equalbuffer) : LThEqual(value, frame->equalbuffer);
+    frame->executeflag = IsTrueAndRelease(test) ? 1 : 0;
+    Release(value);
+  }
+  Release(start);
+  Release(end);
+  if (step) Release(step);
+  if (column) Release(column);
+  if (row) Release(row);
+}
+
+void ForCount(const char* table, bool columns, const char* name, Data* column, Data* row) {
+  ParseStruct* frame = parsestruct;
+  if (frame->parentexecuteflag) {
+    if (!frame->hasindex) {
+      if (column) CheckIndex(column);
+      if (row) CheckIndex(row);
+      Data* counted = GetData(table, "YACC-for");
+      frame->equalbuffer = columns ? NumCols(counted) : NumRows(counted);
+      Release(counted);
+      frame->indexbuffer = name;
+      frame->hasindex = true;
+      Data* zero = DataCreateString("0", kLabel);
+      if (column) {
+        frame->columnindex = DataCopy(column);
+        frame->rowindex = row ? DataCopy(row) : One();
+        Data* old = GetData(name, "YACC-for");
+        Data* changed = PutItem(old, frame->columnindex, frame->rowindex, zero);
+        if (changed != old) Release(old);
+        PutData(name, changed);
+        Release(changed);
+      } else {
+        PutData(name, zero);
+      }
+      Release(zero);
+    }
+    Data* one = One();
+    Data* value = frame->columnindex ? VarTableIncVarIndex(frame->indexbuffer, frame->columnindex, frame->rowindex, one)
+                                     : VarTableIncVar(frame->indexbuffer, one);
+    Release(one);
+    frame->executeflag = IsTrueAndRelease(LThEqual(value, frame->equalbuffer)) ? 1 : 0;
+    Release(value);
+  }
+  if (column) Release(column);
+  if (row) Release(row);
+}
+
+void ForName(const char* table, bool columns, const char* name) {
+  ParseStruct* frame = parsestruct;
+  if (!frame->parentexecuteflag) return;
+  if (!frame->hasindex) {
+    Data* counted = GetData(table, "YACC-for");
+    frame->equalbuffer = columns ? NumCols(counted) : NumRows(counted);
+    Release(counted);
+    frame->indexbuffer = name;
+    frame->hasindex = true;
+    ReplaceHeld(frame->counter, DataCreateString("0", kLabel));
+  }
+  Data* one = One();
+  Data* next = Plus(frame->counter, one, "YACC-for");
+  Release(one);
+  bool more = IsTrueAndRelease(LThEqual(next, frame->equalbuffer));
+  if (more) {
+    ReplaceHeld(frame->counter, next);
+    Data* source = GetData(table, "YACC-for");
+    Data* part = columns ? Column(source, frame->counter) : Row(source, frame->counter);
+    Release(source);
+    PutData(frame->indexbuffer, part);
+    Release(part);
+  } else {
+    Release(next);
+  }
+  frame->executeflag = more ? 1 : 0;
+}
+
+// ---------------------------------------------------------------- user functions
+
+Data* NameListStart(const char* name) { return DataCreateString(name, "YACC-names"); }
+
+Data* NameListAdd(Data* list, const char* name) {
+  DataPutIndex(list, 0, list->rows, name, "YACC-names");
+  return list;
+}
+
+void FunctionHeader(const char* name, Data* params, Data* locals) {
+  ParseStruct* frame = parsestruct;
+  if (!frame->executeflag) {
+    if (params) Release(params);
+    if (locals) Release(locals);
+    return;
+  }
+  frame->functiondefineflag = 1;
+  frame->functionname = name;
+  frame->paramlist = params ? params : DataCreateText();
+  frame->arglist = locals ? locals : DataCreateText();
+  DataSetTempPointer(frame->paramlist, "YACC-function");
+  DataSetTempPointer(frame->arglist, "YACC-function");
+}
+
+void FunctionEnd() {
+  ParseStruct* frame = parsestruct;
+  if (frame->type != FRAME_FUNCTION) ParseEndError(frame, FRAME_FUNCTION);
+  if (!frame->doflag) ParseErrorString("No DO or THEN for Function Definition");
+  PutFunction(FunctionCreate(frame->functionname, frame->paramlist, frame->arglist, frame->readbuffer));
+  PopParseStruct();
+}
+
+void CallArgStart(Data* value) {
+  DataSetTempPointer(value, "YACC-args");
+  call_arguments.push_back({value});
+}
+
+void CallArgAdd(Data* value) {
+  DataSetTempPointer(value, "YACC-args");
+  call_arguments.back().push_back(value);
+}
+
+void CallHead(const char* name, bool withargs) {
+  std::vector<Data*> args;
+  if (withargs && !call_arguments.empty()) {
+    args = std::move(call_arguments.back());
+    call_arguments.pop_back();
+  }
+  if (!parsestruct->executeflag) {
+    DropHolds(args);
+    return;
+  }
+  Function* function = GetFunction(name);
+  if (!function) {
+    ErrmsgPrintf("Call to undefined function %s", name);
+    exit_message(errmsg);
+  }
+  std::string body = function->code;
+  PushParseStruct(FRAME_FUNCTIONCALL);
+  parsestruct->eqassignflag = eqassignflag;
+  eqassignflag = 1;
+  parsestruct->whichfunctionname = name;
+  PushLexBufferStruct();
+  SetLexBufferStruct();
+  PushVariableTable();
+  for (const auto& local : function->locallist) PutDataLocal(local, DataCreateError("YACC-locals"));
+  if (withargs) {
+    if (function->paramnum() != static_cast<int>(args.size())) {
+      ErrmsgPrintf("Mismatched number of args to %s", name);
+      exit_message(errmsg);
+    }
+    for (std::size_t k = 0; k < args.size(); ++k) PutDataLocal(function->paramlist[k], args[k]);
+  }
+  DropHolds(args);
+  yy_inject_function_bytes(body);
+}
+
+Data* CallReturnValue() {
+  ParseStruct* frame = NearestCallFrame();
+  Data* value = frame ? frame->functionreturnstruct : nullptr;
+  if (frame) frame->functionreturnstruct = nullptr;
+  return value ? value : DataCreateText();
+}
+
+void ReturnStatement(Data* value) {
+  if (parsestruct->executeflag) {
+    ParseStruct* call = NearestCallFrame();
+    if (!call) ParseReturnError("RETURN");
+    for (ParseStruct* frame = parsestruct;; frame = frame->next) {
+      frame->executeflag = 0;
+      frame->parentexecuteflag = 0;
+      if (frame == call) break;
+    }
+    if (call->functionreturnstruct) Release(call->functionreturnstruct);
+    call->functionreturnstruct = DataCopy(value);
+  }
+  Release(value);
+}

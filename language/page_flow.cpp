@@ -1,0 +1,143 @@
+// The page-flow statements: GOTO and EXITGOTO, "$" and EXPAND, the DISPLAY forms, OVERLAY.
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "core/data.h"
+#include "core/errors.h"
+#include "language/grammar_actions.h"
+#include "language/interim_deps.h"
+#include "language/parse_frames.h"
+#include "language/scanner.h"
+#include "language/script_files.h"
+#include "settings/config.h"
+#include "settings/current_directory.h"
+#include "language/page_state.h"
+#include "core/session_globals.h"
+#include "files/network_path.h"
+#include "files/path_resolver.h"
+#include "files/sandbox.h"
+#include "library/delimited_files.h"
+
+namespace {
+
+constexpr const char* kLabel = "YACC";
+
+void Release(Data* data) { DataFreeIfNecessary(data, kLabel); }
+
+// er_ helpers leave their text in errmsg, which yyerror formats into: take a copy first.
+void ScriptError(const std::string& message) { yyerror(std::string(message).c_str()); }
+
+// The GOTO limit in force: the number KARVIS.MAXGOTOS begins with (none counts as 0), kept
+// within 10..100.
+long GotoLimit() {
+  Data* limit = GetData("KARVIS.MAXGOTOS", "YACC-goto");
+  long n = std::strtol(limit->first().c_str(), nullptr, 10);
+  Release(limit);
+  return std::clamp(n, 10L, 100L);
+}
+
+// Leaves for `page` on the member host `host`: the session goes on there under a link minted
+// for this page view.
+[[noreturn]] void JumpToMemberHost(const std::string& host, std::string page) {
+  Data* member = nullptr;
+  // The host part becomes a file name only when it is a plain host name.
+  if (IsSafeHostName(host)) {
+    SkipSandbox engine_file;
+    Data* path = DataCreateString(constructfilename("/system/conf/" + host + ".mbr", kKudRead), kLabel);
+    member = GetFile(path, ",", kLabel);
+    Release(path);
+  }
+  if (!member || member->first() == "ERROR") exit_message("GOTO destination cluster file not found.");
+  AddCurrentDirectory(page);
+  std::string link = page_flow_hooks.mint_link(page);
+  std::string url = member->first() + "/" + engine_config.MemberName + ":" + HomeName + ":" + cachesubdir + uid +
+                    "." + std::to_string(sessionnumber) + "." + link + sessionkey;
+  exit_noerrormessage(url);
+}
+
+}  // namespace
+
+void GotoStatement(Data* value) {
+  if (lay == 2) ScriptError(er_GotoFromInlay());
+  std::string target = value->first();
+  if (target.empty()) exit_message("Missing GOTO destination");
+  if (target.find("://") != std::string::npos) exit_noerrormessage(target);
+  // host:page names a member host; a colon in the first position separates nothing.
+  std::size_t colon = target.rfind(':');
+  if (colon != std::string::npos && colon > 0) {
+    std::string host = target.substr(0, colon);
+    if (host != engine_config.MemberName) JumpToMemberHost(host, target.substr(colon + 1));
+    file_exit = target.substr(colon + 1);
+  } else {
+    file_exit = target;
+  }
+  ExitYacc();
+  Release(value);
+  ++gotocounter;
+  long gotovar = GotoLimit();
+  if (gotocounter >= gotovar) {
+    ErrmsgPrintf("Maximum number of GOTO's (%ld) Exceeded", gotovar);
+    exit_message(errmsg);
+  }
+}
+
+void ExitGotoStatement(Data* value) {
+  if (lay == 2) ScriptError(er_GotoFromInlay());
+  std::string target = value->first();
+  if (target.empty()) exit_message("Missing EXITGOTO destination");
+  exit_noerrormessage(target, "Missing EXITGOTO destination");
+}
+
+void DollarName(const char* name) {
+  if (!parsestruct->executeflag) return;
+  Data* value = GetData(name, "YACC-dollar");
+  PutExpandStructOnStack();
+  DataSetTempPointer(value, "YACC-dollar");
+  yy_inject_bytes(value->first());
+  DataUnsetTempPointer(value, "YACC-dollar");
+}
+
+void DollarValue(Data* value) {
+  if (parsestruct->executeflag) {
+    PutExpandStructOnStack();
+    yy_inject_bytes(value->first());
+  }
+  Release(value);
+}
+
+void ExpandValue(Data* value) {
+  if (parsestruct->executeflag) yy_inject_bytes(value->first());
+  Release(value);
+}
+
+void ExpandFile(Data* name) {
+  if (parsestruct->executeflag) {
+    Data* text = ReadScriptFile(name, nullptr);
+    yy_inject_bytes(text->first());
+    Release(text);
+  }
+  Release(name);
+}
+
+void DisplayStatement(Data* value) {
+  if (lay == 2) page_flow_hooks.display(value);
+  else ScriptError(er_DisplayNotFromInlay());
+  Release(value);
+}
+
+void DisplayFile(Data* name, Data* rows) {
+  DisplayStatement(rows ? ReadScriptRows(name, rows, nullptr) : ReadScriptFile(name, nullptr));
+  Release(name);
+  if (rows) Release(rows);
+}
+
+void ExitDisplayStatement(Data* value) {
+  if (lay == 2) page_flow_hooks.display_exit(value);
+  else ScriptError(er_DisplayNotFromInlay());
+  Release(value);
+}
+
+void OverlayStatement() {
+  if (lay != 3) ScriptError(er_WrongOverlayLocation());
+}

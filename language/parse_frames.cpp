@@ -1,0 +1,204 @@
+#include "language/parse_frames.h"
+
+#include "core/data.h"
+#include "core/errors.h"
+#include "language/interim_deps.h"
+#include "core/mystring.h"
+
+ParseStruct* parsestruct = nullptr;
+ParseStruct* currentparsestruct = nullptr;
+short usesameloopflag = 0;
+short countflag = 0;
+
+namespace {
+
+constexpr std::size_t kBodyStep = 5000;
+
+// Frames are recycled: a loop body pushes and pops its IF frames on every pass.
+std::vector<ParseStruct*>& spare_frames = *new std::vector<ParseStruct*>();
+
+void Release(Data*& data, bool temporary) {
+  if (!data) return;
+  if (temporary) DataUnsetTempPointer(data, "PopParseStruct");
+  else DataFreeIfNecessary(data, "PopParseStruct");
+  data = nullptr;
+}
+
+}  // namespace
+
+void PushParseStruct(short newtype) {
+  ParseStruct* frame;
+  if (spare_frames.empty()) {
+    frame = new ParseStruct();
+  } else {
+    frame = spare_frames.back();
+    spare_frames.pop_back();
+  }
+  frame->type = newtype;
+  frame->next = parsestruct;
+  if (parsestruct) {
+    frame->whichfunctionname = parsestruct->whichfunctionname;
+    frame->parentexecuteflag = parsestruct->executeflag;
+  } else {
+    frame->whichfunctionname.clear();
+    frame->parentexecuteflag = 1;
+  }
+  frame->executeflag = frame->parentexecuteflag;
+  parsestruct = frame;
+}
+
+void PopParseStruct() {
+  ParseStruct* frame = parsestruct;
+  if (!frame) ParseErrorString("Unecessary Pop Parse Struct");
+  parsestruct = frame->next;
+  Release(frame->equalbuffer, false);
+  Release(frame->step, false);
+  Release(frame->columnindex, false);
+  Release(frame->rowindex, false);
+  Release(frame->counter, true);
+  Release(frame->paramlist, true);
+  Release(frame->arglist, true);
+  // Reset for reuse; the strings keep their capacity.
+  std::string readbuffer = std::move(frame->readbuffer);
+  std::string indexbuffer = std::move(frame->indexbuffer);
+  std::string functionname = std::move(frame->functionname);
+  std::string which = std::move(frame->whichfunctionname);
+  *frame = ParseStruct();
+  readbuffer.clear();
+  indexbuffer.clear();
+  functionname.clear();
+  which.clear();
+  frame->readbuffer = std::move(readbuffer);
+  frame->indexbuffer = std::move(indexbuffer);
+  frame->functionname = std::move(functionname);
+  frame->whichfunctionname = std::move(which);
+  if (spare_frames.size() < 64) spare_frames.push_back(frame);
+  else delete frame;
+}
+
+const char* ParseFirstName(int type) {
+  switch (type) {
+    case FRAME_BASE: return "BASE";
+    case FRAME_WHILE: return "WHILE";
+    case FRAME_IF: return "IF";
+    case FRAME_EXPAND: return "EXPAND";
+    case FRAME_ELIF: return "IF";
+    case FRAME_ELSE: return "IF";
+    case FRAME_SWITCH: return "SWITCH";
+    case FRAME_CASE: return "CASE";
+    case FRAME_FOR: return "FOR";
+    case FRAME_FUNCTION: return "FUNCTION";
+    case FRAME_FUNCTIONCALL: return "FUNCTION CALL";
+    case FRAME_INDIRECTCALL: return "INDIRECT FUNCTION CALL";
+    default: return "UNKNOWN-ParseFirstName";
+  }
+}
+
+const char* ParseLastName(int type) {
+  switch (type) {
+    case FRAME_BASE: return "BASE";
+    case FRAME_WHILE: return "/WHILE";
+    case FRAME_IF: return "/IF";
+    case FRAME_EXPAND: return "/EXPAND";
+    case FRAME_ELIF: return "ELIF";
+    case FRAME_ELSE: return "ELSE";
+    case FRAME_SWITCH: return "/SWITCH";
+    case FRAME_CASE: return "/CASE";
+    case FRAME_FOR: return "/FOR";
+    case FRAME_FUNCTION: return "/FUNCTION";
+    case FRAME_FUNCTIONCALL: return "/INTERNALENDFUNCTION";
+    case FRAME_INDIRECTCALL: return "INDIRECT FUNCTION CALL";
+    default: return "UNKNOWN-ParseLastName";
+  }
+}
+
+void ExitYacc() {
+  if (!parsestruct || !parsestruct->executeflag) return;
+  for (ParseStruct* frame = parsestruct; frame; frame = frame->next) {
+    frame->executeflag = 0;
+    frame->parentexecuteflag = 0;
+  }
+}
+
+std::string ParseMissingEndError(const ParseStruct* frame) {
+  return Fmt("  Missing %s ", ParseLastName(frame->type));
+}
+
+std::string ParseMissingStartError(const ParseStruct* frame, short errortype) {
+  return Fmt(" %s without %s inside %s ", ParseLastName(errortype), ParseFirstName(errortype),
+             ParseFirstName(frame->type));
+}
+
+void ParseEndError(const ParseStruct* frame, short errortype) {
+  std::string message = ParseMissingStartError(frame, errortype);
+  if (message.size() > 499) message.resize(499);
+  exit_message(message);
+}
+
+void ParseErrorString(std::string_view message) { exit_message(message); }
+
+int BreakType(int type) { return type == FRAME_SWITCH || type == FRAME_WHILE || type == FRAME_FOR ? 1 : 0; }
+
+void ParseBreakError(const char* word) { exit_message(Fmt("%s not in SWITCH, WHILE, or FOR", word)); }
+
+int ReturnType(int type) { return type == FRAME_FUNCTIONCALL ? 1 : 0; }
+
+void ParseReturnError(const char* word) { exit_message(Fmt("%s not in Function", word)); }
+
+void ParseStructFunctionAdd(std::string_view addstring) {
+  ParseStruct* frame = parsestruct;
+  if (EqualsIgnoreCase(addstring, "/FUNCTION")) {
+    ParseStructFunctionEnd();
+    return;
+  }
+  std::string& body = frame->readbuffer;
+  if (body.capacity() < kBodyStep) body.reserve(kBodyStep);
+  std::size_t need = body.size() + addstring.size() + 1;
+  if (need > body.capacity()) body.reserve(((need + kBodyStep - 1) / kBodyStep) * kBodyStep);
+  body.append(addstring);
+  body += ' ';
+}
+
+void ParseStructFunctionEnd() {
+  // The body is a std::string and always terminated; nothing to do but keep the call.
+}
+
+int InFunctionDefinep() {
+  return parsestruct && parsestruct->type == FRAME_FUNCTION && parsestruct->functiondefineflag == 1 ? 1 : 0;
+}
+
+namespace {
+
+bool IsTrueResult(Data* result) {
+  bool ok = result->first() == "TRUE";
+  DataFreeIfNecessary(result, "CheckFor");
+  return ok;
+}
+
+}  // namespace
+
+void CheckIndex(Data* index) {
+  if (!IsTrueResult(IsInt(index))) exit_message("The FOR statement indicies must be an integer");
+  Data* zero = DataCreateString("0", "CheckIndex");
+  bool positive = IsTrueResult(GreatrTh(index, zero));
+  DataFreeIfNecessary(zero, "CheckIndex");
+  if (!positive) exit_message("The FOR statement indicies must be Greater Than 0");
+}
+
+void CheckForNumbers(Data* start, Data* end, Data* step) {
+  if (!IsTrueResult(IsNumber(start))) exit_message("The FOR statement can only be initialized to a number");
+  if (!IsTrueResult(IsNumber(end))) exit_message("The FOR statement can only end at a number");
+  if (!IsTrueResult(IsNumber(step))) exit_message("The FOR statement STEP must use a number");
+}
+
+ParseStruct* TextOwner(ParseStruct* frame) {
+  for (; frame; frame = frame->next)
+    if (frame->ownstext) return frame;
+  return nullptr;
+}
+
+ParseStruct* BottomFrame() {
+  ParseStruct* frame = parsestruct;
+  while (frame && frame->next) frame = frame->next;
+  return frame;
+}

@@ -1,0 +1,3 @@
+#include "language/registry.h"
+
+int xmlcasecompare = 0;

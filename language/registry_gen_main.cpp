@@ -1,0 +1,318 @@
+// Build-time generator: reads the built-in registry (language/registry.tbl) and the grammar
+// (language/grammar.y) and writes the complete bison input with the keyword tokens and the call-form
+// rules filled in, and the scanner's keyword table.
+//
+//   registry_gen registry.tbl grammar.y out_grammar.y out_keywords.inc
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Form {
+  std::string keyword;
+  std::string shape;  // bare, (), (n), (list), (layout)
+  int nargs = 0;
+  std::vector<std::string> params;
+  bool held = false;
+  bool r1 = false;
+  std::string flag;
+  std::string operation;
+  std::string description;  // what the form does, for the reference; may be empty
+  int line = 0;
+};
+
+struct Registry {
+  std::vector<std::string> includes;
+  std::vector<std::string> keywords;              // in first-seen order
+  std::map<std::string, std::string> shares;      // keyword -> keyword whose token it uses
+  std::map<std::string, std::string> descriptions;  // statement keyword -> what it does
+  std::vector<Form> forms;
+};
+
+[[noreturn]] void Fail(const std::string& file, int line, const std::string& what) {
+  std::cerr << file << ":" << line << ": " << what << "\n";
+  std::exit(1);
+}
+
+std::string TokenName(const std::string& keyword) {
+  std::string name = "KW_";
+  for (char c : keyword) {
+    if (c == '/') name += "END_";
+    else name += c;
+  }
+  return name;
+}
+
+// Splits on blanks, keeping a double-quoted run (with its quotes) inside one word.
+std::vector<std::string> Words(const std::string& line) {
+  std::vector<std::string> out;
+  std::string word;
+  bool quoted = false;
+  for (char c : line) {
+    if (c == '"') quoted = !quoted;
+    if (!quoted && (c == ' ' || c == '\t')) {
+      if (!word.empty()) out.push_back(word);
+      word.clear();
+      continue;
+    }
+    if (!quoted && c == '#' && word.empty()) break;
+    word += c;
+  }
+  if (!word.empty()) out.push_back(word);
+  return out;
+}
+
+std::vector<std::string> SplitParams(const std::string& text, const std::string& file, int line) {
+  std::vector<std::string> out;
+  if (text == "-") return out;
+  std::string item;
+  bool quoted = false;
+  for (char c : text) {
+    if (c == '"') quoted = !quoted;
+    if (c == ',' && !quoted) {
+      out.push_back(item);
+      item.clear();
+    } else {
+      item += c;
+    }
+  }
+  out.push_back(item);
+  for (const auto& p : out) {
+    bool ok = p == "V" || p == "T" || (p.size() > 2 && (p.rfind("K:", 0) == 0 || p.rfind("F:", 0) == 0));
+    if (p.rfind("F:", 0) == 0 && (p.size() < 4 || p[2] != '"' || p.back() != '"')) ok = false;
+    if (!ok) Fail(file, line, "bad parameter kind " + p);
+  }
+  return out;
+}
+
+bool IsDescription(const std::string& word) { return word.size() >= 2 && word.front() == '"' && word.back() == '"'; }
+
+bool ValidKeyword(const std::string& k) {
+  if (k.empty()) return false;
+  for (std::size_t i = 0; i < k.size(); ++i) {
+    char c = k[i];
+    bool ok = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || (c == '/' && i == 0);
+    if (!ok) return false;
+  }
+  return true;
+}
+
+Registry ReadRegistry(const std::string& file) {
+  std::ifstream in(file);
+  if (!in) Fail(file, 0, "cannot read");
+  Registry reg;
+  std::set<std::string> known;
+  std::set<std::string> form_keys;
+  std::string line;
+  int lineno = 0;
+  auto add_keyword = [&](const std::string& k) {
+    if (known.insert(k).second) reg.keywords.push_back(k);
+  };
+  while (std::getline(in, line)) {
+    ++lineno;
+    std::vector<std::string> w = Words(line);
+    if (w.empty()) continue;
+    if (w[0] == "include") {
+      if (w.size() != 2) Fail(file, lineno, "include takes one header");
+      reg.includes.push_back(w[1]);
+      continue;
+    }
+    if (!ValidKeyword(w[0])) Fail(file, lineno, "bad keyword " + w[0]);
+    if (w.size() >= 2 && w[1] == "keyword") {
+      if (w.size() > 2 && IsDescription(w.back())) {
+        reg.descriptions[w[0]] = w.back().substr(1, w.back().size() - 2);
+        w.pop_back();
+      }
+      if (w.size() > 3) Fail(file, lineno, "keyword rows take at most one shared keyword");
+      add_keyword(w[0]);
+      if (w.size() == 3) reg.shares[w[0]] = w[2];
+      continue;
+    }
+    std::string description;
+    if (w.size() == 8 && IsDescription(w[7])) {
+      description = w[7].substr(1, w[7].size() - 2);
+      w.pop_back();
+    }
+    if (w.size() != 7) Fail(file, lineno, "a call form has 7 columns and an optional description");
+    Form f;
+    f.keyword = w[0];
+    f.shape = w[1];
+    f.line = lineno;
+    f.params = SplitParams(w[2], file, lineno);
+    int script_args = 0;
+    for (const auto& p : f.params)
+      if (p == "V" || p == "T") ++script_args;
+    if (f.shape == "bare" || f.shape == "()") {
+      f.nargs = 0;
+    } else if (f.shape == "(list)") {
+      f.nargs = 1;
+    } else if (f.shape == "(layout)") {
+      f.nargs = 2;
+    } else if (f.shape.size() > 2 && f.shape.front() == '(' && f.shape.back() == ')') {
+      f.nargs = std::atoi(f.shape.substr(1, f.shape.size() - 2).c_str());
+      if (f.nargs <= 0) Fail(file, lineno, "bad shape " + f.shape);
+    } else {
+      Fail(file, lineno, "bad shape " + f.shape);
+    }
+    if (script_args != f.nargs) Fail(file, lineno, "parameters do not match the shape's arguments");
+    if (w[3] == "held") f.held = true;
+    else if (w[3] != "plain") Fail(file, lineno, "mode is plain or held");
+    if (w[4] == "R1") f.r1 = true;
+    else if (w[4] != "-") Fail(file, lineno, "R1 column is R1 or -");
+    if (f.r1 && (f.nargs == 0 || f.params.empty() || (f.params[0] != "V"))) Fail(file, lineno, "R1 needs a first value argument");
+    if (f.r1 && f.held) Fail(file, lineno, "R1 with held mode is not supported");
+    if (w[5] != "-") {
+      if (w[5] != "xmlcasecompare=1" && w[5] != "xmlcasecompare=2" && w[5] != "dotagresults=1")
+        Fail(file, lineno, "unknown flag " + w[5]);
+      f.flag = w[5];
+    }
+    f.operation = w[6];
+    f.description = description;
+    std::string key = f.keyword + " " + f.shape;
+    if (!form_keys.insert(key).second) Fail(file, lineno, "a second form " + key);
+    add_keyword(f.keyword);
+    reg.forms.push_back(f);
+  }
+  for (const auto& [k, target] : reg.shares)
+    if (!known.count(target) || reg.shares.count(target)) Fail(file, 0, k + " shares an unknown keyword " + target);
+  return reg;
+}
+
+std::string Numbered(const char* prefix, int n) {
+  std::ostringstream s;
+  s << prefix << n;
+  return s.str();
+}
+
+std::string RuleFor(const Form& f) {
+  std::string tok = TokenName(f.keyword);
+  std::string label = "\"YACC-" + f.keyword + "\"";
+  std::ostringstream rule;
+  rule << "expr: " << tok;
+  std::vector<int> positions;  // $n of each script argument
+  if (f.shape == "()") {
+    rule << " '(' ')'";
+  } else if (f.shape == "(list)") {
+    rule << " '(' exprlist ')'";
+    positions = {3};
+  } else if (f.shape == "(layout)") {
+    rule << " '(' expr ',' idxlist ')'";
+    positions = {3, 5};
+  } else if (f.shape != "bare") {
+    rule << " '('";
+    for (int i = 0; i < f.nargs; ++i) {
+      rule << (i ? " ',' expr" : " expr");
+      positions.push_back(3 + 2 * i);
+    }
+    rule << " ')'";
+  }
+  rule << "\n    {";
+  for (std::size_t i = 0; i < positions.size(); ++i) rule << " Data* a" << i + 1 << " = $" << positions[i] << ";";
+  if (f.held)
+    for (std::size_t i = 0; i < positions.size(); ++i) rule << " DataSetTempPointer(a" << i + 1 << ", " << label << ");";
+  int fresh = 0;
+  std::vector<std::string> call_args;
+  int next_arg = 0;
+  for (const auto& p : f.params) {
+    if (p == "V") {
+      call_args.push_back(Numbered("a", ++next_arg));
+    } else if (p == "T") {
+      call_args.push_back("CellText(" + Numbered("a", ++next_arg) + ")");
+    } else if (p.rfind("K:", 0) == 0) {
+      call_args.push_back(p.substr(2));
+    } else {
+      std::string lit = p.substr(2);
+      std::string name = Numbered("f", ++fresh);
+      if (lit == "\"\"") rule << " Data* " << name << " = DataCreateText();";
+      else rule << " Data* " << name << " = DataCreateString(" << lit << ", " << label << ");";
+      call_args.push_back(name);
+    }
+  }
+  if (!f.flag.empty()) rule << " " << f.flag << ";";
+  rule << "\n      Data* r = " << f.operation << "(";
+  for (std::size_t i = 0; i < call_args.size(); ++i) rule << (i ? ", " : "") << call_args[i];
+  rule << ");\n     ";
+  if (f.held) {
+    for (int i = 1; i <= fresh; ++i) rule << " DataFreeIfNecessary(f" << i << ", " << label << ");";
+    for (std::size_t i = 0; i < positions.size(); ++i) rule << " DataUnsetTempPointer(a" << i + 1 << ", " << label << ");";
+  } else {
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+      if (i == 0 && f.r1) rule << " if (a1 != r) DataFreeIfNecessary(a1, " << label << ");";
+      else rule << " DataFreeIfNecessary(a" << i + 1 << ", " << label << ");";
+    }
+    for (int i = 1; i <= fresh; ++i) rule << " DataFreeIfNecessary(f" << i << ", " << label << ");";
+  }
+  rule << " $$ = r; }\n  ;\n";
+  return rule.str();
+}
+
+std::string ReadAll(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) Fail(file, 0, "cannot read");
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void Replace(std::string& text, const std::string& marker, const std::string& with, const std::string& file) {
+  std::size_t at = text.find(marker);
+  if (at == std::string::npos) Fail(file, 0, "marker " + marker + " missing");
+  text.replace(at, marker.size(), with);
+}
+
+void WriteIfChanged(const std::string& file, const std::string& content) {
+  std::ifstream in(file, std::ios::binary);
+  if (in) {
+    std::ostringstream s;
+    s << in.rdbuf();
+    if (s.str() == content) return;
+  }
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << content;
+  if (!out) Fail(file, 0, "cannot write");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 5) {
+    std::cerr << "usage: registry_gen registry.tbl grammar.y out_grammar.y out_keywords.inc\n";
+    return 2;
+  }
+  Registry reg = ReadRegistry(argv[1]);
+  std::string grammar = ReadAll(argv[2]);
+
+  std::ostringstream tokens;
+  for (const auto& k : reg.keywords)
+    if (!reg.shares.count(k)) tokens << "%token " << TokenName(k) << " \"" << k << "\"\n";
+  std::ostringstream includes;
+  for (const auto& h : reg.includes) includes << "#include " << h << "\n";
+  std::ostringstream rules;
+  for (const auto& f : reg.forms) rules << RuleFor(f);
+
+  Replace(grammar, "/*@TOKENS@*/", tokens.str(), argv[2]);
+  Replace(grammar, "/*@INCLUDES@*/", includes.str(), argv[2]);
+  Replace(grammar, "/*@CALLFORMS@*/", rules.str(), argv[2]);
+  WriteIfChanged(argv[3], grammar);
+
+  std::vector<std::string> sorted = reg.keywords;
+  std::sort(sorted.begin(), sorted.end());
+  std::ostringstream table;
+  table << "// Generated from language/registry.tbl: the keyword table, sorted for binary search.\n";
+  table << "constexpr int kKeywordCount = " << sorted.size() << ";\n";
+  table << "constexpr KeywordEntry kKeywords[kKeywordCount] = {\n";
+  for (const auto& k : sorted) {
+    auto it = reg.shares.find(k);
+    table << "    {\"" << k << "\", " << k.size() << ", " << TokenName(it == reg.shares.end() ? k : it->second) << "},\n";
+  }
+  table << "};\n";
+  WriteIfChanged(argv[4], table.str());
+  return 0;
+}

@@ -1,0 +1,45 @@
+// The rolling logs: /system/error/<name> in the private tree holds the last 10 entries as a
+// comma table of time and message. The logs always live in the private tree.
+#include "library/error_log.h"
+
+#include <filesystem>
+
+#include "core/data.h"
+#include "core/errors.h"
+#include "settings/config.h"
+#include "library/date_formats.h"
+#include "library/delimited_files.h"
+#include "library/delimited_writer.h"
+
+namespace {
+constexpr int kLogEntries = 10;
+}  // namespace
+
+void WriteErrorLog(std::string_view errortype, std::string_view errortext) {
+  const std::string& root = engine_config.pathhtml;
+  if (root.empty()) return;  // before the configuration is read there is no private tree
+  std::string saved = errmsg;
+  std::string directory = root + "/system/error";
+  std::error_code ignored;
+  std::filesystem::create_directories(directory, ignored);
+  std::string path = directory + "/" + std::string(errortype);
+  bool ok = false;
+  Data* table = ReadDelimitedTable(path, ",", nullptr, "ErrorLog", &ok);
+  int row;
+  if (table->rows >= kLogEntries) {
+    DataDeleteRows(table, 1, table->rows - (kLogEntries - 1));
+    row = table->rows;
+  } else if (table->cols < 2) {
+    DataSetRowsAndColsText(table, 2, 1);  // missing or unusable: a new log
+    row = 0;
+  } else {
+    row = table->rows;
+  }
+  Data* now = Now();
+  DataPutIndex(table, 0, row, now->first(), "ErrorLog");
+  DataFree(now, "ErrorLog");
+  DataPutIndex(table, 1, row, errortext, "ErrorLog");
+  WriteValueToFile(path, table, ",", false);
+  DataFree(table, "ErrorLog");
+  errmsg = saved;
+}

@@ -1,0 +1,247 @@
+#include "settings/config.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+
+#include "core/errors.h"
+#include "core/mystring.h"
+#include "core/session_globals.h"
+#include "platform/files.h"
+
+EngineConfig engine_config;
+void (*put_config_system_variable)(std::string_view name, std::string_view value) = nullptr;
+
+namespace {
+
+std::string CurrentDirectory() {
+  std::string buffer(PATH_MAX, '\0');
+  if (!getcwd(buffer.data(), buffer.size())) return std::string();
+  buffer.resize(std::char_traits<char>::length(buffer.c_str()));
+  return buffer;
+}
+
+// The leading decimal number of a value: an optional sign and digits, 0 when there is none.
+// Kept within int range.
+int LeadingNumber(std::string_view value) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < value.size() && (value[i] == '+' || value[i] == '-')) negative = value[i++] == '-';
+  long long number = 0;
+  for (; i < value.size() && IsAsciiDigit(static_cast<unsigned char>(value[i])); ++i) {
+    number = number * 10 + (value[i] - '0');
+    if (number > INT_MAX) number = static_cast<long long>(INT_MAX) + 1;
+  }
+  if (negative) number = -number;
+  if (number > INT_MAX) return INT_MAX;
+  if (number < INT_MIN) return INT_MIN;
+  return static_cast<int>(number);
+}
+
+bool BeginsWithN(std::string_view value) { return !value.empty() && (value[0] == 'N' || value[0] == 'n'); }
+
+void PutSystemVariable(std::string_view name, std::string_view value) {
+  if (put_config_system_variable) put_config_system_variable(name, value);
+}
+
+// A CgiWrap limit: an empty value or a number of 0 keeps what it was.
+void SetLimit(int& limit, std::string_view value) {
+  if (value.empty()) return;
+  int number = LeadingNumber(value);
+  if (number != 0) limit = number;
+}
+
+void ApplyKey(EngineConfig& c, std::string_view key, std::string_view value) {
+  if (key == "PublicURLPrefix") {
+    c.virpathpublic = value == "/" ? std::string() : std::string(value);
+  } else if (key == "MemberName") {
+    c.MemberName = value;
+  } else if (key == "ENCHost") {
+    c.enchost = value;
+  } else if (key == "KARVISExtension") {
+    c.overlaysextension = value;
+  } else if (key == "DocumentPath") {
+    c.physicalpathpublic = value;
+  } else if (key == "KARVISPrivate") {
+    c.pathhtml = value;
+  } else if (key == "KARVISCache") {
+    pathsys = value;
+  } else if (key == "MailProgram") {
+    c.mailprogram = value;
+  } else if (key == "DomainName") {
+    c.domainname = value;
+  } else if (key == "UseRelativePath") {
+    c.UseRelativePath = value;
+  } else if (key == "ScriptPrefix") {
+    c.scriptprefix = value;
+  } else if (key == "ServiceType") {
+    if (!value.empty()) c.servicetype = value;
+  } else if (key == "DBLockType") {
+    PutSystemVariable("KARVIS.DBLOCKTYPE", value);
+  } else if (key == "IPSecurity") {
+    PutSystemVariable("KARVIS.IPSECURITY", value);
+  } else if (key == "CookieSecurity") {
+    PutSystemVariable("KARVIS.COOKIESECURITY", value);
+  } else if (key == "AddWWW") {
+    c.wwwstring = BeginsWithN(value) ? "" : "www.";
+  } else if (key == "SystemDirectory") {
+    c.systemdirectory = value;
+  } else if (key == "PortNum") {
+    if (!value.empty()) c.portnum = ":" + std::string(value);
+  } else if (key == "Timeout") {
+    c.timedif = LeadingNumber(value);
+  } else if (key == "CgiWrapCpuLim") {
+    SetLimit(c.CgiWrapCpuLim, value);
+  } else if (key == "CgiWrapVmemLim") {
+    SetLimit(c.CgiWrapVmemLim, value);
+  } else if (key == "CgiWrapDataLim") {
+    SetLimit(c.CgiWrapDataLim, value);
+  } else if (key == "CgiWrapStackLim") {
+    SetLimit(c.CgiWrapStackLim, value);
+  } else if (key == "BackLimit") {
+    if (value.empty() || value[0] == 'U' || value[0] == 'u') {
+      c.cachedepth = 9999;
+    } else {
+      c.cachedepth = std::min(std::max(LeadingNumber(value), 5), 9999);
+    }
+  } else if (key == "CacheDirectories") {
+    c.cachedirectories = value.empty() ? 1 : std::min(std::max(LeadingNumber(value), 1), 100);
+  }
+}
+
+void SetCommandLineDefaults(EngineConfig& c) {
+  std::string here = CurrentDirectory();
+  c.virpathpublic = "/";
+  c.physicalpathpublic = here;
+  c.pathhtml = here;
+  pathsys = here;
+  c.mailprogram = "/usr/sbin/sendmail";
+  c.domainname.clear();
+  c.UseRelativePath = "Y";
+  c.scriptprefix.clear();
+  c.servicetype = "http";
+  c.wwwstring = "www.";
+  c.systemdirectory = here;
+  c.portnum.clear();
+  c.timedif = 100;
+  c.CgiWrapCpuLim = 10000;
+  c.CgiWrapVmemLim = 20000000;
+  c.CgiWrapDataLim = 20000000;
+  c.CgiWrapStackLim = 2000000;
+  c.cachedepth = 9999;
+  c.cachedirectories = 1;
+}
+
+void SetFileDefaults(EngineConfig& c) {
+  c.virpathpublic.clear();
+  c.MemberName = "local";
+  c.enchost.clear();
+  c.overlaysextension.clear();
+  c.physicalpathpublic.clear();
+  c.pathhtml.clear();
+  pathsys.clear();
+  c.mailprogram.clear();
+  c.domainname.clear();
+  c.UseRelativePath = "Y";
+  c.scriptprefix.clear();
+  c.servicetype = "http";
+  c.wwwstring = "www.";
+  c.systemdirectory.clear();
+  c.portnum.clear();
+  c.timedif = -1;
+  c.CgiWrapCpuLim = 10000;
+  c.CgiWrapVmemLim = 20000000;
+  c.CgiWrapDataLim = 20000000;
+  c.CgiWrapStackLim = 2000000;
+  c.cachedepth = -1;
+  c.cachedirectories = 1;
+}
+
+const char* MissingRequiredKey(const EngineConfig& c) {
+  if (c.physicalpathpublic.empty()) return "DocumentPath";
+  if (c.pathhtml.empty()) return "KARVISPrivate";
+  if (pathsys.empty()) return "KARVISCache";
+  if (c.domainname.empty()) return "DomainName";
+  if (c.timedif == -1) return "Timeout";
+  if (c.cachedepth == -1) return "CacheDepth";
+  return nullptr;
+}
+
+}  // namespace
+
+bool UseRootRelativePaths() { return BeginsWithN(engine_config.UseRelativePath); }
+
+void fix_slashes(std::string& str) {
+  for (char& c : str)
+    if (c == '\\') c = '/';
+}
+
+std::optional<std::string> ConfigFilePath() {
+  if (!doing_command_line) return engine_config.pathcgi + "/karvis.conf";
+  if (engine_config.comconffile.empty()) return std::nullopt;
+  return engine_config.comconffile;
+}
+
+bool TextLines::Next(std::string& line) {
+  line.clear();
+  if (pos_ >= text_.size()) return false;
+  while (pos_ < text_.size() && line.size() < limit_) {
+    char c = text_[pos_++];
+    if (c == '\r' && pos_ < text_.size() && text_[pos_] == '\n') continue;
+    line += c;
+    if (c == '\n') break;
+  }
+  return true;
+}
+
+std::string_view WithoutLineEnd(std::string_view line) {
+  if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line;
+}
+
+ConfigLine SplitConfigLine(std::string_view line) {
+  ConfigLine result;
+  std::size_t i = 0;
+  auto space = [&](std::size_t at) { return IsAsciiSpace(static_cast<unsigned char>(line[at])); };
+  while (i < line.size() && space(i)) ++i;
+  if (i == line.size() || line[i] == '#') return result;
+  std::size_t key_start = i;
+  while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\n' && line[i] != '\r') ++i;
+  result.key = line.substr(key_start, i - key_start);
+  while (i < line.size() && space(i)) ++i;
+  std::size_t value_start = i;
+  while (i < line.size() && !space(i)) ++i;
+  result.value = line.substr(value_start, i - value_start);
+  result.is_entry = true;
+  return result;
+}
+
+void read_perm_file() {
+  EngineConfig& c = engine_config;
+  std::optional<std::string> path = ConfigFilePath();
+  if (!path) {
+    SetCommandLineDefaults(c);
+    return;
+  }
+  std::string text;
+  if (!ReadWholeFile(*path, text)) {
+    exit_message(Fmt("No configuration file %s\n", FileNameInMessage(*path).c_str()));
+  }
+  SetFileDefaults(c);
+  TextLines lines(text, kConfigLineLimit);
+  for (std::string line; lines.Next(line);) {
+    ConfigLine entry = SplitConfigLine(line);
+    if (entry.is_entry) ApplyKey(c, entry.key, entry.value);
+  }
+  if (const char* missing = MissingRequiredKey(c)) {
+    exit_message(Fmt("Missing variable in perm file (%s)", missing));
+  }
+  fix_slashes(c.virpathpublic);
+  fix_slashes(c.physicalpathpublic);
+  fix_slashes(c.pathhtml);
+  fix_slashes(pathsys);
+  fix_slashes(c.mailprogram);
+  fix_slashes(c.systemdirectory);
+}

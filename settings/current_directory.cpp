@@ -1,0 +1,20 @@
+#include "settings/current_directory.h"
+
+#include "settings/config.h"
+
+std::string currentdirectory;
+
+void AddCurrentDirectory(std::string& filename) {
+  for (char c : filename) {
+    if (c == ' ' || c == '\x04') break;
+    if (c == ':') return;
+  }
+  if (!filename.empty() && filename[0] == '/') return;
+  if (UseRootRelativePaths()) {
+    filename.insert(0, "/");
+  } else if (!currentdirectory.empty() && currentdirectory.back() == '/') {
+    filename.insert(0, currentdirectory);
+  } else {
+    filename.insert(0, currentdirectory + "/");
+  }
+}

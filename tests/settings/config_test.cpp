@@ -1,0 +1,220 @@
+#include "settings/config.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+
+#include "core/session_globals.h"
+#include "files/sandbox.h"
+#include "tests/support/expect_fatal.h"
+#include "tests/support/temp_tree.h"
+
+namespace {
+
+std::map<std::string, std::string> system_variables;
+
+void RecordSystemVariable(std::string_view name, std::string_view value) {
+  system_variables[std::string(name)] = value;
+}
+
+const char kRequired[] =
+    "DocumentPath /w/public\n"
+    "KARVISPrivate /w/private\n"
+    "KARVISCache /w/cache\n"
+    "DomainName example.com\n"
+    "Timeout 30\n"
+    "BackLimit 10\n";
+
+// karvis.conf in the CGI directory of a normal run.
+class ConfigFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine_config = EngineConfig();
+    engine_config.pathcgi = tree.root();
+    pathsys.clear();
+    doing_command_line = false;
+    system_variables.clear();
+    put_config_system_variable = RecordSystemVariable;
+  }
+  void TearDown() override { put_config_system_variable = nullptr; }
+
+  const EngineConfig& Read(const std::string& text) {
+    tree.Write("karvis.conf", text);
+    read_perm_file();
+    return engine_config;
+  }
+
+  TempTree tree;
+};
+
+TEST_F(ConfigFile, SetsFileDefaultsForKeysNotGiven) {
+  const EngineConfig& c = Read(kRequired);
+  EXPECT_EQ(c.physicalpathpublic, "/w/public");
+  EXPECT_EQ(c.pathhtml, "/w/private");
+  EXPECT_EQ(pathsys, "/w/cache");
+  EXPECT_EQ(c.domainname, "example.com");
+  EXPECT_EQ(c.timedif, 30);
+  EXPECT_EQ(c.cachedepth, 10);
+  EXPECT_EQ(c.MemberName, "local");
+  EXPECT_EQ(c.servicetype, "http");
+  EXPECT_EQ(c.wwwstring, "www.");
+  EXPECT_EQ(c.UseRelativePath, "Y");
+  EXPECT_EQ(c.virpathpublic, "");
+  EXPECT_EQ(c.portnum, "");
+  EXPECT_EQ(c.cachedirectories, 1);
+  EXPECT_EQ(c.CgiWrapCpuLim, 10000);
+  EXPECT_EQ(c.CgiWrapVmemLim, 20000000);
+  EXPECT_EQ(c.CgiWrapDataLim, 20000000);
+  EXPECT_EQ(c.CgiWrapStackLim, 2000000);
+  EXPECT_TRUE(system_variables.empty());
+}
+
+TEST_F(ConfigFile, AppliesEachKeysValueRule) {
+  struct Case {
+    const char* line;
+    std::string (*get)();
+    const char* expected;
+  } cases[] = {
+      {"DocumentPath   C:/web/public extra", [] { return engine_config.physicalpathpublic; }, "C:/web/public"},
+      {"DocumentPath C:/My Site", [] { return engine_config.physicalpathpublic; }, "C:/My"},
+      {"DocumentPath\t/tabbed\t", [] { return engine_config.physicalpathpublic; }, "/tabbed"},
+      {"PublicURLPrefix /", [] { return engine_config.virpathpublic; }, ""},
+      {"PublicURLPrefix /web", [] { return engine_config.virpathpublic; }, "/web"},
+      {"BackLimit unlimited", [] { return std::to_string(engine_config.cachedepth); }, "9999"},
+      {"BackLimit", [] { return std::to_string(engine_config.cachedepth); }, "9999"},
+      {"BackLimit 2", [] { return std::to_string(engine_config.cachedepth); }, "5"},
+      {"BackLimit 20000", [] { return std::to_string(engine_config.cachedepth); }, "9999"},
+      {"CacheDirectories 0", [] { return std::to_string(engine_config.cachedirectories); }, "1"},
+      {"CacheDirectories 500", [] { return std::to_string(engine_config.cachedirectories); }, "100"},
+      {"CacheDirectories 7x", [] { return std::to_string(engine_config.cachedirectories); }, "7"},
+      {"CgiWrapCpuLim 0", [] { return std::to_string(engine_config.CgiWrapCpuLim); }, "10000"},
+      {"CgiWrapCpuLim 77", [] { return std::to_string(engine_config.CgiWrapCpuLim); }, "77"},
+      {"CgiWrapStackLim", [] { return std::to_string(engine_config.CgiWrapStackLim); }, "2000000"},
+      {"PortNum 8080", [] { return engine_config.portnum; }, ":8080"},
+      {"AddWWW No", [] { return engine_config.wwwstring; }, ""},
+      {"AddWWW Y", [] { return engine_config.wwwstring; }, "www."},
+      {"ServiceType", [] { return engine_config.servicetype; }, "http"},
+      {"ServiceType https", [] { return engine_config.servicetype; }, "https"},
+      {"KARVISPrivate C:\\web\\private", [] { return engine_config.pathhtml; }, "C:/web/private"},
+      {"KARVISCache c:\\cache", [] { return pathsys; }, "c:/cache"},
+      {"ScriptPrefix \\cgi", [] { return engine_config.scriptprefix; }, "\\cgi"},
+      {"Timeout 15min", [] { return std::to_string(engine_config.timedif); }, "15"},
+      {"Timeout +5", [] { return std::to_string(engine_config.timedif); }, "5"},
+      {"Timeout 99999999999", [] { return std::to_string(engine_config.timedif); }, "2147483647"},
+      {"MemberName hosta", [] { return engine_config.MemberName; }, "hosta"},
+      {"  # MemberName hostb", [] { return engine_config.MemberName; }, "local"},
+      {"membername hostb", [] { return engine_config.MemberName; }, "local"},
+      {"UseRelativePath N", [] { return engine_config.UseRelativePath; }, "N"},
+  };
+  for (const Case& c : cases) {
+    // The line comes after the required keys, so it wins over them.
+    Read(std::string(kRequired) + c.line + "\n");
+    EXPECT_EQ(c.get(), c.expected) << c.line;
+  }
+}
+
+TEST_F(ConfigFile, ReadsCrLfLinesAndIgnoresUnknownKeys) {
+  const EngineConfig& c = Read(
+      "DocumentPath /w/public\r\n"
+      "KARVISPrivate /w/private\r\n"
+      "KARVISCache /w/cache\r\n"
+      "DomainName example.com\r\n"
+      "Timeout 30\r\n"
+      "BackLimit 10\r\n"
+      "ScriptPrefix\r\n"
+      "UserPassword $6$salt$digest\r\n"
+      "FromMailAddress a@example.com\r\n"
+      "\r\n"
+      "MemberName hosta\r\n"
+      "MemberName hostb\r\n"
+      "IPSecurity ON\r\n"
+      "DBLockType\r\n");
+  EXPECT_EQ(c.pathhtml, "/w/private");
+  EXPECT_EQ(c.timedif, 30);
+  EXPECT_EQ(c.scriptprefix, "");
+  EXPECT_EQ(c.MemberName, "hostb");
+  EXPECT_EQ(system_variables, (std::map<std::string, std::string>{{"KARVIS.IPSECURITY", "ON"}, {"KARVIS.DBLOCKTYPE", ""}}));
+}
+
+TEST_F(ConfigFile, MissingRequiredKeysEndTheRun) {
+  struct Case {
+    const char* text;
+    const char* missing;
+  } cases[] = {
+      {"timeout 5\n", "DocumentPath"},
+      {"DocumentPath /p\n", "KARVISPrivate"},
+      {"DocumentPath /p\nKARVISPrivate /q\n", "KARVISCache"},
+      {"DocumentPath /p\nKARVISPrivate /q\nKARVISCache /c\n", "DomainName"},
+      {"DocumentPath /p\nKARVISPrivate /q\nKARVISCache /c\nDomainName d\nBackLimit 5\n", "Timeout"},
+      {"DocumentPath /p\nKARVISPrivate /q\nKARVISCache /c\nDomainName d\nTimeout -1\nBackLimit 5\n", "Timeout"},
+      {"DocumentPath /p\nKARVISPrivate /q\nKARVISCache /c\nDomainName d\nTimeout 5\n", "CacheDepth"},
+      {"DocumentPath\nKARVISPrivate /q\nKARVISCache /c\nDomainName d\nTimeout 5\nBackLimit 5\n", "DocumentPath"},
+  };
+  for (const Case& c : cases) {
+    tree.Write("karvis.conf", c.text);
+    EXPECT_FATAL(read_perm_file(), std::string("Missing variable in perm file (") + c.missing + ")") << c.text;
+  }
+}
+
+TEST_F(ConfigFile, MissingFileEndsTheRun) {
+  EXPECT_FATAL(read_perm_file(), "No configuration file " + tree.Path("karvis.conf") + "\n");
+  tree.MakeDir("karvis.conf");
+  EXPECT_FATAL(read_perm_file(), "No configuration file " + tree.Path("karvis.conf") + "\n");
+}
+
+TEST_F(ConfigFile, CommandLineRuns) {
+  doing_command_line = true;
+  // Without a file: the command-line defaults, no required keys.
+  engine_config.MemberName = "kept";
+  read_perm_file();
+  char here[4096];
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  EXPECT_EQ(engine_config.pathhtml, here);
+  EXPECT_EQ(engine_config.physicalpathpublic, here);
+  EXPECT_EQ(engine_config.systemdirectory, here);
+  EXPECT_EQ(pathsys, here);
+  EXPECT_EQ(engine_config.virpathpublic, "/");
+  EXPECT_EQ(engine_config.mailprogram, "/usr/sbin/sendmail");
+  EXPECT_EQ(engine_config.timedif, 100);
+  EXPECT_EQ(engine_config.cachedepth, 9999);
+  EXPECT_EQ(engine_config.MemberName, "kept");
+  EXPECT_EQ(ConfigFilePath(), std::nullopt);
+  // With the file the command line names.
+  tree.Write("other.conf", std::string(kRequired) + "MemberName m\n");
+  engine_config.comconffile = tree.Path("other.conf");
+  read_perm_file();
+  EXPECT_EQ(engine_config.pathhtml, "/w/private");
+  EXPECT_EQ(engine_config.MemberName, "m");
+}
+
+TEST(ConfigLines, SplitsKeyAndFirstWord) {
+  struct {
+    const char* line;
+    bool entry;
+    const char* key;
+    const char* value;
+  } cases[] = {
+      {"Key value more\n", true, "Key", "value"}, {"  Key\tvalue", true, "Key", "value"},
+      {"Key\n", true, "Key", ""},                 {"Key\r", true, "Key", ""},
+      {"   \n", false, "", ""},                   {"# Key value", false, "", ""},
+      {"\t#Key", false, "", ""},
+  };
+  for (const auto& c : cases) {
+    ConfigLine got = SplitConfigLine(c.line);
+    EXPECT_EQ(got.is_entry, c.entry) << c.line;
+    EXPECT_EQ(got.key, c.key) << c.line;
+    EXPECT_EQ(got.value, c.value) << c.line;
+  }
+}
+
+TEST(ConfigLines, LongLinesComeInPieces) {
+  std::string text = std::string(25, 'a') + "\r\nb\n\nc";
+  TextLines lines(text, 10);
+  std::vector<std::string> got;
+  for (std::string line; lines.Next(line);) got.push_back(line);
+  EXPECT_EQ(got, (std::vector<std::string>{"aaaaaaaaaa", "aaaaaaaaaa", "aaaaa\n", "b\n", "\n", "c"}));
+}
+
+}  // namespace
