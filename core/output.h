@@ -10,7 +10,13 @@ extern bool use_header_ptr;       // header_ptr holds header lines the page set
 extern std::string header_ptr;
 
 void WriteStdout(std::string_view text);
-// Sends the stored header lines (if any) and the empty line, once.
+// The client went away: the output ends quietly, and the run ends as it otherwise would.
+bool OutputLost();
+// "Content-type: " with the type and a line feed, once per run. A run that has written none by
+// the time its header is completed gets the text/html one there: every answer has its type.
+void WriteContentTypeLine(std::string_view type = "text/html");
+// Sends the content-type line when none was sent, the stored header lines (if any) and the
+// empty line, once.
 void CompleteHeader();
 // Flushes standard output and ends the process.
 [[noreturn]] void ExitProcess(int code);

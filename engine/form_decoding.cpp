@@ -29,9 +29,11 @@ std::string Digits(std::string_view text, std::size_t* i) {
 }
 
 // PutData of a new value; a value the store refused (a sandbox variable) is dropped.
-void PutFormValue(const std::string& name, Data* value) {
+bool PutFormValue(const std::string& name, Data* value) {
   PutData(name, value);
-  if (!value->variablepointer) DataFree(value, "form field");
+  if (value->variablepointer) return true;
+  DataFree(value, "form field");
+  return false;
 }
 
 }  // namespace
@@ -61,16 +63,24 @@ void FormDecoding::StorePlain(const std::string& name, std::string_view value) {
     return;
   }
   long seen = registry_.repeated_variable_value(name);
+  Data* grown = nullptr;
   if (seen == 1) {
-    PutFormValue(name, DataCreateString(value, "form field"));
-    return;
+    grown = DataCreateString(value, "form field");
+  } else {
+    Data* current = GetData(name, "form field");
+    auto stored = stored_.find(name);
+    if (current->variablepointer && stored != stored_.end() && stored->second == current) {
+      // Still the value this decoding stored, so PutData accepted the name: the row is added in
+      // place rather than by copying the whole table for every repeat.
+      DataPutIndex(current, 0, static_cast<int>(seen - 1), value, "form field");
+      return;
+    }
+    // The grown value goes back through PutData, so that the sandbox's rule holds for every row.
+    grown = DataCopy(current);
+    DataFreeIfNecessary(current, "form field");
+    DataPutIndex(grown, 0, static_cast<int>(seen - 1), value, "form field");
   }
-  // The grown value goes back through PutData, so that the sandbox's rule holds for every row.
-  Data* current = GetData(name, "form field");
-  Data* grown = DataCopy(current);
-  DataFreeIfNecessary(current, "form field");
-  DataPutIndex(grown, 0, static_cast<int>(seen - 1), value, "form field");
-  PutFormValue(name, grown);
+  if (PutFormValue(name, grown)) stored_[name] = grown;
 }
 
 void FormDecoding::StoreCell(const std::string& name, const std::string& col, const std::string& row,

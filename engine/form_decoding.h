@@ -4,9 +4,12 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/form_names.h"
+
+struct Data;
 
 class FormDecoding {
  public:
@@ -31,6 +34,8 @@ class FormDecoding {
 
   FormNameRegistry registry_;
   std::vector<Cell> indexlist_;
+  // The value each plain field's variable got from this decoding, to grow it in place.
+  std::unordered_map<std::string, Data*> stored_;
   bool have_cvnlist_ = false;
   bool have_cvnindexlist_ = false;
   std::string cvnlist_;

@@ -207,9 +207,11 @@ void SaveHistoryAndDataFiles(int savevartable) {
     std::string content;
     WriteAllVariableTablesToBuffer(content);
     FreeAllVariableTables();
-    // Written beside the file and renamed into place: an overlapping run never sees it torn.
-    if (!WriteFileReplacing(vtable, content))
-      exit_message(Fmt("Error opening output temp file %s\n", TemporaryNameBeside(vtable).c_str()));
+    // Written beside the file and renamed into place: an overlapping run never sees it torn. The
+    // temporary is the lock holder's; a run that has lost its lock saves nothing over the
+    // holder's work.
+    if (!SessionLockIsOurs() || !WriteFileReplacingThrough(vtable, tempfile, content))
+      exit_message(Fmt("Error opening output temp file %s\n", tempfile.c_str()));
   }
 }
 

@@ -5,6 +5,7 @@
 #include "core/output.h"
 #include "engine/engine_hooks.h"
 #include "engine/routing.h"
+#include "platform/signals.h"
 
 #ifdef KARVIS_SANITIZE
 // A request is a whole process: what is left at the exit is released by the exit itself.
@@ -13,6 +14,7 @@ extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 
 int karvis_main(int argc, char** argv) {
   InstallAllocationFailureHandler();
+  IgnoreBrokenPipe();
   InstallEngineHooks();
   // Outside a web server and without a page to run there is nothing to do.
   if (!ourGetenv("PATH_INFO") && argc < 2 && !ourGetenv("GATEWAY_INTERFACE")) {

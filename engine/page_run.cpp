@@ -200,7 +200,7 @@ void Finish() {
   SaveOrDeleteSessionFiles();
   CompleteHeader();
   WriteStdout(outputbuffer);
-  if (std::ferror(stdout)) exit_message("Error writing output html file");
+  if (std::ferror(stdout) && !OutputLost()) exit_message("Error writing output html file");
   outputbuffer.clear();
   if (fixhtml_inform) WriteStdout("</form>\n");
   if (foundslashhtml) WriteStdout("</html>\n");

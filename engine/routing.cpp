@@ -6,6 +6,7 @@
 #include "core/data.h"
 #include "core/errors.h"
 #include "core/mystring.h"
+#include "core/output.h"
 #include "core/variables.h"
 #include "engine/cgi_directory.h"
 #include "settings/config.h"
@@ -45,7 +46,8 @@ int RouteRequest(int argc, char** argv) {
   engine_config.pathcgi = CgiDirectoryFromField(field);
   const char* path_info = ourGetenv("PATH_INFO");
   if (!path_info) return startmain(argc, argv);
-  if (argc == 3 && std::string_view(argv[1]) == "-setup") return startmain(3, argv);
+  // Under a web server program arguments are ignored (some servers pass query words as arguments).
+  if (argc == 3 && std::string_view(argv[1]) == "-setup" && !ourGetenv("GATEWAY_INTERFACE")) return startmain(3, argv);
 
   std::string p = path_info;
   bool member_request = EqualsIgnoreCase(p, "/req") || EqualsIgnoreCase(p, "req");

@@ -1,18 +1,25 @@
 #include "engine/session_lock.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <mutex>
 #include <thread>
-#include <unistd.h>
 
 #include "core/errors.h"
 #include "core/output.h"
 #include "core/session_globals.h"
+#include "engine/system_table.h"
 #include "platform/files.h"
+#include "platform/run_watch.h"
 
 int histislocked = 0;
 long lastlocktime = 0;
+void (*release_script_locks_hook)() = nullptr;
 
 namespace {
 
@@ -24,92 +31,193 @@ constexpr auto kNextLookAtHolder = std::chrono::seconds(11);
 constexpr auto kForceHistoryLock = std::chrono::seconds(11);
 constexpr long kStaleSeconds = 10;
 
+// The lock files this run holds, open from taking to release: the watch refreshes them through
+// these descriptors, and the name on disk is ours only while it names the same file.
+struct HeldLocks {
+  int session = -1;
+  int history = -1;
+};
+HeldLocks held;
+
+// Both the run and, for a run past its time, the watch thread release.
+std::mutex& ReleaseMutex() {
+  static std::mutex* m = new std::mutex;
+  return *m;
+}
+
 void Pause() { std::this_thread::sleep_for(kLockPollInterval); }
 
-// The holder's start time, or nothing when the lock file cannot be opened.
-bool ReadLockTime(long* t) {
-  std::FILE* f = std::fopen(myflock.c_str(), "rb");
-  if (!f) return false;
-  unsigned char b[4] = {0, 0, 0, 0};
-  std::size_t got = std::fread(b, 1, 4, f);
-  std::fclose(f);
-  (void)got;  // a short file (a new session's "0") reads as a very old time
+void Hold(int* slot, int fd, FreshForm form) {
+  if (*slot >= 0) {
+    StopKeepingFresh(*slot);
+    ::close(*slot);
+  }
+  *slot = fd;
+  KeepFresh(fd, form);
+}
+
+// Stops refreshing the held file and answers whether `name` is still it.
+bool LetGo(int* slot, const std::string& name) {
+  if (*slot < 0) return false;
+  StopKeepingFresh(*slot);
+  bool ours = IsSameFile(name, *slot);
+  ::close(*slot);
+  *slot = -1;
+  return ours;
+}
+
+long TimeFromBytes(const unsigned char b[4]) {
   std::uint32_t v = static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
                     (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
-  *t = static_cast<std::int32_t>(v);
+  return static_cast<std::int32_t>(v);
+}
+
+bool IsStale(long t) {
+  long now = static_cast<long>(std::time(nullptr));
+  return t < now - kStaleSeconds || t > now;
+}
+
+// Creates the lock file afresh, when no other run made one first.
+bool CreateOwnLock() {
+  int fd = ::open(myflock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    if (errno == EEXIST) return false;
+    exit_message("Can't Open Output Lock File");
+  }
+  Hold(&held.session, fd, FreshForm::kTime32);
+  WriteTimeToLockFile();
   return true;
 }
 
-void BreakLock() {
-  ::unlink(myflock.c_str());
+// The look at the holder: true when the lock was taken from a dead one (or from nobody).
+bool TakeFromDeadHolder() {
+  int fd = ::open(myflock.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    // No holder: unless the lock is free to be taken the usual way, it is made anew.
+    if (::access(fulock.c_str(), F_OK) == 0) return false;
+    return CreateOwnLock();
+  }
+  unsigned char b[4] = {0, 0, 0, 0};
+  ssize_t got = ::pread(fd, b, 4, 0);
+  (void)got;  // a short file (a new session's "0") reads as a very old time
+  bool stale = IsStale(TimeFromBytes(b));
+  // Only the file that was judged is removed, never one that a live run made meanwhile.
+  bool broken = stale && RemoveIfSameFile(myflock, fd);
+  ::close(fd);
+  if (!broken) return false;
   ::unlink(fulock.c_str());
-  WriteTimeToLockFile();
+  return CreateOwnLock();
+}
+
+bool HistoryHolderIsDead(const std::string& held_name, int* fd) {
+  *fd = ::open(held_name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (*fd < 0) return false;
+  struct stat st {};
+  if (::fstat(*fd, &st) != 0) return false;
+  return static_cast<long>(st.st_mtime) < static_cast<long>(std::time(nullptr)) - kStaleSeconds;
 }
 
 }  // namespace
 
 void WriteTimeToLockFile() {
+  if (held.session < 0) {
+    int fd = ::open(myflock.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) exit_message("Can't Open Output Lock File");
+    Hold(&held.session, fd, FreshForm::kTime32);
+  }
   long now = static_cast<long>(std::time(nullptr));
-  std::int32_t t = now > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(now);
-  std::uint32_t v = static_cast<std::uint32_t>(t);
-  unsigned char b[4] = {static_cast<unsigned char>(v & 0xff), static_cast<unsigned char>((v >> 8) & 0xff),
-                        static_cast<unsigned char>((v >> 16) & 0xff), static_cast<unsigned char>((v >> 24) & 0xff)};
-  std::FILE* f = std::fopen(myflock.c_str(), "wb");
-  if (!f) exit_message("Can't Open Output Lock File");
-  std::fwrite(b, 1, 4, f);
-  std::fclose(f);
-  lastlocktime = t;
+  unsigned char b[4];
+  Time32Bytes(now, b);
+  if (::pwrite(held.session, b, 4, 0) != 4 || ::ftruncate(held.session, 4) != 0)
+    exit_message("Can't Open Output Lock File");
+  lastlocktime = TimeFromBytes(b);
 }
 
 void loclck() {
-  auto start = Clock::now();
-  auto next_look = start + kFirstLookAtHolder;
+  auto next_look = Clock::now() + kFirstLookAtHolder;
   while (true) {
     if (RenameNoReplace(fulock, myflock)) {
+      int fd = ::open(myflock.c_str(), O_WRONLY | O_CLOEXEC);
+      if (fd < 0) exit_message("Can't Open Output Lock File");
+      Hold(&held.session, fd, FreshForm::kTime32);
       WriteTimeToLockFile();
       return;
     }
     if (Clock::now() >= next_look) {
-      long t = 0;
-      if (!ReadLockTime(&t)) {
-        BreakLock();
-        return;
-      }
-      long now = static_cast<long>(std::time(nullptr));
-      if (t < now - kStaleSeconds || t > now) {
-        BreakLock();
-        return;
-      }
+      if (TakeFromDeadHolder()) return;
       next_look = Clock::now() + kNextLookAtHolder;
     }
     Pause();
   }
 }
 
+void HoldNewSessionLock() {
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    if (attempt > 0) std::this_thread::sleep_for(std::chrono::seconds(1));
+    int fd = ::open(myflock.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) continue;
+    if (::write(fd, "0", 1) != 1) {
+      ::close(fd);
+      continue;
+    }
+    Hold(&held.session, fd, FreshForm::kTime32);
+    return;
+  }
+}
+
 void UnlockSession() {
   if (doing_command_line || myflock.empty() || fulock.empty()) return;
+  if (!LetGo(&held.session, myflock)) return;
   for (int i = 0; i < 100; ++i)
     if (RenameNoReplace(myflock, fulock)) return;
 }
 
-void InstallSessionUnlock() { unlock_program_hook = UnlockSession; }
+bool SessionLockIsOurs() {
+  if (doing_command_line || myflock.empty()) return true;
+  return held.session >= 0 && IsSameFile(myflock, held.session);
+}
+
+void ReleaseRunLocks() {
+  std::lock_guard<std::mutex> lock(ReleaseMutex());
+  UnlockHist();
+  UnlockSession();
+  funl(0);
+  if (release_script_locks_hook) release_script_locks_hook();
+}
+
+void InstallSessionUnlock() { unlock_program_hook = ReleaseRunLocks; }
 
 void LockHist() {
   if (doing_command_line) return;
   histislocked = 1;
   std::string free_name = pathsys + "/" + uid + ".c";
   std::string held_name = pathsys + "/" + uid + ".d";
-  auto give_up = Clock::now() + kForceHistoryLock;
+  auto next_look = Clock::now() + kForceHistoryLock;
   while (!RenameNoReplace(free_name, held_name)) {
-    if (Clock::now() >= give_up) {
-      std::FILE* f = std::fopen(held_name.c_str(), "wb");
-      if (!f) exit_message("Error: cannot create history lock file");
-      std::fclose(f);
-      ::unlink(free_name.c_str());
-      return;
+    if (Clock::now() >= next_look) {
+      int fd = -1;
+      bool dead = HistoryHolderIsDead(held_name, &fd);
+      bool broken = dead && RemoveIfSameFile(held_name, fd);
+      if (fd >= 0) ::close(fd);
+      if (broken || fd < 0) {
+        // Taken by force from a holder that stopped living (or from none at all).
+        int made = ::open(held_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (made < 0 && errno != EEXIST) exit_message("Error: cannot create history lock file");
+        if (made >= 0) {
+          ::unlink(free_name.c_str());
+          Hold(&held.history, made, FreshForm::kModified);
+          return;
+        }
+      }
+      next_look = Clock::now() + kNextLookAtHolder;
     }
     Pause();
   }
+  int fd = ::open(held_name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  // The rename kept the file's old time: the holder marks its own start.
+  (void)::futimens(fd, nullptr);
+  Hold(&held.history, fd, FreshForm::kModified);
 }
 
 void UnlockHist() {
@@ -117,6 +225,7 @@ void UnlockHist() {
   histislocked = 0;
   std::string free_name = pathsys + "/" + uid + ".c";
   std::string held_name = pathsys + "/" + uid + ".d";
+  if (!LetGo(&held.history, held_name)) return;
   for (int i = 0; i < 100; ++i) {
     if (RenameNoReplace(held_name, free_name)) return;
     ::unlink(free_name.c_str());

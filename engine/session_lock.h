@@ -1,5 +1,5 @@
-// The session lock (.opn renamed to .lck, holding the holder's start time) and the history lock
-// (.c renamed to .d).
+// The session lock (.opn renamed to .lck, holding the holder's time) and the history lock
+// (.c renamed to .d), and the one record of every lock a run holds.
 #pragma once
 
 #include <chrono>
@@ -12,8 +12,19 @@ constexpr std::chrono::milliseconds kLockPollInterval{10};
 
 void loclck();
 void WriteTimeToLockFile();
-void UnlockSession();  // releases the session lock; installed as the unlock hook of the output
+void UnlockSession();
+// Whether the session lock on disk is still the one this run took (always, outside sessions).
+bool SessionLockIsOurs();
 void LockHist();
 void UnlockHist();
-// Installs UnlockSession as what every exit path calls to release the session lock.
+// A new session is born holding its lock: `myflock` created holding "0".
+void HoldNewSessionLock();
+// Releases every lock the run holds: the history lock, the session lock, the server-wide lock
+// and the page's file locks. Every way a run ends comes through here (the unlock hook of the
+// output); a run holds its locks' files open, keeps them fresh while it lives, and releases
+// only a lock that is still its own.
+void ReleaseRunLocks();
+// Set by the family that takes the page's file locks.
+extern void (*release_script_locks_hook)();
+// Installs ReleaseRunLocks as what every exit path calls.
 void InstallSessionUnlock();

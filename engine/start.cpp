@@ -38,7 +38,6 @@ namespace {
 
 constexpr std::size_t kMaxPageName = 256;
 
-bool content_type_written = false;
 bool umask_set = false;
 mode_t old_umask = 0;
 
@@ -100,12 +99,6 @@ void CreateHistoryFiles() {
 
 }  // namespace
 
-void WriteContentTypeLine() {
-  if (content_type_written) return;
-  content_type_written = true;
-  WriteStdout("Content-type: text/html\n");
-}
-
 void SetRunUmask() {
   mode_t old = ::umask(022);
   if (!umask_set) old_umask = old;
@@ -160,7 +153,7 @@ int startmain(int argc, char** argv) {
     glxU(t, &userno);
     currentdirectory.clear();
     if (NamesDirectory(page)) page += "/" + gethomepage();
-    if (!SearchInListInsensitive(page, engine_config.accesshtmllist))
+    if (!SearchInList(page, engine_config.accesshtmllist))
       exit_message("Unauthorized Entry File - " + FileNameInMessage(page));
   } else {
     cachesubdir = "00";

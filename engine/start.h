@@ -16,8 +16,6 @@ int start_read_config();
 // A new session on `page` with TAG `tag`, inside the request that is running.
 void RestartOnPage(std::string_view page, std::string_view tag);
 
-// "Content-type: text/html" and a line feed, once per run.
-void WriteContentTypeLine();
 // Sets the file-creation mask to 022; the end of the run restores the old one.
 void SetRunUmask();
 void RestoreRunUmask();

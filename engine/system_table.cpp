@@ -49,8 +49,6 @@ std::string Parent(const std::string& path) {
   return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
-bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-
 // Clears a cache subdirectory whose system table is gone: every file except the lock files.
 void ClearCacheSubdirectory(std::time_t datenow) {
   if (DIR* dir = ::opendir(pathsys.c_str())) {
@@ -69,7 +67,8 @@ void ClearCacheSubdirectory(std::time_t datenow) {
   if (localtime_r(&datenow, &local)) asctime_r(&local, when);
   std::string log = engine_config.pathhtml + "/system/cacheerrors.dat";
   if (std::FILE* f = std::fopen(log.c_str(), "ab")) {
-    std::fprintf(f, "Cache directory cleared %s", when);
+    // The time text ends in its own line feed, and the line in one more.
+    std::fprintf(f, "Cache directory cleared %s\n", when);
     std::fclose(f);
   }
 }
@@ -138,17 +137,6 @@ long TakeSessionNumber(long from) {
   }
   funl(0);
   exit_message("No Free Session Number");
-}
-
-// Temporary files that runs of this session number left when they died while replacing its
-// variable file.
-void RemoveTemporaryLeftovers(long n) {
-  std::string prefix = std::to_string(n) + ".v.tmp";
-  DIR* dir = ::opendir(pathsys.c_str());
-  if (!dir) return;
-  while (struct dirent* entry = ::readdir(dir))
-    if (StartsWith(entry->d_name, prefix)) ::unlink((pathsys + "/" + entry->d_name).c_str());
-  ::closedir(dir);
 }
 
 }  // namespace
@@ -228,10 +216,10 @@ void save_system_table(const SystemTable& table, int day) {
 
 void deleteusr(long myuserno) {
   std::string base = pathsys + "/" + std::to_string(myuserno);
-  for (const char* ext : {".a", ".b", ".h", ".out", ".opn", ".lck", ".1.f", ".2.f"}) ::unlink((base + ext).c_str());
+  // The variable file's temporary too, which a run that died while saving may have left.
+  for (const char* ext : {".a", ".b", ".h", ".out", ".opn", ".lck", ".temp", ".1.f", ".2.f"}) ::unlink((base + ext).c_str());
   for (int n = 3;; ++n)
     if (::unlink((base + "." + std::to_string(n) + ".f").c_str()) != 0) break;
-  RemoveTemporaryLeftovers(myuserno);
 }
 
 void glxU(std::time_t datenow, long* userno) {
@@ -247,6 +235,6 @@ void glxU(std::time_t datenow, long* userno) {
   deleteusr(n);
   uid = std::to_string(n);
   BuildSessionFileNames();
-  CreateHolding0(myflock, false);
+  HoldNewSessionLock();
   *userno = n;
 }

@@ -25,6 +25,15 @@ struct Form {
   std::string flag;
   std::string operation;
   std::string description;  // what the form does, for the reference; may be empty
+  std::string comment;      // the text after '#' on the row (an unbound form's future binding)
+  std::string section;      // the registry section the row stands in
+  int line = 0;
+};
+
+struct KeywordRow {
+  std::string keyword;
+  std::string description;
+  std::string section;
   int line = 0;
 };
 
@@ -32,7 +41,7 @@ struct Registry {
   std::vector<std::string> includes;
   std::vector<std::string> keywords;              // in first-seen order
   std::map<std::string, std::string> shares;      // keyword -> keyword whose token it uses
-  std::map<std::string, std::string> descriptions;  // statement keyword -> what it does
+  std::vector<KeywordRow> keyword_rows;            // rows without a call form
   std::vector<Form> forms;
 };
 
@@ -92,7 +101,36 @@ std::vector<std::string> SplitParams(const std::string& text, const std::string&
   return out;
 }
 
-bool IsDescription(const std::string& word) { return word.size() >= 2 && word.front() == '"' && word.back() == '"'; }
+// A row's description opens with the first '"' after a blank (parameter texts such as K:"x"
+// follow a ':') and ends with the last '"' of the line; it may hold quotes of its own. What
+// follows it may only be a '#' comment. Answers false for a row that ends badly.
+bool SplitDescription(std::string& line, std::string* description, std::string* comment) {
+  description->clear();
+  comment->clear();
+  std::size_t open = std::string::npos;
+  for (std::size_t i = 1; i < line.size(); ++i)
+    if (line[i] == '"' && (line[i - 1] == ' ' || line[i - 1] == '\t')) {
+      open = i;
+      break;
+    }
+  std::string tail;
+  if (open != std::string::npos) {
+    std::size_t close = line.rfind('"');
+    if (close == open) return false;
+    *description = line.substr(open + 1, close - open - 1);
+    tail = line.substr(close + 1);
+    line.resize(open);
+  } else if (std::size_t hash = line.find(" #"); hash != std::string::npos) {
+    tail = line.substr(hash + 1);
+    line.resize(hash);
+  }
+  std::size_t first = tail.find_first_not_of(" \t");
+  if (first == std::string::npos) return true;
+  if (tail[first] != '#') return false;
+  *comment = tail.substr(first + 1);
+  comment->erase(0, comment->find_first_not_of(' '));
+  return true;
+}
 
 bool ValidKeyword(const std::string& k) {
   if (k.empty()) return false;
@@ -115,10 +153,31 @@ Registry ReadRegistry(const std::string& file) {
   auto add_keyword = [&](const std::string& k) {
     if (known.insert(k).second) reg.keywords.push_back(k);
   };
+  // A comment line after a blank line opens a section: "# Text call forms".
+  std::string section;
+  bool after_blank = false;
   while (std::getline(in, line)) {
     ++lineno;
+    std::string description, comment;
+    std::string raw = line;
+    std::size_t lead = line.find_first_not_of(" \t");
+    bool plain_row = lead != std::string::npos && line[lead] != '#' && line.compare(lead, 7, "include") != 0;
+    if (plain_row && !SplitDescription(line, &description, &comment)) Fail(file, lineno, "text after the description");
     std::vector<std::string> w = Words(line);
-    if (w.empty()) continue;
+    if (w.empty()) {
+      line = raw;
+      std::size_t first = line.find_first_not_of(" \t");
+      bool blank = first == std::string::npos;
+      if (!blank && after_blank && line[first] == '#') {
+        section = line.substr(first + 1);
+        section.erase(0, section.find_first_not_of(' '));
+        std::size_t paren = section.find(" (");
+        if (paren != std::string::npos) section.resize(paren);
+      }
+      after_blank = blank;
+      continue;
+    }
+    after_blank = false;
     if (w[0] == "include") {
       if (w.size() != 2) Fail(file, lineno, "include takes one header");
       reg.includes.push_back(w[1]);
@@ -126,19 +185,12 @@ Registry ReadRegistry(const std::string& file) {
     }
     if (!ValidKeyword(w[0])) Fail(file, lineno, "bad keyword " + w[0]);
     if (w.size() >= 2 && w[1] == "keyword") {
-      if (w.size() > 2 && IsDescription(w.back())) {
-        reg.descriptions[w[0]] = w.back().substr(1, w.back().size() - 2);
-        w.pop_back();
-      }
+      KeywordRow row{w[0], description, section, lineno};
       if (w.size() > 3) Fail(file, lineno, "keyword rows take at most one shared keyword");
+      reg.keyword_rows.push_back(row);
       add_keyword(w[0]);
       if (w.size() == 3) reg.shares[w[0]] = w[2];
       continue;
-    }
-    std::string description;
-    if (w.size() == 8 && IsDescription(w[7])) {
-      description = w[7].substr(1, w[7].size() - 2);
-      w.pop_back();
     }
     if (w.size() != 7) Fail(file, lineno, "a call form has 7 columns and an optional description");
     Form f;
@@ -175,6 +227,8 @@ Registry ReadRegistry(const std::string& file) {
     }
     f.operation = w[6];
     f.description = description;
+    f.comment = comment;
+    f.section = section;
     std::string key = f.keyword + " " + f.shape;
     if (!form_keys.insert(key).second) Fail(file, lineno, "a second form " + key);
     add_keyword(f.keyword);
@@ -279,11 +333,91 @@ void WriteIfChanged(const std::string& file, const std::string& content) {
   if (!out) Fail(file, 0, "cannot write");
 }
 
+// How the reference writes a form: `LEFT(value, value)`; text arguments are the first cell.
+std::string FormSignature(const Form& f) {
+  if (f.shape == "bare") return f.keyword;
+  if (f.shape == "()") return f.keyword + "()";
+  if (f.shape == "(list)") return f.keyword + "(value, ...)";
+  if (f.shape == "(layout)") return f.keyword + "(value, index list)";
+  std::string s = f.keyword + "(";
+  int n = 0;
+  for (const auto& p : f.params) {
+    if (p != "V" && p != "T") continue;
+    s += (n++ ? ", " : "") + std::string(p == "V" ? "value" : "text");
+  }
+  return s + ")";
+}
+
+std::string Cell(std::string text) {
+  std::string out;
+  for (char c : text) out += c == '|' ? std::string("\\|") : std::string(1, c);
+  return out;
+}
+
+// The built-in reference in Markdown, grouped by the registry's sections. Rows that are bound
+// but carry no description are listed in `missing`.
+std::string Reference(const Registry& reg, std::vector<std::string>* missing) {
+  std::ostringstream md;
+  md << "# Built-in reference\n\n"
+        "Every keyword of the page language and every call form of its built-ins, made from the\n"
+        "registry (`language/registry.tbl`) by the build; the tests fail when this file differs from\n"
+        "what the build makes. An argument is a value (any table) unless marked text (its first\n"
+        "cell, as text). `value, ...` takes any number of arguments. A form marked *not bound yet*\n"
+        "belongs to a family that has not landed: it evaluates its arguments and answers \"ERROR\".\n";
+  std::string open;
+  for (const auto& k : reg.keyword_rows) {
+    if (k.section != open) {
+      open = k.section;
+      md << "\n## " << open << "\n\n| Keyword | What it does |\n|---|---|\n";
+    }
+    if (k.description.empty()) missing->push_back(std::to_string(k.line) + ": " + k.keyword);
+    md << "| `" << k.keyword << "` | " << Cell(k.description) << " |\n";
+  }
+  for (const auto& f : reg.forms) {
+    if (f.section != open) {
+      open = f.section;
+      md << "\n## " << open << "\n\n| Form | What it does |\n|---|---|\n";
+    }
+    std::string text = f.description;
+    if (f.operation == "Unbound") {
+      text = "*not bound yet*" + (text.empty() ? "" : " " + text);
+    } else if (text.empty()) {
+      missing->push_back(std::to_string(f.line) + ": " + FormSignature(f));
+    }
+    if (f.held) text += " (arguments held across the call)";
+    md << "| `" << FormSignature(f) << "` | " << Cell(text) << " |\n";
+  }
+  return md.str();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // registry_gen --reference registry.tbl out.md [checked-in.md]: writes the reference; with a
+  // checked-in copy, fails when a bound row has no description or the copy differs.
+  if (argc >= 4 && std::string(argv[1]) == "--reference") {
+    Registry reg = ReadRegistry(argv[2]);
+    std::vector<std::string> missing;
+    std::string md = Reference(reg, &missing);
+    WriteIfChanged(argv[3], md);
+    if (argc < 5) return 0;
+    int status = 0;
+    for (const auto& m : missing) {
+      std::cerr << argv[2] << ":" << m << ": a bound row without a description\n";
+      status = 1;
+    }
+    std::ifstream in(argv[4], std::ios::binary);
+    std::ostringstream s;
+    if (in) s << in.rdbuf();
+    if (s.str() != md) {
+      std::cerr << argv[4] << " differs from what the build makes: cp " << argv[3] << " " << argv[4] << "\n";
+      status = 1;
+    }
+    return status;
+  }
   if (argc != 5) {
-    std::cerr << "usage: registry_gen registry.tbl grammar.y out_grammar.y out_keywords.inc\n";
+    std::cerr << "usage: registry_gen registry.tbl grammar.y out_grammar.y out_keywords.inc\n"
+                 "       registry_gen --reference registry.tbl out.md [checked-in.md]\n";
     return 2;
   }
   Registry reg = ReadRegistry(argv[1]);

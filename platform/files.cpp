@@ -50,8 +50,14 @@ std::string TemporaryNameBeside(const std::string& path) {
 }
 
 bool WriteFileReplacing(const std::string& path, std::string_view content) {
-  std::string temp = TemporaryNameBeside(path);
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  return WriteFileReplacingThrough(path, TemporaryNameBeside(path), content);
+}
+
+bool WriteFileReplacingThrough(const std::string& path, const std::string& temp, std::string_view content) {
+  // A new file each time: a writer that still has an old one open never writes into this one.
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0 && errno == EEXIST && ::unlink(temp.c_str()) == 0)
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) return false;
   bool ok = WriteAll(fd, content);
   ok = (::close(fd) == 0) && ok;
@@ -86,6 +92,23 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
   if (::link(from.c_str(), to.c_str()) != 0) return false;
   ::unlink(from.c_str());
   return true;
+}
+
+bool IsSameFile(const std::string& path, int fd) {
+  struct stat named {}, held {};
+  return ::stat(path.c_str(), &named) == 0 && ::fstat(fd, &held) == 0 && named.st_ino == held.st_ino &&
+         named.st_dev == held.st_dev;
+}
+
+bool RemoveIfSameFile(const std::string& path, int fd) {
+  std::string aside = path + ".gone" + std::to_string(static_cast<long>(::getpid()));
+  if (::rename(path.c_str(), aside.c_str()) != 0) return false;
+  if (IsSameFile(aside, fd)) {
+    ::unlink(aside.c_str());
+    return true;
+  }
+  if (!RenameNoReplace(aside, path)) ::unlink(aside.c_str());
+  return false;
 }
 
 bool RenameReplace(const std::string& from, const std::string& to) {

@@ -10,6 +10,9 @@ bool ReadWholeFile(const std::string& path, std::string& out);
 // Writes `content` completely to a temporary file beside `path`, then renames it over `path`:
 // a failure leaves the old file as it was.
 bool WriteFileReplacing(const std::string& path, std::string_view content);
+// The same through the named temporary `temp`, which the caller's lock makes its own: a `temp`
+// that a run which died left behind is removed first.
+bool WriteFileReplacingThrough(const std::string& path, const std::string& temp, std::string_view content);
 // A name of the temporary file beside `path` that belongs to this process.
 std::string TemporaryNameBeside(const std::string& path);
 bool IsRegularFile(const std::string& path);
@@ -18,5 +21,10 @@ bool IsDirectory(const std::string& path);
 bool IsSameFile(const std::string& a, const std::string& b);
 // Fails when `to` exists (locks are taken this way).
 bool RenameNoReplace(const std::string& from, const std::string& to);
+// Whether `path` names the very file `fd` has open.
+bool IsSameFile(const std::string& path, int fd);
+// Removes `path` only while it is still the file `fd` has open: the name is moved aside first
+// and put back when it turned out to name another file by then.
+bool RemoveIfSameFile(const std::string& path, int fd);
 // Replaces `to` in one step; across file systems copies, syncs and removes `from`.
 bool RenameReplace(const std::string& from, const std::string& to);

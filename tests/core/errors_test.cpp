@@ -66,7 +66,7 @@ TEST_F(Errors, ProblemReportInTheCgiForm) {
     exit_message("Cannot do <b>that</b>");
   });
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out, Report("Set-Cookie: a=b\n\n", "Cannot do <b>that</b>"));
+  EXPECT_EQ(r.out, Report("Content-type: text/html\nSet-Cookie: a=b\n\n", "Cannot do <b>that</b>"));
   // A header already complete is not written again.
   r = RunInChild([] {
     header_written = true;
@@ -116,7 +116,7 @@ TEST_F(Errors, ScriptErrorInAUserFunctionIsFatal) {
     yyerror("Syntax error");
   });
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out, Report("\n", "Error In Function: MYFUNC - Karvis Error: Syntax error <i>y = 1 +</i>"));
+  EXPECT_EQ(r.out, Report("Content-type: text/html\n\n", "Error In Function: MYFUNC - Karvis Error: Syntax error <i>y = 1 +</i>"));
 }
 
 TEST_F(Errors, ScriptErrorOnTheCommandLine) {
@@ -136,7 +136,7 @@ TEST_F(Errors, FinalScriptErrorEndsThePage) {
     yyerror2();
   });
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.out, "\n<p>page</p><h4>[[ Bad thing ]]</h4>");
+  EXPECT_EQ(r.out, "Content-type: text/html\n\n<p>page</p><h4>[[ Bad thing ]]</h4>");
 }
 
 TEST_F(Errors, RedirectPage) {

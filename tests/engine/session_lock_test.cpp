@@ -109,4 +109,62 @@ TEST(HistoryLock, RenamesTheFreeFileAndBack) {
   EXPECT_FALSE(tree.Exists("5.d"));
 }
 
+// A run that holds a lock for longer than the stale age keeps it: the waiter takes it only once
+// the holder has written its update and let go, for the session lock and the history lock alike.
+TEST(SessionLock, ALiveHolderKeepsItsLocksPastTheStaleAge) {
+  TempTree tree;
+  tree.Write("6.opn", "");
+  tree.Write("6.c", "0");
+  tree.Write("6.count", "0");
+  tree.Write("6.hcount", "0");
+  auto run = [&](int hold_seconds) {
+    UseSession(tree, "6");
+    loclck();
+    LockHist();
+    int count = std::stoi(tree.Read("6.count"));
+    int hcount = std::stoi(tree.Read("6.hcount"));
+    sleep(static_cast<unsigned>(hold_seconds));
+    tree.Write("6.hcount", std::to_string(hcount + 1));
+    UnlockHist();
+    tree.Write("6.count", std::to_string(count + 1));
+    ReleaseRunLocks();
+    _exit(0);
+  };
+  std::vector<pid_t> children;
+  pid_t slow = fork();
+  if (slow == 0) run(14);
+  children.push_back(slow);
+  usleep(300000);
+  pid_t waiting = fork();
+  if (waiting == 0) run(0);
+  children.push_back(waiting);
+  for (pid_t child : children) EXPECT_EQ(WaitFor(child), 0);
+  EXPECT_EQ(tree.Read("6.count"), "2");
+  EXPECT_EQ(tree.Read("6.hcount"), "2");
+  EXPECT_TRUE(tree.Exists("6.opn"));
+  EXPECT_FALSE(tree.Exists("6.lck"));
+  EXPECT_TRUE(tree.Exists("6.c"));
+  EXPECT_FALSE(tree.Exists("6.d"));
+}
+
+// When another run has taken the lock files over (as from a holder that looked dead), the
+// release leaves that run's locks alone.
+TEST(SessionLock, ARunReleasesOnlyLocksStillItsOwn) {
+  TempTree tree;
+  tree.Write("7.opn", "");
+  tree.Write("7.c", "0");
+  UseSession(tree, "7");
+  loclck();
+  LockHist();
+  ::unlink(tree.Path("7.lck").c_str());
+  ::unlink(tree.Path("7.d").c_str());
+  tree.Write("7.lck", LockTime(std::time(nullptr)));
+  tree.Write("7.d", "");
+  ReleaseRunLocks();
+  EXPECT_TRUE(tree.Exists("7.lck"));
+  EXPECT_FALSE(tree.Exists("7.opn"));
+  EXPECT_TRUE(tree.Exists("7.d"));
+  EXPECT_FALSE(tree.Exists("7.c"));
+}
+
 }  // namespace

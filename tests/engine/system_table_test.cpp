@@ -98,7 +98,7 @@ TEST_F(SystemTableTest, WithoutATableTheCacheSubdirectoryIsCleared) {
   EXPECT_FALSE(tree.Exists("cache/00/7.a"));
   EXPECT_TRUE(tree.Exists("cache/00/server.sys0.opn"));
   EXPECT_TRUE(tree.Exists("cache/00/sub"));
-  EXPECT_EQ(tree.Read("private/system/cacheerrors.dat"), "Cache directory cleared Fri Mar 15 12:00:00 2024\n");
+  EXPECT_EQ(tree.Read("private/system/cacheerrors.dat"), "Cache directory cleared Fri Mar 15 12:00:00 2024\n\n");
 }
 
 TEST_F(SystemTableTest, ANewNumberSkipsLiveSessionsAndMakesItsLocks) {
@@ -106,7 +106,7 @@ TEST_F(SystemTableTest, ANewNumberSkipsLiveSessionsAndMakesItsLocks) {
   tree.Write("cache/00/5.opn", "");
   tree.Write("cache/00/6.v", "");
   tree.Write("cache/00/7.b", "leftover history");
-  tree.Write("cache/00/7.v.tmp4242", "half a variable file");
+  tree.Write("cache/00/7.temp", "half a variable file");
   tree.Write("cache/00/7.3.f", "");
   long n = 0;
   glxU(march15, &n);
@@ -116,7 +116,7 @@ TEST_F(SystemTableTest, ANewNumberSkipsLiveSessionsAndMakesItsLocks) {
   EXPECT_EQ(tree.Read("cache/00/7.lck"), "0");
   EXPECT_EQ(myflock, pathsys + "/7.lck");
   EXPECT_EQ(vtable, pathsys + "/7.v");
-  for (const char* gone : {"cache/00/7.b", "cache/00/7.v.tmp4242", "cache/00/7.3.f"}) EXPECT_FALSE(tree.Exists(gone)) << gone;
+  for (const char* gone : {"cache/00/7.b", "cache/00/7.temp", "cache/00/7.3.f"}) EXPECT_FALSE(tree.Exists(gone)) << gone;
   EXPECT_TRUE(tree.Exists("cache/00/5.opn"));
 }
 

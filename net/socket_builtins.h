@@ -1,0 +1,25 @@
+// The socket built-ins of scripts (NETSOCKOPEN, NETSOCKREAD, NETSOCKWRITE, NETSOCKCLOSE) and the
+// name look-up (IPLOOKUP). Slots 0 to 9 are the scripts'; "99" names the mail sender's slot.
+#pragma once
+
+#include <string_view>
+
+#include "platform/tcp_socket.h"
+
+struct Data;
+
+// The status table of the socket and mail built-ins: "TRUE" or "FALSE" over the message.
+Data* NetStatusTable(bool ok, std::string_view message);
+
+// 1 for a dotted quad (digits and exactly three dots, each value below 256; "1.2.3." reads as
+// 1.2.3.0), its bytes then in *address; else 0.
+int isanIP(std::string_view domainname, IPv4Address* address);
+
+Data* do_iplookup(Data* servername);
+// dobusywait 1 polls a pending connect every millisecond for its first second.
+Data* do_netsockopen(Data* socketindex, Data* servername, Data* portnum, Data* maxtimestruct, int dobusywait);
+Data* do_netsockread(Data* socketindex, Data* maxreadsize);
+// NETSOCKREAD with every wait a counted second (the mail sender's reads).
+Data* do_oldnetsockread(Data* socketindex, Data* maxreadsize);
+Data* do_netsockwrite(Data* socketindex, Data* stuff);
+Data* do_netsockclose(Data* socketindex);

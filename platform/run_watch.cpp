@@ -1,0 +1,137 @@
+#include "platform/run_watch.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdint>
+#include <ctime>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr auto kTick = std::chrono::milliseconds(250);
+
+struct HeldFile {
+  int fd;
+  FreshForm form;
+  Clock::time_point written;
+};
+
+struct Watch {
+  std::mutex mutex;
+  std::vector<HeldFile> files;
+  bool started = false;
+  bool has_deadline = false;
+  Clock::time_point deadline;
+  Clock::time_point overdue_at;
+  std::atomic<bool>* over = nullptr;
+  void (*overdue)() = nullptr;
+};
+
+// Never destroyed: the watch thread may still run while the process exits.
+Watch& TheWatch() {
+  static Watch* watch = new Watch;
+  return *watch;
+}
+
+// Only calls that are safe in any thread at any time: a write or a time stamp through the
+// descriptor, never through the name.
+void Refresh(const HeldFile& file) {
+  if (file.form == FreshForm::kTime32) {
+    unsigned char bytes[4];
+    Time32Bytes(static_cast<long>(std::time(nullptr)), bytes);
+    (void)::pwrite(file.fd, bytes, 4, 0);
+  } else {
+    (void)::futimens(file.fd, nullptr);
+  }
+}
+
+void Run() {
+  Watch& w = TheWatch();
+  for (;;) {
+    std::this_thread::sleep_for(kTick);
+    void (*call)() = nullptr;
+    {
+      std::lock_guard<std::mutex> lock(w.mutex);
+      auto now = Clock::now();
+      for (HeldFile& file : w.files) {
+        if (now - file.written < kFreshInterval) continue;
+        Refresh(file);
+        file.written = now;
+      }
+      if (w.has_deadline && now >= w.deadline && w.over) w.over->store(true);
+      if (w.has_deadline && now >= w.overdue_at && w.overdue) {
+        call = w.overdue;
+        w.has_deadline = false;
+      }
+    }
+    if (call) call();
+  }
+}
+
+// A forked child has no watch thread, and the mutex is held across the fork so that the child's
+// copy is in a known state.
+void BeforeFork() { TheWatch().mutex.lock(); }
+void AfterForkInParent() { TheWatch().mutex.unlock(); }
+void AfterForkInChild() {
+  Watch& w = TheWatch();
+  w.mutex.unlock();
+  w.started = false;
+  w.files.clear();
+  w.has_deadline = false;
+}
+
+// Called with the mutex held.
+void StartLocked(Watch& w) {
+  if (w.started) return;
+  static bool handlers = false;
+  if (!handlers) {
+    ::pthread_atfork(BeforeFork, AfterForkInParent, AfterForkInChild);
+    handlers = true;
+  }
+  std::thread(Run).detach();
+  w.started = true;
+}
+
+}  // namespace
+
+void Time32Bytes(long t, unsigned char out[4]) {
+  if (t > INT32_MAX) t = INT32_MAX;
+  if (t < INT32_MIN) t = INT32_MIN;
+  auto v = static_cast<std::uint32_t>(static_cast<std::int32_t>(t));
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>((v >> (8 * i)) & 0xff);
+}
+
+void KeepFresh(int fd, FreshForm form) {
+  Watch& w = TheWatch();
+  std::lock_guard<std::mutex> lock(w.mutex);
+  StartLocked(w);
+  w.files.push_back({fd, form, Clock::now()});
+}
+
+void StopKeepingFresh(int fd) {
+  Watch& w = TheWatch();
+  std::lock_guard<std::mutex> lock(w.mutex);
+  std::erase_if(w.files, [fd](const HeldFile& file) { return file.fd == fd; });
+}
+
+void SetRunDeadline(long seconds, std::atomic<bool>* over, std::chrono::seconds grace, void (*overdue)()) {
+  Watch& w = TheWatch();
+  std::lock_guard<std::mutex> lock(w.mutex);
+  if (seconds <= 0) {
+    w.has_deadline = false;
+    return;
+  }
+  StartLocked(w);
+  w.deadline = Clock::now() + std::chrono::seconds(seconds);
+  w.overdue_at = w.deadline + grace;
+  w.over = over;
+  w.overdue = overdue;
+  w.has_deadline = true;
+}

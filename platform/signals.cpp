@@ -1,0 +1,5 @@
+#include "platform/signals.h"
+
+#include <csignal>
+
+void IgnoreBrokenPipe() { std::signal(SIGPIPE, SIG_IGN); }
