@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/errors.h"
+#include "language/expression_holds.h"
 #include "language/grammar_actions.h"
 #include "core/mystring.h"
 #include "language/parse_frames.h"
@@ -161,7 +162,13 @@ void EndBlock() {
 
 void call_parser(std::string_view newinputbuffer) {
   BeginBlock(newinputbuffer);
-  yyparse();
+  int failed = yyparse();
+#ifdef KARVIS_SANITIZE
+  // Every value a rule passes on is released by the rule that takes it: a hold left after a
+  // clean parse is a value never let go of.
+  if (!failed && errorlist.empty() && ExprHoldCount() != 0) exit_message("Expression values left held after the block");
+#endif
+  (void)failed;
   EndBlock();
 }
 

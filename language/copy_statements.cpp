@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/data.h"
+#include "language/expression_holds.h"
 #include "language/grammar_actions.h"
 #include "language/interim_deps.h"
 #include "language/script_files.h"
@@ -17,6 +18,8 @@ namespace {
 
 constexpr const char* kLabel = "YACC-copy";
 
+// Values the statements make for themselves; the statement's own operands go back through
+// ExprRelease.
 void Release(Data* data) {
   if (data) DataFreeIfNecessary(data, kLabel);
 }
@@ -32,7 +35,7 @@ void AppendToVariable(const char* name, Data* value) {
   DataSetTempPointer(old, kLabel);
   Data* result = Append(old, value);
   PutData(name, result);
-  Release(value);
+  ExprRelease(value);
   if (result != old) Release(result);
   DataUnsetTempPointer(old, kLabel);
 }
@@ -60,29 +63,29 @@ void CopyReadText(Data* text, const Data* target, int append) {
 }  // namespace
 
 void MailStatement(int, Data* message, Data* address, Data* subject) {
-  Release(message);
-  Release(address);
-  Release(subject);
+  ExprRelease(message);
+  ExprRelease(address);
+  ExprRelease(subject);
 }
 
 void AppendValueToName(Data* value, const char* name) { AppendToVariable(name, value); }
 
 void AppendFileToName(Data* file, Data* delimiter, const char* name) {
   AppendToVariable(name, ReadScriptFile(file, DelimiterText(delimiter)));
-  Release(file);
-  Release(delimiter);
+  ExprRelease(file);
+  ExprRelease(delimiter);
 }
 
 void CopyValueToName(Data* value, const char* name) {
   PutData(name, value);
-  Release(value);
+  ExprRelease(value);
 }
 
 void CopyValueToFile(Data* value, Data* file, Data* delimiter, int append) {
   WriteScriptFile(file, value, DelimiterText(delimiter), append);
-  Release(value);
-  Release(file);
-  Release(delimiter);
+  ExprRelease(value);
+  ExprRelease(file);
+  ExprRelease(delimiter);
 }
 
 void CopyFileToName(Data* file, Data* rows, Data* delimiter, const char* name) {
@@ -90,24 +93,24 @@ void CopyFileToName(Data* file, Data* rows, Data* delimiter, const char* name) {
   Data* text = rows ? ReadScriptRows(file, rows, dlm) : ReadScriptFile(file, dlm);
   PutData(name, text);
   Release(text);
-  Release(file);
-  Release(rows);
-  Release(delimiter);
+  ExprRelease(file);
+  ExprRelease(rows);
+  ExprRelease(delimiter);
 }
 
 void CopyRowsToFile(Data* file, Data* rows, Data* target) {
   // The line reader reports nothing of its own: a missing source is found here.
   SetFileStatus(myisfile(constructfilename(file->first(), kKudRead)) != 0);
   CopyReadText(ReadScriptRows(file, rows, nullptr), target, 0);
-  Release(file);
-  Release(rows);
-  Release(target);
+  ExprRelease(file);
+  ExprRelease(rows);
+  ExprRelease(target);
 }
 
 void CopyFileToFile(Data* file, Data* target, int append) {
   // Both names on one other member host make that host copy ("syscp"); that comes with the
   // member-host client. Until then every copy is made through this host.
   CopyReadText(ReadScriptFile(file, nullptr), target, append);
-  Release(file);
-  Release(target);
+  ExprRelease(file);
+  ExprRelease(target);
 }

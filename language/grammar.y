@@ -11,6 +11,7 @@
 
 #include "core/data.h"
 #include "core/errors.h"
+#include "language/expression_holds.h"
 #include "language/grammar_actions.h"
 #include "language/parse_frames.h"
 #include "language/registry.h"

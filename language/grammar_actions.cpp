@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "language/interim_deps.h"
 #include "core/mystring.h"
+#include "language/expression_holds.h"
 #include "language/parse_frames.h"
 #include "language/scanner.h"
 #include "language/page_state.h"
@@ -16,6 +17,8 @@ namespace {
 
 constexpr const char* kLabel = "YACC";
 
+// Values the actions make for themselves; values that come from the grammar's rules go back
+// through ExprRelease.
 void Release(Data* data) { DataFreeIfNecessary(data, kLabel); }
 
 Data* One() { return DataCreateString("1", "DataCreateString-yacc"); }
@@ -31,7 +34,7 @@ bool IsTrueAndRelease(Data* result) {
 std::vector<std::vector<Data*>> call_arguments;
 
 void DropHolds(std::vector<Data*>& args) {
-  for (Data* arg : args) DataUnsetTempPointer(arg, "YACC-args");
+  for (Data* arg : args) ExprRelease(arg);
   args.clear();
 }
 
@@ -52,6 +55,7 @@ void ReplaceHeld(Data*& slot, Data* value) {
 void ResetGrammarState() {
   for (auto& args : call_arguments) DropHolds(args);
   call_arguments.clear();
+  ExprDropAllHolds();
 }
 
 // ---------------------------------------------------------------- block structure
@@ -62,54 +66,55 @@ void DisplayLeadingExpression(Data* value) {
     yyerror(message.c_str());
   }
   page_flow_hooks.display(value);
-  Release(value);
+  ExprRelease(value);
 }
 
 // ---------------------------------------------------------------- expressions
 
 Data* PlusOperator(const Data* left, const Data* right) { return Plus(left, right, "YACC-plus"); }
 
-Data* BinaryOperator(BinaryOp op, Data* left, Data* right) {
-  Data* result = op(left, right);
-  if (left != result) Release(left);
-  if (right != result) Release(right);
-  return result;
-}
+Data* BinaryOperator(BinaryOp op, Data* left, Data* right) { return ExprResult(op(left, right), {left, right}); }
 
-Data* NameValue(const char* name) { return GetData(name, "YACC-name"); }
+Data* NameValue(const char* name) { return ExprValue(GetData(name, "YACC-name")); }
 
 Data* CellValue(const char* name, Data* column, Data* row) {
   Data* one = row ? nullptr : One();
   Data* result = GetDataFromDataIndicies(name, column, row ? row : one);
   if (one) Release(one);
-  Release(column);
-  if (row) Release(row);
-  return result;
+  return ExprResult(result, {column, row});
 }
 
 Data* LiteralValue(StrView text) {
   return DataCreateString(std::string_view(text.ptr, static_cast<std::size_t>(text.len)), "DataCreateString-yacc");
 }
 
+// A list grows in place only when nothing but the expression has it.
+Data* OwnList(Data* list) {
+  if (!DataIsLocked(list)) return list;
+  Data* copy = DataCopy(list);
+  ExprRelease(list);
+  return copy;
+}
+
 Data* ExprListAdd(Data* list, Data* item) {
-  if (list->variablepointer) list = DataCopy(list);
+  list = OwnList(list);
   DataPutIndex(list, list->cols, 0, item->first(), "YACC-list");
-  Release(item);
+  ExprRelease(item);
   return list;
 }
 
 Data* IdxListStart(Data* item, const char* kind) {
-  Data* list = item->variablepointer ? DataCopy(item) : item;
+  Data* list = OwnList(item);
   DataPutIndex(list, 0, 1, kind, "YACC-idx");
   return list;
 }
 
 Data* IdxListAdd(Data* list, Data* item, const char* kind) {
-  if (list->variablepointer) list = DataCopy(list);
+  list = OwnList(list);
   int column = list->cols;
   DataPutIndex(list, column, 0, item->first(), "YACC-idx");
   DataPutIndex(list, column, 1, kind, "YACC-idx");
-  Release(item);
+  ExprRelease(item);
   return list;
 }
 
@@ -141,16 +146,16 @@ bool ConditionIsTrue(const Data* value) {
 
 void AssignName(const char* name, Data* value) {
   PutData(name, value);
-  Release(value);
+  ExprRelease(value);
 }
 
 void AssignCell(const char* name, Data* column, Data* row, Data* value) {
   Data* one = row ? nullptr : One();
   PutItemDirect(name, column, row ? row : one, value);
   if (one) Release(one);
-  Release(value);
-  Release(column);
-  if (row) Release(row);
+  ExprRelease(value);
+  ExprRelease(column);
+  ExprRelease(row);
 }
 
 void IfHeader(Data* condition) {
@@ -158,7 +163,7 @@ void IfHeader(Data* condition) {
   int yes = frame->parentexecuteflag && ConditionIsTrue(condition) ? 1 : 0;
   frame->executeflag = yes;
   frame->continueflag = yes;
-  Release(condition);
+  ExprRelease(condition);
 }
 
 void ElifHeader(Data* condition) {
@@ -169,13 +174,13 @@ void ElifHeader(Data* condition) {
   } else {
     frame->executeflag = 0;
   }
-  Release(condition);
+  ExprRelease(condition);
 }
 
 void WhileHeader(Data* condition) {
   ParseStruct* frame = parsestruct;
   frame->executeflag = frame->parentexecuteflag && ConditionIsTrue(condition) ? 1 : 0;
-  Release(condition);
+  ExprRelease(condition);
 }
 
 void SwitchHeader(Data* value) {
@@ -183,7 +188,7 @@ void SwitchHeader(Data* value) {
   ParseStruct* frame = parsestruct;
   if (frame->equalbuffer) Release(frame->equalbuffer);
   frame->equalbuffer = DataCopy(value);
-  Release(value);
+  ExprRelease(value);
 }
 
 void CaseHeader(Data* value) {
@@ -196,7 +201,7 @@ void CaseHeader(Data* value) {
   } else {
     frame->executeflag = 0;
   }
-  Release(value);
+  ExprRelease(value);
 }
 
 void CaseMatched(bool notmatched) {
@@ -246,11 +251,11 @@ void ForValue(const char* name, Data* column, Data* row, Data* start, Data* end,
     frame->executeflag = IsTrueAndRelease(test) ? 1 : 0;
     Release(value);
   }
-  Release(start);
-  Release(end);
-  if (step) Release(step);
-  if (column) Release(column);
-  if (row) Release(row);
+  ExprRelease(start);
+  ExprRelease(end);
+  ExprRelease(step);
+  ExprRelease(column);
+  ExprRelease(row);
 }
 
 void ForCount(const char* table, bool columns, const char* name, Data* column, Data* row) {
@@ -285,8 +290,8 @@ void ForCount(const char* table, bool columns, const char* name, Data* column, D
     frame->executeflag = IsTrueAndRelease(LThEqual(value, frame->equalbuffer)) ? 1 : 0;
     Release(value);
   }
-  if (column) Release(column);
-  if (row) Release(row);
+  ExprRelease(column);
+  ExprRelease(row);
 }
 
 void ForName(const char* table, bool columns, const char* name) {
@@ -329,8 +334,8 @@ Data* NameListAdd(Data* list, const char* name) {
 void FunctionHeader(const char* name, Data* params, Data* locals) {
   ParseStruct* frame = parsestruct;
   if (!frame->executeflag) {
-    if (params) Release(params);
-    if (locals) Release(locals);
+    ExprRelease(params);
+    ExprRelease(locals);
     return;
   }
   frame->functiondefineflag = 1;
@@ -350,12 +355,12 @@ void FunctionEnd() {
 }
 
 void CallArgStart(Data* value) {
-  DataSetTempPointer(value, "YACC-args");
+  ExprKeep(value);
   call_arguments.push_back({value});
 }
 
 void CallArgAdd(Data* value) {
-  DataSetTempPointer(value, "YACC-args");
+  ExprKeep(value);
   call_arguments.back().push_back(value);
 }
 
@@ -413,5 +418,5 @@ void ReturnStatement(Data* value) {
     if (call->functionreturnstruct) Release(call->functionreturnstruct);
     call->functionreturnstruct = DataCopy(value);
   }
-  Release(value);
+  ExprRelease(value);
 }

@@ -5,6 +5,7 @@
 
 #include "core/data.h"
 #include "core/errors.h"
+#include "language/expression_holds.h"
 #include "language/grammar_actions.h"
 #include "language/interim_deps.h"
 #include "language/parse_frames.h"
@@ -73,7 +74,7 @@ void GotoStatement(Data* value) {
     file_exit = target;
   }
   ExitYacc();
-  Release(value);
+  ExprRelease(value);
   ++gotocounter;
   long gotovar = GotoLimit();
   if (gotocounter >= gotovar) {
@@ -103,12 +104,12 @@ void DollarValue(Data* value) {
     PutExpandStructOnStack();
     yy_inject_bytes(value->first());
   }
-  Release(value);
+  ExprRelease(value);
 }
 
 void ExpandValue(Data* value) {
   if (parsestruct->executeflag) yy_inject_bytes(value->first());
-  Release(value);
+  ExprRelease(value);
 }
 
 void ExpandFile(Data* name) {
@@ -117,25 +118,25 @@ void ExpandFile(Data* name) {
     yy_inject_bytes(text->first());
     Release(text);
   }
-  Release(name);
+  ExprRelease(name);
 }
 
 void DisplayStatement(Data* value) {
   if (lay == 2) page_flow_hooks.display(value);
   else ScriptError(er_DisplayNotFromInlay());
-  Release(value);
+  ExprRelease(value);
 }
 
 void DisplayFile(Data* name, Data* rows) {
   DisplayStatement(rows ? ReadScriptRows(name, rows, nullptr) : ReadScriptFile(name, nullptr));
-  Release(name);
-  if (rows) Release(rows);
+  ExprRelease(name);
+  ExprRelease(rows);
 }
 
 void ExitDisplayStatement(Data* value) {
   if (lay == 2) page_flow_hooks.display_exit(value);
   else ScriptError(er_DisplayNotFromInlay());
-  Release(value);
+  ExprRelease(value);
 }
 
 void OverlayStatement() {

@@ -270,7 +270,7 @@ std::string RuleFor(const Form& f) {
   rule << "\n    {";
   for (std::size_t i = 0; i < positions.size(); ++i) rule << " Data* a" << i + 1 << " = $" << positions[i] << ";";
   if (f.held)
-    for (std::size_t i = 0; i < positions.size(); ++i) rule << " DataSetTempPointer(a" << i + 1 << ", " << label << ");";
+    for (std::size_t i = 0; i < positions.size(); ++i) rule << " ExprKeep(a" << i + 1 << ");";
   int fresh = 0;
   std::vector<std::string> call_args;
   int next_arg = 0;
@@ -293,17 +293,11 @@ std::string RuleFor(const Form& f) {
   rule << "\n      Data* r = " << f.operation << "(";
   for (std::size_t i = 0; i < call_args.size(); ++i) rule << (i ? ", " : "") << call_args[i];
   rule << ");\n     ";
-  if (f.held) {
-    for (int i = 1; i <= fresh; ++i) rule << " DataFreeIfNecessary(f" << i << ", " << label << ");";
-    for (std::size_t i = 0; i < positions.size(); ++i) rule << " DataUnsetTempPointer(a" << i + 1 << ", " << label << ");";
-  } else {
-    for (std::size_t i = 0; i < positions.size(); ++i) {
-      if (i == 0 && f.r1) rule << " if (a1 != r) DataFreeIfNecessary(a1, " << label << ");";
-      else rule << " DataFreeIfNecessary(a" << i + 1 << ", " << label << ");";
-    }
-    for (int i = 1; i <= fresh; ++i) rule << " DataFreeIfNecessary(f" << i << ", " << label << ");";
-  }
-  rule << " $$ = r; }\n  ;\n";
+  // The arguments go back through the expression holds; the one the result is passes its hold on.
+  for (int i = 1; i <= fresh; ++i) rule << " if (f" << i << " != r) DataFreeIfNecessary(f" << i << ", " << label << ");";
+  rule << " $$ = ExprResult(r, {";
+  for (std::size_t i = 0; i < positions.size(); ++i) rule << (i ? ", " : "") << "a" << i + 1;
+  rule << "}); }\n  ;\n";
   return rule.str();
 }
 

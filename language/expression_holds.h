@@ -1,0 +1,30 @@
+// The holds an expression in progress keeps on the values it has read.
+//
+// Reading a variable gives the variable's own value, not a copy. Until the expression is done
+// with it, a built-in or a user function evaluated later in the same expression may write that
+// variable (the results variables, TAGRESULTS, a FOR counter, any global); the hold (the value's
+// temporarycounter) keeps the old value alive until the expression lets go of it. Every value the
+// grammar passes from rule to rule goes through these calls; values the actions make and use
+// internally are released with DataFreeIfNecessary as before.
+#pragma once
+
+#include <initializer_list>
+
+struct Data;
+
+// A value that becomes the expression's: a variable's own value is held; a new value is the
+// expression's outright.
+Data* ExprValue(Data* value);
+// Makes sure the expression holds the value whoever owns it, for code that may hand it to a
+// variable while the expression still uses it (argument lists, held call forms).
+void ExprKeep(Data* value);
+// The expression is done with the value: drops its hold, then frees the value when nothing else
+// owns or holds it.
+void ExprRelease(Data* value);
+// The result of an operation on expression values: releases the arguments except the one the
+// result is (its hold passes to the result), and holds a result that a variable owns.
+Data* ExprResult(Data* result, std::initializer_list<Data*> args);
+// Drops every hold left (before each block: a block abandoned on a syntax error leaves some).
+void ExprDropAllHolds();
+// The number of holds taken and not yet dropped.
+int ExprHoldCount();
