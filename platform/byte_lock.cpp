@@ -34,9 +34,13 @@ bool ByteRangeLock::Open(const std::string& path) {
   return fd_ >= 0;
 }
 
-bool ByteRangeLock::TryLock() {
+bool ByteRangeLock::TryLock() { return TryLockType(F_WRLCK); }
+
+bool ByteRangeLock::TryLockShared() { return TryLockType(F_RDLCK); }
+
+bool ByteRangeLock::TryLockType(short type) {
   if (fd_ < 0) return false;
-  struct flock fl = Range(F_WRLCK);
+  struct flock fl = Range(type);
   if (::fcntl(fd_, F_OFD_SETLK, &fl) != 0) return false;
   struct stat held {}, on_disk {};
   if (::fstat(fd_, &held) != 0 || ::stat(path_.c_str(), &on_disk) != 0 || held.st_ino != on_disk.st_ino ||
@@ -44,7 +48,7 @@ bool ByteRangeLock::TryLock() {
     // The file was replaced after we opened it: lock the one on disk instead.
     Unlock();
     if (!Open(path_)) return false;
-    return TryLock();
+    return TryLockType(type);
   }
   held_ = true;
   return true;
@@ -55,6 +59,21 @@ void ByteRangeLock::Unlock() {
   struct flock fl = Range(F_UNLCK);
   ::fcntl(fd_, F_OFD_SETLK, &fl);
   held_ = false;
+}
+
+void ByteRangeLock::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  held_ = false;
+}
+
+long ByteRangeLock::ReadHead(char* buffer, unsigned long n) const {
+  if (fd_ < 0) return -1;
+  return static_cast<long>(::pread(fd_, buffer, n, 0));
+}
+
+bool ByteRangeLock::WriteHead(const char* buffer, unsigned long n) {
+  return fd_ >= 0 && ::pwrite(fd_, buffer, n, 0) == static_cast<ssize_t>(n);
 }
 
 bool ByteRangeLock::IsLockedByOther(const std::string& path) {

@@ -16,12 +16,21 @@ class ByteRangeLock {
   // One attempt at the whole-file range the engine's locks use; true when held. After taking it,
   // checks that the locked file is still the one on disk (a stale file may have been replaced).
   bool TryLock();
+  // One attempt at a shared hold of the same range (readers that many may hold at once).
+  bool TryLockShared();
   void Unlock();
+  void Close();
   bool IsOpen() const { return fd_ >= 0; }
+  bool IsHeld() const { return held_; }
+  const std::string& path() const { return path_; }
+  // The first bytes of the file, outside the locked range: up to n bytes read, -1 on an error.
+  long ReadHead(char* buffer, unsigned long n) const;
+  bool WriteHead(const char* buffer, unsigned long n);
   // Whether some other holder has the range locked.
   static bool IsLockedByOther(const std::string& path);
 
  private:
+  bool TryLockType(short type);
   std::string path_;
   int fd_ = -1;
   bool held_ = false;

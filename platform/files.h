@@ -28,3 +28,5 @@ bool IsSameFile(const std::string& path, int fd);
 bool RemoveIfSameFile(const std::string& path, int fd);
 // Replaces `to` in one step; across file systems copies, syncs and removes `from`.
 bool RenameReplace(const std::string& from, const std::string& to);
+// The file's modification time in nanoseconds, -1 when it does not exist.
+long long ModificationStamp(const std::string& path);

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Lays out an installation of the engine behind lighttpd:
 #   install-site.sh SITE-DIR PORT BUILD-DIR [PAGES-DIR]
+#   install-site.sh SITE-DIR PORT BUILD-DIR --app APP-DIR
 # BUILD-DIR holds the built karvis and karvis-patch. PAGES-DIR (default: sample/) holds the
-# private/ and public/ trees to copy in. SITE-DIR gets:
+# private/ and public/ trees to copy in. With --app the installation serves APP-DIR's own trees
+# in place (its private/, and its public/ when it has one), so edited pages show on the next
+# request; a missing /system/conf/access.conf or exts.conf is created there. SITE-DIR gets:
 #   cgi-bin/   start.cgi and karvis.cgi (the engine patched with this directory), karvis.conf
 #   public/    the document root and the engine's public tree
 #   private/   the pages, /system/conf, /system/error and upload/
@@ -11,15 +14,24 @@
 #   lighttpd.conf
 # An existing SITE-DIR is laid out anew (sessions included) only when an earlier run made it.
 set -euo pipefail
-if [ $# -lt 3 ] || [ $# -gt 4 ]; then
-  echo "usage: install-site.sh SITE-DIR PORT BUILD-DIR [PAGES-DIR]" >&2
+usage() {
+  echo "usage: install-site.sh SITE-DIR PORT BUILD-DIR [PAGES-DIR | --app APP-DIR]" >&2
   exit 2
-fi
+}
+[ $# -ge 3 ] && [ $# -le 5 ] || usage
 site=$1
 port=$2
 build=$(cd "$3" && pwd)
 root="$(cd "$(dirname "$0")/.." && pwd)"
-pages=$(cd "${4:-"$root/sample"}" && pwd)
+app=
+if [ "${4:-}" = --app ]; then
+  [ $# -eq 5 ] || usage
+  app=$(cd "$5" && pwd)
+  pages=$app
+else
+  [ $# -le 4 ] || usage
+  pages=$(cd "${4:-"$root/sample"}" && pwd)
+fi
 
 case $port in
   '' | *[!0-9]*) echo "the port must be a number: $port" >&2; exit 2 ;;
@@ -57,10 +69,32 @@ case $site in
     exit 1 ;;
 esac
 touch "$site/$marker"
-mkdir -p "$cgi" "$site/public" "$site/private/system/conf" "$site/private/system/error" \
-         "$site/private/upload" "$site/cache" "$site/logs"
-cp -R "$pages/private/." "$site/private/"
-if [ -d "$pages/public" ]; then cp -R "$pages/public/." "$site/public/"; fi
+private=$site/private
+public=$site/public
+if [ -n "$app" ]; then
+  case $app in
+    *[!A-Za-z0-9/._-]*) echo "APP-DIR may hold only letters, digits and / . _ -: $app" >&2; exit 1 ;;
+  esac
+  private=$app/private
+  [ -d "$app/public" ] && public=$app/public
+fi
+mkdir -p "$cgi" "$public" "$private/system/conf" "$private/system/error" "$private/upload" \
+         "$site/cache" "$site/logs"
+if [ -z "$app" ]; then
+  cp -R "$pages/private/." "$site/private/"
+  if [ -d "$pages/public" ]; then cp -R "$pages/public/." "$site/public/"; fi
+else
+  conf=$private/system/conf
+  if [ ! -e "$conf/access.conf" ]; then
+    # A page can be entered without a session link only when access.conf lists it.
+    (cd "$private" && find . -maxdepth 1 -type f \( -name '*.html' -o -name '*.htm' \) | sed 's#^\./##' | sort) > "$conf/access.conf"
+    echo "created $conf/access.conf listing the pages at the top of private/: $(tr '\n' ' ' < "$conf/access.conf")" >&2
+  fi
+  if [ ! -e "$conf/exts.conf" ]; then
+    echo "html htm" > "$conf/exts.conf"
+    echo "created $conf/exts.conf: new .html and .htm files go to the private tree" >&2
+  fi
+fi
 
 "$build/karvis-patch" "$build/karvis" "$cgi/karvis.cgi" "$cgi"
 "$build/karvis-patch" "$build/karvis" "$cgi/start.cgi" "$cgi"
@@ -70,8 +104,8 @@ cat > "$cgi/karvis.conf" <<CONF
 PublicURLPrefix /
 MemberName local
 KARVISExtension cgi
-DocumentPath $site/public
-KARVISPrivate $site/private
+DocumentPath $public
+KARVISPrivate $private
 KARVISCache $site/cache
 DomainName 127.0.0.1
 AddWWW N
@@ -85,7 +119,7 @@ CONF
 cat > "$site/lighttpd.conf" <<CONF
 server.bind = "127.0.0.1"
 server.port = $port
-server.document-root = "$site/public"
+server.document-root = "$public"
 server.errorlog = "$site/logs/error.log"
 # The engine's standard error (sanitizer reports in a test build) goes here.
 server.breakagelog = "$site/logs/cgi-stderr.log"

@@ -21,7 +21,8 @@ need_packages() {
 # build_release ROOT: the release build of the engine and the patch tool in ROOT/build/release.
 build_release() {
   cmake -S "$1" -B "$1/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKARVIS_TESTS=OFF >/dev/null
-  cmake --build "$1/build/release" --target karvis karvis-patch >/dev/null
+  # The build tool's own progress lines show; an up-to-date build says so at once.
+  cmake --build "$1/build/release" --target karvis karvis-patch >&2
 }
 
 lighttpd_bin() { command -v lighttpd || echo /usr/sbin/lighttpd; }

@@ -153,16 +153,24 @@ def curl(url, data=None, form=None, timeout=60):
 
 
 class Site:
-    """An installation of the sample in its own folder, served by its own lighttpd."""
+    """An installation of the sample in its own folder, served by its own lighttpd. With `app`
+    (a folder holding private/), a copy of that application is served in place instead, as
+    scripts/serve.sh --app does; `self.app` is the copy."""
 
-    def __init__(self):
+    def __init__(self, app=None):
         self.root = tempfile.mkdtemp(prefix="karvis-e2e-")
         self.dir = os.path.join(self.root, "site")
         self.server = None
+        extra = []
+        self.app = None
+        if app:
+            self.app = os.path.join(self.root, "app")
+            shutil.copytree(app, self.app)
+            extra = ["--app", self.app]
         for _ in range(5):  # another test may take the chosen port first
             self.port = free_port()
             subprocess.run(["bash", os.path.join(SOURCE, "scripts", "install-site.sh"), self.dir,
-                            str(self.port), BUILD], check=True)
+                            str(self.port), BUILD] + extra, check=True)
             if self._start():
                 return
         raise AssertionError("lighttpd did not start: %s" % self.log("error.log"))
@@ -236,8 +244,10 @@ class SiteTest(unittest.TestCase):
     """Each test gets its own installation, port and lighttpd. At the end the engine must have
     written nothing to its standard error (a sanitizer report in the test build)."""
 
+    app = None  # a folder holding private/: serve that application instead of the sample
+
     def setUp(self):
-        self.site = Site()
+        self.site = Site(self.app)
         self.addCleanup(self.site.remove)
         self.addCleanup(self._check_engine_stderr)
         self.addCleanup(self.site.stop)

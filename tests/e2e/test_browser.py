@@ -3,25 +3,12 @@
 import os
 import unittest
 
-from karvis_site import SiteTest, link_pattern
-from webdriver import Browser
+from karvis_site import link_pattern
+from webdriver import BrowserSiteTest
 
 
-class BrowserTest(SiteTest):
-    """One browser for the class (starting it takes seconds); each test its own site. The engine
-    keeps the session in the links, so nothing a test leaves in the browser reaches the next."""
-
-    @classmethod
-    def setUpClass(cls):
-        cls.browser = Browser()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.browser.close()
-
-    def shows(self, css, text):
-        self.browser.wait_for(lambda: self.browser.find(css).text == text,
-                              "%s to show %r (page %s)" % (css, text, self.browser.url))
+class BrowserTest(BrowserSiteTest):
+    """The sample application, clicked through."""
 
     def click(self, css):
         before = self.browser.url

@@ -10,7 +10,7 @@ import time
 import urllib.error
 import urllib.request
 
-from karvis_site import free_port, port_open, stop_process
+from karvis_site import SiteTest, free_port, port_open, stop_process
 
 CHROMEDRIVER = shutil.which("chromedriver") or "/usr/bin/chromedriver"
 CHROMIUM = shutil.which("chromium") or "/usr/bin/chromium"
@@ -135,3 +135,20 @@ class Element:
 
     def attr(self, name):
         return self._call("GET", "/attribute/" + name)
+
+
+class BrowserSiteTest(SiteTest):
+    """One browser for the class (starting it takes seconds); each test its own site. The engine
+    keeps the session in the links, so nothing a test leaves in the browser reaches the next."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.browser = Browser()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.close()
+
+    def shows(self, css, text):
+        self.browser.wait_for(lambda: self.browser.find(css).text == text,
+                              "%s to show %r (page %s)" % (css, text, self.browser.url))

@@ -22,6 +22,8 @@
 //   --- file-contains path        text a file must contain after the run
 //   --- no-file path              a file that must not exist after the run
 //   --- step                      ends one request; the next sections make the next request
+//   --- dbcheck stem              the database checker (dbcheck beside karvis) accepts the
+//                                 database at that path stem after the run
 //   --- patched-karvis dir        runs a copy of karvis installed in ${ROOT}/dir as karvis.cgi,
 //                                 its CGI-directory field patched to that directory by the
 //                                 karvis-patch tool beside the karvis binary (once per case)
@@ -151,7 +153,7 @@ static bool Parse(const std::string& path, std::vector<Section>& setup, std::vec
           bool is_option = (w == "noeol" || w == "escaped" || w == "subst");
           if (first && !is_option &&
               (s.kind == "file" || s.kind == "expect-file" || s.kind == "no-file" || s.kind == "exit" ||
-               s.kind == "file-contains" || s.kind == "patched-karvis")) {
+               s.kind == "file-contains" || s.kind == "patched-karvis" || s.kind == "dbcheck")) {
             s.arg = w;
           } else {
             s.options.push_back(w);
@@ -363,6 +365,12 @@ static bool RunCase(const std::string& program, const std::string& file, const s
         else if (got != want) fail(*s, "file " + s->arg + " differs\n--- expected:\n" + Show(want) + "\n--- got:\n" + Show(got));
       } else if (s->kind == "no-file") {
         if (fs::exists(dir / Substitute(s->arg, vars))) fail(*s, "file " + s->arg + " exists");
+      } else if (s->kind == "dbcheck") {
+        std::string checker = (fs::path(program).parent_path() / "dbcheck").string();
+        std::vector<std::string> checker_env;
+        if (const char* asan = std::getenv("ASAN_OPTIONS")) checker_env.push_back(std::string("ASAN_OPTIONS=") + asan);
+        RunResult checked = Run(checker, {(dir / Substitute(s->arg, vars)).string()}, checker_env, "", dir);
+        if (checked.code != 0) fail(*s, "dbcheck refuses " + s->arg + ":\n" + checked.out + checked.err);
       }
     }
     if (!step_ok && !r.err.empty()) std::cerr << "--- stderr:\n" << r.err << "\n";
@@ -396,7 +404,8 @@ static bool RunCase(const std::string& program, const std::string& file, const s
     } else if (s.kind == "patched-karvis") {
       if (!PatchedProgram(program, dir / s.arg, run_program)) fail(s, "cannot install a patched karvis in " + s.arg);
     } else if (s.kind == "stdout" || s.kind == "stdout-contains" || s.kind == "stdout-lacks" || s.kind == "capture" ||
-               s.kind == "capture-file" || s.kind == "expect-file" || s.kind == "file-contains" || s.kind == "no-file") {
+               s.kind == "capture-file" || s.kind == "expect-file" || s.kind == "file-contains" || s.kind == "no-file" ||
+               s.kind == "dbcheck") {
       checks.push_back(&s);
     } else if (s.kind == "step") {
       run_step();

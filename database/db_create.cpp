@@ -1,0 +1,9 @@
+#include "core/data.h"
+#include "database/db_builtins.h"
+#include "database/db_frame.h"
+#include "database/db_schema.h"
+
+Data* DBCreate(const Data* dbname) {
+  static const DbFrame frame{"dbcreate", DbLockKind::kWrite, "Unknown Error"};
+  return RunDatabaseFrame(dbname, frame, {}, [](const std::string& path, Data* table) { return do_create_db(path, table); });
+}

@@ -1,0 +1,92 @@
+#include "database/db_frame.h"
+
+#include "core/data.h"
+#include "core/errors.h"
+#include "core/variables.h"
+#include "database/db_locks.h"
+#include "database/db_schema.h"
+#include "database/db_state.h"
+#include "files/network_path.h"
+
+DatabaseHooks database_hooks;
+
+namespace {
+
+constexpr int kMaxHandleDepth = 8;
+
+}  // namespace
+
+void DbSetFalse(Data* table, std::string_view message) {
+  DataSetRowsAndCols(table, 1, 2);
+  DataPutIndex(table, 0, 0, "FALSE", "dbframe");
+  DataPutIndex(table, 0, 1, message, "dbframe");
+}
+
+void DbSetTrue(Data* table) {
+  DataPutIndex(table, 0, 0, "TRUE", "dbframe");
+  DataPutIndex(table, 0, 1, "OK", "dbframe");
+}
+
+Data* DbFalseTable(std::string_view message) {
+  Data* table = DataCreateText();
+  DbSetFalse(table, message);
+  return table;
+}
+
+void SetVariablesFromRemoteRecord(const Data* second) {
+  if (!second || second->type != DATA_TEXT || second->rows != 2 || second->cols > kMaxFields) return;
+  for (int c = 0; c < second->cols; ++c) {
+    // Only names a database field can have: a peer's reply creates no other variables.
+    const std::string& name = second->cell(c, 0);
+    if (!IsPossibleFieldName(name)) continue;
+    PutDataLocal(name, DataCreateString(second->cell(c, 1), "dbremote"));
+  }
+}
+
+Data* RunDatabaseFrame(const Data* dbname, const DbFrame& frame, const std::array<std::string, 6>& fields,
+                       const std::function<int(const std::string& path, Data* table)>& core,
+                       const std::function<void(Data* second)>& remote) {
+  std::string name = dbname && dbname->type == DATA_TEXT ? dbname->first() : "";
+  if (name.empty()) return DbFalseTable("Missing Database Name");
+  // A handle names a database (or another handle); a chain of them is followed a few steps.
+  for (int depth = 0; !name.empty() && name[0] == '$'; ++depth) {
+    std::string target, message;
+    if (depth >= kMaxHandleDepth || !database_hooks.resolve_handle) {
+      return DbFalseTable("Undefined Handle: " + name.substr(1));
+    }
+    if (!database_hooks.resolve_handle(name, &target, &message)) return DbFalseTable(message);
+    name = target;
+    if (name.empty()) return DbFalseTable("Missing Database Name");
+  }
+  std::string host, path, local;
+  if (is_networkpath(name, &host, &path, &local) == 1) {
+    std::array<std::string, 7> request;
+    request[0] = path;
+    for (int i = 0; i < 6; ++i) request[static_cast<std::size_t>(i) + 1] = fields[static_cast<std::size_t>(i)];
+    Data* first = nullptr;
+    Data* second = nullptr;
+    if (!database_hooks.call_cluster ||
+        database_hooks.call_cluster(host, frame.reqtype, request, &first, &second) != 0 || !first) {
+      if (first) DataFree(first, "dbframe");
+      if (second) DataFree(second, "dbframe");
+      return DbFalseTable("Network Call Failed");
+    }
+    if (remote && first->first() != "FALSE") remote(second);
+    if (second) DataFree(second, "dbframe");
+    return first;
+  }
+  name = local;
+  DbLockHandle lock = 0;
+  if (frame.lock == DbLockKind::kWrite && db_write_lock(name, &lock) != 0) return DbFalseTable(errmsg);
+  if (frame.lock == DbLockKind::kRead && db_read_lock(name) != 0) return DbFalseTable(errmsg);
+  dbstate.global_dbopenfailed = false;
+  Data* table = DataCreateText();
+  const int result = core(name, table);
+  // A reader leaves the FILE-mode count before the lock file of a missing database goes.
+  if (frame.lock == DbLockKind::kWrite) db_write_unlock(&lock, name);
+  if (frame.lock == DbLockKind::kRead) db_read_unlock(name);
+  if (frame.lock != DbLockKind::kNone && result != 0 && dbstate.global_dbopenfailed) db_delete_lock(name);
+  dbstate.global_dbopenfailed = false;
+  if (result != 0 && table->rows == 1) DataPutIndex(table, 0, 1, frame.fallback, "dbframe");
+  return table;
+}

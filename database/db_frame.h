@@ -1,0 +1,46 @@
+// The frame every database built-in runs around its core operation: name checks, handles,
+// member hosts, the lock, a fresh results table and its fallback message.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string>
+#include <string_view>
+
+struct Data;
+
+// Services from the layers above, set at start-up; unset, handles are undefined and member
+// hosts unreachable.
+struct DatabaseHooks {
+  // The database name a "$" handle stands for; false with the message in *message.
+  bool (*resolve_handle)(std::string_view handle, std::string* target, std::string* message) = nullptr;
+  // One member-host call: request type and the fields p1..p7; 0 with the reply's two tables
+  // (either may stay null), -1 when the call failed.
+  int (*call_cluster)(const std::string& host, const std::string& reqtype, const std::array<std::string, 7>& fields,
+                      Data** out1, Data** out2) = nullptr;
+};
+extern DatabaseHooks database_hooks;
+
+enum class DbLockKind { kWrite, kRead, kNone };
+
+struct DbFrame {
+  const char* reqtype;   // member-host request type
+  DbLockKind lock;
+  const char* fallback;  // message added when a failed core leaves a table of one row
+};
+
+// A results table ["FALSE"; message].
+Data* DbFalseTable(std::string_view message);
+void DbSetFalse(Data* table, std::string_view message);
+void DbSetTrue(Data* table);
+
+// Runs the frame: `fields` are p2..p7 of the member-host request. `core` gets the local path
+// and an empty table and returns 0 on success. `remote` (may be empty) sees the reply's
+// second table of a member-host call. The answer is a new results table.
+Data* RunDatabaseFrame(const Data* dbname, const DbFrame& frame, const std::array<std::string, 6>& fields,
+                       const std::function<int(const std::string& path, Data* table)>& core,
+                       const std::function<void(Data* second)>& remote = {});
+
+// A member-host reply's second table of two rows: each column's name (row 0) becomes a local
+// variable holding row 1.
+void SetVariablesFromRemoteRecord(const Data* second);

@@ -1,0 +1,143 @@
+#include "database/db_header.h"
+
+#include "core/errors.h"
+#include "core/mystring.h"
+#include "database/le_fields.h"
+#include "files/path_resolver.h"
+
+DatabaseState dbstate;
+
+int DatabaseState::FindField(const std::string& upper_name) const {
+  for (int i = 0; i < nfld(); ++i)
+    if (fields[i].name == upper_name) return i;
+  return -1;
+}
+
+int DatabaseState::FindFieldIgnoringCase(const std::string& name) const {
+  for (int i = 0; i < nfld(); ++i)
+    if (EqualsIgnoreCase(fields[i].name, name)) return i;
+  return -1;
+}
+
+std::string DbFileName(std::string_view dbname, std::string_view ext, int kud_access_type) {
+  std::string name(dbname);
+  if (!ext.empty() && ext[0] != '-') name += '.';
+  name += ext;
+  return constructfilename(name, kud_access_type);
+}
+
+int ComputeFieldOffsets(DatabaseState& state) {
+  std::int64_t running = 0;
+  for (auto& field : state.fields) {
+    field.offset = static_cast<std::int32_t>(running);
+    if (field.group()) continue;
+    if (field.leng < 1) return 14;
+    running += field.leng;
+    if (running >= kMaxRecordLength) return 15;
+  }
+  state.recordlength = static_cast<std::int32_t>(running + 1);
+  return 0;
+}
+
+namespace {
+
+int HeaderFailure(std::string_view dbname, int step) {
+  ErrmsgPrintf("error(%d) reading input file: %.*s.db", step, static_cast<int>(dbname.size()), dbname.data());
+  return -1;
+}
+
+}  // namespace
+
+int read_db_header(std::string_view dbname, const RandomAccessFile& file) {
+  DatabaseState& s = dbstate;
+  char word[4];
+  std::int64_t at = 0;
+  auto read_word = [&](std::int32_t* out) {
+    if (!file.ReadAt(at, word, 4)) return false;
+    at += 4;
+    *out = LoadInt32(word);
+    return true;
+  };
+  std::int32_t first = 0;
+  if (!read_word(&first)) return HeaderFailure(dbname, 1);
+  if (first < 0) {
+    s.DBVersion = -10 - first;
+    if (!read_word(&s.NextRecord)) return HeaderFailure(dbname, 2);
+    if (!read_word(&s.nlines)) return HeaderFailure(dbname, 3);
+  } else {
+    s.DBVersion = 1;
+    s.NextRecord = 0;
+    s.nlines = first;
+  }
+  std::int32_t nfld = 0;
+  if (!read_word(&s.naddedlines)) return HeaderFailure(dbname, 4);
+  if (!read_word(&nfld)) return HeaderFailure(dbname, 5);
+  if (nfld < 1 || nfld > kMaxFields) return HeaderFailure(dbname, 6);
+  if (!read_word(&s.ndeletedlines)) return HeaderFailure(dbname, 7);
+  const auto n = static_cast<std::size_t>(nfld);
+  std::string rest(50 * n, '\0');
+  const int steps[5] = {8, 9, 10, 11, 12};
+  const std::size_t sizes[5] = {4 * n, 40 * n, n, n, 4 * n};
+  std::size_t pos = 0;
+  for (int k = 0; k < 5; ++k) {
+    if (!file.ReadAt(at, rest.data() + pos, sizes[k])) return HeaderFailure(dbname, steps[k]);
+    at += static_cast<std::int64_t>(sizes[k]);
+    pos += sizes[k];
+  }
+  s.fields.assign(n, DbField());
+  for (std::size_t i = 0; i < n; ++i) {
+    DbField& f = s.fields[i];
+    f.soffset = LoadInt32(rest.data() + 4 * i);
+    const char* name = rest.data() + 4 * n + 40 * i;
+    f.name.assign(name, strnlen(name, kFieldNameSlot));
+    f.type = static_cast<unsigned char>(rest[44 * n + i]);
+    f.srch = rest[45 * n + i];
+    f.leng = LoadInt32(rest.data() + 46 * n + 4 * i);
+  }
+  int bad = ComputeFieldOffsets(s);
+  if (bad != 0) return HeaderFailure(dbname, bad);
+  s.dataoffset = at;
+  return 0;
+}
+
+std::string HeaderBytes() {
+  const DatabaseState& s = dbstate;
+  std::string out;
+  if (s.DBVersion == 2) {
+    PutInt32(out, -12);
+    PutInt32(out, s.NextRecord);
+  }
+  PutInt32(out, s.nlines);
+  PutInt32(out, s.naddedlines);
+  PutInt32(out, s.nfld());
+  PutInt32(out, s.ndeletedlines);
+  for (const auto& f : s.fields) PutInt32(out, f.soffset);
+  for (const auto& f : s.fields) {
+    std::string slot(kFieldNameSlot, '\0');
+    slot.replace(0, std::min<std::size_t>(f.name.size(), kMaxFieldName), f.name.substr(0, kMaxFieldName));
+    out += slot;
+  }
+  for (const auto& f : s.fields) out += static_cast<char>(f.type);
+  for (const auto& f : s.fields) out += f.srch;
+  for (const auto& f : s.fields) PutInt32(out, f.leng);
+  return out;
+}
+
+int write_db_header(std::string_view dbname, RandomAccessFile& file) {
+  const std::string bytes = HeaderBytes();
+  if (!file.WriteAt(0, bytes.data(), bytes.size())) {
+    if (dbstate.DBVersion == 2)
+      ErrmsgPrintf("error(1.1) writing to db file %.*s", static_cast<int>(dbname.size()), dbname.data());
+    else
+      ErrmsgPrintf("error(1) writing to db file %.*s", static_cast<int>(dbname.size()), dbname.data());
+    return -1;
+  }
+  dbstate.dataoffset = static_cast<std::int64_t>(bytes.size());
+  return 0;
+}
+
+bool WriteHeaderWord(RandomAccessFile& file, std::int64_t offset, std::int32_t value) {
+  char word[4];
+  StoreInt32(word, value);
+  return file.WriteAt(offset, word, 4);
+}

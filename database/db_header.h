@@ -1,0 +1,24 @@
+// The data file's header: reading it into the open-database state and writing it back.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "database/db_state.h"
+#include "platform/random_access_file.h"
+
+// The physical name of one file of a database: the stem as the script gave it with `ext`
+// appended ("db", "idx", "-NAME.idx" ...), resolved for reading or writing.
+std::string DbFileName(std::string_view dbname, std::string_view ext, int kud_access_type);
+
+// Reads the header into dbstate and computes offsets and record length; 0, or -1 with the
+// message in errmsg.
+int read_db_header(std::string_view dbname, const RandomAccessFile& file);
+// The header bytes of dbstate as write_db_header writes them.
+std::string HeaderBytes();
+// Writes the whole header at offset 0; 0 or -1 with the message in errmsg.
+int write_db_header(std::string_view dbname, RandomAccessFile& file);
+// Recomputes fieldoffset[] and recordlength from the widths; the failing step (14, 15) or 0.
+int ComputeFieldOffsets(DatabaseState& state);
+// Rewrites header words in place at a byte offset; false on a write failure.
+bool WriteHeaderWord(RandomAccessFile& file, std::int64_t offset, std::int32_t value);

@@ -1,0 +1,28 @@
+// The schema file <db>.conf and DBCREATE's core, which turns it into an empty database.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "database/db_state.h"
+
+struct Data;
+
+// A name a schema can give a field: upper case, a letter or '_' first, then letters, digits,
+// '_' and '.', at most 39 characters, no reserved word, no system variable's prefix.
+bool IsPossibleFieldName(std::string_view name);
+
+// A parsed schema: the fields (RECORD first) and, per group field, its member field numbers.
+struct Schema {
+  std::vector<DbField> fields;
+  std::vector<std::vector<int>> members;  // parallel to fields; empty for non-group fields
+};
+
+// Parses the schema text as a whole; true, or false with the first bad line's message in errmsg
+// (dbname only names the database in messages).
+bool ParseSchema(std::string_view dbname, std::string_view text, Schema* schema);
+// The bytes of a new, empty word sub-index for those members.
+std::string EmptyWordSubIndex(const std::vector<int>& members);
+// Creates or empties the database from its schema; 0, or 1 with ["FALSE"; message].
+int do_create_db(std::string_view dbname, Data* returndata);

@@ -1,0 +1,48 @@
+#include "database/delimited_fields.h"
+
+#include "core/mystring.h"
+
+std::size_t ParseStringField(std::string_view line, std::size_t begin, char check, std::size_t* field,
+                             std::size_t* fieldlen, char quotechar) {
+  std::size_t start = begin + 1;
+  *field = start;
+  for (std::size_t i = start; i < line.size(); ++i) {
+    if (line[i] != quotechar) continue;
+    std::size_t j = i + 1;
+    while (j < line.size() && line[j] != check && IsAsciiSpace(static_cast<unsigned char>(line[j]))) ++j;
+    if (j >= line.size() || line[j] == check) {
+      *fieldlen = i - start;
+      return j + 1;
+    }
+  }
+  *fieldlen = line.size() > start ? line.size() - start : 0;
+  return line.size() + 1;
+}
+
+std::size_t ParseField(std::string_view line, std::size_t begin, char check, std::size_t* field, std::size_t* fieldlen) {
+  *field = begin;
+  std::size_t end = line.find(check, begin);
+  if (end == std::string_view::npos) end = line.size();
+  *fieldlen = end > begin ? end - begin : 0;
+  return end + 1;
+}
+
+void AppendDelimitedField(std::string& out, std::string_view fld, int fnum, char delimchar, char boundchar,
+                          char escapechar) {
+  if (fnum != 0) out += delimchar;
+  if (boundchar) out += boundchar;
+  for (char c : fld) {
+    bool escape = boundchar ? (c == boundchar || c == escapechar)
+                            : (c == delimchar || c == escapechar || c == '\r' || c == '\n');
+    if (escape && escapechar) out += escapechar;
+    out += c;
+  }
+  if (boundchar) out += boundchar;
+}
+
+int print_field_to_file(std::FILE* RFP, std::string_view fld, int fnum, char delimchar, char boundchar,
+                        char escapechar) {
+  std::string out;
+  AppendDelimitedField(out, fld, fnum, delimchar, boundchar, escapechar);
+  return std::fwrite(out.data(), 1, out.size(), RFP) == out.size() ? 1 : 0;
+}

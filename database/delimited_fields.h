@@ -1,0 +1,21 @@
+// Taking one field off a delimited line, and writing one field of a delimited line.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+// The field that starts at line[begin] (its opening quote for ParseStringField): its start and
+// length through field and fieldlen; returns where the next field starts (past the separator,
+// or past the line's end).
+std::size_t ParseStringField(std::string_view line, std::size_t begin, char check, std::size_t* field,
+                             std::size_t* fieldlen, char quotechar);
+std::size_t ParseField(std::string_view line, std::size_t begin, char check, std::size_t* field, std::size_t* fieldlen);
+
+// Field fnum of a line: the delimiter before it unless it is the first, the bound character
+// around it, escapes as the file format wants them. A '\0' character means none.
+void AppendDelimitedField(std::string& out, std::string_view fld, int fnum, char delimchar, char boundchar,
+                          char escapechar);
+// The same into a file; 1, or 0 when a write fails.
+int print_field_to_file(std::FILE* RFP, std::string_view fld, int fnum, char delimchar, char boundchar,
+                        char escapechar);

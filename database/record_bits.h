@@ -1,0 +1,35 @@
+// A record bit set: one bit per record of the open database (bit n mod 8 of byte n / 8).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Words of a set for n records: ((n / 8) + 1) / 4 + 1.
+inline std::int64_t BitBuffLongs(std::int64_t n) { return ((n / 8) + 1) / 4 + 1; }
+
+class RecordBitSet {
+ public:
+  RecordBitSet() = default;
+  explicit RecordBitSet(std::int64_t records) { Resize(records); }
+  void Resize(std::int64_t records);
+  std::int64_t records() const { return records_; }
+  std::int64_t bitbufflongs() const { return static_cast<std::int64_t>(bytes_.size() / 4); }
+  // The set's bytes as the index file stores the delete bitmap.
+  const std::string& bytes() const { return bytes_; }
+  std::string& bytes() { return bytes_; }
+
+  bool RecordSelected(std::int64_t num) const;
+  // 0, or -1 for a number outside 0..N-1 with the message in errmsg.
+  int SelectRecord(std::int64_t num);
+  int UnSelectRecord(std::int64_t num);
+  void UnSelectAllRecords();
+  void BitFieldAnd(const RecordBitSet& other);
+  void BitFieldOr(const RecordBitSet& other);
+  void BitFieldNot();
+  std::int64_t Count() const;
+
+ private:
+  std::int64_t records_ = 0;
+  std::string bytes_;
+};

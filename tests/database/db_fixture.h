@@ -1,0 +1,39 @@
+// A scratch installation whose private and public trees are one directory, with the global
+// scope pushed, for the database tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/data.h"
+#include "core/variables.h"
+#include "database/db_checker.h"
+#include "settings/config.h"
+#include "settings/current_directory.h"
+#include "tests/support/temp_tree.h"
+
+class DatabaseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine_config = EngineConfig();
+    engine_config.pathhtml = tree.root();
+    engine_config.physicalpathpublic = tree.root();
+    engine_config.UseRelativePath = "Y";
+    currentdirectory = "/";
+    FreeAllVariableTables();
+    PushVariableTable();
+  }
+  void TearDown() override { FreeAllVariableTables(); }
+
+  void LockMode(const char* mode) { EnginePutData("KARVIS.DBLOCKTYPE", DataCreateString(mode, "test")); }
+  std::string Path(const std::string& relative) const { return tree.Path(relative); }
+  // The checker's findings for the database at that stem, joined.
+  std::string Problems(const std::string& stem) const {
+    std::string all;
+    for (const auto& p : CheckDatabase(tree.Path(stem))) all += p + "\n";
+    return all;
+  }
+
+  TempTree tree;
+};

@@ -1,0 +1,269 @@
+// Database locks between real processes.
+#include "database/db_locks.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "core/errors.h"
+#include "database/le_fields.h"
+#include "platform/byte_lock.h"
+#include "platform/clock.h"
+#include "tests/database/db_fixture.h"
+#include "tests/support/child_run.h"
+
+namespace {
+
+// The waits of a test: each one-second sleep is counted and may run an action.
+int sleeps = 0;
+std::function<void()> on_sleep;
+void CountingSleep() {
+  ++sleeps;
+  if (on_sleep) on_sleep();
+}
+void ShortSleep() { ::usleep(2000); }
+
+// A child process that runs `body` after the parent's go and reports through a pipe.
+struct Child {
+  pid_t pid = -1;
+  int to_child[2] = {-1, -1};
+  int to_parent[2] = {-1, -1};
+
+  explicit Child(const std::function<void(Child&)>& body) {
+    if (::pipe(to_child) != 0 || ::pipe(to_parent) != 0) return;
+    pid = ::fork();
+    if (pid == 0) {
+      body(*this);
+      ::_exit(0);
+    }
+  }
+  void Tell() { (void)!::write(to_child[1], "x", 1); }
+  void Signal() { (void)!::write(to_parent[1], "x", 1); }
+  void AwaitParent() {
+    char c;
+    (void)!::read(to_child[0], &c, 1);
+  }
+  void AwaitChild() {
+    char c;
+    (void)!::read(to_parent[0], &c, 1);
+  }
+  int Wait() {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    for (int fd : {to_child[0], to_child[1], to_parent[0], to_parent[1]}) ::close(fd);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+};
+
+class DbLocks : public DatabaseTest {
+ protected:
+  void SetUp() override {
+    DatabaseTest::SetUp();
+    sleeps = 0;
+    on_sleep = nullptr;
+    SetDbLockSleep(CountingSleep);
+  }
+  void TearDown() override {
+    SetDbLockSleep(nullptr);
+    on_sleep = nullptr;
+    DatabaseTest::TearDown();
+  }
+  // A child that holds the write lock until the parent tells it to let go.
+  Child Holder(const char* mode, const std::string& db = "shop") {
+    return Child([this, mode, db](Child& c) {
+      on_sleep = nullptr;
+      LockMode(mode);
+      DbLockHandle lock = 0;
+      if (db_write_lock(db, &lock) != 0) ::_exit(1);
+      c.Signal();
+      c.AwaitParent();
+      db_write_unlock(&lock, db);
+    });
+  }
+};
+
+TEST_F(DbLocks, AReaderAndASecondWriterWaitForTheHolder) {
+  for (const char* mode : {"LCK", "FILE"}) {
+    for (bool writer : {false, true}) {
+      sleeps = 0;
+      const std::string db = std::string("shop-") + mode;
+      Child holder = Holder(mode, db);
+      holder.AwaitChild();
+      LockMode(mode);
+      on_sleep = [&] {
+        if (sleeps == 2) holder.Tell();
+        ::usleep(50000);
+      };
+      DbLockHandle lock = 0;
+      int result = writer ? db_write_lock(db, &lock) : db_read_lock(db);
+      EXPECT_EQ(result, 0) << mode << ": " << errmsg;
+      EXPECT_GE(sleeps, 2) << mode << (writer ? " writer" : " reader") << " did not wait";
+      if (writer) db_write_unlock(&lock, db);
+      else db_read_unlock(db);
+      EXPECT_EQ(holder.Wait(), 0) << mode;
+    }
+  }
+}
+
+TEST_F(DbLocks, EightWritersNeverOverlap) {
+  // FILE mode breaks a lock after a number of waits, which short test waits would reach.
+  for (const char* mode : {"LCK"}) {
+    const std::string counter = Path(std::string("count-") + mode);
+    WriteBytes(counter, "0");
+    std::vector<Child> children;
+    for (int k = 0; k < 8; ++k)
+      children.emplace_back([&](Child&) {
+        SetDbLockSleep(ShortSleep);
+        LockMode(mode);
+        for (int i = 0; i < 25; ++i) {
+          DbLockHandle lock = 0;
+          if (db_write_lock("shop", &lock) != 0) ::_exit(1);
+          int value = std::stoi(ReadBytes(counter));
+          ::usleep(200);
+          WriteBytes(counter, std::to_string(value + 1));
+          db_write_unlock(&lock, "shop");
+        }
+      });
+    for (auto& c : children) EXPECT_EQ(c.Wait(), 0) << mode;
+    EXPECT_EQ(ReadBytes(counter), "200") << mode;
+  }
+}
+
+TEST_F(DbLocks, AKilledWriterLeavesALockTheNextOneTakesAtOnce) {
+  Child holder = Holder("LCK");
+  holder.AwaitChild();
+  ::kill(holder.pid, SIGKILL);
+  EXPECT_EQ(holder.Wait(), 128 + SIGKILL);
+  LockMode("LCK");
+  DbLockHandle lock = 0;
+  ASSERT_EQ(db_write_lock("shop", &lock), 0) << errmsg;
+  EXPECT_EQ(sleeps, 0);
+  // The fresh stamp lies 30 seconds ahead.
+  std::string stamp = ReadBytes(Path("shop.lck"));
+  ASSERT_GE(stamp.size(), 4u);
+  EXPECT_NEAR(static_cast<double>(LoadUint32(stamp.data())), static_cast<double>(ServerTime() + 30), 2);
+  db_write_unlock(&lock, "shop");
+}
+
+TEST_F(DbLocks, AStaleStampOfALiveHolderIsNotDeleted) {
+  // The holder's stamp is long past: deleting its file would let a second writer in.
+  Child holder = Holder("LCK");
+  holder.AwaitChild();
+  std::string old(4, '\0');
+  StoreInt32(old.data(), 1000);
+  {
+    ByteRangeLock file;
+    ASSERT_TRUE(file.Open(Path("shop.lck")));
+    file.WriteHead(old.data(), 4);
+  }
+  LockMode("LCK");
+  on_sleep = [&] {
+    if (sleeps == 3) holder.Tell();
+    ::usleep(50000);
+  };
+  DbLockHandle lock = 0;
+  ASSERT_EQ(db_write_lock("shop", &lock), 0) << errmsg;
+  EXPECT_GE(sleeps, 3);
+  db_write_unlock(&lock, "shop");
+  EXPECT_EQ(holder.Wait(), 0);
+}
+
+TEST_F(DbLocks, TwentyLocksAtOnceAndNoMore) {
+  LockMode("LCK");
+  DbLockHandle locks[21] = {};
+  for (int i = 0; i < 20; ++i) ASSERT_EQ(db_write_lock("db" + std::to_string(i), &locks[i]), 0) << errmsg;
+  EXPECT_EQ(db_write_lock("db20", &locks[20]), -1);
+  EXPECT_EQ(errmsg, "More than 20 open DB write locks.");
+  EXPECT_FALSE(ByteRangeLock::IsLockedByOther(Path("db20.lck")));
+  // Another process sees the twenty held.
+  Child probe([&](Child&) { ::_exit(ByteRangeLock::IsLockedByOther(Path("db3.lck")) ? 0 : 1); });
+  EXPECT_EQ(probe.Wait(), 0);
+  for (int i = 0; i < 20; ++i) db_write_unlock(&locks[i], "db" + std::to_string(i));
+  EXPECT_EQ(HeldDbWriteLocks(), 0);
+}
+
+TEST_F(DbLocks, NoneTakesNothingAndAnyOtherModeLocks) {
+  LockMode("none");
+  DbLockHandle lock = 0;
+  EXPECT_EQ(db_write_lock("shop", &lock), 0);
+  EXPECT_EQ(db_read_lock("shop"), 0);
+  EXPECT_FALSE(tree.Exists("shop.lck"));
+  LockMode("whatever");
+  EXPECT_EQ(DBLockType(), kDbLockLCK);
+  LockMode("File");
+  EXPECT_EQ(DBLockType(), kDbLockFILE);
+}
+
+TEST_F(DbLocks, FileModeFilesAndAbandonedReaderCounts) {
+  LockMode("FILE");
+  DbLockHandle lock = 0;
+  ASSERT_EQ(db_write_lock("shop", &lock), 0) << errmsg;
+  EXPECT_EQ(tree.Read("shop.wlk"), "LCK");
+  db_write_unlock(&lock, "shop");
+  EXPECT_TRUE(tree.Exists("shop.wuk"));
+  EXPECT_FALSE(tree.Exists("shop.wlk"));
+  // Crashed readers left 3: a writer resets it after 31 unchanged checks.
+  std::string three(4, '\0');
+  StoreInt32(three.data(), 3);
+  WriteBytes(Path("shop.ulk"), three);
+  sleeps = 0;
+  ASSERT_EQ(db_write_lock("shop", &lock), 0) << errmsg;
+  EXPECT_EQ(sleeps, 30);
+  EXPECT_EQ(LoadInt32(tree.Read("shop.ulk").data()), 0);
+  db_write_unlock(&lock, "shop");
+}
+
+TEST_F(DbLocks, FileModeKeepsTheCountOfALiveReader) {
+  Child reader([this](Child& c) {
+    LockMode("FILE");
+    if (db_read_lock("shop") != 0) ::_exit(1);
+    c.Signal();
+    c.AwaitParent();
+    db_read_unlock("shop");
+  });
+  reader.AwaitChild();
+  LockMode("FILE");
+  on_sleep = [&] {
+    if (sleeps == 40) reader.Tell();
+    if (sleeps >= 40) ::usleep(50000);
+  };
+  DbLockHandle lock = 0;
+  ASSERT_EQ(db_write_lock("shop", &lock), 0) << errmsg;
+  EXPECT_GE(sleeps, 40);  // not forced after 31 checks while the reader was inside
+  EXPECT_EQ(LoadInt32(tree.Read("shop.ulk").data()), 0);
+  db_write_unlock(&lock, "shop");
+  EXPECT_EQ(reader.Wait(), 0);
+}
+
+TEST_F(DbLocks, FileModeRefreshKeepsALongWriter) {
+  // A holder that refreshes its lock file is never taken over.
+  LockMode("FILE");
+  Child holder([this](Child& c) {
+    LockMode("FILE");
+    DbLockHandle lock = 0;
+    if (db_write_lock("shop", &lock) != 0) ::_exit(1);
+    c.Signal();
+    c.AwaitParent();
+    db_write_unlock(&lock, "shop");
+  });
+  holder.AwaitChild();
+  // Each wait of ours passes 20 seconds; the holder's refresh is stood in for by touching
+  // the file as UpdateWriteLock does.
+  on_sleep = [&] {
+    if (sleeps % 20 == 0) WriteBytes(Path("shop.wlk"), "LCK");
+    ::usleep(2000);
+    if (sleeps == 100) holder.Tell();
+    if (sleeps >= 100) ::usleep(50000);
+  };
+  DbLockHandle lock = 0;
+  ASSERT_EQ(db_write_lock("shop", &lock), 0) << errmsg;
+  EXPECT_GE(sleeps, 100);
+  db_write_unlock(&lock, "shop");
+  EXPECT_EQ(holder.Wait(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,100 @@
+#!/usr/bin/env python3
+"""Turns the examples of the page author's guide into page cases, so the guide cannot drift
+from the engine.
+
+    guide_cases.py docs/guide.md out.case
+
+A fenced block marked `karvis` is a command-line run of its text; one marked `page` is a page
+served through a CGI request as the entry page of a fresh installation. The fenced block marked
+`output` that follows it holds what the run must print: all of it for a command-line run,
+lines the response must contain for a page; one marked `fails` holds lines the output of a
+command-line run that ends with exit code 1 must contain. A `page` block may be preceded by `files` blocks
+whose first line is "--- file NAME" (more files of the installation)."""
+import re
+import sys
+
+SETUP = """=== setup
+--- patched-karvis cgi-bin
+--- file cgi-bin/karvis.conf subst
+DocumentPath ${ROOT}/public
+KARVISPrivate ${ROOT}/private
+KARVISCache ${ROOT}/cache
+DomainName example.com
+Timeout 20
+BackLimit 10
+KARVISExtension cgi
+--- file private/system/conf/access.conf
+page.html
+--- file private/system/conf/home.conf
+page.html
+--- file private/system/conf/exts.conf
+html htm
+--- file public/robots.txt
+none
+"""
+
+
+def blocks(text):
+    """(kind, body, line) for every fenced block."""
+    out = []
+    lines = text.split("\n")
+    i = 0
+    while i < len(lines):
+        m = re.match(r"^```(\w*)\s*$", lines[i])
+        if m:
+            start = i + 1
+            j = start
+            while j < len(lines) and lines[j] != "```":
+                j += 1
+            if j == len(lines):
+                sys.exit("guide line %d: a fenced block has no end" % (i + 1))
+            out.append((m.group(1), "\n".join(lines[start:j]), i + 1))
+            i = j + 1
+        else:
+            i += 1
+    return out
+
+
+def main():
+    text = open(sys.argv[1], encoding="utf-8").read()
+    cases = []
+    pending_files = []
+    items = blocks(text)
+    for n, (kind, body, line) in enumerate(items):
+        if kind == "files":
+            pending_files.append(body)
+            continue
+        if kind not in ("karvis", "page"):
+            continue
+        nxt = items[n + 1] if n + 1 < len(items) else None
+        if not nxt or nxt[0] not in ("output", "fails"):
+            sys.exit("guide line %d: a %s example needs an output block after it" % (line, kind))
+        expected = nxt[1]
+        case = ["=== case guide line %d" % line]
+        for extra in pending_files:
+            case.append(extra)
+        pending_files = []
+        if kind == "karvis" and nxt[0] == "fails":
+            case += ["--- file p.html", body, "--- args p.html", "--- exit 1"]
+            for want in expected.split("\n"):
+                if want.strip():
+                    case += ["--- stdout-contains noeol", want]
+        elif kind == "karvis":
+            case += ["--- file p.html", body, "--- args p.html", "--- stdout noeol", expected]
+        else:
+            case += ["--- file private/page.html", body,
+                     "--- env GATEWAY_INTERFACE=CGI/1.1", "--- env SCRIPT_NAME=/cgi-bin/start.cgi",
+                     "--- env REQUEST_METHOD=GET", "--- env REMOTE_ADDR=127.0.0.1"]
+            for want in expected.split("\n"):
+                if want.strip():
+                    case += ["--- stdout-contains noeol", want]
+        cases.append("\n".join(case))
+    if not cases:
+        sys.exit("the guide has no examples")
+    with open(sys.argv[2], "w", encoding="utf-8") as f:
+        f.write("# Made from the page author's guide by tests/docs/guide_cases.py.\n")
+        f.write(SETUP)
+        f.write("\n".join(cases) + "\n")
+
+
+main()
