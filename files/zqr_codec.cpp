@@ -179,7 +179,9 @@ class Decoder {
         if (!In(&code) || code == kEndCode) return 0;
         if (code == kResetCode) break;
         std::string_view spelt;
-        if (code >= next_code_) {
+        // Beyond the string being defined lies no code: parents could then point anywhere.
+        if (code > next_code_) return -1;
+        if (code == next_code_) {
           // The string being defined: the previous one and its own first byte.
           if (!Load(previous, &spelt)) return -1;
           stack_[kCodeLimit] = static_cast<std::uint8_t>(spelt[0]);

@@ -1,5 +1,7 @@
 // The rolling logs: /system/error/<name> in the private tree holds the last 10 entries as a
-// comma table of time and message. The logs always live in the private tree.
+// comma table of time and message. The logs always live in the private tree. The log file itself
+// is locked across the read and the rewrite, so that two runs logging at once both keep their
+// entry (the lock follows the file when the rewrite replaces it).
 #include "library/error_log.h"
 
 #include <filesystem>
@@ -10,9 +12,12 @@
 #include "library/date_formats.h"
 #include "library/delimited_files.h"
 #include "library/delimited_writer.h"
+#include "platform/byte_lock.h"
 
 namespace {
 constexpr int kLogEntries = 10;
+// A writer holds the lock for one read and rewrite; past this the entry is written anyway.
+constexpr std::chrono::milliseconds kLockWait{2000};
 }  // namespace
 
 void WriteErrorLog(std::string_view errortype, std::string_view errortext) {
@@ -23,6 +28,8 @@ void WriteErrorLog(std::string_view errortype, std::string_view errortext) {
   std::error_code ignored;
   std::filesystem::create_directories(directory, ignored);
   std::string path = directory + "/" + std::string(errortype);
+  ByteRangeLock lock;
+  if (lock.Open(path)) lock.LockWithin(kLockWait);
   bool ok = false;
   Data* table = ReadDelimitedTable(path, ",", nullptr, "ErrorLog", &ok);
   int row;

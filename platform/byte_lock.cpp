@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <thread>
+
 namespace {
 
 // The range of the original's locks: from 2^32, 2^32 + 1 bytes long.
@@ -51,6 +53,15 @@ bool ByteRangeLock::TryLockType(short type) {
     return TryLockType(type);
   }
   held_ = true;
+  return true;
+}
+
+bool ByteRangeLock::LockWithin(std::chrono::milliseconds wait) {
+  auto give_up = std::chrono::steady_clock::now() + wait;
+  while (!TryLock()) {
+    if (std::chrono::steady_clock::now() >= give_up) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   return true;
 }
 

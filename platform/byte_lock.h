@@ -2,6 +2,7 @@
 // of the same file in one process conflicts and closing another descriptor keeps the lock.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 class ByteRangeLock {
@@ -16,6 +17,8 @@ class ByteRangeLock {
   // One attempt at the whole-file range the engine's locks use; true when held. After taking it,
   // checks that the locked file is still the one on disk (a stale file may have been replaced).
   bool TryLock();
+  // Tries again every few milliseconds until the lock is held or `wait` has passed.
+  bool LockWithin(std::chrono::milliseconds wait);
   // One attempt at a shared hold of the same range (readers that many may hold at once).
   bool TryLockShared();
   void Unlock();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/data.h"
 #include "core/output.h"
@@ -169,9 +170,19 @@ TEST_F(Errors, MessagesAreBounded) {
   EXPECT_EQ(errmsg, "File <b>&lt;x&gt;.txt</b> Not Found.");
 }
 
+// A private tree for the logs. Each entry's time reads /system/conf/time.conf, which must
+// resolve inside the tree (a name outside it ends the run, and the test with it).
+struct LogRoot : TempDir {
+  LogRoot() {
+    std::filesystem::create_directories(path / "system/conf");
+    WriteBytes(*this / "system/conf/time.conf", "0\n");
+    engine_config.pathhtml = path.string();
+  }
+  ~LogRoot() { engine_config.pathhtml.clear(); }
+};
+
 TEST(ErrorLog, KeepsTheLastTenEntries) {
-  TempDir root;
-  engine_config.pathhtml = root.path.string();
+  LogRoot root;
   SetErrmsg("kept");
   for (int i = 1; i <= 12; ++i) ErrorLog("restart.txt", "entry " + std::to_string(i) + ", \"quoted\"");
   EXPECT_EQ(errmsg, "kept");
@@ -189,17 +200,37 @@ TEST(ErrorLog, KeepsTheLastTenEntries) {
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(root / "system/error")) files += entry.is_regular_file();
   EXPECT_EQ(files, 1);
-  engine_config.pathhtml.clear();
+}
+
+TEST(ErrorLog, RunsLoggingAtOnceKeepEveryEntry) {
+  LogRoot root;
+  constexpr int kWriters = 4, kEach = 2;  // eight entries: all fit in the ten a log keeps
+  for (int round = 0; round < 10; ++round) {
+    std::filesystem::remove_all(root / "system/error");
+    std::vector<pid_t> children;
+    for (int w = 0; w < kWriters; ++w) {
+      pid_t pid = ::fork();
+      if (pid == 0) {
+        for (int i = 0; i < kEach; ++i) ErrorLog("cluster.txt", "w" + std::to_string(w) + "." + std::to_string(i));
+        ::_exit(0);
+      }
+      children.push_back(pid);
+    }
+    for (pid_t pid : children) ::waitpid(pid, nullptr, 0);
+    bool ok = false;
+    Data* log = ReadDelimitedTable(root / "system/error/cluster.txt", ",", nullptr, "test", &ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(log->rows, kWriters * kEach) << "round " << round;
+    DataFree(log, "test");
+  }
 }
 
 TEST(ErrorLog, AnUnusableLogStartsAgain) {
-  TempDir root;
-  engine_config.pathhtml = root.path.string();
+  LogRoot root;
   std::filesystem::create_directories(root / "system/error");
   WriteBytes(root / "system/error/db.txt", "one\ntwo\nthree\n");
   ErrorLog("db.txt", "new");
   std::string text = ReadBytes(root / "system/error/db.txt");
   EXPECT_EQ(text.substr(text.find("\",")), "\",\"new\"\n");
   EXPECT_EQ(text.find('\n'), text.size() - 1);
-  engine_config.pathhtml.clear();
 }

@@ -120,6 +120,8 @@ TEST(ZqrCodec, DecoderRefusesDamagedStreams) {
       {h + std::string("\x10\x14\x41", 3), -1, "a reset as the first code"},
       {h + std::string("\x04\x1F\xFF\xFA\x01\x00", 6), -1, "a code far beyond the dictionary, then one it would define"},
       {h + std::string("\x04\x11\x05\x11\x00\x00", 6), -1, "a code beyond the next free one, used twice"},
+      {h + std::string("\x04\x11\x03\x04\x00\x00\x02\x00\x7a\x00\x11\x03\x00\x00", 14), -1,
+       "a code beyond the next free one, then strings built on it"},
   };
   for (const Case& c : cases) {
     std::string out;

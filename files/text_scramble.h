@@ -1,0 +1,22 @@
+// ENCRYPT and UNENCRYPT: table cells turned into short link-safe texts under a key, and back.
+// The cell is compressed (ZQR), written in URL-safe base64 behind its check character, and
+// the base64 text is scrambled under the key. This keeps data away from casual reading; it is
+// no cipher and gives no secrecy.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+struct Data;
+
+// The keyed scrambler over the base64 alphabet, in place; '.' (the pad) and other characters
+// stay as they are. csc22b undoes csc22 under the same key. An empty key leaves the text.
+void csc22(std::string& buff, std::string_view passwd);
+void csc22b(std::string& buff, std::string_view passwd);
+
+// A table of the same shape: every non-empty cell scrambled ("ERROR" cells become empty); the
+// one cell "ERROR" for an empty key.
+Data* do_excr(Data* invbl, Data* inpass);
+// A table of the same shape: every non-empty cell other than "ERROR" restored, or "ERROR" when
+// it does not come back (another key, or no text of ENCRYPT); "ERROR" for an empty key.
+Data* do_excrde(Data* invbl, Data* inpass);
