@@ -5,5 +5,5 @@
 
 Data* DBCreate(const Data* dbname) {
   static const DbFrame frame{"dbcreate", DbLockKind::kWrite, "Unknown Error"};
-  return RunDatabaseFrame(dbname, frame, {}, [](const std::string& path, Data* table) { return do_create_db(path, table); });
+  return RunDatabaseFrame(dbname, frame, std::array<std::string, 6>{}, [](const std::string& path, Data* table) { return do_create_db(path, table); });
 }

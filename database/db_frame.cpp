@@ -43,9 +43,19 @@ void SetVariablesFromRemoteRecord(const Data* second) {
   }
 }
 
-Data* RunDatabaseFrame(const Data* dbname, const DbFrame& frame, const std::array<std::string, 6>& fields,
-                       const std::function<int(const std::string& path, Data* table)>& core,
-                       const std::function<void(Data* second)>& remote) {
+Data* RunDatabaseFrame(const Data* dbname, const DbFrame& frame, const std::array<std::string, 6>& fields, const DbCore& core,
+                       const DbRemote& remote) {
+  return RunDatabaseFrame(
+      dbname, frame,
+      [&](std::array<std::string, 6>& p, std::string&) {
+        p = fields;
+        return true;
+      },
+      core, remote);
+}
+
+Data* RunDatabaseFrame(const Data* dbname, const DbFrame& frame, const DbRequest& request, const DbCore& core,
+                       const DbRemote& remote) {
   std::string name = dbname && dbname->type == DATA_TEXT ? dbname->first() : "";
   if (name.empty()) return DbFalseTable("Missing Database Name");
   // A handle names a database (or another handle); a chain of them is followed a few steps.
@@ -60,13 +70,15 @@ Data* RunDatabaseFrame(const Data* dbname, const DbFrame& frame, const std::arra
   }
   std::string host, path, local;
   if (is_networkpath(name, &host, &path, &local) == 1) {
-    std::array<std::string, 7> request;
-    request[0] = path;
-    for (int i = 0; i < 6; ++i) request[static_cast<std::size_t>(i) + 1] = fields[static_cast<std::size_t>(i)];
+    std::array<std::string, 6> fields;
+    std::string refusal;
+    if (!request(fields, refusal)) return DbFalseTable(refusal);
+    std::array<std::string, 7> sent;
+    sent[0] = path;
+    for (std::size_t i = 0; i < 6; ++i) sent[i + 1] = fields[i];
     Data* first = nullptr;
     Data* second = nullptr;
-    if (!database_hooks.call_cluster ||
-        database_hooks.call_cluster(host, frame.reqtype, request, &first, &second) != 0 || !first) {
+    if (!database_hooks.call_cluster || database_hooks.call_cluster(host, frame.reqtype, sent, &first, &second) != 0 || !first) {
       if (first) DataFree(first, "dbframe");
       if (second) DataFree(second, "dbframe");
       return DbFalseTable("Network Call Failed");

@@ -34,12 +34,19 @@ Data* DbFalseTable(std::string_view message);
 void DbSetFalse(Data* table, std::string_view message);
 void DbSetTrue(Data* table);
 
-// Runs the frame: `fields` are p2..p7 of the member-host request. `core` gets the local path
-// and an empty table and returns 0 on success. `remote` (may be empty) sees the reply's
-// second table of a member-host call. The answer is a new results table.
-Data* RunDatabaseFrame(const Data* dbname, const DbFrame& frame, const std::array<std::string, 6>& fields,
-                       const std::function<int(const std::string& path, Data* table)>& core,
-                       const std::function<void(Data* second)>& remote = {});
+using DbCore = std::function<int(const std::string& path, Data* table)>;
+using DbRemote = std::function<void(Data* second)>;
+// Fills p2..p7 of a member-host request; false with the refusal when none can be sent.
+using DbRequest = std::function<bool(std::array<std::string, 6>& fields, std::string& refusal)>;
+
+// Runs the frame. `core` gets the local path and an empty table and returns 0 on success.
+// `remote` (may be empty) sees the reply's second table of a member-host call. The answer is a
+// new results table.
+Data* RunDatabaseFrame(const Data* dbname, const DbFrame& frame, const DbRequest& request, const DbCore& core,
+                       const DbRemote& remote = {});
+// The same with fixed request fields p2..p7.
+Data* RunDatabaseFrame(const Data* dbname, const DbFrame& frame, const std::array<std::string, 6>& fields, const DbCore& core,
+                       const DbRemote& remote = {});
 
 // A member-host reply's second table of two rows: each column's name (row 0) becomes a local
 // variable holding row 1.

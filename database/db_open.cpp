@@ -1,0 +1,72 @@
+#include "database/db_open.h"
+
+#include "core/errors.h"
+#include "database/db_header.h"
+#include "database/key_values.h"
+
+DbOpenFiles dbfiles;
+
+int OpenDatabase(std::string_view dbname, RandomAccessFile::Mode mode, const char* open_failure) {
+  CloseDatabase();
+  const std::string name = DbFileName(dbname, "db", mode == RandomAccessFile::kRead ? 0 : 1);
+  if (name.empty() || !dbfiles.IFDB.Open(name, mode)) {
+    dbstate.global_dbopenfailed = true;
+    ErrmsgPrintf(open_failure, std::string(dbname).c_str());
+    return -1;
+  }
+  if (read_db_header(dbname, dbfiles.IFDB) != 0) {
+    CloseDatabase();
+    return -1;
+  }
+  return 0;
+}
+
+void OpenIndex(std::string_view dbname, RandomAccessFile::Mode mode) {
+  const std::string name = DbFileName(dbname, "idx", mode == RandomAccessFile::kRead ? 0 : 1);
+  dbfiles.have_index = !name.empty() && dbfiles.IFIDX.Open(name, mode);
+  // An index whose size the header does not describe belongs to a build that never reached
+  // its counters: it is no index at all.
+  if (dbfiles.have_index && dbfiles.IFIDX.Size() != DeleteBitmapOffset() + 4 * BitBuffLongs(dbstate.nlines)) {
+    dbfiles.IFIDX.Close();
+    dbfiles.have_index = false;
+  }
+  if (!dbfiles.have_index) {
+    dbstate.naddedlines += dbstate.nlines;
+    dbstate.nlines = 0;
+  }
+}
+
+void CloseDatabase() {
+  dbfiles.IFDB.Close();
+  dbfiles.IFIDX.Close();
+  dbfiles.have_index = false;
+}
+
+std::int64_t DeleteBitmapOffset() {
+  std::int64_t offset = -1;
+  for (const DbField& f : dbstate.fields)
+    if (f.searchable() && !f.group())
+      offset = f.soffset + static_cast<std::int64_t>(dbstate.nlines) * IndexEntrySize(f.type, f.leng);
+  return offset;
+}
+
+bool ReadRecord(std::int64_t recnum, std::string* record) {
+  record->resize(static_cast<std::size_t>(dbstate.recordlength));
+  return dbfiles.IFDB.ReadAt(dbstate.RecordOffset(recnum), record->data(), record->size());
+}
+
+std::string FieldText(const std::string& record, int field) {
+  const DbField& f = dbstate.fields[static_cast<std::size_t>(field)];
+  std::string text = record.substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.leng));
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+int IsDeleted(std::int64_t recnum, std::string* filebuff) {
+  if (dbstate.ndeletedlines < 1) return 0;
+  if (!ReadRecord(recnum, filebuff)) {
+    ErrmsgPrintf("Error reading record %ld", static_cast<long>(recnum));
+    return -1;
+  }
+  return RecordIsDeleted(*filebuff) ? 1 : 0;
+}

@@ -1,0 +1,307 @@
+#include "database/index_build.h"
+
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
+#include "core/data.h"
+#include "core/errors.h"
+#include "core/mystring.h"
+#include "database/db_frame.h"
+#include "database/db_header.h"
+#include "database/db_locks.h"
+#include "database/db_open.h"
+#include "database/db_schema.h"
+#include "database/group_words.h"
+#include "database/index_entries.h"
+#include "database/key_values.h"
+#include "database/le_fields.h"
+#include "platform/files.h"
+
+namespace {
+
+constexpr std::int64_t kChunkBytes = 1 << 20;
+
+// Appends to a file through a buffer; remembers the first failure.
+class FileAppender {
+ public:
+  explicit FileAppender(RandomAccessFile& file) : file_(file) {}
+  void Append(const char* bytes, std::size_t n) {
+    buffer_.append(bytes, n);
+    if (buffer_.size() >= static_cast<std::size_t>(kChunkBytes)) Flush();
+  }
+  void Append(const std::string& bytes) { Append(bytes.data(), bytes.size()); }
+  bool Flush() {
+    if (ok_ && !buffer_.empty()) ok_ = file_.WriteAt(written_, buffer_.data(), buffer_.size());
+    written_ += static_cast<std::int64_t>(buffer_.size());
+    buffer_.clear();
+    return ok_;
+  }
+  std::int64_t length() const { return written_ + static_cast<std::int64_t>(buffer_.size()); }
+  bool ok() const { return ok_; }
+
+ private:
+  RandomAccessFile& file_;
+  std::string buffer_;
+  std::int64_t written_ = 0;
+  bool ok_ = true;
+};
+
+// The records from `first`, `count` of them, whole, in chunks.
+template <typename Visit>
+bool ForEachRecord(std::int64_t first, std::int64_t count, Visit visit) {
+  const std::int64_t per_chunk = std::max<std::int64_t>(1, kChunkBytes / dbstate.recordlength);
+  std::string chunk;
+  for (std::int64_t j = 0; j < count; j += per_chunk) {
+    const std::int64_t n = std::min(per_chunk, count - j);
+    chunk.resize(static_cast<std::size_t>(n * dbstate.recordlength));
+    if (!dbfiles.IFDB.ReadAt(dbstate.RecordOffset(first + j), chunk.data(), chunk.size())) {
+      ErrmsgPrintf("Cant read db file, record %ld", static_cast<long>(first + j));
+      return false;
+    }
+    for (std::int64_t k = 0; k < n; ++k)
+      visit(j + k, std::string_view(chunk).substr(static_cast<std::size_t>(k * dbstate.recordlength),
+                                                  static_cast<std::size_t>(dbstate.recordlength)));
+  }
+  return true;
+}
+
+struct WordEntry {
+  std::string word;
+  std::vector<std::int32_t> positions;
+};
+
+// A word sub-index file: its members and words with their positions.
+bool ReadWordIndex(const std::string& path, std::vector<std::int32_t>* members, std::vector<WordEntry>* words) {
+  std::string bytes;
+  if (!ReadWholeFile(path, bytes) || bytes.size() < 8) return false;
+  const std::int32_t nwords = LoadInt32(bytes.data()), nmembers = LoadInt32(bytes.data() + 4);
+  if (nwords < 0 || nmembers < 0 || nmembers > kMaxGroupMembers) return false;
+  const std::size_t entries = 8 + 4 * static_cast<std::size_t>(nmembers);
+  const std::size_t list = entries + 16 * static_cast<std::size_t>(nwords);
+  if (list > bytes.size()) return false;
+  members->clear();
+  for (std::int32_t m = 0; m < nmembers; ++m) members->push_back(LoadInt32(bytes.data() + 8 + 4 * m));
+  words->clear();
+  for (std::int32_t k = 0; k < nwords; ++k) {
+    const char* e = bytes.data() + entries + 16 * static_cast<std::size_t>(k);
+    WordEntry w{std::string(e, 8), {}};
+    const std::int32_t start = LoadInt32(e + 8), count = LoadInt32(e + 12);
+    if (start < 0 || count < 0 || list + 4 * (static_cast<std::size_t>(start) + static_cast<std::size_t>(count)) > bytes.size())
+      return false;
+    for (std::int32_t p = 0; p < count; ++p)
+      w.positions.push_back(LoadInt32(bytes.data() + list + 4 * (static_cast<std::size_t>(start) + static_cast<std::size_t>(p))));
+    words->push_back(std::move(w));
+  }
+  return true;
+}
+
+std::string WordIndexBytes(const std::vector<std::int32_t>& members, const std::vector<WordEntry>& words) {
+  std::string out;
+  PutInt32(out, static_cast<std::int32_t>(words.size()));
+  PutInt32(out, static_cast<std::int32_t>(members.size()));
+  for (std::int32_t m : members) PutInt32(out, m);
+  std::int32_t start = 0;
+  for (const auto& w : words) {
+    out += w.word;
+    PutInt32(out, start);
+    PutInt32(out, static_cast<std::int32_t>(w.positions.size()));
+    start += static_cast<std::int32_t>(w.positions.size());
+  }
+  for (const auto& w : words)
+    for (std::int32_t p : w.positions) PutInt32(out, p);
+  return out;
+}
+
+// Missing word sub-indexes: every one is made anew, empty, from the schema file as it is now.
+bool RecreateWordIndexes(std::string_view dbname) {
+  std::string text;
+  Schema schema;
+  const std::string conf = DbFileName(dbname, "conf", 0);
+  if (conf.empty() || !ReadWholeFile(conf, text) || !ParseSchema(dbname, text, &schema)) return false;
+  for (const DbField& g : dbstate.fields) {
+    if (!g.group()) continue;
+    std::vector<int> members;
+    for (std::size_t i = 0; i < schema.fields.size(); ++i) {
+      if (schema.fields[i].name != g.name) continue;
+      for (int m : schema.members[i]) {
+        int here = dbstate.FindField(schema.fields[static_cast<std::size_t>(m)].name);
+        if (here >= 0 && !dbstate.fields[static_cast<std::size_t>(here)].group()) members.push_back(here);
+      }
+    }
+    const std::string path = DbFileName(dbname, "-" + g.name + ".idx", 1);
+    if (path.empty() || !WriteFileReplacing(path, EmptyWordSubIndex(members))) return false;
+  }
+  return true;
+}
+
+int Fail(Data* table, std::string_view message) {
+  DbSetFalse(table, message);
+  CloseDatabase();
+  return 1;
+}
+
+}  // namespace
+
+int do_index_db(std::string_view dbname, std::int64_t maxrec, Data* returndata) {
+  const std::string stem(dbname);
+  if (OpenDatabase(dbname, RandomAccessFile::kUpdate, "error opening DB %s.db") != 0) return Fail(returndata, errmsg);
+  DatabaseState& s = dbstate;
+  bool missing_words = false;
+  for (const DbField& f : s.fields)
+    if (f.group() && !IsRegularFile(DbFileName(dbname, "-" + f.name + ".idx", 0))) missing_words = true;
+  if (missing_words) {
+    if (!RecreateWordIndexes(dbname)) return Fail(returndata, Fmt("Create temporary GRP db failed (%s)", (stem + "-tempx253").c_str()));
+  } else {
+    OpenIndex(dbname, RandomAccessFile::kRead);
+  }
+  if (missing_words) {
+    // Everything is indexed anew.
+    s.naddedlines += s.nlines;
+    s.nlines = 0;
+  }
+  const std::string id2_name = DbFileName(dbname, "id2", 1);
+  RandomAccessFile id2;
+  if (id2_name.empty() || !id2.Open(id2_name, RandomAccessFile::kTruncate))
+    return Fail(returndata, Fmt("error opening temporary IDX %s", id2_name.c_str()));
+  const bool old_index = dbfiles.have_index && s.nlines > 0;
+  const std::int64_t M = std::min<std::int64_t>(maxrec, s.naddedlines);
+  if (M < 1) {
+    CloseDatabase();
+    DataPutIndex(returndata, 0, 0, "TRUE", "dbindex");
+    DataPutIndex(returndata, 1, 0, "0", "dbindex");
+    DataPutIndex(returndata, 2, 0, "0", "dbindex");
+    DataPutIndex(returndata, 0, 1, "OK", "dbindex");
+    return 0;
+  }
+  const std::int64_t N = s.nlines;
+  FileAppender out(id2);
+  std::vector<std::int32_t> new_offsets(static_cast<std::size_t>(s.nfld()), 0);
+  for (int fi = 0; fi < s.nfld(); ++fi) {
+    const DbField& f = s.fields[static_cast<std::size_t>(fi)];
+    if (f.group() || !f.searchable()) {
+      new_offsets[static_cast<std::size_t>(fi)] = f.soffset;
+      continue;
+    }
+    UpdateWriteLock();
+    const int size = EntrySize(f);
+    std::string entries(static_cast<std::size_t>(M * size), '\0');
+    bool dollars_ok = true;
+    std::string entry;
+    if (!ForEachRecord(N, M, [&](std::int64_t j, std::string_view record) {
+          if (!MakeIndexEntry(f, record.substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.leng)),
+                              static_cast<std::int32_t>(N + j), &entry))
+            dollars_ok = false;
+          entry.copy(entries.data() + j * size, static_cast<std::size_t>(size));
+        }))
+      return Fail(returndata, errmsg);
+    if (!dollars_ok) return Fail(returndata, kDollarTooLarge);
+    // Equal keys stay in record order, so one build and several smaller ones give one index.
+    std::vector<std::int64_t> order(static_cast<std::size_t>(M));
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [&](std::int64_t a, std::int64_t b) {
+      int c = CompareIndexKeys(f, entries.data() + a * size, entries.data() + b * size);
+      return c != 0 ? c < 0 : a < b;
+    });
+    UpdateWriteLock();
+    new_offsets[static_cast<std::size_t>(fi)] = static_cast<std::int32_t>(out.length());
+    std::size_t next = 0;
+    auto new_entry = [&](std::size_t k) { return entries.data() + order[k] * size; };
+    if (old_index) {
+      std::string old(static_cast<std::size_t>(size), '\0');
+      for (std::int64_t k = 0; k < N; ++k) {
+        if (!dbfiles.IFIDX.ReadAt(f.soffset + k * size, old.data(), old.size()))
+          return Fail(returndata, Fmt("Can't read old IDX file, record %ld", static_cast<long>(k)));
+        while (next < order.size() && CompareIndexKeys(f, new_entry(next), old.data()) < 0) out.Append(new_entry(next++), static_cast<std::size_t>(size));
+        out.Append(old);
+      }
+    }
+    while (next < order.size()) out.Append(new_entry(next++), static_cast<std::size_t>(size));
+    if (!out.ok()) return Fail(returndata, old_index ? "error(3.3) writing to new IDX file" : "error(3.3b) writing to new IDX file");
+  }
+  // The delete bitmap for N + M records: the old bits kept, the new ones from the records.
+  RecordBitSet bits(N + M);
+  bool have_old_bits = false;
+  if (old_index) {
+    RecordBitSet old(N);
+    const std::int64_t at = DeleteBitmapOffset();
+    if (at >= 0 && dbfiles.IFIDX.ReadAt(at, old.bytes().data(), old.bytes().size())) {
+      have_old_bits = true;
+      for (std::int64_t n = 0; n < N; ++n)
+        if (old.RecordSelected(n)) bits.SelectRecord(n);
+    }
+  }
+  if (s.ndeletedlines > 0) {
+    const std::int64_t from = have_old_bits ? N : 0;
+    if (!ForEachRecord(from, N + M - from, [&](std::int64_t j, std::string_view record) {
+          if (record.back() != ' ') bits.SelectRecord(from + j);
+        }))
+      return Fail(returndata, "error(3.3c) reading database file");
+  }
+  out.Append(bits.bytes());
+  if (!out.Flush()) return Fail(returndata, "error(3.3c) writing to new IDX file");
+  id2.Close();
+  // Word sub-indexes: built completely beside the old ones.
+  std::vector<std::pair<std::string, std::string>> renames;  // built file, its place
+  for (const DbField& g : s.fields) {
+    if (!g.group()) continue;
+    UpdateWriteLock();
+    const std::string place = DbFileName(dbname, "-" + g.name + ".idx", 1);
+    const std::string built = DbFileName(dbname, "-" + g.name + ".id2", 1);
+    std::vector<std::int32_t> members;
+    std::vector<WordEntry> old_words;
+    if (!ReadWordIndex(place, &members, &old_words)) continue;
+    // Positions at or beyond N come from a build that stopped before its counters.
+    for (auto& w : old_words) std::erase_if(w.positions, [&](std::int32_t p) { return p < 0 || p >= N; });
+    std::erase_if(old_words, [](const WordEntry& w) { return w.positions.empty(); });
+    std::vector<std::pair<std::string, std::int32_t>> found;
+    if (!ForEachRecord(N, M, [&](std::int64_t j, std::string_view record) {
+          std::vector<std::string> words;
+          for (std::int32_t m : members) {
+            if (m < 0 || m >= s.nfld()) continue;
+            const DbField& f = s.fields[static_cast<std::size_t>(m)];
+            words.clear();
+            CollectWords(record.substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.leng)), &words);
+            for (auto& w : words) found.emplace_back(w, static_cast<std::int32_t>(N + j));
+          }
+        }))
+      return Fail(returndata, "Error reading db file");
+    if (found.empty() && N > 0) continue;
+    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<WordEntry> merged;
+    std::size_t o = 0, k = 0;
+    while (o < old_words.size() || k < found.size()) {
+      WordEntry w;
+      if (k >= found.size() || (o < old_words.size() && old_words[o].word <= found[k].first)) {
+        w = std::move(old_words[o++]);
+      } else {
+        w.word = found[k].first;
+      }
+      while (k < found.size() && found[k].first == w.word) w.positions.push_back(found[k++].second);
+      merged.push_back(std::move(w));
+    }
+    if (built.empty() || !WriteFileReplacing(built, WordIndexBytes(members, merged)))
+      return Fail(returndata, Fmt("Error opening temporary sub-IDX file %s", built.c_str()));
+    renames.emplace_back(built, place);
+  }
+  for (const auto& [built, place] : renames)
+    if (!RenameReplace(built, place)) return Fail(returndata, "error renaming new idx file");
+  if (!RenameReplace(id2_name, DbFileName(dbname, "idx", 1))) return Fail(returndata, "error renaming new idx file");
+  // The index in place, its offsets and then its counters go into the header.
+  s.nlines = static_cast<std::int32_t>(N + M);
+  s.naddedlines = static_cast<std::int32_t>(s.naddedlines - M);
+  // One write: the counters, the unchanged field count and deleted count, and the offsets.
+  std::string words;
+  PutInt32(words, s.nlines);
+  PutInt32(words, s.naddedlines);
+  PutInt32(words, s.nfld());
+  PutInt32(words, s.ndeletedlines);
+  for (std::int32_t o : new_offsets) PutInt32(words, o);
+  if (!dbfiles.IFDB.WriteAt(s.CounterOffset(), words.data(), words.size())) return Fail(returndata, "error(9) writing to db file");
+  CloseDatabase();
+  DataPutIndex(returndata, 0, 0, "TRUE", "dbindex");
+  DataPutIndex(returndata, 1, 0, std::to_string(M), "dbindex");
+  DataPutIndex(returndata, 2, 0, std::to_string(s.naddedlines), "dbindex");
+  DataPutIndex(returndata, 0, 1, "OK", "dbindex");
+  return 0;
+}

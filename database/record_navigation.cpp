@@ -1,0 +1,138 @@
+#include "database/record_navigation.h"
+
+#include <optional>
+
+#include "core/data.h"
+#include "core/errors.h"
+#include "core/mystring.h"
+#include "core/variables.h"
+#include "database/db_frame.h"
+#include "database/db_state.h"
+#include "database/db_open.h"
+#include "database/key_values.h"
+#include "database/le_fields.h"
+#include "database/record_writes.h"
+#include "database/term_search.h"
+
+namespace {
+
+struct Candidate {
+  std::int64_t number = 0;
+  std::int64_t position = -1;
+};
+
+enum class Walk { kUp, kDown };
+
+// From entry k of the RECORD section, the first live record walking that way; nullopt for none.
+// False on a read failure (message in errmsg).
+bool WalkIndex(std::int64_t k, Walk walk, std::optional<Candidate>* found) {
+  std::string record;
+  for (; k >= 0 && k < dbstate.nlines; k += walk == Walk::kUp ? 1 : -1) {
+    if (getrec(k) != 0) {
+      SetErrmsg("Error Loading Record");
+      return false;
+    }
+    Candidate c{LoadInt32(dbfiles.sortbuffer.data()), LoadInt32(dbfiles.sortbuffer.data() + 4)};
+    int deleted = IsDeleted(c.position, &record);
+    if (deleted < 0) return false;
+    if (deleted == 0) {
+      *found = c;
+      return true;
+    }
+  }
+  return true;
+}
+
+// The live added record whose number is best by `better` among those `eligible`.
+template <typename Eligible, typename Better>
+bool ScanAdded(Eligible eligible, Better better, std::optional<Candidate>* found) {
+  std::string record;
+  for (std::int64_t n = dbstate.nlines; n < dbstate.total_records(); ++n) {
+    if (!ReadRecord(n, &record)) {
+      ErrmsgPrintf("Error reading record %ld", static_cast<long>(n));
+      return false;
+    }
+    if (RecordIsDeleted(record)) continue;
+    Candidate c{IntegerKey(FieldText(record, 0)), n};
+    if (!eligible(c.number)) continue;
+    if (!*found || better(c.number, (*found)->number)) *found = c;
+  }
+  return true;
+}
+
+int Fail(Data* table, std::string_view message) {
+  DbSetFalse(table, message);
+  CloseDatabase();
+  return -1;
+}
+
+}  // namespace
+
+int load_rec_vars(std::int64_t recoffset, std::string* recordbuff) {
+  recordbuff->resize(static_cast<std::size_t>(dbstate.recordlength));
+  if (!dbfiles.IFDB.ReadAt(recoffset, recordbuff->data(), recordbuff->size())) return -1;
+  Data* table = dbstate.global_fromnet ? DataCreateText() : nullptr;
+  int col = 0;
+  for (int f = 0; f < dbstate.nfld(); ++f) {
+    const DbField& field = dbstate.fields[static_cast<std::size_t>(f)];
+    if (field.group()) continue;
+    const std::string text = FieldText(*recordbuff, f);
+    if (table) {
+      DataPutIndex(table, col, 0, field.name, "getrec");
+      DataPutIndex(table, col, 1, text, "getrec");
+      ++col;
+    } else {
+      PutData(field.name, DataCreateString(text, "getrec"));
+    }
+  }
+  if (table) PutData("DBRESULTS", table);
+  return 0;
+}
+
+int do_getrec(std::string_view dbname, std::string_view recordnumber, std::string_view whichflag, Data* returndata) {
+  const std::string flag = GetUpperString(whichflag);
+  if ((flag == "CURR" || flag == "PREV" || flag == "NEXT") && recordnumber.empty())
+    return Fail(returndata, "Empty Record Number");
+  if (OpenDatabase(dbname, RandomAccessFile::kUpdate, "error opening input file %s.db") != 0) return Fail(returndata, errmsg);
+  OpenIndex(dbname, RandomAccessFile::kRead);
+  if (dbstate.DBVersion == 1) return Fail(returndata, "Command not valid for Version 1 DB");
+  if (dbstate.total_records() == 0) return Fail(returndata, "Record not found. Database empty.");
+  const std::int64_t n = IntegerKey(recordnumber);
+  std::int64_t position = -1;
+  if (flag == "CURR") {
+    position = FindLiveRecord(recordnumber);
+    if (position == -2) return Fail(returndata, errmsg);
+  } else if (flag == "FIRST" || flag == "LAST" || flag == "NEXT" || flag == "PREV") {
+    SelectSection(0);
+    std::optional<Candidate> indexed, added;
+    bool ok = true;
+    const bool up = flag == "FIRST" || flag == "NEXT";
+    if (flag == "FIRST") ok = WalkIndex(0, Walk::kUp, &indexed);
+    else if (flag == "LAST") ok = WalkIndex(dbstate.nlines - 1, Walk::kDown, &indexed);
+    else if (dbstate.nlines > 0) {
+      std::int64_t start = flag == "NEXT" ? isearchgt(static_cast<std::int32_t>(n)) : isearchlt(static_cast<std::int32_t>(n));
+      if (start == -2) return Fail(returndata, "Error Loading Record");
+      ok = WalkIndex(start, up ? Walk::kUp : Walk::kDown, &indexed);
+    }
+    if (!ok) return Fail(returndata, errmsg);
+    auto eligible = [&](std::int64_t number) {
+      if (flag == "FIRST") return number < dbstate.NextRecord;
+      if (flag == "NEXT") return number > n;
+      if (flag == "PREV") return number < n;
+      return true;
+    };
+    auto better = [&](std::int64_t a, std::int64_t b) { return up ? a < b : a > b; };
+    if (!ScanAdded(eligible, better, &added)) return Fail(returndata, errmsg);
+    // An added record wins a tie: it is the newer copy.
+    if (indexed && (!added || better(indexed->number, added->number))) position = indexed->position;
+    else if (added) position = added->position;
+  } else {
+    return Fail(returndata, "Flag Not CURR, FIRST, LAST, NEXT, or PREV");
+  }
+  if (position < 0) return Fail(returndata, "Record not found");
+  std::string record;
+  if (load_rec_vars(dbstate.RecordOffset(position), &record) != 0) return Fail(returndata, "Error Loading Record");
+  CloseDatabase();
+  DbSetTrue(returndata);
+  return 0;
+}

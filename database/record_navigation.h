@@ -1,0 +1,12 @@
+// DBGETREC: one record into the page's variables, by number or in record-number order.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+struct Data;
+
+int do_getrec(std::string_view dbname, std::string_view recordnumber, std::string_view whichflag, Data* returndata);
+// Reads the record at that byte offset and sets a variable per field (or, for a member-host
+// request, DBRESULTS); 0 or -1.
+int load_rec_vars(std::int64_t recoffset, std::string* recordbuff);

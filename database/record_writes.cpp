@@ -1,0 +1,232 @@
+#include "database/record_writes.h"
+
+#include <limits>
+
+#include "core/data.h"
+#include "core/errors.h"
+#include "core/mystring.h"
+#include "core/variables.h"
+#include "database/db_frame.h"
+#include "database/db_state.h"
+#include "database/db_header.h"
+#include "database/db_locks.h"
+#include "database/db_open.h"
+#include "database/key_values.h"
+#include "database/le_fields.h"
+#include "database/term_search.h"
+
+namespace {
+
+std::string FirstCellOfVariable(const std::string& name) {
+  Data* value = GetData(name, "dbadd");
+  std::string text = value && value->type == DATA_TEXT ? value->first() : "ERROR";
+  DataFreeIfNecessary(value, "dbadd");
+  return text;
+}
+
+// What a field stores for a missing value.
+std::string DefaultValue(unsigned char type) {
+  if (type == kFieldDAT) return "00:00";
+  if (type == kFieldSTR) return "";
+  return "0";
+}
+
+void PutFieldBytes(std::string& record, const DbField& f, std::string_view value) {
+  std::string bytes(value.substr(0, static_cast<std::size_t>(f.leng)));
+  bytes.resize(static_cast<std::size_t>(f.leng), ' ');
+  record.replace(static_cast<std::size_t>(f.offset), bytes.size(), bytes);
+}
+
+int Fail(Data* table, std::string_view message) {
+  DbSetFalse(table, message);
+  CloseDatabase();
+  return -1;
+}
+
+}  // namespace
+
+int parse_fieldlist(std::string_view fieldlist, std::vector<fl_struct>* new_fieldlist) {
+  new_fieldlist->clear();
+  std::size_t i = 0;
+  while (i < fieldlist.size()) {
+    while (i < fieldlist.size() && (fieldlist[i] == ',' || IsAsciiSpace(static_cast<unsigned char>(fieldlist[i])))) ++i;
+    std::size_t b = i;
+    while (i < fieldlist.size() && fieldlist[i] != ',' && !IsAsciiSpace(static_cast<unsigned char>(fieldlist[i]))) ++i;
+    if (i == b) continue;
+    fl_struct item;
+    item.name = GetUpperString(fieldlist.substr(b, i - b));
+    item.val = FirstCellOfVariable(item.name);
+    new_fieldlist->insert(new_fieldlist->begin(), item);
+  }
+  return 0;
+}
+
+std::string PackFieldList(const std::vector<fl_struct>& fieldlist) {
+  std::string packed;
+  for (auto it = fieldlist.rbegin(); it != fieldlist.rend(); ++it) {
+    packed += it->name;
+    packed += '\0';
+    packed += it->val;
+    packed += '\0';
+  }
+  return packed;
+}
+
+std::int64_t FindLiveRecord(std::string_view recordnumber) {
+  RecordBitSet bits(dbstate.total_records());
+  if (isearch(0, "=", IntegerKey(recordnumber), bits) != 0) return -2;
+  std::string record;
+  for (std::int64_t n = 0; n < dbstate.total_records(); ++n) {
+    if (!bits.RecordSelected(n)) continue;
+    if (!ReadRecord(n, &record)) {
+      ErrmsgPrintf("Error reading record %ld", static_cast<long>(n));
+      return -2;
+    }
+    if (!RecordIsDeleted(record)) return n;
+  }
+  return -1;
+}
+
+int do_add_db(std::string_view dbname, Data* returndata, std::int32_t oldrecnum, std::int64_t insertat,
+              const std::vector<fl_struct>* fieldlist, const std::string* prev_recbuff) {
+  const std::string stem(dbname);
+  if (OpenDatabase(dbname, RandomAccessFile::kUpdate, "error opening DB: %s.db") != 0) return Fail(returndata, errmsg);
+  DatabaseState& s = dbstate;
+  std::string record = prev_recbuff && prev_recbuff->size() == static_cast<std::size_t>(s.recordlength)
+                           ? *prev_recbuff
+                           : std::string(static_cast<std::size_t>(s.recordlength), ' ');
+  record.back() = ' ';
+  for (const DbField& f : s.fields) {
+    if (f.group()) continue;
+    std::string value;
+    bool listed = !fieldlist;
+    if (fieldlist) {
+      for (const auto& item : *fieldlist)
+        if (item.name == f.name) {
+          value = item.val;
+          listed = true;
+          break;
+        }
+    } else {
+      value = FirstCellOfVariable(f.name);
+    }
+    if (!listed) {
+      if (prev_recbuff) continue;
+      value = "ERROR";
+    }
+    if (value == "ERROR") value = DefaultValue(f.type);
+    PutFieldBytes(record, f, value);
+    // An amount the index cannot key would stop every later index build: refuse it now.
+    std::int32_t cents = 0;
+    if (f.type == kFieldDOL && f.searchable() &&
+        !DollarCents(record.substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.leng)), &cents))
+      return Fail(returndata, kDollarTooLarge);
+  }
+  std::string number;
+  if (s.DBVersion == 2) {
+    std::int64_t value = oldrecnum > 0 ? oldrecnum : s.NextRecord;
+    number = std::to_string(value);
+    if (number.size() > static_cast<std::size_t>(s.fields[0].leng) || value >= std::numeric_limits<std::int32_t>::max())
+      return Fail(returndata, Fmt("Record Number too high (> %d digits). Time to re-create DB.", s.fields[0].leng));
+    PutFieldBytes(record, s.fields[0], number);
+    if (oldrecnum <= 0) ++s.NextRecord;
+  }
+  const std::int64_t total = s.total_records();
+  if (insertat >= total) insertat = -1;
+  const std::int64_t position = insertat >= 0 ? insertat : total;
+  if (!dbfiles.IFDB.WriteAt(s.RecordOffset(position), record.data(), record.size()))
+    return Fail(returndata, "error(6) writing to db file");
+  if (insertat >= 0) --s.ndeletedlines;
+  else ++s.naddedlines;
+  if (s.DBVersion == 2 && !WriteHeaderWord(dbfiles.IFDB, 4, s.NextRecord)) return Fail(returndata, "error(9.1) writing to db file");
+  std::string counters;
+  PutInt32(counters, s.naddedlines);
+  PutInt32(counters, s.nfld());
+  PutInt32(counters, s.ndeletedlines);
+  if (!dbfiles.IFDB.WriteAt(s.AddedOffset(), counters.data(), counters.size())) return Fail(returndata, "error(9) writing to db file");
+  CloseDatabase();
+  DataPutIndex(returndata, 0, 0, "TRUE", "dbadd");
+  DataPutIndex(returndata, 1, 0, number, "dbadd");
+  DataPutIndex(returndata, 0, 1, "OK", "dbadd");
+  return 0;
+}
+
+int do_delete_db(std::string_view dbname, std::string_view recordnumber, Data* returndata, std::int64_t* lastdeleted,
+                 std::string* prev_recbuff) {
+  if (OpenDatabase(dbname, RandomAccessFile::kUpdate, "error opening input file %s.db") != 0) return Fail(returndata, errmsg);
+  OpenIndex(dbname, RandomAccessFile::kUpdate);
+  DatabaseState& s = dbstate;
+  if (s.DBVersion == 1) return Fail(returndata, "Command not valid for Version 1 DB");
+  if (s.total_records() == 0) return Fail(returndata, "Record not found. Database empty.");
+  const std::int64_t n = FindLiveRecord(recordnumber);
+  if (n == -2) return Fail(returndata, errmsg);
+  if (n < 0) return Fail(returndata, "Record not found");
+  const std::int64_t status = s.RecordOffset(n) + s.recordlength - 1;
+  if (!dbfiles.IFDB.WriteAt(status, "X", 1)) return Fail(returndata, Fmt("Error deleting record %ld", static_cast<long>(n)));
+  if (n < s.nlines && dbfiles.have_index) {
+    // A search tests indexed records by the bitmap: a bit that cannot be set would bring the
+    // record back, so the delete is undone and reported.
+    RecordBitSet bits(s.nlines);
+    const std::int64_t at = DeleteBitmapOffset();
+    bool ok = at >= 0 && dbfiles.IFIDX.ReadAt(at, bits.bytes().data(), bits.bytes().size()) && bits.SelectRecord(n) == 0 &&
+              dbfiles.IFIDX.WriteAt(at, bits.bytes().data(), bits.bytes().size());
+    if (!ok) {
+      dbfiles.IFDB.WriteAt(status, " ", 1);
+      return Fail(returndata, "error re-writing IDX");
+    }
+  }
+  std::string record;
+  if (!ReadRecord(n, &record)) return Fail(returndata, Fmt("Error reading record %ld", static_cast<long>(n)));
+  ++s.ndeletedlines;
+  if (!WriteHeaderWord(dbfiles.IFDB, s.DeletedOffset(), s.ndeletedlines)) return Fail(returndata, "error(9d) writing to db file");
+  if (prev_recbuff) *prev_recbuff = record;
+  if (lastdeleted) *lastdeleted = n >= s.nlines ? n : -1;
+  CloseDatabase();
+  DbSetTrue(returndata);
+  return 0;
+}
+
+int do_edit_db(std::string_view dbname, std::string_view recordnumber, Data* returndata, const std::vector<fl_struct>* fieldlist) {
+  std::int64_t position = -1;
+  std::string old;
+  if (do_delete_db(dbname, recordnumber, returndata, &position, &old) != 0) return -1;
+  UpdateWriteLock();
+  if (do_add_db(dbname, returndata, IntegerKey(recordnumber), position, fieldlist, &old) != 0) return -1;
+  DataSetRowsAndCols(returndata, 1, 2);
+  DbSetTrue(returndata);
+  return 0;
+}
+
+int do_poke_db(std::string_view dbname, std::string_view recordnumber, std::string_view changefield, std::string_view changeval,
+               std::string_view compareval, std::string_view docompare) {
+  auto fail = [](std::string_view message) {
+    SetErrmsg(message);
+    CloseDatabase();
+    return -1;
+  };
+  if (OpenDatabase(dbname, RandomAccessFile::kUpdate, "error opening DB: %s.db") != 0) return -1;
+  DatabaseState& s = dbstate;
+  if (s.total_records() == 0) return fail("Record not found. Database empty.");
+  OpenIndex(dbname, RandomAccessFile::kRead);
+  const int field = s.FindFieldIgnoringCase(std::string(changefield));
+  if (field < 0) return fail("Field not found");
+  const DbField& f = s.fields[static_cast<std::size_t>(field)];
+  if (f.group()) return fail("Group fields cannot be poked");
+  if (f.searchable()) return fail("Searchable fields cannot be poked");
+  std::string value = changeval.empty() ? DefaultValue(f.type) : std::string(changeval);
+  const std::int64_t n = FindLiveRecord(recordnumber);
+  if (n == -2) return fail(errmsg);
+  if (n < 0) return fail("Record not found in database.");
+  const std::int64_t at = s.RecordOffset(n) + f.offset;
+  if (EqualsIgnoreCase(docompare, "Y")) {
+    std::string current(static_cast<std::size_t>(f.leng), ' ');
+    if (!dbfiles.IFDB.ReadAt(at, current.data(), current.size())) return fail("error(6b) reading db file");
+    current.erase(current.find_last_not_of(' ') + 1);
+    if (!EqualsIgnoreCase(current, compareval)) return fail("compare value mismatch");
+  }
+  std::string bytes = value.substr(0, static_cast<std::size_t>(f.leng));
+  bytes.resize(static_cast<std::size_t>(f.leng), ' ');
+  if (!dbfiles.IFDB.WriteAt(at, bytes.data(), bytes.size())) return fail("error(6) writing to db file");
+  CloseDatabase();
+  return 0;
+}

@@ -1,0 +1,34 @@
+// Single-record writes: DBADD appends, DBEDIT replaces, DBDELETE marks deleted, DBPOKE
+// overwrites one non-searchable field in place.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct Data;
+
+// One name of a field list and the value of the script variable of that name.
+struct fl_struct {
+  std::string name;  // upper case
+  std::string val;
+};
+
+// Names separated by commas and/or blanks, each paired with its variable's first cell; the
+// chain comes out in reverse order. An empty list gives an empty chain.
+int parse_fieldlist(std::string_view fieldlist, std::vector<fl_struct>* new_fieldlist);
+// The packed form a member host receives: name, zero byte, value, zero byte, for each.
+std::string PackFieldList(const std::vector<fl_struct>& fieldlist);
+
+// The position of the first live record whose RECORD equals the number text, -1 when there is
+// none, -2 when the search failed (message in errmsg). The database is open.
+std::int64_t FindLiveRecord(std::string_view recordnumber);
+
+int do_add_db(std::string_view dbname, Data* returndata, std::int32_t oldrecnum, std::int64_t insertat,
+              const std::vector<fl_struct>* fieldlist, const std::string* prev_recbuff);
+int do_edit_db(std::string_view dbname, std::string_view recordnumber, Data* returndata, const std::vector<fl_struct>* fieldlist);
+int do_delete_db(std::string_view dbname, std::string_view recordnumber, Data* returndata, std::int64_t* lastdeleted,
+                 std::string* prev_recbuff);
+int do_poke_db(std::string_view dbname, std::string_view recordnumber, std::string_view changefield, std::string_view changeval,
+               std::string_view compareval, std::string_view docompare);

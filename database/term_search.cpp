@@ -1,0 +1,400 @@
+#include "database/term_search.h"
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+#include "core/errors.h"
+#include "core/mystring.h"
+#include "database/db_header.h"
+#include "database/db_open.h"
+#include "database/group_words.h"
+#include "database/index_entries.h"
+#include "database/key_values.h"
+#include "database/le_fields.h"
+
+namespace {
+
+constexpr std::int64_t kChunkBytes = 1 << 20;
+
+const DbField& Field(int f) { return dbstate.fields[static_cast<std::size_t>(f)]; }
+
+// The first entry in 0..nlines-1 for which `before` is false (the entries for which it holds
+// come first); -2 on a read failure.
+std::int64_t Partition(const std::function<bool(const char*)>& before) {
+  std::int64_t lo = 0, hi = dbstate.nlines;
+  while (lo < hi) {
+    std::int64_t mid = lo + (hi - lo) / 2;
+    if (getrec(mid) != 0) return -2;
+    if (before(dbfiles.sortbuffer.data())) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
+}
+
+// The entries from..to-1 of the current section into the set; 1 on a failure.
+int SelectEntries(std::int64_t from, std::int64_t to, const DbField& field, RecordBitSet& bits) {
+  for (std::int64_t k = from; k < to; ++k) {
+    if (getrec(k) != 0) return 1;
+    if (bits.SelectRecord(EntryPosition(field, dbfiles.sortbuffer.data())) != 0) return 1;
+  }
+  return 0;
+}
+
+// Visits field `field` of the records from `first` to the last, read in chunks.
+int ForEachField(std::int64_t first, int field, const std::function<void(std::int64_t, std::string_view)>& visit) {
+  const DbField& f = Field(field);
+  const std::int64_t total = dbstate.total_records();
+  const std::int64_t per_chunk = std::max<std::int64_t>(1, kChunkBytes / dbstate.recordlength);
+  std::string chunk;
+  for (std::int64_t n = first; n < total; n += per_chunk) {
+    const std::int64_t count = std::min(per_chunk, total - n);
+    chunk.resize(static_cast<std::size_t>(count * dbstate.recordlength));
+    if (!dbfiles.IFDB.ReadAt(dbstate.RecordOffset(n), chunk.data(), chunk.size())) {
+      ErrmsgPrintf("Cant read db file, index %ld, offset %ld", static_cast<long>(n), static_cast<long>(dbstate.RecordOffset(n)));
+      return -1;
+    }
+    for (std::int64_t k = 0; k < count; ++k)
+      visit(n + k, std::string_view(chunk).substr(static_cast<std::size_t>(k * dbstate.recordlength + f.offset),
+                                                  static_cast<std::size_t>(f.leng)));
+  }
+  return 0;
+}
+
+bool Compare(std::string_view op, double a, double b) {
+  if (op == "=") return a == b;
+  if (op == "<>") return a != b;
+  if (op == "<") return a < b;
+  if (op == ">") return a > b;
+  if (op == "<=") return a <= b;
+  return a >= b;
+}
+
+bool NumericOp(std::string_view op) { return op == "=" || op == "<>" || op == "<" || op == ">" || op == "<=" || op == ">="; }
+
+// The indexed part of a numeric term, from the equal range and the two bounds.
+int SelectNumericIndexed(std::string_view op, const DbField& field, RecordBitSet& bits,
+                         const std::function<int(std::int64_t*, std::int64_t*)>& eq,
+                         const std::function<std::int64_t()>& lt, const std::function<std::int64_t()>& gt) {
+  const std::int64_t n = dbstate.nlines;
+  if (n == 0) return 0;
+  if (op == "=" || op == "<>") {
+    std::int64_t first = 0, last = -1;
+    int found = eq(&first, &last);
+    if (found == -2) return 1;
+    if (op == "=") return found == 0 ? SelectEntries(first, last + 1, field, bits) : 0;
+    if (found != 0) return SelectEntries(0, n, field, bits);
+    return SelectEntries(0, first, field, bits) || SelectEntries(last + 1, n, field, bits);
+  }
+  if (op == "<" || op == ">=") {
+    std::int64_t below = lt();
+    if (below == -2) return 1;
+    return op == "<" ? SelectEntries(0, below + 1, field, bits) : SelectEntries(below + 1, n, field, bits);
+  }
+  std::int64_t above = gt();
+  if (above == -2) return 1;
+  return op == ">" ? SelectEntries(above, n, field, bits) : SelectEntries(0, above, field, bits);
+}
+
+// The word sub-index of a group field, read entry by entry.
+struct WordIndex {
+  RandomAccessFile file;
+  std::int32_t nwords = 0;
+  std::vector<int> members;
+  std::int64_t entries = 0;  // offset of the word entries
+  bool Entry(std::int64_t k, std::string* word, std::int32_t* start, std::int32_t* count) const {
+    char e[16];
+    if (!file.ReadAt(entries + 16 * k, e, 16)) {
+      SetErrmsg("Cant read IFTMP file");
+      return false;
+    }
+    word->assign(e, 8);
+    *start = LoadInt32(e + 8);
+    *count = LoadInt32(e + 12);
+    return true;
+  }
+};
+
+}  // namespace
+
+void SelectSection(int field) {
+  dbfiles.sortoffset = Field(field).soffset;
+  dbfiles.sortreclen = EntrySize(Field(field));
+}
+
+int getrec(std::int64_t recnum) {
+  dbfiles.sortbuffer.resize(static_cast<std::size_t>(dbfiles.sortreclen));
+  const std::int64_t offset = dbfiles.sortoffset + recnum * dbfiles.sortreclen;
+  if (offset < 0) {
+    SetErrmsg("Seek(3.x) failed on IDX file");
+    return -1;
+  }
+  if (!dbfiles.IFIDX.ReadAt(offset, dbfiles.sortbuffer.data(), dbfiles.sortbuffer.size())) {
+    ErrmsgPrintf("Cant read idx file, index %ld, offset %ld, size %ld", static_cast<long>(recnum), static_cast<long>(offset),
+                 static_cast<long>(dbfiles.sortreclen));
+    return -1;
+  }
+  return 0;
+}
+
+int getaddedrec(std::int64_t recnum, int fieldnum) {
+  const DbField& f = Field(fieldnum);
+  dbfiles.sortbuffer.resize(static_cast<std::size_t>(f.leng));
+  const std::int64_t offset = dbstate.RecordOffset(recnum) + f.offset;
+  if (!dbfiles.IFDB.ReadAt(offset, dbfiles.sortbuffer.data(), dbfiles.sortbuffer.size())) {
+    ErrmsgPrintf("Cant read db file, index %ld, offset %ld", static_cast<long>(recnum), static_cast<long>(offset));
+    return -1;
+  }
+  for (char& c : dbfiles.sortbuffer) c = AsciiUpper(c);
+  return 0;
+}
+
+int isearcheq(std::int32_t val, std::int64_t* iptr, std::int64_t* kptr) {
+  std::int64_t first = Partition([&](const char* e) { return LoadInt32(e) < val; });
+  std::int64_t end = Partition([&](const char* e) { return LoadInt32(e) <= val; });
+  if (first == -2 || end == -2) return -2;
+  if (first >= end) return -1;
+  *iptr = first;
+  *kptr = end - 1;
+  return 0;
+}
+
+int fsearcheq(double val, std::int64_t* iptr, std::int64_t* kptr) {
+  std::int64_t first = Partition([&](const char* e) { return LoadDouble(e) < val; });
+  std::int64_t end = Partition([&](const char* e) { return LoadDouble(e) <= val; });
+  if (first == -2 || end == -2) return -2;
+  if (first >= end) return -1;
+  *iptr = first;
+  *kptr = end - 1;
+  return 0;
+}
+
+std::int64_t isearchlt(std::int32_t val) {
+  std::int64_t first = Partition([&](const char* e) { return LoadInt32(e) < val; });
+  return first == -2 ? -2 : first - 1;
+}
+
+std::int64_t isearchgt(std::int32_t val) { return Partition([&](const char* e) { return LoadInt32(e) <= val; }); }
+
+std::int64_t fsearchlt(double val) {
+  std::int64_t first = Partition([&](const char* e) { return LoadDouble(e) < val; });
+  return first == -2 ? -2 : first - 1;
+}
+
+std::int64_t fsearchgt(double val) { return Partition([&](const char* e) { return LoadDouble(e) <= val; }); }
+
+namespace {
+
+int ByteOrder(std::string_view a, std::string_view b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x != y) return x < y ? 1 : -1;  // positive: the value sorts before the key
+  }
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? 1 : -1;
+}
+
+// A key text up to its zero byte.
+std::string_view KeyText(std::string_view key) { return key.substr(0, std::min(key.find('\0'), key.size())); }
+
+}  // namespace
+
+int Begmystrcmp(std::string_view value, std::string_view key) {
+  key = KeyText(key);
+  return ByteOrder(value, key.substr(0, std::min(key.size(), value.size())));
+}
+
+int Exmystrcmp(std::string_view value, std::string_view key) {
+  key = KeyText(key);
+  std::string padded(value);
+  if (padded.size() < key.size()) padded.resize(key.size(), ' ');
+  return ByteOrder(padded, key);
+}
+
+int mystrcmp_fileb(std::string_view word, std::string_view key) {
+  std::size_t len = std::min(word.find(' '), word.size());
+  return ByteOrder(word.substr(0, len), key.substr(0, std::min(len, key.size())));
+}
+
+int mystrcmp_filei(std::string_view word, std::string_view key) { return ByteOrder(word.substr(0, 8), key.substr(0, 8)); }
+
+int ssearchbe(std::string_view val, std::int64_t* iptr, std::int64_t* kptr, bool exact) {
+  auto cmp = [&](const char* e) {
+    std::string_view key(e, static_cast<std::size_t>(dbfiles.sortreclen - 4));
+    return exact ? Exmystrcmp(val, key) : Begmystrcmp(val, key);
+  };
+  std::int64_t first = Partition([&](const char* e) { return cmp(e) < 0; });
+  std::int64_t end = Partition([&](const char* e) { return cmp(e) <= 0; });
+  if (first == -2 || end == -2) return -2;
+  if (first >= end) return -1;
+  *iptr = first;
+  *kptr = end - 1;
+  return 0;
+}
+
+int ssearch(int sfld, std::string_view fop, std::string_view fval, RecordBitSet& bitbuff) {
+  const DbField& f = Field(sfld);
+  if (fop == "~~") {
+    return ForEachField(0, sfld, [&](std::int64_t n, std::string_view stored) {
+             if (TextKey(stored).find(fval) != std::string::npos) bitbuff.SelectRecord(n);
+           }) != 0;
+  }
+  if (fop != "=" && fop != "~") {
+    SetErrmsg("Operation not supported for string field");
+    return 1;
+  }
+  const bool exact = fop == "=";
+  if (dbstate.nlines > 0) {
+    SelectSection(sfld);
+    std::int64_t first = 0, last = -1;
+    int found = ssearchbe(fval, &first, &last, exact);
+    if (found == -2) return 1;
+    if (found == 0 && SelectEntries(first, last + 1, f, bitbuff) != 0) return 1;
+  }
+  return ForEachField(dbstate.nlines, sfld, [&](std::int64_t n, std::string_view stored) {
+           const std::string key = TextKey(stored);
+           if ((exact ? Exmystrcmp(fval, key) : Begmystrcmp(fval, key)) == 0) bitbuff.SelectRecord(n);
+         }) != 0;
+}
+
+bool AddedIntegerKey(int field, std::string_view stored, std::int32_t* key) {
+  switch (Field(field).type) {
+    case kFieldDOL:
+      if (!DollarCents(stored, key)) {
+        SetErrmsg("Error: Dollar value too large (+-20,000,000 max)");
+        return false;
+      }
+      return true;
+    case kFieldDAT: *key = DateToLong(stored); return true;
+    default: *key = IntegerKey(stored); return true;
+  }
+}
+
+int isearch(int sfld, std::string_view fop, std::int32_t flval, RecordBitSet& bitbuff) {
+  if (!NumericOp(fop)) {
+    SetErrmsg("Operation not supported for integer field");
+    return 1;
+  }
+  const DbField& f = Field(sfld);
+  SelectSection(sfld);
+  if (SelectNumericIndexed(
+          fop, f, bitbuff, [&](std::int64_t* a, std::int64_t* b) { return isearcheq(flval, a, b); },
+          [&] { return isearchlt(flval); }, [&] { return isearchgt(flval); }) != 0)
+    return 1;
+  bool bad = false;
+  if (ForEachField(dbstate.nlines, sfld, [&](std::int64_t n, std::string_view stored) {
+        std::int32_t key = 0;
+        if (bad) return;
+        if (!AddedIntegerKey(sfld, stored, &key)) bad = true;
+        else if (Compare(fop, key, flval)) bitbuff.SelectRecord(n);
+      }) != 0)
+    return 1;
+  return bad ? 1 : 0;
+}
+
+int fsearch(int sfld, std::string_view fop, double floatval, RecordBitSet& bitbuff) {
+  if (!NumericOp(fop)) {
+    SetErrmsg("Operation not supported for float field");
+    return 1;
+  }
+  const DbField& f = Field(sfld);
+  SelectSection(sfld);
+  if (SelectNumericIndexed(
+          fop, f, bitbuff, [&](std::int64_t* a, std::int64_t* b) { return fsearcheq(floatval, a, b); },
+          [&] { return fsearchlt(floatval); }, [&] { return fsearchgt(floatval); }) != 0)
+    return 1;
+  return ForEachField(dbstate.nlines, sfld, [&](std::int64_t n, std::string_view stored) {
+           if (Compare(fop, ReadDecimalPrefix(stored), floatval)) bitbuff.SelectRecord(n);
+         }) != 0;
+}
+
+int msearch(int sfld, std::string_view fop, std::string_view fval, RecordBitSet& bitbuff, std::string_view dbname) {
+  const bool prefix = fop == "~" || fop == "~|" || fop == "~&";
+  const bool exact = fop == "=" || fop == "=|" || fop == "=&";
+  if (!prefix && !exact) {
+    SetErrmsg("Operation not supported for fileindex field");
+    return 1;
+  }
+  const bool all = fop == "~&" || fop == "=&";
+  const std::string name = DbFileName(dbname, "-" + Field(sfld).name + ".idx", 0);
+  WordIndex words;
+  if (name.empty() || !words.file.Open(name, RandomAccessFile::kRead)) {
+    ErrmsgPrintf("can't open word sub-idx file: %s", name.c_str());
+    return 1;
+  }
+  char head[8];
+  if (!words.file.ReadAt(0, head, 8)) {
+    SetErrmsg("error(1) reading idx file");
+    return 1;
+  }
+  words.nwords = LoadInt32(head);
+  std::int32_t nmembers = LoadInt32(head + 4);
+  if (nmembers < 0 || nmembers > kMaxGroupMembers || words.nwords < 0) {
+    SetErrmsg("error(3) reading idx file");
+    return 1;
+  }
+  std::string member_bytes(4 * static_cast<std::size_t>(nmembers), '\0');
+  if (!words.file.ReadAt(8, member_bytes.data(), member_bytes.size())) {
+    SetErrmsg("error(4) reading idx file");
+    return 1;
+  }
+  for (std::int32_t m = 0; m < nmembers; ++m) {
+    std::int32_t f = LoadInt32(member_bytes.data() + 4 * m);
+    if (f >= 0 && f < dbstate.nfld() && !Field(f).group()) words.members.push_back(f);
+  }
+  words.entries = 8 + 4 * static_cast<std::int64_t>(nmembers);
+  std::vector<std::string> search;
+  CollectWords(fval, &search);
+  if (search.empty()) return 0;
+  auto matches = [&](const std::string& word, std::string_view key) {
+    return prefix ? mystrcmp_fileb(word, key) == 0 : mystrcmp_filei(word, key) == 0;
+  };
+  // The added records' member texts, read once for all search words.
+  std::vector<std::vector<std::string>> added_words(static_cast<std::size_t>(dbstate.naddedlines));
+  for (int m : words.members)
+    if (ForEachField(dbstate.nlines, m, [&](std::int64_t n, std::string_view stored) {
+          CollectWords(stored, &added_words[static_cast<std::size_t>(n - dbstate.nlines)]);
+        }) != 0)
+      return 1;
+  RecordBitSet second(bitbuff.records());
+  for (std::size_t w = 0; w < search.size(); ++w) {
+    RecordBitSet& into = (all && w > 0) ? second : bitbuff;
+    if (all && w > 0) second.UnSelectAllRecords();
+    const std::string& word = search[w];
+    // The first entry not before the word, then every matching one after it.
+    std::int64_t lo = 0, hi = words.nwords;
+    std::string key;
+    std::int32_t start = 0, count = 0;
+    while (lo < hi) {
+      std::int64_t mid = lo + (hi - lo) / 2;
+      if (!words.Entry(mid, &key, &start, &count)) return 1;
+      int order = prefix ? mystrcmp_fileb(word, key) : mystrcmp_filei(word, key);
+      if (order < 0) lo = mid + 1;
+      else hi = mid;
+    }
+    for (std::int64_t k = lo; k < words.nwords; ++k) {
+      if (!words.Entry(k, &key, &start, &count)) return 1;
+      if (!matches(word, key)) break;
+      std::string positions(4 * static_cast<std::size_t>(std::max(count, 0)), '\0');
+      const std::int64_t list = words.entries + 16 * static_cast<std::int64_t>(words.nwords) + 4 * static_cast<std::int64_t>(start);
+      if (!words.file.ReadAt(list, positions.data(), positions.size())) {
+        SetErrmsg("Cant read IFTMP file(3)");
+        return 1;
+      }
+      for (std::int32_t p = 0; p < count; ++p) {
+        const std::int32_t position = LoadInt32(positions.data() + 4 * p);
+        if (position < dbstate.nlines) into.SelectRecord(position);
+      }
+      if (exact) break;
+    }
+    for (std::size_t a = 0; a < added_words.size(); ++a)
+      for (const auto& record_word : added_words[a])
+        if (matches(word, record_word)) {
+          into.SelectRecord(dbstate.nlines + static_cast<std::int64_t>(a));
+          break;
+        }
+    if (all && w > 0) bitbuff.BitFieldAnd(second);
+  }
+  return 0;
+}

@@ -1,0 +1,48 @@
+// One term of a query answered over the open database: the matching records' bits are set.
+// Indexed records are found through the field's index section by binary search; added
+// records are read and tested one by one; group fields go through their word sub-index.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "database/record_bits.h"
+
+// The current section: that of field `field` (sortoffset, sortreclen).
+void SelectSection(int field);
+// Reads index entry `recnum` of the current section into sortbuffer; 0 or -1 with errmsg.
+int getrec(std::int64_t recnum);
+// Reads field `fieldnum` of record `recnum` into sortbuffer, upper-cased, full width; 0 or -1.
+int getaddedrec(std::int64_t recnum, int fieldnum);
+
+// Probes over the current section's entries 0..nlines-1. The equal-range probes give 0 with the
+// first and last matching entry, -1 for none, -2 on a read failure.
+int isearcheq(std::int32_t val, std::int64_t* iptr, std::int64_t* kptr);
+int fsearcheq(double val, std::int64_t* iptr, std::int64_t* kptr);
+int ssearchbe(std::string_view val, std::int64_t* iptr, std::int64_t* kptr, bool exact);
+// The last entry whose key is less (-1 none), the first whose key is greater (nlines none);
+// -2 on a read failure.
+std::int64_t isearchlt(std::int32_t val);
+std::int64_t isearchgt(std::int32_t val);
+std::int64_t fsearchlt(double val);
+std::int64_t fsearchgt(double val);
+
+// Text comparisons, the value first and the key second: 0 when the key begins with the value
+// (Beg), or equals it followed by blanks (Ex); otherwise their byte order.
+int Begmystrcmp(std::string_view value, std::string_view key);
+int Exmystrcmp(std::string_view value, std::string_view key);
+// Eight-character words: a prefix match up to the search word's first blank (fileb), or all
+// eight characters (filei).
+int mystrcmp_fileb(std::string_view word, std::string_view key);
+int mystrcmp_filei(std::string_view word, std::string_view key);
+
+// Term searches: 0, or 1 with the message in errmsg. `fval` is upper-cased by the caller.
+int ssearch(int sfld, std::string_view fop, std::string_view fval, RecordBitSet& bitbuff);
+int isearch(int sfld, std::string_view fop, std::int32_t flval, RecordBitSet& bitbuff);
+int fsearch(int sfld, std::string_view fop, double floatval, RecordBitSet& bitbuff);
+int msearch(int sfld, std::string_view fop, std::string_view fval, RecordBitSet& bitbuff, std::string_view dbname);
+
+// The key of an added record's integer-like field as the searches compare it; false with the
+// message in errmsg for a dollar amount beyond the limit.
+bool AddedIntegerKey(int field, std::string_view stored, std::int32_t* key);

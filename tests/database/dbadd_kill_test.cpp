@@ -1,0 +1,115 @@
+// DBADDs killed at random points lose no record they acknowledged and leave a database that
+// the checker accepts, or that DBINDEX repairs.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/data.h"
+#include "core/errors.h"
+#include "core/variables.h"
+#include "database/db_builtins.h"
+#include "tests/database/db_fixture.h"
+
+namespace {
+
+class DbAddKill : public DatabaseTest {
+ protected:
+  std::string Call(Data* table) {
+    std::string out = table->cell(0, 0) + "," + table->cell(1, 0) + ";" + table->cell(0, 1);
+    DataFree(table, "test");
+    return out;
+  }
+  std::string Run(Data* (*builtin)(const Data*, const Data*), const std::string& a, const std::string& b) {
+    Data* x = DataCreateString(a, "test");
+    Data* y = DataCreateString(b, "test");
+    std::string out = Call(builtin(x, y));
+    DataFree(x, "test");
+    DataFree(y, "test");
+    return out;
+  }
+};
+
+TEST_F(DbAddKill, AcknowledgedRecordsSurviveSigkill) {
+  tree.Write("shop.conf", "WHO,STR,Y,12\nQTY,INT,Y,6\nNOTE,STR,N,40\nKEYS,GRP,NOTE\n");
+  {
+    Data* name = DataCreateString("shop", "test");
+    ASSERT_EQ(Call(DBCreate(name)), "TRUE,;OK");
+    DataFree(name, "test");
+  }
+  std::mt19937 random(2026);
+  std::vector<std::pair<std::string, std::string>> acknowledged;  // record number, WHO
+  int serial = 0;
+  for (int round = 0; round < 50; ++round) {
+    int pipe_fds[2];
+    ASSERT_EQ(::pipe(pipe_fds), 0);
+    const int first = serial;
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(pipe_fds[0]);
+      for (int i = first;; ++i) {
+        PutData("WHO", DataCreateString("w" + std::to_string(i), "test"));
+        PutData("QTY", DataCreateString(std::to_string(i), "test"));
+        PutData("NOTE", DataCreateString("word" + std::to_string(i % 13) + " common", "test"));
+        Data* name = DataCreateString("shop", "test");
+        Data* list = DataCreateString("", "test");
+        Data* table = DBAdd(name, list);
+        if (table->cell(0, 0) == "TRUE") {
+          std::string line = table->cell(1, 0) + " w" + std::to_string(i) + "\n";
+          (void)!::write(pipe_fds[1], line.data(), line.size());
+        }
+        if (i % 37 == 0) {
+          Data* max = DataCreateString("20", "test");
+          DataFree(DBIndex(name, max), "test");
+          DataFree(max, "test");
+        }
+      }
+    }
+    ::close(pipe_fds[1]);
+    ::usleep(static_cast<useconds_t>(random() % 30000));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    std::string acks;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0) acks.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipe_fds[0]);
+    std::size_t pos = 0;
+    while (true) {
+      std::size_t nl = acks.find('\n', pos);
+      if (nl == std::string::npos) break;
+      std::string line = acks.substr(pos, nl - pos);
+      std::size_t sp = line.find(' ');
+      acknowledged.emplace_back(line.substr(0, sp), line.substr(sp + 1));
+      ++serial;
+      pos = nl + 1;
+    }
+    serial += 1000;  // a record written but not acknowledged keeps its name out of the way
+    std::string problems = Problems("shop");
+    if (!problems.empty()) {
+      ASSERT_EQ(Run(DBIndex, "shop", "1000000").substr(0, 5), "TRUE,") << problems;
+      ASSERT_EQ(Problems("shop"), "") << "after DBINDEX, round " << round << "; before:\n" << problems;
+    }
+  }
+  ASSERT_GT(acknowledged.size(), 50u);
+  for (const auto& [number, who] : acknowledged) {
+    PutData("WHO", DataCreateString("", "test"));
+    Data* name = DataCreateString("shop", "test");
+    Data* num = DataCreateString(number, "test");
+    Data* flag = DataCreateString("CURR", "test");
+    Data* net = DataCreateString("0", "test");
+    Data* table = DBGetRec(name, num, flag, net);
+    EXPECT_EQ(table->cell(0, 0), "TRUE") << number << ": " << table->cell(0, 1);
+    Data* got = GetData("WHO", "test");
+    EXPECT_EQ(got->first(), who) << number;
+    DataFreeIfNecessary(got, "test");
+    for (Data* d : {table, name, num, flag, net}) DataFree(d, "test");
+  }
+}
+
+}  // namespace
