@@ -210,7 +210,7 @@ void SaveHistoryAndDataFiles(int savevartable) {
     // Written beside the file and renamed into place: an overlapping run never sees it torn. The
     // temporary is the lock holder's; a run that has lost its lock saves nothing over the
     // holder's work.
-    if (!SessionLockIsOurs() || !WriteFileReplacingThrough(vtable, tempfile, content))
+    if (SessionLockLost() || !WriteFileReplacingThrough(vtable, tempfile, content))
       exit_message(Fmt("Error opening output temp file %s\n", tempfile.c_str()));
   }
 }

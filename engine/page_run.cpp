@@ -17,6 +17,7 @@
 #include "engine/history.h"
 #include "engine/link_rewrite.h"
 #include "engine/page_file.h"
+#include "engine/run_deadline.h"
 #include "language/block_reader.h"
 #include "core/session_globals.h"
 #include "engine/start.h"
@@ -195,6 +196,7 @@ void RunCommandLinePage(std::string_view shown) {
 }
 
 void Finish() {
+  DisarmRunLimit();
   EndFormAtPageEnd();
   ReleaseFormFillValues();
   SaveOrDeleteSessionFiles();

@@ -1,6 +1,7 @@
 // The request's form input: the method, then the query string or the POST body.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -14,18 +15,18 @@
 
 namespace {
 
-// Up to `length` bytes of standard input; fewer when the input ends first.
+// Up to `length` bytes of standard input; fewer when the input ends first. The buffer grows
+// with the bytes that arrive, so a claimed length costs nothing until the body is sent.
 std::string ReadBody(std::size_t length) {
   CheckAllocation(length, "request body");
-  std::string body(length, '\0');
-  std::size_t got = 0;
-  while (got < length) {
-    ssize_t n = ::read(0, body.data() + got, length - got);
+  std::string body;
+  char chunk[65536];
+  while (body.size() < length) {
+    ssize_t n = ::read(0, chunk, std::min(sizeof chunk, length - body.size()));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
+    body.append(chunk, static_cast<std::size_t>(n));
   }
-  body.resize(got);
   return body;
 }
 

@@ -172,10 +172,7 @@ void UnlockSession() {
     if (RenameNoReplace(myflock, fulock)) return;
 }
 
-bool SessionLockIsOurs() {
-  if (doing_command_line || myflock.empty()) return true;
-  return held.session >= 0 && IsSameFile(myflock, held.session);
-}
+bool SessionLockLost() { return held.session >= 0 && !IsSameFile(myflock, held.session); }
 
 void ReleaseRunLocks() {
   std::lock_guard<std::mutex> lock(ReleaseMutex());

@@ -13,8 +13,8 @@ constexpr std::chrono::milliseconds kLockPollInterval{10};
 void loclck();
 void WriteTimeToLockFile();
 void UnlockSession();
-// Whether the session lock on disk is still the one this run took (always, outside sessions).
-bool SessionLockIsOurs();
+// Whether the session lock this run took is no longer the one on disk.
+bool SessionLockLost();
 void LockHist();
 void UnlockHist();
 // A new session is born holding its lock: `myflock` created holding "0".

@@ -6,6 +6,7 @@
 #include "language/block_reader.h"
 #include "core/errors.h"
 #include "core/mystring.h"
+#include "core/run_limit.h"
 #include "language/parse_frames.h"
 #include "language/scanner_structure.h"
 #include "grammar.tab.hpp"
@@ -255,6 +256,8 @@ const char* KeywordText(int token) {
 }
 
 int yylex() {
+  // Every loop of a page reads its tokens again: a runaway page ends here.
+  CheckRunLimit();
   for (;;) {
     int start = charno;
     int c = At(start);

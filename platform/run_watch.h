@@ -12,7 +12,7 @@ enum class FreshForm {
 };
 
 // Every held file is refreshed when this much time has passed since it was last written.
-constexpr std::chrono::seconds kFreshInterval{2};
+constexpr std::chrono::seconds kFreshInterval{5};
 
 // Starts keeping `fd` fresh; `fd` was written just now.
 void KeepFresh(int fd, FreshForm form);

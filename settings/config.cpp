@@ -105,6 +105,10 @@ void ApplyKey(EngineConfig& c, std::string_view key, std::string_view value) {
     } else {
       c.cachedepth = std::min(std::max(LeadingNumber(value), 5), 9999);
     }
+  } else if (key == "RunLimit") {
+    // A value that is no positive number keeps the default; the bound is never switched off.
+    int seconds = LeadingNumber(value);
+    c.runlimit = seconds > 0 ? std::min(seconds, kMaxRunLimit) : kDefaultRunLimit;
   } else if (key == "CacheDirectories") {
     c.cachedirectories = value.empty() ? 1 : std::min(std::max(LeadingNumber(value), 1), 100);
   }
@@ -131,6 +135,7 @@ void SetCommandLineDefaults(EngineConfig& c) {
   c.CgiWrapStackLim = 2000000;
   c.cachedepth = 9999;
   c.cachedirectories = 1;
+  c.runlimit = kDefaultRunLimit;
 }
 
 void SetFileDefaults(EngineConfig& c) {
@@ -156,6 +161,7 @@ void SetFileDefaults(EngineConfig& c) {
   c.CgiWrapStackLim = 2000000;
   c.cachedepth = -1;
   c.cachedirectories = 1;
+  c.runlimit = kDefaultRunLimit;
 }
 
 const char* MissingRequiredKey(const EngineConfig& c) {

@@ -6,6 +6,9 @@
 #include <string_view>
 #include <vector>
 
+constexpr int kDefaultRunLimit = 60;
+constexpr int kMaxRunLimit = 86400;
+
 struct EngineConfig {
   // Where the configuration comes from; the entry sets these before read_perm_file.
   std::string pathcgi;      // the CGI directory
@@ -33,6 +36,7 @@ struct EngineConfig {
   int CgiWrapStackLim = 2000000;
   int cachedepth = -1;      // BackLimit
   int cachedirectories = 1;  // CacheDirectories
+  int runlimit = kDefaultRunLimit;  // RunLimit: seconds a page run may take
 
   // /system/conf lists; only membership is ever tested.
   std::vector<std::string> extensionslist;  // exts.conf

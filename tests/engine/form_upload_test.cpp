@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include "core/variables.h"
 #include "engine/form_input.h"
 #include "tests/engine/session_fixture.h"
+#include "tests/support/child_run.h"
 #include "tests/support/expect_fatal.h"
 
 namespace {
@@ -164,6 +166,26 @@ TEST_F(RequestInput, AShortBodyIsDecodedAsFarAsItCame) {
   Post("100", "a=12");
   ReadRequestInput(false);
   EXPECT_EQ(Shown("A"), "12");
+}
+
+// A length within the bound that the body does not live up to costs no memory beyond the bytes
+// that came.
+TEST_F(RequestInput, AClaimedLengthIsNotAllocatedBeforeTheBodyArrives) {
+  CreateVnameList("a");
+  Post("200000000", "a=12");
+  ChildResult r = RunInChild([this] {
+    struct rusage before {}, after {};
+    getrusage(RUSAGE_SELF, &before);
+    ReadRequestInput(false);
+    getrusage(RUSAGE_SELF, &after);
+    std::printf("%ld %s", after.ru_maxrss - before.ru_maxrss, Shown("A").c_str());
+    std::fflush(stdout);
+    _exit(0);
+  });
+  ASSERT_EQ(r.exit_code, 0);
+  long grown_kb = std::stol(r.out);
+  EXPECT_LT(grown_kb, 50 * 1024);
+  EXPECT_EQ(r.out.substr(r.out.find(' ') + 1), "12");
 }
 
 TEST_F(RequestInput, ARestartTakesGet) {

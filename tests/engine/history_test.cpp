@@ -1,12 +1,14 @@
 #include "engine/history.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 
 #include "core/data.h"
 #include "core/variables.h"
 #include "engine/file_type.h"
+#include "engine/session_lock.h"
 #include "tests/engine/session_fixture.h"
 #include "tests/support/expect_fatal.h"
 
@@ -196,6 +198,27 @@ TEST_F(History, AMissingHistoryFileEndsTheSave) {
   std::remove((pathsys + "/5.d").c_str());
   std::remove(sessiondata.c_str());
   EXPECT_FATAL(SaveHistoryAndDataFiles(0), "Can't ReOpen Session Data File");
+}
+
+// A save that fails ends the run with every lock it held released: the history lock it was
+// writing under as well as the session lock.
+TEST_F(History, AFailedSaveReleasesTheRunsLocks) {
+  MakeNewSessionFiles();
+  tree.Write("cache/00/5.opn", "");
+  std::remove(sessiondata.c_str());
+  ASSERT_EQ(symlink("/dev/full", sessiondata.c_str()), 0);
+  AddBranch(1, 1, "next.html");
+  EXPECT_FATAL(
+      {
+        InstallSessionUnlock();
+        loclck();
+        SaveHistoryAndDataFiles(0);
+      },
+      "Error Writing Session File");
+  EXPECT_TRUE(tree.Exists("cache/00/5.c"));
+  EXPECT_FALSE(tree.Exists("cache/00/5.d"));
+  EXPECT_TRUE(tree.Exists("cache/00/5.opn"));
+  EXPECT_FALSE(tree.Exists("cache/00/5.lck"));
 }
 
 }  // namespace

@@ -1,0 +1,15 @@
+// The bound on a page run's time. The engine's watch raises `run_time_over` once the bound has
+// passed; the language checks it between tokens and ends the run, saving nothing.
+#pragma once
+
+#include <atomic>
+
+extern std::atomic<bool> run_time_over;
+extern int run_limit_seconds;
+
+// The Problem Report "Page run exceeded %d seconds".
+[[noreturn]] void EndOverlongRun();
+
+inline void CheckRunLimit() {
+  if (run_time_over.load(std::memory_order_relaxed)) EndOverlongRun();
+}

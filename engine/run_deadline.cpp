@@ -1,0 +1,36 @@
+#include "engine/run_deadline.h"
+
+#include <unistd.h>
+
+#include "core/errors.h"
+#include "core/run_limit.h"
+#include "engine/session_lock.h"
+#include "platform/run_watch.h"
+#include "settings/config.h"
+
+namespace {
+
+// A run that reads no token any more (a call that blocks) is ended from the watch this much
+// after its bound, with its locks released and nothing saved.
+constexpr std::chrono::seconds kStuckGrace{5};
+
+bool armed = false;
+
+void EndStuckRun() {
+  ReleaseRunLocks();
+  ::_exit(1);
+}
+
+}  // namespace
+
+void ArmRunLimit() {
+  if (armed || doing_command_line) return;
+  armed = true;
+  run_limit_seconds = engine_config.runlimit;
+  SetRunDeadline(run_limit_seconds, &run_time_over, kStuckGrace, EndStuckRun);
+}
+
+void DisarmRunLimit() {
+  SetRunDeadline(0, nullptr, kStuckGrace, nullptr);
+  run_time_over.store(false);
+}
