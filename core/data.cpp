@@ -129,13 +129,7 @@ Data* DataFlush(Data* data) {
     data->cols = 0;
     return data;
   }
-  if (data->type == DATA_GIF) {
-    data->gifdata.reset();
-    data->text.clear();
-    data->rows = 0;
-    data->cols = 0;
-    return data;
-  }
+  if (data->type == DATA_GIF && image_value_hooks.flush) return image_value_hooks.flush(data);
   ErrmsgPrintf("Unknown Data Type %d to DataFlush", data->type);
   exit_message(errmsg);
 }

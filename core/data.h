@@ -23,6 +23,7 @@ struct ImageValueHooks {
   void (*write_to_file)(const Data* data, std::string& out) = nullptr;    // DataWriteToFileGIF
   Data* (*read_from_file)(ByteReader& in) = nullptr;                      // DataReadFromFileGIF
   void (*free)(GIFData* gif) = nullptr;
+  Data* (*flush)(Data* data) = nullptr;                                   // DataFlushGIF
 };
 extern ImageValueHooks image_value_hooks;
 

@@ -15,6 +15,9 @@ bool OutputLost();
 // "Content-type: " with the type and a line feed, once per run. A run that has written none by
 // the time its header is completed gets the text/html one there: every answer has its type.
 void WriteContentTypeLine(std::string_view type = "text/html");
+// A push's header: its content-type line (`contenttype` holds no CR or LF) in place of one still
+// waiting to be sent, and the empty line; nothing once the header is complete.
+void WritePushHeader(std::string_view contenttype);
 // Sends the content-type line when none was sent, the stored header lines (if any) and the
 // empty line, once.
 void CompleteHeader();

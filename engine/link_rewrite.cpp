@@ -156,13 +156,6 @@ int RewriteSource(const TagContext& tag, const FoundValue& found, std::string_vi
   return 2;
 }
 
-std::string ParentDirectory(std::string dir) {
-  if (dir.empty() || dir == "/") return {};
-  long k = static_cast<long>(dir.size()) - 2;
-  while (k >= 0 && dir[static_cast<std::size_t>(k)] != '/') --k;
-  return dir.substr(0, static_cast<std::size_t>(k + 1));
-}
-
 bool IsScriptDirectory(const std::string& dir) {
   Data* answer = f_isdir(dir);
   bool yes = answer->first() == "TRUE";

@@ -15,6 +15,7 @@
 #include "engine/form_state.h"
 #include "engine/html_copy.h"
 #include "engine/history.h"
+#include "engine/image_map.h"
 #include "engine/link_rewrite.h"
 #include "engine/page_file.h"
 #include "engine/run_deadline.h"
@@ -288,6 +289,9 @@ void common() {
       inputindex = link.overlayoffset;
       mode = OutputMode::kOverlay;
       lay = 3;
+    } else if (branchtype == kBranchImageMap) {
+      page = ImageMapPage(page);
+      lay = 2;
     } else {
       exit_message("Bad URL");
     }

@@ -11,6 +11,7 @@ Data* DataSetRowsAndColsGIF(Data* data, int cols, int rows);
 void DataWriteToFileGIF(const Data* data, std::string& out);
 Data* DataReadFromFileGIF(ByteReader& in);
 void GIFDataFree(GIFData* gif);
+Data* DataFlushGIF(Data* data);
 
 // Sets image_value_hooks to the operations above.
 void InstallImageValueHooks();

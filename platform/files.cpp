@@ -49,15 +49,17 @@ std::string TemporaryNameBeside(const std::string& path) {
   return path + ".tmp" + std::to_string(static_cast<long>(::getpid()));
 }
 
-bool WriteFileReplacing(const std::string& path, std::string_view content) {
-  return WriteFileReplacingThrough(path, TemporaryNameBeside(path), content);
+bool WriteFileReplacing(const std::string& path, std::string_view content, unsigned mode) {
+  return WriteFileReplacingThrough(path, TemporaryNameBeside(path), content, mode);
 }
 
-bool WriteFileReplacingThrough(const std::string& path, const std::string& temp, std::string_view content) {
+bool WriteFileReplacingThrough(const std::string& path, const std::string& temp, std::string_view content,
+                               unsigned mode) {
   // A new file each time: a writer that still has an old one open never writes into this one.
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  const auto m = static_cast<mode_t>(mode);
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, m);
   if (fd < 0 && errno == EEXIST && ::unlink(temp.c_str()) == 0)
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, m);
   if (fd < 0) return false;
   bool ok = WriteAll(fd, content);
   ok = (::close(fd) == 0) && ok;

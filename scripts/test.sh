@@ -17,6 +17,9 @@ command -v curl >/dev/null || need+=(curl)
 command -v python3 >/dev/null || need+=(python3)
 command -v chromium >/dev/null || need+=(chromium)
 command -v chromedriver >/dev/null || need+=(chromium-driver)
+# The GIF peers: giflib's tools and Pillow decode what the image code writes and write what it reads.
+command -v giftext >/dev/null || need+=(giflib-tools)
+/usr/bin/python3 -c 'import PIL' 2>/dev/null || need+=(python3-pil)
 for extra in ${KARVIS_TEST_PACKAGES:-}; do need+=("$extra"); done
 if [ ${#need[@]} -gt 0 ]; then
   if [ "$(id -u)" = 0 ]; then

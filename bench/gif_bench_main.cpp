@@ -1,0 +1,48 @@
+// Loads and saves a GIF file as GIFLOAD and GIFSAVE do (read, remap onto the fixed palette,
+// encode the remapped images, write), a number of times; prints the median seconds of each.
+//   gif_bench file.gif out.gif runs
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "images/gif_file.h"
+#include "images/gif_translate.h"
+
+namespace {
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: gif_bench in.gif out.gif runs\n");
+    return 2;
+  }
+  int runs = std::max(1, std::atoi(argv[3]));
+  std::vector<double> loads, saves;
+  for (int r = 0; r < runs; ++r) {
+    auto t0 = std::chrono::steady_clock::now();
+    std::FILE* in = std::fopen(argv[1], "rb");
+    if (!in) return 1;
+    Data* gif = ReadGIFFromFile(in);
+    std::fclose(in);
+    if (!gif) return 1;
+    TranslateGIF(gif);
+    auto t1 = std::chrono::steady_clock::now();
+    std::FILE* out = std::fopen(argv[2], "wb");
+    if (!out || !WriteGIFToFile(gif, out)) return 1;
+    std::fclose(out);
+    auto t2 = std::chrono::steady_clock::now();
+    DataFree(gif, "gif_bench");
+    loads.push_back(std::chrono::duration<double>(t1 - t0).count());
+    saves.push_back(std::chrono::duration<double>(t2 - t1).count());
+  }
+  std::printf("%.6f %.6f\n", Median(loads), Median(saves));
+  return 0;
+}

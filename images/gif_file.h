@@ -1,0 +1,38 @@
+// GIF files: reading one into a GIF value, writing a value as one, and telling one apart.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "core/data.h"
+#include "images/gifdata.h"
+#include "images/le_fields.h"
+
+// A new GIF value from the bytes of a GIF file, blocks in file order (images and control blocks
+// kept, other extensions dropped); a file that ends early is read as far as it goes. Null for a
+// bad file: then *fatal holds the message that ends the run, or is empty when the file is merely
+// refused (a code size outside 2 to 11, an image too large to decode).
+Data* ReadGIFFromBuffer(std::string_view bytes, std::string* fatal);
+// The same from an open file at its start; a fatal message ends the run.
+Data* ReadGIFFromFile(std::FILE* f);
+// Appends the value as a GIF file; changed rasters are encoded first.
+void WriteGIFToBuffer(Data* data, std::string& out);
+// 0 when the write failed.
+int WriteGIFToFile(Data* data, std::FILE* f);
+// 1 when the file opens and starts with a GIF87a or GIF89a header and a whole screen descriptor.
+int gif_check(std::string_view filename);
+// The length of the sub-blocks from pos on, terminator included, cut at the end of the bytes.
+std::size_t num_blocks(std::string_view bytes, std::size_t pos);
+
+// The fields that the file and the session record write alike.
+// A local or global table as long as its flags announce, the missing bytes black.
+std::string AnnouncedTable(const std::string& table, int ncolors);
+// The header and the screen descriptor's fields, without the table.
+void PutHeaderAndScreen(const GIFData& g, std::string& out);
+// An image descriptor from its id through its flags.
+void PutImageFields(const GIFIMDESC& image, std::string& out);
+// A control block from its id through its transparent index.
+void PutControlFields(const GIFCTLEXT& control, std::string& out);
+// An image descriptor's fields after its id, through its flags.
+void TakeImageFields(LeReader& in, GIFIMDESC* image);
