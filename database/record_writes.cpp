@@ -11,6 +11,7 @@
 #include "database/db_header.h"
 #include "database/db_locks.h"
 #include "database/db_open.h"
+#include "database/delimited_fields.h"
 #include "database/key_values.h"
 #include "database/le_fields.h"
 #include "database/term_search.h"
@@ -47,14 +48,9 @@ int Fail(Data* table, std::string_view message) {
 
 int parse_fieldlist(std::string_view fieldlist, std::vector<fl_struct>* new_fieldlist) {
   new_fieldlist->clear();
-  std::size_t i = 0;
-  while (i < fieldlist.size()) {
-    while (i < fieldlist.size() && (fieldlist[i] == ',' || IsAsciiSpace(static_cast<unsigned char>(fieldlist[i])))) ++i;
-    std::size_t b = i;
-    while (i < fieldlist.size() && fieldlist[i] != ',' && !IsAsciiSpace(static_cast<unsigned char>(fieldlist[i]))) ++i;
-    if (i == b) continue;
+  for (const std::string& name : SplitNameList(fieldlist)) {
     fl_struct item;
-    item.name = GetUpperString(fieldlist.substr(b, i - b));
+    item.name = name;
     item.val = FirstCellOfVariable(item.name);
     new_fieldlist->insert(new_fieldlist->begin(), item);
   }
@@ -212,7 +208,8 @@ int do_poke_db(std::string_view dbname, std::string_view recordnumber, std::stri
   if (field < 0) return fail("Field not found");
   const DbField& f = s.fields[static_cast<std::size_t>(field)];
   if (f.group()) return fail("Group fields cannot be poked");
-  if (f.searchable()) return fail("Searchable fields cannot be poked");
+  // A group's member is searched through its words, which a poke would leave stale.
+  if (f.searchable() || FeedsWordIndex(dbname, field)) return fail("Searchable fields cannot be poked");
   std::string value = changeval.empty() ? DefaultValue(f.type) : std::string(changeval);
   const std::int64_t n = FindLiveRecord(recordnumber);
   if (n == -2) return fail(errmsg);

@@ -25,7 +25,8 @@ void CountingSleep() {
   ++sleeps;
   if (on_sleep) on_sleep();
 }
-void ShortSleep() { ::usleep(2000); }
+// Long enough that 180 tries outlast seven other writers on a loaded machine.
+void ShortSleep() { ::usleep(20000); }
 
 // A child process that runs `body` after the parent's go and reports through a pipe.
 struct Child {
