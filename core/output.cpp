@@ -66,9 +66,12 @@ void CompleteHeader() {
   header_written = true;
 }
 
+void (*exit_process_hook)(int code) = nullptr;
+
 void ExitProcess(int code) {
   SendHeldLine();
   std::fflush(stdout);
+  if (exit_process_hook) exit_process_hook(code);
   std::exit(code);
 }
 

@@ -23,6 +23,9 @@ void WritePushHeader(std::string_view contenttype);
 void CompleteHeader();
 // Flushes standard output and ends the process.
 [[noreturn]] void ExitProcess(int code);
+// A harness that runs the engine inside its own process (the fuzz targets) sets this to leave
+// the run instead; it must not return (it throws).
+extern void (*exit_process_hook)(int code);
 
 // Releases the session lock before the process ends; the session code installs it.
 extern void (*unlock_program_hook)();
