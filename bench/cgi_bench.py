@@ -28,7 +28,13 @@ TABLE = ('<html>\n<body><table>\n'
          '+ "</td></tr>" /DISPLAY /FOR >>\n</table></body>\n</html>\n')
 COUNTER = ('<< IF HITS = "ERROR" THEN HITS = 0 /IF HITS = HITS + 1 >>\n<html>\n'
            '<body><p>count=<< HITS >>.</p><a href="counter.html">again</a></body>\n</html>\n')
-PAGES = {"hello.html": HELLO, "vars.html": VARIABLES, "table.html": TABLE, "counter.html": COUNTER}
+FIELDS = ('<html>\n<body><p>rows=<< ROWS(A) >> cells=<< ROWS(T) >></p>\n'
+          '<form method="post" action="fields.html"><input name="a"><input name="t[1,1]"></form>\n'
+          '</body>\n</html>\n')
+PAGES = {"hello.html": HELLO, "vars.html": VARIABLES, "table.html": TABLE, "counter.html": COUNTER,
+         "fields.html": FIELDS}
+FIELD_COUNT = 100000
+CACHE_FILES = 100000
 
 WRK_SCRIPT = r"""
 local paths = {%(paths)s}
@@ -93,21 +99,26 @@ class Bench:
 
     # --- whole-process CGI runs, no web server ---
 
-    def cgi_env(self, program, path_info):
-        return {"GATEWAY_INTERFACE": "CGI/1.1", "SERVER_PROTOCOL": "HTTP/1.1",
-                "REQUEST_METHOD": "GET", "QUERY_STRING": "", "REMOTE_ADDR": "127.0.0.1",
-                "SERVER_NAME": "127.0.0.1", "SERVER_PORT": str(self.port),
-                "SCRIPT_NAME": "/cgi-bin/" + program, "PATH_INFO": path_info}
+    def cgi_env(self, program, path_info, body=None):
+        env = {"GATEWAY_INTERFACE": "CGI/1.1", "SERVER_PROTOCOL": "HTTP/1.1",
+               "REQUEST_METHOD": "GET", "QUERY_STRING": "", "REMOTE_ADDR": "127.0.0.1",
+               "SERVER_NAME": "127.0.0.1", "SERVER_PORT": str(self.port),
+               "SCRIPT_NAME": "/cgi-bin/" + program, "PATH_INFO": path_info}
+        if body is not None:
+            env.update({"REQUEST_METHOD": "POST", "CONTENT_LENGTH": str(os.path.getsize(body)),
+                        "CONTENT_TYPE": "application/x-www-form-urlencoded"})
+        return env
 
-    def cgi_run(self, program, path_info):
-        """One run of the engine (or of another program, given by its path); (seconds, output)."""
+    def cgi_run(self, program, path_info, body=None):
+        """One run of the engine (or of another program, given by its path), with standard input
+        from the file `body` (a POST) or empty; (seconds, output)."""
         path = program if program.startswith("/") else os.path.join(self.site, "cgi-bin", program)
-        env = self.cgi_env(os.path.basename(program), path_info)
+        env = self.cgi_env(os.path.basename(program), path_info, body)
         read_end, write_end = os.pipe()
         start = time.perf_counter()
         pid = os.posix_spawn(path, [path], env, file_actions=[
             (os.POSIX_SPAWN_DUP2, write_end, 1), (os.POSIX_SPAWN_CLOSE, read_end),
-            (os.POSIX_SPAWN_OPEN, 0, "/dev/null", os.O_RDONLY, 0)])
+            (os.POSIX_SPAWN_OPEN, 0, body or "/dev/null", os.O_RDONLY, 0)])
         os.close(write_end)
         chunks = []
         while True:
@@ -134,6 +145,54 @@ class Bench:
         if target_ms is not None:
             check += "" if median < target_ms else " (over %.1f ms)" % target_ms
         print("%-44s %10.3f %10.3f  %s" % (label, median, p90, check))
+
+    def median_ms(self, runs, program, path_info, expect, body=None):
+        times, ok = [], True
+        for _ in range(runs):
+            elapsed, out = self.cgi_run(program, path_info, body)
+            times.append(elapsed * 1000)
+            ok = ok and expect in out
+        return statistics.median(times), ok
+
+    def ratio_row(self, label, ms, base_ms, ok, bound):
+        ratio = ms / base_ms
+        check = self.check(ok and ratio <= bound, label)
+        if ratio > bound:
+            check += " (over %.1f)" % bound
+        print("%-44s %10.3f %10.3f  %s" % (label, ratio, ms, check))
+
+    def ratio_rows(self):
+        print("%-44s %10s %10s  %s" % ("side by side", "ratio", "median_ms", "check"))
+        # 100,000 repeats of one field against 100,000 distinct cells, posted to the same form.
+        m = re.search(r'action="[^"]*/cgi-bin/karvis\.cgi(/[0-9.]+)"', self.cgi_run("start.cgi", "/fields.html")[1])
+        if not m:
+            raise SystemExit("no form link")
+        bodies = {}
+        for kind, field in (("repeated", "a=%d"), ("cells", "t%%5B1%%2C%d%%5D=1")):
+            bodies[kind] = os.path.join(self.tmp, kind + ".body")
+            with open(bodies[kind], "w") as f:
+                f.write("&".join(field % (i + 1) for i in range(FIELD_COUNT)))
+        runs = max(3, self.runs // 40)
+        cells_ms, cells_ok = self.median_ms(runs, "karvis.cgi", m.group(1), "cells=%d" % FIELD_COUNT, bodies["cells"])
+        repeated_ms, repeated_ok = self.median_ms(runs, "karvis.cgi", m.group(1), "rows=%d" % FIELD_COUNT,
+                                                  bodies["repeated"])
+        self.ratio_row("100,000 repeated fields / distinct cells", repeated_ms, cells_ms,
+                       cells_ok and repeated_ok, 10.0)
+        # A new session in a cache subdirectory of 100,000 session files against an empty one.
+        folder = os.path.join(self.site, "cache", "00")
+        shutil.rmtree(folder)
+        runs = max(20, self.runs // 4)
+        for _ in range(5):
+            self.cgi_run("start.cgi", "/hello.html")
+        empty_ms, empty_ok = self.median_ms(runs, "start.cgi", "/hello.html", "<p>Hello</p>")
+        first = 1000000
+        for n in range(first, first + CACHE_FILES // 5):
+            for ext in (".a", ".b", ".c", ".opn", ".v"):
+                open(os.path.join(folder, "%d%s" % (n, ext)), "w").close()
+        full_ms, full_ok = self.median_ms(runs, "start.cgi", "/hello.html", "<p>Hello</p>")
+        self.ratio_row("new session, 100,000 cache files / none", full_ms, empty_ms, empty_ok and full_ok, 1.2)
+        shutil.rmtree(folder)
+        os.makedirs(folder)
 
     def first_link(self, out):
         m = re.search(r"/cgi-bin/karvis\.cgi(/[0-9.]+)", out)
@@ -234,6 +293,7 @@ def main():
     bench = Bench(os.path.abspath(args.build), args.runs, args.seconds)
     try:
         bench.cgi_rows()
+        bench.ratio_rows()
         bench.load_rows()
         bench.logs_clean()
     finally:

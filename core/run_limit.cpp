@@ -2,11 +2,17 @@
 
 #include "core/errors.h"
 #include "core/mystring.h"
+#include "core/output.h"
 
 std::atomic<bool> run_time_over{false};
+std::atomic<bool> run_terminated{false};
 int run_limit_seconds = 60;
 
 void EndOverlongRun() {
   run_time_over.store(false);
+  if (run_terminated.load()) {
+    UnlockProgram();
+    ExitProcess(1);
+  }
   exit_message(Fmt("Page run exceeded %d seconds", run_limit_seconds));
 }

@@ -3,6 +3,9 @@
 #include "core/errors.h"
 #include "database/db_header.h"
 #include "database/key_values.h"
+#include "database/le_fields.h"
+
+#include <algorithm>
 
 DbOpenFiles dbfiles;
 
@@ -48,6 +51,21 @@ std::int64_t DeleteBitmapOffset() {
     if (f.searchable() && !f.group())
       offset = f.soffset + static_cast<std::int64_t>(dbstate.nlines) * IndexEntrySize(f.type, f.leng);
   return offset;
+}
+
+bool FeedsWordIndex(std::string_view dbname, int field) {
+  for (const DbField& g : dbstate.fields) {
+    if (!g.group()) continue;
+    RandomAccessFile words;
+    char head[8];
+    if (!words.Open(DbFileName(dbname, "-" + g.name + ".idx", 0), RandomAccessFile::kRead) || !words.ReadAt(0, head, 8)) continue;
+    const std::int32_t members = LoadInt32(head + 4);
+    std::string list(4 * static_cast<std::size_t>(std::clamp(members, 0, kMaxGroupMembers)), '\0');
+    if (!words.ReadAt(8, list.data(), list.size())) continue;
+    for (std::size_t m = 0; m < list.size(); m += 4)
+      if (LoadInt32(list.data() + m) == field) return true;
+  }
+  return false;
 }
 
 bool ReadRecord(std::int64_t recnum, std::string* record) {

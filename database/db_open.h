@@ -32,6 +32,10 @@ void CloseDatabase();
 // section; -1 when no field has a section.
 std::int64_t DeleteBitmapOffset();
 
+// Whether some group field's word sub-index lists the field among its members: its words are
+// then indexed, as a searchable field's keys are.
+bool FeedsWordIndex(std::string_view dbname, int field);
+
 // Reads record `recnum` whole; false on a read failure.
 bool ReadRecord(std::int64_t recnum, std::string* record);
 // A record's status byte says deleted (anything but a blank).

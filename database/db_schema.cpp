@@ -86,14 +86,7 @@ bool ParseLine(std::string_view dbname, std::string_view line, long n, Schema* s
   third = Trim(third);
   std::vector<int> members;
   if (field.group()) {
-    std::string list = GetUpperString(third);
-    std::size_t i = 0;
-    while (i < list.size()) {
-      while (i < list.size() && (list[i] == ',' || IsAsciiSpace(static_cast<unsigned char>(list[i])))) ++i;
-      std::size_t b = i;
-      while (i < list.size() && list[i] != ',' && !IsAsciiSpace(static_cast<unsigned char>(list[i]))) ++i;
-      if (i == b) continue;
-      const std::string member = list.substr(b, i - b);
+    for (const std::string& member : SplitNameList(third)) {
       int found = -1;
       for (std::size_t k = 0; k < schema->fields.size(); ++k)
         if (schema->fields[k].name == member) found = static_cast<int>(k);

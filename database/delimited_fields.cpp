@@ -27,6 +27,19 @@ std::size_t ParseField(std::string_view line, std::size_t begin, char check, std
   return end + 1;
 }
 
+std::vector<std::string> SplitNameList(std::string_view list) {
+  std::vector<std::string> names;
+  std::size_t i = 0;
+  auto separator = [&](char c) { return c == ',' || IsAsciiSpace(static_cast<unsigned char>(c)); };
+  while (i < list.size()) {
+    while (i < list.size() && separator(list[i])) ++i;
+    std::size_t b = i;
+    while (i < list.size() && !separator(list[i])) ++i;
+    if (i > b) names.push_back(GetUpperString(list.substr(b, i - b)));
+  }
+  return names;
+}
+
 void AppendDelimitedField(std::string& out, std::string_view fld, int fnum, char delimchar, char boundchar,
                           char escapechar) {
   if (fnum != 0) out += delimchar;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The field that starts at line[begin] (its opening quote for ParseStringField): its start and
 // length through field and fieldlen; returns where the next field starts (past the separator,
@@ -11,6 +12,9 @@
 std::size_t ParseStringField(std::string_view line, std::size_t begin, char check, std::size_t* field,
                              std::size_t* fieldlen, char quotechar);
 std::size_t ParseField(std::string_view line, std::size_t begin, char check, std::size_t* field, std::size_t* fieldlen);
+
+// The names of a list separated by commas and/or white space, upper-cased, empty ones skipped.
+std::vector<std::string> SplitNameList(std::string_view list);
 
 // Field fnum of a line: the delimiter before it unless it is the first, the bound character
 // around it, escapes as the file format wants them. A '\0' character means none.

@@ -11,6 +11,7 @@
 #include "database/db_header.h"
 #include "database/db_locks.h"
 #include "database/db_open.h"
+#include "database/delimited_fields.h"
 #include "database/key_values.h"
 #include "database/le_fields.h"
 #include "database/term_search.h"
@@ -47,14 +48,9 @@ int Fail(Data* table, std::string_view message) {
 
 int parse_fieldlist(std::string_view fieldlist, std::vector<fl_struct>* new_fieldlist) {
   new_fieldlist->clear();
-  std::size_t i = 0;
-  while (i < fieldlist.size()) {
-    while (i < fieldlist.size() && (fieldlist[i] == ',' || IsAsciiSpace(static_cast<unsigned char>(fieldlist[i])))) ++i;
-    std::size_t b = i;
-    while (i < fieldlist.size() && fieldlist[i] != ',' && !IsAsciiSpace(static_cast<unsigned char>(fieldlist[i]))) ++i;
-    if (i == b) continue;
+  for (const std::string& name : SplitNameList(fieldlist)) {
     fl_struct item;
-    item.name = GetUpperString(fieldlist.substr(b, i - b));
+    item.name = name;
     item.val = FirstCellOfVariable(item.name);
     new_fieldlist->insert(new_fieldlist->begin(), item);
   }
@@ -138,12 +134,16 @@ int do_add_db(std::string_view dbname, Data* returndata, std::int32_t oldrecnum,
     return Fail(returndata, "error(6) writing to db file");
   if (insertat >= 0) --s.ndeletedlines;
   else ++s.naddedlines;
-  if (s.DBVersion == 2 && !WriteHeaderWord(dbfiles.IFDB, 4, s.NextRecord)) return Fail(returndata, "error(9.1) writing to db file");
+  // The counters in one write (the next record number first in version 2): the record counts
+  // whole or not at all.
   std::string counters;
+  if (s.DBVersion == 2) PutInt32(counters, s.NextRecord);
+  PutInt32(counters, s.nlines);
   PutInt32(counters, s.naddedlines);
   PutInt32(counters, s.nfld());
   PutInt32(counters, s.ndeletedlines);
-  if (!dbfiles.IFDB.WriteAt(s.AddedOffset(), counters.data(), counters.size())) return Fail(returndata, "error(9) writing to db file");
+  if (!dbfiles.IFDB.WriteAt(s.DBVersion == 2 ? 4 : 0, counters.data(), counters.size()))
+    return Fail(returndata, "error(9) writing to db file");
   CloseDatabase();
   DataPutIndex(returndata, 0, 0, "TRUE", "dbadd");
   DataPutIndex(returndata, 1, 0, number, "dbadd");
@@ -212,7 +212,8 @@ int do_poke_db(std::string_view dbname, std::string_view recordnumber, std::stri
   if (field < 0) return fail("Field not found");
   const DbField& f = s.fields[static_cast<std::size_t>(field)];
   if (f.group()) return fail("Group fields cannot be poked");
-  if (f.searchable()) return fail("Searchable fields cannot be poked");
+  // A group's member is searched through its words, which a poke would leave stale.
+  if (f.searchable() || FeedsWordIndex(dbname, field)) return fail("Searchable fields cannot be poked");
   std::string value = changeval.empty() ? DefaultValue(f.type) : std::string(changeval);
   const std::int64_t n = FindLiveRecord(recordnumber);
   if (n == -2) return fail(errmsg);

@@ -6,10 +6,14 @@
 #include "core/data.h"
 #include "engine/display_buffer.h"
 #include "engine/history.h"
+#include "engine/link_prefixes.h"
+#include "engine/minted_link.h"
 #include "engine/routing.h"
 #include "engine/session_link.h"
 #include "files/sandbox.h"
+#include "files/system_values.h"
 #include "images/gif_value.h"
+#include "language/core_builtins.h"
 #include "language/page_state.h"
 #include "library/clock_offset.h"
 #include "library/date_formats.h"
@@ -39,6 +43,11 @@ std::string MintLink(const std::string& page) {
   return link;
 }
 
+std::string BaseLink() { return bstring; }
+// From the configuration: a new session has not named its programs yet.
+std::string StartProgram() { return "start" + ProgramExtension(); }
+std::string EngineProgram() { return "karvis" + ProgramExtension(); }
+
 }  // namespace
 
 void InstallLayerHooks() {
@@ -50,6 +59,11 @@ void InstallLayerHooks() {
   page_flow_hooks.display = DisplayData;
   page_flow_hooks.display_exit = DisplayExitData;
   page_flow_hooks.mint_link = MintLink;
+  link_mint_hooks.get_link = GetLink;
+  link_mint_hooks.file_push_link = do_filepushlink;
+  system_value_hooks.base_link = BaseLink;
+  system_value_hooks.start_program = StartProgram;
+  system_value_hooks.engine_program = EngineProgram;
 }
 
 void InstallEngineHooks() {

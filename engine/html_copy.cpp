@@ -11,7 +11,7 @@
 #include "engine/link_rewrite.h"
 #include "language/block_reader.h"
 #include "engine/tag_tools.h"
-#include "engine/version.h"
+#include "core/version.h"
 
 int iinlay = 0;
 int intextarea = 0;

@@ -13,8 +13,6 @@
 #include "engine/session_link.h"
 #include "engine/tag_tools.h"
 #include "files/file_tests.h"
-#include "files/path_resolver.h"
-#include "files/sandbox.h"
 
 namespace {
 
@@ -158,17 +156,8 @@ int RewriteSource(const TagContext& tag, const FoundValue& found, std::string_vi
   return 2;
 }
 
-std::string ParentDirectory(std::string dir) {
-  if (dir.empty() || dir == "/") return {};
-  long k = static_cast<long>(dir.size()) - 2;
-  while (k >= 0 && dir[static_cast<std::size_t>(k)] != '/') --k;
-  return dir.substr(0, static_cast<std::size_t>(k + 1));
-}
-
 bool IsScriptDirectory(const std::string& dir) {
-  std::string privatedir, publicdir;
-  awputdir(dir, &privatedir, &publicdir, kKudRead);
-  Data* answer = f_isdir(privatedir, publicdir);
+  Data* answer = f_isdir(dir);
   bool yes = answer->first() == "TRUE";
   DataFreeIfNecessary(answer, "BASE");
   return yes;

@@ -5,6 +5,7 @@
 #include "core/output.h"
 #include "engine/engine_hooks.h"
 #include "engine/routing.h"
+#include "engine/run_deadline.h"
 #include "platform/signals.h"
 
 #ifdef KARVIS_SANITIZE
@@ -15,6 +16,7 @@ extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 int karvis_main(int argc, char** argv) {
   InstallAllocationFailureHandler();
   IgnoreBrokenPipe();
+  EndOnServerTermination();
   InstallEngineHooks();
   // Outside a web server and without a page to run there is nothing to do.
   if (!ourGetenv("PATH_INFO") && argc < 2 && !ourGetenv("GATEWAY_INTERFACE")) {

@@ -15,6 +15,7 @@
 #include "engine/form_state.h"
 #include "engine/html_copy.h"
 #include "engine/history.h"
+#include "engine/image_map.h"
 #include "engine/link_rewrite.h"
 #include "engine/page_file.h"
 #include "engine/run_deadline.h"
@@ -259,6 +260,8 @@ void ReplaceDelimiters(std::string& text, std::string_view open, std::string_vie
 }
 
 void common() {
+  // The page run is bounded, not the wait for the session's lock before it.
+  ArmRunLimit();
   OutputMode mode = OutputMode::kFresh;
   lay = 0;
   tempbuff.clear();
@@ -288,6 +291,9 @@ void common() {
       inputindex = link.overlayoffset;
       mode = OutputMode::kOverlay;
       lay = 3;
+    } else if (branchtype == kBranchImageMap) {
+      page = ImageMapPage(page);
+      lay = 2;
     } else {
       exit_message("Bad URL");
     }

@@ -30,6 +30,8 @@ void ArmRunLimit() {
   SetRunDeadline(run_limit_seconds, &run_time_over, kStuckGrace, EndStuckRun);
 }
 
+void EndOnServerTermination() { EndOnTermination(&run_terminated, EndStuckRun); }
+
 void DisarmRunLimit() {
   SetRunDeadline(0, nullptr, kStuckGrace, nullptr);
   run_time_over.store(false);

@@ -3,7 +3,20 @@
 #include "core/errors.h"
 #include "core/mystring.h"
 
+LinkMintHooks link_mint_hooks;
+
 namespace {
+
+Data* GetLink(const char* page, const char* argname, const char* argvalue, const char* tag, const char* server,
+              const char* namelist) {
+  if (!link_mint_hooks.get_link) return DataCreateError("GetLink");
+  return link_mint_hooks.get_link(page, argname, argvalue, tag, server, namelist);
+}
+
+Data* do_filepushlink(const char* page, const char* argname, const char* argvalue, const char* extension) {
+  if (!link_mint_hooks.file_push_link) return DataCreateError("do_filepushlink");
+  return link_mint_hooks.file_push_link(page, argname, argvalue, extension);
+}
 
 const char* Text(const Data* d) { return d->first().c_str(); }
 

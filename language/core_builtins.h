@@ -5,6 +5,15 @@
 #include "core/data.h"
 #include "language/interim_deps.h"
 
+// The engine's link minting, which GETLINK and FILEPUSHLINK call; the engine installs it at
+// start-up. Unset, both answer "ERROR".
+struct LinkMintHooks {
+  Data* (*get_link)(const char* page, const char* argname, const char* argvalue, const char* tag, const char* server,
+                    const char* namelist) = nullptr;
+  Data* (*file_push_link)(const char* page, const char* argname, const char* argvalue, const char* extension) = nullptr;
+};
+extern LinkMintHooks link_mint_hooks;
+
 Data* GetLinkForm1(Data* page);
 Data* GetLinkForm2(Data* page, Data* value);
 Data* GetLinkForm3(Data* page, Data* name, Data* value);

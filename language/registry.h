@@ -23,7 +23,7 @@ class CellText {
   const std::string* text_;
 };
 
-extern int xmlcasecompare;  // 1 for the exact-case XML forms, 2 for the plain ones
+#include "library/xml_path.h"  // xmlcasecompare, set by the XML forms
 extern int dotagresults;    // set before the clock forms that also fill TAGRESULTS (library/date_formats.cpp)
 
 // Placeholder operation of a registry row whose family has not landed: answers "ERROR".

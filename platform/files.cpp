@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 
-namespace {
+#include "platform/file_copy.h"
 
 bool WriteAll(int fd, std::string_view content) {
   while (!content.empty()) {
@@ -20,23 +20,6 @@ bool WriteAll(int fd, std::string_view content) {
   }
   return true;
 }
-
-bool CopyFileSynced(const std::string& from, const std::string& to) {
-  std::string content;
-  if (!ReadWholeFile(from, content)) return false;
-  std::string temp = TemporaryNameBeside(to);
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, content) && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (!ok || ::rename(temp.c_str(), to.c_str()) != 0) {
-    ::unlink(temp.c_str());
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 bool ReadWholeFile(const std::string& path, std::string& out) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -66,15 +49,17 @@ std::string TemporaryNameBeside(const std::string& path) {
   return path + ".tmp" + std::to_string(static_cast<long>(::getpid()));
 }
 
-bool WriteFileReplacing(const std::string& path, std::string_view content) {
-  return WriteFileReplacingThrough(path, TemporaryNameBeside(path), content);
+bool WriteFileReplacing(const std::string& path, std::string_view content, unsigned mode) {
+  return WriteFileReplacingThrough(path, TemporaryNameBeside(path), content, mode);
 }
 
-bool WriteFileReplacingThrough(const std::string& path, const std::string& temp, std::string_view content) {
+bool WriteFileReplacingThrough(const std::string& path, const std::string& temp, std::string_view content,
+                               unsigned mode) {
   // A new file each time: a writer that still has an old one open never writes into this one.
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  const auto m = static_cast<mode_t>(mode);
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, m);
   if (fd < 0 && errno == EEXIST && ::unlink(temp.c_str()) == 0)
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, m);
   if (fd < 0) return false;
   bool ok = WriteAll(fd, content);
   ok = (::close(fd) == 0) && ok;
@@ -93,6 +78,12 @@ bool IsRegularFile(const std::string& path) {
 bool IsDirectory(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsSameFile(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
 }
 
 bool RenameNoReplace(const std::string& from, const std::string& to) {
@@ -125,7 +116,7 @@ bool RemoveIfSameFile(const std::string& path, int fd) {
 bool RenameReplace(const std::string& from, const std::string& to) {
   if (::rename(from.c_str(), to.c_str()) == 0) return true;
   if (errno != EXDEV) return false;
-  if (!CopyFileSynced(from, to)) return false;
+  if (!CopyFileReplacing(from, to).ok()) return false;
   ::unlink(from.c_str());
   return true;
 }

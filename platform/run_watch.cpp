@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <csignal>
 #include <cstdint>
 #include <ctime>
 #include <mutex>
@@ -32,7 +33,18 @@ struct Watch {
   Clock::time_point overdue_at;
   std::atomic<bool>* over = nullptr;
   void (*overdue)() = nullptr;
+  void (*end_terminated)() = nullptr;
+  bool terminated_seen = false;
+  Clock::time_point terminated_at;
 };
+
+constexpr auto kTerminationGrace = std::chrono::seconds(1);
+std::atomic<bool>* terminated_flag = nullptr;
+
+// Only a lock-free store: safe in a signal handler.
+void OnTerminate(int) {
+  if (terminated_flag) terminated_flag->store(true);
+}
 
 // Never destroyed: the watch thread may still run while the process exits.
 Watch& TheWatch() {
@@ -69,6 +81,15 @@ void Run() {
       if (w.has_deadline && now >= w.overdue_at && w.overdue) {
         call = w.overdue;
         w.has_deadline = false;
+      }
+      if (terminated_flag && terminated_flag->load() && w.end_terminated) {
+        if (!w.terminated_seen) {
+          w.terminated_seen = true;
+          w.terminated_at = now;
+        } else if (now - w.terminated_at >= kTerminationGrace) {
+          call = w.end_terminated;
+          w.end_terminated = nullptr;
+        }
       }
     }
     if (call) call();
@@ -119,6 +140,21 @@ void StopKeepingFresh(int fd) {
   Watch& w = TheWatch();
   std::lock_guard<std::mutex> lock(w.mutex);
   std::erase_if(w.files, [fd](const HeldFile& file) { return file.fd == fd; });
+}
+
+void EndOnTermination(std::atomic<bool>* terminated, void (*end)()) {
+  Watch& w = TheWatch();
+  {
+    std::lock_guard<std::mutex> lock(w.mutex);
+    StartLocked(w);
+    w.end_terminated = end;
+  }
+  terminated_flag = terminated;
+  struct sigaction action {};
+  action.sa_handler = OnTerminate;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ::sigaction(SIGTERM, &action, nullptr);
 }
 
 void SetRunDeadline(long seconds, std::atomic<bool>* over, std::chrono::seconds grace, void (*overdue)()) {

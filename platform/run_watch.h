@@ -23,5 +23,10 @@ void StopKeepingFresh(int fd);
 // `overdue` is called from the watch (it must end the process). 0 seconds clears the deadline.
 void SetRunDeadline(long seconds, std::atomic<bool>* over, std::chrono::seconds grace, void (*overdue)());
 
+// A termination signal (what the web server sends once the client has gone) sets `*terminated`
+// at once; when the process still runs a second later, `end` is called from the watch (it must
+// end the process).
+void EndOnTermination(std::atomic<bool>* terminated, void (*end)());
+
 // The four bytes of a time in the kTime32 form.
 void Time32Bytes(long t, unsigned char out[4]);

@@ -14,12 +14,18 @@ command -v bison >/dev/null || need+=(bison)
 # The end-to-end tests: a web server, an HTTP client, the driver, and headless Chromium.
 command -v lighttpd >/dev/null || [ -x /usr/sbin/lighttpd ] || need+=(lighttpd)
 command -v curl >/dev/null || need+=(curl)
+command -v xmllint >/dev/null || need+=(libxml2-utils)
 command -v python3 >/dev/null || need+=(python3)
 command -v chromium >/dev/null || need+=(chromium)
 command -v chromedriver >/dev/null || need+=(chromium-driver)
+# The fuzz targets: clang with the libFuzzer runtime.
+command -v clang++ >/dev/null || need+=(clang)
+ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 || need+=(libclang-rt-dev)
 # The GIF peers: giflib's tools and Pillow decode what the image code writes and write what it reads.
 command -v giftext >/dev/null || need+=(giflib-tools)
 /usr/bin/python3 -c 'import PIL' 2>/dev/null || need+=(python3-pil)
+# The mail tests: an SMTP sink run with Debian's python3.
+/usr/bin/python3 -c 'import aiosmtpd' 2>/dev/null || need+=(python3-aiosmtpd)
 for extra in ${KARVIS_TEST_PACKAGES:-}; do need+=("$extra"); done
 if [ ${#need[@]} -gt 0 ]; then
   if [ "$(id -u)" = 0 ]; then
@@ -36,3 +42,6 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKARVIS_SANITIZE=ON >/
 cmake --build "$build"
 jobs=$(nproc 2>/dev/null || echo 2)
 ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300
+# Every fuzz target over its corpus (the clang build in build/fuzz), so that a case once found
+# stays fixed.
+bash scripts/fuzz.sh --check --jobs 4

@@ -18,3 +18,9 @@ void AddCurrentDirectory(std::string& filename) {
     filename.insert(0, currentdirectory + "/");
   }
 }
+
+std::string ParentDirectory(const std::string& dir) {
+  if (dir.empty() || dir == "/") return {};
+  std::size_t slash = dir.rfind('/', dir.size() - 2);
+  return slash == std::string::npos ? std::string() : dir.substr(0, slash + 1);
+}

@@ -1,0 +1,260 @@
+#include "database/query.h"
+
+#include "core/errors.h"
+#include "core/mystring.h"
+#include "database/db_state.h"
+#include "database/key_values.h"
+#include "database/term_search.h"
+
+namespace {
+
+bool Blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+bool WordEnd(char c) { return Blank(c) || std::string_view("()<>!~=").find(c) != std::string_view::npos; }
+
+std::string_view OperatorText(long type) {
+  switch (type) {
+    case kTokEqual: return "=";
+    case kTokNotEqual: return "<>";
+    case kTokLess: return "<";
+    case kTokGreater: return ">";
+    case kTokLessEqual: return "<=";
+    case kTokGreaterEqual: return ">=";
+    case kTokContains: return "~~";
+    case kTokBegins: return "~";
+    case kTokAnyBegins: return "~|";
+    case kTokAllBegin: return "~&";
+    case kTokAnyEquals: return "=|";
+    default: return "=&";
+  }
+}
+
+std::string_view SkipDollar(std::string_view value) { return !value.empty() && value[0] == '$' ? value.substr(1) : value; }
+
+// One term into a new bit set; false with the message in errmsg.
+bool EvaluateTerm(int field, long op, const std::string& value, std::string_view dbname, RecordBitSet* bits) {
+  const DbField& f = dbstate.fields[static_cast<std::size_t>(field)];
+  const std::string_view fop = OperatorText(op);
+  switch (f.type) {
+    case kFieldSTR: return ssearch(field, fop, value, *bits) == 0;
+    case kFieldGRP: return msearch(field, fop, value, *bits, dbname) == 0;
+    case kFieldFLT: return fsearch(field, fop, ReadDecimalPrefix(SkipDollar(value)), *bits) == 0;
+    case kFieldDAT: return isearch(field, fop, DateToLong(value), *bits) == 0;
+    case kFieldDOL: {
+      std::int32_t cents = 0;
+      if (!DollarCents(SkipDollar(value), &cents)) {
+        SetErrmsg(kDollarTooLarge);
+        return false;
+      }
+      return isearch(field, fop, cents, *bits) == 0;
+    }
+    default: return isearch(field, fop, IntegerKey(SkipDollar(value)), *bits) == 0;
+  }
+}
+
+}  // namespace
+
+bool istoken(std::string_view token, std::string_view instr) {
+  if (instr.size() < token.size()) return false;
+  for (std::size_t i = 0; i < token.size(); ++i)
+    if (AsciiUpper(instr[i]) != token[i]) return false;
+  return instr.size() == token.size() || Blank(instr[token.size()]) || instr[token.size()] == '(';
+}
+
+bool relop(const TokenStruct& tok) { return (tok.type >= 1 && tok.type <= 8) || (tok.type >= 19 && tok.type <= 22); }
+
+int gettoken(std::string_view istr, std::size_t* offset, TokenStruct* tokptr) {
+  std::size_t i = *offset;
+  while (i < istr.size() && Blank(istr[i])) ++i;
+  *tokptr = TokenStruct();
+  if (i >= istr.size()) {
+    *offset = i;
+    return -1;
+  }
+  const char c = istr[i];
+  if (c == '\'' || c == '"') {
+    std::string value;
+    std::size_t j = i + 1;
+    for (;; ++j) {
+      if (j >= istr.size() || istr[j] == '\n' || istr[j] == '\r') return -3;
+      if (istr[j] == '\\' && j + 1 < istr.size() && istr[j + 1] == c) {
+        value += c;
+        ++j;
+        continue;
+      }
+      if (istr[j] == c) break;
+      value += istr[j];
+    }
+    tokptr->type = kTokValue;
+    tokptr->sval = value;
+    *offset = j + 1;
+    return 1;
+  }
+  static const struct {
+    const char* text;
+    long type;
+  } kOperators[] = {{"<=", kTokLessEqual}, {"<>", kTokNotEqual}, {"~~", kTokContains}, {"~|", kTokAnyBegins},
+                    {"~&", kTokAllBegin},  {">=", kTokGreaterEqual}, {"!=", kTokNotEqual}, {"==", kTokEqual},
+                    {"=|", kTokAnyEquals}, {"=&", kTokAllEqual}, {"<", kTokLess}, {"~", kTokBegins},
+                    {">", kTokGreater},    {"=", kTokEqual},     {"(", kTokOpen},   {")", kTokClose}};
+  for (const auto& op : kOperators) {
+    std::string_view text(op.text);
+    if (istr.substr(i, text.size()) == text) {
+      tokptr->type = op.type;
+      *offset = i + text.size();
+      return 1;
+    }
+  }
+  static const struct {
+    const char* word;
+    long type;
+  } kKeywords[] = {{"OR", kTokOr}, {"EQ", kTokEqual}, {"AND", kTokAnd}, {"BEG", kTokBegins}, {"SUB", kTokContains}, {"NOT", kTokNot}};
+  for (const auto& k : kKeywords)
+    if (istoken(k.word, istr.substr(i))) {
+      tokptr->type = k.type;
+      *offset = i + std::string_view(k.word).size();
+      return 1;
+    }
+  std::size_t j = i;
+  while (j < istr.size() && !WordEnd(istr[j])) ++j;
+  const std::string word(istr.substr(i, j - i));
+  *offset = j;
+  const int field = dbstate.FindFieldIgnoringCase(word);
+  if (field >= 0) {
+    tokptr->type = kTokField;
+    tokptr->lval = field;
+  } else {
+    tokptr->type = kTokValue;
+    tokptr->sval = word;
+  }
+  return 1;
+}
+
+int FindInnerParens(const TokenStack& stack, std::size_t TokenSlot, std::size_t* leftone, std::size_t* rightone) {
+  bool open_seen = false;
+  std::size_t open = 0;
+  for (std::size_t i = 0; i < TokenSlot; ++i) {
+    if (stack[i].type == kTokOpen) {
+      open_seen = true;
+      open = i;
+    } else if (stack[i].type == kTokClose) {
+      if (!open_seen) {
+        SetErrmsg("Syntax error: unmatched right parenthesis in search\n");
+        return -1;
+      }
+      *leftone = open;
+      *rightone = i;
+      return 1;
+    }
+  }
+  if (open_seen) {
+    SetErrmsg("Syntax error: unmatched left parenthesis in search\n");
+    return -1;
+  }
+  if (TokenSlot < 2) return 0;
+  *leftone = 0;
+  *rightone = TokenSlot - 1;
+  return 1;
+}
+
+int NotThenBitField(const TokenStack& stack, std::size_t start, std::size_t end, std::size_t* notplace) {
+  for (std::size_t i = start; i + 1 < end; ++i)
+    if (stack[i].type == kTokNot && stack[i + 1].type == kTokBits) {
+      *notplace = i;
+      return 1;
+    }
+  return 0;
+}
+
+bool EvaluateQuery(std::string_view ibuff, std::string_view dbname, bool deleting, RecordBitSet* selection) {
+  const std::int64_t records = dbstate.total_records();
+  TokenStack stack;
+  std::size_t offset = 0;
+  for (;;) {
+    TokenStruct tok;
+    const int r = gettoken(ibuff, &offset, &tok);
+    if (r == -1) break;
+    if (r < 0) {
+      ErrmsgPrintf("Search String Error %d", r);
+      return false;
+    }
+    if (tok.type == kTokField && !dbstate.fields[static_cast<std::size_t>(tok.lval)].searchable()) {
+      ErrmsgPrintf("Field %s is not searchable.", dbstate.fields[static_cast<std::size_t>(tok.lval)].name.c_str());
+      return false;
+    }
+    if (tok.type == kTokValue) {
+      const std::size_t n = stack.size();
+      if (n < 2 || !relop(stack[n - 1]) || stack[n - 2].type != kTokField) {
+        SetErrmsg("Illegal Search Syntax(1.1)");
+        return false;
+      }
+      auto bits = std::make_unique<RecordBitSet>(records);
+      if (!EvaluateTerm(static_cast<int>(stack[n - 2].lval), stack[n - 1].type, tok.sval, dbname, bits.get())) return false;
+      stack.resize(n - 2);
+      TokenStruct term;
+      term.type = kTokBits;
+      term.bits = std::move(bits);
+      stack.push_back(std::move(term));
+    } else {
+      stack.push_back(std::move(tok));
+    }
+    if (stack.size() > kMaxPendingTokens) {
+      SetErrmsg("Search Token Stack Overflow");
+      return false;
+    }
+  }
+  if (stack.empty()) {
+    if (deleting) {
+      SetErrmsg("Illegal search syntax");
+      return false;
+    }
+    selection->Resize(records);
+    selection->BitFieldNot();
+    return true;
+  }
+  for (;;) {
+    std::size_t left = 0, right = 0;
+    const int found = FindInnerParens(stack, stack.size(), &left, &right);
+    if (found < 0) return false;
+    if (found == 0) break;
+    const bool parens = stack[left].type == kTokOpen;
+    std::size_t a = parens ? left + 1 : left, b = parens ? right : right + 1;
+    std::size_t notplace = 0;
+    while (NotThenBitField(stack, a, b, &notplace)) {
+      stack[notplace + 1].bits->BitFieldNot();
+      stack.erase(stack.begin() + static_cast<long>(notplace));
+      --b;
+    }
+    while (b - a > 1) {
+      if (b - a < 3) {
+        SetErrmsg("Illegal search syntax(9.1)");
+        return false;
+      }
+      TokenStruct& x = stack[a];
+      TokenStruct& op = stack[a + 1];
+      TokenStruct& y = stack[a + 2];
+      if (x.type != kTokBits || (op.type != kTokOr && op.type != kTokAnd) || y.type != kTokBits) {
+        SetErrmsg("Illegal search syntax(9)");
+        return false;
+      }
+      if (op.type == kTokOr) y.bits->BitFieldOr(*x.bits);
+      else y.bits->BitFieldAnd(*x.bits);
+      stack.erase(stack.begin() + static_cast<long>(a), stack.begin() + static_cast<long>(a + 2));
+      b -= 2;
+    }
+    if (b == a || stack[a].type != kTokBits) {
+      SetErrmsg("Illegal search syntax(10)");
+      return false;
+    }
+    if (parens) {
+      stack.erase(stack.begin() + static_cast<long>(a + 1));
+      stack.erase(stack.begin() + static_cast<long>(left));
+    }
+  }
+  if (stack.size() != 1 || stack[0].type != kTokBits) {
+    SetErrmsg("Illegal search syntax");
+    return false;
+  }
+  *selection = std::move(*stack[0].bits);
+  return true;
+}

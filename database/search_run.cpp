@@ -1,0 +1,345 @@
+#include "database/search_run.h"
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "core/data.h"
+#include "core/errors.h"
+#include "core/mystring.h"
+#include "core/variables.h"
+#include "database/db_frame.h"
+#include "database/db_header.h"
+#include "database/db_locks.h"
+#include "database/db_open.h"
+#include "database/db_state.h"
+#include "database/delimited_fields.h"
+#include "database/index_entries.h"
+#include "database/key_values.h"
+#include "database/le_fields.h"
+#include "database/query.h"
+#include "database/record_navigation.h"
+#include "database/term_search.h"
+#include "files/path_resolver.h"
+#include "platform/files.h"
+
+SearchInputs searchinputs;
+
+namespace {
+
+constexpr int kRefreshHits = 101;
+constexpr std::size_t kMaxListedFields = 500;
+
+// The delete bitmap of the open index, when it can be read.
+struct DeleteBitmap {
+  bool present = false;
+  RecordBitSet bits;
+  std::int64_t offset = -1;
+  void Read() {
+    if (!dbfiles.have_index || dbstate.nlines < 1) return;
+    offset = DeleteBitmapOffset();
+    bits.Resize(dbstate.nlines);
+    present = offset >= 0 && dbfiles.IFIDX.ReadAt(offset, bits.bytes().data(), bits.bytes().size());
+  }
+};
+
+// 1 deleted, 0 live, -1 on a read failure: the bitmap decides for indexed records.
+int IsDeletedBitmap(std::int64_t recnum, std::string* filebuff, const DeleteBitmap& bitmap) {
+  if (dbstate.ndeletedlines < 1) return 0;
+  if (recnum < dbstate.nlines && bitmap.present) return bitmap.bits.RecordSelected(recnum) ? 1 : 0;
+  if (!ReadRecord(recnum, filebuff)) {
+    ErrmsgPrintf("Error reading record %ld", static_cast<long>(recnum));
+    return -1;
+  }
+  return RecordIsDeleted(*filebuff) ? 1 : 0;
+}
+
+int Failure(std::string_view message) {
+  SetErrmsg(message);
+  CloseDatabase();
+  return -1;
+}
+
+// The columns of the output: the listed fields, or every field.
+bool OutputColumns(std::vector<int>* columns) {
+  columns->clear();
+  const std::string& list = searchinputs.output_fieldlist;
+  if (list.empty()) {
+    for (int f = 0; f < dbstate.nfld(); ++f) columns->push_back(f);
+    return true;
+  }
+  for (const std::string& name : SplitNameList(list)) {
+    const int f = dbstate.FindField(name);
+    if (f < 0) {
+      ErrmsgPrintf("Field name %s not found in db file.", name.c_str());
+      return false;
+    }
+    if (columns->size() >= kMaxListedFields) {
+      SetErrmsg("List of field names > 500");
+      return false;
+    }
+    columns->push_back(f);
+  }
+  if (columns->empty()) {
+    SetErrmsg("List of field names is empty");
+    return false;
+  }
+  return true;
+}
+
+int SearchOutput(Data* returndata, const RecordBitSet& hits, long first, long last, long* rows, long* columns,
+                 std::string_view sortfield, std::string_view descending, int doget) {
+  std::vector<int> fields;
+  if (!doget && !OutputColumns(&fields)) return Failure(errmsg);
+  *columns = 1;
+  *rows = first < 0 ? 1 : last - first + 1;
+  if (!doget) DataSetRowsAndCols(returndata, 1, static_cast<int>(*rows));
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(nullptr, std::fclose);
+  if (!doget && !searchinputs.resultfile.empty()) {
+    const std::string name = constructfilename(searchinputs.resultfile, 1);
+    file.reset(name.empty() ? nullptr : std::fopen(name.c_str(), "wb"));
+    if (!file) return Failure(Fmt("error opening output file %s", name.c_str()));
+  }
+  // The visiting order: a sort field's index section, or the records in file order.
+  int sort = -1;
+  if (!sortfield.empty()) {
+    const std::string upper = GetUpperString(sortfield);
+    sort = dbstate.FindField(upper);
+    if (sort < 0 || !dbstate.fields[static_cast<std::size_t>(sort)].searchable() || dbstate.fields[static_cast<std::size_t>(sort)].group())
+      return Failure(Fmt("Sort Field Is Not In DB: %s", upper.c_str()));
+    SelectSection(sort);
+  }
+  const bool down = descending == "Y" || descending == "y";
+  const std::int64_t total = sort >= 0 ? dbstate.nlines : dbstate.total_records();
+  long hit = 0;
+  int row = 0;
+  int found = 0;
+  std::string record;
+  for (std::int64_t k = 0; first > 0 && k < total && hit < last; ++k) {
+    std::int64_t position = k;
+    if (sort >= 0) {
+      if (getrec(down ? total - 1 - k : k) != 0) return Failure(errmsg);
+      position = EntryPosition(dbstate.fields[static_cast<std::size_t>(sort)], dbfiles.sortbuffer.data());
+    }
+    if (!hits.RecordSelected(position)) continue;
+    ++hit;
+    if (hit < first) continue;
+    if (doget) {
+      if (load_rec_vars(dbstate.RecordOffset(position), &record) != 0) return Failure(Fmt("Error printing record %ld", static_cast<long>(position)));
+      found = 1;
+      break;
+    }
+    if (!ReadRecord(position, &record)) return Failure(Fmt("Error printing record %ld", static_cast<long>(position)));
+    if (file) {
+      std::string line;
+      for (std::size_t c = 0; c < fields.size(); ++c)
+        AppendDelimitedField(line, dbstate.fields[static_cast<std::size_t>(fields[c])].group() ? "" : FieldText(record, fields[c]),
+                             static_cast<int>(c), ',', '"', '^');
+      line += '\n';
+      if (std::fwrite(line.data(), 1, line.size(), file.get()) != line.size()) return Failure("Write to export file failed");
+    } else {
+      for (std::size_t c = 0; c < fields.size(); ++c) {
+        const DbField& f = dbstate.fields[static_cast<std::size_t>(fields[c])];
+        DataPutIndex(returndata, static_cast<int>(c), row, f.group() ? "" : FieldText(record, fields[c]), "dbsearch");
+      }
+    }
+    ++row;
+  }
+  if (doget) return found;
+  *columns = static_cast<long>(std::max<std::size_t>(fields.size(), 1));
+  if (file) {
+    DataSet(returndata, "TRUE", "dbsearch");
+    return 1;
+  }
+  return row;
+}
+
+int DeleteHits(Data* returndata, const RecordBitSet& hits, long numresults, const DeleteBitmap& bitmap) {
+  DatabaseState& s = dbstate;
+  std::vector<std::int64_t> done;
+  bool indexed = false;
+  for (std::int64_t n = 0; n < s.total_records(); ++n) {
+    if (!hits.RecordSelected(n)) continue;
+    if (done.size() % kRefreshHits == 0) UpdateWriteLock();
+    if (!dbfiles.IFDB.WriteAt(s.RecordOffset(n) + s.recordlength - 1, "X", 1)) {
+      for (std::int64_t m : done) dbfiles.IFDB.WriteAt(s.RecordOffset(m) + s.recordlength - 1, " ", 1);
+      return Failure(Fmt("Error deleting record %ld", static_cast<long>(n)));
+    }
+    done.push_back(n);
+    indexed = indexed || n < s.nlines;
+  }
+  if (indexed && bitmap.present) {
+    // A bit left clear would bring a deleted record back: the deletes are undone instead.
+    RecordBitSet bits = bitmap.bits;
+    for (std::int64_t n : done)
+      if (n < s.nlines) bits.SelectRecord(n);
+    if (!dbfiles.IFIDX.WriteAt(bitmap.offset, bits.bytes().data(), bits.bytes().size())) {
+      for (std::int64_t m : done) dbfiles.IFDB.WriteAt(s.RecordOffset(m) + s.recordlength - 1, " ", 1);
+      return Failure("error re-writing IDX");
+    }
+  }
+  s.ndeletedlines += static_cast<std::int32_t>(done.size());
+  if (!WriteHeaderWord(dbfiles.IFDB, s.DeletedOffset(), s.ndeletedlines)) return Failure("error(9d) writing to db file");
+  DataSetRowsAndCols(returndata, 1, 2);
+  DataPutIndex(returndata, 0, 0, "TRUE", "dbremove");
+  DataPutIndex(returndata, 1, 0, std::to_string(numresults), "dbremove");
+  DataPutIndex(returndata, 0, 1, "OK", "dbremove");
+  return 0;
+}
+
+int FillHits(std::string_view dbname, Data* returndata, const RecordBitSet& selection, const DeleteBitmap& bitmap) {
+  DatabaseState& s = dbstate;
+  int field = -1;
+  for (int f = 1; f < s.nfld(); ++f)
+    if (EqualsIgnoreCase(s.fields[static_cast<std::size_t>(f)].name, searchinputs.uniquefieldname)) field = f;
+  if (field < 0) return Failure("Field Not Found");
+  const DbField& f = s.fields[static_cast<std::size_t>(field)];
+  const std::string& value = searchinputs.setfieldval;
+  if (value.size() > static_cast<std::size_t>(f.leng)) return Failure("Fill value is too long for field");
+  std::string bytes = value;
+  bytes.resize(static_cast<std::size_t>(f.leng), ' ');
+  std::int32_t cents = 0;
+  if (f.type == kFieldDOL && f.searchable() && !DollarCents(bytes, &cents)) return Failure(kDollarTooLarge);
+  long count = 0;
+  std::string record;
+  // Deleted records are left as they were and not counted.
+  auto deletion = [&](std::int64_t n) { return IsDeletedBitmap(n, &record, bitmap); };
+  std::vector<std::int64_t> moved;
+  const std::int64_t added_end = s.total_records();
+  const bool indexed_field = !f.group() && (f.searchable() || FeedsWordIndex(dbname, field));
+  // A field whose keys or words are indexed: an indexed record keyed anew moves to the added
+  // records, so the index never holds a stale key.
+  if (indexed_field) {
+    for (std::int64_t n = 0; n < s.nlines; ++n) {
+      if (!selection.RecordSelected(n)) continue;
+      int deleted = deletion(n);
+      if (deleted < 0) return Failure(errmsg);
+      if (deleted) continue;
+      if (!ReadRecord(n, &record)) return Failure(Fmt("Seek failed on fill record %ld", static_cast<long>(n)));
+      record.replace(static_cast<std::size_t>(f.offset), bytes.size(), bytes);
+      if (!dbfiles.IFDB.WriteAt(s.RecordOffset(added_end + static_cast<std::int64_t>(moved.size())), record.data(), record.size()))
+        return Failure(Fmt("Error writing fill record %ld", static_cast<long>(n)));
+      moved.push_back(n);
+      if (++count % kRefreshHits == 0) UpdateWriteLock();
+    }
+    if (!moved.empty()) {
+      // The new copies are counted before the old ones go: a stop in between leaves two copies, never none.
+      s.naddedlines += static_cast<std::int32_t>(moved.size());
+      if (!WriteHeaderWord(dbfiles.IFDB, s.AddedOffset(), s.naddedlines)) return Failure("error(9d1) writing to db file");
+      for (std::int64_t n : moved)
+        if (!dbfiles.IFDB.WriteAt(s.RecordOffset(n) + s.recordlength - 1, "X", 1))
+          return Failure(Fmt("Error deleting record %ld (2)", static_cast<long>(n)));
+      if (bitmap.present) {
+        RecordBitSet bits = bitmap.bits;
+        for (std::int64_t n : moved) bits.SelectRecord(n);
+        if (!dbfiles.IFIDX.WriteAt(bitmap.offset, bits.bytes().data(), bits.bytes().size())) return Failure("error re-opening IDX for write");
+      }
+      s.ndeletedlines += static_cast<std::int32_t>(moved.size());
+      std::string words;
+      PutInt32(words, s.naddedlines);
+      PutInt32(words, s.nfld());
+      PutInt32(words, s.ndeletedlines);
+      if (!dbfiles.IFDB.WriteAt(s.AddedOffset(), words.data(), words.size())) return Failure("error(9d3) writing to db file");
+    }
+  }
+  const std::int64_t from = indexed_field ? s.nlines : 0;
+  for (std::int64_t n = from; n < added_end; ++n) {
+    if (!selection.RecordSelected(n)) continue;
+    int deleted = deletion(n);
+    if (deleted < 0) return Failure(errmsg);
+    if (deleted) continue;
+    if (!dbfiles.IFDB.WriteAt(s.RecordOffset(n) + f.offset, bytes.data(), bytes.size()))
+      return Failure(Fmt("Error writing fill record %ld", static_cast<long>(n)));
+    if (++count % kRefreshHits == 0) UpdateWriteLock();
+  }
+  DataSetRowsAndCols(returndata, 1, 2);
+  DataPutIndex(returndata, 0, 0, "TRUE", "dbfill");
+  DataPutIndex(returndata, 1, 0, std::to_string(count), "dbfill");
+  DataPutIndex(returndata, 0, 1, "OK", "dbfill");
+  return 0;
+}
+
+}  // namespace
+
+int do_search(std::string_view ibuff, std::string_view dbname, Data* returndata, long rstart, long rmax, long* rows,
+              long* columns, long* numresults, long* firstresult, long* lastresult, int deleteinstead,
+              std::string_view sortfield, std::string_view descending, int doget) {
+  *rows = *columns = *numresults = 0;
+  *firstresult = *lastresult = -1;
+  const bool writing = deleteinstead == kDeleteMode || deleteinstead == kFillMode;
+  const RandomAccessFile::Mode mode = writing ? RandomAccessFile::kUpdate : RandomAccessFile::kRead;
+  if (OpenDatabase(dbname, mode, "error opening input file %s.db") != 0) return -1;
+  OpenIndex(dbname, mode);
+  DeleteBitmap bitmap;
+  bitmap.Read();
+  DatabaseState& s = dbstate;
+  if (!sortfield.empty() && s.naddedlines > 0) return Failure("A database with unindexed records cannot return values in sorted order");
+  if (s.total_records() == 0) {
+    if (deleteinstead == kUniqueMode) return Failure("empty database");
+    DataSetRowsAndCols(returndata, 1, 2);
+    if (deleteinstead == kDeleteMode) {
+      DataPutIndex(returndata, 0, 0, "TRUE", "dbsearch");
+      DataPutIndex(returndata, 1, 0, "0", "dbsearch");
+      DataPutIndex(returndata, 0, 1, "OK", "dbsearch");
+    } else if (deleteinstead == kFillMode) {
+      DbSetTrue(returndata);
+    } else {
+      DataSetRowsAndCols(returndata, 1, 1);
+      *rows = *columns = doget ? 0 : 1;
+      if (searchinputs.amcopying) searchinputs.copybitbuff.Resize(0);
+    }
+    CloseDatabase();
+    return 0;
+  }
+  RecordBitSet hits;
+  if (!EvaluateQuery(ibuff, dbname, deleteinstead == kDeleteMode, &hits)) return Failure(errmsg);
+  if (searchinputs.amcopying) {
+    searchinputs.copybitbuff = hits;
+    *numresults = 1;
+    CloseDatabase();
+    return 0;
+  }
+  if (deleteinstead == kFillMode) {
+    int result = FillHits(dbname, returndata, hits, bitmap);
+    CloseDatabase();
+    return result;
+  }
+  std::string record;
+  long count = 0;
+  for (std::int64_t n = 0; n < s.total_records(); ++n) {
+    if (!hits.RecordSelected(n)) continue;
+    int deleted = IsDeletedBitmap(n, &record, bitmap);
+    if (deleted < 0) return Failure(errmsg);
+    if (deleted) hits.UnSelectRecord(n);
+    else ++count;
+  }
+  *numresults = count;
+  if (rstart > rmax || rstart < 0 || (rstart == 0 && rmax == 0)) {
+    rstart = 1;
+    rmax = kMaxWindow;
+  }
+  if (rstart < 1) rstart = 1;
+  if (rmax - rstart + 1 > kMaxWindow) rmax = rstart + kMaxWindow - 1;
+  if (rstart <= count) {
+    *firstresult = rstart;
+    *lastresult = std::min<long>(rmax, count);
+  }
+  int result = 0;
+  if (deleteinstead == kDeleteMode) {
+    if (count == 0) {
+      DataSetRowsAndCols(returndata, 1, 2);
+      DataPutIndex(returndata, 0, 0, "TRUE", "dbremove");
+      DataPutIndex(returndata, 1, 0, "0", "dbremove");
+      DataPutIndex(returndata, 0, 1, "OK", "dbremove");
+    } else {
+      result = DeleteHits(returndata, hits, count, bitmap);
+    }
+  } else if (deleteinstead == kSearchMode) {
+    result = SearchOutput(returndata, hits, *firstresult, *lastresult, rows, columns, sortfield, descending, doget);
+  } else {
+    // DBUNIQUE's listing is built with its built-in.
+    return Failure("Unique mode is not supported");
+  }
+  CloseDatabase();
+  return result;
+}

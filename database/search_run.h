@@ -1,0 +1,31 @@
+// The search run behind the search built-ins: a query evaluated over the open database, deleted
+// records dropped, the hits in a window turned into output by mode.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "database/record_bits.h"
+
+struct Data;
+
+enum SearchMode { kSearchMode = 0, kDeleteMode = 1, kUniqueMode = 2, kFillMode = 3 };
+
+constexpr long kMaxWindow = 100000;
+
+// Inputs the calling built-in sets before a run, and the selection a sorted copy takes.
+struct SearchInputs {
+  std::string output_fieldlist;  // DBFIND's field list, empty for every field
+  std::string resultfile;        // result file, empty for a table
+  std::string uniquefieldname;   // DBUNIQUE's and DBFILL's field
+  std::string setfieldval;       // DBFILL's value
+  bool amcopying = false;        // stop after the selection (DBSORT)
+  RecordBitSet copybitbuff;
+};
+extern SearchInputs searchinputs;
+
+// Negative with the message in errmsg on failure; otherwise 0, or 1 when a result file was
+// written or the hit of `doget` existed.
+int do_search(std::string_view ibuff, std::string_view dbname, Data* returndata, long rstart, long rmax, long* rows,
+              long* columns, long* numresults, long* firstresult, long* lastresult, int deleteinstead,
+              std::string_view sortfield, std::string_view descending, int doget);

@@ -1,0 +1,172 @@
+#include "files/cache_clean.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "core/data.h"
+#include "core/mystring.h"
+#include "core/session_globals.h"
+#include "files/path_resolver.h"
+#include "files/sandbox.h"
+#include "files/system_values.h"
+#include "platform/files.h"
+#include "settings/config.h"
+
+// The 12 bytes every program file of the engine carries; KARVISCTC installs nothing without them.
+// Defined here, outside any function, so that it stands in the program as it is.
+extern const char kEngineMarker[12];
+[[gnu::used]] const char kEngineMarker[12] = {'\x1a', 'K', 'a', 'r', 'v', 'i', 's', '-', 'p', 'r', 'g', '\x1b'};
+
+namespace {
+
+constexpr long kLastSessionNumber = 100000;
+constexpr const char* kSessionFiles[] = {".a", ".b", ".c", ".d", ".v", ".lck", ".opn"};
+
+struct DirCloser {
+  void operator()(DIR* d) const { ::closedir(d); }
+};
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+bool IsBucketName(std::string_view name) {
+  return name.size() == 2 && IsAsciiDigit(static_cast<unsigned char>(name[0])) &&
+         IsAsciiDigit(static_cast<unsigned char>(name[1]));
+}
+
+bool IsRealDirectory(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The session number of a history index named <digits>.a; -1 for any other name.
+long SessionNumberOf(std::string_view name) {
+  if (name.size() < 3 || name.substr(name.size() - 2) != ".a") return -1;
+  std::string_view digits = name.substr(0, name.size() - 2);
+  long n = 0;
+  for (char c : digits) {
+    if (!IsAsciiDigit(static_cast<unsigned char>(c))) return -1;
+    n = std::min(kLastSessionNumber + 1, n * 10 + (c - '0'));
+  }
+  return n;
+}
+
+// The bucket directories of `dir` are cleaned; with `descend`, so are those of its other
+// subdirectories (one level: the sessions of other member hosts). Symbolic links are not followed.
+int CleanBuckets(const std::string& dir, std::time_t oldtime, bool descend, bool* opened) {
+  std::unique_ptr<DIR, DirCloser> d(::opendir(dir.c_str()));
+  *opened = d != nullptr;
+  if (!d) return 0;
+  int deleted = 0;
+  while (dirent* entry = ::readdir(d.get())) {
+    std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    std::string path = dir + "/" + name;
+    if (!IsRealDirectory(path)) continue;
+    bool inner = false;
+    if (IsBucketName(name)) deleted += cleanupcache(path, oldtime);
+    else if (descend) deleted += CleanBuckets(path, oldtime, false, &inner);
+  }
+  return deleted;
+}
+
+std::string BaseName(std::string_view name) {
+  std::size_t cut = name.find_last_of("/\\");
+  return std::string(cut == std::string_view::npos ? name : name.substr(cut + 1));
+}
+
+// The CGI-directory file a KARVISCTC or KARVISDFC argument names; empty when it names none.
+std::string CgiDirectoryFile(std::string_view argument) {
+  std::string base = BaseName(argument);
+  if (base.empty() || base == "." || base == "..") return {};
+  return engine_config.pathcgi + "/" + base;
+}
+
+bool CarriesMarker(const std::string& path) {
+  if (!IsRegularFile(path)) return false;
+  std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
+  return f && lssols(f.get()) == 1;
+}
+
+}  // namespace
+
+void deletesession(const std::string& cdir, long usernum) {
+  for (const char* ext : kSessionFiles) ::unlink((cdir + "/" + std::to_string(usernum) + ext).c_str());
+}
+
+int cleanupcache(const std::string& cdir, std::time_t oldtime) {
+  std::unique_ptr<DIR, DirCloser> d(::opendir(cdir.c_str()));
+  if (!d) return 0;
+  // The running session is in use: its files are written again at the end of this run.
+  const bool own_bucket = cdir == pathsys;
+  int deleted = 0;
+  while (dirent* entry = ::readdir(d.get())) {
+    long number = SessionNumberOf(entry->d_name);
+    if (number < 0 || number > kLastSessionNumber) continue;
+    if (own_bucket && std::to_string(number) == uid) continue;
+    struct stat st {};
+    if (::stat((cdir + "/" + entry->d_name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (st.st_mtime >= oldtime) continue;
+    deletesession(cdir, number);
+    ++deleted;
+  }
+  return deleted;
+}
+
+Data* do_cleancache(Data* minutesold, const char*, int) {
+  if (InSandbox()) return DataCreateError("do_cleancache");
+  long minutes = 0;
+  // Ages past a century are all the same.
+  if (!ReadWholeNumber(minutesold->first(), 60L * 24 * 366 * 100, &minutes)) return DataCreateError("do_cleancache");
+  std::size_t slash = pathsys.rfind('/');
+  if (slash == std::string::npos) return DataCreateError("do_cleancache");
+  std::string root = pathsys.substr(0, slash);
+  // Idle longer than the limit: modified before now less the limit.
+  std::time_t oldtime = std::time(nullptr) - static_cast<std::time_t>(minutes) * 60;
+  bool opened = false;
+  int deleted = CleanBuckets(root, oldtime, true, &opened);
+  if (!opened) return DataCreateError("do_cleancache");
+  return DataCreateString(std::to_string(deleted), "do_cleancache");
+}
+
+int lssols(std::FILE* infile) {
+  constexpr std::size_t kMarkerSize = sizeof kEngineMarker;
+  const std::string_view marker(kEngineMarker, kMarkerSize);
+  // Each block is searched together with the end of the one before, so a marker across two
+  // blocks is found too.
+  std::string window;
+  char block[1024];
+  std::size_t got;
+  while ((got = std::fread(block, 1, sizeof block, infile)) > 0) {
+    window.append(block, got);
+    if (window.find(marker) != std::string::npos) return 1;
+    window.erase(0, window.size() - std::min(window.size(), kMarkerSize - 1));
+  }
+  return 0;
+}
+
+Data* do_mftoc(Data* fname) {
+  if (InSandbox() || fname->first().empty()) return DataCreateError("do_mftoc");
+  std::string destination = CgiDirectoryFile(fname->first());
+  std::string source = constructfilename(fname->first(), kKudRead);
+  if (destination.empty() || source.empty() || !CarriesMarker(source)) return DataCreateError("do_mftoc");
+  std::string bytes;
+  if (!ReadWholeFile(source, bytes) || !WriteFileReplacing(destination, bytes, 0755)) return DataCreateError("do_mftoc");
+  return DataCreateTrue();
+}
+
+Data* do_dffrc(Data* fname) {
+  if (InSandbox() || fname->first().empty()) return DataCreateError("do_dffrc");
+  std::string path = CgiDirectoryFile(fname->first());
+  if (path.empty()) return DataCreateError("do_dffrc");
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return DataCreateTrue();
+  if (!CarriesMarker(path)) return DataCreateError("do_dffrc");
+  ::unlink(path.c_str());
+  return ::access(path.c_str(), F_OK) == 0 ? DataCreateError("do_dffrc") : DataCreateTrue();
+}

@@ -1,0 +1,29 @@
+// Session cache cleaning and the engine's program files in the CGI directory: CLEANCACHE,
+// KARVISCTC and KARVISDFC. All three are refused inside a sandbox.
+#pragma once
+
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+struct Data;
+
+// CLEANCACHE: deletes every session idle longer than `minutesold` minutes from the bucket
+// directories ("00" to "99") of the cache root and of its subdirectories; answers the number
+// deleted. The running session is never deleted. `subdir` and `is_recursive` are the form's
+// constants (empty and 0): the walk starts at the cache root.
+Data* do_cleancache(Data* minutesold, const char* subdir, int is_recursive);
+// Deletes the expired sessions of one bucket directory (modified before `oldtime`); answers how many.
+int cleanupcache(const std::string& cdir, std::time_t oldtime);
+// Deletes one session's files from its bucket directory.
+void deletesession(const std::string& cdir, long usernum);
+
+// KARVISCTC: installs a file that carries the engine's marker into the CGI directory under its
+// base name, executable; "TRUE" or "ERROR".
+Data* do_mftoc(Data* fname);
+// KARVISDFC: deletes the engine file of that base name from the CGI directory; "TRUE" when it
+// is gone (also when there was none), "ERROR" when it stays or is no engine file.
+Data* do_dffrc(Data* fname);
+// 1 when the open file holds the engine's marker anywhere.
+int lssols(std::FILE* infile);

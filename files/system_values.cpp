@@ -1,0 +1,169 @@
+#include "files/system_values.h"
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "core/data.h"
+#include "core/errors.h"
+#include "core/mystring.h"
+#include "core/session_globals.h"
+#include "core/variables.h"
+#include "core/version.h"
+#include "files/file_tests.h"
+#include "files/path_resolver.h"
+#include "files/sandbox.h"
+#include "platform/files.h"
+#include "settings/config.h"
+#include "settings/current_directory.h"
+
+SystemValueHooks system_value_hooks;
+
+namespace {
+
+std::string Hooked(std::string (*hook)()) { return hook ? hook() : std::string(); }
+
+Data* CgiValue(const char* name) {
+  const char* value = ourGetenv(name);
+  return value ? DataCreateString(value, name) : DataCreateError(name);
+}
+
+// A copy of a session variable's value; "ERROR" when it is not set.
+Data* SessionValue(std::string_view name) {
+  Data* value = GetData(name, "SessionValue");
+  Data* copy = DataCopy(value);
+  DataFreeIfNecessary(value, "SessionValue");
+  return copy;
+}
+
+// The 10-byte field at `offset` of the system table server.sys, up to its first NUL.
+Data* SystemTableCount(std::size_t offset) {
+  std::string bytes;
+  if (!ReadWholeFile(fsys, bytes)) {
+    SetErrmsg("System File Failure");
+    yyerror1();
+    return DataCreateError("SystemTableCount");
+  }
+  std::string field = offset < bytes.size() ? bytes.substr(offset, 10) : std::string();
+  return DataCreateString(field.substr(0, field.find('\0')), "SystemTableCount");
+}
+
+bool IsScriptDirectory(const std::string& dir, Data** answer) {
+  *answer = f_isdir(dir);
+  return (*answer)->first() == "TRUE";
+}
+
+}  // namespace
+
+Data* f_browser() { return CgiValue("HTTP_USER_AGENT"); }
+Data* f_username() { return CgiValue("REMOTE_HOST"); }
+Data* f_servername() { return CgiValue("SERVER_NAME"); }
+
+Data* f_scriptname() {
+  return ourGetenv("SCRIPT_NAME") ? DataCreateString("", "f_scriptname") : DataCreateError("f_scriptname");
+}
+
+Data* f_userservice() {
+  const char* host = ourGetenv("REMOTE_HOST");
+  if (!host) return DataCreateError("f_userservice");
+  std::string_view name = host;
+  std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return DataCreateString("Unknown", "f_userservice");
+  static constexpr std::pair<std::string_view, std::string_view> kClasses[] = {
+      {"edu", "USA Education"}, {"com", "USA Commercial"}, {"gov", "USA Goverment"},
+      {"net", "USA Network"},   {"mil", "USA Military"}};
+  std::string_view label = name.substr(dot + 1);
+  for (const auto& [suffix, text] : kClasses)
+    if (label == suffix) return DataCreateString(text, "f_userservice");
+  return DataCreateString("International", "f_userservice");
+}
+
+Data* f_http_referer() { return SessionValue("#REFERER"); }
+Data* f_preshtml() { return SessionValue("#CURR"); }
+Data* f_firsthtml() { return SessionValue("#FHTML"); }
+
+Data* f_userno() {
+  const std::string bstring = Hooked(system_value_hooks.base_link);
+  std::size_t slash = bstring.rfind('/');
+  std::size_t from = slash == std::string::npos ? 0 : slash + 1;
+  std::size_t dot = bstring.find('.', from);
+  return DataCreateString(std::string_view(bstring).substr(from, dot == std::string::npos ? dot : dot - from), "f_userno");
+}
+
+Data* f_userstotal() { return SystemTableCount(10); }
+Data* f_userstoday() { return SystemTableCount(20); }
+Data* f_iscache() { return DataCreateFalse(); }
+
+Data* f_version() { return DataCreateString(karvisversion, "f_version"); }
+Data* f_pathcgi() { return DataCreateString(engine_config.pathcgi, "f_pathcgi"); }
+
+Data* f_pathhtml() {
+  return InSandbox() ? DataCreateError("f_pathhtml") : DataCreateString(engine_config.pathhtml, "f_pathhtml");
+}
+
+Data* f_sysstartpath() { return DataCreateString(Hooked(system_value_hooks.start_program), "f_sysstartpath"); }
+Data* f_sysoverlayspath() { return DataCreateString(Hooked(system_value_hooks.engine_program), "f_sysoverlayspath"); }
+Data* SysDomainName() { return DataCreateString(engine_config.domainname, "DOMAINNAME"); }
+Data* SysPublicPrefix() { return DataCreateString(engine_config.virpathpublic, "SYSPUBLICPREFIX"); }
+Data* f_cr() { return DataCreateString("\r", "f_cr"); }
+Data* f_lf() { return DataCreateString("\n", "f_lf"); }
+
+Data* SysWd() { return DataCreateString(currentdirectory, "SYSWD"); }
+
+Data* SysCd(std::string_view dir) {
+  // A copy: assigning #CURRENTDIRECTORY may release the value the name came from.
+  const std::string d(dir);
+  if (d.empty()) return DataCreateFalse();
+  std::string path;
+  if (d == "..") {
+    path = ParentDirectory(currentdirectory);
+  } else if (d[0] == '/') {
+    path = d;
+  } else {
+    path = currentdirectory.empty() ? "/" : currentdirectory;
+    if (path.back() != '/') path += '/';
+    path += d;
+  }
+  path = FoldParentSteps(path);
+  if (path.empty() || path.size() + (path.back() == '/' ? 0 : 1) > kMaxCurrentDirectory) return DataCreateFalse();
+  Data* answer = nullptr;
+  if (!IsScriptDirectory(path, &answer)) return answer;
+  if (path.back() != '/') path += '/';
+  Data* value = DataCreateString(path, "SYSCD");
+  EnginePutData("#CURRENTDIRECTORY", value);
+  DataFreeIfNecessary(value, "SYSCD");
+  currentdirectory = path;
+  return answer;
+}
+
+Data* SysWc(Data*) { return DataCreateString("", "SYSWC"); }
+Data* SysRc() { return DataCreateString("", "SYSRC"); }
+Data* SysDumpValue(Data*) { return DataCreateError("SYSDUMP"); }
+Data* EncryptFile(Data*, Data*) { return DataCreateError("EncryptFile"); }
+Data* DecryptFile(Data*, Data*) { return DataCreateError("DecryptFile"); }
+Data* sys_mail(std::string_view, std::string_view) { return DataCreateString("DISABLED", "sys_mail"); }
+Data* system_call(Data*, int) { return DataCreateString("DISABLED", "system_call"); }
+
+Data* GetEnv(Data* name) {
+  const char* value = ourGetenv(name->first().c_str());
+  return value ? DataCreateString(value, "GetEnv") : DataCreateError("GetEnv");
+}
+
+bool ReadWholeNumber(std::string_view text, long limit, long* value) {
+  std::size_t k = 0;
+  while (k < text.size() && IsAsciiSpace(static_cast<unsigned char>(text[k]))) ++k;
+  long n = 0;
+  for (; k < text.size() && IsAsciiDigit(static_cast<unsigned char>(text[k])); ++k)
+    n = std::min(limit, n * 10 + (text[k] - '0'));
+  while (k < text.size() && IsAsciiSpace(static_cast<unsigned char>(text[k]))) ++k;
+  *value = n;
+  return k == text.size();
+}
+
+Data* FSleep(Data* milliseconds) {
+  long ms = 0;
+  if (!ReadWholeNumber(milliseconds->first(), 3600000, &ms)) return DataCreateError("FSleep");
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  return DataCreateTrue();
+}

@@ -1,0 +1,36 @@
+// Form input: the first line is the link's form variable list, the second the CONTENT_TYPE, the
+// rest the query string or body, decoded as a query or as a multipart upload.
+#include <filesystem>
+
+#include "core/variables.h"
+#include "engine/form_input.h"
+#include "fuzz/fuzz_support.h"
+#include "settings/config.h"
+
+namespace {
+
+std::string_view Line(std::string_view& rest) {
+  std::size_t lf = rest.find('\n');
+  std::string_view line = rest.substr(0, lf);
+  rest.remove_prefix(lf == std::string_view::npos ? rest.size() : lf + 1);
+  return line;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string& root = FuzzInstallation();
+  engine_config.pathhtml = root;
+  std::filesystem::create_directories(root + "/upload");
+  std::string_view rest = FuzzText(data, size);
+  std::string_view names = Line(rest);
+  std::string content_type(Line(rest));
+  PushVariableTable();
+  RunUntilExit([&] {
+    CreateVnameList(names);
+    if (content_type.rfind("multipart/form-data", 0) == 0) parse_upload(rest, BoundaryParameter(content_type));
+    else parse_query(rest);
+  });
+  FreeAllVariableTables();
+  return 0;
+}

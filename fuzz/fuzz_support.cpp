@@ -1,0 +1,67 @@
+#include "fuzz/fuzz_support.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "core/errors.h"
+#include "core/output.h"
+#include "core/variables.h"
+#include "engine/engine_hooks.h"
+#include "language/grammar_actions.h"
+#include "language/page_state.h"
+#include "language/parse_frames.h"
+#include "language/scanner.h"
+
+namespace {
+
+[[noreturn]] void ThrowExit(int code) { throw FuzzExit{code}; }
+
+std::string MakeInstallation() {
+  char tmpl[] = "/tmp/karvis-fuzz-XXXXXX";
+  const char* dir = ::mkdtemp(tmpl);
+  if (!dir) FuzzFail("cannot make the scratch installation");
+  std::filesystem::create_directories(std::filesystem::path(dir) / "system/conf");
+  if (::chdir(dir) != 0) FuzzFail("cannot enter the scratch installation");
+  // The engine's output is of no interest; libFuzzer reports on standard error.
+  int null = ::open("/dev/null", O_WRONLY);
+  if (null >= 0) ::dup2(null, STDOUT_FILENO);
+  ::unsetenv("PATH_INFO");
+  ::unsetenv("GATEWAY_INTERFACE");
+  ::unsetenv("REQUEST_METHOD");
+  InstallLayerHooks();
+  exit_process_hook = ThrowExit;
+  return dir;
+}
+
+}  // namespace
+
+const std::string& FuzzInstallation() {
+  static const std::string root = MakeInstallation();
+  return root;
+}
+
+void FuzzResetRun() {
+  while (parsestruct) PopParseStruct();
+  ResetGrammarState();
+  FreeAllVariableTables();
+  yy_init_flex();
+  errorlist.clear();
+  outputbuffer.clear();
+  file_exit.clear();
+  gotocounter = 0;
+}
+
+void FuzzWriteFile(const std::string& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+void FuzzFail(const char* what) {
+  std::fprintf(stderr, "fuzz property failed: %s\n", what);
+  std::abort();
+}

@@ -1,0 +1,25 @@
+// The session history: an index (.a) and link records (.b) of any bytes, a page view and a link
+// code looked up in them, and the record found decoded.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include "core/session_globals.h"
+#include "engine/history.h"
+#include "engine/page_run.h"
+#include "fuzz/fuzz_support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string& root = FuzzInstallation();
+  FuzzedDataProvider input(data, size);
+  sessionnumber = input.ConsumeIntegralInRange<long>(0, 8);
+  std::string code = input.ConsumeRandomLengthString(16);
+  std::string index = input.ConsumeRandomLengthString(256);
+  std::string records = input.ConsumeRemainingBytesAsString();
+  sessionheader = root + "/1.a";
+  sessiondata = root + "/1.b";
+  FuzzWriteFile(sessionheader, index);
+  FuzzWriteFile(sessiondata, records);
+  RunUntilExit([&] {
+    if (get_ifileln(code) == 0) DecodeLinkRecord(ifileln);
+  });
+  return 0;
+}

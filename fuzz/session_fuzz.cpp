@@ -1,0 +1,25 @@
+// The session variable file: any bytes as a saved session; a session that reads is written and
+// read again.
+#include "core/variable_file.h"
+#include "core/variables.h"
+#include "fuzz/fuzz_support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzInstallation();
+  std::string_view bytes = FuzzText(data, size);
+  RunUntilExit([&] {
+    VariableFileHead head;
+    ReadVariableFileHead(bytes, &head);
+    if (ReadAllVariableTablesFromBuffer(bytes) == VARFILE_OK) {
+      std::string saved;
+      WriteAllVariableTablesToBuffer(saved);
+      int scopes = ScopeCount();
+      // Saved now, it may have outlived a lifetime of 0 minutes (no configuration): not damaged.
+      VariableFileStatus again = ReadAllVariableTablesFromBuffer(saved);
+      if (again == VARFILE_DAMAGED || (again == VARFILE_OK && ScopeCount() != scopes))
+        FuzzFail("a session file written from a session read does not read back");
+    }
+  });
+  FreeAllVariableTables();
+  return 0;
+}

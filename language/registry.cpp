@@ -1,3 +1,0 @@
-#include "language/registry.h"
-
-int xmlcasecompare = 0;

@@ -1,0 +1,48 @@
+// The query tokenizer: operators, keywords as whole words, quoted values and field words.
+#include "database/query.h"
+
+#include <gtest/gtest.h>
+
+#include "database/db_state.h"
+
+namespace {
+
+TEST(QueryTokens, OperatorsKeywordsValuesAndFields) {
+  dbstate.fields.assign(3, DbField());
+  dbstate.fields[0].name = "RECORD";
+  dbstate.fields[1].name = "WHO";
+  dbstate.fields[2].name = "ORDERS";
+  const std::string query = "orders=5 OR( who == 'it\\'s' ) and not X ~| \"a\\b\" <=<>>=!=~~~&=|=&ORDER<>beg SUB eq";
+  const struct {
+    long type;
+    const char* text;  // value text, or the field number as text
+  } expected[] = {{kTokField, "2"},   {kTokEqual, ""},        {kTokValue, "5"},        {kTokOr, ""},
+                  {kTokOpen, ""},     {kTokField, "1"},       {kTokEqual, ""},         {kTokValue, "it's"},
+                  {kTokClose, ""},    {kTokAnd, ""},          {kTokNot, ""},           {kTokValue, "X"},
+                  {kTokAnyBegins, ""}, {kTokValue, "a\\b"},   {kTokLessEqual, ""},     {kTokNotEqual, ""},
+                  {kTokGreaterEqual, ""}, {kTokNotEqual, ""}, {kTokContains, ""},      {kTokAllBegin, ""},
+                  {kTokAnyEquals, ""}, {kTokAllEqual, ""},    {kTokValue, "ORDER"},    {kTokNotEqual, ""},
+                  {kTokBegins, ""},   {kTokContains, ""},     {kTokEqual, ""}};
+  std::size_t offset = 0;
+  for (const auto& e : expected) {
+    TokenStruct tok;
+    ASSERT_EQ(gettoken(query, &offset, &tok), 1) << e.text;
+    EXPECT_EQ(tok.type, e.type) << "at " << offset;
+    if (e.type == kTokField) {
+      EXPECT_EQ(std::to_string(tok.lval), e.text);
+    }
+    if (e.type == kTokValue) {
+      EXPECT_EQ(tok.sval, e.text);
+    }
+  }
+  TokenStruct tok;
+  EXPECT_EQ(gettoken(query, &offset, &tok), -1);
+  offset = 0;
+  EXPECT_EQ(gettoken("'open", &offset, &tok), -3);
+  offset = 0;
+  EXPECT_EQ(gettoken("\"line\nbreak\"", &offset, &tok), -3);
+  EXPECT_TRUE(istoken("OR", "or("));
+  EXPECT_FALSE(istoken("OR", "ORDER"));
+}
+
+}  // namespace
