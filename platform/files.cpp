@@ -70,6 +70,16 @@ bool WriteFileReplacingThrough(const std::string& path, const std::string& temp,
   return true;
 }
 
+NewFileResult WriteNewFile(const std::string& path, std::string_view content) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return errno == EEXIST ? NewFileResult::kExists : NewFileResult::kOpenFailed;
+  bool ok = WriteAll(fd, content);
+  ok = (::close(fd) == 0) && ok;
+  if (ok) return NewFileResult::kWritten;
+  ::unlink(path.c_str());
+  return NewFileResult::kWriteFailed;
+}
+
 bool IsRegularFile(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);

@@ -16,6 +16,10 @@ bool WriteFileReplacingThrough(const std::string& path, const std::string& temp,
                                unsigned mode = 0644);
 // A name of the temporary file beside `path` that belongs to this process.
 std::string TemporaryNameBeside(const std::string& path);
+// Creates `path` only when no file of that name exists, and writes `content` into it; a failed
+// write removes it again.
+enum class NewFileResult { kWritten, kExists, kOpenFailed, kWriteFailed };
+NewFileResult WriteNewFile(const std::string& path, std::string_view content);
 bool IsRegularFile(const std::string& path);
 bool IsDirectory(const std::string& path);
 // Both names exist and are the same file (one inode).

@@ -77,3 +77,108 @@ def netmail_conf(server, **settings):
         values = value if isinstance(value, list) else [value]
         lines += ['"%s","%s"' % (key, v) for v in values]
     return ("\r\n".join(lines) + "\r\n").encode()
+
+
+DOVECOT = "/usr/sbin/dovecot"
+DOVECOT_CONF = """\
+base_dir = {root}/run
+state_dir = {root}/state
+log_path = {root}/dovecot.log
+info_log_path = {root}/dovecot.log
+protocols = pop3
+listen = {address}
+ssl = no
+disable_plaintext_auth = no
+auth_mechanisms = plain
+default_internal_user = {user}
+default_internal_group = {group}
+default_login_user = {user}
+first_valid_uid = {uid}
+mail_location = maildir:{root}/mail/%u
+pop3_uidl_format = %08Xu%08Xv
+passdb {{
+  driver = passwd-file
+  args = scheme=PLAIN username_format=%u {root}/passwd
+}}
+userdb {{
+  driver = static
+  args = uid={uid} gid={gid} home={root}/mail/%u
+}}
+service pop3-login {{
+  inet_listener pop3 {{
+    address = {address}
+    port = 110
+  }}
+}}
+service anvil {{
+  chroot =
+}}
+service pop3-login {{
+  chroot =
+}}
+"""
+
+
+class Pop3Server:
+    """Dovecot serving one maildir by POP3 on port 110 of an address of its own, for the user
+    "reader" with the password "secret"; started and stopped by the test."""
+
+    USER, PASSWORD = "reader", "secret"
+
+    def __init__(self, messages):
+        import pwd
+        self.root = tempfile.mkdtemp(prefix="karvis-pop3-")
+        os.chmod(self.root, 0o755)  # the servers' processes run as nobody
+        self.address = loopback_address110()
+        nobody = pwd.getpwnam("nobody")
+        maildir = os.path.join(self.root, "mail", self.USER)
+        for sub in ("new", "cur", "tmp"):
+            os.makedirs(os.path.join(maildir, sub))
+        for i, message in enumerate(messages):
+            with open(os.path.join(maildir, "new", "%d.%d.karvis" % (1700000000 + i, i)), "wb") as f:
+                f.write(message)
+        with open(os.path.join(self.root, "passwd"), "w") as f:
+            f.write("%s:{PLAIN}%s\n" % (self.USER, self.PASSWORD))
+        for base, dirs, files in os.walk(os.path.join(self.root, "mail")):
+            for name in dirs + files:
+                os.chown(os.path.join(base, name), nobody.pw_uid, nobody.pw_gid)
+        os.chown(os.path.join(self.root, "mail"), nobody.pw_uid, nobody.pw_gid)
+        conf = os.path.join(self.root, "dovecot.conf")
+        with open(conf, "w") as f:
+            f.write(DOVECOT_CONF.format(root=self.root, address=self.address, user="nobody", group="nogroup",
+                                        uid=nobody.pw_uid, gid=nobody.pw_gid))
+        self.process = subprocess.Popen([DOVECOT, "-F", "-c", conf], stdin=subprocess.DEVNULL)
+        try:
+            wait_for_port(self.address, 110, self.process)
+        except AssertionError:
+            raise AssertionError("dovecot did not start: %s" % self.log())
+
+    def log(self):
+        try:
+            with open(os.path.join(self.root, "dovecot.log"), errors="replace") as f:
+                return f.read()
+        except FileNotFoundError:
+            return ""
+
+    def left(self):
+        """How many messages the mailbox still holds."""
+        maildir = os.path.join(self.root, "mail", self.USER)
+        return sum(len(os.listdir(os.path.join(maildir, sub))) for sub in ("new", "cur"))
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(10)
+        subprocess.run(["rm", "-rf", self.root])
+
+
+def loopback_address110():
+    for _ in range(50):
+        address = "127.%d.%d.%d" % (random.randint(1, 254), random.randint(0, 255), random.randint(1, 254))
+        with socket.socket() as s:
+            try:
+                s.bind((address, 110))
+                return address
+            except OSError:
+                continue
+    raise AssertionError("no free loopback address for port 110")
