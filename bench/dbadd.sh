@@ -20,11 +20,11 @@ cd "$work"
 printf 'WHO,STR,Y,20\nCITY,STR,Y,20\nQTY,INT,Y,8\nBORN,DAT,N,16\n' > shop.conf
 echo "DBCREATE('shop')" > create.html
 cat > batch.html <<PAGE
-FOR NAME=i VALUE=1 TO $per_process DO who = 'name' + i city = 'city' + (i % 97) qty = i born = '1/1/2000'
+FOR NAME=i VALUE=1 TO $per_process DO who = 'name' + i city = 'city' + MOD(i, 97) qty = i born = '1/1/2000'
 r = DBADD('shop') IF r[1,1] <> 'TRUE' THEN DISPLAY r[1,2] /DISPLAY /IF /FOR
 PAGE
 cat > whole.html <<PAGE
-FOR NAME=i VALUE=1 TO $records DO who = 'name' + i city = 'city' + (i % 97) qty = i born = '1/1/2000'
+FOR NAME=i VALUE=1 TO $records DO who = 'name' + i city = 'city' + MOD(i, 97) qty = i born = '1/1/2000'
 r = DBADD('shop') IF r[1,1] <> 'TRUE' THEN DISPLAY r[1,2] /DISPLAY /IF /FOR
 PAGE
 # The same rows for sqlite3, one transaction per 1,000.

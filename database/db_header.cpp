@@ -50,12 +50,15 @@ int HeaderFailure(std::string_view dbname, int step) {
 
 int read_db_header(std::string_view dbname, const RandomAccessFile& file) {
   DatabaseState& s = dbstate;
-  char word[4];
-  std::int64_t at = 0;
+  // One read takes the largest header; the steps below find what is missing.
+  std::string head(static_cast<std::size_t>(HeaderSize(2, kMaxFields)), '\0');
+  long got = file.ReadSome(0, head.data(), head.size());
+  head.resize(static_cast<std::size_t>(got < 0 ? 0 : got));
+  std::size_t at = 0;
   auto read_word = [&](std::int32_t* out) {
-    if (!file.ReadAt(at, word, 4)) return false;
+    if (at + 4 > head.size()) return false;
+    *out = LoadInt32(head.data() + at);
     at += 4;
-    *out = LoadInt32(word);
     return true;
   };
   std::int32_t first = 0;
@@ -75,28 +78,24 @@ int read_db_header(std::string_view dbname, const RandomAccessFile& file) {
   if (nfld < 1 || nfld > kMaxFields) return HeaderFailure(dbname, 6);
   if (!read_word(&s.ndeletedlines)) return HeaderFailure(dbname, 7);
   const auto n = static_cast<std::size_t>(nfld);
-  std::string rest(50 * n, '\0');
   const int steps[5] = {8, 9, 10, 11, 12};
-  const std::size_t sizes[5] = {4 * n, 40 * n, n, n, 4 * n};
-  std::size_t pos = 0;
-  for (int k = 0; k < 5; ++k) {
-    if (!file.ReadAt(at, rest.data() + pos, sizes[k])) return HeaderFailure(dbname, steps[k]);
-    at += static_cast<std::int64_t>(sizes[k]);
-    pos += sizes[k];
-  }
+  const std::size_t ends[5] = {4 * n, 44 * n, 45 * n, 46 * n, 50 * n};
+  for (int k = 0; k < 5; ++k)
+    if (at + ends[k] > head.size()) return HeaderFailure(dbname, steps[k]);
+  const char* rest = head.data() + at;
   s.fields.assign(n, DbField());
   for (std::size_t i = 0; i < n; ++i) {
     DbField& f = s.fields[i];
-    f.soffset = LoadInt32(rest.data() + 4 * i);
-    const char* name = rest.data() + 4 * n + 40 * i;
+    f.soffset = LoadInt32(rest + 4 * i);
+    const char* name = rest + 4 * n + 40 * i;
     f.name.assign(name, strnlen(name, kFieldNameSlot));
     f.type = static_cast<unsigned char>(rest[44 * n + i]);
     f.srch = rest[45 * n + i];
-    f.leng = LoadInt32(rest.data() + 46 * n + 4 * i);
+    f.leng = LoadInt32(rest + 46 * n + 4 * i);
   }
   int bad = ComputeFieldOffsets(s);
   if (bad != 0) return HeaderFailure(dbname, bad);
-  s.dataoffset = at;
+  s.dataoffset = static_cast<std::int64_t>(at + 50 * n);
   return 0;
 }
 

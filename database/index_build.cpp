@@ -208,12 +208,20 @@ int do_index_db(std::string_view dbname, std::int64_t maxrec, Data* returndata) 
     std::size_t next = 0;
     auto new_entry = [&](std::size_t k) { return entries.data() + order[k] * size; };
     if (old_index) {
-      std::string old(static_cast<std::size_t>(size), '\0');
-      for (std::int64_t k = 0; k < N; ++k) {
-        if (!dbfiles.IFIDX.ReadAt(f.soffset + k * size, old.data(), old.size()))
+      // The old section streams through in chunks.
+      const std::int64_t per_chunk = std::max<std::int64_t>(1, kChunkBytes / size);
+      std::string chunk;
+      for (std::int64_t k = 0; k < N; k += per_chunk) {
+        const std::int64_t count = std::min(per_chunk, N - k);
+        chunk.resize(static_cast<std::size_t>(count * size));
+        if (!dbfiles.IFIDX.ReadAt(f.soffset + k * size, chunk.data(), chunk.size()))
           return Fail(returndata, Fmt("Can't read old IDX file, record %ld", static_cast<long>(k)));
-        while (next < order.size() && CompareIndexKeys(f, new_entry(next), old.data()) < 0) out.Append(new_entry(next++), static_cast<std::size_t>(size));
-        out.Append(old);
+        for (std::int64_t j = 0; j < count; ++j) {
+          const char* old = chunk.data() + j * size;
+          while (next < order.size() && CompareIndexKeys(f, new_entry(next), old) < 0)
+            out.Append(new_entry(next++), static_cast<std::size_t>(size));
+          out.Append(old, static_cast<std::size_t>(size));
+        }
       }
     }
     while (next < order.size()) out.Append(new_entry(next++), static_cast<std::size_t>(size));

@@ -134,12 +134,16 @@ int do_add_db(std::string_view dbname, Data* returndata, std::int32_t oldrecnum,
     return Fail(returndata, "error(6) writing to db file");
   if (insertat >= 0) --s.ndeletedlines;
   else ++s.naddedlines;
-  if (s.DBVersion == 2 && !WriteHeaderWord(dbfiles.IFDB, 4, s.NextRecord)) return Fail(returndata, "error(9.1) writing to db file");
+  // The counters in one write (the next record number first in version 2): the record counts
+  // whole or not at all.
   std::string counters;
+  if (s.DBVersion == 2) PutInt32(counters, s.NextRecord);
+  PutInt32(counters, s.nlines);
   PutInt32(counters, s.naddedlines);
   PutInt32(counters, s.nfld());
   PutInt32(counters, s.ndeletedlines);
-  if (!dbfiles.IFDB.WriteAt(s.AddedOffset(), counters.data(), counters.size())) return Fail(returndata, "error(9) writing to db file");
+  if (!dbfiles.IFDB.WriteAt(s.DBVersion == 2 ? 4 : 0, counters.data(), counters.size()))
+    return Fail(returndata, "error(9) writing to db file");
   CloseDatabase();
   DataPutIndex(returndata, 0, 0, "TRUE", "dbadd");
   DataPutIndex(returndata, 1, 0, number, "dbadd");

@@ -81,9 +81,10 @@ std::string ismap(long x, long y, const std::string& ifile) {
   long long best = kFarthest;
   std::string answer;
   bool parentheses = false;
+  bool hit = false;
   std::string whole;
-  while (std::getline(in, whole)) {
-    for (std::size_t from = 0; from == 0 || from < whole.size(); from += kMapLinePiece) {
+  while (!hit && std::getline(in, whole)) {
+    for (std::size_t from = 0; !hit && (from == 0 || from < whole.size()); from += kMapLinePiece) {
       std::string_view line = std::string_view(whole).substr(from, kMapLinePiece);
       if (line.find_first_of("()") != std::string_view::npos) parentheses = true;
       std::vector<std::string_view> fields = MapFields(line);
@@ -102,20 +103,16 @@ std::string ismap(long x, long y, const std::string& ifile) {
         long long distance = checkrect(area, x, y);
         if (distance == 0) {
           answer = target;
-          best = -1;
-          break;
-        }
-        if (distance < best) {
+          hit = true;
+        } else if (distance < best) {
           best = distance;
           answer = target;
         }
       } else if (checkcirc(area, x, y)) {
         answer = target;
-        best = -1;
-        break;
+        hit = true;
       }
     }
-    if (best < 0) break;
   }
   if (answer.empty()) return answer;
   AddCurrentDirectory(answer);

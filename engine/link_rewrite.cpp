@@ -13,8 +13,6 @@
 #include "engine/session_link.h"
 #include "engine/tag_tools.h"
 #include "files/file_tests.h"
-#include "files/path_resolver.h"
-#include "files/sandbox.h"
 
 namespace {
 
@@ -159,9 +157,7 @@ int RewriteSource(const TagContext& tag, const FoundValue& found, std::string_vi
 }
 
 bool IsScriptDirectory(const std::string& dir) {
-  std::string privatedir, publicdir;
-  awputdir(dir, &privatedir, &publicdir, kKudRead);
-  Data* answer = f_isdir(privatedir, publicdir);
+  Data* answer = f_isdir(dir);
   bool yes = answer->first() == "TRUE";
   DataFreeIfNecessary(answer, "BASE");
   return yes;

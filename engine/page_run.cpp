@@ -260,6 +260,8 @@ void ReplaceDelimiters(std::string& text, std::string_view open, std::string_vie
 }
 
 void common() {
+  // The page run is bounded, not the wait for the session's lock before it.
+  ArmRunLimit();
   OutputMode mode = OutputMode::kFresh;
   lay = 0;
   tempbuff.clear();

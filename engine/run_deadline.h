@@ -1,7 +1,7 @@
 // The bound on a request's page run (karvis.conf RunLimit).
 #pragma once
 
-// Arms it once per request, from the configuration just read; nothing in a command-line run.
+// Arms it once per request, when its page run starts; nothing in a command-line run.
 void ArmRunLimit();
 // A request the web server ends (its client has gone) releases its locks: at the next token of
 // the page, or from the watch a second later.

@@ -21,7 +21,6 @@
 #include "engine/link_prefixes.h"
 #include "engine/page_run.h"
 #include "engine/program_slots.h"
-#include "engine/run_deadline.h"
 #include "core/session_globals.h"
 #include "engine/session_lock.h"
 #include "engine/system_table.h"
@@ -110,10 +109,7 @@ void RestoreRunUmask() {
   if (umask_set) ::umask(old_umask);
 }
 
-void ReadEngineConfiguration() {
-  read_perm_file();
-  ArmRunLimit();
-}
+void ReadEngineConfiguration() { read_perm_file(); }
 
 int start_read_config() {
   if (doing_command_line) {

@@ -1,11 +1,21 @@
-// ISFILE and ISDIR on local names (physical paths; the caller resolves script names).
+// ISFILE, ISDIR, ISPRIVATE and ISPUBLIC on script names; host:path names ask the member host.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 struct Data;
 
-// "TRUE" when the name opens for reading as a file (a directory is no file), else "FALSE".
+// "TRUE" when the name is no directory and opens for reading as a file; "FALSE" for the
+// empty name.
 Data* f_isfile(std::string_view filename);
-// "TRUE" when either side's name is a directory; "FALSE" for an empty public name.
-Data* f_isdir(std::string_view privatename, std::string_view publicname);
+// "TRUE" when a directory of that name is in either tree (the empty name is the current
+// directory).
+Data* f_isdir(std::string_view fname);
+// "TRUE" when the name belongs to the private tree; "FALSE" for the empty name.
+Data* f_isprivate(std::string_view filename);
+// The opposite of ISPRIVATE; "FALSE" for the empty name.
+Data* f_ispublic(std::string_view filename);
+
+// Either physical name is a directory; false for an empty public name (a name outside the trees).
+bool DirectoryInEitherTree(const std::string& privatedir, const std::string& publicdir);

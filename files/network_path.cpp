@@ -20,12 +20,19 @@ int is_networkpath(std::string_view pathname, std::string* desthost, std::string
   }
   std::string_view host = pathname.substr(0, colon);
   std::string_view path = pathname.substr(colon + 1);
-  if (host == engine_config.MemberName || InSandbox() || !IsSafeHostName(host)) {
+  if (host == engine_config.MemberName || !IsSafeHostName(host)) {
     *newpathname = path;
     return 0;
   }
+  if (InSandbox()) return -1;
   *desthost = host;
   *destpath = path;
   AddCurrentDirectory(*destpath);
   return 1;
+}
+
+ScriptName SplitScriptName(std::string_view name) {
+  ScriptName split;
+  split.where = is_networkpath(name, &split.host, &split.path, &split.local);
+  return split;
 }

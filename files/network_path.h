@@ -9,6 +9,18 @@
 bool IsSafeHostName(std::string_view name);
 
 // 1 for a name on another member host, with *desthost and *destpath (made absolute) set; 0 for
-// a local name, with *newpathname set (a prefix naming this member is removed). Inside a
-// sandbox, and for a host part that is no safe host name, the name is local.
+// a local name, with *newpathname set (a prefix naming this member is removed; a host part that
+// is no safe host name is dropped the same way). -1 for a name on another member host inside a
+// sandbox, which a sub-application may not reach: the caller answers as for a failed call.
 int is_networkpath(std::string_view pathname, std::string* desthost, std::string* destpath, std::string* newpathname);
+
+// A script name taken apart by is_networkpath.
+struct ScriptName {
+  int where = 0;      // is_networkpath's answer
+  std::string host;   // where == 1: the member host and the path there
+  std::string path;
+  std::string local;  // where == 0: the local script name
+  bool remote() const { return where == 1; }
+  bool refused() const { return where < 0; }
+};
+ScriptName SplitScriptName(std::string_view name);

@@ -50,9 +50,7 @@ Data* SystemTableCount(std::size_t offset) {
 }
 
 bool IsScriptDirectory(const std::string& dir, Data** answer) {
-  std::string privatedir, publicdir;
-  awputdir(dir, &privatedir, &publicdir, kKudRead);
-  *answer = f_isdir(privatedir, publicdir);
+  *answer = f_isdir(dir);
   return (*answer)->first() == "TRUE";
 }
 

@@ -103,7 +103,7 @@ std::size_t num_blocks(std::string_view bytes, std::size_t pos) {
   return std::min(at, bytes.size()) - std::min(pos, bytes.size());
 }
 
-Data* ReadGIFFromBuffer(std::string_view bytes, std::string* fatal) {
+Data* ReadGIFFromBuffer(std::string_view bytes, std::string* fatal, std::size_t* end) {
   fatal->clear();
   Data* gif = DataCreateGIF();
   GIFData& g = Gif(gif);
@@ -149,6 +149,7 @@ Data* ReadGIFFromBuffer(std::string_view bytes, std::string* fatal) {
         return nullptr;
     }
   }
+  if (end) *end = in.ok ? in.pos : bytes.size();
   return gif;
 }
 

@@ -1,5 +1,5 @@
-// COPY and APPEND: a value or a file's contents into a variable or a file. MAIL is bound here
-// too and sends nothing until the mail services arrive.
+// COPY and APPEND: a value or a file's contents into a variable or a file; and MAIL, which hands
+// its values to the mail sender.
 #include <string>
 
 #include "core/data.h"
@@ -13,6 +13,7 @@
 #include "library/delimited_writer.h"
 #include "library/file_status.h"
 #include "library/table_join.h"
+#include "net/smtp_send.h"
 
 namespace {
 
@@ -62,10 +63,14 @@ void CopyReadText(Data* text, const Data* target, int append) {
 
 }  // namespace
 
-void MailStatement(int, Data* message, Data* address, Data* subject) {
+void MailStatement(int kind, Data* message, Data* address, Data* subject) {
+  // A form without SUBJECT= sends an empty one.
+  Data* empty = subject ? nullptr : DataCreateText();
+  send_mail(kind, message, address, subject ? subject : empty);
   ExprRelease(message);
   ExprRelease(address);
   ExprRelease(subject);
+  Release(empty);
 }
 
 void AppendValueToName(Data* value, const char* name) { AppendToVariable(name, value); }

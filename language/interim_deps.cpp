@@ -3,5 +3,3 @@
 
 // ---------------------------------------------------------------- file listing
 
-Data* sys_ls(const char*) { return DataCreateError("sys_ls"); }
-

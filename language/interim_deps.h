@@ -16,5 +16,3 @@
 #include "library/table_cells.h"
 #include "library/wordlist_compare.h"
 
-// --- the file listing (until the files branch lands) ---
-Data* sys_ls(const char* dirname);

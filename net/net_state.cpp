@@ -73,6 +73,25 @@ std::size_t myread(TcpSocket& socket, char* buffer, std::size_t length) { return
 
 std::size_t myoldread(TcpSocket& socket, char* buffer, std::size_t length) { return Read(socket, buffer, length, 0); }
 
+ConnectOutcome ConnectPolled(TcpSocket& socket, const IPv4Address& address, int port, int fast_polls) {
+  IoResult r = socket.StartConnect(address, port);
+  if (r == IoResult::kDone) return ConnectOutcome::kConnected;
+  if (r == IoResult::kFailed) return ConnectOutcome::kStartFailed;
+  for (;;) {
+    int timeout_ms = 1;
+    if (fast_polls > 0) {
+      --fast_polls;
+    } else {
+      if (!CountOneSecond()) return ConnectOutcome::kTimedOut;
+      timeout_ms = 1000;
+    }
+    r = socket.WaitConnected(timeout_ms);
+    if (r == IoResult::kDone) break;
+    if (r == IoResult::kFailed) return ConnectOutcome::kPollFailed;
+  }
+  return socket.IsConnected() ? ConnectOutcome::kConnected : ConnectOutcome::kNotConnected;
+}
+
 const char* SocketErrorText(int error) {
   switch (error) {
     case ENETDOWN: return "The Windows Sockets implementation has detected that the network subsystem has failed.";

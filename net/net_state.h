@@ -52,6 +52,13 @@ std::size_t myread(TcpSocket& socket, char* buffer, std::size_t length);
 // As myread, but every wait is a counted one-second wait.
 std::size_t myoldread(TcpSocket& socket, char* buffer, std::size_t length);
 
+// How a polled connect ended.
+enum class ConnectOutcome { kConnected, kStartFailed, kPollFailed, kTimedOut, kNotConnected };
+// Connects the created socket, polling a pending connect: first `fast_polls` uncounted
+// millisecond polls, then one-second waits counted against the budget. After kPollFailed errno
+// holds the connect's error.
+ConnectOutcome ConnectPolled(TcpSocket& socket, const IPv4Address& address, int port, int fast_polls);
+
 // The message of a socket that could not be created, for the system's error number; nullptr for
 // an error that has none.
 const char* SocketErrorText(int error);

@@ -45,15 +45,37 @@ Data* do_iplookup(Data* servername) {
   return DataCreateString(Fmt("%u.%u.%u.%u", address[0], address[1], address[2], address[3]), "do_iplookup");
 }
 
-namespace {
-
-// The slot a script names: 0 to 9, or 99 for the mail sender's; nullptr for any other.
 SocketSlot* SlotOf(const Data* socketindex) {
   long index = CellInteger(socketindex);
   if (index == 99) return &Net().slots[kInternalSlot];
   if (index < 0 || index > 9) return nullptr;
   return &Net().slots[static_cast<std::size_t>(index)];
 }
+
+bool ReadSlotLine(SocketSlot& slot, std::size_t maxsize, bool busywait, std::string* line, std::string* message) {
+  // One byte per receive, so that nothing behind the line end is taken from the connection.
+  line->clear();
+  for (;;) {
+    char c;
+    std::size_t got = busywait ? myread(slot.socket, &c, 1) : myoldread(slot.socket, &c, 1);
+    if (got != 1) {
+      *message = Net().waitseconds > Net().waitmax ? "Timed Out" : "Read Failed";
+      return false;
+    }
+    if (c == '\0') return true;
+    if (c == '\n' && !line->empty() && line->back() == '\r') {
+      line->pop_back();
+      return true;
+    }
+    *line += c;
+    if (line->size() == maxsize) {
+      *message = "Message Too Long";
+      return false;
+    }
+  }
+}
+
+namespace {
 
 Data* OutOfBounds() { return NetStatusTable(false, "Socket Index Out of Bounds"); }
 
@@ -73,27 +95,16 @@ void SlotBudget(const SocketSlot& slot) {
   if (Net().doing_internal != 1) StartBudget(slot.waitmax);
 }
 
-Data* ReadLine(Data* socketindex, Data* maxreadsize, std::size_t (*reader)(TcpSocket&, char*, std::size_t)) {
+Data* ReadLine(Data* socketindex, Data* maxreadsize, bool busywait) {
   SocketSlot* slot = SlotOf(socketindex);
   if (!slot) return OutOfBounds();
   if (!slot->open) return NetStatusTable(false, "Socket Not Open");
   long maxsize = CellInteger(maxreadsize);
   if (maxsize < 1) return NetStatusTable(false, "Bad Message Maximum Size");
   SlotBudget(*slot);
-  // One byte per receive, so that nothing behind the line end is taken from the connection.
-  std::string line;
-  for (;;) {
-    char c;
-    if (reader(slot->socket, &c, 1) != 1)
-      return NetStatusTable(false, Net().waitseconds > Net().waitmax ? "Timed Out" : "Read Failed");
-    if (c == '\0') break;
-    if (c == '\n' && !line.empty() && line.back() == '\r') {
-      line.pop_back();
-      break;
-    }
-    line += c;
-    if (line.size() == static_cast<std::size_t>(maxsize)) return NetStatusTable(false, "Message Too Long");
-  }
+  std::string line, message;
+  if (!ReadSlotLine(*slot, static_cast<std::size_t>(maxsize), busywait, &line, &message))
+    return NetStatusTable(false, message);
   return DataCreateString(line, "do_netsockread");
 }
 
@@ -119,29 +130,19 @@ Data* do_netsockopen(Data* socketindex, Data* servername, Data* portnum, Data* m
   if (!LookupIPv4(server, &address)) return OpenFailed(slot, Fmt("Outgoing server %s not found", server.c_str()));
   int port = static_cast<int>(static_cast<unsigned long>(CellInteger(portnum)) % 65536);
 
-  IoResult r = slot.socket.StartConnect(address, port);
-  if (r == IoResult::kDone) return Connected(slot);
-  if (r == IoResult::kFailed) return OpenFailed(slot, "Connect Failed (1)");
-  int fast_polls = dobusywait ? 1000 : 0;
-  for (;;) {
-    int timeout_ms = 1;
-    if (fast_polls > 0) {
-      --fast_polls;
-    } else {
-      if (++Net().waitseconds > Net().waitmax) return OpenFailed(slot, "Connect Timed Out");
-      timeout_ms = 1000;
-    }
-    r = slot.socket.WaitConnected(timeout_ms);
-    if (r == IoResult::kDone) break;
-    if (r == IoResult::kFailed) return OpenFailed(slot, Fmt("Connect Failed (2)(%d)", errno));
+  switch (ConnectPolled(slot.socket, address, port, dobusywait ? 1000 : 0)) {
+    case ConnectOutcome::kConnected: return Connected(slot);
+    case ConnectOutcome::kStartFailed: return OpenFailed(slot, "Connect Failed (1)");
+    case ConnectOutcome::kPollFailed: return OpenFailed(slot, Fmt("Connect Failed (2)(%d)", errno));
+    case ConnectOutcome::kTimedOut: return OpenFailed(slot, "Connect Timed Out");
+    case ConnectOutcome::kNotConnected: break;
   }
-  if (!slot.socket.IsConnected()) return OpenFailed(slot, "Not Connected");
-  return Connected(slot);
+  return OpenFailed(slot, "Not Connected");
 }
 
-Data* do_netsockread(Data* socketindex, Data* maxreadsize) { return ReadLine(socketindex, maxreadsize, myread); }
+Data* do_netsockread(Data* socketindex, Data* maxreadsize) { return ReadLine(socketindex, maxreadsize, true); }
 
-Data* do_oldnetsockread(Data* socketindex, Data* maxreadsize) { return ReadLine(socketindex, maxreadsize, myoldread); }
+Data* do_oldnetsockread(Data* socketindex, Data* maxreadsize) { return ReadLine(socketindex, maxreadsize, false); }
 
 Data* do_netsockwrite(Data* socketindex, Data* stuff) {
   SocketSlot* slot = SlotOf(socketindex);

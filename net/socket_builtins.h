@@ -2,11 +2,21 @@
 // name look-up (IPLOOKUP). Slots 0 to 9 are the scripts'; "99" names the mail sender's slot.
 #pragma once
 
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "platform/tcp_socket.h"
 
 struct Data;
+struct SocketSlot;
+
+// The slot a script names: 0 to 9, or 99 for the mail sender's; nullptr for any other.
+SocketSlot* SlotOf(const Data* socketindex);
+// One line from an open slot under the running budget, without its CR LF (a NUL ends it too);
+// false with "Timed Out", "Read Failed" or "Message Too Long" (maxsize bytes without a line end).
+// Without busywait every wait is a counted second.
+bool ReadSlotLine(SocketSlot& slot, std::size_t maxsize, bool busywait, std::string* line, std::string* message);
 
 // The status table of the socket and mail built-ins: "TRUE" or "FALSE" over the message.
 Data* NetStatusTable(bool ok, std::string_view message);

@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 
-namespace {
+#include "platform/file_copy.h"
 
 bool WriteAll(int fd, std::string_view content) {
   while (!content.empty()) {
@@ -20,23 +20,6 @@ bool WriteAll(int fd, std::string_view content) {
   }
   return true;
 }
-
-bool CopyFileSynced(const std::string& from, const std::string& to) {
-  std::string content;
-  if (!ReadWholeFile(from, content)) return false;
-  std::string temp = TemporaryNameBeside(to);
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  bool ok = WriteAll(fd, content) && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  if (!ok || ::rename(temp.c_str(), to.c_str()) != 0) {
-    ::unlink(temp.c_str());
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 bool ReadWholeFile(const std::string& path, std::string& out) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -87,6 +70,16 @@ bool WriteFileReplacingThrough(const std::string& path, const std::string& temp,
   return true;
 }
 
+NewFileResult WriteNewFile(const std::string& path, std::string_view content) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return errno == EEXIST ? NewFileResult::kExists : NewFileResult::kOpenFailed;
+  bool ok = WriteAll(fd, content);
+  ok = (::close(fd) == 0) && ok;
+  if (ok) return NewFileResult::kWritten;
+  ::unlink(path.c_str());
+  return NewFileResult::kWriteFailed;
+}
+
 bool IsRegularFile(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -95,6 +88,12 @@ bool IsRegularFile(const std::string& path) {
 bool IsDirectory(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsSameFile(const std::string& a, const std::string& b) {
+  struct stat sa {}, sb {};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
 }
 
 bool RenameNoReplace(const std::string& from, const std::string& to) {
@@ -127,7 +126,7 @@ bool RemoveIfSameFile(const std::string& path, int fd) {
 bool RenameReplace(const std::string& from, const std::string& to) {
   if (::rename(from.c_str(), to.c_str()) == 0) return true;
   if (errno != EXDEV) return false;
-  if (!CopyFileSynced(from, to)) return false;
+  if (!CopyFileReplacing(from, to).ok()) return false;
   ::unlink(from.c_str());
   return true;
 }

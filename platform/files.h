@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+// Writes every byte, retrying short writes; false when the descriptor takes no more.
+bool WriteAll(int fd, std::string_view content);
 bool ReadWholeFile(const std::string& path, std::string& out);
 // Writes `content` completely to a temporary file beside `path`, then renames it over `path`:
 // a failure leaves the old file as it was. The new file gets `mode` (less the umask).
@@ -14,8 +16,14 @@ bool WriteFileReplacingThrough(const std::string& path, const std::string& temp,
                                unsigned mode = 0644);
 // A name of the temporary file beside `path` that belongs to this process.
 std::string TemporaryNameBeside(const std::string& path);
+// Creates `path` only when no file of that name exists, and writes `content` into it; a failed
+// write removes it again.
+enum class NewFileResult { kWritten, kExists, kOpenFailed, kWriteFailed };
+NewFileResult WriteNewFile(const std::string& path, std::string_view content);
 bool IsRegularFile(const std::string& path);
 bool IsDirectory(const std::string& path);
+// Both names exist and are the same file (one inode).
+bool IsSameFile(const std::string& a, const std::string& b);
 // Fails when `to` exists (locks are taken this way).
 bool RenameNoReplace(const std::string& from, const std::string& to);
 // Whether `path` names the very file `fd` has open.

@@ -173,6 +173,27 @@ TEST_F(DbLocks, AStaleStampOfALiveHolderIsNotDeleted) {
   EXPECT_EQ(holder.Wait(), 0);
 }
 
+std::int64_t After2038() { return (std::int64_t{1} << 31) + 1000; }
+
+TEST_F(DbLocks, StampsStayValidPast2038) {
+  // The stamp's 32 bits read unsigned: a holder's fresh stamp is live, so a reader waits.
+  SetServerClock(After2038);
+  Child holder = Holder("LCK");
+  holder.AwaitChild();
+  std::string stamp = ReadBytes(Path("shop.lck"));
+  ASSERT_GE(stamp.size(), 4u);
+  EXPECT_EQ(LoadUint32(stamp.data()), static_cast<std::uint32_t>(After2038() + 30));
+  LockMode("LCK");
+  on_sleep = [&] {
+    if (sleeps == 2) holder.Tell();
+    ::usleep(50000);
+  };
+  EXPECT_EQ(db_read_lock("shop"), 0) << errmsg;
+  EXPECT_GE(sleeps, 2);
+  EXPECT_EQ(holder.Wait(), 0);
+  SetServerClock(nullptr);
+}
+
 TEST_F(DbLocks, TwentyLocksAtOnceAndNoMore) {
   LockMode("LCK");
   DbLockHandle locks[21] = {};

@@ -15,18 +15,19 @@ class ScriptedPeer:
       ("send", bytes)        send the bytes
       ("line",)              read up to and including the next LF
       ("request",)           read an HTTP request: its head and Content-Length bytes of body
+      ("until", bytes)       read until the bytes have arrived
       ("hold",)              keep the connection open until the client closes it
       ("after", i)           wait until the client has closed connection i
       ("close",)             close (also the end of the steps)
     `received[i]` is everything connection i sent, read until it closed or the steps ended."""
 
-    def __init__(self, *connections):
+    def __init__(self, *connections, address="127.0.0.1", port=0):
         self.connections = [list(c) for c in connections] or [[]]
         self.received = []
         self.ended = []  # set when a connection's steps are over
         self.listener = socket.socket()
         self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        self.listener.bind(("127.0.0.1", 0))
+        self.listener.bind((address, port))
         self.listener.listen(8)
         self.port = self.listener.getsockname()[1]
         self.done = threading.Event()
@@ -83,6 +84,9 @@ class ScriptedPeer:
                 elif kind == "line":
                     mark = len(self.received[index])
                     self._read_until(conn, index, lambda got: b"\n" in got[mark:])
+                elif kind == "until":
+                    mark = len(self.received[index])
+                    self._read_until(conn, index, lambda got: step[1] in got[mark:])
                 elif kind == "request":
                     self._read_until(conn, index, lambda got: request_complete(got[start:]))
                     start = len(self.received[index])
@@ -126,6 +130,7 @@ def run_page(code, files=None, timeout=120):
         with open(os.path.join(folder, "page.html"), "w", encoding="latin-1") as f:
             f.write(code)
         for name, content in (files or {}).items():
+            os.makedirs(os.path.dirname(os.path.join(folder, name)), exist_ok=True)
             with open(os.path.join(folder, name), "wb") as f:
                 f.write(content)
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "ASAN_OPTIONS": "detect_leaks=0"}
@@ -135,9 +140,9 @@ def run_page(code, files=None, timeout=120):
             raise AssertionError("karvis ended %d: %s %s" % (done.returncode, done.stdout[-2000:],
                                                               done.stderr[-4000:]))
         left = {}
-        for name in os.listdir(folder):
-            path = os.path.join(folder, name)
-            if os.path.isfile(path):
+        for base, _, names in os.walk(folder):
+            for name in names:
+                path = os.path.join(base, name)
                 with open(path, "rb") as f:
-                    left[name] = f.read()
+                    left[os.path.relpath(path, folder)] = f.read()
         return done.stdout, left

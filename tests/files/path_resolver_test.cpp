@@ -306,13 +306,13 @@ TEST_F(Sandboxed, RefusesEverythingElse) {
   EXPECT_FATAL(awputdir("/other", &priv, &pub, kKudWrite), "Illegal KUD file reference (/other)");
 }
 
-TEST_F(Sandboxed, MemberHostNamesAreLocal) {
+TEST_F(Sandboxed, MemberHostNamesAreRefused) {
   std::string host, path, local;
-  EXPECT_EQ(is_networkpath("hostb:/app/x.html", &host, &path, &local), 0);
+  EXPECT_EQ(is_networkpath("hostb:/app/x.html", &host, &path, &local), -1);
+  EXPECT_EQ(host, "");
+  // This member's own prefix still names a local file.
+  EXPECT_EQ(is_networkpath("hosta:/app/x.html", &host, &path, &local), 0);
   EXPECT_EQ(local, "/app/x.html");
-  EXPECT_EQ(constructfilename(local, kKudWrite), tree.Path("private/app/x.html"));
-  EXPECT_EQ(is_networkpath("hostb:/other.db", &host, &path, &local), 0);
-  EXPECT_FATAL(constructfilename(local, kKudWrite), "Illegal KUD file reference (/other.db)");
 }
 
 TEST_F(Sandboxed, ResumeKeepsTheSandboxOnlyForSetValues) {

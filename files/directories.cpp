@@ -1,0 +1,112 @@
+#include "files/directories.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "core/data.h"
+#include "settings/config.h"
+#include "settings/current_directory.h"
+#include "files/member_host.h"
+#include "files/network_path.h"
+#include "files/path_resolver.h"
+#include "files/sandbox.h"
+#include "platform/directories.h"
+#include "platform/files.h"
+
+namespace {
+
+// A tree's root itself is never made or removed through a script name.
+bool IsTreeRoot(std::string_view physical) {
+  return physical == engine_config.pathhtml || physical == engine_config.physicalpathpublic;
+}
+
+bool MakeDirectory(std::string_view name) {
+  if (name.empty()) return false;
+  return ::mkdir(std::string(name).c_str(), 0777) == 0;
+}
+
+bool RemoveDirectory(std::string_view name) {
+  if (name.empty() || IsTreeRoot(name)) return false;
+  return ::rmdir(std::string(name).c_str()) == 0;
+}
+
+// Both sides' physical names of a local directory, or the forwarded answer in *answer.
+bool LocalDirectory(std::string_view dirname, const char* reqtype, std::string* privatedir, std::string* publicdir,
+                    Data** answer) {
+  *answer = nullptr;
+  ScriptName name = SplitScriptName(dirname);
+  if (dirname.empty() || name.refused()) {
+    *answer = DataCreateError(reqtype);
+  } else if (name.remote()) {
+    *answer = ForwardToMemberHost(name.host, reqtype, {name.path}, "ERROR");
+  } else {
+    awputdir(name.local, privatedir, publicdir, kKudWrite);
+    return true;
+  }
+  return false;
+}
+
+Data* EitherSide(bool public_done, bool private_done, const char* label) {
+  if (!public_done && !private_done) return DataCreateError(label);
+  return DataCreateText();
+}
+
+// Recurses into every real subdirectory of `physicaldir`, as the script path dir/entry.
+bool FixSubdirectories(const std::string& dir, const std::string& physicaldir) {
+  std::vector<std::string> names;
+  if (!ReadDirectoryNames(physicaldir, &names)) return true;
+  for (const std::string& entry : names) {
+    if (!IsDirectoryNotLink(physicaldir + "/" + entry)) continue;
+    Data* answer = f_fixdirs(dir + "/" + entry);
+    bool failed = DataIsError(answer);
+    DataFree(answer, "f_fixdirs");
+    if (failed) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+Data* MakeDirectoryInBothTrees(std::string_view publicdir, std::string_view privatedir) {
+  bool made_public = MakeDirectory(publicdir);
+  bool made_private = MakeDirectory(privatedir);
+  return EitherSide(made_public, made_private, "sys_md");
+}
+
+Data* sys_md(std::string_view dirname) {
+  std::string privatedir, publicdir;
+  Data* answer;
+  if (!LocalDirectory(dirname, "sysmd", &privatedir, &publicdir, &answer)) return answer;
+  return MakeDirectoryInBothTrees(publicdir, privatedir);
+}
+
+Data* sys_rd(std::string_view dirname) {
+  std::string privatedir, publicdir;
+  Data* answer;
+  if (!LocalDirectory(dirname, "sysrd", &privatedir, &publicdir, &answer)) return answer;
+  bool removed_public = RemoveDirectory(publicdir);
+  bool removed_private = RemoveDirectory(privatedir);
+  return EitherSide(removed_public, removed_private, "sys_rd");
+}
+
+Data* f_fixdirs(std::string_view directory) {
+  ScriptName name = SplitScriptName(directory);
+  if (name.where != 0) return DataCreateError("f_fixdirs");
+  std::string privatedir, publicdir;
+  awputdir(name.local, &privatedir, &publicdir, kKudWrite);
+  if (privatedir.empty() || publicdir.empty()) return DataCreateError("f_fixdirs");
+  std::string dir = name.local;
+  AddCurrentDirectory(dir);
+  while (!dir.empty() && dir.back() == '/') dir.pop_back();
+  // This level's missing half is made before the walk goes down, so that a nested directory
+  // missing on one side has its parent there. A linked directory counts as present, but the
+  // walk does not go through it.
+  for (const std::string* side : {&privatedir, &publicdir})
+    if (!IsDirectory(*side) && !MakeDirectory(*side)) return DataCreateError("f_fixdirs");
+  for (const std::string* side : {&privatedir, &publicdir})
+    if (IsDirectoryNotLink(*side) && !FixSubdirectories(dir, *side)) return DataCreateError("f_fixdirs");
+  return DataCreateText();
+}

@@ -1,0 +1,46 @@
+#include "files/file_move.h"
+
+#include <unistd.h>
+
+#include "core/data.h"
+#include "files/member_host.h"
+#include "files/network_path.h"
+#include "files/path_resolver.h"
+#include "files/sandbox.h"
+#include "platform/file_copy.h"
+#include "platform/files.h"
+
+short myrename(const std::string& fromfilename, const std::string& tofilename) {
+  if (fromfilename.empty() || tofilename.empty()) return 1;
+  // Copying a file onto itself and deleting the source would lose it.
+  if (IsSameFile(fromfilename, tofilename)) return IsRegularFile(fromfilename) ? 0 : 1;
+  if (!CopyFileReplacing(fromfilename, tofilename).ok()) return 1;
+  ::unlink(fromfilename.c_str());
+  return 0;
+}
+
+Data* sys_mv(std::string_view file1, std::string_view file2) {
+  if (file1.empty() || file2.empty()) return DataCreateError("sys_mv");
+  ScriptName from = SplitScriptName(file1);
+  ScriptName to = SplitScriptName(file2);
+  if (from.refused() || to.refused() || from.remote() != to.remote()) return DataCreateError("sys_mv");
+  if (from.remote()) {
+    if (from.host != to.host) return DataCreateError("sys_mv");
+    return ForwardToMemberHost(from.host, "sysmv", {from.path, to.path}, "ERROR");
+  }
+  std::string source = constructfilename(from.local, kKudWrite);
+  std::string target = constructfilename(to.local, kKudWrite);
+  if (source.empty() || target.empty()) return DataCreateError("sys_mv");
+  if (RenameReplace(source, target) || myrename(source, target) == 0) return DataCreateText();
+  return DataCreateError("sys_mv");
+}
+
+Data* sys_rm(std::string_view file) {
+  if (file.empty()) return DataCreateError("sys_rm");
+  ScriptName name = SplitScriptName(file);
+  if (name.refused()) return DataCreateError("sys_rm");
+  if (name.remote()) return ForwardToMemberHost(name.host, "sysrm", {name.path}, "ERROR");
+  std::string physical = constructfilename(name.local, kKudWrite);
+  if (physical.empty() || ::unlink(physical.c_str()) != 0) return DataCreateError("sys_rm");
+  return DataCreateText();
+}

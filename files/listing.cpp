@@ -1,0 +1,194 @@
+#include "files/listing.h"
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "core/data.h"
+#include "core/mystring.h"
+#include "settings/config.h"
+#include "core/session_globals.h"
+#include "files/member_host.h"
+#include "files/network_path.h"
+#include "files/path_resolver.h"
+#include "files/sandbox.h"
+#include "platform/directories.h"
+
+namespace {
+
+constexpr const char* kLabel = "listing";
+
+struct Entry {
+  std::string name;
+  std::string date;
+  std::string size;
+  std::string ppriv;
+  bool directory = false;
+};
+
+// Newest first within each group, as the listing shows them.
+struct Listing {
+  std::vector<Entry> dirs;
+  std::vector<Entry> files;
+  bool five_cells = false;
+
+  bool HasDirectory(const std::string& name) const {
+    for (const Entry& e : dirs)
+      if (e.name == name) return true;
+    return false;
+  }
+  void RemoveDirectory(const std::string& name) {
+    for (auto it = dirs.begin(); it != dirs.end(); ++it)
+      if (it->name == name) {
+        dirs.erase(it);
+        return;
+      }
+  }
+  void Add(Entry e) {
+    std::vector<Entry>& group = e.directory ? dirs : files;
+    group.insert(group.begin(), std::move(e));
+  }
+};
+
+std::string ListingDate(const OpenedStatus& status) {
+  std::tm t {};
+  std::time_t when = status.modified;
+  if (!status.known || !localtime_r(&when, &t)) return "Unknown";
+  int year = t.tm_year >= 100 ? t.tm_year - 100 : t.tm_year;
+  return Fmt("%02d/%02d/%02d %02d:%02d:%02d", t.tm_mon + 1, t.tm_mday, year, t.tm_hour, t.tm_min, t.tm_sec);
+}
+
+Entry MakeEntry(std::string name, const OpenedStatus& status, bool directory, std::string ppriv) {
+  Entry e;
+  e.name = std::move(name);
+  e.date = ListingDate(status);
+  e.size = status.known ? std::to_string(status.size) : "0";
+  e.directory = directory;
+  e.ppriv = std::move(ppriv);
+  return e;
+}
+
+// The entry of a physical name: a directory, else a file that opens for reading, else none.
+bool EntryOf(const std::string& physical, std::string name, std::string ppriv, Entry* entry) {
+  OpenedStatus status;
+  if (OpenAndStat(physical, true, &status)) {
+    *entry = MakeEntry(std::move(name), status, true, std::move(ppriv));
+    return true;
+  }
+  if (OpenAndStat(physical, false, &status)) {
+    *entry = MakeEntry(std::move(name), status, false, std::move(ppriv));
+    return true;
+  }
+  return false;
+}
+
+// The first step of `name` below `root`; empty when the name does not lie below it.
+std::string TopPartBelow(std::string_view name, std::string_view root) {
+  if (name.size() <= root.size() || !LiesInTree(name, root)) return std::string();
+  std::string_view rest = name.substr(root.size());
+  if (rest[0] == '/') rest.remove_prefix(1);
+  return std::string(rest.substr(0, rest.find('/')));
+}
+
+// The engine's own directories hidden from the listing of /: the cache directory where it lies
+// in the private tree, the CGI directory where it lies in the public tree.
+void HiddenAtRoot(const std::string& privatedir, const std::string& publicdir, std::string* hide_private,
+                  std::string* hide_public) {
+  const std::string& publicroot = engine_config.physicalpathpublic;
+  if (publicdir != publicroot) return;
+  *hide_private = TopPartBelow(pathsys, privatedir);
+  *hide_public = TopPartBelow(engine_config.pathcgi, publicroot);
+}
+
+void ReadSide(const std::string& physicaldir, const std::string& hidden, bool public_side, Listing* listing) {
+  std::vector<std::string> names;
+  if (!ReadDirectoryNames(physicaldir, &names)) return;
+  for (std::string& name : names) {
+    if (!hidden.empty() && name == hidden) continue;
+    std::string ppriv;
+    if (listing->five_cells) ppriv = public_side ? "PUBLIC" : "PRIVATE";
+    Entry e;
+    if (!EntryOf(physicaldir + "/" + name, name, ppriv, &e)) continue;
+    if (e.directory && public_side && listing->HasDirectory(e.name)) {
+      if (!listing->five_cells) continue;
+      listing->RemoveDirectory(e.name);
+      e.ppriv = "MIRROR";
+    }
+    listing->Add(std::move(e));
+  }
+}
+
+void PutRow(Data* table, int row, const Entry& e, bool five_cells) {
+  DataPutIndex(table, 0, row, e.name, kLabel);
+  DataPutIndex(table, 1, row, e.size, kLabel);
+  DataPutIndex(table, 2, row, e.date, kLabel);
+  DataPutIndex(table, 3, row, e.directory ? "DIR" : "FILE", kLabel);
+  if (five_cells) DataPutIndex(table, 4, row, e.ppriv, kLabel);
+}
+
+Data* TableOf(const Listing& listing) {
+  int rows = static_cast<int>(listing.dirs.size() + listing.files.size());
+  if (rows == 0) return DataCreateText();
+  Data* table = DataSetRowsAndCols(DataCreateText(), listing.five_cells ? 5 : 4, rows);
+  int row = 0;
+  for (const Entry& e : listing.dirs) PutRow(table, row++, e, listing.five_cells);
+  for (const Entry& e : listing.files) PutRow(table, row++, e, listing.five_cells);
+  return table;
+}
+
+Data* LocalListing(const std::string& dirname, bool five_cells) {
+  std::string privatedir, publicdir;
+  awputdir(dirname, &privatedir, &publicdir, kKudRead);
+  if (publicdir.empty()) return DataCreateText();
+  std::string hide_private, hide_public;
+  HiddenAtRoot(privatedir, publicdir, &hide_private, &hide_public);
+  Listing listing;
+  listing.five_cells = five_cells;
+  ReadSide(privatedir, hide_private, false, &listing);
+  ReadSide(publicdir, hide_public, true, &listing);
+  return TableOf(listing);
+}
+
+bool IsRegularOpen(const std::string& physical, OpenedStatus* status) {
+  return !physical.empty() && OpenAndStat(physical, false, status);
+}
+
+}  // namespace
+
+Data* sys_ls(std::string_view dirname) {
+  ScriptName name = SplitScriptName(dirname);
+  if (name.refused()) return DataCreateError("sys_ls");
+  if (name.remote()) return ForwardToMemberHost(name.host, "sysls", {name.path}, "ERROR");
+  return LocalListing(name.local, false);
+}
+
+Data* do_filelist(std::string_view dirname) {
+  ScriptName name = SplitScriptName(dirname);
+  if (name.where != 0) return DataCreateError("do_filelist");
+  return LocalListing(name.local, true);
+}
+
+Data* do_fileinfo(std::string_view dirname) {
+  ScriptName name = SplitScriptName(dirname);
+  if (name.where != 0) return DataCreateError("do_fileinfo");
+  std::string privatename, publicname;
+  awputdir(name.local, &privatename, &publicname, kKudRead);
+  if (publicname.empty()) return DataCreateText();
+  OpenedStatus privatestatus, publicstatus;
+  Entry e;
+  if (OpenAndStat(privatename, true, &privatestatus)) {
+    if (OpenAndStat(publicname, true, &publicstatus)) e = MakeEntry(std::string(dirname), publicstatus, true, "MIRROR");
+    else e = MakeEntry(std::string(dirname), privatestatus, true, "PRIVATE");
+  } else if (OpenAndStat(publicname, true, &publicstatus)) {
+    e = MakeEntry(std::string(dirname), publicstatus, true, "PUBLIC");
+  } else if (IsRegularOpen(publicname, &publicstatus)) {
+    e = MakeEntry(std::string(dirname), publicstatus, false, "PUBLIC");
+  } else if (IsRegularOpen(privatename, &privatestatus)) {
+    e = MakeEntry(std::string(dirname), privatestatus, false, "PRIVATE");
+  } else {
+    return DataCreateError("do_fileinfo");
+  }
+  Data* table = DataSetRowsAndCols(DataCreateText(), 5, 1);
+  PutRow(table, 0, e, true);
+  return table;
+}

@@ -1,0 +1,40 @@
+#include "files/member_host.h"
+
+#include "core/data.h"
+#include "files/tag_results.h"
+
+MemberHostCalls member_host_calls;
+
+namespace {
+// What the client answers for a host it has no member-host file for.
+void Unreachable(const std::string& host) {
+  SetTagResults("FALSE", "Bad or Missing Config file for remote host " + host);
+}
+}  // namespace
+
+int CallClusterFunc(const std::string& host, const std::string& reqtype, const std::vector<std::string>& fields,
+                    Data** out1, Data** out2) {
+  *out1 = nullptr;
+  *out2 = nullptr;
+  if (member_host_calls.call) return member_host_calls.call(host, reqtype, fields, out1, out2);
+  Unreachable(host);
+  return -1;
+}
+
+long GetClusterFile(const std::string& host, const std::string& path, long offset, long length, std::string* block,
+                    long* filelength) {
+  if (member_host_calls.get_file) return member_host_calls.get_file(host, path, offset, length, block, filelength);
+  Unreachable(host);
+  return -1;
+}
+
+Data* ForwardToMemberHost(const std::string& host, const std::string& reqtype,
+                          const std::vector<std::string>& fields, const char* on_failure) {
+  Data* first = nullptr;
+  Data* second = nullptr;
+  if (CallClusterFunc(host, reqtype, fields, &first, &second) != 0) {
+    return std::string_view(on_failure) == "FALSE" ? DataCreateFalse() : DataCreateError("ForwardToMemberHost");
+  }
+  if (second) DataFree(second, "ForwardToMemberHost");
+  return first ? first : DataCreateText();
+}

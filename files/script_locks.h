@@ -1,0 +1,13 @@
+// SYSLOCK and SYSUNLOCK: exclusive locks a page takes on a lock file beside a file (its name
+// with ".flk" appended), held until SYSUNLOCK or the end of the request's process. A second
+// SYSLOCK of the same name in one request fails like any other waiter.
+#pragma once
+
+struct Data;
+
+// "TRUE" when the lock is taken within `tries` attempts `delay` seconds apart (at most 120
+// seconds of waiting); "FALSE" otherwise, or when an argument is missing or no number. The
+// fourth argument has no effect.
+Data* FileLock2(Data* filename, Data* tries, Data* delay, Data* ignorelockonfailure);
+// "TRUE" when this request held the lock and has released it, else "FALSE".
+Data* FileUnlock2(Data* filename);

@@ -1,0 +1,53 @@
+#include "files/tree_repair.h"
+
+#include <unistd.h>
+
+#include <string>
+
+#include "core/data.h"
+#include "files/file_move.h"
+#include "files/member_host.h"
+#include "files/network_path.h"
+#include "files/path_resolver.h"
+#include "files/sandbox.h"
+#include "platform/files.h"
+
+namespace {
+
+// Moves the file to the side `to_private` names unless it is there already.
+Data* FixSide(std::string_view filename, bool to_private, const char* reqtype) {
+  if (filename.empty()) return DataCreateFalse();
+  ScriptName name = SplitScriptName(filename);
+  if (name.refused()) return DataCreateError(reqtype);
+  if (name.remote()) return ForwardToMemberHost(name.host, reqtype, {name.path}, "ERROR");
+  std::string privatename, publicname;
+  awputdir(name.local, &privatename, &publicname, kKudWrite);
+  if (privatename.empty() || publicname.empty()) return DataCreateFalse();
+  const std::string& wanted = to_private ? privatename : publicname;
+  const std::string& other = to_private ? publicname : privatename;
+  if (IsRegularFile(wanted)) return DataCreateTrue();
+  return DataCreateBool(myrename(other, wanted) == 0);
+}
+
+}  // namespace
+
+Data* f_fixprivate(std::string_view filename) { return FixSide(filename, true, "fixprivate"); }
+Data* f_fixpublic(std::string_view filename) { return FixSide(filename, false, "fixpublic"); }
+
+Data* f_fixfile(std::string_view filename) {
+  ScriptName name = SplitScriptName(filename);
+  if (filename.empty() || name.where != 0) return DataCreateFalse();
+  std::string privatename, publicname;
+  awputdir(name.local, &privatename, &publicname, kKudWrite);
+  if (privatename.empty() || publicname.empty()) return DataCreateFalse();
+  bool is_private = checkisprivate(name.local, kKudWrite) == 1;
+  const std::string& wanted = is_private ? privatename : publicname;
+  const std::string& other = is_private ? publicname : privatename;
+  bool have_wanted = IsRegularFile(wanted);
+  bool have_other = IsRegularFile(other);
+  if (have_wanted && have_other && IsSameFile(wanted, other)) return DataCreateTrue();
+  if (have_wanted && have_other) return DataCreateBool(::unlink(other.c_str()) == 0);
+  if (have_wanted) return DataCreateTrue();
+  if (have_other) return DataCreateBool(myrename(other, wanted) == 0);
+  return DataCreateFalse();
+}

@@ -1,0 +1,59 @@
+#include "images/gif_builtin_support.h"
+
+#include <cmath>
+
+#include "core/mystring.h"
+#include "core/variables.h"
+#include "images/lzw_codec.h"
+
+bool SingleText(const Data* data, std::string* text) {
+  if (data->type != DATA_TEXT || data->rows != 1 || data->cols != 1) return false;
+  *text = data->first();
+  return true;
+}
+
+Data* StoreResult(const Data* varname, Data* value) {
+  std::string name;
+  if (!SingleText(varname, &name)) {
+    DataFree(value, "StoreResult");
+    return DataCreateFalse();
+  }
+  PutData(name, value);
+  DataFreeIfNecessary(value, "StoreResult");  // a write the sandbox refused keeps nothing
+  return DataCreateTrue();
+}
+
+Data* StoreNumber(const Data* varname, double number) {
+  return StoreResult(varname, DataSetNumber(DataCreateText(), number, "StoreNumber"));
+}
+
+Data* GifInVariable(const std::string& name) {
+  Data* gif = GetDataGIF(name, "GifInVariable");
+  if (gif->type == DATA_GIF) return gif;
+  DataFreeIfNecessary(gif, "GifInVariable");
+  return nullptr;
+}
+
+Data* GifInVariable(const Data* name) {
+  std::string text;
+  return SingleText(name, &text) ? GifInVariable(text) : nullptr;
+}
+
+bool GetCurrentImage(CurrentImage* current) {
+  current->gif = GetCurrentGIF();
+  if (!current->gif) return false;
+  current->image = GetCurrentGIFExtensionUncompressed(current->gif);
+  if (!current->image) return false;
+  current->raster = current->image->imgstore.get();
+  return true;
+}
+
+unsigned char DrawingColor(const Data* gif) {
+  int color = Gif(gif).color;
+  return color < 0 ? 255 : static_cast<unsigned char>(color);
+}
+
+std::uint16_t LowBits16(double number) { return static_cast<std::uint16_t>(static_cast<long long>(number) & 0xFFFF); }
+std::uint8_t LowBits8(double number) { return static_cast<std::uint8_t>(static_cast<long long>(number) & 0xFF); }
+
+bool FieldIs(const std::string& field, const char* name) { return EqualsIgnoreCase(field, name); }

@@ -1,0 +1,93 @@
+// ISGIF, the current GIF and frame, and the colour built-ins.
+#include <vector>
+
+#include "images/gif_arguments.h"
+#include "images/gif_builtin_support.h"
+#include "images/gif_builtins.h"
+#include "images/lzw_codec.h"
+#include "images/palette.h"
+
+namespace {
+
+// The longest name the current GIF may have.
+constexpr std::size_t kMaxCurrentName = 99;
+
+}  // namespace
+
+Data* IsGif(const Data* name) { return DataCreateBool(GifInVariable(name) != nullptr); }
+
+Data* GifSetCurrent(const Data* name) {
+  std::string text;
+  if (!SingleText(name, &text) || text.size() > kMaxCurrentName || !GifInVariable(text)) return DataCreateFalse();
+  CurrentGifName() = text;
+  return DataCreateTrue();
+}
+
+Data* GifCurrent(const Data* varname) {
+  if (CurrentGifName().empty()) return DataCreateFalse();
+  return StoreResult(varname, DataCreateString(CurrentGifName(), "GifCurrent"));
+}
+
+Data* GifSetFrame(const Data* n) {
+  Data* gif = GetCurrentGIF();
+  double frame;
+  if (!gif || !DataToPosInt(n, &frame) || frame > gif->rows) return DataCreateFalse();
+  Gif(gif).frame = static_cast<int>(frame) - 1;
+  return DataCreateTrue();
+}
+
+Data* GifFrame(const Data* varname) {
+  Data* gif = GetCurrentGIF();
+  if (!gif) return DataCreateFalse();
+  return StoreNumber(varname, Gif(gif).frame + 1.0);
+}
+
+Data* GifSetColor(const Data* color) {
+  Data* gif = GetCurrentGIF();
+  if (!gif) return DataCreateFalse();
+  Gif(gif).color = ReturnClosestColor(color);
+  return DataCreateBool(Gif(gif).color >= 0);
+}
+
+Data* GifColor(const Data* varname) {
+  Data* gif = GetCurrentGIF();
+  if (!gif) return DataCreateFalse();
+  int color = Gif(gif).color;
+  // No palette entry stands for an unset colour: it is stored as an empty cell.
+  std::string text = color == kTransparentIndex ? "TRANSPARENT" : color < 0 ? "" : PaletteIndexText(color);
+  return StoreResult(varname, DataCreateString(text, "GifColor"));
+}
+
+Data* GifGetColors(const Data* varname) {
+  Data* gif = GetCurrentGIF();
+  if (!gif) return DataCreateFalse();
+  int present[256] = {};
+  for (GIFExtensionPtr& slot : Gif(gif).extensions)
+    if (auto* image = slot ? std::get_if<GIFIMDESC>(slot.get()) : nullptr)
+      if (ImgStore* raster = GifRaster(image)) ImgStore_colors(raster, present);
+  Data* table = DataCreateText();
+  int row = 0;
+  for (int index = kTransparentIndex - 1; index >= 0; --index)
+    if (present[index]) DataPutIndex(table, 0, row++, PaletteIndexText(index), "GifGetColors");
+  return StoreResult(varname, table);
+}
+
+Data* GifColorToColor(const Data* fromcolordata, const Data* tocolordata) {
+  CurrentImage current;
+  if (!GetCurrentImage(&current)) return DataCreateFalse();
+  int from = ReturnClosestColor(fromcolordata), to = ReturnClosestColor(tocolordata);
+  if (from < 0 || to < 0) return DataCreateFalse();
+  ImgStore_switchcolors(current.raster, static_cast<unsigned char>(from), static_cast<unsigned char>(to));
+  current.image->changedflag = 1;
+  return DataCreateTrue();
+}
+
+Data* GifPenColorToColor(const Data* tocolordata) {
+  CurrentImage current;
+  if (!GetCurrentImage(&current)) return DataCreateFalse();
+  int from = Gif(current.gif).color, to = ReturnClosestColor(tocolordata);
+  if (from < 0 || to < 0) return DataCreateFalse();
+  ImgStore_switchcolors(current.raster, static_cast<unsigned char>(from), static_cast<unsigned char>(to));
+  current.image->changedflag = 1;
+  return DataCreateTrue();
+}

@@ -1,0 +1,13 @@
+// Files as mail attachments: read whole, and standard base64 (A-Z a-z 0-9 '+' '/', pad '=') in
+// lines of 72 characters, each ended by a line feed.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+std::string EncodeStandardBase64(std::string_view bytes);
+
+// The file of a script path, encoded (doencode) or its raw bytes; nothing with *message set
+// ("error opening input file: name", "attached file is empty", ...) on failure.
+std::optional<std::string> EncodeAttach(std::string_view attachFile, bool doencode, std::string* message);

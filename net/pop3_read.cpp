@@ -1,0 +1,336 @@
+#include "net/pop3_read.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "core/data.h"
+#include "core/mystring.h"
+#include "files/path_resolver.h"
+#include "files/sandbox.h"
+#include "net/net_state.h"
+#include "net/socket_builtins.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+
+namespace {
+
+constexpr std::size_t kGreetingMax = 1024;
+constexpr std::size_t kShortReplyMax = 256;
+constexpr std::size_t kMessageReplyMax = 1000;
+constexpr std::size_t kMaxLogin = 60;
+constexpr std::size_t kMessageOverrun = 1000000;  // bytes a message may run past its listed size
+constexpr long kDefaultMaxFiles = 40000000;
+
+// A reply that accepts: "+OK" alone or followed by a blank.
+bool checkPopOk(std::string_view reply) { return reply == "+OK" || reply.substr(0, 4) == "+OK "; }
+
+Data* False(std::string_view message) { return NetStatusTable(false, message); }
+
+bool HasBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
+
+// The slot of one POP3 built-in: every write and read starts the slot's budget afresh; a failure
+// leaves the socket built-in's table in error().
+class PopSlot {
+ public:
+  explicit PopSlot(const Data* socketindex) : slot_(SlotOf(socketindex)) {
+    if (!slot_) error_ = False("Socket Index Out of Bounds");
+  }
+  ~PopSlot() {
+    if (error_) DataFree(error_, "PopSlot");
+  }
+  PopSlot(const PopSlot&) = delete;
+  PopSlot& operator=(const PopSlot&) = delete;
+
+  bool ok() const { return error_ == nullptr; }
+  // The failure table, now the caller's.
+  Data* error() { return std::exchange(error_, nullptr); }
+  SocketSlot& slot() { return *slot_; }
+
+  bool Write(const std::string& command) {
+    if (!Usable()) return false;
+    StartBudget(slot_->waitmax);
+    if (mywrite(slot_->socket, command) == 0) return true;
+    error_ = False("Error Writing To Socket");
+    return false;
+  }
+
+  bool Read(std::size_t maxsize, std::string* line) {
+    if (!Usable()) return false;
+    StartBudget(slot_->waitmax);
+    std::string message;
+    if (ReadSlotLine(*slot_, maxsize, true, line, &message)) return true;
+    error_ = False(message);
+    return false;
+  }
+
+  // A command and its one-line reply; false when it failed or was refused (the table then holds
+  // the reply).
+  bool Command(const std::string& command, std::size_t maxsize, std::string* reply) {
+    if (!Write(command) || !Read(maxsize, reply)) return false;
+    if (checkPopOk(*reply)) return true;
+    error_ = False(*reply);
+    return false;
+  }
+
+ private:
+  bool Usable() {
+    if (!ok()) return false;
+    if (slot_->open) return true;
+    error_ = False("Socket Not Open");
+    return false;
+  }
+
+  SocketSlot* slot_;
+  Data* error_ = nullptr;
+};
+
+// The number and total size of the plain files of the mailbox directory; false when it cannot
+// be listed.
+bool netmailgetmboxinfo(const std::string& mailboxdir, long* files, long* bytes) {
+  *files = *bytes = 0;
+  std::string path = constructfilename(mailboxdir, kKudRead);
+  DIR* dir = path.empty() ? nullptr : ::opendir(path.c_str());
+  if (!dir) return false;
+  while (dirent* entry = ::readdir(dir)) {
+    struct stat st {};
+    if (::stat((path + "/" + entry->d_name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      ++*files;
+      *bytes += static_cast<long>(st.st_size);
+    }
+  }
+  ::closedir(dir);
+  return true;
+}
+
+Data* TableRow0(std::initializer_list<std::string_view> cells) {
+  Data* table = DataSetRowsAndCols(DataCreateText(), static_cast<int>(cells.size()), 1);
+  int c = 0;
+  for (std::string_view cell : cells) DataPutIndex(table, c++, 0, cell, "pop3");
+  return table;
+}
+
+}  // namespace
+
+Data* do_netmailopen(Data* socketindex, Data* servername, Data* login, Data* password, Data* maxtimestruct) {
+  const std::string& user = login->first();
+  const std::string& pass = password->first();
+  if (user.empty()) return False("login name missing");
+  if (pass.empty()) return False("password missing");
+  if (HasBreak(user)) return False("Bad character in login name");
+  if (HasBreak(pass)) return False("Bad character in password");
+  Data* port = DataCreateString("110", "do_netmailopen");
+  Data* opened = do_netsockopen(socketindex, servername, port, maxtimestruct, 1);
+  DataFree(port, "do_netmailopen");
+  if (opened->first() != "TRUE") return opened;
+  DataFree(opened, "do_netmailopen");
+
+  PopSlot pop(socketindex);
+  std::string reply;
+  for (int tries = 1; !pop.Read(kGreetingMax, &reply); ++tries) {
+    if (tries == 3) return pop.error();
+    DataFree(pop.error(), "do_netmailopen");
+  }
+  if (!checkPopOk(reply)) return False(reply);
+  if (user.size() > kMaxLogin) return False("login name too long");
+  if (!pop.Command("USER " + user + "\r\n", kGreetingMax, &reply)) return pop.error();
+  if (pass.size() > kMaxLogin) return False("password too long");
+  if (!pop.Command("PASS " + pass + "\r\n", kGreetingMax, &reply)) return pop.error();
+  return NetStatusTable(true, "OK");
+}
+
+Data* do_netmailgetlist(Data* socketindex) {
+  PopSlot pop(socketindex);
+  std::string reply;
+  if (!pop.Command("STAT\r\n", kShortReplyMax, &reply)) return pop.error();
+  std::string_view rest = std::string_view(reply).substr(std::min<std::size_t>(4, reply.size()));
+  std::size_t blank = rest.find(' ');
+  if (blank == std::string_view::npos) {
+    if (rest.size() > 78) return False("Number Of Mail Messages Too Long");
+    return False("Missing Mail Size");
+  }
+  if (blank > 78) return False("Number Of Mail Messages Too Long");
+  std::string count_text(rest.substr(0, blank));
+  long count = std::strtol(count_text.c_str(), nullptr, 10);
+  Data* table = TableRow0({"TRUE", count_text, rest.substr(blank + 1)});
+  if (count < 1) return table;
+  if (!pop.Command("LIST\r\n", kShortReplyMax, &reply)) {
+    DataFree(table, "do_netmailgetlist");
+    return pop.error();
+  }
+  // Rows for the listed messages, within the bounds of a table.
+  long most = std::min<long>(count + 1, kMaxRows - 1);
+  for (long r = 1; r <= most; ++r) {
+    std::string line;
+    if (!pop.Read(kShortReplyMax, &line)) {
+      DataFree(table, "do_netmailgetlist");
+      return pop.error();
+    }
+    if (line == ".") break;
+    int row = static_cast<int>(r);
+    DataMakeRowsAndCols(table, 3, row + 1);
+    std::size_t sp = line.find(' ');
+    if (sp == std::string::npos) continue;
+    DataPutIndex(table, 0, row, line.substr(0, sp), "do_netmailgetlist");
+    DataPutIndex(table, 1, row, line.substr(sp + 1), "do_netmailgetlist");
+  }
+  return table;
+}
+
+Data* do_netmailgetmsg(Data* socketindex, Data* getmsgnum, Data* mailboxdir, Data* mboxmaxbytes, Data* mboxmaxfiles,
+                       Data* messagesize) {
+  const std::string& number = getmsgnum->first();
+  if (number.empty()) return False("No Message Number");
+  if (HasBreak(number)) return False("Bad character in message number");
+  std::string size_text;
+  if (messagesize) {
+    size_text = messagesize->first();
+  } else {
+    Data* list = do_netmailgetlist(socketindex);
+    if (list->first() != "TRUE") return list;
+    bool found = false;
+    if (std::strtol(DataGetIndex(list, 1, 0).c_str(), nullptr, 10) >= 1) {
+      for (int r = 1; r < list->rows && !found; ++r) {
+        if (list->cell(0, r) == number) {
+          size_text = list->cell(1, r);
+          found = true;
+        }
+      }
+    }
+    DataFree(list, "do_netmailgetmsg");
+    if (!found) return False("Requested message not found");
+  }
+  long size = std::max(0L, std::strtol(size_text.c_str(), nullptr, 10));
+  long maxbytes = CellInteger(mboxmaxbytes);
+  long maxfiles = mboxmaxfiles->first().empty() ? kDefaultMaxFiles : CellInteger(mboxmaxfiles);
+  const std::string& dir = mailboxdir->first();
+  if (maxbytes > 0 || maxfiles > 0) {
+    long files = 0, bytes = 0;
+    if (!netmailgetmboxinfo(dir, &files, &bytes)) return False("Bad Mailbox Directory");
+    if (maxbytes > 0 && maxbytes < bytes + size) return False("Mailbox Is Full (size)");
+    if (maxfiles > 0 && maxfiles < files + 1) return False("Mailbox Is Full (files)");
+  }
+
+  PopSlot pop(socketindex);
+  std::string line;
+  if (!pop.Command("RETR " + number + "\r\n", kMessageReplyMax, &line)) return pop.error();
+  std::string from, subject, date, to, kept;
+  bool in_header = true;
+  std::size_t read = 0;
+  const std::size_t limit = static_cast<std::size_t>(size);
+  for (;;) {
+    if (!pop.Read(limit + kMessageReplyMax, &line)) return pop.error();
+    if (line == ".") break;
+    read += line.size() + 2;
+    if (read > limit + kMessageOverrun) return False("Message larger than its listed size");
+    std::string_view text = line;
+    if (text.substr(0, 2) == "..") text.remove_prefix(1);
+    if (in_header) {
+      if (text.empty()) in_header = false;
+      else if (text.substr(0, 6) == "From: ") from = text.substr(6);
+      else if (text.substr(0, 9) == "Subject: ") subject = text.substr(9);
+      else if (text.substr(0, 6) == "Date: ") date = text.substr(6);
+      else if (text.substr(0, 4) == "To: ") to = text.substr(4);
+    }
+    if (kept.size() + text.size() + 2 <= limit) {
+      kept += text;
+      kept += "\r\n";
+    }
+  }
+  kept += "\r\n";
+
+  if (dir.size() + 25 > kMaxPhysicalName) return False("Mailbox filename too long");
+  long n = static_cast<long>(ServerTime());
+  for (int tries = 0;; ++tries, ++n) {
+    if (tries > 1000) return False("cannot find unused message file");
+    std::string name = Fmt("%ld.txt", n);
+    std::string shown = dir + "/" + name;
+    std::string path = constructfilename(shown, kKudWrite);
+    NewFileResult r = path.empty() ? NewFileResult::kOpenFailed : WriteNewFile(path, kept);
+    if (r == NewFileResult::kExists) continue;
+    if (r == NewFileResult::kOpenFailed) return False("error opening message file " + shown);
+    if (r == NewFileResult::kWriteFailed) return False("error writing message file " + shown);
+    return TableRow0({"TRUE", name, PutIntegerIntoString(static_cast<long>(kept.size())), from, subject, date, to});
+  }
+}
+
+Data* do_netmaildelmsg(Data* socketindex, Data* delmsgnum) {
+  const std::string& number = delmsgnum->first();
+  if (number.empty()) return False("No Message Number");
+  if (HasBreak(number)) return False("Bad character in message number");
+  PopSlot pop(socketindex);
+  std::string reply;
+  if (!pop.Command("DELE " + number + "\r\n", kMessageReplyMax, &reply)) return pop.error();
+  return DataCreateTrue();
+}
+
+Data* do_netmailgetall(Data* socketindex, Data* delflag, Data* mailboxdir, Data* maxfilesize, Data* maxmessages) {
+  Data* list = do_netmailgetlist(socketindex);
+  if (list->first() != "TRUE") return list;
+  long count = std::strtol(DataGetIndex(list, 1, 0).c_str(), nullptr, 10);
+  if (count < 1) {
+    DataFree(list, "do_netmailgetall");
+    return TableRow0({"TRUE", "0", "0", "0"});
+  }
+  bool remove = EqualsIgnoreCase(delflag->first(), "Y");
+  Data* result = DataSetRowsAndCols(DataCreateText(), 7, 1);
+  long fetched = 0, bytes = 0, deleted = 0;
+  for (int i = 1; i < list->rows && i <= count; ++i) {
+    Data* number = DataCreateString(list->cell(0, i), "do_netmailgetall");
+    Data* size = DataCreateString(list->cell(1, i), "do_netmailgetall");
+    Data* got = do_netmailgetmsg(socketindex, number, mailboxdir, maxfilesize, maxmessages, size);
+    DataFree(size, "do_netmailgetall");
+    bool stored = got->first() == "TRUE";
+    if (!stored && i == 1) {
+      DataFree(number, "do_netmailgetall");
+      DataFree(list, "do_netmailgetall");
+      DataFree(result, "do_netmailgetall");
+      return got;
+    }
+    if (stored) {
+      ++fetched;
+      DataMakeRowsAndCols(result, 7, i + 1);
+      for (int c = 0; c < 6; ++c) DataPutIndex(result, c, i, DataGetIndex(got, c + 1, 0), "do_netmailgetall");
+      bytes += std::strtol(DataGetIndex(got, 2, 0).c_str(), nullptr, 10);
+    }
+    DataFree(got, "do_netmailgetall");
+    bool go_on = stored;
+    if (stored && remove) {
+      Data* del = do_netmaildelmsg(socketindex, number);
+      bool ok = del->first() == "TRUE";
+      if (!ok && i == 1) {
+        DataFree(number, "do_netmailgetall");
+        DataFree(list, "do_netmailgetall");
+        DataFree(result, "do_netmailgetall");
+        return del;
+      }
+      DataFree(del, "do_netmailgetall");
+      if (ok) ++deleted;
+      go_on = ok;
+    }
+    DataFree(number, "do_netmailgetall");
+    if (!go_on) break;
+  }
+  DataFree(list, "do_netmailgetall");
+  DataPutIndex(result, 0, 0, "TRUE", "do_netmailgetall");
+  DataPutIndex(result, 1, 0, PutIntegerIntoString(fetched), "do_netmailgetall");
+  DataPutIndex(result, 2, 0, PutIntegerIntoString(bytes), "do_netmailgetall");
+  DataPutIndex(result, 3, 0, PutIntegerIntoString(deleted), "do_netmailgetall");
+  DataPutIndex(result, 4, 0, PutIntegerIntoString(count - deleted), "do_netmailgetall");
+  return result;
+}
+
+Data* do_netmailclose(Data* socketindex) {
+  PopSlot pop(socketindex);
+  std::string reply;
+  if (!pop.Write("QUIT\r\n")) return pop.error();
+  if (!pop.Read(kShortReplyMax, &reply)) return pop.error();
+  if (!checkPopOk(reply)) return False(reply);
+  pop.slot().socket.Close();
+  pop.slot().open = false;
+  return NetStatusTable(true, "OK");
+}

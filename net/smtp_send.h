@@ -1,0 +1,25 @@
+// Sending mail over SMTP (port 25 of the server the mail configuration names): NETMAILSEND,
+// the full sender on the internal socket slot; NETMAIL, the older one-recipient sender with
+// attachments; the MAIL statement; and the placeholder MAILFILELIST.
+#pragma once
+
+struct Data;
+
+// The class of a reply code in a dialogue state: 0 accepted, 1 command error, 2 temporary or
+// mailbox error, 4 unexpected.
+int process_message(int state, int imcode);
+
+// TRUE over the transcript; or FALSE, the error code beside it, over the message or the
+// transcript with "ERROR:" and the message.
+Data* do_netmailsend(Data* fromwhostruct, Data* towhostruct, Data* subjectstruct, Data* msgstruct,
+                     Data* maxtimestruct, Data* locheaderstruct, Data* ctypestruct, Data* boundstruct);
+// TRUE or FALSE over the transcript or the message. attachstruct: file names in column 0 and
+// content types in column 1; one empty cell for none.
+Data* do_tcpsmtp(Data* fromwhostruct, Data* towhostruct, Data* subjectstruct, Data* msgstruct, Data* maxtimestruct,
+                 Data* attachstruct, Data* locheaderstruct);
+
+// The MAIL statement: kind 1 sends the message value, kind 2 the file it names. The results go
+// into karvis.errormessage, and ismail gets TRUE or ERROR.
+int send_mail(int flg, Data* messageString, Data* toString, Data* subjectString);
+
+Data* send_mail_attach(Data* ImessageString, Data* ItoString, Data* IsubjectString, Data* IattachFile);  // "ERROR"

@@ -1,0 +1,122 @@
+// The frame's member-host calls and handles, through the hooks the layers above set.
+#include "database/db_frame.h"
+
+#include <gtest/gtest.h>
+
+#include "core/data.h"
+#include "core/variables.h"
+#include "database/db_builtins.h"
+#include "settings/config.h"
+#include "tests/database/db_fixture.h"
+
+namespace {
+
+struct Sent {
+  std::string host, reqtype;
+  std::array<std::string, 7> fields;
+};
+Sent sent;
+Data* reply_second = nullptr;
+
+int FakeCluster(const std::string& host, const std::string& reqtype, const std::array<std::string, 7>& fields, Data** out1,
+                Data** out2) {
+  sent = {host, reqtype, fields};
+  *out1 = DataCreateText();
+  DataPutIndex(*out1, 0, 0, "TRUE", "test");
+  DataPutIndex(*out1, 0, 1, "OK", "test");
+  *out2 = reply_second;
+  reply_second = nullptr;
+  return 0;
+}
+
+bool FakeHandles(std::string_view handle, std::string* target, std::string* message) {
+  if (handle == "$loop") {
+    *target = "$loop";
+    return true;
+  }
+  if (handle == "$shop") {
+    *target = "far:/data/shop";
+    return true;
+  }
+  *message = "Undefined Handle: " + std::string(handle.substr(1));
+  return false;
+}
+
+class DbFrameTest : public DatabaseTest {
+ protected:
+  void SetUp() override {
+    DatabaseTest::SetUp();
+    engine_config.MemberName = "here";
+    database_hooks.call_cluster = FakeCluster;
+    database_hooks.resolve_handle = FakeHandles;
+  }
+  void TearDown() override {
+    database_hooks = DatabaseHooks();
+    DatabaseTest::TearDown();
+  }
+  std::string Status(Data* table) {
+    std::string out = table->cell(0, 0) + ";" + table->cell(0, 1);
+    DataFree(table, "test");
+    return out;
+  }
+};
+
+TEST_F(DbFrameTest, MemberHostCallsCarryTheirRequestFields) {
+  PutData("A", DataCreateString("apple", "test"));
+  PutData("B", DataCreateString("", "test"));
+  Data* name = DataCreateString("far:/data/shop", "test");
+  Data* list = DataCreateString("a, b", "test");
+  EXPECT_EQ(Status(DBAdd(name, list)), "TRUE;OK");
+  EXPECT_EQ(sent.host, "far");
+  EXPECT_EQ(sent.reqtype, "dbadd");
+  EXPECT_EQ(sent.fields[0], "/data/shop");
+  EXPECT_EQ(sent.fields[1], std::string("A\0apple\0B\0\0", 11));
+  EXPECT_EQ(sent.fields[2], "11");
+  Data* number = DataCreateString("7", "test");
+  Data* field = DataCreateString("note", "test");
+  Data* value = DataCreateString("x", "test");
+  Data* compare = DataCreateString("old", "test");
+  Data* flag = DataCreateString("Y", "test");
+  EXPECT_EQ(Status(DBPoke(name, number, field, value, compare, flag)), "TRUE;OK");
+  EXPECT_EQ(sent.reqtype, "dbpoke");
+  EXPECT_EQ((std::vector<std::string>(sent.fields.begin() + 1, sent.fields.end())),
+            (std::vector<std::string>{"7", "note", "x", "old", "Y", ""}));
+  // A name of this member host is local: no call.
+  sent = {};
+  Data* local = DataCreateString("here:nothere", "test");
+  EXPECT_EQ(Status(DBDelete(local, number)), "FALSE;error opening input file nothere.db");
+  EXPECT_EQ(sent.reqtype, "");
+  for (Data* d : {name, list, number, field, value, compare, flag, local}) DataFree(d, "test");
+}
+
+TEST_F(DbFrameTest, ARemoteRecordSetsOnlyNamesAFieldCanHave) {
+  reply_second = DataCreateText();
+  const char* names[] = {"WHO", "KARVIS.LOGOUT", "COUNT", "bad name", "RECORD"};
+  for (int c = 0; c < 5; ++c) {
+    DataPutIndex(reply_second, c, 0, names[c], "test");
+    DataPutIndex(reply_second, c, 1, "v" + std::to_string(c), "test");
+  }
+  Data* name = DataCreateString("$shop", "test");
+  Data* number = DataCreateString("1", "test");
+  Data* flag = DataCreateString("CURR", "test");
+  Data* net = DataCreateString("0", "test");
+  EXPECT_EQ(Status(DBGetRec(name, number, flag, net)), "TRUE;OK");
+  EXPECT_EQ(sent.reqtype, "dbgetrec");
+  EXPECT_EQ(sent.fields[3], "Y");
+  auto value = [](const char* var) {
+    Data* v = GetData(var, "test");
+    std::string text = v->first();
+    DataFreeIfNecessary(v, "test");
+    return text;
+  };
+  EXPECT_EQ(value("WHO"), "v0");
+  EXPECT_EQ(value("RECORD"), "v4");
+  EXPECT_EQ(value("KARVIS.LOGOUT"), "ERROR");
+  EXPECT_EQ(value("COUNT"), "ERROR");
+  // A handle that names itself ends as an undefined one.
+  Data* loop = DataCreateString("$loop", "test");
+  EXPECT_EQ(Status(DBGetRec(loop, number, flag, net)), "FALSE;Undefined Handle: loop");
+  for (Data* d : {name, number, flag, net, loop}) DataFree(d, "test");
+}
+
+}  // namespace

@@ -1,0 +1,118 @@
+"""The POP3 built-ins against Dovecot on loopback, and a scripted POP3 server that misbehaves."""
+
+import email.message
+import email.policy
+
+from karvis_site import SiteTest
+from mail_servers import Pop3Server, loopback_address110
+from net_peer import ScriptedPeer, run_page
+
+
+def page(code, files=None):
+    out, left = run_page(code, files)
+    return out.decode("latin-1"), left
+
+
+def csv(expr):
+    return "DISPLAY TABLETOCSV(%s, '|', '') + '#' /DISPLAY\n" % expr
+
+
+def message(subject, body, sender="a@karvis.test", to="reader@karvis.test"):
+    m = email.message.EmailMessage(policy=email.policy.SMTP)
+    m["From"], m["To"], m["Subject"], m["Date"] = sender, to, subject, "Fri, 05 Mar 2004 14:05:00 +0100"
+    m.set_content(body)
+    return m.as_bytes()
+
+
+class Pop3Test(SiteTest):
+    def server(self, messages):
+        server = Pop3Server(messages)
+        self.addCleanup(server.close)
+        return server
+
+    def open_call(self, server, password="secret"):
+        return "NETMAILOPEN('4', '%s', 'reader', '%s', '10')" % (server.address, password)
+
+    def test_list_fetch_and_delete(self):
+        first = message("First", "Hello.\n.hidden dot line\n")
+        second = message("Second", "Two.\n")
+        server = self.server([first, second])
+        out, left = page(
+            csv(self.open_call(server))
+            + csv("NETMAILGETLIST('4')")
+            + csv("NETMAILGETMSG('4', '1', 'box', '', '')")
+            + csv("NETMAILGETMSG('4', '7', 'box', '', '')")
+            + csv("NETMAILDELMSG('4', '2')")
+            + csv("NETMAILCLOSE('4')")
+            + csv("NETMAILGETLIST('4')"),
+            {"box/old.txt": b"x"})
+        parts = out.split("#")
+        self.assertEqual(parts[0], "TRUE\nOK")
+        self.assertEqual(parts[1], "TRUE|2|%d\n1|%d|\n2|%d|" % (len(first) + len(second), len(first), len(second)))
+        flag, name, size, sender, subject, date, to = parts[2].split("|")
+        self.assertEqual((flag, sender, subject, date, to), ("TRUE", "a@karvis.test", "First",
+                                                            "Fri, 05 Mar 2004 14:05:00 +0100", "reader@karvis.test"))
+        stored = left["box/" + name]
+        self.assertEqual(stored, first + b"\r\n")  # the ".." of the dot line is one dot again
+        self.assertEqual(size, str(len(stored)))
+        self.assertEqual(parts[3], "FALSE\nRequested message not found")
+        self.assertEqual(parts[4:6], ["TRUE", "TRUE\nOK"])
+        self.assertEqual(parts[6], "FALSE\nSocket Not Open")
+        self.assertEqual(server.left(), 1)  # the deletion took effect at QUIT
+
+    def test_getall_with_deletion_and_limits(self):
+        server = self.server([message("M%d" % i, "body %d\n" % i) for i in range(3)])
+        out, left = page(
+            csv(self.open_call(server))
+            + csv("NETMAILGETMSG('4', '1', 'box', '', '1')")  # one file is already there
+            + csv("NETMAILGETMSG('4', '1', 'box', '10', '')")
+            + "t = NETMAILGETALL('4', 'y', 'box', '', '')\n"
+            + csv("t") + csv("NETMAILCLOSE('4')"),
+            {"box/old.txt": b"x"})
+        parts = out.split("#")
+        self.assertEqual(parts[1:3], ["FALSE\nMailbox Is Full (files)", "FALSE\nMailbox Is Full (size)"])
+        rows = [r.split("|") for r in parts[3].split("\n")]
+        self.assertEqual(rows[0][:2] + rows[0][3:], ["TRUE", "3", "3", "0", "", ""])
+        self.assertEqual([r[3] for r in rows[1:]], ["M0", "M1", "M2"])
+        names = [r[0] for r in rows[1:]]
+        self.assertEqual(len(set(names)), 3)  # fetched in one second: consecutive numbers
+        numbers = sorted(int(n.split(".")[0]) for n in names)
+        self.assertEqual(numbers, list(range(numbers[0], numbers[0] + 3)))
+        self.assertEqual(sum(len(left["box/" + n]) for n in names), int(rows[0][2]))
+        self.assertEqual(server.left(), 0)
+
+    def test_login_refusals(self):
+        server = self.server([])
+        out, _ = page(csv(self.open_call(server, "wrong"))
+                      + csv("NETMAILOPEN('4', '%s', '', 'x', '5')" % server.address)
+                      + csv("NETMAILOPEN('4', '%s', 'reader', 'a\rb', '5')" % server.address)
+                      + csv(self.open_call(server)) + csv("NETMAILGETLIST('4')"))
+        parts = out.split("#")
+        self.assertTrue(parts[0].startswith("FALSE\n-ERR"), parts[0])
+        self.assertEqual(parts[1:3], ["FALSE\nlogin name missing", "FALSE\nBad character in password"])
+        self.assertEqual(parts[4], "TRUE|0|0")  # an empty mailbox: no LIST
+
+
+class Pop3PeerTest(SiteTest):
+    def test_hostile_servers_end_in_bounded_time(self):
+        huge = b"+OK " + b"x" * 10000000 + b"\r\n"
+        cases = [
+            ([("hold",)], "FALSE\nTimed Out"),
+            ([("send", huge), ("hold",)], "FALSE\nMessage Too Long"),
+            ([("send", b"+OK hi"), ("close",)], "FALSE\nRead Failed"),
+            ([("send", b"+OK hi\r\n"), ("line",), ("send", b"+OK\r\n"), ("line",), ("send", b"+OK\r\n"),
+              ("line",), ("send", b"+OK 1 10\r\n"), ("line",), ("send", b"+OK\r\n1 10\r\n.\r\n"), ("line",),
+              ("send", b"+OK\r\n" + b"line\r\n" * 300000), ("hold",)], None),
+        ]
+        for steps, want in cases:
+            with self.subTest(want=want):
+                address = loopback_address110()
+                peer = ScriptedPeer(steps, address=address, port=110)
+                self.addCleanup(peer.close)
+                out, _ = page(csv("NETMAILOPEN('1', '%s', 'u', 'p', '2')" % address)
+                              + csv("NETMAILGETMSG('1', '1', 'box', '', '')"), {"box/x": b""})
+                parts = out.split("#")
+                if want:
+                    self.assertEqual(parts[0], want)
+                else:
+                    self.assertEqual(parts[:2], ["TRUE\nOK", "FALSE\nMessage larger than its listed size"])
