@@ -189,6 +189,10 @@ class Bench:
         for n in range(first, first + CACHE_FILES // 5):
             for ext in (".a", ".b", ".c", ".opn", ".v"):
                 open(os.path.join(folder, "%d%s" % (n, ext)), "w").close()
+        # The new files reach the disk first, so that their writeback does not run beside the runs.
+        os.sync()
+        for _ in range(5):
+            self.cgi_run("start.cgi", "/hello.html")
         full_ms, full_ok = self.median_ms(runs, "start.cgi", "/hello.html", "<p>Hello</p>")
         self.ratio_row("new session, 100,000 cache files / none", full_ms, empty_ms, empty_ok and full_ok, 1.2)
         shutil.rmtree(folder)
