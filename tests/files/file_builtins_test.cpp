@@ -23,6 +23,7 @@
 #include "files/file_move.h"
 #include "files/listing.h"
 #include "files/member_host.h"
+#include "files/file_tests.h"
 #include "files/script_locks.h"
 #include "files/sys_copy.h"
 #include "files/tree_repair.h"
@@ -279,6 +280,30 @@ TEST_F(FileBuiltins, ABlockCopyFromAMemberHostReplacesTheFileOnlyWhenComplete) {
   EXPECT_EQ(Answer(sys_cp("hostb:/f.txt", "/whole.txt", "1", "0")), "");
   EXPECT_EQ(Tag(1, 0), "COMPLETE");
   EXPECT_EQ(tree.Read("public/whole.txt"), served);
+}
+
+TEST_F(FileBuiltins, InsideASandboxMemberHostNamesAreRefused) {
+  int calls = 0;
+  static int* counter = nullptr;
+  counter = &calls;
+  member_host_calls.call = [](const std::string&, const std::string&, const std::vector<std::string>&, Data** out1,
+                              Data**) {
+    ++*counter;
+    *out1 = DataCreateTrue();
+    return 0;
+  };
+  Data* area = DataCreateString(tree.Path("private/app"), "test");
+  SandboxStart(area, area);
+  DataFree(area, "test");
+  EXPECT_EQ(Answer(sys_ls("hostb:/app")), "ERROR");
+  EXPECT_EQ(Answer(f_isfile("hostb:/app/x")), "FALSE");
+  EXPECT_EQ(Answer(sys_rm("hostb:/app/x")), "ERROR");
+  EXPECT_EQ(Answer(sys_cp("hostb:/app/x", "hostb:/app/y", "1", "0")), "ERROR");
+  EXPECT_EQ(Tag(0, 0), "FALSE");
+  EXPECT_EQ(calls, 0);
+  SandboxLeave();
+  EXPECT_EQ(Answer(f_isfile("hostb:/app/x")), "TRUE");  // outside a sandbox the host is asked
+  EXPECT_EQ(calls, 1);
 }
 
 }  // namespace
