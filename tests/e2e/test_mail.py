@@ -174,3 +174,42 @@ class SmtpPeerTest(SiteTest):
                 out, _ = self.run_send(steps, maxtime, netmail)
                 self.assertTrue(out.startswith("FALSE|"), out[:200])
                 self.assertTrue(re.search(re.escape(message) + r"\n?$", out), out[-200:])
+
+
+class PackTest(SiteTest):
+    def test_packed_body_sent_with_netmailsend_parses_back(self):
+        sink = SmtpSink()
+        self.addCleanup(sink.close)
+        gif = bytes(range(256)) * 2
+        table = ("a = FILLTABLE(6, 2, '')\n"
+                 "a = PUTITEM(a, 1, 1, 'note.txt')\na = PUTITEM(a, 2, 1, 'text/plain')\n"
+                 "a = PUTITEM(a, 1, 2, 'logo.gif')\na = PUTITEM(a, 2, 2, 'image/gif')\n"
+                 "a = PUTITEM(a, 3, 2, 'logo.gif')\na = PUTITEM(a, 4, 2, 'attachment')\n"
+                 "a = PUTITEM(a, 5, 2, 'picture.gif')\na = PUTITEM(a, 6, 2, '<logo@karvis>')\n")
+        out, left = page(
+            table
+            + "p = NETMAILPACK(a, 'body.txt')\nq = NETMAILPACK(a, 'again.txt')\n"
+            + "COPY FILE = 'body.txt' TO b /COPY\n"
+            + "t = NETMAILSEND('me@karvis.test', 'you@b.test', 'Packed', b, '30', '', 'multipart/mixed',"
+              " GETITEM(p, 1, 2))\n"
+            + "DISPLAY GETITEM(p, 1, 1) + '|' + GETITEM(t, 1, 1) + '|' + ISTEXTEQ(GETITEM(p, 1, 2), GETITEM(q, 1, 2))"
+              " + '#' /DISPLAY\n"
+            + csv("NETMAILPACK(FILLTABLE(5, 1, 'x'), 'x.txt')")
+            + csv("NETMAILPACK(FILLTABLE(6, 1, 'missing.txt'), 'x.txt')"),
+            {CONF: netmail_conf(sink.address), "note.txt": b"Plain words\nsecond line\n", "logo.gif": gif})
+        parts = out.split("#")
+        self.assertEqual(parts[0], "TRUE|TRUE|FALSE")
+        self.assertEqual(parts[1], "FALSE\nBad Attachment List - Not Enough Columns")
+        self.assertEqual(parts[2], "FALSE\nerror opening input file: missing.txt")
+        boundary = re.match(rb"--(-{12}[0-9A-F]{24})\r", left["body.txt"]).group(1)
+        self.assertTrue(left["body.txt"].endswith(b"--" + boundary + b"--\r\r"))
+        (_, message), = sink.messages()
+        self.assertEqual(message.get_content_type(), "multipart/mixed")
+        note, picture = message.get_payload()
+        self.assertEqual(note.get_content_type(), "text/plain")
+        self.assertEqual(note.get_payload(), "Plain words\r\nsecond line\r\n")
+        self.assertEqual(picture.get_content_type(), "image/gif")
+        self.assertEqual(picture.get_param("name"), "logo.gif")
+        self.assertEqual(picture.get_filename(), "picture.gif")
+        self.assertEqual(picture["Content-ID"], "<logo@karvis>")
+        self.assertEqual(picture.get_payload(decode=True), gif)

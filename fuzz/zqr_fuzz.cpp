@@ -1,0 +1,14 @@
+// ZQR: any bytes through the decoder; the same bytes compressed must expand to themselves.
+#include "files/zqr_codec.h"
+#include "fuzz/fuzz_support.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view input = FuzzText(data, size);
+  std::string expanded;
+  ZQRDecode(input, &expanded, std::size_t{1} << 24);
+  std::string stream, back;
+  if (ZQREncode(input, &stream) != 0) FuzzFail("the encoder failed");
+  if (ZQRDecode(stream, &back, static_cast<std::size_t>(-1)) != 0 || back != input)
+    FuzzFail("a compressed input did not expand to itself");
+  return 0;
+}

@@ -1,0 +1,9 @@
+// NETMAILPACK: the body of a multipart message written to a file from a table of parts, for
+// NETMAILSEND to send with the boundary it answers.
+#pragma once
+
+struct Data;
+
+// attachstruct: six columns per part: file, content type, name, disposition, file name,
+// content id. Answers TRUE over the boundary, or FALSE over the reason.
+Data* do_netmailpack(Data* attachstruct, Data* outfile);
