@@ -1,4 +1,5 @@
 // SYSPACK: a pack file of the files and directory trees a one-column table lists.
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,7 +12,7 @@
 #include "files/packs.h"
 #include "files/path_resolver.h"
 #include "files/sandbox.h"
-#include "platform/directory_names.h"
+#include "platform/directories.h"
 #include "platform/files.h"
 #include "platform/replacing_file.h"
 
@@ -59,7 +60,7 @@ struct PackWriter {
   bool AddDirectory(const TreePair& names, const std::string& entry) {
     if (!CheckName(entry)) return false;
     if (!out->Write(PackEntryHead(entry, "DIR", 0))) return Fail("Error writing pack file");
-    std::optional<std::vector<std::string>> privatenames = DirectoryNames(names.privatedir);
+    std::optional<std::vector<std::string>> privatenames = SortedNames(names.privatedir);
     if (privatenames) {
       for (const std::string& child : *privatenames) {
         TreePair childnames = Child(names, child);
@@ -69,7 +70,7 @@ struct PackWriter {
         if (!ok) return false;
       }
     }
-    std::optional<std::vector<std::string>> publicnames = DirectoryNames(names.publicdir);
+    std::optional<std::vector<std::string>> publicnames = SortedNames(names.publicdir);
     if (publicnames) {
       for (const std::string& child : *publicnames) {
         TreePair childnames = Child(names, child);
@@ -84,6 +85,14 @@ struct PackWriter {
       }
     }
     return true;
+  }
+
+  // The names of a directory in byte order, so that the same trees give the same pack.
+  static std::optional<std::vector<std::string>> SortedNames(const std::string& dir) {
+    std::vector<std::string> names;
+    if (!ReadDirectoryNames(dir, &names)) return std::nullopt;
+    std::sort(names.begin(), names.end());
+    return names;
   }
 
   static TreePair Child(const TreePair& names, const std::string& child) {

@@ -5,7 +5,7 @@
 #include "core/data.h"
 #include "language/expression_holds.h"
 #include "language/grammar_actions.h"
-#include "language/interim_deps.h"
+#include "core/variables.h"
 #include "language/script_files.h"
 #include "files/file_exists.h"
 #include "files/path_resolver.h"

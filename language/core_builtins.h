@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/data.h"
-#include "language/interim_deps.h"
+#include "core/variables.h"
 
 // The engine's link minting, which GETLINK and FILEPUSHLINK call; the engine installs it at
 // start-up. Unset, both answer "ERROR".

@@ -6,7 +6,12 @@
 
 #include "core/data.h"
 #include "core/errors.h"
-#include "language/interim_deps.h"
+#include "core/variables.h"
+#include "library/comparisons.h"
+#include "library/operators.h"
+#include "library/put_item_direct.h"
+#include "library/table_cells.h"
+#include "library/wordlist_compare.h"
 #include "core/mystring.h"
 #include "language/expression_holds.h"
 #include "language/parse_frames.h"

@@ -7,7 +7,7 @@
 #include "core/errors.h"
 #include "language/expression_holds.h"
 #include "language/grammar_actions.h"
-#include "language/interim_deps.h"
+#include "core/variables.h"
 #include "language/parse_frames.h"
 #include "language/scanner.h"
 #include "language/script_files.h"

@@ -2,7 +2,8 @@
 
 #include "core/data.h"
 #include "core/errors.h"
-#include "language/interim_deps.h"
+#include "library/comparisons.h"
+#include "library/predicates.h"
 #include "core/mystring.h"
 
 ParseStruct* parsestruct = nullptr;

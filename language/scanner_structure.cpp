@@ -1,7 +1,7 @@
 #include "language/scanner_structure.h"
 
 #include "core/errors.h"
-#include "language/interim_deps.h"
+#include "core/variables.h"
 #include "language/parse_frames.h"
 #include "language/scanner.h"
 #include "grammar.tab.hpp"

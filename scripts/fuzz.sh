@@ -2,19 +2,22 @@
 # The fuzz targets (fuzz/*_fuzz.cpp): built with clang, libFuzzer and the sanitizers in
 # build/fuzz, and run.
 #   bash scripts/fuzz.sh --check                  every target over its corpus once (the tests do this)
-#   bash scripts/fuzz.sh --seconds S [--jobs J] [NAME...]
+#   bash scripts/fuzz.sh --seconds S [--jobs J] [--no-build] [NAME...]
 #                                                 fuzz each target (or the NAMEs) for S seconds, J at once
+#                                                 (--no-build: the targets as they are, e.g. a copy of
+#                                                 build/fuzz given as KARVIS_FUZZ_BUILD_DIR)
 # A fuzzing run works on a copy of each corpus in build/fuzz/corpus/NAME and leaves what fails in
 # build/fuzz/found/NAME (crash-*, leak-*, ...): minimise a case with `NAME_fuzz -minimize_crash=1
 # -runs=10000 FILE`, mend it, and add it to tests/fuzz/NAME/. The totals go to build/fuzz/totals.txt.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-mode=fuzz seconds=60 jobs=2 names=()
+mode=fuzz seconds=60 jobs=2 names=() rebuild=1
 while [ $# -gt 0 ]; do
   case "$1" in
     --check) mode=check ;;
     --seconds) seconds=$2; shift ;;
     --jobs) jobs=$2; shift ;;
+    --no-build) rebuild=0 ;;
     *) names+=("$1") ;;
   esac
   shift
@@ -25,8 +28,10 @@ mkdir -p "$build"
 # The targets run in a scratch installation of their own (they change directory): every path
 # given to them is absolute.
 build=$(cd "$build" && pwd) seeds_root=$PWD/tests/fuzz
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKARVIS_FUZZ=ON >/dev/null
-cmake --build "$build" --target fuzz_targets -- -j "$jobs"
+if [ $rebuild = 1 ]; then
+  CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKARVIS_FUZZ=ON >/dev/null
+  cmake --build "$build" --target fuzz_targets -- -j "$jobs"
+fi
 
 if [ ${#names[@]} -eq 0 ]; then
   for source in fuzz/*_fuzz.cpp; do names+=("$(basename "$source" _fuzz.cpp)"); done

@@ -33,6 +33,10 @@ if [ ${#need[@]} -gt 0 ]; then
   if [ "$(id -u)" = 0 ]; then
     export DEBIAN_FRONTEND=noninteractive
     apt-get update -qq && apt-get install -y -qq "${need[@]}" >/dev/null
+    # The tests start their own Dovecot; one the package may have started would hold port 110.
+    if printf '%s\n' "${need[@]}" | grep -qx dovecot-pop3d; then
+      (service dovecot stop || true) >/dev/null 2>&1
+    fi
   else
     echo "missing packages: ${need[*]} (run as root to install them)" >&2
     exit 1

@@ -8,7 +8,6 @@
 #include "core/data.h"
 #include "core/errors.h"
 #include "language/grammar_actions.h"
-#include "language/interim_deps.h"
 #include "engine/session_link.h"
 #include "core/output.h"
 #include "language/parse_frames.h"

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "language/block_reader.h"
 #include "core/data.h"
+#include "language/block_reader.h"
 #include "core/errors.h"
-#include "language/interim_deps.h"
+#include "core/variables.h"
 #include "language/parse_frames.h"
 #include "language/scanner.h"
 #include "grammar.tab.hpp"

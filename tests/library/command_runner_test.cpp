@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 
 #include "core/data.h"
@@ -15,23 +16,14 @@
 
 namespace {
 
-// A stand-in for spawn that keeps its argument-file contract: it runs the command line the file
-// holds and leaves the command's standard output followed by a 0 byte in the same file.
-constexpr const char* kSpawnDouble =
-    "#!/bin/sh\n"
-    "[ \"$2\" = \"$(cat \"$1\")\" ] || { printf ERROR > \"$1\"; exit 0; }\n"
-    "sh -c \"$2\" > \"$1.out\" 2>/dev/null\n"
-    "printf '\\000' >> \"$1.out\"\n"
-    "mv \"$1.out\" \"$1\"\n";
-
 class CommandRunner : public ::testing::Test {
  protected:
   void SetUp() override {
     engine_config.pathcgi = tree_.root();
     engine_config.systemdirectory = tree_.Path("tools");
     tempfile = tree_.Path("7.temp");
-    tree_.Write("spawn", kSpawnDouble);
-    ::chmod(tree_.Path("spawn").c_str(), 0755);
+    // The real spawn of this build, installed beside the engine as the installer does.
+    std::filesystem::copy_file(KARVIS_SPAWN_PATH, tree_.Path("spawn"));
     tree_.MakeDir("tools");
     tree_.Write("tools/hello", "#!/bin/sh\necho \"hello $1\"\n");
     ::chmod(tree_.Path("tools/hello").c_str(), 0755);
@@ -49,7 +41,7 @@ class CommandRunner : public ::testing::Test {
 };
 
 TEST_F(CommandRunner, CatchesACommandsOutputThroughSpawn) {
-  EXPECT_EQ(Run("printf 'a b\\nc'"), "a b\nc");
+  EXPECT_EQ(Run("echo a   b"), "a b\n");
   EXPECT_EQ(Run("hello world", 1), "hello world\n");
   EXPECT_EQ(Run("true"), "");
   EXPECT_FALSE(tree_.Exists("7.temp"));
@@ -65,7 +57,7 @@ TEST_F(CommandRunner, AnswersErrorWhenSpawnIsMissingOrTheCommandNeverEnds) {
 
 TEST_F(CommandRunner, OutputBeyondTheAllocationBoundEndsTheRun) {
   SetAllocationBound(100000);
-  EXPECT_FATAL(Run("head -c 200000 /dev/zero | tr '\\0' x"), "Cannot malloc RunSystemProgram");
+  EXPECT_FATAL(Run("head -c 200000 /dev/urandom"), "Cannot malloc RunSystemProgram");
 }
 
 }  // namespace
