@@ -6,26 +6,14 @@
 #include <vector>
 
 #include "core/data.h"
-#include "settings/config.h"
-#include "settings/current_directory.h"
-#include "files/sandbox.h"
 #include "tests/library/table_fixture.h"
-#include "tests/support/temp_tree.h"
+#include "tests/support/installed_trees.h"
 
 namespace {
 
 class WordList : public ::testing::Test {
  protected:
-  void SetUp() override {
-    engine_config = EngineConfig();
-    engine_config.pathhtml = tree.Path("private");
-    engine_config.physicalpathpublic = tree.Path("public");
-    engine_config.UseRelativePath = "Y";
-    currentdirectory = "";
-    SandboxLeave();
-    tree.MakeDir("private");
-    tree.MakeDir("public");
-  }
+  void SetUp() override { InstallTrees(tree); }
 
   // FILEINDEX of `input` with the tag T; the result's cells, and the word file in *words.
   std::string Index(std::string_view input, const char* mode, const char* output, std::string* words) {
