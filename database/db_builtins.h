@@ -20,3 +20,12 @@ Data* DBGetSort(const Data* dbname, Data* searchstr, const Data* start, const Da
 Data* DBSearchDelete(const Data* dbname, Data* searchstr);
 // Sets one field to a value in every live hit; the table counts them.
 Data* DBFill(const Data* dbname, Data* searchstr, const Data* setfield, const Data* setval);
+// Hits start..end of the query (sorted by sortfield when given) as a table of all fields or of
+// the listed ones, or into a file; DBRESULTS holds the status, the answer is "ERROR" on failure.
+Data* DBSearch(const Data* dbname, Data* searchstr, const Data* start, const Data* end, const Data* sortfield,
+               const Data* descending, const Data* filename, const Data* fieldlist);
+// DBSearch for the FIND forms with a file, whose last two arguments come field list first.
+Data* DBFindFile(const Data* dbname, Data* searchstr, const Data* start, const Data* end, const Data* sortfield,
+                 const Data* descending, const Data* fieldlist, const Data* filename);
+// The distinct values of a field among the hits, one column; DBRESULTS holds the status.
+Data* DBUnique(const Data* dbname, Data* searchstr, Data* fieldname);

@@ -5,6 +5,7 @@
 #include "core/data.h"
 #include "core/errors.h"
 #include "core/mystring.h"
+#include "core/variables.h"
 #include "database/db_builtins.h"
 #include "database/db_frame.h"
 #include "database/db_state.h"
@@ -29,6 +30,21 @@ void ResetInputs() {
   searchinputs.setfieldval.clear();
   searchinputs.amcopying = false;
   dbstate.global_fromnet = false;
+}
+
+// The status of a windowed run: "TRUE", rows, first and last hit (0 when none) and the number of
+// hits over "OK", or "FALSE" over the message; the frame's result.
+int WindowStatus(Data* table, int result, bool any, long first, long last, long total) {
+  if (result < 0) {
+    DbSetFalse(table, errmsg);
+    return -1;
+  }
+  DbSetTrue(table);
+  DataPutIndex(table, 1, 0, any ? std::to_string(last - first + 1) : "0", "dbsearch");
+  DataPutIndex(table, 2, 0, any ? std::to_string(first) : "0", "dbsearch");
+  DataPutIndex(table, 3, 0, any ? std::to_string(last) : "0", "dbsearch");
+  DataPutIndex(table, 4, 0, std::to_string(total), "dbsearch");
+  return 0;
 }
 
 // A failed count: "FALSE", "0", the message.
@@ -59,17 +75,7 @@ Data* DBGetSort(const Data* dbname, Data* searchstr, const Data* start, const Da
         int result = do_search(query, path, scratch, number, number, &rows, &columns, &total, &first, &last, kSearchMode, sort, down, 1);
         DataFree(scratch, "dbget");
         dbstate.global_fromnet = false;
-        if (result < 0) {
-          DbSetFalse(table, errmsg);
-          return -1;
-        }
-        const bool found = result == 1;
-        DbSetTrue(table);
-        DataPutIndex(table, 1, 0, found ? std::to_string(last - first + 1) : "0", "dbget");
-        DataPutIndex(table, 2, 0, found ? std::to_string(first) : "0", "dbget");
-        DataPutIndex(table, 3, 0, found ? std::to_string(last) : "0", "dbget");
-        DataPutIndex(table, 4, 0, std::to_string(total), "dbget");
-        return 0;
+        return WindowStatus(table, result, result == 1, first, last, total);
       },
       SetVariablesFromRemoteRecord);
 }
@@ -101,4 +107,108 @@ Data* DBFill(const Data* dbname, Data* searchstr, const Data* setfield, const Da
     if (do_search(query, path, table, 0, 0, &rows, &columns, &total, &first, &last, kFillMode, "", "", 0) < 0) return CountFailure(table);
     return 0;
   });
+}
+
+namespace {
+
+// A local run's status goes into DBRESULTS; the answer is the run's value, or `failed`.
+Data* AnswerWithResults(Data* status, Data* value, Data* failed) {
+  const bool ok = value && status->first() != "FALSE";
+  PutData("DBRESULTS", status);
+  if (ok) {
+    DataFree(failed, "dbsearch");
+    return value;
+  }
+  if (value) DataFree(value, "dbsearch");
+  return failed;
+}
+
+// A member host's reply: its second table becomes DBRESULTS, its first is the answer.
+struct RemoteReply {
+  bool seen = false;
+  DbRemote Keep() {
+    return [this](Data* second) {
+      seen = true;
+      PutData("DBRESULTS", second ? DataCopy(second) : DataCreateText());
+    };
+  }
+};
+
+}  // namespace
+
+Data* DBSearch(const Data* dbname, Data* searchstr, const Data* start, const Data* end, const Data* sortfield,
+               const Data* descending, const Data* filename, const Data* fieldlist) {
+  static const DbFrame frame{"dbsearch", DbLockKind::kRead, "Error Allocating Memory"};
+  auto fail = [](std::string_view message) {
+    PutData("DBRESULTS", DbFalseTable(message));
+    return DataCreateError("dbsearch");
+  };
+  if (Text(dbname).empty()) return fail("Missing Database Name");
+  if (Text(start).empty() || Text(end).empty()) return fail("Empty Argument String");
+  const std::string query = UpperCaseQuery(searchstr);
+  const std::string first = Text(start), last = Text(end), sort = Text(sortfield), down = Text(descending),
+                    file = Text(filename), fields = Text(fieldlist);
+  Data* value = nullptr;
+  RemoteReply reply;
+  Data* status = RunDatabaseFrame(
+      dbname, frame,
+      [&](std::array<std::string, 6>& p, std::string& refusal) {
+        if (!file.empty()) {
+          refusal = "Output File Not Allowed in Network Search";
+          return false;
+        }
+        p = {query, first, last, sort, down, fields};
+        return true;
+      },
+      [&](const std::string& path, Data* table) {
+        ResetInputs();
+        searchinputs.resultfile = file;
+        searchinputs.output_fieldlist = fields;
+        long rows = 0, columns = 0, total = 0, from = 0, to = 0;
+        value = DataCreateText();
+        const int result = do_search(query, path, value, IntegerKey(first), IntegerKey(last), &rows, &columns, &total, &from, &to,
+                                     kSearchMode, sort, down, 0);
+        return WindowStatus(table, result, from > 0, from, to, total);
+      },
+      reply.Keep());
+  if (reply.seen) return status;
+  return AnswerWithResults(status, value, DataCreateError("dbsearch"));
+}
+
+Data* DBFindFile(const Data* dbname, Data* searchstr, const Data* start, const Data* end, const Data* sortfield,
+                 const Data* descending, const Data* fieldlist, const Data* filename) {
+  return DBSearch(dbname, searchstr, start, end, sortfield, descending, filename, fieldlist);
+}
+
+Data* DBUnique(const Data* dbname, Data* searchstr, Data* fieldname) {
+  static const DbFrame frame{"dbunique", DbLockKind::kRead, "Error Allocating Memory"};
+  auto fail = [](std::string_view message) {
+    PutData("DBRESULTS", DbFalseTable(message));
+    return DataCreateText();
+  };
+  if (Text(dbname).empty()) return fail("Missing Database Name");
+  if (Text(fieldname).empty()) return fail("No Fieldname Specified");
+  // A longer name is cut in its own value, as the page sees afterwards.
+  if (fieldname->first().size() > static_cast<std::size_t>(kMaxFieldName)) fieldname->text[0].resize(kMaxFieldName);
+  const std::string field = Text(fieldname);
+  const std::string query = UpperCaseQuery(searchstr);
+  Data* value = nullptr;
+  RemoteReply reply;
+  Data* status = RunDatabaseFrame(
+      dbname, frame, {query, field},
+      [&](const std::string& path, Data* table) {
+        ResetInputs();
+        searchinputs.uniquefieldname = field;
+        long rows = 0, columns = 0, total = 0, from = 0, to = 0;
+        value = DataCreateText();
+        if (do_search(query, path, value, 0, 0, &rows, &columns, &total, &from, &to, kUniqueMode, "", "", 0) < 0) {
+          DbSetFalse(table, errmsg);
+          return -1;
+        }
+        DbSetTrue(table);
+        return 0;
+      },
+      reply.Keep());
+  if (reply.seen) return status;
+  return AnswerWithResults(status, value, DataCreateText());
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 #include "core/data.h"
@@ -105,8 +106,10 @@ int SearchOutput(Data* returndata, const RecordBitSet& hits, long first, long la
   if (!sortfield.empty()) {
     const std::string upper = GetUpperString(sortfield);
     sort = dbstate.FindField(upper);
-    if (sort < 0 || !dbstate.fields[static_cast<std::size_t>(sort)].searchable() || dbstate.fields[static_cast<std::size_t>(sort)].group())
+    if (sort < 0 || !dbstate.fields[static_cast<std::size_t>(sort)].searchable())
       return Failure(Fmt("Sort Field Is Not In DB: %s", upper.c_str()));
+    // A group field has no section of keys to visit.
+    if (dbstate.fields[static_cast<std::size_t>(sort)].group()) return Failure("Cannot sort by GRP Field");
     SelectSection(sort);
   }
   const bool down = descending == "Y" || descending == "y";
@@ -259,6 +262,44 @@ int FillHits(std::string_view dbname, Data* returndata, const RecordBitSet& sele
   return 0;
 }
 
+// Distinct values of a field among the hits, compared without regard to case: the value met
+// last comes first. Equal keys next to each other in the index section count once.
+int UniqueHits(Data* returndata, RecordBitSet& hits, long* numresults) {
+  DatabaseState& s = dbstate;
+  const int field = s.FindFieldIgnoringCase(searchinputs.uniquefieldname);
+  if (field < 0) return Failure("Field Not Found");
+  const DbField& f = s.fields[static_cast<std::size_t>(field)];
+  if (!f.searchable() || f.group()) return Failure(Fmt("Field %s is not searchable.", f.name.c_str()));
+  if (dbfiles.have_index && s.nlines > 0) {
+    SelectSection(field);
+    std::string previous;
+    for (std::int64_t k = 0; k < s.nlines; ++k) {
+      if (getrec(k) != 0) return Failure(errmsg);
+      const std::int32_t position = EntryPosition(f, dbfiles.sortbuffer.data());
+      if (!hits.RecordSelected(position)) continue;
+      if (!previous.empty() && CompareIndexKeys(f, previous.data(), dbfiles.sortbuffer.data()) == 0) {
+        hits.UnSelectRecord(position);
+        continue;
+      }
+      previous = dbfiles.sortbuffer;
+    }
+  }
+  std::unordered_set<std::string> seen;
+  std::vector<std::string> values;
+  std::string record;
+  for (std::int64_t n = 0; n < s.total_records(); ++n) {
+    if (!hits.RecordSelected(n)) continue;
+    if (!ReadRecord(n, &record)) return Failure(Fmt("Error reading unique record %ld", static_cast<long>(n)));
+    std::string text = FieldText(record, field);
+    if (seen.insert(GetUpperString(text)).second) values.push_back(std::move(text));
+  }
+  *numresults = static_cast<long>(values.size());
+  DataSetRowsAndCols(returndata, 1, std::max<int>(1, static_cast<int>(values.size())));
+  for (std::size_t r = 0; r < values.size(); ++r)
+    DataPutIndex(returndata, 0, static_cast<int>(r), values[values.size() - 1 - r], "dbunique");
+  return 0;
+}
+
 }  // namespace
 
 int do_search(std::string_view ibuff, std::string_view dbname, Data* returndata, long rstart, long rmax, long* rows,
@@ -337,8 +378,8 @@ int do_search(std::string_view ibuff, std::string_view dbname, Data* returndata,
   } else if (deleteinstead == kSearchMode) {
     result = SearchOutput(returndata, hits, *firstresult, *lastresult, rows, columns, sortfield, descending, doget);
   } else {
-    // DBUNIQUE's listing is built with its built-in.
-    return Failure("Unique mode is not supported");
+    result = UniqueHits(returndata, hits, numresults);
+    if (result < 0) return result;
   }
   CloseDatabase();
   return result;

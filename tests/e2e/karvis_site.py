@@ -178,7 +178,10 @@ class Site:
     def _start(self):
         # A file only this installation serves tells its server from one that took the port.
         marker = "site %s\n" % self.dir
-        with open(self.path("public", "e2e-site.txt"), "w") as f:
+        docroot = self.path("public")
+        if self.app and os.path.isdir(os.path.join(self.app, "public")):
+            docroot = os.path.join(self.app, "public")
+        with open(os.path.join(docroot, "e2e-site.txt"), "w") as f:
             f.write(marker)
         self.server = subprocess.Popen([LIGHTTPD, "-D", "-f", os.path.join(self.dir, "lighttpd.conf")],
                                        stdin=subprocess.DEVNULL)

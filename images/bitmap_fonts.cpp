@@ -1,0 +1,397 @@
+// Bitmap fonts: font files, the font builders, the font choice of the current GIF, text
+// measurement and drawing.
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "core/errors.h"
+#include "files/file_tests.h"
+#include "files/path_resolver.h"
+#include "files/sandbox.h"
+#include "images/bmp_reader.h"
+#include "images/gif_arguments.h"
+#include "images/gif_builtin_support.h"
+#include "images/gif_builtins.h"
+#include "images/gif_file.h"
+#include "images/gif_image_files.h"
+#include "images/gif_translate.h"
+#include "images/le_fields.h"
+#include "images/lzw_codec.h"
+#include "images/palette.h"
+#include "library/delimited_files.h"
+#include "platform/files.h"
+
+namespace {
+
+constexpr int kGlyphs = 256;
+
+// The font records after the GIF of a font file; missing bytes read as zeros.
+void ReadFontRecords(std::string_view bytes, Data* font) {
+  LeReader in{bytes};
+  GIFData& g = Gif(font);
+  g.logicalspecs.assign(static_cast<std::size_t>(font->rows / kGlyphs), LogicalSpecs());
+  for (LogicalSpecs& s : g.logicalspecs) s.logx = in.I32(), s.logy = in.I32();
+  g.mymetrics.emplace(static_cast<std::size_t>(font->rows));
+  for (MyMetrics& m : *g.mymetrics) m.offsetx = in.F64(), m.offsety = in.F64(), m.cellincx = in.F64(), m.cellincy = in.F64();
+}
+
+void PutFontRecords(const GIFData& g, std::string& out) {
+  for (const LogicalSpecs& s : g.logicalspecs) PutI32(out, s.logx), PutI32(out, s.logy);
+  if (g.mymetrics)
+    for (const MyMetrics& m : *g.mymetrics) PutF64(out, m.offsetx), PutF64(out, m.offsety), PutF64(out, m.cellincx), PutF64(out, m.cellincy);
+}
+
+// The font the current GIF names, with the resolutions in use; false without a usable one
+// (no font name, no font in the variable, fewer than 256 glyphs).
+struct FontInUse {
+  Data* gif = nullptr;
+  Data* font = nullptr;
+  int res = 0, align = 0;
+};
+
+int TrueResolution(int asked, int count) { return asked < 0 ? 0 : asked >= count ? count - 1 : asked; }
+
+bool CurrentFont(FontInUse* use) {
+  use->gif = GetCurrentGIF();
+  if (!use->gif || !Gif(use->gif).font) return false;
+  use->font = GifInVariable(*Gif(use->gif).font);
+  if (!use->font || !IsFont(use->font) || FontResolutions(use->font) < 1) return false;
+  int count = FontResolutions(use->font);
+  use->res = TrueResolution(Gif(use->gif).fontresolution, count);
+  use->align = TrueResolution(Gif(use->gif).fontalignresolution, count);
+  return true;
+}
+
+const MyMetrics& Metrics(const Data* font, int res, unsigned char c) { return (*Gif(font).mymetrics)[res * kGlyphs + c]; }
+int Logx(const Data* font, int res) { return Gif(font).logicalspecs[res].logx; }
+
+GIFIMDESC* Glyph(Data* font, int res, unsigned char c) {
+  GIFEXTENSION* block = Gif(font).extensions[res * kGlyphs + c].get();
+  return block ? std::get_if<GIFIMDESC>(block) : nullptr;
+}
+
+// Largest ascent and descent of the glyphs of a resolution.
+void AscentDescent(Data* font, int res, int* ascent, int* descent) {
+  *ascent = 0, *descent = 0;
+  for (int c = 0; c < kGlyphs; ++c) {
+    GIFIMDESC* glyph = Glyph(font, res, static_cast<unsigned char>(c));
+    double offsety = Metrics(font, res, static_cast<unsigned char>(c)).offsety;
+    *ascent = std::max(*ascent, static_cast<int>(offsety));
+    if (glyph) *descent = std::max(*descent, static_cast<int>(glyph->imheight - offsety));
+  }
+}
+
+// The ratio of the two resolutions; false when the align resolution has no dots per inch.
+bool Ratio(const FontInUse& use, double* ratio) {
+  if (Logx(use.font, use.align) == 0) return false;
+  *ratio = static_cast<double>(Logx(use.font, use.res)) / Logx(use.font, use.align);
+  return true;
+}
+
+// Draws the text at column x with its first baseline at y; with a pen, moves it as drawing goes.
+Data* DrawText(const Data* string, int x, int y, bool pen) {
+  FontInUse use;
+  CurrentImage current;
+  std::string text;
+  double ratio;
+  if (!CurrentFont(&use) || !GetCurrentImage(&current) || !SingleText(string, &text) || !Ratio(use, &ratio))
+    return DataCreateFalse();
+  int ascent, descent;
+  AscentDescent(use.font, use.res, &ascent, &descent);
+  GIFData& g = Gif(current.gif);
+  int color = g.color;
+  long long p = 0;
+  double baseline = y;
+  for (unsigned char c : text) {
+    if (c == '\n') {
+      baseline += ascent + descent;
+      p = 0;
+      if (pen) g.peny += ascent + descent;
+      continue;
+    }
+    GIFIMDESC* glyph = Glyph(use.font, use.res, c);
+    ImgStore* raster = glyph ? GifRaster(glyph) : nullptr;
+    const MyMetrics& am = Metrics(use.font, use.align, c);
+    if (raster) {
+      int gx = static_cast<int>(std::floor((p + am.offsetx) * ratio + 0.5)) + x;
+      if (c != ' ')
+        ImgStore_fontbitblt(current.raster, raster, gx, static_cast<int>(std::trunc(baseline) - Metrics(use.font, use.res, c).offsety),
+                            color);
+      if (pen) g.penx = static_cast<int>(gx + Metrics(use.font, use.res, c).cellincx);
+    }
+    p = static_cast<long long>(p + am.cellincx);
+  }
+  current.image->changedflag = 1;
+  return DataCreateTrue();
+}
+
+Data* StoreFontNumber(const Data* name, int (*value)(const FontInUse&)) {
+  FontInUse use;
+  if (!CurrentFont(&use)) return DataCreateFalse();
+  return StoreNumber(name, value(use));
+}
+
+// Resolves a file of the font directory.
+std::string InDirectory(const std::string& dir, const std::string& name, int access) {
+  return constructfilename(dir + "/" + name, access);
+}
+
+std::string GlyphName(int c, const char* extension) {
+  char name[16];
+  std::snprintf(name, sizeof name, "%03d.%s", c, extension);
+  return name;
+}
+
+// Writes the built font; false when the file cannot be written.
+bool WriteFont(Data* font, const Data* outputfile) {
+  std::string bytes;
+  WriteGIFToBuffer(font, bytes);
+  PutFontRecords(Gif(font), bytes);
+  return SaveImageFile(outputfile, bytes);
+}
+
+void MakeTransparent(ImgStore* raster, int transparent) {
+  if (raster && transparent >= 0) ImgStore_switchcolors(raster, static_cast<unsigned char>(transparent), kTransparentIndex);
+}
+
+// A text glyph: a line of four metrics, then one line a pixel row ('x' ink, else white).
+ImgStorePtr load_text(const std::string& filename, MyMetrics* metrics) {
+  *metrics = MyMetrics();
+  bool ok = false;
+  Data* table = ReadDelimitedTable(filename, ",", nullptr, "load_text", &ok);
+  if (!ok || !table || table->rows * table->cols <= 1) {
+    if (table) DataFree(table, "load_text");
+    return nullptr;
+  }
+  auto number = [&](int col) { return std::atof(DataGetIndex(table, col, 0).c_str()); };
+  *metrics = {number(0), number(1), number(2), number(3)};
+  int width = static_cast<int>(DataGetIndex(table, 0, 1).size());
+  ImgStorePtr raster = ImgStoreCreate(table->rows - 1, std::min(width, kMaxImageSide), 8);
+  for (int r = 1; r < table->rows; ++r) {
+    std::string line = DataGetIndex(table, 0, r);
+    for (int x = 0; x < raster->colcnt; ++x)
+      raster->at(x, r - 1) = (x < static_cast<int>(line.size()) && (line[x] == 'x' || line[x] == 'X')) ? kBlackIndex : kWhiteIndex;
+  }
+  DataFree(table, "load_text");
+  return raster;
+}
+
+void PutGlyph(Data* font, int c, ImgStorePtr raster) {
+  GIFIMDESC image;
+  if (raster) {
+    int w = raster->colcnt, h = raster->rowcnt;
+    image = GIFIMDESCCreate4(w, h, std::move(raster));
+  }
+  Gif(font).extensions[c] = std::make_unique<GIFEXTENSION>(std::move(image));
+}
+
+Data* NewFont() {
+  Data* font = NewGifValue();
+  DataSetRowsAndColsGIF(font, 1, kGlyphs);
+  Gif(font).mymetrics.emplace(kGlyphs);
+  Gif(font).logicalspecs.assign(1, LogicalSpecs());
+  return font;
+}
+
+}  // namespace
+
+Data* GifLoadFont(const Data* filename, const Data* varname) {
+  std::string rest;
+  Data* font = LoadGifFile(filename, &rest);
+  if (!font) return DataCreateFalse();
+  ReadFontRecords(rest, font);
+  TranslateGIF(font);
+  return StoreResult(varname, font);
+}
+
+Data* GifSaveFont(const Data* filename, const Data* varname) {
+  Data* font = GifInVariable(varname);
+  return DataCreateBool(font && WriteFont(font, filename));
+}
+
+Data* GifConstructFontTransparent(const Data* directory, const Data* outputfile, const Data* ignorew, const Data* ignorex,
+                                  const Data* ignorey, const Data* ignorez, const Data* transparentcolor) {
+  std::string dir;
+  SingleText(directory, &dir);
+  Data* isdir = f_isdir(dir);
+  bool found = isdir->first() == "TRUE";
+  DataFree(isdir, "GifConstructFont");
+  if (!found) exit_message("a");
+  std::string metrics, logs;
+  if (!ReadWholeFile(InDirectory(dir, "METRICS.MET", kKudRead), metrics)) exit_message("b");
+  if (!ReadWholeFile(InDirectory(dir, "LOG.LOG", kKudRead), logs)) exit_message("DataCreateFalse3");
+  Data* font = NewFont();
+  LeReader specs{logs};
+  Gif(font).logicalspecs[0] = {specs.I32(), specs.I32()};
+  LeReader m{metrics};
+  for (MyMetrics& g : *Gif(font).mymetrics) g = {m.F64(), m.F64(), m.F64(), m.F64()};
+  int transparent = ReturnClosestColor(transparentcolor);
+  for (int c = 0; c < kGlyphs; ++c) {
+    // Each glyph's name goes through the resolver, so that a build stays inside the trees.
+    ImgStorePtr raster = load_bmp(InDirectory(dir, GlyphName(c, "BMP"), kKudRead));
+    MakeTransparent(raster.get(), transparent);
+    PutGlyph(font, c, std::move(raster));
+  }
+  bool written = WriteFont(font, outputfile);
+  DataFree(font, "GifConstructFont");
+  if (!written) exit_message("DataCreateFalse4");
+  return DataCreateTrue();
+}
+
+Data* GifMakeFontTransparent(const Data* directory, const Data* outputfile, const Data* ignorew, const Data* ignorex,
+                             const Data* ignorey, const Data* ignorez, const Data* transparentcolor) {
+  std::string dir;
+  if (!SingleText(directory, &dir)) return DataCreateFalse();
+  Data* isdir = f_isdir(dir);
+  bool found = isdir->first() == "TRUE";
+  DataFree(isdir, "GifMakeFont");
+  if (!found) return DataCreateFalse();
+  bool ok = false;
+  Data* log = ReadDelimitedTable(InDirectory(dir, "log.log", kKudRead), ",", nullptr, "GifMakeFont", &ok);
+  if (!ok || !log || DataIsError(log) || log->rows * log->cols < 2) {
+    if (log) DataFree(log, "GifMakeFont");
+    return DataCreateFalse();
+  }
+  Data* font = NewFont();
+  auto field = [&](int i) { return DataGetIndex(log, i % log->cols, i / log->cols); };
+  Gif(font).logicalspecs[0] = {static_cast<std::int32_t>(std::atof(field(0).c_str())),
+                               static_cast<std::int32_t>(std::atof(field(1).c_str()))};
+  DataFree(log, "GifMakeFont");
+  int transparent = ReturnClosestColor(transparentcolor);
+  for (int c = 0; c < kGlyphs; ++c) {
+    ImgStorePtr raster = load_text(InDirectory(dir, GlyphName(c, "txt"), kKudRead), &(*Gif(font).mymetrics)[c]);
+    MakeTransparent(raster.get(), transparent);
+    PutGlyph(font, c, std::move(raster));
+  }
+  bool written = WriteFont(font, outputfile);
+  DataFree(font, "GifMakeFont");
+  return DataCreateBool(written);
+}
+
+Data* GifFontAddFont(const Data* varname) {
+  Data* gif = GetCurrentGIF();
+  Data* added = GifInVariable(varname);
+  if (!gif || !IsFont(gif) || !added || !IsFont(added) || FontResolutions(added) < 1 || added == gif) return DataCreateFalse();
+  int count = FontResolutions(gif);
+  auto zero_width = [](Data* font, int res) {
+    GIFIMDESC* glyph = Glyph(font, res, '0');
+    return glyph ? glyph->imwidth : 0;
+  };
+  int k = count;
+  for (int r = 0; r < count; ++r)
+    if (zero_width(gif, r) > zero_width(added, 0)) {
+      k = r;
+      break;
+    }
+  for (int c = 0; c < kGlyphs; ++c) {
+    GifInsExtension(gif, k * kGlyphs + c, *Gif(added).extensions[c]);
+    (*Gif(gif).mymetrics)[k * kGlyphs + c] = (*Gif(added).mymetrics)[c];
+  }
+  GIFData& g = Gif(gif);
+  g.logicalspecs.insert(g.logicalspecs.begin() + k, Gif(added).logicalspecs[0]);
+  g.logicalspecs.resize(static_cast<std::size_t>(gif->rows / kGlyphs));
+  return DataCreateTrue();
+}
+
+Data* GifSetFont(const Data* name) {
+  Data* gif = GetCurrentGIF();
+  std::string text;
+  if (!gif || !SingleText(name, &text)) return DataCreateFalse();
+  Gif(gif).font = text.substr(0, kFontNameSize - 1);
+  return DataCreateTrue();
+}
+
+Data* GifFont(const Data* returnfontname) {
+  Data* gif = GetCurrentGIF();
+  if (!gif) return DataCreateFalse();
+  return StoreResult(returnfontname, DataCreateString(Gif(gif).font.value_or(""), "GifFont"));
+}
+
+Data* GifSetFontRes(const Data* n) {
+  Data* gif = GetCurrentGIF();
+  double value;
+  if (!gif || !DataToInt(n, &value)) return DataCreateFalse();
+  Gif(gif).fontresolution = static_cast<int>(value);
+  return DataCreateTrue();
+}
+
+Data* GifGetFontRes(const Data* name) {
+  Data* gif = GetCurrentGIF();
+  return gif ? StoreNumber(name, Gif(gif).fontresolution) : DataCreateFalse();
+}
+
+Data* GifSetFontAlignRes(const Data* n) {
+  Data* gif = GetCurrentGIF();
+  double value;
+  if (!gif || !DataToInt(n, &value)) return DataCreateFalse();
+  Gif(gif).fontalignresolution = static_cast<int>(value);
+  return DataCreateTrue();
+}
+
+Data* GifGetFontAlignRes(const Data* name) {
+  Data* gif = GetCurrentGIF();
+  return gif ? StoreNumber(name, Gif(gif).fontalignresolution) : DataCreateFalse();
+}
+
+Data* GifFontDotsPerInch(const Data* name) {
+  return StoreFontNumber(name, [](const FontInUse& u) { return Logx(u.font, u.res); });
+}
+
+Data* GifFontAlignDotsPerInch(const Data* name) {
+  return StoreFontNumber(name, [](const FontInUse& u) { return Logx(u.font, u.align); });
+}
+
+Data* GifFontWidth(const Data* name) {
+  return StoreFontNumber(name, [](const FontInUse& u) {
+    int widest = 0;
+    for (int c = 0; c < kGlyphs; ++c)
+      if (GIFIMDESC* glyph = Glyph(u.font, u.res, static_cast<unsigned char>(c))) widest = std::max<int>(widest, glyph->imwidth);
+    return widest;
+  });
+}
+
+Data* GifFontAscending(const Data* name) {
+  return StoreFontNumber(name, [](const FontInUse& u) {
+    int a, d;
+    AscentDescent(u.font, u.res, &a, &d);
+    return a;
+  });
+}
+
+Data* GifFontDescending(const Data* name) {
+  return StoreFontNumber(name, [](const FontInUse& u) {
+    int a, d;
+    AscentDescent(u.font, u.res, &a, &d);
+    return d;
+  });
+}
+
+Data* GifFontHeight(const Data* name) {
+  return StoreFontNumber(name, [](const FontInUse& u) {
+    int a, d;
+    AscentDescent(u.font, u.res, &a, &d);
+    return a + d;
+  });
+}
+
+Data* GifStringWidth(const Data* string, const Data* name) {
+  FontInUse use;
+  std::string text;
+  double ratio;
+  if (!CurrentFont(&use) || !SingleText(string, &text) || !Ratio(use, &ratio)) return DataCreateFalse();
+  long long w = 0;
+  for (unsigned char c : text) w = static_cast<long long>(w + Metrics(use.font, use.align, c).cellincx);
+  return StoreNumber(name, std::floor(w * ratio + 0.5));
+}
+
+Data* GifDrawText(const Data* string, const Data* xleft, const Data* ybaseline, const Data* ignorecolor) {
+  double x, y;
+  if (!DataToInt(xleft, &x) || !DataToInt(ybaseline, &y)) return DataCreateFalse();
+  return DrawText(string, static_cast<int>(x), static_cast<int>(y), false);
+}
+
+Data* GifPenDrawText(const Data* string) {
+  Data* gif = GetCurrentGIF();
+  if (!gif) return DataCreateFalse();
+  return DrawText(string, Gif(gif).penx, Gif(gif).peny, true);
+}
