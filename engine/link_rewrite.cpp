@@ -139,6 +139,33 @@ int MintAttributeLink(const TagContext& tag, std::string_view attribute, bool wh
   return 2;
 }
 
+// A sub-application link: the attribute becomes an HREF to a minted link whose target is the
+// descriptor (or "kudreturn.kud") as written.
+int MintKudLink(const TagContext& tag, const FoundValue& found, bool kudreturn, long* cout) {
+  const bool has_argument = hrefvalueflag != 0;
+  const long code = make_rand();
+  const std::string path = PathValue(tag);
+  std::string link = SessionLinkText(code, path);
+  std::string tagvalue;
+  AppendLinkTag(link, found.value, tag, &tagvalue);
+  addurltail(link);
+  if (kudreturn) {
+    repstring(tag.cbeg, found.xbeg, found.xend, "HREF=" + link);
+  } else {
+    const std::string quote = found.quote ? std::string(1, found.quote) : std::string();
+    repstring(tag.cbeg, found.xbeg, found.vend, "HREF=" + quote + link);
+  }
+  AddBranch(extnum, code, found.value);
+  ++extnum;
+  FreeHrefTags(tag, true, tagvalue, path);
+  if (has_argument) {
+    RemoveValueFromCommandBuffer("NAME");
+    RemoveValueFromCommandBuffer("VALUE");
+  }
+  *cout = tag.end;
+  return 2;
+}
+
 // A URL of the public tree for a page-relative source.
 std::string PublicUrl(std::string value) {
   AddCurrentDirectory(value);
@@ -202,8 +229,8 @@ std::string FindNameTag(std::string& valuestring) {
 int RewriteLinkTag(const TagContext& tag, long* cout) {
   FoundValue found;
   if (findval("HREF", tag.after_name, &found)) return MintAttributeLink(tag, "HREF", false, cout);
-  // Sub-application links stay as the page wrote them.
-  if (findval("KUD", tag.after_name, &found) || findval("KUDRETURN", tag.after_name, &found)) return kPlainCopy;
+  if (findval("KUD", tag.after_name, &found)) return MintKudLink(tag, found, false, cout);
+  if (findval("KUDRETURN", tag.after_name, &found)) return MintKudLink(tag, found, true, cout);
   if (!findval("EXITHREF", tag.after_name, &found)) return kPlainCopy;
   return RenameAttribute(tag, found, "HREF", cout);
 }

@@ -16,6 +16,7 @@
 #include "engine/html_copy.h"
 #include "engine/history.h"
 #include "engine/image_map.h"
+#include "engine/kud.h"
 #include "engine/link_rewrite.h"
 #include "engine/page_file.h"
 #include "engine/run_deadline.h"
@@ -267,6 +268,8 @@ void common() {
   tempbuff.clear();
   tempbuff.reserve(5000);
   LinkFields link = DecodeLinkRecord(ifileln);
+  if (IsKudReturnLink(link.filename)) KudReturn(&link);
+  else if (IsKudLink(link.filename)) KudStart(link);
   if (doing_start) {
     read_startvbl();
     ReadDelimiterFile();

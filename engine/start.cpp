@@ -18,6 +18,7 @@
 #include "settings/current_directory.h"
 #include "engine/file_type.h"
 #include "engine/history.h"
+#include "engine/kud.h"
 #include "engine/link_prefixes.h"
 #include "engine/page_run.h"
 #include "engine/program_slots.h"
@@ -152,8 +153,8 @@ int startmain(int argc, char** argv) {
   if (!doing_command_line) {
     glxU(t, &userno);
     currentdirectory.clear();
-    if (NamesDirectory(page)) page += "/" + gethomepage();
-    if (!SearchInList(page, engine_config.accesshtmllist))
+    if (!DoingKUDStart && NamesDirectory(page)) page += "/" + gethomepage();
+    if (!DoingKUDStart && !SearchInList(page, engine_config.accesshtmllist))
       exit_message("Unauthorized Entry File - " + FileNameInMessage(page));
   } else {
     cachesubdir = "00";
@@ -166,6 +167,7 @@ int startmain(int argc, char** argv) {
   }
   // The record is made from the page as completed, so that a directory starts on its home page.
   ifileln = std::string("\x04") + page + "\x04\x04\x04\x04\x04" + std::to_string(getfiletype(page)) + "\x04";
+  if (DoingKUDStart) KudEnterSession();
   sessionheader = pathsys + "/" + std::to_string(userno) + ".a";
   sessiondata = pathsys + "/" + std::to_string(userno) + ".b";
   sessionnumber = 1;

@@ -66,7 +66,9 @@ TEST_F(LinkRewriteTest, AnchorsTagsArgumentsAndPrefixes) {
       {"<a href=data.txt>", "<a href={0}>", {"data.txt"}},
       {"<a exithref=http://out/x.html>", "<a HREF=http://out/x.html>", {}},
       {"<a name=top>", "<a name=top>", {}},
-      {"<a kud=shop>", "<a kud=shop>", {}},
+      {"<a kud=shop>", "<a HREF={0}>", {"shop.kud"}},
+      {"<a kud=\"/apps/shop\" value=7>", "<a HREF=\"{0}\" >", {"/apps/shop.kud \x04#arg\x04" "7"}},
+      {"<a kudreturn>", "<a HREF={0}>", {"kudreturn.kud"}},
   });
 }
 

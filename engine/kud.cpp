@@ -1,0 +1,206 @@
+#include "engine/kud.h"
+
+#include <cstdlib>
+
+#include "core/data.h"
+#include "core/errors.h"
+#include "core/mystring.h"
+#include "core/output.h"
+#include "core/session_globals.h"
+#include "core/variables.h"
+#include "engine/file_type.h"
+#include "engine/history.h"
+#include "engine/link_prefixes.h"
+#include "engine/page_run.h"
+#include "engine/resume.h"
+#include "engine/session_link.h"
+#include "engine/start.h"
+#include "engine/url_token.h"
+#include "files/path_resolver.h"
+#include "files/sandbox.h"
+#include "library/delimited_files.h"
+#include "settings/config.h"
+
+int DoingKUDStart = 0;
+
+namespace {
+
+constexpr int kPassed = 10;
+
+// Carried from the run that starts or ends a sub-application into the session it continues.
+struct KudCarry {
+  std::string parent;       // the parent reference
+  std::string kudfilename;  // the descriptor as named in the link
+  Data* values[kPassed + 1] = {};
+};
+
+KudCarry carry;
+
+std::string BaseName(std::string_view name) {
+  std::size_t slash = name.rfind('/');
+  return std::string(slash == std::string_view::npos ? name : name.substr(slash + 1));
+}
+
+std::string FirstCell(const char* name) {
+  Data* value = GetData(name, "kud");
+  std::string text = DataIsError(value) ? std::string("ERROR") : value->first();
+  bool missing = value->type != DATA_TEXT || value->text.empty();
+  DataFreeIfNecessary(value, "kud");
+  return missing ? std::string() : text;
+}
+
+Data* LoadKUDFile(std::string_view infile) {
+  std::string path = constructfilename(infile, kKudRead);
+  Data* name = DataCreateString(path, "LoadKUDFile");
+  Data* table = GetFile(name, ",", "LoadKUDFile");
+  DataFreeIfNecessary(name, "LoadKUDFile");
+  return table;
+}
+
+// The value of the first row whose key is `kudname`; empty when none (an empty value is absent).
+std::string LookupKUD(const Data* kudtable, std::string_view kudname) {
+  if (!kudtable || kudtable->type != DATA_TEXT) return {};
+  for (int row = 0; row < kudtable->rows; ++row) {
+    if (EqualsIgnoreCase(kudtable->cell(0, row), kudname)) return kudtable->cell(1, row);
+  }
+  return {};
+}
+
+bool IsErrorTable(const Data* table) { return !table || table->type != DATA_TEXT || EqualsIgnoreCase(table->first(), "ERROR"); }
+
+void SetArgument(const LinkFields& link) {
+  if (link.argname.empty()) return;
+  Data* value = DataCreateString(link.argvalue, "kud");
+  PutData(link.argname, value);
+  DataFreeIfNecessary(value, "kud");
+}
+
+// Copies of the variables the descriptor names under `prefix`1..10, read in this session.
+void CarryValues(const Data* kudtable, const char* prefix, bool by_descriptor_name) {
+  for (int i = 1; i <= kPassed; ++i) {
+    std::string named = LookupKUD(kudtable, Fmt("%s%d", prefix, i));
+    if (named.empty()) continue;
+    Data* value = GetData(by_descriptor_name ? named : Fmt("%s%d", prefix, i), "kud");
+    carry.values[i] = DataCopy(value);
+    DataFreeIfNecessary(value, "kud");
+  }
+}
+
+// The physical prefix of a directory named from the private root: one '/' between them.
+std::string PrivatePrefix(std::string_view dir) {
+  dir.remove_prefix(std::min(dir.find_first_not_of('/'), dir.size()));
+  return engine_config.pathhtml + "/" + std::string(dir);
+}
+
+// A one-column table of the private prefix of each non-empty `prefix`1..5; `*rows` counts them.
+Data* Prefixes(const Data* kudtable, const char* prefix, int* rows) {
+  Data* table = DataCreateText();
+  *rows = 0;
+  for (int i = 1; i <= 5; ++i) {
+    std::string dir = LookupKUD(kudtable, Fmt("%s%d", prefix, i));
+    if (!dir.empty()) DataPutIndex(table, 0, (*rows)++, PrivatePrefix(dir), "kud");
+  }
+  return table;
+}
+
+}  // namespace
+
+bool IsKudLink(std::string_view filename) {
+  std::string_view name = filename.substr(0, filename.find(' '));
+  return name.size() > 4 && EqualsIgnoreCase(name.substr(name.size() - 4), ".kud");
+}
+
+bool IsKudReturnLink(std::string_view filename) {
+  return IsKudLink(filename) && EqualsIgnoreCase(BaseName(filename.substr(0, filename.find(' '))), "kudreturn.kud");
+}
+
+void KudStart(const LinkFields& link) {
+  SetArgument(link);
+  Data* kudtable = LoadKUDFile(link.filename);
+  if (IsErrorTable(kudtable)) exit_message(Fmt("Unable to read KUD file %s", FileNameInMessage(link.filename).c_str()));
+  CarryValues(kudtable, "VELMORA.S", true);
+  DataFreeIfNecessary(kudtable, "kud");
+  long r = make_rand();
+  carry.parent = Fmt("%s.%d%ld%s", kudreturnstring.c_str(), extnum, r, sessionkey.c_str());
+  carry.kudfilename = link.filename;
+  AddBranch(extnum, r, link.filename);
+  SaveHistoryAndDataFiles(1);
+  FreeAllVariableTables();
+  UnlockProgram();
+  DoingExecStart = 1;
+  DoingExecPage = link.filename;
+  DoingExecTag.clear();
+  DoingKUDStart = 1;
+  static char program[] = "karvis.exe";
+  char* argv[] = {program, nullptr};
+  startmain(1, argv);
+  std::exit(0);
+}
+
+void KudEnterSession() {
+  DoingKUDStart = 0;
+  Data* kudtable = LoadKUDFile(carry.kudfilename);
+  if (IsErrorTable(kudtable)) exit_message(Fmt("Unable to read KUD file %s", FileNameInMessage(carry.kudfilename).c_str()));
+  std::string startfile = LookupKUD(kudtable, "STARTFILE");
+  if (startfile.empty()) exit_message("Missing STARTFILE in KUD file");
+  if (startfile[0] != '/') exit_message("KUD STARTFILE must begin with /");
+  ifileln = std::string("\x04") + startfile + "\x04\x04\x04\x04\x04" + std::to_string(getfiletype(startfile)) + "\x04";
+  int readrows = 0, writerows = 0;
+  Data* kudread = Prefixes(kudtable, "RD", &readrows);
+  Data* kudwrite = Prefixes(kudtable, "WD", &writerows);
+  // Without any directory the later runs would find nothing to turn the sandbox back on: the
+  // sub-application keeps to the directory of its descriptor.
+  if (readrows == 0 && writerows == 0)
+    DataPutIndex(kudread, 0, 0, PrivatePrefix(carry.kudfilename.substr(0, carry.kudfilename.rfind('/') + 1)), "kud");
+  SandboxStart(kudread, kudwrite);
+  EnginePutData("#KUDREAD", kudread);
+  EnginePutData("#KUDWRITE", kudwrite);
+  EnginePutData("#KUDPARENT", DataCreateString(carry.parent, "kud"));
+  EnginePutData("#KUDFILENAME", DataCreateString(carry.kudfilename, "kud"));
+  for (int i = 1; i <= kPassed; ++i) {
+    if (LookupKUD(kudtable, Fmt("VELMORA.S%d", i)).empty()) continue;
+    EnginePutData(Fmt("VELMORA.S%d", i), carry.values[i] ? carry.values[i] : DataCreateError("kud"));
+    carry.values[i] = nullptr;
+  }
+  DataFreeIfNecessary(kudtable, "kud");
+}
+
+void KudReturn(LinkFields* link) {
+  SetArgument(*link);
+  std::string kudfilename = FirstCell("#KUDFILENAME");
+  if (kudfilename.empty()) exit_message("KUD return filename not found");
+  if (EqualsIgnoreCase(kudfilename, "ERROR")) exit_message("Cannot use KUDRETURN from non-KUD page");
+  SandboxLeave();
+  Data* kudtable = LoadKUDFile(kudfilename);
+  if (IsErrorTable(kudtable)) exit_message(Fmt("Unable to read return KUD file %s", FileNameInMessage(kudfilename).c_str()));
+  CarryValues(kudtable, "VELMORA.R", false);
+  std::string returnfile = LookupKUD(kudtable, "RETURNFILE");
+  if (returnfile.empty()) exit_message("Return page name missing in KUD file");
+  std::string parent = FirstCell("#KUDPARENT");
+  if (parent.empty()) exit_message("KUDPARENT not found (1)");
+  if (EqualsIgnoreCase(parent, "ERROR")) exit_message("KUDPARENT not found");
+  FreeAllVariableTables();
+  UnlockProgram();
+
+  // The reference names files: its session numbers must be digits, as in a URL's token.
+  SessionToken token;
+  std::string error;
+  if (!DecomposeToken(parent, token, error)) exit_message("Bad uid in KUDPARENT");
+  if (pathsys.size() >= 2) pathsys.replace(pathsys.size() - 2, 2, token.cachesubdir);
+  cachesubdir = token.cachesubdir;
+  uid = token.uid;
+  sessionnumber = token.sessionnumber;
+  BuildSessionFileNames();
+  PrepareResumedSession(token.linkcode, token.urlkey);
+
+  *link = LinkFields();
+  link->filename = returnfile;
+  link->branchtype = kBranchPage;
+  for (int i = 1; i <= kPassed; ++i) {
+    std::string named = LookupKUD(kudtable, Fmt("VELMORA.R%d", i));
+    if (named.empty()) continue;
+    EnginePutData(named, carry.values[i] ? carry.values[i] : DataCreateError("kud"));
+    carry.values[i] = nullptr;
+  }
+  DataFreeIfNecessary(kudtable, "kud");
+}

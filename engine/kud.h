@@ -1,0 +1,22 @@
+// KUD sub-applications: a descriptor link starts one in a session of its own, sandboxed to the
+// directories the descriptor allows; "kudreturn.kud" ends it and resumes the calling session.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+struct LinkFields;
+
+// Set while startmain creates a sub-application's session.
+extern int DoingKUDStart;
+
+bool IsKudLink(std::string_view filename);
+bool IsKudReturnLink(std::string_view filename);
+
+// In the parent's run: starts the sub-application the link names; never returns.
+[[noreturn]] void KudStart(const LinkFields& link);
+// In startmain, after the session number is taken: the descriptor's first page into `ifileln`,
+// the sandbox, and the values passed in.
+void KudEnterSession();
+// In the sub-application's run: resumes the parent session; `link` becomes its return page.
+void KudReturn(LinkFields* link);
