@@ -6,6 +6,10 @@
 #include <string_view>
 #include <vector>
 
+// Up to `length` bytes of standard input; fewer when the input ends first. The buffer grows
+// with the bytes that arrive, so a claimed length costs nothing until the body is sent.
+std::string ReadBody(std::size_t length);
+
 // The field names the clicked link's form may post (newest first, as the list is built). An
 // entry is a name, or a name, '=' and the name to store it under.
 extern std::vector<std::string> vnamelist;

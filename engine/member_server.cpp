@@ -1,19 +1,352 @@
 #include "engine/member_server.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "core/cluster_text.h"
+#include "core/data.h"
 #include "core/errors.h"
+#include "core/mystring.h"
 #include "core/output.h"
 #include "core/session_globals.h"
+#include "engine/form_input.h"
+#include "files/directories.h"
+#include "files/file_move.h"
+#include "files/file_tests.h"
+#include "files/listing.h"
+#include "files/network_path.h"
+#include "files/path_resolver.h"
+#include "files/sandbox.h"
+#include "files/sys_copy.h"
+#include "files/tree_repair.h"
+#include "library/delimited_files.h"
+#include "net/base64.h"
+
+namespace {
+
+// The parsed request: name/value pairs in their order; a pair without '=' has no value.
+struct MemberRequest {
+  std::vector<std::pair<std::string, std::optional<std::string>>> pairs;
+  std::string host;
+  std::string type;
+};
+MemberRequest mreq;
+
+constexpr const char* kErrorHead = "Content-type: Unknown/cgi\n\n";
+constexpr std::size_t kPiece = 2048;
+
+std::string Fmt(const char* pattern, std::string_view a, std::string_view b = {}, std::string_view c = {}) {
+  std::string out;
+  int arg = 0;
+  for (const char* p = pattern; *p; ++p) {
+    if (p[0] == '%' && p[1] == 's') {
+      out += arg == 0 ? a : arg == 1 ? b : c;
+      ++arg;
+      ++p;
+    } else {
+      out += *p;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+char x2c(const char* what) {
+  auto digit = [](char ch) { return ch >= 'A' ? ((ch & 0xdf) - 55) : (ch - 48); };
+  return static_cast<char>(digit(what[0]) * 16 + digit(what[1]));
+}
+
+void unescape_url(std::string& url) {
+  std::string out;
+  for (std::size_t i = 0; i < url.size(); ++i) {
+    // A '%' too near the end stays as it is: the escape would run past the text.
+    if (url[i] == '%' && i + 2 < url.size()) {
+      out += x2c(url.data() + i + 1);
+      i += 2;
+    } else {
+      out += url[i];
+    }
+  }
+  url = out;
+}
+
+int setupcgivars(std::string& errmsg) {
+  const char* method = ourGetenv("REQUEST_METHOD");
+  std::string text;
+  if (method && EqualsIgnoreCase(method, "POST")) {
+    const char* type = ourGetenv("CONTENT_TYPE");
+    if (!type || !EqualsIgnoreCase(type, "application/x-www-form-urlencoded")) {
+      errmsg = "Method POST, but CONTENT_TYPE not encoded";
+      return -1;
+    }
+    const char* length = ourGetenv("CONTENT_LENGTH");
+    long n = length ? std::strtol(length, nullptr, 10) : 0;
+    if (n <= 0) {
+      errmsg = "Method POST, but CONTENT_LENGTH not found";
+      return -1;
+    }
+    text = ReadBody(static_cast<std::size_t>(n));
+    if (text.size() != static_cast<std::size_t>(n)) {
+      errmsg = "Method POST, CONTENT_LENGTH " + std::to_string(n) + ", read failed";
+      return -1;
+    }
+  } else if (method && EqualsIgnoreCase(method, "GET")) {
+    const char* query = ourGetenv("QUERY_STRING");
+    text = query ? query : "";
+  } else {
+    errmsg = "unknown REQUEST_METHOD";
+    return -1;
+  }
+  for (char& ch : text)
+    if (ch == '+') ch = ' ';
+  std::size_t start = 0;
+  while (true) {
+    std::size_t amp = text.find('&', start);
+    std::string pair = text.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
+    std::size_t eq = pair.find('=');
+    if (eq == std::string::npos) {
+      mreq.pairs.emplace_back(pair, std::nullopt);
+    } else {
+      std::string value = pair.substr(eq + 1);
+      unescape_url(value);
+      mreq.pairs.emplace_back(pair.substr(0, eq), value);
+    }
+    if (amp == std::string::npos) break;
+    start = amp + 1;
+  }
+  return 0;
+}
+
+const std::string* getcgivar(std::string_view namestr) {
+  for (const auto& [name, value] : mreq.pairs)
+    if (EqualsIgnoreCase(name, namestr)) return value ? &*value : nullptr;
+  return nullptr;
+}
 
 void cluster_exit(std::string_view msg) {
   ofile = pathsys + "/" + uid + ".out";
-  WriteStdout("Content-type: Unknown/cgi\n\n");
+  WriteStdout(kErrorHead);
   WriteStdout("vdataERR:");
   WriteStdout(msg);
   ErrorLog("cluster.txt", msg);
   ExitProcess(0);
 }
 
-// Member hosts are not served yet: every request gets the error reply.
-void do_mrequest() { cluster_exit("Member-host requests are not served"); }
+namespace {
+
+const char* const kMissing[] = {"first", "second", "third", "fourth", "fifth", "sixth", "seventh"};
+
+// Operation field p1..p7, decoded; missing is an error reply.
+std::string Param(int n) {
+  const std::string* v = getcgivar("p" + std::to_string(n));
+  if (!v) cluster_exit(Fmt("missing %s parameter in %s request from host %s", kMissing[n - 1], mreq.type, mreq.host));
+  return Decode64(*v);
+}
+
+[[noreturn]] void OperationReply(Data* table) {
+  std::string out = "Content-type: text/html\n\nvdataOK";
+  out += "var1";
+  DataWriteToClusterText(table, out);
+  WriteStdout(out);
+  ExitProcess(0);
+}
+
+long ToLong(const std::string& text) { return std::strtol(text.c_str(), nullptr, 10); }
+
+[[noreturn]] void FileWriteReply(long a, long b, bool complete) {
+  WriteStdout(kErrorHead);
+  WriteStdout(std::string("vdataOK") + (complete ? "COMPLETE " : "INCOMPLETE ") + std::to_string(a) + " " +
+              std::to_string(b));
+  ExitProcess(0);
+}
+
+long FileLength(const std::string& name) {
+  std::error_code ec;
+  auto n = std::filesystem::file_size(name, ec);
+  return ec ? -1 : static_cast<long>(n);
+}
+
+[[noreturn]] void DoFileWrite(bool append) {
+  const std::string* v1 = getcgivar("p1");
+  if (!v1) cluster_exit("missing filename in file request from host " + mreq.host);
+  std::string p1 = Decode64(*v1);
+  std::string fname = constructfilename(p1, kKudWrite);
+  if (fname.empty()) cluster_exit("Bad filename (" + p1 + ") in file request from host " + mreq.host);
+  const std::string* v2 = getcgivar("p2");
+  if (!v2) cluster_exit("missing file data in file request from host " + mreq.host);
+  std::string data = Decode64(*v2);
+  const std::string* v3 = getcgivar("p3");
+  if (!v3) cluster_exit(Fmt("missing offset in file request for %s from host %s", p1, mreq.host));
+  long offset = ToLong(Decode64(*v3));
+  const std::string* v4 = getcgivar("p4");
+  if (!v4) cluster_exit(Fmt("missing buffer length in file request for %s from host %s", p1, mreq.host));
+  long length = ToLong(Decode64(*v4));
+  if (length < 0 || static_cast<std::size_t>(length) != data.size())
+    cluster_exit(Fmt("buffer length mismatch in file request for %s from host %s", p1, mreq.host));
+  const std::string* v5 = getcgivar("p5");
+  if (!v5) cluster_exit("missing file length in file request from host " + mreq.host);
+  long total = ToLong(Decode64(*v5));
+  if (append) {
+    long n = 0;
+    if (length > 0) {
+      std::ofstream out(fname, std::ios::binary | std::ios::app);
+      if (!out) cluster_exit(Fmt("error opening file %s in appfile request from host %s", fname, mreq.host));
+      out.write(data.data(), static_cast<std::streamsize>(data.size()));
+      out.close();
+      if (!out) cluster_exit(Fmt("error writing file %s in appfile request from host %s", fname, mreq.host));
+      n = FileLength(fname);
+    }
+    FileWriteReply(n, n, true);
+  }
+  auto write_error = [&] { cluster_exit(Fmt("error writing file %s in putfile request from host %s", fname, mreq.host)); };
+  if (offset == 0 && total == length) {
+    // A whole file goes through a temporary name, so a reader never sees it half written.
+    std::string temp = ConstructTempFilename(fname);
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!out) cluster_exit(Fmt("error opening file %s in putfile request from host %s", fname, mreq.host));
+    out.write(data.data(), static_cast<std::streamsize>(data.size()));
+    out.close();
+    if (!out) write_error();
+    if (std::rename(temp.c_str(), fname.c_str()) != 0)
+      cluster_exit(Fmt("error renaming file %s to %s in putfile request from host %s", temp, fname) + mreq.host);
+    FileWriteReply(total, total, true);
+  }
+  std::string temp = ConstructTempFilename(fname);
+  if (offset == 0 && total > length) {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!out) cluster_exit(Fmt("error opening file %s in putfile request from host %s", fname, mreq.host));
+    out.write(data.data(), static_cast<std::streamsize>(data.size()));
+    out.close();
+    if (!out) write_error();
+    FileWriteReply(length, total, false);
+  }
+  if (offset > 0 && total >= offset + length) {
+    long have = FileLength(temp);
+    if (have < 0) cluster_exit(Fmt("error opening file (%s) in putfile request from host %s", temp, mreq.host));
+    if (have > offset + length)
+      cluster_exit(Fmt("file %s in putfile request from host %s is already longer than %s", temp, mreq.host,
+                       std::to_string(offset + length)));
+    std::fstream out(temp, std::ios::binary | std::ios::in | std::ios::out);
+    if (!out) cluster_exit(Fmt("error opening file (%s) in putfile request from host %s", temp, mreq.host));
+    out.seekp(offset);
+    if (!out)
+      cluster_exit("error seeking to " + std::to_string(offset) + " in file " + temp + " in putfile request from host " +
+                   mreq.host);
+    out.write(data.data(), static_cast<std::streamsize>(data.size()));
+    out.close();
+    if (!out) write_error();
+    if (total > offset + length) FileWriteReply(offset + length, total, false);
+    if (std::rename(temp.c_str(), fname.c_str()) != 0)
+      cluster_exit(Fmt("error renaming file %s to %s in putfile request from host %s", temp, fname) + mreq.host);
+    FileWriteReply(total, total, true);
+  }
+  cluster_exit(Fmt("Unknown error writing file %s in putfile request from host %s", fname, mreq.host));
+}
+
+[[noreturn]] void DoGetFile() {
+  const std::string* path = getcgivar("path");
+  if (!path) cluster_exit("missing filename in getfile request from host " + mreq.host);
+  const std::string* ioffset = getcgivar("ioffset");
+  if (!ioffset) cluster_exit("missing offset in getfile request from host " + mreq.host);
+  const std::string* ilength = getcgivar("ilength");
+  if (!ilength) cluster_exit("missing length in getfile request from host " + mreq.host);
+  long offset = ToLong(*ioffset);
+  long length = ToLong(*ilength);
+  std::string fname = constructfilename(*path, kKudWrite);
+  if (fname.empty()) cluster_exit(Fmt("Bad filename (%s) in getfile request from host %s", *path, mreq.host));
+  std::ifstream in(fname, std::ios::binary);
+  long size = in ? FileLength(fname) : -1;
+  if (!in || size < 0) cluster_exit(Fmt("error opening file (%s) in getfile request from host %s", fname, mreq.host));
+  if (offset < 0 || offset > size)
+    cluster_exit("Offset " + std::to_string(offset) + Fmt(" outside input file (%s) in getfile request from host %s",
+                                                           fname, mreq.host));
+  in.seekg(offset);
+  long block = (length <= 0 || length > size - offset) ? size - offset : length;
+  WriteStdout(kErrorHead);
+  WriteStdout("vdataOK" + std::to_string(block) + "-" + std::to_string(size) + "-");
+  std::string piece;
+  for (long left = block; left > 0;) {
+    piece.resize(static_cast<std::size_t>(std::min<long>(left, kPiece)));
+    in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+    if (in.gcount() != static_cast<std::streamsize>(piece.size())) {
+      // The caller sees the short block; the error text follows what was sent.
+      WriteStdout("vdataERR:");
+      std::string msg = Fmt("read from offset failed in file (%s) in getfile request from host %s", fname, mreq.host);
+      WriteStdout(msg);
+      ErrorLog("cluster.txt", msg);
+      ExitProcess(0);
+    }
+    WriteStdout(piece);
+    left -= static_cast<long>(piece.size());
+  }
+  ExitProcess(0);
+}
+
+using OneArg = Data* (*)(std::string_view);
+struct FileOperation {
+  const char* type;
+  OneArg one;
+};
+const FileOperation kFileOperations[] = {
+    {"sysrd", sys_rd},         {"sysrm", sys_rm},           {"sysmd", sys_md},
+    {"isfile", f_isfile},      {"isdir", f_isdir},          {"isprivate", f_isprivate},
+    {"ispublic", f_ispublic},  {"fixprivate", f_fixprivate}, {"fixpublic", f_fixpublic},
+    {"sysls", sys_ls},
+};
+
+}  // namespace
+
+// The member-host file's first row, counted from 1: column 1 the host's base URL, 2 its IP
+// address, 3 its write permission, 4 its database fallback.
+void do_mrequest() {
+  std::string errmsg;
+  if (setupcgivars(errmsg) != 0) cluster_exit(errmsg);
+  const std::string* host = getcgivar("host");
+  if (!host) cluster_exit("missing host");
+  mreq.host = *host;
+  // The caller's name becomes a file name: only a plain host name is looked up.
+  if (!IsSafeHostName(mreq.host)) cluster_exit("missing fields in host file for " + mreq.host);
+  Data* mbrname = DataCreateString(constructfilename("/system/conf/" + mreq.host + ".mbr", kKudRead), "do_mrequest");
+  Data* mbr = GetFile(mbrname, ",", "do_mrequest");
+  if (!mbr || mbr->cols < 4) cluster_exit("missing fields in host file for " + mreq.host);
+  const std::string& ip = mbr->cell(1, 0);
+  if (EqualsIgnoreCase(ip, "ERROR")) cluster_exit("missing IP in host file for " + mreq.host);
+  const char* remote = ourGetenv("REMOTE_ADDR");
+  if (!remote) cluster_exit("getenv(REMOTE_ADDR) failed");
+  if (ip != remote) cluster_exit(Fmt("host IP mismatch for %s, %s/%s", mreq.host, remote, ip));
+  const std::string* type = getcgivar("type");
+  if (!type) cluster_exit("missing request type in request from host " + mreq.host);
+  mreq.type = *type;
+  bool may_write = EqualsIgnoreCase(mbr->cell(2, 0), "Y");
+  auto is = [&](const char* name) { return EqualsIgnoreCase(mreq.type, name); };
+  auto need_write = [&] {
+    if (!may_write) cluster_exit(Fmt("%s access denied to host %s", mreq.type, mreq.host));
+  };
+  if (is("putfile") || is("appfile")) {
+    need_write();
+    DoFileWrite(is("appfile"));
+  }
+  if (is("getfile")) {
+    need_write();
+    DoGetFile();
+  }
+  for (const FileOperation& op : kFileOperations) {
+    if (!is(op.type)) continue;
+    std::string p1 = Param(1);
+    need_write();
+    OperationReply(op.one(p1));
+  }
+  if (is("syscp") || is("sysmv")) {
+    std::string p1 = Param(1);
+    std::string p2 = Param(2);
+    need_write();
+    OperationReply(is("syscp") ? sys_cp(p1, p2, "0", "0") : sys_mv(p1, p2));
+  }
+  cluster_exit(Fmt("unknown request type %s from host %s", mreq.type, mreq.host));
+}

@@ -13,10 +13,6 @@
 #include "core/variables.h"
 #include "engine/form_input.h"
 
-namespace {
-
-// Up to `length` bytes of standard input; fewer when the input ends first. The buffer grows
-// with the bytes that arrive, so a claimed length costs nothing until the body is sent.
 std::string ReadBody(std::size_t length) {
   CheckAllocation(length, "request body");
   std::string body;
@@ -29,6 +25,8 @@ std::string ReadBody(std::size_t length) {
   }
   return body;
 }
+
+namespace {
 
 // #FHTML, once per session: what the method step looked at first.
 void SetFirstRequestText(std::string_view text) {
