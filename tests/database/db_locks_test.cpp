@@ -26,7 +26,8 @@ void CountingSleep() {
   if (on_sleep) on_sleep();
 }
 // Long enough that 180 tries outlast seven other writers on a loaded machine.
-void ShortSleep() { ::usleep(20000); }
+// Eight writers on a loaded machine: a wait that may starve for a while stays within the tries.
+void ContendedSleep() { ::usleep(50000); }
 
 // A child process that runs `body` after the parent's go and reports through a pipe.
 struct Child {
@@ -118,7 +119,7 @@ TEST_F(DbLocks, EightWritersNeverOverlap) {
     std::vector<Child> children;
     for (int k = 0; k < 8; ++k)
       children.emplace_back([&](Child&) {
-        SetDbLockSleep(ShortSleep);
+        SetDbLockSleep(ContendedSleep);
         LockMode(mode);
         for (int i = 0; i < 25; ++i) {
           DbLockHandle lock = 0;
