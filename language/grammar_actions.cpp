@@ -28,6 +28,18 @@ void Release(Data* data) { DataFreeIfNecessary(data, kLabel); }
 
 Data* One() { return DataCreateString("1", "DataCreateString-yacc"); }
 
+// A FOR loop that counts in a cell: the frame keeps the cell's place, and cell (column, row) of
+// the variable `name` is set to `value`.
+void PutCounterCell(ParseStruct* frame, const char* name, Data* column, Data* row, const Data* value) {
+  frame->columnindex = DataCopy(column);
+  frame->rowindex = row ? DataCopy(row) : One();
+  Data* old = GetData(name, "YACC-for");
+  Data* changed = PutItem(old, frame->columnindex, frame->rowindex, value);
+  if (changed != old) Release(old);
+  PutData(name, changed);
+  Release(changed);
+}
+
 bool IsTrueAndRelease(Data* result) {
   bool yes = result->first() == "TRUE";
   Release(result);
@@ -235,13 +247,7 @@ void ForValue(const char* name, Data* column, Data* row, Data* start, Data* end,
         Release(zero);
       }
       if (column) {
-        frame->columnindex = DataCopy(column);
-        frame->rowindex = row ? DataCopy(row) : One();
-        Data* table = GetData(name, "YACC-for");
-        Data* changed = PutItem(table, frame->columnindex, frame->rowindex, start);
-        if (changed != table) Release(table);
-        PutData(name, changed);
-        Release(changed);
+        PutCounterCell(frame, name, column, row, start);
         value = GetDataFromDataIndicies(name, frame->columnindex, frame->rowindex);
       } else {
         PutData(name, start);
@@ -276,13 +282,7 @@ void ForCount(const char* table, bool columns, const char* name, Data* column, D
       frame->hasindex = true;
       Data* zero = DataCreateString("0", kLabel);
       if (column) {
-        frame->columnindex = DataCopy(column);
-        frame->rowindex = row ? DataCopy(row) : One();
-        Data* old = GetData(name, "YACC-for");
-        Data* changed = PutItem(old, frame->columnindex, frame->rowindex, zero);
-        if (changed != old) Release(old);
-        PutData(name, changed);
-        Release(changed);
+        PutCounterCell(frame, name, column, row, zero);
       } else {
         PutData(name, zero);
       }

@@ -13,7 +13,7 @@
 #include "files/pack_format.h"
 #include "files/sandbox.h"
 #include "tests/library/table_fixture.h"
-#include "tests/support/temp_tree.h"
+#include "tests/support/installed_trees.h"
 
 namespace {
 
@@ -51,15 +51,8 @@ std::set<std::string> Everything(const TempTree& tree) {
 class Packs : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine_config = EngineConfig();
-    engine_config.pathhtml = tree.Path("private");
-    engine_config.physicalpathpublic = tree.Path("public");
-    engine_config.UseRelativePath = "Y";
+    InstallTrees(tree);
     engine_config.extensionslist = {"html"};
-    currentdirectory = "";
-    SandboxLeave();
-    tree.MakeDir("private");
-    tree.MakeDir("public");
   }
   void TearDown() override {
     SandboxLeave();
