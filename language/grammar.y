@@ -32,7 +32,7 @@ constexpr const char* KarvisParserMessage(const char* text) {
 %define lr.default-reduction most
 
 %union {
-  char var[kVarSize];
+  const char* var;
   Data* eee;
   StrView strval;
   int intval;

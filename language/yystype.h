@@ -9,4 +9,4 @@ struct StrView {
   int len;
 };
 
-constexpr int kVarSize = 60;  // a name or operator in `var`: at most 59 characters
+constexpr int kVarSize = 60;  // a name in `var` has at most 59 characters
