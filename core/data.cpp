@@ -50,7 +50,6 @@ struct SpareValues {
   std::vector<Data*> values;
 };
 SpareValues& spare = *new SpareValues();
-constexpr std::size_t kSpareValues = 256;
 
 Data* NewData() {
   if (spare.values.empty()) return new Data();
@@ -61,6 +60,7 @@ Data* NewData() {
 
 void DeleteData(Data* data) {
 #ifndef KARVIS_SANITIZE
+  constexpr std::size_t kSpareValues = 256;
   if (spare.values.size() < kSpareValues && data->type == DATA_TEXT && !data->gifdata && data->text.size() == 1 &&
       data->text[0].capacity() <= 64) {
     data->rows = 1;

@@ -159,9 +159,18 @@ int CharToken(int c) {
   return t;
 }
 
+// A few texts in turn: a LITERAL is reduced before the token after the next one is read.
+const StrView* TextOfToken(const char* text, int len) {
+  static StrView slots[4];
+  static unsigned next = 0;
+  StrView& slot = slots[next++ & 3u];
+  slot = StrView{text, len};
+  return &slot;
+}
+
 int StrvalToken(int token) {
   int t = Common(token);
-  if (t == token) yylval.strval = StrView{MatchText(), match_len};
+  if (t == token) yylval.strval = TextOfToken(MatchText(), match_len);
   return t;
 }
 
@@ -418,7 +427,7 @@ int yylex() {
           ParseStructFunctionAdd(std::string_view(MatchText(), static_cast<std::size_t>(match_len)));
           return FUNCTIONTEXT;
         }
-        yylval.strval = StrView{MatchText() + 1, match_len - 2};
+        yylval.strval = TextOfToken(MatchText() + 1, match_len - 2);
         return LITERAL;
       case LEX_EQUALS:
         if (eqassignflag == 0) {
