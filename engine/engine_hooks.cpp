@@ -6,6 +6,8 @@
 
 #include "core/core_services.h"
 #include "core/data.h"
+#include "database/db_frame.h"
+#include "database/db_handles.h"
 #include "engine/display_buffer.h"
 #include "engine/history.h"
 #include "engine/link_prefixes.h"
@@ -62,6 +64,7 @@ int DatabaseClusterCall(const std::string& host, const std::string& reqtype, con
 
 void InstallLayerHooks() {
   core_services.error_log = WriteErrorLog;
+  database_hooks.resolve_handle = ResolveDatabaseHandle;
   core_services.in_sandbox = SandboxOn;
   core_services.session_time_text = SessionTimeText;
   core_services.session_timeout_minutes = SessionTimeoutMinutes;
