@@ -46,27 +46,23 @@ bool RemapSections(RandomAccessFile& out, const std::vector<std::int32_t>& newpo
     if (f.group() || !f.searchable()) continue;
     UpdateWriteLock();
     (*soffsets)[static_cast<std::size_t>(fi)] = static_cast<std::int32_t>(appender.length());
-    const int size = EntrySize(f);
-    const std::int64_t per_chunk = std::max<std::int64_t>(1, kStreamChunkBytes / size);
-    std::string chunk;
-    for (std::int64_t k = 0; k < old_nlines; k += per_chunk) {
-      const std::int64_t count = std::min<std::int64_t>(per_chunk, old_nlines - k);
-      chunk.resize(static_cast<std::size_t>(count * size));
-      if (!dbfiles.IFIDX.ReadAt(f.soffset + k * size, chunk.data(), chunk.size())) {
-        ErrmsgPrintf("Cant read db file, record %ld", static_cast<long>(k));
+    std::int64_t at = 0;
+    const bool read = ForEachIndexEntry(f, old_nlines, [&](std::int64_t k, char* e) {
+      at = k + 1;
+      const std::int32_t pos = EntryPosition(f, e);
+      if (pos < 0 || pos >= old_nlines) {
+        *damaged = true;
         return false;
       }
-      for (std::int64_t j = 0; j < count; ++j) {
-        char* e = chunk.data() + j * size;
-        const std::int32_t pos = EntryPosition(f, e);
-        if (pos < 0 || pos >= old_nlines) {
-          *damaged = true;
-          return false;
-        }
-        if (newpos[static_cast<std::size_t>(pos)] < 0) continue;
-        SetEntryPosition(f, e, newpos[static_cast<std::size_t>(pos)]);
-        appender.Append(e, static_cast<std::size_t>(size));
-      }
+      if (newpos[static_cast<std::size_t>(pos)] < 0) return true;
+      SetEntryPosition(f, e, newpos[static_cast<std::size_t>(pos)]);
+      appender.Append(e, static_cast<std::size_t>(EntrySize(f)));
+      return true;
+    });
+    if (*damaged) return false;
+    if (!read) {
+      ErrmsgPrintf("Cant read db file, record %ld", static_cast<long>(at));
+      return false;
     }
     if (!appender.ok()) {
       SetErrmsg("error(3.3) writing to idx file");

@@ -9,6 +9,7 @@
 
 #include "core/errors.h"
 #include "database/db_open.h"
+#include "database/index_entries.h"
 #include "database/db_state.h"
 #include "platform/random_access_file.h"
 
@@ -57,6 +58,24 @@ bool ForEachRecord(std::int64_t first, std::int64_t count, Visit visit) {
     for (std::int64_t k = 0; k < n; ++k)
       visit(j + k, std::string_view(chunk).substr(static_cast<std::size_t>(k * dbstate.recordlength),
                                                   static_cast<std::size_t>(dbstate.recordlength)));
+  }
+  return true;
+}
+
+// The first `count` entries of a field's section in the open index, in chunks: visit(k, entry)
+// for the k-th, which may change the entry in the chunk and answers false to stop. False on a
+// read failure or a stop.
+template <typename Visit>
+bool ForEachIndexEntry(const DbField& f, std::int64_t count, Visit visit) {
+  const int size = EntrySize(f);
+  const std::int64_t per_chunk = std::max<std::int64_t>(1, kStreamChunkBytes / size);
+  std::string chunk;
+  for (std::int64_t k = 0; k < count; k += per_chunk) {
+    const std::int64_t n = std::min<std::int64_t>(per_chunk, count - k);
+    chunk.resize(static_cast<std::size_t>(n * size));
+    if (!dbfiles.IFIDX.ReadAt(f.soffset + k * size, chunk.data(), chunk.size())) return false;
+    for (std::int64_t j = 0; j < n; ++j)
+      if (!visit(k + j, chunk.data() + j * size)) return false;
   }
   return true;
 }
