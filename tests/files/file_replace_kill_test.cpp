@@ -31,7 +31,7 @@ long Version(const std::string& text, const std::string& body) {
 TEST(FileReplaceKill, AReplacedFileIsWholeAndNotOlderThanAcknowledgedAfterSigkill) {
   TempTree tree;
   std::string body;
-  for (int i = 0; body.size() < 1000000; ++i) body += "line " + std::to_string(i) + " of the body\n";
+  for (int i = 0; body.size() < 300000; ++i) body += "line " + std::to_string(i) + " of the body\n";
   tree.Write("body.txt", body);
   tree.Write("replace.html", kReplacer);
   std::mt19937 random(14);
@@ -41,7 +41,8 @@ TEST(FileReplaceKill, AReplacedFileIsWholeAndNotOlderThanAcknowledgedAfterSigkil
     const long base = (round + 1) * 100000L;
     tree.Write("start.txt", std::to_string(base));
     tree.Write("acks.txt", "");
-    RunEngineKilledAfter(tree.root(), "replace.html", std::uniform_int_distribution<useconds_t>(0, 200000)(random));
+    RunEngineKilledDuring(tree.root(), "replace.html", tree.Path("acks.txt"),
+                          std::uniform_int_distribution<useconds_t>(0, 30000)(random));
     long acked = 0;
     for (const auto& line : CompleteCsvLines(tree.Read("acks.txt"))) acked = std::stol(line.at(0));
     long now_data = Version(tree.Read("data.txt"), body), now_copy = Version(tree.Read("copy.txt"), body);

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,9 +37,17 @@ inline ChildResult RunEngine(const std::string& dir, const std::string& page) {
   return CollectChild(pid, fds[0]);
 }
 
-// A run killed with SIGKILL after `micros` (or ended by itself before that).
-inline void RunEngineKilledAfter(const std::string& dir, const std::string& page, useconds_t micros) {
+// A run killed with SIGKILL `micros` after the file `started` has some content (the page's
+// first sign of work; a loaded machine only delays it), or ended by itself before that.
+inline void RunEngineKilledDuring(const std::string& dir, const std::string& page, const std::string& started,
+                                  useconds_t micros) {
   pid_t pid = StartEngine(dir, page);
+  for (int waited = 0; waited < 60000; ++waited) {
+    if (::waitpid(pid, nullptr, WNOHANG) == pid) return;  // ended by itself
+    struct stat st {};
+    if (::stat(started.c_str(), &st) == 0 && st.st_size > 0) break;
+    ::usleep(1000);
+  }
   ::usleep(micros);
   ::kill(pid, SIGKILL);
   ::waitpid(pid, nullptr, 0);
