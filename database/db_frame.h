@@ -29,6 +29,10 @@ struct DbFrame {
   const char* fallback;  // message added when a failed core leaves a table of one row
 };
 
+// Follows a "$" handle, and a short chain of them, to the database name it stands for; false
+// with the message when a handle is undefined or leads to no name.
+bool ResolveDatabaseHandles(std::string* name, std::string* message);
+
 // A results table ["FALSE"; message].
 Data* DbFalseTable(std::string_view message);
 void DbSetFalse(Data* table, std::string_view message);
