@@ -18,8 +18,6 @@ namespace {
 
 constexpr std::size_t kChunkBytes = 1 << 20;
 
-const std::string& Text(const Data* value) { return value && value->type == DATA_TEXT ? value->first() : Data::empty_cell(); }
-
 struct ExportDelimiters {
   char delim = ',';
   char quote = '"';
@@ -115,7 +113,7 @@ long do_export_db(std::string_view dbname, std::string_view textname, std::strin
 
 Data* DBExport(const Data* dbname, const Data* outfile, const Data* delim) {
   static const DbFrame frame{"dbexport", DbLockKind::kRead, "Error Allocating Memory"};
-  const std::string file = Text(outfile), spec = Text(delim);
+  const std::string file = DbText(outfile), spec = DbText(delim);
   DbFileCall call = CheckDbFileCall(dbname, file, true, "Export", "Empty Export Filename Argument");
   if (call.failure) return call.failure;
   return RunFileFrame(call, frame, {call.file, spec}, [&](const std::string& path, Data* table) {
@@ -128,9 +126,9 @@ Data* DBExport(const Data* dbname, const Data* outfile, const Data* delim) {
 }
 
 Data* DBExportParts(const Data* dbname, const Data* outfile, const Data* fielddelim, const Data* quote, const Data* escape) {
-  const std::string& a = Text(fielddelim);
-  const std::string& b = Text(quote);
-  const std::string& c = Text(escape);
+  const std::string& a = DbText(fielddelim);
+  const std::string& b = DbText(quote);
+  const std::string& c = DbText(escape);
   if (a.empty() || b.empty() || c.empty()) return DBExport(dbname, outfile, fielddelim);
   Data* spec = DataCreateString(std::string{a[0], b[0], c[0]}, "dbexport");
   Data* table = DBExport(dbname, outfile, spec);

@@ -25,8 +25,6 @@ constexpr std::size_t kMaxImportLine = 100000;
 constexpr std::size_t kMaxImportFields = 250;
 constexpr long kLockRefreshLines = 101;
 
-const std::string& Text(const Data* value) { return value && value->type == DATA_TEXT ? value->first() : Data::empty_cell(); }
-
 int Fail(Data* table, std::string_view message) {
   DbSetFalse(table, message);
   DataPutIndex(table, 1, 0, "0", "dbimport");
@@ -140,7 +138,7 @@ int do_import_db(std::string_view infile, std::string_view dbname, std::string_v
 
 Data* DBImport(const Data* dbname, const Data* infile, const Data* delim, const Data* fieldspec, const Data* truncate) {
   static const DbFrame frame{"dbimport", DbLockKind::kWrite, "Error Allocating Memory"};
-  const std::string file = Text(infile), dl = Text(delim), spec = Text(fieldspec), cut = Text(truncate);
+  const std::string file = DbText(infile), dl = DbText(delim), spec = DbText(fieldspec), cut = DbText(truncate);
   DbFileCall call = CheckDbFileCall(dbname, file, !file.empty() && !dl.empty() && !spec.empty() && !cut.empty(), "Import", "");
   if (call.failure) return call.failure;
   return RunFileFrame(call, frame, {call.file, dl, spec, cut}, [&](const std::string& path, Data* table) {

@@ -8,7 +8,6 @@
 #include "core/errors.h"
 #include "core/mystring.h"
 #include "database/db_frame.h"
-#include "database/db_header.h"
 #include "database/db_import.h"
 #include "database/db_locks.h"
 #include "database/db_open.h"
@@ -16,14 +15,12 @@
 #include "database/key_values.h"
 #include "database/record_appender.h"
 #include "database/record_writes.h"
-#include "files/network_path.h"
+#include "database/two_database_frame.h"
 
 namespace {
 
 constexpr std::size_t kChunkBytes = 1 << 20;
 constexpr std::int64_t kLockRefreshRecords = 101;
-
-const std::string& Text(const Data* value) { return value && value->type == DATA_TEXT ? value->first() : Data::empty_cell(); }
 
 int Fail(Data* table, std::string_view message) {
   DbSetFalse(table, message);
@@ -112,29 +109,21 @@ int do_transfer_db(std::string_view indbname, std::string_view outdbname, std::s
 }
 
 Data* DBTransfer(const Data* indbname, const Data* outdbname, const Data* fieldspec, const Data* truncate) {
-  const std::string in = Text(indbname), out = Text(outdbname), spec = Text(fieldspec), cut = Text(truncate);
-  if (in.empty() || out.empty()) return DbFalseTable("Missing Database Name");
-  if (in[0] == '$' || out[0] == '$') return DbFalseTable("DBTRANSFER Does Not Support Handles");
-  if (spec.empty() || cut.empty()) return DbFalseTable("Empty Argument String");
-  const ScriptName from = SplitScriptName(in), to = SplitScriptName(out);
-  if (from.where != 0 || to.where != 0) return DbFalseTable("DBTRANSFER Does Not Support Network Databases");
-  // A database appended to itself is locked once: a second lock of its own would wait for itself.
-  const bool same = DbFileName(from.local, "db", 1) == DbFileName(to.local, "db", 1);
-  DbLockHandle inlock = 0, outlock = 0;
-  if (db_write_lock(from.local, &inlock) != 0) return DbFalseTable(errmsg);
-  if (!same && db_write_lock(to.local, &outlock) != 0) {
-    Data* refusal = DbFalseTable(errmsg);
-    db_write_unlock(&inlock, from.local);
+  const std::string spec = DbText(fieldspec), cut = DbText(truncate);
+  TwoDatabases names;
+  if (Data* refusal = CheckTwoDatabases(indbname, outdbname, "DBTRANSFER", &names,
+                                        spec.empty() || cut.empty() ? "Empty Argument String" : ""))
     return refusal;
-  }
+  DbLockHandle inlock = 0, outlock = 0;
+  if (!LockBothForWriting(names, &inlock, &outlock)) return DbFalseTable(errmsg);
   dbstate.global_dbopenfailed = false;
   Data* table = DataCreateText();
-  const int result = do_transfer_db(from.local, to.local, spec, cut, table);
-  if (!same) db_write_unlock(&outlock, to.local);
-  db_write_unlock(&inlock, from.local);
+  const int result = do_transfer_db(names.first, names.second, spec, cut, table);
+  db_write_unlock(&outlock, names.second);
+  db_write_unlock(&inlock, names.first);
   if (result != 0 && dbstate.global_dbopenfailed) {
-    db_delete_lock(to.local);
-    db_delete_lock(from.local);
+    db_delete_lock(names.second);
+    db_delete_lock(names.first);
   }
   dbstate.global_dbopenfailed = false;
   return table;
