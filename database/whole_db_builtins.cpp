@@ -5,6 +5,7 @@
 #include "database/db_file_set.h"
 #include "database/db_frame.h"
 #include "database/db_locks.h"
+#include "database/db_purge.h"
 #include "database/db_state.h"
 #include "database/db_status.h"
 #include "database/two_database_frame.h"
@@ -13,6 +14,13 @@ Data* DBKill(const Data* dbname) {
   static const DbFrame frame{"dbkill", DbLockKind::kWrite, "Error Allocating Memory", true};
   return RunDatabaseFrame(dbname, frame, std::array<std::string, 6>{},
                           [](const std::string& path, Data* table) { return do_kill_db(path, table); });
+}
+
+Data* DBPurge(const Data* dbname) {
+  static const DbFrame frame{"dbpurge", DbLockKind::kWrite, "Error Allocating Memory"};
+  return RunDatabaseFrame(dbname, frame, std::array<std::string, 6>{}, [](const std::string& path, Data* table) {
+    return do_purge_db(path, table);
+  });
 }
 
 Data* DBStatus(const Data* dbname) {
