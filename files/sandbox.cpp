@@ -73,9 +73,5 @@ void check_kud_access(std::string_view filename, int kud_access_type, int public
   if (kud_access_type == kKudRead && AnyLiesBelow(judged, sandbox.sbrprivate)) return;
   std::string_view shown = judged;
   if (shown.substr(0, privateroot.size()) == privateroot) shown.remove_prefix(privateroot.size());
-  RefuseKudReference(shown);
-}
-
-void RefuseKudReference(std::string_view shown) {
   exit_message(Fmt("Illegal KUD file reference (%s)", FileNameInMessage(shown).c_str()));
 }

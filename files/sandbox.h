@@ -42,9 +42,6 @@ class SkipSandbox {
 constexpr int kKudRead = 0;
 constexpr int kKudWrite = 1;
 
-// The sandbox's fatal refusal of `shown` (a script name): "Illegal KUD file reference (%s)".
-[[noreturn]] void RefuseKudReference(std::string_view shown);
-
 // Returns when the access is allowed; otherwise fatal "Illegal KUD file reference (%s)".
 // `publicname` is 1 when `filename` is a physical name in the public tree.
 void check_kud_access(std::string_view filename, int kud_access_type, int publicname);

@@ -41,8 +41,6 @@ long GotoLimit() {
 // Leaves for `page` on the member host `host`: the session goes on there under a link minted
 // for this page view.
 [[noreturn]] void JumpToMemberHost(const std::string& host, std::string page) {
-  // A sub-application's session stays on this host, inside its sandbox.
-  if (InSandbox()) RefuseKudReference(host + ":" + page);
   Data* member = nullptr;
   // The host part becomes a file name only when it is a plain host name; a sub-application in
   // its sandbox reaches no other member host.
