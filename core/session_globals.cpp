@@ -5,6 +5,7 @@ std::string pathsys;
 std::string cachesubdir;
 std::string uid;
 long sessionnumber = 0;
+long linkpageview = 0;
 std::string sessionkey;
 std::string ExpLink;
 std::string fsys, ofile, vtable, fulock, tempfile, myflock;

@@ -9,6 +9,7 @@ extern std::string pathsys;        // the session's cache directory
 extern std::string cachesubdir;    // two characters
 extern std::string uid;            // session number, decimal
 extern long sessionnumber;         // page view named by the URL, then the new page view
+extern long linkpageview;          // page view named by the URL (0 in a new session)
 extern std::string sessionkey;     // eight digits
 extern std::string ExpLink;        // PATH_INFO after the token; the restart page's TAG
 extern std::string fsys, ofile, vtable, fulock, tempfile, myflock;

@@ -29,3 +29,16 @@ Data* DBFindFile(const Data* dbname, Data* searchstr, const Data* start, const D
                  const Data* descending, const Data* fieldlist, const Data* filename);
 // The distinct values of a field among the hits, one column; DBRESULTS holds the status.
 Data* DBUnique(const Data* dbname, Data* searchstr, Data* fieldname);
+// Deletes every file of the database; "TRUE" over "OK", or "FALSE" over the message.
+Data* DBKill(const Data* dbname);
+// Removes the records marked deleted; "TRUE" and the count removed over "OK".
+Data* DBPurge(const Data* dbname);
+// The database's counters, sizes and fields as a table (see do_status_db).
+Data* DBStatus(const Data* dbname);
+// Copies (DBCOPY) or renames (DBMOVE) every file of the database under a new name.
+Data* DBCopyFiles(const Data* olddbname, const Data* newdbname);
+Data* DBMove(const Data* olddbname, const Data* newdbname);
+// DBSORT: the query's hits (an empty query: every record) of a fully indexed database written
+// as the output database in the order of sortfield; "TRUE" over "OK", or "FALSE" over the
+// message. The query is upper-cased in its own value.
+Data* DBCopy(const Data* indbname, const Data* outdbname, Data* searchstr, const Data* sortfield, const Data* descending);

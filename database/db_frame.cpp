@@ -16,6 +16,8 @@ constexpr int kMaxHandleDepth = 8;
 
 }  // namespace
 
+const std::string& DbText(const Data* value) { return value && value->type == DATA_TEXT ? value->first() : Data::empty_cell(); }
+
 void DbSetFalse(Data* table, std::string_view message) {
   DataSetRowsAndCols(table, 1, 2);
   DataPutIndex(table, 0, 0, "FALSE", "dbframe");
@@ -97,7 +99,7 @@ Data* RunDatabaseFrame(const Data* dbname, const DbFrame& frame, const DbRequest
   // A reader leaves the FILE-mode count before the lock file of a missing database goes.
   if (frame.lock == DbLockKind::kWrite) db_write_unlock(&lock, name);
   if (frame.lock == DbLockKind::kRead) db_read_unlock(name);
-  if (frame.lock != DbLockKind::kNone && result != 0 && dbstate.global_dbopenfailed) db_delete_lock(name);
+  if (frame.lock != DbLockKind::kNone && (frame.drop_lock || (result != 0 && dbstate.global_dbopenfailed))) db_delete_lock(name);
   dbstate.global_dbopenfailed = false;
   if (result != 0 && table->rows == 1) DataPutIndex(table, 0, 1, frame.fallback, "dbframe");
   return table;

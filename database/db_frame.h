@@ -27,7 +27,11 @@ struct DbFrame {
   const char* reqtype;   // member-host request type
   DbLockKind lock;
   const char* fallback;  // message added when a failed core leaves a table of one row
+  bool drop_lock = false; // the lock file goes after every run (the database itself may be gone)
 };
+
+// An argument's first cell; the empty text for a missing or non-text value.
+const std::string& DbText(const Data* value);
 
 // A results table ["FALSE"; message].
 Data* DbFalseTable(std::string_view message);

@@ -16,102 +16,11 @@
 #include "database/index_entries.h"
 #include "database/key_values.h"
 #include "database/le_fields.h"
+#include "database/record_stream.h"
+#include "database/word_subindex.h"
 #include "platform/files.h"
 
 namespace {
-
-constexpr std::int64_t kChunkBytes = 1 << 20;
-
-// Appends to a file through a buffer; remembers the first failure.
-class FileAppender {
- public:
-  explicit FileAppender(RandomAccessFile& file) : file_(file) {}
-  void Append(const char* bytes, std::size_t n) {
-    buffer_.append(bytes, n);
-    if (buffer_.size() >= static_cast<std::size_t>(kChunkBytes)) Flush();
-  }
-  void Append(const std::string& bytes) { Append(bytes.data(), bytes.size()); }
-  bool Flush() {
-    if (ok_ && !buffer_.empty()) ok_ = file_.WriteAt(written_, buffer_.data(), buffer_.size());
-    written_ += static_cast<std::int64_t>(buffer_.size());
-    buffer_.clear();
-    return ok_;
-  }
-  std::int64_t length() const { return written_ + static_cast<std::int64_t>(buffer_.size()); }
-  bool ok() const { return ok_; }
-
- private:
-  RandomAccessFile& file_;
-  std::string buffer_;
-  std::int64_t written_ = 0;
-  bool ok_ = true;
-};
-
-// The records from `first`, `count` of them, whole, in chunks.
-template <typename Visit>
-bool ForEachRecord(std::int64_t first, std::int64_t count, Visit visit) {
-  const std::int64_t per_chunk = std::max<std::int64_t>(1, kChunkBytes / dbstate.recordlength);
-  std::string chunk;
-  for (std::int64_t j = 0; j < count; j += per_chunk) {
-    const std::int64_t n = std::min(per_chunk, count - j);
-    chunk.resize(static_cast<std::size_t>(n * dbstate.recordlength));
-    if (!dbfiles.IFDB.ReadAt(dbstate.RecordOffset(first + j), chunk.data(), chunk.size())) {
-      ErrmsgPrintf("Cant read db file, record %ld", static_cast<long>(first + j));
-      return false;
-    }
-    for (std::int64_t k = 0; k < n; ++k)
-      visit(j + k, std::string_view(chunk).substr(static_cast<std::size_t>(k * dbstate.recordlength),
-                                                  static_cast<std::size_t>(dbstate.recordlength)));
-  }
-  return true;
-}
-
-struct WordEntry {
-  std::string word;
-  std::vector<std::int32_t> positions;
-};
-
-// A word sub-index file: its members and words with their positions.
-bool ReadWordIndex(const std::string& path, std::vector<std::int32_t>* members, std::vector<WordEntry>* words) {
-  std::string bytes;
-  if (!ReadWholeFile(path, bytes) || bytes.size() < 8) return false;
-  const std::int32_t nwords = LoadInt32(bytes.data()), nmembers = LoadInt32(bytes.data() + 4);
-  if (nwords < 0 || nmembers < 0 || nmembers > kMaxGroupMembers) return false;
-  const std::size_t entries = 8 + 4 * static_cast<std::size_t>(nmembers);
-  const std::size_t list = entries + 16 * static_cast<std::size_t>(nwords);
-  if (list > bytes.size()) return false;
-  members->clear();
-  for (std::int32_t m = 0; m < nmembers; ++m) members->push_back(LoadInt32(bytes.data() + 8 + 4 * m));
-  words->clear();
-  for (std::int32_t k = 0; k < nwords; ++k) {
-    const char* e = bytes.data() + entries + 16 * static_cast<std::size_t>(k);
-    WordEntry w{std::string(e, 8), {}};
-    const std::int32_t start = LoadInt32(e + 8), count = LoadInt32(e + 12);
-    if (start < 0 || count < 0 || list + 4 * (static_cast<std::size_t>(start) + static_cast<std::size_t>(count)) > bytes.size())
-      return false;
-    for (std::int32_t p = 0; p < count; ++p)
-      w.positions.push_back(LoadInt32(bytes.data() + list + 4 * (static_cast<std::size_t>(start) + static_cast<std::size_t>(p))));
-    words->push_back(std::move(w));
-  }
-  return true;
-}
-
-std::string WordIndexBytes(const std::vector<std::int32_t>& members, const std::vector<WordEntry>& words) {
-  std::string out;
-  PutInt32(out, static_cast<std::int32_t>(words.size()));
-  PutInt32(out, static_cast<std::int32_t>(members.size()));
-  for (std::int32_t m : members) PutInt32(out, m);
-  std::int32_t start = 0;
-  for (const auto& w : words) {
-    out += w.word;
-    PutInt32(out, start);
-    PutInt32(out, static_cast<std::int32_t>(w.positions.size()));
-    start += static_cast<std::int32_t>(w.positions.size());
-  }
-  for (const auto& w : words)
-    for (std::int32_t p : w.positions) PutInt32(out, p);
-  return out;
-}
 
 // Missing word sub-indexes: every one is made anew, empty, from the schema file as it is now.
 bool RecreateWordIndexes(std::string_view dbname) {
@@ -209,7 +118,7 @@ int do_index_db(std::string_view dbname, std::int64_t maxrec, Data* returndata) 
     auto new_entry = [&](std::size_t k) { return entries.data() + order[k] * size; };
     if (old_index) {
       // The old section streams through in chunks.
-      const std::int64_t per_chunk = std::max<std::int64_t>(1, kChunkBytes / size);
+      const std::int64_t per_chunk = std::max<std::int64_t>(1, kStreamChunkBytes / size);
       std::string chunk;
       for (std::int64_t k = 0; k < N; k += per_chunk) {
         const std::int64_t count = std::min(per_chunk, N - k);

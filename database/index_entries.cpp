@@ -64,3 +64,11 @@ std::int32_t EntryPosition(const DbField& field, const char* entry) {
     default: return LoadInt32(entry + 4);
   }
 }
+
+void SetEntryPosition(const DbField& field, char* entry, std::int32_t position) {
+  switch (field.type) {
+    case kFieldSTR: StoreInt32(entry + pad_len(field.leng) + 1, position); return;
+    case kFieldFLT: StoreInt32(entry + 8, position); return;
+    default: StoreInt32(entry + 4, position); return;
+  }
+}

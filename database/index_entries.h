@@ -13,4 +13,5 @@ bool MakeIndexEntry(const DbField& field, std::string_view stored, std::int32_t 
 // Orders two entries of a section of that field by key alone.
 int CompareIndexKeys(const DbField& field, const char* a, const char* b);
 std::int32_t EntryPosition(const DbField& field, const char* entry);
+void SetEntryPosition(const DbField& field, char* entry, std::int32_t position);
 int EntrySize(const DbField& field);

@@ -1,15 +1,21 @@
 #include "engine/engine_hooks.h"
 
+#include <array>
 #include <string>
+#include <vector>
 
 #include "core/core_services.h"
 #include "core/data.h"
+#include "database/db_frame.h"
+#include "database/db_handles.h"
 #include "engine/display_buffer.h"
 #include "engine/history.h"
 #include "engine/link_prefixes.h"
 #include "engine/minted_link.h"
 #include "engine/routing.h"
 #include "engine/session_link.h"
+#include "database/db_frame.h"
+#include "files/member_host.h"
 #include "files/sandbox.h"
 #include "files/system_values.h"
 #include "images/gif_value.h"
@@ -18,6 +24,7 @@
 #include "library/clock_offset.h"
 #include "library/date_formats.h"
 #include "library/error_log.h"
+#include "net/member_client.h"
 #include "settings/config.h"
 
 namespace {
@@ -48,10 +55,16 @@ std::string BaseLink() { return bstring; }
 std::string StartProgram() { return "start" + ProgramExtension(); }
 std::string EngineProgram() { return "karvis" + ProgramExtension(); }
 
+int DatabaseClusterCall(const std::string& host, const std::string& reqtype, const std::array<std::string, 7>& fields,
+                        Data** out1, Data** out2) {
+  return MemberHostCall(host, reqtype, std::vector<std::string>(fields.begin(), fields.end()), out1, out2);
+}
+
 }  // namespace
 
 void InstallLayerHooks() {
   core_services.error_log = WriteErrorLog;
+  database_hooks.resolve_handle = ResolveDatabaseHandle;
   core_services.in_sandbox = SandboxOn;
   core_services.session_time_text = SessionTimeText;
   core_services.session_timeout_minutes = SessionTimeoutMinutes;
@@ -64,6 +77,9 @@ void InstallLayerHooks() {
   system_value_hooks.base_link = BaseLink;
   system_value_hooks.start_program = StartProgram;
   system_value_hooks.engine_program = EngineProgram;
+  member_host_calls.call = MemberHostCall;
+  member_host_calls.get_file = MemberHostGetFile;
+  database_hooks.call_cluster = DatabaseClusterCall;
 }
 
 void InstallEngineHooks() {

@@ -244,6 +244,7 @@ int FillInputTag(const TagContext& tag, long* cout) {
     CheckFormVariableName(name);
     AddToVnameList(name);
   }
+  if (EqualsIgnoreCase(type, "submit") && !has_name) return MintKudButton(tag, cout);
   return kPlainCopy;
 }
 

@@ -93,12 +93,12 @@ bool ReadInt32(std::FILE* f, long* value) {
   return true;
 }
 
-int get_ifileln(std::string_view code) {
+int get_ifileln(std::string_view code, long pageview) {
   std::FILE* index = std::fopen(sessionheader.c_str(), "rb");
   if (!index) return 1;
   long offset = 0, length = 0, count = 0;
   int error = 0;
-  if (sessionnumber < 1 || std::fseek(index, (sessionnumber - 1) * 12 + 8, SEEK_SET) != 0) error = 1;
+  if (pageview < 1 || std::fseek(index, (pageview - 1) * 12 + 8, SEEK_SET) != 0) error = 2;
   else if (!ReadInt32(index, &offset)) error = 2;
   else if (offset < 0 || offset > kMaxRecordOffset) error = 3;
   else if (!ReadInt32(index, &length)) error = 4;

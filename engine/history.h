@@ -46,9 +46,9 @@ std::string LinkRecord(const BranchStruct& branch, long offset, std::string_view
 void AppendInt32(std::string& out, long value);
 bool ReadInt32(std::FILE* f, long* value);
 
-// Finds the link record whose code is `ifile` among the records of page view `sessionnumber`:
-// 0 with the record in ifileln, or an error number.
-int get_ifileln(std::string_view ifile);
+// Finds the link record whose code is `ifile` among the records of page view `pageview`: 0 with
+// the record in ifileln, or an error number (1 when the index cannot be opened).
+int get_ifileln(std::string_view ifile, long pageview);
 void AddBranch(long idx, long key, std::string_view hrefstring);
 void SaveHistoryAndDataFiles(int savevartable);
 void DeleteHistoryAndDataFiles();

@@ -9,11 +9,13 @@
 #include "core/session_globals.h"
 #include "core/variables.h"
 #include "engine/file_type.h"
+#include "engine/form_input.h"
 #include "engine/history.h"
 #include "engine/link_prefixes.h"
 #include "engine/page_run.h"
 #include "engine/resume.h"
 #include "engine/session_link.h"
+#include "engine/session_lock.h"
 #include "engine/start.h"
 #include "engine/url_token.h"
 #include "files/path_resolver.h"
@@ -203,4 +205,22 @@ void KudReturn(LinkFields* link) {
     carry.values[i] = nullptr;
   }
   DataFreeIfNecessary(kudtable, "kud");
+}
+
+void FollowKudLink(LinkFields* link) {
+  if (IsKudReturnLink(link->filename)) KudReturn(link);
+  else if (IsKudLink(link->filename)) KudStart(*link);
+}
+
+LinkFields KudButtonLink() {
+  // The page view that held the form, not merely the last one: another page view of the same
+  // session may have come in since the form was sent.
+  LockHist();
+  int error = get_ifileln(kud_button_key, linkpageview);
+  UnlockHist();
+  if (error == 1) exit_message("Error processing KUD submit link");
+  if (error != 0) exit_message("Error looking up KUD submit link");
+  LinkFields link = DecodeLinkRecord(ifileln);
+  ifileln.clear();
+  return link;
 }

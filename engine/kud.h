@@ -20,3 +20,8 @@ bool IsKudReturnLink(std::string_view filename);
 void KudEnterSession();
 // In the sub-application's run: resumes the parent session; `link` becomes its return page.
 void KudReturn(LinkFields* link);
+// A descriptor link is started, a return link resumes the parent; any other link is left alone.
+void FollowKudLink(LinkFields* link);
+// The record of the sub-application button a form posted, looked up in the page view that the
+// form's URL named; fatal when it is not there.
+LinkFields KudButtonLink();

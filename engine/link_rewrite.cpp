@@ -317,6 +317,25 @@ int RewriteBodyTag(const TagContext& tag, long* cout) {
   return RewriteSource(tag, found, "BACKGROUND", cout);
 }
 
+// A submit button that starts or ends a sub-application: it gets a minted name, which the form
+// input recognises, and its descriptor is recorded under that name's link code.
+int MintKudButton(const TagContext& tag, long* cout) {
+  FoundValue found;
+  if (!findval("KUD", tag.after_name, &found)) return kPlainCopy;
+  const std::string target = found.value.substr(0, found.value.find(' '));
+  const long code = make_rand();
+  AddBranch(extnum, code, target);
+  const std::string name = Fmt("KUD %d%ld", extnum, code);
+  // The name holds a blank: a value written without quotes gets them, or a browser would post
+  // the name "KUD" alone.
+  if (found.quote) repstring(tag.cbeg, found.xbeg, found.vend, "NAME=" + std::string(1, found.quote) + name);
+  else repstring(tag.cbeg, found.xbeg, found.vend, "NAME=\"" + name + "\"");
+  AddToVnameList(name);
+  ++extnum;
+  *cout = tag.end;
+  return 2;
+}
+
 int RewriteInputImageSource(const TagContext& tag, long* cout) {
   FoundValue found;
   if (!findval("SRC", tag.after_name, &found)) return kPlainCopy;

@@ -25,6 +25,8 @@ int RewriteFormEnd(const TagContext& tag, long* cout);  // /FORM
 int RewriteImageTag(const TagContext& tag, long* cout);
 int RewriteBodyTag(const TagContext& tag, long* cout);
 int RewriteBaseTag(const TagContext& tag, long* cout);
+// An INPUT of TYPE submit without NAME and with KUD: a sub-application button.
+int MintKudButton(const TagContext& tag, long* cout);
 // The SRC of an INPUT of TYPE image.
 int RewriteInputImageSource(const TagContext& tag, long* cout);
 

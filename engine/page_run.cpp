@@ -268,8 +268,7 @@ void common() {
   tempbuff.clear();
   tempbuff.reserve(5000);
   LinkFields link = DecodeLinkRecord(ifileln);
-  if (IsKudReturnLink(link.filename)) KudReturn(&link);
-  else if (IsKudLink(link.filename)) KudStart(link);
+  FollowKudLink(&link);
   if (doing_start) {
     read_startvbl();
     ReadDelimiterFile();
@@ -278,6 +277,15 @@ void common() {
   }
   ifileln.clear();
   TakeRequestInput();
+  if (found_kud_button) {
+    found_kud_button = 0;
+    // The form's fields are stored; the button is then followed as if its link was clicked. A
+    // new session's first request holds no page view a button could come from.
+    if (!doing_start) {
+      link = KudButtonLink();
+      FollowKudLink(&link);
+    }
+  }
 
   std::string page = link.filename;
   long branchtype = link.branchtype;

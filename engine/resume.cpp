@@ -85,7 +85,7 @@ std::FILE* OpenHistoryAndFindLink(const std::string& linkcode) {
   std::string key(kSessionKeySize, '\0');
   if (std::fread(key.data(), 1, key.size(), index) != key.size() || key != sessionkey)
     exit_to_firsthtml("Key mismatch(3) in session header file");
-  if (get_ifileln(linkcode) != 0) exit_to_firsthtml("Link mismatch in session history file");
+  if (get_ifileln(linkcode, sessionnumber) != 0) exit_to_firsthtml("Link mismatch in session history file");
   return index;
 }
 
@@ -147,6 +147,7 @@ void PrepareResumedSession(const std::string& linkcode, const std::string& urlke
   LockHist();
   sessionheader = pathsys + "/" + uid + ".a";
   std::FILE* index = fetched_session ? OpenFetchedHistory() : OpenHistoryAndFindLink(linkcode);
+  linkpageview = fetched_session ? 0 : sessionnumber;
   ReservePageView(index);
   UnlockHist();
 

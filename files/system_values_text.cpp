@@ -27,10 +27,10 @@ Data* do_getascii(Data* arg1) {
   return DataCreateString(std::to_string(static_cast<unsigned char>(text[0])), "do_getascii");
 }
 
-Data* do_postprep(Data* arg1) {
+std::string FormEncode(std::string_view text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
-  for (char c : arg1->first()) {
+  for (char c : text) {
     auto byte = static_cast<unsigned char>(c);
     if (IsAsciiAlnum(byte)) {
       out += c;
@@ -42,5 +42,7 @@ Data* do_postprep(Data* arg1) {
       out += kHex[byte & 15];
     }
   }
-  return DataCreateString(out, "do_postprep");
+  return out;
 }
+
+Data* do_postprep(Data* arg1) { return DataCreateString(FormEncode(arg1->first()), "do_postprep"); }

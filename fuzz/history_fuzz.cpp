@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzWriteFile(sessionheader, index);
   FuzzWriteFile(sessiondata, records);
   RunUntilExit([&] {
-    if (get_ifileln(code) == 0) DecodeLinkRecord(ifileln);
+    if (get_ifileln(code, sessionnumber) == 0) DecodeLinkRecord(ifileln);
   });
   return 0;
 }

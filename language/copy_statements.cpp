@@ -8,9 +8,10 @@
 #include "core/variables.h"
 #include "language/script_files.h"
 #include "files/file_exists.h"
+#include "files/member_host.h"
+#include "files/network_path.h"
 #include "files/path_resolver.h"
 #include "files/sandbox.h"
-#include "library/delimited_writer.h"
 #include "library/file_status.h"
 #include "library/table_join.h"
 #include "net/smtp_send.h"
@@ -23,10 +24,6 @@ constexpr const char* kLabel = "YACC-copy";
 // ExprRelease.
 void Release(Data* data) {
   if (data) DataFreeIfNecessary(data, kLabel);
-}
-
-int WriteScriptFile(const Data* name, const Data* value, const char* delimiter, int append) {
-  return PutOrAppFile(constructfilename(name->first(), kKudWrite), value, delimiter ? delimiter : "", append);
 }
 
 // NAME = Append(NAME, value). The old value is held while Append reads it, so that it outlives
@@ -59,6 +56,22 @@ void CopyReadText(Data* text, const Data* target, int append) {
   }
   WriteScriptFile(target, text, nullptr, append);
   Release(text);
+}
+
+// Both names on one other member host: that host copies. False when they are not, or when the
+// host does not answer; the copy is then made through this host.
+bool CopyOnMemberHost(const Data* file, const Data* target) {
+  ScriptName from = SplitScriptName(file->first());
+  ScriptName to = SplitScriptName(target->first());
+  if (!from.remote() || !to.remote() || from.host != to.host) return false;
+  Data* first = nullptr;
+  Data* second = nullptr;
+  if (CallClusterFunc(from.host, "syscp", {from.path, to.path}, &first, &second) != 0) return false;
+  // The host's copy answers "ERROR" when it failed there.
+  SetFileStatus(!(first && DataIsError(first)));
+  Release(first);
+  Release(second);
+  return true;
 }
 
 }  // namespace
@@ -113,8 +126,11 @@ void CopyRowsToFile(Data* file, Data* rows, Data* target) {
 }
 
 void CopyFileToFile(Data* file, Data* target, int append) {
-  // Both names on one other member host make that host copy ("syscp"); that comes with the
-  // member-host client. Until then every copy is made through this host.
+  if (!append && CopyOnMemberHost(file, target)) {
+    ExprRelease(file);
+    ExprRelease(target);
+    return;
+  }
   CopyReadText(ReadScriptFile(file, nullptr), target, append);
   ExprRelease(file);
   ExprRelease(target);

@@ -42,8 +42,9 @@ long GotoLimit() {
 // for this page view.
 [[noreturn]] void JumpToMemberHost(const std::string& host, std::string page) {
   Data* member = nullptr;
-  // The host part becomes a file name only when it is a plain host name.
-  if (IsSafeHostName(host)) {
+  // The host part becomes a file name only when it is a plain host name; a sub-application in
+  // its sandbox reaches no other member host.
+  if (IsSafeHostName(host) && !InSandbox()) {
     SkipSandbox engine_file;
     Data* path = DataCreateString(constructfilename("/system/conf/" + host + ".mbr", kKudRead), kLabel);
     member = GetFile(path, ",", kLabel);

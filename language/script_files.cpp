@@ -1,19 +1,93 @@
 #include "language/script_files.h"
 
+#include <cstdio>
+#include <string>
+
 #include "core/data.h"
+#include "core/guarded_file.h"
+#include "core/session_globals.h"
+#include "files/member_host.h"
+#include "files/network_path.h"
 #include "files/path_resolver.h"
 #include "files/sandbox.h"
+#include "files/tag_results.h"
 #include "library/delimited_files.h"
+#include "library/delimited_writer.h"
+#include "library/file_status.h"
+
+namespace {
+
+constexpr const char* kLabel = "ReadScriptFile";
+
+Data* ReadFailed(const char* message) {
+  SetFileStatus(false);
+  if (message) SetTagResults("FALSE", message);
+  return DataCreateError(kLabel);
+}
+
+// A file on another member host, fetched whole into the session's scratch file and read from
+// there as a local one would be.
+Data* ReadMemberHostFile(const ScriptName& name, const char* delimiter) {
+  SetFileStatus(true);
+  std::string bytes;
+  long filelength = 0;
+  long got = GetClusterFile(name.host, name.path, 0, 0, &bytes, &filelength);
+  if (got < 0) return ReadFailed(nullptr);
+  {
+    GuardedFile out = myfopen(ofile, "wb");
+    if (!out) return ReadFailed("Error Opening Output File");
+    bool written = std::fwrite(bytes.data(), 1, bytes.size(), out.get()) == bytes.size();
+    if (myfclose(out) != 0 || !written) {
+      std::remove(ofile.c_str());
+      return ReadFailed("Error Writing Output File");
+    }
+  }
+  SetCopyResults(true, got, filelength);
+  Data* path = DataCreateString(ofile, kLabel);
+  Data* text = GetFile(path, delimiter, kLabel);
+  DataFreeIfNecessary(path, kLabel);
+  std::remove(ofile.c_str());
+  return text;
+}
+
+}  // namespace
 
 Data* ReadScriptFile(const Data* name, const char* delimiter) {
-  Data* path = DataCreateString(constructfilename(name->first(), kKudRead), "ReadScriptFile");
-  Data* text = GetFile(path, delimiter, "ReadScriptFile");
-  DataFreeIfNecessary(path, "ReadScriptFile");
+  ScriptName split = SplitScriptName(name->first());
+  if (split.refused()) return ReadFailed(nullptr);
+  if (split.remote()) return ReadMemberHostFile(split, delimiter);
+  Data* path = DataCreateString(constructfilename(split.local, kKudRead), kLabel);
+  Data* text = GetFile(path, delimiter, kLabel);
+  DataFreeIfNecessary(path, kLabel);
   return text;
 }
 
 Data* ReadScriptRows(const Data* name, const Data* rows, const char* delimiter) {
   return GetRow(constructfilename(name->first(), kKudRead), rows, delimiter);
+}
+
+int WriteScriptFile(const Data* name, const Data* value, const char* delimiter, int append) {
+  const char* dlmin = delimiter ? delimiter : "";
+  ScriptName split = SplitScriptName(name->first());
+  if (split.refused()) {
+    SetFileStatus(false);
+    return 1;
+  }
+  if (!split.remote()) return PutOrAppFile(constructfilename(split.local, kKudWrite), value, dlmin, append);
+  SetFileStatus(true);
+  std::string bytes = DelimitedText(value, dlmin);
+  std::string length = std::to_string(bytes.size());
+  Data* first = nullptr;
+  Data* second = nullptr;
+  int result = CallClusterFunc(split.host, append ? "appfile" : "putfile", {split.path, bytes, "0", length, length},
+                               &first, &second);
+  if (first) DataFree(first, "WriteScriptFile");
+  if (second) DataFree(second, "WriteScriptFile");
+  if (result != 0) {
+    SetFileStatus(false);
+    return 1;
+  }
+  return 0;
 }
 
 const char* DelimiterText(const Data* delimiter) { return delimiter ? delimiter->first().c_str() : nullptr; }

@@ -1,5 +1,6 @@
 // Files that statements name: the script name in the first cell of a value, resolved to the
-// private or public tree before the file services see it.
+// private or public tree before the file services see it, or a name host:path on another member
+// host, fetched from or sent to that host.
 #pragma once
 
 struct Data;
@@ -9,5 +10,8 @@ struct Data;
 Data* ReadScriptFile(const Data* name, const char* delimiter);
 // The lines (or, with a delimiter, the records) that the ROW= list selects.
 Data* ReadScriptRows(const Data* name, const Data* rows, const char* delimiter);
+// COPY and APPEND with FILE=: the value written (append 0) or appended to the file, verbatim or
+// with the TS= text `delimiter`. 0 on success; 1 on failure, with system.filestatus "FALSE".
+int WriteScriptFile(const Data* name, const Data* value, const char* delimiter, int append);
 // The first cell of a TS= value, or null without one.
 const char* DelimiterText(const Data* delimiter);

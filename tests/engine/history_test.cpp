@@ -108,15 +108,15 @@ TEST_F(History, SavedLinksAreFoundByTheirCode) {
   std::string b = tree.Read("cache/00/5.b");
   std::string index = tree.Read("cache/00/5.a");
   EXPECT_EQ(index, "12345678" + Int32(0) + Int32(static_cast<long>(b.size())) + Int32(3));
-  ASSERT_EQ(get_ifileln("14321"), 0);
+  ASSERT_EQ(get_ifileln("14321", sessionnumber), 0);
   EXPECT_EQ(ifileln, "14321\x04" "a.html\x04\x04\x04\x04" "77\x04" "1\x04");
-  ASSERT_EQ(get_ifileln("299"), 0);
+  ASSERT_EQ(get_ifileln("299", sessionnumber), 0);
   EXPECT_EQ(ifileln, "299\x04" "b.html\x04X\x04" "1\x04\x04" "77\x04" "1\x04name|email");
-  ASSERT_EQ(get_ifileln("35"), 0);
+  ASSERT_EQ(get_ifileln("35", sessionnumber), 0);
   EXPECT_EQ(ifileln.substr(0, 3), "35\x04");
-  EXPECT_EQ(get_ifileln("3"), 12);
-  EXPECT_EQ(get_ifileln("143"), 12);
-  EXPECT_EQ(get_ifileln(""), 12);
+  EXPECT_EQ(get_ifileln("3", sessionnumber), 12);
+  EXPECT_EQ(get_ifileln("143", sessionnumber), 12);
+  EXPECT_EQ(get_ifileln("", sessionnumber), 12);
 }
 
 TEST_F(History, TheNextPageViewAppendsItsRecords) {
@@ -134,10 +134,10 @@ TEST_F(History, TheNextPageViewAppendsItsRecords) {
   index = tree.Read("cache/00/5.a");
   ASSERT_EQ(index.size(), 32u);
   EXPECT_EQ(index.substr(20, 4), Int32(first_length));
-  ASSERT_EQ(get_ifileln("11"), 0);
+  ASSERT_EQ(get_ifileln("11", sessionnumber), 0);
   EXPECT_EQ(ifileln.substr(0, 14), "11\x04second.html");
   sessionnumber = 1;
-  ASSERT_EQ(get_ifileln("11"), 0);
+  ASSERT_EQ(get_ifileln("11", sessionnumber), 0);
   EXPECT_EQ(ifileln.substr(0, 9), "11\x04" "a.html");
 }
 
@@ -146,9 +146,9 @@ TEST_F(History, LookupErrorsByNumber) {
   // A page without links: length and count 0, so no code of it matches.
   SaveHistoryAndDataFiles(0);
   EXPECT_EQ(tree.Read("cache/00/5.a"), "12345678" + Int32(0) + Int32(0) + Int32(0));
-  EXPECT_EQ(get_ifileln("11"), 5);
+  EXPECT_EQ(get_ifileln("11", sessionnumber), 5);
   sessionnumber = 2;
-  EXPECT_EQ(get_ifileln("11"), 2);
+  EXPECT_EQ(get_ifileln("11", sessionnumber), 2);
   struct Case {
     long offset, length, count;
     int error;
@@ -158,13 +158,13 @@ TEST_F(History, LookupErrorsByNumber) {
   tree.Write("cache/00/5.b", "short line without its end");
   for (const Case& c : cases) {
     tree.Write("cache/00/5.a", "12345678" + Int32(c.offset) + Int32(c.length) + Int32(c.count));
-    EXPECT_EQ(get_ifileln("11"), c.error) << c.offset << " " << c.length << " " << c.count;
+    EXPECT_EQ(get_ifileln("11", sessionnumber), c.error) << c.offset << " " << c.length << " " << c.count;
   }
   tree.Write("cache/00/5.a", "12345678" + Int32(0) + Int32(5));
-  EXPECT_EQ(get_ifileln("11"), 6);
+  EXPECT_EQ(get_ifileln("11", sessionnumber), 6);
   std::remove(sessiondata.c_str());
   tree.Write("cache/00/5.a", "12345678" + Int32(0) + Int32(5) + Int32(1));
-  EXPECT_EQ(get_ifileln("11"), 8);
+  EXPECT_EQ(get_ifileln("11", sessionnumber), 8);
 }
 
 TEST_F(History, SavingTheVariablesReplacesTheFileWhole) {

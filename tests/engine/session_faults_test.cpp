@@ -72,7 +72,8 @@ TEST_F(SessionFaults, ASaveKilledAtAnyPointKeepsWhatWasAcknowledged) {
     EXPECT_TRUE(saved == acked || saved == acked + 1) << "round " << round << ": acknowledged " << acked
                                                       << ", the session file holds " << saved;
     // The page view's links: the acknowledged save's, or the one after it if its index was written.
-    bool found = get_ifileln("1" + std::to_string(acked)) == 0 || get_ifileln("1" + std::to_string(acked + 1)) == 0;
+    bool found = get_ifileln("1" + std::to_string(acked), sessionnumber) == 0 ||
+                 get_ifileln("1" + std::to_string(acked + 1), sessionnumber) == 0;
     EXPECT_TRUE(found) << "round " << round << ": the links of save " << acked << " are gone";
   }
 }

@@ -13,6 +13,7 @@
 #include "language/parse_frames.h"
 #include "settings/current_directory.h"
 #include "engine/page_run.h"
+#include "files/sandbox.h"
 #include "tests/engine/session_fixture.h"
 #include "tests/support/child_run.h"
 #include "tests/support/expect_fatal.h"
@@ -136,6 +137,13 @@ TEST_F(PageFlow, MemberHostWithoutAUsableMemberFile) {
     SCOPED_TRACE(destination);
     EXPECT_FATAL(GotoStatement(Text(destination)), "GOTO destination cluster file not found.");
   }
+  // Inside a sandbox no member host is reached, however good its member file.
+  tree.Write("private/system/conf/far.mbr", "http://far.example/cgi-bin/karvis.cgi,x\n");
+  Data* area = DataCreateString(tree.Path("private/dir"), "test");
+  SandboxStart(area, area);
+  DataFree(area, "test");
+  EXPECT_FATAL(GotoStatement(Text("far:shop/a.html")), "GOTO destination cluster file not found.");
+  SandboxLeave();
 }
 
 }  // namespace

@@ -1,0 +1,136 @@
+#include "database/db_file_set.h"
+
+#include "core/data.h"
+#include "core/errors.h"
+#include "core/mystring.h"
+#include "database/db_frame.h"
+#include "database/db_header.h"
+#include "database/db_state.h"
+#include "files/path_resolver.h"
+#include "files/sandbox.h"
+#include "platform/file_copy.h"
+#include "platform/files.h"
+#include "platform/random_access_file.h"
+#include "settings/config.h"
+
+namespace {
+
+constexpr const char* kDbExts[] = {"conf", "db", "idx", "db2", "id2", "tdb", "tdx", "wuk", "ulk", "wlk"};
+constexpr const char* kGrpExts[] = {"idx", "id2"};
+
+struct DbFileTail {
+  std::string ext;  // as DbFileName takes it
+  bool group;
+};
+
+// Every file a database may have, data files first, then the word sub-indexes.
+std::vector<DbFileTail> FileTails(const std::vector<std::string>& groups) {
+  std::vector<DbFileTail> tails;
+  for (const char* ext : kDbExts) tails.push_back({ext, false});
+  for (const char* ext : kGrpExts)
+    for (const std::string& g : groups) tails.push_back({"-" + g + "." + ext, true});
+  return tails;
+}
+
+// The script name of one file: the stem and its extension, as DbFileName forms it.
+std::string ScriptName(std::string_view stem, const DbFileTail& tail) {
+  return std::string(stem) + (tail.group ? "" : ".") + tail.ext;
+}
+
+int ResultTable(int result, Data* returndata) {
+  if (result != 0) {
+    DbSetFalse(returndata, errmsg);
+    return -1;
+  }
+  DbSetTrue(returndata);
+  return 0;
+}
+
+}  // namespace
+
+bool GroupFieldNames(std::string_view dbname, const char* open_failure, bool mark_open_failed, std::vector<std::string>* groups) {
+  const std::string formed = std::string(dbname) + ".db";
+  RandomAccessFile file;
+  const std::string path = DbFileName(dbname, "db", kKudRead);
+  if (path.empty() || !file.Open(path, RandomAccessFile::kRead)) {
+    if (mark_open_failed) dbstate.global_dbopenfailed = true;
+    ErrmsgPrintf(open_failure, formed.c_str());
+    return false;
+  }
+  if (read_db_header(dbname, file) != 0) return false;
+  groups->clear();
+  for (const DbField& f : dbstate.fields)
+    if (f.group()) groups->push_back(f.name);
+  return true;
+}
+
+int DeleteDBFiles(std::string_view dbname, const std::vector<std::string>& groups) {
+  for (const DbFileTail& tail : FileTails(groups)) {
+    const std::string path = DbFileName(dbname, tail.ext, kKudWrite);
+    if (!path.empty() && IsRegularFile(path)) RemoveFile(path);
+  }
+  return 0;
+}
+
+int CopyDBFiles(std::string_view oldname, std::string_view newname, const std::vector<std::string>& groups) {
+  for (const DbFileTail& tail : FileTails(groups)) {
+    const std::string from = DbFileName(oldname, tail.ext, kKudRead);
+    if (from.empty() || !IsRegularFile(from)) continue;
+    const std::string to = DbFileName(newname, tail.ext, kKudWrite);
+    if (to.empty() || !CopyFileReplacing(from, to).ok()) {
+      SetErrmsg("File Copy Failed");
+      return -1;
+    }
+  }
+  return 0;
+}
+
+int RenameDBFiles(std::string_view oldname, std::string_view newname, const std::vector<std::string>& groups) {
+  for (const DbFileTail& tail : FileTails(groups)) {
+    const std::string target = DbFileName(newname, tail.ext, kKudWrite);
+    if (!target.empty() && IsRegularFile(target)) RemoveFile(target);
+    const std::string from = DbFileName(oldname, tail.ext, kKudWrite);
+    const std::string old_tail = ScriptName(oldname, tail);
+    const char* bad = tail.group ? "Bad GRP filename: %s" : "Bad filename: %s";
+    if (from.size() < old_tail.size() || from.compare(from.size() - old_tail.size(), old_tail.size(), old_tail) != 0) {
+      ErrmsgPrintf(bad, from.c_str());
+      return -1;
+    }
+    // The new files land beside the old ones, in the same tree; a new name that climbs out of
+    // both trees is refused.
+    const std::string to = FoldParentSteps(from.substr(0, from.size() - old_tail.size()) + ScriptName(newname, tail));
+    if (!LiesInTree(to, engine_config.pathhtml) && !LiesInTree(to, engine_config.physicalpathpublic)) {
+      ErrmsgPrintf(bad, to.c_str());
+      return -1;
+    }
+    if (IsRegularFile(from) && !RenameReplace(from, to)) {
+      SetErrmsg("File Rename Failed");
+      return -1;
+    }
+  }
+  return 0;
+}
+
+int do_kill_db(std::string_view dbname, Data* returndata) {
+  std::vector<std::string> groups;
+  if (!GroupFieldNames(dbname, "error opening input DB file %s", false, &groups)) return ResultTable(-1, returndata);
+  return ResultTable(DeleteDBFiles(dbname, groups), returndata);
+}
+
+int do_copy_db_files(std::string_view olddbname, std::string_view newdbname, Data* returndata) {
+  std::vector<std::string> groups;
+  if (!GroupFieldNames(olddbname, "error opening input DB file: %s", true, &groups)) return ResultTable(-1, returndata);
+  return ResultTable(CopyDBFiles(olddbname, newdbname, groups), returndata);
+}
+
+int do_rename_db(std::string_view olddbname, std::string_view newdbname, Data* returndata) {
+  std::vector<std::string> groups;
+  if (!GroupFieldNames(olddbname, "error opening input DB file: %s", true, &groups)) return ResultTable(-1, returndata);
+  return ResultTable(RenameDBFiles(olddbname, newdbname, groups), returndata);
+}
+
+bool SameDatabase(std::string_view a, std::string_view b) {
+  const std::string pa = DbFileName(a, "db", kKudWrite), pb = DbFileName(b, "db", kKudWrite);
+  if (pa.empty() || pb.empty()) return false;
+  return FoldParentSteps(pa) == FoldParentSteps(pb) || IsSameFile(pa, pb);
+}

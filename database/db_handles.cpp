@@ -1,0 +1,83 @@
+#include "database/db_handles.h"
+
+#include "core/data.h"
+#include "core/errors.h"
+#include "core/mystring.h"
+#include "core/variables.h"
+#include "files/path_resolver.h"
+#include "files/sandbox.h"
+#include "library/delimited_files.h"
+
+namespace {
+
+constexpr std::size_t kMaxHandleName = 256;  // "$" included
+constexpr const char* kHandlesVariable = "KARVIS.HANDLES";
+
+bool RemoveDollar(std::string_view dbname, std::string* name, std::string* message) {
+  if (dbname.empty()) {
+    *message = "Handle Name Is Empty";
+    return false;
+  }
+  if (dbname.size() >= kMaxHandleName) {
+    *message = "Handle Name Too Long: " + std::string(dbname);
+    return false;
+  }
+  if (dbname[0] != '$') {
+    *message = "Handle Name Does Not Start with $: " + std::string(dbname);
+    return false;
+  }
+  *name = std::string(dbname.substr(1));
+  return true;
+}
+
+bool IsError(const Data* value) {
+  return value->type == DATA_TEXT && value->rows == 1 && value->cols == 1 && value->first() == "ERROR";
+}
+
+// The session's table of handles, read from handle.conf the first time (and again while the
+// file is missing). Released with DataFreeIfNecessary.
+Data* HandleTable() {
+  Data* table = GetData(kHandlesVariable, "dbhandles");
+  if (!IsError(table)) return table;
+  DataFreeIfNecessary(table, "dbhandles");
+  std::string path;
+  {
+    SkipSandbox skip;  // the engine's own configuration
+    path = constructfilename("/system/conf/handle.conf", kKudRead);
+  }
+  bool ok = false;
+  Data* loaded = path.empty() ? nullptr : ReadDelimitedTable(path, ",", nullptr, "dbhandles", &ok);
+  if (!loaded || !ok) {
+    if (loaded) DataFree(loaded, "dbhandles");
+    loaded = DataCreateError("dbhandles");
+  }
+  EnginePutData(kHandlesVariable, loaded);
+  return GetData(kHandlesVariable, "dbhandles");
+}
+
+}  // namespace
+
+bool ResolveDatabaseHandle(std::string_view handle, std::string* target, std::string* message) {
+  std::string name;
+  if (!RemoveDollar(handle, &name, message)) return false;
+  Data* table = HandleTable();
+  bool ok = false;
+  *message = "Undefined Handle: " + name;
+  if (table->type == DATA_TEXT && !IsError(table)) {
+    for (int r = 0; r < table->rows; ++r) {
+      if (!EqualsIgnoreCase(table->cell(0, r), name)) continue;
+      const std::string type = table->cols > 1 ? table->cell(1, r) : "";
+      if (type.empty()) {
+        *message = "Missing Handle Type For " + name + " In handle.conf";
+      } else if (AsciiUpper(type[0]) != 'A') {
+        *message = "Unknown Database Handle Type for " + std::string(handle);
+      } else {
+        *target = table->cols > 2 ? table->cell(2, r) : "";
+        ok = true;
+      }
+      break;
+    }
+  }
+  DataFreeIfNecessary(table, "dbhandles");
+  return ok;
+}

@@ -1,0 +1,9 @@
+// Database handles: "$name" stands for a database named in /system/conf/handle.conf, whose
+// table the session keeps in KARVIS.HANDLES.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// The database a handle stands for (type A, an alias); false with the message in *message.
+bool ResolveDatabaseHandle(std::string_view handle, std::string* target, std::string* message);

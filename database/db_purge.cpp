@@ -1,0 +1,207 @@
+// DBPURGE's core: the live records copied into a new data file, the index remapped onto their
+// new positions, and the files exchanged by renames that are undone on failure.
+#include "database/db_purge.h"
+
+#include <vector>
+
+#include "core/data.h"
+#include "core/errors.h"
+#include "core/mystring.h"
+#include "database/db_frame.h"
+#include "database/db_header.h"
+#include "database/db_locks.h"
+#include "database/db_open.h"
+#include "database/db_schema.h"
+#include "database/index_entries.h"
+#include "database/le_fields.h"
+#include "database/record_stream.h"
+#include "database/word_subindex.h"
+#include "files/sandbox.h"
+#include "platform/files.h"
+
+namespace {
+
+struct PurgeFiles {
+  std::string db, db2, idx, id2, tdb, tdx;
+  explicit PurgeFiles(std::string_view dbname)
+      : db(DbFileName(dbname, "db", kKudWrite)), db2(DbFileName(dbname, "db2", kKudWrite)), idx(DbFileName(dbname, "idx", kKudWrite)),
+        id2(DbFileName(dbname, "id2", kKudWrite)), tdb(DbFileName(dbname, "tdb", kKudWrite)), tdx(DbFileName(dbname, "tdx", kKudWrite)) {}
+};
+
+int Fail(Data* returndata, std::string_view message) {
+  CloseDatabase();
+  DbSetFalse(returndata, message);
+  DataPutIndex(returndata, 1, 0, "0", "dbpurge");
+  return -1;
+}
+
+// The old index's sections remapped: entries of deleted records dropped, the others given their
+// new positions, key order kept. False with *damaged set when an entry holds no record of the
+// old index; false alone on a read or write failure (message in errmsg).
+bool RemapSections(RandomAccessFile& out, const std::vector<std::int32_t>& newpos, std::int32_t old_nlines,
+                   std::vector<std::int32_t>* soffsets, bool* damaged) {
+  FileAppender appender(out);
+  for (int fi = 0; fi < dbstate.nfld(); ++fi) {
+    const DbField& f = dbstate.fields[static_cast<std::size_t>(fi)];
+    if (f.group() || !f.searchable()) continue;
+    UpdateWriteLock();
+    (*soffsets)[static_cast<std::size_t>(fi)] = static_cast<std::int32_t>(appender.length());
+    std::int64_t at = 0;
+    const bool read = ForEachIndexEntry(f, old_nlines, [&](std::int64_t k, char* e) {
+      at = k + 1;
+      const std::int32_t pos = EntryPosition(f, e);
+      if (pos < 0 || pos >= old_nlines) {
+        *damaged = true;
+        return false;
+      }
+      if (newpos[static_cast<std::size_t>(pos)] < 0) return true;
+      SetEntryPosition(f, e, newpos[static_cast<std::size_t>(pos)]);
+      appender.Append(e, static_cast<std::size_t>(EntrySize(f)));
+      return true;
+    });
+    if (*damaged) return false;
+    if (!read) {
+      ErrmsgPrintf("Cant read db file, record %ld", static_cast<long>(at));
+      return false;
+    }
+    if (!appender.ok()) {
+      SetErrmsg("error(3.3) writing to idx file");
+      return false;
+    }
+  }
+  if (!appender.Flush()) {
+    SetErrmsg("error(3.3) writing to idx file");
+    return false;
+  }
+  return true;
+}
+
+// Puts the new files in place of the old ones; every failed step puts back what was moved.
+bool ExchangeFiles(const PurgeFiles& n, bool old_index, bool new_index) {
+  RemoveFile(n.tdb);
+  RemoveFile(n.tdx);
+  if (!RenameReplace(n.db, n.tdb)) return SetErrmsg("error renaming old db file"), false;
+  if (old_index && !RenameReplace(n.idx, n.tdx)) {
+    RenameReplace(n.tdb, n.db);
+    return SetErrmsg("error renaming old idx file"), false;
+  }
+  if (!RenameReplace(n.db2, n.db)) {
+    RenameReplace(n.tdb, n.db);
+    if (old_index) RenameReplace(n.tdx, n.idx);
+    return SetErrmsg("error renaming new db file"), false;
+  }
+  if (new_index && !RenameReplace(n.id2, n.idx)) {
+    RemoveFile(n.db);
+    RenameReplace(n.tdb, n.db);
+    if (old_index) RenameReplace(n.tdx, n.idx);
+    return SetErrmsg("error renaming new idx file"), false;
+  }
+  RemoveFile(n.tdb);
+  if (old_index) RemoveFile(n.tdx);
+  return true;
+}
+
+// The word sub-indexes keep their member lists and lose their words: every record is unindexed
+// now, and the next DBINDEX lists them anew.
+void ResetWordIndexes(std::string_view dbname) {
+  for (const DbField& g : dbstate.fields) {
+    if (!g.group()) continue;
+    const std::string path = DbFileName(dbname, "-" + g.name + ".idx", kKudWrite);
+    std::vector<std::int32_t> members;
+    std::vector<WordEntry> words;
+    if (!ReadWordIndex(path, &members, &words)) continue;
+    WriteFileReplacing(path, EmptyWordSubIndex(members));
+  }
+}
+
+}  // namespace
+
+int do_purge_db(std::string_view dbname, Data* returndata) {
+  if (OpenDatabase(dbname, RandomAccessFile::kUpdate, "error opening input DB: %s") != 0) return Fail(returndata, errmsg);
+  DatabaseState& s = dbstate;
+  if (s.ndeletedlines < 1) {
+    CloseDatabase();
+    DataPutIndex(returndata, 0, 0, "TRUE", "dbpurge");
+    DataPutIndex(returndata, 1, 0, "0", "dbpurge");
+    DataPutIndex(returndata, 0, 1, "OK", "dbpurge");
+    return 0;
+  }
+  const PurgeFiles names(dbname);
+  const bool old_index_file = IsRegularFile(names.idx);
+  OpenIndex(dbname, RandomAccessFile::kRead);
+  RandomAccessFile db2;
+  if (names.db2.empty() || !db2.Open(names.db2, RandomAccessFile::kTruncate))
+    return Fail(returndata, Fmt("error opening output DB: %s", std::string(dbname).c_str()));
+  RandomAccessFile id2;
+  if (names.id2.empty() || !id2.Open(names.id2, RandomAccessFile::kTruncate))
+    return Fail(returndata, Fmt("error opening %s.id2", std::string(dbname).c_str()));
+  if (write_db_header(dbname, db2) != 0) return Fail(returndata, errmsg);
+  // The live records, indexed ones first, each noted at its new position.
+  const std::int32_t old_nlines = s.nlines;
+  std::vector<std::int32_t> newpos(static_cast<std::size_t>(old_nlines), -1);
+  std::int32_t live_indexed = 0, live_added = 0, removed = 0;
+  {
+    FileAppender out(db2, s.dataoffset);
+    std::int64_t copied = 0;
+    bool ok = ForEachRecord(0, s.total_records(), [&](std::int64_t n, std::string_view record) {
+      if (n % 100 == 0) UpdateWriteLock();
+      if (record.back() != ' ') {
+        ++removed;
+        return;
+      }
+      if (n < old_nlines) newpos[static_cast<std::size_t>(n)] = live_indexed++;
+      else ++live_added;
+      out.Append(record.data(), record.size());
+      ++copied;
+    });
+    if (!ok) return Fail(returndata, errmsg);
+    if (!out.Flush()) return Fail(returndata, Fmt("Cant write new db file, record %ld", static_cast<long>(copied)));
+  }
+  bool has_group = false;
+  for (const DbField& f : s.fields) has_group = has_group || f.group();
+  bool with_index = dbfiles.have_index && !has_group;
+  std::int32_t nlines = live_indexed, naddedlines = live_added;
+  if (!with_index) {
+    naddedlines += nlines;
+    nlines = 0;
+  }
+  auto write_counters = [&]() {
+    std::string words;
+    PutInt32(words, nlines);
+    PutInt32(words, naddedlines);
+    PutInt32(words, s.nfld());
+    PutInt32(words, 0);
+    return db2.WriteAt(s.CounterOffset(), words.data(), words.size());
+  };
+  if (!write_counters()) return Fail(returndata, "error(9) writing to db file");
+  if (with_index) {
+    std::vector<std::int32_t> soffsets(static_cast<std::size_t>(s.nfld()), 0);
+    for (int fi = 0; fi < s.nfld(); ++fi) soffsets[static_cast<std::size_t>(fi)] = s.fields[static_cast<std::size_t>(fi)].soffset;
+    bool damaged = false;
+    if (RemapSections(id2, newpos, old_nlines, &soffsets, &damaged)) {
+      std::string words;
+      for (std::int32_t o : soffsets) PutInt32(words, o);
+      if (!db2.WriteAt(s.SoffsetOffset(0), words.data(), words.size())) return Fail(returndata, "error(9.1) writing to db file");
+      const std::string bitmap(static_cast<std::size_t>(4 * BitBuffLongs(nlines)), '\0');
+      if (!id2.WriteAt(id2.Size(), bitmap.data(), bitmap.size())) return Fail(returndata, "error(3.4b) writing to idx file");
+    } else if (damaged) {
+      // An index that names records it does not have is no index: every record is unindexed.
+      with_index = false;
+      naddedlines += nlines;
+      nlines = 0;
+      if (!write_counters()) return Fail(returndata, "error(9) writing to db file");
+    } else {
+      return Fail(returndata, errmsg);
+    }
+  }
+  CloseDatabase();
+  db2.Close();
+  id2.Close();
+  if (!with_index) RemoveFile(names.id2);
+  if (!ExchangeFiles(names, old_index_file, with_index)) return Fail(returndata, errmsg);
+  if (has_group) ResetWordIndexes(dbname);
+  DataPutIndex(returndata, 0, 0, "TRUE", "dbpurge");
+  DataPutIndex(returndata, 1, 0, std::to_string(removed), "dbpurge");
+  DataPutIndex(returndata, 0, 1, "OK", "dbpurge");
+  return 0;
+}

@@ -1,0 +1,115 @@
+// DBSTATUS's core: a database's counters, file sizes and fields as one table.
+#include "database/db_status.h"
+
+#include "core/data.h"
+#include "core/errors.h"
+#include "database/db_frame.h"
+#include "database/db_header.h"
+#include "database/db_open.h"
+#include "database/le_fields.h"
+
+namespace {
+
+constexpr const char* kTypeNames[] = {"STR", "INT", "FLT", "DAT", "DOL", "GRP"};
+constexpr std::size_t kMaxStatusName = 250;
+
+int Fail(Data* returndata, std::string_view message) {
+  CloseDatabase();
+  DbSetFalse(returndata, message);
+  return -1;
+}
+
+// The member names of a group field from its word sub-index; false with the message in
+// *message, or with no message when the file does not open.
+bool GroupMembers(std::string_view dbname, const DbField& g, std::string* names, std::string* message) {
+  RandomAccessFile words;
+  if (!words.Open(DbFileName(dbname, "-" + g.name + ".idx", 0), RandomAccessFile::kRead)) return false;
+  char head[8];
+  if (!words.ReadAt(0, head, 4)) {
+    *message = "error(1) reading sub-idx file";
+    return false;
+  }
+  if (!words.ReadAt(4, head + 4, 4)) {
+    *message = "error(2) reading sub-idx file";
+    return false;
+  }
+  const std::int32_t nmembers = LoadInt32(head + 4);
+  std::string list(4 * static_cast<std::size_t>(nmembers < 0 || nmembers > kMaxGroupMembers ? 0 : nmembers), '\0');
+  if (nmembers < 0 || nmembers > kMaxGroupMembers || !words.ReadAt(8, list.data(), list.size())) {
+    *message = "error(3) reading sub-idx file";
+    return false;
+  }
+  names->clear();
+  for (std::size_t m = 0; m < list.size(); m += 4) {
+    const std::int32_t f = LoadInt32(list.data() + m);
+    if (!names->empty()) *names += ",";
+    if (f >= 0 && f < dbstate.nfld()) *names += dbstate.fields[static_cast<std::size_t>(f)].name;
+  }
+  return true;
+}
+
+std::int64_t FileSize(std::string_view dbname, const std::string& ext) {
+  RandomAccessFile file;
+  if (!file.Open(DbFileName(dbname, ext, 0), RandomAccessFile::kRead)) return 0;
+  const std::int64_t size = file.Size();
+  return size < 0 ? 0 : size;
+}
+
+}  // namespace
+
+int do_status_db(std::string_view dbname, Data* returndata) {
+  if (dbname.size() > kMaxStatusName) return Fail(returndata, "Input DB Name Too Long");
+  if (OpenDatabase(dbname, RandomAccessFile::kRead, "error opening input DB: %s") != 0) return Fail(returndata, errmsg);
+  OpenIndex(dbname, RandomAccessFile::kRead);
+  const DatabaseState& s = dbstate;
+  std::int64_t index_size = 0;
+  if (dbfiles.have_index) {
+    index_size = dbfiles.IFIDX.Size();
+    if (index_size < 0) return Fail(returndata, "Cant stat idx file");
+    for (const DbField& f : s.fields)
+      if (f.group()) index_size += FileSize(dbname, "-" + f.name + ".idx");
+  }
+  const std::int64_t data_size = dbfiles.IFDB.Size();
+  if (data_size < 0) return Fail(returndata, "Cant stat db file");
+  if (data_size < s.total_records() * s.recordlength) return Fail(returndata, "Bad db file");
+  auto put = [&](int col, int row, const std::string& text) { DataPutIndex(returndata, col, row, text, "dbstatus"); };
+  DataSetRowsAndCols(returndata, 4, s.nfld() + 4);
+  const std::string zero = "0";
+  put(0, 0, "TRUE");
+  put(1, 0, std::to_string(s.total_records()));
+  put(2, 0, std::to_string(s.nlines));
+  put(3, 0, std::to_string(s.naddedlines));
+  put(0, 1, "OK");
+  put(1, 1, std::to_string(s.ndeletedlines));
+  put(2, 1, zero);
+  put(3, 1, zero);
+  put(0, 2, std::to_string(data_size + index_size));
+  put(1, 2, std::to_string(data_size));
+  put(2, 2, std::to_string(index_size));
+  put(3, 2, zero);
+  put(0, 3, std::to_string(s.nfld()));
+  put(1, 3, std::to_string(s.recordlength));
+  put(2, 3, std::to_string(s.DBVersion));
+  put(3, 3, std::to_string(s.NextRecord));
+  for (int i = 0; i < s.nfld(); ++i) {
+    const DbField& f = s.fields[static_cast<std::size_t>(i)];
+    const int row = 4 + i;
+    put(0, row, f.name);
+    put(1, row, f.type >= kFieldSTR && f.type <= kFieldGRP ? kTypeNames[f.type - 1] : "");
+    put(2, row, std::string(1, f.searchable() ? 'Y' : 'N'));
+    if (!f.group()) {
+      put(3, row, std::to_string(f.leng));
+      continue;
+    }
+    std::string names, message;
+    if (GroupMembers(dbname, f, &names, &message)) {
+      put(3, row, names);
+    } else if (message.empty()) {
+      put(3, row, "MissingIndexFile!");
+    } else {
+      return Fail(returndata, message);
+    }
+  }
+  CloseDatabase();
+  return 0;
+}

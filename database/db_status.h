@@ -1,0 +1,10 @@
+// DBSTATUS's core.
+#pragma once
+
+#include <string_view>
+
+struct Data;
+
+// The status table: counters, sizes and one row per field (see the guide); 0, or -1 with
+// ["FALSE"; message].
+int do_status_db(std::string_view dbname, Data* returndata);

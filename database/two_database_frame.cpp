@@ -1,0 +1,36 @@
+#include "database/two_database_frame.h"
+
+#include "core/data.h"
+#include "core/errors.h"
+#include "database/db_file_set.h"
+#include "database/db_frame.h"
+#include "files/network_path.h"
+
+Data* CheckTwoDatabases(const Data* first, const Data* second, std::string_view keyword, TwoDatabases* names,
+                        std::string_view argument_failure) {
+  const std::string& a = DbText(first);
+  const std::string& b = DbText(second);
+  const std::string kw(keyword);
+  if (a.empty() || b.empty()) return DbFalseTable("Missing Database Name");
+  if (a[0] == '$' || b[0] == '$') return DbFalseTable(kw + " Does Not Support Handles");
+  if (!argument_failure.empty()) return DbFalseTable(argument_failure);
+  const ScriptName sa = SplitScriptName(a), sb = SplitScriptName(b);
+  if (sa.where != 0 || sb.where != 0) return DbFalseTable(kw + " Does Not Support Network Databases");
+  if (sa.local.empty() || sb.local.empty()) return DbFalseTable("Missing Database Name");
+  // Writing a database onto itself would destroy it.
+  if (SameDatabase(sa.local, sb.local)) return DbFalseTable(kw + " Source And Target Are The Same Database");
+  names->first = sa.local;
+  names->second = sb.local;
+  return nullptr;
+}
+
+bool LockBothForWriting(const TwoDatabases& names, DbLockHandle* first_lock, DbLockHandle* second_lock) {
+  if (db_write_lock(names.first, first_lock) != 0) return false;
+  if (db_write_lock(names.second, second_lock) != 0) {
+    const std::string message = errmsg;
+    db_write_unlock(first_lock, names.first);
+    SetErrmsg(message);
+    return false;
+  }
+  return true;
+}

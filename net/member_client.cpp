@@ -1,0 +1,179 @@
+#include "net/member_client.h"
+
+#include <charconv>
+#include <string>
+
+#include "core/cluster_text.h"
+#include "core/data.h"
+#include "core/errors.h"
+#include "core/variables.h"
+#include "files/network_path.h"
+#include "files/path_resolver.h"
+#include "files/sandbox.h"
+#include "files/system_values_text.h"
+#include "files/tag_results.h"
+#include "library/delimited_files.h"
+#include "net/base64.h"
+#include "net/http_client.h"
+#include "settings/config.h"
+
+namespace {
+
+constexpr const char* kLabel = "MemberHost";
+constexpr std::string_view kOk = "vdataOK";
+constexpr long kReplyLimit = 10000000;
+constexpr long kCallSeconds = 180;
+constexpr long kBlockSeconds = 60;
+constexpr std::size_t kFields = 7;
+constexpr std::size_t kShownReply = 127;
+// The last body positions (counted from 0) the two length fields of a block reply may reach.
+constexpr std::size_t kBlockLengthEnd = 20;
+constexpr std::size_t kFileLengthEnd = 30;
+// A file-write reply is split into at most this many pieces.
+constexpr std::size_t kMaxPieces = 999;
+
+void Log(const std::string& message) { ErrorLog("cluster.txt", message); }
+
+int Fail(const std::string& message) {
+  SetTagResults("FALSE", message);
+  Log(message);
+  return -1;
+}
+
+int NoMemberFile(const std::string& host) { return Fail("Bad or Missing Config file for remote host " + host); }
+
+// The text after "vdataOK" of a file-write reply, split at its blanks: "TRUE" and the pieces in
+// row 1, "OK" under "TRUE".
+void SetWriteResults(std::string_view rest) {
+  std::vector<std::string_view> pieces;
+  for (std::size_t at = 0; at < rest.size() && pieces.size() < kMaxPieces;) {
+    std::size_t end = rest.find(' ', at);
+    if (end == std::string_view::npos) end = rest.size();
+    if (end > at) pieces.push_back(rest.substr(at, end - at));
+    at = end + 1;
+  }
+  Data* table = DataSetRowsAndCols(DataCreateText(), 1 + static_cast<int>(pieces.size()), 2);
+  DataPutIndex(table, 0, 0, "TRUE", kLabel);
+  DataPutIndex(table, 0, 1, "OK", kLabel);
+  for (std::size_t i = 0; i < pieces.size(); ++i) DataPutIndex(table, 1 + static_cast<int>(i), 0, pieces[i], kLabel);
+  PutData("TAGRESULTS", table);
+  DataFreeIfNecessary(table, kLabel);
+}
+
+// Decimal digits from `*at` up to the next '-', none of them past body position `last`; *at
+// ends after the '-'. False for anything else, or a number too large for a long.
+bool LengthField(std::string_view body, std::size_t* at, std::size_t last, long* value) {
+  std::size_t start = *at;
+  std::size_t i = start;
+  for (; i < body.size() && body[i] != '-'; ++i)
+    if (body[i] < '0' || body[i] > '9' || i > last) return false;
+  if (i >= body.size()) return false;
+  *value = 0;
+  if (i > start && std::from_chars(body.data() + start, body.data() + i, *value).ec != std::errc()) return false;
+  *at = i + 1;
+  return true;
+}
+
+}  // namespace
+
+std::string MemberHostUrl(const std::string& host) {
+  // The host's name becomes part of a file name.
+  if (!IsSafeHostName(host)) return "";
+  SkipSandbox engine_file;
+  std::string path = constructfilename("/system/conf/" + host + ".mbr", kKudRead);
+  if (path.empty()) return "";
+  bool ok = false;
+  Data* table = ReadDelimitedTable(path, ",", nullptr, kLabel, &ok);
+  std::string url = ok && table->cols >= 4 ? table->first() : "";
+  DataFree(table, kLabel);
+  return url;
+}
+
+int ReadOperationReply(std::string_view body, const std::string& reqtype, const std::string& url, Data** out1,
+                       Data** out2) {
+  *out1 = nullptr;
+  *out2 = nullptr;
+  if (body.size() < kOk.size()) return Fail("Remote host returned < 8 chars " + url);
+  if (body.substr(0, kOk.size()) != kOk)
+    return Fail("Remote host " + url + " returned " + std::string(body.substr(0, kShownReply)));
+  std::string_view rest = body.substr(kOk.size());
+  if (reqtype == "putfile" || reqtype == "appfile") {
+    SetWriteResults(rest);
+    return 0;
+  }
+  std::size_t at = kOk.size();
+  Data** outs[] = {out1, out2};
+  const char* marks[] = {"var1", "var2"};
+  for (int i = 0; i < 2; ++i) {
+    if (body.substr(at, 4) != marks[i]) break;
+    at += 4;
+    *outs[i] = DataReadFromClusterText(body, &at);
+    if (!*outs[i]) {
+      if (*out1) DataFree(*out1, kLabel);
+      *out1 = nullptr;
+      return Fail("Remote host " + url + " returned a damaged table");
+    }
+  }
+  SetTagResults("TRUE", "");
+  return 0;
+}
+
+long ReadBlockReply(std::string_view body, const std::string& url, std::string* block, long* filelength) {
+  if (body.size() < kOk.size()) return Fail("Remote host " + url + " returned < 8 chars");
+  if (body.substr(0, kOk.size()) != kOk)
+    return Fail("Remote host " + url + " returned " + std::string(body.substr(0, kShownReply)));
+  std::size_t at = kOk.size();
+  long length = 0;
+  long total = 0;
+  if (!LengthField(body, &at, kBlockLengthEnd, &length)) return Fail("Remote host " + url + " returned bad block length");
+  // A block longer than the file it comes from is as damaged as a bad number.
+  if (!LengthField(body, &at, kFileLengthEnd, &total) || length > total)
+    return Fail("Remote host " + url + " returned bad file length");
+  if (body.size() - at < static_cast<std::size_t>(length))
+    return Fail("Remote host " + url + " failed to return full file length");
+  block->assign(body.substr(at, static_cast<std::size_t>(length)));
+  *filelength = total;
+  return length;
+}
+
+int MemberHostCall(const std::string& host, const std::string& reqtype, const std::vector<std::string>& fields,
+                   Data** out1, Data** out2) {
+  *out1 = nullptr;
+  *out2 = nullptr;
+  std::string base = MemberHostUrl(host);
+  if (base.empty()) return NoMemberFile(host);
+  HttpRequest request;
+  request.url = base + "/req";
+  request.method = "POST";
+  request.headers = "Content-Type: application/x-www-form-urlencoded";
+  request.maxsize = kReplyLimit;
+  request.maxtime = kCallSeconds;
+  request.data = "host=" + FormEncode(engine_config.MemberName) + "&type=" + FormEncode(reqtype);
+  for (std::size_t i = 0; i < kFields; ++i)
+    request.data += "&p" + std::to_string(i + 1) + "=" + (i < fields.size() ? Encode64(fields[i], false) : "");
+  HttpReply reply = NetWebMemberCall(request);
+  if (!reply.ok) {
+    // The client's own table stays in TAGRESULTS.
+    Log("Cluster function call failed in NETWEB: " + request.url + " (" + reply.message + ")");
+    return -1;
+  }
+  return ReadOperationReply(reply.body(), reqtype, request.url, out1, out2);
+}
+
+long MemberHostGetFile(const std::string& host, const std::string& path, long offset, long length, std::string* block,
+                       long* filelength) {
+  std::string base = MemberHostUrl(host);
+  if (base.empty()) return NoMemberFile(host);
+  HttpRequest request;
+  request.url = base + "/req?host=" + FormEncode(engine_config.MemberName) + "&type=getfile&path=" + FormEncode(path) +
+                "&ioffset=" + std::to_string(offset) + "&ilength=" + std::to_string(length);
+  request.method = "GET";
+  request.maxsize = kReplyLimit;
+  request.maxtime = kBlockSeconds;
+  HttpReply reply = NetWebMemberCall(request);
+  if (!reply.ok) {
+    Log("Cluster get file failed in NETWEB: " + request.url);
+    return -1;
+  }
+  return ReadBlockReply(reply.body(), request.url, block, filelength);
+}
