@@ -41,12 +41,48 @@ std::size_t Index(const Data* data, int col, int row) {
 
 }  // namespace
 
-Data* DataCreateVoid() { return new Data(); }
+namespace {
 
-Data* DataCreateText() { return new Data(); }
+// Freed single cells are kept for the next value: an expression makes and drops several on
+// every pass of a loop. The sanitizer build frees them, so that a value used after its release
+// is still caught.
+struct SpareValues {
+  std::vector<Data*> values;
+};
+SpareValues& spare = *new SpareValues();
+
+Data* NewData() {
+  if (spare.values.empty()) return new Data();
+  Data* data = spare.values.back();
+  spare.values.pop_back();
+  return data;
+}
+
+void DeleteData(Data* data) {
+#ifndef KARVIS_SANITIZE
+  constexpr std::size_t kSpareValues = 256;
+  if (spare.values.size() < kSpareValues && data->type == DATA_TEXT && !data->gifdata && data->text.size() == 1 &&
+      data->text[0].capacity() <= 64) {
+    data->rows = 1;
+    data->cols = 1;
+    data->variablepointer = 0;
+    data->temporarycounter = 0;
+    data->text[0].clear();
+    spare.values.push_back(data);
+    return;
+  }
+#endif
+  delete data;
+}
+
+}  // namespace
+
+Data* DataCreateVoid() { return NewData(); }
+
+Data* DataCreateText() { return NewData(); }
 
 Data* DataCreateString(std::string_view string, const char* debug) {
-  Data* data = new Data();
+  Data* data = NewData();
   data->text[0].assign(string);
   return data;
 }
@@ -59,7 +95,7 @@ Data* DataCreateBool(bool value) { return value ? DataCreateTrue() : DataCreateF
 
 Data* DataCopyText(const Data* data) {
   if (!data) return nullptr;
-  Data* copy = new Data();
+  Data* copy = NewData();
   copy->rows = data->rows;
   copy->cols = data->cols;
   copy->text = data->text;
@@ -118,7 +154,7 @@ void DataFree(Data* data, const char* which) {
     ErrorLog("malloc.txt", errmsg);
     return;
   }
-  delete data;
+  DeleteData(data);
 }
 
 Data* DataFlush(Data* data) {

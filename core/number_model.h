@@ -20,6 +20,10 @@ int IsLegalNumber(std::string_view check);
 int ParseNumberWithErrorCheck(double* returnvalue, std::string_view inputstring);
 int ParseNumberWithErrorCheck(double* returnvalue, const char* inputstring);
 
+// IsLegalNumber and ParseNumberWithErrorCheck in one: -1 when `text` is no number text, else the
+// parse code, with the value stored on 0.
+int ReadNumberText(std::string_view text, double* value);
+
 // 1 for a whole number within the 32-bit signed range.
 int IsLongTest(double test);
 

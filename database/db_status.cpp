@@ -71,7 +71,8 @@ int do_status_db(std::string_view dbname, Data* returndata) {
   }
   const std::int64_t data_size = dbfiles.IFDB.Size();
   if (data_size < 0) return Fail(returndata, "Cant stat db file");
-  if (data_size < s.total_records() * s.recordlength) return Fail(returndata, "Bad db file");
+  // The header counts too: a file cut anywhere in its records is damaged.
+  if (data_size < s.dataoffset + s.total_records() * s.recordlength) return Fail(returndata, "Bad db file");
   auto put = [&](int col, int row, const std::string& text) { DataPutIndex(returndata, col, row, text, "dbstatus"); };
   DataSetRowsAndCols(returndata, 4, s.nfld() + 4);
   const std::string zero = "0";

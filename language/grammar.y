@@ -32,9 +32,9 @@ constexpr const char* KarvisParserMessage(const char* text) {
 %define lr.default-reduction most
 
 %union {
-  char var[kVarSize];
+  const char* var;
   Data* eee;
-  StrView strval;
+  const StrView* strval;
   int intval;
   char charval;
 }
@@ -175,7 +175,7 @@ expr: expr '+' expr                   { $$ = BinaryOperator(PlusOperator, $1, $3
   | IDENTIFIER                        { $$ = NameValue($1); }
   | IDENTIFIER '[' expr ']'           { $$ = CellValue($1, $3, nullptr); }
   | IDENTIFIER '[' expr ',' expr ']'  { $$ = CellValue($1, $3, $5); }
-  | LITERAL                           { $$ = LiteralValue($1); }
+  | LITERAL                           { $$ = LiteralValue(*$1); }
   | KW_ARG                            { $$ = NameValue("#arg"); }
   | callbody KW_INTERNALCLEANUPFUNCTION  { $$ = $1; }
   ;

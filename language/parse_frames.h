@@ -2,10 +2,12 @@
 // innermost frame says whether code executes; loops, splices and function calls live here.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 struct Data;
+class TokenCache;
 
 enum FrameType {
   FRAME_BASE = 0,
@@ -34,6 +36,7 @@ struct ParseStruct {
   ParseStruct* readbufferframe = nullptr;  // WHILE, FOR: the frame whose text the loop re-scans
   bool ownstext = false;             // readbuffer is scanned source text (BASE, EXPAND, FUNCTION CALL)
   std::string readbuffer;            // the frame's source text, or the body being collected
+  std::shared_ptr<TokenCache> tokens;  // what the scanner found in readbuffer on earlier passes
   Data* equalbuffer = nullptr;       // SWITCH value; FOR end value or count
   std::string indexbuffer;           // FOR: the loop variable; empty before the first pass
   bool hasindex = false;

@@ -2,13 +2,17 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <unordered_map>
 
 #include "language/block_reader.h"
 #include "core/errors.h"
 #include "core/mystring.h"
 #include "core/run_limit.h"
 #include "language/parse_frames.h"
+#include "language/name_pool.h"
 #include "language/scanner_structure.h"
+#include "language/token_replay.h"
 #include "grammar.tab.hpp"
 
 int charno = 0;
@@ -67,6 +71,11 @@ constexpr int kReadSize = 256000;
 int match_start = 0;
 int match_len = 0;
 
+// What the lexing of one match looked at: one past the furthest character, and the end of the
+// text when it ran into it.
+int probe = 0;
+int probe_end = -1;
+
 inline int BufferEnd() {
   return yy_current_buffer.base ? static_cast<int>(yy_current_buffer.text->size()) : yy_current_buffer.end;
 }
@@ -81,8 +90,12 @@ bool Refill() {
 // -1 at the end of the input.
 inline int At(int i) {
   while (i >= BufferEnd()) {
-    if (!Refill()) return -1;
+    if (!Refill()) {
+      probe_end = BufferEnd();
+      return -1;
+    }
   }
+  if (i >= probe) probe = i + 1;
   return static_cast<unsigned char>((*yy_current_buffer.text)[i]);
 }
 
@@ -97,10 +110,12 @@ int NameEnd(int i) {
 
 const char* MatchText() { return yy_current_buffer.text->data() + match_start; }
 
-void CopyVar(int token_len) {
-  int n = token_len < kVarSize - 1 ? token_len : kVarSize - 1;
-  std::memcpy(yylval.var, MatchText(), static_cast<std::size_t>(n));
-  yylval.var[n] = '\0';
+// Single characters and operators need no pooling: their texts are fixed.
+const char* CharText(int c) {
+  static char texts[256][2];
+  unsigned char at = static_cast<unsigned char>(c);
+  texts[at][0] = static_cast<char>(at);
+  return texts[at];
 }
 
 // The common action: the token is dropped while the frame does not execute and goes into the
@@ -114,7 +129,8 @@ inline int Common(int token) {
   return token;
 }
 
-int NameToken() {
+// Names and operators: `pooled` is the lexeme's pooled text, filled in the first time.
+int NameToken(const char*& pooled) {
   int t = Common(IDENTIFIER);
   if (t == IDENTIFIER) {
     if (match_len > kVarSize - 1) {
@@ -122,26 +138,39 @@ int NameToken() {
                    std::string(MatchText(), static_cast<std::size_t>(match_len)).c_str(), kVarSize - 1);
       exit_message(errmsg);
     }
-    CopyVar(match_len);
+    if (!pooled) pooled = PooledName(std::string_view(MatchText(), static_cast<std::size_t>(match_len)));
+    yylval.var = pooled;
   }
   return t;
 }
 
-int RelopToken() {
+int RelopToken(const char*& pooled) {
   int t = Common(RELOP);
-  if (t == RELOP) CopyVar(match_len);
+  if (t == RELOP) {
+    if (!pooled) pooled = PooledName(std::string_view(MatchText(), static_cast<std::size_t>(match_len)));
+    yylval.var = pooled;
+  }
   return t;
 }
 
 int CharToken(int c) {
   int t = Common(c);
-  if (t == c) CopyVar(match_len);
+  if (t == c) yylval.var = CharText(c);
   return t;
+}
+
+// A few texts in turn: a LITERAL is reduced before the token after the next one is read.
+const StrView* TextOfToken(const char* text, int len) {
+  static StrView slots[4];
+  static unsigned next = 0;
+  StrView& slot = slots[next++ & 3u];
+  slot = StrView{text, len};
+  return &slot;
 }
 
 int StrvalToken(int token) {
   int t = Common(token);
-  if (t == token) yylval.strval = StrView{MatchText(), match_len};
+  if (t == token) yylval.strval = TextOfToken(MatchText(), match_len);
   return t;
 }
 
@@ -227,6 +256,117 @@ int RelopLength(int i) {
   }
 }
 
+// The next match from `pos`: skips blanks and characters no rule takes, then finds the longest
+// match. It only reads the text; what the match does is up to the caller.
+Lexeme Lex(int pos) {
+  Lexeme lx;
+  for (int start = pos;; ) {
+    int c = At(start);
+    lx.start = start;
+    lx.len = 1;
+    if (c < 0) {
+      lx.len = 0;
+      lx.kind = LEX_END;
+      return lx;
+    }
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
+      ++start;
+      continue;
+    }
+    if (IsLetter(c)) {
+      lx.len = NameEnd(start + 1) - start;
+      const char* text = yy_current_buffer.text->data() + start;
+      int kw = lx.len <= kMaxKeywordLength ? LookupKeyword(std::string_view(text, static_cast<std::size_t>(lx.len))) : 0;
+      if (kw) {
+        lx.kind = LEX_KEYWORD;
+        lx.token = kw;
+      } else if (lx.len == 7 && EqualsIgnoreCase(std::string_view(text, 7), "COMMENT")) {
+        lx.kind = LEX_COMMENT_OPEN;
+      } else {
+        lx.kind = LEX_NAME;
+      }
+      return lx;
+    }
+    if (c == '#') {
+      lx.len = NameEnd(start + 1) - start;
+      lx.kind = lx.len == 1 ? LEX_COMMENT_OPEN : LEX_NAME;
+      return lx;
+    }
+    if (c == '@' && (IsLetter(At(start + 1)) || At(start + 1) == '#')) {
+      lx.len = NameEnd(start + 2) - start;
+      lx.kind = LEX_NAME;
+      return lx;
+    }
+    if (c == '/') {
+      if (At(start + 1) == '#') {
+        lx.len = 2;
+        lx.kind = LEX_COMMENT_CLOSE;
+        return lx;
+      }
+      int kw = 0;
+      int len = SlashMatch(start, &kw);
+      if (len > 0) {
+        lx.len = len;
+        lx.kind = kw == COMMENT_CLOSE ? LEX_COMMENT_CLOSE : LEX_KEYWORD;
+        lx.token = kw;
+      } else {
+        lx.kind = LEX_CHAR;
+        lx.token = '/';
+      }
+      return lx;
+    }
+    if (IsDigit(c) || c == '.') {
+      lx.len = NumberEnd(start) - start;
+      lx.kind = LEX_NUMBER;
+      return lx;
+    }
+    if (c == '\'' || c == '"') {
+      int j = start + 1;
+      int d;
+      while ((d = At(j)) >= 0 && d != c) ++j;
+      if (d < 0) {
+        ++start;  // a quote without its partner is skipped
+        continue;
+      }
+      lx.len = j - start + 1;
+      lx.kind = LEX_QUOTED;
+      return lx;
+    }
+    int len = RelopLength(start);
+    if (len > 0) {
+      lx.len = len;
+      lx.kind = len == 1 && c == '=' ? LEX_EQUALS : LEX_RELOP;
+      return lx;
+    }
+    if (c == '(' || c == ')' || c == '*' || c == '+' || c == ',' || c == '-' || c == '[' || c == ']') {
+      lx.kind = LEX_CHAR;
+      lx.token = c;
+      return lx;
+    }
+    if (c == '$') {
+      lx.kind = LEX_DOLLAR;
+      return lx;
+    }
+    ++start;  // any other character is skipped
+  }
+}
+
+// The lexeme at `pos`: kept from an earlier pass over this text when it still holds, else
+// scanned (and kept when the text has a cache).
+Lexeme* NextLexeme(int pos, Lexeme& scratch) {
+  TokenCache* cache = yy_current_buffer.cache;
+  if (cache) {
+    if (Lexeme* kept = cache->Find(pos, BufferEnd())) return kept;
+  }
+  probe = pos;
+  probe_end = -1;
+  scratch = Lex(pos);
+  scratch.probe = probe;
+  scratch.end = probe_end;
+  if (cache && scratch.kind != LEX_END) return cache->Store(pos, scratch);
+  return &scratch;
+}
+
 }  // namespace
 
 std::string_view yytext() {
@@ -259,104 +399,53 @@ int yylex() {
   // Every loop of a page reads its tokens again: a runaway page ends here.
   CheckRunLimit();
   for (;;) {
-    int start = charno;
-    int c = At(start);
-    if (c < 0) return 0;
-    match_start = start;
-    int len = 1;
+    Lexeme scratch;
+    Lexeme* found = NextLexeme(charno, scratch);
+    match_start = found->start;
+    match_len = found->len;
+    charno = found->start + found->len;
     int token = -1;
-
-    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-      charno = start + 1;
-      continue;
-    }
-    if (IsLetter(c)) {
-      len = NameEnd(start + 1) - start;
-      match_len = len;
-      charno = start + len;
-      int kw = len <= kMaxKeywordLength ? LookupKeyword(std::string_view(MatchText(), static_cast<std::size_t>(len))) : 0;
-      if (kw) {
-        token = KeywordToken(kw);
-      } else if (len == 7 && EqualsIgnoreCase(std::string_view(MatchText(), 7), "COMMENT")) {
+    switch (found->kind) {
+      case LEX_END:
+        return 0;
+      case LEX_KEYWORD:
+        token = KeywordToken(found->token);
+        break;
+      case LEX_COMMENT_OPEN:
         return COMMENT_OPEN;
-      } else {
-        token = NameToken();
-      }
-    } else if (c == '#') {
-      len = NameEnd(start + 1) - start;
-      match_len = len;
-      charno = start + len;
-      if (len == 1) return COMMENT_OPEN;
-      token = NameToken();
-    } else if (c == '@' && (IsLetter(At(start + 1)) || At(start + 1) == '#')) {
-      len = NameEnd(start + 2) - start;
-      match_len = len;
-      charno = start + len;
-      token = NameToken();
-    } else if (c == '/') {
-      int kw = 0;
-      if (At(start + 1) == '#') {
-        match_len = 2;
-        charno = start + 2;
+      case LEX_COMMENT_CLOSE:
         return COMMENT_CLOSE;
-      }
-      len = SlashMatch(start, &kw);
-      if (len > 0) {
-        match_len = len;
-        charno = start + len;
-        if (kw == COMMENT_CLOSE) return COMMENT_CLOSE;
-        token = KeywordToken(kw);
-      } else {
-        match_len = 1;
-        charno = start + 1;
-        token = CharToken('/');
-      }
-    } else if (IsDigit(c) || c == '.') {
-      len = NumberEnd(start) - start;
-      match_len = len;
-      charno = start + len;
-      token = StrvalToken(LITERAL);
-    } else if (c == '\'' || c == '"') {
-      int j = start + 1;
-      int d;
-      while ((d = At(j)) >= 0 && d != c) ++j;
-      if (d < 0) {
-        charno = start + 1;  // a quote without its partner is skipped
-        continue;
-      }
-      len = j - start + 1;
-      match_len = len;
-      charno = start + len;
-      if (!parsestruct->executeflag) continue;
-      if (InFunctionDefinep()) {
-        ParseStructFunctionAdd(std::string_view(MatchText(), static_cast<std::size_t>(len)));
-        return FUNCTIONTEXT;
-      }
-      yylval.strval = StrView{MatchText() + 1, len - 2};
-      return LITERAL;
-    } else if ((len = RelopLength(start)) > 0) {
-      match_len = len;
-      charno = start + len;
-      if (len == 1 && c == '=') {
+      case LEX_NAME:
+        token = NameToken(found->name);
+        break;
+      case LEX_NUMBER:
+        token = StrvalToken(LITERAL);
+        break;
+      case LEX_QUOTED:
+        if (!parsestruct->executeflag) continue;
+        if (InFunctionDefinep()) {
+          ParseStructFunctionAdd(std::string_view(MatchText(), static_cast<std::size_t>(match_len)));
+          return FUNCTIONTEXT;
+        }
+        yylval.strval = TextOfToken(MatchText() + 1, match_len - 2);
+        return LITERAL;
+      case LEX_EQUALS:
         if (eqassignflag == 0) {
-          token = RelopToken();
+          const char* pooled = CharText('=');
+          token = RelopToken(pooled);
         } else {
           token = StrvalToken('=');
         }
-      } else {
-        token = RelopToken();
-      }
-    } else if (c == '(' || c == ')' || c == '*' || c == '+' || c == ',' || c == '-' || c == '[' || c == ']') {
-      match_len = 1;
-      charno = start + 1;
-      token = CharToken(c);
-    } else if (c == '$') {
-      match_len = 1;
-      charno = start + 1;
-      token = Common('$');
-    } else {
-      charno = start + 1;  // any other character is skipped
-      continue;
+        break;
+      case LEX_RELOP:
+        token = RelopToken(found->name);
+        break;
+      case LEX_CHAR:
+        token = CharToken(found->token);
+        break;
+      case LEX_DOLLAR:
+        token = Common('$');
+        break;
     }
     if (token >= 0) return token;
   }
@@ -375,12 +464,14 @@ void yy_switch_to_buffer(const ScanBuffer& buffer) {
   charno = buffer.pos;
 }
 
-void yy_scan_span(const std::string* text, int start, int end) {
+void yy_scan_span(ParseStruct* owner, int start, int end) {
+  if (!owner->tokens) owner->tokens = std::make_shared<TokenCache>();
   ScanBuffer buffer;
-  buffer.text = text;
+  buffer.text = &owner->readbuffer;
   buffer.end = end;
   buffer.base = false;
   buffer.pos = start;
+  buffer.cache = owner->tokens.get();
   yy_switch_to_buffer(buffer);
 }
 
@@ -441,13 +532,33 @@ std::string InjectionFilter(std::string_view bytes) {
 
 namespace {
 
-void ScanFrameText(std::string text) {
+// Starts scanning the current frame's new text; `tokens` keeps what is scanned of it.
+void ScanFrameText(std::shared_ptr<TokenCache> tokens) {
   ParseStruct* frame = parsestruct;
-  frame->readbuffer = std::move(text);
   frame->ownstext = true;
+  frame->tokens = std::move(tokens);
   charno = 0;
-  yy_scan_span(&frame->readbuffer, 0, static_cast<int>(frame->readbuffer.size()));
+  ScanBuffer buffer;
+  buffer.text = &frame->readbuffer;
+  buffer.end = static_cast<int>(frame->readbuffer.size());
+  buffer.cache = frame->tokens.get();
+  yy_switch_to_buffer(buffer);
 }
+
+struct BodyHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+};
+
+// A function body as it is scanned, with the lexemes of its earlier calls.
+struct PreparedBody {
+  std::string text;
+  std::shared_ptr<TokenCache> tokens;
+};
+
+constexpr std::size_t kPreparedBodies = 256;
+std::unordered_map<std::string, PreparedBody, BodyHash, std::equal_to<>>& prepared_bodies =
+    *new std::unordered_map<std::string, PreparedBody, BodyHash, std::equal_to<>>();
 
 }  // namespace
 
@@ -455,14 +566,21 @@ void yy_inject_bytes(std::string_view bytes) {
   std::string text = " ";
   text += InjectionFilter(bytes);
   text += " /INTERNALEXPANDEND";
-  ScanFrameText(std::move(text));
+  parsestruct->readbuffer = std::move(text);
+  ScanFrameText(nullptr);
 }
 
 void yy_inject_function_bytes(std::string_view bytes) {
-  std::string text = " INTERNALSTARTFUNCTION ";
-  text += InjectionFilter(bytes);
-  text += " RETURN '' /RETURN INTERNALENDFUNCTION INTERNALCLEANUPFUNCTION";
-  ScanFrameText(std::move(text));
+  auto found = prepared_bodies.find(bytes);
+  if (found == prepared_bodies.end()) {
+    std::string text = " INTERNALSTARTFUNCTION ";
+    text += InjectionFilter(bytes);
+    text += " RETURN '' /RETURN INTERNALENDFUNCTION INTERNALCLEANUPFUNCTION";
+    if (prepared_bodies.size() >= kPreparedBodies) prepared_bodies.clear();
+    found = prepared_bodies.emplace(std::string(bytes), PreparedBody{std::move(text), std::make_shared<TokenCache>()}).first;
+  }
+  parsestruct->readbuffer = found->second.text;
+  ScanFrameText(found->second.tokens);
 }
 
 void PushLexBufferStruct() { bufferstate.push_back(LexBufferStruct()); }

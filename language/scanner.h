@@ -6,6 +6,9 @@
 #include <string_view>
 #include <vector>
 
+class TokenCache;
+struct ParseStruct;
+
 // One text source. The characters belong to a parse frame (its readbuffer); a loop pass scans
 // a span of its owner's text, so nothing is copied per pass.
 struct ScanBuffer {
@@ -13,6 +16,7 @@ struct ScanBuffer {
   int end = 0;        // end of the content (memory buffers)
   bool base = false;  // the code block's buffer: refilled by the block reader, ends at text's size
   int pos = 0;        // the scan position, saved while another buffer is current
+  TokenCache* cache = nullptr;  // what earlier passes found in this text; none: scan afresh
 };
 
 // One record of the return stack: where to come back to when a loop, a splice or a call ends.
@@ -31,7 +35,8 @@ extern std::vector<LexBufferStruct> bufferstate;  // back() is the top record
 int yylex();
 void yy_init_flex();
 void yy_switch_to_buffer(const ScanBuffer& buffer);
-void yy_scan_span(const std::string* text, int start, int end);
+// Scans the span [start, end) of the frame's text again, keeping what it finds for the next pass.
+void yy_scan_span(ParseStruct* owner, int start, int end);
 void yy_inject_bytes(std::string_view bytes);
 void yy_inject_function_bytes(std::string_view bytes);
 int is_separator(char c);

@@ -46,7 +46,7 @@ int CloseLoop(int token, int start, int n) {
       frame->endcharno = start + n;
     }
     usesameloopflag = 1;
-    yy_scan_span(&frame->readbufferframe->readbuffer, frame->startcharno, frame->endcharno);
+    yy_scan_span(frame->readbufferframe, frame->startcharno, frame->endcharno);
     return token;
   }
   usesameloopflag = 0;

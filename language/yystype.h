@@ -4,9 +4,11 @@
 struct Data;
 
 // A LITERAL's text inside the scanner's source: valid until the scanner reads the next token.
+// The grammar's value holds a pointer to it, so that the value stays one machine word: the
+// parser copies values on every shift and reduction.
 struct StrView {
   const char* ptr;
   int len;
 };
 
-constexpr int kVarSize = 60;  // a name or operator in `var`: at most 59 characters
+constexpr int kVarSize = 60;  // a name in `var` has at most 59 characters

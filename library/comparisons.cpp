@@ -19,10 +19,11 @@ Data* MixedComparison(const Data* input1, const Data* input2, Comparator text, R
   if (DataIsTable(input1) || DataIsTable(input2)) return DataCreateBool(table_answer);
   const std::string& a = input1->first();
   const std::string& b = input2->first();
-  if (!IsLegalNumber(a) || !IsLegalNumber(b)) return DataCreateBool(text(a, b));
   double x = 0, y = 0;
-  if (ParseNumberWithErrorCheck(&x, a) == kParseTooBig || ParseNumberWithErrorCheck(&y, b) == kParseTooBig)
-    return DataCreateFalse();
+  int code1 = ReadNumberText(a, &x);
+  int code2 = ReadNumberText(b, &y);
+  if (code1 < 0 || code2 < 0) return DataCreateBool(text(a, b));
+  if (code1 == kParseTooBig || code2 == kParseTooBig) return DataCreateFalse();
   return DataCreateBool(relation(x, y));
 }
 

@@ -17,10 +17,10 @@ Data* NumberArgument(const Data* arg, double* value) {
 
 Data* NumberArguments(const Data* arg1, const Data* arg2, double* value1, double* value2) {
   if (DataIsTable(arg1) || DataIsTable(arg2)) return DataTableError();
-  if (!IsLegalNumber(arg1->first()) || !IsLegalNumber(arg2->first())) return DataNumberError();
-  if (ParseNumberWithErrorCheck(value1, arg1->first()) == kParseTooBig ||
-      ParseNumberWithErrorCheck(value2, arg2->first()) == kParseTooBig)
-    return DataNumberTooBigError();
+  int code1 = ReadNumberText(arg1->first(), value1);
+  int code2 = ReadNumberText(arg2->first(), value2);
+  if (code1 < 0 || code2 < 0) return DataNumberError();
+  if (code1 == kParseTooBig || code2 == kParseTooBig) return DataNumberTooBigError();
   return nullptr;
 }
 

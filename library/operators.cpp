@@ -15,13 +15,17 @@ namespace {
 
 using CheckedOp = int (*)(double*, double, double);
 
-Data* Arithmetic(const Data* input1, const Data* input2, CheckedOp op, bool divide) {
-  double a = 0, b = 0;
-  if (Data* error = NumberArguments(input1, input2, &a, &b)) return error;
+Data* ArithmeticOn(double a, double b, CheckedOp op, bool divide) {
   if (divide && b == 0) return DataDivideByZeroError();
   double result = 0;
   if (op(&result, a, b)) return DataOverflowError();
   return NumberResult(result);
+}
+
+Data* Arithmetic(const Data* input1, const Data* input2, CheckedOp op, bool divide) {
+  double a = 0, b = 0;
+  if (Data* error = NumberArguments(input1, input2, &a, &b)) return error;
+  return ArithmeticOn(a, b, op, divide);
 }
 
 // The text of an operand of a join: its first cell, or a table's cells run together.
@@ -50,10 +54,13 @@ Data* Logical(const Data* input1, const Data* input2, Combine combine) {
 }  // namespace
 
 Data* Plus(const Data* input1, const Data* input2, const char* debug) {
-  if (DataIsTable(input1) || DataIsTable(input2) || !IsLegalNumber(input1->first()) ||
-      !IsLegalNumber(input2->first()))
-    return StrCat(input1, input2);
-  return Arithmetic(input1, input2, AddWithErrorCheck, false);
+  if (DataIsTable(input1) || DataIsTable(input2)) return StrCat(input1, input2);
+  double a = 0, b = 0;
+  int code1 = ReadNumberText(input1->first(), &a);
+  int code2 = ReadNumberText(input2->first(), &b);
+  if (code1 < 0 || code2 < 0) return StrCat(input1, input2);
+  if (code1 == kParseTooBig || code2 == kParseTooBig) return DataNumberTooBigError();
+  return ArithmeticOn(a, b, AddWithErrorCheck, false);
 }
 
 Data* Minus(const Data* input1, const Data* input2) {

@@ -35,5 +35,14 @@ class DatabaseTest : public ::testing::Test {
     return all;
   }
 
+  // A results table's first row and message, joined with ','; frees the table.
+  std::string Answer(Data* table) {
+    std::string out;
+    for (int c = 0; c < table->cols; ++c) out += (c ? "," : "") + table->cell(c, 0);
+    out += ";" + table->cell(0, 1);
+    DataFree(table, "test");
+    return out;
+  }
+
   TempTree tree;
 };

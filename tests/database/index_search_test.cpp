@@ -28,14 +28,6 @@ namespace {
 
 class DbIndex : public DatabaseTest {
  protected:
-  // Runs a built-in and gives its table's first row and message, joined with ','.
-  std::string Answer(Data* table) {
-    std::string out;
-    for (int c = 0; c < table->cols; ++c) out += (c ? "," : "") + table->cell(c, 0);
-    out += ";" + table->cell(0, 1);
-    DataFree(table, "test");
-    return out;
-  }
   Data* Text(const std::string& s) { return DataCreateString(s, "test"); }
   std::string Create(const std::string& db, const std::string& schema) {
     tree.Write(db + ".conf", schema);

@@ -43,7 +43,7 @@ std::string Kind(int token) {
 // One token as "KIND:text@charno" (a LITERAL shows its strval).
 std::string Describe(int token) {
   if (token == KW_INTERNALCLEANUPFUNCTION) return Kind(token) + "@" + std::to_string(charno);
-  std::string text = token == LITERAL ? std::string(yylval.strval.ptr, static_cast<std::size_t>(yylval.strval.len))
+  std::string text = token == LITERAL ? std::string(yylval.strval->ptr, static_cast<std::size_t>(yylval.strval->len))
                                       : std::string(yytext());
   return Kind(token) + ":" + text + "@" + std::to_string(charno);
 }
