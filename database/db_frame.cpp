@@ -71,7 +71,9 @@ Data* RunDatabaseFrame(const Data* dbname, const DbFrame& frame, const DbRequest
     if (name.empty()) return DbFalseTable("Missing Database Name");
   }
   std::string host, path, local;
-  if (is_networkpath(name, &host, &path, &local) == 1) {
+  const int where = is_networkpath(name, &host, &path, &local);
+  if (where < 0) return DbFalseTable(kMemberHostRefused);
+  if (where == 1) {
     std::array<std::string, 6> fields;
     std::string refusal;
     if (!request(fields, refusal)) return DbFalseTable(refusal);

@@ -2,8 +2,9 @@
 # The fuzz targets (fuzz/*_fuzz.cpp): built with clang, libFuzzer and the sanitizers in
 # build/fuzz, and run.
 #   bash scripts/fuzz.sh --check                  every target over its corpus once (the tests do this)
-#   bash scripts/fuzz.sh --seconds S [--jobs J] [--no-build] [NAME...]
+#   bash scripts/fuzz.sh --seconds S [--runs N] [--jobs J] [--no-build] [NAME...]
 #                                                 fuzz each target (or the NAMEs) for S seconds, J at once
+#                                                 (--runs: or until N executions, whichever comes first)
 #                                                 (--no-build: the targets as they are, e.g. a copy of
 #                                                 build/fuzz given as KARVIS_FUZZ_BUILD_DIR)
 # A fuzzing run works on a copy of each corpus in build/fuzz/corpus/NAME and leaves what fails in
@@ -11,11 +12,12 @@
 # -runs=10000 FILE`, mend it, and add it to tests/fuzz/NAME/. The totals go to build/fuzz/totals.txt.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-mode=fuzz seconds=60 jobs=2 names=() rebuild=1
+mode=fuzz seconds=60 runs=-1 jobs=2 names=() rebuild=1
 while [ $# -gt 0 ]; do
   case "$1" in
     --check) mode=check ;;
     --seconds) seconds=$2; shift ;;
+    --runs) runs=$2; shift ;;
     --jobs) jobs=$2; shift ;;
     --no-build) rebuild=0 ;;
     *) names+=("$1") ;;
@@ -75,7 +77,7 @@ run_one() {
   mkdir -p "$work" "$found"
   # shellcheck disable=SC2046
   ASAN_OPTIONS=$(leaks "$name") "$build/fuzz/${name}_fuzz" $(options "$name") -fork=1 \
-    -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$found/" "$work" "$seeds_root/$name" \
+    -max_total_time="$seconds" -runs="$runs" -print_final_stats=1 -artifact_prefix="$found/" "$work" "$seeds_root/$name" \
     >"$build/logs/$name.log" 2>&1 || true
   local execs
   execs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$build/logs/$name.log" | awk '{s += $2} END {print s + 0}')
@@ -83,5 +85,5 @@ run_one() {
   echo "$name executions=${execs:-0} found=$(find "$found" -type f | wc -l) seconds=$seconds"
 }
 export -f run_one options leaks
-export build seconds seeds_root ends_runs
+export build seconds runs seeds_root ends_runs
 printf '%s\n' "${names[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one {}' | tee -a "$build/totals.txt"

@@ -16,6 +16,8 @@ command -v bison >/dev/null || need+=(bison)
 # The end-to-end tests: a web server, an HTTP client, the driver, and headless Chromium.
 command -v lighttpd >/dev/null || [ -x /usr/sbin/lighttpd ] || need+=(lighttpd)
 command -v curl >/dev/null || need+=(curl)
+# The load test drives lighttpd with wrk.
+command -v wrk >/dev/null || need+=(wrk)
 command -v xmllint >/dev/null || need+=(libxml2-utils)
 command -v python3 >/dev/null || need+=(python3)
 command -v chromium >/dev/null || need+=(chromium)

@@ -39,6 +39,19 @@ struct ChildResult {
   int exit_code = -1;  // -1 when the child did not exit normally
 };
 
+// Reads the child's output from `out` to its end, closes it, and waits for the child.
+inline ChildResult CollectChild(pid_t pid, int out) {
+  ChildResult result;
+  char buffer[4096];
+  ssize_t n;
+  while ((n = ::read(out, buffer, sizeof buffer)) > 0) result.out.append(buffer, static_cast<std::size_t>(n));
+  ::close(out);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+  return result;
+}
+
 // Runs `body` in a child process; a body that returns exits with 99.
 inline ChildResult RunInChild(const std::function<void()>& body) {
   int fds[2];
@@ -53,13 +66,5 @@ inline ChildResult RunInChild(const std::function<void()>& body) {
     ::_exit(99);
   }
   ::close(fds[1]);
-  ChildResult result;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) result.out.append(buffer, static_cast<std::size_t>(n));
-  ::close(fds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
-  return result;
+  return CollectChild(pid, fds[0]);
 }
