@@ -207,15 +207,50 @@ class NorvaneReinstallTest(SiteTest):
         self.assertEqual(self.error_number(refused), "32", refused)
         self.assertEqual(os.listdir(other), [])
         self.assertEqual(self.site.read("cgi-bin", "karvis.conf"), conf)
-        # The right password installs again; the earlier configuration's own keys stay.
-        with open(self.site.path("cgi-bin", "karvis.conf"), "ab") as f:
-            f.write(b"MyOwnKey kept\n")
+        # The right password installs again over what the owner changed: the earlier
+        # configuration's own keys and values, its configuration files, first page and icons stay.
+        with open(self.site.path("cgi-bin", "karvis.conf"), "wb") as f:
+            f.write(conf.replace(b"Timeout 100\n", b"Timeout 30\nMyOwnKey kept\n"))
+        private = self.site.path("private")
+        own_files = {
+            "system/conf/netmail.conf": '"MailServerOut","mail.example.com"\n',
+            "first.html": "<html><head><title>Mine</title></head><body>mine</body></html>\n",
+        }
+        for name, text in own_files.items():
+            with open(os.path.join(private, name), "w") as f:
+                f.write(text)
+        with open(os.path.join(private, "system", "icons.sys"), "a") as f:
+            f.write('"mine.html","mine.gif","Mine"\n')
         again = self.install(PASSWORD)
         self.assertIn("Install Complete", again.text, again)
-        self.assertIn("MyOwnKey kept\n", self.site.read("cgi-bin", "karvis.conf").decode())
+        conf = self.site.read("cgi-bin", "karvis.conf").decode()
+        self.assertIn("Timeout 30\nMyOwnKey kept\n", conf)
+        self.assertEqual(conf.count("Timeout"), 1)
+        for name, text in own_files.items():
+            with open(os.path.join(private, name)) as f:
+                self.assertEqual(f.read(), text, name)
+        with open(os.path.join(private, "system", "icons.sys")) as f:
+            self.assertEqual(f.read(), '"staff.html","system/icons/desk.gif","Staff Desktop"\n'
+                                       '"mine.html","mine.gif","Mine"\n')
+        page = curl(self.site.url("/cgi-bin/start.cgi"))
+        self.assertEqual(page.page.title, "Mine")
+        # A domain entered with "www." is kept without it, and AddWWW says so.
+        www = self.install(PASSWORD, DomainName="www.example.com")
+        self.assertIn("cframe?http://www.example.com:%d/cgi-bin/start.cgi/login.html" % self.site.port, www.text)
+        conf = self.site.read("cgi-bin", "karvis.conf").decode()
+        self.assertIn("DomainName example.com\n", conf)
+        self.assertIn("AddWWW Y\n", conf)
+
+    def test_the_installed_site_answers_with_session_links(self):
+        self.assertIn("Install Complete", self.install(PASSWORD).text)
         page = curl(self.site.url("/cgi-bin/start.cgi"))
         self.assertEqual(page.page.title, "Welcome")
         self.assertRegex(page.page.href("staff-login"), session_link(self.site))
+        # The program file holds the archive marker only where its archive begins.
+        with open(self.site.path("cgi-bin", "norvane.cgi"), "rb") as f:
+            program = f.read()
+        self.assertEqual(program.find(b"BOFARCHIVE"), int.from_bytes(program[-4:], "little"))
+        self.assertEqual(program[:program.find(b"BOFARCHIVE")].count(b"!!!??:"), 0)
 
     def test_the_wizard_escapes_what_it_echoes(self):
         hostile = '"><script>alert(1)</script>'
