@@ -21,6 +21,7 @@ class NorvaneSite(Site):
     def __init__(self):  # not Site's: the installation is norvane's to make
         self.root = self.dir = tempfile.mkdtemp(prefix="karvis-nv-")
         self.app = None
+        self.address = "127.0.0.1"
         self.cgi = os.path.join(self.root, "cgi-bin")
         self.public = os.path.join(self.root, "public")
         self.logs = os.path.join(self.root, "logs")
