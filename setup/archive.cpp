@@ -97,9 +97,11 @@ class ArchiveReader {
 }  // namespace
 
 std::string ArchiveMarker() {
-  // Spelt backwards here and turned round.
-  std::string marker = "EVIHCRAFOB";
-  return std::string(marker.rbegin(), marker.rend());
+  // Spelt backwards, and read through volatile so that the compiler cannot fold it back.
+  static volatile const char reversed[] = "EVIHCRAFOB";
+  std::string marker;
+  for (std::size_t i = sizeof reversed - 1; i > 0; --i) marker += reversed[i - 1];
+  return marker;
 }
 
 void ArchiveWriter::AddDirectory(std::string_view name) {

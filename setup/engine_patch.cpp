@@ -7,10 +7,11 @@
 namespace norvane {
 
 std::string CgiFieldMarker() {
-  std::string marker(3, '!');
-  marker += "??";
-  marker += ':';
-  return marker;
+  // Read through volatile so that the compiler cannot fold the pieces into the marker.
+  static volatile const char pieces[] = {':', '?', '?', '!', '\0'};
+  std::string marker;
+  for (std::size_t i = sizeof pieces - 1; i > 0; --i) marker += pieces[i - 1];
+  return std::string(2, marker[0]) + marker;
 }
 
 bool FixImage(std::string& image, std::string_view rdirectory) {

@@ -8,6 +8,7 @@ import shutil
 import subprocess
 import tempfile
 import unittest
+import urllib.parse
 
 from karvis_site import BUILD, Site, SiteTest, curl, free_port, start_lighttpd
 from webdriver import ELEMENT, BrowserSiteTest
@@ -72,6 +73,23 @@ mimetype.assign = (".html" => "text/html", ".css" => "text/css", ".txt" => "text
         }
         fields.update(changes)
         return list(fields.items())
+
+
+def run_norvane(site, body=None, **env):
+    """norvane run as the web server runs it, with these CGI variables (None leaves one out)."""
+    program = site.path("cgi-bin", "norvane.cgi")
+    cgi = {"GATEWAY_INTERFACE": "CGI/1.1", "REMOTE_ADDR": "127.0.0.1", "REQUEST_METHOD": "GET",
+           "SCRIPT_NAME": "/cgi-bin/norvane.cgi", "SCRIPT_FILENAME": program, "SERVER_NAME": "127.0.0.1",
+           "DOCUMENT_ROOT": site.public}
+    cgi.update(env)
+    cgi = {k: v for k, v in cgi.items() if v is not None}
+    if body is not None:
+        cgi["CONTENT_LENGTH"] = str(len(body))
+        cgi["REQUEST_METHOD"] = "POST"
+    done = subprocess.run([program], env=cgi, capture_output=True, input=(body or "").encode())
+    if done.stderr:
+        raise AssertionError("norvane wrote to its standard error: %r" % done.stderr[:2000])
+    return done.stdout.decode("latin-1")
 
 
 def session_link(site):
@@ -177,16 +195,6 @@ class NorvaneReinstallTest(SiteTest):
     def install(self, password, **changes):
         return curl(self.wizard_url("/iframe"), data=self.site.form(password, **changes))
 
-    def run_wizard(self, path_info, query):
-        """norvane run as the web server runs it, with this query."""
-        program = self.site.path("cgi-bin", "norvane.cgi")
-        env = {"GATEWAY_INTERFACE": "CGI/1.1", "REMOTE_ADDR": "127.0.0.1", "REQUEST_METHOD": "GET",
-               "SCRIPT_NAME": "/cgi-bin/norvane.cgi", "SCRIPT_FILENAME": program, "PATH_INFO": path_info,
-               "QUERY_STRING": query}
-        done = subprocess.run([program], env=env, capture_output=True, stdin=subprocess.DEVNULL)
-        self.assertEqual(done.stderr, b"")
-        return done.stdout.decode("latin-1")
-
     def error_number(self, response):
         self.assertEqual(response.status, 200, response)
         return response.page.text("error-number") if "error-number" in response.page.ids else None
@@ -256,11 +264,11 @@ class NorvaneReinstallTest(SiteTest):
     def test_the_wizard_escapes_what_it_echoes(self):
         hostile = '"><script>alert(1)</script>'
         # The access instructions echo the query as the server passes it, unencoded.
-        shown = self.run_wizard("/cframe", "http://x/" + hostile)
+        shown = run_norvane(self.site, PATH_INFO="/cframe", QUERY_STRING="http://x/" + hostile)
         self.assertNotIn("<script>", shown)
         self.assertIn("http://x/&quot;&gt;&lt;script&gt;", shown)
         # A query that is no web address becomes no link.
-        shown = self.run_wizard("/cframe", "javascript:alert(1)")
+        shown = run_norvane(self.site, PATH_INFO="/cframe", QUERY_STRING="javascript:alert(1)")
         self.assertIn("Error: Missing QUERY_STRING from complete frame", shown)
         self.assertNotIn("javascript:", shown)
         # A posted form shows its values again escaped, in its fields and hidden fields.
@@ -273,6 +281,83 @@ class NorvaneReinstallTest(SiteTest):
         self.assertIn("Loaded from karvis.conf", form.text)
         self.assertNotIn("<script>", form.text)
         self.assertEqual(form.page.attr("DomainName", "value"), hostile)
+
+
+
+class NorvaneProgramTest(SiteTest):
+    """norvane run as the web server runs it: who may use it, its frames, the CGI-directory page
+    and what a failed install leaves."""
+
+    setUp = norvane_setup
+
+    def test_only_this_machine_unless_setup_allow_lists_the_client(self):
+        refused = run_norvane(self.site, REMOTE_ADDR="10.0.0.7", PATH_INFO="/iframe")
+        self.assertTrue(refused.startswith("Status: 403 Forbidden\n"), refused)
+        self.assertNotIn("<FORM", refused)
+        self.assertTrue(run_norvane(self.site, REMOTE_ADDR=None).startswith("Status: 403"))
+        with open(self.site.path("cgi-bin", "karvis.conf"), "w") as f:
+            f.write("SetupAllow 10.0.0.9,10.0.0.7\n")
+        allowed = run_norvane(self.site, REMOTE_ADDR="10.0.0.7", PATH_INFO="/iframe")
+        self.assertIn("COMPLETE INSTALL", allowed)
+        self.assertTrue(run_norvane(self.site, REMOTE_ADDR="10.0.0.70").startswith("Status: 403"))
+
+    def test_frames_and_the_command_line_notice(self):
+        notice = run_norvane(self.site, SCRIPT_NAME=None, GATEWAY_INTERFACE=None)
+        self.assertIn("=\nPLEASE RUN THIS PROGRAM FROM YOUR BROWSER - SEE NOTES BELOW.\n=", notice)
+        frames = run_norvane(self.site)
+        self.assertIn("<TITLE>Velmora Karvis Setup</TITLE>", frames)
+        self.assertIn('SRC="/cgi-bin/norvane.cgi/iframe"', frames)
+        self.assertIn("Velmora Karvis Version", run_norvane(self.site, PATH_INFO="/tframe"))
+        for path, title, key in (("/hframe/A", "Domain Name", "A"), ("/hframe/Z", "Karvis Setup", "J"),
+                                 ("/hframe", "Karvis Setup", "J")):
+            shown = run_norvane(self.site, PATH_INFO=path)
+            self.assertIn("<h3>%s</h3>" % title, shown)
+            self.assertIn("?os=WIN&amp;id=%s\"" % key, shown)
+        self.assertIn("Error: Missing SCRIPT_NAME", run_norvane(self.site, SCRIPT_NAME="", PATH_INFO="/x"))
+
+    def test_the_cgi_directory_page(self):
+        pre = "CGI Directory and Install Program Pre-Setup"
+        # Run under another name than the web server says: ask.
+        shown = run_norvane(self.site, PATH_INFO="/iframe", SCRIPT_FILENAME=self.site.path("cgi-bin", "x.cgi"))
+        self.assertIn(pre, shown)
+        # CHECK in any case: the page again while the program is not in the named directory.
+        for cgidir in (self.site.path("nowhere"), "relative/cgi-bin", self.site.path("cgi-bin", "..", "cgi-bin")):
+            shown = run_norvane(self.site, "sButton=check&cgidir=%s&InstallFile=norvane.cgi" % cgidir,
+                                PATH_INFO="/iframe")
+            self.assertIn(pre, shown, cgidir)
+        shown = run_norvane(self.site, "sButton=check&cgidir=%s&InstallFile=norvane.cgi" % self.site.cgi,
+                            PATH_INFO="/iframe")
+        self.assertIn("Defaults auto-loaded", shown)
+        # Only "COMPLETE INSTALL" as written installs.
+        shown = run_norvane(self.site, "sButton=complete+install&cgidir=%s&InstallFile=norvane.cgi" % self.site.cgi,
+                            PATH_INFO="/iframe")
+        self.assertIn("Defaults auto-loaded", shown)
+        self.assertFalse(os.path.exists(self.site.path("cgi-bin", "karvis.conf")))
+
+    def test_a_failed_install_removes_only_its_own_temporary_directory(self):
+        os.makedirs(self.site.path("cgi-bin", "tmp"))
+        with open(self.site.path("cgi-bin", "tmp", "keep.txt"), "w") as f:
+            f.write("the owner's")
+        # The document root cannot be made: the install has unpacked into its temporary
+        # directory by then.
+        blocker = self.site.path("blocker")
+        with open(blocker, "w") as f:
+            f.write("a file")
+        fields = dict(self.site.form(PASSWORD, DocumentPath=blocker + "/public"))
+        body = "&".join("%s=%s" % (k, urllib.parse.quote(v, safe="")) for k, v in fields.items())
+        shown = run_norvane(self.site, body, PATH_INFO="/iframe")
+        self.assertIn("Install Not Completed", shown)
+        self.assertIn('<span id="error-number">3</span>', shown)
+        self.assertEqual(os.listdir(self.site.path("cgi-bin", "tmp")), ["keep.txt"])
+        self.assertNotIn(self.site.root, re.findall(r'URL=([^"]*)', shown)[0])
+        # A path that is not absolute, or climbs, is refused before anything is made.
+        for name, value, number in (("DocumentPath", "public", "27"), ("KARVISPrivate", "/a/../b", "29"),
+                                    ("cgidir", self.site.cgi + "/./x", "31"), ("DomainName", "", "18")):
+            fields = dict(self.site.form(PASSWORD, **{name: value}))
+            body = "&".join("%s=%s" % (k, urllib.parse.quote(v, safe="")) for k, v in fields.items())
+            shown = run_norvane(self.site, body, PATH_INFO="/iframe")
+            self.assertIn('<span id="error-number">%s</span>' % number, shown, name)
+        self.assertFalse(os.path.exists(self.site.path("private")))
 
 
 if __name__ == "__main__":
