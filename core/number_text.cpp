@@ -60,6 +60,9 @@ std::string ShortestFixed(double number) {
 std::string NumberToText(double number) {
   if (IsLongTest(number)) return std::to_string(static_cast<std::int32_t>(number));
   if (!std::isfinite(number) || std::fabs(number) >= 1e88) return "ERROR";
+  // Below 2^53 a whole number's shortest round-trip digits are its exact digits.
+  if (std::fabs(number) < 9007199254740992.0 && number == std::trunc(number))
+    return std::to_string(static_cast<long long>(number));
   // Below 1e-11 nothing reaches the tenth decimal; the sign stays, as "%30.10f" keeps it.
   if (std::fabs(number) < 1e-11) return number < 0 ? "-0" : "0";
   std::string text = ShortestFixed(number);

@@ -47,10 +47,18 @@ void LookupUpper(UpperName& out, std::string_view name) {
   CopyUpper(out, name.substr(0, kVariableNameSize - 1));
 }
 
+// Names are short: comparing them in place is cheaper than a call per candidate.
+inline bool SameName(const std::string& name, std::string_view upper) {
+  if (name.size() != upper.size()) return false;
+  for (std::size_t i = 0; i < upper.size(); ++i)
+    if (name[i] != upper[i]) return false;
+  return true;
+}
+
 Variable* FindVariable(VariableTable* table, std::string_view upper) {
   std::vector<Variable>& vars = table->myvars;
   for (std::size_t i = vars.size(); i-- > 0;)
-    if (vars[i].name == upper) return &vars[i];
+    if (SameName(vars[i].name, upper)) return &vars[i];
   return nullptr;
 }
 
@@ -242,8 +250,21 @@ void VariableTablePutIndexData(VariableTable* vartable, std::string_view name, i
 
 void VariableTablePutVariable(VariableTable* vartable, Variable&& var) { vartable->myvars.push_back(std::move(var)); }
 
+namespace {
+
+// Emptied scopes kept for the next call: every user-function call pushes one.
+std::vector<std::unique_ptr<VariableTable>>& spare_tables = *new std::vector<std::unique_ptr<VariableTable>>();
+constexpr std::size_t kSpareTables = 16;
+
+}  // namespace
+
 void PushVariableTable() {
-  scope_stack.push_back(std::make_unique<VariableTable>());
+  if (spare_tables.empty()) {
+    scope_stack.push_back(std::make_unique<VariableTable>());
+  } else {
+    scope_stack.push_back(std::move(spare_tables.back()));
+    spare_tables.pop_back();
+  }
   SyncScopePointers();
 }
 
@@ -252,6 +273,9 @@ void PopVariableTable() {
   std::unique_ptr<VariableTable> top = std::move(scope_stack.back());
   scope_stack.pop_back();
   SyncScopePointers();
+  top->myvars.clear();
+  top->myfunctions.clear();
+  if (spare_tables.size() < kSpareTables) spare_tables.push_back(std::move(top));
 }
 
 void FreeAllVariableTables() {

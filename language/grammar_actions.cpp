@@ -46,13 +46,19 @@ bool IsTrueAndRelease(Data* result) {
   return yes;
 }
 
-// Argument lists of the user-function calls being read; an argument that holds a call of its own
-// gathers its list on top of the outer one.
-std::vector<std::vector<Data*>> call_arguments;
+// Argument lists of the user-function calls being read, one after the other: an argument that
+// holds a call of its own gathers its list above the outer one.
+struct CallArguments {
+  std::vector<Data*> values;
+  std::vector<std::size_t> starts;  // where each open list begins in values
+};
+CallArguments call_arguments;
 
-void DropHolds(std::vector<Data*>& args) {
-  for (Data* arg : args) ExprRelease(arg);
-  args.clear();
+// Lets go of the arguments from `from` on.
+void DropHolds(std::size_t from) {
+  std::vector<Data*>& values = call_arguments.values;
+  for (std::size_t k = from; k < values.size(); ++k) ExprRelease(values[k]);
+  values.resize(from);
 }
 
 ParseStruct* NearestCallFrame() {
@@ -70,8 +76,8 @@ void ReplaceHeld(Data*& slot, Data* value) {
 }  // namespace
 
 void ResetGrammarState() {
-  for (auto& args : call_arguments) DropHolds(args);
-  call_arguments.clear();
+  DropHolds(0);
+  call_arguments.starts.clear();
   ExprDropAllHolds();
 }
 
@@ -361,22 +367,23 @@ void FunctionEnd() {
 
 void CallArgStart(Data* value) {
   ExprKeep(value);
-  call_arguments.push_back({value});
+  call_arguments.starts.push_back(call_arguments.values.size());
+  call_arguments.values.push_back(value);
 }
 
 void CallArgAdd(Data* value) {
   ExprKeep(value);
-  call_arguments.back().push_back(value);
+  call_arguments.values.push_back(value);
 }
 
 void CallHead(const char* name, bool withargs) {
-  std::vector<Data*> args;
-  if (withargs && !call_arguments.empty()) {
-    args = std::move(call_arguments.back());
-    call_arguments.pop_back();
+  std::size_t from = call_arguments.values.size();
+  if (withargs && !call_arguments.starts.empty()) {
+    from = call_arguments.starts.back();
+    call_arguments.starts.pop_back();
   }
   if (!parsestruct->executeflag) {
-    DropHolds(args);
+    DropHolds(from);
     return;
   }
   Function* function = GetFunction(name);
@@ -384,7 +391,6 @@ void CallHead(const char* name, bool withargs) {
     ErrmsgPrintf("Call to undefined function %s", name);
     exit_message(errmsg);
   }
-  std::string body = function->code;
   PushParseStruct(FRAME_FUNCTIONCALL);
   parsestruct->eqassignflag = eqassignflag;
   eqassignflag = 1;
@@ -394,14 +400,16 @@ void CallHead(const char* name, bool withargs) {
   PushVariableTable();
   for (const auto& local : function->locallist) PutDataLocal(local, DataCreateError("YACC-locals"));
   if (withargs) {
-    if (function->paramnum() != static_cast<int>(args.size())) {
+    std::size_t count = call_arguments.values.size() - from;
+    if (function->paramnum() != static_cast<int>(count)) {
       ErrmsgPrintf("Mismatched number of args to %s", name);
       exit_message(errmsg);
     }
-    for (std::size_t k = 0; k < args.size(); ++k) PutDataLocal(function->paramlist[k], args[k]);
+    for (std::size_t k = 0; k < count; ++k) PutDataLocal(function->paramlist[k], call_arguments.values[from + k]);
   }
-  DropHolds(args);
-  yy_inject_function_bytes(body);
+  DropHolds(from);
+  // The record stays in the global scope while the body is set up; nothing here defines one.
+  yy_inject_function_bytes(function->code);
 }
 
 Data* CallReturnValue() {
