@@ -6,7 +6,7 @@ if(KARVIS_TESTS)
   file(GLOB E2E_MODULES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/test_*.py)
   foreach(module_file ${E2E_MODULES})
     get_filename_component(module ${module_file} NAME_WE)
-    file(STRINGS ${module_file} class_lines REGEX "^class [A-Za-z0-9_]+\\((Browser)?SiteTest\\):")
+    file(STRINGS ${module_file} class_lines REGEX "^class [A-Za-z0-9_]+\\((Browser|Member)?SiteTest\\):")
     foreach(line ${class_lines})
       string(REGEX REPLACE "^class ([A-Za-z0-9_]+)\\(.*" "\\1" class ${line})
       add_test(NAME e2e/${module}.${class}

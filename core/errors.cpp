@@ -13,6 +13,7 @@ bool doing_command_line = false;
 int debug = 0;
 const ParseErrorContext* parse_error_context = nullptr;
 void (*redirect_session_hook)() = nullptr;
+void (*fatal_reply_hook)(std::string_view message) = nullptr;
 CoreServices core_services;
 
 void ErrorLog(std::string_view errortype, std::string_view errortext) {
@@ -61,6 +62,7 @@ std::string FileNameInMessage(std::string_view name) {
 
 void exit_message(std::string_view str) {
   std::string message(str);  // str may be errmsg itself
+  if (fatal_reply_hook) fatal_reply_hook(message);
   if (doing_command_line) {
     WriteStdout("\nProblem Encountered:\n\n");
     for (const auto& queued : errorlist) {

@@ -45,6 +45,10 @@ const std::string& er_DisplayNotFromInlay();
 const std::string& er_WrongOverlayLocation();
 const std::string& er_NoInputFile(std::string_view name);
 
+// Set by a run that answers another program instead of a browser (the member-host server): a
+// fatal error ends the run through it, in that program's reply form.
+extern void (*fatal_reply_hook)(std::string_view message);
+
 // What the redirect needs of the session: save or delete its files. The session code installs it.
 extern void (*redirect_session_hook)();
 // The redirect to `str` that ends the run. CR and LF never reach the "location:" header; a

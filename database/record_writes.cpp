@@ -32,12 +32,6 @@ std::string DefaultValue(unsigned char type) {
   return "0";
 }
 
-void PutFieldBytes(std::string& record, const DbField& f, std::string_view value) {
-  std::string bytes(value.substr(0, static_cast<std::size_t>(f.leng)));
-  bytes.resize(static_cast<std::size_t>(f.leng), ' ');
-  record.replace(static_cast<std::size_t>(f.offset), bytes.size(), bytes);
-}
-
 int Fail(Data* table, std::string_view message) {
   DbSetFalse(table, message);
   CloseDatabase();
@@ -45,6 +39,25 @@ int Fail(Data* table, std::string_view message) {
 }
 
 }  // namespace
+
+void PutFieldBytes(std::string& record, const DbField& f, std::string_view value) {
+  std::string bytes(value.substr(0, static_cast<std::size_t>(f.leng)));
+  bytes.resize(static_cast<std::size_t>(f.leng), ' ');
+  record.replace(static_cast<std::size_t>(f.offset), bytes.size(), bytes);
+}
+
+bool WriteAppendCounters(RandomAccessFile& file) {
+  const DatabaseState& s = dbstate;
+  // The counters in one write (the next record number first in version 2): the records count
+  // whole or not at all.
+  std::string counters;
+  if (s.DBVersion == 2) PutInt32(counters, s.NextRecord);
+  PutInt32(counters, s.nlines);
+  PutInt32(counters, s.naddedlines);
+  PutInt32(counters, s.nfld());
+  PutInt32(counters, s.ndeletedlines);
+  return file.WriteAt(s.DBVersion == 2 ? 4 : 0, counters.data(), counters.size());
+}
 
 int parse_fieldlist(std::string_view fieldlist, std::vector<fl_struct>* new_fieldlist) {
   new_fieldlist->clear();
@@ -163,16 +176,7 @@ int do_add_db(std::string_view dbname, Data* returndata, std::int32_t oldrecnum,
     return Fail(returndata, "error(6) writing to db file");
   if (insertat >= 0) --s.ndeletedlines;
   else ++s.naddedlines;
-  // The counters in one write (the next record number first in version 2): the record counts
-  // whole or not at all.
-  std::string counters;
-  if (s.DBVersion == 2) PutInt32(counters, s.NextRecord);
-  PutInt32(counters, s.nlines);
-  PutInt32(counters, s.naddedlines);
-  PutInt32(counters, s.nfld());
-  PutInt32(counters, s.ndeletedlines);
-  if (!dbfiles.IFDB.WriteAt(s.DBVersion == 2 ? 4 : 0, counters.data(), counters.size()))
-    return Fail(returndata, "error(9) writing to db file");
+  if (!WriteAppendCounters(dbfiles.IFDB)) return Fail(returndata, "error(9) writing to db file");
   CloseDatabase();
   DataPutIndex(returndata, 0, 0, "TRUE", "dbadd");
   DataPutIndex(returndata, 1, 0, number, "dbadd");

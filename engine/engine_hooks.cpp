@@ -57,7 +57,7 @@ std::string EngineProgram() { return "karvis" + ProgramExtension(); }
 
 int DatabaseClusterCall(const std::string& host, const std::string& reqtype, const std::array<std::string, 7>& fields,
                         Data** out1, Data** out2) {
-  return MemberHostCall(host, reqtype, std::vector<std::string>(fields.begin(), fields.end()), out1, out2);
+  return CallClusterFunc(host, reqtype, std::vector<std::string>(fields.begin(), fields.end()), out1, out2);
 }
 
 }  // namespace

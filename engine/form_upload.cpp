@@ -140,9 +140,10 @@ void parse_upload(std::string_view qstr, std::string_view boundary) {
     std::string_view content = qstr.substr(line, content_end - line);
     pos = next + separator.size();
 
-    // Only fields the form offered are taken, as for URL-encoded input.
+    // Only fields the form offered are taken, and a sub-application button is seen, as for
+    // URL-encoded input.
     std::string accepted;
-    if (!FindListedName(std::string_view(field).substr(0, field.find('[')), accepted)) continue;
+    if (!VnameCheck(std::string_view(field).substr(0, field.find('[')), accepted)) continue;
     std::string plain, cols, rows;
     bool cell = ParseUploadVariable(field, plain, cols, rows) != 0;
     if (is_file && (cell || !IsUploadName(field))) continue;

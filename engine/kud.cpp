@@ -95,12 +95,19 @@ std::string PrivatePrefix(std::string_view dir) {
 }
 
 // A one-column table of the private prefix of each non-empty `prefix`1..5; `*rows` counts them.
-Data* Prefixes(const Data* kudtable, const char* prefix, int* rows) {
+// Started from inside a sandbox, a sub-application gets no directory its caller could not reach
+// in the same way: else a descriptor the caller wrote would widen its own sandbox.
+Data* Prefixes(const Data* kudtable, const char* prefix, int kud_access_type, int* rows) {
   Data* table = DataCreateText();
   *rows = 0;
   for (int i = 1; i <= 5; ++i) {
     std::string dir = LookupKUD(kudtable, Fmt("%s%d", prefix, i));
-    if (!dir.empty()) DataPutIndex(table, 0, (*rows)++, PrivatePrefix(dir), "kud");
+    if (dir.empty()) continue;
+    std::string physical = PrivatePrefix(dir);
+    std::string judged = FoldParentSteps(physical);
+    if (judged.back() != '/') judged += '/';
+    check_kud_access(judged, kud_access_type, 0);
+    DataPutIndex(table, 0, (*rows)++, physical, "kud");
   }
   return table;
 }
@@ -148,8 +155,8 @@ void KudEnterSession() {
   if (startfile[0] != '/') exit_message("KUD STARTFILE must begin with /");
   ifileln = std::string("\x04") + startfile + "\x04\x04\x04\x04\x04" + std::to_string(getfiletype(startfile)) + "\x04";
   int readrows = 0, writerows = 0;
-  Data* kudread = Prefixes(kudtable, "RD", &readrows);
-  Data* kudwrite = Prefixes(kudtable, "WD", &writerows);
+  Data* kudread = Prefixes(kudtable, "RD", kKudRead, &readrows);
+  Data* kudwrite = Prefixes(kudtable, "WD", kKudWrite, &writerows);
   // Without any directory the later runs would find nothing to turn the sandbox back on: the
   // sub-application keeps to the directory of its descriptor.
   if (readrows == 0 && writerows == 0)

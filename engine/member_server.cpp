@@ -130,6 +130,7 @@ const std::string* getcgivar(std::string_view namestr) {
 }
 
 void cluster_exit(std::string_view msg) {
+  fatal_reply_hook = nullptr;
   ofile = pathsys + "/" + uid + ".out";
   WriteStdout(kErrorHead);
   WriteStdout("vdataERR:");
@@ -305,6 +306,8 @@ const FileOperation kFileOperations[] = {
 // The member-host file's first row, counted from 1: column 1 the host's base URL, 2 its IP
 // address, 3 its write permission, 4 its database fallback.
 void do_mrequest() {
+  // Whatever fails from here on, the caller gets the error reply, never a page.
+  fatal_reply_hook = [](std::string_view message) { cluster_exit(message); };
   std::string errmsg;
   if (setupcgivars(errmsg) != 0) cluster_exit(errmsg);
   const std::string* host = getcgivar("host");

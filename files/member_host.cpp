@@ -1,6 +1,8 @@
 #include "files/member_host.h"
 
 #include "core/data.h"
+#include "files/network_path.h"
+#include "files/sandbox.h"
 #include "files/tag_results.h"
 
 MemberHostCalls member_host_calls;
@@ -10,12 +12,20 @@ namespace {
 void Unreachable(const std::string& host) {
   SetTagResults("FALSE", "Bad or Missing Config file for remote host " + host);
 }
+
+// A sub-application reaches no other member host, whichever built-in asks.
+bool RefusedInSandbox() {
+  if (!InSandbox()) return false;
+  SetTagResults("FALSE", kMemberHostRefused);
+  return true;
+}
 }  // namespace
 
 int CallClusterFunc(const std::string& host, const std::string& reqtype, const std::vector<std::string>& fields,
                     Data** out1, Data** out2) {
   *out1 = nullptr;
   *out2 = nullptr;
+  if (RefusedInSandbox()) return -1;
   if (member_host_calls.call) return member_host_calls.call(host, reqtype, fields, out1, out2);
   Unreachable(host);
   return -1;
@@ -23,6 +33,7 @@ int CallClusterFunc(const std::string& host, const std::string& reqtype, const s
 
 long GetClusterFile(const std::string& host, const std::string& path, long offset, long length, std::string* block,
                     long* filelength) {
+  if (RefusedInSandbox()) return -1;
   if (member_host_calls.get_file) return member_host_calls.get_file(host, path, offset, length, block, filelength);
   Unreachable(host);
   return -1;

@@ -14,6 +14,9 @@ bool IsSafeHostName(std::string_view name);
 // sandbox, which a sub-application may not reach: the caller answers as for a failed call.
 int is_networkpath(std::string_view pathname, std::string* desthost, std::string* destpath, std::string* newpathname);
 
+// What a built-in that reports its failures says of a host:path name refused in a sandbox.
+constexpr const char* kMemberHostRefused = "Member Host Names Are Not Allowed Here";
+
 // A script name taken apart by is_networkpath.
 struct ScriptName {
   int where = 0;      // is_networkpath's answer

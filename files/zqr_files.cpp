@@ -26,7 +26,12 @@ bool LocalName(const Data* arg, std::string* name, const char** message) {
     return false;
   }
   std::string host, path;
-  if (is_networkpath(arg->first(), &host, &path, name) == 1) {
+  const int where = is_networkpath(arg->first(), &host, &path, name);
+  if (where < 0) {
+    *message = kMemberHostRefused;
+    return false;
+  }
+  if (where == 1) {
     *message = "Compress is not supported for network files";
     return false;
   }

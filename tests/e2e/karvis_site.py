@@ -20,16 +20,16 @@ LIGHTTPD = shutil.which("lighttpd") or "/usr/sbin/lighttpd"
 KEEP = os.environ.get("KARVIS_E2E_KEEP") == "1"  # keep the installations for a look afterwards
 
 
-def free_port():
+def free_port(address="127.0.0.1"):
     with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
+        s.bind((address, 0))
         return s.getsockname()[1]
 
 
-def port_open(port):
+def port_open(port, address="127.0.0.1"):
     with socket.socket() as s:
         s.settimeout(0.2)
-        return s.connect_ex(("127.0.0.1", port)) == 0
+        return s.connect_ex((address, port)) == 0
 
 
 def stop_process(process):
@@ -127,13 +127,14 @@ class Page(HTMLParser):
         return result
 
 
-def curl(url, data=None, form=None, timeout=60):
+def curl(url, data=None, form=None, timeout=60, options=()):
     """One request with curl. data: (name, value) pairs, URL-encoded POST; form: (name, value)
-    pairs for curl -F (multipart POST; a value "@path;filename=x" uploads a file)."""
+    pairs for curl -F (multipart POST; a value "@path;filename=x" uploads a file); options:
+    further curl arguments."""
     with tempfile.TemporaryDirectory() as tmp:
         head, body = os.path.join(tmp, "head"), os.path.join(tmp, "body")
         cmd = ["curl", "-s", "-S", "--max-time", str(timeout), "-D", head, "-o", body,
-               "-w", "%{http_code}"]
+               "-w", "%{http_code}"] + list(options)
         for name, value in data or []:
             cmd += ["--data-urlencode", "%s=%s" % (name, value)]
         for name, value in form or []:
@@ -155,9 +156,11 @@ def curl(url, data=None, form=None, timeout=60):
 class Site:
     """An installation of the sample in its own folder, served by its own lighttpd. With `app`
     (a folder holding private/), a copy of that application is served in place instead, as
-    scripts/serve.sh --app does; `self.app` is the copy."""
+    scripts/serve.sh --app does; `self.app` is the copy. `address`: the loopback address it is
+    served on (and the domain of the links it mints)."""
 
-    def __init__(self, app=None):
+    def __init__(self, app=None, address="127.0.0.1"):
+        self.address = address
         self.root = tempfile.mkdtemp(prefix="karvis-e2e-")
         self.dir = os.path.join(self.root, "site")
         self.server = None
@@ -168,12 +171,24 @@ class Site:
             shutil.copytree(app, self.app)
             extra = ["--app", self.app]
         for _ in range(5):  # another test may take the chosen port first
-            self.port = free_port()
+            self.port = free_port(address)
             subprocess.run(["bash", os.path.join(SOURCE, "scripts", "install-site.sh"), self.dir,
                             str(self.port), BUILD] + extra, check=True)
+            if address != "127.0.0.1":
+                self._move_to(address)
             if self._start():
                 return
         raise AssertionError("lighttpd did not start: %s" % self.log("error.log"))
+
+    def _move_to(self, address):
+        for name, old, new in (("lighttpd.conf", 'server.bind = "127.0.0.1"', 'server.bind = "%s"' % address),
+                               (os.path.join("cgi-bin", "karvis.conf"), "DomainName 127.0.0.1",
+                                "DomainName %s" % address)):
+            with open(self.path(name)) as f:
+                text = f.read()
+            assert old in text, "%s holds no %r" % (name, old)
+            with open(self.path(name), "w") as f:
+                f.write(text.replace(old, new))
 
     def _start(self):
         # A file only this installation serves tells its server from one that took the port.
@@ -188,7 +203,7 @@ class Site:
         for _ in range(200):
             if self.server.poll() is not None:
                 return False
-            if port_open(self.port):
+            if port_open(self.port, self.address):
                 try:
                     with urllib.request.urlopen(self.url("/e2e-site.txt"), timeout=5) as r:
                         if r.read().decode() == marker and self.server.poll() is None:
@@ -209,7 +224,7 @@ class Site:
             shutil.rmtree(self.root, ignore_errors=True)
 
     def url(self, path=""):
-        return "http://127.0.0.1:%d%s" % (self.port, path)
+        return "http://%s:%d%s" % (self.address, self.port, path)
 
     def start_url(self, page=""):
         return self.url("/cgi-bin/start.cgi" + ("/" + page if page else ""))

@@ -1,0 +1,182 @@
+"""Sub-applications through lighttpd: a shop entered from the calling site, used for a few page
+views with a form and left by its way back (curl and headless Chromium); and a hostile one that
+tries every known way out of its sandbox while the calling site's files are compared before and
+after."""
+
+import glob
+import hashlib
+import os
+import unittest
+
+from karvis_site import SOURCE, SiteTest
+from webdriver import BrowserSiteTest
+
+APP = os.path.join(SOURCE, "tests", "e2e", "kud_app")
+
+
+def form_action(response):
+    actions = [attrs["action"] for tag, attrs in response.page.tags if tag == "form"]
+    if not actions:
+        raise AssertionError("no form in %r" % response)
+    return actions[0]
+
+
+class KudShopTest(SiteTest):
+    """The shop with curl: its session is a new one, the calling session resumes on the way back."""
+
+    app = APP
+
+    def test_the_shop_is_entered_used_and_left_with_the_values_passed(self):
+        home = self.ok(self.site.start_url("index.html"))
+        home = self.ok(form_action(home), data=[("CUSTOMER", "Ann")])
+        parent = self.session_of(home.page.href("shop"))["number"]
+        shop = self.ok(home.page.href("shop"))
+        self.assertEqual(shop.page.text("hello"), "Hello Ann")
+        self.assertEqual(shop.page.text("cart"), "In the cart: 0")
+        self.assertNotEqual(self.session_of(shop.page.href("leave"))["number"], parent)
+        for qty, total in (("2", "2"), ("3", "5")):
+            shop = self.ok(form_action(shop), data=[("QTY", qty)])
+            self.assertEqual(shop.page.text("cart"), "In the cart: " + total)
+        with open(os.path.join(self.site.app, "private", "apps", "shop", "data", "cart.txt")) as f:
+            self.assertEqual(f.read().strip(), "5")
+        back = self.ok(shop.page.href("leave"))
+        self.assertEqual(back.page.text("back"), "Back, Ann: 5")
+        self.assertEqual(self.session_of(back.page.href("home"))["number"], parent)
+        # The calling session goes on as before.
+        again = self.ok(back.page.href("home"))
+        self.assertEqual(again.page.attr("customer", "value"), "Ann")
+
+
+class KudBrowserTest(BrowserSiteTest):
+    """The shop in Chromium, entered and left by the forms' buttons."""
+
+    app = APP
+
+    def click(self, css):
+        before = self.browser.url
+        self.browser.find(css).click()
+        self.browser.wait_for(lambda: self.browser.url != before, "a new page after clicking " + css)
+
+    def test_the_buttons_enter_the_shop_with_the_typed_name_and_pay_back(self):
+        self.browser.open(self.site.start_url("index.html"))
+        self.browser.find("#customer").type("Bob")
+        self.click("#enter")
+        self.shows("#hello", "Hello Bob")
+        for qty, total in (("4", "4"), ("1", "5"), ("2", "7")):
+            self.browser.find("#qty").type(qty)
+            self.click("#add")
+            self.shows("#cart", "In the cart: " + total)
+        self.click("#pay")
+        self.shows("#back", "Back, Bob: 7")
+        self.click("#home")
+        self.assertEqual(self.browser.find("#customer").prop("value"), "Bob")
+
+
+def snapshot(*roots):
+    """Every file and directory below the roots: relative name -> (size, sha256), or "dir"."""
+    tree = {}
+    for root in roots:
+        for folder, dirs, files in os.walk(root):
+            rel = os.path.relpath(folder, root)
+            if rel.replace(os.sep, "/").startswith("system/error"):
+                continue  # the engine's own logs
+            for d in dirs:
+                tree[os.path.join(root, rel, d)] = "dir"
+            for name in files:
+                path = os.path.join(folder, name)
+                with open(path, "rb") as f:
+                    data = f.read()
+                tree[path] = (len(data), hashlib.sha256(data).hexdigest())
+    return tree
+
+
+class KudSandboxTest(SiteTest):
+    """A sub-application that tries every known way out of its sandbox. The member host it names
+    is this very site, which admits it: outside the sandbox the same calls reach it."""
+
+    app = APP
+
+    def setUp(self):
+        super().setUp()
+        with open(self.site.path("cgi-bin", "karvis.conf")) as f:
+            conf = dict(line.split(" ", 1) for line in f.read().splitlines())
+        self.private, self.public = conf["KARVISPrivate"], conf["DocumentPath"]
+        for page in glob.glob(os.path.join(self.private, "apps", "evil", "*.html")):
+            with open(page) as f:
+                text = f.read()
+            with open(page, "w") as f:
+                f.write(text.replace("@PRIVATE@", self.private).replace("@PUBLIC@", self.public))
+        member = "%s/cgi-bin/karvis.cgi,127.0.0.1,Y,w\n" % self.site.url()
+        for name in ("hostb", "local"):
+            with open(os.path.join(self.private, "system", "conf", name + ".mbr"), "w") as f:
+                f.write(member)
+        with open(os.path.join(self.private, "victim.txt"), "w") as f:
+            f.write("victim\n")
+        with open(os.path.join(self.private, "control.html"), "w") as f:
+            f.write("<html><body><p id='isfile'><< ISFILE('hostb:/victim.txt') >></p></body></html>\n")
+        with open(os.path.join(self.private, "system", "conf", "access.conf"), "a") as f:
+            f.write("control.html\n")
+
+    def refused(self, url, shown):
+        self.assertIn("Illegal KUD file reference (%s)" % shown, self.ok(url).text)
+
+    def test_every_way_out_is_refused_and_the_site_stays_as_it_was(self):
+        # Outside a sandbox the member host answers: the refusals below are the sandbox's.
+        control = self.ok(self.site.start_url("control.html"))
+        self.assertEqual(control.page.text("isfile"), "TRUE")
+        trees = (self.private, self.public, self.site.path("cgi-bin"))
+        before = snapshot(*trees)
+
+        home = self.ok(self.site.start_url("index.html"))
+        evil = self.ok(home.page.href("evil"))
+        link = evil.page.href
+
+        # The sandbox variables, written through '@' and COPY, keep the engine's values...
+        shown = self.ok(link("vars"))
+        self.assertEqual(shown.page.text("read"), self.private + "/apps/evil/")
+        self.assertEqual(shown.page.text("write"), self.private + "/apps/evil/data/")
+        self.assertEqual(shown.page.text("file"), "/apps/evil/evil.kud")
+        # ...also when a form posts them, so the next page still may not write outside.
+        self.refused(link("write"), "/victim.txt")
+        posted = self.ok(form_action(evil), data=[("#KUDWRITE", self.private + "/"), ("KUDWRITE", "x")])
+        self.assertIn("Illegal KUD file reference (/victim.txt)", posted.text)
+
+        # Parent steps, physical names of both trees, a read outside, a page outside.
+        self.refused(link("dotdot"), "/victim.txt")
+        self.refused(link("physical"), "/victim.txt")
+        self.refused(link("public"), "/e2e-site.txt")
+        self.refused(link("read"), "/system/conf/access.conf")
+        self.refused(link("outside"), "/index.html")
+        self.refused(link("climb"), "/back.html")
+        self.refused(link("goto"), "/index.html")
+        # GOTO to a member host (the built-ins follow below).
+        self.assertIn("GOTO destination cluster file not found.", self.ok(link("gotohost")).text)
+        # A descriptor it writes itself cannot widen the sandbox of the sub-application it starts.
+        nest = self.ok(link("nest"))
+        self.refused(nest.page.href("nested"), "/")
+
+        # The refused built-ins answer ERROR (FALSE where they answer a truth value).
+        builtins = self.ok(link("builtins"))
+        answers = {"copyfile": "ERROR", "getsysconf": "ERROR", "putsysconf": "ERROR", "karvisctc": "ERROR", "karvisdfc": "ERROR",
+                   "cleancache": "ERROR", "htmlpath": "ERROR", "isfile": "FALSE", "sysls": "ERROR",
+                   "sysrm": "ERROR", "syscpfrom": "ERROR", "syscpto": "ERROR", "sysmv": "ERROR",
+                   "sysmd": "ERROR", "dbcreate": "FALSEMember Host Names Are Not Allowed Here",
+                   "filecram": "ERROR"}
+        for element, answer in answers.items():
+            self.assertEqual(builtins.page.text(element), answer, element)
+
+        # The way back still leads into the calling session, which CLEANCACHE left alone.
+        back = self.ok(link("leave"))
+        self.assertIn('id="back"', back.text)
+        self.assertEqual(self.session_of(back.page.href("home"))["number"],
+                         self.session_of(home.page.href("evil"))["number"])
+
+        after = snapshot(*trees)
+        written = os.path.join(self.private, "apps", "evil", "data", "wide.kud")
+        self.assertIn(written, after)  # its own directory is the one it may write
+        del after[written]
+        self.assertEqual(after, before)
+
+
+if __name__ == "__main__":
+    unittest.main()

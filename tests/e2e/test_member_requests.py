@@ -1,0 +1,153 @@
+"""Crafted /req calls to a member host through lighttpd: from an address that is no member, and
+from a member with fields missing or hostile. Each answers the error reply, logs it, and
+leaves every file as it was."""
+
+import base64
+import hashlib
+import os
+
+from member_sites import MemberSiteTest, OUTSIDER
+
+
+def b64(text):
+    """The member-host field encoding: URL-safe base64 with '.' as its pad."""
+    return base64.urlsafe_b64encode(text.encode("latin-1")).decode().replace("=", ".")
+
+
+ERROR_HEAD = "vdataERR:"
+
+
+class MemberRequestTest(MemberSiteTest):
+    def setUp(self):
+        super().setUp()
+        os.makedirs(self.b.private("data"), exist_ok=True)
+        with open(self.b.private("data", "a.txt"), "w") as f:
+            f.write("hello world")
+        # A member-host file where an upload lands: it names the outsider as a writing member.
+        with open(self.b.private("upload", "x.mbr"), "w") as f:
+            f.write("http://127.0.0.9/cgi-bin/karvis.cgi,%s,Y,w\n" % OUTSIDER)
+
+    def files(self):
+        """Every file of b's installation with a digest of its bytes, logs aside."""
+        found = {}
+        for top, _, names in os.walk(self.b.dir):
+            for name in names:
+                path = os.path.join(top, name)
+                if "/logs/" in path or "/system/error/" in path:
+                    continue
+                with open(path, "rb") as f:
+                    found[os.path.relpath(path, self.b.dir)] = hashlib.sha256(f.read()).hexdigest()[:16]
+        return found
+
+    def assert_refused(self, reply, message):
+        """The error reply with `message`; None: any message; a tuple: a message holding its text."""
+        self.assertEqual(reply.status, 200, reply)
+        self.assertEqual(reply.headers.get("content-type"), "Unknown/cgi", reply)
+        self.assertTrue(reply.text.startswith(ERROR_HEAD), reply)
+        if isinstance(message, tuple):
+            self.assertIn(message[0], reply.text[len(ERROR_HEAD):])
+        elif message is not None:
+            self.assertEqual(reply.text[len(ERROR_HEAD):], message)
+
+    def test_a_caller_that_is_no_member_is_refused_whatever_it_asks(self):
+        mismatch = "host IP mismatch for hosta, %s/127.0.0.1" % OUTSIDER
+        big = "x" * 3000000
+        cases = [
+            ("no fields at all", "", False, "missing host"),
+            ("a type but no host", "type=getfile&path=/data/a.txt&ioffset=0&ilength=0", False, "missing host"),
+            ("a host that has no member-host file", "host=nosuch&type=isfile&p1=" + b64("/data/a.txt"), False,
+             "missing fields in host file for nosuch"),
+            ("an empty host", "host=&type=isfile", False, "missing fields in host file for "),
+            ("a host that climbs to an uploaded file", "host=../../upload/x&type=getfile&path=/data/a.txt"
+             "&ioffset=0&ilength=0", False, "missing fields in host file for ../../upload/x"),
+            ("the same, escaped", "host=..%2F..%2Fupload%2Fx&type=sysrm&p1=" + b64("/data/a.txt"), False,
+             "missing fields in host file for ../../upload/x"),
+            ("a host with an escape that is no hex", "host=hosta%zz&type=isfile", False,
+             "missing fields in host file for hosta%zz"),  # lighttpd passes the bad % as %25
+            ("a hidden host name", "host=.hosta&type=isfile", False, "missing fields in host file for .hosta"),
+            ("a host of 5000 characters", "host=" + "h" * 5000 + "&type=isfile", False,
+             "missing fields in host file for " + "h" * 5000),
+            ("a member's name: getfile", "host=hosta&type=getfile&path=/data/a.txt&ioffset=0&ilength=0", False,
+             mismatch),
+            ("a member's name: putfile", "host=hosta&type=putfile&p1=%s&p2=%s&p3=MA..&p4=%s&p5=%s" % (
+                b64("/data/a.txt"), b64("owned"), b64("5"), b64("5")), False, mismatch),
+            ("a member's name: sysrm", "host=hosta&type=sysrm&p1=" + b64("/data/a.txt"), False, mismatch),
+            ("a member's name: vdata", "host=hosta&type=vdata&session=hostb:001&key=00000000&flag=nohistory",
+             False, mismatch),
+            ("a member's name: no type", "host=hosta", False, mismatch),
+            ("a member's name, posted, with three megabytes of data",
+             "host=hosta&type=appfile&p1=%s&p2=%s&p3=MA..&p4=MA..&p5=MA.." % (b64("/data/a.txt"), big), True,
+             mismatch),
+        ]
+        before = self.files()
+        for label, query, post, message in cases:
+            with self.subTest(label):
+                self.assert_refused(self.b.req(query=query, post=post, interface=OUTSIDER), message)
+        self.assertEqual(self.files(), before)
+        log = self.b.error_log("cluster.txt")
+        self.assertIn(mismatch, log)
+
+    def test_a_member_with_hostile_fields_gets_the_error_reply(self):
+        # hosta may read but not write on b from here on.
+        ro = ("host=hosta&type=putfile&p1=%s&p2=%s&p3=MA..&p4=%s&p5=%s" %
+              (b64("/data/a.txt"), b64("owned"), b64("5"), b64("5")))
+        cases = [
+            ("no type", "host=hosta", "missing request type in request from host hosta"),
+            ("an unknown type", "host=hosta&type=bogus", "unknown request type bogus from host hosta"),
+            ("an operation without its field", "host=hosta&type=isfile", "missing first parameter in isfile "
+             "request from host hosta"),
+            ("a copy without its destination", "host=hosta&type=syscp&p1=" + b64("/data/a.txt"),
+             "missing second parameter in syscp request from host hosta"),
+            ("getfile without a length", "host=hosta&type=getfile&path=/data/a.txt&ioffset=0",
+             "missing length in getfile request from host hosta"),
+            ("getfile of a file outside both trees",
+             "host=hosta&type=getfile&path=/../../cgi-bin/karvis.conf&ioffset=0&ilength=0",
+             ("outside of Karvis file structure",)),
+            ("getfile from a negative offset", "host=hosta&type=getfile&path=/data/a.txt&ioffset=-5&ilength=0",
+             ("Offset -5 outside input file",)),
+            ("putfile outside both trees", "host=hosta&type=putfile&p1=%s&p2=%s&p3=MA..&p4=%s&p5=%s" % (
+                b64("/../../cgi-bin/karvis.cgi"), b64("owned"), b64("5"), b64("5")),
+             ("outside of Karvis file structure",)),
+            ("putfile whose length is not its data's", "host=hosta&type=putfile&p1=%s&p2=%s&p3=MA..&p4=%s&p5=%s" % (
+                b64("/data/a.txt"), b64("owned"), b64("500"), b64("500")),
+             "buffer length mismatch in file request for /data/a.txt from host hosta"),
+            ("putfile with a length that is no number", "host=hosta&type=putfile&p1=%s&p2=%s&p3=%s&p4=%s&p5=%s" % (
+                b64("/data/a.txt"), b64("owned"), b64("x"), b64("-1"), b64("5")),
+             "buffer length mismatch in file request for /data/a.txt from host hosta"),
+        ]
+        before = self.files()
+        for label, query, message in cases:
+            with self.subTest(label):
+                reply = self.b.req(query=query)
+                self.assert_refused(reply, message)
+                self.assertNotIn("KARVISPrivate", reply.text)
+        with self.subTest("a type of 20000 characters, posted"):
+            self.assert_refused(self.b.req(query="host=hosta&type=" + "t" * 20000, post=True),
+                                "unknown request type %s from host hosta" % ("t" * 20000))
+        self.assertEqual(self.files(), before)
+        self.b.write_mbr(self.a, write="N", db="r")
+        before = self.files()
+        with self.subTest("a write by a member without write permission"):
+            self.assert_refused(self.b.req(query=ro), "putfile access denied to host hosta")
+        self.assertEqual(self.files(), before)
+
+    def test_the_request_must_be_a_form_get_or_post(self):
+        cases = [
+            (["-X", "PUT", "--data-binary", "host=hosta&type=isfile"], "unknown REQUEST_METHOD"),
+            (["-H", "Content-Type: text/plain", "--data-binary", "host=hosta&type=isfile"],
+             "Method POST, but CONTENT_TYPE not encoded"),
+        ]
+        from karvis_site import curl
+        for options, message in cases:
+            with self.subTest(message):
+                reply = curl(self.b.engine_url("/req"), options=["--interface", "127.0.0.1"] + options)
+                self.assert_refused(reply, message)
+
+    def test_a_member_reads_and_writes_files(self):
+        # The ordinary paths the hostile ones stand beside: a whole file in and out again.
+        reply = self.b.req([("host", "hosta"), ("type", "putfile"), ("p1", b64("/data/new.txt")),
+                            ("p2", b64("fresh")), ("p3", b64("0")), ("p4", b64("5")), ("p5", b64("5"))])
+        self.assertEqual(reply.text, "vdataOKCOMPLETE 5 5")
+        reply = self.b.req([("host", "hosta"), ("type", "getfile"), ("path", "/data/new.txt"),
+                            ("ioffset", "1"), ("ilength", "0")])
+        self.assertEqual(reply.text, "vdataOK4-5-resh")
