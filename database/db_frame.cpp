@@ -45,6 +45,21 @@ void SetVariablesFromRemoteRecord(const Data* second) {
   }
 }
 
+bool ResolveDatabaseHandles(std::string* name, std::string* message) {
+  // A handle names a database (or another handle); a chain of them is followed a few steps.
+  for (int depth = 0; !name->empty() && (*name)[0] == '$'; ++depth) {
+    std::string target;
+    if (depth >= kMaxHandleDepth || !database_hooks.resolve_handle) {
+      *message = "Undefined Handle: " + name->substr(1);
+      return false;
+    }
+    if (!database_hooks.resolve_handle(*name, &target, message)) return false;
+    *name = target;
+  }
+  if (name->empty()) *message = "Missing Database Name";
+  return !name->empty();
+}
+
 Data* RunDatabaseFrame(const Data* dbname, const DbFrame& frame, const std::array<std::string, 6>& fields, const DbCore& core,
                        const DbRemote& remote) {
   return RunDatabaseFrame(
@@ -60,16 +75,8 @@ Data* RunDatabaseFrame(const Data* dbname, const DbFrame& frame, const DbRequest
                        const DbRemote& remote) {
   std::string name = dbname && dbname->type == DATA_TEXT ? dbname->first() : "";
   if (name.empty()) return DbFalseTable("Missing Database Name");
-  // A handle names a database (or another handle); a chain of them is followed a few steps.
-  for (int depth = 0; !name.empty() && name[0] == '$'; ++depth) {
-    std::string target, message;
-    if (depth >= kMaxHandleDepth || !database_hooks.resolve_handle) {
-      return DbFalseTable("Undefined Handle: " + name.substr(1));
-    }
-    if (!database_hooks.resolve_handle(name, &target, &message)) return DbFalseTable(message);
-    name = target;
-    if (name.empty()) return DbFalseTable("Missing Database Name");
-  }
+  std::string message;
+  if (!ResolveDatabaseHandles(&name, &message)) return DbFalseTable(message);
   std::string host, path, local;
   const int where = is_networkpath(name, &host, &path, &local);
   if (where < 0) return DbFalseTable(kMemberHostRefused);

@@ -30,6 +30,10 @@ struct DbFrame {
   bool drop_lock = false; // the lock file goes after every run (the database itself may be gone)
 };
 
+// Follows a "$" handle, and a short chain of them, to the database name it stands for; false
+// with the message when a handle is undefined or leads to no name.
+bool ResolveDatabaseHandles(std::string* name, std::string* message);
+
 // An argument's first cell; the empty text for a missing or non-text value.
 const std::string& DbText(const Data* value);
 

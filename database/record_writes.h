@@ -7,7 +7,15 @@
 #include <string_view>
 #include <vector>
 
+#include "database/db_state.h"
+#include "platform/random_access_file.h"
+
 struct Data;
+
+// A field's value written into a record's bytes: left-aligned, cut at the width, blank-padded.
+void PutFieldBytes(std::string& record, const DbField& f, std::string_view value);
+// The open database's counters after appends, written into its header in one write.
+bool WriteAppendCounters(RandomAccessFile& file);
 
 // One name of a field list and the value of the script variable of that name.
 struct fl_struct {

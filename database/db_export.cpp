@@ -1,0 +1,137 @@
+#include "database/db_export.h"
+
+#include <cstdio>
+
+#include "core/data.h"
+#include "core/errors.h"
+#include "core/guarded_file.h"
+#include "core/mystring.h"
+#include "database/db_file_args.h"
+#include "database/db_frame.h"
+#include "database/db_open.h"
+#include "database/db_state.h"
+#include "database/delimited_fields.h"
+#include "files/path_resolver.h"
+#include "platform/files.h"
+
+namespace {
+
+constexpr std::size_t kChunkBytes = 1 << 20;
+
+struct ExportDelimiters {
+  char delim = ',';
+  char quote = '"';
+  char escape = '^';  // '\0': none
+};
+
+ExportDelimiters ReadExportDelimiters(std::string_view spec) {
+  ExportDelimiters d;
+  if (spec.empty()) return d;
+  d.delim = spec[0];
+  d.quote = d.delim == ',' ? '"' : '\0';
+  if (spec.size() > 1) d.quote = spec[1];
+  if (spec.size() > 2) d.escape = spec[2];
+  if (d.delim == ' ') d.delim = ',';
+  if (d.quote == ' ') d.quote = '\0';
+  if (d.escape == d.delim || d.escape == d.quote || d.escape == ' ') d.escape = '\0';
+  return d;
+}
+
+// The export file being written: a temporary beside it until the last line is in.
+class ExportFile {
+ public:
+  explicit ExportFile(const std::string& path) : path_(path), temp_(TemporaryNameBeside(path)) {
+    if (!path.empty()) file_ = myfopen(temp_, "w");
+  }
+  ~ExportFile() {
+    if (file_) {
+      myfclose(file_);
+      RemoveFile(temp_);
+    }
+  }
+  bool ok() const { return file_ != nullptr; }
+  bool Write(const std::string& text) { return std::fwrite(text.data(), 1, text.size(), file_.get()) == text.size(); }
+  bool Finish() {
+    const bool closed = myfclose(file_) == 0;
+    file_.reset();
+    if (closed && RenameReplace(temp_, path_)) return true;
+    RemoveFile(temp_);
+    return false;
+  }
+
+ private:
+  std::string path_, temp_;
+  GuardedFile file_;
+};
+
+long Fail(Data* table, std::string_view message) {
+  DbSetFalse(table, message);
+  CloseDatabase();
+  return -1;
+}
+
+}  // namespace
+
+long do_export_db(std::string_view dbname, std::string_view textname, std::string_view dlmin, Data* returndata) {
+  const ExportDelimiters d = ReadExportDelimiters(dlmin);
+  ExportFile out(constructfilename(textname, 1));
+  if (!out.ok()) return Fail(returndata, Fmt("error opening output file %s", std::string(textname).c_str()));
+  if (OpenDatabase(dbname, RandomAccessFile::kRead, "error opening input file %s.db") != 0) return Fail(returndata, errmsg);
+  const DatabaseState& s = dbstate;
+  const std::int64_t total = s.total_records();
+  if (total == 0) return Fail(returndata, Fmt("DB file is empty: %s.db", std::string(dbname).c_str()));
+  const std::size_t length = static_cast<std::size_t>(s.recordlength);
+  const std::int64_t per_chunk = std::max<std::int64_t>(1, static_cast<std::int64_t>(kChunkBytes / length));
+  std::string chunk, lines;
+  long count = 0;
+  // The records in the order they lie in the data file.
+  for (std::int64_t at = 0; at < total; at += per_chunk) {
+    const std::int64_t n = std::min(per_chunk, total - at);
+    chunk.resize(static_cast<std::size_t>(n) * length);
+    if (!dbfiles.IFDB.ReadAt(s.RecordOffset(at), chunk.data(), chunk.size()))
+      return Fail(returndata, Fmt("Error reading record %ld", static_cast<long>(at)));
+    lines.clear();
+    for (std::int64_t k = 0; k < n; ++k) {
+      const std::string_view record(chunk.data() + k * length, length);
+      if (record.back() != ' ') continue;
+      for (int i = 0; i < s.nfld(); ++i) {
+        const DbField& f = s.fields[static_cast<std::size_t>(i)];
+        if (f.group()) continue;
+        std::string_view value = record.substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.leng));
+        value = value.substr(0, value.find_last_not_of(' ') + 1);
+        AppendDelimitedField(lines, value, i, d.delim, d.quote, d.escape);
+      }
+      lines += '\n';
+      ++count;
+    }
+    if (!out.Write(lines)) return Fail(returndata, Fmt("Error writing record %ld to export file", static_cast<long>(at)));
+  }
+  CloseDatabase();
+  if (!out.Finish()) return Fail(returndata, Fmt("Error writing record %ld to export file", static_cast<long>(total - 1)));
+  return count;
+}
+
+Data* DBExport(const Data* dbname, const Data* outfile, const Data* delim) {
+  static const DbFrame frame{"dbexport", DbLockKind::kRead, "Error Allocating Memory"};
+  const std::string file = DbText(outfile), spec = DbText(delim);
+  DbFileCall call = CheckDbFileCall(dbname, file, true, "Export", "Empty Export Filename Argument");
+  if (call.failure) return call.failure;
+  return RunFileFrame(call, frame, {call.file, spec}, [&](const std::string& path, Data* table) {
+    const long count = do_export_db(path, call.file, spec, table);
+    if (count < 0) return -1;
+    DbSetTrue(table);
+    DataPutIndex(table, 1, 0, std::to_string(count), "dbexport");
+    return 0;
+  });
+}
+
+Data* DBExportParts(const Data* dbname, const Data* outfile, const Data* fielddelim, const Data* quote, const Data* escape) {
+  const std::string& a = DbText(fielddelim);
+  const std::string& b = DbText(quote);
+  const std::string& c = DbText(escape);
+  if (a.empty() || b.empty() || c.empty()) return DBExport(dbname, outfile, fielddelim);
+  Data* spec = DataCreateString(std::string{a[0], b[0], c[0]}, "dbexport");
+  Data* table = DBExport(dbname, outfile, spec);
+  DataFree(spec, "dbexport");
+  return table;
+}

@@ -1,0 +1,55 @@
+#include "database/db_file_args.h"
+
+#include "core/data.h"
+#include "core/mystring.h"
+#include "database/db_frame.h"
+#include "files/network_path.h"
+
+namespace {
+
+Data* Refusal(std::string_view message) {
+  Data* table = DbFalseTable(message);
+  DataPutIndex(table, 1, 0, "0", "dbfile");
+  return table;
+}
+
+}  // namespace
+
+DbFileCall CheckDbFileCall(const Data* dbname, std::string_view file, bool args_ok, std::string_view what,
+                           std::string_view file_missing) {
+  DbFileCall call;
+  call.dbname = dbname && dbname->type == DATA_TEXT ? dbname->first() : "";
+  std::string message;
+  if (call.dbname.empty()) message = "Missing Database Name";
+  else if (!ResolveDatabaseHandles(&call.dbname, &message)) {
+  } else if (file.empty() && !file_missing.empty()) message = file_missing;
+  else if (!args_ok) message = "Empty Argument String";
+  if (!message.empty()) {
+    call.failure = Refusal(message);
+    return call;
+  }
+  const ScriptName db = SplitScriptName(call.dbname);
+  const ScriptName target = SplitScriptName(file);
+  const std::string File = std::string(what) + " File";
+  if (db.refused()) {
+    message = "Network Call Failed";
+  } else if (db.remote()) {
+    if (!target.remote()) message = "Network Database Requires Network " + File;
+    else if (!EqualsIgnoreCase(db.host, target.host)) message = File + " Must Be On Same Server As Network Database";
+    call.file = target.path;
+  } else if (target.remote() || target.refused()) {
+    message = "Local Database Requires Local " + File;
+  } else {
+    call.file = target.local;
+  }
+  if (!message.empty()) call.failure = Refusal(message);
+  return call;
+}
+
+Data* RunFileFrame(const DbFileCall& call, const DbFrame& frame, const std::array<std::string, 6>& fields, const DbCore& core) {
+  Data* name = DataCreateString(call.dbname, "dbfile");
+  Data* table = RunDatabaseFrame(name, frame, fields, core);
+  DataFree(name, "dbfile");
+  if (table->first() == "FALSE" && table->cols < 2) DataPutIndex(table, 1, 0, "0", "dbfile");
+  return table;
+}

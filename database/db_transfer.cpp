@@ -1,0 +1,130 @@
+#include "database/db_transfer.h"
+
+#include <algorithm>
+#include <limits>
+#include <vector>
+
+#include "core/data.h"
+#include "core/errors.h"
+#include "core/mystring.h"
+#include "database/db_frame.h"
+#include "database/db_import.h"
+#include "database/db_locks.h"
+#include "database/db_open.h"
+#include "database/db_state.h"
+#include "database/key_values.h"
+#include "database/record_appender.h"
+#include "database/record_writes.h"
+#include "database/two_database_frame.h"
+
+namespace {
+
+constexpr std::size_t kChunkBytes = 1 << 20;
+constexpr std::int64_t kLockRefreshRecords = 101;
+
+int Fail(Data* table, std::string_view message) {
+  DbSetFalse(table, message);
+  CloseDatabase();
+  return -1;
+}
+
+struct FieldCopy {
+  DbField from;
+  DbField to;
+};
+
+}  // namespace
+
+int do_transfer_db(std::string_view indbname, std::string_view outdbname, std::string_view fieldspec, std::string_view truncate,
+                   Data* returndata) {
+  // One database is open at a time: the input's header is kept aside with its file.
+  if (OpenDatabase(indbname, RandomAccessFile::kRead, "error opening input DB file: %s.db") != 0) return Fail(returndata, errmsg);
+  const DatabaseState input = dbstate;
+  RandomAccessFile infile(std::move(dbfiles.IFDB));
+  if (OpenDatabase(outdbname, RandomAccessFile::kUpdate, "error opening output DB file: %s.db") != 0) return Fail(returndata, errmsg);
+  DatabaseState& s = dbstate;
+
+  // The n-th name receives input field first + n; RECORD of a version 2 input is never a source.
+  const int first = input.DBVersion == 2 ? 1 : 0;
+  const std::vector<std::string> names = SplitFieldSpec(fieldspec);
+  std::vector<FieldCopy> copies;
+  const bool cut = truncate == "Y" || truncate == "y";
+  for (std::size_t n = 0; n < names.size(); ++n) {
+    if (names[n].empty()) continue;
+    const int f = s.FindField(names[n]);
+    if (f < 0) return Fail(returndata, Fmt("Field name %s not found in db file.", names[n].c_str()));
+    if (f == 0) return Fail(returndata, "Cannot import to RECORD field.");
+    const DbField& to = s.fields[static_cast<std::size_t>(f)];
+    if (to.group()) return Fail(returndata, "Cannot Transfer to GRP field.");
+    // Names beyond the input's fields have nothing to receive.
+    const std::size_t source = static_cast<std::size_t>(first) + n;
+    if (source >= input.fields.size()) continue;
+    const DbField& from = input.fields[source];
+    if (from.group()) return Fail(returndata, Fmt("Cannot Transfer from GRP Field: %s", to.name.c_str()));
+    if (!cut && to.leng < from.leng) return Fail(returndata, Fmt("Field overflow in %s", to.name.c_str()));
+    copies.push_back({from, to});
+  }
+
+  const std::int64_t total = input.total_records();
+  const std::size_t inlength = static_cast<std::size_t>(input.recordlength);
+  const std::int64_t per_chunk = std::max<std::int64_t>(1, static_cast<std::int64_t>(kChunkBytes / inlength));
+  RecordAppender out(dbfiles.IFDB, s.RecordOffset(s.total_records()));
+  std::string chunk, record;
+  std::int64_t appended = 0;
+  for (std::int64_t at = 0; at < total; at += per_chunk) {
+    const std::int64_t n = std::min(per_chunk, total - at);
+    chunk.resize(static_cast<std::size_t>(n) * inlength);
+    if (!infile.ReadAt(input.RecordOffset(at), chunk.data(), chunk.size())) return Fail(returndata, "Read failed on old db record");
+    for (std::int64_t k = 0; k < n; ++k) {
+      if ((at + k) % kLockRefreshRecords == 0) UpdateWriteLock();
+      const std::string_view old(chunk.data() + k * inlength, inlength);
+      if (old.back() != ' ') continue;
+      record.assign(static_cast<std::size_t>(s.recordlength), ' ');
+      for (const FieldCopy& c : copies) {
+        std::string_view value = old.substr(static_cast<std::size_t>(c.from.offset), static_cast<std::size_t>(c.from.leng));
+        PutFieldBytes(record, c.to, value);
+        // An amount the index cannot key would stop every later index build.
+        std::int32_t cents = 0;
+        if (c.to.type == kFieldDOL && c.to.searchable() &&
+            !DollarCents(std::string_view(record).substr(static_cast<std::size_t>(c.to.offset), static_cast<std::size_t>(c.to.leng)),
+                         &cents))
+          return Fail(returndata, kDollarTooLarge);
+      }
+      if (s.DBVersion == 2) {
+        if (s.NextRecord >= std::numeric_limits<std::int32_t>::max())
+          return Fail(returndata, Fmt("Record Number too high (> %d digits). Time to re-create DB.", s.fields[0].leng));
+        PutFieldBytes(record, s.fields[0], std::to_string(s.NextRecord++));
+      }
+      if (!out.Append(record)) return Fail(returndata, "error(6) writing to db file");
+      ++appended;
+    }
+  }
+  if (!out.Flush()) return Fail(returndata, "error(6) writing to db file");
+  s.naddedlines += static_cast<std::int32_t>(appended);
+  if (total > 0 && !WriteAppendCounters(dbfiles.IFDB)) return Fail(returndata, "error(9) writing to db file");
+  CloseDatabase();
+  DbSetTrue(returndata);
+  DataPutIndex(returndata, 1, 0, std::to_string(appended), "dbtransfer");
+  return 0;
+}
+
+Data* DBTransfer(const Data* indbname, const Data* outdbname, const Data* fieldspec, const Data* truncate) {
+  const std::string spec = DbText(fieldspec), cut = DbText(truncate);
+  TwoDatabases names;
+  if (Data* refusal = CheckTwoDatabases(indbname, outdbname, "DBTRANSFER", &names,
+                                        spec.empty() || cut.empty() ? "Empty Argument String" : ""))
+    return refusal;
+  DbLockHandle inlock = 0, outlock = 0;
+  if (!LockBothForWriting(names, &inlock, &outlock)) return DbFalseTable(errmsg);
+  dbstate.global_dbopenfailed = false;
+  Data* table = DataCreateText();
+  const int result = do_transfer_db(names.first, names.second, spec, cut, table);
+  db_write_unlock(&outlock, names.second);
+  db_write_unlock(&inlock, names.first);
+  if (result != 0 && dbstate.global_dbopenfailed) {
+    db_delete_lock(names.second);
+    db_delete_lock(names.first);
+  }
+  dbstate.global_dbopenfailed = false;
+  return table;
+}
