@@ -97,7 +97,9 @@ COPY FILE = 'hostb:/data/in.txt' TO r /COPY
         self.assertFalse(os.path.exists(self.b.private("data", "out.txt")))
 
     def test_goto_leads_to_a_page_on_another_member_host(self):
-        self.a.put_page("jump.html", "<< GOTO 'hostb:/shop/page.html' >>\n<html><body>here</body></html>")
+        self.a.put_page("jump.html", "<< seen = 'on a' GOTO 'hostb:/shop/page.html' >>\n<html><body>here</body></html>")
+        self.b.put_page("shop/page.html", '<html><body><p id="seen"><< DISPLAY seen /DISPLAY >></p></body></html>',
+                        entry=False)
         reply = curl(self.a.start_url("jump.html"))
         self.assertEqual(reply.status, 302, reply)
         # b's engine, the sender, the session's home, its cache subdirectory and number, the page
@@ -107,6 +109,9 @@ COPY FILE = 'hostb:/data/in.txt' TO r /COPY
         self.assertIsNotNone(m, reply.headers)
         # The session stays on a, saved under the key the link carries.
         self.assertEqual(read(self.a.path("cache", "00", m.group(1) + ".v"))[:8], m.group(3))
+        # b fetches the session from a and runs the page with its variables.
+        page = self.ok(reply.headers["location"]).page
+        self.assertEqual(page.text("seen"), "on a")
 
 
 class MemberCopyTest(MemberSiteTest):
