@@ -184,7 +184,7 @@ bool PositionNumber(const Data* position, int* out) {
 bool SandboxProtectsName(std::string_view uppername) {
   if (!core_services.in_sandbox || !core_services.in_sandbox()) return false;
   return uppername == "#KUDREAD" || uppername == "#KUDWRITE" || uppername == "#KUDPARENT" ||
-         uppername == "#KUDFILENAME";
+         uppername == "#KUDFILENAME" || uppername == "#KUDRETURN";
 }
 
 Variable::Variable(Variable&& other) noexcept

@@ -69,6 +69,24 @@ std::string LookupKUD(const Data* kudtable, std::string_view kudname) {
   return {};
 }
 
+// The descriptor's rows the way back uses, kept from the start: the sub-application may write
+// the directory that holds its descriptor, and a descriptor read again on the way back would let
+// it choose the calling session's page and the variables it sets there.
+Data* ReturnRows(const Data* kudtable) {
+  Data* rows = DataCreateText();
+  int row = 0;
+  auto keep = [&](const std::string& key) {
+    std::string value = LookupKUD(kudtable, key);
+    if (value.empty()) return;
+    DataPutIndex(rows, 0, row, key, "kud");
+    DataPutIndex(rows, 1, row++, value, "kud");
+  };
+  keep("RETURNFILE");
+  for (int i = 1; i <= kPassed; ++i) keep(Fmt("VELMORA.R%d", i));
+  if (row == 0) DataPutIndex(rows, 0, 0, "", "kud");
+  return rows;
+}
+
 bool IsErrorTable(const Data* table) { return !table || table->type != DATA_TEXT || EqualsIgnoreCase(table->first(), "ERROR"); }
 
 void SetArgument(const LinkFields& link) {
@@ -167,6 +185,7 @@ void KudEnterSession() {
   EnginePutData("#KUDWRITE", kudwrite);
   EnginePutData("#KUDPARENT", DataCreateString(carry.parent, "kud"));
   EnginePutData("#KUDFILENAME", DataCreateString(carry.kudfilename, "kud"));
+  EnginePutData("#KUDRETURN", ReturnRows(kudtable));
   for (int i = 1; i <= kPassed; ++i) {
     if (LookupKUD(kudtable, Fmt("VELMORA.S%d", i)).empty()) continue;
     EnginePutData(Fmt("VELMORA.S%d", i), carry.values[i] ? carry.values[i] : DataCreateError("kud"));
@@ -181,8 +200,10 @@ void KudReturn(LinkFields* link) {
   if (kudfilename.empty()) exit_message("KUD return filename not found");
   if (EqualsIgnoreCase(kudfilename, "ERROR")) exit_message("Cannot use KUDRETURN from non-KUD page");
   SandboxLeave();
-  Data* kudtable = LoadKUDFile(kudfilename);
-  if (IsErrorTable(kudtable)) exit_message(Fmt("Unable to read return KUD file %s", FileNameInMessage(kudfilename).c_str()));
+  Data* kept = GetData("#KUDRETURN", "kud");
+  Data* kudtable = IsErrorTable(kept) ? nullptr : DataCopy(kept);
+  DataFreeIfNecessary(kept, "kud");
+  if (!kudtable) exit_message(Fmt("Unable to read return KUD file %s", FileNameInMessage(kudfilename).c_str()));
   CarryValues(kudtable, "VELMORA.R", false);
   std::string returnfile = LookupKUD(kudtable, "RETURNFILE");
   if (returnfile.empty()) exit_message("Return page name missing in KUD file");

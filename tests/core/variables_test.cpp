@@ -275,7 +275,7 @@ TEST(VarTableNameOK, LegalNames) {
 }
 
 TEST_F(Scopes, SandboxVariablesCannotBeChangedByScripts) {
-  for (const char* name : {"#KUDREAD", "#KUDWRITE", "#KUDPARENT", "#KUDFILENAME"}) EnginePutData(name, DataCreateString("engine", "test"));
+  for (const char* name : {"#KUDREAD", "#KUDWRITE", "#KUDPARENT", "#KUDFILENAME", "#KUDRETURN"}) EnginePutData(name, DataCreateString("engine", "test"));
   Set("P", "#kudwrite");
   Data* prefixes = DataCreateString("/private/sub", "test");
   SandboxStart(prefixes, prefixes);
@@ -289,7 +289,7 @@ TEST_F(Scopes, SandboxVariablesCannotBeChangedByScripts) {
   SetLocal("#KUDREAD", "script");
   EXPECT_EQ(Text("#KUDREAD"), "engine");
   PopVariableTable();
-  for (const char* name : {"#KUDREAD", "#KUDWRITE", "#KUDPARENT", "#KUDFILENAME"}) EXPECT_EQ(Text(name), "engine") << name;
+  for (const char* name : {"#KUDREAD", "#KUDWRITE", "#KUDPARENT", "#KUDFILENAME", "#KUDRETURN"}) EXPECT_EQ(Text(name), "engine") << name;
   Set("OTHER", "script");
   EXPECT_EQ(Text("OTHER"), "script");
   EnginePutData("#KUDREAD", DataCreateString("engine again", "test"));

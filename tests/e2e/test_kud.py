@@ -187,5 +187,47 @@ class KudSandboxTest(SiteTest):
         self.assertEqual(after, before)
 
 
+class KudRewrittenDescriptorTest(SiteTest):
+    """A sub-application whose descriptor lies in a directory it may write rewrites it before it
+    goes back: the way back keeps to the descriptor it was started with."""
+
+    app = APP
+
+    def setUp(self):
+        super().setUp()
+        with open(self.site.path("cgi-bin", "karvis.conf")) as f:
+            private = dict(line.split(" ", 1) for line in f.read().splitlines())["KARVISPrivate"]
+        self.private = private
+        files = {
+            "apps/evil/data/self.kud": "STARTFILE,/apps/evil/self.html\nRD1,apps/evil/\nWD1,apps/evil/data/\n"
+                                       "RETURNFILE,/arrived.html\nVELMORA.R1,TOTAL\n",
+            "apps/evil/self.html": "<< t = ROW('STARTFILE', '/apps/evil/self.html')\n"
+                                   "t = APPEND(t, ROW('RETURNFILE', '/other.html'))\n"
+                                   "t = APPEND(t, ROW('VELMORA.R1', 'ADMIN'))\n"
+                                   "COPY t TO FILE='data/self.kud' TS=',' /COPY\n"
+                                   "VELMORA.R1 = 'yes' >>\n"
+                                   "<html><body><a id='leave' kudreturn>leave</a></body></html>\n",
+            "caller.html": "<< ADMIN = 'no' TOTAL = 'none' >>\n"
+                           "<html><body><a id='self' kud='/apps/evil/data/self'>in</a></body></html>\n",
+            "arrived.html": "<html><body><p id='admin'><< ADMIN >></p><p id='total'><< TOTAL >></p></body></html>\n",
+            "other.html": "<html><body><p id='other'>other</p></body></html>\n",
+        }
+        for name, text in files.items():
+            with open(os.path.join(private, name), "w") as f:
+                f.write(text)
+        with open(os.path.join(private, "system", "conf", "access.conf"), "a") as f:
+            f.write("caller.html\n")
+
+    def test_the_way_back_uses_the_descriptor_it_was_started_with(self):
+        caller = self.ok(self.site.start_url("caller.html"))
+        inside = self.ok(caller.page.href("self"))
+        with open(os.path.join(self.private, "apps", "evil", "data", "self.kud")) as f:
+            self.assertIn("ADMIN", f.read())  # the rewrite did happen
+        back = self.ok(inside.page.href("leave"))
+        self.assertNotIn("other", back.text)
+        self.assertEqual(back.page.text("admin"), "no")
+        self.assertEqual(back.page.text("total"), "yes")
+
+
 if __name__ == "__main__":
     unittest.main()
