@@ -2,8 +2,9 @@
 Run by bench/speed.sh, which builds the engine first:
     python3 bench/speed_bench.py BUILD-DIR [--runs N]
 The programs of one case run in turn within each round, so a busy machine slows them alike; the
-table shows medians and the engine's time as a multiple of each peer's. Exits non-zero when a
-program prints a wrong answer."""
+table shows medians of the wall time and of the processor time (user and system) of each
+process, and the engine's as a multiple of each peer's (wall_x, cpu_x): on a shared machine the
+processor times are the steadier. Exits non-zero when a program prints a wrong answer."""
 
 import argparse
 import os
@@ -53,10 +54,16 @@ def command(build, peer, path):
 
 
 def run_once(argv, cwd):
-    start = time.perf_counter()
-    done = subprocess.run(argv, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-    elapsed = time.perf_counter() - start
-    return elapsed, done.stdout.decode("latin-1").strip(), done.returncode
+    """Wall time, processor time (user + system) of the process, its output and exit code."""
+    with tempfile.TemporaryFile() as out:
+        start = time.perf_counter()
+        child = subprocess.Popen(argv, cwd=cwd, stdout=out, stderr=subprocess.DEVNULL)
+        _, status, usage = os.wait4(child.pid, 0)
+        elapsed = time.perf_counter() - start
+        child.returncode = os.waitstatus_to_exitcode(status)
+        out.seek(0)
+        output = out.read().decode("latin-1").strip()
+    return elapsed, usage.ru_utime + usage.ru_stime, output, child.returncode
 
 
 def main():
@@ -68,7 +75,7 @@ def main():
     peers_present = {"perl": bool(shutil.which("perl")), "php": bool(shutil.which("php-cgi"))}
     failed = False
     with tempfile.TemporaryDirectory() as work:
-        print("%-24s %-7s %10s %8s %8s" % ("case", "program", "median_s", "ratio", "target"))
+        print("%-24s %-7s %9s %9s %8s %8s %7s" % ("case", "program", "wall_s", "cpu_s", "wall_x", "cpu_x", "target"))
         for index, (name, programs, expect, target) in enumerate(CASES):
             paths = {}
             for peer, text in programs.items():
@@ -77,23 +84,27 @@ def main():
                 paths[peer] = os.path.join(work, "case%d%s" % (index, SUFFIX[peer]))
                 with open(paths[peer], "w") as out:
                     out.write(text)
-            times = {peer: [] for peer in paths}
+            walls = {peer: [] for peer in paths}
+            cpus = {peer: [] for peer in paths}
             for _ in range(args.runs):
                 for peer, path in paths.items():
-                    elapsed, output, code = run_once(command(args.build, peer, path), work)
+                    elapsed, cpu, output, code = run_once(command(args.build, peer, path), work)
                     if code != 0 or output != expect:
                         print("%s, %s: exit %d, printed %r, expected %r" % (name, peer, code, output, expect),
                               file=sys.stderr)
                         failed = True
-                    times[peer].append(elapsed)
-            medians = {peer: statistics.median(values) for peer, values in times.items()}
-            for peer, median in medians.items():
+                    walls[peer].append(elapsed)
+                    cpus[peer].append(cpu)
+            wall = {peer: statistics.median(values) for peer, values in walls.items()}
+            cpu = {peer: statistics.median(values) for peer, values in cpus.items()}
+            for peer in paths:
                 if peer == "karvis":
-                    print("%-24s %-7s %10.4f" % (name, peer, median))
+                    print("%-24s %-7s %9.4f %9.4f" % (name, peer, wall[peer], cpu[peer]))
                 else:
-                    ratio = medians["karvis"] / median
                     shown = "%.1f" % target if target and peer == "perl" else "-"
-                    print("%-24s %-7s %10.4f %8.2f %8s" % (name, peer, median, ratio, shown))
+                    cpu_ratio = cpu["karvis"] / cpu[peer] if cpu[peer] > 0 else float("inf")
+                    print("%-24s %-7s %9.4f %9.4f %8.2f %8.2f %7s"
+                          % (name, peer, wall[peer], cpu[peer], wall["karvis"] / wall[peer], cpu_ratio, shown))
     return 1 if failed else 0
 
 

@@ -41,21 +41,6 @@ void ErrmsgPrintf(const char* format, ...) {
   SetErrmsg(out);
 }
 
-std::string HtmlEscape(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 std::string FileNameInMessage(std::string_view name) {
   return doing_command_line ? std::string(name) : HtmlEscape(name);
 }

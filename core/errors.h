@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/mystring.h"
+
 constexpr std::size_t kErrmsgSize = 2000;
 extern std::string errmsg;  // never longer than kErrmsgSize - 1
 void SetErrmsg(std::string_view text);
@@ -26,8 +28,6 @@ struct ParseErrorContext {
 };
 extern const ParseErrorContext* parse_error_context;
 
-// Escapes & < > " for text the engine writes into HTML.
-std::string HtmlEscape(std::string_view text);
 // A file name as a fatal message shows it: escaped for HTML, except on the command line.
 std::string FileNameInMessage(std::string_view name);
 // An outside text (a file name, a request value) as a message shows it: escaped for HTML,

@@ -31,3 +31,6 @@ const char* ourGetenv(const char* name);
 
 // printf-style formatting into a std::string.
 std::string Fmt(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Escapes & < > " for text written into HTML.
+std::string HtmlEscape(std::string_view text);

@@ -55,18 +55,43 @@ inline bool SameName(const std::string& name, std::string_view upper) {
   return true;
 }
 
-Variable* FindVariable(VariableTable* table, std::string_view upper) {
-  std::vector<Variable>& vars = table->myvars;
-  for (std::size_t i = vars.size(); i-- > 0;)
-    if (SameName(vars[i].name, upper)) return &vars[i];
-  return nullptr;
+using VariableList = std::list<Variable>;
+
+// From this many variables on, a scope looks names up through its index.
+constexpr std::size_t kIndexFrom = 32;
+
+VariableList::iterator FindIn(VariableTable* table, std::string_view upper) {
+  VariableList& vars = table->myvars;
+  if (vars.size() >= kIndexFrom) {
+    if (table->index.empty())
+      for (auto it = vars.begin(); it != vars.end(); ++it) table->index[it->name] = it;
+    auto found = table->index.find(upper);
+    return found == table->index.end() ? vars.end() : found->second;
+  }
+  for (auto it = vars.end(); it != vars.begin();) {
+    --it;
+    if (SameName(it->name, upper)) return it;
+  }
+  return vars.end();
 }
 
-Variable* MoveToFront(VariableTable* table, Variable* var) {
-  std::vector<Variable>& vars = table->myvars;
-  auto at = vars.begin() + (var - vars.data());
-  std::rotate(at, at + 1, vars.end());
-  return &vars.back();
+Variable* FindVariable(VariableTable* table, std::string_view upper) {
+  auto it = FindIn(table, upper);
+  return it == table->myvars.end() ? nullptr : &*it;
+}
+
+Variable* MoveToFront(VariableTable* table, VariableList::iterator it) {
+  table->myvars.splice(table->myvars.end(), table->myvars, it);
+  return &*it;
+}
+
+// Adds a record at the head of the list.
+void AddVariable(VariableTable* table, Variable&& var) {
+  table->myvars.push_back(std::move(var));
+  if (!table->index.empty()) {
+    auto last = std::prev(table->myvars.end());
+    table->index[last->name] = last;
+  }
 }
 
 // The scope an upper-cased name belongs to: the innermost only where it is defined.
@@ -78,22 +103,23 @@ VariableTable* SelectFor(std::string_view upper) {
 // The visible variable of an upper-cased name, moved to the front of its list.
 Variable* Lookup(std::string_view upper) {
   if (!variabletables) return nullptr;
-  Variable* var = nullptr;
   VariableTable* table = variabletables;
-  if (table != lastvariabletable) var = FindVariable(table, upper);
-  if (!var) {
-    table = lastvariabletable;
-    var = FindVariable(table, upper);
+  if (table != lastvariabletable) {
+    auto it = FindIn(table, upper);
+    if (it != table->myvars.end()) return MoveToFront(table, it);
   }
-  return var ? MoveToFront(table, var) : nullptr;
+  table = lastvariabletable;
+  auto it = FindIn(table, upper);
+  return it != table->myvars.end() ? MoveToFront(table, it) : nullptr;
 }
 
 void PutIn(VariableTable* table, std::string_view upper, Data* newdata) {
-  if (Variable* var = FindVariable(table, upper)) {
-    VariableReplaceData(MoveToFront(table, var), newdata);
+  auto it = FindIn(table, upper);
+  if (it != table->myvars.end()) {
+    VariableReplaceData(MoveToFront(table, it), newdata);
     return;
   }
-  table->myvars.push_back(VariableCreate(upper, newdata));
+  AddVariable(table, VariableCreate(upper, newdata));
 }
 
 constexpr const char* kGetTableMessage = "GetData of %s produced a table for a variable name";
@@ -147,7 +173,8 @@ bool PositionNumber(const Data* position, int* out) {
   if (!position || position->rows > 1 || position->cols > 1) return false;
   const std::string& text = position->first();
   double number = 0;
-  if (!IsLegalNumber(text) || ParseNumberWithErrorCheck(&number, text) == 2 || !IsLongTest(number)) return false;
+  int code = ReadNumberText(text, &number);
+  if (code < 0 || code == kParseTooBig || !IsLongTest(number)) return false;
   *out = static_cast<int>(number);
   return true;
 }
@@ -210,9 +237,9 @@ Data* VariableTableGetData(VariableTable* table, std::string_view inputvarname, 
   if (!table) exit_message("Error - Variable Table Is Not Initialized - VariableTableGetData");
   UpperName upper;
   LookupUpper(upper, inputvarname);
-  Variable* var = FindVariable(table, upper.view());
-  if (!var) return DataCreateError(debug);
-  return MoveToFront(table, var)->vardata;
+  auto it = FindIn(table, upper.view());
+  if (it == table->myvars.end()) return DataCreateError(debug);
+  return MoveToFront(table, it)->vardata;
 }
 
 int VariableTableDefinedp(VariableTable* table, std::string_view inputvarname) {
@@ -248,7 +275,7 @@ void VariableTablePutIndexData(VariableTable* vartable, std::string_view name, i
   if (!value->variablepointer) VariableTablePutData(vartable, name, value);
 }
 
-void VariableTablePutVariable(VariableTable* vartable, Variable&& var) { vartable->myvars.push_back(std::move(var)); }
+void VariableTablePutVariable(VariableTable* vartable, Variable&& var) { AddVariable(vartable, std::move(var)); }
 
 namespace {
 
@@ -273,6 +300,7 @@ void PopVariableTable() {
   std::unique_ptr<VariableTable> top = std::move(scope_stack.back());
   scope_stack.pop_back();
   SyncScopePointers();
+  top->index.clear();
   top->myvars.clear();
   top->myfunctions.clear();
   if (spare_tables.size() < kSpareTables) spare_tables.push_back(std::move(top));

@@ -1,9 +1,11 @@
 // Variables, variable tables and the scope stack, with lookup and assignment by name.
 #pragma once
 
+#include <list>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/functions.h"
@@ -29,7 +31,9 @@ struct Variable {
 // One scope. Both lists keep their head (most recently used variable, latest function) last.
 struct VariableTable {
   std::vector<std::unique_ptr<Function>> myfunctions;
-  std::vector<Variable> myvars;
+  std::list<Variable> myvars;
+  // The variables by name, once the scope holds many: a lookup then costs no walk of the list.
+  std::unordered_map<std::string_view, std::list<Variable>::iterator> index;
 };
 
 // The innermost scope and the global scope (user functions live there); null without scopes.

@@ -42,10 +42,16 @@ std::string Stored(const std::string& record, const DbField& f) {
   return record.substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.leng));
 }
 
-// The sections and bitmap of <stem>.idx against the indexed records.
-void CheckIndex(const DatabaseState& s, const std::vector<std::string>& records, const std::string& path, Checker& c) {
-  std::string idx;
-  if (!ReadWholeFile(path, idx)) return;
+// The bytes of an index over n records: every section, then the delete bitmap.
+std::int64_t IndexSize(const DatabaseState& s, std::int64_t n) {
+  std::int64_t size = 0;
+  for (const DbField& f : s.fields)
+    if (f.searchable() && !f.group()) size += static_cast<std::int64_t>(EntrySize(f)) * n;
+  return size + 4 * BitBuffLongs(n);
+}
+
+// The sections and bitmap of <stem>.idx (its bytes) against the indexed records.
+void CheckIndex(const DatabaseState& s, const std::vector<std::string>& records, const std::string& idx, Checker& c) {
   std::int64_t running = 0;
   for (const DbField& f : s.fields) {
     if (f.group() || !f.searchable()) continue;
@@ -127,8 +133,10 @@ void CheckWordIndex(const DatabaseState& s, const std::vector<std::string>& reco
     next_start = static_cast<std::int64_t>(start) + count;
     for (std::int32_t p = 0; p < count; ++p) {
       std::int32_t pos = LoadInt32(w.data() + list + 4 * (static_cast<std::size_t>(start) + static_cast<std::size_t>(p)));
-      if (pos < 0 || pos >= s.nlines) c.Fail(where + ": position " + std::to_string(pos) + " outside the indexed records");
-      found.insert({word, pos});
+      // Positions of added records come from a build killed before it wrote its counters:
+      // searches take only positions of indexed records, and the next build drops the rest.
+      if (pos < 0 || pos >= s.total_records()) c.Fail(where + ": position " + std::to_string(pos) + " outside the records");
+      else if (pos < s.nlines) found.insert({word, pos});
     }
   }
   if (list + 4 * static_cast<std::size_t>(next_start) != w.size()) c.Fail(where + ": size does not match its counts");
@@ -192,10 +200,16 @@ std::vector<std::string> CheckDatabase(const std::string& stem) {
     if (value < 1 || value >= s.NextRecord) c.Fail("record " + std::to_string(n) + ": number " + number + " not below the next record number");
     if (!live_numbers.emplace(value, n).second) c.Fail("records " + std::to_string(live_numbers[value]) + " and " + std::to_string(n) + ": both live with number " + number);
   }
-  if (deleted != s.ndeletedlines)
+  // A delete counts before it marks: a run killed in between leaves the count high, never low.
+  if (deleted > s.ndeletedlines)
     c.Fail("header counts " + std::to_string(s.ndeletedlines) + " deleted records, the records hold " + std::to_string(deleted));
-  const bool indexed = IsRegularFile(stem + ".idx");
-  if (indexed) CheckIndex(s, records, stem + ".idx", c);
+  std::string idx;
+  bool indexed = ReadWholeFile(stem + ".idx", idx);
+  // An index over more records than the header's, for some of the added ones, is what a build
+  // killed before it wrote its counters leaves: the engine reads that as no index at all.
+  for (std::int64_t m = 1; indexed && m <= s.naddedlines; ++m)
+    if (static_cast<std::int64_t>(idx.size()) == IndexSize(s, s.nlines + m)) indexed = false;
+  if (indexed) CheckIndex(s, records, idx, c);
   for (const DbField& f : s.fields)
     if (f.group()) CheckWordIndex(s, records, f, stem + "-" + f.name + ".idx", indexed, c);
   return c.problems;

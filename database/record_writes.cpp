@@ -96,15 +96,18 @@ std::int64_t FindLiveRecord(std::string_view recordnumber) {
   return -1;
 }
 
-int do_add_db(std::string_view dbname, Data* returndata, std::int32_t oldrecnum, std::int64_t insertat,
-              const std::vector<fl_struct>* fieldlist, const std::string* prev_recbuff) {
-  const std::string stem(dbname);
-  if (OpenDatabase(dbname, RandomAccessFile::kUpdate, "error opening DB: %s.db") != 0) return Fail(returndata, errmsg);
+namespace {
+
+// The bytes of a record to write: the fields from their variables (or the listed ones over the
+// old record `prev_recbuff`), RECORD the old number or the next one. Nothing is written; -1
+// with the results table set when a value cannot be stored.
+int BuildRecord(Data* returndata, std::int32_t oldrecnum, const std::vector<fl_struct>* fieldlist,
+                const std::string* prev_recbuff, std::string* record, std::string* number) {
   DatabaseState& s = dbstate;
-  std::string record = prev_recbuff && prev_recbuff->size() == static_cast<std::size_t>(s.recordlength)
-                           ? *prev_recbuff
-                           : std::string(static_cast<std::size_t>(s.recordlength), ' ');
-  record.back() = ' ';
+  *record = prev_recbuff && prev_recbuff->size() == static_cast<std::size_t>(s.recordlength)
+                ? *prev_recbuff
+                : std::string(static_cast<std::size_t>(s.recordlength), ' ');
+  record->back() = ' ';
   for (const DbField& f : s.fields) {
     if (f.group()) continue;
     std::string value;
@@ -124,22 +127,48 @@ int do_add_db(std::string_view dbname, Data* returndata, std::int32_t oldrecnum,
       value = "ERROR";
     }
     if (value == "ERROR") value = DefaultValue(f.type);
-    PutFieldBytes(record, f, value);
+    PutFieldBytes(*record, f, value);
     // An amount the index cannot key would stop every later index build: refuse it now.
     std::int32_t cents = 0;
     if (f.type == kFieldDOL && f.searchable() &&
-        !DollarCents(record.substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.leng)), &cents))
+        !DollarCents(record->substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.leng)), &cents))
       return Fail(returndata, kDollarTooLarge);
   }
-  std::string number;
+  number->clear();
   if (s.DBVersion == 2) {
     std::int64_t value = oldrecnum > 0 ? oldrecnum : s.NextRecord;
-    number = std::to_string(value);
-    if (number.size() > static_cast<std::size_t>(s.fields[0].leng) || value >= std::numeric_limits<std::int32_t>::max())
+    *number = std::to_string(value);
+    if (number->size() > static_cast<std::size_t>(s.fields[0].leng) || value >= std::numeric_limits<std::int32_t>::max())
       return Fail(returndata, Fmt("Record Number too high (> %d digits). Time to re-create DB.", s.fields[0].leng));
-    PutFieldBytes(record, s.fields[0], number);
+    PutFieldBytes(*record, s.fields[0], *number);
     if (oldrecnum <= 0) ++s.NextRecord;
   }
+  return 0;
+}
+
+// Opens the database for a change of the live record of that number: its position and bytes;
+// -1 with the results table set when it cannot be had.
+int OpenLiveRecord(std::string_view dbname, std::string_view recordnumber, Data* returndata, std::int64_t* n,
+                   std::string* record) {
+  if (OpenDatabase(dbname, RandomAccessFile::kUpdate, "error opening input file %s.db") != 0) return Fail(returndata, errmsg);
+  OpenIndex(dbname, RandomAccessFile::kUpdate);
+  if (dbstate.DBVersion == 1) return Fail(returndata, "Command not valid for Version 1 DB");
+  if (dbstate.total_records() == 0) return Fail(returndata, "Record not found. Database empty.");
+  *n = FindLiveRecord(recordnumber);
+  if (*n == -2) return Fail(returndata, errmsg);
+  if (*n < 0) return Fail(returndata, "Record not found");
+  if (!ReadRecord(*n, record)) return Fail(returndata, Fmt("Error reading record %ld", static_cast<long>(*n)));
+  return 0;
+}
+
+}  // namespace
+
+int do_add_db(std::string_view dbname, Data* returndata, std::int32_t oldrecnum, std::int64_t insertat,
+              const std::vector<fl_struct>* fieldlist, const std::string* prev_recbuff) {
+  if (OpenDatabase(dbname, RandomAccessFile::kUpdate, "error opening DB: %s.db") != 0) return Fail(returndata, errmsg);
+  DatabaseState& s = dbstate;
+  std::string record, number;
+  if (BuildRecord(returndata, oldrecnum, fieldlist, prev_recbuff, &record, &number) != 0) return -1;
   const std::int64_t total = s.total_records();
   if (insertat >= total) insertat = -1;
   const std::int64_t position = insertat >= 0 ? insertat : total;
@@ -157,16 +186,21 @@ int do_add_db(std::string_view dbname, Data* returndata, std::int32_t oldrecnum,
 
 int do_delete_db(std::string_view dbname, std::string_view recordnumber, Data* returndata, std::int64_t* lastdeleted,
                  std::string* prev_recbuff) {
-  if (OpenDatabase(dbname, RandomAccessFile::kUpdate, "error opening input file %s.db") != 0) return Fail(returndata, errmsg);
-  OpenIndex(dbname, RandomAccessFile::kUpdate);
+  std::int64_t n = -1;
+  std::string record;
+  if (OpenLiveRecord(dbname, recordnumber, returndata, &n, &record) != 0) return -1;
   DatabaseState& s = dbstate;
-  if (s.DBVersion == 1) return Fail(returndata, "Command not valid for Version 1 DB");
-  if (s.total_records() == 0) return Fail(returndata, "Record not found. Database empty.");
-  const std::int64_t n = FindLiveRecord(recordnumber);
-  if (n == -2) return Fail(returndata, errmsg);
-  if (n < 0) return Fail(returndata, "Record not found");
+  // The count goes up before the mark: a run killed in between leaves the count one high,
+  // which only makes readers look at status bytes; one low would let them skip a deleted record.
+  ++s.ndeletedlines;
+  if (!WriteHeaderWord(dbfiles.IFDB, s.DeletedOffset(), s.ndeletedlines)) return Fail(returndata, "error(9d) writing to db file");
+  auto undo = [&](std::string_view message) {
+    --s.ndeletedlines;
+    WriteHeaderWord(dbfiles.IFDB, s.DeletedOffset(), s.ndeletedlines);
+    return Fail(returndata, message);
+  };
   const std::int64_t status = s.RecordOffset(n) + s.recordlength - 1;
-  if (!dbfiles.IFDB.WriteAt(status, "X", 1)) return Fail(returndata, Fmt("Error deleting record %ld", static_cast<long>(n)));
+  if (!dbfiles.IFDB.WriteAt(status, "X", 1)) return undo(Fmt("Error deleting record %ld", static_cast<long>(n)));
   if (n < s.nlines && dbfiles.have_index) {
     // A search tests indexed records by the bitmap: a bit that cannot be set would bring the
     // record back, so the delete is undone and reported.
@@ -176,13 +210,9 @@ int do_delete_db(std::string_view dbname, std::string_view recordnumber, Data* r
               dbfiles.IFIDX.WriteAt(at, bits.bytes().data(), bits.bytes().size());
     if (!ok) {
       dbfiles.IFDB.WriteAt(status, " ", 1);
-      return Fail(returndata, "error re-writing IDX");
+      return undo("error re-writing IDX");
     }
   }
-  std::string record;
-  if (!ReadRecord(n, &record)) return Fail(returndata, Fmt("Error reading record %ld", static_cast<long>(n)));
-  ++s.ndeletedlines;
-  if (!WriteHeaderWord(dbfiles.IFDB, s.DeletedOffset(), s.ndeletedlines)) return Fail(returndata, "error(9d) writing to db file");
   if (prev_recbuff) *prev_recbuff = record;
   if (lastdeleted) *lastdeleted = n >= s.nlines ? n : -1;
   CloseDatabase();
@@ -191,11 +221,25 @@ int do_delete_db(std::string_view dbname, std::string_view recordnumber, Data* r
 }
 
 int do_edit_db(std::string_view dbname, std::string_view recordnumber, Data* returndata, const std::vector<fl_struct>* fieldlist) {
-  std::int64_t position = -1;
-  std::string old;
-  if (do_delete_db(dbname, recordnumber, returndata, &position, &old) != 0) return -1;
-  UpdateWriteLock();
-  if (do_add_db(dbname, returndata, IntegerKey(recordnumber), position, fieldlist, &old) != 0) return -1;
+  std::int64_t n = -1;
+  std::string old, record, number;
+  if (OpenLiveRecord(dbname, recordnumber, returndata, &n, &old) != 0) return -1;
+  // The new bytes are made first: a value that cannot be stored leaves the record as it was.
+  if (BuildRecord(returndata, IntegerKey(recordnumber), fieldlist, &old, &record, &number) != 0) return -1;
+  if (n >= dbstate.nlines) {
+    // An added record is in no index: it is rewritten where it stands, in one write, so no
+    // moment exists at which it is neither old nor new.
+    if (!dbfiles.IFDB.WriteAt(dbstate.RecordOffset(n), record.data(), record.size()))
+      return Fail(returndata, "error(6) writing to db file");
+    CloseDatabase();
+  } else {
+    // An indexed one keeps its index entries with the old copy, which is deleted, and the new
+    // copy is added at the end.
+    CloseDatabase();
+    if (do_delete_db(dbname, recordnumber, returndata, nullptr, nullptr) != 0) return -1;
+    UpdateWriteLock();
+    if (do_add_db(dbname, returndata, IntegerKey(recordnumber), -1, fieldlist, &old) != 0) return -1;
+  }
   DataSetRowsAndCols(returndata, 1, 2);
   DbSetTrue(returndata);
   return 0;

@@ -159,15 +159,26 @@ int SearchOutput(Data* returndata, const RecordBitSet& hits, long first, long la
 
 int DeleteHits(Data* returndata, const RecordBitSet& hits, long numresults, const DeleteBitmap& bitmap) {
   DatabaseState& s = dbstate;
+  std::vector<std::int64_t> marks;
+  for (std::int64_t n = 0; n < s.total_records(); ++n)
+    if (hits.RecordSelected(n)) marks.push_back(n);
+  // Counted before they are marked: a run killed in between leaves the count high, which only
+  // makes readers look at status bytes; a count too low would let them skip deleted records.
+  const std::int32_t before = s.ndeletedlines;
+  s.ndeletedlines += static_cast<std::int32_t>(marks.size());
+  if (!WriteHeaderWord(dbfiles.IFDB, s.DeletedOffset(), s.ndeletedlines)) return Failure("error(9d) writing to db file");
   std::vector<std::int64_t> done;
+  auto undo = [&](const std::string& message) {
+    for (std::int64_t m : done) dbfiles.IFDB.WriteAt(s.RecordOffset(m) + s.recordlength - 1, " ", 1);
+    s.ndeletedlines = before;
+    WriteHeaderWord(dbfiles.IFDB, s.DeletedOffset(), s.ndeletedlines);
+    return Failure(message);
+  };
   bool indexed = false;
-  for (std::int64_t n = 0; n < s.total_records(); ++n) {
-    if (!hits.RecordSelected(n)) continue;
+  for (std::int64_t n : marks) {
     if (done.size() % kRefreshHits == 0) UpdateWriteLock();
-    if (!dbfiles.IFDB.WriteAt(s.RecordOffset(n) + s.recordlength - 1, "X", 1)) {
-      for (std::int64_t m : done) dbfiles.IFDB.WriteAt(s.RecordOffset(m) + s.recordlength - 1, " ", 1);
-      return Failure(Fmt("Error deleting record %ld", static_cast<long>(n)));
-    }
+    if (!dbfiles.IFDB.WriteAt(s.RecordOffset(n) + s.recordlength - 1, "X", 1))
+      return undo(Fmt("Error deleting record %ld", static_cast<long>(n)));
     done.push_back(n);
     indexed = indexed || n < s.nlines;
   }
@@ -176,13 +187,8 @@ int DeleteHits(Data* returndata, const RecordBitSet& hits, long numresults, cons
     RecordBitSet bits = bitmap.bits;
     for (std::int64_t n : done)
       if (n < s.nlines) bits.SelectRecord(n);
-    if (!dbfiles.IFIDX.WriteAt(bitmap.offset, bits.bytes().data(), bits.bytes().size())) {
-      for (std::int64_t m : done) dbfiles.IFDB.WriteAt(s.RecordOffset(m) + s.recordlength - 1, " ", 1);
-      return Failure("error re-writing IDX");
-    }
+    if (!dbfiles.IFIDX.WriteAt(bitmap.offset, bits.bytes().data(), bits.bytes().size())) return undo("error re-writing IDX");
   }
-  s.ndeletedlines += static_cast<std::int32_t>(done.size());
-  if (!WriteHeaderWord(dbfiles.IFDB, s.DeletedOffset(), s.ndeletedlines)) return Failure("error(9d) writing to db file");
   DataSetRowsAndCols(returndata, 1, 2);
   DataPutIndex(returndata, 0, 0, "TRUE", "dbremove");
   DataPutIndex(returndata, 1, 0, std::to_string(numresults), "dbremove");
@@ -227,8 +233,14 @@ int FillHits(std::string_view dbname, Data* returndata, const RecordBitSet& sele
     }
     if (!moved.empty()) {
       // The new copies are counted before the old ones go: a stop in between leaves two copies, never none.
+      // The old ones are counted deleted before they are marked, for the same reason as above.
       s.naddedlines += static_cast<std::int32_t>(moved.size());
-      if (!WriteHeaderWord(dbfiles.IFDB, s.AddedOffset(), s.naddedlines)) return Failure("error(9d1) writing to db file");
+      s.ndeletedlines += static_cast<std::int32_t>(moved.size());
+      std::string words;
+      PutInt32(words, s.naddedlines);
+      PutInt32(words, s.nfld());
+      PutInt32(words, s.ndeletedlines);
+      if (!dbfiles.IFDB.WriteAt(s.AddedOffset(), words.data(), words.size())) return Failure("error(9d1) writing to db file");
       for (std::int64_t n : moved)
         if (!dbfiles.IFDB.WriteAt(s.RecordOffset(n) + s.recordlength - 1, "X", 1))
           return Failure(Fmt("Error deleting record %ld (2)", static_cast<long>(n)));
@@ -237,12 +249,6 @@ int FillHits(std::string_view dbname, Data* returndata, const RecordBitSet& sele
         for (std::int64_t n : moved) bits.SelectRecord(n);
         if (!dbfiles.IFIDX.WriteAt(bitmap.offset, bits.bytes().data(), bits.bytes().size())) return Failure("error re-opening IDX for write");
       }
-      s.ndeletedlines += static_cast<std::int32_t>(moved.size());
-      std::string words;
-      PutInt32(words, s.naddedlines);
-      PutInt32(words, s.nfld());
-      PutInt32(words, s.ndeletedlines);
-      if (!dbfiles.IFDB.WriteAt(s.AddedOffset(), words.data(), words.size())) return Failure("error(9d3) writing to db file");
     }
   }
   const std::int64_t from = indexed_field ? s.nlines : 0;

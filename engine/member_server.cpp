@@ -1,5 +1,7 @@
 #include "engine/member_server.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -13,8 +15,17 @@
 #include "core/errors.h"
 #include "core/mystring.h"
 #include "core/output.h"
+#include "core/variables.h"
 #include "core/session_globals.h"
+#include "core/int_string.h"
+#include "core/variable_file.h"
+#include "database/db_builtins.h"
+#include "engine/config_lists.h"
 #include "engine/form_input.h"
+#include "engine/history.h"
+#include "engine/session_lock.h"
+#include "engine/url_token.h"
+#include "settings/config.h"
 #include "files/directories.h"
 #include "files/file_move.h"
 #include "files/file_tests.h"
@@ -26,6 +37,7 @@
 #include "files/tree_repair.h"
 #include "library/delimited_files.h"
 #include "net/base64.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -136,6 +148,8 @@ void cluster_exit(std::string_view msg) {
   WriteStdout("vdataERR:");
   WriteStdout(msg);
   ErrorLog("cluster.txt", msg);
+  // A hand-over that fails lets go of the session it locked.
+  UnlockProgram();
   ExitProcess(0);
 }
 
@@ -150,10 +164,15 @@ std::string Param(int n) {
   return Decode64(*v);
 }
 
-[[noreturn]] void OperationReply(Data* table) {
+// The reply of an operation: its table and, for the searches, the table DBRESULTS holds.
+[[noreturn]] void OperationReply(Data* table, Data* second = nullptr) {
   std::string out = "Content-type: text/html\n\nvdataOK";
   out += "var1";
   DataWriteToClusterText(table, out);
+  if (second) {
+    out += "var2";
+    DataWriteToClusterText(second, out);
+  }
   WriteStdout(out);
   ExitProcess(0);
 }
@@ -289,6 +308,82 @@ long FileLength(const std::string& name) {
   ExitProcess(0);
 }
 
+bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+
+// The hand-over of a session to the calling member: its variable file (and the clicked link's
+// record) go to the caller, and the file here becomes a stub naming the caller. The session's
+// lock is held throughout, so neither a run here nor another hand-over sees the file half done.
+[[noreturn]] void DoVdata() {
+  const std::string& host = mreq.host;
+  const std::string* key = getcgivar("key");
+  if (!key) cluster_exit("missing key in vdata request from host " + host);
+  const std::string* session = getcgivar("session");
+  if (!session) cluster_exit("missing session in vdata request from host " + host);
+  if (session->empty()) cluster_exit("session too short in vdata request from host " + host);
+  std::size_t colon = session->find(':');
+  std::string home = colon == std::string::npos ? std::string() : session->substr(0, colon);
+  std::string rest = colon == std::string::npos ? std::string() : session->substr(colon + 1);
+  // Home member, cache subdirectory and session number become a path: plain names and digits only.
+  if (!IsSafeHostName(home) || rest.size() < 3 || rest.size() > 11 || !AllDigits(rest))
+    cluster_exit(Fmt("missing cachesubdir in link (%s) of vdata request from host %s", *session, host));
+  if (home != engine_config.MemberName) pathsys += "/" + home;
+  cachesubdir = rest.substr(0, 2);
+  pathsys += "/" + cachesubdir;
+  uid = rest.substr(2);
+  BuildSessionFileNames();
+  const std::string* flag = getcgivar("flag");
+  bool history = !(flag && *flag == "nohistory");
+  std::string linkcode;
+  if (history) {
+    const std::string* link = getcgivar("link");
+    if (!link) cluster_exit("missing link var in vdata request from host " + host);
+    std::size_t dot = link->find('.');
+    std::string view = dot == std::string::npos ? std::string() : link->substr(0, dot);
+    if (!AllDigits(view) || view.size() > 9)
+      cluster_exit(Fmt("missing link session number (%s) in vdata request from host %s", *link, host));
+    sessionnumber = std::stol(view);
+    linkcode = link->substr(dot + 1);
+  }
+  // A session that is not here makes no lock files here.
+  if (!Exists(vtable) || (!Exists(fulock) && !Exists(myflock)))
+    cluster_exit(Fmt("error opening session data file (%s) for vdata request from host %s", vtable, host));
+  loclck();
+  std::string reply = std::string(kErrorHead) + "vdataOK";
+  if (history) {
+    sessionheader = pathsys + "/" + uid + ".a";
+    if (!Exists(sessionheader))
+      cluster_exit(Fmt("error opening session header file (%s) for vdata request from host %s", sessionheader, host));
+    int found = get_ifileln(linkcode, sessionnumber);
+    if (found != 0) cluster_exit(Fmt("get_ifileln retuned %s for vdata request from host %s", std::to_string(found), host));
+    reply += std::to_string(ifileln.size()) + "X" + ifileln;
+  }
+  std::string bytes;
+  if (!ReadWholeFile(vtable, bytes))
+    cluster_exit(Fmt("error opening session data file (%s) for vdata request from host %s", vtable, host));
+  ByteReader in{bytes};
+  std::string_view field;
+  if (!in.Take(kSessionKeySize, &field) || field != *key)
+    cluster_exit("session key mismatch for vdata request from host " + host);
+  std::int64_t n = ReadIntString(in);
+  if (n < 0 || n > static_cast<std::int64_t>(kSaveTimeMax) || !in.Take(static_cast<std::size_t>(n), &field))
+    cluster_exit(Fmt("damaged session data file (%s) for vdata request from host %s", vtable, host));
+  if (n > 0) {
+    oldsessiontime.assign(field);
+    if (!CheckTime()) cluster_exit("session expired for vdata request from host " + host);
+  }
+  reply.append(bytes, in.pos, std::string::npos);
+  // A stub already tells the caller where to ask next and stays as it is.
+  if (n != 0) {
+    std::string stub;
+    WriteMovedSessionStub(stub, *key, host);
+    if (!WriteFileReplacing(vtable, stub))
+      cluster_exit(Fmt("error replacing session data file (%s) for vdata request from host %s", vtable, host));
+  }
+  ReleaseRunLocks();
+  WriteStdout(reply);
+  ExitProcess(0);
+}
+
 using OneArg = Data* (*)(std::string_view);
 struct FileOperation {
   const char* type;
@@ -300,6 +395,91 @@ const FileOperation kFileOperations[] = {
     {"ispublic", f_ispublic},  {"fixprivate", f_fixprivate}, {"fixpublic", f_fixpublic},
     {"sysls", sys_ls},
 };
+
+// The database requests: the access they need ('w' writing, 'r' reading; the caller's write
+// permission grants both), how many fields they take, whether DBRESULTS goes back too, and the
+// call on those fields (p1 the database).
+using Fields = std::vector<Data*>;
+struct DbOperation {
+  const char* type;
+  char access;
+  int fields;
+  bool results;
+  Data* (*run)(Fields& p);
+};
+const DbOperation kDbOperations[] = {
+    {"dbkill", 'w', 1, false, [](Fields& p) { return DBKill(p[0]); }},
+    {"dbstatus", 'r', 1, false, [](Fields& p) { return DBStatus(p[0]); }},
+    {"dbcreate", 'w', 1, false, [](Fields& p) { return DBCreate(p[0]); }},
+    {"dbpurge", 'w', 1, false, [](Fields& p) { return DBPurge(p[0]); }},
+    {"dbindex", 'w', 2, false, [](Fields& p) { return DBIndex(p[0], p[1]); }},
+    {"dbdelete", 'w', 2, false, [](Fields& p) { return DBDelete(p[0], p[1]); }},
+    {"dbremove", 'w', 2, false, [](Fields& p) { return DBSearchDelete(p[0], p[1]); }},
+    {"dbunique", 'r', 3, true, [](Fields& p) { return DBUnique(p[0], p[1], p[2]); }},
+    {"dbadd", 'w', 3, false, [](Fields& p) { return DBAdd(p[0], p[1]); }},
+    {"dbgetrec", 'r', 4, true, [](Fields& p) { return DBGetRec(p[0], p[1], p[2], p[3]); }},
+    {"dbedit", 'w', 4, false, [](Fields& p) { return DBEdit(p[0], p[1], p[2]); }},
+    {"dbfill", 'w', 4, false, [](Fields& p) { return DBFill(p[0], p[1], p[2], p[3]); }},
+    {"dbgetsort", 'r', 6, true, [](Fields& p) { return DBGetSort(p[0], p[1], p[2], p[3], p[4], p[5]); }},
+    {"dbpoke", 'w', 6, false, [](Fields& p) { return DBPoke(p[0], p[1], p[2], p[3], p[4], p[5]); }},
+    {"dbsearch", 'r', 7, true, [](Fields& p) {
+       Data* nofile = DataCreateText();
+       Data* found = DBSearch(p[0], p[1], p[2], p[3], p[4], p[5], nofile, p[6]);
+       DataFree(nofile, "do_mrequest");
+       return found;
+     }},
+};
+
+constexpr std::size_t kMaxBlockEntries = 256;
+constexpr std::size_t kMaxVariableName = 99;
+
+// The name/value block of dbadd and dbedit: each entry becomes a variable of the request's
+// scope; the names, joined with ',', are the field list.
+std::string DefineBlockVariables(const std::string& block, const std::string& length_field) {
+  const std::string& type = mreq.type;
+  auto bad = [&](int n) {
+    cluster_exit("bad data name (" + std::to_string(n) + ") in " + type + " request from " + mreq.host);
+  };
+  char* end = nullptr;
+  long stated = std::strtol(length_field.c_str(), &end, 10);
+  // The length may not claim more than the bytes present.
+  if (stated < 0 || static_cast<std::size_t>(stated) > block.size()) bad(1);
+  std::string_view bytes = std::string_view(block).substr(0, static_cast<std::size_t>(stated));
+  std::string names;
+  std::size_t count = 0;
+  for (std::size_t at = 0; at < bytes.size();) {
+    std::size_t nul = bytes.find('\0', at);
+    if (nul == std::string_view::npos || nul == at || nul - at > kMaxVariableName) bad(1);
+    std::string_view name = bytes.substr(at, nul - at);
+    at = nul + 1;
+    if (at >= bytes.size()) bad(2);
+    nul = bytes.find('\0', at);
+    if (nul == std::string_view::npos) bad(3);
+    if (++count > kMaxBlockEntries) cluster_exit("data name table overflow in " + type + " request from " + mreq.host);
+    PutDataLocal(name, DataCreateString(bytes.substr(at, nul - at), "do_mrequest"));
+    at = nul + 1;
+    if (!names.empty()) names += ',';
+    names += name;
+  }
+  return names;
+}
+
+[[noreturn]] void DoDatabase(const DbOperation& op, const Data* mbr, bool may_write) {
+  std::vector<std::string> text;
+  for (int n = 1; n <= op.fields; ++n) text.push_back(Param(n));
+  bool allowed = may_write;
+  if (!allowed) allowed = check_dreq(mbr, text[0], op.access == 'w' ? "w" : "r") == 1;
+  if (!allowed) cluster_exit(Fmt("%s access denied to host %s", mreq.type, mreq.host));
+  PushVariableTable();
+  // dbadd and dbedit send a block and its length where the call takes a field list.
+  if (EqualsIgnoreCase(op.type, "dbadd")) text[1] = DefineBlockVariables(text[1], text[2]);
+  if (EqualsIgnoreCase(op.type, "dbedit")) text[2] = DefineBlockVariables(text[2], text[3]);
+  Fields p;
+  for (const std::string& field : text) p.push_back(DataCreateString(field, "do_mrequest"));
+  Data* table = op.run(p);
+  Data* results = op.results ? GetData("DBRESULTS", "do_mrequest") : nullptr;
+  OperationReply(table, results);
+}
 
 }  // namespace
 
@@ -331,6 +511,7 @@ void do_mrequest() {
   auto need_write = [&] {
     if (!may_write) cluster_exit(Fmt("%s access denied to host %s", mreq.type, mreq.host));
   };
+  if (is("vdata")) DoVdata();
   if (is("putfile") || is("appfile")) {
     need_write();
     DoFileWrite(is("appfile"));
@@ -345,6 +526,8 @@ void do_mrequest() {
     need_write();
     OperationReply(op.one(p1));
   }
+  for (const DbOperation& op : kDbOperations)
+    if (is(op.type)) DoDatabase(op, mbr, may_write);
   if (is("syscp") || is("sysmv")) {
     std::string p1 = Param(1);
     std::string p2 = Param(2);

@@ -38,7 +38,8 @@ std::string FirstCell(const char* name) {
 
 void SetText(const char* name, std::string_view text) { EnginePutData(name, DataCreateString(text, "resume")); }
 
-// The host variables of a session that came from another member host.
+}  // namespace
+
 void SetHostVariables() {
   const char* script_name = ourGetenv("SCRIPT_NAME");
   if (!script_name) exit_message("SCRIPT_NAME Is Missing");
@@ -49,6 +50,8 @@ void SetHostVariables() {
   SetText("KARVIS.MEMBERNAME", engine_config.MemberName);
   EnginePutData("SYSTEM.TIMENAME", DataCreateError("resume"));
 }
+
+namespace {
 
 std::FILE* OpenVariableFile() {
   std::FILE* f = std::fopen(vtable.c_str(), "rb");
@@ -113,13 +116,8 @@ void PrepareResumedSession(const std::string& linkcode, const std::string& urlke
   // A token that names no session restarts before anything waits or is made.
   if (!fetched_session && !Exists(fulock) && !Exists(myflock) && !Exists(vtable))
     exit_to_firsthtml("Error opening session variable table");
-  if (fetched_session) {
-    std::FILE* lock = std::fopen(fulock.c_str(), "wb");
-    if (!lock) exit_to_firsthtml("Error opening session lockfile");
-    std::fclose(lock);
-    std::remove(myflock.c_str());
-  }
-  loclck();
+  // A fetched session's lock was taken when its variable file was stored.
+  if (!fetched_session) loclck();
   datenow = static_cast<long>(std::time(nullptr));
   SeedRandom15(static_cast<std::uint32_t>(datenow));
 

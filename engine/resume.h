@@ -8,3 +8,6 @@
 void PrepareResumedSession(const std::string& linkcode, const std::string& urlkey);
 // PrepareResumedSession, then the page run loop.
 void ResumeSession(const std::string& linkcode, const std::string& urlkey);
+// The host variables of a session that came from another member host: KARVIS.STARTCGIDIR,
+// KARVIS.MEMBERNAME and SYSTEM.TIMENAME.
+void SetHostVariables();

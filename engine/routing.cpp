@@ -83,7 +83,7 @@ int RouteRequest(int argc, char** argv) {
   if ((!HomeName.empty() && !IsSafeHostName(HomeName)) || (!holder.empty() && !IsSafeHostName(holder)))
     exit_to_firsthtml("Bad host name in PATH_INFO");
   if (HomeName.empty()) HomeName = engine_config.MemberName;
-  if (!holder.empty()) FetchSessionFromHolder(holder);
+  if (!holder.empty()) FetchSessionFromHolder(holder, p);
   read_extslist();
   if (member_request) do_mrequest();
   read_startlist();

@@ -1,11 +1,258 @@
 #include "engine/session_fetch.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string_view>
+
+#include "core/data.h"
+#include "core/errors.h"
+#include "core/mystring.h"
+#include "core/session_globals.h"
+#include "core/variable_file.h"
+#include "engine/config_lists.h"
 #include "engine/history.h"
+#include "engine/resume.h"
+#include "engine/session_lock.h"
+#include "engine/url_token.h"
+#include "files/network_path.h"
+#include "files/path_resolver.h"
+#include "files/sandbox.h"
+#include "library/delimited_files.h"
+#include "net/http_client.h"
+#include "platform/files.h"
+#include "settings/config.h"
 
 bool fetched_session = false;
 bool moved_session = false;
 
-// Until member hosts talk to each other, every fetch fails as for a host that does not answer.
-void FetchSessionFromHolder(const std::string& holder) { exit_to_firsthtml("Cluster netweb (1) returned no data"); }
+namespace {
 
-void FetchMovedSession(const std::string& newhost) { exit_to_firsthtml("Cluster netweb (3) returned no data"); }
+constexpr const char* kLabel = "session_fetch";
+constexpr std::size_t kMaxHostName = 79;
+// A session that moved on more often than this between two requests is lost in a loop.
+constexpr int kMaxHops = 4;
+// What of a refusing reply goes into the restart log.
+constexpr std::size_t kQuotedReply = 127;
+
+// A member host's file as a comma table (a missing one reads as one "ERROR" cell).
+struct MemberFile {
+  Data* table = nullptr;
+  explicit MemberFile(const std::string& host) {
+    Data* name = DataCreateString(constructfilename("/system/conf/" + host + ".mbr", kKudRead), kLabel);
+    table = GetFile(name, ",", kLabel);
+    DataFreeIfNecessary(name, kLabel);
+  }
+  ~MemberFile() { DataFreeIfNecessary(table, kLabel); }
+  MemberFile(const MemberFile&) = delete;
+  MemberFile& operator=(const MemberFile&) = delete;
+  bool complete() const { return table && table->cols >= 4; }
+  const std::string& base_url() const { return table->cell(0, 0); }
+  const std::string& write_access() const { return table->cell(2, 0); }
+};
+
+// One session request to a member host: the reply body, empty when the host did not answer.
+std::string AskForSession(const MemberFile& member, const std::string& query) {
+  HttpRequest request;
+  request.url = member.base_url() + "/req";
+  request.method = "GET";
+  request.data = query;
+  request.maxsize = kMaxReplyBytes;
+  request.maxtime = 60;
+  request.reconnect = true;
+  HttpReply reply = HttpFetch(request);
+  if (!reply.ok) return std::string();
+  return std::string(reply.body());
+}
+
+std::string Quoted(std::string_view reply) { return std::string(reply.substr(0, kQuotedReply)); }
+
+// The host a stub names ("newhost=" already taken off): up to its '/'.
+std::string NextHost(std::string_view rest, const char* missing) {
+  std::size_t slash = rest.find('/');
+  std::string_view host = rest.substr(0, slash);
+  if (host.size() > kMaxHostName) exit_to_firsthtml("Cluster hostname too long in variable table");
+  // A host name becomes a file name.
+  if (host.empty() || !IsSafeHostName(host)) exit_to_firsthtml(missing);
+  return std::string(host);
+}
+
+constexpr std::string_view kNewHost = "newhost=";
+bool MovedOn(std::string_view rest) { return rest.substr(0, kNewHost.size()) == kNewHost; }
+
+// The variable file from a member's reply: key and save time of now, then the scopes as the
+// other host stored them. Written whole and renamed into place, under the session lock.
+void SaveClusterVtable(std::string_view scopes) {
+  std::string bytes;
+  WriteVariableFileHead(bytes);
+  bytes.append(scopes);
+  if (!WriteFileReplacing(vtable, bytes)) exit_to_firsthtml("Cannot save cluster variable table");
+}
+
+void MakeDirectory(const std::string& path) { ::mkdir(path.c_str(), 0755); }
+
+// Creates `path` empty when neither it nor its taken form `held` exists.
+void CreateFreeLock(const std::string& path, const std::string& held) {
+  if (::access(path.c_str(), F_OK) == 0 || ::access(held.c_str(), F_OK) == 0) return;
+  WriteNewFile(path, "");
+}
+
+// The guest session's folder, names and free locks (its history lock and session lock), made
+// when this host has not held the session before.
+void glxU2(const std::string& home) {
+  if (home != engine_config.MemberName) {
+    pathsys += "/" + home;
+    MakeDirectory(pathsys);
+  }
+  pathsys += "/" + cachesubdir;
+  MakeDirectory(pathsys);
+  BuildSessionFileNames();
+  CreateFreeLock(pathsys + "/" + uid + ".c", pathsys + "/" + uid + ".d");
+  CreateFreeLock(fulock, myflock);
+}
+
+// Follows "newhost=" answers from host to host; answers the scopes of the session. A session is
+// never fetched from this host itself: when the answers lead here, *here is set instead.
+std::string_view FollowMoves(std::string& reply, std::size_t at, const char* call_failed, const char* no_data,
+                             std::size_t shortest, bool* here) {
+  *here = false;
+  std::string_view rest = std::string_view(reply).substr(at);
+  for (int hop = 0; MovedOn(rest); ++hop) {
+    if (hop == kMaxHops) exit_to_firsthtml("Cluster session moved too many times");
+    std::string host = NextHost(rest.substr(kNewHost.size()), "Cluster hostname not in variable table");
+    if (host == engine_config.MemberName) {
+      *here = true;
+      return rest;
+    }
+    MemberFile member(host);
+    if (!member.complete()) exit_to_firsthtml("Missing fields in cluster host file for " + host);
+    reply = AskForSession(member, "host=" + engine_config.MemberName + "&type=vdata&flag=nohistory&session=" +
+                                      HomeName + ":" + cachesubdir + uid + "&key=" + sessionkey);
+    if (reply.size() < shortest) exit_to_firsthtml(no_data);
+    if (reply.compare(0, 7, "vdataOK") != 0) exit_to_firsthtml(std::string(call_failed) + Quoted(reply));
+    rest = std::string_view(reply).substr(7);
+  }
+  return rest;
+}
+
+// The page a link record leads to: its second field without a leading '/'.
+std::string RecordPage(const std::string& record) {
+  std::size_t first = record.find('\x04');
+  if (first == std::string::npos) return std::string();
+  std::size_t second = record.find('\x04', first + 1);
+  std::string page = record.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+  while (!page.empty() && page[0] == '/') page.erase(0, 1);
+  return page;
+}
+
+// Whether this host's variable file belongs to the session: it holds the session's key.
+bool HoldsSessionKey() {
+  std::string bytes;
+  if (!ReadWholeFile(vtable, bytes)) return false;
+  VariableFileHead head;
+  return ReadVariableFileHead(bytes, &head) && head.key == sessionkey;
+}
+
+// A fetched session that may not enter here is still stored as this host's, with its host
+// variables set as the resume would set them.
+void MarkFetchedVariableFile() {
+  std::FILE* in = std::fopen(vtable.c_str(), "rb");
+  if (!in) exit_to_firsthtml("Error opening variable table");
+  VariableFileStatus status = ReadAllVariableTablesFromFile(in);
+  std::fclose(in);
+  if (status != VARFILE_OK) return;
+  SetHostVariables();
+  std::string bytes;
+  WriteAllVariableTablesToBuffer(bytes);
+  if (!WriteFileReplacing(vtable, bytes)) exit_to_firsthtml("Error opening variable table");
+}
+
+}  // namespace
+
+void FetchSessionFromHolder(const std::string& holder, std::string p) {
+  if (holder == engine_config.MemberName) exit_to_firsthtml("Missing original hostname in PATH_INFO");
+  MemberFile member(holder);
+  if (!member.complete()) exit_to_firsthtml("Missing columns in cluster host file for " + holder);
+  const std::string& write = member.write_access();
+  if (write.empty() || EqualsIgnoreCase(write, "ERROR"))
+    exit_to_firsthtml("Missing Write Access Field in cluster host file for " + holder);
+  bool any_page = EqualsIgnoreCase(write, "Y");
+  if (!any_page) read_jumpstartlist(member.table);
+
+  if (p.size() > 256) exit_to_firsthtml("Pathinfo too long");
+  if (!p.empty() && p.back() == '/') p.pop_back();
+  std::size_t slash = p.rfind('/');
+  std::string segment = slash == std::string::npos ? p : p.substr(slash + 1);
+  std::size_t dot = segment.find('.');
+  if (dot == std::string::npos) exit_to_firsthtml("Missing Key in PATH_INFO");
+  std::string link = segment.substr(dot + 1);
+  if (link.size() > 7) {
+    sessionkey = link.substr(link.size() - 8);
+    link.resize(link.size() - 8);
+  }
+  segment.resize(dot);
+  datenow = static_cast<long>(std::time(nullptr));
+  std::size_t colon = segment.find(':');
+  if (colon == std::string::npos) exit_to_firsthtml("Missing original hostname in PATH_INFO");
+  HomeName = segment.substr(0, colon);
+  std::string number = segment.substr(colon + 1);
+  // Every part becomes a file name or goes into the request: plain names and digits only.
+  std::size_t link_dot = link.find('.');
+  if (!IsSafeHostName(HomeName) || number.size() < 3 || number.size() > 11 || !AllDigits(number) ||
+      sessionkey.size() != 8 || !AllDigits(sessionkey) || link_dot == std::string::npos ||
+      !AllDigits(link.substr(0, link_dot)) || !AllDigits(link.substr(link_dot + 1)))
+    exit_to_firsthtml("Bad PATH_INFO");
+  cachesubdir = number.substr(0, 2);
+  uid = number.substr(2);
+  glxU2(HomeName);
+  sessionnumber = 0;
+
+  // No lock of this host is held while another host is asked: two hosts handing one session to
+  // each other at once would each wait for the other.
+  std::string reply = AskForSession(member, "host=" + engine_config.MemberName + "&type=vdata&session=" + HomeName +
+                                                ":" + cachesubdir + uid + "&link=" + link + "&key=" + sessionkey);
+  if (reply.size() < 8) exit_to_firsthtml("Cluster netweb (1) returned no data");
+  if (reply.compare(0, 7, "vdataOK") != 0) exit_to_firsthtml("Cluster call (1) returned " + Quoted(reply));
+  std::size_t at = 7;
+  std::size_t digits = 0;
+  while (at + digits < reply.size() && digits < 9 && IsAsciiDigit(static_cast<unsigned char>(reply[at + digits])))
+    ++digits;
+  if (digits == 0) exit_to_firsthtml("Cluster netweb (1) data length mismatch");
+  std::size_t length = std::strtoul(reply.substr(at, digits).c_str(), nullptr, 10);
+  at += digits + 1;
+  if (at > reply.size() || length > reply.size() - at) exit_to_firsthtml("Cluster netweb (1) data length mismatch");
+  ifileln = reply.substr(at, length);
+  at += length;
+
+  // From here on the fetched copy is this host's: it is stored under the session lock, which
+  // the resume then goes on holding.
+  if (!any_page && !SearchInListInsensitive(RecordPage(ifileln), engine_config.accesshtmllist)) {
+    std::string_view scopes = std::string_view(reply).substr(at);
+    loclck();
+    SaveClusterVtable(scopes);
+    if (!MovedOn(scopes)) MarkFetchedVariableFile();
+    exit_message("Unauthorized Entry File");
+  }
+  bool here = false;
+  std::string_view scopes =
+      FollowMoves(reply, at, "Cluster call (2) returned ", "Cluster netweb (2) returned no data", 8, &here);
+  loclck();
+  // The session came here already (a link followed twice): this host's copy is the session's.
+  if (!here) SaveClusterVtable(scopes);
+  else if (!HoldsSessionKey()) exit_to_firsthtml("Cluster hostname not in variable table");
+  fetched_session = true;
+}
+
+void FetchMovedSession(const std::string& newhost) {
+  std::string first = NextHost(newhost, "Cluster hostname missing in variable table");
+  std::string reply = "vdataOKnewhost=" + first + "/";
+  bool here = false;
+  std::string_view scopes =
+      FollowMoves(reply, 7, "Cluster call (3) returned ", "Cluster netweb (3) returned no data", 16, &here);
+  // This host holds only the stub that sent it away.
+  if (here) exit_to_firsthtml("Cluster hostname not in variable table");
+  SaveClusterVtable(scopes);
+}

@@ -8,9 +8,10 @@
 extern bool fetched_session;
 extern bool moved_session;
 
-// The holder fetch (start-up): the guest session's files are made and its variable file is
-// stored locally, or the run restarts.
-void FetchSessionFromHolder(const std::string& holder);
+// The holder fetch (start-up): `p` is PATH_INFO without the holder prefix. The guest session's
+// files are made and its variable file is stored locally under its session lock, which the run
+// then holds; or the run restarts.
+void FetchSessionFromHolder(const std::string& holder, std::string p);
 // The fetch of a moved session (under the session lock): afterwards the local variable file is
 // the session's again, or the run restarts.
 void FetchMovedSession(const std::string& newhost);

@@ -12,14 +12,14 @@ std::size_t SkipToNextSegment(std::string_view s, std::size_t from) {
   return at == std::string_view::npos ? at : at + 1;
 }
 
+}  // namespace
+
 bool AllDigits(std::string_view s) {
   if (s.empty()) return false;
   for (char c : s)
     if (!IsAsciiDigit(static_cast<unsigned char>(c))) return false;
   return true;
 }
-
-}  // namespace
 
 int locate_url_pattern(std::string_view s) {
   std::size_t i = 0;

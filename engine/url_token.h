@@ -5,6 +5,9 @@
 #include <string>
 #include <string_view>
 
+// A number that becomes part of a file name: decimal digits only, at least one.
+bool AllDigits(std::string_view s);
+
 // The index just after the session token in `ustr`, or -1 when there is none.
 int locate_url_pattern(std::string_view ustr);
 

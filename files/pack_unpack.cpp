@@ -14,14 +14,6 @@
 
 namespace {
 
-// The entry name folded, when it stays below the directory it is unpacked into: no absolute
-// name, no '..' that climbs out, nothing the system would read differently (a NUL).
-bool FoldedEntryName(std::string_view name, std::string* folded) {
-  if (name.empty() || name[0] == '/' || name[0] == '\\' || name.find('\0') != std::string_view::npos) return false;
-  *folded = FoldParentSteps(name);
-  return !folded->empty() && *folded != "." && *folded != ".." && folded->compare(0, 3, "../") != 0;
-}
-
 struct WantedName {
   std::string name;
   bool found = false;

@@ -69,43 +69,6 @@ bool LiesInTree(std::string_view name, std::string_view root) {
   return name.size() == root.size() || name[root.size()] == '/' || root.back() == '/';
 }
 
-std::string FoldParentSteps(std::string_view input) {
-  std::string name = WithSlashes(input);
-  bool absolute = !name.empty() && name[0] == '/';
-  std::string_view rest(name);
-  if (absolute) rest.remove_prefix(1);
-  std::vector<std::string_view> parts;
-  bool changed = false;
-  for (;;) {
-    std::size_t slash = rest.find('/');
-    std::string_view part = rest.substr(0, slash);
-    if (part == ".") {
-      changed = true;
-    } else if (part == "..") {
-      while (!parts.empty() && parts.back().empty()) parts.pop_back();
-      if (!parts.empty() && parts.back() != "..") {
-        parts.pop_back();
-        changed = true;
-      } else if (absolute) {
-        changed = true;  // nothing above the start: the step removes only itself
-      } else {
-        parts.push_back(part);
-      }
-    } else {
-      parts.push_back(part);
-    }
-    if (slash == std::string_view::npos) break;
-    rest.remove_prefix(slash + 1);
-  }
-  if (!changed) return name;
-  std::string out = absolute ? "/" : "";
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) out += '/';
-    out += parts[i];
-  }
-  return out;
-}
-
 short checkisprivate(std::string_view infilename, int kud_access_type) {
   std::string absname = WithSlashes(infilename);
   AddCurrentDirectory(absname);

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/path_fold.h"
+
 // Longest physical name the resolver hands out.
 constexpr std::size_t kMaxPhysicalName = 256;
 
@@ -24,10 +26,6 @@ short checkisprivate(std::string_view infilename, int kud_access_type);
 // The private and the public physical name of a directory; both empty for a name that climbs
 // out of the trees or is too long. Runs the sandbox test on the private name.
 void awputdir(std::string_view dirname, std::string* privatedir, std::string* publicdir, int kud_access_type);
-
-// Folds "." and ".." steps ("a/b/../c" is "a/c"); a ".." at the start of an absolute name
-// removes only itself. Backslashes count as '/'.
-std::string FoldParentSteps(std::string_view name);
 
 // `name` is `root` or lies below it: the root text is followed by '/' or the end.
 bool LiesInTree(std::string_view name, std::string_view root);

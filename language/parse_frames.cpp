@@ -172,10 +172,6 @@ void ParseStructFunctionEnd() {
   // The body is a std::string and always terminated; nothing to do but keep the call.
 }
 
-int InFunctionDefinep() {
-  return parsestruct && parsestruct->type == FRAME_FUNCTION && parsestruct->functiondefineflag == 1 ? 1 : 0;
-}
-
 namespace {
 
 bool IsTrueResult(Data* result) {

@@ -75,7 +75,10 @@ int ReturnType(int type);
 [[noreturn]] void ParseReturnError(const char* word);
 void ParseStructFunctionAdd(std::string_view addstring);
 void ParseStructFunctionEnd();
-int InFunctionDefinep();
+// 1 while the innermost frame collects a function body (asked for every token).
+inline int InFunctionDefinep() {
+  return parsestruct && parsestruct->type == FRAME_FUNCTION && parsestruct->functiondefineflag == 1 ? 1 : 0;
+}
 void CheckIndex(Data* index);
 void CheckForNumbers(Data* start, Data* end, Data* step);
 

@@ -33,4 +33,12 @@ while IFS= read -r hit; do
   target=$(sed -E 's/^include "([a-z]+)\/.*/\1/' <<<"${hit#*:}")
   [ "$target" = engine ] && { echo "the registry includes an engine header: $hit"; status=1; }
 done < <(grep -nE '^include "' language/registry.tbl 2>/dev/null)
+# setup/ (norvane) shares no code with the engine but the string helpers, the path folding, the
+# version text and the platform layer.
+while IFS= read -r hit; do
+  [ -n "$hit" ] || continue
+  echo "the setup program includes engine code: $hit"
+  status=1
+done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include "[a-z]+/' setup --include='*.cpp' --include='*.h' 2>/dev/null |
+         grep -vE '#[[:space:]]*include "(setup/|platform/|core/(mystring|path_fold|version)\.h")')
 exit $status

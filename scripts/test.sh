@@ -11,6 +11,8 @@ command -v g++ >/dev/null || need+=(g++)
 command -v bison >/dev/null || need+=(bison)
 [ -e /usr/include/gtest/gtest.h ] || need+=(libgtest-dev)
 [ -e /usr/include/gmock/gmock.h ] || need+=(libgmock-dev)
+# The setup program digests its install password with crypt(3).
+[ -e /usr/include/crypt.h ] || need+=(libcrypt-dev)
 # The end-to-end tests: a web server, an HTTP client, the driver, and headless Chromium.
 command -v lighttpd >/dev/null || [ -x /usr/sbin/lighttpd ] || need+=(lighttpd)
 command -v curl >/dev/null || need+=(curl)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -92,6 +93,42 @@ TEST_F(Scopes, LookupMovesTheVariableToTheHead) {
   Set("B", "4");
   EXPECT_EQ(lastvariabletable->myvars.back().name, "B");
   EXPECT_EQ(lastvariabletable->myvars.size(), 3u);
+}
+
+// Past a few dozen variables a scope finds names through an index; the list order (least
+// recently used first, as the session file keeps it) must stay the same, also for a scope
+// that is emptied and used again.
+TEST_F(Scopes, ManyVariablesKeepTheirOrderAndValues) {
+  std::vector<std::string> order;
+  for (int i = 0; i < 40; ++i) {
+    Set("V" + std::to_string(i), std::to_string(i * 10));
+    order.push_back("V" + std::to_string(i));
+  }
+  EXPECT_EQ(Text("v5"), "50");
+  Set("V7", "seven");
+  Set("NEW", "n");
+  for (const char* moved : {"V5", "V7"}) {
+    order.erase(std::find(order.begin(), order.end(), moved));
+    order.push_back(moved);
+  }
+  order.push_back("NEW");
+  std::vector<std::string> got;
+  for (const Variable& var : lastvariabletable->myvars) got.push_back(var.name);
+  EXPECT_EQ(got, order);
+  EXPECT_EQ(Text("V39"), "390");
+  EXPECT_EQ(Text("V7"), "seven");
+  EXPECT_EQ(Text("NEW"), "n");
+  EXPECT_EQ(Text("MISSING"), "ERROR");
+
+  for (int round = 0; round < 2; ++round) {  // the second round reuses the emptied scope
+    PushVariableTable();
+    for (int i = 0; i < 40; ++i) SetLocal("L" + std::to_string(i + round), "local");
+    EXPECT_EQ(Text("L" + std::to_string(round)), "local");
+    EXPECT_EQ(Text(round ? "L0" : "L40"), "ERROR");
+    EXPECT_EQ(Text("V1"), "10");  // globals still show through
+    PopVariableTable();
+  }
+  EXPECT_EQ(Text("L1"), "ERROR");
 }
 
 TEST_F(Scopes, FunctionScopeSeesOnlyItsOwnNamesAndTheGlobals) {

@@ -151,8 +151,26 @@ TEST_F(DbIndex, TermsFindIndexedAndAddedRecordsAlike) {
   run("all added");
   ASSERT_EQ(Index("shop", "4"), "TRUE,4,2;OK");
   run("four indexed");
+  const std::string db = tree.Read("shop.db"), idx = tree.Read("shop.idx");
   ASSERT_EQ(Index("shop", "9"), "TRUE,2,0;OK");
   run("all indexed");
+  EXPECT_EQ(Problems("shop"), "");
+  // A build killed before it wrote its counters: after it replaced the word sub-index, and
+  // after it replaced the index too. Both read as before, and the checker accepts them.
+  const std::string built = tree.Read("shop.idx");
+  tree.Write("shop.db", db);
+  tree.Write("shop.idx", idx);
+  run("killed after the word sub-index");
+  EXPECT_EQ(Problems("shop"), "");
+  tree.Write("shop.idx", built);
+  run("killed after the index");
+  EXPECT_EQ(Problems("shop"), "");
+  tree.Write("shop.idx", built + "x");
+  EXPECT_NE(Problems("shop"), "") << "an index of a size no build leaves";
+  // The next build takes that index for none and indexes every record anew.
+  tree.Write("shop.idx", built);
+  ASSERT_EQ(Index("shop", "9"), "TRUE,6,0;OK");
+  run("built again");
   EXPECT_EQ(Problems("shop"), "");
 }
 
@@ -240,15 +258,20 @@ TEST_F(DbIndex, TheCheckerFindsBrokenInvariants) {
   ASSERT_EQ(Create("good", kSchema), "TRUE;OK");
   for (const char* who : {"ann", "bob", "cy", "dee"}) ASSERT_EQ(Add("good", {{"WHO", who}, {"NOTE", "x y"}}).substr(0, 4), "TRUE");
   ASSERT_EQ(Index("good", "3").substr(0, 4), "TRUE");
+  ASSERT_EQ(Delete("good", "4"), "TRUE;OK");
   ASSERT_EQ(Problems("good"), "");
   const std::string db = tree.Read("good.db"), idx = tree.Read("good.idx"), words = tree.Read("good-KEYS.idx");
+  // A count above the deleted records is what a delete killed between its count and its mark
+  // leaves; it only makes readers look at status bytes, so the checker lets it pass.
+  tree.Write("good.db", std::string(db).replace(20, 1, "\2"));
+  EXPECT_EQ(Problems("good"), "");
   const std::int64_t data = 24 + 50 * 8, reclen = 1 + 10 + 10 + 3 + 6 + 16 + 10 + 20;
   struct Break {
     const char* what;
     std::string file, bytes;
   } breaks[] = {
       {"status byte", "good.db", std::string(db).replace(static_cast<std::size_t>(data + reclen - 1), 1, "Q")},
-      {"deleted count", "good.db", std::string(db).replace(20, 1, "\1")},
+      {"deleted count below the deleted records", "good.db", std::string(db).replace(20, 1, std::string(1, '\0'))},
       {"record count", "good.db", std::string(db).replace(12, 1, "\x09")},
       {"field type", "good.db", std::string(db).replace(24 + 44 * 8 + 1, 1, "\x09")},
       {"duplicate number", "good.db", std::string(db).replace(static_cast<std::size_t>(data + reclen), 1, "1")},

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <map>
+#include <random>
+#include <vector>
 #include <string>
 
 #include "core/data.h"
@@ -132,6 +134,101 @@ TEST_F(WholeDb, MemberHostsGetTheirRequestsAndPairsAreRefused) {
   EXPECT_EQ(sent_reqtype, "");
   DataFree(remote, "test");
   DataFree(local, "test");
+}
+
+}  // namespace
+
+namespace {
+
+// Rows of DBSEARCH over every record in file order: each row's cells joined with '|'.
+std::vector<std::string> Rows(const std::string& db, const std::string& query) {
+  Data* name = DataCreateString(db, "test");
+  Data* q = DataCreateString(query, "test");
+  Data* zero = DataCreateString("0", "test");
+  Data* none = DataCreateString("", "test");
+  Data* t = DBSearch(name, q, zero, zero, none, none, none, none);
+  std::vector<std::string> rows;
+  if (t->first() != "ERROR" && !(t->rows == 1 && t->cols == 1 && t->first().empty()))
+    for (int r = 0; r < t->rows; ++r) {
+      std::string row;
+      for (int c = 0; c < t->cols; ++c) row += t->cell(c, r) + "|";
+      rows.push_back(row);
+    }
+  for (Data* d : {name, q, zero, none, t}) DataFree(d, "test");
+  return rows;
+}
+
+TEST_F(WholeDb, PurgeAndSortKeepEveryLiveRecordOfARandomDatabase) {
+  tree.Write("rand.conf", "WHO,STR,Y,8\nAGE,INT,Y,3\nPRICE,FLT,Y,6\nBORN,DAT,Y,16\nPAY,DOL,Y,10\nNOTE,STR,N,12\n");
+  ASSERT_EQ(Run(DBCreate, "rand"), "TRUE;OK");
+  std::mt19937 rng(7);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  std::map<int, std::string> live;  // record number to its row as DBSEARCH gives it
+  Data* name = DataCreateString("rand", "test");
+  Data* list = DataCreateString("", "test");
+  for (int round = 0; round < 6; ++round) {
+    for (int i = 0; i < 40; ++i) {
+      const std::string who = std::string(1, static_cast<char>('a' + pick(5))) + std::to_string(pick(3));
+      const std::string age = std::to_string(pick(60)), price = std::to_string(pick(100)) + ".5",
+                        born = "0" + std::to_string(1 + pick(9)) + "/1" + std::to_string(pick(9)) + "/1999 10:00",
+                        pay = std::to_string(pick(500)), note = "n" + std::to_string(pick(1000));
+      for (auto [f, v] : {std::pair{"WHO", who}, {"AGE", age}, {"PRICE", price}, {"BORN", born}, {"PAY", pay}, {"NOTE", note}})
+        PutData(f, DataCreateString(v, "test"));
+      Data* added = DBAdd(name, list);
+      const int number = std::stoi(added->cell(1, 0));
+      DataFree(added, "test");
+      live[number] = "";
+    }
+    if (round % 2 == 0) {
+      Data* max = DataCreateString(std::to_string(20 + pick(40)), "test");
+      ASSERT_EQ(Answer(DBIndex(name, max)).substr(0, 4), "TRUE");
+      DataFree(max, "test");
+    }
+    for (int k = 0; k < 12 && !live.empty(); ++k) {
+      auto it = std::next(live.begin(), pick(static_cast<int>(live.size())));
+      Data* number = DataCreateString(std::to_string(it->first), "test");
+      ASSERT_EQ(Answer(DBDelete(name, number)), "TRUE;OK");
+      DataFree(number, "test");
+      live.erase(it);
+    }
+    if (round == 3) {
+      ASSERT_EQ(Run(DBPurge, "rand").substr(0, 5), "TRUE,");
+    }
+  }
+  std::vector<std::string> before = Rows("rand", "");
+  ASSERT_EQ(before.size(), live.size());
+  EXPECT_EQ(Run(DBPurge, "rand"), "TRUE,24;OK");
+  EXPECT_EQ(Problems("rand"), "");
+  std::vector<std::string> after = Rows("rand", "");
+  EXPECT_EQ(after, before);
+  Data* max = DataCreateString("1000", "test");
+  ASSERT_EQ(Answer(DBIndex(name, max)).substr(0, 4), "TRUE");
+  EXPECT_EQ(Rows("rand", ""), before);
+  // Sorted copies by every searchable field, both ways, of a selection and of everything.
+  for (const char* field : {"RECORD", "WHO", "AGE", "PRICE", "BORN", "PAY"})
+    for (const char* down : {"N", "Y"}) {
+      SCOPED_TRACE(std::string(field) + down);
+      Data* in = DataCreateString("rand", "test");
+      Data* out = DataCreateString("sorted", "test");
+      Data* query = DataCreateString("age > 20", "test");
+      Data* f = DataCreateString(field, "test");
+      Data* d = DataCreateString(down, "test");
+      ASSERT_EQ(Answer(DBCopy(in, out, query, f, d)), "TRUE;OK");
+      EXPECT_EQ(Problems("sorted"), "");
+      Data* query_sorted = DataCreateString("age > 20", "test");
+      Data* start = DataCreateString("0", "test");
+      Data* none = DataCreateString("", "test");
+      Data* expected = DBSearch(in, query_sorted, start, start, f, d, none, none);
+      std::vector<std::string> want;
+      for (int r = 0; r < expected->rows; ++r) {
+        std::string row;
+        for (int c = 0; c < expected->cols; ++c) row += expected->cell(c, r) + "|";
+        want.push_back(row);
+      }
+      EXPECT_EQ(Rows("sorted", ""), want);
+      for (Data* x : {in, out, query, f, d, query_sorted, start, none, expected}) DataFree(x, "test");
+    }
+  for (Data* x : {name, list, max}) DataFree(x, "test");
 }
 
 }  // namespace

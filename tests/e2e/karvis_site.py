@@ -43,6 +43,27 @@ def stop_process(process):
             process.wait()
 
 
+def start_lighttpd(conf, docroot, marker, port, address="127.0.0.1"):
+    """Starts lighttpd with `conf` and waits until it serves the text `marker` from a file it
+    writes into `docroot`, which only this server serves; None when it does not come up."""
+    with open(os.path.join(docroot, "e2e-site.txt"), "w") as f:
+        f.write(marker)
+    server = subprocess.Popen([LIGHTTPD, "-D", "-f", conf], stdin=subprocess.DEVNULL)
+    for _ in range(200):
+        if server.poll() is not None:
+            return None
+        if port_open(port, address):
+            try:
+                with urllib.request.urlopen("http://%s:%d/e2e-site.txt" % (address, port), timeout=5) as r:
+                    if r.read().decode() == marker and server.poll() is None:
+                        return server
+            except (urllib.error.URLError, OSError):
+                pass
+        time.sleep(0.02)
+    stop_process(server)
+    return None
+
+
 class Response:
     def __init__(self, status, headers, body):
         self.status = status
@@ -196,23 +217,9 @@ class Site:
         docroot = self.path("public")
         if self.app and os.path.isdir(os.path.join(self.app, "public")):
             docroot = os.path.join(self.app, "public")
-        with open(os.path.join(docroot, "e2e-site.txt"), "w") as f:
-            f.write(marker)
-        self.server = subprocess.Popen([LIGHTTPD, "-D", "-f", os.path.join(self.dir, "lighttpd.conf")],
-                                       stdin=subprocess.DEVNULL)
-        for _ in range(200):
-            if self.server.poll() is not None:
-                return False
-            if port_open(self.port, self.address):
-                try:
-                    with urllib.request.urlopen(self.url("/e2e-site.txt"), timeout=5) as r:
-                        if r.read().decode() == marker and self.server.poll() is None:
-                            return True
-                except (urllib.error.URLError, OSError):
-                    pass
-            time.sleep(0.02)
-        self.stop()
-        return False
+        self.server = start_lighttpd(os.path.join(self.dir, "lighttpd.conf"), docroot, marker, self.port,
+                                     self.address)
+        return self.server is not None
 
     def stop(self):
         if self.server:

@@ -5,7 +5,9 @@ leaves every file as it was."""
 import base64
 import hashlib
 import os
+import re
 
+from karvis_site import curl, link_pattern
 from member_sites import MemberSiteTest, OUTSIDER
 
 
@@ -17,6 +19,31 @@ def b64(text):
 ERROR_HEAD = "vdataERR:"
 
 
+def files(site):
+    """Every file of an installation with a digest of its bytes, logs and the time a free session
+    lock holds aside."""
+    found = {}
+    for top, _, names in os.walk(site.dir):
+        for name in names:
+            path = os.path.join(top, name)
+            if "/logs/" in path or "/system/error/" in path or name.endswith(".opn"):
+                continue
+            with open(path, "rb") as f:
+                found[os.path.relpath(path, site.dir)] = hashlib.sha256(f.read()).hexdigest()[:16]
+    return found
+
+
+def assert_refused(test, reply, message):
+    """The error reply with `message`; None: any message; a tuple: a message holding its text."""
+    test.assertEqual(reply.status, 200, reply)
+    test.assertEqual(reply.headers.get("content-type"), "Unknown/cgi", reply)
+    test.assertTrue(reply.text.startswith(ERROR_HEAD), reply)
+    if isinstance(message, tuple):
+        test.assertIn(message[0], reply.text[len(ERROR_HEAD):])
+    elif message is not None:
+        test.assertEqual(reply.text[len(ERROR_HEAD):], message)
+
+
 class MemberRequestTest(MemberSiteTest):
     def setUp(self):
         super().setUp()
@@ -26,28 +53,6 @@ class MemberRequestTest(MemberSiteTest):
         # A member-host file where an upload lands: it names the outsider as a writing member.
         with open(self.b.private("upload", "x.mbr"), "w") as f:
             f.write("http://127.0.0.9/cgi-bin/karvis.cgi,%s,Y,w\n" % OUTSIDER)
-
-    def files(self):
-        """Every file of b's installation with a digest of its bytes, logs aside."""
-        found = {}
-        for top, _, names in os.walk(self.b.dir):
-            for name in names:
-                path = os.path.join(top, name)
-                if "/logs/" in path or "/system/error/" in path:
-                    continue
-                with open(path, "rb") as f:
-                    found[os.path.relpath(path, self.b.dir)] = hashlib.sha256(f.read()).hexdigest()[:16]
-        return found
-
-    def assert_refused(self, reply, message):
-        """The error reply with `message`; None: any message; a tuple: a message holding its text."""
-        self.assertEqual(reply.status, 200, reply)
-        self.assertEqual(reply.headers.get("content-type"), "Unknown/cgi", reply)
-        self.assertTrue(reply.text.startswith(ERROR_HEAD), reply)
-        if isinstance(message, tuple):
-            self.assertIn(message[0], reply.text[len(ERROR_HEAD):])
-        elif message is not None:
-            self.assertEqual(reply.text[len(ERROR_HEAD):], message)
 
     def test_a_caller_that_is_no_member_is_refused_whatever_it_asks(self):
         mismatch = "host IP mismatch for hosta, %s/127.0.0.1" % OUTSIDER
@@ -79,11 +84,11 @@ class MemberRequestTest(MemberSiteTest):
              "host=hosta&type=appfile&p1=%s&p2=%s&p3=MA..&p4=MA..&p5=MA.." % (b64("/data/a.txt"), big), True,
              mismatch),
         ]
-        before = self.files()
+        before = files(self.b)
         for label, query, post, message in cases:
             with self.subTest(label):
-                self.assert_refused(self.b.req(query=query, post=post, interface=OUTSIDER), message)
-        self.assertEqual(self.files(), before)
+                assert_refused(self, self.b.req(query=query, post=post, interface=OUTSIDER), message)
+        self.assertEqual(files(self.b), before)
         log = self.b.error_log("cluster.txt")
         self.assertIn(mismatch, log)
 
@@ -115,21 +120,21 @@ class MemberRequestTest(MemberSiteTest):
                 b64("/data/a.txt"), b64("owned"), b64("x"), b64("-1"), b64("5")),
              "buffer length mismatch in file request for /data/a.txt from host hosta"),
         ]
-        before = self.files()
+        before = files(self.b)
         for label, query, message in cases:
             with self.subTest(label):
                 reply = self.b.req(query=query)
-                self.assert_refused(reply, message)
+                assert_refused(self, reply, message)
                 self.assertNotIn("KARVISPrivate", reply.text)
         with self.subTest("a type of 20000 characters, posted"):
-            self.assert_refused(self.b.req(query="host=hosta&type=" + "t" * 20000, post=True),
+            assert_refused(self, self.b.req(query="host=hosta&type=" + "t" * 20000, post=True),
                                 "unknown request type %s from host hosta" % ("t" * 20000))
-        self.assertEqual(self.files(), before)
+        self.assertEqual(files(self.b), before)
         self.b.write_mbr(self.a, write="N", db="r")
-        before = self.files()
+        before = files(self.b)
         with self.subTest("a write by a member without write permission"):
-            self.assert_refused(self.b.req(query=ro), "putfile access denied to host hosta")
-        self.assertEqual(self.files(), before)
+            assert_refused(self, self.b.req(query=ro), "putfile access denied to host hosta")
+        self.assertEqual(files(self.b), before)
 
     def test_the_request_must_be_a_form_get_or_post(self):
         cases = [
@@ -137,11 +142,10 @@ class MemberRequestTest(MemberSiteTest):
             (["-H", "Content-Type: text/plain", "--data-binary", "host=hosta&type=isfile"],
              "Method POST, but CONTENT_TYPE not encoded"),
         ]
-        from karvis_site import curl
         for options, message in cases:
             with self.subTest(message):
                 reply = curl(self.b.engine_url("/req"), options=["--interface", "127.0.0.1"] + options)
-                self.assert_refused(reply, message)
+                assert_refused(self, reply, message)
 
     def test_a_member_reads_and_writes_files(self):
         # The ordinary paths the hostile ones stand beside: a whole file in and out again.
@@ -151,3 +155,73 @@ class MemberRequestTest(MemberSiteTest):
         reply = self.b.req([("host", "hosta"), ("type", "getfile"), ("path", "/data/new.txt"),
                             ("ioffset", "1"), ("ilength", "0")])
         self.assertEqual(reply.text, "vdataOK4-5-resh")
+
+
+class SessionHandOverTest(MemberSiteTest):
+    """The vdata request: a session of b handed to the member that asks for it."""
+
+    def setUp(self):
+        super().setUp()
+        self.b.put_page("count.html", '<< HITS = 7 >><html><body><a id="again" href="count.html">again</a>'
+                                      '</body></html>\n')
+        page = curl(self.b.start_url("count.html")).page
+        m = link_pattern(self.b).match(page.href("again"))
+        self.number, self.view, self.key = m.group(1), m.group(2), m.group(4)
+        self.code = m.group(3)
+        self.session = "hostb:00" + self.number
+
+    def test_bad_names_numbers_and_keys_are_refused_and_leave_the_session_alone(self):
+        s, k = self.session, self.key
+        link = "%s.%s" % (self.view, self.code)
+        cases = [
+            ("no key", "session=%s&flag=nohistory" % s, "missing key in vdata request from host hosta"),
+            ("no session", "key=%s&flag=nohistory" % k, "missing session in vdata request from host hosta"),
+            ("an empty session", "session=&key=%s" % k, "session too short in vdata request from host hosta"),
+            ("a session without its home", "session=00%s&key=%s" % (self.number, k),
+             "missing cachesubdir in link (00%s) of vdata request from host hosta" % self.number),
+            ("a home that climbs", "session=../../upload:00%s&key=%s&flag=nohistory" % (self.number, k),
+             "missing cachesubdir in link (../../upload:00%s) of vdata request from host hosta" % self.number),
+            ("a number that climbs", "session=hostb:00/../../x&key=%s&flag=nohistory" % k,
+             "missing cachesubdir in link (hostb:00/../../x) of vdata request from host hosta"),
+            ("a number of letters", "session=hostb:00abc&key=%s&flag=nohistory" % k,
+             "missing cachesubdir in link (hostb:00abc) of vdata request from host hosta"),
+            ("a number of forty digits", "session=hostb:00%s&key=%s&flag=nohistory" % ("9" * 40, k),
+             "missing cachesubdir in link (hostb:00%s) of vdata request from host hosta" % ("9" * 40)),
+            ("a session that is not here", "session=hostb:00987654&key=%s&flag=nohistory" % k,
+             ("error opening session data file (",)),
+            ("a guest session of a member that has none here", "session=hostc:00%s&key=%s&flag=nohistory" % (
+                self.number, k), ("error opening session data file (",)),
+            ("no link", "session=%s&key=%s" % (s, k), "missing link var in vdata request from host hosta"),
+            ("a link without its page view", "session=%s&key=%s&link=5" % (s, k),
+             "missing link session number (5) in vdata request from host hosta"),
+            ("a page view of letters", "session=%s&key=%s&link=x.5" % (s, k),
+             "missing link session number (x.5) in vdata request from host hosta"),
+            ("a link that is not in the history", "session=%s&key=%s&link=%s.999" % (s, k, self.view),
+             "get_ifileln retuned 12 for vdata request from host hosta"),
+            ("a wrong key", "session=%s&key=00000000&link=%s" % (s, link),
+             "session key mismatch for vdata request from host hosta"),
+        ]
+        before = files(self.b)
+        for label, query, message in cases:
+            with self.subTest(label):
+                assert_refused(self, self.b.req(query="host=hosta&type=vdata&" + query), message)
+        self.assertEqual(files(self.b), before)
+        names = os.listdir(self.b.cache_dir())
+        self.assertIn(self.number + ".opn", names)
+        self.assertNotIn(self.number + ".lck", names)
+        self.assertFalse(os.path.exists(self.b.path("cache", "hostc")))
+
+    def test_the_session_goes_with_its_link_and_leaves_a_stub(self):
+        reply = self.b.req(query="host=hosta&type=vdata&session=%s&key=%s&link=%s.%s" % (
+            self.session, self.key, self.view, self.code))
+        self.assertTrue(reply.text.startswith("vdataOK"), reply)
+        length, rest = re.match(r"vdataOK(\d+)X(.*)", reply.text, re.S).groups()
+        record = rest[:int(length)]
+        self.assertIn("count.html", record)
+        self.assertIn("HITS", rest[int(length):])
+        with open(os.path.join(self.b.cache_dir(), self.number + ".v"), "rb") as f:
+            self.assertEqual(f.read(), self.key.encode() + b" newhost=hosta/")
+        # Asked again, the stub tells where the session went.
+        reply = self.b.req(query="host=hosta&type=vdata&session=%s&key=%s&flag=nohistory" % (self.session, self.key))
+        self.assertEqual(reply.text, "vdataOKnewhost=hosta/")
+        self.assertNotIn(self.number + ".lck", os.listdir(self.b.cache_dir()))

@@ -9,6 +9,7 @@
 #include "settings/config.h"
 #include "settings/current_directory.h"
 #include "files/file_exists.h"
+#include "files/member_host.h"
 #include "files/network_path.h"
 #include "files/sandbox.h"
 #include "tests/support/expect_fatal.h"
@@ -313,6 +314,32 @@ TEST_F(Sandboxed, MemberHostNamesAreRefused) {
   // This member's own prefix still names a local file.
   EXPECT_EQ(is_networkpath("hosta:/app/x.html", &host, &path, &local), 0);
   EXPECT_EQ(local, "/app/x.html");
+}
+
+// Whatever a built-in asks and however the member-host client is wired, nothing is sent.
+TEST_F(Sandboxed, MemberHostCallsAreNotMade) {
+  static int made = 0;
+  made = 0;
+  MemberHostCalls saved = member_host_calls;
+  member_host_calls.call = [](const std::string&, const std::string&, const std::vector<std::string>&, Data**,
+                              Data**) { return ++made, 0; };
+  member_host_calls.get_file = [](const std::string&, const std::string&, long, long, std::string*, long*) {
+    return ++made, 0L;
+  };
+  Data* first = nullptr;
+  Data* second = nullptr;
+  EXPECT_EQ(CallClusterFunc("hostb", "isfile", {"/x"}, &first, &second), -1);
+  std::string block;
+  long length = 0;
+  EXPECT_EQ(GetClusterFile("hostb", "/x", 0, 0, &block, &length), -1);
+  Data* answer = ForwardToMemberHost("hostb", "isfile", {"/x"}, "FALSE");
+  EXPECT_EQ(answer->first(), "FALSE");
+  DataFree(answer, "test");
+  EXPECT_EQ(made, 0);
+  SandboxLeave();
+  EXPECT_EQ(CallClusterFunc("hostb", "isfile", {"/x"}, &first, &second), 0);
+  EXPECT_EQ(made, 1);
+  member_host_calls = saved;
 }
 
 TEST_F(Sandboxed, ResumeKeepsTheSandboxOnlyForSetValues) {

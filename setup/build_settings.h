@@ -1,0 +1,19 @@
+// Values the build sets for the setup program (CMake cache variables NORVANE_*).
+#pragma once
+
+// The online install helper the help and failure pages link to.
+#ifndef NORVANE_HELP_URL
+#define NORVANE_HELP_URL "http://install-help.karvis.invalid/helper"
+#endif
+// The sender address of the installed mail settings while the sender slot is not filled in.
+#ifndef NORVANE_PLACEHOLDER_SENDER
+#define NORVANE_PLACEHOLDER_SENDER "webmaster@localhost"
+#endif
+// The initial staff password the shipped system/password.sys carries.
+#ifndef NORVANE_STAFF_PASSWORD
+#define NORVANE_STAFF_PASSWORD "karvis"
+#endif
+// The label of the retired sample application whose icon an upgrade drops.
+#ifndef NORVANE_RETIRED_ICON
+#define NORVANE_RETIRED_ICON "Guest Book"
+#endif

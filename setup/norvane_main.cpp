@@ -1,0 +1,144 @@
+// norvane: the setup program, run by the web server as a CGI program (see the README).
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "core/mystring.h"
+#include "setup/file_helpers.h"
+#include "setup/setup_error.h"
+#include "setup/wizard.h"
+
+using namespace norvane;
+
+namespace {
+
+constexpr const char* kEnterDocumentRoot = "PLEASE ENTER YOUR DOCUMENT ROOT HERE!";
+
+std::string Env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+std::string AbsoluteProgramPath(const char* argv0) {
+  std::string path = WithSlashes(argv0 ? argv0 : "");
+  if (!path.empty() && path[0] != '/') {
+    char here[4096];
+    if (getcwd(here, sizeof here)) path = std::string(here) + "/" + path;
+  }
+  return path;
+}
+
+void RunWizard(Wizard& w, const std::string& argv0) {
+  std::fputs("<HTML>\n<BODY BGCOLOR=\"#C0E0FF\">\n", stdout);
+  FillSlotDefaults(w, Env("SERVER_NAME"));
+  const char* method = std::getenv("REQUEST_METHOD");
+  if (!method) Fail(0, "REQUEST_METHOD missing");
+  w.document_root = std::getenv("DOCUMENT_ROOT") ? WithSlashes(Env("DOCUMENT_ROOT"))
+                                                 : kEnterDocumentRoot;
+  bool post = EqualsIgnoreCase(method, "POST");
+  std::string script_file = WithSlashes(Env("SCRIPT_FILENAME"));
+  w.InstallFile = LastComponent(argv0);
+  w.cgidir = script_file.empty() ? DirectoryOf(argv0) : DirectoryOf(script_file);
+  // A server that maps the CGI directory with an alias (lighttpd) names it as the document root.
+  if (WithoutTrailingSlash(w.document_root) == w.cgidir) w.document_root = kEnterDocumentRoot;
+  bool ask_directory = !script_file.empty() && w.InstallFile != LastComponent(script_file);
+  if (post) {
+    const char* length = std::getenv("CONTENT_LENGTH");
+    if (!length) Fail(1, "CONTENT_LENGTH missing");
+    w.form.Read(std::atol(length), stdin);
+    w.sButton = w.form.Field("sButton=");
+    std::string cgidir = WithSlashes(w.form.Field("cgidir="));
+    std::string file = w.form.Field("InstallFile=");
+    if (cgidir != "NOK") w.cgidir = cgidir;
+    if (file != "NOK") w.InstallFile = file;
+  }
+  auto located = [&w] {
+    return IsPlainAbsolutePath(w.cgidir) && w.InstallFile.find('/') == std::string::npos &&
+           FileExists(w.cgidir + "/" + w.InstallFile);
+  };
+  bool install = post && w.sButton == "COMPLETE INSTALL";
+  bool show_directory_page;
+  if (!post) {
+    show_directory_page = ask_directory || !located();
+  } else if (EqualsIgnoreCase(w.sButton, "CHECK")) {
+    show_directory_page = !located();
+  } else {
+    show_directory_page = !install && !IsPlainAbsolutePath(w.cgidir);
+  }
+  if (show_directory_page) {
+    PrintCGIDirEntryPage(w);
+    return;
+  }
+  if (install) {
+    TakeFormValues(w);
+  } else {
+    ProposeDefaults(w);
+  }
+  for (std::string* s : {&w.cgidir, &w.InstallFile, &w.PublicURLPrefix, &w.MailProgram, &w.DocumentPath,
+                         &w.KARVISPrivate})
+    fix_slashes(*s);
+  if (install) {
+    Install(w);
+  } else {
+    print_form(w);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  umask(022);
+  std::string argv0 = AbsoluteProgramPath(argc > 0 ? argv[0] : "");
+  const char* path_info = std::getenv("PATH_INFO");
+  const char* script_name = std::getenv("SCRIPT_NAME");
+  if (!path_info && !script_name) {
+    PrintCommandLineNotice();
+    std::getchar();
+    return 0;
+  }
+  Wizard w;
+  w.script_name = script_name ? script_name : "";
+  w.server_port = Env("SERVER_PORT");
+  w.own_program = "/proc/self/exe";
+  std::string script_file = WithSlashes(Env("SCRIPT_FILENAME"));
+  w.own_directory = DirectoryOf(script_file.empty() ? argv0 : script_file);
+  ConfFile own_conf;
+  own_conf.Load(w.own_directory + "/karvis.conf");
+  if (!ClientAllowed(std::getenv("REMOTE_ADDR"), own_conf)) {
+    std::fputs("Status: 403 Forbidden\nContent-type: text/plain\n\n"
+               "This setup program answers only requests from this machine, and from the addresses that\n"
+               "SetupAllow lists in karvis.conf beside it.\n",
+               stdout);
+    return 0;
+  }
+  std::fputs("Content-type: text/html\n\n", stdout);
+  std::string route = path_info ? path_info : "";
+  try {
+    if (!path_info || (route != "/tframe" && route.rfind("/hframe", 0) != 0 && route != "/cframe" &&
+                       route.rfind("/iframe", 0) != 0)) {
+      if (w.script_name.empty()) {
+        std::fputs("Error: Missing SCRIPT_NAME\n", stdout);
+      } else {
+        PrintFrameSet(w.script_name);
+      }
+    } else if (route == "/tframe") {
+      PrintTitleFrame();
+    } else if (route.rfind("/hframe", 0) == 0) {
+      PrintHelpFrame(route.substr(7));
+    } else if (route == "/cframe") {
+      PrintAccessInstructions(std::getenv("QUERY_STRING"));
+    } else {
+      RunWizard(w, argv0);
+    }
+  } catch (const SetupError& e) {
+    PrintFailurePage(w, e.number, e.message);
+  } catch (const std::bad_alloc&) {
+    PrintFailurePage(w, 1, "Cannot allocate memory");
+  }
+  std::fflush(stdout);
+  return 0;
+}

@@ -1,0 +1,80 @@
+// The wizard's values for one run, and the pages and steps that use them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "setup/conf_file.h"
+#include "setup/form_text.h"
+
+namespace norvane {
+
+// The three patchable default slots, 49 characters each; '#' at the start while not filled in.
+std::string DomainSlot();
+std::string SenderSlot();
+std::string ExtensionSlot();
+bool SlotFilled(const std::string& slot);
+
+struct Wizard {
+  // From the request.
+  std::string script_name;      // SCRIPT_NAME
+  std::string document_root;    // DOCUMENT_ROOT, or the request to enter it
+  std::string server_port;      // SERVER_PORT
+  std::string own_program;      // the program's own file, where the archive is read
+  std::string own_directory;    // the directory the web server ran it from
+  FormText form;
+  std::string sButton;
+
+  // The form's values.
+  std::string cgidir, InstallFile, RegName, PublicURLPrefix, MailProgram = "/usr/sbin/sendmail",
+      FromMailAddress, DocumentPath, KARVISPrivate, KARVISCache, ScriptPrefix, BackLimit, AddWWW,
+      UseRelativePath, DomainName, Password, KARVISExtension;
+  std::string owner;   // the filled-in domain slot, or empty
+  std::string status;  // shown under the form
+
+  // The wizard's own temporary directory, once this run has made it.
+  std::string tmpdir;
+};
+
+// The defaults of the slots: DomainName, AddWWW, FromMailAddress, KARVISExtension, owner.
+void FillSlotDefaults(Wizard& w, const std::string& server_name);
+// Defaults proposed for a form that was not completed, from an earlier karvis.conf when cgidir
+// holds one.
+void ProposeDefaults(Wizard& w);
+// The COMPLETE INSTALL values from the form.
+void TakeFormValues(Wizard& w);
+// The private root proposed for a CGI directory: beside it, above the document root when the
+// CGI directory lies inside that.
+std::string ProposedPrivateRoot(const std::string& cgidir, const std::string& document_root);
+// The extension of the installed programs' names (without its '.').
+std::string ChosenExtension(const Wizard& w, const ConfFile& earlier);
+bool IsExtension(const std::string& ext);
+
+// Pages.
+void PrintFrameSet(const std::string& script_name);
+void PrintTitleFrame();
+void PrintHelpFrame(const std::string& key);
+void PrintAccessInstructions(const char* query_string);
+void PrintCommandLineNotice();
+void print_form(const Wizard& w);
+void PrintCGIDirEntryPage(const Wizard& w);
+void PrintInstallComplete(const Wizard& w, const std::string& login_address);
+// The failure page; it first removes the wizard's own temporary directory.
+void PrintFailurePage(Wizard& w, int errnum, const std::string& exitmsg);
+
+// The directory search of the CGI-directory page: candidates, best first, with their marks.
+struct CgiCandidate {
+  std::string path;
+  int priority;  // 1 very likely, 2 likely, 3 possible
+};
+std::vector<CgiCandidate> GetLikelyCGIDirs(const std::string& droot, const std::string& tpgm);
+
+// The install (COMPLETE INSTALL); fails with the failure page's numbers.
+void Install(Wizard& w);
+// The staff login address of an installation.
+std::string StaffLoginAddress(const Wizard& w, const std::string& ext);
+
+// The client may use the wizard: a loopback address, or one that SetupAllow lists.
+bool ClientAllowed(const char* remote_addr, const ConfFile& own_conf);
+
+}  // namespace norvane

@@ -1,0 +1,153 @@
+"""Pages on one member host that name files on another as host:path: COPY, APPEND and DISPLAY
+read and write them through the other host's /req, a copy between two names on one host is made
+by that host, and GOTO leads to a page on another member host."""
+
+import os
+import re
+
+from karvis_site import curl
+from member_sites import MemberSiteTest
+
+
+def write(path, data):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data.encode("latin-1") if isinstance(data, str) else data)
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read().decode("latin-1")
+
+
+def req_count(site):
+    return len(re.findall(r'"[A-Z]+ /cgi-bin/karvis\.cgi/req', site.log("access.log")))
+
+
+RESULT_PAGE = """<html><body>%s</body></html>"""
+
+
+def shown(*names):
+    """Paragraphs that show the variables, each under its own id."""
+    return "".join('<p id="%s"><< DISPLAY %s /DISPLAY >></p>\n' % (n, n) for n in names)
+
+
+class MemberFilesTest(MemberSiteTest):
+    def setUp(self):
+        super().setUp()
+        write(self.b.private("data", "in.txt"), "one,two\nthree,four\n")
+        # Characters that mean something in a query survive the request's URL.
+        write(self.b.private("data", "odd name&+%=.txt"), "odd")
+        write(self.b.private("data", "code.txt"), "ex = CONCAT('ex', 'panded')")
+
+    def page(self, site, name, code, *names, extra=""):
+        site.put_page(name, "<< " + code + " >>\n" + RESULT_PAGE % (shown(*names) + extra))
+        return self.ok(site.start_url(name)).page
+
+    def test_a_page_reads_and_writes_files_on_another_member_host(self):
+        page = self.page(self.a, "files.html", """
+COPY FILE = 'hostb:/data/in.txt' TO whole /COPY
+COPY FILE = 'hostb:/data/in.txt' TS = ',' TO table /COPY
+got = TAGRESULTS[2] + ' ' + TAGRESULTS[3] + ' ' + TAGRESULTS[4]
+cell = table[2, 2]
+COPY FILE = 'hostb:/data/odd name&+%=.txt' TO odd /COPY
+t = ROW('x', 'y,z')
+COPY t TO FILE = 'hostb:/data/out.csv' /COPY
+w1 = system.filestatus
+APPEND 'more' TO FILE = 'hostb:/data/log.txt' /APPEND
+APPEND 'more' TO FILE = 'hostb:/data/log.txt' TS = '|' /APPEND
+w2 = TAGRESULTS[2] + ' ' + TAGRESULTS[3]
+COPY FILE = 'hostb:/data/missing.txt' TO missing /COPY
+s = system.filestatus
+m = TAGRESULTS[1, 2]
+EXPAND FILE = 'hostb:/data/code.txt' /EXPAND
+""", "whole", "got", "cell", "odd", "w1", "w2", "missing", "s", "m", "ex",
+                         extra='<p id="shown"><< DISPLAY FILE = \'hostb:/data/in.txt\' /DISPLAY >></p>')
+        self.assertEqual(page.text("whole").split(), ["one,two", "three,four"])
+        self.assertEqual(page.text("got"), "COMPLETE 19 19")
+        self.assertEqual(page.text("cell"), "four")
+        self.assertEqual(page.text("odd"), "odd")
+        self.assertEqual(page.text("ex"), "expanded")
+        self.assertEqual(page.text("shown").split(), ["one,two", "three,four"])
+        self.assertEqual(page.text("w1"), "TRUE")
+        self.assertEqual(page.text("w2"), "COMPLETE 9")  # the second with its line end
+        self.assertEqual(read(self.b.private("data", "out.csv")), '"x","y,z"\n')
+        self.assertEqual(read(self.b.private("data", "log.txt")), "moremore\n")
+        self.assertEqual(page.text("missing"), "ERROR")
+        self.assertEqual(page.text("s"), "FALSE")
+        self.assertRegex(page.text("m"), r"^Remote host http://127\.0\.0\.2:\d+/cgi-bin/karvis\.cgi/req\?host=hosta"
+                         r"&type=getfile&path=\S+ returned vdataERR:error opening file \(.*missing\.txt\) in getfile "
+                         r"request from host hosta$")
+        self.assertIn("returned vdataERR:error opening file", self.a.error_log("cluster.txt"))
+        # Nothing of b's files was written on a.
+        self.assertFalse(os.path.exists(self.a.private("data")))
+
+    def test_a_host_that_may_not_write_refuses_and_nothing_is_written(self):
+        self.b.write_mbr(self.a, write="N")
+        page = self.page(self.a, "refused.html", """
+COPY 'x' TO FILE = 'hostb:/data/out.txt' /COPY
+s = system.filestatus
+m = TAGRESULTS[1, 2]
+COPY FILE = 'hostb:/data/in.txt' TO r /COPY
+""", "s", "m", "r")
+        self.assertEqual(page.text("s"), "FALSE")
+        self.assertRegex(page.text("m"), r"^Remote host http://127\.0\.0\.2:\d+/cgi-bin/karvis\.cgi/req returned "
+                         r"vdataERR:putfile access denied to host hosta$")
+        self.assertEqual(page.text("r"), "ERROR")
+        self.assertFalse(os.path.exists(self.b.private("data", "out.txt")))
+
+    def test_goto_leads_to_a_page_on_another_member_host(self):
+        self.a.put_page("jump.html", "<< seen = 'on a' GOTO 'hostb:/shop/page.html' >>\n<html><body>here</body></html>")
+        self.b.put_page("shop/page.html", '<html><body><p id="seen"><< DISPLAY seen /DISPLAY >></p></body></html>',
+                        entry=False)
+        reply = curl(self.a.start_url("jump.html"))
+        self.assertEqual(reply.status, 302, reply)
+        # b's engine, the sender, the session's home, its cache subdirectory and number, the page
+        # view, and the link number, code and key of the link recorded for the jump.
+        m = re.match(r"^%s/hosta:hosta:00(\d+)\.1\.(\d+)(\d{8})$" % re.escape(self.b.engine_url()),
+                     reply.headers.get("location", ""))
+        self.assertIsNotNone(m, reply.headers)
+        # The session stays on a, saved under the key the link carries.
+        self.assertEqual(read(self.a.path("cache", "00", m.group(1) + ".v"))[:8], m.group(3))
+        # b fetches the session from a and runs the page with its variables.
+        page = self.ok(reply.headers["location"]).page
+        self.assertEqual(page.text("seen"), "on a")
+
+
+class MemberCopyTest(MemberSiteTest):
+    hosts = 3
+
+    def setUp(self):
+        super().setUp()
+        write(self.b.private("data", "in.txt"), "from b\n")
+        write(self.a.private("data", "local.txt"), "from a\n")
+        os.makedirs(self.c.private("data"))
+
+    def run_page(self, code):
+        self.a.put_page("copy.html", "<< " + code + " >>\n" + RESULT_PAGE % shown("s"))
+        return self.ok(self.a.start_url("copy.html")).page.text("s")
+
+    def test_a_copy_between_two_names_on_one_host_is_made_there(self):
+        before = req_count(self.b)
+        self.assertEqual(self.run_page("""
+COPY FILE = 'hostb:/data/in.txt' TO FILE = 'hostb:/data/copy.txt' /COPY
+s = system.filestatus"""), "TRUE")
+        self.assertEqual(read(self.b.private("data", "copy.txt")), "from b\n")
+        self.assertEqual(req_count(self.b) - before, 1)  # one syscp, no read and write through a
+        self.assertEqual(self.a.error_log("cluster.txt"), "")
+        # A copy that fails there is reported here.
+        self.assertEqual(self.run_page("""
+COPY FILE = 'hostb:/data/none.txt' TO FILE = 'hostb:/data/copy2.txt' /COPY
+s = system.filestatus"""), "FALSE")
+        self.assertFalse(os.path.exists(self.b.private("data", "copy2.txt")))
+
+    def test_copies_between_hosts_and_this_one(self):
+        self.assertEqual(self.run_page("""
+COPY FILE = 'hostb:/data/in.txt' TO FILE = 'hostc:/data/c.txt' /COPY
+COPY FILE = 'hostb:/data/in.txt' TO FILE = '/data/fetched.txt' /COPY
+COPY FILE = '/data/local.txt' TO FILE = 'hostb:/data/sent.txt' /COPY
+APPEND FILE = '/data/local.txt' TO FILE = 'hostb:/data/sent.txt' /APPEND
+s = system.filestatus"""), "TRUE")
+        self.assertEqual(read(self.c.private("data", "c.txt")), "from b\n")
+        self.assertEqual(read(self.a.private("data", "fetched.txt")), "from b\n")
+        self.assertEqual(read(self.b.private("data", "sent.txt")), "from a\nfrom a\n")
