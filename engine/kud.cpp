@@ -21,6 +21,7 @@
 #include "files/path_resolver.h"
 #include "files/sandbox.h"
 #include "library/delimited_files.h"
+#include "platform/files.h"
 #include "settings/config.h"
 
 int DoingKUDStart = 0;
@@ -200,6 +201,7 @@ void KudReturn(LinkFields* link) {
   uid = token.uid;
   sessionnumber = token.sessionnumber;
   BuildSessionFileNames();
+  if (!IsRegularFile(vtable)) exit_to_firsthtml("Error opening kudparent session variable table");
   PrepareResumedSession(token.linkcode, token.urlkey);
 
   *link = LinkFields();

@@ -46,6 +46,15 @@ class KudShopTest(SiteTest):
         again = self.ok(back.page.href("home"))
         self.assertEqual(again.page.attr("customer", "value"), "Ann")
 
+    def test_a_calling_session_removed_meanwhile_restarts_on_the_way_back(self):
+        home = self.ok(self.site.start_url("index.html"))
+        parent = self.session_of(home.page.href("shop"))["number"]
+        shop = self.ok(home.page.href("shop"))
+        os.remove(self.site.path("cache", "00", "%d.v" % parent))
+        self.get(shop.page.href("leave"))
+        with open(os.path.join(self.site.app, "private", "system", "error", "restart.txt")) as f:
+            self.assertIn("Error opening kudparent session variable table", f.read())
+
 
 class KudBrowserTest(BrowserSiteTest):
     """The shop in Chromium, entered and left by the forms' buttons."""
