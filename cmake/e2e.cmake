@@ -6,9 +6,19 @@ if(KARVIS_TESTS)
   file(GLOB E2E_MODULES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/e2e/test_*.py)
   foreach(module_file ${E2E_MODULES})
     get_filename_component(module ${module_file} NAME_WE)
-    file(STRINGS ${module_file} class_lines REGEX "^class [A-Za-z0-9_]+\\((Browser|Member)?SiteTest\\):")
+    # Every class named ...Test is a test, unless another class of the module derives from it
+    # (a shared base such as a set-up of pages).
+    file(STRINGS ${module_file} class_lines REGEX "^class [A-Za-z0-9_]+\\([A-Za-z0-9_.]+\\):")
+    set(bases "")
+    foreach(line ${class_lines})
+      string(REGEX REPLACE "^class [A-Za-z0-9_]+\\(([A-Za-z0-9_.]+)\\).*" "\\1" base ${line})
+      list(APPEND bases ${base})
+    endforeach()
     foreach(line ${class_lines})
       string(REGEX REPLACE "^class ([A-Za-z0-9_]+)\\(.*" "\\1" class ${line})
+      if(NOT class MATCHES "Test$" OR class IN_LIST bases)
+        continue()
+      endif()
       add_test(NAME e2e/${module}.${class}
                COMMAND python3 -m unittest -v ${module}.${class}
                WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}/tests/e2e)
