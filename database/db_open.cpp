@@ -9,6 +9,12 @@
 
 DbOpenFiles dbfiles;
 
+namespace {
+
+constexpr std::size_t kReadAhead = 64 * 1024;
+
+}  // namespace
+
 int OpenDatabase(std::string_view dbname, RandomAccessFile::Mode mode, const char* open_failure) {
   CloseDatabase();
   const std::string name = DbFileName(dbname, "db", mode == RandomAccessFile::kRead ? 0 : 1);
@@ -17,6 +23,8 @@ int OpenDatabase(std::string_view dbname, RandomAccessFile::Mode mode, const cha
     ErrmsgPrintf(open_failure, std::string(dbname).c_str());
     return -1;
   }
+  // Scans read one record after another: a window read ahead serves them.
+  dbfiles.IFDB.SetReadAhead(kReadAhead);
   if (read_db_header(dbname, dbfiles.IFDB) != 0) {
     CloseDatabase();
     return -1;
@@ -27,6 +35,7 @@ int OpenDatabase(std::string_view dbname, RandomAccessFile::Mode mode, const cha
 void OpenIndex(std::string_view dbname, RandomAccessFile::Mode mode) {
   const std::string name = DbFileName(dbname, "idx", mode == RandomAccessFile::kRead ? 0 : 1);
   dbfiles.have_index = !name.empty() && dbfiles.IFIDX.Open(name, mode);
+  dbfiles.IFIDX.SetReadAhead(kReadAhead);
   // An index whose size the header does not describe belongs to a build that never reached
   // its counters: it is no index at all.
   if (dbfiles.have_index && dbfiles.IFIDX.Size() != DeleteBitmapOffset() + 4 * BitBuffLongs(dbstate.nlines)) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 bool RandomAccessFile::Open(const std::string& path, Mode mode) {
   Close();
@@ -23,12 +24,46 @@ bool RandomAccessFile::Open(const std::string& path, Mode mode) {
     return false;
   }
   fd_ = fd;
+  DropWindow();
   return true;
 }
 
 void RandomAccessFile::Close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  DropWindow();
+}
+
+void RandomAccessFile::SetReadAhead(std::size_t bytes) {
+  readahead_ = bytes;
+  DropWindow();
+}
+
+void RandomAccessFile::DropWindow() const {
+  window_.clear();
+  window_at_ = -1;
+  last_end_ = -1;
+}
+
+bool RandomAccessFile::ReadAhead(std::int64_t offset, void* buffer, std::size_t n) const {
+  const bool inside = window_at_ >= 0 && offset >= window_at_ &&
+                      offset + static_cast<std::int64_t>(n) <= window_at_ + static_cast<std::int64_t>(window_.size());
+  if (!inside) {
+    // Only a read that follows the last one closely starts a window: scattered reads stay small.
+    const bool follows = last_end_ >= 0 && offset >= last_end_ && offset - last_end_ <= static_cast<std::int64_t>(readahead_);
+    if (!follows) return false;
+    window_.resize(readahead_);
+    const long got = ReadSome(offset, window_.data(), window_.size());
+    if (got < static_cast<long>(n)) {
+      DropWindow();
+      return false;
+    }
+    window_.resize(static_cast<std::size_t>(got));
+    window_at_ = offset;
+  }
+  std::memcpy(buffer, window_.data() + (offset - window_at_), n);
+  last_end_ = offset + static_cast<std::int64_t>(n);
+  return true;
 }
 
 long RandomAccessFile::ReadSome(std::int64_t offset, void* buffer, std::size_t n) const {
@@ -46,11 +81,16 @@ long RandomAccessFile::ReadSome(std::int64_t offset, void* buffer, std::size_t n
 }
 
 bool RandomAccessFile::ReadAt(std::int64_t offset, void* buffer, std::size_t n) const {
+  if (readahead_ > 0 && fd_ >= 0 && offset >= 0 && n <= readahead_ / 4) {
+    if (ReadAhead(offset, buffer, n)) return true;
+    last_end_ = offset + static_cast<std::int64_t>(n);
+  }
   return ReadSome(offset, buffer, n) == static_cast<long>(n);
 }
 
 bool RandomAccessFile::WriteAt(std::int64_t offset, const void* buffer, std::size_t n) {
   if (fd_ < 0 || offset < 0) return false;
+  DropWindow();
   std::size_t done = 0;
   const char* in = static_cast<const char*>(buffer);
   while (done < n) {

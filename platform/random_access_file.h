@@ -17,7 +17,9 @@ class RandomAccessFile {
   ~RandomAccessFile() { Close(); }
   RandomAccessFile(const RandomAccessFile&) = delete;
   RandomAccessFile& operator=(const RandomAccessFile&) = delete;
-  RandomAccessFile(RandomAccessFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  RandomAccessFile(RandomAccessFile&& other) noexcept : fd_(other.fd_), readahead_(other.readahead_) {
+    other.fd_ = -1;
+  }
 
   bool Open(const std::string& path, Mode mode);
   void Close();
@@ -25,6 +27,9 @@ class RandomAccessFile {
 
   // Exactly n bytes at offset; false on a short read or an error.
   bool ReadAt(std::int64_t offset, void* buffer, std::size_t n) const;
+  // Small reads that follow each other closely (a scan of records) are served from a window of
+  // this many bytes read ahead of them; 0 turns it off. Writes, Open and Close drop the window.
+  void SetReadAhead(std::size_t bytes);
   // Up to n bytes; the count read, -1 on an error.
   long ReadSome(std::int64_t offset, void* buffer, std::size_t n) const;
   bool WriteAt(std::int64_t offset, const void* buffer, std::size_t n);
@@ -33,7 +38,14 @@ class RandomAccessFile {
   bool Sync();
 
  private:
+  bool ReadAhead(std::int64_t offset, void* buffer, std::size_t n) const;
+  void DropWindow() const;
+
   int fd_ = -1;
+  std::size_t readahead_ = 0;
+  mutable std::string window_;
+  mutable std::int64_t window_at_ = -1;  // file offset of window_[0]; -1: no window
+  mutable std::int64_t last_end_ = -1;   // where the last read ended
 };
 
 // Removes a file; true when it is gone afterwards.

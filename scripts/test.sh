@@ -32,6 +32,8 @@ command -v giftext >/dev/null || need+=(giflib-tools)
 /usr/bin/python3 -c 'import aiosmtpd' 2>/dev/null || need+=(python3-aiosmtpd)
 # The POP3 tests: Dovecot, started by each test on a loopback address of its own.
 [ -x /usr/sbin/dovecot ] && [ -e /usr/lib/dovecot/pop3 ] || need+=(dovecot-pop3d)
+# The database cross-check: sqlite3 decides which records a query selects.
+command -v sqlite3 >/dev/null || need+=(sqlite3)
 for extra in ${KARVIS_TEST_PACKAGES:-}; do need+=("$extra"); done
 if [ ${#need[@]} -gt 0 ]; then
   if [ "$(id -u)" = 0 ]; then
