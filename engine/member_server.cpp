@@ -20,6 +20,8 @@
 #include "core/int_string.h"
 #include "core/variable_file.h"
 #include "database/db_builtins.h"
+#include "database/db_export.h"
+#include "database/db_import.h"
 #include "engine/config_lists.h"
 #include "engine/form_input.h"
 #include "engine/history.h"
@@ -422,6 +424,8 @@ const DbOperation kDbOperations[] = {
     {"dbfill", 'w', 4, false, [](Fields& p) { return DBFill(p[0], p[1], p[2], p[3]); }},
     {"dbgetsort", 'r', 6, true, [](Fields& p) { return DBGetSort(p[0], p[1], p[2], p[3], p[4], p[5]); }},
     {"dbpoke", 'w', 6, false, [](Fields& p) { return DBPoke(p[0], p[1], p[2], p[3], p[4], p[5]); }},
+    {"dbexport", 'w', 3, false, [](Fields& p) { return DBExport(p[0], p[1], p[2]); }},
+    {"dbimport", 'w', 5, false, [](Fields& p) { return DBImport(p[0], p[1], p[2], p[3], p[4]); }},
     {"dbsearch", 'r', 7, true, [](Fields& p) {
        Data* nofile = DataCreateText();
        Data* found = DBSearch(p[0], p[1], p[2], p[3], p[4], p[5], nofile, p[6]);

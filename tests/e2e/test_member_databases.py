@@ -7,7 +7,7 @@ from member_sites import MemberSiteTest
 
 SCHEMA = "WHO,STR,Y,10\nAGE,INT,Y,3\nNOTE,STR,N,20\n"
 # Every database request once, each answer shown; D names the database.
-PAGE = r"""<< D = '%s'
+PAGE = r"""<< D = '%s' F = '%s'
 FUNCTION st(r) DO RETURN r[1,1] + ',' + r[2,1] + ',' + r[1,2] + ';' /RETURN /FUNCTION
 out = st(DBCREATE(D))
 who = 'Smith' age = 30 note = 'red car' out = out + st(DBADD(D, 'who,age,note'))
@@ -25,6 +25,8 @@ out = out + st(DBFILL(D, 'who = jones', 'note', 'grey'))
 found = DBSEARCH(D, 'age > 0', 1, 10) out = out + found[1,1] + ',' + found[2,1] + ',' + found[2,2] + ';'
 out = out + st(DBDELETE(D, 3)) + st(DBREMOVE(D, 'who = jones'))
 s = DBSTATUS(D) out = out + s[1,1] + ';'
+out = out + st(DBEXPORT(D, F)) + st(DBIMPORT(D, F, ',"^', ',who,age,note', 'N'))
+found = DBSEARCH(D, 'who = smith', 1, 10) out = out + ROWS(found) + ';'
 out = out + st(DBPURGE(D)) + st(DBKILL(D))
 who = 'x' out = out + st(DBADD(D, 'who'))
 >><html><body><p id="out"><< out >></p></body></html>
@@ -34,8 +36,8 @@ who = 'x' out = out + st(DBADD(D, 'who'))
 class MemberDatabaseTest(MemberSiteTest):
     def setUp(self):
         super().setUp()
-        self.a.put_page("remote.html", PAGE % "hostb:shop")
-        self.b.put_page("local.html", PAGE % "/shop")
+        self.a.put_page("remote.html", PAGE % ("hostb:shop", "hostb:/dump.csv"))
+        self.b.put_page("local.html", PAGE % ("/shop", "/dump.csv"))
 
     def schema(self):
         """The schema on b; DBKILL removes it with the database."""
@@ -55,6 +57,7 @@ class MemberDatabaseTest(MemberSiteTest):
         local = self.run_page(self.b, "local.html")
         self.assertEqual(remote, local)
         self.assertIn("Smith", remote)
+        self.assertIn("TRUE,1,OK;TRUE,1,", remote)  # one record exported, one imported back
 
     def test_database_rows_grant_what_the_write_permission_does_not(self):
         cases = [
