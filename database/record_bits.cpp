@@ -1,5 +1,6 @@
 #include "database/record_bits.h"
 
+#include <algorithm>
 #include <bit>
 
 #include "core/errors.h"
@@ -50,7 +51,20 @@ void RecordBitSet::BitFieldNot() {
 }
 
 std::int64_t RecordBitSet::Count() const {
+  // Bits past the last record may be set (BitFieldNot turns them on): count whole bytes, then
+  // the last one's bits below the end.
+  const std::size_t whole = static_cast<std::size_t>(records_ / 8);
   std::int64_t count = 0;
-  for (std::int64_t n = 0; n < records_; ++n) count += RecordSelected(n) ? 1 : 0;
+  for (std::size_t i = 0; i < whole; ++i) count += std::popcount(static_cast<unsigned char>(bytes_[i]));
+  for (std::int64_t n = static_cast<std::int64_t>(whole) * 8; n < records_; ++n) count += RecordSelected(n) ? 1 : 0;
   return count;
+}
+
+std::int64_t RecordBitSet::NextSelected(std::int64_t from) const {
+  for (std::int64_t n = std::max<std::int64_t>(from, 0); n < records_;) {
+    const unsigned bits = static_cast<unsigned char>(bytes_[static_cast<std::size_t>(n / 8)]) >> (n % 8);
+    if (bits != 0) return std::min(n + std::countr_zero(bits), records_);
+    n = (n / 8 + 1) * 8;
+  }
+  return records_;
 }

@@ -28,6 +28,9 @@ class RecordBitSet {
   void BitFieldOr(const RecordBitSet& other);
   void BitFieldNot();
   std::int64_t Count() const;
+  // The first selected record from `from` on, or records() when there is none: a search walks
+  // its hits without testing every bit of a large database.
+  std::int64_t NextSelected(std::int64_t from) const;
 
  private:
   std::int64_t records_ = 0;

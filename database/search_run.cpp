@@ -119,6 +119,10 @@ int SearchOutput(Data* returndata, const RecordBitSet& hits, long first, long la
   int found = 0;
   std::string record;
   for (std::int64_t k = 0; first > 0 && k < total && hit < last; ++k) {
+    if (sort < 0) {
+      k = hits.NextSelected(k);
+      if (k >= total || k >= hits.records()) break;
+    }
     std::int64_t position = k;
     if (sort >= 0) {
       if (getrec(down ? total - 1 - k : k) != 0) return Failure(errmsg);
@@ -160,8 +164,8 @@ int SearchOutput(Data* returndata, const RecordBitSet& hits, long first, long la
 int DeleteHits(Data* returndata, const RecordBitSet& hits, long numresults, const DeleteBitmap& bitmap) {
   DatabaseState& s = dbstate;
   std::vector<std::int64_t> marks;
-  for (std::int64_t n = 0; n < s.total_records(); ++n)
-    if (hits.RecordSelected(n)) marks.push_back(n);
+  for (std::int64_t n = hits.NextSelected(0); n < s.total_records() && n < hits.records(); n = hits.NextSelected(n + 1))
+    marks.push_back(n);
   // Counted before they are marked: a run killed in between leaves the count high, which only
   // makes readers look at status bytes; a count too low would let them skip deleted records.
   const std::int32_t before = s.ndeletedlines;
@@ -293,8 +297,7 @@ int UniqueHits(Data* returndata, RecordBitSet& hits, long* numresults) {
   std::unordered_set<std::string> seen;
   std::vector<std::string> values;
   std::string record;
-  for (std::int64_t n = 0; n < s.total_records(); ++n) {
-    if (!hits.RecordSelected(n)) continue;
+  for (std::int64_t n = hits.NextSelected(0); n < s.total_records() && n < hits.records(); n = hits.NextSelected(n + 1)) {
     if (!ReadRecord(n, &record)) return Failure(Fmt("Error reading unique record %ld", static_cast<long>(n)));
     std::string text = FieldText(record, field);
     if (seen.insert(GetUpperString(text)).second) values.push_back(std::move(text));
@@ -353,8 +356,7 @@ int do_search(std::string_view ibuff, std::string_view dbname, Data* returndata,
   }
   std::string record;
   long count = 0;
-  for (std::int64_t n = 0; n < s.total_records(); ++n) {
-    if (!hits.RecordSelected(n)) continue;
+  for (std::int64_t n = hits.NextSelected(0); n < s.total_records() && n < hits.records(); n = hits.NextSelected(n + 1)) {
     int deleted = IsDeletedBitmap(n, &record, bitmap);
     if (deleted < 0) return Failure(errmsg);
     if (deleted) hits.UnSelectRecord(n);

@@ -161,8 +161,19 @@ TEST(RecordBits, SizesBitsAndBounds) {
   EXPECT_EQ(both.Count(), 1);
   other.BitFieldNot();
   EXPECT_EQ(other.Count(), 98);  // bits beyond N never count
+  // The walk over the hits meets the same records as a test of every bit, and stops at N.
+  std::vector<std::int64_t> walked, tested;
+  for (std::int64_t n = other.NextSelected(0); n < other.records(); n = other.NextSelected(n + 1)) walked.push_back(n);
+  for (std::int64_t n = 0; n < 100; ++n)
+    if (other.RecordSelected(n)) tested.push_back(n);
+  EXPECT_EQ(walked, tested);
+  EXPECT_EQ(other.NextSelected(3), 4);
+  EXPECT_EQ(other.NextSelected(-5), 0);
   other.UnSelectAllRecords();
   EXPECT_EQ(other.Count(), 0);
+  EXPECT_EQ(other.NextSelected(0), 100);
+  other.SelectRecord(99);
+  EXPECT_EQ(other.NextSelected(17), 99);
 }
 
 TEST(DelimitedFields, SplitsQuotedAndPlainFields) {
