@@ -34,9 +34,24 @@ std::int64_t Partition(const std::function<bool(const char*)>& before) {
 
 // The entries from..to-1 of the current section into the set; 1 on a failure.
 int SelectEntries(std::int64_t from, std::int64_t to, const DbField& field, RecordBitSet& bits) {
-  for (std::int64_t k = from; k < to; ++k) {
-    if (getrec(k) != 0) return 1;
-    if (bits.SelectRecord(EntryPosition(field, dbfiles.sortbuffer.data())) != 0) return 1;
+  // A range may hold most of the section: read its entries in chunks. A chunk that cannot be
+  // read whole is read entry by entry, so the error names the entry that fails.
+  const std::int64_t len = dbfiles.sortreclen;
+  const std::int64_t per_chunk = std::max<std::int64_t>(1, kChunkBytes / std::max<std::int64_t>(len, 1));
+  std::string chunk;
+  for (std::int64_t k = from; k < to; k += per_chunk) {
+    const std::int64_t count = std::min(per_chunk, to - k);
+    const std::int64_t offset = dbfiles.sortoffset + k * len;
+    chunk.resize(static_cast<std::size_t>(count * len));
+    if (offset >= 0 && dbfiles.IFIDX.ReadAt(offset, chunk.data(), chunk.size())) {
+      for (std::int64_t j = 0; j < count; ++j)
+        if (bits.SelectRecord(EntryPosition(field, chunk.data() + j * len)) != 0) return 1;
+      continue;
+    }
+    for (std::int64_t j = k; j < k + count; ++j) {
+      if (getrec(j) != 0) return 1;
+      if (bits.SelectRecord(EntryPosition(field, dbfiles.sortbuffer.data())) != 0) return 1;
+    }
   }
   return 0;
 }
