@@ -16,6 +16,8 @@
 #include "language/page_state.h"
 #include "language/parse_frames.h"
 #include "language/scanner.h"
+#include "settings/config.h"
+#include "settings/current_directory.h"
 
 namespace {
 
@@ -42,6 +44,20 @@ std::string MakeInstallation() {
 
 const std::string& FuzzInstallation() {
   static const std::string root = MakeInstallation();
+  return root;
+}
+
+const std::string& FuzzTrees() {
+  static const std::string root = [] {
+    const std::string& installation = FuzzInstallation();
+    std::filesystem::create_directories(installation + "/priv");
+    std::filesystem::create_directories(installation + "/pub");
+    engine_config.pathhtml = installation + "/priv";
+    engine_config.physicalpathpublic = installation + "/pub";
+    engine_config.UseRelativePath = "Y";
+    currentdirectory = "";
+    return installation;
+  }();
   return root;
 }
 

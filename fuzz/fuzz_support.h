@@ -16,6 +16,10 @@ struct FuzzExit {
 // /dev/null, installs the layer hooks and the exit hook. Answers the installation's path.
 const std::string& FuzzInstallation();
 
+// Once per process: private and public trees inside the installation, set as the engine's
+// (relative names allowed), for targets whose code resolves page names to files.
+const std::string& FuzzTrees();
+
 // Puts back what a run that was cut short leaves behind: parse frames, scopes, expression holds,
 // buffers.
 void FuzzResetRun();

@@ -7,26 +7,10 @@
 #include "files/pack_format.h"
 #include "files/packs.h"
 #include "fuzz/fuzz_support.h"
-#include "settings/config.h"
-#include "settings/current_directory.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string& Trees() {
-  static const std::string root = [] {
-    const std::string& installation = FuzzInstallation();
-    fs::create_directories(installation + "/priv");
-    fs::create_directories(installation + "/pub");
-    engine_config.pathhtml = installation + "/priv";
-    engine_config.physicalpathpublic = installation + "/pub";
-    engine_config.UseRelativePath = "Y";
-    currentdirectory = "";
-    return installation;
-  }();
-  return root;
-}
 
 void Walk(std::string_view pack, PackMessages messages) {
   PackReader reader(pack, messages);
@@ -54,7 +38,7 @@ bool OnlyThePackAndTheTarget(const std::string& root) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string& root = Trees();
+  const std::string& root = FuzzTrees();
   std::string_view pack = FuzzText(data, size);
   Walk(pack, PackMessages::kUnpack);
   Walk(pack, PackMessages::kList);

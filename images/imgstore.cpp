@@ -42,12 +42,13 @@ void ImgStore_clip(ImgStore* imgstore, int ncols, int nrows) {
   ImgStorePtr resized = ImgStoreCreate(nrows, ncols, 8);
   std::fill(resized->pixels.begin(), resized->pixels.end(), kWhiteIndex);
   int rows = std::min(nrows, imgstore->rowcnt), cols = std::min(ncols, imgstore->rowbytes);
-  for (int y = 0; y < rows; ++y) std::memcpy(resized->row(y), imgstore->row(y), cols);
+  // A raster without columns has no rows to copy from (its pixels are empty).
+  for (int y = 0; cols > 0 && y < rows; ++y) std::memcpy(resized->row(y), imgstore->row(y), cols);
   *imgstore = std::move(*resized);
 }
 
 void ImgStore_put(ImgStore* imgstore, const unsigned char* data, int row) {
-  if (row < 0 || row >= imgstore->rowcnt) return;
+  if (row < 0 || row >= imgstore->rowcnt || imgstore->rowbytes <= 0) return;
   std::memcpy(imgstore->row(row), data, imgstore->rowbytes);
 }
 

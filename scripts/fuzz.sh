@@ -52,7 +52,9 @@ options() {  # the libFuzzer options of one target
 # Targets whose code may end the run (a problem report): the harness comes back from it, and
 # what the code had in hand is left unfreed, as the real run's exit would leave it. Leaks are
 # looked for in the other targets only.
-ends_runs=" page form history "
+# The database target's record reads and results go into variables, which a real run frees on
+# its way out only.
+ends_runs=" page form history db "
 leaks() { [[ $ends_runs == *" $1 "* ]] && echo detect_leaks=0 || echo detect_leaks=1; }
 
 if [ "$mode" = check ]; then
