@@ -64,22 +64,16 @@ class ExportFile {
   GuardedFile file_;
 };
 
-long Fail(Data* table, std::string_view message) {
-  DbSetFalse(table, message);
-  CloseDatabase();
-  return -1;
-}
-
 }  // namespace
 
 long do_export_db(std::string_view dbname, std::string_view textname, std::string_view dlmin, Data* returndata) {
   const ExportDelimiters d = ReadExportDelimiters(dlmin);
   ExportFile out(constructfilename(textname, 1));
-  if (!out.ok()) return Fail(returndata, Fmt("error opening output file %s", std::string(textname).c_str()));
-  if (OpenDatabase(dbname, RandomAccessFile::kRead, "error opening input file %s.db") != 0) return Fail(returndata, errmsg);
+  if (!out.ok()) return DbFail(returndata, Fmt("error opening output file %s", std::string(textname).c_str()));
+  if (OpenDatabase(dbname, RandomAccessFile::kRead, "error opening input file %s.db") != 0) return DbFail(returndata, errmsg);
   const DatabaseState& s = dbstate;
   const std::int64_t total = s.total_records();
-  if (total == 0) return Fail(returndata, Fmt("DB file is empty: %s.db", std::string(dbname).c_str()));
+  if (total == 0) return DbFail(returndata, Fmt("DB file is empty: %s.db", std::string(dbname).c_str()));
   const std::size_t length = static_cast<std::size_t>(s.recordlength);
   const std::int64_t per_chunk = std::max<std::int64_t>(1, static_cast<std::int64_t>(kChunkBytes / length));
   std::string chunk, lines;
@@ -89,7 +83,7 @@ long do_export_db(std::string_view dbname, std::string_view textname, std::strin
     const std::int64_t n = std::min(per_chunk, total - at);
     chunk.resize(static_cast<std::size_t>(n) * length);
     if (!dbfiles.IFDB.ReadAt(s.RecordOffset(at), chunk.data(), chunk.size()))
-      return Fail(returndata, Fmt("Error reading record %ld", static_cast<long>(at)));
+      return DbFail(returndata, Fmt("Error reading record %ld", static_cast<long>(at)));
     lines.clear();
     for (std::int64_t k = 0; k < n; ++k) {
       const std::string_view record(chunk.data() + k * length, length);
@@ -104,10 +98,10 @@ long do_export_db(std::string_view dbname, std::string_view textname, std::strin
       lines += '\n';
       ++count;
     }
-    if (!out.Write(lines)) return Fail(returndata, Fmt("Error writing record %ld to export file", static_cast<long>(at)));
+    if (!out.Write(lines)) return DbFail(returndata, Fmt("Error writing record %ld to export file", static_cast<long>(at)));
   }
   CloseDatabase();
-  if (!out.Finish()) return Fail(returndata, Fmt("Error writing record %ld to export file", static_cast<long>(total - 1)));
+  if (!out.Finish()) return DbFail(returndata, Fmt("Error writing record %ld to export file", static_cast<long>(total - 1)));
   return count;
 }
 

@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/variables.h"
 #include "database/db_locks.h"
+#include "database/db_open.h"
 #include "database/db_schema.h"
 #include "database/db_state.h"
 #include "files/network_path.h"
@@ -22,6 +23,12 @@ void DbSetFalse(Data* table, std::string_view message) {
   DataSetRowsAndCols(table, 1, 2);
   DataPutIndex(table, 0, 0, "FALSE", "dbframe");
   DataPutIndex(table, 0, 1, message, "dbframe");
+}
+
+int DbFail(Data* table, std::string_view message) {
+  DbSetFalse(table, message);
+  CloseDatabase();
+  return -1;
 }
 
 void DbSetTrue(Data* table) {

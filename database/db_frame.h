@@ -40,6 +40,8 @@ const std::string& DbText(const Data* value);
 // A results table ["FALSE"; message].
 Data* DbFalseTable(std::string_view message);
 void DbSetFalse(Data* table, std::string_view message);
+// DbSetFalse, then the database closed: -1, the answer of an operation that fails.
+int DbFail(Data* table, std::string_view message);
 void DbSetTrue(Data* table);
 
 using DbCore = std::function<int(const std::string& path, Data* table)>;

@@ -22,12 +22,6 @@ namespace {
 constexpr std::size_t kChunkBytes = 1 << 20;
 constexpr std::int64_t kLockRefreshRecords = 101;
 
-int Fail(Data* table, std::string_view message) {
-  DbSetFalse(table, message);
-  CloseDatabase();
-  return -1;
-}
-
 struct FieldCopy {
   DbField from;
   DbField to;
@@ -38,10 +32,10 @@ struct FieldCopy {
 int do_transfer_db(std::string_view indbname, std::string_view outdbname, std::string_view fieldspec, std::string_view truncate,
                    Data* returndata) {
   // One database is open at a time: the input's header is kept aside with its file.
-  if (OpenDatabase(indbname, RandomAccessFile::kRead, "error opening input DB file: %s.db") != 0) return Fail(returndata, errmsg);
+  if (OpenDatabase(indbname, RandomAccessFile::kRead, "error opening input DB file: %s.db") != 0) return DbFail(returndata, errmsg);
   const DatabaseState input = dbstate;
   RandomAccessFile infile(std::move(dbfiles.IFDB));
-  if (OpenDatabase(outdbname, RandomAccessFile::kUpdate, "error opening output DB file: %s.db") != 0) return Fail(returndata, errmsg);
+  if (OpenDatabase(outdbname, RandomAccessFile::kUpdate, "error opening output DB file: %s.db") != 0) return DbFail(returndata, errmsg);
   DatabaseState& s = dbstate;
 
   // The n-th name receives input field first + n; RECORD of a version 2 input is never a source.
@@ -52,16 +46,16 @@ int do_transfer_db(std::string_view indbname, std::string_view outdbname, std::s
   for (std::size_t n = 0; n < names.size(); ++n) {
     if (names[n].empty()) continue;
     const int f = s.FindField(names[n]);
-    if (f < 0) return Fail(returndata, Fmt("Field name %s not found in db file.", names[n].c_str()));
-    if (f == 0) return Fail(returndata, "Cannot import to RECORD field.");
+    if (f < 0) return DbFail(returndata, Fmt("Field name %s not found in db file.", names[n].c_str()));
+    if (f == 0) return DbFail(returndata, "Cannot import to RECORD field.");
     const DbField& to = s.fields[static_cast<std::size_t>(f)];
-    if (to.group()) return Fail(returndata, "Cannot Transfer to GRP field.");
+    if (to.group()) return DbFail(returndata, "Cannot Transfer to GRP field.");
     // Names beyond the input's fields have nothing to receive.
     const std::size_t source = static_cast<std::size_t>(first) + n;
     if (source >= input.fields.size()) continue;
     const DbField& from = input.fields[source];
-    if (from.group()) return Fail(returndata, Fmt("Cannot Transfer from GRP Field: %s", to.name.c_str()));
-    if (!cut && to.leng < from.leng) return Fail(returndata, Fmt("Field overflow in %s", to.name.c_str()));
+    if (from.group()) return DbFail(returndata, Fmt("Cannot Transfer from GRP Field: %s", to.name.c_str()));
+    if (!cut && to.leng < from.leng) return DbFail(returndata, Fmt("Field overflow in %s", to.name.c_str()));
     copies.push_back({from, to});
   }
 
@@ -74,7 +68,7 @@ int do_transfer_db(std::string_view indbname, std::string_view outdbname, std::s
   for (std::int64_t at = 0; at < total; at += per_chunk) {
     const std::int64_t n = std::min(per_chunk, total - at);
     chunk.resize(static_cast<std::size_t>(n) * inlength);
-    if (!infile.ReadAt(input.RecordOffset(at), chunk.data(), chunk.size())) return Fail(returndata, "Read failed on old db record");
+    if (!infile.ReadAt(input.RecordOffset(at), chunk.data(), chunk.size())) return DbFail(returndata, "Read failed on old db record");
     for (std::int64_t k = 0; k < n; ++k) {
       if ((at + k) % kLockRefreshRecords == 0) UpdateWriteLock();
       const std::string_view old(chunk.data() + k * inlength, inlength);
@@ -88,20 +82,20 @@ int do_transfer_db(std::string_view indbname, std::string_view outdbname, std::s
         if (c.to.type == kFieldDOL && c.to.searchable() &&
             !DollarCents(std::string_view(record).substr(static_cast<std::size_t>(c.to.offset), static_cast<std::size_t>(c.to.leng)),
                          &cents))
-          return Fail(returndata, kDollarTooLarge);
+          return DbFail(returndata, kDollarTooLarge);
       }
       if (s.DBVersion == 2) {
         if (s.NextRecord >= std::numeric_limits<std::int32_t>::max())
-          return Fail(returndata, Fmt("Record Number too high (> %d digits). Time to re-create DB.", s.fields[0].leng));
+          return DbFail(returndata, Fmt("Record Number too high (> %d digits). Time to re-create DB.", s.fields[0].leng));
         PutFieldBytes(record, s.fields[0], std::to_string(s.NextRecord++));
       }
-      if (!out.Append(record)) return Fail(returndata, "error(6) writing to db file");
+      if (!out.Append(record)) return DbFail(returndata, "error(6) writing to db file");
       ++appended;
     }
   }
-  if (!out.Flush()) return Fail(returndata, "error(6) writing to db file");
+  if (!out.Flush()) return DbFail(returndata, "error(6) writing to db file");
   s.naddedlines += static_cast<std::int32_t>(appended);
-  if (total > 0 && !WriteAppendCounters(dbfiles.IFDB)) return Fail(returndata, "error(9) writing to db file");
+  if (total > 0 && !WriteAppendCounters(dbfiles.IFDB)) return DbFail(returndata, "error(9) writing to db file");
   CloseDatabase();
   DbSetTrue(returndata);
   DataPutIndex(returndata, 1, 0, std::to_string(appended), "dbtransfer");

@@ -60,12 +60,6 @@ bool ScanAdded(Eligible eligible, Better better, std::optional<Candidate>* found
   return true;
 }
 
-int Fail(Data* table, std::string_view message) {
-  DbSetFalse(table, message);
-  CloseDatabase();
-  return -1;
-}
-
 }  // namespace
 
 int load_rec_vars(std::int64_t recoffset, std::string* recordbuff) {
@@ -92,16 +86,16 @@ int load_rec_vars(std::int64_t recoffset, std::string* recordbuff) {
 int do_getrec(std::string_view dbname, std::string_view recordnumber, std::string_view whichflag, Data* returndata) {
   const std::string flag = GetUpperString(whichflag);
   if ((flag == "CURR" || flag == "PREV" || flag == "NEXT") && recordnumber.empty())
-    return Fail(returndata, "Empty Record Number");
-  if (OpenDatabase(dbname, RandomAccessFile::kUpdate, "error opening input file %s.db") != 0) return Fail(returndata, errmsg);
+    return DbFail(returndata, "Empty Record Number");
+  if (OpenDatabase(dbname, RandomAccessFile::kUpdate, "error opening input file %s.db") != 0) return DbFail(returndata, errmsg);
   OpenIndex(dbname, RandomAccessFile::kRead);
-  if (dbstate.DBVersion == 1) return Fail(returndata, "Command not valid for Version 1 DB");
-  if (dbstate.total_records() == 0) return Fail(returndata, "Record not found. Database empty.");
+  if (dbstate.DBVersion == 1) return DbFail(returndata, "Command not valid for Version 1 DB");
+  if (dbstate.total_records() == 0) return DbFail(returndata, "Record not found. Database empty.");
   const std::int64_t n = IntegerKey(recordnumber);
   std::int64_t position = -1;
   if (flag == "CURR") {
     position = FindLiveRecord(recordnumber);
-    if (position == -2) return Fail(returndata, errmsg);
+    if (position == -2) return DbFail(returndata, errmsg);
   } else if (flag == "FIRST" || flag == "LAST" || flag == "NEXT" || flag == "PREV") {
     SelectSection(0);
     std::optional<Candidate> indexed, added;
@@ -111,10 +105,10 @@ int do_getrec(std::string_view dbname, std::string_view recordnumber, std::strin
     else if (flag == "LAST") ok = WalkIndex(dbstate.nlines - 1, Walk::kDown, &indexed);
     else if (dbstate.nlines > 0) {
       std::int64_t start = flag == "NEXT" ? isearchgt(static_cast<std::int32_t>(n)) : isearchlt(static_cast<std::int32_t>(n));
-      if (start == -2) return Fail(returndata, "Error Loading Record");
+      if (start == -2) return DbFail(returndata, "Error Loading Record");
       ok = WalkIndex(start, up ? Walk::kUp : Walk::kDown, &indexed);
     }
-    if (!ok) return Fail(returndata, errmsg);
+    if (!ok) return DbFail(returndata, errmsg);
     auto eligible = [&](std::int64_t number) {
       if (flag == "FIRST") return number < dbstate.NextRecord;
       if (flag == "NEXT") return number > n;
@@ -122,16 +116,16 @@ int do_getrec(std::string_view dbname, std::string_view recordnumber, std::strin
       return true;
     };
     auto better = [&](std::int64_t a, std::int64_t b) { return up ? a < b : a > b; };
-    if (!ScanAdded(eligible, better, &added)) return Fail(returndata, errmsg);
+    if (!ScanAdded(eligible, better, &added)) return DbFail(returndata, errmsg);
     // An added record wins a tie: it is the newer copy.
     if (indexed && (!added || better(indexed->number, added->number))) position = indexed->position;
     else if (added) position = added->position;
   } else {
-    return Fail(returndata, "Flag Not CURR, FIRST, LAST, NEXT, or PREV");
+    return DbFail(returndata, "Flag Not CURR, FIRST, LAST, NEXT, or PREV");
   }
-  if (position < 0) return Fail(returndata, "Record not found");
+  if (position < 0) return DbFail(returndata, "Record not found");
   std::string record;
-  if (load_rec_vars(dbstate.RecordOffset(position), &record) != 0) return Fail(returndata, "Error Loading Record");
+  if (load_rec_vars(dbstate.RecordOffset(position), &record) != 0) return DbFail(returndata, "Error Loading Record");
   CloseDatabase();
   DbSetTrue(returndata);
   return 0;

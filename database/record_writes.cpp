@@ -32,12 +32,6 @@ std::string DefaultValue(unsigned char type) {
   return "0";
 }
 
-int Fail(Data* table, std::string_view message) {
-  DbSetFalse(table, message);
-  CloseDatabase();
-  return -1;
-}
-
 }  // namespace
 
 void PutFieldBytes(std::string& record, const DbField& f, std::string_view value) {
@@ -132,14 +126,14 @@ int BuildRecord(Data* returndata, std::int32_t oldrecnum, const std::vector<fl_s
     std::int32_t cents = 0;
     if (f.type == kFieldDOL && f.searchable() &&
         !DollarCents(record->substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.leng)), &cents))
-      return Fail(returndata, kDollarTooLarge);
+      return DbFail(returndata, kDollarTooLarge);
   }
   number->clear();
   if (s.DBVersion == 2) {
     std::int64_t value = oldrecnum > 0 ? oldrecnum : s.NextRecord;
     *number = std::to_string(value);
     if (number->size() > static_cast<std::size_t>(s.fields[0].leng) || value >= std::numeric_limits<std::int32_t>::max())
-      return Fail(returndata, Fmt("Record Number too high (> %d digits). Time to re-create DB.", s.fields[0].leng));
+      return DbFail(returndata, Fmt("Record Number too high (> %d digits). Time to re-create DB.", s.fields[0].leng));
     PutFieldBytes(*record, s.fields[0], *number);
     if (oldrecnum <= 0) ++s.NextRecord;
   }
@@ -150,14 +144,14 @@ int BuildRecord(Data* returndata, std::int32_t oldrecnum, const std::vector<fl_s
 // -1 with the results table set when it cannot be had.
 int OpenLiveRecord(std::string_view dbname, std::string_view recordnumber, Data* returndata, std::int64_t* n,
                    std::string* record) {
-  if (OpenDatabase(dbname, RandomAccessFile::kUpdate, "error opening input file %s.db") != 0) return Fail(returndata, errmsg);
+  if (OpenDatabase(dbname, RandomAccessFile::kUpdate, "error opening input file %s.db") != 0) return DbFail(returndata, errmsg);
   OpenIndex(dbname, RandomAccessFile::kUpdate);
-  if (dbstate.DBVersion == 1) return Fail(returndata, "Command not valid for Version 1 DB");
-  if (dbstate.total_records() == 0) return Fail(returndata, "Record not found. Database empty.");
+  if (dbstate.DBVersion == 1) return DbFail(returndata, "Command not valid for Version 1 DB");
+  if (dbstate.total_records() == 0) return DbFail(returndata, "Record not found. Database empty.");
   *n = FindLiveRecord(recordnumber);
-  if (*n == -2) return Fail(returndata, errmsg);
-  if (*n < 0) return Fail(returndata, "Record not found");
-  if (!ReadRecord(*n, record)) return Fail(returndata, Fmt("Error reading record %ld", static_cast<long>(*n)));
+  if (*n == -2) return DbFail(returndata, errmsg);
+  if (*n < 0) return DbFail(returndata, "Record not found");
+  if (!ReadRecord(*n, record)) return DbFail(returndata, Fmt("Error reading record %ld", static_cast<long>(*n)));
   return 0;
 }
 
@@ -165,7 +159,7 @@ int OpenLiveRecord(std::string_view dbname, std::string_view recordnumber, Data*
 
 int do_add_db(std::string_view dbname, Data* returndata, std::int32_t oldrecnum, std::int64_t insertat,
               const std::vector<fl_struct>* fieldlist, const std::string* prev_recbuff) {
-  if (OpenDatabase(dbname, RandomAccessFile::kUpdate, "error opening DB: %s.db") != 0) return Fail(returndata, errmsg);
+  if (OpenDatabase(dbname, RandomAccessFile::kUpdate, "error opening DB: %s.db") != 0) return DbFail(returndata, errmsg);
   DatabaseState& s = dbstate;
   std::string record, number;
   if (BuildRecord(returndata, oldrecnum, fieldlist, prev_recbuff, &record, &number) != 0) return -1;
@@ -173,10 +167,10 @@ int do_add_db(std::string_view dbname, Data* returndata, std::int32_t oldrecnum,
   if (insertat >= total) insertat = -1;
   const std::int64_t position = insertat >= 0 ? insertat : total;
   if (!dbfiles.IFDB.WriteAt(s.RecordOffset(position), record.data(), record.size()))
-    return Fail(returndata, "error(6) writing to db file");
+    return DbFail(returndata, "error(6) writing to db file");
   if (insertat >= 0) --s.ndeletedlines;
   else ++s.naddedlines;
-  if (!WriteAppendCounters(dbfiles.IFDB)) return Fail(returndata, "error(9) writing to db file");
+  if (!WriteAppendCounters(dbfiles.IFDB)) return DbFail(returndata, "error(9) writing to db file");
   CloseDatabase();
   DataPutIndex(returndata, 0, 0, "TRUE", "dbadd");
   DataPutIndex(returndata, 1, 0, number, "dbadd");
@@ -193,11 +187,11 @@ int do_delete_db(std::string_view dbname, std::string_view recordnumber, Data* r
   // The count goes up before the mark: a run killed in between leaves the count one high,
   // which only makes readers look at status bytes; one low would let them skip a deleted record.
   ++s.ndeletedlines;
-  if (!WriteHeaderWord(dbfiles.IFDB, s.DeletedOffset(), s.ndeletedlines)) return Fail(returndata, "error(9d) writing to db file");
+  if (!WriteHeaderWord(dbfiles.IFDB, s.DeletedOffset(), s.ndeletedlines)) return DbFail(returndata, "error(9d) writing to db file");
   auto undo = [&](std::string_view message) {
     --s.ndeletedlines;
     WriteHeaderWord(dbfiles.IFDB, s.DeletedOffset(), s.ndeletedlines);
-    return Fail(returndata, message);
+    return DbFail(returndata, message);
   };
   const std::int64_t status = s.RecordOffset(n) + s.recordlength - 1;
   if (!dbfiles.IFDB.WriteAt(status, "X", 1)) return undo(Fmt("Error deleting record %ld", static_cast<long>(n)));
@@ -230,7 +224,7 @@ int do_edit_db(std::string_view dbname, std::string_view recordnumber, Data* ret
     // An added record is in no index: it is rewritten where it stands, in one write, so no
     // moment exists at which it is neither old nor new.
     if (!dbfiles.IFDB.WriteAt(dbstate.RecordOffset(n), record.data(), record.size()))
-      return Fail(returndata, "error(6) writing to db file");
+      return DbFail(returndata, "error(6) writing to db file");
     CloseDatabase();
   } else {
     // An indexed one keeps its index entries with the old copy, which is deleted, and the new
