@@ -178,6 +178,8 @@ std::vector<std::string> CheckDatabase(const std::string& stem) {
   std::vector<std::string> records(static_cast<std::size_t>(total));
   std::int64_t deleted = 0;
   std::map<std::int64_t, std::int64_t> live_numbers;
+  std::int64_t copies = 0;  // live records whose number an earlier live record has
+  std::string second_copies;
   for (std::int64_t n = 0; n < total; ++n) {
     std::string& r = records[static_cast<std::size_t>(n)];
     r.resize(static_cast<std::size_t>(s.recordlength));
@@ -198,11 +200,18 @@ std::vector<std::string> CheckDatabase(const std::string& stem) {
     }
     std::int64_t value = std::stoll(number);
     if (value < 1 || value >= s.NextRecord) c.Fail("record " + std::to_string(n) + ": number " + number + " not below the next record number");
-    if (!live_numbers.emplace(value, n).second) c.Fail("records " + std::to_string(live_numbers[value]) + " and " + std::to_string(n) + ": both live with number " + number);
+    if (!live_numbers.emplace(value, n).second) {
+      if (second_copies.empty()) second_copies = "records " + std::to_string(live_numbers[value]) + " and " + std::to_string(n) + ": both live with number " + number;
+      ++copies;
+    }
   }
   // A delete counts before it marks: a run killed in between leaves the count high, never low.
   if (deleted > s.ndeletedlines)
     c.Fail("header counts " + std::to_string(s.ndeletedlines) + " deleted records, the records hold " + std::to_string(deleted));
+  // An edit or fill counts the new copy and the old one's delete before it marks the old one: a
+  // run killed in between leaves both live, each such old copy counted but not marked.
+  else if (copies > s.ndeletedlines - deleted)
+    c.Fail(second_copies);
   std::string idx;
   bool indexed = ReadWholeFile(stem + ".idx", idx);
   // An index over more records than the header's, for some of the added ones, is what a build

@@ -40,7 +40,7 @@ Data* DBAdd(const Data* dbname, const Data* fieldlist) {
         p[1] = std::to_string(p[0].size());
         return true;
       },
-      [&](const std::string& path, Data* table) { return do_add_db(path, table, 0, -1, list.list(), nullptr); });
+      [&](const std::string& path, Data* table) { return do_add_db(path, table, list.list()); });
 }
 
 Data* DBEdit(const Data* dbname, const Data* recordnumber, const Data* fieldlist) {
@@ -70,7 +70,7 @@ Data* DBDelete(const Data* dbname, const Data* recordnumber) {
   if (Text(recordnumber).empty()) return DbFalseTable("Empty Argument String");
   const std::string number = Text(recordnumber);
   return RunDatabaseFrame(dbname, frame, {number}, [&](const std::string& path, Data* table) {
-    return do_delete_db(path, number, table, nullptr, nullptr);
+    return do_delete_db(path, number, table);
   });
 }
 

@@ -1,5 +1,6 @@
 #include "database/record_writes.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "core/data.h"
@@ -75,19 +76,26 @@ std::string PackFieldList(const std::vector<fl_struct>& fieldlist) {
   return packed;
 }
 
-std::int64_t FindLiveRecord(std::string_view recordnumber) {
+int FindLiveCopies(std::string_view recordnumber, std::vector<std::int64_t>* copies) {
+  copies->clear();
   RecordBitSet bits(dbstate.total_records());
-  if (isearch(0, "=", IntegerKey(recordnumber), bits) != 0) return -2;
+  if (isearch(0, "=", IntegerKey(recordnumber), bits) != 0) return -1;
   std::string record;
   for (std::int64_t n = 0; n < dbstate.total_records(); ++n) {
     if (!bits.RecordSelected(n)) continue;
     if (!ReadRecord(n, &record)) {
       ErrmsgPrintf("Error reading record %ld", static_cast<long>(n));
-      return -2;
+      return -1;
     }
-    if (!RecordIsDeleted(record)) return n;
+    if (!RecordIsDeleted(record)) copies->push_back(n);
   }
-  return -1;
+  return 0;
+}
+
+std::int64_t FindLiveRecord(std::string_view recordnumber) {
+  std::vector<std::int64_t> copies;
+  if (FindLiveCopies(recordnumber, &copies) != 0) return -2;
+  return copies.empty() ? -1 : copies.back();
 }
 
 namespace {
@@ -140,36 +148,56 @@ int BuildRecord(Data* returndata, std::int32_t oldrecnum, const std::vector<fl_s
   return 0;
 }
 
-// Opens the database for a change of the live record of that number: its position and bytes;
-// -1 with the results table set when it cannot be had.
-int OpenLiveRecord(std::string_view dbname, std::string_view recordnumber, Data* returndata, std::int64_t* n,
+// Opens the database for a change of the live record of that number: the positions of its live
+// copies (the last is the record) and the record's bytes; -1 with the results table set when it
+// cannot be had.
+int OpenLiveRecord(std::string_view dbname, std::string_view recordnumber, Data* returndata, std::vector<std::int64_t>* copies,
                    std::string* record) {
   if (OpenDatabase(dbname, RandomAccessFile::kUpdate, "error opening input file %s.db") != 0) return DbFail(returndata, errmsg);
   OpenIndex(dbname, RandomAccessFile::kUpdate);
   if (dbstate.DBVersion == 1) return DbFail(returndata, "Command not valid for Version 1 DB");
   if (dbstate.total_records() == 0) return DbFail(returndata, "Record not found. Database empty.");
-  *n = FindLiveRecord(recordnumber);
-  if (*n == -2) return DbFail(returndata, errmsg);
-  if (*n < 0) return DbFail(returndata, "Record not found");
-  if (!ReadRecord(*n, record)) return DbFail(returndata, Fmt("Error reading record %ld", static_cast<long>(*n)));
+  if (FindLiveCopies(recordnumber, copies) != 0) return DbFail(returndata, errmsg);
+  if (copies->empty()) return DbFail(returndata, "Record not found");
+  const std::int64_t n = copies->back();
+  if (!ReadRecord(n, record)) return DbFail(returndata, Fmt("Error reading record %ld", static_cast<long>(n)));
   return 0;
+}
+
+// Marks the records deleted, already counted: the status byte, and the delete bitmap's bit of an
+// indexed one. A search tests indexed records by the bitmap, so a bit that cannot be set would
+// bring a record back: then every mark is taken back. Empty, or the message of the failure.
+std::string MarkDeleted(const std::vector<std::int64_t>& positions) {
+  const DatabaseState& s = dbstate;
+  auto status = [&](std::int64_t n) { return s.RecordOffset(n) + s.recordlength - 1; };
+  std::size_t marked = 0;
+  while (marked < positions.size() && dbfiles.IFDB.WriteAt(status(positions[marked]), "X", 1)) ++marked;
+  std::string failure;
+  if (marked < positions.size()) {
+    failure = Fmt("Error deleting record %ld", static_cast<long>(positions[marked]));
+  } else if (dbfiles.have_index && std::any_of(positions.begin(), positions.end(), [&](std::int64_t n) { return n < s.nlines; })) {
+    RecordBitSet bits(s.nlines);
+    const std::int64_t at = DeleteBitmapOffset();
+    bool ok = at >= 0 && dbfiles.IFIDX.ReadAt(at, bits.bytes().data(), bits.bytes().size());
+    for (std::int64_t n : positions)
+      if (ok && n < s.nlines) ok = bits.SelectRecord(n) == 0;
+    if (!ok || !dbfiles.IFIDX.WriteAt(at, bits.bytes().data(), bits.bytes().size())) failure = "error re-writing IDX";
+  }
+  if (!failure.empty())
+    for (std::size_t k = 0; k < marked; ++k) dbfiles.IFDB.WriteAt(status(positions[k]), " ", 1);
+  return failure;
 }
 
 }  // namespace
 
-int do_add_db(std::string_view dbname, Data* returndata, std::int32_t oldrecnum, std::int64_t insertat,
-              const std::vector<fl_struct>* fieldlist, const std::string* prev_recbuff) {
+int do_add_db(std::string_view dbname, Data* returndata, const std::vector<fl_struct>* fieldlist) {
   if (OpenDatabase(dbname, RandomAccessFile::kUpdate, "error opening DB: %s.db") != 0) return DbFail(returndata, errmsg);
   DatabaseState& s = dbstate;
   std::string record, number;
-  if (BuildRecord(returndata, oldrecnum, fieldlist, prev_recbuff, &record, &number) != 0) return -1;
-  const std::int64_t total = s.total_records();
-  if (insertat >= total) insertat = -1;
-  const std::int64_t position = insertat >= 0 ? insertat : total;
-  if (!dbfiles.IFDB.WriteAt(s.RecordOffset(position), record.data(), record.size()))
+  if (BuildRecord(returndata, 0, fieldlist, nullptr, &record, &number) != 0) return -1;
+  if (!dbfiles.IFDB.WriteAt(s.RecordOffset(s.total_records()), record.data(), record.size()))
     return DbFail(returndata, "error(6) writing to db file");
-  if (insertat >= 0) --s.ndeletedlines;
-  else ++s.naddedlines;
+  ++s.naddedlines;
   if (!WriteAppendCounters(dbfiles.IFDB)) return DbFail(returndata, "error(9) writing to db file");
   CloseDatabase();
   DataPutIndex(returndata, 0, 0, "TRUE", "dbadd");
@@ -178,62 +206,59 @@ int do_add_db(std::string_view dbname, Data* returndata, std::int32_t oldrecnum,
   return 0;
 }
 
-int do_delete_db(std::string_view dbname, std::string_view recordnumber, Data* returndata, std::int64_t* lastdeleted,
-                 std::string* prev_recbuff) {
-  std::int64_t n = -1;
+int do_delete_db(std::string_view dbname, std::string_view recordnumber, Data* returndata) {
+  std::vector<std::int64_t> copies;
   std::string record;
-  if (OpenLiveRecord(dbname, recordnumber, returndata, &n, &record) != 0) return -1;
+  if (OpenLiveRecord(dbname, recordnumber, returndata, &copies, &record) != 0) return -1;
   DatabaseState& s = dbstate;
-  // The count goes up before the mark: a run killed in between leaves the count one high,
-  // which only makes readers look at status bytes; one low would let them skip a deleted record.
-  ++s.ndeletedlines;
+  // The count goes up before the marks: a run killed in between leaves the count high, which
+  // only makes readers look at status bytes; low would let them skip a deleted record. Every
+  // live copy goes, so none that a cut-off edit left comes back.
+  s.ndeletedlines += static_cast<std::int32_t>(copies.size());
   if (!WriteHeaderWord(dbfiles.IFDB, s.DeletedOffset(), s.ndeletedlines)) return DbFail(returndata, "error(9d) writing to db file");
-  auto undo = [&](std::string_view message) {
-    --s.ndeletedlines;
+  if (std::string failure = MarkDeleted(copies); !failure.empty()) {
+    s.ndeletedlines -= static_cast<std::int32_t>(copies.size());
     WriteHeaderWord(dbfiles.IFDB, s.DeletedOffset(), s.ndeletedlines);
-    return DbFail(returndata, message);
-  };
-  const std::int64_t status = s.RecordOffset(n) + s.recordlength - 1;
-  if (!dbfiles.IFDB.WriteAt(status, "X", 1)) return undo(Fmt("Error deleting record %ld", static_cast<long>(n)));
-  if (n < s.nlines && dbfiles.have_index) {
-    // A search tests indexed records by the bitmap: a bit that cannot be set would bring the
-    // record back, so the delete is undone and reported.
-    RecordBitSet bits(s.nlines);
-    const std::int64_t at = DeleteBitmapOffset();
-    bool ok = at >= 0 && dbfiles.IFIDX.ReadAt(at, bits.bytes().data(), bits.bytes().size()) && bits.SelectRecord(n) == 0 &&
-              dbfiles.IFIDX.WriteAt(at, bits.bytes().data(), bits.bytes().size());
-    if (!ok) {
-      dbfiles.IFDB.WriteAt(status, " ", 1);
-      return undo("error re-writing IDX");
-    }
+    return DbFail(returndata, failure);
   }
-  if (prev_recbuff) *prev_recbuff = record;
-  if (lastdeleted) *lastdeleted = n >= s.nlines ? n : -1;
   CloseDatabase();
   DbSetTrue(returndata);
   return 0;
 }
 
 int do_edit_db(std::string_view dbname, std::string_view recordnumber, Data* returndata, const std::vector<fl_struct>* fieldlist) {
-  std::int64_t n = -1;
+  std::vector<std::int64_t> copies;
   std::string old, record, number;
-  if (OpenLiveRecord(dbname, recordnumber, returndata, &n, &old) != 0) return -1;
+  if (OpenLiveRecord(dbname, recordnumber, returndata, &copies, &old) != 0) return -1;
+  DatabaseState& s = dbstate;
   // The new bytes are made first: a value that cannot be stored leaves the record as it was.
   if (BuildRecord(returndata, IntegerKey(recordnumber), fieldlist, &old, &record, &number) != 0) return -1;
-  if (n >= dbstate.nlines) {
-    // An added record is in no index: it is rewritten where it stands, in one write, so no
-    // moment exists at which it is neither old nor new.
-    if (!dbfiles.IFDB.WriteAt(dbstate.RecordOffset(n), record.data(), record.size()))
-      return DbFail(returndata, "error(6) writing to db file");
-    CloseDatabase();
+  const std::int64_t n = copies.back();
+  std::vector<std::int64_t> retired(copies.begin(), copies.end() - 1);  // what a cut-off edit left
+  const std::int32_t added_before = s.naddedlines, deleted_before = s.ndeletedlines;
+  if (n >= s.nlines) {
+    // An added record is in no index: it is rewritten where it stands, in one write.
+    if (!dbfiles.IFDB.WriteAt(s.RecordOffset(n), record.data(), record.size())) return DbFail(returndata, "error(6) writing to db file");
   } else {
-    // An indexed one keeps its index entries with the old copy, which is deleted, and the new
-    // copy is added at the end.
-    CloseDatabase();
-    if (do_delete_db(dbname, recordnumber, returndata, nullptr, nullptr) != 0) return -1;
-    UpdateWriteLock();
-    if (do_add_db(dbname, returndata, IntegerKey(recordnumber), -1, fieldlist, &old) != 0) return -1;
+    // An indexed one keeps its index entries with the old copy. The new copy is appended and
+    // counted, with the old one's delete, in one header write before the old one is marked:
+    // a run killed on the way leaves the old record, or both for a moment, never neither.
+    if (!dbfiles.IFDB.WriteAt(s.RecordOffset(s.total_records()), record.data(), record.size()))
+      return DbFail(returndata, "error(6) writing to db file");
+    ++s.naddedlines;
+    retired.push_back(n);
   }
+  if (!retired.empty()) {
+    s.ndeletedlines += static_cast<std::int32_t>(retired.size());
+    if (!WriteAppendCounters(dbfiles.IFDB)) return DbFail(returndata, "error(9) writing to db file");
+    if (std::string failure = MarkDeleted(retired); !failure.empty()) {
+      s.naddedlines = added_before;
+      s.ndeletedlines = deleted_before;
+      WriteAppendCounters(dbfiles.IFDB);
+      return DbFail(returndata, failure);
+    }
+  }
+  CloseDatabase();
   DataSetRowsAndCols(returndata, 1, 2);
   DbSetTrue(returndata);
   return 0;

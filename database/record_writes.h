@@ -29,14 +29,16 @@ int parse_fieldlist(std::string_view fieldlist, std::vector<fl_struct>* new_fiel
 // The packed form a member host receives: name, zero byte, value, zero byte, for each.
 std::string PackFieldList(const std::vector<fl_struct>& fieldlist);
 
-// The position of the first live record whose RECORD equals the number text, -1 when there is
-// none, -2 when the search failed (message in errmsg). The database is open.
+// The positions of the live records whose RECORD equals the number text, in file order; -1 when
+// the search failed (message in errmsg). The database is open. Only an edit or fill cut off part
+// way leaves more than one: the last is the newest.
+int FindLiveCopies(std::string_view recordnumber, std::vector<std::int64_t>* copies);
+// The position of the record of that number (its newest live copy), -1 when there is none, -2
+// when the search failed (message in errmsg). The database is open.
 std::int64_t FindLiveRecord(std::string_view recordnumber);
 
-int do_add_db(std::string_view dbname, Data* returndata, std::int32_t oldrecnum, std::int64_t insertat,
-              const std::vector<fl_struct>* fieldlist, const std::string* prev_recbuff);
+int do_add_db(std::string_view dbname, Data* returndata, const std::vector<fl_struct>* fieldlist);
 int do_edit_db(std::string_view dbname, std::string_view recordnumber, Data* returndata, const std::vector<fl_struct>* fieldlist);
-int do_delete_db(std::string_view dbname, std::string_view recordnumber, Data* returndata, std::int64_t* lastdeleted,
-                 std::string* prev_recbuff);
+int do_delete_db(std::string_view dbname, std::string_view recordnumber, Data* returndata);
 int do_poke_db(std::string_view dbname, std::string_view recordnumber, std::string_view changefield, std::string_view changeval,
                std::string_view compareval, std::string_view docompare);

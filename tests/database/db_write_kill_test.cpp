@@ -4,7 +4,9 @@
 
 #include <map>
 #include <random>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "tests/database/db_fixture.h"
 #include "tests/support/engine_run.h"
@@ -31,7 +33,7 @@ FOR NAME=i VALUE=1 TO 1000 DO
     d = DBDELETE('shop', p2)
     APPEND ROW('delete', p2, '', d[1,1]) TO FILE='acks.txt' TS=',' /APPEND
   /IF
-  IF MOD(i, 37) = 0 DO x = DBINDEX('shop', 20) /IF
+  IF MOD(i, 4) = 0 DO x = DBINDEX('shop', 20) /IF
   p2 = p1 p1 = r[2,1]
 /FOR
 )";
@@ -45,10 +47,15 @@ struct Record {
 };
 using Records = std::map<std::string, Record>;  // by record number
 
-Records Parse(const std::string& dump) {
+// The dump lists the hits in file order, so a number listed twice (the old and the new copy of
+// an edit cut off part way) keeps its newer copy; `twice` gets such numbers.
+Records Parse(const std::string& dump, std::vector<std::string>* twice) {
   Records records;
   for (const auto& line : CompleteCsvLines(dump))
-    if (line.size() == 3) records[line[0]] = {line[1], line[2]};
+    if (line.size() == 3) {
+      if (records.count(line[0])) twice->push_back(line[0]);
+      records[line[0]] = {line[1], line[2]};
+    }
   return records;
 }
 
@@ -63,6 +70,7 @@ TEST_F(DbWriteKill, AcknowledgedWritesSurviveSigkillAndTheCheckerAcceptsTheDatab
   std::mt19937 random(37);
   Records model;  // what the acknowledged writes (and the outcome of each cut-off one) left
   int rounds_with_writes = 0;
+  std::set<std::string> left_twice;
   for (int round = 0; round < 50; ++round) {
     tree.Write("start.txt", std::to_string(round * 1000));
     tree.Write("acks.txt", "");
@@ -71,7 +79,8 @@ TEST_F(DbWriteKill, AcknowledgedWritesSurviveSigkillAndTheCheckerAcceptsTheDatab
     std::string problems = Problems("shop");
     ASSERT_EQ(problems, "") << "round " << round;
     ASSERT_EQ(RunEngine(tree.root(), "dump.html").exit_code, 0);
-    Records found = Parse(tree.Read("all.txt"));
+    std::vector<std::string> twice;
+    Records found = Parse(tree.Read("all.txt"), &twice);
     // Replay the log: the acknowledged writes change the model; the write cut off (a "begin"
     // as the last line) may have happened or not, and what is on disk tells which.
     std::vector<std::string> open;  // the cut-off write
@@ -99,6 +108,15 @@ TEST_F(DbWriteKill, AcknowledgedWritesSurviveSigkillAndTheCheckerAcceptsTheDatab
         model.erase(number);
       }
     }
+    // Only an edit cut off may have left two copies, and only of its own record; they stay until
+    // that record is written again.
+    std::set<std::string> now_twice;
+    for (const auto& number : twice) {
+      EXPECT_TRUE(left_twice.count(number) || (!open.empty() && open[0] == "edit" && open[1] == number))
+          << "round " << round << ": record " << number << " listed twice";
+      now_twice.insert(number);
+    }
+    left_twice = now_twice;
     if (!CompleteCsvLines(tree.Read("acks.txt")).empty()) ++rounds_with_writes;
     for (const auto& [number, record] : model) {
       auto it = found.find(number);
