@@ -4,6 +4,7 @@ by that host, and GOTO leads to a page on another member host."""
 
 import os
 import re
+import time
 
 from karvis_site import curl
 from member_sites import MemberSiteTest
@@ -20,8 +21,15 @@ def read(path):
         return f.read().decode("latin-1")
 
 
-def req_count(site):
-    return len(re.findall(r'"[A-Z]+ /cgi-bin/karvis\.cgi/req', site.log("access.log")))
+def req_count(site, at_least=0):
+    """The /req calls in the site's access log; lighttpd may write a line just after its answer,
+    so this waits (a few seconds at most) for at least `at_least` of them."""
+    deadline = time.time() + 5
+    while True:
+        count = len(re.findall(r'"[A-Z]+ /cgi-bin/karvis\.cgi/req', site.log("access.log")))
+        if count >= at_least or time.time() > deadline:
+            return count
+        time.sleep(0.05)
 
 
 RESULT_PAGE = """<html><body>%s</body></html>"""
@@ -133,7 +141,7 @@ class MemberCopyTest(MemberSiteTest):
 COPY FILE = 'hostb:/data/in.txt' TO FILE = 'hostb:/data/copy.txt' /COPY
 s = system.filestatus"""), "TRUE")
         self.assertEqual(read(self.b.private("data", "copy.txt")), "from b\n")
-        self.assertEqual(req_count(self.b) - before, 1)  # one syscp, no read and write through a
+        self.assertEqual(req_count(self.b, before + 1) - before, 1)  # one syscp, no read and write through a
         self.assertEqual(self.a.error_log("cluster.txt"), "")
         # A copy that fails there is reported here.
         self.assertEqual(self.run_page("""
