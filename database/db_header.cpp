@@ -1,5 +1,8 @@
 #include "database/db_header.h"
 
+#include <cstdint>
+#include <limits>
+
 #include "core/errors.h"
 #include "core/mystring.h"
 #include "database/le_fields.h"
@@ -77,8 +80,11 @@ int read_db_header(std::string_view dbname, const RandomAccessFile& file) {
   if (!read_word(&nfld)) return HeaderFailure(dbname, 5);
   if (nfld < 1 || nfld > kMaxFields) return HeaderFailure(dbname, 6);
   if (!read_word(&s.ndeletedlines)) return HeaderFailure(dbname, 7);
-  // A damaged header's negative counts would size every record set below zero.
-  if (s.nlines < 0 || s.naddedlines < 0 || s.ndeletedlines < 0) return HeaderFailure(dbname, 13);
+  // A damaged header's negative counts would size every record set below zero, and counts
+  // whose sum passes the largest record position would overflow it.
+  if (s.nlines < 0 || s.naddedlines < 0 || s.ndeletedlines < 0 ||
+      static_cast<std::int64_t>(s.nlines) + s.naddedlines > std::numeric_limits<std::int32_t>::max())
+    return HeaderFailure(dbname, 13);
   const auto n = static_cast<std::size_t>(nfld);
   const int steps[5] = {8, 9, 10, 11, 12};
   const std::size_t ends[5] = {4 * n, 44 * n, 45 * n, 46 * n, 50 * n};

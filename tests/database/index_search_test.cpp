@@ -254,6 +254,51 @@ TEST_F(DbIndex, ADeleteWhoseBitmapCannotBeWrittenAnswersFalse) {
   EXPECT_EQ(Problems("shop"), "");
 }
 
+TEST_F(DbIndex, HeaderCountsNoDatabaseCanHoldAreRefused) {
+  ASSERT_EQ(Create("good", kSchema), "TRUE;OK");
+  for (const char* who : {"ann", "bob"}) ASSERT_EQ(Add("good", {{"WHO", who}}).substr(0, 4), "TRUE");
+  ASSERT_EQ(Index("good", "1").substr(0, 4), "TRUE");
+  const std::string db = tree.Read("good.db");
+  // Version 2 header words: 8 indexed, 12 added, 20 deleted.
+  auto with = [&](std::size_t at, std::int32_t value) {
+    std::string word;
+    PutInt32(word, value);
+    return std::string(db).replace(at, 4, word);
+  };
+  struct Damage {
+    const char* what;
+    std::string bytes;
+  } damages[] = {
+      {"negative indexed count", with(8, -1)},
+      {"negative added count", with(12, -5)},
+      {"negative deleted count", with(20, -1)},
+      {"counts whose sum passes the largest position", with(12, 2147483647)},
+  };
+  for (const auto& d : damages) {
+    tree.Write("good.db", d.bytes);
+    for (const char* call : {"status", "search", "add"}) {
+      Data* name = Text("good");
+      std::string answer;
+      if (std::string(call) == "status") answer = Answer(DBStatus(name));
+      if (std::string(call) == "search") {
+        Data* q = Text("WHO = ann");
+        Data* none = Text("");
+        Data* zero = Text("0");
+        DataFree(DBSearch(name, q, zero, zero, none, none, none, none), "test");
+        DataFree(zero, "test");
+        Data* results = GetData("DBRESULTS", "test");
+        answer = results->cell(0, 0) + ";" + results->cell(0, 1);
+        DataFreeIfNecessary(results, "test");
+        for (Data* x : {q, none}) DataFree(x, "test");
+      }
+      DataFree(name, "test");
+      if (std::string(call) == "add") answer = Add("good", {{"WHO", "cy"}});
+      EXPECT_NE(answer.find("error(13) reading input file"), std::string::npos) << d.what << ", " << call << ": " << answer;
+    }
+    EXPECT_EQ(tree.Read("good.db"), d.bytes) << d.what << ": nothing written";
+  }
+}
+
 TEST_F(DbIndex, TheCheckerFindsBrokenInvariants) {
   ASSERT_EQ(Create("good", kSchema), "TRUE;OK");
   for (const char* who : {"ann", "bob", "cy", "dee"}) ASSERT_EQ(Add("good", {{"WHO", who}, {"NOTE", "x y"}}).substr(0, 4), "TRUE");
