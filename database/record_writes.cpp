@@ -188,6 +188,29 @@ std::string MarkDeleted(const std::vector<std::int64_t>& positions) {
   return failure;
 }
 
+// Counts the records deleted (with one appended record beside them when `appended`) in one
+// header write, then marks them. The count goes first: a run killed in between leaves it high,
+// which only makes readers look at status bytes; low would let them skip a deleted record. A
+// failure takes both back and leaves its message in errmsg (`counting` when the count fails).
+bool RetireCopies(const std::vector<std::int64_t>& positions, bool appended, std::string_view counting = "error(9) writing to db file") {
+  if (positions.empty()) return true;
+  DatabaseState& s = dbstate;
+  const std::int32_t added = s.naddedlines, deleted = s.ndeletedlines;
+  if (appended) ++s.naddedlines;
+  s.ndeletedlines += static_cast<std::int32_t>(positions.size());
+  if (!WriteAppendCounters(dbfiles.IFDB)) {
+    SetErrmsg(counting);
+    return false;
+  }
+  std::string failure = MarkDeleted(positions);
+  if (failure.empty()) return true;
+  s.naddedlines = added;
+  s.ndeletedlines = deleted;
+  WriteAppendCounters(dbfiles.IFDB);
+  SetErrmsg(failure);
+  return false;
+}
+
 }  // namespace
 
 int do_add_db(std::string_view dbname, Data* returndata, const std::vector<fl_struct>* fieldlist) {
@@ -210,17 +233,8 @@ int do_delete_db(std::string_view dbname, std::string_view recordnumber, Data* r
   std::vector<std::int64_t> copies;
   std::string record;
   if (OpenLiveRecord(dbname, recordnumber, returndata, &copies, &record) != 0) return -1;
-  DatabaseState& s = dbstate;
-  // The count goes up before the marks: a run killed in between leaves the count high, which
-  // only makes readers look at status bytes; low would let them skip a deleted record. Every
-  // live copy goes, so none that a cut-off edit left comes back.
-  s.ndeletedlines += static_cast<std::int32_t>(copies.size());
-  if (!WriteHeaderWord(dbfiles.IFDB, s.DeletedOffset(), s.ndeletedlines)) return DbFail(returndata, "error(9d) writing to db file");
-  if (std::string failure = MarkDeleted(copies); !failure.empty()) {
-    s.ndeletedlines -= static_cast<std::int32_t>(copies.size());
-    WriteHeaderWord(dbfiles.IFDB, s.DeletedOffset(), s.ndeletedlines);
-    return DbFail(returndata, failure);
-  }
+  // Every live copy goes, so none that a cut-off edit left comes back.
+  if (!RetireCopies(copies, false, "error(9d) writing to db file")) return DbFail(returndata, errmsg);
   CloseDatabase();
   DbSetTrue(returndata);
   return 0;
@@ -235,28 +249,19 @@ int do_edit_db(std::string_view dbname, std::string_view recordnumber, Data* ret
   if (BuildRecord(returndata, IntegerKey(recordnumber), fieldlist, &old, &record, &number) != 0) return -1;
   const std::int64_t n = copies.back();
   std::vector<std::int64_t> retired(copies.begin(), copies.end() - 1);  // what a cut-off edit left
-  const std::int32_t added_before = s.naddedlines, deleted_before = s.ndeletedlines;
-  if (n >= s.nlines) {
+  const bool indexed = n < s.nlines;
+  if (!indexed) {
     // An added record is in no index: it is rewritten where it stands, in one write.
+    if (!RetireCopies(retired, false)) return DbFail(returndata, errmsg);
     if (!dbfiles.IFDB.WriteAt(s.RecordOffset(n), record.data(), record.size())) return DbFail(returndata, "error(6) writing to db file");
   } else {
-    // An indexed one keeps its index entries with the old copy. The new copy is appended and
-    // counted, with the old one's delete, in one header write before the old one is marked:
-    // a run killed on the way leaves the old record, or both for a moment, never neither.
+    // An indexed one keeps its index entries with the old copy. The new copy is appended, then
+    // counted with the old one's delete in one header write, then the old one is marked: a run
+    // killed on the way leaves the old record, or both for a moment, never neither.
     if (!dbfiles.IFDB.WriteAt(s.RecordOffset(s.total_records()), record.data(), record.size()))
       return DbFail(returndata, "error(6) writing to db file");
-    ++s.naddedlines;
     retired.push_back(n);
-  }
-  if (!retired.empty()) {
-    s.ndeletedlines += static_cast<std::int32_t>(retired.size());
-    if (!WriteAppendCounters(dbfiles.IFDB)) return DbFail(returndata, "error(9) writing to db file");
-    if (std::string failure = MarkDeleted(retired); !failure.empty()) {
-      s.naddedlines = added_before;
-      s.ndeletedlines = deleted_before;
-      WriteAppendCounters(dbfiles.IFDB);
-      return DbFail(returndata, failure);
-    }
+    if (!RetireCopies(retired, true)) return DbFail(returndata, errmsg);
   }
   CloseDatabase();
   DataSetRowsAndCols(returndata, 1, 2);
