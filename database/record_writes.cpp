@@ -76,6 +76,11 @@ std::string PackFieldList(const std::vector<fl_struct>& fieldlist) {
   return packed;
 }
 
+namespace {
+
+// The positions of the live records whose RECORD equals the number text, in file order; -1 when
+// the search failed (message in errmsg). The database is open. Only an edit or fill cut off part
+// way leaves more than one: the last is the newest.
 int FindLiveCopies(std::string_view recordnumber, std::vector<std::int64_t>* copies) {
   copies->clear();
   RecordBitSet bits(dbstate.total_records());
@@ -91,6 +96,8 @@ int FindLiveCopies(std::string_view recordnumber, std::vector<std::int64_t>* cop
   }
   return 0;
 }
+
+}  // namespace
 
 std::int64_t FindLiveRecord(std::string_view recordnumber) {
   std::vector<std::int64_t> copies;

@@ -29,10 +29,6 @@ int parse_fieldlist(std::string_view fieldlist, std::vector<fl_struct>* new_fiel
 // The packed form a member host receives: name, zero byte, value, zero byte, for each.
 std::string PackFieldList(const std::vector<fl_struct>& fieldlist);
 
-// The positions of the live records whose RECORD equals the number text, in file order; -1 when
-// the search failed (message in errmsg). The database is open. Only an edit or fill cut off part
-// way leaves more than one: the last is the newest.
-int FindLiveCopies(std::string_view recordnumber, std::vector<std::int64_t>* copies);
 // The position of the record of that number (its newest live copy), -1 when there is none, -2
 // when the search failed (message in errmsg). The database is open.
 std::int64_t FindLiveRecord(std::string_view recordnumber);

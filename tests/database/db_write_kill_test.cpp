@@ -110,13 +110,10 @@ TEST_F(DbWriteKill, AcknowledgedWritesSurviveSigkillAndTheCheckerAcceptsTheDatab
     }
     // Only an edit cut off may have left two copies, and only of its own record; they stay until
     // that record is written again.
-    std::set<std::string> now_twice;
-    for (const auto& number : twice) {
+    for (const auto& number : twice)
       EXPECT_TRUE(left_twice.count(number) || (!open.empty() && open[0] == "edit" && open[1] == number))
           << "round " << round << ": record " << number << " listed twice";
-      now_twice.insert(number);
-    }
-    left_twice = now_twice;
+    left_twice = std::set<std::string>(twice.begin(), twice.end());
     if (!CompleteCsvLines(tree.Read("acks.txt")).empty()) ++rounds_with_writes;
     for (const auto& [number, record] : model) {
       auto it = found.find(number);
