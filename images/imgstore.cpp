@@ -93,13 +93,15 @@ namespace {
 // Copies src onto dst with src's (0, 0) at dst's 0-based (left, top); transparent source pixels
 // are skipped and source ink takes inkcolor unless it is -1.
 void Blit(ImgStore* dst, const ImgStore* src, long left, long top, int inkcolor) {
+  long x0 = std::max(0L, -left), y0 = std::max(0L, -top);
+  long x1 = std::min<long>(src->colcnt, dst->colcnt - left), y1 = std::min<long>(src->rowcnt, dst->rowcnt - top);
+  // Nothing overlaps (a raster without columns or rows among them): no row may be touched.
+  if (x0 >= x1 || y0 >= y1) return;
   ImgStorePtr own;
   if (dst == src) {  // the copy reads the pixels from before it
     own = ImgStore_copy(src);
     src = own.get();
   }
-  long x0 = std::max(0L, -left), y0 = std::max(0L, -top);
-  long x1 = std::min<long>(src->colcnt, dst->colcnt - left), y1 = std::min<long>(src->rowcnt, dst->rowcnt - top);
   for (long y = y0; y < y1; ++y) {
     const unsigned char* from = src->row(static_cast<int>(y));
     unsigned char* to = dst->row(static_cast<int>(y + top)) + left;
