@@ -45,6 +45,12 @@ void PutSystemVariable(std::string_view name, std::string_view value) {
   if (put_config_system_variable) put_config_system_variable(name, value);
 }
 
+// A bound's value: its leading number when that is positive, else the default.
+int PositiveOr(std::string_view value, int fallback) {
+  int number = LeadingNumber(value);
+  return number > 0 ? number : fallback;
+}
+
 // A CgiWrap limit: an empty value or a number of 0 keeps what it was.
 void SetLimit(int& limit, std::string_view value) {
   if (value.empty()) return;
@@ -107,8 +113,13 @@ void ApplyKey(EngineConfig& c, std::string_view key, std::string_view value) {
     }
   } else if (key == "RunLimit") {
     // A value that is no positive number keeps the default; the bound is never switched off.
-    int seconds = LeadingNumber(value);
-    c.runlimit = seconds > 0 ? std::min(seconds, kMaxRunLimit) : kDefaultRunLimit;
+    c.runlimit = std::min(PositiveOr(value, kDefaultRunLimit), kMaxRunLimit);
+  } else if (key == "UncramLimit") {
+    c.uncramlimit = PositiveOr(value, kDefaultUncramLimit);
+  } else if (key == "UncramRatio") {
+    c.uncramratio = PositiveOr(value, kDefaultUncramRatio);
+  } else if (key == "GifPixelLimit") {
+    c.gifpixellimit = PositiveOr(value, kDefaultGifPixelLimit);
   } else if (key == "CacheDirectories") {
     c.cachedirectories = value.empty() ? 1 : std::min(std::max(LeadingNumber(value), 1), 100);
   }
@@ -136,6 +147,9 @@ void SetCommandLineDefaults(EngineConfig& c) {
   c.cachedepth = 9999;
   c.cachedirectories = 1;
   c.runlimit = kDefaultRunLimit;
+  c.uncramlimit = kDefaultUncramLimit;
+  c.uncramratio = kDefaultUncramRatio;
+  c.gifpixellimit = kDefaultGifPixelLimit;
 }
 
 void SetFileDefaults(EngineConfig& c) {
@@ -162,6 +176,9 @@ void SetFileDefaults(EngineConfig& c) {
   c.cachedepth = -1;
   c.cachedirectories = 1;
   c.runlimit = kDefaultRunLimit;
+  c.uncramlimit = kDefaultUncramLimit;
+  c.uncramratio = kDefaultUncramRatio;
+  c.gifpixellimit = kDefaultGifPixelLimit;
 }
 
 const char* MissingRequiredKey(const EngineConfig& c) {

@@ -8,6 +8,11 @@
 
 constexpr int kDefaultRunLimit = 60;
 constexpr int kMaxRunLimit = 86400;
+// What one expansion of a ZQR file may write: bytes, and times the size of the file.
+constexpr int kDefaultUncramLimit = 1 << 30;
+constexpr int kDefaultUncramRatio = 1000;
+// The pixels of all the frames of one image read from a file, together.
+constexpr int kDefaultGifPixelLimit = 1 << 26;
 
 struct EngineConfig {
   // Where the configuration comes from; the entry sets these before read_perm_file.
@@ -37,6 +42,9 @@ struct EngineConfig {
   int cachedepth = -1;      // BackLimit
   int cachedirectories = 1;  // CacheDirectories
   int runlimit = kDefaultRunLimit;  // RunLimit: seconds a page run may take
+  int uncramlimit = kDefaultUncramLimit;      // UncramLimit: bytes FILEUNCRAM may write
+  int uncramratio = kDefaultUncramRatio;      // UncramRatio: times its input it may write
+  int gifpixellimit = kDefaultGifPixelLimit;  // GifPixelLimit: pixels of one loaded image
 
   // /system/conf lists; only membership is ever tested.
   std::vector<std::string> extensionslist;  // exts.conf
