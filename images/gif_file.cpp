@@ -7,6 +7,7 @@
 #include "images/gifdata.h"
 #include "images/le_fields.h"
 #include "images/lzw_codec.h"
+#include "settings/config.h"
 
 namespace {
 
@@ -22,9 +23,11 @@ std::string Formatted(const char* format, unsigned value) {
 
 std::string_view TakeSubBlocks(LeReader& in) { return in.Take(num_blocks(in.bytes, in.pos)); }
 
-// False when the image is refused: a code size the decoder cannot take, or more pixels than
-// a request may decode.
-bool ReadImage(LeReader& in, Data* gif) {
+// False when the image is refused: a code size the decoder cannot take, more pixels than a
+// request may decode (alone, or with the images before it, counted in *pixels), or data that
+// ends before the image is full. A few bytes can claim gigabytes: no raster is made for a
+// claim the data does not back.
+bool ReadImage(LeReader& in, Data* gif, std::size_t* pixels) {
   GIFIMDESC image;
   TakeImageFields(in, &image);
   if (!in.ok) return true;  // cut inside the descriptor: nothing of it is kept
@@ -32,8 +35,11 @@ bool ReadImage(LeReader& in, Data* gif) {
   image.size = in.U8();
   if (!in.ok) return true;
   if (image.size < kMinCodeSizeLow || image.size > kMinCodeSizeHigh) return false;
-  if (static_cast<std::size_t>(image.imwidth) * image.imheight > kMaxImagePixels) return false;
+  const std::size_t npixels = static_cast<std::size_t>(image.imwidth) * image.imheight;
+  *pixels += npixels;
+  if (npixels > kMaxImagePixels || *pixels > static_cast<std::size_t>(engine_config.gifpixellimit)) return false;
   image.bytes = std::string(TakeSubBlocks(in));
+  if (GifCountPixels(image.bytes, image.size, npixels) < npixels) return false;
   GifInsExtensionNoCopy(gif, gif->rows, std::make_unique<GIFEXTENSION>(std::move(image)));
   return true;
 }
@@ -121,11 +127,12 @@ Data* ReadGIFFromBuffer(std::string_view bytes, std::string* fatal, std::size_t*
   screen.pixasp = in.U8();
   if (in.ok && GIFSCDESC_isgct(screen))
     screen.colortable = std::string(in.Take(std::min<std::size_t>(3 * GIFSCDESC_ncolors(screen), in.remaining())));
+  std::size_t pixels = 0;
   while (in.ok && !in.AtEnd()) {
     std::uint8_t id = in.U8();
     if (id == kTrailer || id == 0x00) break;
     if (id == kImageId) {
-      if (!ReadImage(in, gif)) {
+      if (!ReadImage(in, gif, &pixels)) {
         DataFree(gif, "ReadGIFFromBuffer");
         return nullptr;
       }

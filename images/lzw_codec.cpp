@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -12,30 +13,15 @@ constexpr int kMaxBits = 12;
 constexpr int kStringSlotBits = 13;
 constexpr unsigned kStringSlots = 1u << kStringSlotBits;
 
-// The data bytes of the sub-blocks, up to the terminator, the end of the buffer, or a sub-block
-// that is not there whole.
-std::vector<unsigned char> DataBytes(std::string_view subblocks) {
-  std::vector<unsigned char> data;
-  data.reserve(subblocks.size());
-  std::size_t pos = 0;
-  while (pos < subblocks.size()) {
-    std::size_t length = static_cast<unsigned char>(subblocks[pos]);
-    if (length == 0 || pos + 1 + length > subblocks.size()) break;
-    data.insert(data.end(), subblocks.begin() + pos + 1, subblocks.begin() + pos + 1 + length);
-    pos += 1 + length;
-  }
-  return data;
-}
-
-// Codes least significant bit first.
+// Codes least significant bit first, read straight from the sub-blocks: the data ends at the
+// terminator, at the end of the buffer, or before a sub-block that is not there whole.
 class CodeReader {
  public:
-  explicit CodeReader(std::vector<unsigned char> data) : data_(std::move(data)) {}
+  explicit CodeReader(std::string_view subblocks) : in_(subblocks) {}
   int Get(int nbits) {  // -1 when the data ends inside the code
-    while (held_ < nbits) {
-      if (pos_ >= data_.size()) return -1;
-      bits_ |= static_cast<std::uint32_t>(data_[pos_++]) << held_;
-      held_ += 8;
+    if (held_ < nbits) {
+      Refill();
+      if (held_ < nbits) return -1;
     }
     int code = static_cast<int>(bits_ & ((1u << nbits) - 1));
     bits_ >>= nbits;
@@ -44,9 +30,42 @@ class CodeReader {
   }
 
  private:
-  std::vector<unsigned char> data_;
-  std::size_t pos_ = 0;
-  std::uint32_t bits_ = 0;
+  void Refill() {
+    while (held_ <= 56) {
+      if (pos_ == block_end_ && !NextBlock()) return;
+      if constexpr (std::endian::native == std::endian::little) {
+        if (block_end_ - pos_ >= 8) {  // as many whole bytes of one word as fit
+          std::uint64_t word;
+          std::memcpy(&word, in_.data() + pos_, 8);
+          // Bytes past those taken land above the held bits; they are the next bytes of the
+          // block, so the next refill puts the same bits there again.
+          bits_ |= word << held_;
+          int taken = (63 - held_) >> 3;
+          pos_ += static_cast<std::size_t>(taken);
+          held_ += 8 * taken;
+          return;
+        }
+      }
+      bits_ |= static_cast<std::uint64_t>(static_cast<unsigned char>(in_[pos_++])) << held_;
+      held_ += 8;
+    }
+  }
+  bool NextBlock() {
+    if (ended_ || pos_ >= in_.size()) return false;
+    std::size_t length = static_cast<unsigned char>(in_[pos_]);
+    if (length == 0 || pos_ + 1 + length > in_.size()) {
+      ended_ = true;
+      return false;
+    }
+    pos_ += 1;
+    block_end_ = pos_ + length;
+    return true;
+  }
+
+  std::string_view in_;
+  std::size_t pos_ = 0, block_end_ = 0;
+  bool ended_ = false;
+  std::uint64_t bits_ = 0;
   int held_ = 0;
 };
 
@@ -90,51 +109,85 @@ class CodeWriter {
 
 }  // namespace
 
-int GifDecodePixels(std::string_view subblocks, int cobits, std::size_t npixels, unsigned char* out) {
+namespace {
+
+constexpr std::size_t kCopySlack = 16;  // a short string is copied in one piece of this size
+
+// The decoder, writing the pixels to out (kWrite) or only counting them; *n receives how many
+// the data gives, at most npixels. Every string of the table has already been written out
+// once, whole: an entry is where and how long, and decoding a code copies those pixels again.
+// A short copy may write past its string's end, never past n + kCopySlack (what follows is
+// written over, or cleared at the end).
+template <bool kWrite>
+int Decode(std::string_view subblocks, int cobits, std::size_t npixels, unsigned char* out, std::size_t* produced) {
+  *produced = 0;
   if (cobits < kMinCodeSizeLow || cobits > kMinCodeSizeHigh) return kLzwBadCode;
-  CodeReader reader(DataBytes(subblocks));
+  CodeReader reader(subblocks);
   const int nroots = 1 << cobits, clrc = nroots, endc = nroots + 1, minsize = cobits + 1;
-  // Every string of the table has already been written out once, whole: an entry is where
-  // and how long, and decoding a code copies those pixels again.
-  std::vector<std::size_t> position(kTableSize);
-  std::vector<std::uint16_t> length(kTableSize, 1);
+  std::array<std::size_t, kTableSize> position;
+  std::array<std::uint16_t, kTableSize> length;
   int cursize = minsize, curcode = endc + 1, maxcode = 1 << cursize;
-  int oldc = -1;  // none: the next data code starts a string afresh
+  bool fresh = true;  // the next data code starts a string afresh
   std::size_t lastpos = 0, lastlen = 0;  // the previous code's pixels in out
   std::size_t n = 0;
+  int status = kLzwGood;
+  auto copy = [&](std::size_t from, std::size_t len) {
+    if (n + kCopySlack <= npixels && len <= kCopySlack) {
+      std::uint64_t low, high;
+      std::memcpy(&low, out + from, 8);
+      std::memcpy(&high, out + from + 8, 8);
+      std::memcpy(out + n, &low, 8);
+      std::memcpy(out + n + 8, &high, 8);
+    } else {
+      std::memcpy(out + n, out + from, std::min(len, npixels - n));
+    }
+  };
   while (n < npixels) {
     int code = reader.Get(cursize);
-    if (code < 0) return kLzwInputUsed;
+    if (code < 0) {
+      status = kLzwInputUsed;
+      break;
+    }
     if (code == clrc) {
       cursize = minsize, curcode = endc + 1, maxcode = 1 << cursize;
-      oldc = -1;
+      fresh = true;
       continue;
     }
-    if (code == endc) return kLzwGood;
-    if (oldc < 0) {
-      if (code >= nroots) return kLzwBadCode;
+    if (code == endc) break;
+    if (fresh) {
+      if (code >= nroots) {
+        status = kLzwBadCode;
+        break;
+      }
       lastpos = n, lastlen = 1;
-      out[n++] = static_cast<unsigned char>(code);
-      oldc = code;
+      if constexpr (kWrite) out[n] = static_cast<unsigned char>(code);
+      ++n;
+      fresh = false;
       continue;
     }
-    if (code > curcode || (code == curcode && curcode >= kTableSize)) return kLzwBadCode;
+    if (code > curcode || (code == curcode && curcode >= kTableSize)) {
+      status = kLzwBadCode;
+      break;
+    }
     std::size_t at = n, len;
     if (code < nroots) {
-      out[n] = static_cast<unsigned char>(code);
+      if constexpr (kWrite) out[n] = static_cast<unsigned char>(code);
       len = 1;
     } else if (code < curcode) {
       len = length[code];
-      std::memcpy(out + n, out + position[code], std::min(len, npixels - n));
+      if constexpr (kWrite) copy(position[code], len);
     } else {  // not in the table yet: the previous string and its own first pixel
       len = lastlen + 1;
-      std::memcpy(out + n, out + lastpos, std::min(lastlen, npixels - n));
-      if (n + lastlen < npixels) out[n + lastlen] = out[lastpos];
+      if constexpr (kWrite) {
+        unsigned char first = out[lastpos];
+        copy(lastpos, lastlen);
+        if (n + lastlen < npixels) out[n + lastlen] = first;
+      }
     }
     n = std::min(n + len, npixels);
     // A full table takes no more entries; a valid file sends its clear code when it likes.
     if (curcode < maxcode && curcode < kTableSize) {
-      position[curcode] = lastpos;
+      if constexpr (kWrite) position[curcode] = lastpos;
       length[curcode] = static_cast<std::uint16_t>(lastlen + 1);
       ++curcode;
       if (curcode == maxcode && cursize < kMaxBits) {
@@ -143,9 +196,23 @@ int GifDecodePixels(std::string_view subblocks, int cobits, std::size_t npixels,
       }
     }
     lastpos = at, lastlen = len;
-    oldc = code;
   }
-  return kLzwGood;
+  if constexpr (kWrite) std::fill(out + n, out + std::min(n + kCopySlack, npixels), 0);
+  *produced = n;
+  return status;
+}
+
+}  // namespace
+
+int GifDecodePixels(std::string_view subblocks, int cobits, std::size_t npixels, unsigned char* out) {
+  std::size_t produced;
+  return Decode<true>(subblocks, cobits, npixels, out, &produced);
+}
+
+std::size_t GifCountPixels(std::string_view subblocks, int cobits, std::size_t npixels) {
+  std::size_t produced;
+  Decode<false>(subblocks, cobits, npixels, nullptr, &produced);
+  return produced;
 }
 
 std::string GifEncodePixels(const unsigned char* pixels, std::size_t npixels, int cobits) {

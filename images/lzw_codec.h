@@ -19,6 +19,8 @@ constexpr int kMinCodeSizeHigh = 11;
 // Decodes sub-blocks into rows of width pixels, in stream order; pixels the data does not reach
 // stay 0. Returns the status.
 int GifDecodePixels(std::string_view subblocks, int cobits, std::size_t npixels, unsigned char* out);
+// How many pixels the sub-blocks decode to, at most npixels; no pixel is kept.
+std::size_t GifCountPixels(std::string_view subblocks, int cobits, std::size_t npixels);
 // Encodes pixels (each below 2^cobits) into sub-blocks with their terminator.
 std::string GifEncodePixels(const unsigned char* pixels, std::size_t npixels, int cobits);
 

@@ -4,6 +4,7 @@
 
 #include "core/variable_file.h"
 #include "images/le_fields.h"
+#include "settings/config.h"
 #include "tests/images/gif_test_support.h"
 #include "tests/support/child_run.h"
 #include "tests/support/expect_fatal.h"
@@ -70,7 +71,6 @@ TEST(GifFile, KeepsImagesAndControlBlocksOnly) {
       {"plain text", File("GIF89a", kPlainText + Image() + ";"), 1, 0},
       {"no trailer", File("GIF89a", Image()), 1, 0},
       {"a zero byte ends it", File("GIF89a", Image() + std::string(1, '\0') + Image()), 1, 0},
-      {"cut inside the image data", File("GIF89a", Image().substr(0, 14)), 1, 0},
       {"cut inside a descriptor", File("GIF89a", Image() + Image().substr(0, 6)), 1, 0},
       {"sub-block count past the end", File("GIF89a", Control(0, 0).substr(0, 7) + "\x7f" "abc"), 0, 1},
   };
@@ -133,6 +133,44 @@ TEST(GifFile, BadFilesAreRefusedOrEndTheRun) {
         ReadGIFFromFile(f);
       },
       "Read GIF From File - Unknown Type 07h");
+}
+
+TEST(GifFile, ImagesClaimingMorePixelsThanTheirDataOrTheBoundAreRefused) {
+  // An image block of w x h at code size 2 whose data holds the given pixels.
+  auto block = [](int w, int h, const std::string& pixels) {
+    std::string b;
+    PutU8(b, 0x2C), PutU16(b, 0), PutU16(b, 0), PutU16(b, w), PutU16(b, h), PutU8(b, 0), PutU8(b, 2);
+    return b + GifEncodePixels(reinterpret_cast<const unsigned char*>(pixels.data()), pixels.size(), 2);
+  };
+  const std::string four("\0\1\1\0", 4);
+  auto frames = [&](int count, int w, int h, const std::string& pixels) {
+    std::string all;
+    for (int i = 0; i < count; ++i) all += block(w, h, pixels);
+    return File("GIF89a", all + ";");
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool kept;
+  } cases[] = {
+      {"data cut inside", File("GIF89a", Image().substr(0, 14)), false},
+      {"an end code one pixel early", File("GIF89a", block(2, 2, four.substr(0, 3)) + ";"), false},
+      {"ten frames of 8192 x 8192 from a few bytes each", frames(10, 8192, 8192, four), false},
+      {"1023 x 65535 from a few bytes", frames(1, 1023, 65535, four), false},
+      {"three whole frames, twelve pixels in all", frames(3, 2, 2, four), true},
+      {"four whole frames, past the bound of twelve", frames(4, 2, 2, four), false},
+      {"an image without pixels needs no data", File("GIF89a", block(0, 5, "") + ";"), true},
+  };
+  const int saved = engine_config.gifpixellimit;
+  engine_config.gifpixellimit = 12;
+  for (const Case& c : cases) {
+    std::string fatal = "unset";
+    Data* gif = ReadGIFFromBuffer(c.bytes, &fatal);
+    EXPECT_EQ(gif != nullptr, c.kept) << c.name;
+    EXPECT_EQ(fatal, "") << c.name;
+    if (gif) DataFree(gif, "test");
+  }
+  engine_config.gifpixellimit = saved;
 }
 
 TEST(GifFile, CheckWantsAHeaderAndAWholeScreenDescriptor) {
