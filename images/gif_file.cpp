@@ -25,8 +25,8 @@ std::string_view TakeSubBlocks(LeReader& in) { return in.Take(num_blocks(in.byte
 
 // False when the image is refused: a code size the decoder cannot take, more pixels than a
 // request may decode (alone, or with the images before it, counted in *pixels), or data that
-// ends before the image is full. A few bytes can claim gigabytes: no raster is made for a
-// claim the data does not back.
+// ends before the image is full. A few bytes can claim gigabytes: the raster grows with what
+// the data gives.
 bool ReadImage(LeReader& in, Data* gif, std::size_t* pixels) {
   GIFIMDESC image;
   TakeImageFields(in, &image);
@@ -39,7 +39,7 @@ bool ReadImage(LeReader& in, Data* gif, std::size_t* pixels) {
   *pixels += npixels;
   if (npixels > kMaxImagePixels || *pixels > static_cast<std::size_t>(engine_config.gifpixellimit)) return false;
   image.bytes = std::string(TakeSubBlocks(in));
-  if (GifCountPixels(image.bytes, image.size, npixels) < npixels) return false;
+  if (!GifDecodeWhole(&image)) return false;
   GifInsExtensionNoCopy(gif, gif->rows, std::make_unique<GIFEXTENSION>(std::move(image)));
   return true;
 }

@@ -16,6 +16,15 @@ ImgStorePtr ImgStoreCreate(int nrows, int ncols, int nbits) {
   return imgstore;
 }
 
+ImgStorePtr ImgStoreFromPixels(int nrows, int ncols, std::vector<unsigned char> pixels) {
+  auto imgstore = std::make_unique<ImgStore>();
+  imgstore->rowcnt = nrows;
+  imgstore->colcnt = ncols;
+  imgstore->rowbytes = ncols;
+  imgstore->pixels = std::move(pixels);
+  return imgstore;
+}
+
 ImgStorePtr ImgStore_copy(const ImgStore* imgstore) {
   if (!imgstore) return nullptr;
   return std::make_unique<ImgStore>(*imgstore);

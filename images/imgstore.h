@@ -35,6 +35,8 @@ struct ImgStore {
 using ImgStorePtr = std::unique_ptr<ImgStore>;
 
 ImgStorePtr ImgStoreCreate(int nrows, int ncols, int nbits);
+// An 8-bit raster that takes over pixels, nrows x ncols of them.
+ImgStorePtr ImgStoreFromPixels(int nrows, int ncols, std::vector<unsigned char> pixels);
 ImgStorePtr ImgStore_copy(const ImgStore* imgstore);
 // Nearest neighbour into newheight x newwidth; null for a size outside 0 to kMaxImageSide or
 // for an empty source that would have to give pixels.

@@ -10,7 +10,7 @@ namespace {
 
 constexpr int kTableSize = 4096;  // 2^12 codes
 constexpr int kMaxBits = 12;
-constexpr int kStringSlotBits = 13;
+constexpr int kStringSlotBits = 14;
 constexpr unsigned kStringSlots = 1u << kStringSlotBits;
 
 // Codes least significant bit first, read straight from the sub-blocks: the data ends at the
@@ -69,41 +69,42 @@ class CodeReader {
   int held_ = 0;
 };
 
+// Codes least significant bit first, gathered into one run of bytes; the sub-blocks are cut
+// from it at the end.
 class CodeWriter {
  public:
-  explicit CodeWriter(std::size_t expected) { out_.reserve(expected); }
-  void Put(int code, int nbits) {
-    bits_ |= static_cast<std::uint32_t>(code) << held_;
+  explicit CodeWriter(std::size_t expected) : bytes_(expected + 8, '\0') {}
+  void Put(unsigned code, int nbits) {
+    bits_ |= static_cast<std::uint64_t>(code) << held_;
     held_ += nbits;
-    while (held_ >= 8) {
-      PutByte(static_cast<unsigned char>(bits_ & 0xFF));
-      bits_ >>= 8;
-      held_ -= 8;
+    if (held_ >= 32) {
+      if (size_ + 4 > bytes_.size()) bytes_.resize(2 * bytes_.size());
+      for (int i = 0; i < 4; ++i) bytes_[size_ + i] = static_cast<char>(bits_ >> (8 * i));
+      size_ += 4;
+      bits_ >>= 32;
+      held_ -= 32;
     }
   }
   std::string Flush() {
-    if (held_ > 0) PutByte(static_cast<unsigned char>(bits_ & 0xFF));
-    held_ = 0;
-    bits_ = 0;
-    if (nbytes_ > 0) WriteBlock();
-    out_ += '\0';
-    return std::move(out_);
+    for (; held_ > 0; held_ -= 8, bits_ >>= 8) {
+      if (size_ == bytes_.size()) bytes_.resize(2 * bytes_.size());
+      bytes_[size_++] = static_cast<char>(bits_);
+    }
+    std::string out;
+    out.reserve(size_ + size_ / 255 + 2);
+    for (std::size_t pos = 0; pos < size_; pos += 255) {
+      std::size_t length = std::min<std::size_t>(255, size_ - pos);
+      out += static_cast<char>(length);
+      out.append(bytes_, pos, length);
+    }
+    out += '\0';
+    return out;
   }
 
  private:
-  void PutByte(unsigned char byte) {
-    block_[nbytes_++] = byte;
-    if (nbytes_ == 255) WriteBlock();
-  }
-  void WriteBlock() {
-    out_ += static_cast<char>(nbytes_);
-    out_.append(reinterpret_cast<const char*>(block_.data()), nbytes_);
-    nbytes_ = 0;
-  }
-  std::string out_;
-  std::array<unsigned char, 255> block_{};
-  int nbytes_ = 0;
-  std::uint32_t bits_ = 0;
+  std::string bytes_;
+  std::size_t size_ = 0;
+  std::uint64_t bits_ = 0;
   int held_ = 0;
 };
 
@@ -113,39 +114,33 @@ namespace {
 
 constexpr std::size_t kCopySlack = 16;  // a short string is copied in one piece of this size
 
-// The decoder, writing the pixels to out (kWrite) or only counting them; *n receives how many
-// the data gives, at most npixels. Every string of the table has already been written out
-// once, whole: an entry is where and how long, and decoding a code copies those pixels again.
-// A short copy may write past its string's end, never past n + kCopySlack (what follows is
-// written over, or cleared at the end).
-template <bool kWrite>
-int Decode(std::string_view subblocks, int cobits, std::size_t npixels, unsigned char* out, std::size_t* produced) {
-  *produced = 0;
-  if (cobits < kMinCodeSizeLow || cobits > kMinCodeSizeHigh) return kLzwBadCode;
+}  // namespace
+
+std::vector<unsigned char> GifDecodePixels(std::string_view subblocks, int cobits, std::size_t npixels, int* status) {
+  std::vector<unsigned char> out;
+  *status = kLzwGood;
+  if (cobits < kMinCodeSizeLow || cobits > kMinCodeSizeHigh) {
+    *status = kLzwBadCode;
+    return out;
+  }
   CodeReader reader(subblocks);
   const int nroots = 1 << cobits, clrc = nroots, endc = nroots + 1, minsize = cobits + 1;
+  // Every string of the table has already been written out once, whole: an entry is where
+  // and how long, and decoding a code copies those pixels again. The output grows with what
+  // the data gives, kCopySlack bytes ahead: a short string is copied in one piece that may
+  // run past its end (what follows is written over, or cut off at the end).
+  const std::size_t most = npixels + kCopySlack;
+  out.resize(std::min(most, std::max<std::size_t>(4096, 4 * subblocks.size())));
   std::array<std::size_t, kTableSize> position;
   std::array<std::uint16_t, kTableSize> length;
   int cursize = minsize, curcode = endc + 1, maxcode = 1 << cursize;
   bool fresh = true;  // the next data code starts a string afresh
   std::size_t lastpos = 0, lastlen = 0;  // the previous code's pixels in out
   std::size_t n = 0;
-  int status = kLzwGood;
-  auto copy = [&](std::size_t from, std::size_t len) {
-    if (n + kCopySlack <= npixels && len <= kCopySlack) {
-      std::uint64_t low, high;
-      std::memcpy(&low, out + from, 8);
-      std::memcpy(&high, out + from + 8, 8);
-      std::memcpy(out + n, &low, 8);
-      std::memcpy(out + n + 8, &high, 8);
-    } else {
-      std::memcpy(out + n, out + from, std::min(len, npixels - n));
-    }
-  };
   while (n < npixels) {
     int code = reader.Get(cursize);
     if (code < 0) {
-      status = kLzwInputUsed;
+      *status = kLzwInputUsed;
       break;
     }
     if (code == clrc) {
@@ -156,38 +151,49 @@ int Decode(std::string_view subblocks, int cobits, std::size_t npixels, unsigned
     if (code == endc) break;
     if (fresh) {
       if (code >= nroots) {
-        status = kLzwBadCode;
+        *status = kLzwBadCode;
         break;
       }
       lastpos = n, lastlen = 1;
-      if constexpr (kWrite) out[n] = static_cast<unsigned char>(code);
-      ++n;
+      out[n++] = static_cast<unsigned char>(code);
       fresh = false;
       continue;
     }
     if (code > curcode || (code == curcode && curcode >= kTableSize)) {
-      status = kLzwBadCode;
+      *status = kLzwBadCode;
       break;
     }
-    std::size_t at = n, len;
+    std::size_t at = n, from, len;
     if (code < nroots) {
-      if constexpr (kWrite) out[n] = static_cast<unsigned char>(code);
-      len = 1;
+      from = 0, len = 1;
     } else if (code < curcode) {
-      len = length[code];
-      if constexpr (kWrite) copy(position[code], len);
+      from = position[code], len = length[code];
     } else {  // not in the table yet: the previous string and its own first pixel
-      len = lastlen + 1;
-      if constexpr (kWrite) {
-        unsigned char first = out[lastpos];
-        copy(lastpos, lastlen);
-        if (n + lastlen < npixels) out[n + lastlen] = first;
-      }
+      from = lastpos, len = lastlen + 1;
+    }
+    std::size_t need = std::min(n + std::max(len, kCopySlack), most);
+    if (need > out.size()) out.resize(std::min(most, std::max(need, 2 * out.size())));
+    unsigned char* to = out.data() + n;
+    if (code < nroots) {
+      *to = static_cast<unsigned char>(code);
+    } else if (len <= kCopySlack) {
+      unsigned char first = out[from];
+      std::uint64_t low, high;
+      std::memcpy(&low, out.data() + from, 8);
+      std::memcpy(&high, out.data() + from + 8, 8);
+      std::memcpy(to, &low, 8);
+      std::memcpy(to + 8, &high, 8);
+      if (code == curcode) to[lastlen] = first;
+    } else {
+      unsigned char first = out[from];
+      std::size_t whole = code == curcode ? lastlen : len;
+      std::memcpy(to, out.data() + from, std::min(whole, npixels - n));
+      if (code == curcode && n + lastlen < npixels) to[lastlen] = first;
     }
     n = std::min(n + len, npixels);
     // A full table takes no more entries; a valid file sends its clear code when it likes.
     if (curcode < maxcode && curcode < kTableSize) {
-      if constexpr (kWrite) position[curcode] = lastpos;
+      position[curcode] = lastpos;
       length[curcode] = static_cast<std::uint16_t>(lastlen + 1);
       ++curcode;
       if (curcode == maxcode && cursize < kMaxBits) {
@@ -197,62 +203,41 @@ int Decode(std::string_view subblocks, int cobits, std::size_t npixels, unsigned
     }
     lastpos = at, lastlen = len;
   }
-  if constexpr (kWrite) std::fill(out + n, out + std::min(n + kCopySlack, npixels), 0);
-  *produced = n;
-  return status;
-}
-
-}  // namespace
-
-int GifDecodePixels(std::string_view subblocks, int cobits, std::size_t npixels, unsigned char* out) {
-  std::size_t produced;
-  return Decode<true>(subblocks, cobits, npixels, out, &produced);
-}
-
-std::size_t GifCountPixels(std::string_view subblocks, int cobits, std::size_t npixels) {
-  std::size_t produced;
-  Decode<false>(subblocks, cobits, npixels, nullptr, &produced);
-  return produced;
+  out.resize(n);
+  return out;
 }
 
 std::string GifEncodePixels(const unsigned char* pixels, std::size_t npixels, int cobits) {
   const int nroots = 1 << cobits, clrc = nroots, endc = nroots + 1, minsize = cobits + 1;
-  // The string table: open addressing over twice the codes, so that a lookup takes one or two
-  // probes. Which strings it holds decides the output, not how it finds them. A slot's tag is
-  // its string (prefix code and pixel, 20 bits) under the generation of the table it belongs
-  // to; a clear starts a new generation instead of wiping the slots.
-  struct Slot {
-    std::uint32_t tag;
-    std::uint16_t code;
-  };
-  std::vector<Slot> slots(kStringSlots, Slot{0, 0});
-  std::uint32_t generation = 0;
+  // The string table: open addressing over four times the codes, so that a lookup takes one
+  // or two probes. Which strings it holds decides the output, not how it finds them. A slot
+  // holds its string (prefix code and pixel, 20 bits) over its code (12 bits); 0 is empty,
+  // as no code is 0. A clear empties the slots.
+  std::vector<std::uint32_t> slots(kStringSlots, 0);
   int cursize = 0, curcode = 0, maxcode = 0;
   auto clear = [&] {
     cursize = minsize, curcode = endc + 1, maxcode = 1 << cursize;
-    if (++generation == 1u << 12) {  // the tags ran out: wipe once
-      std::fill(slots.begin(), slots.end(), Slot{0, 0});
-      generation = 1;
-    }
+    std::fill(slots.begin(), slots.end(), 0);
   };
   CodeWriter writer(npixels / 2 + 1000);
   clear();
   writer.Put(clrc, cursize);
   if (npixels > 0) {
-    int strc = pixels[0];
+    std::uint32_t* table = slots.data();
+    std::uint32_t strc = pixels[0];
     for (std::size_t i = 1; i < npixels; ++i) {
-      int chrc = pixels[i];
-      std::uint32_t key = static_cast<std::uint32_t>(strc) << 8 | static_cast<std::uint32_t>(chrc);
-      std::uint32_t tag = generation << 20 | key;
-      std::uint32_t h = (key * 2654435761u) >> (32 - kStringSlotBits);
-      while (slots[h].tag != tag && slots[h].tag >> 20 == generation) h = (h + 1) & (kStringSlots - 1);
-      if (slots[h].tag == tag) {
-        strc = slots[h].code;
+      std::uint32_t pixel = pixels[i], key = strc << 8 | pixel;
+      // Codes come in order, so the prefix's bits spread well enough; the pixel shifts above.
+      std::uint32_t h = ((pixel << (kStringSlotBits - 8)) ^ strc) & (kStringSlots - 1);
+      std::uint32_t slot;
+      while ((slot = table[h]) != 0 && slot >> 12 != key) h = (h + 1) & (kStringSlots - 1);
+      if (slot != 0) {
+        strc = slot & 0xFFF;
         continue;
       }
-      slots[h] = {tag, static_cast<std::uint16_t>(curcode)};
+      table[h] = key << 12 | static_cast<std::uint32_t>(curcode);
       writer.Put(strc, cursize);
-      strc = chrc;
+      strc = pixels[i];
       if (++curcode > maxcode) {
         if (++cursize <= kMaxBits) {
           maxcode <<= 1;
@@ -283,23 +268,43 @@ std::vector<int> GifRowOrder(int nrows, bool interlaced) {
   return order;
 }
 
+namespace {
+
+// The raster of a block from its pixels in stream order, one for each of its pixels.
+ImgStorePtr RasterOf(const GIFIMDESC& imdesc, std::vector<unsigned char> stream) {
+  if (!GIFIMDESC_isinterlaced(imdesc)) return ImgStoreFromPixels(imdesc.imheight, imdesc.imwidth, std::move(stream));
+  ImgStorePtr raster = ImgStoreCreate(imdesc.imheight, imdesc.imwidth, 8);
+  std::vector<int> order = GifRowOrder(imdesc.imheight, true);
+  for (std::size_t i = 0; i < order.size(); ++i)
+    std::copy_n(stream.begin() + i * raster->rowbytes, raster->rowbytes, raster->row(order[i]));
+  return raster;
+}
+
+std::size_t PixelsOf(const GIFIMDESC& imdesc) { return static_cast<std::size_t>(imdesc.imwidth) * imdesc.imheight; }
+
+}  // namespace
+
 int GIFIMDESC_uncompress(GIFIMDESC* imdesc) {
   if (imdesc->imgstore) return 0;
-  if (static_cast<std::size_t>(imdesc->imwidth) * imdesc->imheight > kMaxImagePixels) return 0;  // stays without
-  ImgStorePtr raster = ImgStoreCreate(imdesc->imheight, imdesc->imwidth, 8);
-  std::vector<int> order = GifRowOrder(imdesc->imheight, GIFIMDESC_isinterlaced(*imdesc));
-  std::size_t npixels = raster->pixels.size();
-  if (!GIFIMDESC_isinterlaced(*imdesc)) {
-    GifDecodePixels(imdesc->bytes, imdesc->size, npixels, raster->pixels.data());
-  } else {
-    std::vector<unsigned char> stream(npixels, 0);
-    GifDecodePixels(imdesc->bytes, imdesc->size, npixels, stream.data());
-    for (std::size_t i = 0; i < order.size(); ++i)
-      std::copy_n(stream.begin() + i * raster->rowbytes, raster->rowbytes, raster->row(order[i]));
-  }
-  imdesc->imgstore = std::move(raster);
+  const std::size_t npixels = PixelsOf(*imdesc);
+  if (npixels > kMaxImagePixels) return 0;  // stays without
+  int status;
+  std::vector<unsigned char> stream = GifDecodePixels(imdesc->bytes, imdesc->size, npixels, &status);
+  stream.resize(npixels);  // what the data does not reach is black
+  imdesc->imgstore = RasterOf(*imdesc, std::move(stream));
   imdesc->changedflag = 0;
   return 1;
+}
+
+bool GifDecodeWhole(GIFIMDESC* imdesc) {
+  const std::size_t npixels = PixelsOf(*imdesc);
+  if (npixels > kMaxImagePixels) return false;
+  int status;
+  std::vector<unsigned char> stream = GifDecodePixels(imdesc->bytes, imdesc->size, npixels, &status);
+  if (stream.size() < npixels) return false;
+  imdesc->imgstore = RasterOf(*imdesc, std::move(stream));
+  imdesc->changedflag = 0;
+  return true;
 }
 
 int GIFIMDESC_compress(GIFIMDESC* imdesc) {

@@ -47,10 +47,13 @@ std::string ReferenceEncode(const std::string& pixels, int cobits, int leadingcl
   return out + '\0';
 }
 
+// The pixels decoded, then zeros up to npixels as a raster has them.
 std::string Decode(const std::string& bytes, int cobits, std::size_t npixels, int* status = nullptr) {
-  std::string out(npixels, '\0');
-  int s = GifDecodePixels(bytes, cobits, npixels, reinterpret_cast<unsigned char*>(out.data()));
+  int s;
+  std::vector<unsigned char> pixels = GifDecodePixels(bytes, cobits, npixels, &s);
   if (status) *status = s;
+  std::string out(pixels.begin(), pixels.end());
+  out.resize(npixels, '\0');
   return out;
 }
 
