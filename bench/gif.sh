@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # GIF load and save against Pillow, side by side in one run: a 2000 x 2000 picture of 256
-# colours, loaded (decoded) and saved (encoded) by both; prints the medians and the ratios
-# (Pillow's time over ours: above 1 means faster than Pillow).   bench/gif.sh [runs]
+# colours, loaded (decoded) and saved (encoded) by both; prints the medians of processor time
+# and the ratios (Pillow's time over ours: above 1 means faster than Pillow).   bench/gif.sh [runs]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 runs=${1:-5}
@@ -25,11 +25,11 @@ im.frombytes(bytes(data[:2000 * 2000]))
 im.save(work + '/in.gif', interlace=False, optimize=False)
 loads, saves = [], []
 for _ in range(runs):
-    t0 = time.perf_counter()
+    t0 = time.process_time()
     p = Image.open(work + '/in.gif'); p.load()
-    t1 = time.perf_counter()
+    t1 = time.process_time()
     p.save(work + '/pillow.gif', optimize=False)
-    t2 = time.perf_counter()
+    t2 = time.process_time()
     loads.append(t1 - t0); saves.append(t2 - t1)
 print(statistics.median(loads), statistics.median(saves))
 PY

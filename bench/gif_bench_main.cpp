@@ -1,16 +1,19 @@
 // Loads and saves a GIF file as GIFLOAD and GIFSAVE do (read, remap onto the fixed palette,
-// encode the remapped images, write), a number of times; prints the median seconds of each.
+// encode the remapped images, write), a number of times; prints the median processor seconds
+// of each.
 //   gif_bench file.gif out.gif runs
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 #include "images/gif_file.h"
 #include "images/gif_translate.h"
 
 namespace {
+
+double Seconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -27,21 +30,21 @@ int main(int argc, char** argv) {
   int runs = std::max(1, std::atoi(argv[3]));
   std::vector<double> loads, saves;
   for (int r = 0; r < runs; ++r) {
-    auto t0 = std::chrono::steady_clock::now();
+    double t0 = Seconds();
     std::FILE* in = std::fopen(argv[1], "rb");
     if (!in) return 1;
     Data* gif = ReadGIFFromFile(in);
     std::fclose(in);
     if (!gif) return 1;
     TranslateGIF(gif);
-    auto t1 = std::chrono::steady_clock::now();
+    double t1 = Seconds();
     std::FILE* out = std::fopen(argv[2], "wb");
     if (!out || !WriteGIFToFile(gif, out)) return 1;
     std::fclose(out);
-    auto t2 = std::chrono::steady_clock::now();
+    double t2 = Seconds();
     DataFree(gif, "gif_bench");
-    loads.push_back(std::chrono::duration<double>(t1 - t0).count());
-    saves.push_back(std::chrono::duration<double>(t2 - t1).count());
+    loads.push_back(t1 - t0);
+    saves.push_back(t2 - t1);
   }
   std::printf("%.6f %.6f\n", Median(loads), Median(saves));
   return 0;

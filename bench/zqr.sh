@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # FILECRAM and FILEUNCRAM on a 10 MB text file, side by side with gzip -1 on the same file in
-# the same run: whole-process medians and the ratios (ours / gzip). Usage: bench/zqr.sh [runs]
+# the same run: whole-process medians of processor time and the ratios (ours / gzip).
+# Usage: bench/zqr.sh [runs]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 runs=${1:-5}
@@ -40,15 +41,12 @@ CONF
 echo "DISPLAY FILECRAM('text.txt', 'text.zqr') + TAGRESULTS[1, 2] /DISPLAY" > "$work/cram.html"
 echo "DISPLAY FILEUNCRAM('text.zqr', 'back.txt') + TAGRESULTS[1, 2] /DISPLAY" > "$work/uncram.html"
 
-now() { date +%s.%N; }
-# Median wall time of a command run in the work directory.
+# Median processor time (user and system) of a command run in the work directory.
 median() {
-  local times=() start end
+  local times=() spent
   for ((r = 0; r < runs; r++)); do
-    start=$(now)
-    (cd "$work" && eval "$1") >/dev/null
-    end=$(now)
-    times+=("$(echo "$end - $start" | bc -l)")
+    spent=$( { TIMEFORMAT='%3U %3S'; time (cd "$work" && eval "$1" >/dev/null 2>&1); } 2>&1 )
+    times+=("$(awk '{print $1 + $2}' <<<"$spent")")
   done
   printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'
 }
