@@ -80,8 +80,7 @@ class HostileTest(SiteTest):
 
     def assert_refused(self, page, number, response, message):
         """A request over a bound ended at once with its message; the session keeps the run before."""
-        self.assertIn("Problem Encountered", response.text)
-        self.assertIn(message, response.text)
+        self.assertTrue("Problem Encountered" in response.text and message in response.text, response.text[:500])
         self.assert_free(number)
         n, _ = self.count(page.href("again"))
         self.assertEqual(n, 2)
@@ -201,7 +200,7 @@ class ConfiguredSizeBoundsTest(HostileTest):
         self.assert_refused(page, number, self.post(action, b"a=" + b"x" * 2999),
                             "Request body of 3001 bytes is larger than the limit of 3000 bytes")
         r = self.post(action, b"a=" + b"x" * 1001)
-        self.assertIn("Variable A holds 1001 bytes, more than the 1000 a session can keep", r.text)
+        self.assertIn("Variable A holds 1001 bytes, more than the 1000 a session can keep", r.text[:500])
         r = self.post(action, b"a=" + b"x" * 1000)
         self.assertEqual((r.page.text("count"), r.page.text("rows")), ("3", "1"))
 
