@@ -59,13 +59,10 @@ app_access_conf() {
   local existed=
   if [ -e "$conf" ]; then
     [ -e "$made" ] && cmp -s "$conf" "$made" || return 0
+    app_pages "$1" | cmp -s - "$conf" && return 0
     existed=1
   fi
   app_pages "$1" > "$pages"
-  if [ -n "$existed" ] && cmp -s "$pages" "$conf"; then
-    rm -f "$pages"
-    return 0
-  fi
   cp "$pages" "$made"
   # Renamed into place: a request never reads it half written.
   mv "$pages" "$conf"
