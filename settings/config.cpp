@@ -45,17 +45,18 @@ void PutSystemVariable(std::string_view name, std::string_view value) {
   if (put_config_system_variable) put_config_system_variable(name, value);
 }
 
-// A bound's value: its leading number when that is positive, else the default.
-int PositiveOr(std::string_view value, int fallback) {
-  int number = LeadingNumber(value);
-  return number > 0 ? number : fallback;
-}
-
 // A CgiWrap limit: an empty value or a number of 0 keeps what it was.
 void SetLimit(int& limit, std::string_view value) {
   if (value.empty()) return;
   int number = LeadingNumber(value);
   if (number != 0) limit = number;
+}
+
+// A bound (bytes, pixels, a ratio): a value that is no positive number keeps the default; it is
+// never switched off.
+void SetBound(int& limit, std::string_view value, int default_limit) {
+  int number = LeadingNumber(value);
+  limit = number > 0 ? number : default_limit;
 }
 
 void ApplyKey(EngineConfig& c, std::string_view key, std::string_view value) {
@@ -113,13 +114,18 @@ void ApplyKey(EngineConfig& c, std::string_view key, std::string_view value) {
     }
   } else if (key == "RunLimit") {
     // A value that is no positive number keeps the default; the bound is never switched off.
-    c.runlimit = std::min(PositiveOr(value, kDefaultRunLimit), kMaxRunLimit);
+    int seconds = LeadingNumber(value);
+    c.runlimit = seconds > 0 ? std::min(seconds, kMaxRunLimit) : kDefaultRunLimit;
+  } else if (key == "RequestBodyLimit") {
+    SetBound(c.requestbodylimit, value, kDefaultRequestBodyLimit);
+  } else if (key == "SessionValueLimit") {
+    SetBound(c.sessionvaluelimit, value, kDefaultSessionValueLimit);
   } else if (key == "UncramLimit") {
-    c.uncramlimit = PositiveOr(value, kDefaultUncramLimit);
+    SetBound(c.uncramlimit, value, kDefaultUncramLimit);
   } else if (key == "UncramRatio") {
-    c.uncramratio = PositiveOr(value, kDefaultUncramRatio);
+    SetBound(c.uncramratio, value, kDefaultUncramRatio);
   } else if (key == "GifPixelLimit") {
-    c.gifpixellimit = PositiveOr(value, kDefaultGifPixelLimit);
+    SetBound(c.gifpixellimit, value, kDefaultGifPixelLimit);
   } else if (key == "CacheDirectories") {
     c.cachedirectories = value.empty() ? 1 : std::min(std::max(LeadingNumber(value), 1), 100);
   }
@@ -147,9 +153,14 @@ void SetCommandLineDefaults(EngineConfig& c) {
   c.cachedepth = 9999;
   c.cachedirectories = 1;
   c.runlimit = kDefaultRunLimit;
-  c.uncramlimit = kDefaultUncramLimit;
-  c.uncramratio = kDefaultUncramRatio;
-  c.gifpixellimit = kDefaultGifPixelLimit;
+  c.requestbodylimit = kDefaultRequestBodyLimit;
+  c.sessionvaluelimit = kDefaultSessionValueLimit;
+  } else if (key == "UncramLimit") {
+    SetBound(c.uncramlimit, value, kDefaultUncramLimit);
+  } else if (key == "UncramRatio") {
+    SetBound(c.uncramratio, value, kDefaultUncramRatio);
+  } else if (key == "GifPixelLimit") {
+    SetBound(c.gifpixellimit, value, kDefaultGifPixelLimit);
 }
 
 void SetFileDefaults(EngineConfig& c) {
@@ -176,9 +187,14 @@ void SetFileDefaults(EngineConfig& c) {
   c.cachedepth = -1;
   c.cachedirectories = 1;
   c.runlimit = kDefaultRunLimit;
-  c.uncramlimit = kDefaultUncramLimit;
-  c.uncramratio = kDefaultUncramRatio;
-  c.gifpixellimit = kDefaultGifPixelLimit;
+  c.requestbodylimit = kDefaultRequestBodyLimit;
+  c.sessionvaluelimit = kDefaultSessionValueLimit;
+  } else if (key == "UncramLimit") {
+    SetBound(c.uncramlimit, value, kDefaultUncramLimit);
+  } else if (key == "UncramRatio") {
+    SetBound(c.uncramratio, value, kDefaultUncramRatio);
+  } else if (key == "GifPixelLimit") {
+    SetBound(c.gifpixellimit, value, kDefaultGifPixelLimit);
 }
 
 const char* MissingRequiredKey(const EngineConfig& c) {

@@ -13,6 +13,8 @@ constexpr int kDefaultUncramLimit = 1 << 30;
 constexpr int kDefaultUncramRatio = 1000;
 // The pixels of all the frames of one image read from a file, together.
 constexpr int kDefaultGifPixelLimit = 1 << 26;
+constexpr int kDefaultRequestBodyLimit = 16 * 1024 * 1024;
+constexpr int kDefaultSessionValueLimit = 4 * 1024 * 1024;
 
 struct EngineConfig {
   // Where the configuration comes from; the entry sets these before read_perm_file.
@@ -45,6 +47,8 @@ struct EngineConfig {
   int uncramlimit = kDefaultUncramLimit;      // UncramLimit: bytes FILEUNCRAM may write
   int uncramratio = kDefaultUncramRatio;      // UncramRatio: times its input it may write
   int gifpixellimit = kDefaultGifPixelLimit;  // GifPixelLimit: pixels of one loaded image
+  int requestbodylimit = kDefaultRequestBodyLimit;    // RequestBodyLimit: bytes of a POST body
+  int sessionvaluelimit = kDefaultSessionValueLimit;  // SessionValueLimit: text bytes of one kept variable
 
   // /system/conf lists; only membership is ever tested.
   std::vector<std::string> extensionslist;  // exts.conf
