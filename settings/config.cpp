@@ -155,12 +155,9 @@ void SetCommandLineDefaults(EngineConfig& c) {
   c.runlimit = kDefaultRunLimit;
   c.requestbodylimit = kDefaultRequestBodyLimit;
   c.sessionvaluelimit = kDefaultSessionValueLimit;
-  } else if (key == "UncramLimit") {
-    SetBound(c.uncramlimit, value, kDefaultUncramLimit);
-  } else if (key == "UncramRatio") {
-    SetBound(c.uncramratio, value, kDefaultUncramRatio);
-  } else if (key == "GifPixelLimit") {
-    SetBound(c.gifpixellimit, value, kDefaultGifPixelLimit);
+  c.uncramlimit = kDefaultUncramLimit;
+  c.uncramratio = kDefaultUncramRatio;
+  c.gifpixellimit = kDefaultGifPixelLimit;
 }
 
 void SetFileDefaults(EngineConfig& c) {
@@ -189,12 +186,9 @@ void SetFileDefaults(EngineConfig& c) {
   c.runlimit = kDefaultRunLimit;
   c.requestbodylimit = kDefaultRequestBodyLimit;
   c.sessionvaluelimit = kDefaultSessionValueLimit;
-  } else if (key == "UncramLimit") {
-    SetBound(c.uncramlimit, value, kDefaultUncramLimit);
-  } else if (key == "UncramRatio") {
-    SetBound(c.uncramratio, value, kDefaultUncramRatio);
-  } else if (key == "GifPixelLimit") {
-    SetBound(c.gifpixellimit, value, kDefaultGifPixelLimit);
+  c.uncramlimit = kDefaultUncramLimit;
+  c.uncramratio = kDefaultUncramRatio;
+  c.gifpixellimit = kDefaultGifPixelLimit;
 }
 
 const char* MissingRequiredKey(const EngineConfig& c) {
