@@ -151,9 +151,14 @@ struct UDictionary {
   std::uint16_t parent = 0;
 };
 
+// Expands a stream into the sink, or (kCount) only adds up the length of the expansion, which
+// takes no spelling and no output: a cheap look before writing anything.
+template <bool kCount>
 class Decoder {
  public:
   Decoder(std::string_view in, const ZqrSink& sink, std::size_t limit) : in_(in), out_(sink), limit_(limit) {}
+
+  std::size_t written() const { return written_; }
 
   int Run() {
     if (in_.substr(0, kZqrHeader.size()) != kZqrHeader) return -1;
@@ -178,23 +183,39 @@ class Decoder {
       for (;;) {
         if (!In(&code) || code == kEndCode) return 0;
         if (code == kResetCode) break;
-        std::string_view spelt;
         // Beyond the string being defined lies no code: parents could then point anywhere.
         if (code > next_code_) return -1;
-        if (code == next_code_) {
-          // The string being defined: the previous one and its own first byte.
-          if (!Load(previous, &spelt)) return -1;
-          stack_[kCodeLimit] = static_cast<std::uint8_t>(spelt[0]);
-          spelt = std::string_view(spelt.data(), spelt.size() + 1);
-        } else if (!Load(code, &spelt)) {
-          return -1;
+        if constexpr (kCount) {
+          if (!Count(code == next_code_ ? Length(previous) + 1 : Length(code))) return -1;
+          if (next_code_ < kCodeLimit) length_[next_code_++] = static_cast<std::uint16_t>(Length(previous) + 1);
+        } else {
+          std::string_view spelt;
+          if (code == next_code_) {
+            // The string being defined: the previous one and its own first byte.
+            if (!Load(previous, &spelt)) return -1;
+            stack_[kCodeLimit] = static_cast<std::uint8_t>(spelt[0]);
+            spelt = std::string_view(spelt.data(), spelt.size() + 1);
+          } else if (!Load(code, &spelt)) {
+            return -1;
+          }
+          if (!Write(spelt)) return -1;
+          auto first = static_cast<std::uint8_t>(spelt[0]);
+          if (next_code_ < kCodeLimit) dict_[next_code_++] = {first, static_cast<std::uint16_t>(previous)};
         }
-        if (!Write(spelt)) return -1;
-        auto first = static_cast<std::uint8_t>(spelt[0]);
-        if (next_code_ < kCodeLimit) dict_[next_code_++] = {first, static_cast<std::uint16_t>(previous)};
         previous = code;
       }
     }
+  }
+
+  std::size_t Length(unsigned code) const { return code > 255 ? length_[code] : 1; }
+
+  bool Count(std::size_t length) {
+    if (length > limit_ - written_) {
+      written_ = limit_ + 1;
+      return false;
+    }
+    written_ += length;
+    return true;
   }
 
   // Spells a code's string into the end of the stack (one place stays free behind it).
@@ -228,9 +249,11 @@ class Decoder {
   }
 
   bool Write(std::string_view bytes) {
-    if (bytes.size() > limit_ - written_) return false;
-    written_ += bytes.size();
-    return out_.Put(bytes);
+    if (!Count(bytes.size())) return false;
+    if constexpr (kCount)
+      return true;
+    else
+      return out_.Put(bytes);
   }
 
   std::string_view in_;
@@ -243,6 +266,7 @@ class Decoder {
   unsigned next_code_ = kFirstFree;
   std::array<UDictionary, kCodeLimit> dict_{};
   std::array<std::uint8_t, kCodeLimit + 1> stack_{};
+  std::array<std::uint16_t, kCodeLimit> length_{};
 };
 
 }  // namespace
@@ -253,8 +277,15 @@ int ZQREncode(std::string_view in, const ZqrSink& out) {
 }
 
 int ZQRDecode(std::string_view in, const ZqrSink& out, std::size_t limit) {
-  auto decoder = std::make_unique<Decoder>(in, out, limit);
+  auto decoder = std::make_unique<Decoder<false>>(in, out, limit);
   return decoder->Run();
+}
+
+std::size_t ZQRExpandedSize(std::string_view in, std::size_t limit) {
+  const ZqrSink none = [](std::string_view) { return true; };
+  auto counter = std::make_unique<Decoder<true>>(in, none, limit);
+  counter->Run();
+  return counter->written();
 }
 
 int ZQREncode(std::string_view in, std::string* out) {

@@ -18,6 +18,10 @@ int ZQREncode(std::string_view in, const ZqrSink& out);
 // bytes of output; 1 when the data ends before the first code (or right after a reset).
 int ZQRDecode(std::string_view in, const ZqrSink& out, std::size_t limit);
 
+// The length of the expansion, found without spelling it out: limit + 1 when it is longer than
+// limit; for a bad stream, what comes before the fault.
+std::size_t ZQRExpandedSize(std::string_view in, std::size_t limit);
+
 // The memory forms: the whole stream (or the whole expansion) in *out.
 int ZQREncode(std::string_view in, std::string* out);
 int ZQRDecode(std::string_view in, std::string* out, std::size_t limit);

@@ -52,23 +52,17 @@ const char* Run(Direction direction, const Data* infile, const Data* outfile) {
   if (outpath.empty()) return "Error Opening Output File";
   ReplacingFile out(outpath);
   if (!out.is_open()) return "Error Opening Output File";
+  auto sink = [&out](std::string_view bytes) { return out.Write(bytes); };
+  int result;
   if (direction == Direction::kCompress) {
-    if (ZQREncode(in, [&out](std::string_view bytes) { return out.Write(bytes); }) != 0 || !out.Commit())
-      return "Error Compressing File";
-    return nullptr;
+    result = ZQREncode(in, sink);
+  } else {
+    // A tiny file may stand for gigabytes: the expansion is measured before a byte is written.
+    const std::size_t ratio_bound = static_cast<std::size_t>(engine_config.uncramratio) * std::max<std::size_t>(in.size(), 1);
+    const std::size_t limit = std::min(static_cast<std::size_t>(engine_config.uncramlimit), ratio_bound);
+    if (ZQRExpandedSize(in, limit) > limit) return "Expanded File Too Large";
+    result = ZQRDecode(in, sink, limit);
   }
-  // A tiny file may stand for gigabytes: the expansion stops at its bound, and the temporary
-  // file goes with it.
-  const std::size_t limit = std::min(static_cast<std::size_t>(engine_config.uncramlimit),
-                                     static_cast<std::size_t>(engine_config.uncramratio) * std::max<std::size_t>(in.size(), 1));
-  std::size_t written = 0;
-  bool over = false;
-  int result = ZQRDecode(in, [&](std::string_view bytes) {
-    over = bytes.size() > limit - written;
-    written += bytes.size();
-    return !over && out.Write(bytes);
-  }, static_cast<std::size_t>(-1));
-  if (over) return "Expanded File Too Large";
   if (result != 0 || !out.Commit()) return "Error Compressing File";
   return nullptr;
 }

@@ -76,6 +76,13 @@ TEST(ZqrCodec, RoundTrips) {
     std::string back;
     EXPECT_EQ(ZQRDecode(stream, &back, kNoLimit), 0) << "input " << i;
     EXPECT_TRUE(back == inputs[i]) << "input " << i << " of size " << inputs[i].size();
+    // The length without the expansion: exact up to the limit, one past it beyond.
+    const std::size_t n = inputs[i].size();
+    EXPECT_EQ(ZQRExpandedSize(stream, n), n) << "input " << i;
+    EXPECT_EQ(ZQRExpandedSize(stream, n + 1000), n) << "input " << i;
+    if (n > 0) {
+      EXPECT_EQ(ZQRExpandedSize(stream, n - 1), n) << "input " << i;
+    }
   }
   // Sizes around the point where the dictionary is full, and around the first ratio check.
   std::string random = Random(40000, 7);
