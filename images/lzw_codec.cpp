@@ -12,6 +12,7 @@ constexpr int kTableSize = 4096;  // 2^12 codes
 constexpr int kMaxBits = 12;
 constexpr int kStringSlotBits = 14;
 constexpr unsigned kStringSlots = 1u << kStringSlotBits;
+constexpr std::size_t kCopySlack = 16;  // a short string is copied in one piece of this size
 
 // Codes least significant bit first, read straight from the sub-blocks: the data ends at the
 // terminator, at the end of the buffer, or before a sub-block that is not there whole.
@@ -110,12 +111,6 @@ class CodeWriter {
 
 }  // namespace
 
-namespace {
-
-constexpr std::size_t kCopySlack = 16;  // a short string is copied in one piece of this size
-
-}  // namespace
-
 std::vector<unsigned char> GifDecodePixels(std::string_view subblocks, int cobits, std::size_t npixels, int* status) {
   std::vector<unsigned char> out;
   *status = kLzwGood;
@@ -184,11 +179,11 @@ std::vector<unsigned char> GifDecodePixels(std::string_view subblocks, int cobit
       std::memcpy(to, &low, 8);
       std::memcpy(to + 8, &high, 8);
       if (code == curcode) to[lastlen] = first;
+    } else if (code < curcode) {
+      std::memcpy(to, out.data() + from, std::min(len, npixels - n));
     } else {
-      unsigned char first = out[from];
-      std::size_t whole = code == curcode ? lastlen : len;
-      std::memcpy(to, out.data() + from, std::min(whole, npixels - n));
-      if (code == curcode && n + lastlen < npixels) to[lastlen] = first;
+      std::memcpy(to, out.data() + from, std::min(lastlen, npixels - n));
+      if (n + lastlen < npixels) to[lastlen] = out[from];
     }
     n = std::min(n + len, npixels);
     // A full table takes no more entries; a valid file sends its clear code when it likes.
@@ -237,7 +232,7 @@ std::string GifEncodePixels(const unsigned char* pixels, std::size_t npixels, in
       }
       table[h] = key << 12 | static_cast<std::uint32_t>(curcode);
       writer.Put(strc, cursize);
-      strc = pixels[i];
+      strc = pixel;
       if (++curcode > maxcode) {
         if (++cursize <= kMaxBits) {
           maxcode <<= 1;
