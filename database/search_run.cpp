@@ -320,9 +320,10 @@ int do_search(std::string_view ibuff, std::string_view dbname, Data* returndata,
   const RandomAccessFile::Mode mode = writing ? RandomAccessFile::kUpdate : RandomAccessFile::kRead;
   if (OpenDatabase(dbname, mode, "error opening input file %s.db") != 0) return -1;
   OpenIndex(dbname, mode);
-  DeleteBitmap bitmap;
-  bitmap.Read();
   DatabaseState& s = dbstate;
+  // Only the writing runs rewrite the bitmap; a search without deleted records never looks at it.
+  DeleteBitmap bitmap;
+  if (writing || s.ndeletedlines > 0) bitmap.Read();
   if (!sortfield.empty() && s.naddedlines > 0) return Failure("A database with unindexed records cannot return values in sorted order");
   if (s.total_records() == 0) {
     if (deleteinstead == kUniqueMode) return Failure("empty database");

@@ -46,6 +46,10 @@ bool CommentClosesAt(std::size_t i) {
          !IsAlnumAt(i + 8);
 }
 
+// A zero byte between `from` and `to` (looked for there only: a search to the page's end at
+// every quote made long pages quadratic).
+bool HoldsNul(std::size_t from, std::size_t to) { return lexinputbuffer.substr(from, to - from).find('\0') != std::string_view::npos; }
+
 bool EndMarkAt(std::size_t i) { return PageAt(i) == '>' && PageAt(i + 1) == '>'; }
 
 // The source text of the block as read so far, for the error excerpts of yyerror.
@@ -83,9 +87,7 @@ int my_yyinput(int max_size) {
     char c = lexinputbuffer[pos];
     if (c == '\'' || c == '"') {
       std::size_t close = lexinputbuffer.find(c, pos + 1);
-      std::size_t nul = lexinputbuffer.find('\0', pos + 1);
-      if (close == std::string_view::npos || (nul != std::string_view::npos && nul < close))
-        ReaderFatal("%s - missing quotation %c", pos, c);
+      if (close == std::string_view::npos || HoldsNul(pos + 1, close)) ReaderFatal("%s - missing quotation %c", pos, c);
       std::size_t length = close - pos + 1;
       // A quoted text is delivered whole: one that does not fit waits for the next read, and
       // one longer than a whole read extends the read that begins with it.
@@ -97,9 +99,7 @@ int my_yyinput(int max_size) {
     }
     if (c == '#') {
       std::size_t close = lexinputbuffer.find("/#", pos + 1);
-      std::size_t nul = lexinputbuffer.find('\0', pos + 1);
-      if (close == std::string_view::npos || (nul != std::string_view::npos && nul < close))
-        ReaderFatal("%s - missing /#", pos);
+      if (close == std::string_view::npos || HoldsNul(pos + 1, close)) ReaderFatal("%s - missing /#", pos);
       pos = close + 2;
       continue;
     }
