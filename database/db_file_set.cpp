@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/random_access_file.h"
 #include "settings/config.h"
+#include "settings/current_directory.h"
 
 namespace {
 
@@ -90,15 +91,22 @@ int RenameDBFiles(std::string_view oldname, std::string_view newname, const std:
     const std::string target = DbFileName(newname, tail.ext, kKudWrite);
     if (!target.empty() && IsRegularFile(target)) RemoveFile(target);
     const std::string from = DbFileName(oldname, tail.ext, kKudWrite);
-    const std::string old_tail = ScriptName(oldname, tail);
+    // The old name as the resolver took it: below the current directory when relative, its
+    // "." and ".." steps folded. What the physical name holds before it is the tree's root.
+    std::string anchored = ScriptName(oldname, tail);
+    fix_slashes(anchored);
+    const std::size_t given = anchored.size();
+    AddCurrentDirectory(anchored);
+    const std::string taken_in = anchored.substr(0, anchored.size() - given);
+    const std::string old_tail = FoldParentSteps(anchored);
     const char* bad = tail.group ? "Bad GRP filename: %s" : "Bad filename: %s";
     if (from.size() < old_tail.size() || from.compare(from.size() - old_tail.size(), old_tail.size(), old_tail) != 0) {
       ErrmsgPrintf(bad, from.c_str());
       return -1;
     }
-    // The new files land beside the old ones, in the same tree; a new name that climbs out of
-    // both trees is refused.
-    const std::string to = FoldParentSteps(from.substr(0, from.size() - old_tail.size()) + ScriptName(newname, tail));
+    // The new files land in the same tree, the new name taken where the old one was; a new
+    // name that climbs out of both trees is refused.
+    const std::string to = FoldParentSteps(from.substr(0, from.size() - old_tail.size()) + taken_in + ScriptName(newname, tail));
     if (!LiesInTree(to, engine_config.pathhtml) && !LiesInTree(to, engine_config.physicalpathpublic)) {
       ErrmsgPrintf(bad, to.c_str());
       return -1;
