@@ -90,7 +90,7 @@ std::int64_t RecordBitSet::Count() const {
 }
 
 std::int64_t RecordBitSet::NextSelected(std::int64_t from) const {
-  const std::int64_t end = std::min(high_, records_);
+  const std::int64_t end = SelectedEnd();
   std::int64_t n = std::max({from, low_, std::int64_t{0}});
   auto first_in = [&](std::int64_t record, unsigned byte) { return std::min(record + std::countr_zero(byte), records_); };
   // The bytes up to a word boundary, then eight at a time until one is not clear.

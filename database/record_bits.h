@@ -35,6 +35,8 @@ class RecordBitSet {
   // The first selected record from `from` on, or records() when there is none: a search walks
   // its hits without testing every bit of a large database.
   std::int64_t NextSelected(std::int64_t from) const;
+  // One past the last record that may be selected: no selected record lies at or after it.
+  std::int64_t SelectedEnd() const { return high_ < records_ ? high_ : records_; }
 
  private:
   void WidenToAll();
