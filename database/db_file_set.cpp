@@ -38,6 +38,13 @@ std::string ScriptName(std::string_view stem, const DbFileTail& tail) {
   return std::string(stem) + (tail.group ? "" : ".") + tail.ext;
 }
 
+// A script name below the current directory when it is relative.
+std::string Anchored(std::string name) {
+  fix_slashes(name);
+  AddCurrentDirectory(name);
+  return name;
+}
+
 int ResultTable(int result, Data* returndata) {
   if (result != 0) {
     DbSetFalse(returndata, errmsg);
@@ -91,22 +98,17 @@ int RenameDBFiles(std::string_view oldname, std::string_view newname, const std:
     const std::string target = DbFileName(newname, tail.ext, kKudWrite);
     if (!target.empty() && IsRegularFile(target)) RemoveFile(target);
     const std::string from = DbFileName(oldname, tail.ext, kKudWrite);
-    // The old name as the resolver took it: below the current directory when relative, its
-    // "." and ".." steps folded. What the physical name holds before it is the tree's root.
-    std::string anchored = ScriptName(oldname, tail);
-    fix_slashes(anchored);
-    const std::size_t given = anchored.size();
-    AddCurrentDirectory(anchored);
-    const std::string taken_in = anchored.substr(0, anchored.size() - given);
-    const std::string old_tail = FoldParentSteps(anchored);
+    // Both names as the resolver takes them: below the current directory when relative, their
+    // "." and ".." steps folded. What the old file's physical name holds before it is the
+    // tree's root, where the new files land.
+    const std::string old_tail = FoldParentSteps(Anchored(ScriptName(oldname, tail)));
     const char* bad = tail.group ? "Bad GRP filename: %s" : "Bad filename: %s";
     if (from.size() < old_tail.size() || from.compare(from.size() - old_tail.size(), old_tail.size(), old_tail) != 0) {
       ErrmsgPrintf(bad, from.c_str());
       return -1;
     }
-    // The new files land in the same tree, the new name taken where the old one was; a new
-    // name that climbs out of both trees is refused.
-    const std::string to = FoldParentSteps(from.substr(0, from.size() - old_tail.size()) + taken_in + ScriptName(newname, tail));
+    // A new name that climbs out of both trees is refused.
+    const std::string to = FoldParentSteps(from.substr(0, from.size() - old_tail.size()) + Anchored(ScriptName(newname, tail)));
     if (!LiesInTree(to, engine_config.pathhtml) && !LiesInTree(to, engine_config.physicalpathpublic)) {
       ErrmsgPrintf(bad, to.c_str());
       return -1;
