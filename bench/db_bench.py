@@ -65,6 +65,17 @@ def median(run, before=None):
     return statistics.median(times), out
 
 
+def side_by_side(run_karvis, run_sqlite):
+    """Both medians, the two runs taking turns so that a change in the machine's load meets both."""
+    times_k, times_s, out_k, out_s = [], [], "", ""
+    for _ in range(args.runs):
+        t, out_k = run_karvis()
+        times_k.append(t)
+        t, out_s = run_sqlite()
+        times_s.append(t)
+    return statistics.median(times_k), out_k, statistics.median(times_s), out_s
+
+
 def lines(work, name):
     with open(os.path.join(work, name)) as f:
         return sum(1 for _ in f)
@@ -115,8 +126,7 @@ CREATE INDEX t_who ON t (who); CREATE INDEX t_city ON t (city); CREATE INDEX t_n
             else:
                 text = "x = DBFIND('b', \"%s\", 1, 100000, 'RECORD WHO CITY NUM BORN', 'hits.txt')" % query
                 sql = "SELECT %s FROM t WHERE %s;" % (columns, where)
-            tk, _ = median(lambda: page(work, text + "\nDISPLAY DBRESULTS[1,1] /DISPLAY"))
-            ts, out = median(lambda: sqlite(work, sql))
+            tk, _, ts, out = side_by_side(lambda: page(work, text + "\nDISPLAY DBRESULTS[1,1] /DISPLAY"), lambda: sqlite(work, sql))
             hits = lines(work, "hits.txt")
             if hits != len(out.splitlines()):
                 sys.exit("%s: karvis found %d, sqlite3 %d" % (label, hits, len(out.splitlines())))
@@ -127,8 +137,8 @@ CREATE INDEX t_who ON t (who); CREATE INDEX t_city ON t (city); CREATE INDEX t_n
         wanted = [names[pick.randrange(size)] for _ in range(1000)]
         looks = "n = 0\n" + "".join("x = DBFIND('b', \"WHO = '%s'\", 1, 100000, 'RECORD WHO CITY NUM BORN') n = n + DBRESULTS[5,1]\n" % w
                                     for w in wanted) + "DISPLAY n /DISPLAY"
-        tk, out = median(lambda: page(work, looks))
-        ts, rows = median(lambda: sqlite(work, "".join("SELECT %s FROM t WHERE who = '%s';\n" % (columns, w) for w in wanted)))
+        selects = "".join("SELECT %s FROM t WHERE who = '%s';\n" % (columns, w) for w in wanted)
+        tk, out, ts, rows = side_by_side(lambda: page(work, looks), lambda: sqlite(work, selects))
         if int(out) != len(rows.splitlines()):
             sys.exit("1,000 look-ups: karvis found %s, sqlite3 %d" % (out, len(rows.splitlines())))
         print("%-28s %9d %7s %10.4f %10.4f %7.2f" % ("1,000 DBFIND look-ups", size, out, tk, ts, tk / ts))
