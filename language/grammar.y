@@ -8,9 +8,12 @@
 
 %code top {
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "core/data.h"
 #include "core/errors.h"
+#include "core/mystring.h"
 #include "language/expression_holds.h"
 #include "language/grammar_actions.h"
 #include "language/parse_frames.h"
@@ -28,7 +31,7 @@ constexpr const char* KarvisParserMessage(const char* text) {
 #define YYMAXDEPTH 151
 }
 
-%define parse.error simple
+%define parse.error custom
 %define lr.default-reduction most
 
 %union {
@@ -218,3 +221,15 @@ compare: expr RELOP expr              { $$ = Comparison($2, $1, $3); }
 /*@CALLFORMS@*/
 
 %%
+
+// A syntax error at a keyword where a name would fit says that the word is a keyword.
+static int yyreport_syntax_error(const yypcontext_t* context) {
+  yysymbol_kind_t expected[YYNTOKENS];
+  int n = yypcontext_expected_tokens(context, expected, YYNTOKENS);
+  bool name_fits = false;
+  for (int k = 0; k < n; ++k) name_fits = name_fits || expected[k] == YYSYMBOL_IDENTIFIER;
+  std::string_view word = yytext();
+  bool keyword = !word.empty() && IsAsciiAlpha(static_cast<unsigned char>(word[0])) && LookupKeyword(word) != 0;
+  yyerror("Syntax error", name_fits && keyword ? std::string(KeywordText(LookupKeyword(word))) + " is a keyword" : std::string());
+  return 0;
+}
