@@ -48,7 +48,12 @@ class BlockErrorContext : public ParseErrorContext {
   std::string Place() const override {
     ParseStruct* base = BottomFrame();
     if (!base || source.file.empty()) return {};
-    std::size_t at = reader_fault != kNone ? reader_fault : PagePosition(base);
+    std::size_t at = reader_fault;
+    if (at == kNone) {
+      // An error met at the end of the text, or after blanks, belongs to the code before them.
+      at = std::min(PagePosition(base), lexinputbuffer.size());
+      while (at > 0 && IsAsciiSpace(static_cast<unsigned char>(lexinputbuffer[at - 1]))) --at;
+    }
     int line = LineOfOffset(source.before, source.before.size()) + LineOfOffset(lexinputbuffer, at) - 1;
     return Fmt("%s, line %d", std::string(source.file).c_str(), line);
   }

@@ -222,14 +222,32 @@ compare: expr RELOP expr              { $$ = Comparison($2, $1, $3); }
 
 %%
 
-// A syntax error at a keyword where a name would fit says that the word is a keyword.
-static int yyreport_syntax_error(const yypcontext_t* context) {
+// The word a syntax error points at when it may be a keyword written as a name: the token met
+// where a name would fit, or the word before an "=" that could not follow it (ROW = 1).
+static std::string_view WordAtError(const yypcontext_t* context, std::string& excerpt) {
+  std::string_view word = yytext();
+  if (word == "=") {
+    bool at_end = false;
+    excerpt = parse_error_context ? parse_error_context->ExcerptBeforePoint(45, &at_end) : std::string();
+    if (excerpt.size() < 2) return {};
+    std::size_t end = excerpt.find_last_not_of(" \t\r\n", excerpt.size() - 2);
+    if (end == std::string::npos) return {};
+    std::size_t start = end + 1;
+    while (start > 0 && !is_separator(excerpt[start - 1])) --start;
+    return std::string_view(excerpt).substr(start, end + 1 - start);
+  }
   yysymbol_kind_t expected[YYNTOKENS];
   int n = yypcontext_expected_tokens(context, expected, YYNTOKENS);
-  bool name_fits = false;
-  for (int k = 0; k < n; ++k) name_fits = name_fits || expected[k] == YYSYMBOL_IDENTIFIER;
-  std::string_view word = yytext();
-  bool keyword = !word.empty() && IsAsciiAlpha(static_cast<unsigned char>(word[0])) && LookupKeyword(word) != 0;
-  yyerror("Syntax error", name_fits && keyword ? std::string(KeywordText(LookupKeyword(word))) + " is a keyword" : std::string());
+  for (int k = 0; k < n; ++k)
+    if (expected[k] == YYSYMBOL_IDENTIFIER) return word;
+  return {};
+}
+
+// A syntax error; a keyword written as a name is called one.
+static int yyreport_syntax_error(const yypcontext_t* context) {
+  std::string excerpt;
+  std::string_view word = WordAtError(context, excerpt);
+  int keyword = !word.empty() && IsAsciiAlpha(static_cast<unsigned char>(word[0])) ? LookupKeyword(word) : 0;
+  yyerror("Syntax error", keyword ? std::string(KeywordText(keyword)) + " is a keyword" : std::string());
   return 0;
 }
