@@ -23,6 +23,38 @@ constexpr std::size_t kExcerpt = 50;
 
 inline char PageAt(std::size_t i) { return i < lexinputbuffer.size() ? lexinputbuffer[i] : '\0'; }
 
+// Where the reader met a fault in the page text, for the place the error names.
+void NoteReaderFault(std::size_t at);
+
+[[noreturn]] void ReaderFatal(const char* format, std::size_t at, char quote = 0) {
+  std::string excerpt(lexinputbuffer.substr(at, kExcerpt));
+  std::size_t nul = excerpt.find('\0');
+  if (nul != std::string::npos) excerpt.resize(nul);
+  if (!doing_command_line) excerpt = HtmlEscape(excerpt);
+  NoteReaderFault(at);
+  if (quote) ErrmsgPrintf(format, excerpt.c_str(), quote);
+  else ErrmsgPrintf(format, excerpt.c_str());
+  exit_message(errmsg);
+}
+
+bool IsAlnumAt(std::size_t i) { return IsAsciiAlnum(static_cast<unsigned char>(PageAt(i))); }
+
+bool CommentOpensAt(std::size_t i) {
+  if (!EqualsIgnoreCase(lexinputbuffer.substr(i, 7), "COMMENT") || lexinputbuffer.size() < i + 7) return false;
+  if (i > 0) {
+    char before = lexinputbuffer[i - 1];
+    if (IsAsciiAlnum(static_cast<unsigned char>(before)) || before == '.') return false;
+  }
+  return !IsAlnumAt(i + 7);
+}
+
+bool CommentClosesAt(std::size_t i) {
+  return PageAt(i) == '/' && lexinputbuffer.size() >= i + 8 && EqualsIgnoreCase(lexinputbuffer.substr(i + 1, 7), "COMMENT") &&
+         !IsAlnumAt(i + 8);
+}
+
+bool EndMarkAt(std::size_t i) { return PageAt(i) == '>' && PageAt(i + 1) == '>'; }
+
 // The source text of the block as read so far, for the error excerpts of yyerror, and where in
 // the page the scanner stands, for the place an error names.
 class BlockErrorContext : public ParseErrorContext {
@@ -101,35 +133,7 @@ class BlockErrorContext : public ParseErrorContext {
 
 BlockErrorContext block_error_context;
 
-[[noreturn]] void ReaderFatal(const char* format, std::size_t at, char quote = 0) {
-  std::string excerpt(lexinputbuffer.substr(at, kExcerpt));
-  std::size_t nul = excerpt.find('\0');
-  if (nul != std::string::npos) excerpt.resize(nul);
-  if (!doing_command_line) excerpt = HtmlEscape(excerpt);
-  block_error_context.FaultAt(at);
-  if (quote) ErrmsgPrintf(format, excerpt.c_str(), quote);
-  else ErrmsgPrintf(format, excerpt.c_str());
-  exit_message(errmsg);
-}
-
-bool IsAlnumAt(std::size_t i) { return IsAsciiAlnum(static_cast<unsigned char>(PageAt(i))); }
-
-bool CommentOpensAt(std::size_t i) {
-  if (!EqualsIgnoreCase(lexinputbuffer.substr(i, 7), "COMMENT") || lexinputbuffer.size() < i + 7) return false;
-  if (i > 0) {
-    char before = lexinputbuffer[i - 1];
-    if (IsAsciiAlnum(static_cast<unsigned char>(before)) || before == '.') return false;
-  }
-  return !IsAlnumAt(i + 7);
-}
-
-bool CommentClosesAt(std::size_t i) {
-  return PageAt(i) == '/' && lexinputbuffer.size() >= i + 8 && EqualsIgnoreCase(lexinputbuffer.substr(i + 1, 7), "COMMENT") &&
-         !IsAlnumAt(i + 8);
-}
-
-bool EndMarkAt(std::size_t i) { return PageAt(i) == '>' && PageAt(i + 1) == '>'; }
-
+void NoteReaderFault(std::size_t at) { block_error_context.FaultAt(at); }
 
 }  // namespace
 

@@ -222,8 +222,22 @@ compare: expr RELOP expr              { $$ = Comparison($2, $1, $3); }
 
 %%
 
+// What follows the token just read, past blanks, as far as the text is read: whether it is an
+// assignment's "=" or an index's "[".
+static bool AssignmentFollows() {
+  const std::string* text = yy_current_buffer.text;
+  if (!text || charno < 0) return false;
+  std::size_t end = yy_current_buffer.base ? text->size() : static_cast<std::size_t>(yy_current_buffer.end);
+  std::size_t i = static_cast<std::size_t>(charno);
+  while (i < end && IsAsciiSpace(static_cast<unsigned char>((*text)[i]))) ++i;
+  if (i >= end) return false;
+  if ((*text)[i] == '[') return true;
+  return (*text)[i] == '=' && (i + 1 >= end || std::string_view("=|&").find((*text)[i + 1]) == std::string_view::npos);
+}
+
 // The word a syntax error points at when it may be a keyword written as a name: the token met
-// where a name would fit, or the word before an "=" that could not follow it (ROW = 1).
+// where a name would fit when an assignment follows it (NAME = 1), or the word before an "="
+// that could not follow it (ROW = 1).
 static std::string_view WordAtError(const yypcontext_t* context, std::string& excerpt) {
   std::string_view word = yytext();
   if (word == "=") {
@@ -236,6 +250,7 @@ static std::string_view WordAtError(const yypcontext_t* context, std::string& ex
     while (start > 0 && !is_separator(excerpt[start - 1])) --start;
     return std::string_view(excerpt).substr(start, end + 1 - start);
   }
+  if (!AssignmentFollows()) return {};
   yysymbol_kind_t expected[YYNTOKENS];
   int n = yypcontext_expected_tokens(context, expected, YYNTOKENS);
   for (int k = 0; k < n; ++k)
