@@ -87,7 +87,9 @@ EXPAND FILE = 'hostb:/data/code.txt' /EXPAND
         self.assertRegex(page.text("m"), r"^Remote host http://127\.0\.0\.2:\d+/cgi-bin/karvis\.cgi/req\?host=hosta"
                          r"&type=getfile&path=\S+ returned vdataERR:error opening file \(.*missing\.txt\) in getfile "
                          r"request from host hosta$")
-        self.assertIn("returned vdataERR:error opening file", self.a.error_log("cluster.txt"))
+        # The log entry names the page and line of the statement that made it.
+        self.assertRegex(self.a.error_log("cluster.txt"),
+                         r"returned vdataERR:error opening file .* \(/files\.html, line 13\)")
         # Nothing of b's files was written on a.
         self.assertFalse(os.path.exists(self.a.private("data")))
 
