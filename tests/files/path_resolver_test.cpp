@@ -251,10 +251,11 @@ TEST_F(Resolver, NetworkPaths) {
       {"c:/x", 1, "c", "/x"},
       {"hosta:data/x", 0, "", "data/x"},
       {"data/x", 0, "", "data/x"},
-      {"../etc:x", 0, "", "x"},  // no host name: local
-      {".hidden:x", 0, "", "x"},
-      {"a b:x", 0, "", "x"},
-      {":x", 0, "", "x"},
+      {"../etc:x", kBadHostPart, "", ""},  // no host name: no file either
+      {"a/b:x", kBadHostPart, "", ""},
+      {".hidden:x", kBadHostPart, "", ""},
+      {"a b:x", kBadHostPart, "", ""},
+      {":x", kBadHostPart, "", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
