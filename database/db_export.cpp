@@ -54,7 +54,10 @@ class ExportFile {
   bool Finish() {
     const bool closed = myfclose(file_) == 0;
     file_.reset();
-    if (closed && RenameReplace(temp_, path_)) return true;
+    if (closed && RenameReplace(temp_, path_)) {
+      RemoveStaleTemporaries(path_);
+      return true;
+    }
     RemoveFile(temp_);
     return false;
   }

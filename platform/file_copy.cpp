@@ -62,5 +62,6 @@ CopyOutcome CopyFileReplacing(const std::string& from, const std::string& to) {
   if (!out.Close() && outcome.ok()) outcome.failure = CopyFailure::WriteOutput;
   if (outcome.ok() && ::rename(temp.c_str(), to.c_str()) != 0) outcome.failure = CopyFailure::WriteOutput;
   if (!outcome.ok()) ::unlink(temp.c_str());
+  else RemoveStaleTemporaries(to);
   return outcome;
 }

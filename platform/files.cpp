@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/stat.h>
@@ -7,9 +8,52 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <memory>
 
 #include "platform/file_copy.h"
+
+namespace {
+
+constexpr std::string_view kTemporaryMark = ".tmp";
+
+// The process a temporary's name marks: ".tmp" and a process number, without a sign or a
+// leading zero. 0 when the name ends in no such mark.
+long MarkedProcess(std::string_view name, std::size_t* mark_at) {
+  *mark_at = name.rfind(kTemporaryMark);
+  if (*mark_at == std::string_view::npos || *mark_at == 0) return 0;
+  std::string_view digits = name.substr(*mark_at + kTemporaryMark.size());
+  if (digits.empty() || digits.size() > 9 || digits[0] == '0') return 0;
+  long pid = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return 0;
+    pid = pid * 10 + (c - '0');
+  }
+  return pid;
+}
+
+// The temporaries in `dir` of the file `base` (of every file for an empty `base`) whose
+// process no longer exists. EPERM from kill means a process of another user lives under that
+// number: its file stays.
+void RemoveStale(const std::string& dir, std::string_view base) {
+  std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.c_str()), &::closedir);
+  if (!d) return;
+  const uid_t self = ::geteuid();
+  while (const dirent* entry = ::readdir(d.get())) {
+    std::string_view name = entry->d_name;
+    std::size_t mark_at = 0;
+    long pid = MarkedProcess(name, &mark_at);
+    if (pid == 0 || (!base.empty() && (mark_at != base.size() || name.substr(0, mark_at) != base))) continue;
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    // Only a plain file of this user: the engine never left anything else under such a name.
+    std::string stale = dir + "/" + std::string(name);
+    struct stat st {};
+    if (::lstat(stale.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == self) ::unlink(stale.c_str());
+  }
+}
+
+}  // namespace
 
 bool WriteAll(int fd, std::string_view content) {
   while (!content.empty()) {
@@ -46,11 +90,21 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
 }
 
 std::string TemporaryNameBeside(const std::string& path) {
-  return path + ".tmp" + std::to_string(static_cast<long>(::getpid()));
+  return path + std::string(kTemporaryMark) + std::to_string(static_cast<long>(::getpid()));
 }
 
+void RemoveStaleTemporaries(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  RemoveStale(dir, slash == std::string::npos ? path : path.substr(slash + 1));
+}
+
+void RemoveStaleTemporariesIn(const std::string& dir) { RemoveStale(dir, {}); }
+
 bool WriteFileReplacing(const std::string& path, std::string_view content, unsigned mode) {
-  return WriteFileReplacingThrough(path, TemporaryNameBeside(path), content, mode);
+  if (!WriteFileReplacingThrough(path, TemporaryNameBeside(path), content, mode)) return false;
+  RemoveStaleTemporaries(path);
+  return true;
 }
 
 bool WriteFileReplacingThrough(const std::string& path, const std::string& temp, std::string_view content,

@@ -16,6 +16,11 @@ bool WriteFileReplacingThrough(const std::string& path, const std::string& temp,
                                unsigned mode = 0644);
 // A name of the temporary file beside `path` that belongs to this process.
 std::string TemporaryNameBeside(const std::string& path);
+// Removes the temporary files beside `path` that processes which no longer exist left behind
+// (replaces they did not finish); one that a live process may still be writing is kept.
+void RemoveStaleTemporaries(const std::string& path);
+// The same for the temporaries of every file in `dir`.
+void RemoveStaleTemporariesIn(const std::string& dir);
 // Creates `path` only when no file of that name exists, and writes `content` into it; a failed
 // write removes it again.
 enum class NewFileResult { kWritten, kExists, kOpenFailed, kWriteFailed };

@@ -36,7 +36,10 @@ bool ReplacingFile::Commit() {
   if (fd_ < 0) return false;
   bool ok = !failed_ && ::close(fd_) == 0;
   fd_ = -1;
-  if (ok && RenameReplace(temp_, path_)) return true;
+  if (ok && RenameReplace(temp_, path_)) {
+    RemoveStaleTemporaries(path_);
+    return true;
+  }
   ::unlink(temp_.c_str());
   return false;
 }
