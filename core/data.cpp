@@ -87,7 +87,6 @@ Data* DataCreateString(std::string_view string, const char* debug) {
   return data;
 }
 
-Data* DataCreateFromString(std::string_view string) { return DataCreateString(string, "DataCreateFromString"); }
 Data* DataCreateError(const char* debug) { return DataCreateString("ERROR", debug); }
 Data* DataCreateTrue() { return DataCreateString("TRUE", "DataCreateTrue"); }
 Data* DataCreateFalse() { return DataCreateString("FALSE", "DataCreateFalse"); }

@@ -21,10 +21,6 @@ int mystrcmp(std::string_view string1, std::string_view string2) {
   return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
-int mystrncmp(std::string_view string1, std::string_view string2, std::size_t len) {
-  return mystrcmp(string1.substr(0, len), string2.substr(0, len));
-}
-
 int mystrcasecmp(std::string_view string1, std::string_view string2) {
   std::size_t n = std::min(string1.size(), string2.size());
   for (std::size_t i = 0; i < n; ++i) {
@@ -34,17 +30,6 @@ int mystrcasecmp(std::string_view string1, std::string_view string2) {
   }
   if (string1.size() == string2.size()) return 0;
   return string1.size() < string2.size() ? -1 : 1;
-}
-
-int mystrncasecmp(std::string_view string1, std::string_view string2, long len) {
-  for (long i = 0; i < len; ++i) {
-    std::size_t k = static_cast<std::size_t>(i);
-    if (k >= string1.size()) return 0;
-    unsigned char a = static_cast<unsigned char>(AsciiUpper(string1[k]));
-    unsigned char b = k < string2.size() ? static_cast<unsigned char>(AsciiUpper(string2[k])) : 0;
-    if (a != b) return a < b ? -1 : 1;
-  }
-  return 0;
 }
 
 bool EqualsIgnoreCase(std::string_view string1, std::string_view string2) {
@@ -61,13 +46,6 @@ std::size_t mycasestrstr(std::string_view string1, std::string_view string2) {
   for (std::size_t i = 0; i + string2.size() <= string1.size(); ++i)
     if (EqualsIgnoreCase(string1.substr(i, string2.size()), string2)) return i;
   return std::string_view::npos;
-}
-
-std::size_t mystrstr1(std::string_view string1, std::string_view string2, long number) {
-  std::size_t pos = string1.find(string2);
-  for (long n = 2; n <= number && pos != std::string_view::npos; ++n)
-    pos = string1.find(string2, pos + (string2.empty() ? 0 : string2.size()));
-  return pos;
 }
 
 bool SearchInList(std::string_view value, const std::vector<std::string>& list) {

@@ -15,13 +15,10 @@ inline char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<cha
 std::string GetUpperString(std::string_view string);
 std::string GetLowerString(std::string_view string);
 int mystrcmp(std::string_view string1, std::string_view string2);
-int mystrncmp(std::string_view string1, std::string_view string2, std::size_t len);
 int mystrcasecmp(std::string_view string1, std::string_view string2);
-int mystrncasecmp(std::string_view string1, std::string_view string2, long len);
 bool EqualsIgnoreCase(std::string_view string1, std::string_view string2);
-// Positions; npos when not found.
+// The position; npos when not found.
 std::size_t mycasestrstr(std::string_view string1, std::string_view string2);
-std::size_t mystrstr1(std::string_view string1, std::string_view string2, long number);
 
 bool SearchInList(std::string_view value, const std::vector<std::string>& list);
 bool SearchInListInsensitive(std::string_view value, const std::vector<std::string>& list);

@@ -226,13 +226,6 @@ int VariableReplaceData(Variable* var, Data* data) {
   return 1;
 }
 
-VariableTable* VariableTableCreate() { return new VariableTable(); }
-
-int VariableTableFree(VariableTable* deletetable) {
-  delete deletetable;
-  return 1;
-}
-
 Data* VariableTableGetData(VariableTable* table, std::string_view inputvarname, const char* debug) {
   if (!table) exit_message("Error - Variable Table Is Not Initialized - VariableTableGetData");
   UpperName upper;
@@ -258,13 +251,6 @@ int VariableTablePutData(VariableTable* table, std::string_view inputname, Data*
   CopyUpper(upper, inputname);
   PutIn(table, upper.view(), newdata);
   return 1;
-}
-
-Data* VariableTableGetIndexData(VariableTable* vartable, std::string_view name, int col, int row) {
-  Data* value = VariableTableGetData(vartable, name, "VariableTableGetIndexData");
-  Data* cell = DataGetIndexData(value, col, row, "VariableTableGetIndexData");
-  DataFreeIfNecessary(value, "VariableTableGetIndexData");
-  return cell;
 }
 
 void VariableTablePutIndexData(VariableTable* vartable, std::string_view name, int col, int row, const Data* data) {
