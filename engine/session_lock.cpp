@@ -19,7 +19,6 @@
 
 int histislocked = 0;
 long lastlocktime = 0;
-void (*release_script_locks_hook)() = nullptr;
 
 namespace {
 
@@ -179,7 +178,6 @@ void ReleaseRunLocks() {
   UnlockHist();
   UnlockSession();
   funl(0);
-  if (release_script_locks_hook) release_script_locks_hook();
 }
 
 void InstallSessionUnlock() { unlock_program_hook = ReleaseRunLocks; }
