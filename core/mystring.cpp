@@ -64,9 +64,7 @@ bool SearchInListInsensitive(std::string_view value, const std::vector<std::stri
 
 const char* ourGetenv(const char* name) { return std::getenv(name); }
 
-std::string Fmt(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
+std::string VFmt(const char* format, va_list args) {
   va_list copy;
   va_copy(copy, args);
   int n = std::vsnprintf(nullptr, 0, format, copy);
@@ -77,6 +75,13 @@ std::string Fmt(const char* format, ...) {
     std::vsnprintf(out.data(), out.size(), format, args);
     out.resize(static_cast<std::size_t>(n));
   }
+  return out;
+}
+
+std::string Fmt(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string out = VFmt(format, args);
   va_end(args);
   return out;
 }

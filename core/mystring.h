@@ -1,6 +1,7 @@
 // String helpers: ASCII character classes and case-insensitive comparison and search.
 #pragma once
 
+#include <cstdarg>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,7 @@ const char* ourGetenv(const char* name);
 
 // printf-style formatting into a std::string.
 std::string Fmt(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string VFmt(const char* format, va_list args) __attribute__((format(printf, 1, 0)));
 
 // Escapes & < > " for text written into HTML.
 std::string HtmlEscape(std::string_view text);
