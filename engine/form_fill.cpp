@@ -264,12 +264,12 @@ int FillTextareaTag(const TagContext& tag, long* cout) {
   return 2;
 }
 
-int EndTextareaTag(const TagContext& tag, long* cout) {
+int EndTextareaTag(const TagContext&, long*) {
   intextarea = 0;
   return kPlainCopy;
 }
 
-int FillSelectTag(const TagContext& tag, long* cout) {
+int FillSelectTag(const TagContext& tag, long*) {
   bool has_name = false;
   std::string name = AttributeValue(tag, "NAME", &has_name);
   if (!has_name) return kPlainCopy;
@@ -310,7 +310,7 @@ int FillOptionTag(const TagContext& tag, long* cout) {
   return SetMark(tag, AnyCellEquals(w, select_cells), "SELECTED", " selected>", cout);
 }
 
-int EndSelectTag(const TagContext& tag, long* cout) {
+int EndSelectTag(const TagContext&, long*) {
   inselectbox = 0;
   return kPlainCopy;
 }

@@ -342,17 +342,17 @@ static bool RunCase(const std::string& program, const std::string& file, const s
         }
       } else if (s->kind == "capture-file") {
         std::istringstream words(s->arg);
-        std::string name, file, pattern;
-        words >> name >> file;
+        std::string name, path, pattern;
+        words >> name >> path;
         std::getline(words, pattern);
         pattern.erase(0, std::min(pattern.find_first_not_of(' '), pattern.size()));
         std::string got;
         std::smatch m;
-        if (ReadFile(dir / Substitute(file, vars), got) && std::regex_search(got, m, std::regex(pattern)) &&
+        if (ReadFile(dir / Substitute(path, vars), got) && std::regex_search(got, m, std::regex(pattern)) &&
             m.size() > 1) {
           vars[name] = m[1].str();
         } else {
-          fail(*s, "capture " + name + " found nothing in file " + file);
+          fail(*s, "capture " + name + " found nothing in file " + path);
           step_ok = false;
         }
       } else if (s->kind == "file-contains") {
