@@ -15,7 +15,7 @@
 
 namespace {
 
-int inselectbox = 0;
+bool inselectbox = false;
 std::vector<std::string> select_cells;  // the open selection's value, which its options match
 
 // Frees a value the filling read unless a variable owns it.
@@ -256,7 +256,7 @@ int FillTextareaTag(const TagContext& tag, long* cout) {
   ReadValue value(TextFieldValue(field));
   // Without its variable the text area stays as the page wrote it.
   if (value.first() == "ERROR") return kPlainCopy;
-  intextarea = 1;
+  intextarea = true;
   commandbuffer.assign(istring.Slice(tag.cbeg, tag.end));
   commandbuffer += '>';
   commandbuffer += FilledText(value.first(), false);
@@ -265,7 +265,7 @@ int FillTextareaTag(const TagContext& tag, long* cout) {
 }
 
 int EndTextareaTag(const TagContext&, long*) {
-  intextarea = 0;
+  intextarea = false;
   return kPlainCopy;
 }
 
@@ -298,7 +298,7 @@ int FillSelectTag(const TagContext& tag, long*) {
       store->var_is_checkbox(field.name);
     }
   }
-  inselectbox = 1;
+  inselectbox = true;
   return kPlainCopy;
 }
 
@@ -311,13 +311,13 @@ int FillOptionTag(const TagContext& tag, long* cout) {
 }
 
 int EndSelectTag(const TagContext&, long*) {
-  inselectbox = 0;
+  inselectbox = false;
   return kPlainCopy;
 }
 
 void ReleaseFormFillValues() { select_cells.clear(); }
 
 void ResetFormFill() {
-  inselectbox = 0;
+  inselectbox = false;
   select_cells.clear();
 }

@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-extern int histislocked;
+extern bool histislocked;
 extern long lastlocktime;
 
 // How often a waiting run tries again; the waits and stale ages are counted in seconds all the same.
