@@ -393,9 +393,9 @@ static bool RunCase(const std::string& program, const std::string& file, const s
       std::string target = subst ? Substitute(s.content, vars) : s.content;
       while (!target.empty() && target.back() == '\n') target.pop_back();
       fs::create_directories((dir / s.arg).parent_path());
-      std::error_code made;
-      fs::create_symlink(target, dir / s.arg, made);
-      if (made) fail(s, "cannot make the link " + s.arg + ": " + made.message());
+      std::error_code link_error;
+      fs::create_symlink(target, dir / s.arg, link_error);
+      if (link_error) fail(s, "cannot make the link " + s.arg + ": " + link_error.message());
     } else if (s.kind == "args") {
       have_request = true;
       std::istringstream words(s.arg);
