@@ -81,14 +81,13 @@ Data* DataCreateVoid() { return NewData(); }
 
 Data* DataCreateText() { return NewData(); }
 
-Data* DataCreateString(std::string_view string, const char* debug) {
+Data* DataCreateString(std::string_view string, const char*) {
   Data* data = NewData();
   data->text[0].assign(string);
   return data;
 }
 
-Data* DataCreateFromString(std::string_view string) { return DataCreateString(string, "DataCreateFromString"); }
-Data* DataCreateError(const char* debug) { return DataCreateString("ERROR", debug); }
+Data* DataCreateError(const char* which) { return DataCreateString("ERROR", which); }
 Data* DataCreateTrue() { return DataCreateString("TRUE", "DataCreateTrue"); }
 Data* DataCreateFalse() { return DataCreateString("FALSE", "DataCreateFalse"); }
 Data* DataCreateBool(bool value) { return value ? DataCreateTrue() : DataCreateFalse(); }
@@ -130,7 +129,7 @@ void DataUnsetVarPointer(Data* data, const char* which) {
   if (data->temporarycounter == 0) DataFree(data, which);
 }
 
-void DataSetTempPointer(Data* data, const char* where) { data->temporarycounter++; }
+void DataSetTempPointer(Data* data, const char*) { data->temporarycounter++; }
 
 void DataUnsetTempPointer(Data* data, const char* which) {
   data->temporarycounter--;
@@ -186,7 +185,7 @@ static void MakeSingleCell(Data* data) {
   data->text.assign(1, std::string());
 }
 
-Data* DataSet(Data* data, std::string_view string, const char* debugstring) {
+Data* DataSet(Data* data, std::string_view string, const char*) {
   std::string value(string);  // string may view a cell of data itself
   MakeSingleCell(data);
   data->text[0] = std::move(value);
@@ -200,7 +199,7 @@ Data* DataSetNoCopy(Data* data, std::string&& string) {
   return data;
 }
 
-Data* DataSetNumber(Data* data, double inputnumber, const char* debug) {
+Data* DataSetNumber(Data* data, double inputnumber, const char*) {
   return DataSetNoCopy(data, NumberToText(inputnumber));
 }
 
@@ -232,9 +231,9 @@ std::string DataGetIndex(const Data* data, int col, int row) {
   return data->cell(col, row);
 }
 
-Data* DataGetIndexData(const Data* data, int col, int row, const char* debug) {
-  if (data->type != DATA_TEXT) return DataCreateError(debug);
-  return DataCreateString(data->cell(col, row), debug);
+Data* DataGetIndexData(const Data* data, int col, int row, const char* which) {
+  if (data->type != DATA_TEXT) return DataCreateError(which);
+  return DataCreateString(data->cell(col, row), which);
 }
 
 static std::string& CellForStore(Data* data, int col, int row) {
@@ -242,7 +241,7 @@ static std::string& CellForStore(Data* data, int col, int row) {
   return data->text[Index(data, col, row)];
 }
 
-void DataPutIndex(Data* data, int col, int row, std::string_view string, const char* debug) {
+void DataPutIndex(Data* data, int col, int row, std::string_view string, const char*) {
   if (col < 0 || row < 0) return;  // never outside the table
   std::string value(string);
   CellForStore(data, col, row) = std::move(value);

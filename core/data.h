@@ -58,7 +58,6 @@ constexpr int kMaxCols = 1000;
 Data* DataCreateVoid();
 Data* DataCreateText();
 Data* DataCreateString(std::string_view string, const char* debug);
-Data* DataCreateFromString(std::string_view string);
 Data* DataCreateError(const char* debug);
 Data* DataCreateTrue();
 Data* DataCreateFalse();
@@ -125,5 +124,4 @@ int DataSumSquares(double* result, const Data* data);
 
 // Number texts.
 std::string NumberToText(double number);  // the cell text DataSetNumber stores ("ERROR" when it cannot be written)
-std::string PutNumberIntoString(double number);
 std::string PutIntegerIntoString(long number);

@@ -1,7 +1,6 @@
 #include "core/errors.h"
 
 #include <cstdarg>
-#include <cstdio>
 
 #include "core/mystring.h"
 #include "core/core_services.h"
@@ -37,18 +36,8 @@ void SetErrmsg(std::string_view text) {
 void ErrmsgPrintf(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  va_list copy;
-  va_copy(copy, args);
-  int n = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  std::string out;
-  if (n > 0) {
-    out.resize(static_cast<std::size_t>(n) + 1);
-    std::vsnprintf(out.data(), out.size(), format, args);
-    out.resize(static_cast<std::size_t>(n));
-  }
+  SetErrmsg(VFmt(format, args));
   va_end(args);
-  SetErrmsg(out);
 }
 
 std::string_view Excerpt(std::string_view text) { return text.substr(0, kExcerptSize); }

@@ -21,11 +21,6 @@ void AllocationFailed(std::size_t bytes, const char* label) {
   exit_message(errmsg);
 }
 
-void ReallocationFailed(const char* label) {
-  ErrmsgPrintf("Cannot remalloc %s", label ? label : "");
-  exit_message(errmsg);
-}
-
 void InstallAllocationFailureHandler() {
   std::set_new_handler([] {
     std::set_new_handler(nullptr);

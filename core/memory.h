@@ -12,7 +12,6 @@ void SetAllocationBound(std::size_t bytes);  // tests
 // Ends the run with "Cannot malloc %s (%ld)" when `bytes` is beyond the bound.
 void CheckAllocation(std::size_t bytes, const char* label);
 [[noreturn]] void AllocationFailed(std::size_t bytes, const char* label);
-[[noreturn]] void ReallocationFailed(const char* label);
 
 // Makes operator new report a failed allocation with the allocator's message.
 void InstallAllocationFailureHandler();

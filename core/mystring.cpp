@@ -22,10 +22,6 @@ int mystrcmp(std::string_view string1, std::string_view string2) {
   return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
-int mystrncmp(std::string_view string1, std::string_view string2, std::size_t len) {
-  return mystrcmp(string1.substr(0, len), string2.substr(0, len));
-}
-
 int mystrcasecmp(std::string_view string1, std::string_view string2) {
   std::size_t n = std::min(string1.size(), string2.size());
   for (std::size_t i = 0; i < n; ++i) {
@@ -35,17 +31,6 @@ int mystrcasecmp(std::string_view string1, std::string_view string2) {
   }
   if (string1.size() == string2.size()) return 0;
   return string1.size() < string2.size() ? -1 : 1;
-}
-
-int mystrncasecmp(std::string_view string1, std::string_view string2, long len) {
-  for (long i = 0; i < len; ++i) {
-    std::size_t k = static_cast<std::size_t>(i);
-    if (k >= string1.size()) return 0;
-    unsigned char a = static_cast<unsigned char>(AsciiUpper(string1[k]));
-    unsigned char b = k < string2.size() ? static_cast<unsigned char>(AsciiUpper(string2[k])) : 0;
-    if (a != b) return a < b ? -1 : 1;
-  }
-  return 0;
 }
 
 bool EqualsIgnoreCase(std::string_view string1, std::string_view string2) {
@@ -64,13 +49,6 @@ std::size_t mycasestrstr(std::string_view string1, std::string_view string2) {
   return std::string_view::npos;
 }
 
-std::size_t mystrstr1(std::string_view string1, std::string_view string2, long number) {
-  std::size_t pos = string1.find(string2);
-  for (long n = 2; n <= number && pos != std::string_view::npos; ++n)
-    pos = string1.find(string2, pos + (string2.empty() ? 0 : string2.size()));
-  return pos;
-}
-
 bool SearchInList(std::string_view value, const std::vector<std::string>& list) {
   if (value.empty()) return false;
   for (const auto& item : list)
@@ -87,9 +65,7 @@ bool SearchInListInsensitive(std::string_view value, const std::vector<std::stri
 
 const char* ourGetenv(const char* name) { return std::getenv(name); }
 
-std::string Fmt(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
+std::string VFmt(const char* format, va_list args) {
   va_list copy;
   va_copy(copy, args);
   int n = std::vsnprintf(nullptr, 0, format, copy);
@@ -100,6 +76,13 @@ std::string Fmt(const char* format, ...) {
     std::vsnprintf(out.data(), out.size(), format, args);
     out.resize(static_cast<std::size_t>(n));
   }
+  return out;
+}
+
+std::string Fmt(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string out = VFmt(format, args);
   va_end(args);
   return out;
 }

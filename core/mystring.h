@@ -1,6 +1,7 @@
 // String helpers: ASCII character classes and case-insensitive comparison and search.
 #pragma once
 
+#include <cstdarg>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,13 +16,10 @@ inline char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<cha
 std::string GetUpperString(std::string_view string);
 std::string GetLowerString(std::string_view string);
 int mystrcmp(std::string_view string1, std::string_view string2);
-int mystrncmp(std::string_view string1, std::string_view string2, std::size_t len);
 int mystrcasecmp(std::string_view string1, std::string_view string2);
-int mystrncasecmp(std::string_view string1, std::string_view string2, long len);
 bool EqualsIgnoreCase(std::string_view string1, std::string_view string2);
-// Positions; npos when not found.
+// The position; npos when not found.
 std::size_t mycasestrstr(std::string_view string1, std::string_view string2);
-std::size_t mystrstr1(std::string_view string1, std::string_view string2, long number);
 
 bool SearchInList(std::string_view value, const std::vector<std::string>& list);
 bool SearchInListInsensitive(std::string_view value, const std::vector<std::string>& list);
@@ -31,6 +29,7 @@ const char* ourGetenv(const char* name);
 
 // printf-style formatting into a std::string.
 std::string Fmt(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string VFmt(const char* format, va_list args) __attribute__((format(printf, 1, 0)));
 
 // The line, counted from 1, that position `offset` of `text` is on.
 int LineOfOffset(std::string_view text, std::size_t offset);

@@ -73,5 +73,3 @@ std::string NumberToText(double number) {
   }
   return text;
 }
-
-std::string PutNumberIntoString(double number) { return Fmt("%f", number); }

@@ -226,19 +226,12 @@ int VariableReplaceData(Variable* var, Data* data) {
   return 1;
 }
 
-VariableTable* VariableTableCreate() { return new VariableTable(); }
-
-int VariableTableFree(VariableTable* deletetable) {
-  delete deletetable;
-  return 1;
-}
-
-Data* VariableTableGetData(VariableTable* table, std::string_view inputvarname, const char* debug) {
+Data* VariableTableGetData(VariableTable* table, std::string_view inputvarname, const char* which) {
   if (!table) exit_message("Error - Variable Table Is Not Initialized - VariableTableGetData");
   UpperName upper;
   LookupUpper(upper, inputvarname);
   auto it = FindIn(table, upper.view());
-  if (it == table->myvars.end()) return DataCreateError(debug);
+  if (it == table->myvars.end()) return DataCreateError(which);
   return MoveToFront(table, it)->vardata;
 }
 
@@ -258,13 +251,6 @@ int VariableTablePutData(VariableTable* table, std::string_view inputname, Data*
   CopyUpper(upper, inputname);
   PutIn(table, upper.view(), newdata);
   return 1;
-}
-
-Data* VariableTableGetIndexData(VariableTable* vartable, std::string_view name, int col, int row) {
-  Data* value = VariableTableGetData(vartable, name, "VariableTableGetIndexData");
-  Data* cell = DataGetIndexData(value, col, row, "VariableTableGetIndexData");
-  DataFreeIfNecessary(value, "VariableTableGetIndexData");
-  return cell;
 }
 
 void VariableTablePutIndexData(VariableTable* vartable, std::string_view name, int col, int row, const Data* data) {
@@ -332,18 +318,18 @@ void InstallVariableTables(std::vector<std::unique_ptr<VariableTable>>&& tables)
 }
 
 // The visible variable's own value when it has the given type, else a new "ERROR".
-static Data* GetDataOfType(std::string_view varname, int type, const char* debug) {
-  if (!variabletables) return DataCreateError(debug);
+static Data* GetDataOfType(std::string_view varname, int type, const char* which) {
+  if (!variabletables) return DataCreateError(which);
   UpperName upper;
   ResolveName(upper, varname, kGetTableMessage);
   Variable* var = Lookup(upper.view());
-  if (!var || var->vardata->type != type) return DataCreateError(debug);
+  if (!var || var->vardata->type != type) return DataCreateError(which);
   return var->vardata;
 }
 
-Data* GetData(std::string_view varname, const char* debug) { return GetDataOfType(varname, DATA_TEXT, debug); }
+Data* GetData(std::string_view varname, const char* which) { return GetDataOfType(varname, DATA_TEXT, which); }
 
-Data* GetDataGIF(std::string_view varname, const char* debug) { return GetDataOfType(varname, DATA_GIF, debug); }
+Data* GetDataGIF(std::string_view varname, const char* which) { return GetDataOfType(varname, DATA_GIF, which); }
 
 void PutData(std::string_view varname, Data* newdata) { PutChecked(varname, newdata, true); }
 
@@ -357,14 +343,14 @@ void PutDataLocal(std::string_view varname, Data* newdata) {
   PutIn(variabletables, upper.view(), newdata);
 }
 
-Data* GetDataIndex(std::string_view varname, int col, int row, const char* debug) {
-  if (!variabletables) return DataCreateError(debug);
-  if (!varname.empty() && varname[0] == '@') return GetData(IndirectIndexName(varname, col - 1, row - 1), debug);
+Data* GetDataIndex(std::string_view varname, int col, int row, const char* which) {
+  if (!variabletables) return DataCreateError(which);
+  if (!varname.empty() && varname[0] == '@') return GetData(IndirectIndexName(varname, col - 1, row - 1), which);
   UpperName upper;
   varnamecpy(upper, varname);
   Variable* var = Lookup(upper.view());
-  if (!var) return DataCreateError(debug);
-  return DataGetIndexData(var->vardata, col - 1, row - 1, debug);
+  if (!var) return DataCreateError(which);
+  return DataGetIndexData(var->vardata, col - 1, row - 1, which);
 }
 
 void PutDataIndex(std::string_view varname, int col, int row, const Data* newdata) {

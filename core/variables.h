@@ -47,15 +47,12 @@ bool SandboxProtectsName(std::string_view uppername);
 // Records.
 Variable VariableCreate(std::string_view name, Data* data);
 int VariableReplaceData(Variable* var, Data* data);
-VariableTable* VariableTableCreate();
-int VariableTableFree(VariableTable* deletetable);
 
 // One table, by name.
 Data* VariableTableGetData(VariableTable* table, std::string_view inputvarname, const char* debug);
 int VariableTableDefinedp(VariableTable* table, std::string_view inputvarname);
 int VariableTablePutData(VariableTable* table, std::string_view inputname, Data* newdata);
-Data* VariableTableGetIndexData(VariableTable* vartable, std::string_view name, int col, int row);  // 0-based
-void VariableTablePutIndexData(VariableTable* vartable, std::string_view name, int col, int row, const Data* data);
+void VariableTablePutIndexData(VariableTable* vartable, std::string_view name, int col, int row, const Data* data);  // 0-based
 // Puts the record at the head of the list without a lookup (session file reader).
 void VariableTablePutVariable(VariableTable* vartable, Variable&& var);
 

@@ -52,10 +52,3 @@ void AppendDelimitedField(std::string& out, std::string_view fld, int fnum, char
   }
   if (boundchar) out += boundchar;
 }
-
-int print_field_to_file(std::FILE* RFP, std::string_view fld, int fnum, char delimchar, char boundchar,
-                        char escapechar) {
-  std::string out;
-  AppendDelimitedField(out, fld, fnum, delimchar, boundchar, escapechar);
-  return std::fwrite(out.data(), 1, out.size(), RFP) == out.size() ? 1 : 0;
-}

@@ -1,7 +1,6 @@
 // Taking one field off a delimited line, and writing one field of a delimited line.
 #pragma once
 
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +19,3 @@ std::vector<std::string> SplitNameList(std::string_view list);
 // around it, escapes as the file format wants them. A '\0' character means none.
 void AppendDelimitedField(std::string& out, std::string_view fld, int fnum, char delimchar, char boundchar,
                           char escapechar);
-// The same into a file; 1, or 0 when a write fails.
-int print_field_to_file(std::FILE* RFP, std::string_view fld, int fnum, char delimchar, char boundchar,
-                        char escapechar);

@@ -208,18 +208,6 @@ int getrec(std::int64_t recnum) {
   return 0;
 }
 
-int getaddedrec(std::int64_t recnum, int fieldnum) {
-  const DbField& f = Field(fieldnum);
-  dbfiles.sortbuffer.resize(static_cast<std::size_t>(f.leng));
-  const std::int64_t offset = dbstate.RecordOffset(recnum) + f.offset;
-  if (!dbfiles.IFDB.ReadAt(offset, dbfiles.sortbuffer.data(), dbfiles.sortbuffer.size())) {
-    ErrmsgPrintf("Cant read db file, index %ld, offset %ld", static_cast<long>(recnum), static_cast<long>(offset));
-    return -1;
-  }
-  for (char& c : dbfiles.sortbuffer) c = AsciiUpper(c);
-  return 0;
-}
-
 int isearcheq(std::int32_t val, std::int64_t* iptr, std::int64_t* kptr) {
   SectionSearch search;
   const std::int64_t first = search.Partition([&](const char* e) { return LoadInt32(e) < val; });

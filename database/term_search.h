@@ -14,8 +14,6 @@
 void SelectSection(int field);
 // Reads index entry `recnum` of the current section into sortbuffer; 0 or -1 with errmsg.
 int getrec(std::int64_t recnum);
-// Reads field `fieldnum` of record `recnum` into sortbuffer, upper-cased, full width; 0 or -1.
-int getaddedrec(std::int64_t recnum, int fieldnum);
 
 // Probes over the current section's entries 0..nlines-1. The equal-range probes give 0 with the
 // first and last matching entry, -1 for none, -2 on a read failure.

@@ -14,7 +14,6 @@
 #include "engine/minted_link.h"
 #include "engine/routing.h"
 #include "engine/session_link.h"
-#include "database/db_frame.h"
 #include "files/member_host.h"
 #include "files/sandbox.h"
 #include "files/system_values.h"

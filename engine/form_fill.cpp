@@ -15,7 +15,7 @@
 
 namespace {
 
-int inselectbox = 0;
+bool inselectbox = false;
 std::vector<std::string> select_cells;  // the open selection's value, which its options match
 
 // Frees a value the filling read unless a variable owns it.
@@ -256,7 +256,7 @@ int FillTextareaTag(const TagContext& tag, long* cout) {
   ReadValue value(TextFieldValue(field));
   // Without its variable the text area stays as the page wrote it.
   if (value.first() == "ERROR") return kPlainCopy;
-  intextarea = 1;
+  intextarea = true;
   commandbuffer.assign(istring.Slice(tag.cbeg, tag.end));
   commandbuffer += '>';
   commandbuffer += FilledText(value.first(), false);
@@ -264,12 +264,12 @@ int FillTextareaTag(const TagContext& tag, long* cout) {
   return 2;
 }
 
-int EndTextareaTag(const TagContext& tag, long* cout) {
-  intextarea = 0;
+int EndTextareaTag(const TagContext&, long*) {
+  intextarea = false;
   return kPlainCopy;
 }
 
-int FillSelectTag(const TagContext& tag, long* cout) {
+int FillSelectTag(const TagContext& tag, long*) {
   bool has_name = false;
   std::string name = AttributeValue(tag, "NAME", &has_name);
   if (!has_name) return kPlainCopy;
@@ -298,7 +298,7 @@ int FillSelectTag(const TagContext& tag, long* cout) {
       store->var_is_checkbox(field.name);
     }
   }
-  inselectbox = 1;
+  inselectbox = true;
   return kPlainCopy;
 }
 
@@ -310,14 +310,14 @@ int FillOptionTag(const TagContext& tag, long* cout) {
   return SetMark(tag, AnyCellEquals(w, select_cells), "SELECTED", " selected>", cout);
 }
 
-int EndSelectTag(const TagContext& tag, long* cout) {
-  inselectbox = 0;
+int EndSelectTag(const TagContext&, long*) {
+  inselectbox = false;
   return kPlainCopy;
 }
 
 void ReleaseFormFillValues() { select_cells.clear(); }
 
 void ResetFormFill() {
-  inselectbox = 0;
+  inselectbox = false;
   select_cells.clear();
 }

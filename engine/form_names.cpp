@@ -34,8 +34,3 @@ bool FormNameRegistry::IsCheckbox(std::string_view vstr) const {
   long at = Find(vstr);
   return at >= 0 && is_checkbox_[static_cast<std::size_t>(at)] == 'y';
 }
-
-long FormNameRegistry::Repeats(std::string_view vstr) const {
-  long at = Find(vstr);
-  return at >= 0 ? repeat_[static_cast<std::size_t>(at)] : 0;
-}

@@ -19,7 +19,6 @@ class FormNameRegistry {
   void var_is_checkbox(std::string_view vstr);
   bool IsRegistered(std::string_view vstr) const;
   bool IsCheckbox(std::string_view vstr) const;
-  long Repeats(std::string_view vstr) const;
   std::size_t size() const { return names_.size(); }
 
  private:

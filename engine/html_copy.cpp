@@ -16,9 +16,9 @@
 #include "core/version.h"
 
 int iinlay = 0;
-int intextarea = 0;
-int foundend = 0;
-int foundslashhtml = 0;
+bool intextarea = false;
+bool foundend = false;
+bool foundslashhtml = false;
 
 namespace {
 
@@ -75,10 +75,10 @@ int CommentBeforeHtml(const TagContext& tag, long* cout) {
 // The closing HTML tag is held back: the page run writes it after everything else. A form
 // still open ends here, with its hidden fields.
 int EndOfPage(const TagContext& tag, long* cout) {
-  foundslashhtml = 1;
+  foundslashhtml = true;
   std::string fields;
   if (CurrentFormStore()) fields = EndFormFields();
-  foundend = 1;
+  foundend = true;
   if (!fields.empty()) {
     fields.pop_back();  // the '<' that would open the held-back tag
     WriteOutput(fields);
@@ -252,9 +252,9 @@ int fixhtml(std::string_view fixstring, long fixbeginindex, long fixendindex, lo
 
 void ResetHtmlCopy() {
   iinlay = 0;
-  intextarea = 0;
-  foundend = 0;
-  foundslashhtml = 0;
+  intextarea = false;
+  foundend = false;
+  foundslashhtml = false;
   istring = ScanText();
   tagstring.clear();
   ResetFormFill();

@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-extern int iinlay;          // 0 before any text, 1 at a code block before any text, then 2
-extern int intextarea;      // the body of a filled TEXTAREA is being replaced
-extern int foundend;        // the page's closing HTML tag has been reached
-extern int foundslashhtml;  // a closing HTML tag was met
+extern int iinlay;           // 0 before any text, 1 at a code block before any text, then 2
+extern bool intextarea;      // the body of a filled TEXTAREA is being replaced
+extern bool foundend;        // the page's closing HTML tag has been reached
+extern bool foundslashhtml;  // a closing HTML tag was met
 
 // A tag being rewritten: the position of its name, just after its name, and of its '>'.
 struct TagContext {

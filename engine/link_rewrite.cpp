@@ -197,12 +197,6 @@ int http_check(std::string_view word) {
   return BeforeSpace(word).find(':') != std::string_view::npos ? 1 : 0;
 }
 
-int start_check(std::string_view word) {
-  for (const std::string* prefix : {&startstring, &karvisstring})
-    if (!prefix->empty() && word.substr(0, prefix->size()) == *prefix) return 1;
-  return 0;
-}
-
 int HTMLFilename(std::string_view file) {
   std::size_t end = 0;
   while (end < file.size() && !IsTagSpace(file[end]) && file[end] != '#') ++end;

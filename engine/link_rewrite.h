@@ -9,8 +9,6 @@ struct TagContext;
 
 // 1 when `word` starts with '#' or holds a ':' before its first white space.
 int http_check(std::string_view word);
-// 1 when `word` begins with the entry or the session URL path of the engine.
-int start_check(std::string_view word);
 // 1 when the last '.' before the first white space or '#' is followed by "htm", an optional
 // 'l' and then '#', a blank or the end (any case).
 int HTMLFilename(std::string_view file);

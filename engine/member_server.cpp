@@ -90,31 +90,31 @@ void unescape_url(std::string& url) {
   url = out;
 }
 
-int setupcgivars(std::string& errmsg) {
+int setupcgivars(std::string& message) {
   const char* method = ourGetenv("REQUEST_METHOD");
   std::string text;
   if (method && EqualsIgnoreCase(method, "POST")) {
     const char* type = ourGetenv("CONTENT_TYPE");
     if (!type || !EqualsIgnoreCase(type, "application/x-www-form-urlencoded")) {
-      errmsg = "Method POST, but CONTENT_TYPE not encoded";
+      message = "Method POST, but CONTENT_TYPE not encoded";
       return -1;
     }
     const char* length = ourGetenv("CONTENT_LENGTH");
     long n = length ? std::strtol(length, nullptr, 10) : 0;
     if (n <= 0) {
-      errmsg = "Method POST, but CONTENT_LENGTH not found";
+      message = "Method POST, but CONTENT_LENGTH not found";
       return -1;
     }
     text = ReadBody(static_cast<std::size_t>(n));
     if (text.size() != static_cast<std::size_t>(n)) {
-      errmsg = "Method POST, CONTENT_LENGTH " + std::to_string(n) + ", read failed";
+      message = "Method POST, CONTENT_LENGTH " + std::to_string(n) + ", read failed";
       return -1;
     }
   } else if (method && EqualsIgnoreCase(method, "GET")) {
     const char* query = ourGetenv("QUERY_STRING");
     text = query ? query : "";
   } else {
-    errmsg = "unknown REQUEST_METHOD";
+    message = "unknown REQUEST_METHOD";
     return -1;
   }
   for (char& ch : text)
@@ -492,8 +492,8 @@ std::string DefineBlockVariables(const std::string& block, const std::string& le
 void do_mrequest() {
   // Whatever fails from here on, the caller gets the error reply, never a page.
   fatal_reply_hook = [](std::string_view message) { cluster_exit(message); };
-  std::string errmsg;
-  if (setupcgivars(errmsg) != 0) cluster_exit(errmsg);
+  std::string message;
+  if (setupcgivars(message) != 0) cluster_exit(message);
   const std::string* host = getcgivar("host");
   if (!host) cluster_exit("missing host");
   mreq.host = *host;

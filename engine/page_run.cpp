@@ -128,8 +128,8 @@ std::string RunOverlay(std::string_view overlayname) {
     outputbuffer.clear();
     std::string newyb = text.substr(keyword);
     overlaybegin = 0;
-    const std::string name = SitePageName(ifile);
-    call_parser(newyb, {name, std::string_view(text).substr(0, keyword)});
+    const std::string site_page = SitePageName(ifile);
+    call_parser(newyb, {site_page, std::string_view(text).substr(0, keyword)});
     if (file_exit.empty()) exit_message("Bad GOTO in overlay");
     std::string next = file_exit;
     AddCurrentDirectory(next);

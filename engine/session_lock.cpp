@@ -17,9 +17,8 @@
 #include "platform/files.h"
 #include "platform/run_watch.h"
 
-int histislocked = 0;
+bool histislocked = false;
 long lastlocktime = 0;
-void (*release_script_locks_hook)() = nullptr;
 
 namespace {
 
@@ -179,14 +178,13 @@ void ReleaseRunLocks() {
   UnlockHist();
   UnlockSession();
   funl(0);
-  if (release_script_locks_hook) release_script_locks_hook();
 }
 
 void InstallSessionUnlock() { unlock_program_hook = ReleaseRunLocks; }
 
 void LockHist() {
   if (doing_command_line) return;
-  histislocked = 1;
+  histislocked = true;
   std::string free_name = pathsys + "/" + uid + ".c";
   std::string held_name = pathsys + "/" + uid + ".d";
   auto next_look = Clock::now() + kForceHistoryLock;
@@ -218,8 +216,8 @@ void LockHist() {
 }
 
 void UnlockHist() {
-  if (doing_command_line || histislocked != 1) return;
-  histislocked = 0;
+  if (doing_command_line || !histislocked) return;
+  histislocked = false;
   std::string free_name = pathsys + "/" + uid + ".c";
   std::string held_name = pathsys + "/" + uid + ".d";
   if (!LetGo(&held.history, held_name)) return;

@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-extern int histislocked;
+extern bool histislocked;
 extern long lastlocktime;
 
 // How often a waiting run tries again; the waits and stale ages are counted in seconds all the same.
@@ -19,12 +19,10 @@ void LockHist();
 void UnlockHist();
 // A new session is born holding its lock: `myflock` created holding "0".
 void HoldNewSessionLock();
-// Releases every lock the run holds: the history lock, the session lock, the server-wide lock
-// and the page's file locks. Every way a run ends comes through here (the unlock hook of the
-// output); a run holds its locks' files open, keeps them fresh while it lives, and releases
-// only a lock that is still its own.
+// Releases every lock the run holds: the history lock, the session lock and the server-wide
+// lock (the page's file locks end with the process). Every way a run ends comes through here
+// (the unlock hook of the output); a run holds its locks' files open, keeps them fresh while it
+// lives, and releases only a lock that is still its own.
 void ReleaseRunLocks();
-// Set by the family that takes the page's file locks.
-extern void (*release_script_locks_hook)();
 // Installs ReleaseRunLocks as what every exit path calls.
 void InstallSessionUnlock();

@@ -57,7 +57,7 @@ std::string CurrentWorkingDirectory() {
 }
 
 // The first page of the session, as named, without leading slashes and one trailing slash.
-std::string FirstPage(int argc, char** argv) {
+std::string FirstPage(int, char** argv) {
   std::string page;
   if (doing_command_line) {
     page = argv[1];

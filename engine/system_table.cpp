@@ -183,7 +183,7 @@ SystemTable ParseSystemTable(const std::string& bytes) {
   return table;
 }
 
-SystemTable load_system_table(int day, std::time_t datenow) {
+SystemTable load_system_table(int day, std::time_t locdatenow) {
   std::string buf;
   if (ReadTable(fsys, buf) || ReadTable(fsysbak, buf)) {
     SystemTable table = ParseSystemTable(buf);
@@ -193,7 +193,7 @@ SystemTable load_system_table(int day, std::time_t datenow) {
   }
   SetErrmsg("No System Variable File server.sys");
   yyerror1();
-  ClearCacheSubdirectory(datenow);
+  ClearCacheSubdirectory(locdatenow);
   return SystemTable{};
 }
 
@@ -222,12 +222,12 @@ void deleteusr(long myuserno) {
     if (::unlink((base + "." + std::to_string(n) + ".f").c_str()) != 0) break;
 }
 
-void glxU(std::time_t datenow, long* userno) {
+void glxU(std::time_t locdatenow, long* userno) {
   cachesubdir = "00";
   FixPathsys(engine_config.MemberName);
-  int day = GetStartDay(datenow);
+  int day = GetStartDay(locdatenow);
   funl(1);
-  SystemTable table = load_system_table(day, datenow);
+  SystemTable table = load_system_table(day, locdatenow);
   long n = TakeSessionNumber(table.totalusers);
   save_system_table(table, day);
   funl(0);

@@ -26,7 +26,7 @@ int GetStartDay(std::time_t locdatenow);
 void funl(int dowhat);
 // Reads the table and counts the new session; when both copies are missing, clears the cache
 // subdirectory and starts anew.
-SystemTable load_system_table(int day, std::time_t datenow);
+SystemTable load_system_table(int day, std::time_t locdatenow);
 void save_system_table(const SystemTable& table, int day);
 // The 50 bytes of a table: each field "%ld", at most 9 digits, NUL-padded to 10.
 std::string fillsysbuff(const SystemTable& table, int day);
@@ -35,4 +35,4 @@ SystemTable ParseSystemTable(const std::string& bytes);
 // Removes the leftover files of a session number.
 void deleteusr(long myuserno);
 // Allocates a new session number and creates the session's first lock files.
-void glxU(std::time_t datenow, long* userno);
+void glxU(std::time_t locdatenow, long* userno);

@@ -209,8 +209,8 @@ Data* GifSaveFont(const Data* filename, const Data* varname) {
   return DataCreateBool(font && WriteFont(font, filename));
 }
 
-Data* GifConstructFontTransparent(const Data* directory, const Data* outputfile, const Data* ignorew, const Data* ignorex,
-                                  const Data* ignorey, const Data* ignorez, const Data* transparentcolor) {
+Data* GifConstructFontTransparent(const Data* directory, const Data* outputfile, const Data*, const Data*, const Data*,
+                                  const Data*, const Data* transparentcolor) {
   std::string dir;
   SingleText(directory, &dir);
   Data* isdir = f_isdir(dir);
@@ -238,8 +238,8 @@ Data* GifConstructFontTransparent(const Data* directory, const Data* outputfile,
   return DataCreateTrue();
 }
 
-Data* GifMakeFontTransparent(const Data* directory, const Data* outputfile, const Data* ignorew, const Data* ignorex,
-                             const Data* ignorey, const Data* ignorez, const Data* transparentcolor) {
+Data* GifMakeFontTransparent(const Data* directory, const Data* outputfile, const Data*, const Data*, const Data*,
+                             const Data*, const Data* transparentcolor) {
   std::string dir;
   if (!SingleText(directory, &dir)) return DataCreateFalse();
   Data* isdir = f_isdir(dir);
@@ -384,7 +384,7 @@ Data* GifStringWidth(const Data* string, const Data* name) {
   return StoreNumber(name, std::floor(w * ratio + 0.5));
 }
 
-Data* GifDrawText(const Data* string, const Data* xleft, const Data* ybaseline, const Data* ignorecolor) {
+Data* GifDrawText(const Data* string, const Data* xleft, const Data* ybaseline, const Data*) {
   double x, y;
   if (!DataToInt(xleft, &x) || !DataToInt(ybaseline, &y)) return DataCreateFalse();
   return DrawText(string, static_cast<int>(x), static_cast<int>(y), false);

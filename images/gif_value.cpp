@@ -96,7 +96,7 @@ void InstallImageValueHooks() {
                        DataFlushGIF};
 }
 
-Data* DataSetRowsAndColsGIF(Data* data, int ignorecols, int rows) {
+Data* DataSetRowsAndColsGIF(Data* data, int, int rows) {
   GIFData& g = Gif(data);
   g.extensions.resize(static_cast<std::size_t>(std::max(rows, 0)));
   ResizeFontArrays(g);

@@ -61,11 +61,6 @@ void ImgStore_put(ImgStore* imgstore, const unsigned char* data, int row) {
   std::memcpy(imgstore->row(row), data, imgstore->rowbytes);
 }
 
-unsigned char* ImgStore_get(ImgStore* imgstore, int row) {
-  if (row < 0 || row >= imgstore->rowcnt) return nullptr;
-  return imgstore->row(row);
-}
-
 void ImgStore_colors(const ImgStore* imgstore, int* colorarray) {
   for (unsigned char p : imgstore->pixels) colorarray[p] = 1;
 }

@@ -44,7 +44,6 @@ ImgStorePtr ImgStoreScale(const ImgStore* imgstore, double scalex, double scaley
 // Resizes in place keeping the top left; new pixels white.
 void ImgStore_clip(ImgStore* imgstore, int ncols, int nrows);
 void ImgStore_put(ImgStore* imgstore, const unsigned char* data, int row);
-unsigned char* ImgStore_get(ImgStore* imgstore, int row);
 void ImgStore_colors(const ImgStore* imgstore, int* colorarray);  // 256 flags
 void ImgStore_switchcolors(ImgStore* imgstore, unsigned char fromcolor, unsigned char tocolor);
 // transparentcolor -1: none.

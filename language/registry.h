@@ -1,5 +1,5 @@
-// What the generated call-form rules need: the text-parameter adaptor, the flags that forms set
-// just before their operation, and the placeholder of families that have not landed yet.
+// What the generated call-form rules need: the text-parameter adaptor and the flags that forms
+// set just before their operation.
 #pragma once
 
 #include <string>
@@ -25,9 +25,3 @@ class CellText {
 
 #include "library/xml_path.h"  // xmlcasecompare, set by the XML forms
 extern int dotagresults;    // set before the clock forms that also fill TAGRESULTS (library/date_formats.cpp)
-
-// Placeholder operation of a registry row whose family has not landed: answers "ERROR".
-template <typename... Args>
-Data* Unbound(Args&&...) {
-  return DataCreateError("Unbound");
-}

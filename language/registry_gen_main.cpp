@@ -356,8 +356,7 @@ std::string Reference(const Registry& reg, std::vector<std::string>* missing) {
         "Every keyword of the page language and every call form of its built-ins, made from the\n"
         "registry (`language/registry.tbl`) by the build; the tests fail when this file differs from\n"
         "what the build makes. An argument is a value (any table) unless marked text (its first\n"
-        "cell, as text). `value, ...` takes any number of arguments. A form marked *not bound yet*\n"
-        "belongs to a family that has not landed: it evaluates its arguments and answers \"ERROR\".\n";
+        "cell, as text). `value, ...` takes any number of arguments.\n";
   std::string open;
   for (const auto& k : reg.keyword_rows) {
     if (k.section != open) {
@@ -373,11 +372,7 @@ std::string Reference(const Registry& reg, std::vector<std::string>* missing) {
       md << "\n## " << open << "\n\n| Form | What it does |\n|---|---|\n";
     }
     std::string text = f.description;
-    if (f.operation == "Unbound") {
-      text = "*not bound yet*" + (text.empty() ? "" : " " + text);
-    } else if (text.empty()) {
-      missing->push_back(std::to_string(f.line) + ": " + FormSignature(f));
-    }
+    if (text.empty()) missing->push_back(std::to_string(f.line) + ": " + FormSignature(f));
     if (f.held) text += " (arguments held across the call)";
     md << "| `" << FormSignature(f) << "` | " << Cell(text) << " |\n";
   }

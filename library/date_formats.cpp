@@ -109,7 +109,7 @@ std::string FormatFullDate(const std::tm& t, int format) {
   return MonthDayYear(t);
 }
 
-std::string FormatFullDateAndTime(const std::tm& t, int format) { return MonthDayYear(t) + " " + HourMinute24(t); }
+std::string FormatFullDateAndTime(const std::tm& t, int) { return MonthDayYear(t) + " " + HourMinute24(t); }
 
 std::string FormatFullTime(const std::tm& t, int format) {
   switch (format) {
@@ -128,7 +128,7 @@ std::string FormatHour(const std::tm& t, int format) {
   return TwoDigits(format == kFormatMilitary ? t.tm_hour : Hour12(t.tm_hour));
 }
 
-std::string FormatMinute(const std::tm& t, int format) { return TwoDigits(t.tm_min); }
+std::string FormatMinute(const std::tm& t, int) { return TwoDigits(t.tm_min); }
 
 std::string FormatDay(const std::tm& t, int format) {
   return format == kFormatShort ? Fmt("%d", t.tm_mday) : TwoDigits(t.tm_mday);
@@ -155,7 +155,7 @@ std::string FormatWeekOfYr(const std::tm& t, int format) {
   return TwoDigits((t.tm_yday - sincefirst + 13) / 7);
 }
 
-std::string FormatDayOfYr(const std::tm& t, int format) { return Fmt("%d", t.tm_yday + 1); }
+std::string FormatDayOfYr(const std::tm& t, int) { return Fmt("%d", t.tm_yday + 1); }
 
 std::string FormatAMPM(const std::tm& t, int format) {
   if (format == kFormatShort) return t.tm_hour < 12 ? "AM" : "PM";

@@ -60,18 +60,18 @@ std::vector<long> ListedLineNumbers(const Data* rows) {
   return numbers;
 }
 
-Data* ReadDelimitedTable(std::string_view path, std::string_view delimstr, const Data* rows, const char* debug,
+Data* ReadDelimitedTable(std::string_view path, std::string_view delimstr, const Data* rows, const char* which,
                          bool* ok) {
   *ok = false;
   GuardedFile file = myfopen(path, "r");
   if (!file) {
     ErrmsgPrintf("error opening input file %s", MessageText(path).c_str());
-    return DataCreateError(debug);
+    return DataCreateError(which);
   }
   struct stat status {};
   if (myfstat(::fileno(file.get()), &status) != 0) {
     ErrmsgPrintf("error stating input file %s", MessageText(path).c_str());
-    return DataCreateError(debug);
+    return DataCreateError(which);
   }
   const std::size_t tempmax = static_cast<std::size_t>(status.st_size);
   const Delimiters d = ReadDelimiters(delimstr);
@@ -100,32 +100,32 @@ Data* ReadDelimitedTable(std::string_view path, std::string_view delimstr, const
   } else {
     while (next()) keep(fields);
   }
-  if (!errmsg.empty()) return DataCreateError(debug);
+  if (!errmsg.empty()) return DataCreateError(which);
   *ok = true;
   return TableOf(records, width);
 }
 
-Data* GetCDTableNew(std::string_view infile, const char* delimstr, const Data* rows, const char* debug,
-                    int fullfilename) {
+Data* GetCDTableNew(std::string_view infile, const char* delimstr, const Data* rows, const char* which,
+                    int) {
   if (!delimstr) {
     SetFileStatus(false);
-    return DataCreateError(debug);
+    return DataCreateError(which);
   }
   bool ok = false;
-  Data* table = ReadDelimitedTable(infile, delimstr, rows, debug, &ok);
+  Data* table = ReadDelimitedTable(infile, delimstr, rows, which, &ok);
   if (!ok) SetFileStatus(false);
   return table;
 }
 
-Data* GetFile(const Data* file_name, const char* dlmin, const char* debug) {
+Data* GetFile(const Data* file_name, const char* dlmin, const char* which) {
   SetFileStatus(true);
   const std::string& name = file_name->first();
-  if (dlmin) return GetCDTableNew(name, dlmin, nullptr, debug, 1);
+  if (dlmin) return GetCDTableNew(name, dlmin, nullptr, which, 1);
   auto not_found = [&]() {
     SetFileStatus(false);
     er_NoInputFile(name);
     yyerror1();
-    return DataCreateError(debug);
+    return DataCreateError(which);
   };
   GuardedFile file = myfopen(name, "rb");
   if (!file) return not_found();
@@ -144,7 +144,7 @@ Data* GetFile(const Data* file_name, const char* dlmin, const char* debug) {
   if (std::ferror(file.get())) return not_found();
   if (IsEncrypted(bytes)) {
     SetFileStatus(false);
-    return DataCreateError(debug);
+    return DataCreateError(which);
   }
   std::size_t zero = bytes.find('\0');
   if (zero != std::string::npos) bytes.resize(zero);

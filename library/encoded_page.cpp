@@ -68,12 +68,6 @@ void PutBitValue(std::uint8_t* byteptr, int bitnum, int val) {
   else *byteptr = static_cast<std::uint8_t>(*byteptr & ~Mask(bitnum));
 }
 
-void SwitchBits(std::uint8_t* byte, int bit1, int bit2) {
-  int v1 = GetBitValue(byte, bit1), v2 = GetBitValue(byte, bit2);
-  PutBitValue(byte, bit1, v2);
-  PutBitValue(byte, bit2, v1);
-}
-
 void SwitchBitsTwoBytes(std::uint8_t* byte1, std::uint8_t* byte2, int bit1, int bit2) {
   int v1 = GetBitValue(byte1, bit1), v2 = GetBitValue(byte2, bit2);
   PutBitValue(byte1, bit1, v2);

@@ -24,7 +24,6 @@ struct EncodedHeader {
 // Bit primitives; bits of a byte are numbered 1 (lowest) to 8.
 int GetBitValue(const std::uint8_t* byteptr, int bitnum);
 void PutBitValue(std::uint8_t* byteptr, int bitnum, int val);
-void SwitchBits(std::uint8_t* byte, int bit1, int bit2);
 void SwitchBitsTwoBytes(std::uint8_t* byte1, std::uint8_t* byte2, int bit1, int bit2);
 void FlipBit(std::uint8_t* byte, int bit);
 void InvertByte(std::uint8_t* byte);

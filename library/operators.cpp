@@ -53,7 +53,7 @@ Data* Logical(const Data* input1, const Data* input2, Combine combine) {
 
 }  // namespace
 
-Data* Plus(const Data* input1, const Data* input2, const char* debug) {
+Data* Plus(const Data* input1, const Data* input2, const char*) {
   if (DataIsTable(input1) || DataIsTable(input2)) return StrCat(input1, input2);
   double a = 0, b = 0;
   int code1 = ReadNumberText(input1->first(), &a);

@@ -34,7 +34,7 @@ Data* WholePredicate(const Data* input, Test test) {
 
 // Maps a truth code: too big gives "ERROR", else "TRUE" when `holds` says so.
 template <typename Holds>
-Data* TruthPredicate(const Data* input, int code, Holds holds) {
+Data* TruthPredicate(const Data*, int code, Holds holds) {
   if (code == kTruthTooBig) return DataNumberTooBigError();
   return DataCreateBool(holds(code));
 }

@@ -91,14 +91,6 @@ Data* ListToLine(const Data* liststruct, const Data* delimiterstruct, bool colum
 
 }  // namespace
 
-Data* DataMakeColFromItemList(std::string_view text, std::string_view delimiter) {
-  return MakeFromItemList(text, delimiter, true);
-}
-
-Data* DataMakeRowFromItemList(std::string_view text, std::string_view delimiter) {
-  return MakeFromItemList(text, delimiter, false);
-}
-
 Data* NClToLst(const Data* t, const Data* c, const Data* d) { return LineToList(t, c, d, true); }
 Data* NRwToLst(const Data* t, const Data* r, const Data* d) { return LineToList(t, r, d, false); }
 

@@ -19,8 +19,3 @@ Data* NRwToLst(const Data* inputtable, const Data* rowstruct, const Data* delimi
 Data* LstToCol(const Data* liststruct, const Data* delimiterstruct);  // SPLIT, LISTTOCOL
 Data* LstToRow(const Data* liststruct, const Data* delimiterstruct);  // LISTTOROW
 Data* TableToList(const Data* table, const Data* delimiter);          // TABLETOLIST
-
-// The pieces of `text` between the occurrences of `delimiter` (matched exactly), as a column
-// (or a row); "ERROR" beyond 100,000 (1,000) pieces.
-Data* DataMakeColFromItemList(std::string_view text, std::string_view delimiter);
-Data* DataMakeRowFromItemList(std::string_view text, std::string_view delimiter);

@@ -159,21 +159,6 @@ Data* GeneralRowNumberSearch(const Data* t, const Data* r, const Data* s, Compar
 Data* DataSearchByColumn(const Data* data, int column, const std::string& search, Comparator comp) {
   return SearchSingle(data, true, column, search, comp, false);
 }
-Data* DataSearchByColumnMult(const Data* data, int column, const Data* searchtable, Comparator comp, int specifier) {
-  return SearchMult(data, true, column, searchtable, comp, specifier);
-}
-Data* DataSearchByInColumn(const Data* data, int column, const std::string& search, Comparator comp) {
-  return SearchSingle(data, true, column, search, comp, true);
-}
-Data* DataSearchByRow(const Data* data, int row, const std::string& search, Comparator comp) {
-  return SearchSingle(data, false, row, search, comp, false);
-}
-Data* DataSearchByRowMult(const Data* data, int row, const Data* searchtable, Comparator comp, int specifier) {
-  return SearchMult(data, false, row, searchtable, comp, specifier);
-}
-Data* DataSearchByInRow(const Data* data, int row, const std::string& search, Comparator comp) {
-  return SearchSingle(data, false, row, search, comp, true);
-}
 
 #define KARVIS_SEARCH(name, general, comp, ...) \
   Data* name(const Data* t, const Data* w, const Data* s) { return general(t, w, s, comp __VA_OPT__(, ) __VA_ARGS__); }

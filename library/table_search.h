@@ -20,14 +20,9 @@ Data* GeneralColumnNumberSearch(const Data* inputtable, const Data* whichcolumn,
                                 Comparator comp);
 Data* GeneralRowNumberSearch(const Data* inputtable, const Data* whichrow, const Data* searchstruct, Comparator comp);
 
-// Searchers, 1-based column (row); the table is read, not changed. New value; empty text when
-// nothing matches.
+// The rows whose cell in the 1-based column passes comp against search; the table is read, not
+// changed. New value; empty text when nothing matches.
 Data* DataSearchByColumn(const Data* data, int column, const std::string& search, Comparator comp);
-Data* DataSearchByColumnMult(const Data* data, int column, const Data* searchtable, Comparator comp, int specifier);
-Data* DataSearchByInColumn(const Data* data, int column, const std::string& search, Comparator comp);
-Data* DataSearchByRow(const Data* data, int row, const std::string& search, Comparator comp);
-Data* DataSearchByRowMult(const Data* data, int row, const Data* searchtable, Comparator comp, int specifier);
-Data* DataSearchByInRow(const Data* data, int row, const std::string& search, Comparator comp);
 
 // The GETCOL... family (table, column, value).
 Data* CSrhExct(const Data* inputtable, const Data* whichcolumn, const Data* searchstruct);

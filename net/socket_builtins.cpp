@@ -95,7 +95,7 @@ void SlotBudget(const SocketSlot& slot) {
   if (Net().doing_internal != 1) StartBudget(slot.waitmax);
 }
 
-Data* ReadLine(Data* socketindex, Data* maxreadsize, bool busywait) {
+Data* ReadLine(Data* socketindex, Data* maxreadsize) {
   SocketSlot* slot = SlotOf(socketindex);
   if (!slot) return OutOfBounds();
   if (!slot->open) return NetStatusTable(false, "Socket Not Open");
@@ -103,7 +103,7 @@ Data* ReadLine(Data* socketindex, Data* maxreadsize, bool busywait) {
   if (maxsize < 1) return NetStatusTable(false, "Bad Message Maximum Size");
   SlotBudget(*slot);
   std::string line, message;
-  if (!ReadSlotLine(*slot, static_cast<std::size_t>(maxsize), busywait, &line, &message))
+  if (!ReadSlotLine(*slot, static_cast<std::size_t>(maxsize), true, &line, &message))
     return NetStatusTable(false, message);
   return DataCreateString(line, "do_netsockread");
 }
@@ -140,9 +140,7 @@ Data* do_netsockopen(Data* socketindex, Data* servername, Data* portnum, Data* m
   return OpenFailed(slot, "Not Connected");
 }
 
-Data* do_netsockread(Data* socketindex, Data* maxreadsize) { return ReadLine(socketindex, maxreadsize, true); }
-
-Data* do_oldnetsockread(Data* socketindex, Data* maxreadsize) { return ReadLine(socketindex, maxreadsize, false); }
+Data* do_netsockread(Data* socketindex, Data* maxreadsize) { return ReadLine(socketindex, maxreadsize); }
 
 Data* do_netsockwrite(Data* socketindex, Data* stuff) {
   SocketSlot* slot = SlotOf(socketindex);

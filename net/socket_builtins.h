@@ -29,7 +29,5 @@ Data* do_iplookup(Data* servername);
 // dobusywait 1 polls a pending connect every millisecond for its first second.
 Data* do_netsockopen(Data* socketindex, Data* servername, Data* portnum, Data* maxtimestruct, int dobusywait);
 Data* do_netsockread(Data* socketindex, Data* maxreadsize);
-// NETSOCKREAD with every wait a counted second (the mail sender's reads).
-Data* do_oldnetsockread(Data* socketindex, Data* maxreadsize);
 Data* do_netsockwrite(Data* socketindex, Data* stuff);
 Data* do_netsockclose(Data* socketindex);

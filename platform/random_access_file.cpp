@@ -110,6 +110,4 @@ std::int64_t RandomAccessFile::Size() const {
   return static_cast<std::int64_t>(st.st_size);
 }
 
-bool RandomAccessFile::Sync() { return fd_ >= 0 && ::fdatasync(fd_) == 0; }
-
 bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }

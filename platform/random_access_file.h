@@ -36,7 +36,6 @@ class RandomAccessFile {
   bool WriteAt(std::int64_t offset, const void* buffer, std::size_t n);
   // -1 when the size cannot be read.
   std::int64_t Size() const;
-  bool Sync();
 
  private:
   bool ReadAhead(std::int64_t offset, void* buffer, std::size_t n) const;

@@ -343,17 +343,17 @@ static bool RunCase(const std::string& program, const std::string& file, const s
         }
       } else if (s->kind == "capture-file") {
         std::istringstream words(s->arg);
-        std::string name, file, pattern;
-        words >> name >> file;
+        std::string name, path, pattern;
+        words >> name >> path;
         std::getline(words, pattern);
         pattern.erase(0, std::min(pattern.find_first_not_of(' '), pattern.size()));
         std::string got;
         std::smatch m;
-        if (ReadFile(dir / Substitute(file, vars), got) && std::regex_search(got, m, std::regex(pattern)) &&
+        if (ReadFile(dir / Substitute(path, vars), got) && std::regex_search(got, m, std::regex(pattern)) &&
             m.size() > 1) {
           vars[name] = m[1].str();
         } else {
-          fail(*s, "capture " + name + " found nothing in file " + file);
+          fail(*s, "capture " + name + " found nothing in file " + path);
           step_ok = false;
         }
       } else if (s->kind == "file-contains") {
@@ -393,9 +393,9 @@ static bool RunCase(const std::string& program, const std::string& file, const s
       std::string target = subst ? Substitute(s.content, vars) : s.content;
       while (!target.empty() && target.back() == '\n') target.pop_back();
       fs::create_directories((dir / s.arg).parent_path());
-      std::error_code made;
-      fs::create_symlink(target, dir / s.arg, made);
-      if (made) fail(s, "cannot make the link " + s.arg + ": " + made.message());
+      std::error_code link_error;
+      fs::create_symlink(target, dir / s.arg, link_error);
+      if (link_error) fail(s, "cannot make the link " + s.arg + ": " + link_error.message());
     } else if (s.kind == "args") {
       have_request = true;
       std::istringstream words(s.arg);
