@@ -23,8 +23,13 @@ if ! grep -q '^CMAKE_BUILD_TYPE:STRING=Debug$' "$build/CMakeCache.txt" 2>/dev/nu
 fi
 
 dirs='core|platform|settings|library|files|database|net|images|language|engine|setup|spawn|generated'
-mapfile -t objects < <(find "$build/CMakeFiles" -path '*.dir/*' -name '*.o' | grep -E "\.dir/($dirs)/" | sort)
-[ "${#objects[@]}" -gt 0 ] || { echo "no object files under $build: build it first"; exit 2; }
+# The objects the build makes now (an object of a removed source stays behind in the tree).
+mapfile -t objects < <(grep -oE ' -o CMakeFiles/[^ ]+\.o ' "$build/compile_commands.json" 2>/dev/null |
+                       sed -E 's/^ -o (.*) $/\1/' | grep -E "\.dir/($dirs)/" | sort -u)
+[ "${#objects[@]}" -gt 0 ] || { echo "no compile commands in $build/compile_commands.json"; exit 2; }
+for obj in "${objects[@]}"; do
+  [ -f "$build/$obj" ] || { echo "$build/$obj is missing: build it first"; exit 2; }
+done
 
 # Prints "file<TAB>line<TAB>name" for every writable data object of one object file.
 writable_objects() {
@@ -46,11 +51,11 @@ writable_objects() {
 # True when the declaration of `name` on line `line` of `file` makes the object itself const:
 # "const std::string k", "const char* const k", "constexpr ...", but not "const char* p".
 declared_const() {
-  local file=$1 line=$2 name=$3 text prefix
-  [ -f "$file" ] && [[ $line =~ ^[0-9]+$ ]] || return 1
-  text=$(sed -n "${line}p" "$file")
-  prefix=${text%%"$name"*}
-  [ "$prefix" != "$text" ] || return 1
+  local file=$1 line=$2 name=$3 prefix
+  [ -f "$file" ] && [[ $line =~ ^[0-9]+$ && $name =~ ^[A-Za-z_][A-Za-z0-9_]*$ ]] || return 1
+  # What the line holds before the first whole-word use of the name.
+  prefix=$(sed -nE "${line}{s/(^|[^A-Za-z0-9_])${name}([^A-Za-z0-9_]|\$)/\1\n/;T;P}" "$file")
+  [ -n "$prefix" ] || return 1
   [[ $prefix =~ (^|[^A-Za-z0-9_])constexpr[[:space:]] ]] && return 0
   [[ $prefix =~ (^|[^A-Za-z0-9_])const([^A-Za-z0-9_]|$) ]] || return 1
   prefix=${prefix%"${prefix##*[![:space:]]}"}
@@ -80,7 +85,7 @@ list_globals() {
         declared_const "$root/$file" "$line" "$local_name" && continue
       fi
       echo "$file $name"
-    done < <(writable_objects "$obj")
+    done < <(writable_objects "$build/$obj")
   done | sort -u
 }
 
