@@ -1,11 +1,15 @@
 #include "engine/engine_hooks.h"
 
 #include <array>
+#include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/core_services.h"
 #include "core/data.h"
+#include "core/errors.h"
+#include "core/output.h"
 #include "database/db_frame.h"
 #include "database/db_handles.h"
 #include "engine/display_buffer.h"
@@ -86,7 +90,48 @@ void InstallLayerHooks() {
   mail_file_reader = ReadMailFile;
 }
 
+std::vector<std::string_view> UnsetEngineHooks() {
+  std::vector<std::string_view> unset;
+  auto need = [&unset](std::string_view name, auto hook) {
+    if (hook == nullptr) unset.push_back(name);
+  };
+  need("core_services.error_log", core_services.error_log);
+  need("core_services.in_sandbox", core_services.in_sandbox);
+  need("core_services.session_time_text", core_services.session_time_text);
+  need("core_services.session_timeout_minutes", core_services.session_timeout_minutes);
+  need("image_value_hooks.copy", image_value_hooks.copy);
+  need("image_value_hooks.set_rows_and_cols", image_value_hooks.set_rows_and_cols);
+  need("image_value_hooks.write_to_file", image_value_hooks.write_to_file);
+  need("image_value_hooks.read_from_file", image_value_hooks.read_from_file);
+  need("image_value_hooks.free", image_value_hooks.free);
+  need("image_value_hooks.flush", image_value_hooks.flush);
+  need("page_flow_hooks.display", page_flow_hooks.display);
+  need("page_flow_hooks.display_exit", page_flow_hooks.display_exit);
+  need("page_flow_hooks.mint_link", page_flow_hooks.mint_link);
+  need("link_mint_hooks.get_link", link_mint_hooks.get_link);
+  need("link_mint_hooks.file_push_link", link_mint_hooks.file_push_link);
+  need("system_value_hooks.base_link", system_value_hooks.base_link);
+  need("system_value_hooks.start_program", system_value_hooks.start_program);
+  need("system_value_hooks.engine_program", system_value_hooks.engine_program);
+  need("member_host_calls.call", member_host_calls.call);
+  need("member_host_calls.get_file", member_host_calls.get_file);
+  need("database_hooks.resolve_handle", database_hooks.resolve_handle);
+  need("database_hooks.call_cluster", database_hooks.call_cluster);
+  need("put_config_system_variable", put_config_system_variable);
+  need("redirect_session_hook", redirect_session_hook);
+  need("unlock_program_hook", unlock_program_hook);
+  return unset;
+}
+
 void InstallEngineHooks() {
   InstallLayerHooks();
   InstallSessionHooks();
+  // A hook left unset would only show much later, as a run that behaves unconfigured.
+  std::vector<std::string_view> unset = UnsetEngineHooks();
+  if (unset.empty()) return;
+  for (std::string_view name : unset) {
+    std::string line = "karvis: internal error: the start-up left the hook " + std::string(name) + " unset\n";
+    std::fputs(line.c_str(), stderr);
+  }
+  ExitProcess(1);
 }

@@ -1,8 +1,15 @@
 // Start-up wiring: the services lower layers declare and the layers above them provide.
 #pragma once
 
+#include <string_view>
+#include <vector>
+
 // The services the value, language and image layers reach through their hooks.
 void InstallLayerHooks();
 // Those and the session's own (unlock, redirect, configuration variables); the first thing a
-// run does.
+// run does. Ends the process with an internal error when a hook is left unset.
 void InstallEngineHooks();
+// The hooks the start-up must set that are unset, by name. Left out: the ones set only by some
+// runs or harnesses (fatal_reply_hook, exit_process_hook, release_script_locks_hook) and the mail
+// file reader, which starts with a default.
+std::vector<std::string_view> UnsetEngineHooks();
