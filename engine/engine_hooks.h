@@ -10,6 +10,6 @@ void InstallLayerHooks();
 // run does. Ends the process with an internal error when a hook is left unset.
 void InstallEngineHooks();
 // The hooks the start-up must set that are unset, by name. Left out: the ones set only by some
-// runs or harnesses (fatal_reply_hook, exit_process_hook, release_script_locks_hook) and the mail
+// runs or harnesses (fatal_reply_hook, exit_process_hook) and the mail
 // file reader, which starts with a default.
 std::vector<std::string_view> UnsetEngineHooks();
