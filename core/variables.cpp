@@ -100,17 +100,23 @@ VariableTable* SelectFor(std::string_view upper) {
   return lastvariabletable;
 }
 
+// A variable whose value an unfinished assignment grows is read as it was before.
+Variable* Settled(Variable* var) {
+  if (var->growth.pending) VariableReplaceData(var, ValueBeforeGrowth(*var));
+  return var;
+}
+
 // The visible variable of an upper-cased name, moved to the front of its list.
 Variable* Lookup(std::string_view upper) {
   if (!variabletables) return nullptr;
   VariableTable* table = variabletables;
   if (table != lastvariabletable) {
     auto it = FindIn(table, upper);
-    if (it != table->myvars.end()) return MoveToFront(table, it);
+    if (it != table->myvars.end()) return Settled(MoveToFront(table, it));
   }
   table = lastvariabletable;
   auto it = FindIn(table, upper);
-  return it != table->myvars.end() ? MoveToFront(table, it) : nullptr;
+  return it != table->myvars.end() ? Settled(MoveToFront(table, it)) : nullptr;
 }
 
 void PutIn(VariableTable* table, std::string_view upper, Data* newdata) {
@@ -188,13 +194,16 @@ bool SandboxProtectsName(std::string_view uppername) {
 }
 
 Variable::Variable(Variable&& other) noexcept
-    : name(std::move(other.name)), vardata(std::exchange(other.vardata, nullptr)) {}
+    : name(std::move(other.name)),
+      vardata(std::exchange(other.vardata, nullptr)),
+      growth(std::exchange(other.growth, GrowthMark{})) {}
 
 Variable& Variable::operator=(Variable&& other) noexcept {
   if (this != &other) {
     if (vardata) DataUnsetVarPointer(vardata, "VariableFree");
     name = std::move(other.name);
     vardata = std::exchange(other.vardata, nullptr);
+    growth = std::exchange(other.growth, GrowthMark{});
   }
   return *this;
 }
@@ -218,12 +227,35 @@ Variable VariableCreate(std::string_view name, Data* data) {
 }
 
 int VariableReplaceData(Variable* var, Data* data) {
+  var->growth = GrowthMark{};
   if (var->vardata == data) return 1;
   Data* stored = OwnableValue(data);
   DataSetVarPointer(stored);
   Data* old = std::exchange(var->vardata, stored);
   if (old) DataUnsetVarPointer(old, "VariableReplaceData");
   return 1;
+}
+
+bool BeginGrowth(std::string_view varname, Data* value) {
+  // An indirect name is resolved by the assignment itself, with its messages in their order.
+  if (!variabletables || !value || value->type != DATA_TEXT || value->variablepointer != 1 ||
+      value->temporarycounter != 1 || value->text.empty() || varname.empty() || varname[0] == '@' ||
+      varname.size() >= kVariableNameSize)
+    return false;
+  UpperName upper;
+  CopyUpper(upper, varname);
+  if (SandboxProtectsName(upper.view())) return false;
+  Variable* var = FindVariable(SelectFor(upper.view()), upper.view());
+  if (!var || var->vardata != value) return false;
+  if (!var->growth.pending) var->growth = GrowthMark{true, value->rows, value->cols, value->text[0].size()};
+  return true;
+}
+
+Data* ValueBeforeGrowth(const Variable& var) {
+  const GrowthMark& mark = var.growth;
+  Data* before = DataToSubDataNew(var.vardata, 1, mark.cols, 1, mark.rows);
+  if (!before->text.empty() && before->text[0].size() > mark.firstlength) before->text[0].resize(mark.firstlength);
+  return before;
 }
 
 VariableTable* VariableTableCreate() { return new VariableTable(); }
@@ -239,7 +271,7 @@ Data* VariableTableGetData(VariableTable* table, std::string_view inputvarname, 
   LookupUpper(upper, inputvarname);
   auto it = FindIn(table, upper.view());
   if (it == table->myvars.end()) return DataCreateError(debug);
-  return MoveToFront(table, it)->vardata;
+  return Settled(MoveToFront(table, it))->vardata;
 }
 
 int VariableTableDefinedp(VariableTable* table, std::string_view inputvarname) {

@@ -15,10 +15,20 @@ struct Data;
 // Names are stored upper-cased and have fewer than this many characters.
 constexpr std::size_t kVariableNameSize = 100;
 
+// How a value grown in place by the assignment that replaces it was before: its shape and the
+// length of its first cell.
+struct GrowthMark {
+  bool pending = false;
+  int rows = 0;
+  int cols = 0;
+  std::size_t firstlength = 0;
+};
+
 // One named variable; it owns its value (the value's variablepointer is 1).
 struct Variable {
   std::string name;
   Data* vardata = nullptr;
+  GrowthMark growth;  // pending while an assignment grows vardata in place
 
   Variable() = default;
   Variable(Variable&& other) noexcept;
@@ -43,6 +53,15 @@ extern VariableTable* lastvariabletable;
 // True when a script-level write of this upper-cased name must have no effect: inside a
 // sandbox, scripts cannot change the variables that hold the sandbox and its way back.
 bool SandboxProtectsName(std::string_view uppername);
+
+// Growth in place. True when `value` is the own text value of the variable that an assignment
+// to `varname` writes, and one hold of the expression is all else that has it: the caller may
+// then change the value in place (s = CONCAT(s, x) appends to s's own text). The variable notes
+// how the value was; until the value is assigned back, a read of the variable by name gets a
+// copy of the value as it was.
+bool BeginGrowth(std::string_view varname, Data* value);
+// A new copy of the variable's value as it was before its growth began.
+Data* ValueBeforeGrowth(const Variable& var);
 
 // Records.
 Variable VariableCreate(std::string_view name, Data* data);

@@ -167,7 +167,7 @@ localslist: IDENTIFIER                { $$ = NameListStart($1); }
   | localslist ',' IDENTIFIER         { $$ = NameListAdd($1, $3); }
   ;
 
-expr: expr '+' expr                   { $$ = BinaryOperator(PlusOperator, $1, $3); }
+expr: expr '+' expr                   { $$ = ExprResult(PlusValue($1, $3), {$1, $3}); }
   | expr '-' expr                     { $$ = BinaryOperator(Minus, $1, $3); }
   | expr '*' expr                     { $$ = BinaryOperator(Mult, $1, $3); }
   | expr '/' expr                     { $$ = BinaryOperator(Div, $1, $3); }

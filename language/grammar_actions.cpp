@@ -14,6 +14,7 @@
 #include "library/wordlist_compare.h"
 #include "core/mystring.h"
 #include "language/expression_holds.h"
+#include "language/grow_in_place.h"
 #include "language/parse_frames.h"
 #include "language/scanner.h"
 #include "language/page_state.h"
@@ -94,8 +95,6 @@ void DisplayLeadingExpression(Data* value) {
 
 // ---------------------------------------------------------------- expressions
 
-Data* PlusOperator(const Data* left, const Data* right) { return Plus(left, right, "YACC-plus"); }
-
 Data* BinaryOperator(BinaryOp op, Data* left, Data* right) { return ExprResult(op(left, right), {left, right}); }
 
 Data* NameValue(const char* name) { return ExprValue(GetData(name, "YACC-name")); }
@@ -168,6 +167,7 @@ bool ConditionIsTrue(const Data* value) {
 // ---------------------------------------------------------------- assignments and headers
 
 void AssignName(const char* name, Data* value) {
+  AssignDone();
   PutData(name, value);
   ExprRelease(value);
 }
