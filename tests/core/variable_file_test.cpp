@@ -17,6 +17,7 @@
 #include "core/session_time.h"
 #include "library/date_formats.h"
 #include "tests/support/expect_fatal.h"
+#include "tests/support/installed_trees.h"
 
 namespace {
 
@@ -44,7 +45,9 @@ std::string Body(const std::string& file) {
 
 class VariableFile : public ::testing::Test {
  protected:
+  // The save time of a head is NOW, which reads the installation's clock settings.
   void SetUp() override {
+    InstallTrees(tree_);
     FreeAllVariableTables();
     PushVariableTable();
     sessionkey = "12345678";
@@ -73,6 +76,9 @@ class VariableFile : public ::testing::Test {
     WriteAllVariableTablesToBuffer(bytes);
     return bytes;
   }
+
+ private:
+  TempTree tree_;
 };
 
 TEST_F(VariableFile, SeveralScopesSurviveASaveAndAReload) {

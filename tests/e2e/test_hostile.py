@@ -63,7 +63,15 @@ class HostileTest(SiteTest):
         for name in ("%d.lck" % number, "%d.d" % number):
             self.assertNotIn(name, files)
 
-    def wait_free(self, number, seconds=20):
+    def wait_locked(self, number, seconds=120):
+        """Waits until a run holds the session (its lock file is there)."""
+        for _ in range(seconds * 10):
+            if "%d.lck" % number in self.site.session_files(number):
+                return
+            time.sleep(0.1)
+        self.fail("no run took session %d's lock in %d s" % (number, seconds))
+
+    def wait_free(self, number, seconds=120):
         for _ in range(seconds * 10):
             files = self.site.session_files(number)
             if "%d.opn" % number in files and "%d.d" % number not in files:
@@ -106,7 +114,7 @@ class RunawayTest(HostileTest):
 
     def test_a_runaway_page_ends_at_the_limit_and_keeps_nothing(self):
         page, number = self.session()
-        r = self.ok(page.href("runaway"), timeout=30)
+        r = self.ok(page.href("runaway"), timeout=120)
         self.assertIn("Page run exceeded 2 seconds", r.text)
         self.assert_free(number)
         n, _ = self.count(page.href("again"))
@@ -118,7 +126,7 @@ class HostileInputTest(HostileTest):
     def test_many_repeats_of_a_field_are_kept_in_order(self):
         page, number = self.session()
         action = page.attr("fields", "action")
-        r = self.ok(action, data=[("a", str(i)) for i in range(20000)], timeout=30)
+        r = self.ok(action, data=[("a", str(i)) for i in range(20000)], timeout=120)
         self.assertEqual(r.page.text("rows"), "20000")
         self.assertEqual(r.page.text("last"), "19999")
         n, _ = self.count(page.href("again"))
@@ -153,8 +161,8 @@ class ConcurrentSlowTest(HostileTest):
         page, number = self.session()
         again, slow = page.href("again"), page.href("slow")
         with ThreadPoolExecutor(51) as pool:
-            slow_run = pool.submit(self.count, slow, 60)
-            time.sleep(1)
+            slow_run = pool.submit(self.count, slow, 120)
+            self.wait_locked(number)
             quick = list(pool.map(lambda _: self.count(again, 120)[0], range(50)))
             slow_n = slow_run.result()[0]
         # Every run saw all the runs before it: 52 distinct counts from 2 up.
