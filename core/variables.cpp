@@ -14,12 +14,19 @@ VariableTable* lastvariabletable = nullptr;
 
 namespace {
 
-// The scope stack: [0] is the global scope, the last entry the innermost.
-std::vector<std::unique_ptr<VariableTable>> scope_stack;
+// The scope stack: [0] is the global scope, the last entry the innermost. The generation
+// counts the changes that can make a resolved name stale: a scope pushed or popped, a variable
+// added.
+struct ScopeStack {
+  std::vector<std::unique_ptr<VariableTable>> tables;
+  std::uint64_t generation = 1;
+};
+ScopeStack scopes;
 
 void SyncScopePointers() {
-  variabletables = scope_stack.empty() ? nullptr : scope_stack.back().get();
-  lastvariabletable = scope_stack.empty() ? nullptr : scope_stack.front().get();
+  ++scopes.generation;
+  variabletables = scopes.tables.empty() ? nullptr : scopes.tables.back().get();
+  lastvariabletable = scopes.tables.empty() ? nullptr : scopes.tables.front().get();
 }
 
 // A name upper-cased into a buffer of the stored size: lookups allocate nothing.
@@ -87,6 +94,7 @@ Variable* MoveToFront(VariableTable* table, VariableList::iterator it) {
 
 // Adds a record at the head of the list.
 void AddVariable(VariableTable* table, Variable&& var) {
+  ++scopes.generation;
   table->myvars.push_back(std::move(var));
   if (!table->index.empty()) {
     auto last = std::prev(table->myvars.end());
@@ -106,17 +114,29 @@ Variable* Settled(Variable* var) {
   return var;
 }
 
+// Where a name was found, for the next look-up through `slot`.
+Variable* Found(VariableTable* table, VariableList::iterator it, NameSlot* slot) {
+  if (slot) *slot = NameSlot{scopes.generation, table, it};
+  return Settled(MoveToFront(table, it));
+}
+
 // The visible variable of an upper-cased name, moved to the front of its list.
-Variable* Lookup(std::string_view upper) {
+Variable* Lookup(std::string_view upper, NameSlot* slot = nullptr) {
   if (!variabletables) return nullptr;
   VariableTable* table = variabletables;
   if (table != lastvariabletable) {
     auto it = FindIn(table, upper);
-    if (it != table->myvars.end()) return Settled(MoveToFront(table, it));
+    if (it != table->myvars.end()) return Found(table, it, slot);
   }
   table = lastvariabletable;
   auto it = FindIn(table, upper);
-  return it != table->myvars.end() ? Settled(MoveToFront(table, it)) : nullptr;
+  return it != table->myvars.end() ? Found(table, it, slot) : nullptr;
+}
+
+// The variable a slot holds, moved to the front of its list; null when the slot is stale.
+Variable* FromSlot(const NameSlot& slot) {
+  if (slot.generation != scopes.generation) return nullptr;
+  return MoveToFront(slot.table, slot.it);
 }
 
 void PutIn(VariableTable* table, std::string_view upper, Data* newdata) {
@@ -319,18 +339,18 @@ constexpr std::size_t kSpareTables = 16;
 
 void PushVariableTable() {
   if (spare_tables.empty()) {
-    scope_stack.push_back(std::make_unique<VariableTable>());
+    scopes.tables.push_back(std::make_unique<VariableTable>());
   } else {
-    scope_stack.push_back(std::move(spare_tables.back()));
+    scopes.tables.push_back(std::move(spare_tables.back()));
     spare_tables.pop_back();
   }
   SyncScopePointers();
 }
 
 void PopVariableTable() {
-  if (scope_stack.empty()) return;
-  std::unique_ptr<VariableTable> top = std::move(scope_stack.back());
-  scope_stack.pop_back();
+  if (scopes.tables.empty()) return;
+  std::unique_ptr<VariableTable> top = std::move(scopes.tables.back());
+  scopes.tables.pop_back();
   SyncScopePointers();
   top->index.clear();
   top->myvars.clear();
@@ -339,7 +359,7 @@ void PopVariableTable() {
 }
 
 void FreeAllVariableTables() {
-  while (!scope_stack.empty()) PopVariableTable();
+  while (!scopes.tables.empty()) PopVariableTable();
 }
 
 VariableTable* SelectVariableTable(std::string_view varname) {
@@ -349,16 +369,16 @@ VariableTable* SelectVariableTable(std::string_view varname) {
   return SelectFor(upper.view());
 }
 
-int ScopeCount() { return static_cast<int>(scope_stack.size()); }
+int ScopeCount() { return static_cast<int>(scopes.tables.size()); }
 
 VariableTable* ScopeAt(int k) {
   if (k < 0 || k >= ScopeCount()) return nullptr;
-  return scope_stack[scope_stack.size() - 1 - static_cast<std::size_t>(k)].get();
+  return scopes.tables[scopes.tables.size() - 1 - static_cast<std::size_t>(k)].get();
 }
 
 void InstallVariableTables(std::vector<std::unique_ptr<VariableTable>>&& tables) {
   FreeAllVariableTables();
-  for (std::size_t i = tables.size(); i-- > 0;) scope_stack.push_back(std::move(tables[i]));
+  for (std::size_t i = tables.size(); i-- > 0;) scopes.tables.push_back(std::move(tables[i]));
   tables.clear();
   SyncScopePointers();
 }
@@ -374,6 +394,31 @@ static Data* GetDataOfType(std::string_view varname, int type, const char* debug
 }
 
 Data* GetData(std::string_view varname, const char* debug) { return GetDataOfType(varname, DATA_TEXT, debug); }
+
+Data* GetDataSlot(std::string_view varname, NameSlot& slot, const char* debug) {
+  if (!variabletables) return DataCreateError(debug);
+  Variable* var = FromSlot(slot);
+  if (var) {
+    Settled(var);
+  } else {
+    if (!varname.empty() && varname[0] == '@') return GetData(varname, debug);
+    UpperName upper;
+    varnamecpy(upper, varname);
+    var = Lookup(upper.view(), &slot);
+    if (!var) return DataCreateError(debug);
+  }
+  return var->vardata->type == DATA_TEXT ? var->vardata : DataCreateError(debug);
+}
+
+void PutDataSlot(std::string_view varname, NameSlot& slot, Data* newdata) {
+  Variable* var = variabletables ? FromSlot(slot) : nullptr;
+  if (!var) {
+    PutData(varname, newdata);
+    return;
+  }
+  if (SandboxProtectsName(var->name)) return;
+  VariableReplaceData(var, newdata);
+}
 
 Data* GetDataGIF(std::string_view varname, const char* debug) { return GetDataOfType(varname, DATA_GIF, debug); }
 

@@ -1,6 +1,7 @@
 // Variables, variable tables and the scope stack, with lookup and assignment by name.
 #pragma once
 
+#include <cstdint>
 #include <list>
 #include <memory>
 #include <string>
@@ -44,6 +45,15 @@ struct VariableTable {
   std::list<Variable> myvars;
   // The variables by name, once the scope holds many: a lookup then costs no walk of the list.
   std::unordered_map<std::string_view, std::list<Variable>::iterator> index;
+};
+
+// Where a name's visible variable was found, kept by the name's reader so that the next read
+// neither upper-cases nor looks up the name: it stands while the scopes' generation (a scope
+// pushed or popped, a variable added) is the one it was found in.
+struct NameSlot {
+  std::uint64_t generation = 0;
+  VariableTable* table = nullptr;
+  std::list<Variable>::iterator it;
 };
 
 // The innermost scope and the global scope (user functions live there); null without scopes.
@@ -93,6 +103,9 @@ void InstallVariableTables(std::vector<std::unique_ptr<VariableTable>>&& tables)
 Data* GetData(std::string_view varname, const char* debug);
 Data* GetDataGIF(std::string_view varname, const char* debug);
 void PutData(std::string_view varname, Data* newdata);
+// GetData and PutData through the name's slot.
+Data* GetDataSlot(std::string_view varname, NameSlot& slot, const char* debug);
+void PutDataSlot(std::string_view varname, NameSlot& slot, Data* newdata);
 // The engine's own write: passes the sandbox check.
 void EnginePutData(std::string_view varname, Data* newdata);
 void PutDataLocal(std::string_view varname, Data* newdata);

@@ -15,6 +15,7 @@
 #include "core/mystring.h"
 #include "language/expression_holds.h"
 #include "language/grow_in_place.h"
+#include "language/name_pool.h"
 #include "language/parse_frames.h"
 #include "language/scanner.h"
 #include "language/page_state.h"
@@ -97,7 +98,7 @@ void DisplayLeadingExpression(Data* value) {
 
 Data* BinaryOperator(BinaryOp op, Data* left, Data* right) { return ExprResult(op(left, right), {left, right}); }
 
-Data* NameValue(const char* name) { return ExprValue(GetData(name, "YACC-name")); }
+Data* NameValue(const char* name) { return ExprValue(GetDataSlot(name, SlotOfName(name), "YACC-name")); }
 
 Data* CellValue(const char* name, Data* column, Data* row) {
   Data* one = row ? nullptr : One();
@@ -168,7 +169,7 @@ bool ConditionIsTrue(const Data* value) {
 
 void AssignName(const char* name, Data* value) {
   AssignDone();
-  PutData(name, value);
+  PutDataSlot(name, SlotOfName(name), value);
   ExprRelease(value);
 }
 
