@@ -70,8 +70,10 @@ constexpr std::size_t kIndexFrom = 32;
 VariableList::iterator FindIn(VariableTable* table, std::string_view upper) {
   VariableList& vars = table->myvars;
   if (vars.size() >= kIndexFrom) {
-    if (table->index.empty())
+    if (table->index.empty()) {
+      table->index.reserve(vars.size());
       for (auto it = vars.begin(); it != vars.end(); ++it) table->index[it->name] = it;
+    }
     auto found = table->index.find(upper);
     return found == table->index.end() ? vars.end() : found->second;
   }
@@ -360,6 +362,13 @@ void PopVariableTable() {
 
 void FreeAllVariableTables() {
   while (!scopes.tables.empty()) PopVariableTable();
+}
+
+void DropAllVariableTables() {
+  // Deliberately not freed: the process ends with the request, and its exit releases them at once.
+  for (auto& table : scopes.tables) static_cast<void>(table.release());
+  scopes.tables.clear();
+  SyncScopePointers();
 }
 
 VariableTable* SelectVariableTable(std::string_view varname) {

@@ -92,6 +92,9 @@ void VariableTablePutVariable(VariableTable* vartable, Variable&& var);
 void PushVariableTable();
 void PopVariableTable();
 void FreeAllVariableTables();
+// The request is over: the scopes are gone as after FreeAllVariableTables, but their values are
+// left for the process's exit instead of being freed one by one.
+void DropAllVariableTables();
 VariableTable* SelectVariableTable(std::string_view varname);
 int ScopeCount();
 // Scope k counted from the innermost (0) outward; null outside the stack.

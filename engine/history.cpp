@@ -206,7 +206,7 @@ void SaveHistoryAndDataFiles(int savevartable) {
   if (savevartable) {
     std::string content;
     WriteAllVariableTablesToBuffer(content);
-    FreeAllVariableTables();
+    DropAllVariableTables();
     // Written beside the file and renamed into place: an overlapping run never sees it torn. The
     // temporary is the lock holder's; a run that has lost its lock saves nothing over the
     // holder's work.
