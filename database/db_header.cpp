@@ -53,8 +53,10 @@ int HeaderFailure(std::string_view dbname, int step) {
 
 int read_db_header(std::string_view dbname, const RandomAccessFile& file) {
   DatabaseState& s = dbstate;
-  // One read takes the largest header; the steps below find what is missing.
-  std::string head(static_cast<std::size_t>(HeaderSize(2, kMaxFields)), '\0');
+  // A first read takes the header of up to twenty fields, a second one the rest of a larger
+  // header; the steps below find what is missing.
+  constexpr std::size_t kFirstRead = 1024;
+  std::string head(kFirstRead, '\0');
   long got = file.ReadSome(0, head.data(), head.size());
   head.resize(static_cast<std::size_t>(got < 0 ? 0 : got));
   std::size_t at = 0;
@@ -86,6 +88,11 @@ int read_db_header(std::string_view dbname, const RandomAccessFile& file) {
       static_cast<std::int64_t>(s.nlines) + s.naddedlines > std::numeric_limits<std::int32_t>::max())
     return HeaderFailure(dbname, 13);
   const auto n = static_cast<std::size_t>(nfld);
+  if (head.size() == kFirstRead && at + 50 * n > kFirstRead) {
+    head.resize(at + 50 * n);
+    const long more = file.ReadSome(static_cast<std::int64_t>(kFirstRead), head.data() + kFirstRead, head.size() - kFirstRead);
+    head.resize(kFirstRead + static_cast<std::size_t>(more < 0 ? 0 : more));
+  }
   const int steps[5] = {8, 9, 10, 11, 12};
   const std::size_t ends[5] = {4 * n, 44 * n, 45 * n, 46 * n, 50 * n};
   for (int k = 0; k < 5; ++k)
