@@ -1,85 +1,190 @@
-"""Interpreter speed of the release engine against Perl and php-cgi, whole process each time.
-Run by bench/speed.sh, which builds the engine first:
-    python3 bench/speed_bench.py BUILD-DIR [--runs N]
-The programs of one case run in turn within each round, so a busy machine slows them alike; the
-table shows medians of the wall time and of the processor time (user and system) of each
-process, and the engine's as a multiple of each peer's (wall_x, cpu_x): on a shared machine the
-processor times are the steadier. Exits non-zero when a program prints a wrong answer."""
+"""Interpreter speed of the release engine against Perl, php-cgi and Lua 5.4, whole process each
+time. Run by bench/speed.sh, which builds the engine first:
+    python3 bench/speed_bench.py BUILD-DIR [--runs N] [--only WORD]
+The programs of one case run in turn within each round, so a busy machine slows them alike. For
+each program the table shows medians of the wall time and of the processor time (user and
+system) of the whole process, the processor time with the program's own start-up taken out
+(run_s), and the engine's processor time as a multiple of each peer's, whole (cpu_x) and with
+start-up taken out on both sides (run_x). The target is for run_x against Perl. On a shared
+machine the processor times are the steadier. Lua builds its text in a table and joins it once,
+as Lua programs do; the others append to the text.
+
+A last part times CGI requests that resume a session of 10,000 variables against one of none
+and shows the processor time per variable. Exits non-zero when a program prints a wrong answer."""
 
 import argparse
 import os
+import re
 import shutil
+import socket
 import statistics
 import subprocess
 import sys
 import tempfile
 import time
 
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
 LOOP = {
-    "karvis": "i = 0 WHILE i < 100000 DO i = i + 1 /WHILE DISPLAY i /DISPLAY\n",
-    "perl": "my $i = 0; while ($i < 100000) { $i = $i + 1; } print $i;\n",
-    "php": "<?php $i = 0; while ($i < 100000) { $i = $i + 1; } echo $i;\n",
+    "karvis": "i = 0 WHILE i < 1000000 DO i = i + 1 /WHILE DISPLAY i /DISPLAY\n",
+    "perl": "my $i = 0; while ($i < 1000000) { $i = $i + 1; } print $i;\n",
+    "php": "<?php $i = 0; while ($i < 1000000) { $i = $i + 1; } echo $i;\n",
+    "lua": "local i = 0 while i < 1000000 do i = i + 1 end io.write(i)\n",
 }
 CALLS = {
     "karvis": ("FUNCTION twice(n) DO RETURN n + n /RETURN /FUNCTION\n"
-               "i = 0 t = 0 WHILE i < 10000 DO i = i + 1 t = t + twice(i) /WHILE DISPLAY t /DISPLAY\n"),
+               "i = 0 t = 0 WHILE i < 100000 DO i = i + 1 t = t + twice(i) /WHILE DISPLAY t /DISPLAY\n"),
     "perl": ("sub twice { my ($n) = @_; return $n + $n; }\n"
-             "my $i = 0; my $t = 0; while ($i < 10000) { $i = $i + 1; $t = $t + twice($i); } print $t;\n"),
+             "my $i = 0; my $t = 0; while ($i < 100000) { $i = $i + 1; $t = $t + twice($i); } print $t;\n"),
+    "php": ("<?php function twice($n) { return $n + $n; }\n"
+            "$i = 0; $t = 0; while ($i < 100000) { $i = $i + 1; $t = $t + twice($i); } echo $t;\n"),
+    "lua": ("local function twice(n) return n + n end\n"
+            "local i = 0 local t = 0 while i < 100000 do i = i + 1 t = t + twice(i) end io.write(t)\n"),
 }
 TABLE = {
-    "karvis": ("FOR NAME=r VALUE=1 TO 2000 DO cells[1, r] = r cells[2, r] = r * 3 /FOR\n"
+    "karvis": ("FOR NAME=r VALUE=1 TO 10000 DO cells[1, r] = r cells[2, r] = r * 3 /FOR\n"
                "s = 0 FOR NAME=cells ROWNUM=r DO s = s + cells[2, r] /FOR\n"
                "DISPLAY CONCAT(CONCAT(ROWS(cells), ' '), s) /DISPLAY\n"),
-    "perl": ("my @cells; for my $r (1 .. 2000) { $cells[$r - 1] = [$r, $r * 3]; }\n"
+    "perl": ("my @cells; for my $r (1 .. 10000) { $cells[$r - 1] = [$r, $r * 3]; }\n"
              "my $s = 0; for my $r (0 .. $#cells) { $s = $s + $cells[$r][1]; }\n"
              "print scalar(@cells), ' ', $s;\n"),
+    "php": ("<?php $cells = []; for ($r = 1; $r <= 10000; $r++) { $cells[] = [$r, $r * 3]; }\n"
+            "$s = 0; for ($r = 0; $r < count($cells); $r++) { $s = $s + $cells[$r][1]; }\n"
+            "echo count($cells), ' ', $s;\n"),
+    "lua": ("local cells = {} for r = 1, 10000 do cells[r] = {r, r * 3} end\n"
+            "local s = 0 for r = 1, #cells do s = s + cells[r][2] end io.write(#cells, ' ', s)\n"),
 }
-EMPTY = {"karvis": "x = 1\n", "perl": "my $x = 1;\n", "php": "<?php $x = 1;\n"}
-# case, programs, expected output, target ratio of the engine to Perl
+
+
+def appends(count):
+    return {
+        "karvis": ("s = '' i = 0 WHILE i < %d DO i = i + 1 s = CONCAT(s, 'ab') /WHILE DISPLAY LENGTH(s) /DISPLAY\n"
+                   % count),
+        "perl": "my $s = ''; my $i = 0; while ($i < %d) { $i = $i + 1; $s = $s . 'ab'; } print length($s);\n" % count,
+        "php": "<?php $s = ''; $i = 0; while ($i < %d) { $i = $i + 1; $s = $s . 'ab'; } echo strlen($s);\n" % count,
+        "lua": ("local t = {} local i = 0 while i < %d do i = i + 1 t[#t + 1] = 'ab' end\n"
+                "io.write(#table.concat(t))\n" % count),
+    }
+
+
+EMPTY = {"karvis": "x = 1\n", "perl": "my $x = 1;\n", "php": "<?php $x = 1;\n", "lua": "local x = 1\n"}
+# case, programs, expected output, target of run_x against Perl
 CASES = [
     ("start-up only", EMPTY, "", None),
-    ("100,000-pass loop", LOOP, "100000", 1.5),
-    ("10,000 function calls", CALLS, "100010000", 2.0),
-    ("2,000-row table", TABLE, "2000 6003000", 2.0),
+    ("1,000,000-pass loop", LOOP, "1000000", 5.0),
+    ("100,000 function calls", CALLS, "10000100000", 2.5),
+    ("10,000-row table", TABLE, "10000 150015000", 1.0),
+    ("100,000 appends", appends(100000), "200000", 3.0),
+    ("200,000 appends", appends(200000), "400000", None),
 ]
-SUFFIX = {"karvis": ".html", "perl": ".pl", "php": ".php"}
+SUFFIX = {"karvis": ".html", "perl": ".pl", "php": ".php", "lua": ".lua"}
+PEER_COMMAND = {"perl": "perl", "php": "php-cgi", "lua": "lua5.4"}
+SESSION_VARIABLES = 10000
 
 
 def command(build, peer, path):
     if peer == "karvis":
         return [os.path.join(build, "karvis"), os.path.basename(path)]
-    if peer == "perl":
-        return ["perl", path]
-    return ["php-cgi", "-q", path]
+    if peer == "php":
+        return ["php-cgi", "-q", path]
+    return [PEER_COMMAND[peer], path]
 
 
-def run_once(argv, cwd):
+def run_once(argv, cwd, env=None):
     """Wall time, processor time (user + system) of the process, its output and exit code."""
     with tempfile.TemporaryFile() as out:
         start = time.perf_counter()
-        child = subprocess.Popen(argv, cwd=cwd, stdout=out, stderr=subprocess.DEVNULL)
+        child = subprocess.Popen(argv, cwd=cwd, stdout=out, stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL,
+                                 env=env)
         _, status, usage = os.wait4(child.pid, 0)
         elapsed = time.perf_counter() - start
-        child.returncode = os.waitstatus_to_exitcode(status)
+        code = os.waitstatus_to_exitcode(status)
         out.seek(0)
         output = out.read().decode("latin-1").strip()
-    return elapsed, usage.ru_utime + usage.ru_stime, output, child.returncode
+    return elapsed, usage.ru_utime + usage.ru_stime, output, code
+
+
+def ratio(a, b):
+    return a / b if b > 0 else float("inf")
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def session_rows(build, runs, work):
+    """Processor time of a CGI request resuming a session of 10,000 variables against one of
+    none; the difference over 10,000 is the cost of one variable."""
+    pages = os.path.join(work, "pages")
+    os.makedirs(os.path.join(pages, "private", "system", "conf"))
+    texts = {
+        "many.html": ("<< IF V1 = \"ERROR\" THEN i = 0 WHILE i < %d DO i = i + 1 n = CONCAT('V', i) "
+                      "@n = CONCAT('value ', i) /WHILE /IF >>\n<p>last: << V%d >></p>\n"
+                      "<a href=\"many.html\">again</a>\n" % (SESSION_VARIABLES, SESSION_VARIABLES)),
+        "none.html": "<p>last: none</p>\n<a href=\"none.html\">again</a>\n",
+    }
+    for name, text in texts.items():
+        with open(os.path.join(pages, "private", name), "w") as f:
+            f.write(text)
+    with open(os.path.join(pages, "private", "system", "conf", "access.conf"), "w") as f:
+        f.write("\n".join(texts) + "\n")
+    site = os.path.join(work, "site")
+    subprocess.run(["bash", os.path.join(ROOT, "scripts", "install-site.sh"), site, str(free_port()), build, pages],
+                   check=True, stdout=subprocess.DEVNULL)
+    cgi = os.path.join(site, "cgi-bin")
+
+    def request(program, path_info):
+        env = {"GATEWAY_INTERFACE": "CGI/1.1", "SERVER_PROTOCOL": "HTTP/1.1", "REQUEST_METHOD": "GET",
+               "QUERY_STRING": "", "REMOTE_ADDR": "127.0.0.1", "SERVER_NAME": "127.0.0.1", "SERVER_PORT": "80",
+               "SCRIPT_NAME": "/cgi-bin/" + program, "PATH_INFO": path_info}
+        return run_once([os.path.join(cgi, program)], cgi, env)
+
+    cpu = {}
+    failed = False
+    for name, expect in (("none.html", "last: none"), ("many.html", "last: value %d" % SESSION_VARIABLES)):
+        out = request("start.cgi", "/" + name)[2]
+        link = re.search(r"/cgi-bin/karvis\.cgi(/[0-9.]+)", out)
+        if not link:
+            print("session %s: no session link in %r" % (name, out[:200]), file=sys.stderr)
+            return True
+        times = []
+        for _ in range(runs):
+            _, spent, out, code = request("karvis.cgi", link.group(1))
+            if code != 0 or expect not in out:
+                print("session %s: exit %d, printed %r" % (name, code, out[:200]), file=sys.stderr)
+                failed = True
+            times.append(spent)
+        cpu[name] = statistics.median(times)
+    per_variable = (cpu["many.html"] - cpu["none.html"]) / SESSION_VARIABLES
+    print()
+    print("%-34s %9s %9s %12s" % ("resumed session", "none_s", "many_s", "us_per_var"))
+    print("%-34s %9.4f %9.4f %12.3f" % ("%d variables against none" % SESSION_VARIABLES, cpu["none.html"],
+                                         cpu["many.html"], per_variable * 1e6))
+    return failed
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("build")
-    parser.add_argument("--runs", type=int, default=15)
+    parser.add_argument("--runs", type=int, default=11)
+    parser.add_argument("--only", default="", help="run only the cases whose name holds this word")
     args = parser.parse_args()
     args.build = os.path.abspath(args.build)
-    peers_present = {"perl": bool(shutil.which("perl")), "php": bool(shutil.which("php-cgi"))}
+    present = {peer: bool(shutil.which(cmd)) for peer, cmd in PEER_COMMAND.items()}
     failed = False
+    startup = {}
+    karvis_run = {}
     with tempfile.TemporaryDirectory() as work:
-        print("%-24s %-7s %9s %9s %8s %8s %7s" % ("case", "program", "wall_s", "cpu_s", "wall_x", "cpu_x", "target"))
+        print("%-24s %-7s %9s %9s %9s %8s %8s %7s"
+              % ("case", "program", "wall_s", "cpu_s", "run_s", "cpu_x", "run_x", "target"))
         for index, (name, programs, expect, target) in enumerate(CASES):
+            if args.only and args.only not in name and name != "start-up only":
+                continue
             paths = {}
             for peer, text in programs.items():
-                if peer != "karvis" and not peers_present[peer]:
+                if peer != "karvis" and not present[peer]:
                     continue
                 paths[peer] = os.path.join(work, "case%d%s" % (index, SUFFIX[peer]))
                 with open(paths[peer], "w") as out:
@@ -90,21 +195,33 @@ def main():
                 for peer, path in paths.items():
                     elapsed, cpu, output, code = run_once(command(args.build, peer, path), work)
                     if code != 0 or output != expect:
-                        print("%s, %s: exit %d, printed %r, expected %r" % (name, peer, code, output, expect),
+                        print("%s, %s: exit %d, printed %r, expected %r" % (name, peer, code, output[:80], expect),
                               file=sys.stderr)
                         failed = True
                     walls[peer].append(elapsed)
                     cpus[peer].append(cpu)
             wall = {peer: statistics.median(values) for peer, values in walls.items()}
             cpu = {peer: statistics.median(values) for peer, values in cpus.items()}
+            if not startup:
+                startup = dict(cpu)
+                for peer in paths:
+                    print("%-24s %-7s %9.4f %9.4f" % (name, peer, wall[peer], cpu[peer]))
+                continue
+            run = {peer: max(cpu[peer] - startup.get(peer, 0.0), 0.0) for peer in paths}
+            karvis_run[name] = run["karvis"]
             for peer in paths:
                 if peer == "karvis":
-                    print("%-24s %-7s %9.4f %9.4f" % (name, peer, wall[peer], cpu[peer]))
+                    print("%-24s %-7s %9.4f %9.4f %9.4f" % (name, peer, wall[peer], cpu[peer], run[peer]))
                 else:
                     shown = "%.1f" % target if target and peer == "perl" else "-"
-                    cpu_ratio = cpu["karvis"] / cpu[peer] if cpu[peer] > 0 else float("inf")
-                    print("%-24s %-7s %9.4f %9.4f %8.2f %8.2f %7s"
-                          % (name, peer, wall[peer], cpu[peer], wall["karvis"] / wall[peer], cpu_ratio, shown))
+                    print("%-24s %-7s %9.4f %9.4f %9.4f %8.2f %8.2f %7s"
+                          % (name, peer, wall[peer], cpu[peer], run[peer], ratio(cpu["karvis"], cpu[peer]),
+                             ratio(run["karvis"], run[peer]), shown))
+        if "100,000 appends" in karvis_run and "200,000 appends" in karvis_run:
+            print("%-24s %-7s %37.2f %7s" % ("200,000 / 100,000", "karvis",
+                                             ratio(karvis_run["200,000 appends"], karvis_run["100,000 appends"]), "2.2"))
+        if not args.only or args.only in "resumed session":
+            failed = session_rows(args.build, args.runs, work) or failed
     return 1 if failed else 0
 
 

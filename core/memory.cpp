@@ -1,5 +1,7 @@
 #include "core/memory.h"
 
+#include <malloc.h>
+
 #include <cstdlib>
 #include <new>
 
@@ -26,6 +28,12 @@ void InstallAllocationFailureHandler() {
     std::set_new_handler(nullptr);
     AllocationFailed(0, "new");
   });
+}
+
+void TuneAllocatorForOneRequest() {
+  mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);   // the largest the allocator takes
+  mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);  // never in practice
+  mallopt(M_TOP_PAD, 16 * 1024 * 1024);          // the heap grows in large steps
 }
 
 // Every allocation of the engine goes through here, so the bound holds for strings and

@@ -15,3 +15,7 @@ void CheckAllocation(std::size_t bytes, const char* label);
 
 // Makes operator new report a failed allocation with the allocator's message.
 void InstallAllocationFailureHandler();
+// Sets the allocator for a process that lives one request: freed memory stays for the next
+// allocation instead of going back to the system, and large blocks come from the heap, so a
+// value that grows or is rebuilt in a loop does not map and unmap its pages each time.
+void TuneAllocatorForOneRequest();

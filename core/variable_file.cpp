@@ -122,7 +122,14 @@ Data* DataReadFromFile(ByteReader& in) {
 void VariableWriteToFile(const Variable& var, std::string& out) {
   WriteIntString(static_cast<std::int64_t>(var.name.size()), out);
   out += var.name;
-  DataWriteToFile(var.vardata, out);
+  if (!var.growth.pending) {
+    DataWriteToFile(var.vardata, out);
+    return;
+  }
+  // An assignment left unfinished never gave the variable its grown value.
+  Data* before = ValueBeforeGrowth(var);
+  DataWriteToFile(before, out);
+  DataFree(before, "VariableWriteToFile");
 }
 
 bool VariableReadFromFile(ByteReader& in, Variable* var) {

@@ -14,12 +14,19 @@ VariableTable* lastvariabletable = nullptr;
 
 namespace {
 
-// The scope stack: [0] is the global scope, the last entry the innermost.
-std::vector<std::unique_ptr<VariableTable>> scope_stack;
+// The scope stack: [0] is the global scope, the last entry the innermost. The generation
+// counts the changes that can make a resolved name stale: a scope pushed or popped, a variable
+// added.
+struct ScopeStack {
+  std::vector<std::unique_ptr<VariableTable>> tables;
+  std::uint64_t generation = 1;
+};
+ScopeStack scopes;
 
 void SyncScopePointers() {
-  variabletables = scope_stack.empty() ? nullptr : scope_stack.back().get();
-  lastvariabletable = scope_stack.empty() ? nullptr : scope_stack.front().get();
+  ++scopes.generation;
+  variabletables = scopes.tables.empty() ? nullptr : scopes.tables.back().get();
+  lastvariabletable = scopes.tables.empty() ? nullptr : scopes.tables.front().get();
 }
 
 // A name upper-cased into a buffer of the stored size: lookups allocate nothing.
@@ -63,8 +70,10 @@ constexpr std::size_t kIndexFrom = 32;
 VariableList::iterator FindIn(VariableTable* table, std::string_view upper) {
   VariableList& vars = table->myvars;
   if (vars.size() >= kIndexFrom) {
-    if (table->index.empty())
+    if (table->index.empty()) {
+      table->index.reserve(vars.size());
       for (auto it = vars.begin(); it != vars.end(); ++it) table->index[it->name] = it;
+    }
     auto found = table->index.find(upper);
     return found == table->index.end() ? vars.end() : found->second;
   }
@@ -87,6 +96,7 @@ Variable* MoveToFront(VariableTable* table, VariableList::iterator it) {
 
 // Adds a record at the head of the list.
 void AddVariable(VariableTable* table, Variable&& var) {
+  ++scopes.generation;
   table->myvars.push_back(std::move(var));
   if (!table->index.empty()) {
     auto last = std::prev(table->myvars.end());
@@ -100,17 +110,35 @@ VariableTable* SelectFor(std::string_view upper) {
   return lastvariabletable;
 }
 
+// A variable whose value an unfinished assignment grows is read as it was before.
+Variable* Settled(Variable* var) {
+  if (var->growth.pending) VariableReplaceData(var, ValueBeforeGrowth(*var));
+  return var;
+}
+
+// Where a name was found, for the next look-up through `slot`.
+Variable* Found(VariableTable* table, VariableList::iterator it, NameSlot* slot) {
+  if (slot) *slot = NameSlot{scopes.generation, table, it};
+  return Settled(MoveToFront(table, it));
+}
+
 // The visible variable of an upper-cased name, moved to the front of its list.
-Variable* Lookup(std::string_view upper) {
+Variable* Lookup(std::string_view upper, NameSlot* slot = nullptr) {
   if (!variabletables) return nullptr;
   VariableTable* table = variabletables;
   if (table != lastvariabletable) {
     auto it = FindIn(table, upper);
-    if (it != table->myvars.end()) return MoveToFront(table, it);
+    if (it != table->myvars.end()) return Found(table, it, slot);
   }
   table = lastvariabletable;
   auto it = FindIn(table, upper);
-  return it != table->myvars.end() ? MoveToFront(table, it) : nullptr;
+  return it != table->myvars.end() ? Found(table, it, slot) : nullptr;
+}
+
+// The variable a slot holds, moved to the front of its list; null when the slot is stale.
+Variable* FromSlot(const NameSlot& slot) {
+  if (slot.generation != scopes.generation) return nullptr;
+  return MoveToFront(slot.table, slot.it);
 }
 
 void PutIn(VariableTable* table, std::string_view upper, Data* newdata) {
@@ -188,13 +216,16 @@ bool SandboxProtectsName(std::string_view uppername) {
 }
 
 Variable::Variable(Variable&& other) noexcept
-    : name(std::move(other.name)), vardata(std::exchange(other.vardata, nullptr)) {}
+    : name(std::move(other.name)),
+      vardata(std::exchange(other.vardata, nullptr)),
+      growth(std::exchange(other.growth, GrowthMark{})) {}
 
 Variable& Variable::operator=(Variable&& other) noexcept {
   if (this != &other) {
     if (vardata) DataUnsetVarPointer(vardata, "VariableFree");
     name = std::move(other.name);
     vardata = std::exchange(other.vardata, nullptr);
+    growth = std::exchange(other.growth, GrowthMark{});
   }
   return *this;
 }
@@ -218,6 +249,7 @@ Variable VariableCreate(std::string_view name, Data* data) {
 }
 
 int VariableReplaceData(Variable* var, Data* data) {
+  var->growth = GrowthMark{};
   if (var->vardata == data) return 1;
   Data* stored = OwnableValue(data);
   DataSetVarPointer(stored);
@@ -226,13 +258,35 @@ int VariableReplaceData(Variable* var, Data* data) {
   return 1;
 }
 
+bool BeginGrowth(std::string_view varname, Data* value) {
+  // An indirect name is resolved by the assignment itself, with its messages in their order.
+  if (!variabletables || !value || value->type != DATA_TEXT || value->variablepointer != 1 ||
+      value->temporarycounter != 1 || value->text.empty() || varname.empty() || varname[0] == '@' ||
+      varname.size() >= kVariableNameSize)
+    return false;
+  UpperName upper;
+  CopyUpper(upper, varname);
+  if (SandboxProtectsName(upper.view())) return false;
+  Variable* var = FindVariable(SelectFor(upper.view()), upper.view());
+  if (!var || var->vardata != value) return false;
+  if (!var->growth.pending) var->growth = GrowthMark{true, value->rows, value->cols, value->text[0].size()};
+  return true;
+}
+
+Data* ValueBeforeGrowth(const Variable& var) {
+  const GrowthMark& mark = var.growth;
+  Data* before = DataToSubDataNew(var.vardata, 1, mark.cols, 1, mark.rows);
+  if (!before->text.empty() && before->text[0].size() > mark.firstlength) before->text[0].resize(mark.firstlength);
+  return before;
+}
+
 Data* VariableTableGetData(VariableTable* table, std::string_view inputvarname, const char* which) {
   if (!table) exit_message("Error - Variable Table Is Not Initialized - VariableTableGetData");
   UpperName upper;
   LookupUpper(upper, inputvarname);
   auto it = FindIn(table, upper.view());
   if (it == table->myvars.end()) return DataCreateError(which);
-  return MoveToFront(table, it)->vardata;
+  return Settled(MoveToFront(table, it))->vardata;
 }
 
 int VariableTableDefinedp(VariableTable* table, std::string_view inputvarname) {
@@ -273,18 +327,18 @@ constexpr std::size_t kSpareTables = 16;
 
 void PushVariableTable() {
   if (spare_tables.empty()) {
-    scope_stack.push_back(std::make_unique<VariableTable>());
+    scopes.tables.push_back(std::make_unique<VariableTable>());
   } else {
-    scope_stack.push_back(std::move(spare_tables.back()));
+    scopes.tables.push_back(std::move(spare_tables.back()));
     spare_tables.pop_back();
   }
   SyncScopePointers();
 }
 
 void PopVariableTable() {
-  if (scope_stack.empty()) return;
-  std::unique_ptr<VariableTable> top = std::move(scope_stack.back());
-  scope_stack.pop_back();
+  if (scopes.tables.empty()) return;
+  std::unique_ptr<VariableTable> top = std::move(scopes.tables.back());
+  scopes.tables.pop_back();
   SyncScopePointers();
   top->index.clear();
   top->myvars.clear();
@@ -293,7 +347,14 @@ void PopVariableTable() {
 }
 
 void FreeAllVariableTables() {
-  while (!scope_stack.empty()) PopVariableTable();
+  while (!scopes.tables.empty()) PopVariableTable();
+}
+
+void DropAllVariableTables() {
+  // Deliberately not freed: the process ends with the request, and its exit releases them at once.
+  for (auto& table : scopes.tables) static_cast<void>(table.release());
+  scopes.tables.clear();
+  SyncScopePointers();
 }
 
 VariableTable* SelectVariableTable(std::string_view varname) {
@@ -303,16 +364,16 @@ VariableTable* SelectVariableTable(std::string_view varname) {
   return SelectFor(upper.view());
 }
 
-int ScopeCount() { return static_cast<int>(scope_stack.size()); }
+int ScopeCount() { return static_cast<int>(scopes.tables.size()); }
 
 VariableTable* ScopeAt(int k) {
   if (k < 0 || k >= ScopeCount()) return nullptr;
-  return scope_stack[scope_stack.size() - 1 - static_cast<std::size_t>(k)].get();
+  return scopes.tables[scopes.tables.size() - 1 - static_cast<std::size_t>(k)].get();
 }
 
 void InstallVariableTables(std::vector<std::unique_ptr<VariableTable>>&& tables) {
   FreeAllVariableTables();
-  for (std::size_t i = tables.size(); i-- > 0;) scope_stack.push_back(std::move(tables[i]));
+  for (std::size_t i = tables.size(); i-- > 0;) scopes.tables.push_back(std::move(tables[i]));
   tables.clear();
   SyncScopePointers();
 }
@@ -328,6 +389,31 @@ static Data* GetDataOfType(std::string_view varname, int type, const char* which
 }
 
 Data* GetData(std::string_view varname, const char* which) { return GetDataOfType(varname, DATA_TEXT, which); }
+
+Data* GetDataSlot(std::string_view varname, NameSlot& slot, const char* which) {
+  if (!variabletables) return DataCreateError(which);
+  Variable* var = FromSlot(slot);
+  if (var) {
+    Settled(var);
+  } else {
+    if (!varname.empty() && varname[0] == '@') return GetData(varname, which);
+    UpperName upper;
+    varnamecpy(upper, varname);
+    var = Lookup(upper.view(), &slot);
+    if (!var) return DataCreateError(which);
+  }
+  return var->vardata->type == DATA_TEXT ? var->vardata : DataCreateError(which);
+}
+
+void PutDataSlot(std::string_view varname, NameSlot& slot, Data* newdata) {
+  Variable* var = variabletables ? FromSlot(slot) : nullptr;
+  if (!var) {
+    PutData(varname, newdata);
+    return;
+  }
+  if (SandboxProtectsName(var->name)) return;
+  VariableReplaceData(var, newdata);
+}
 
 Data* GetDataGIF(std::string_view varname, const char* which) { return GetDataOfType(varname, DATA_GIF, which); }
 

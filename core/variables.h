@@ -1,6 +1,7 @@
 // Variables, variable tables and the scope stack, with lookup and assignment by name.
 #pragma once
 
+#include <cstdint>
 #include <list>
 #include <memory>
 #include <string>
@@ -15,10 +16,20 @@ struct Data;
 // Names are stored upper-cased and have fewer than this many characters.
 constexpr std::size_t kVariableNameSize = 100;
 
+// How a value grown in place by the assignment that replaces it was before: its shape and the
+// length of its first cell.
+struct GrowthMark {
+  bool pending = false;
+  int rows = 0;
+  int cols = 0;
+  std::size_t firstlength = 0;
+};
+
 // One named variable; it owns its value (the value's variablepointer is 1).
 struct Variable {
   std::string name;
   Data* vardata = nullptr;
+  GrowthMark growth;  // pending while an assignment grows vardata in place
 
   Variable() = default;
   Variable(Variable&& other) noexcept;
@@ -36,6 +47,15 @@ struct VariableTable {
   std::unordered_map<std::string_view, std::list<Variable>::iterator> index;
 };
 
+// Where a name's visible variable was found, kept by the name's reader so that the next read
+// neither upper-cases nor looks up the name: it stands while the scopes' generation (a scope
+// pushed or popped, a variable added) is the one it was found in.
+struct NameSlot {
+  std::uint64_t generation = 0;
+  VariableTable* table = nullptr;
+  std::list<Variable>::iterator it;
+};
+
 // The innermost scope and the global scope (user functions live there); null without scopes.
 extern VariableTable* variabletables;
 extern VariableTable* lastvariabletable;
@@ -43,6 +63,15 @@ extern VariableTable* lastvariabletable;
 // True when a script-level write of this upper-cased name must have no effect: inside a
 // sandbox, scripts cannot change the variables that hold the sandbox and its way back.
 bool SandboxProtectsName(std::string_view uppername);
+
+// Growth in place. True when `value` is the own text value of the variable that an assignment
+// to `varname` writes, and one hold of the expression is all else that has it: the caller may
+// then change the value in place (s = CONCAT(s, x) appends to s's own text). The variable notes
+// how the value was; until the value is assigned back, a read of the variable by name gets a
+// copy of the value as it was.
+bool BeginGrowth(std::string_view varname, Data* value);
+// A new copy of the variable's value as it was before its growth began.
+Data* ValueBeforeGrowth(const Variable& var);
 
 // Records.
 Variable VariableCreate(std::string_view name, Data* data);
@@ -60,6 +89,9 @@ void VariableTablePutVariable(VariableTable* vartable, Variable&& var);
 void PushVariableTable();
 void PopVariableTable();
 void FreeAllVariableTables();
+// The request is over: the scopes are gone as after FreeAllVariableTables, but their values are
+// left for the process's exit instead of being freed one by one.
+void DropAllVariableTables();
 VariableTable* SelectVariableTable(std::string_view varname);
 int ScopeCount();
 // Scope k counted from the innermost (0) outward; null outside the stack.
@@ -71,6 +103,9 @@ void InstallVariableTables(std::vector<std::unique_ptr<VariableTable>>&& tables)
 Data* GetData(std::string_view varname, const char* debug);
 Data* GetDataGIF(std::string_view varname, const char* debug);
 void PutData(std::string_view varname, Data* newdata);
+// GetData and PutData through the name's slot.
+Data* GetDataSlot(std::string_view varname, NameSlot& slot, const char* which);
+void PutDataSlot(std::string_view varname, NameSlot& slot, Data* newdata);
 // The engine's own write: passes the sandbox check.
 void EnginePutData(std::string_view varname, Data* newdata);
 void PutDataLocal(std::string_view varname, Data* newdata);

@@ -220,7 +220,7 @@ void SaveHistoryAndDataFiles(int savevartable) {
     exit_message("Error Writing Session Header File");
   UnlockHist();
   if (savevartable) {
-    FreeAllVariableTables();
+    DropAllVariableTables();
     // Written beside the file and renamed into place: an overlapping run never sees it torn. The
     // temporary is the lock holder's; a run that has lost its lock saves nothing over the
     // holder's work.

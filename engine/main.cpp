@@ -17,6 +17,7 @@ extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 
 int karvis_main(int argc, char** argv) {
   InstallAllocationFailureHandler();
+  TuneAllocatorForOneRequest();
   IgnoreBrokenPipe();
   EndOnServerTermination();
   InstallEngineHooks();

@@ -5,6 +5,7 @@
 #include "core/data.h"
 #include "language/expression_holds.h"
 #include "language/grammar_actions.h"
+#include "language/grow_in_place.h"
 #include "core/variables.h"
 #include "language/script_files.h"
 #include "files/file_exists.h"
@@ -24,18 +25,6 @@ constexpr const char* kLabel = "YACC-copy";
 // ExprRelease.
 void Release(Data* data) {
   if (data) DataFreeIfNecessary(data, kLabel);
-}
-
-// NAME = Append(NAME, value). The old value is held while Append reads it, so that it outlives
-// the assignment that replaces it.
-void AppendToVariable(const char* name, Data* value) {
-  Data* old = GetData(name, kLabel);
-  DataSetTempPointer(old, kLabel);
-  Data* result = Append(old, value);
-  PutData(name, result);
-  ExprRelease(value);
-  if (result != old) Release(result);
-  DataUnsetTempPointer(old, kLabel);
 }
 
 // The read of a file to file copy failed (GetFile reports it in system.filestatus).

@@ -50,7 +50,7 @@ constexpr const char* KarvisParserMessage(const char* text) {
 %token COMMENT_CLOSE "/#"
 /*@TOKENS@*/
 
-%type <eee> expr cond compare exprlist idxlist bracketidx namelist localslist callbody exprstmt
+%type <eee> expr cond exprlist idxlist bracketidx namelist localslist callbody exprstmt
 
 %left KW_OR
 %left KW_AND
@@ -170,7 +170,7 @@ localslist: IDENTIFIER                { $$ = NameListStart($1); }
   | localslist ',' IDENTIFIER         { $$ = NameListAdd($1, $3); }
   ;
 
-expr: expr '+' expr                   { $$ = BinaryOperator(PlusOperator, $1, $3); }
+expr: expr '+' expr                   { $$ = ExprResult(PlusValue($1, $3), {$1, $3}); }
   | expr '-' expr                     { $$ = BinaryOperator(Minus, $1, $3); }
   | expr '*' expr                     { $$ = BinaryOperator(Mult, $1, $3); }
   | expr '/' expr                     { $$ = BinaryOperator(Div, $1, $3); }
@@ -210,10 +210,7 @@ bracketidx: '[' expr ']'              { $$ = $2; }
 cond: cond KW_OR cond                 { $$ = ConditionOperator(Or, $1, $3); }
   | cond KW_AND cond                  { $$ = ConditionOperator(And, $1, $3); }
   | '(' cond ')'                      { $$ = $2; }
-  | compare                           { $$ = $1; }
-  ;
-
-compare: expr RELOP expr              { $$ = Comparison($2, $1, $3); }
+  | expr RELOP expr                   { $$ = Comparison($2, $1, $3); }
   | expr                              { $$ = $1; }
   ;
 

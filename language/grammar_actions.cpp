@@ -14,6 +14,8 @@
 #include "library/wordlist_compare.h"
 #include "core/mystring.h"
 #include "language/expression_holds.h"
+#include "language/grow_in_place.h"
+#include "language/name_pool.h"
 #include "language/parse_frames.h"
 #include "language/scanner.h"
 #include "language/page_state.h"
@@ -94,11 +96,9 @@ void DisplayLeadingExpression(Data* value) {
 
 // ---------------------------------------------------------------- expressions
 
-Data* PlusOperator(const Data* left, const Data* right) { return Plus(left, right, "YACC-plus"); }
-
 Data* BinaryOperator(BinaryOp op, Data* left, Data* right) { return ExprResult(op(left, right), {left, right}); }
 
-Data* NameValue(const char* name) { return ExprValue(GetData(name, "YACC-name")); }
+Data* NameValue(const char* name) { return ExprValue(GetDataSlot(name, SlotOfName(name), "YACC-name")); }
 
 Data* CellValue(const char* name, Data* column, Data* row) {
   Data* one = row ? nullptr : One();
@@ -168,7 +168,8 @@ bool ConditionIsTrue(const Data* value) {
 // ---------------------------------------------------------------- assignments and headers
 
 void AssignName(const char* name, Data* value) {
-  PutData(name, value);
+  AssignDone();
+  PutDataSlot(name, SlotOfName(name), value);
   ExprRelease(value);
 }
 

@@ -7,9 +7,6 @@ struct Data;
 
 using BinaryOp = Data* (*)(const Data*, const Data*);
 
-// Plus with the grammar's label, as a binary operator.
-Data* PlusOperator(const Data* left, const Data* right);
-
 // Block structure.
 void DisplayLeadingExpression(Data* value);
 void ResetGrammarState();  // before each block

@@ -5,3 +5,7 @@
 #include <string_view>
 
 const char* PooledName(std::string_view text);
+
+struct NameSlot;
+// Where the variable of a name the grammar holds (a pooled text or a fixed one) was last found.
+NameSlot& SlotOfName(const char* name);

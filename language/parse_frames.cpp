@@ -81,6 +81,9 @@ void PopParseStruct() {
   frame->functionreturnstruct = nullptr;
   frame->next = nullptr;
   frame->whichfunctionname.clear();
+  frame->assigntarget = nullptr;
+  frame->lastname = nullptr;
+  frame->lastnameend = -1;
   if (spare_frames.size() < 64) spare_frames.push_back(frame);
   else delete frame;
 }

@@ -53,6 +53,9 @@ struct ParseStruct {
   Data* functionreturnstruct = nullptr;
   ParseStruct* next = nullptr;
   std::string whichfunctionname;
+  const char* assigntarget = nullptr;  // the name an assignment in progress writes (pooled)
+  const char* lastname = nullptr;      // the last name scanned in this frame, and where it ended
+  int lastnameend = -1;
 };
 
 extern ParseStruct* parsestruct;         // the innermost frame

@@ -10,6 +10,7 @@
 #include "core/mystring.h"
 #include "core/run_limit.h"
 #include "language/parse_frames.h"
+#include "language/grow_in_place.h"
 #include "language/name_pool.h"
 #include "language/scanner_structure.h"
 #include "language/token_replay.h"
@@ -141,6 +142,8 @@ int NameToken(const char*& pooled) {
     }
     if (!pooled) pooled = PooledName(std::string_view(MatchText(), static_cast<std::size_t>(match_len)));
     yylval.var = pooled;
+    parsestruct->lastname = pooled;
+    parsestruct->lastnameend = charno;
   }
   return t;
 }
@@ -401,6 +404,7 @@ int yylex() {
   CheckRunLimit();
   for (;;) {
     Lexeme scratch;
+    int from = charno;
     Lexeme* found = NextLexeme(charno, scratch);
     match_start = found->start;
     match_len = found->len;
@@ -436,6 +440,8 @@ int yylex() {
           token = RelopToken(pooled);
         } else {
           token = StrvalToken('=');
+          // NAME = ...: what the right-hand side builds may grow NAME's own value.
+          if (token == '=' && parsestruct->lastnameend == from) AssignTarget(parsestruct->lastname);
         }
         break;
       case LEX_RELOP:

@@ -53,14 +53,24 @@ Data* Logical(const Data* input1, const Data* input2, Combine combine) {
 
 }  // namespace
 
-Data* Plus(const Data* input1, const Data* input2, const char*) {
-  if (DataIsTable(input1) || DataIsTable(input2)) return StrCat(input1, input2);
-  double a = 0, b = 0;
-  int code1 = ReadNumberText(input1->first(), &a);
-  int code2 = ReadNumberText(input2->first(), &b);
-  if (code1 < 0 || code2 < 0) return StrCat(input1, input2);
-  if (code1 == kParseTooBig || code2 == kParseTooBig) return DataNumberTooBigError();
+PlusKind PlusOperands(const Data* input1, const Data* input2, double* a, double* b) {
+  if (DataIsTable(input1) || DataIsTable(input2)) return PlusKind::kJoin;
+  int code1 = ReadNumberText(input1->first(), a);
+  int code2 = ReadNumberText(input2->first(), b);
+  if (code1 < 0 || code2 < 0) return PlusKind::kJoin;
+  if (code1 == kParseTooBig || code2 == kParseTooBig) return PlusKind::kTooBig;
+  return PlusKind::kAdd;
+}
+
+Data* PlusNumbers(PlusKind kind, double a, double b) {
+  if (kind == PlusKind::kTooBig) return DataNumberTooBigError();
   return ArithmeticOn(a, b, AddWithErrorCheck, false);
+}
+
+Data* Plus(const Data* input1, const Data* input2, const char*) {
+  double a = 0, b = 0;
+  PlusKind kind = PlusOperands(input1, input2, &a, &b);
+  return kind == PlusKind::kJoin ? StrCat(input1, input2) : PlusNumbers(kind, a, b);
 }
 
 Data* Minus(const Data* input1, const Data* input2) {
@@ -79,6 +89,14 @@ Data* StrCat(const Data* input1, const Data* input2) {
   CheckAllocation(text.size() + second.size(), "StrCat");
   text += second;
   return DataSetNoCopy(DataCreateText(), std::move(text));
+}
+
+Data* StrCatInto(Data* into, const Data* input2) {
+  std::string second = JoinText(input2);
+  std::string& text = into->text[0];
+  CheckAllocation(text.size() + second.size(), "StrCat");
+  text += second;
+  return into;
 }
 
 Data* And(const Data* input1, const Data* input2) {

@@ -6,11 +6,18 @@ struct Data;
 
 // a + b: the sum of two number texts; any table or text that is no number joins them as text.
 Data* Plus(const Data* input1, const Data* input2, const char* debug);
+// What a + b does; for kAdd the two numbers are in *a and *b.
+enum class PlusKind { kAdd, kJoin, kTooBig };
+PlusKind PlusOperands(const Data* input1, const Data* input2, double* a, double* b);
+// What a + b of kAdd or kTooBig gives.
+Data* PlusNumbers(PlusKind kind, double a, double b);
 Data* Minus(const Data* input1, const Data* input2);
 Data* Mult(const Data* input1, const Data* input2);
 Data* Div(const Data* input1, const Data* input2);
 // CONCAT: a's text followed by b's; a table counts as its cells run together.
 Data* StrCat(const Data* input1, const Data* input2);
+// The same join written into `into` itself, a one-cell text value its caller may change.
+Data* StrCatInto(Data* into, const Data* input2);
 
 // Truth values: "TRUE"/"FALSE" in any case, numbers (above 0 true) and the empty value (false).
 // The result is "1"/"0" when both operands are number texts, else "TRUE"/"FALSE".

@@ -9,10 +9,8 @@
 
 namespace {
 
-// Writes `from` into the work value of `to` at (col, row), 1-based, moving its cells when
-// nothing else holds them.
-Data* WriteInto(Data* to, int col, int row, Data* from) {
-  Data* work = DataFindTemp1(to);
+// Writes `from` into `work` at (col, row), 1-based, moving its cells when nothing else holds them.
+Data* WriteInto(Data* work, int col, int row, Data* from) {
   if (DataIsLocked(from) || from == work) {
     Data* copy = DataCopy(from);
     DataWriteDataIntoData(work, col, row, copy);
@@ -23,18 +21,29 @@ Data* WriteInto(Data* to, int col, int row, Data* from) {
   return work;
 }
 
+// Why table2 cannot go below table1, or null when it can.
+Data* AppendRefused(const Data* tableinput1, const Data* tableinput2) {
+  if (!DataIsTextTable(tableinput1) || !DataIsTextTable(tableinput2)) return DataTableError();
+  if (static_cast<std::int64_t>(tableinput1->rows) + tableinput2->rows > kMaxRows) return DataTableIndexError();
+  return nullptr;
+}
+
 }  // namespace
 
 Data* Append(Data* tableinput1, Data* tableinput2) {
-  if (!DataIsTextTable(tableinput1) || !DataIsTextTable(tableinput2)) return DataTableError();
-  if (static_cast<std::int64_t>(tableinput1->rows) + tableinput2->rows > kMaxRows) return DataTableIndexError();
+  if (Data* error = AppendRefused(tableinput1, tableinput2)) return error;
+  return WriteInto(DataFindTemp1(tableinput1), 1, tableinput1->rows + 1, tableinput2);
+}
+
+Data* AppendInPlace(Data* tableinput1, Data* tableinput2) {
+  if (Data* error = AppendRefused(tableinput1, tableinput2)) return error;
   return WriteInto(tableinput1, 1, tableinput1->rows + 1, tableinput2);
 }
 
 Data* Merge(Data* tableinput1, Data* tableinput2) {
   if (!DataIsTextTable(tableinput1) || !DataIsTextTable(tableinput2)) return DataTableError();
   if (static_cast<std::int64_t>(tableinput1->cols) + tableinput2->cols > kMaxCols) return DataTableIndexError();
-  return WriteInto(tableinput1, tableinput1->cols + 1, 1, tableinput2);
+  return WriteInto(DataFindTemp1(tableinput1), tableinput1->cols + 1, 1, tableinput2);
 }
 
 Data* TabToTab(Data* totable, const Data* startcolumn, const Data* startrow, Data* fromtable) {
@@ -44,5 +53,5 @@ Data* TabToTab(Data* totable, const Data* startcolumn, const Data* startrow, Dat
   if (static_cast<std::int64_t>(fromtable->cols) + col > kMaxCols ||
       static_cast<std::int64_t>(fromtable->rows) + row > kMaxRows)
     return DataTableIndexError();
-  return WriteInto(totable, col, row, fromtable);
+  return WriteInto(DataFindTemp1(totable), col, row, fromtable);
 }

@@ -7,6 +7,8 @@ struct Data;
 
 // table2's rows below table1's, from column 1; more than 100,000 rows in all gives "ERROR".
 Data* Append(Data* tableinput1, Data* tableinput2);
+// The same rows written below table1's in table1 itself, a value its caller may change.
+Data* AppendInPlace(Data* tableinput1, Data* tableinput2);
 // table2's columns right of table1's, from row 1; more than 1,000 columns in all gives "ERROR".
 Data* Merge(Data* tableinput1, Data* tableinput2);
 // fromtable written over totable with its top-left cell at (col, row); col + fromtable's columns

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -321,6 +322,41 @@ TEST_F(Scopes, IncrementsAddTheStepAndStoreTheResult) {
   EXPECT_EQ(Cell("T", 2, 1), "12");
   EXPECT_EQ(Cell("T", 1, 2), "keep");
   for (Data* d : {cell, col, row, step}) DataFree(d, "test");
+}
+
+// A slot kept across scope changes finds the variable a fresh look-up finds, and a write through
+// it lands where PutData would put it.
+TEST_F(Scopes, NameSlotsFollowScopeChanges) {
+  NameSlot slot;
+  auto read = [&slot] {
+    Data* value = GetDataSlot("x", slot, "test");
+    std::string text = value->first();
+    DataFreeIfNecessary(value, "test");
+    return text;
+  };
+  auto write = [&slot](std::string_view value) {
+    Data* v = DataCreateString(value, "test");
+    PutDataSlot("x", slot, v);
+    DataFreeIfNecessary(v, "test");
+  };
+  EXPECT_EQ(read(), "ERROR");
+  Set("X", "global");
+  EXPECT_EQ(read(), "global");
+  PushVariableTable();
+  EXPECT_EQ(read(), "global");
+  SetLocal("x", "local");
+  EXPECT_EQ(read(), "local");
+  write("local 2");
+  PopVariableTable();
+  EXPECT_EQ(read(), "global");
+  write("global 2");
+  EXPECT_EQ(Text("x"), "global 2");
+  std::vector<std::unique_ptr<VariableTable>> fresh;
+  fresh.push_back(std::make_unique<VariableTable>());
+  InstallVariableTables(std::move(fresh));
+  EXPECT_EQ(read(), "ERROR");
+  write("installed");
+  EXPECT_EQ(Text("x"), "installed");
 }
 
 }  // namespace

@@ -1,0 +1,57 @@
+#include "language/grow_in_place.h"
+
+#include "core/data.h"
+#include "core/variables.h"
+#include "language/expression_holds.h"
+#include "language/parse_frames.h"
+#include "library/operators.h"
+#include "library/table_join.h"
+#include "library/table_text.h"
+
+namespace {
+
+constexpr const char* kLabel = "YACC-append";
+
+// True when the assignment in progress may change `value` in place: it is the target's own value
+// and the expression's hold on it is the only one.
+bool GrowsTarget(Data* value) {
+  const char* target = parsestruct ? parsestruct->assigntarget : nullptr;
+  return target && value->variablepointer == 1 && value->temporarycounter == 1 && BeginGrowth(target, value);
+}
+
+}  // namespace
+
+void AssignTarget(const char* name) {
+  if (parsestruct) parsestruct->assigntarget = name;
+}
+
+void AssignDone() {
+  if (parsestruct) parsestruct->assigntarget = nullptr;
+}
+
+Data* ConcatValue(Data* input1, Data* input2) {
+  if (!DataIsTable(input1) && GrowsTarget(input1)) return StrCatInto(input1, input2);
+  return StrCat(input1, input2);
+}
+
+Data* PlusValue(Data* input1, Data* input2) {
+  double a = 0, b = 0;
+  PlusKind kind = PlusOperands(input1, input2, &a, &b);
+  return kind == PlusKind::kJoin ? ConcatValue(input1, input2) : PlusNumbers(kind, a, b);
+}
+
+Data* AppendValue(Data* tableinput1, Data* tableinput2) {
+  return GrowsTarget(tableinput1) ? AppendInPlace(tableinput1, tableinput2) : Append(tableinput1, tableinput2);
+}
+
+// NAME = Append(NAME, value). The old value is held while Append reads it, so that it outlives
+// the assignment that replaces it.
+void AppendToVariable(const char* name, Data* value) {
+  Data* old = GetData(name, kLabel);
+  DataSetTempPointer(old, kLabel);
+  Data* result = BeginGrowth(name, old) ? AppendInPlace(old, value) : Append(old, value);
+  PutData(name, result);
+  ExprRelease(value);
+  if (result != old) DataFreeIfNecessary(result, kLabel);
+  DataUnsetTempPointer(old, kLabel);
+}

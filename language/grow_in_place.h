@@ -1,0 +1,19 @@
+// Assignments that build a variable's value from itself: s = CONCAT(s, x), s = s + x where it
+// joins, s = APPEND(s, t) and APPEND t TO s grow the variable's own value instead of copying it
+// on every pass of a loop.
+#pragma once
+
+struct Data;
+
+// The assignment `name = ...` begins: its right-hand side may grow `name`'s own value.
+void AssignTarget(const char* name);
+// The assignment ends (its value is stored).
+void AssignDone();
+
+// CONCAT(a, b), a + b and APPEND(a, b), in place when `a` is the own value of the variable being
+// assigned and nothing else has it.
+Data* ConcatValue(Data* input1, Data* input2);
+Data* PlusValue(Data* input1, Data* input2);
+Data* AppendValue(Data* tableinput1, Data* tableinput2);
+// APPEND value TO name.
+void AppendToVariable(const char* name, Data* value);
