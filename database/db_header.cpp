@@ -49,14 +49,9 @@ int HeaderFailure(std::string_view dbname, int step) {
   return -1;
 }
 
-}  // namespace
-
-int read_db_header(std::string_view dbname, const RandomAccessFile& file) {
+// The header from its bytes, which may run on into the records.
+int HeaderFromBytes(std::string_view dbname, const std::string& head) {
   DatabaseState& s = dbstate;
-  // One read takes the largest header; the steps below find what is missing.
-  std::string head(static_cast<std::size_t>(HeaderSize(2, kMaxFields)), '\0');
-  long got = file.ReadSome(0, head.data(), head.size());
-  head.resize(static_cast<std::size_t>(got < 0 ? 0 : got));
   std::size_t at = 0;
   auto read_word = [&](std::int32_t* out) {
     if (at + 4 > head.size()) return false;
@@ -80,10 +75,12 @@ int read_db_header(std::string_view dbname, const RandomAccessFile& file) {
   if (!read_word(&nfld)) return HeaderFailure(dbname, 5);
   if (nfld < 1 || nfld > kMaxFields) return HeaderFailure(dbname, 6);
   if (!read_word(&s.ndeletedlines)) return HeaderFailure(dbname, 7);
-  // A damaged header's negative counts would size every record set below zero, and counts
-  // whose sum passes the largest record position would overflow it.
+  // A damaged header's negative counts would size every record set below zero, counts whose sum
+  // passes the largest record position would overflow it, and more deleted records than records
+  // would overflow the deleted count as records are deleted.
   if (s.nlines < 0 || s.naddedlines < 0 || s.ndeletedlines < 0 ||
-      static_cast<std::int64_t>(s.nlines) + s.naddedlines > std::numeric_limits<std::int32_t>::max())
+      static_cast<std::int64_t>(s.nlines) + s.naddedlines > std::numeric_limits<std::int32_t>::max() ||
+      s.ndeletedlines > s.total_records())
     return HeaderFailure(dbname, 13);
   const auto n = static_cast<std::size_t>(nfld);
   const int steps[5] = {8, 9, 10, 11, 12};
@@ -105,6 +102,23 @@ int read_db_header(std::string_view dbname, const RandomAccessFile& file) {
   if (bad != 0) return HeaderFailure(dbname, bad);
   s.dataoffset = static_cast<std::int64_t>(at + 50 * n);
   return 0;
+}
+
+}  // namespace
+
+int read_db_header(std::string_view dbname, const RandomAccessFile& file, std::int64_t expected_size) {
+  std::string head;
+  if (expected_size > 0 && expected_size <= HeaderSize(2, kMaxFields)) {
+    head.resize(static_cast<std::size_t>(expected_size));
+    if (file.ReadSome(0, head.data(), head.size()) == static_cast<long>(head.size()) && HeaderFromBytes(dbname, head) == 0 &&
+        dbstate.dataoffset == expected_size)
+      return 0;
+  }
+  // One read takes the largest header; the steps find what is missing.
+  head.assign(static_cast<std::size_t>(HeaderSize(2, kMaxFields)), '\0');
+  long got = file.ReadSome(0, head.data(), head.size());
+  head.resize(static_cast<std::size_t>(got < 0 ? 0 : got));
+  return HeaderFromBytes(dbname, head);
 }
 
 std::string HeaderBytes() {

@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "database/db_header.h"
+#include "database/kept_files.h"
 #include "database/key_values.h"
 #include "database/le_fields.h"
 
@@ -17,18 +18,35 @@ constexpr std::size_t kReadAhead = 64 * 1024;
 
 int OpenDatabase(std::string_view dbname, RandomAccessFile::Mode mode, const char* open_failure) {
   CloseDatabase();
-  const std::string name = DbFileName(dbname, "db", mode == RandomAccessFile::kRead ? 0 : 1);
-  if (name.empty() || !dbfiles.IFDB.Open(name, mode)) {
-    dbstate.global_dbopenfailed = true;
-    ErrmsgPrintf(open_failure, std::string(dbname).c_str());
-    return -1;
+  const std::string key = mode == RandomAccessFile::kUpdate ? KeptFileKey(dbname) : std::string();
+  auto kept = key.empty() ? dbfiles.kept.end() : dbfiles.kept.find(key);
+  std::int64_t header_size = 0;
+  if (kept != dbfiles.kept.end() && kept->second.file.StillNamedBy(kept->second.path)) {
+    // Another process may have changed anything but the file's identity: the header is read again.
+    dbfiles.IFDB = std::move(kept->second.file);
+    header_size = kept->second.header_size;
+  } else {
+    const std::string name = DbFileName(dbname, "db", mode == RandomAccessFile::kRead ? 0 : 1);
+    if (name.empty() || !dbfiles.IFDB.Open(name, mode)) {
+      dbstate.global_dbopenfailed = true;
+      ErrmsgPrintf(open_failure, std::string(dbname).c_str());
+      return -1;
+    }
+    if (kept != dbfiles.kept.end()) dbfiles.kept.erase(kept);
+    kept = dbfiles.kept.end();
+    if (!key.empty() && KeepableName(name)) {
+      if (dbfiles.kept.size() >= kMaxKeptFiles) dbfiles.kept.clear();
+      kept = dbfiles.kept.emplace(key, KeptDataFile{name, RandomAccessFile(), 0}).first;
+    }
   }
+  if (kept != dbfiles.kept.end()) dbfiles.lent = key;
   // Scans read one record after another: a window read ahead serves them.
   dbfiles.IFDB.SetReadAhead(kReadAhead);
-  if (read_db_header(dbname, dbfiles.IFDB) != 0) {
+  if (read_db_header(dbname, dbfiles.IFDB, header_size) != 0) {
     CloseDatabase();
     return -1;
   }
+  if (kept != dbfiles.kept.end()) kept->second.header_size = dbstate.dataoffset;
   return 0;
 }
 
@@ -49,6 +67,9 @@ void OpenIndex(std::string_view dbname, RandomAccessFile::Mode mode) {
 }
 
 void CloseDatabase() {
+  auto kept = dbfiles.lent.empty() ? dbfiles.kept.end() : dbfiles.kept.find(dbfiles.lent);
+  if (kept != dbfiles.kept.end()) kept->second.file = std::move(dbfiles.IFDB);
+  dbfiles.lent.clear();
   dbfiles.IFDB.Close();
   dbfiles.IFIDX.Close();
   dbfiles.have_index = false;
@@ -89,11 +110,31 @@ std::string FieldText(const std::string& record, int field) {
   return text;
 }
 
+int DeleteBitSet(std::int64_t recnum) {
+  // A delete counts before it marks: no count, no bit.
+  if (dbstate.ndeletedlines < 1) return 0;
+  const std::int64_t at = DeleteBitmapOffset();
+  if (!dbfiles.have_index || at < 0 || recnum < 0 || recnum >= dbstate.nlines) return 0;
+  RecordBitSet bits(8);  // the byte that holds the record's bit, as the first eight records
+  if (!dbfiles.IFIDX.ReadAt(at + recnum / 8, bits.bytes().data(), 1)) {
+    ErrmsgPrintf("Error reading record %ld", static_cast<long>(recnum));
+    return -1;
+  }
+  return bits.RecordSelected(recnum % 8) ? 1 : 0;
+}
+
+bool ReadDeleteBits(RecordBitSet* bits) {
+  bits->Resize(dbstate.nlines);
+  const std::int64_t at = DeleteBitmapOffset();
+  if (!dbfiles.have_index || at < 0 || dbstate.nlines < 1) return true;
+  return dbfiles.IFIDX.ReadAt(at, bits->bytes().data(), bits->bytes().size());
+}
+
 int IsDeleted(std::int64_t recnum, std::string* filebuff) {
   if (dbstate.ndeletedlines < 1) return 0;
   if (!ReadRecord(recnum, filebuff)) {
     ErrmsgPrintf("Error reading record %ld", static_cast<long>(recnum));
     return -1;
   }
-  return RecordIsDeleted(*filebuff) ? 1 : 0;
+  return RecordIsDeleted(*filebuff) ? 1 : DeleteBitSet(recnum);
 }
