@@ -11,11 +11,11 @@
 #include "database/record_bits.h"
 #include "platform/random_access_file.h"
 
-// A data file opened for writing, kept open between built-ins under its database key.
-struct KeptDataFile {
+// A data or index file opened for writing, kept open between built-ins under its database key.
+struct KeptFile {
   std::string path;              // its resolved name
-  RandomAccessFile file;         // closed while lent to IFDB
-  std::int64_t header_size = 0;  // when last read
+  RandomAccessFile file;         // closed while lent to IFDB or IFIDX
+  std::int64_t header_size = 0;  // of a data file, when last read
 };
 
 struct DbOpenFiles {
@@ -25,14 +25,14 @@ struct DbOpenFiles {
   std::string sortbuffer;        // the entry or field the last probe read
   std::int64_t sortoffset = 0;   // the current index section
   int sortreclen = 0;            // its entry width
-  std::map<std::string, KeptDataFile> kept;
-  std::string lent;              // the key of the kept file IFDB holds, empty for none
+  std::map<std::string, KeptFile> kept;
+  std::string lent, lent_index;  // the keys of the kept files IFDB and IFIDX hold, empty for none
 };
 extern DbOpenFiles dbfiles;
 
 // Opens <db>.db and reads its header. Failure to open sets global_dbopenfailed and formats
 // `open_failure` (a "%s" for the stem) into errmsg; -1 on any failure. A data file opened for
-// writing stays open after CloseDatabase, for the next writer of the run.
+// writing stays open after CloseDatabase, for the next writer of the run (an index too).
 int OpenDatabase(std::string_view dbname, RandomAccessFile::Mode mode, const char* open_failure);
 // Opens <db>.idx when present and of the size the header gives; without it every record
 // counts as added (in memory only).
