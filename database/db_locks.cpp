@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -67,9 +68,12 @@ int LockFailure(const char* format, const std::string& name) {
   return LogFailure();
 }
 
+// A stamp the file already holds (the last holder's, within the same second) is not written
+// again: a read costs less than a write, and the bytes are the same.
 bool WriteStamp(ByteRangeLock& lock, std::int64_t stamp) {
-  char word[4];
+  char word[4], held[4];
   StoreInt32(word, static_cast<std::int32_t>(static_cast<std::uint32_t>(stamp)));
+  if (lock.ReadHead(held, 4) == 4 && std::equal(word, word + 4, held)) return true;
   return lock.WriteHead(word, 4);
 }
 
