@@ -41,6 +41,8 @@ void ErrmsgPrintf(const char* format, ...) {
   SetErrmsg(out);
 }
 
+std::string_view Excerpt(std::string_view text) { return text.substr(0, kExcerptSize); }
+
 std::string FileNameInMessage(std::string_view name) {
   return doing_command_line ? std::string(name) : HtmlEscape(name);
 }

@@ -33,6 +33,9 @@ std::string FileNameInMessage(std::string_view name);
 // An outside text (a file name, a request value) as a message shows it: escaped for HTML,
 // except on the command line.
 std::string MessageText(std::string_view text);
+// What a message quotes of an outside text that may be of any length (a reply, a name).
+constexpr std::size_t kExcerptSize = 127;
+std::string_view Excerpt(std::string_view text);
 
 [[noreturn]] void exit_message(std::string_view str);
 void yyerror(const char* s);

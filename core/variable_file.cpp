@@ -203,6 +203,23 @@ void WriteAllVariableTablesToBuffer(std::string& out) {
   for (int k = 0; k < ScopeCount(); ++k) VariableTableWriteToFile(*ScopeAt(k), out);
 }
 
+std::string UnsavableVariable(std::size_t value_limit) {
+  for (int k = 0; k < ScopeCount(); ++k)
+    for (const Variable& var : ScopeAt(k)->myvars) {
+      const Data* value = var.vardata;
+      if (value->type != DATA_TEXT) continue;
+      if (value->rows > kMaxRows || value->cols > kMaxCols)
+        return Fmt("Variable %s is a table of %d columns and %d rows, more than a session can keep (%d and %d)",
+                   MessageText(var.name).c_str(), value->cols, value->rows, kMaxCols, kMaxRows);
+      std::size_t bytes = 0;
+      for (const std::string& cell : value->text) bytes += cell.size();
+      if (bytes > value_limit)
+        return Fmt("Variable %s holds %zu bytes, more than the %zu a session can keep", MessageText(var.name).c_str(),
+                   bytes, value_limit);
+    }
+  return std::string();
+}
+
 int WriteAllVariableTablesToFile(std::FILE* outfile) {
   std::string bytes;
   WriteAllVariableTablesToBuffer(bytes);

@@ -42,6 +42,10 @@ std::unique_ptr<VariableTable> VariableTableReadFromFile(ByteReader& in);
 // count, the scopes from the innermost outward.
 void WriteAllVariableTablesToBuffer(std::string& out);
 int WriteAllVariableTablesToFile(std::FILE* outfile);  // 0 when the write failed
+// Why the scope stack cannot be saved for the reader to take back: the first variable whose
+// table is beyond the table bounds or whose text is longer than `value_limit` bytes. Empty when
+// every variable can be kept.
+std::string UnsavableVariable(std::size_t value_limit);
 // Frees every scope, reads key and save time, applies the expiry test, rebuilds the stack.
 // On failure the stack stays empty.
 VariableFileStatus ReadAllVariableTablesFromBuffer(std::string_view bytes);

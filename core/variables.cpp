@@ -37,7 +37,7 @@ void CopyUpper(UpperName& out, std::string_view name) {
 // The copy every name passes before a lookup, direct or found through '@'.
 void varnamecpy(UpperName& out, std::string_view name) {
   if (name.size() >= kVariableNameSize)
-    exit_message(Fmt("Variable Name From Indirection %s is too long %d max", FileNameInMessage(name).c_str(),
+    exit_message(Fmt("Variable Name From Indirection %s is too long %d max", FileNameInMessage(Excerpt(name)).c_str(),
                      static_cast<int>(kVariableNameSize)));
   CopyUpper(out, name);
 }
@@ -252,7 +252,7 @@ int VariableTableDefinedp(VariableTable* table, std::string_view inputvarname) {
 int VariableTablePutData(VariableTable* table, std::string_view inputname, Data* newdata) {
   if (!table) exit_message("Error - Variable Table Is Not Initialized - VariableTablePutData");
   if (inputname.size() >= kVariableNameSize)
-    exit_message(Fmt("Variable Name %s is too long.  Max Length = %d", FileNameInMessage(inputname).c_str(),
+    exit_message(Fmt("Variable Name %s is too long.  Max Length = %d", FileNameInMessage(Excerpt(inputname)).c_str(),
                      static_cast<int>(kVariableNameSize)));
   UpperName upper;
   CopyUpper(upper, inputname);

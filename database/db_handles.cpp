@@ -19,7 +19,7 @@ bool RemoveDollar(std::string_view dbname, std::string* name, std::string* messa
     return false;
   }
   if (dbname.size() >= kMaxHandleName) {
-    *message = "Handle Name Too Long: " + std::string(dbname);
+    *message = "Handle Name Too Long: " + std::string(Excerpt(dbname));
     return false;
   }
   if (dbname[0] != '$') {

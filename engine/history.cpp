@@ -6,6 +6,7 @@
 
 #include "core/data.h"
 #include "core/errors.h"
+#include "core/memory.h"
 #include "core/mystring.h"
 #include "core/output.h"
 #include "core/variable_file.h"
@@ -47,6 +48,19 @@ std::string CurrentPageScriptPath() {
     return (!rest.empty() && rest[0] == '/') ? rest : "/" + rest;
   }
   return ifile;
+}
+
+// The variable file's bytes, or the end of the run when its reader would refuse them: the
+// session then keeps what it had before this request.
+std::string SavableVariableFile() {
+  std::string problem = UnsavableVariable(static_cast<std::size_t>(engine_config.sessionvaluelimit));
+  if (!problem.empty()) exit_message(problem);
+  std::string content;
+  WriteAllVariableTablesToBuffer(content);
+  if (content.size() > AllocationBound())
+    exit_message(Fmt("The session variables take %zu bytes, more than the %zu a session can keep", content.size(),
+                     AllocationBound()));
+  return content;
 }
 
 }  // namespace
@@ -167,6 +181,8 @@ void AddBranch(long idx, long key, std::string_view hrefstring) {
 }
 
 void SaveHistoryAndDataFiles(int savevartable) {
+  // Checked before anything is written, so a refused save leaves every session file as it was.
+  std::string content = savevartable ? SavableVariableFile() : std::string();
   LockHist();
   sessionheader = pathsys + "/" + uid + ".a";
   sessiondata = pathsys + "/" + uid + ".b";
@@ -204,8 +220,6 @@ void SaveHistoryAndDataFiles(int savevartable) {
     exit_message("Error Writing Session Header File");
   UnlockHist();
   if (savevartable) {
-    std::string content;
-    WriteAllVariableTablesToBuffer(content);
     FreeAllVariableTables();
     // Written beside the file and renamed into place: an overlapping run never sees it torn. The
     // temporary is the lock holder's; a run that has lost its lock saves nothing over the

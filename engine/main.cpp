@@ -1,5 +1,7 @@
 #include "engine/main.h"
 
+#include <string_view>
+
 #include "core/memory.h"
 #include "core/mystring.h"
 #include "core/output.h"
@@ -18,10 +20,16 @@ int karvis_main(int argc, char** argv) {
   IgnoreBrokenPipe();
   EndOnServerTermination();
   InstallEngineHooks();
-  // Outside a web server and without a page to run there is nothing to do.
-  if (!ourGetenv("PATH_INFO") && argc < 2 && !ourGetenv("GATEWAY_INTERFACE")) {
-    WriteStdout("Usage: karvis page.html [configfile]\n");
-    ExitProcess(1);
+  // Outside a web server, without a page to run there is nothing to do; "--help" is no page.
+  if (!ourGetenv("PATH_INFO") && !ourGetenv("GATEWAY_INTERFACE")) {
+    bool help = argc >= 2 && std::string_view(argv[1]) == "--help";
+    if (argc < 2 || help) {
+      WriteStdout("Usage: karvis page.html [configfile]\n"
+                  "Runs the page file as one code block and prints what it displays. The page is named from\n"
+                  "the current directory, or from the trees that configfile (a karvis.conf) names. Under a\n"
+                  "web server karvis runs as a CGI program instead.\n");
+      ExitProcess(help ? 0 : 1);
+    }
   }
   RouteRequest(argc, argv);
   ExitProcess(0);

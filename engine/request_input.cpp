@@ -12,6 +12,7 @@
 #include "core/mystring.h"
 #include "core/variables.h"
 #include "engine/form_input.h"
+#include "settings/config.h"
 
 std::string ReadBody(std::size_t length) {
   CheckAllocation(length, "request body");
@@ -55,7 +56,11 @@ void ReadRequestInput(bool force_get) {
     if (!length) exit_message("CONTENT_LENGTH Is Missing-common.");
     errno = 0;
     long n = std::strtol(length, nullptr, 10);
-    std::string body = n > 0 ? ReadBody(errno == ERANGE ? SIZE_MAX : static_cast<std::size_t>(n)) : std::string();
+    // Refused before a byte is read: the run ends and the session stays as it was.
+    if (errno == ERANGE || n > engine_config.requestbodylimit)
+      exit_message(Fmt("Request body of %s bytes is larger than the limit of %d bytes", MessageText(Excerpt(length)).c_str(),
+                       engine_config.requestbodylimit));
+    std::string body = n > 0 ? ReadBody(static_cast<std::size_t>(n)) : std::string();
     const char* type = ourGetenv("CONTENT_TYPE");
     if (!type) exit_message("No CONTENT_TYPE For Post Method-common");
     SetFirstRequestText(type);

@@ -35,8 +35,6 @@ constexpr const char* kLabel = "session_fetch";
 constexpr std::size_t kMaxHostName = 79;
 // A session that moved on more often than this between two requests is lost in a loop.
 constexpr int kMaxHops = 4;
-// What of a refusing reply goes into the restart log.
-constexpr std::size_t kQuotedReply = 127;
 
 // A member host's file as a comma table (a missing one reads as one "ERROR" cell).
 struct MemberFile {
@@ -67,8 +65,6 @@ std::string AskForSession(const MemberFile& member, const std::string& query) {
   if (!reply.ok) return std::string();
   return std::string(reply.body());
 }
-
-std::string Quoted(std::string_view reply) { return std::string(reply.substr(0, kQuotedReply)); }
 
 // The host a stub names ("newhost=" already taken off): up to its '/'.
 std::string NextHost(std::string_view rest, const char* missing) {
@@ -132,7 +128,7 @@ std::string_view FollowMoves(std::string& reply, std::size_t at, const char* cal
     reply = AskForSession(member, "host=" + engine_config.MemberName + "&type=vdata&flag=nohistory&session=" +
                                       HomeName + ":" + cachesubdir + uid + "&key=" + sessionkey);
     if (reply.size() < shortest) exit_to_firsthtml(no_data);
-    if (reply.compare(0, 7, "vdataOK") != 0) exit_to_firsthtml(std::string(call_failed) + Quoted(reply));
+    if (reply.compare(0, 7, "vdataOK") != 0) exit_to_firsthtml(std::string(call_failed) + std::string(Excerpt(reply)));
     rest = std::string_view(reply).substr(7);
   }
   return rest;
@@ -215,7 +211,7 @@ void FetchSessionFromHolder(const std::string& holder, std::string p) {
   std::string reply = AskForSession(member, "host=" + engine_config.MemberName + "&type=vdata&session=" + HomeName +
                                                 ":" + cachesubdir + uid + "&link=" + link + "&key=" + sessionkey);
   if (reply.size() < 8) exit_to_firsthtml("Cluster netweb (1) returned no data");
-  if (reply.compare(0, 7, "vdataOK") != 0) exit_to_firsthtml("Cluster call (1) returned " + Quoted(reply));
+  if (reply.compare(0, 7, "vdataOK") != 0) exit_to_firsthtml("Cluster call (1) returned " + std::string(Excerpt(reply)));
   std::size_t at = 7;
   std::size_t digits = 0;
   while (at + digits < reply.size() && digits < 9 && IsAsciiDigit(static_cast<unsigned char>(reply[at + digits])))

@@ -135,7 +135,8 @@ int NameToken(const char*& pooled) {
   if (t == IDENTIFIER) {
     if (match_len > kVarSize - 1) {
       ErrmsgPrintf("Variable Name %s is too long.  Max Length = %d",
-                   std::string(MatchText(), static_cast<std::size_t>(match_len)).c_str(), kVarSize - 1);
+                   std::string(Excerpt(std::string_view(MatchText(), static_cast<std::size_t>(match_len)))).c_str(),
+                   kVarSize - 1);
       exit_message(errmsg);
     }
     if (!pooled) pooled = PooledName(std::string_view(MatchText(), static_cast<std::size_t>(match_len)));

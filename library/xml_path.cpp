@@ -1,9 +1,11 @@
 #include "library/xml_path.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/data.h"
@@ -37,91 +39,10 @@ bool StartsWith(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && Same(text.substr(0, prefix.size()), prefix);
 }
 
-bool Contains(std::string_view text, std::string_view part) {
-  if (part.empty()) return true;
-  for (std::size_t i = 0; i + part.size() <= text.size(); ++i)
-    if (Same(text.substr(i, part.size()), part)) return true;
-  return false;
-}
-
-// The position after the first '>' from the '<' at `lt` that stands outside double quotes; a
-// quote left open runs to the end of the text.
-std::size_t TagEnd(std::string_view t, std::size_t lt) {
-  bool quoted = false;
-  for (std::size_t i = lt; i < t.size(); ++i) {
-    if (t[i] == '"') quoted = !quoted;
-    else if (t[i] == '>' && !quoted) return i + 1;
-  }
-  return npos;
-}
-
-struct Tag {
-  std::size_t lt = 0;   // its '<'
-  std::size_t end = 0;  // after its '>'
-  std::string_view name;
-};
-
-// The tag at `pos` after blanks: a '<' with a tag end after it; its name runs from the '<' to a
-// blank, '>' or the end (so an end tag's name begins with '/', and <a/> is named "a/").
-std::optional<Tag> TagAt(std::string_view t, std::size_t pos) {
-  while (pos < t.size() && Blank(t[pos])) ++pos;
-  if (pos >= t.size() || t[pos] != '<') return std::nullopt;
-  std::size_t end = TagEnd(t, pos);
-  if (end == npos) return std::nullopt;
-  std::size_t n = pos + 1;
-  while (n < t.size() && !Blank(t[n]) && t[n] != '>') ++n;
-  return Tag{pos, end, t.substr(pos + 1, n - pos - 1)};
-}
-
-bool SelfClosing(std::string_view t, const Tag& tag) { return tag.end >= tag.lt + 3 && t[tag.end - 2] == '/'; }
-
-// The end of the element whose start tag is at `pos` (after blanks): after its end tag, just
-// before an end tag or a same-named start tag that closes it, or the end of the text. Measured
-// with an explicit stack of the open elements, so nesting depth costs no call depth.
-std::optional<std::size_t> Extent(std::string_view t, std::size_t pos) {
-  std::optional<Tag> start = TagAt(t, pos);
-  if (!start) return std::nullopt;
-  if (SelfClosing(t, *start)) return start->end;
-  std::vector<std::string_view> open{start->name};
-  std::size_t p = start->end;
-  while (true) {
-    if (p >= t.size()) return t.size();
-    if (t[p] != '<') {
-      ++p;
-      continue;
-    }
-    std::string_view current = open.back();
-    if (p + 1 < t.size() && t[p + 1] == '/') {
-      open.pop_back();
-      std::size_t n = p + 2;
-      while (n < t.size() && Blank(t[n])) ++n;
-      std::size_t name_begin = n;
-      while (n < t.size() && !Blank(t[n]) && t[n] != '>') ++n;
-      std::string_view name = t.substr(name_begin, n - name_begin);
-      std::size_t closed = p;
-      if (!name.empty() && Same(name, current)) {
-        while (n < t.size() && Blank(t[n])) ++n;
-        if (n >= t.size() || t[n] != '>') return std::nullopt;
-        closed = n + 1;
-      }
-      if (open.empty()) return closed;
-      p = closed;
-      continue;
-    }
-    std::optional<Tag> inner = TagAt(t, p);
-    if (!inner) return std::nullopt;
-    if (Same(inner->name, current)) {
-      open.pop_back();
-      if (open.empty()) return p;
-      continue;  // the enclosing element goes on with this tag
-    }
-    if (SelfClosing(t, *inner)) {
-      p = inner->end;
-    } else {
-      open.push_back(inner->name);
-      p = inner->end;
-    }
-  }
+std::string Folded(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = Fold(c);
+  return out;
 }
 
 struct Span {
@@ -129,72 +50,292 @@ struct Span {
   std::size_t end = 0;
 };
 
-// The content of the element at `lt` whose extent ends at `end`: from its start tag's end to
-// the last "</" of the extent when the extent ends with '>'; none for a self-closing element.
-std::optional<Span> Content(std::string_view t, std::size_t lt, std::size_t end) {
-  std::size_t begin = TagEnd(t, lt);
-  if (begin == npos || begin > end) return std::nullopt;
-  if (end == 0 || t[end - 1] != '>') return Span{begin, end};
-  std::size_t i = end;
-  while (i > begin) {
-    --i;
-    if (t[i] == '"') {
-      while (i > begin && t[i - 1] != '"') --i;
-      if (i > begin) --i;
-      continue;
-    }
-    if (t[i] == '<' && i + 1 < end && t[i + 1] == '/') return Span{begin, i};
-  }
-  return std::nullopt;
-}
-
 struct Attribute {
   Span whole;  // from the space before the name to the end of the value, quotes included
   Span value;  // the value without quotes
 };
 
-// `attr` in the first tag from `lt`: a space, the name, optional blanks and '='.
-std::optional<Attribute> FindAttribute(std::string_view t, std::size_t lt, std::string_view attr) {
-  if (attr.empty() || lt >= t.size()) return std::nullopt;
-  std::size_t tag_end = TagEnd(t, lt);
-  std::size_t limit = tag_end == npos ? t.size() : tag_end - 1;
-  std::size_t i = lt;
-  while (i < limit) {
-    if (t[i] == '"') {
-      std::size_t close = t.find('"', i + 1);
-      if (close == npos || close >= limit) return std::nullopt;
-      i = close + 1;
-      continue;
+struct Tag {
+  std::size_t lt = 0;   // its '<'
+  std::size_t end = 0;  // after its '>'
+  std::string_view name;
+};
+
+// The text of one call and what its scans would otherwise find again and again: where a tag
+// ends, where a name stops, the last end tag before a point, where an element ends. Each is
+// read off an index made once per call, so that every built-in stays linear in the size of the
+// text however hostile it is (a '<' with no '>' after it, deep nesting that never closes).
+class Doc {
+ public:
+  explicit Doc(std::string_view text) : t(text), parity_(text.size() + 1, 0) {
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      parity_[i + 1] = static_cast<unsigned char>(parity_[i] ^ (t[i] == '"' ? 1 : 0));
+      if (t[i] == '>') gt_[parity_[i]].push_back(i);
+      if (t[i] == '<' && i + 1 < t.size() && t[i + 1] == '/') end_tags_[parity_[i]].push_back(i);
+      if (t[i] == '>' || Blank(t[i])) stops_.push_back(i);
     }
-    if (t[i] != ' ' || !StartsWith(t.substr(i + 1, limit - i - 1), attr)) {
-      ++i;
-      continue;
-    }
-    std::size_t j = i + 1 + attr.size();
-    while (j < limit && Blank(t[j])) ++j;
-    if (j >= limit || t[j] != '=') {
-      i = i + 1;
-      while (i < limit && NameChar(t[i])) ++i;
-      continue;
-    }
-    std::size_t v = j + 1;
-    while (v < limit && Blank(t[v])) ++v;
-    Attribute a;
-    a.whole.begin = i;
-    if (v < limit && t[v] == '"') {
-      std::size_t close = t.find('"', v + 1);
-      if (close == npos) close = t.size();
-      a.value = {v + 1, close};
-      a.whole.end = close < t.size() ? close + 1 : close;
-    } else {
-      std::size_t e = v;
-      while (e < t.size() && !Blank(t[e]) && t[e] != '>') ++e;
-      a.value = {v, e};
-      a.whole.end = e;
-    }
-    return a;
   }
-  return std::nullopt;
+
+  const std::string_view t;
+
+  // The position after the first '>' from `lt` that stands outside double quotes (counted from
+  // `lt`); npos when a quote left open runs to the end of the text.
+  std::size_t TagEnd(std::size_t lt) const {
+    if (lt > t.size()) return npos;
+    const std::vector<std::size_t>& list = gt_[parity_[lt]];
+    auto it = std::lower_bound(list.begin(), list.end(), lt);
+    return it == list.end() ? npos : *it + 1;
+  }
+
+  // The first blank or '>' from `from`, or the end of the text: where a tag's name stops.
+  std::size_t NameStop(std::size_t from) const {
+    auto it = std::lower_bound(stops_.begin(), stops_.end(), from);
+    return it == stops_.end() ? t.size() : *it;
+  }
+
+  // The last "</" in [begin, end) that is not inside a pair of quotes, the quotes paired from
+  // `end` backwards; npos when there is none.
+  std::size_t LastEndTagBefore(std::size_t begin, std::size_t end) const {
+    if (end < begin + 2) return npos;
+    const std::vector<std::size_t>& list = end_tags_[parity_[end]];
+    auto it = std::upper_bound(list.begin(), list.end(), end - 2);
+    if (it == list.begin()) return npos;
+    --it;
+    return *it >= begin ? *it : npos;
+  }
+
+  // Whether `part` occurs (in the call's letter case) within [begin, end) of the text.
+  bool Occurs(std::string_view part, std::size_t begin, std::size_t end) {
+    if (part.empty()) return true;
+    if (end < begin + part.size()) return false;
+    std::string key = Folded(part);
+    auto found = occurrences_.find(key);
+    if (found == occurrences_.end()) {
+      std::vector<std::size_t> at;
+      for (std::size_t i = 0; i + part.size() <= t.size(); ++i)
+        if (Same(t.substr(i, part.size()), part)) at.push_back(i);
+      found = occurrences_.emplace(key, std::move(at)).first;
+    }
+    const std::vector<std::size_t>& at = found->second;
+    auto it = std::lower_bound(at.begin(), at.end(), begin);
+    return it != at.end() && *it + part.size() <= end;
+  }
+
+  // Remembered ends of elements, by the position after the start tag and the folded name: the
+  // end depends on nothing else, so elements whose start tags end together are measured once.
+  std::optional<std::optional<std::size_t>> KnownExtent(std::size_t after, std::string_view name) const {
+    auto it = extents_.find(ExtentKey(after, name));
+    if (it == extents_.end()) return std::nullopt;
+    return it->second;
+  }
+  void KnowExtent(std::size_t after, std::string_view name, std::optional<std::size_t> end) {
+    extents_[ExtentKey(after, name)] = end;
+  }
+
+  // The answers of attribute searches, by attribute and tag end (the search's steps depend on
+  // the position alone, so searches from nested '<' of one tag share them).
+  std::unordered_map<std::size_t, std::optional<Attribute>>& AttributeMemo(std::string_view attr, std::size_t limit) {
+    return attributes_[std::to_string(limit) + '\n' + Folded(attr)];
+  }
+
+ private:
+  static std::string ExtentKey(std::size_t after, std::string_view name) {
+    return std::to_string(after) + '\n' + Folded(name);
+  }
+
+  std::vector<unsigned char> parity_;           // parity_[i]: the quotes before i, mod 2
+  std::vector<std::size_t> gt_[2];              // each '>', by the parity before it
+  std::vector<std::size_t> end_tags_[2];        // each "</", by the parity before it
+  std::vector<std::size_t> stops_;              // each blank and '>'
+  std::unordered_map<std::string, std::vector<std::size_t>> occurrences_;
+  std::unordered_map<std::string, std::optional<std::size_t>> extents_;
+  std::unordered_map<std::string, std::unordered_map<std::size_t, std::optional<Attribute>>> attributes_;
+};
+
+// The tag at `pos` after blanks: a '<' with a tag end after it; its name runs from the '<' to a
+// blank, '>' or the end (so an end tag's name begins with '/', and <a/> is named "a/").
+std::optional<Tag> TagAt(const Doc& d, std::size_t pos) {
+  std::string_view t = d.t;
+  while (pos < t.size() && Blank(t[pos])) ++pos;
+  if (pos >= t.size() || t[pos] != '<') return std::nullopt;
+  std::size_t end = d.TagEnd(pos);
+  if (end == npos) return std::nullopt;
+  std::size_t n = d.NameStop(pos + 1);
+  return Tag{pos, end, t.substr(pos + 1, n - pos - 1)};
+}
+
+bool SelfClosing(std::string_view t, const Tag& tag) { return tag.end >= tag.lt + 3 && t[tag.end - 2] == '/'; }
+
+// The end of the element whose start tag is at `pos` (after blanks): after its end tag, just
+// before an end tag or a same-named start tag that closes it, or the end of the text. Measured
+// with an explicit stack of the open elements, so nesting depth costs no call depth; every
+// element the walk opens and closes is remembered on the way.
+std::optional<std::size_t> Extent(Doc& d, std::size_t pos) {
+  std::string_view t = d.t;
+  std::optional<Tag> start = TagAt(d, pos);
+  if (!start) return std::nullopt;
+  if (SelfClosing(t, *start)) return start->end;
+  if (auto known = d.KnownExtent(start->end, start->name)) return *known;
+  struct Open {
+    std::string_view name;
+    std::size_t after;  // after its start tag
+  };
+  std::vector<Open> open{{start->name, start->end}};
+  auto close_top = [&](std::optional<std::size_t> end) {
+    d.KnowExtent(open.back().after, open.back().name, end);
+    open.pop_back();
+  };
+  auto fail_all = [&] {
+    while (!open.empty()) close_top(std::nullopt);
+    return std::optional<std::size_t>();
+  };
+  std::size_t p = start->end;
+  while (true) {
+    p = std::min(t.find('<', p), t.size());
+    if (p >= t.size()) {
+      while (!open.empty()) close_top(t.size());
+      return t.size();
+    }
+    if (p + 1 < t.size() && t[p + 1] == '/') {
+      std::size_t n = p + 2;
+      while (n < t.size() && Blank(t[n])) ++n;
+      std::size_t name_begin = n;
+      n = d.NameStop(n);
+      std::string_view name = t.substr(name_begin, n - name_begin);
+      while (n < t.size() && Blank(t[n])) ++n;
+      const bool well_ended = n < t.size() && t[n] == '>';
+      // The end tag closes the open elements down to one of its name, each of the others
+      // ending just before it.
+      while (true) {
+        if (!name.empty() && Same(name, open.back().name)) {
+          if (!well_ended) return fail_all();
+          close_top(n + 1);
+          p = n + 1;
+          break;
+        }
+        close_top(p);
+        if (open.empty()) break;
+      }
+      if (open.empty()) return d.KnownExtent(start->end, start->name).value_or(std::nullopt);
+      continue;
+    }
+    std::optional<Tag> inner = TagAt(d, p);
+    if (!inner) return fail_all();
+    if (Same(inner->name, open.back().name)) {
+      close_top(p);
+      if (open.empty()) return p;
+      continue;  // the enclosing element goes on with this tag
+    }
+    if (SelfClosing(t, *inner)) {
+      p = inner->end;
+      continue;
+    }
+    // An element measured before is stepped over: the walk goes on where it ended, as it would
+    // after closing it.
+    if (auto known = d.KnownExtent(inner->end, inner->name)) {
+      if (!*known) return fail_all();
+      p = **known;
+      continue;
+    }
+    open.push_back({inner->name, inner->end});
+    p = inner->end;
+  }
+}
+
+// The content of the element at `lt` whose extent ends at `end`: from its start tag's end to
+// the last "</" of the extent when the extent ends with '>'; none for a self-closing element.
+std::optional<Span> Content(const Doc& d, std::size_t lt, std::size_t end) {
+  std::size_t begin = d.TagEnd(lt);
+  if (begin == npos || begin > end) return std::nullopt;
+  if (end == 0 || d.t[end - 1] != '>') return Span{begin, end};
+  std::size_t close = d.LastEndTagBefore(begin, end);
+  if (close == npos) return std::nullopt;
+  return Span{begin, close};
+}
+
+// One step of the search for `attr` in a tag that ends at `limit`: from `i`, the attribute,
+// the end of the search (nullopt with *done), or the next position.
+std::optional<Attribute> AttributeStep(std::string_view t, std::size_t limit, std::string_view attr, std::size_t& i,
+                                       bool& done) {
+  if (i >= limit) {
+    done = true;
+    return std::nullopt;
+  }
+  if (t[i] == '"') {
+    std::size_t close = t.find('"', i + 1);
+    if (close == npos || close >= limit) {
+      done = true;
+      return std::nullopt;
+    }
+    i = close + 1;
+    return std::nullopt;
+  }
+  if (t[i] != ' ' || !StartsWith(t.substr(i + 1, limit - i - 1), attr)) {
+    ++i;
+    return std::nullopt;
+  }
+  std::size_t j = i + 1 + attr.size();
+  while (j < limit && Blank(t[j])) ++j;
+  if (j >= limit || t[j] != '=') {
+    i = i + 1;
+    while (i < limit && NameChar(t[i])) ++i;
+    return std::nullopt;
+  }
+  std::size_t v = j + 1;
+  while (v < limit && Blank(t[v])) ++v;
+  Attribute a;
+  a.whole.begin = i;
+  if (v < limit && t[v] == '"') {
+    std::size_t close = t.find('"', v + 1);
+    if (close == npos) close = t.size();
+    a.value = {v + 1, close};
+    a.whole.end = close < t.size() ? close + 1 : close;
+  } else {
+    std::size_t e = v;
+    while (e < t.size() && !Blank(t[e]) && t[e] != '>') ++e;
+    a.value = {v, e};
+    a.whole.end = e;
+  }
+  done = true;
+  return a;
+}
+
+std::size_t AttributeLimit(const Doc& d, std::size_t lt) {
+  std::size_t tag_end = d.TagEnd(lt);
+  return tag_end == npos ? d.t.size() : tag_end - 1;
+}
+
+// `attr` in the first tag from `lt`: a space, the name, optional blanks and '='.
+std::optional<Attribute> FindAttribute(const Doc& d, std::size_t lt, std::string_view attr) {
+  if (attr.empty() || lt >= d.t.size()) return std::nullopt;
+  std::size_t limit = AttributeLimit(d, lt);
+  bool done = false;
+  for (std::size_t i = lt;;) {
+    std::optional<Attribute> a = AttributeStep(d.t, limit, attr, i, done);
+    if (done) return a;
+  }
+}
+
+// The same search for the many tags a path's condition tries: the steps the searches share are
+// taken once.
+std::optional<Attribute> FindAttributeShared(Doc& d, std::size_t lt, std::string_view attr) {
+  if (attr.empty() || lt >= d.t.size()) return std::nullopt;
+  std::size_t limit = AttributeLimit(d, lt);
+  auto& memo = d.AttributeMemo(attr, limit);
+  std::vector<std::size_t> visited;
+  std::optional<Attribute> answer;
+  bool done = false;
+  for (std::size_t i = lt;;) {
+    if (auto known = memo.find(i); known != memo.end()) {
+      answer = known->second;
+      break;
+    }
+    visited.push_back(i);
+    answer = AttributeStep(d.t, limit, attr, i, done);
+    if (done) break;
+  }
+  for (std::size_t i : visited) memo[i] = answer;
+  return answer;
 }
 
 struct Segment {
@@ -271,60 +412,60 @@ std::optional<std::vector<Segment>> ParsePath(std::string_view p) {
   return segments;
 }
 
-bool Passes(std::string_view t, const Tag& tag, const Segment& s) {
+bool Passes(Doc& d, const Tag& tag, const Segment& s) {
   if (s.op.empty()) return true;
-  std::string_view compared;
+  Span compared;
   if (!s.attr.empty()) {
-    std::optional<Attribute> a = FindAttribute(t, tag.lt, s.attr);
+    std::optional<Attribute> a = FindAttributeShared(d, tag.lt, s.attr);
     if (!a) return false;
-    compared = t.substr(a->value.begin, a->value.end - a->value.begin);
+    compared = a->value;
   } else {
-    std::optional<std::size_t> end = Extent(t, tag.lt);
+    std::optional<std::size_t> end = Extent(d, tag.lt);
     if (!end) return false;
-    std::optional<Span> content = Content(t, tag.lt, *end);
-    if (content) compared = t.substr(content->begin, content->end - content->begin);
+    if (std::optional<Span> content = Content(d, tag.lt, *end)) compared = *content;
   }
-  if (s.op == "=") return Same(compared, s.value);
-  if (s.op == "~") return StartsWith(compared, s.value);
-  return Contains(compared, s.value);
+  std::string_view text = d.t.substr(compared.begin, compared.end - compared.begin);
+  if (s.op == "=") return Same(text, s.value);
+  if (s.op == "~") return StartsWith(text, s.value);
+  return d.Occurs(s.value, compared.begin, compared.end);
 }
 
 // The n-th start tag from `from` that the segment matches; after each earlier match the search
 // resumes after that match's extent.
-std::optional<std::size_t> NthMatch(std::string_view t, std::size_t from, const Segment& s) {
+std::optional<std::size_t> NthMatch(Doc& d, std::size_t from, const Segment& s) {
   long long count = 0;
   std::size_t p = from;
   while (true) {
-    std::size_t lt = t.find('<', p);
+    std::size_t lt = d.t.find('<', p);
     if (lt == npos) return std::nullopt;
-    std::optional<Tag> tag = TagAt(t, lt);
-    if (!tag || !Same(tag->name, s.name) || !Passes(t, *tag, s)) {
+    std::optional<Tag> tag = TagAt(d, lt);
+    if (!tag || !Same(tag->name, s.name) || !Passes(d, *tag, s)) {
       p = lt + 1;
       continue;
     }
     if (++count == s.n) return lt;
-    std::optional<std::size_t> end = Extent(t, lt);
+    std::optional<std::size_t> end = Extent(d, lt);
     if (!end) return std::nullopt;
     p = *end;
   }
 }
 
 // The '<' of the element the path selects.
-std::optional<std::size_t> Select(std::string_view t, std::string_view path) {
-  if (t.empty() || path.empty()) return std::nullopt;
+std::optional<std::size_t> Select(Doc& d, std::string_view path) {
+  if (d.t.empty() || path.empty()) return std::nullopt;
   std::optional<std::vector<Segment>> segments = ParsePath(path);
   if (!segments) return std::nullopt;
   std::optional<std::size_t> selected;
   std::size_t from = 0;
   for (std::size_t k = 0; k < segments->size(); ++k) {
-    std::optional<std::size_t> match = NthMatch(t, from, (*segments)[k]);
+    std::optional<std::size_t> match = NthMatch(d, from, (*segments)[k]);
     if (!match) return std::nullopt;
     if (selected) {
-      std::optional<std::size_t> end = Extent(t, *selected);
+      std::optional<std::size_t> end = Extent(d, *selected);
       if (!end || *match >= *end) return std::nullopt;
     }
     selected = match;
-    if (k + 1 < segments->size()) from = TagEnd(t, *match);
+    if (k + 1 < segments->size()) from = d.TagEnd(*match);
   }
   return selected;
 }
@@ -334,10 +475,10 @@ struct Element {
   std::size_t end = 0;
 };
 
-std::optional<Element> SelectMeasured(std::string_view t, std::string_view path) {
-  std::optional<std::size_t> lt = Select(t, path);
+std::optional<Element> SelectMeasured(Doc& d, std::string_view path) {
+  std::optional<std::size_t> lt = Select(d, path);
   if (!lt) return std::nullopt;
-  std::optional<std::size_t> end = Extent(t, *lt);
+  std::optional<std::size_t> end = Extent(d, *lt);
   if (!end) return std::nullopt;
   return Element{*lt, *end};
 }
@@ -353,7 +494,8 @@ Data* Text(std::string_view text) { return DataCreateString(text, "XML"); }
 std::string Piece(std::string_view t, std::size_t begin, std::size_t end) { return std::string(t.substr(begin, end - begin)); }
 
 // The n-th record: record 1 from the first '<', each next one from where the last ended.
-std::optional<Span> Record(std::string_view t, const Data* count, bool* bad) {
+std::optional<Span> Record(Doc& d, const Data* count, bool* bad) {
+  std::string_view t = d.t;
   const std::string& text = count->first();
   double n = 0;
   if (!IsLegalNumber(text) || ParseNumberWithErrorCheck(&n, text) != kParseOk || n <= 0 || n != static_cast<long long>(n)) {
@@ -363,7 +505,7 @@ std::optional<Span> Record(std::string_view t, const Data* count, bool* bad) {
   std::size_t begin = t.find('<');
   if (begin == npos) return std::nullopt;
   for (long long k = 1;; ++k) {
-    std::optional<std::size_t> end = Extent(t, begin);
+    std::optional<std::size_t> end = Extent(d, begin);
     if (!end) return std::nullopt;
     if (k == static_cast<long long>(n)) return Span{begin, *end};
     if (*end >= t.size()) return std::nullopt;
@@ -385,24 +527,27 @@ std::string Quoted(std::string_view value) {
 Data* XMLGet(const Data* xml, const Data* path) {
   if (AnyTable({xml, path})) return DataTableError();
   std::string_view t = xml->first();
-  std::optional<Element> e = SelectMeasured(t, path->first());
+  Doc d(t);
+  std::optional<Element> e = SelectMeasured(d, path->first());
   return Text(e ? t.substr(e->lt, e->end - e->lt) : std::string_view());
 }
 
 Data* XMLGetValue(const Data* xml, const Data* path) {
   if (AnyTable({xml, path})) return DataTableError();
   std::string_view t = xml->first();
-  std::optional<Element> e = SelectMeasured(t, path->first());
-  std::optional<Span> c = e ? Content(t, e->lt, e->end) : std::nullopt;
+  Doc d(t);
+  std::optional<Element> e = SelectMeasured(d, path->first());
+  std::optional<Span> c = e ? Content(d, e->lt, e->end) : std::nullopt;
   return Text(c ? t.substr(c->begin, c->end - c->begin) : std::string_view());
 }
 
 Data* XMLGetAttributes(const Data* xml, const Data* path) {
   if (AnyTable({xml, path})) return DataTableError();
   std::string_view t = xml->first();
-  std::optional<Element> e = SelectMeasured(t, path->first());
+  Doc d(t);
+  std::optional<Element> e = SelectMeasured(d, path->first());
   if (!e) return Text("");
-  std::size_t tag_end = TagEnd(t, e->lt);
+  std::size_t tag_end = d.TagEnd(e->lt);
   std::size_t i = e->lt + 1;
   while (i < tag_end && Blank(t[i])) ++i;
   while (i < tag_end && NameChar(t[i])) ++i;
@@ -415,16 +560,18 @@ Data* XMLGetAttributes(const Data* xml, const Data* path) {
 Data* XMLGetAttributeValue(const Data* xml, const Data* path, const Data* attr) {
   if (AnyTable({xml, path, attr})) return DataTableError();
   std::string_view t = xml->first();
-  std::optional<Element> e = SelectMeasured(t, path->first());
-  std::optional<Attribute> a = e ? FindAttribute(t, e->lt, attr->first()) : std::nullopt;
+  Doc d(t);
+  std::optional<Element> e = SelectMeasured(d, path->first());
+  std::optional<Attribute> a = e ? FindAttribute(d, e->lt, attr->first()) : std::nullopt;
   return Text(a ? t.substr(a->value.begin, a->value.end - a->value.begin) : std::string_view());
 }
 
 Data* XMLGetRec(const Data* xml, const Data* count) {
   if (DataIsTable(xml)) return DataTableError();
   std::string_view t = xml->first();
+  Doc d(t);
   bool bad = false;
-  std::optional<Span> r = Record(t, count, &bad);
+  std::optional<Span> r = Record(d, count, &bad);
   if (bad) return DataCreateError("XMLGetRec");
   return Text(r ? t.substr(r->begin, r->end - r->begin) : std::string_view());
 }
@@ -432,19 +579,22 @@ Data* XMLGetRec(const Data* xml, const Data* count) {
 Data* XMLGetRecAttribute(const Data* xml, const Data* count, const Data* attr) {
   if (AnyTable({xml, attr})) return DataTableError();
   std::string_view t = xml->first();
+  Doc d(t);
   bool bad = false;
-  std::optional<Span> r = Record(t, count, &bad);
+  std::optional<Span> r = Record(d, count, &bad);
   if (bad) return DataCreateError("XMLGetRecAttribute");
   if (!r) return Text("");
   std::string_view record = t.substr(r->begin, r->end - r->begin);
-  std::optional<Attribute> a = FindAttribute(record, record.find('<'), attr->first());
+  Doc rd(record);
+  std::optional<Attribute> a = FindAttribute(rd, record.find('<'), attr->first());
   return Text(a ? record.substr(a->value.begin, a->value.end - a->value.begin) : std::string_view());
 }
 
 Data* XMLEdit(const Data* xml, const Data* path, const Data* replacement) {
   if (AnyTable({xml, path, replacement})) return DataTableError();
   std::string_view t = xml->first();
-  std::optional<Element> e = SelectMeasured(t, path->first());
+  Doc d(t);
+  std::optional<Element> e = SelectMeasured(d, path->first());
   if (!e) return Text(t);
   return Text(Piece(t, 0, e->lt) + replacement->first() + Piece(t, e->end, t.size()));
 }
@@ -452,8 +602,9 @@ Data* XMLEdit(const Data* xml, const Data* path, const Data* replacement) {
 Data* XMLEditValue(const Data* xml, const Data* path, const Data* value) {
   if (AnyTable({xml, path, value})) return DataTableError();
   std::string_view t = xml->first();
-  std::optional<Element> e = SelectMeasured(t, path->first());
-  std::optional<Span> c = e ? Content(t, e->lt, e->end) : std::nullopt;
+  Doc d(t);
+  std::optional<Element> e = SelectMeasured(d, path->first());
+  std::optional<Span> c = e ? Content(d, e->lt, e->end) : std::nullopt;
   if (!c) return Text(t);
   return Text(Piece(t, 0, c->begin) + value->first() + Piece(t, c->end, t.size()));
 }
@@ -461,18 +612,19 @@ Data* XMLEditValue(const Data* xml, const Data* path, const Data* value) {
 Data* XMLEditAttribute(const Data* xml, const Data* path, const Data* attr, const Data* value) {
   if (AnyTable({xml, path, attr, value})) return DataTableError();
   std::string_view t = xml->first();
+  Doc d(t);
   std::string_view name = attr->first();
   std::string_view v = value->first();
-  std::optional<Element> e = SelectMeasured(t, path->first());
+  std::optional<Element> e = SelectMeasured(d, path->first());
   if (!e || name.empty()) return Text(t);
-  if (std::optional<Attribute> a = FindAttribute(t, e->lt, name)) {
+  if (std::optional<Attribute> a = FindAttribute(d, e->lt, name)) {
     std::string out = Piece(t, 0, a->value.begin);
     if (a->value.begin == 0 || t[a->value.begin - 1] != '"') out += '"';
     out += v;
     if (a->value.end >= t.size() || t[a->value.end] != '"') out += '"';
     return Text(out + Piece(t, a->value.end, t.size()));
   }
-  std::size_t tag_end = TagEnd(t, e->lt);
+  std::size_t tag_end = d.TagEnd(e->lt);
   std::size_t at = tag_end - 1;
   bool slash = at > e->lt && t[at - 1] == '/';
   if (slash) --at;
@@ -483,7 +635,8 @@ Data* XMLEditAttribute(const Data* xml, const Data* path, const Data* attr, cons
 Data* XMLDelete(const Data* xml, const Data* path) {
   if (AnyTable({xml, path})) return DataTableError();
   std::string_view t = xml->first();
-  std::optional<Element> e = SelectMeasured(t, path->first());
+  Doc d(t);
+  std::optional<Element> e = SelectMeasured(d, path->first());
   if (!e) return Text(t);
   return Text(Piece(t, 0, e->lt) + Piece(t, e->end, t.size()));
 }
@@ -491,8 +644,9 @@ Data* XMLDelete(const Data* xml, const Data* path) {
 Data* XMLDeleteAttribute(const Data* xml, const Data* path, const Data* attr) {
   if (AnyTable({xml, path, attr})) return DataTableError();
   std::string_view t = xml->first();
-  std::optional<Element> e = SelectMeasured(t, path->first());
-  std::optional<Attribute> a = e ? FindAttribute(t, e->lt, attr->first()) : std::nullopt;
+  Doc d(t);
+  std::optional<Element> e = SelectMeasured(d, path->first());
+  std::optional<Attribute> a = e ? FindAttribute(d, e->lt, attr->first()) : std::nullopt;
   if (!a) return Text(t);
   return Text(Piece(t, 0, a->whole.begin) + Piece(t, a->whole.end, t.size()));
 }
@@ -500,7 +654,8 @@ Data* XMLDeleteAttribute(const Data* xml, const Data* path, const Data* attr) {
 Data* XMLInsertBefore(const Data* xml, const Data* path, const Data* insert) {
   if (AnyTable({xml, path, insert})) return DataTableError();
   std::string_view t = xml->first();
-  std::optional<std::size_t> lt = Select(t, path->first());
+  Doc d(t);
+  std::optional<std::size_t> lt = Select(d, path->first());
   if (!lt) return Text(t);
   return Text(Piece(t, 0, *lt) + insert->first() + Piece(t, *lt, t.size()));
 }
@@ -508,7 +663,8 @@ Data* XMLInsertBefore(const Data* xml, const Data* path, const Data* insert) {
 Data* XMLInsertAfter(const Data* xml, const Data* path, const Data* insert) {
   if (AnyTable({xml, path, insert})) return DataTableError();
   std::string_view t = xml->first();
-  std::optional<Element> e = SelectMeasured(t, path->first());
+  Doc d(t);
+  std::optional<Element> e = SelectMeasured(d, path->first());
   if (!e) return Text(t);
   return Text(Piece(t, 0, e->end) + insert->first() + Piece(t, e->end, t.size()));
 }
@@ -516,41 +672,47 @@ Data* XMLInsertAfter(const Data* xml, const Data* path, const Data* insert) {
 Data* XMLChopLeftBefore(const Data* xml, const Data* path) {
   if (AnyTable({xml, path})) return DataTableError();
   std::string_view t = xml->first();
-  std::optional<std::size_t> lt = Select(t, path->first());
+  Doc d(t);
+  std::optional<std::size_t> lt = Select(d, path->first());
   return Text(lt ? t.substr(*lt) : t);
 }
 
 Data* XMLChopLeftAfter(const Data* xml, const Data* path) {
   if (AnyTable({xml, path})) return DataTableError();
   std::string_view t = xml->first();
-  std::optional<Element> e = SelectMeasured(t, path->first());
+  Doc d(t);
+  std::optional<Element> e = SelectMeasured(d, path->first());
   return Text(e ? t.substr(e->end) : t);
 }
 
 Data* XMLChopRightBefore(const Data* xml, const Data* path) {
   if (AnyTable({xml, path})) return DataTableError();
   std::string_view t = xml->first();
-  std::optional<std::size_t> lt = Select(t, path->first());
+  Doc d(t);
+  std::optional<std::size_t> lt = Select(d, path->first());
   return Text(lt ? t.substr(0, *lt) : t);
 }
 
 Data* XMLChopRightAfter(const Data* xml, const Data* path) {
   if (AnyTable({xml, path})) return DataTableError();
   std::string_view t = xml->first();
-  std::optional<Element> e = SelectMeasured(t, path->first());
+  Doc d(t);
+  std::optional<Element> e = SelectMeasured(d, path->first());
   return Text(e ? t.substr(0, e->end) : t);
 }
 
 Data* XMLLocateBefore(const Data* xml, const Data* path) {
   if (AnyTable({xml, path})) return DataTableError();
   std::string_view t = xml->first();
-  std::optional<Element> e = SelectMeasured(t, path->first());
+  Doc d(t);
+  std::optional<Element> e = SelectMeasured(d, path->first());
   return DataSetNumber(DataCreateText(), e ? static_cast<double>(e->lt + 1) : 0, "XMLLocateBefore");
 }
 
 Data* XMLLocateAfter(const Data* xml, const Data* path) {
   if (AnyTable({xml, path})) return DataTableError();
   std::string_view t = xml->first();
-  std::optional<Element> e = SelectMeasured(t, path->first());
+  Doc d(t);
+  std::optional<Element> e = SelectMeasured(d, path->first());
   return DataSetNumber(DataCreateText(), e ? static_cast<double>(e->end + 1) : 0, "XMLLocateAfter");
 }

@@ -25,7 +25,6 @@ constexpr long kReplyLimit = 10000000;
 constexpr long kCallSeconds = 180;
 constexpr long kBlockSeconds = 60;
 constexpr std::size_t kFields = 7;
-constexpr std::size_t kShownReply = 127;
 // The last body positions (counted from 0) the two length fields of a block reply may reach.
 constexpr std::size_t kBlockLengthEnd = 20;
 constexpr std::size_t kFileLengthEnd = 30;
@@ -95,7 +94,7 @@ int ReadOperationReply(std::string_view body, const std::string& reqtype, const 
   *out2 = nullptr;
   if (body.size() < kOk.size()) return Fail("Remote host returned < 8 chars " + url);
   if (body.substr(0, kOk.size()) != kOk)
-    return Fail("Remote host " + url + " returned " + std::string(body.substr(0, kShownReply)));
+    return Fail("Remote host " + url + " returned " + std::string(Excerpt(body)));
   std::string_view rest = body.substr(kOk.size());
   if (reqtype == "putfile" || reqtype == "appfile") {
     SetWriteResults(rest);
@@ -121,7 +120,7 @@ int ReadOperationReply(std::string_view body, const std::string& reqtype, const 
 long ReadBlockReply(std::string_view body, const std::string& url, std::string* block, long* filelength) {
   if (body.size() < kOk.size()) return Fail("Remote host " + url + " returned < 8 chars");
   if (body.substr(0, kOk.size()) != kOk)
-    return Fail("Remote host " + url + " returned " + std::string(body.substr(0, kShownReply)));
+    return Fail("Remote host " + url + " returned " + std::string(Excerpt(body)));
   std::size_t at = kOk.size();
   long length = 0;
   long total = 0;

@@ -14,6 +14,10 @@
 namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
+// What one message may unpack into: a part file each (a table row each) and their bytes. Sets of
+// alternatives are written whole beside their parts, so the bytes may pass the message's size.
+constexpr int kMaxParts = 1000;
+constexpr std::size_t kMaxPartBytes = 128u * 1024u * 1024u;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -328,7 +332,16 @@ Data* do_netmailparse(Data* mailfile, Data* mailboxdir) {
   std::string base = dot == npos || (slash != npos && dot < slash) ? file : file.substr(0, dot);
   MessageScan scan = lookforattachments(message);
   int written = 0;
-  for (const AttachmentStruct& part : scan.parts) written += part.end > part.begin;
+  std::size_t bytes = 0;  // as stored; a decoded part is never longer
+  for (const AttachmentStruct& part : scan.parts) {
+    if (part.end <= part.begin) continue;
+    ++written;
+    bytes += part.end - part.begin;
+  }
+  // Refused before any part file is written.
+  if (written > kMaxParts) return NetStatusTable(false, Fmt("Mail file has more than %d parts", kMaxParts));
+  if (bytes > kMaxPartBytes)
+    return NetStatusTable(false, Fmt("Mail file parts take more than %zu bytes", kMaxPartBytes));
   Data* table = DataSetRowsAndCols(DataCreateText(), 8, 1 + std::max(written, 1));
   DataPutIndexNumber(table, 1, 0, static_cast<long>(message.size()));
   DataPutIndex(table, 2, 0, scan.from, "do_netmailparse");

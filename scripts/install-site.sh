@@ -5,7 +5,8 @@
 # BUILD-DIR holds the built karvis and karvis-patch. PAGES-DIR (default: sample/) holds the
 # private/ and public/ trees to copy in. With --app the installation serves APP-DIR's own trees
 # in place (its private/, and its public/ when it has one), so edited pages show on the next
-# request; a missing /system/conf/access.conf or exts.conf is created there. SITE-DIR gets:
+# request; a missing /system/conf/access.conf, exts.conf or restart.html is created there (an
+# access.conf made so is brought up to date, see app_access_conf in site-lib.sh). SITE-DIR gets:
 #   cgi-bin/   start.cgi and karvis.cgi (the engine patched with this directory), karvis.conf
 #   public/    the document root and the engine's public tree
 #   private/   the pages, /system/conf, /system/error and upload/
@@ -23,6 +24,7 @@ site=$1
 port=$2
 build=$(cd "$3" && pwd)
 root="$(cd "$(dirname "$0")/.." && pwd)"
+. "$root/scripts/site-lib.sh"
 app=
 if [ "${4:-}" = --app ]; then
   [ $# -eq 5 ] || usage
@@ -85,10 +87,29 @@ if [ -z "$app" ]; then
   if [ -d "$pages/public" ]; then cp -R "$pages/public/." "$site/public/"; fi
 else
   conf=$private/system/conf
-  if [ ! -e "$conf/access.conf" ]; then
-    # A page can be entered without a session link only when access.conf lists it.
-    (cd "$private" && find . -maxdepth 1 -type f \( -name '*.html' -o -name '*.htm' \) | sed 's#^\./##' | sort) > "$conf/access.conf"
-    echo "created $conf/access.conf listing the pages at the top of private/: $(tr '\n' ' ' < "$conf/access.conf")" >&2
+  if [ ! -e "$private/restart.html" ]; then
+    # A link whose session has ended starts a new session on this page.
+    home=
+    [ -e "$private/index.html" ] && home='<p><a href="index.html" id="home">Home</a></p>'
+    cat > "$private/restart.html" <<PAGE
+<html>
+<head><title>Session restarted</title></head>
+<body>
+<h1>Session restarted</h1>
+<p id="restarted">That link could not resume your session: the session ended or expired, or the
+link was changed. A new session has begun.</p>
+$home
+</body>
+</html>
+PAGE
+    echo "created $private/restart.html: the page a link of an ended session starts on" >&2
+  fi
+  # A page can be entered without a session link only when access.conf lists it.
+  app_access_conf "$private"
+  if ! cmp -s "$conf/access.conf" "$conf/.access.conf.made"; then
+    echo "$conf/access.conf is your own and stays as it is (remove it to have one made and kept up to date)" >&2
+    grep -qiw restart.html "$conf/access.conf" ||
+      echo "  it does not list restart.html: a link of an ended session answers \"Unauthorized Entry File\"" >&2
   fi
   if [ ! -e "$conf/exts.conf" ]; then
     echo "html htm" > "$conf/exts.conf"

@@ -2,10 +2,12 @@
 # Serves the sample application, or your own, through lighttpd on 127.0.0.1:
 #   scripts/serve.sh [--port N] [--app DIR]     (or KARVIS_PORT=N; default 8080)
 # DIR holds private/ (the pages) and optionally public/; they are served in place, so an edited
-# page shows on the next request.
-# Installs what it needs when run as root, builds the engine (release build), lays out the
-# installation in site/ (git-ignored; laid out anew on every start) and runs lighttpd until
-# Ctrl-C, which stops it.
+# page shows on the next request, and an access.conf the script made lists new pages within a
+# second or so.
+# Installs what it needs when run as root, brings the engine up to date in one build tree (see
+# engine_build in site-lib.sh: the test command's build when there is one), lays out the
+# installation in site/ (git-ignored; laid out anew on every start; KARVIS_SITE_DIR names
+# another) and runs lighttpd until Ctrl-C, which stops it.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 . "$root/scripts/site-lib.sh"
@@ -23,16 +25,38 @@ while [ $# -gt 0 ]; do
 done
 
 need_packages cmake:cmake ninja:ninja-build g++:g++ bison:bison lighttpd:lighttpd curl:curl
-build_release "$root"
+site=${KARVIS_SITE_DIR:-$root/site}
 if [ -n "$app" ]; then
   [ -d "$app/private" ] || { echo "$app has no private/ folder of pages" >&2; exit 1; }
-  bash "$root/scripts/install-site.sh" "$root/site" "$port" "$root/build/release" --app "$app"
+  app=$(cd "$app" && pwd)
+fi
+build=$(engine_build "$root")
+if [ -n "$app" ]; then
+  bash "$root/scripts/install-site.sh" "$site" "$port" "$build" --app "$app"
 else
-  bash "$root/scripts/install-site.sh" "$root/site" "$port" "$root/build/release"
+  bash "$root/scripts/install-site.sh" "$site" "$port" "$build"
 fi
 
-trap 'site_stop; exit 0' INT TERM
-trap 'site_stop' EXIT
-site_start "$root/site" "$port"
+watcher=
+stop() {
+  if [ -n "$watcher" ]; then
+    kill "$watcher" 2>/dev/null || true
+    wait "$watcher" 2>/dev/null || true
+    watcher=
+  fi
+  site_stop
+}
+trap 'stop; exit 0' INT TERM
+trap 'stop' EXIT
+site_start "$site" "$port"
+if [ -n "$app" ]; then
+  # The engine reads access.conf at every request: a page added while serving is listed in time
+  # for the next look.
+  (while kill -0 "$SITE_PID" 2>/dev/null; do
+    sleep 1
+    app_access_conf "$app/private" || true
+  done) &
+  watcher=$!
+fi
 echo "karvis ${app:-sample}: http://127.0.0.1:$port/cgi-bin/start.cgi  (Ctrl-C stops the server)"
 wait "$SITE_PID"

@@ -25,6 +25,55 @@ build_release() {
   cmake --build "$1/build/release" --target karvis karvis-patch >&2
 }
 
+# engine_build ROOT: builds the engine and the patch tool in one build tree and prints its path:
+# KARVIS_BUILD_DIR when set (relative to ROOT, as for scripts/test.sh), else the test command's
+# ROOT/build/test when it has been configured, else the release build ROOT/build/release. An
+# up-to-date tree builds nothing.
+engine_build() {
+  local dir=${KARVIS_BUILD_DIR:-}
+  if [ -z "$dir" ] && [ -e "$1/build/test/CMakeCache.txt" ]; then dir=build/test; fi
+  if [ -z "$dir" ]; then
+    build_release "$1"
+    echo "$1/build/release"
+    return
+  fi
+  case $dir in /*) ;; *) dir=$1/$dir ;; esac
+  cmake --build "$dir" --target karvis karvis-patch >&2
+  echo "$dir"
+}
+
+# app_pages PRIVATE-DIR: the pages at the top of a private tree, one a line, sorted.
+app_pages() {
+  find "$1" -maxdepth 1 -type f \( -name '*.html' -o -name '*.htm' \) -printf '%f\n' | LC_ALL=C sort
+}
+
+# app_access_conf PRIVATE-DIR: keeps PRIVATE-DIR/system/conf/access.conf (the pages a visitor may
+# enter without a session link) listing the pages at the top of the tree, for as long as it is
+# the one this function wrote: .access.conf.made beside it is a copy of that. A missing access.conf
+# is made; one that differs from the copy is the author's and is never touched. Says on standard
+# error what it made or changed.
+app_access_conf() {
+  local conf=$1/system/conf/access.conf
+  local made=$1/system/conf/.access.conf.made
+  local pages=$conf.$$
+  local existed=
+  if [ -e "$conf" ]; then
+    [ -e "$made" ] && cmp -s "$conf" "$made" || return 0
+    app_pages "$1" | cmp -s - "$conf" && return 0
+    existed=1
+  fi
+  app_pages "$1" > "$pages"
+  cp "$pages" "$made"
+  # Renamed into place: a request never reads it half written.
+  mv "$pages" "$conf"
+  if [ -n "$existed" ]; then
+    echo "$conf now lists: $(tr '\n' ' ' < "$conf")" >&2
+  else
+    echo "created $conf listing the pages at the top of private/: $(tr '\n' ' ' < "$conf")" >&2
+    echo "  (serve.sh keeps it up to date as pages come and go, until you edit it)" >&2
+  fi
+}
+
 lighttpd_bin() { command -v lighttpd || echo /usr/sbin/lighttpd; }
 
 # site_start SITE-DIR PORT: starts lighttpd on the installation in the background and waits until

@@ -52,6 +52,12 @@ void SetLimit(int& limit, std::string_view value) {
   if (number != 0) limit = number;
 }
 
+// A bound in bytes: a value that is no positive number keeps the default; it is never switched off.
+void SetByteLimit(int& limit, std::string_view value, int default_limit) {
+  int bytes = LeadingNumber(value);
+  limit = bytes > 0 ? bytes : default_limit;
+}
+
 void ApplyKey(EngineConfig& c, std::string_view key, std::string_view value) {
   if (key == "PublicURLPrefix") {
     c.virpathpublic = value == "/" ? std::string() : std::string(value);
@@ -109,6 +115,10 @@ void ApplyKey(EngineConfig& c, std::string_view key, std::string_view value) {
     // A value that is no positive number keeps the default; the bound is never switched off.
     int seconds = LeadingNumber(value);
     c.runlimit = seconds > 0 ? std::min(seconds, kMaxRunLimit) : kDefaultRunLimit;
+  } else if (key == "RequestBodyLimit") {
+    SetByteLimit(c.requestbodylimit, value, kDefaultRequestBodyLimit);
+  } else if (key == "SessionValueLimit") {
+    SetByteLimit(c.sessionvaluelimit, value, kDefaultSessionValueLimit);
   } else if (key == "CacheDirectories") {
     c.cachedirectories = value.empty() ? 1 : std::min(std::max(LeadingNumber(value), 1), 100);
   }
@@ -136,6 +146,8 @@ void SetCommandLineDefaults(EngineConfig& c) {
   c.cachedepth = 9999;
   c.cachedirectories = 1;
   c.runlimit = kDefaultRunLimit;
+  c.requestbodylimit = kDefaultRequestBodyLimit;
+  c.sessionvaluelimit = kDefaultSessionValueLimit;
 }
 
 void SetFileDefaults(EngineConfig& c) {
@@ -162,6 +174,8 @@ void SetFileDefaults(EngineConfig& c) {
   c.cachedepth = -1;
   c.cachedirectories = 1;
   c.runlimit = kDefaultRunLimit;
+  c.requestbodylimit = kDefaultRequestBodyLimit;
+  c.sessionvaluelimit = kDefaultSessionValueLimit;
 }
 
 const char* MissingRequiredKey(const EngineConfig& c) {

@@ -8,6 +8,8 @@
 
 constexpr int kDefaultRunLimit = 60;
 constexpr int kMaxRunLimit = 86400;
+constexpr int kDefaultRequestBodyLimit = 16 * 1024 * 1024;
+constexpr int kDefaultSessionValueLimit = 4 * 1024 * 1024;
 
 struct EngineConfig {
   // Where the configuration comes from; the entry sets these before read_perm_file.
@@ -37,6 +39,8 @@ struct EngineConfig {
   int cachedepth = -1;      // BackLimit
   int cachedirectories = 1;  // CacheDirectories
   int runlimit = kDefaultRunLimit;  // RunLimit: seconds a page run may take
+  int requestbodylimit = kDefaultRequestBodyLimit;    // RequestBodyLimit: bytes of a POST body
+  int sessionvaluelimit = kDefaultSessionValueLimit;  // SessionValueLimit: text bytes of one kept variable
 
   // /system/conf lists; only membership is ever tested.
   std::vector<std::string> extensionslist;  // exts.conf

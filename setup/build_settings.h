@@ -1,10 +1,6 @@
 // Values the build sets for the setup program (CMake cache variables NORVANE_*).
 #pragma once
 
-// The online install helper the help and failure pages link to.
-#ifndef NORVANE_HELP_URL
-#define NORVANE_HELP_URL "http://install-help.karvis.invalid/helper"
-#endif
 // The sender address of the installed mail settings while the sender slot is not filled in.
 #ifndef NORVANE_PLACEHOLDER_SENDER
 #define NORVANE_PLACEHOLDER_SENDER "webmaster@localhost"

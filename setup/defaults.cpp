@@ -80,7 +80,9 @@ std::string ProposedPrivateRoot(const std::string& cgidir, const std::string& do
 
 void ProposeDefaults(Wizard& w) {
   w.status = "Defaults auto-loaded";
+  // The document root and "/"; the request to enter one is no path to extend.
   w.DocumentPath = WithoutTrailingSlash(w.document_root);
+  if (w.DocumentPath != kEnterDocumentRoot && w.DocumentPath != "/") w.DocumentPath += "/";
   w.PublicURLPrefix = "/";
   w.KARVISPrivate = ProposedPrivateRoot(w.cgidir, w.document_root);
   w.KARVISCache = "---";

@@ -44,6 +44,9 @@ void CheckValues(const Wizard& w) {
   };
   for (const Checked& c : checks)
     if (c.value->empty() || *c.value == "NOK") Fail(c.empty_error, std::string(c.label) + " is empty");
+  if (WithoutTrailingSlash(w.DocumentPath) == kEnterDocumentRoot)
+    Fail(27, std::string("Doc Root still holds \"") + kEnterDocumentRoot +
+                 "\": enter the directory the web server serves its files from");
   for (const Checked& c : checks) {
     if (HasSpaces(*c.value)) Fail(c.blank_error, std::string(c.label) + " holds a blank");
     if (c.path && !IsPlainAbsolutePath(*c.value))

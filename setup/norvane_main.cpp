@@ -16,8 +16,6 @@ using namespace norvane;
 
 namespace {
 
-constexpr const char* kEnterDocumentRoot = "PLEASE ENTER YOUR DOCUMENT ROOT HERE!";
-
 std::string Env(const char* name) {
   const char* v = std::getenv(name);
   return v ? v : "";

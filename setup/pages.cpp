@@ -17,36 +17,6 @@ void Out(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdou
 
 std::string E(std::string_view text) { return HtmlEscape(text); }
 
-struct HelpKey {
-  const char* key;
-  const char* title;
-};
-constexpr HelpKey kHelpKeys[] = {
-    {"/A", "Domain Name"},     {"/B", "Add WWW?"},     {"/C", "CGI Directory"},    {"/D", "Install Program"},
-    {"/E", "Doc Root"},        {"/F", "Subdirectory"}, {"/G", "Private Doc Root"}, {"/H", "Cache Directory"},
-    {"/I", "Karvis Ext"},      {"/J", "Karvis Setup"}, {"/K", "Karvis Ext"},       {"/L", ""},
-};
-
-// Characters that stand for themselves in a query.
-std::string QueryEscape(std::string_view text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (IsAsciiAlnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += Fmt("%%%02X", c);
-    }
-  }
-  return out;
-}
-
-// The online helper, as the help and failure pages link to it.
-void PrintHelperLink(const std::string& address) {
-  Out("<p>Linking to <b>Intelligent Install Helper..</b></p>\n");
-  Out("<p>NOT ON-LINE? USE URL BELOW TO OBTAIN RELATED HELP SCREENS<br>\n<a href=\"" + E(address) + "\">" +
-      E(address) + "</a></p>\n");
-}
-
 std::string FormAction(const Wizard& w) {
   return w.script_name.empty() ? w.InstallFile : w.script_name + "/iframe";
 }
@@ -77,17 +47,6 @@ void PrintFrameSet(const std::string& script_name) {
 void PrintTitleFrame() {
   Out("<HTML><BODY BGCOLOR=\"#000080\" TEXT=\"#FFFFFF\"><B>Velmora Karvis Version " + std::string(karvisversion) +
       " Setup</B></BODY></HTML>\n");
-}
-
-void PrintHelpFrame(const std::string& key) {
-  const HelpKey* found = &kHelpKeys[9];
-  for (const HelpKey& k : kHelpKeys)
-    if (key == k.key) found = &k;
-  std::string address = std::string(NORVANE_HELP_URL) + "?os=WIN&id=" + (found->key + 1);
-  Out("<HTML><HEAD><META HTTP-EQUIV=\"Refresh\" CONTENT=\"0; URL=" + E(address) + "\"></HEAD><BODY>\n");
-  Out(Fmt("<h3>%s</h3>\n", found->title));
-  PrintHelperLink(address);
-  Out("</BODY></HTML>\n");
 }
 
 void PrintAccessInstructions(const char* query_string) {
@@ -185,14 +144,11 @@ void PrintFailurePage(Wizard& w, int errnum, const std::string& exitmsg) {
     RemoveTree(w.tmpdir);
     w.tmpdir.clear();
   }
-  // The outside helper hears the error number and its kind, never a local path.
-  std::string address = Fmt("%s?os=WIN&id=%d&xmsg=%s", NORVANE_HELP_URL, errnum,
-                            QueryEscape(Fmt("Install error %d", errnum)).c_str());
-  Out("<HTML><HEAD><TITLE>Karvis Install Helper</TITLE><META HTTP-EQUIV=\"Refresh\" CONTENT=\"0; URL=" +
-      E(address) + "\"></HEAD><BODY>\n");
+  Out("<HTML><HEAD><TITLE>Karvis Install Helper</TITLE></HEAD><BODY>\n");
   Out(Fmt("<h2>Install Not Completed</h2>\n<p>Error <span id=\"error-number\">%d</span>: ", errnum));
   Out("<span id=\"error-message\">" + E(exitmsg) + "</span></p>\n");
-  PrintHelperLink(address);
+  Out("<p><a href=\"" + E(w.script_name) + "/hframe" + ErrorHelpKey(errnum) +
+      "\" id=\"error-help\">Help on this error</a></p>\n");
   Out("</BODY></HTML>\n");
 }
 

@@ -15,6 +15,9 @@ std::string SenderSlot();
 std::string ExtensionSlot();
 bool SlotFilled(const std::string& slot);
 
+// The proposed document root while the web server names none to propose.
+inline constexpr const char* kEnterDocumentRoot = "PLEASE ENTER YOUR DOCUMENT ROOT HERE!";
+
 struct Wizard {
   // From the request.
   std::string script_name;      // SCRIPT_NAME
@@ -53,7 +56,11 @@ bool IsExtension(const std::string& ext);
 // Pages.
 void PrintFrameSet(const std::string& script_name);
 void PrintTitleFrame();
+// The help frame for a help key ("/A") or an error number ("/32"); any other key gives the
+// general help.
 void PrintHelpFrame(const std::string& key);
+// The help key of an error number: its own page, or the general help.
+std::string ErrorHelpKey(int number);
 void PrintAccessInstructions(const char* query_string);
 void PrintCommandLineNotice();
 void print_form(const Wizard& w);

@@ -17,6 +17,7 @@
 #include "core/session_time.h"
 #include "library/date_formats.h"
 #include "tests/support/expect_fatal.h"
+#include "tests/support/installed_trees.h"
 
 namespace {
 
@@ -44,7 +45,9 @@ std::string Body(const std::string& file) {
 
 class VariableFile : public ::testing::Test {
  protected:
+  // The save time of a head is NOW, which reads the installation's clock settings.
   void SetUp() override {
+    InstallTrees(tree_);
     FreeAllVariableTables();
     PushVariableTable();
     sessionkey = "12345678";
@@ -73,6 +76,9 @@ class VariableFile : public ::testing::Test {
     WriteAllVariableTablesToBuffer(bytes);
     return bytes;
   }
+
+ private:
+  TempTree tree_;
 };
 
 TEST_F(VariableFile, SeveralScopesSurviveASaveAndAReload) {
@@ -243,6 +249,33 @@ TEST_F(VariableFile, UnknownTypesAreNotWritten) {
   EXPECT_FATAL(DataWriteToFile(odd, out), "Unknown Data Type 5 to DataWriteToFile");
   odd->type = DATA_TEXT;
   DataFree(odd, "test");
+}
+
+// What the save refuses is what the reader would refuse; what it lets through comes back.
+TEST_F(VariableFile, TheSaveCheckAgreesWithTheReader) {
+  struct Case {
+    int cols, rows;
+    std::size_t cell;  // bytes in the last cell
+    bool savable, readable;
+  } cases[] = {
+      {1, kMaxRows, 0, true, true},
+      {1, kMaxRows + 1, 0, false, false},
+      {kMaxCols, 2, 0, true, true},
+      {kMaxCols + 1, 1, 0, false, false},
+      {2, 2, 1000, true, true},
+      {2, 2, 1001, false, true},  // beyond the value limit below
+  };
+  for (const Case& c : cases) {
+    FreeAllVariableTables();
+    PushVariableTable();
+    Data* t = DataCreateText();
+    DataPutIndex(t, c.cols - 1, c.rows - 1, std::string(c.cell, 'z'), "test");
+    Set("T", t);
+    std::string problem = UnsavableVariable(1000);
+    EXPECT_EQ(problem.empty(), c.savable) << c.cols << "x" << c.rows << ": " << problem;
+    std::string file = Save();
+    EXPECT_EQ(ReadAllVariableTablesFromBuffer(file) == VARFILE_OK, c.readable) << c.cols << "x" << c.rows;
+  }
 }
 
 // Damaged files: every one is refused, leaves no scopes, and allocates nothing large.

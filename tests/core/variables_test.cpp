@@ -202,6 +202,9 @@ TEST_F(Scopes, NamesOfOneHundredCharactersEndTheRun) {
   EXPECT_FATAL(PutData("@P", DataCreateText()), message);
   EXPECT_FATAL(VariableTablePutData(lastvariabletable, name100, DataCreateText()),
                "Variable Name " + name100 + " is too long.  Max Length = 100");
+  // A long name is quoted in part only.
+  EXPECT_FATAL(VariableTablePutData(lastvariabletable, std::string(1000000, 'L'), DataCreateText()),
+               "Variable Name " + std::string(127, 'L') + " is too long.");
 }
 
 TEST_F(Scopes, CellWritesGrowTheTableAndCreateMissingVariables) {

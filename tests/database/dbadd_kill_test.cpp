@@ -14,6 +14,7 @@
 #include "core/variables.h"
 #include "database/db_builtins.h"
 #include "tests/database/db_fixture.h"
+#include "tests/support/child_run.h"
 
 namespace {
 
@@ -70,6 +71,9 @@ TEST_F(DbAddKill, AcknowledgedRecordsSurviveSigkill) {
       }
     }
     ::close(pipe_fds[1]);
+    // The kill falls at a random moment after the writer's first acknowledged add, however
+    // slowly a loaded machine brings it there.
+    const bool started = WaitForData(pipe_fds[0]);
     ::usleep(static_cast<useconds_t>(random() % 30000));
     ::kill(pid, SIGKILL);
     int status = 0;
@@ -79,6 +83,7 @@ TEST_F(DbAddKill, AcknowledgedRecordsSurviveSigkill) {
     ssize_t n;
     while ((n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0) acks.append(buffer, static_cast<std::size_t>(n));
     ::close(pipe_fds[0]);
+    ASSERT_TRUE(started) << "round " << round << ": the writer acknowledged no add within two minutes";
     std::size_t pos = 0;
     while (true) {
       std::size_t nl = acks.find('\n', pos);
@@ -96,7 +101,7 @@ TEST_F(DbAddKill, AcknowledgedRecordsSurviveSigkill) {
       ASSERT_EQ(Problems("shop"), "") << "after DBINDEX, round " << round << "; before:\n" << problems;
     }
   }
-  ASSERT_GT(acknowledged.size(), 50u);
+  ASSERT_GE(acknowledged.size(), 50u);  // at least one a round
   for (const auto& [number, who] : acknowledged) {
     PutData("WHO", DataCreateString("", "test"));
     Data* name = DataCreateString("shop", "test");

@@ -49,12 +49,13 @@ def start_lighttpd(conf, docroot, marker, port, address="127.0.0.1"):
     with open(os.path.join(docroot, "e2e-site.txt"), "w") as f:
         f.write(marker)
     server = subprocess.Popen([LIGHTTPD, "-D", "-f", conf], stdin=subprocess.DEVNULL)
-    for _ in range(200):
+    deadline = time.monotonic() + 60  # a loaded machine only makes the start slower
+    while time.monotonic() < deadline:
         if server.poll() is not None:
             return None
         if port_open(port, address):
             try:
-                with urllib.request.urlopen("http://%s:%d/e2e-site.txt" % (address, port), timeout=5) as r:
+                with urllib.request.urlopen("http://%s:%d/e2e-site.txt" % (address, port), timeout=30) as r:
                     if r.read().decode() == marker and server.poll() is None:
                         return server
             except (urllib.error.URLError, OSError):

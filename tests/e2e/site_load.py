@@ -34,7 +34,10 @@ function response(status, headers, body)
   local value = nil
   if status == 200 then value = body:match(%(pattern)s) end
   if value then good = good + 1 seen = seen .. value .. " " else bad = bad + 1 end
-  if %(quota)d > 0 and good + bad >= %(quota)d then wrk.thread:stop() end
+  if %(quota)d > 0 and good + bad == %(quota)d then
+    local f = io.open("%(donefile)s", "a") f:write("done\n") f:close()
+    wrk.thread:stop()
+  end
 end
 function done(summary, latency, requests)
   for _, t in ipairs(threads) do
@@ -49,11 +52,20 @@ end
 
 def wrk(site, path, pattern, threads, connections, seconds, quota=0, finished=None):
     """(answers, bad answers and errors, seconds, values seen). With a quota per thread, wrk is
-    stopped once `finished()` says every answer is made, a second later (wrk itself would wait
-    out its whole time); the seconds are then those until `finished()` said so."""
+    stopped once `finished()` says every answer is made (by default: once every thread has had
+    its quota), a second later (wrk itself would wait out its whole time); the seconds are then
+    those until then. `seconds` is only the bound of a run with a quota."""
+    with tempfile.NamedTemporaryFile("w", suffix=".done", delete=False) as f:
+        donefile = f.name
     with tempfile.NamedTemporaryFile("w", suffix=".lua", delete=False) as f:
-        f.write(WRK_SCRIPT % {"path": path, "pattern": "[[%s]]" % pattern, "quota": quota})
+        f.write(WRK_SCRIPT % {"path": path, "pattern": "[[%s]]" % pattern, "quota": quota, "donefile": donefile})
         script = f.name
+
+    def threads_done():
+        with open(donefile) as done:
+            return done.read().count("done") >= threads
+    if quota and finished is None:
+        finished = threads_done
     try:
         start = time.monotonic()
         process = subprocess.Popen(["wrk", "-t%d" % threads, "-c%d" % connections, "-d%ds" % seconds,
@@ -70,6 +82,7 @@ def wrk(site, path, pattern, threads, connections, seconds, quota=0, finished=No
         out, _ = process.communicate(timeout=seconds + 120)
     finally:
         os.unlink(script)
+        os.unlink(donefile)
     if process.returncode != 0:
         raise AssertionError("wrk failed:\n" + out)
     seen, good, bad = [], 0, 0
@@ -88,7 +101,7 @@ def parallel(function, items, workers=8):
 
 
 def new_sessions(site, sessions, clients, seconds):
-    """`sessions` new sessions by `clients` at once (within `seconds`, at least two minutes):
+    """`sessions` new sessions by `clients` at once (within `seconds`, at least ten minutes):
     each answer its own session, each resumes once with its count. A result row and the problems
     found."""
     per_client = sessions // clients
@@ -98,7 +111,7 @@ def new_sessions(site, sessions, clients, seconds):
         return sum(1 for n in os.listdir(folder) if n.endswith(".v")) if os.path.isdir(folder) else 0
     good, bad, duration, links = wrk(site, "/cgi-bin/start.cgi/counter.html",
                                      r'count=1%.</p><a href="[^"]*(/cgi%-bin/karvis%.cgi/[0-9.]+)"',
-                                     clients, clients, max(seconds, 120), per_client,
+                                     clients, clients, max(seconds, 600), per_client,
                                      lambda: made() >= per_client * clients)
     problems = []
     if bad:
@@ -122,17 +135,24 @@ def new_sessions(site, sessions, clients, seconds):
     return row, problems
 
 
-def one_session(site, clients, seconds):
-    """`clients` requests at once on one session's link for `seconds`: every answer shows a count
-    of its own, and the session afterwards counts every answer (and at most one more for each
-    request wrk left running). A result row and the problems found."""
+def one_session(site, clients, seconds, answers=0):
+    """`clients` requests at once on one session's link for `seconds`, or, with `answers`, until
+    that many were answered (`seconds` is then only the bound): every answer shows a count of its
+    own, and the session afterwards counts every answer (and at most one more for each request
+    wrk left running). A result row and the problems found."""
     first = curl(site.url("/cgi-bin/start.cgi/counter.html")).text
     link = LINK.search(first).group(1)
-    good, bad, duration, seen = wrk(site, link, r"count=(%d+)%.", max(1, clients // 10), clients, seconds)
+    threads = max(1, clients // 10)
+    quota = -(-answers // threads) if answers else 0
+    good, bad, duration, seen = wrk(site, link, r"count=(%d+)%.", threads, clients, seconds, quota)
     counts = sorted(int(c) for c in seen)
     problems = []
-    if bad or not good:
-        problems.append("%d requests on one session failed, %d answered" % (bad, good))
+    if not good:
+        problems.append("no request on one session was answered in %d s (%d failed)" % (seconds, bad))
+    elif bad:
+        problems.append("%d of %d requests on one session failed" % (bad, bad + good))
+    if quota and good + bad < quota * threads:
+        problems.append("%d of %d requests on one session answered in %d s" % (good + bad, quota * threads, seconds))
     if len(set(counts)) != len(counts):
         problems.append("%d answers showed a count another answer showed too" % (len(counts) - len(set(counts))))
     after = COUNT.search(curl(site.url(link)).text)

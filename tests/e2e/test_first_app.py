@@ -26,7 +26,7 @@ class FirstAppTest(BrowserSiteTest):
     def test_votes_count_in_the_session_and_edits_show_at_once(self):
         conf = os.path.join(self.site.app, "private", "system", "conf", "access.conf")
         with open(conf) as f:
-            self.assertEqual(f.read(), "index.html\n")
+            self.assertEqual(f.read(), "index.html\nrestart.html\n")
         self.browser.open(self.site.start_url())
         self.assertEqual(self.browser.title, "Votes")
         self.shows("#coffee", "coffee:")

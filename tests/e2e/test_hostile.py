@@ -16,6 +16,7 @@ COUNT = ('<< IF HITS = "ERROR" THEN HITS = 0 /IF HITS = HITS + 1 >>\n'
          '<html><body><p id="count"><< HITS >></p>\n'
          '<a id="again" href="count.html">again</a> <a id="slow" href="slow.html">slow</a>\n'
          '<a id="runaway" href="runaway.html">runaway</a> <a id="big" href="big.html">big</a>\n'
+         '<a id="rows" href="rows.html">rows</a>\n'
          '<form id="fields" method="post" action="fields.html"><input name="a"></form>\n'
          '</body></html>\n')
 PAGES = {
@@ -28,6 +29,9 @@ PAGES = {
                  + ("<p>" + "x" * 1000 + "</p>\n") * 4000 + '</body></html>\n'),
     "fields.html": ('<< HITS = HITS + 1 >><html><body><p id="count"><< HITS >></p>'
                     '<p id="rows"><< ROWS(A) >></p><p id="last"><< A[1,ROWS(A)] >></p></body></html>\n'),
+    # Keeps a table of one row more than a table may hold.
+    "rows.html": ('<< HITS = HITS + 1 COPY FILE=\'rows.txt\' TS=\',\' TO T /COPY >>'
+                  '<html><body><p id="count"><< HITS >></p></body></html>\n'),
 }
 # Well below the eleven seconds a waiter gives a lock it cannot take.
 AT_ONCE = 8
@@ -35,6 +39,7 @@ AT_ONCE = 8
 
 class HostileTest(SiteTest):
     run_limit = 60
+    conf = ""  # further karvis.conf lines
 
     def setUp(self):
         super().setUp()
@@ -44,7 +49,7 @@ class HostileTest(SiteTest):
         with open(self.site.path("private", "system", "conf", "access.conf"), "a") as f:
             f.write("count.html\n")
         with open(self.site.path("cgi-bin", "karvis.conf"), "a") as f:
-            f.write("RunLimit %d\n" % self.run_limit)
+            f.write("RunLimit %d\n" % self.run_limit + self.conf)
 
     def count(self, url, timeout=AT_ONCE):
         page = self.ok(url, timeout=timeout).page
@@ -63,7 +68,33 @@ class HostileTest(SiteTest):
         for name in ("%d.lck" % number, "%d.d" % number):
             self.assertNotIn(name, files)
 
-    def wait_free(self, number, seconds=20):
+    def post(self, url, body):
+        """A form body of any size, sent from a file."""
+        path = self.site.path("body.txt")
+        with open(path, "wb") as f:
+            f.write(body)
+        try:
+            return self.ok(url, options=["--data-binary", "@" + path], timeout=AT_ONCE)
+        finally:
+            os.remove(path)
+
+    def assert_refused(self, page, number, response, message):
+        """A request over a bound ended at once with its message; the session keeps the run before."""
+        self.assertTrue("Problem Encountered" in response.text and message in response.text, response.text[:500])
+        self.assert_free(number)
+        n, _ = self.count(page.href("again"))
+        self.assertEqual(n, 2)
+        self.assertEqual(self.site.error_log("restart.txt"), "")
+
+    def wait_locked(self, number, seconds=120):
+        """Waits until a run holds the session (its lock file is there)."""
+        for _ in range(seconds * 10):
+            if "%d.lck" % number in self.site.session_files(number):
+                return
+            time.sleep(0.1)
+        self.fail("no run took session %d's lock in %d s" % (number, seconds))
+
+    def wait_free(self, number, seconds=120):
         for _ in range(seconds * 10):
             files = self.site.session_files(number)
             if "%d.opn" % number in files and "%d.d" % number not in files:
@@ -106,7 +137,7 @@ class RunawayTest(HostileTest):
 
     def test_a_runaway_page_ends_at_the_limit_and_keeps_nothing(self):
         page, number = self.session()
-        r = self.ok(page.href("runaway"), timeout=30)
+        r = self.ok(page.href("runaway"), timeout=120)
         self.assertIn("Page run exceeded 2 seconds", r.text)
         self.assert_free(number)
         n, _ = self.count(page.href("again"))
@@ -118,7 +149,7 @@ class HostileInputTest(HostileTest):
     def test_many_repeats_of_a_field_are_kept_in_order(self):
         page, number = self.session()
         action = page.attr("fields", "action")
-        r = self.ok(action, data=[("a", str(i)) for i in range(20000)], timeout=30)
+        r = self.ok(action, data=[("a", str(i)) for i in range(20000)], timeout=120)
         self.assertEqual(r.page.text("rows"), "20000")
         self.assertEqual(r.page.text("last"), "19999")
         n, _ = self.count(page.href("again"))
@@ -148,13 +179,47 @@ class HostileInputTest(HostileTest):
         self.assertEqual(self.site.error_log("restart.txt"), "")
 
 
+class SizeBoundsTest(HostileTest):
+    def test_a_body_over_the_default_limit_is_refused_unread(self):
+        page, number = self.session()
+        body = b"a=" + b"x" * (16 * 1024 * 1024)
+        self.assert_refused(page, number, self.post(page.attr("fields", "action"), body),
+                            "Request body of %d bytes is larger than the limit of 16777216 bytes" % len(body))
+
+    def test_a_field_over_the_default_session_value_limit_is_not_kept(self):
+        page, number = self.session()
+        self.assert_refused(page, number, self.post(page.attr("fields", "action"), b"a=" + b"x" * 5000000),
+                            "Variable A holds 5000000 bytes, more than the 4194304 a session can keep")
+
+    def test_a_table_over_the_row_bound_is_not_kept(self):
+        with open(self.site.path("private", "rows.txt"), "w") as f:
+            f.write("".join("%d\n" % i for i in range(100001)))
+        page, number = self.session()
+        self.assert_refused(page, number, self.ok(page.href("rows"), timeout=30),
+                            "Variable T is a table of 1 columns and 100001 rows, more than a session can keep")
+
+
+class ConfiguredSizeBoundsTest(HostileTest):
+    conf = "RequestBodyLimit 3000\nSessionValueLimit 1000\n"
+
+    def test_the_configured_limits_hold(self):
+        page, number = self.session()
+        action = page.attr("fields", "action")
+        self.assert_refused(page, number, self.post(action, b"a=" + b"x" * 2999),
+                            "Request body of 3001 bytes is larger than the limit of 3000 bytes")
+        r = self.post(action, b"a=" + b"x" * 1001)
+        self.assertIn("Variable A holds 1001 bytes, more than the 1000 a session can keep", r.text[:500])
+        r = self.post(action, b"a=" + b"x" * 1000)
+        self.assertEqual((r.page.text("count"), r.page.text("rows")), ("3", "1"))
+
+
 class ConcurrentSlowTest(HostileTest):
     def test_fifty_requests_beside_a_fifteen_second_run_lose_no_update(self):
         page, number = self.session()
         again, slow = page.href("again"), page.href("slow")
         with ThreadPoolExecutor(51) as pool:
-            slow_run = pool.submit(self.count, slow, 60)
-            time.sleep(1)
+            slow_run = pool.submit(self.count, slow, 120)
+            self.wait_locked(number)
             quick = list(pool.map(lambda _: self.count(again, 120)[0], range(50)))
             slow_n = slow_run.result()[0]
         # Every run saw all the runs before it: 52 distinct counts from 2 up.

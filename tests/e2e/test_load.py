@@ -1,5 +1,6 @@
 """Load through lighttpd with wrk, kept short (bench/load.sh runs it for longer): 200 new
-sessions ten at a time, and 50 requests at once on one session's counter for a few seconds."""
+sessions ten at a time, and 50 requests at once on one session's counter until 100 are answered.
+Both wait for their answers up to a generous bound, so a slow machine only makes them longer."""
 
 import shutil
 import unittest
@@ -17,7 +18,7 @@ class LoadTest(SiteTest):
         self.assertEqual(problems, [], row)
 
     def test_50_requests_at_once_on_one_session_lose_no_update(self):
-        row, problems = site_load.one_session(self.site, 50, 3)
+        row, problems = site_load.one_session(self.site, 50, 600, answers=100)
         self.assertEqual(problems, [], row)
         self.assertEqual(self.site.error_log("restart.txt"), "")
 

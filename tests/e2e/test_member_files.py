@@ -23,8 +23,8 @@ def read(path):
 
 def req_count(site, at_least=0):
     """The /req calls in the site's access log; lighttpd may write a line just after its answer,
-    so this waits (a few seconds at most) for at least `at_least` of them."""
-    deadline = time.time() + 5
+    so this waits (up to a minute) for at least `at_least` of them."""
+    deadline = time.time() + 60
     while True:
         count = len(re.findall(r'"[A-Z]+ /cgi-bin/karvis\.cgi/req', site.log("access.log")))
         if count >= at_least or time.time() > deadline:

@@ -153,6 +153,24 @@ class UnpackTest(unittest.TestCase):
                 rows, _ = unpack(raw)
                 self.assertEqual(rows[0][0], "TRUE")
 
+    def test_a_message_beyond_the_bounds_is_refused_before_any_part_is_written(self):
+        def parts(n):
+            return (b"MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=q\r\n\r\n"
+                    + b"--q\r\n\r\nx\r\n" * n + b"--q--\r\n")
+        rows, left = unpack(parts(1000))
+        self.assertEqual((rows[0][0], rows[-1][0], len(left)), ("TRUE", "msg-1000.txt", 1002))
+        # A set written whole beside its nested set and that set's part: three copies of its text.
+        big = b"x" * (45 * 1024 * 1024)
+        nested = (b"MIME-Version: 1.0\r\nContent-Type: multipart/alternative; boundary=o\r\n\r\n"
+                  b"--o\r\nContent-Type: multipart/alternative; boundary=i\r\n\r\n--i\r\n\r\n"
+                  + big + b"\r\n--i--\r\n--o--\r\n")
+        for raw, message in [(parts(1001), "Mail file has more than 1000 parts"),
+                             (nested, "Mail file parts take more than 134217728 bytes")]:
+            with self.subTest(message=message):
+                rows, left = unpack(raw)
+                self.assertEqual(rows[:2], [["FALSE"], [message]])
+                self.assertEqual(sorted(left), ["box/msg.txt", "page.html"])
+
     def test_failures(self):
         cases = [("NETMAILUNPACK('', 'box')", "Missing Filename"),
                  ("NETMAILUNPACK('m.txt', '')", "Missing Mailbox Directory"),

@@ -10,7 +10,7 @@ import tempfile
 import unittest
 import urllib.parse
 
-from karvis_site import BUILD, Site, SiteTest, curl, free_port, start_lighttpd
+from karvis_site import BUILD, Page, Site, SiteTest, curl, free_port, start_lighttpd
 from webdriver import ELEMENT, BrowserSiteTest
 
 PASSWORD = "s3cret&more"  # a '&' in the password reaches the wizard intact
@@ -184,6 +184,26 @@ class NorvaneBrowserTest(BrowserSiteTest):
         browser.find("#desk").click()
         self.shows("#desk-title", "Staff desktop")
 
+    def test_a_refused_install_shows_its_error_and_its_help(self):
+        done = curl(self.wizard_url("/iframe"), data=self.site.form(PASSWORD))
+        self.assertIn("Install Complete", done.text, done)
+        browser = self.browser
+        browser.open(self.wizard_url())
+        self.frame("iframe")
+        browser.wait_for(lambda: browser.find("#status").text == "Loaded from karvis.conf", "the wizard's form")
+        browser.find("#Password").type("not the password")
+        browser.find("#install").click()
+        self.frame("hframe")
+        message = "The install password does not match the existing installation"
+        browser.wait_for(lambda: browser.find("#error-message").text == message, "the error in the help frame")
+        self.assertEqual(browser.find("#error-number").text, "32")
+        # The page stays: it sends the browser nowhere else.
+        self.assertNotIn("refresh", browser.source.lower())
+        browser.find("#error-help").click()
+        browser.wait_for(lambda: browser.find("#help-title").text == "Error 32", "the help on error 32")
+        self.assertIn("install password", browser.find("#help-text").text)
+        self.assertTrue(browser.url.startswith(self.site.url("/")), browser.url)
+
 
 class NorvaneReinstallTest(SiteTest):
     """Installs posted as the wizard's form posts them."""
@@ -207,8 +227,6 @@ class NorvaneReinstallTest(SiteTest):
         for wrong in ("", "s3cret", PASSWORD.upper()):
             refused = self.install(wrong)
             self.assertEqual(self.error_number(refused), "32", refused)
-            # The outside helper hears no local path.
-            self.assertNotIn(self.site.root, re.findall(r'URL=([^"]*)', refused.text)[0])
         # Another CGI directory, without karvis.conf, does not bypass the check either.
         other = self.site.path("other-cgi")
         os.makedirs(other)
@@ -308,11 +326,17 @@ class NorvaneProgramTest(SiteTest):
         self.assertIn("<TITLE>Velmora Karvis Setup</TITLE>", frames)
         self.assertIn('SRC="/cgi-bin/norvane.cgi/iframe"', frames)
         self.assertIn("Velmora Karvis Version", run_norvane(self.site, PATH_INFO="/tframe"))
-        for path, title, key in (("/hframe/A", "Domain Name", "A"), ("/hframe/Z", "Karvis Setup", "J"),
-                                 ("/hframe", "Karvis Setup", "J")):
-            shown = run_norvane(self.site, PATH_INFO=path)
-            self.assertIn("<h3>%s</h3>" % title, shown)
-            self.assertIn("?os=WIN&amp;id=%s\"" % key, shown)
+        # The help of a field, of an error number, or the general help; all of it local.
+        general = "Check the proposed paths"
+        for path, title, text in (("/hframe/A", "Domain Name", "host name"), ("/hframe/Z", "Karvis Setup", general),
+                                  ("/hframe", "Karvis Setup", general), ("/hframe/32", "Error 32", "password"),
+                                  ("/hframe/27", "Error 27", "Doc Root holds a blank"),
+                                  ("/hframe/0", "Error 0", "web server"), ("/hframe/23", "Karvis Setup", general),
+                                  ("/hframe/032", "Karvis Setup", general)):
+            page = Page(run_norvane(self.site, PATH_INFO=path).split("\n\n", 1)[1])
+            self.assertEqual(page.text("help-title"), title, path)
+            self.assertIn(text, page.text("help-text"), path)
+            self.assertEqual([t for t, a in page.tags if t == "meta" or "http" in a.get("href", "")], [], path)
         self.assertIn("Error: Missing SCRIPT_NAME", run_norvane(self.site, SCRIPT_NAME="", PATH_INFO="/x"))
 
     def test_the_cgi_directory_page(self):
@@ -328,6 +352,8 @@ class NorvaneProgramTest(SiteTest):
         shown = run_norvane(self.site, "sButton=check&cgidir=%s&InstallFile=norvane.cgi" % self.site.cgi,
                             PATH_INFO="/iframe")
         self.assertIn("Defaults auto-loaded", shown)
+        # The document root is proposed with its "/".
+        self.assertEqual(Page(shown.split("\n\n", 1)[1]).attr("DocumentPath", "value"), self.site.public + "/")
         # Only "COMPLETE INSTALL" as written installs.
         shown = run_norvane(self.site, "sButton=complete+install&cgidir=%s&InstallFile=norvane.cgi" % self.site.cgi,
                             PATH_INFO="/iframe")
@@ -348,15 +374,24 @@ class NorvaneProgramTest(SiteTest):
         shown = run_norvane(self.site, body, PATH_INFO="/iframe")
         self.assertIn("Install Not Completed", shown)
         self.assertIn('<span id="error-number">3</span>', shown)
+        self.assertIn('<a href="/cgi-bin/norvane.cgi/hframe/3" id="error-help">', shown)
+        self.assertNotIn("Refresh", shown)
         self.assertEqual(os.listdir(self.site.path("cgi-bin", "tmp")), ["keep.txt"])
-        self.assertNotIn(self.site.root, re.findall(r'URL=([^"]*)', shown)[0])
         # A path that is not absolute, or climbs, is refused before anything is made.
-        for name, value, number in (("DocumentPath", "public", "27"), ("KARVISPrivate", "/a/../b", "29"),
-                                    ("cgidir", self.site.cgi + "/./x", "31"), ("DomainName", "", "18")):
+        # The request to enter the document root, left as proposed, is named as such.
+        for name, value, number, message in (
+                ("DocumentPath", "public", "27", "Doc Root must be an absolute path"),
+                ("KARVISPrivate", "/a/../b", "29", "Private Doc Root must be an absolute path"),
+                ("cgidir", self.site.cgi + "/./x", "31", "CGI Directory must be an absolute path"),
+                ("DomainName", "", "18", "Domain Name is empty"),
+                ("DocumentPath", "PLEASE ENTER YOUR DOCUMENT ROOT HERE!", "27",
+                 'Doc Root still holds "PLEASE ENTER YOUR DOCUMENT ROOT HERE!"'),
+                ("DocumentPath", "/srv/my site", "27", "Doc Root holds a blank")):
             fields = dict(self.site.form(PASSWORD, **{name: value}))
             body = "&".join("%s=%s" % (k, urllib.parse.quote(v, safe="")) for k, v in fields.items())
-            shown = run_norvane(self.site, body, PATH_INFO="/iframe")
-            self.assertIn('<span id="error-number">%s</span>' % number, shown, name)
+            page = Page(run_norvane(self.site, body, PATH_INFO="/iframe").split("\n\n", 1)[1])
+            self.assertEqual(page.text("error-number"), number, value)
+            self.assertTrue(page.text("error-message").startswith(message), page.text("error-message"))
         self.assertFalse(os.path.exists(self.site.path("private")))
 
 

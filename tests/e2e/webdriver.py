@@ -88,6 +88,11 @@ class Browser:
     def title(self):
         return self._call("GET", self._s("/title"))
 
+    @property
+    def source(self):
+        """The markup of the current frame's document."""
+        return self._call("GET", self._s("/source"))
+
     def find(self, css):
         return Element(self, self._call("POST", self._s("/element"),
                                         {"using": "css selector", "value": css})[ELEMENT])

@@ -9,6 +9,7 @@
 #include "core/data.h"
 #include "core/variables.h"
 #include "engine/form_input.h"
+#include "settings/config.h"
 #include "tests/engine/session_fixture.h"
 #include "tests/support/child_run.h"
 #include "tests/support/expect_fatal.h"
@@ -174,6 +175,7 @@ TEST_F(RequestInput, AClaimedLengthIsNotAllocatedBeforeTheBodyArrives) {
   CreateVnameList("a");
   Post("200000000", "a=12");
   ChildResult r = RunInChild([this] {
+    engine_config.requestbodylimit = 200000000;
     struct rusage before {}, after {};
     getrusage(RUSAGE_SELF, &before);
     ReadRequestInput(false);
@@ -206,8 +208,11 @@ TEST_F(RequestInput, MissingPartsOfTheRequestEndTheRun) {
   EXPECT_FATAL(ReadRequestInput(false), "CONTENT_LENGTH Is Missing-common.");
   setenv("CONTENT_LENGTH", "0", 1);
   EXPECT_FATAL(ReadRequestInput(false), "No CONTENT_TYPE For Post Method-common");
+  // A body over the limit is refused before it is read.
+  setenv("CONTENT_LENGTH", "16777217", 1);
+  EXPECT_FATAL(ReadRequestInput(false), "Request body of 16777217 bytes is larger than the limit of 16777216 bytes");
   setenv("CONTENT_LENGTH", "99999999999999999999", 1);
-  EXPECT_FATAL(ReadRequestInput(false), "Cannot malloc");
+  EXPECT_FATAL(ReadRequestInput(false), "Request body of 99999999999999999999 bytes is larger than the limit");
 }
 
 }  // namespace

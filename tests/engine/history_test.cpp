@@ -9,6 +9,7 @@
 #include "core/variables.h"
 #include "engine/file_type.h"
 #include "engine/session_lock.h"
+#include "settings/config.h"
 #include "tests/engine/session_fixture.h"
 #include "tests/support/expect_fatal.h"
 
@@ -177,6 +178,21 @@ TEST_F(History, SavingTheVariablesReplacesTheFileWhole) {
   EXPECT_NE(v.find("red"), std::string::npos);
   EXPECT_FALSE(tree.Exists("cache/00/5.temp"));
   EXPECT_EQ(ScopeCount(), 0);
+}
+
+// A save its reader would refuse writes nothing: the history and the variables stay as they were.
+TEST_F(History, ARefusedSaveLeavesEverySessionFile) {
+  MakeNewSessionFiles();
+  tree.Write("cache/00/5.v", "old contents");
+  const std::string a = tree.Read("cache/00/5.a"), b = tree.Read("cache/00/5.b");
+  AddBranch(1, 1, "next.html");
+  engine_config.sessionvaluelimit = 1000;
+  EnginePutData("BIG", DataCreateString(std::string(1001, 'b'), "test"));
+  EXPECT_FATAL(SaveHistoryAndDataFiles(1), "Variable BIG holds 1001 bytes, more than the 1000 a session can keep");
+  engine_config.sessionvaluelimit = kDefaultSessionValueLimit;
+  EXPECT_EQ(tree.Read("cache/00/5.a"), a);
+  EXPECT_EQ(tree.Read("cache/00/5.b"), b);
+  EXPECT_EQ(tree.Read("cache/00/5.v"), "old contents");
 }
 
 TEST_F(History, LogoutDeletesTheHistoryAndTheVariables) {

@@ -9,6 +9,7 @@
 
 #include "core/variable_file.h"
 #include "tests/engine/session_fixture.h"
+#include "tests/support/child_run.h"
 #include "tests/support/expect_fatal.h"
 
 namespace {
@@ -61,13 +62,17 @@ TEST_F(SessionFaults, ASaveKilledAtAnyPointKeepsWhatWasAcknowledged) {
       }
     }
     ::close(acks[1]);
+    // The kill falls at a random moment after the first acknowledged save, however slowly a
+    // loaded machine brings the child there.
+    const bool started = WaitForData(acks[0]);
     ::usleep(std::uniform_int_distribution<int>(0, 20000)(random));
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
+    ASSERT_TRUE(started) << "round " << round << ": no save acknowledged within two minutes";
     long acked = 0, n = 0;
     while (::read(acks[0], &n, sizeof n) == sizeof n) acked = n;
     ::close(acks[0]);
-    if (acked == 0) continue;  // killed before its first answer: nothing was promised
+    ASSERT_GT(acked, 0) << "round " << round;
     long saved = SavedCount();
     EXPECT_TRUE(saved == acked || saved == acked + 1) << "round " << round << ": acknowledged " << acked
                                                       << ", the session file holds " << saved;

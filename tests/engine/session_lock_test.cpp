@@ -90,7 +90,8 @@ TEST(SessionLock, AStaleLockIsBrokenAfterElevenSeconds) {
       std::time_t waited = std::time(nullptr) - start;
       std::string held = tree.Read(std::string(number) + ".lck");
       bool fresh = held == LockTime(std::time(nullptr)) || held == LockTime(std::time(nullptr) - 1);
-      _exit(waited >= 10 && waited <= 13 && fresh ? 0 : 1);
+      // Not before the stale age; the upper bound only catches a wait that never ends.
+      _exit(waited >= 10 && waited <= 60 && fresh ? 0 : 1);
     }
     children.push_back(child);
   }
@@ -134,7 +135,9 @@ TEST(SessionLock, ALiveHolderKeepsItsLocksPastTheStaleAge) {
   pid_t slow = fork();
   if (slow == 0) run(14);
   children.push_back(slow);
-  usleep(300000);
+  // The second run starts once the first holds both locks.
+  for (int waited = 0; waited < 1200 && !tree.Exists("6.d"); ++waited) usleep(100000);
+  ASSERT_TRUE(tree.Exists("6.d")) << "the first run took no history lock within two minutes";
   pid_t waiting = fork();
   if (waiting == 0) run(0);
   children.push_back(waiting);

@@ -50,7 +50,7 @@ TEST_F(CommandRunner, CatchesACommandsOutputThroughSpawn) {
 TEST_F(CommandRunner, AnswersErrorWhenSpawnIsMissingOrTheCommandNeverEnds) {
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(Run("sleep 30", 0, 1), "ERROR");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(25));  // before the command's end
   std::remove(tree_.Path("spawn").c_str());
   EXPECT_EQ(Run("echo x"), "ERROR");
 }

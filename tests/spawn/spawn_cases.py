@@ -18,7 +18,7 @@ def run(first_line, program=None, env=None):
             f.write(first_line)
         args = [SPAWN, exchange] + ([program] if program is not None else [])
         done = subprocess.run(args, env=env if env is not None else {"PATH": "/usr/bin:/bin"},
-                              capture_output=True, timeout=20)
+                              capture_output=True, timeout=120)
         with open(exchange, "rb") as f:
             return done.returncode, f.read()
 

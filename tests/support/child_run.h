@@ -2,6 +2,7 @@
 // whose standard output and exit code are caught.
 #pragma once
 
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,6 +33,18 @@ inline std::string ReadBytes(const std::string& path) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+// Waits until `fd` has something to read (or its writer has ended), up to `seconds`: a child's
+// first sign of progress, however slowly a loaded machine brings it.
+inline bool WaitForData(int fd, int seconds = 120) {
+  pollfd p{fd, POLLIN, 0};
+  for (int waited = 0; waited < seconds * 10; ++waited) {
+    int ready = ::poll(&p, 1, 100);
+    if (ready > 0) return true;
+    if (ready < 0) return false;
+  }
+  return false;
 }
 
 struct ChildResult {

@@ -1,0 +1,56 @@
+// The unit tests' main: code under test that ends the process fails its test instead of
+// passing it silently with exit code 0. A child process of a test (a death test, RunInChild,
+// a forked writer) still ends for real, which is what such a test waits for.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "core/errors.h"
+#include "core/output.h"
+
+namespace {
+
+// Thrown to leave the test whose code tried to end the process; GoogleTest reports the throw
+// as a failure of that test and goes on with the next.
+struct UnexpectedProcessEnd : std::exception {
+  const char* what() const noexcept override { return "the process was ended by the code under test"; }
+};
+
+class ProcessEndIsAFailure : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    test_process() = ::getpid();
+    fatal_reply_hook = OnFatalMessage;
+    exit_process_hook = OnExit;
+  }
+
+ private:
+  static pid_t& test_process() {
+    static pid_t pid = 0;
+    return pid;
+  }
+  static bool InTestProcess() { return ::getpid() == test_process(); }
+
+  static void OnFatalMessage(std::string_view message) {
+    if (!InTestProcess()) return;
+    ADD_FAILURE() << "the code under test ended the run with the message: " << message;
+    throw UnexpectedProcessEnd{};
+  }
+  static void OnExit(int code) {
+    if (!InTestProcess()) return;
+    ADD_FAILURE() << "the code under test ended the process with code " << code
+                  << "; the last message was: " << errmsg;
+    throw UnexpectedProcessEnd{};
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  ::testing::AddGlobalTestEnvironment(new ProcessEndIsAFailure);
+  return RUN_ALL_TESTS();
+}
