@@ -31,7 +31,7 @@ constexpr int kCountStale = 31;              // FILE mode: checks before a reade
 struct HeldWriteLock {
   DbLockHandle id = 0;
   std::unique_ptr<ByteRangeLock> lock;  // LCK mode
-  std::string kept;           // LCK mode: the key under which the lock file stays open after
+  std::string kept;           // LCK mode: the key it stays open under once unlocked (empty: closed)
   std::string wlk;            // FILE mode: the held write-lock file
   std::int64_t refresh = 0;
 };

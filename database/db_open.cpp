@@ -14,10 +14,6 @@ namespace {
 
 constexpr std::size_t kReadAhead = 64 * 1024;
 
-}  // namespace
-
-namespace {
-
 // Opens a file of the database; one opened for writing comes from the kept files, and `lent`
 // gets the key it is kept under (empty for a file not kept). False when it cannot be opened.
 bool OpenDbFile(std::string_view dbname, std::string_view ext, RandomAccessFile::Mode mode, RandomAccessFile& file, std::string& lent) {
