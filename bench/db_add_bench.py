@@ -68,6 +68,7 @@ try:
     if count.strip() != str(n):
         sys.exit("sqlite3 holds %s rows" % count.strip())
     tk, ts = statistics.median(karvis_times), statistics.median(sqlite_times)
+    print("%-28s %9s %7s %10s %10s %7s" % ("operation", "records", "", "karvis_s", "sqlite3_s", "ratio"))
     print("%-28s %9d %7s %10.4f %10.4f %7.2f" % ("DBADD, one page (cpu)", n, "", tk, ts, tk / ts))
 finally:
     shutil.rmtree(work)
