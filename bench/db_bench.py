@@ -5,19 +5,19 @@
 
 For each size it builds a database of that many records (a name, a city, a number, a date;
 every field indexed) and the same table in sqlite3 with an index on every column, then times
-each operation as one process (the median of the runs): karvis running a page of one built-in,
-sqlite3 running the equivalent statement. The last column is karvis' time over sqlite3's
-(below 1: karvis is faster)."""
+each operation as one process (the median of the runs' processor time, user and system):
+karvis running a page of one built-in, or of 1,000 look-ups, sqlite3 running the equivalent
+statements. The last column is karvis' time over sqlite3's (below 1: karvis is faster)."""
 import argparse
 import datetime
 import os
 import random
+import resource
 import shutil
 import statistics
 import subprocess
 import sys
 import tempfile
-import time
 
 parser = argparse.ArgumentParser()
 parser.add_argument("build")
@@ -31,10 +31,15 @@ rng = random.Random(7)
 LETTERS = "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
 
 
+def processor_time():
+    used = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return used.ru_utime + used.ru_stime
+
+
 def timed(command, cwd, stdin=None):
-    start = time.perf_counter()
+    start = processor_time()
     done = subprocess.run(command, cwd=cwd, input=stdin, capture_output=True, text=True)
-    elapsed = time.perf_counter() - start
+    elapsed = processor_time() - start
     if done.returncode != 0 or done.stderr:
         sys.exit("%s failed: %s%s" % (command[0], done.stdout[:500], done.stderr[:500]))
     return elapsed, done.stdout
@@ -58,6 +63,17 @@ def median(run, before=None):
         t, out = run()
         times.append(t)
     return statistics.median(times), out
+
+
+def side_by_side(run_karvis, run_sqlite):
+    """Both medians, the two runs taking turns so that a change in the machine's load meets both."""
+    times_k, times_s, out_k, out_s = [], [], "", ""
+    for _ in range(args.runs):
+        t, out_k = run_karvis()
+        times_k.append(t)
+        t, out_s = run_sqlite()
+        times_s.append(t)
+    return statistics.median(times_k), out_k, statistics.median(times_s), out_s
 
 
 def lines(work, name):
@@ -100,7 +116,7 @@ CREATE INDEX t_who ON t (who); CREATE INDEX t_city ON t (city); CREATE INDEX t_n
             ("DBFIND equality", "WHO = '%s'" % target, "who = '%s'" % target, "", ""),
             ("DBFIND prefix", "WHO ~ 'AB'", "who LIKE 'ab%'", "", ""),
             ("DBFIND range", "NUM > %d" % (1000000 - wide), "num > %d" % (1000000 - wide), "", ""),
-            ("DBFIND range between", "NUM >= %d AND NUM < %d" % (low, low + wide), "num >= %d AND num < %d" % (low, low + wide), "", ""),
+            ("DBFIND two bounds, one field", "NUM >= %d AND NUM < %d" % (low, low + wide), "num >= %d AND num < %d" % (low, low + wide), "", ""),
             ("DBSEARCHSORT 1,000 hits", "NUM > %d" % (1000000 - wide), "num > %d" % (1000000 - wide), "WHO", "who"),
         ]
         for label, query, where, sort, sqlsort in searches:
@@ -110,12 +126,22 @@ CREATE INDEX t_who ON t (who); CREATE INDEX t_city ON t (city); CREATE INDEX t_n
             else:
                 text = "x = DBFIND('b', \"%s\", 1, 100000, 'RECORD WHO CITY NUM BORN', 'hits.txt')" % query
                 sql = "SELECT %s FROM t WHERE %s;" % (columns, where)
-            tk, _ = median(lambda: page(work, text + "\nDISPLAY DBRESULTS[1,1] /DISPLAY"))
-            ts, out = median(lambda: sqlite(work, sql))
+            tk, _, ts, out = side_by_side(lambda: page(work, text + "\nDISPLAY DBRESULTS[1,1] /DISPLAY"), lambda: sqlite(work, sql))
             hits = lines(work, "hits.txt")
             if hits != len(out.splitlines()):
                 sys.exit("%s: karvis found %d, sqlite3 %d" % (label, hits, len(out.splitlines())))
             print("%-28s %9d %7d %10.4f %10.4f %7.2f" % (label, size, hits, tk, ts, tk / ts))
+
+        # 1,000 equality look-ups in one run, each of a name the table holds.
+        pick = random.Random(size)
+        wanted = [names[pick.randrange(size)] for _ in range(1000)]
+        looks = "n = 0\n" + "".join("x = DBFIND('b', \"WHO = '%s'\", 1, 100000, 'RECORD WHO CITY NUM BORN') n = n + DBRESULTS[5,1]\n" % w
+                                    for w in wanted) + "DISPLAY n /DISPLAY"
+        selects = "".join("SELECT %s FROM t WHERE who = '%s';\n" % (columns, w) for w in wanted)
+        tk, out, ts, rows = side_by_side(lambda: page(work, looks), lambda: sqlite(work, selects))
+        if int(out) != len(rows.splitlines()):
+            sys.exit("1,000 look-ups: karvis found %s, sqlite3 %d" % (out, len(rows.splitlines())))
+        print("%-28s %9d %7s %10.4f %10.4f %7.2f" % ("1,000 DBFIND look-ups", size, out, tk, ts, tk / ts))
 
         tk, _ = median(lambda: page(work, "r = DBEXPORT('b', 'out.csv') DISPLAY r[1,1] /DISPLAY"))
         ts, _ = median(lambda: sqlite(work, ".mode csv\n.output out.sql.csv\nSELECT * FROM t;\n"))

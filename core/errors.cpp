@@ -16,8 +16,18 @@ void (*redirect_session_hook)() = nullptr;
 void (*fatal_reply_hook)(std::string_view message) = nullptr;
 CoreServices core_services;
 
+// What a message adds about where it arose: " (/p.html, line 3)", with `note` first when given;
+// empty outside a code block and without a note.
+static std::string PlaceSuffix(std::string_view note = {}) {
+  std::string place = parse_error_context ? parse_error_context->Place() : std::string();
+  if (note.empty() && place.empty()) return {};
+  std::string inside(note);
+  if (!place.empty()) inside += (inside.empty() ? "" : "; ") + place;
+  return " (" + inside + ")";
+}
+
 void ErrorLog(std::string_view errortype, std::string_view errortext) {
-  if (core_services.error_log) core_services.error_log(errortype, errortext);
+  if (core_services.error_log) core_services.error_log(errortype, std::string(errortext) + PlaceSuffix());
 }
 
 void SetErrmsg(std::string_view text) {
@@ -47,7 +57,8 @@ std::string FileNameInMessage(std::string_view name) {
   return doing_command_line ? std::string(name) : HtmlEscape(name);
 }
 
-void exit_message(std::string_view str) {
+// The fatal report of a message that already says where it arose.
+[[noreturn]] static void ReportFatal(std::string_view str) {
   std::string message(str);  // str may be errmsg itself
   if (fatal_reply_hook) fatal_reply_hook(message);
   if (doing_command_line) {
@@ -74,6 +85,16 @@ void exit_message(std::string_view str) {
   ExitProcess(0);
 }
 
+// The place goes after the message's text, before the line ends it may close with.
+static std::string WithPlace(std::string_view message) {
+  std::string out(message);
+  std::size_t text_end = out.find_last_not_of('\n') + 1;
+  out.insert(text_end, MessageText(PlaceSuffix()));
+  return out;
+}
+
+void exit_message(std::string_view str) { ReportFatal(WithPlace(str)); }
+
 static std::string FunctionNameInProgress() {
   return parse_error_context ? parse_error_context->FunctionName() : std::string();
 }
@@ -87,7 +108,7 @@ int display_error(int type) {
   std::string function_name = FunctionNameInProgress();
   if (type == 1) {
     if (!function_name.empty()) {
-      exit_message(Fmt("Error In Function: %s - %s", function_name.c_str(), errmsg.c_str()));
+      ReportFatal(Fmt("Error In Function: %s - %s", function_name.c_str(), errmsg.c_str()));
     }
     outputbuffer += "[[<font size=3 color=red>" + errmsg + "</font>]]";
     return 0;
@@ -99,31 +120,37 @@ int display_error(int type) {
   }
   CompleteHeader();
   if (!function_name.empty()) {
-    exit_message(Fmt("Error In Function: %s - %s", function_name.c_str(), errmsg.c_str()));
+    ReportFatal(Fmt("Error In Function: %s - %s", function_name.c_str(), errmsg.c_str()));
   }
   WriteStdout("<h4>[[ " + errmsg + " ]]</h4>");
   return 0;
 }
 
-void yyerror(const char* s) {
+void yyerror(const char* s, std::string_view note) {
   if (parse_error_context && !parse_error_context->BaseFrameExecuting()) return;
   bool at_end = false;
   std::string excerpt = parse_error_context ? parse_error_context->ExcerptBeforePoint(45, &at_end) : std::string();
   if (at_end && AllSpaces(excerpt)) return;
+  std::string place = PlaceSuffix(note);
   if (doing_command_line) {
-    ErrmsgPrintf("Karvis Error: %s\n\n%s\n\n", s, excerpt.c_str());
+    ErrmsgPrintf("Karvis Error: %s\n\n%s\n\n%s", s, excerpt.c_str(), place.empty() ? "" : (place.substr(1) + "\n\n").c_str());
   } else {
-    ErrmsgPrintf("Karvis Error: %s <i>%s</i>", s, HtmlEscape(excerpt).c_str());
+    ErrmsgPrintf("Karvis Error: %s <i>%s</i>%s", s, HtmlEscape(excerpt).c_str(), HtmlEscape(place).c_str());
   }
   errorlist.push_back(errmsg);
   display_error(1);
 }
 
+static void AddPlace() { SetErrmsg(WithPlace(errmsg)); }
+
 void yyerror1() {
-  if (debug != 0) display_error(1);
+  if (debug == 0) return;
+  AddPlace();
+  display_error(1);
 }
 
 void yyerror2() {
+  AddPlace();
   display_error(2);
   UnlockProgram();
   ExitProcess(1);

@@ -25,6 +25,8 @@ struct ParseErrorContext {
   // Up to `max` characters of source text ending at the scanner's position; *at_end tells
   // whether the scanner stands at or beyond the end of that text.
   virtual std::string ExcerptBeforePoint(std::size_t max, bool* at_end) const = 0;
+  // The page file and line the scanner stands at ("/p.html, line 3"); empty outside a code block.
+  virtual std::string Place() const = 0;
 };
 extern const ParseErrorContext* parse_error_context;
 
@@ -38,7 +40,8 @@ constexpr std::size_t kExcerptSize = 127;
 std::string_view Excerpt(std::string_view text);
 
 [[noreturn]] void exit_message(std::string_view str);
-void yyerror(const char* s);
+// `note` says more about the error point (a keyword met where a name was wanted).
+void yyerror(const char* s, std::string_view note = {});
 void yyerror1();
 [[noreturn]] void yyerror2();
 int display_error(int type);

@@ -1,5 +1,6 @@
 #include "core/mystring.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -116,4 +117,9 @@ std::string HtmlEscape(std::string_view text) {
     }
   }
   return out;
+}
+
+int LineOfOffset(std::string_view text, std::size_t offset) {
+  std::string_view before = text.substr(0, std::min(offset, text.size()));
+  return 1 + static_cast<int>(std::count(before.begin(), before.end(), '\n'));
 }

@@ -32,5 +32,8 @@ const char* ourGetenv(const char* name);
 // printf-style formatting into a std::string.
 std::string Fmt(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// The line, counted from 1, that position `offset` of `text` is on.
+int LineOfOffset(std::string_view text, std::size_t offset);
+
 // Escapes & < > " for text written into HTML.
 std::string HtmlEscape(std::string_view text);

@@ -1,6 +1,6 @@
 #include "database/db_export.h"
 
-#include <cstdio>
+#include <optional>
 
 #include "core/data.h"
 #include "core/errors.h"
@@ -12,7 +12,7 @@
 #include "database/db_state.h"
 #include "database/delimited_fields.h"
 #include "files/path_resolver.h"
-#include "platform/files.h"
+#include "platform/replacing_file.h"
 
 namespace {
 
@@ -37,39 +37,16 @@ ExportDelimiters ReadExportDelimiters(std::string_view spec) {
   return d;
 }
 
-// The export file being written: a temporary beside it until the last line is in.
-class ExportFile {
- public:
-  explicit ExportFile(const std::string& path) : path_(path), temp_(TemporaryNameBeside(path)) {
-    if (!path.empty()) file_ = myfopen(temp_, "w");
-  }
-  ~ExportFile() {
-    if (file_) {
-      myfclose(file_);
-      RemoveFile(temp_);
-    }
-  }
-  bool ok() const { return file_ != nullptr; }
-  bool Write(const std::string& text) { return std::fwrite(text.data(), 1, text.size(), file_.get()) == text.size(); }
-  bool Finish() {
-    const bool closed = myfclose(file_) == 0;
-    file_.reset();
-    if (closed && RenameReplace(temp_, path_)) return true;
-    RemoveFile(temp_);
-    return false;
-  }
-
- private:
-  std::string path_, temp_;
-  GuardedFile file_;
-};
-
 }  // namespace
 
 long do_export_db(std::string_view dbname, std::string_view textname, std::string_view dlmin, Data* returndata) {
   const ExportDelimiters d = ReadExportDelimiters(dlmin);
-  ExportFile out(constructfilename(textname, 1));
-  if (!out.ok()) return DbFail(returndata, Fmt("error opening output file %s", std::string(textname).c_str()));
+  // The export file is a temporary beside it until the last line is in.
+  std::string path = constructfilename(textname, 1);
+  std::string filtered = path;
+  std::optional<ReplacingFile> out;
+  if (!path.empty() && CheckOKFilename(filtered)) out.emplace(path);
+  if (!out || !out->is_open()) return DbFail(returndata, Fmt("error opening output file %s", std::string(textname).c_str()));
   if (OpenDatabase(dbname, RandomAccessFile::kRead, "error opening input file %s.db") != 0) return DbFail(returndata, errmsg);
   const DatabaseState& s = dbstate;
   const std::int64_t total = s.total_records();
@@ -101,10 +78,10 @@ long do_export_db(std::string_view dbname, std::string_view textname, std::strin
       lines += '\n';
       ++count;
     }
-    if (!out.Write(lines)) return DbFail(returndata, Fmt("Error writing record %ld to export file", static_cast<long>(at)));
+    if (!out->Write(lines)) return DbFail(returndata, Fmt("Error writing record %ld to export file", static_cast<long>(at)));
   }
   CloseDatabase();
-  if (!out.Finish()) return DbFail(returndata, Fmt("Error writing record %ld to export file", static_cast<long>(total - 1)));
+  if (!out->Commit()) return DbFail(returndata, Fmt("Error writing record %ld to export file", static_cast<long>(total - 1)));
   return count;
 }
 

@@ -31,7 +31,9 @@ DbFileCall CheckDbFileCall(const Data* dbname, std::string_view file, bool args_
   const ScriptName db = SplitScriptName(call.dbname);
   const ScriptName target = SplitScriptName(file);
   const std::string File = std::string(what) + " File";
-  if (db.refused()) {
+  if (db.bad() || target.bad()) {
+    message = kBadFileName;
+  } else if (db.refused()) {
     message = "Network Call Failed";
   } else if (db.remote()) {
     if (!target.remote()) message = "Network Database Requires Network " + File;

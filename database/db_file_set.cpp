@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/random_access_file.h"
 #include "settings/config.h"
+#include "settings/current_directory.h"
 
 namespace {
 
@@ -35,6 +36,13 @@ std::vector<DbFileTail> FileTails(const std::vector<std::string>& groups) {
 // The script name of one file: the stem and its extension, as DbFileName forms it.
 std::string ScriptName(std::string_view stem, const DbFileTail& tail) {
   return std::string(stem) + (tail.group ? "" : ".") + tail.ext;
+}
+
+// A script name below the current directory when it is relative.
+std::string Anchored(std::string name) {
+  fix_slashes(name);
+  AddCurrentDirectory(name);
+  return name;
 }
 
 int ResultTable(int result, Data* returndata) {
@@ -90,15 +98,17 @@ int RenameDBFiles(std::string_view oldname, std::string_view newname, const std:
     const std::string target = DbFileName(newname, tail.ext, kKudWrite);
     if (!target.empty() && IsRegularFile(target)) RemoveFile(target);
     const std::string from = DbFileName(oldname, tail.ext, kKudWrite);
-    const std::string old_tail = ScriptName(oldname, tail);
+    // Both names as the resolver takes them: below the current directory when relative, their
+    // "." and ".." steps folded. What the old file's physical name holds before it is the
+    // tree's root, where the new files land.
+    const std::string old_tail = FoldParentSteps(Anchored(ScriptName(oldname, tail)));
     const char* bad = tail.group ? "Bad GRP filename: %s" : "Bad filename: %s";
     if (from.size() < old_tail.size() || from.compare(from.size() - old_tail.size(), old_tail.size(), old_tail) != 0) {
       ErrmsgPrintf(bad, from.c_str());
       return -1;
     }
-    // The new files land beside the old ones, in the same tree; a new name that climbs out of
-    // both trees is refused.
-    const std::string to = FoldParentSteps(from.substr(0, from.size() - old_tail.size()) + ScriptName(newname, tail));
+    // A new name that climbs out of both trees is refused.
+    const std::string to = FoldParentSteps(from.substr(0, from.size() - old_tail.size()) + Anchored(ScriptName(newname, tail)));
     if (!LiesInTree(to, engine_config.pathhtml) && !LiesInTree(to, engine_config.physicalpathpublic)) {
       ErrmsgPrintf(bad, to.c_str());
       return -1;

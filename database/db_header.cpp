@@ -49,8 +49,9 @@ int HeaderFailure(std::string_view dbname, int step) {
   return -1;
 }
 
-// The header from its bytes, which may run on into the records.
-int HeaderFromBytes(std::string_view dbname, const std::string& head) {
+// The header from its bytes, which may run on into the records. `needed` gets the header's size
+// once its field count is read: more than the bytes given when they end inside it.
+int HeaderFromBytes(std::string_view dbname, const std::string& head, std::size_t* needed) {
   DatabaseState& s = dbstate;
   std::size_t at = 0;
   auto read_word = [&](std::int32_t* out) {
@@ -83,6 +84,7 @@ int HeaderFromBytes(std::string_view dbname, const std::string& head) {
       s.ndeletedlines > s.total_records())
     return HeaderFailure(dbname, 13);
   const auto n = static_cast<std::size_t>(nfld);
+  *needed = at + 50 * n;
   const int steps[5] = {8, 9, 10, 11, 12};
   const std::size_t ends[5] = {4 * n, 44 * n, 45 * n, 46 * n, 50 * n};
   for (int k = 0; k < 5; ++k)
@@ -107,18 +109,21 @@ int HeaderFromBytes(std::string_view dbname, const std::string& head) {
 }  // namespace
 
 int read_db_header(std::string_view dbname, const RandomAccessFile& file, std::int64_t expected_size) {
-  std::string head;
-  if (expected_size > 0 && expected_size <= HeaderSize(2, kMaxFields)) {
-    head.resize(static_cast<std::size_t>(expected_size));
-    if (file.ReadSome(0, head.data(), head.size()) == static_cast<long>(head.size()) && HeaderFromBytes(dbname, head) == 0 &&
-        dbstate.dataoffset == expected_size)
-      return 0;
-  }
-  // One read takes the largest header; the steps find what is missing.
-  head.assign(static_cast<std::size_t>(HeaderSize(2, kMaxFields)), '\0');
+  // A first read takes the header of the size it had when last read, or else of up to twenty
+  // fields; a second one the rest of a larger header. The steps find what is missing.
+  constexpr std::size_t kFirstRead = 1024;
+  const std::size_t first = expected_size > 0 && expected_size <= HeaderSize(2, kMaxFields) ? static_cast<std::size_t>(expected_size) : kFirstRead;
+  std::string head(first, '\0');
   long got = file.ReadSome(0, head.data(), head.size());
   head.resize(static_cast<std::size_t>(got < 0 ? 0 : got));
-  return HeaderFromBytes(dbname, head);
+  std::size_t needed = 0;
+  if (HeaderFromBytes(dbname, head, &needed) == 0) return 0;
+  // The file ended, or the header is damaged within the bytes read: the message stands.
+  if (head.size() < first || needed <= head.size()) return -1;
+  head.resize(needed);
+  got = file.ReadSome(static_cast<std::int64_t>(first), head.data() + first, needed - first);
+  head.resize(first + static_cast<std::size_t>(got < 0 ? 0 : got));
+  return HeaderFromBytes(dbname, head, &needed);
 }
 
 std::string HeaderBytes() {

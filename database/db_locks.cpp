@@ -176,9 +176,10 @@ int get_write_lock(const FileLockNames& n) {
 }
 
 int release_write_lock(const FileLockNames& n) {
-  if (!RenameNoReplace(n.wlk, n.wuk) && !RenameReplace(n.wlk, n.wuk))
-    return LockFailure("Error (11) renaming lock file to %s", n.wuk);
-  return 0;
+  if (RenameNoReplace(n.wlk, n.wuk) || RenameReplace(n.wlk, n.wuk)) return 0;
+  // The holder's DBKILL or DBMOVE took the lock files with the database: nothing is left to release.
+  if (!IsRegularFile(n.wlk) && !IsRegularFile(n.wuk)) return 0;
+  return LockFailure("Error (11) renaming lock file to %s", n.wuk);
 }
 
 int waitfor_write_lock(const FileLockNames& n) {

@@ -1,5 +1,7 @@
 #include "database/query.h"
 
+#include <optional>
+
 #include "core/errors.h"
 #include "core/mystring.h"
 #include "database/db_state.h"
@@ -31,25 +33,65 @@ std::string_view OperatorText(long type) {
 
 std::string_view SkipDollar(std::string_view value) { return !value.empty() && value[0] == '$' ? value.substr(1) : value; }
 
-// One term into a new bit set; false with the message in errmsg.
-bool EvaluateTerm(int field, long op, const std::string& value, std::string_view dbname, RecordBitSet* bits) {
-  const DbField& f = dbstate.fields[static_cast<std::size_t>(field)];
-  const std::string_view fop = OperatorText(op);
+bool NumericField(const DbField& f) { return f.type == kFieldINT || f.type == kFieldFLT || f.type == kFieldDAT || f.type == kFieldDOL; }
+
+bool RangeToken(long op) { return op == kTokLess || op == kTokGreater || op == kTokLessEqual || op == kTokGreaterEqual; }
+
+// The value of a term on a numeric field as the field's keys compare it; false with the
+// message in errmsg.
+bool NumericValue(const DbField& f, const std::string& value, double* key) {
   switch (f.type) {
-    case kFieldSTR: return ssearch(field, fop, value, *bits) == 0;
-    case kFieldGRP: return msearch(field, fop, value, *bits, dbname) == 0;
-    case kFieldFLT: return fsearch(field, fop, ReadDecimalPrefix(SkipDollar(value)), *bits) == 0;
-    case kFieldDAT: return isearch(field, fop, DateToLong(value), *bits) == 0;
+    case kFieldFLT: *key = ReadDecimalPrefix(SkipDollar(value)); return true;
+    case kFieldDAT: *key = DateToLong(value); return true;
     case kFieldDOL: {
       std::int32_t cents = 0;
       if (!DollarCents(SkipDollar(value), &cents)) {
         SetErrmsg(kDollarTooLarge);
         return false;
       }
-      return isearch(field, fop, cents, *bits) == 0;
+      *key = cents;
+      return true;
     }
-    default: return isearch(field, fop, IntegerKey(SkipDollar(value)), *bits) == 0;
+    default: *key = IntegerKey(SkipDollar(value)); return true;
   }
+}
+
+// One term into a new bit set; false with the message in errmsg.
+bool EvaluateTerm(int field, long op, const std::string& value, std::string_view dbname, RecordBitSet* bits) {
+  const DbField& f = dbstate.fields[static_cast<std::size_t>(field)];
+  const std::string_view fop = OperatorText(op);
+  if (f.type == kFieldSTR) return ssearch(field, fop, value, *bits) == 0;
+  if (f.type == kFieldGRP) return msearch(field, fop, value, *bits, dbname) == 0;
+  double key = 0;
+  if (!NumericValue(f, value, &key)) return false;
+  if (f.type == kFieldFLT) return fsearch(field, fop, key, *bits) == 0;
+  return isearch(field, fop, static_cast<std::int32_t>(key), *bits) == 0;
+}
+
+// A range term whose index read waits for the terms after it: bounds on the same field joined
+// to it by AND narrow the one range it reads. It sits in the stack as a bit set not yet filled.
+struct PendingRange {
+  std::size_t slot = 0;
+  int field = 0;
+  std::vector<RangeBound> bounds;
+};
+
+// The tokens after a pending range so far, then `tok`, can still be "AND FIELD op value" on its field.
+bool ContinuesRange(const PendingRange& pending, const TokenStack& stack, const TokenStruct& tok) {
+  switch (stack.size() - pending.slot) {
+    case 1: return tok.type == kTokAnd;
+    case 2: return tok.type == kTokField && tok.lval == pending.field;
+    case 3: return RangeToken(tok.type);
+    case 4: return tok.type == kTokValue;
+    default: return false;
+  }
+}
+
+// A range term may wait when AND with what comes before it cannot change the result of joining
+// it with a later bound first: it opens the query or a group, or follows "set AND".
+bool MayWait(const TokenStack& stack, std::size_t field_slot) {
+  if (field_slot == 0 || stack[field_slot - 1].type == kTokOpen) return true;
+  return field_slot >= 2 && stack[field_slot - 1].type == kTokAnd && stack[field_slot - 2].type == kTokBits;
 }
 
 }  // namespace
@@ -169,10 +211,22 @@ int NotThenBitField(const TokenStack& stack, std::size_t start, std::size_t end,
 bool EvaluateQuery(std::string_view ibuff, std::string_view dbname, bool deleting, RecordBitSet* selection) {
   const std::int64_t records = dbstate.total_records();
   TokenStack stack;
+  std::optional<PendingRange> pending;
+  std::size_t merged = 0;  // tokens folded away with the terms joined to a pending range
+  // The pending range read as it stands; every message it may give comes before any later one.
+  auto settle = [&] {
+    if (!pending) return true;
+    auto bits = std::make_unique<RecordBitSet>(records);
+    const bool ok = rangesearch(pending->field, pending->bounds, *bits) == 0;
+    stack[pending->slot].bits = std::move(bits);
+    pending.reset();
+    return ok;
+  };
   std::size_t offset = 0;
   for (;;) {
     TokenStruct tok;
     const int r = gettoken(ibuff, &offset, &tok);
+    if (pending && (r != 1 || !ContinuesRange(*pending, stack, tok)) && !settle()) return false;
     if (r == -1) break;
     if (r < 0) {
       ErrmsgPrintf("Search String Error %d", r);
@@ -188,8 +242,33 @@ bool EvaluateQuery(std::string_view ibuff, std::string_view dbname, bool deletin
         SetErrmsg("Illegal Search Syntax(1.1)");
         return false;
       }
+      const int field = static_cast<int>(stack[n - 2].lval);
+      const DbField& f = dbstate.fields[static_cast<std::size_t>(field)];
+      const long op = stack[n - 1].type;
+      if (NumericField(f) && RangeToken(op) && (pending || MayWait(stack, n - 2))) {
+        double key = 0;
+        if (!NumericValue(f, tok.sval, &key)) {
+          // Read the waiting range first, as it would have been read before this value was seen.
+          if (settle()) SetErrmsg(kDollarTooLarge);
+          return false;
+        }
+        const RangeBound bound{OperatorText(op), key};
+        if (pending) {
+          // "AND FIELD op" folded into the waiting term.
+          pending->bounds.push_back(bound);
+          stack.resize(n - 3);
+          merged += 2;
+        } else {
+          stack.resize(n - 2);
+          TokenStruct term;
+          term.type = kTokBits;
+          stack.push_back(std::move(term));
+          pending = PendingRange{stack.size() - 1, field, {bound}};
+        }
+        continue;
+      }
       auto bits = std::make_unique<RecordBitSet>(records);
-      if (!EvaluateTerm(static_cast<int>(stack[n - 2].lval), stack[n - 1].type, tok.sval, dbname, bits.get())) return false;
+      if (!EvaluateTerm(field, op, tok.sval, dbname, bits.get())) return false;
       stack.resize(n - 2);
       TokenStruct term;
       term.type = kTokBits;
@@ -198,8 +277,9 @@ bool EvaluateQuery(std::string_view ibuff, std::string_view dbname, bool deletin
     } else {
       stack.push_back(std::move(tok));
     }
-    if (stack.size() > kMaxPendingTokens) {
-      SetErrmsg("Search Token Stack Overflow");
+    // The bound counts the stack as if no term had been folded.
+    if (stack.size() + merged > kMaxPendingTokens) {
+      if (settle()) SetErrmsg("Search Token Stack Overflow");
       return false;
     }
   }

@@ -37,11 +37,24 @@ struct DeleteBitmap {
   bool present = false;
   RecordBitSet bits;
   std::int64_t offset = -1;
-  void Read() {
+  // The whole bitmap, as the runs that rewrite it need.
+  void Read() { ReadBytes(0, -1); }
+  // Only the bytes that can answer for the hits; the others stay clear and are never asked.
+  void ReadFor(const RecordBitSet& hits) {
+    const std::int64_t first = hits.NextSelected(0);
+    ReadBytes(first / 8, (std::min<std::int64_t>(hits.SelectedEnd(), dbstate.nlines) + 7) / 8);
+  }
+
+ private:
+  void ReadBytes(std::int64_t from, std::int64_t to) {
     if (!dbfiles.have_index || dbstate.nlines < 1) return;
     offset = DeleteBitmapOffset();
     bits.Resize(dbstate.nlines);
-    present = offset >= 0 && dbfiles.IFIDX.ReadAt(offset, bits.bytes().data(), bits.bytes().size());
+    std::string& bytes = bits.bytes();
+    const auto size = static_cast<std::int64_t>(bytes.size());
+    if (to < 0 || to > size) to = size;
+    if (from >= to) return;  // no indexed hit: the records answer for themselves
+    present = offset >= 0 && dbfiles.IFIDX.ReadAt(offset + from, bytes.data() + from, static_cast<std::size_t>(to - from));
   }
 };
 
@@ -324,9 +337,11 @@ int do_search(std::string_view ibuff, std::string_view dbname, Data* returndata,
   const RandomAccessFile::Mode mode = writing ? RandomAccessFile::kUpdate : RandomAccessFile::kRead;
   if (OpenDatabase(dbname, mode, "error opening input file %s.db") != 0) return -1;
   OpenIndex(dbname, mode);
-  DeleteBitmap bitmap;
-  bitmap.Read();
   DatabaseState& s = dbstate;
+  // The writing runs rewrite the bitmap whole; a search reads the part its hits need, after
+  // the query, and none when no record is deleted.
+  DeleteBitmap bitmap;
+  if (writing) bitmap.Read();
   if (!sortfield.empty() && s.naddedlines > 0) return Failure("A database with unindexed records cannot return values in sorted order");
   if (s.total_records() == 0) {
     if (deleteinstead == kUniqueMode) return Failure("empty database");
@@ -347,6 +362,7 @@ int do_search(std::string_view ibuff, std::string_view dbname, Data* returndata,
   }
   RecordBitSet hits;
   if (!EvaluateQuery(ibuff, dbname, deleteinstead == kDeleteMode, &hits)) return Failure(errmsg);
+  if (!writing && s.ndeletedlines > 0) bitmap.ReadFor(hits);
   if (searchinputs.amcopying) {
     searchinputs.copybitbuff = hits;
     *numresults = 1;

@@ -19,18 +19,79 @@ constexpr std::int64_t kChunkBytes = 1 << 20;
 
 const DbField& Field(int f) { return dbstate.fields[static_cast<std::size_t>(f)]; }
 
-// The first entry in 0..nlines-1 for which `before` is false (the entries for which it holds
-// come first); -2 on a read failure.
-std::int64_t Partition(const std::function<bool(const char*)>& before) {
-  std::int64_t lo = 0, hi = dbstate.nlines;
-  while (lo < hi) {
-    std::int64_t mid = lo + (hi - lo) / 2;
-    if (getrec(mid) != 0) return -2;
-    if (before(dbfiles.sortbuffer.data())) lo = mid + 1;
-    else hi = mid;
-  }
-  return lo;
+constexpr std::int64_t kProbeChunkBytes = 4096;
+
+// The message of an index entry that cannot be read.
+void EntryReadFailure(std::int64_t recnum, std::int64_t offset) {
+  ErrmsgPrintf("Cant read idx file, index %ld, offset %ld, size %ld", static_cast<long>(recnum), static_cast<long>(offset),
+               static_cast<long>(dbfiles.sortreclen));
 }
+
+// Binary searches over the current section. Probes are single reads past the read-ahead window
+// (they are scattered); once a span fits one small read it is read whole and searched in
+// memory, and a later search of the same section starting inside that piece stays there.
+class SectionSearch {
+ public:
+  // The first entry in lo..hi-1 for which `before` is false (the entries for which it holds
+  // come first); -2 on a read failure.
+  std::int64_t Partition(const std::function<bool(const char*)>& before, std::int64_t lo = 0, std::int64_t hi = dbstate.nlines) {
+    while (lo < hi) {
+      if (Holds(lo)) {
+        // An entry of the piece that `before` rejects bounds the answer inside it.
+        const std::int64_t last = piece_at_ + piece_count_ - 1;
+        if (hi - 1 > last) {
+          if (!before(Entry(last))) hi = last;
+          else lo = last + 1;
+          continue;
+        }
+      } else if (!short_piece_ && hi - lo <= PieceEntries() && ReadPiece(lo)) {
+        continue;
+      }
+      const std::int64_t mid = lo + (hi - lo) / 2;
+      const char* entry = Holds(mid) ? Entry(mid) : Probe(mid);
+      if (!entry) return -2;
+      if (before(entry)) lo = mid + 1;
+      else hi = mid;
+    }
+    return lo;
+  }
+
+ private:
+  static std::int64_t PieceEntries() { return std::max<std::int64_t>(1, kProbeChunkBytes / dbfiles.sortreclen); }
+  bool Holds(std::int64_t k) const { return k >= piece_at_ && k < piece_at_ + piece_count_; }
+  const char* Entry(std::int64_t k) const { return piece_.data() + (k - piece_at_) * dbfiles.sortreclen; }
+  // A piece from `from` on; after a short read the search goes on by probes alone.
+  bool ReadPiece(std::int64_t from) {
+    const std::int64_t count = std::min(PieceEntries(), dbstate.nlines - from);
+    const std::int64_t offset = dbfiles.sortoffset + from * dbfiles.sortreclen;
+    piece_.resize(static_cast<std::size_t>(count * dbfiles.sortreclen));
+    piece_count_ = 0;
+    if (count < 1 || offset < 0 || dbfiles.IFIDX.ReadSome(offset, piece_.data(), piece_.size()) != static_cast<long>(piece_.size())) {
+      short_piece_ = true;
+      return false;
+    }
+    piece_at_ = from;
+    piece_count_ = count;
+    return true;
+  }
+  const char* Probe(std::int64_t k) {
+    probe_.resize(static_cast<std::size_t>(dbfiles.sortreclen));
+    const std::int64_t offset = dbfiles.sortoffset + k * dbfiles.sortreclen;
+    if (offset < 0) {
+      SetErrmsg("Seek(3.x) failed on IDX file");
+      return nullptr;
+    }
+    if (dbfiles.IFIDX.ReadSome(offset, probe_.data(), probe_.size()) != static_cast<long>(probe_.size())) {
+      EntryReadFailure(k, offset);
+      return nullptr;
+    }
+    return probe_.data();
+  }
+
+  std::string piece_, probe_;
+  std::int64_t piece_at_ = 0, piece_count_ = 0;
+  bool short_piece_ = false;
+};
 
 // The entries from..to-1 of the current section into the set; 1 on a failure.
 int SelectEntries(std::int64_t from, std::int64_t to, const DbField& field, RecordBitSet& bits) {
@@ -87,28 +148,24 @@ bool Compare(std::string_view op, double a, double b) {
 
 bool NumericOp(std::string_view op) { return op == "=" || op == "<>" || op == "<" || op == ">" || op == "<=" || op == ">="; }
 
-// The indexed part of a numeric term, from the equal range and the two bounds.
+// The indexed part of an equality or inequality term, from the equal range.
 int SelectNumericIndexed(std::string_view op, const DbField& field, RecordBitSet& bits,
-                         const std::function<int(std::int64_t*, std::int64_t*)>& eq,
-                         const std::function<std::int64_t()>& lt, const std::function<std::int64_t()>& gt) {
+                         const std::function<int(std::int64_t*, std::int64_t*)>& eq) {
   const std::int64_t n = dbstate.nlines;
   if (n == 0) return 0;
-  if (op == "=" || op == "<>") {
-    std::int64_t first = 0, last = -1;
-    int found = eq(&first, &last);
-    if (found == -2) return 1;
-    if (op == "=") return found == 0 ? SelectEntries(first, last + 1, field, bits) : 0;
-    if (found != 0) return SelectEntries(0, n, field, bits);
-    return SelectEntries(0, first, field, bits) || SelectEntries(last + 1, n, field, bits);
-  }
-  if (op == "<" || op == ">=") {
-    std::int64_t below = lt();
-    if (below == -2) return 1;
-    return op == "<" ? SelectEntries(0, below + 1, field, bits) : SelectEntries(below + 1, n, field, bits);
-  }
-  std::int64_t above = gt();
-  if (above == -2) return 1;
-  return op == ">" ? SelectEntries(above, n, field, bits) : SelectEntries(0, above, field, bits);
+  std::int64_t first = 0, last = -1;
+  int found = eq(&first, &last);
+  if (found == -2) return 1;
+  if (op == "=") return found == 0 ? SelectEntries(first, last + 1, field, bits) : 0;
+  if (found != 0) return SelectEntries(0, n, field, bits);
+  return SelectEntries(0, first, field, bits) || SelectEntries(last + 1, n, field, bits);
+}
+
+bool RangeOp(std::string_view op) { return op == "<" || op == ">" || op == "<=" || op == ">="; }
+
+// A numeric index entry's key; integer keys convert to doubles exactly.
+double EntryKey(const DbField& field, const char* entry) {
+  return field.type == kFieldFLT ? LoadDouble(entry) : static_cast<double>(LoadInt32(entry));
 }
 
 // The word sub-index of a group field, read entry by entry.
@@ -145,8 +202,7 @@ int getrec(std::int64_t recnum) {
     return -1;
   }
   if (!dbfiles.IFIDX.ReadAt(offset, dbfiles.sortbuffer.data(), dbfiles.sortbuffer.size())) {
-    ErrmsgPrintf("Cant read idx file, index %ld, offset %ld, size %ld", static_cast<long>(recnum), static_cast<long>(offset),
-                 static_cast<long>(dbfiles.sortreclen));
+    EntryReadFailure(recnum, offset);
     return -1;
   }
   return 0;
@@ -165,9 +221,11 @@ int getaddedrec(std::int64_t recnum, int fieldnum) {
 }
 
 int isearcheq(std::int32_t val, std::int64_t* iptr, std::int64_t* kptr) {
-  std::int64_t first = Partition([&](const char* e) { return LoadInt32(e) < val; });
-  std::int64_t end = Partition([&](const char* e) { return LoadInt32(e) <= val; });
-  if (first == -2 || end == -2) return -2;
+  SectionSearch search;
+  const std::int64_t first = search.Partition([&](const char* e) { return LoadInt32(e) < val; });
+  if (first == -2) return -2;
+  const std::int64_t end = search.Partition([&](const char* e) { return LoadInt32(e) <= val; }, first);
+  if (end == -2) return -2;
   if (first >= end) return -1;
   *iptr = first;
   *kptr = end - 1;
@@ -175,9 +233,11 @@ int isearcheq(std::int32_t val, std::int64_t* iptr, std::int64_t* kptr) {
 }
 
 int fsearcheq(double val, std::int64_t* iptr, std::int64_t* kptr) {
-  std::int64_t first = Partition([&](const char* e) { return LoadDouble(e) < val; });
-  std::int64_t end = Partition([&](const char* e) { return LoadDouble(e) <= val; });
-  if (first == -2 || end == -2) return -2;
+  SectionSearch search;
+  const std::int64_t first = search.Partition([&](const char* e) { return LoadDouble(e) < val; });
+  if (first == -2) return -2;
+  const std::int64_t end = search.Partition([&](const char* e) { return LoadDouble(e) <= val; }, first);
+  if (end == -2) return -2;
   if (first >= end) return -1;
   *iptr = first;
   *kptr = end - 1;
@@ -185,18 +245,11 @@ int fsearcheq(double val, std::int64_t* iptr, std::int64_t* kptr) {
 }
 
 std::int64_t isearchlt(std::int32_t val) {
-  std::int64_t first = Partition([&](const char* e) { return LoadInt32(e) < val; });
+  std::int64_t first = SectionSearch().Partition([&](const char* e) { return LoadInt32(e) < val; });
   return first == -2 ? -2 : first - 1;
 }
 
-std::int64_t isearchgt(std::int32_t val) { return Partition([&](const char* e) { return LoadInt32(e) <= val; }); }
-
-std::int64_t fsearchlt(double val) {
-  std::int64_t first = Partition([&](const char* e) { return LoadDouble(e) < val; });
-  return first == -2 ? -2 : first - 1;
-}
-
-std::int64_t fsearchgt(double val) { return Partition([&](const char* e) { return LoadDouble(e) <= val; }); }
+std::int64_t isearchgt(std::int32_t val) { return SectionSearch().Partition([&](const char* e) { return LoadInt32(e) <= val; }); }
 
 namespace {
 
@@ -239,9 +292,11 @@ int ssearchbe(std::string_view val, std::int64_t* iptr, std::int64_t* kptr, bool
     std::string_view key(e, static_cast<std::size_t>(dbfiles.sortreclen - 4));
     return exact ? Exmystrcmp(val, key) : Begmystrcmp(val, key);
   };
-  std::int64_t first = Partition([&](const char* e) { return cmp(e) < 0; });
-  std::int64_t end = Partition([&](const char* e) { return cmp(e) <= 0; });
-  if (first == -2 || end == -2) return -2;
+  SectionSearch search;
+  const std::int64_t first = search.Partition([&](const char* e) { return cmp(e) < 0; });
+  if (first == -2) return -2;
+  const std::int64_t end = search.Partition([&](const char* e) { return cmp(e) <= 0; }, first);
+  if (end == -2) return -2;
   if (first >= end) return -1;
   *iptr = first;
   *kptr = end - 1;
@@ -286,17 +341,52 @@ bool AddedIntegerKey(int field, std::string_view stored, std::int32_t* key) {
   }
 }
 
+int rangesearch(int sfld, const std::vector<RangeBound>& bounds, RecordBitSet& bitbuff) {
+  const DbField& f = Field(sfld);
+  SelectSection(sfld);
+  // Each bound cuts the sorted section at one entry: a lower bound from below, an upper one
+  // from above; the records between all cuts are read once.
+  std::int64_t from = 0, to = dbstate.nlines;
+  SectionSearch search;
+  if (dbstate.nlines > 0)
+    for (const RangeBound& b : bounds) {
+      const bool key_counts_below = b.op == ">" || b.op == "<=";
+      const std::int64_t cut = search.Partition([&](const char* e) { return key_counts_below ? EntryKey(f, e) <= b.value : EntryKey(f, e) < b.value; });
+      if (cut == -2) return 1;
+      if (b.op[0] == '>') from = std::max(from, cut);
+      else to = std::min(to, cut);
+    }
+  if (from < to && SelectEntries(from, to, f, bitbuff) != 0) return 1;
+  bool bad = false;
+  if (ForEachField(dbstate.nlines, sfld, [&](std::int64_t n, std::string_view stored) {
+        if (bad) return;
+        double key = 0;
+        if (f.type == kFieldFLT) {
+          key = ReadDecimalPrefix(stored);
+        } else {
+          std::int32_t whole = 0;
+          if (!AddedIntegerKey(sfld, stored, &whole)) {
+            bad = true;
+            return;
+          }
+          key = whole;
+        }
+        if (std::all_of(bounds.begin(), bounds.end(), [&](const RangeBound& b) { return Compare(b.op, key, b.value); }))
+          bitbuff.SelectRecord(n);
+      }) != 0)
+    return 1;
+  return bad ? 1 : 0;
+}
+
 int isearch(int sfld, std::string_view fop, std::int32_t flval, RecordBitSet& bitbuff) {
   if (!NumericOp(fop)) {
     SetErrmsg("Operation not supported for integer field");
     return 1;
   }
+  if (RangeOp(fop)) return rangesearch(sfld, {{fop, static_cast<double>(flval)}}, bitbuff);
   const DbField& f = Field(sfld);
   SelectSection(sfld);
-  if (SelectNumericIndexed(
-          fop, f, bitbuff, [&](std::int64_t* a, std::int64_t* b) { return isearcheq(flval, a, b); },
-          [&] { return isearchlt(flval); }, [&] { return isearchgt(flval); }) != 0)
-    return 1;
+  if (SelectNumericIndexed(fop, f, bitbuff, [&](std::int64_t* a, std::int64_t* b) { return isearcheq(flval, a, b); }) != 0) return 1;
   bool bad = false;
   if (ForEachField(dbstate.nlines, sfld, [&](std::int64_t n, std::string_view stored) {
         std::int32_t key = 0;
@@ -313,12 +403,10 @@ int fsearch(int sfld, std::string_view fop, double floatval, RecordBitSet& bitbu
     SetErrmsg("Operation not supported for float field");
     return 1;
   }
+  if (RangeOp(fop)) return rangesearch(sfld, {{fop, floatval}}, bitbuff);
   const DbField& f = Field(sfld);
   SelectSection(sfld);
-  if (SelectNumericIndexed(
-          fop, f, bitbuff, [&](std::int64_t* a, std::int64_t* b) { return fsearcheq(floatval, a, b); },
-          [&] { return fsearchlt(floatval); }, [&] { return fsearchgt(floatval); }) != 0)
-    return 1;
+  if (SelectNumericIndexed(fop, f, bitbuff, [&](std::int64_t* a, std::int64_t* b) { return fsearcheq(floatval, a, b); }) != 0) return 1;
   return ForEachField(dbstate.nlines, sfld, [&](std::int64_t n, std::string_view stored) {
            if (Compare(fop, ReadDecimalPrefix(stored), floatval)) bitbuff.SelectRecord(n);
          }) != 0;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "database/record_bits.h"
 
@@ -25,8 +26,6 @@ int ssearchbe(std::string_view val, std::int64_t* iptr, std::int64_t* kptr, bool
 // -2 on a read failure.
 std::int64_t isearchlt(std::int32_t val);
 std::int64_t isearchgt(std::int32_t val);
-std::int64_t fsearchlt(double val);
-std::int64_t fsearchgt(double val);
 
 // Text comparisons, the value first and the key second: 0 when the key begins with the value
 // (Beg), or equals it followed by blanks (Ex); otherwise their byte order.
@@ -41,6 +40,15 @@ int mystrcmp_filei(std::string_view word, std::string_view key);
 int ssearch(int sfld, std::string_view fop, std::string_view fval, RecordBitSet& bitbuff);
 int isearch(int sfld, std::string_view fop, std::int32_t flval, RecordBitSet& bitbuff);
 int fsearch(int sfld, std::string_view fop, double floatval, RecordBitSet& bitbuff);
+// One bound of a range term on a numeric field: <, <=, > or >= and the value as the field's keys
+// compare it (integer kinds exactly).
+struct RangeBound {
+  std::string_view op;
+  double value = 0;
+};
+// The records meeting every bound: one range of the index section, the added records tested
+// against each bound. 0, or 1 with the message in errmsg.
+int rangesearch(int sfld, const std::vector<RangeBound>& bounds, RecordBitSet& bitbuff);
 int msearch(int sfld, std::string_view fop, std::string_view fval, RecordBitSet& bitbuff, std::string_view dbname);
 
 // The key of an added record's integer-like field as the searches compare it; false with the

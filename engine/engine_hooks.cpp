@@ -21,10 +21,12 @@
 #include "images/gif_value.h"
 #include "language/core_builtins.h"
 #include "language/page_state.h"
+#include "language/script_files.h"
 #include "library/clock_offset.h"
 #include "library/date_formats.h"
 #include "library/error_log.h"
 #include "net/member_client.h"
+#include "net/smtp_send.h"
 #include "settings/config.h"
 
 namespace {
@@ -51,6 +53,8 @@ std::string MintLink(const std::string& page) {
 }
 
 std::string BaseLink() { return bstring; }
+
+Data* ReadMailFile(const Data* name) { return ReadScriptFile(name, nullptr); }
 // From the configuration: a new session has not named its programs yet.
 std::string StartProgram() { return "start" + ProgramExtension(); }
 std::string EngineProgram() { return "karvis" + ProgramExtension(); }
@@ -80,6 +84,7 @@ void InstallLayerHooks() {
   member_host_calls.call = MemberHostCall;
   member_host_calls.get_file = MemberHostGetFile;
   database_hooks.call_cluster = DatabaseClusterCall;
+  mail_file_reader = ReadMailFile;
 }
 
 void InstallEngineHooks() {

@@ -4,11 +4,13 @@
 #include "core/errors.h"
 #include "core/mystring.h"
 #include "core/output.h"
+#include "core/session_globals.h"
 #include "core/variables.h"
 #include "engine/display_buffer.h"
 #include "engine/form_fill.h"
 #include "engine/form_state.h"
 #include "engine/link_rewrite.h"
+#include "engine/page_file.h"
 #include "language/block_reader.h"
 #include "engine/tag_tools.h"
 #include "core/version.h"
@@ -160,7 +162,8 @@ int myfixcom(long cbeg, long* cout, CopySource source) {
     }
     if (c == '>' || c == '\0') break;
     if (source == CopySource::kPage && c == '<' && page[cur + 1] == '<') {
-      call_parser_from_fixcom(page.Slice(cur + 2, page.end()));
+      const std::string name = SitePageName(ifile);
+      call_parser_from_fixcom(page.Slice(cur + 2, page.end()), {name, page.Slice(page.base(), cur + 2)});
       long blocklength = overlayend + 5;
       tagstring += tempbuff;
       tempbuff.clear();

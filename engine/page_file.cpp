@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "core/errors.h"
@@ -11,6 +12,17 @@
 #include "core/mystring.h"
 #include "settings/config.h"
 #include "library/encoded_page.h"
+
+std::string SitePageName(const std::string& ifile) {
+  std::string name = ifile;
+  const std::string& privateroot = engine_config.pathhtml;
+  if (!privateroot.empty() && name.compare(0, privateroot.size(), privateroot) == 0) {
+    name.erase(0, privateroot.size());
+  } else {
+    name.erase(0, std::min(name.size(), engine_config.physicalpathpublic.size()));
+  }
+  return name;
+}
 
 std::string LoadPageFile(const std::string& ifile, std::string_view scriptname) {
   std::string shown = FileNameInMessage(scriptname);

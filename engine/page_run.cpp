@@ -90,13 +90,7 @@ void ApplyPageDelimiters() {
 void EnterPage(const std::string& page) {
   PutText("#BACK", page);
   PutText("#CURR", page);
-  std::string dir = ifile;
-  const std::string& privateroot = engine_config.pathhtml;
-  if (!privateroot.empty() && dir.compare(0, privateroot.size(), privateroot) == 0) {
-    dir.erase(0, privateroot.size());
-  } else {
-    dir.erase(0, std::min(dir.size(), engine_config.physicalpathpublic.size()));
-  }
+  std::string dir = SitePageName(ifile);
   std::size_t slash = dir.rfind('/');
   currentdirectory = slash == std::string::npos ? std::string() : dir.substr(0, slash + 1);
 }
@@ -134,7 +128,8 @@ std::string RunOverlay(std::string_view overlayname) {
     outputbuffer.clear();
     std::string newyb = text.substr(keyword);
     overlaybegin = 0;
-    call_parser(newyb);
+    const std::string name = SitePageName(ifile);
+    call_parser(newyb, {name, std::string_view(text).substr(0, keyword)});
     if (file_exit.empty()) exit_message("Bad GOTO in overlay");
     std::string next = file_exit;
     AddCurrentDirectory(next);
@@ -145,6 +140,7 @@ std::string RunOverlay(std::string_view overlayname) {
 // Walks the page; answers the page a GOTO before the page's output names, or empty.
 std::string WalkPage(OutputMode* mode) {
   inputindex = 0;
+  const std::string name = SitePageName(ifile);
   const long size = static_cast<long>(inputbuffer.size());
   for (;;) {
     long ccur = inputindex;
@@ -159,7 +155,7 @@ std::string WalkPage(OutputMode* mode) {
       lay = 1;
       file_exit.clear();
       outputbuffer.clear();
-      call_parser(inputbuffer);
+      call_parser(inputbuffer, {name, {}});
       if (!file_exit.empty()) {
         std::string next = file_exit;
         AddCurrentDirectory(next);
@@ -170,7 +166,7 @@ std::string WalkPage(OutputMode* mode) {
       continue;
     }
     lay = 2;
-    call_parser(inputbuffer);
+    call_parser(inputbuffer, {name, {}});
     if (!tempbuff.empty()) {
       long dcur = 0;
       int shown = fixhtml(tempbuff, 0, static_cast<long>(tempbuff.size()), &dcur, CopySource::kDisplay);
@@ -191,7 +187,8 @@ void RunCommandLinePage(std::string_view shown) {
   outputbuffer.clear();
   lay = 2;
   overlaybegin = 0;
-  call_parser(inputbuffer);
+  const std::string name = SitePageName(ifile);
+  call_parser(inputbuffer, {name, {}});
   FreeAllVariableTables();
   outputbuffer.clear();
   inputbuffer.clear();

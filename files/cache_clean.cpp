@@ -102,6 +102,7 @@ void deletesession(const std::string& cdir, long usernum) {
 int cleanupcache(const std::string& cdir, std::time_t oldtime) {
   std::unique_ptr<DIR, DirCloser> d(::opendir(cdir.c_str()));
   if (!d) return 0;
+  RemoveStaleTemporariesIn(cdir);
   // The running session is in use: its files are written again at the end of this run.
   const bool own_bucket = cdir == pathsys;
   int deleted = 0;

@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "core/data.h"
@@ -26,27 +27,28 @@ struct Entry {
   bool directory = false;
 };
 
-// Newest first within each group, as the listing shows them.
+// Each group is kept in the order read and shown the other way round: newest first.
 struct Listing {
   std::vector<Entry> dirs;
   std::vector<Entry> files;
+  std::vector<bool> dropped;                                  // of dirs: shown once, as MIRROR
+  std::unordered_map<std::string, std::size_t> private_dirs;  // name -> place in dirs
   bool five_cells = false;
 
-  bool HasDirectory(const std::string& name) const {
-    for (const Entry& e : dirs)
-      if (e.name == name) return true;
-    return false;
+  bool HasPrivateDirectory(const std::string& name) const { return private_dirs.count(name) != 0; }
+  void DropPrivateDirectory(const std::string& name) {
+    auto it = private_dirs.find(name);
+    dropped[it->second] = true;
+    private_dirs.erase(it);
   }
-  void RemoveDirectory(const std::string& name) {
-    for (auto it = dirs.begin(); it != dirs.end(); ++it)
-      if (it->name == name) {
-        dirs.erase(it);
-        return;
-      }
-  }
-  void Add(Entry e) {
-    std::vector<Entry>& group = e.directory ? dirs : files;
-    group.insert(group.begin(), std::move(e));
+  void Add(Entry e, bool public_side) {
+    if (!e.directory) {
+      files.push_back(std::move(e));
+      return;
+    }
+    if (!public_side) private_dirs.emplace(e.name, dirs.size());
+    dirs.push_back(std::move(e));
+    dropped.push_back(false);
   }
 };
 
@@ -109,12 +111,12 @@ void ReadSide(const std::string& physicaldir, const std::string& hidden, bool pu
     if (listing->five_cells) ppriv = public_side ? "PUBLIC" : "PRIVATE";
     Entry e;
     if (!EntryOf(physicaldir + "/" + name, name, ppriv, &e)) continue;
-    if (e.directory && public_side && listing->HasDirectory(e.name)) {
+    if (e.directory && public_side && listing->HasPrivateDirectory(e.name)) {
       if (!listing->five_cells) continue;
-      listing->RemoveDirectory(e.name);
+      listing->DropPrivateDirectory(e.name);
       e.ppriv = "MIRROR";
     }
-    listing->Add(std::move(e));
+    listing->Add(std::move(e), public_side);
   }
 }
 
@@ -127,12 +129,15 @@ void PutRow(Data* table, int row, const Entry& e, bool five_cells) {
 }
 
 Data* TableOf(const Listing& listing) {
-  int rows = static_cast<int>(listing.dirs.size() + listing.files.size());
+  int rows = 0;
+  for (bool gone : listing.dropped) rows += gone ? 0 : 1;
+  rows += static_cast<int>(listing.files.size());
   if (rows == 0) return DataCreateText();
   Data* table = DataSetRowsAndCols(DataCreateText(), listing.five_cells ? 5 : 4, rows);
   int row = 0;
-  for (const Entry& e : listing.dirs) PutRow(table, row++, e, listing.five_cells);
-  for (const Entry& e : listing.files) PutRow(table, row++, e, listing.five_cells);
+  for (std::size_t i = listing.dirs.size(); i-- > 0;)
+    if (!listing.dropped[i]) PutRow(table, row++, listing.dirs[i], listing.five_cells);
+  for (auto it = listing.files.rbegin(); it != listing.files.rend(); ++it) PutRow(table, row++, *it, listing.five_cells);
   return table;
 }
 

@@ -20,16 +20,19 @@ int is_networkpath(std::string_view pathname, std::string* desthost, std::string
   }
   std::string_view host = pathname.substr(0, colon);
   std::string_view path = pathname.substr(colon + 1);
-  if (host == engine_config.MemberName || !IsSafeHostName(host)) {
+  if (host == engine_config.MemberName) {
     *newpathname = path;
     return 0;
   }
+  if (!IsSafeHostName(host)) return kBadHostPart;
   if (InSandbox()) return -1;
   *desthost = host;
   *destpath = path;
   AddCurrentDirectory(*destpath);
   return 1;
 }
+
+const char* RefusalMessage(int where) { return where == kBadHostPart ? kBadFileName : kMemberHostRefused; }
 
 ScriptName SplitScriptName(std::string_view name) {
   ScriptName split;

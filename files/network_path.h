@@ -9,13 +9,19 @@
 bool IsSafeHostName(std::string_view name);
 
 // 1 for a name on another member host, with *desthost and *destpath (made absolute) set; 0 for
-// a local name, with *newpathname set (a prefix naming this member is removed; a host part that
-// is no safe host name is dropped the same way). -1 for a name on another member host inside a
-// sandbox, which a sub-application may not reach: the caller answers as for a failed call.
+// a local name, with *newpathname set (a prefix naming this member is removed). -1 for a name on
+// another member host inside a sandbox, which a sub-application may not reach; kBadHostPart for
+// a host part that is no safe host name ("a/b:c"), which names no file at all. For both the
+// caller answers as for a failed call.
+constexpr int kBadHostPart = -2;
 int is_networkpath(std::string_view pathname, std::string* desthost, std::string* destpath, std::string* newpathname);
 
-// What a built-in that reports its failures says of a host:path name refused in a sandbox.
+// What a built-in that reports its failures says of a host:path name refused in a sandbox, and
+// of a bad host part.
 constexpr const char* kMemberHostRefused = "Member Host Names Are Not Allowed Here";
+constexpr const char* kBadFileName = "Bad File Name";
+// The one of the two that fits a refused answer of is_networkpath.
+const char* RefusalMessage(int where);
 
 // A script name taken apart by is_networkpath.
 struct ScriptName {
@@ -25,5 +31,6 @@ struct ScriptName {
   std::string local;  // where == 0: the local script name
   bool remote() const { return where == 1; }
   bool refused() const { return where < 0; }
+  bool bad() const { return where == kBadHostPart; }
 };
 ScriptName SplitScriptName(std::string_view name);

@@ -125,7 +125,7 @@ std::string Pack(const Data* packfile, const Data* filetable, const Data* specta
   if (spec != "OK") return spec;
   PackWriter writer;
   writer.out = &out;
-  writer.own_names = {FoldParentSteps(packname), FoldParentSteps(TemporaryNameBeside(packname))};
+  writer.own_names = {FoldParentSteps(packname), FoldParentSteps(out.temporary())};
   writer.iconfile = header[kPackIconFile];
   writer.hrefname = header[kPackHrefName];
   if (!out.Write(PackHeaderBytes(header))) return "Error writing pack file";

@@ -37,7 +37,9 @@ SideChoice ChooseSide(std::string_view absname, int kud_access_type) {
   SideChoice choice;
   choice.private_candidate = FoldParentSteps(c.pathhtml + std::string(absname));
   choice.public_candidate = FoldParentSteps(c.physicalpathpublic + std::string(absname));
+  // Either candidate may be the one opened: a link on the public side is judged too.
   check_kud_access(choice.private_candidate, kud_access_type, 0);
+  check_kud_access(choice.public_candidate, kud_access_type, 1);
   if (LiesInTree(choice.private_candidate, c.pathhtml) && myisfile(choice.private_candidate)) {
     choice.private_side = choice.exists = true;
   } else if (LiesInTree(choice.public_candidate, c.physicalpathpublic) && myisfile(choice.public_candidate)) {
@@ -127,4 +129,5 @@ void awputdir(std::string_view dirname, std::string* privatedir, std::string* pu
     }
   }
   check_kud_access(*privatedir, kud_access_type, 0);
+  if (!publicdir->empty()) check_kud_access(*publicdir, kud_access_type, 1);
 }

@@ -20,11 +20,11 @@ std::string constructfilename(std::string_view infilename, int kud_access_type);
 std::string constructfilename1(std::string_view infilename, int kud_access_type);
 
 // 1 when the script path belongs to the private side, 0 for the public side. Runs the
-// sandbox test on the private form of the name.
+// sandbox test on the name's candidates on both sides.
 short checkisprivate(std::string_view infilename, int kud_access_type);
 
 // The private and the public physical name of a directory; both empty for a name that climbs
-// out of the trees or is too long. Runs the sandbox test on the private name.
+// out of the trees or is too long. Runs the sandbox test on both names.
 void awputdir(std::string_view dirname, std::string* privatedir, std::string* publicdir, int kud_access_type);
 
 // `name` is `root` or lies below it: the root text is followed by '/' or the end.

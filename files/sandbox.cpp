@@ -1,8 +1,11 @@
 #include "files/sandbox.h"
 
+#include <optional>
+
 #include "core/data.h"
 #include "core/errors.h"
 #include "core/mystring.h"
+#include "platform/link_resolve.h"
 #include "settings/config.h"
 
 int skipsandbox = 0;
@@ -35,6 +38,45 @@ bool AnyLiesBelow(std::string_view name, const std::vector<std::string>& prefixe
   return false;
 }
 
+// The name below `from` moved below `to`: one '/' between `to` and the rest.
+std::string Rerooted(std::string_view name, std::string_view from, const std::string& to) {
+  std::string_view rest = name.substr(from.size());
+  if (!rest.empty() && rest[0] == '/') rest.remove_prefix(1);
+  return to + "/" + std::string(rest);
+}
+
+bool Allowed(std::string_view name, int kud_access_type) {
+  return AnyLiesBelow(name, sandbox.sbwprivate) ||
+         (kud_access_type == kKudRead && AnyLiesBelow(name, sandbox.sbrprivate));
+}
+
+// The name with its links resolved; a final '/' is kept, since a prefix may end with one.
+std::optional<std::string> Resolved(std::string_view name) {
+  std::optional<std::string> real = ResolveLinks(name);
+  if (real && !name.empty() && name.back() == '/' && real->back() != '/') *real += '/';
+  return real;
+}
+
+// The places a prefix allows: where it leads, and where its public-tree twin leads.
+std::vector<std::string> AllowedPlaces(const std::vector<std::string>& prefixes) {
+  const std::string& privateroot = engine_config.pathhtml;
+  std::vector<std::string> places;
+  for (const std::string& prefix : prefixes) {
+    if (std::optional<std::string> real = Resolved(prefix)) places.push_back(std::move(*real));
+    if (!LiesBelow(prefix, privateroot)) continue;
+    if (std::optional<std::string> real = Resolved(Rerooted(prefix, privateroot, engine_config.physicalpathpublic)))
+      places.push_back(std::move(*real));
+  }
+  return places;
+}
+
+bool AllowedWhereItLeads(std::string_view filename, int kud_access_type) {
+  std::optional<std::string> real = Resolved(filename);
+  if (!real) return false;
+  if (AnyLiesBelow(*real, AllowedPlaces(sandbox.sbwprivate))) return true;
+  return kud_access_type == kKudRead && AnyLiesBelow(*real, AllowedPlaces(sandbox.sbrprivate));
+}
+
 }  // namespace
 
 const SandboxState& CurrentSandbox() { return sandbox; }
@@ -63,14 +105,10 @@ void check_kud_access(std::string_view filename, int kud_access_type, int public
   const std::string& privateroot = engine_config.pathhtml;
   const std::string& publicroot = engine_config.physicalpathpublic;
   std::string judged(filename);
-  if (publicname && filename.substr(0, publicroot.size()) == publicroot) {
-    // The private form of the name: one '/' between the private root and the rest.
-    std::string_view rest = filename.substr(publicroot.size());
-    if (!rest.empty() && rest[0] == '/') rest.remove_prefix(1);
-    judged = privateroot + "/" + std::string(rest);
-  }
-  if (AnyLiesBelow(judged, sandbox.sbwprivate)) return;
-  if (kud_access_type == kKudRead && AnyLiesBelow(judged, sandbox.sbrprivate)) return;
+  if (publicname && filename.substr(0, publicroot.size()) == publicroot) judged = Rerooted(filename, publicroot, privateroot);
+  // The name as written and the place it leads to must both lie inside: a link planted in an
+  // allowed directory leads nowhere else.
+  if (Allowed(judged, kud_access_type) && AllowedWhereItLeads(filename, kud_access_type)) return;
   std::string_view shown = judged;
   if (shown.substr(0, privateroot.size()) == privateroot) shown.remove_prefix(privateroot.size());
   exit_message(Fmt("Illegal KUD file reference (%s)", FileNameInMessage(shown).c_str()));

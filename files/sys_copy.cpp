@@ -138,7 +138,7 @@ Data* sys_cp(std::string_view file1, std::string_view file2, std::string_view fo
   CopyRequest r;
   r.from = SplitScriptName(file1);
   r.to = SplitScriptName(file2);
-  if (r.from.refused() || r.to.refused()) return Failed(kMemberHostRefused);
+  if (r.from.refused() || r.to.refused()) return Failed(RefusalMessage(r.from.refused() ? r.from.where : r.to.where));
   r.offset = LeadingInteger(foffset) - 1;
   r.blocksize = LeadingInteger(inflength);
   if (r.from.remote() && r.to.remote()) return RemoteToRemote(r);

@@ -28,7 +28,7 @@ bool LocalName(const Data* arg, std::string* name, const char** message) {
   std::string host, path;
   const int where = is_networkpath(arg->first(), &host, &path, name);
   if (where < 0) {
-    *message = kMemberHostRefused;
+    *message = RefusalMessage(where);
     return false;
   }
   if (where == 1) {

@@ -8,9 +8,12 @@
 
 %code top {
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "core/data.h"
 #include "core/errors.h"
+#include "core/mystring.h"
 #include "language/expression_holds.h"
 #include "language/grammar_actions.h"
 #include "language/parse_frames.h"
@@ -28,7 +31,7 @@ constexpr const char* KarvisParserMessage(const char* text) {
 #define YYMAXDEPTH 151
 }
 
-%define parse.error simple
+%define parse.error custom
 %define lr.default-reduction most
 
 %union {
@@ -218,3 +221,48 @@ compare: expr RELOP expr              { $$ = Comparison($2, $1, $3); }
 /*@CALLFORMS@*/
 
 %%
+
+// What follows the token just read, past blanks, as far as the text is read: whether it is an
+// assignment's "=" or an index's "[".
+static bool AssignmentFollows() {
+  const std::string* text = yy_current_buffer.text;
+  if (!text || charno < 0) return false;
+  std::size_t end = yy_current_buffer.base ? text->size() : static_cast<std::size_t>(yy_current_buffer.end);
+  std::size_t i = static_cast<std::size_t>(charno);
+  while (i < end && IsAsciiSpace(static_cast<unsigned char>((*text)[i]))) ++i;
+  if (i >= end) return false;
+  if ((*text)[i] == '[') return true;
+  return (*text)[i] == '=' && (i + 1 >= end || std::string_view("=|&").find((*text)[i + 1]) == std::string_view::npos);
+}
+
+// The word a syntax error points at when it may be a keyword written as a name: the token met
+// where a name would fit when an assignment follows it (NAME = 1), or the word before an "="
+// that could not follow it (ROW = 1).
+static std::string_view WordAtError(const yypcontext_t* context, std::string& excerpt) {
+  std::string_view word = yytext();
+  if (word == "=") {
+    bool at_end = false;
+    excerpt = parse_error_context ? parse_error_context->ExcerptBeforePoint(45, &at_end) : std::string();
+    if (excerpt.size() < 2) return {};
+    std::size_t end = excerpt.find_last_not_of(" \t\r\n", excerpt.size() - 2);
+    if (end == std::string::npos) return {};
+    std::size_t start = end + 1;
+    while (start > 0 && !is_separator(excerpt[start - 1])) --start;
+    return std::string_view(excerpt).substr(start, end + 1 - start);
+  }
+  if (!AssignmentFollows()) return {};
+  yysymbol_kind_t expected[YYNTOKENS];
+  int n = yypcontext_expected_tokens(context, expected, YYNTOKENS);
+  for (int k = 0; k < n; ++k)
+    if (expected[k] == YYSYMBOL_IDENTIFIER) return word;
+  return {};
+}
+
+// A syntax error; a keyword written as a name is called one.
+static int yyreport_syntax_error(const yypcontext_t* context) {
+  std::string excerpt;
+  std::string_view word = WordAtError(context, excerpt);
+  int keyword = !word.empty() && IsAsciiAlpha(static_cast<unsigned char>(word[0])) ? LookupKeyword(word) : 0;
+  yyerror("Syntax error", keyword ? std::string(KeywordText(keyword)) + " is a keyword" : std::string());
+  return 0;
+}

@@ -462,12 +462,23 @@ Data* do_tcpsmtp(Data* fromwhostruct, Data* towhostruct, Data* subjectstruct, Da
                        locheaderstruct);
 }
 
+namespace {
+
+Data* ReadLocalMailFile(const Data* file) {
+  Data* name = DataCreateString(constructfilename(file->first(), kKudRead), "send_mail");
+  Data* body = GetFile(name, nullptr, "send_mail");
+  DataFree(name, "send_mail");
+  return body;
+}
+
+}  // namespace
+
+Data* (*mail_file_reader)(const Data* name) = ReadLocalMailFile;
+
 int send_mail(int flg, Data* messageString, Data* toString, Data* subjectString) {
   Data* body = nullptr;
   if (flg == 2) {
-    Data* name = DataCreateString(constructfilename(messageString->first(), kKudRead), "send_mail");
-    body = GetFile(name, nullptr, "send_mail");
-    DataFree(name, "send_mail");
+    body = mail_file_reader(messageString);
     if (DataIsError(body)) {
       DataFree(body, "send_mail");
       Data* text = DataCreateString("File Not Found. Mail Not Sent.", "send_mail");

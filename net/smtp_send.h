@@ -18,6 +18,10 @@ Data* do_netmailsend(Data* fromwhostruct, Data* towhostruct, Data* subjectstruct
 Data* do_tcpsmtp(Data* fromwhostruct, Data* towhostruct, Data* subjectstruct, Data* msgstruct, Data* maxtimestruct,
                  Data* attachstruct, Data* locheaderstruct);
 
+// How the MAIL statement reads the file it names ("ERROR" when it cannot): a local file, until
+// the engine sets the file statements' reader, which fetches a host:path name from that host.
+extern Data* (*mail_file_reader)(const Data* name);
+
 // The MAIL statement: kind 1 sends the message value, kind 2 the file it names. The results go
 // into karvis.errormessage, and ismail gets TRUE or ERROR.
 int send_mail(int flg, Data* messageString, Data* toString, Data* subjectString);

@@ -51,15 +51,15 @@ CopyOutcome CopyFileReplacing(const std::string& from, const std::string& to) {
     outcome.failure = CopyFailure::OpenInput;
     return outcome;
   }
-  std::string temp = TemporaryNameBeside(to);
-  Descriptor out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  std::string temp;
+  Descriptor out(OpenTemporaryBeside(to, 0644, &temp));
   if (out.get() < 0) {
     outcome.failure = CopyFailure::OpenOutput;
     return outcome;
   }
   outcome.failure = CopyContent(in.get(), out.get(), &outcome.bytes);
   if (outcome.ok() && ::fsync(out.get()) != 0) outcome.failure = CopyFailure::WriteOutput;
-  if (!out.Close() && outcome.ok()) outcome.failure = CopyFailure::WriteOutput;
+  // Renamed while still open: the temporary's lock lasts until it is in place.
   if (outcome.ok() && ::rename(temp.c_str(), to.c_str()) != 0) outcome.failure = CopyFailure::WriteOutput;
   if (!outcome.ok()) ::unlink(temp.c_str());
   return outcome;

@@ -1,15 +1,67 @@
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <memory>
 
 #include "platform/file_copy.h"
+
+namespace {
+
+constexpr std::string_view kTemporaryMark = ".tmp";
+
+// A file of this user that no live writer holds locked, still under `name`: what a writer that
+// died left behind. The descriptor `fd` (open on `name`) then holds the lock.
+bool HeldAfterDeadWriter(const std::string& name, int fd) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return false;
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && IsSameFile(name, fd);
+}
+
+// The process number of a fallback temporary's mark (".tmp" and digits without a leading
+// zero); 0 for any other name.
+long MarkedProcess(std::string_view mark) {
+  if (mark.substr(0, kTemporaryMark.size()) != kTemporaryMark) return 0;
+  std::string_view digits = mark.substr(kTemporaryMark.size());
+  if (digits.empty() || digits.size() > 9 || digits[0] == '0') return 0;
+  long pid = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return 0;
+    pid = pid * 10 + (c - '0');
+  }
+  return pid;
+}
+
+// Removes `name` in `dir` when it is a temporary that a writer which died left: a held one no
+// process holds, or a fallback one of a process that no longer exists (EPERM from kill means a
+// process of another user lives under that number).
+void RemoveIfStale(const std::string& dir, std::string_view name) {
+  std::size_t mark = name.rfind(kTemporaryMark);
+  if (mark == std::string_view::npos || mark == 0) return;
+  std::string path = dir + "/" + std::string(name);
+  if (name.substr(mark) == std::string(kTemporaryMark) + "0") {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return;
+    if (HeldAfterDeadWriter(path, fd)) ::unlink(path.c_str());  // under the lock: no one takes it over meanwhile
+    ::close(fd);
+    return;
+  }
+  long pid = MarkedProcess(name.substr(mark));
+  if (pid == 0 || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) return;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) ::unlink(path.c_str());
+}
+
+}  // namespace
 
 bool WriteAll(int fd, std::string_view content) {
   while (!content.empty()) {
@@ -45,12 +97,63 @@ bool ReadWholeFile(const std::string& path, std::string& out) {
   return true;
 }
 
-std::string TemporaryNameBeside(const std::string& path) {
-  return path + ".tmp" + std::to_string(static_cast<long>(::getpid()));
+std::string TemporaryNameBeside(const std::string& path) { return path + std::string(kTemporaryMark) + "0"; }
+
+int OpenTemporaryBeside(const std::string& path, unsigned mode, std::string* name) {
+  const auto m = static_cast<mode_t>(mode);
+  const std::string held = TemporaryNameBeside(path);
+  // A few rounds: the name may be renamed into place or removed between the open and the lock.
+  for (int round = 0; round < 3; ++round) {
+    int fd = ::open(held.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, m);
+    if (fd >= 0) {
+      if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && IsSameFile(held, fd)) {
+        *name = held;
+        return fd;
+      }
+      ::close(fd);
+      break;  // another writer took it the moment it was made
+    }
+    if (errno != EEXIST) return -1;
+    fd = ::open(held.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+      if (errno == ENOENT) continue;
+      return -1;
+    }
+    if (HeldAfterDeadWriter(held, fd)) {
+      // Taken over: emptied, and with this writer's mode (less the umask).
+      const mode_t mask = ::umask(0);
+      ::umask(mask);
+      if (::ftruncate(fd, 0) == 0 && ::fchmod(fd, m & ~mask) == 0) {
+        *name = held;
+        return fd;
+      }
+      ::close(fd);
+      return -1;
+    }
+    bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    if (busy) break;
+  }
+  // A live writer holds it: this one writes beside it under a name of its own.
+  *name = path + std::string(kTemporaryMark) + std::to_string(static_cast<long>(::getpid()));
+  return ::open(name->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, m);
+}
+
+void RemoveStaleTemporariesIn(const std::string& dir) {
+  std::unique_ptr<DIR, int (*)(DIR*)> d(::opendir(dir.c_str()), &::closedir);
+  if (!d) return;
+  while (const dirent* entry = ::readdir(d.get())) RemoveIfStale(dir, entry->d_name);
 }
 
 bool WriteFileReplacing(const std::string& path, std::string_view content, unsigned mode) {
-  return WriteFileReplacingThrough(path, TemporaryNameBeside(path), content, mode);
+  std::string temp;
+  int fd = OpenTemporaryBeside(path, mode, &temp);
+  if (fd < 0) return false;
+  // The rename comes before the close: the lock keeps the name this writer's until it is gone.
+  bool ok = WriteAll(fd, content) && ::rename(temp.c_str(), path.c_str()) == 0;
+  if (!ok) ::unlink(temp.c_str());
+  ::close(fd);
+  return ok;
 }
 
 bool WriteFileReplacingThrough(const std::string& path, const std::string& temp, std::string_view content,

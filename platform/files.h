@@ -14,8 +14,17 @@ bool WriteFileReplacing(const std::string& path, std::string_view content, unsig
 // that a run which died left behind is removed first.
 bool WriteFileReplacingThrough(const std::string& path, const std::string& temp, std::string_view content,
                                unsigned mode = 0644);
-// A name of the temporary file beside `path` that belongs to this process.
+// The temporary file beside `path` that a replace writes first: `path`.tmp0.
 std::string TemporaryNameBeside(const std::string& path);
+// Opens a temporary file beside `path` for its new content; -1 when none can be created. It is
+// TemporaryNameBeside(path), locked while the descriptor stays open, so the writer renames it
+// into place before it closes it. One that a writer which died left (its lock went with it) is
+// taken over: a killed replace leaves nothing the next replace of the file does not reuse. When
+// a live writer holds it, the name is `path`.tmp<process number>. *name is the one opened.
+int OpenTemporaryBeside(const std::string& path, unsigned mode, std::string* name);
+// Removes from `dir` the temporary files that writers which died left: held ones no process
+// holds, and those named after processes that no longer exist.
+void RemoveStaleTemporariesIn(const std::string& dir);
 // Creates `path` only when no file of that name exists, and writes `content` into it; a failed
 // write removes it again.
 enum class NewFileResult { kWritten, kExists, kOpenFailed, kWriteFailed };

@@ -68,7 +68,9 @@ bool RandomAccessFile::ReadAhead(std::int64_t offset, void* buffer, std::size_t 
                       offset + static_cast<std::int64_t>(n) <= window_at_ + static_cast<std::int64_t>(window_.size());
   if (!inside) {
     // Only a read that follows the last one closely starts a window: scattered reads stay small.
-    const bool follows = last_end_ >= 0 && offset >= last_end_ && offset - last_end_ <= static_cast<std::int64_t>(readahead_);
+    // Reads further apart than an eighth of the window (the hits of a sparse search) would use
+    // too little of it to pay for copying it.
+    const bool follows = last_end_ >= 0 && offset >= last_end_ && offset - last_end_ <= static_cast<std::int64_t>(readahead_ / 8);
     if (!follows) return false;
     window_.resize(readahead_);
     const long got = ReadSome(offset, window_.data(), window_.size());

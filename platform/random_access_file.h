@@ -33,8 +33,9 @@ class RandomAccessFile {
 
   // Exactly n bytes at offset; false on a short read or an error.
   bool ReadAt(std::int64_t offset, void* buffer, std::size_t n) const;
-  // Small reads that follow each other closely (a scan of records) are served from a window of
-  // this many bytes read ahead of them; 0 turns it off. Writes, Open and Close drop the window.
+  // Small reads that follow each other closely (a scan of records, gaps up to an eighth of the
+  // window) are served from a window of this many bytes read ahead of them; 0 turns it off.
+  // Writes, Open and Close drop the window.
   void SetReadAhead(std::size_t bytes);
   // Up to n bytes; the count read, -1 on an error.
   long ReadSome(std::int64_t offset, void* buffer, std::size_t n) const;

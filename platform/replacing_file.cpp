@@ -1,20 +1,19 @@
 #include "platform/replacing_file.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "platform/files.h"
 
-ReplacingFile::ReplacingFile(std::string path) : path_(std::move(path)), temp_(TemporaryNameBeside(path_)) {
-  fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+ReplacingFile::ReplacingFile(std::string path) : path_(std::move(path)) {
+  fd_ = OpenTemporaryBeside(path_, 0644, &temp_);
 }
 
 ReplacingFile::~ReplacingFile() {
   if (fd_ >= 0) {
-    ::close(fd_);
     ::unlink(temp_.c_str());
+    ::close(fd_);
   }
 }
 
@@ -34,9 +33,10 @@ bool ReplacingFile::Write(std::string_view bytes) {
 
 bool ReplacingFile::Commit() {
   if (fd_ < 0) return false;
-  bool ok = !failed_ && ::close(fd_) == 0;
+  // Renamed while still open: the temporary's lock lasts until it is in place.
+  bool ok = !failed_ && RenameReplace(temp_, path_);
+  if (!ok) ::unlink(temp_.c_str());
+  ::close(fd_);
   fd_ = -1;
-  if (ok && RenameReplace(temp_, path_)) return true;
-  ::unlink(temp_.c_str());
-  return false;
+  return ok;
 }

@@ -18,6 +18,8 @@ class ReplacingFile {
   // False on a failed or short write; later writes and Commit then fail too.
   bool Write(std::string_view bytes);
   bool Commit();
+  // The temporary file's name.
+  const std::string& temporary() const { return temp_; }
 
  private:
   std::string path_;

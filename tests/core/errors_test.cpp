@@ -24,6 +24,8 @@ struct FakeParse : ParseErrorContext {
     *end = at_end;
     return excerpt.substr(excerpt.size() > max ? excerpt.size() - max : 0);
   }
+  std::string place;
+  std::string Place() const override { return place; }
 };
 
 class Errors : public ::testing::Test {
@@ -140,6 +142,39 @@ TEST_F(Errors, FinalScriptErrorEndsThePage) {
   EXPECT_EQ(r.out, "Content-type: text/html\n\n<p>page</p><h4>[[ Bad thing ]]</h4>");
 }
 
+// Inside a code block every report ends with the page file and line it arose at; the message
+// itself comes first, unchanged, and a note on the error point goes before the place.
+TEST_F(Errors, ReportsNameTheirPlaceAfterTheMessage) {
+  parse.place = "/a<b>.html, line 3";
+  parse.excerpt = "name";
+  yyerror("Syntax error", "NAME is a keyword");
+  EXPECT_EQ(errmsg, "Karvis Error: Syntax error <i>name</i> (NAME is a keyword; /a&lt;b&gt;.html, line 3)");
+  outputbuffer.clear();
+  errorlist.clear();
+  ChildResult r = RunInChild([] { exit_message("Unmatched DO"); });
+  EXPECT_EQ(r.out, Report("Content-type: text/html\n\n", "Unmatched DO (/a&lt;b&gt;.html, line 3)"));
+  r = RunInChild([this] {
+    parse.function = "F";
+    yyerror("Syntax error");
+  });
+  EXPECT_EQ(r.out, Report("Content-type: text/html\n\n", "Error In Function: F - Karvis Error: Syntax error <i>name</i> (/a&lt;b&gt;.html, line 3)"));
+  r = RunInChild([] {
+    SetErrmsg("Bad thing");
+    yyerror2();
+  });
+  EXPECT_EQ(r.out, "Content-type: text/html\n\n<h4>[[ Bad thing (/a&lt;b&gt;.html, line 3) ]]</h4>");
+  r = RunInChild([] {
+    doing_command_line = true;
+    yyerror("Syntax error");
+  });
+  EXPECT_EQ(r.out, "Karvis Error: Syntax error\n\nname\n\n(/a<b>.html, line 3)\n\n\n");
+  r = RunInChild([] {
+    doing_command_line = true;
+    exit_message("Unmatched DO");
+  });
+  EXPECT_EQ(r.out, "\nProblem Encountered:\n\nUnmatched DO (/a<b>.html, line 3)\n\n");
+}
+
 TEST_F(Errors, RedirectPage) {
   ChildResult r = RunInChild([] { exit_noerrormessage("http://x/a?b=1&c=\"2\"\r\nSet-Cookie: z"); });
   EXPECT_EQ(r.exit_code, 0);
@@ -223,6 +258,17 @@ TEST(ErrorLog, RunsLoggingAtOnceKeepEveryEntry) {
     EXPECT_EQ(log->rows, kWriters * kEach) << "round " << round;
     DataFree(log, "test");
   }
+}
+
+TEST(ErrorLog, AnEntryMadeInACodeBlockNamesItsPlace) {
+  LogRoot root;
+  FakeParse parse;
+  parse.place = "/p.html, line 7";
+  parse_error_context = &parse;
+  ErrorLog("db.txt", "Lock wait");
+  parse_error_context = nullptr;
+  std::string text = ReadBytes(root / "system/error/db.txt");
+  EXPECT_EQ(text.substr(text.find("\",")), "\",\"Lock wait (/p.html, line 7)\"\n");
 }
 
 TEST(ErrorLog, AnUnusableLogStartsAgain) {

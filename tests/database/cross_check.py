@@ -89,11 +89,16 @@ def text_value(v):
     return v if bare and rng.random() < 0.5 else quoted(v)
 
 
-def term(rows, low, high):
+NUMERIC = ["NUM", "AMT", "BORN", "RATE", "RECORD"]
+
+
+def term(rows, low, high, field=None, near=None):
     """One term of the query language and the same condition in SQL; `low` and `high` hold, per
-    field, rows whose values lie near its ends, for ranges that select few records."""
-    field = rng.choice(["WHO", "WHO", "CITY", "NUM", "NUM", "AMT", "BORN", "RATE", "RECORD", "KEYS", "KEYS"])
-    r = rng.choice(rows)
+    field, rows whose values lie near its ends, for ranges that select few records. With `field`
+    and `near`: a range term on that numeric field with a value near that row's."""
+    if field is None:
+        field = rng.choice(["WHO", "WHO", "CITY", "NUM", "NUM", "AMT", "BORN", "RATE", "RECORD", "KEYS", "KEYS"])
+    r = near or rng.choice(rows)
     if field in ("WHO", "CITY"):
         stored = r[field][:WIDTH[field]].upper()
         op = rng.choice(["=", "==", "EQ", "=", "~", "BEG", "~", "~~", "SUB"])
@@ -126,12 +131,12 @@ def term(rows, low, high):
                      for s in search]
         sql = "(" + (" AND " if op.endswith("&") else " OR ").join(tests) + ")" if tests else "0"
         return "KEYS %s %s" % (op, quoted(value)), sql
-    op = rng.choice(["=", "=", "=", "<>", "!=", "<", ">", "<=", ">=", "<", ">"])
+    op = rng.choice(["=", "=", "=", "<>", "!=", "<", ">", "<=", ">=", "<", ">"] if near is None else ["<", ">", "<=", ">="])
     sqlop = "<>" if op == "!=" else op
     # Ranges mostly near the ends, so that a query selects a share of the records, not most.
-    if op in ("<", "<=") and rng.random() < 0.7:
+    if near is None and op in ("<", "<=") and rng.random() < 0.7:
         r = rng.choice(low[field])
-    elif op in (">", ">=") and rng.random() < 0.7:
+    elif near is None and op in (">", ">=") and rng.random() < 0.7:
         r = rng.choice(high[field])
     if field in ("NUM", "RECORD"):
         n = r["NUM"] if field == "NUM" else r["RECORD"]
@@ -149,21 +154,34 @@ def term(rows, low, high):
     return "RATE %s %s" % (op, repr(value)), "rate %s %r" % (sqlop, value)
 
 
+def bounds(rows, low, high):
+    """Two or three range terms on one numeric field around one row's value, as pages write
+    `N >= a AND N < b`: members of the chain they stand in."""
+    field, near = rng.choice(NUMERIC), rng.choice(rows)
+    return [term(rows, low, high, field, near) for _ in range(rng.choice([2, 2, 2, 3]))]
+
+
 def expression(rows, low, high, depth=0):
-    """AND and OR chains, left to right at equal precedence, with NOT and parentheses."""
-    text, sql = "", ""
-    for i in range(rng.randint(1, 4 if depth < 2 else 2)):
+    """AND and OR chains, left to right at equal precedence, with NOT and parentheses; now and
+    then a run of bounds on one field, mostly joined by AND, in any place of the chain."""
+    members = []
+    for _ in range(rng.randint(1, 4 if depth < 2 else 2)):
         if depth < 2 and rng.random() < 0.2:
             t, s = expression(rows, low, high, depth + 1)
-            t, s = "(" + t + ")", "(" + s + ")"
+            members.append(("(" + t + ")", "(" + s + ")", None))
+        elif rng.random() < 0.2:
+            members.extend((t, s, rng.choice(["AND", "and", "AND", "AND", "OR"])) for t, s in bounds(rows, low, high))
         else:
             t, s = term(rows, low, high)
+            members.append((t, s, None))
+    text, sql = "", ""
+    for i, (t, s, join) in enumerate(members):
         for _ in range(rng.choice([0] * 16 + [1, 1, 2])):
             t, s = rng.choice(["NOT ", "not "]) + t, "(NOT " + s + ")"
         if i == 0:
             text, sql = t, s
         else:
-            op = rng.choice(["AND", "and", "AND", "OR", "or"])
+            op = join or rng.choice(["AND", "and", "AND", "OR", "or"])
             text, sql = text + " " + op + " " + t, "(" + sql + " " + op.upper() + " " + s + ")"
     return text, sql
 
@@ -215,8 +233,10 @@ r = DBREMOVE('xc', 'NUM < -450') DISPLAY r[1,1] + ' ' + r[1,2] /DISPLAY
         text, sql = expression(live, low, high)
         # Most queries are narrowed by one more term in front, as pages narrow theirs: the
         # hits stay a share of the records, and the chains behind it keep their order.
+        # At times that term is a pair of bounds on one field.
         if rng.random() < 0.6:
-            t, s = term(live, low, high)
+            front = bounds(live, low, high) if rng.random() < 0.3 else [term(live, low, high)]
+            t, s = " AND ".join(t for t, _ in front), " AND ".join(s for _, s in front)
             text, sql = t + " AND (" + text + ")", "(" + s + " AND (" + sql + "))"
         return text, sql
 

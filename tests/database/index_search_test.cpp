@@ -17,8 +17,10 @@
 #include "database/db_builtins.h"
 #include "database/db_header.h"
 #include "database/db_open.h"
+#include "database/index_entries.h"
 #include "database/key_values.h"
 #include "database/le_fields.h"
+#include "database/query.h"
 #include "database/record_bits.h"
 #include "database/term_search.h"
 #include "tests/database/db_fixture.h"
@@ -235,6 +237,54 @@ TEST_F(DbIndex, MissingIndexFilesAreRebuilt) {
   EXPECT_EQ(Index("shop", "1000"), "TRUE,3,0;OK");
   EXPECT_EQ(Problems("shop"), "");
   EXPECT_NE(tree.Read("shop.idx"), partial);
+}
+
+TEST_F(DbIndex, BoundsOnOneFieldJoinedByAndReadOnlyTheEntriesBetweenThem) {
+  ASSERT_EQ(Create("shop", "AGE,INT,Y,3\nPAY,DOL,Y,10\n"), "TRUE;OK");
+  for (int age = 1; age <= 40; ++age) ASSERT_EQ(Add("shop", {{"AGE", std::to_string(age)}}).substr(0, 4), "TRUE");
+  ASSERT_EQ(Index("shop", "100").substr(0, 4), "TRUE");
+  for (const char* age : {"15", "50"}) ASSERT_EQ(Add("shop", {{"AGE", age}}).substr(0, 4), "TRUE");  // unindexed
+  // The first and the last AGE entries are made to name no record: a search that reads them
+  // fails, so the queries below show which entries they read.
+  ASSERT_EQ(OpenDatabase("shop", RandomAccessFile::kRead, "no %s"), 0) << errmsg;
+  const DbField age = dbstate.fields[static_cast<std::size_t>(dbstate.FindField("AGE"))];
+  CloseDatabase();
+  std::string idx = tree.Read("shop.idx");
+  for (int entry : {0, 39}) SetEntryPosition(age, idx.data() + age.soffset + entry * EntrySize(age), 5000);
+  tree.Write("shop.idx", idx);
+  const struct {
+    const char* query;
+    bool reads_damage;
+    std::set<int> numbers;
+  } queries[] = {
+      {"AGE >= 10 AND AGE < 20", false, {10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 41}},
+      {"AGE > 5 AND AGE <= 30 AND AGE < 17", false, {6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 41}},
+      {"(AGE < 12 AND AGE >= 9) OR AGE = 20", false, {9, 10, 11, 20}},
+      {"AGE = 3 OR AGE = 12 AND AGE >= 9 AND AGE < 20", false, {12}},
+      {"AGE > 30 AND AGE < 20", false, {}},
+      // A bound alone, or one that another term or an OR or NOT separates, reads to an end.
+      {"AGE >= 10", true, {}},
+      {"AGE >= 10 AND PAY < 1 AND AGE < 20", true, {}},
+      {"AGE >= 10 OR AGE < 20", true, {}},
+      {"NOT AGE < 10 AND AGE < 20", true, {}},
+      {"AGE = 3 OR AGE < 12 AND AGE >= 9", true, {}},
+  };
+  for (const auto& q : queries) {
+    ASSERT_EQ(OpenDatabase("shop", RandomAccessFile::kRead, "no %s"), 0) << errmsg;
+    OpenIndex("shop", RandomAccessFile::kRead);
+    RecordBitSet hits;
+    const bool ok = EvaluateQuery(q.query, "shop", false, &hits);
+    CloseDatabase();
+    if (q.reads_damage) {
+      EXPECT_FALSE(ok) << q.query;
+      EXPECT_EQ(errmsg, "Error- selecting out-of-bounds record 5000") << q.query;
+      continue;
+    }
+    ASSERT_TRUE(ok) << q.query << ": " << errmsg;
+    std::set<int> found;
+    for (std::int64_t n = hits.NextSelected(0); n < hits.records(); n = hits.NextSelected(n + 1)) found.insert(static_cast<int>(n + 1));
+    EXPECT_EQ(found, q.numbers) << q.query;
+  }
 }
 
 TEST_F(DbIndex, ADeleteWhoseBitmapCannotBeWrittenAnswersFalse) {

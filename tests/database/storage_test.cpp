@@ -2,6 +2,7 @@
 // reserved words.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -174,6 +175,41 @@ TEST(RecordBits, SizesBitsAndBounds) {
   EXPECT_EQ(other.NextSelected(0), 100);
   other.SelectRecord(99);
   EXPECT_EQ(other.NextSelected(17), 99);
+}
+
+TEST(RecordBits, TheWalkOverHitsMeetsEveryBitAfterAnyChange) {
+  // A walk skips what it knows to be clear; after any mix of changes it still meets exactly
+  // the selected records. Sizes around the eight-byte steps of the walk.
+  std::mt19937 rng(46);
+  for (const std::int64_t n : {1, 63, 64, 65, 200, 1000, 4097}) {
+    RecordBitSet set(n);
+    auto any = [&] { return static_cast<std::int64_t>(rng() % static_cast<unsigned>(n)); };
+    auto sparse = [&] {
+      RecordBitSet other(n);
+      for (int k = 0; k < 3; ++k) other.SelectRecord(any());
+      return other;
+    };
+    for (int step = 0; step < 300; ++step) {
+      switch (rng() % 8) {
+        case 0: case 1: set.SelectRecord(any()); break;
+        case 2: set.UnSelectRecord(any()); break;
+        case 3: set.BitFieldOr(sparse()); break;
+        case 4: set.BitFieldAnd(rng() % 2 ? sparse() : RecordBitSet(n + 100)); break;
+        case 5: set.BitFieldNot(); break;
+        case 6: if (rng() % 4 == 0) set.UnSelectAllRecords(); break;
+        default: {
+          const std::int64_t k = any();
+          set.bytes()[static_cast<std::size_t>(k / 8)] |= static_cast<char>(1 << (k % 8));  // as a bitmap read in
+        }
+      }
+      std::vector<std::int64_t> walked, tested;
+      for (std::int64_t k = set.NextSelected(0); k < set.records(); k = set.NextSelected(k + 1)) walked.push_back(k);
+      for (std::int64_t k = 0; k < n; ++k)
+        if (set.RecordSelected(k)) tested.push_back(k);
+      ASSERT_EQ(walked, tested) << n << " records, step " << step;
+      ASSERT_EQ(static_cast<std::int64_t>(tested.size()), set.Count());
+    }
+  }
 }
 
 TEST(DelimitedFields, SplitsQuotedAndPlainFields) {

@@ -23,6 +23,17 @@ class FirstAppTest(BrowserSiteTest):
         with open(os.path.join(SOURCE, "README.md")) as f:
             self.assertIn("```html\n" + page + "```", f.read())
 
+    def test_a_reload_counts_no_vote_again(self):
+        self.browser.open(self.site.start_url())
+        self.vote(2)
+        self.shows("#coffee", "coffee: *")
+        for _ in range(2):
+            self.browser.open(self.browser.url)  # the address asked for again, as a reload does
+            self.shows("#coffee", "coffee: *")
+        self.vote(2)
+        self.shows("#coffee", "coffee: **")
+        self.shows("#tea", "tea:")
+
     def test_votes_count_in_the_session_and_edits_show_at_once(self):
         conf = os.path.join(self.site.app, "private", "system", "conf", "access.conf")
         with open(conf) as f:

@@ -1,5 +1,5 @@
-"""Pages on one member host that name files on another as host:path: COPY, APPEND and DISPLAY
-read and write them through the other host's /req, a copy between two names on one host is made
+"""Pages on one member host that name files on another as host:path: COPY, APPEND, DISPLAY and
+MAIL FILE= read and write them through the other host's /req, a copy between two names on one host is made
 by that host, and GOTO leads to a page on another member host."""
 
 import os
@@ -7,6 +7,7 @@ import re
 import time
 
 from karvis_site import curl
+from mail_servers import SmtpSink, netmail_conf
 from member_sites import MemberSiteTest
 
 
@@ -86,9 +87,28 @@ EXPAND FILE = 'hostb:/data/code.txt' /EXPAND
         self.assertRegex(page.text("m"), r"^Remote host http://127\.0\.0\.2:\d+/cgi-bin/karvis\.cgi/req\?host=hosta"
                          r"&type=getfile&path=\S+ returned vdataERR:error opening file \(.*missing\.txt\) in getfile "
                          r"request from host hosta$")
-        self.assertIn("returned vdataERR:error opening file", self.a.error_log("cluster.txt"))
+        # The log entry names the page and line of the statement that made it.
+        self.assertRegex(self.a.error_log("cluster.txt"),
+                         r"returned vdataERR:error opening file .* \(/files\.html, line 13\)")
         # Nothing of b's files was written on a.
         self.assertFalse(os.path.exists(self.a.private("data")))
+
+    def test_mail_file_sends_a_letter_kept_on_another_member_host(self):
+        sink = SmtpSink()
+        self.addCleanup(sink.close)
+        write(self.a.private("system", "conf", "netmail.conf"), netmail_conf(sink.address, FromName="site@karvis.test"))
+        write(self.b.private("data", "letter.txt"), "Dear you,\nfrom b.\n")
+        page = self.page(self.a, "mail.html", """
+MAIL FILE = 'hostb:/data/letter.txt' TO SUBJECT = 'From b' ADDRESS = 'you@b.test' /MAIL
+sent = ismail
+MAIL FILE = 'hostb:/data/missing.txt' TO ADDRESS = 'you@b.test' /MAIL
+lost = ismail + '|' + karvis.errormessage
+""", "sent", "lost")
+        self.assertEqual(page.text("sent"), "TRUE")
+        self.assertEqual(page.text("lost"), "ERROR|File Not Found. Mail Not Sent.")
+        messages = sink.messages()
+        self.assertEqual([m["Subject"] for _, m in messages], ["From b"])
+        self.assertEqual(messages[0][1].get_payload(), "Dear you,\r\nfrom b.\r\n\r\n\r\n\r\n")
 
     def test_a_host_that_may_not_write_refuses_and_nothing_is_written(self):
         self.b.write_mbr(self.a, write="N")

@@ -1,6 +1,6 @@
 // File built-ins where a page case cannot show the fault: locks held by other processes, writes
-// that fail half-way, moves across file systems, listing dates, links out of the trees, and
-// copies in blocks from a member host.
+// that fail half-way, moves across file systems, listing dates, a listing of many entries, links
+// out of the trees, and copies in blocks from a member host.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "core/data.h"
 #include "core/session_globals.h"
@@ -27,6 +28,7 @@
 #include "files/script_locks.h"
 #include "files/sys_copy.h"
 #include "files/tree_repair.h"
+#include "platform/directories.h"
 #include "tests/support/installed_trees.h"
 
 namespace {
@@ -223,6 +225,60 @@ TEST_F(FileBuiltins, ListingDatesAndTheHiddenCgiDirectory) {
   if (old) setenv("TZ", saved.c_str(), 1);
   else unsetenv("TZ");
   tzset();
+}
+
+// A directory of some twenty thousand entries: files on the private side, a third of them on the
+// public side too, and directories on the private side, half of them on the public side too. Each group shows what was read last first:
+// the private entries, then the public ones, a directory in both once where the public one was.
+TEST_F(FileBuiltins, ALargeListingKeepsItsOrder) {
+  constexpr int kFiles = 20000, kDirs = 200;
+  tree.MakeDir("private/big");
+  tree.MakeDir("public/big");
+  auto make = [&](const std::string& name, bool dir) {
+    std::string path = tree.Path(name);
+    if (dir) ASSERT_EQ(::mkdir(path.c_str(), 0755), 0) << name;
+    else ASSERT_EQ(::close(::open(path.c_str(), O_WRONLY | O_CREAT, 0644)), 0) << name;
+  };
+  for (int i = 0; i < kFiles; ++i) {
+    std::string n = std::to_string(i);
+    make("private/big/f" + n, false);
+    if (i % 3 == 0) make("public/big/f" + n, false);
+    if (i >= kDirs) continue;
+    make("private/big/d" + n, true);
+    if (i % 2 == 0) make("public/big/d" + n, true);
+  }
+  for (bool five : {false, true}) {
+    SCOPED_TRACE(five ? "FILELIST" : "SYSLS");
+    std::vector<std::string> dirs, files;  // "name side" in the order read
+    for (const char* side : {"private", "public"}) {
+      std::vector<std::string> names;
+      ASSERT_TRUE(ReadDirectoryNames(tree.Path(std::string(side) + "/big"), &names));
+      for (const std::string& name : names) {
+        bool is_public = side[1] == 'u';
+        bool twin = is_public && name[0] == 'd';
+        if (twin && !five) continue;
+        (name[0] == 'd' ? dirs : files).push_back(name + (twin ? " MIRROR" : is_public ? " PUBLIC" : " PRIVATE"));
+      }
+    }
+    std::vector<std::string> expected;
+    for (auto it = dirs.rbegin(); it != dirs.rend(); ++it) {
+      // A directory in both trees is shown once, where the public one was read.
+      std::string name = it->substr(0, it->find(' '));
+      bool mirrored = std::stoi(name.substr(1)) % 2 == 0;
+      if (!(five && mirrored && it->ends_with(" PRIVATE"))) expected.push_back(*it);
+    }
+    expected.insert(expected.end(), files.rbegin(), files.rend());
+    Data* listing = five ? do_filelist("/big") : sys_ls("/big");
+    ASSERT_EQ(listing->rows, static_cast<int>(expected.size()));
+    for (int row = 0; row < listing->rows; ++row) {
+      const std::string& want = expected[static_cast<std::size_t>(row)];
+      std::string got = DataGetIndex(listing, 0, row);
+      if (five) got += " " + DataGetIndex(listing, 4, row);
+      else got += want.substr(want.find(' '));  // SYSLS has no side cell
+      ASSERT_EQ(got, want) << "row " << row;
+    }
+    DataFree(listing, "test");
+  }
 }
 
 TEST_F(FileBuiltins, TreeRepairDoesNotFollowALinkOutOfTheTrees) {

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core/data.h"
+#include "core/mystring.h"
 #include "settings/config.h"
 #include "settings/current_directory.h"
 #include "files/file_exists.h"
@@ -249,10 +251,11 @@ TEST_F(Resolver, NetworkPaths) {
       {"c:/x", 1, "c", "/x"},
       {"hosta:data/x", 0, "", "data/x"},
       {"data/x", 0, "", "data/x"},
-      {"../etc:x", 0, "", "x"},  // no host name: local
-      {".hidden:x", 0, "", "x"},
-      {"a b:x", 0, "", "x"},
-      {":x", 0, "", "x"},
+      {"../etc:x", kBadHostPart, "", ""},  // no host name: no file either
+      {"a/b:x", kBadHostPart, "", ""},
+      {".hidden:x", kBadHostPart, "", ""},
+      {"a b:x", kBadHostPart, "", ""},
+      {":x", kBadHostPart, "", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -305,6 +308,70 @@ TEST_F(Sandboxed, RefusesEverythingElse) {
   EXPECT_FATAL(checkisprivate("/other.db", kKudRead), "Illegal KUD file reference (/other.db)");
   std::string priv, pub;
   EXPECT_FATAL(awputdir("/other", &priv, &pub, kKudWrite), "Illegal KUD file reference (/other)");
+}
+
+// Links planted in the allowed directories are judged by the place they lead to.
+TEST_F(Sandboxed, LinksAreJudgedWhereTheyLead) {
+  struct Planted {
+    const char* link;
+    const char* target;
+    bool absolute;  // the target below the scratch root, else as written
+  } planted[] = {
+      {"private/lib/abs.txt", "private/other.db", true},   // read side, to a file
+      {"private/lib/up", "..", false},                     // read side, to a directory
+      {"private/app/rel.db", "../other.db", false},        // write side, to a file
+      {"private/app/root", "private", true},               // write side, to a directory
+      {"private/app/made.txt", "private/made.txt", true},  // to a file not there yet
+      {"private/app/loop", "loop", false},
+      {"private/app/hop", "hop2", false},  // a chain that ends on the read side
+      {"private/app/hop2", "../lib", false},
+      {"private/app/in", "sub", false},  // stays inside
+      {"public/app/pub", "private", true},
+  };
+  Lay({}, {"private/app/sub"});
+  for (const Planted& p : planted)
+    std::filesystem::create_symlink(p.absolute ? tree.Path(p.target) : p.target, tree.Path(p.link));
+  struct {
+    const char* name;
+    int access;
+    const char* refused;  // the name the message shows; none where allowed
+  } cases[] = {
+      {"/lib/abs.txt", kKudRead, "/lib/abs.txt"},
+      {"/lib/up/other.db", kKudRead, "/lib/up/other.db"},
+      {"/app/rel.db", kKudWrite, "/app/rel.db"},
+      {"/app/rel.db", kKudRead, "/app/rel.db"},
+      {"/app/root/new.txt", kKudWrite, "/app/root/new.txt"},
+      {"/app/made.txt", kKudWrite, "/app/made.txt"},
+      {"/app/loop", kKudRead, "/app/loop"},
+      {"/app/hop/x.txt", kKudWrite, "/app/hop/x.txt"},
+      {"/app/hop/x.txt", kKudRead, nullptr},
+      {"/app/in/x.txt", kKudWrite, nullptr},
+      {"/app/pub/other.db", kKudRead, "/app/pub/other.db"},  // only the public side has it
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.refused) {
+      EXPECT_FATAL(constructfilename(c.name, c.access), Fmt("Illegal KUD file reference (%s)", c.refused));
+    } else {
+      EXPECT_NE(constructfilename(c.name, c.access), "");
+    }
+  }
+  EXPECT_FATAL(constructfilename(tree.Path("public/app/pub/other.db"), kKudRead),
+               "Illegal KUD file reference (/app/pub/other.db)");
+  std::string priv, pub;
+  EXPECT_FATAL(awputdir("/lib/up", &priv, &pub, kKudRead), "Illegal KUD file reference (/lib/up)");
+  EXPECT_FATAL(awputdir("/app/pub", &priv, &pub, kKudRead), "Illegal KUD file reference (/app/pub)");
+}
+
+// A directory the site itself links elsewhere still is the directory it allows.
+TEST_F(Resolver, AnAllowedDirectoryThatIsALinkStaysAllowed) {
+  Lay({"elsewhere/x.txt"}, {});
+  std::filesystem::create_symlink(tree.Path("elsewhere"), tree.Path("private/ext"));
+  Data* read = DataCreateString(tree.Path("private/ext/"), "test");
+  SandboxStart(read, nullptr);
+  DataFree(read, "test");
+  EXPECT_EQ(constructfilename("/ext/x.txt", kKudRead), tree.Path("private/ext/x.txt"));
+  EXPECT_FATAL(constructfilename("/ext/x.txt", kKudWrite), "Illegal KUD file reference (/ext/x.txt)");
 }
 
 TEST_F(Sandboxed, MemberHostNamesAreRefused) {

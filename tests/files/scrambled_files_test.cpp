@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "core/data.h"
 #include "settings/current_directory.h"
 #include "library/encoded_page.h"
+#include "platform/files.h"
 #include "tests/engine/session_fixture.h"
 
 namespace {
@@ -91,7 +93,7 @@ TEST_F(ScrambledFiles, ADamagedHeaderIsRefusedAndKeptAsItIs) {
 }
 
 TEST_F(ScrambledFiles, AFileThatCannotBeReplacedIsKept) {
-  tree.MakeDir("private/page.html.tmp" + std::to_string(getpid()));
+  std::filesystem::create_directory(TemporaryNameBeside(tree.Path("private/page.html")));
   EXPECT_EQ(Answer(sys_enc("/page.html", "shop1", "")), "ERROR");
   EXPECT_EQ(tree.Read("private/page.html"), page);
 }

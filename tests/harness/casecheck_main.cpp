@@ -21,6 +21,7 @@
 //   --- expect-file path          expected contents of a file after the run
 //   --- file-contains path        text a file must contain after the run
 //   --- no-file path              a file that must not exist after the run
+//   --- link path                 a symbolic link to the target its one line names
 //   --- step                      ends one request; the next sections make the next request
 //   --- dbcheck stem              the database checker (dbcheck beside karvis) accepts the
 //                                 database at that path stem after the run
@@ -152,7 +153,7 @@ static bool Parse(const std::string& path, std::vector<Section>& setup, std::vec
         while (words >> w) {
           bool is_option = (w == "noeol" || w == "escaped" || w == "subst");
           if (first && !is_option &&
-              (s.kind == "file" || s.kind == "expect-file" || s.kind == "no-file" || s.kind == "exit" ||
+              (s.kind == "file" || s.kind == "link" || s.kind == "expect-file" || s.kind == "no-file" || s.kind == "exit" ||
                s.kind == "file-contains" || s.kind == "patched-karvis" || s.kind == "dbcheck")) {
             s.arg = w;
           } else {
@@ -387,6 +388,14 @@ static bool RunCase(const std::string& program, const std::string& file, const s
     if (s.kind == "file") {
       bool subst = std::find(s.options.begin(), s.options.end(), "subst") != s.options.end();
       WriteFile(dir / s.arg, subst ? Substitute(s.content, vars) : s.content);
+    } else if (s.kind == "link") {
+      bool subst = std::find(s.options.begin(), s.options.end(), "subst") != s.options.end();
+      std::string target = subst ? Substitute(s.content, vars) : s.content;
+      while (!target.empty() && target.back() == '\n') target.pop_back();
+      fs::create_directories((dir / s.arg).parent_path());
+      std::error_code made;
+      fs::create_symlink(target, dir / s.arg, made);
+      if (made) fail(s, "cannot make the link " + s.arg + ": " + made.message());
     } else if (s.kind == "args") {
       have_request = true;
       std::istringstream words(s.arg);

@@ -1,9 +1,18 @@
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/file_copy.h"
+#include "platform/replacing_file.h"
 
 namespace {
 
@@ -38,6 +47,69 @@ TEST(PlatformFiles, FailedReplacementKeepsTheOldFile) {
   std::string got;
   ASSERT_TRUE(ReadWholeFile(target, got));
   EXPECT_EQ(got, "old");
+}
+
+std::size_t EntriesIn(const std::filesystem::path& dir) {
+  return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir), {}));
+}
+
+// Each way of replacing a file takes over what a replace of it that was killed left beside it,
+// and leaves alone what a live writer is writing there or what belongs to another file.
+TEST(PlatformFiles, AReplaceTakesOverWhatAKilledOneLeft) {
+  using Replace = std::function<bool(const std::string& target, const std::string& source)>;
+  const std::pair<const char*, Replace> replaces[] = {
+      {"WriteFileReplacing",
+       [](const std::string& target, const std::string&) { return WriteFileReplacing(target, "new", 0750); }},
+      {"CopyFileReplacing",
+       [](const std::string& target, const std::string& source) { return CopyFileReplacing(source, target).ok(); }},
+      {"ReplacingFile",
+       [](const std::string& target, const std::string&) {
+         ReplacingFile out(target);
+         return out.Write("new") && out.Commit();
+       }},
+  };
+  const mode_t mask = ::umask(022);
+  for (const auto& [what, replace] : replaces) {
+    SCOPED_TRACE(what);
+    TempDir dir;
+    ASSERT_TRUE(WriteFileReplacing(dir / "source", "new"));
+    const std::string target = dir / "a.txt";
+    // A process that dies half-way through replacing a.txt and b.txt.
+    pid_t child = ::fork();
+    if (child == 0) {
+      for (const char* name : {"a.txt", "b.txt"}) {
+        auto* killed = new ReplacingFile(dir / name);  // never committed nor dropped
+        if (!killed->Write("half of a new version")) ::_exit(1);
+      }
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(EntriesIn(dir.path), 3u);
+
+    ASSERT_TRUE(replace(target, dir / "source"));
+    std::string got;
+    ASSERT_TRUE(ReadWholeFile(target, got));
+    EXPECT_EQ(got, "new");
+    EXPECT_EQ(EntriesIn(dir.path), 3u);  // source, a.txt and b.txt's temporary
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, std::string(what) == "WriteFileReplacing" ? 0750u : 0644u);  // its own mode
+
+    {
+      ReplacingFile live(target);
+      ASSERT_TRUE(live.Write("busy"));
+      ASSERT_TRUE(WriteFileReplacing(target, "old"));
+      ASSERT_TRUE(replace(target, dir / "source"));
+      ASSERT_TRUE(ReadWholeFile(target, got));
+      EXPECT_EQ(got, "new");
+      ASSERT_TRUE(ReadWholeFile(live.temporary(), got));
+      EXPECT_EQ(got, "busy");
+    }
+    EXPECT_EQ(EntriesIn(dir.path), 3u);
+  }
+  ::umask(mask);
 }
 
 TEST(PlatformFiles, DirectoriesAreNotFiles) {
