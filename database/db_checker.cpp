@@ -86,11 +86,11 @@ void CheckIndex(const DatabaseState& s, const std::vector<std::string>& records,
   }
   RecordBitSet bits(s.nlines);
   bits.bytes() = idx.substr(static_cast<std::size_t>(running));
-  for (std::int32_t n = 0; n < s.nlines; ++n) {
-    bool deleted = records[static_cast<std::size_t>(n)].back() != ' ';
-    if (bits.RecordSelected(n) != deleted)
-      c.Fail("delete bitmap bit of record " + std::to_string(n) + (deleted ? " clear for a deleted record" : " set for a live record"));
-  }
+  // A set bit under a blank status byte is a delete killed between its two marks; the records'
+  // count took it as deleted.
+  for (std::int32_t n = 0; n < s.nlines; ++n)
+    if (records[static_cast<std::size_t>(n)].back() != ' ' && !bits.RecordSelected(n))
+      c.Fail("delete bitmap bit of record " + std::to_string(n) + " clear for a deleted record");
 }
 
 void CheckWordIndex(const DatabaseState& s, const std::vector<std::string>& records, const DbField& g, const std::string& path,
@@ -175,6 +175,17 @@ std::vector<std::string> CheckDatabase(const std::string& stem) {
     c.Fail("data file holds " + std::to_string(size) + " bytes, its counters need " + std::to_string(s.dataoffset + total * s.recordlength));
     return c.problems;
   }
+  std::string idx;
+  bool indexed = ReadWholeFile(stem + ".idx", idx);
+  // An index over more records than the header's, for some of the added ones, is what a build
+  // killed before it wrote its counters leaves: the engine reads that as no index at all.
+  for (std::int64_t m = 1; indexed && m <= s.naddedlines; ++m)
+    if (static_cast<std::int64_t>(idx.size()) == IndexSize(s, s.nlines + m)) indexed = false;
+  RecordBitSet delete_bits;
+  if (indexed && static_cast<std::int64_t>(idx.size()) == IndexSize(s, s.nlines)) {
+    delete_bits.Resize(s.nlines);
+    delete_bits.bytes() = idx.substr(idx.size() - delete_bits.bytes().size());
+  }
   std::vector<std::string> records(static_cast<std::size_t>(total));
   std::int64_t deleted = 0;
   std::map<std::int64_t, std::int64_t> live_numbers;
@@ -186,7 +197,9 @@ std::vector<std::string> CheckDatabase(const std::string& stem) {
     db.ReadAt(s.RecordOffset(n), r.data(), r.size());
     char status = r.back();
     if (status != ' ' && status != 'X') c.Fail("record " + std::to_string(n) + ": status byte is neither blank nor X");
-    if (status != ' ') {
+    // A delete sets an indexed record's bit before its status byte: a run killed in between
+    // leaves it deleted by the bit alone.
+    if (status != ' ' || delete_bits.RecordSelected(n)) {
       ++deleted;
       continue;
     }
@@ -212,12 +225,6 @@ std::vector<std::string> CheckDatabase(const std::string& stem) {
   // run killed in between leaves both live, each such old copy counted but not marked.
   else if (copies > s.ndeletedlines - deleted)
     c.Fail(second_copies);
-  std::string idx;
-  bool indexed = ReadWholeFile(stem + ".idx", idx);
-  // An index over more records than the header's, for some of the added ones, is what a build
-  // killed before it wrote its counters leaves: the engine reads that as no index at all.
-  for (std::int64_t m = 1; indexed && m <= s.naddedlines; ++m)
-    if (static_cast<std::int64_t>(idx.size()) == IndexSize(s, s.nlines + m)) indexed = false;
   if (indexed) CheckIndex(s, records, idx, c);
   for (const DbField& f : s.fields)
     if (f.group()) CheckWordIndex(s, records, f, stem + "-" + f.name + ".idx", indexed, c);

@@ -51,6 +51,9 @@ long do_export_db(std::string_view dbname, std::string_view textname, std::strin
   const DatabaseState& s = dbstate;
   const std::int64_t total = s.total_records();
   if (total == 0) return DbFail(returndata, Fmt("DB file is empty: %s.db", std::string(dbname).c_str()));
+  OpenIndex(dbname, RandomAccessFile::kRead);
+  RecordBitSet deleted_bits;
+  if (!ReadDeleteBits(&deleted_bits)) return DbFail(returndata, "Error reading index file");
   const std::size_t length = static_cast<std::size_t>(s.recordlength);
   const std::int64_t per_chunk = std::max<std::int64_t>(1, static_cast<std::int64_t>(kChunkBytes / length));
   std::string chunk, lines;
@@ -64,7 +67,7 @@ long do_export_db(std::string_view dbname, std::string_view textname, std::strin
     lines.clear();
     for (std::int64_t k = 0; k < n; ++k) {
       const std::string_view record(chunk.data() + k * length, length);
-      if (record.back() != ' ') continue;
+      if (record.back() != ' ' || deleted_bits.RecordSelected(at + k)) continue;
       for (int i = 0; i < s.nfld(); ++i) {
         const DbField& f = s.fields[static_cast<std::size_t>(i)];
         if (f.group()) continue;

@@ -49,16 +49,10 @@ int HeaderFailure(std::string_view dbname, int step) {
   return -1;
 }
 
-}  // namespace
-
-int read_db_header(std::string_view dbname, const RandomAccessFile& file) {
+// The header from its bytes, which may run on into the records. `needed` gets the header's size
+// once its field count is read: more than the bytes given when they end inside it.
+int HeaderFromBytes(std::string_view dbname, const std::string& head, std::size_t* needed) {
   DatabaseState& s = dbstate;
-  // A first read takes the header of up to twenty fields, a second one the rest of a larger
-  // header; the steps below find what is missing.
-  constexpr std::size_t kFirstRead = 1024;
-  std::string head(kFirstRead, '\0');
-  long got = file.ReadSome(0, head.data(), head.size());
-  head.resize(static_cast<std::size_t>(got < 0 ? 0 : got));
   std::size_t at = 0;
   auto read_word = [&](std::int32_t* out) {
     if (at + 4 > head.size()) return false;
@@ -82,17 +76,15 @@ int read_db_header(std::string_view dbname, const RandomAccessFile& file) {
   if (!read_word(&nfld)) return HeaderFailure(dbname, 5);
   if (nfld < 1 || nfld > kMaxFields) return HeaderFailure(dbname, 6);
   if (!read_word(&s.ndeletedlines)) return HeaderFailure(dbname, 7);
-  // A damaged header's negative counts would size every record set below zero, and counts
-  // whose sum passes the largest record position would overflow it.
+  // A damaged header's negative counts would size every record set below zero, counts whose sum
+  // passes the largest record position would overflow it, and more deleted records than records
+  // would overflow the deleted count as records are deleted.
   if (s.nlines < 0 || s.naddedlines < 0 || s.ndeletedlines < 0 ||
-      static_cast<std::int64_t>(s.nlines) + s.naddedlines > std::numeric_limits<std::int32_t>::max())
+      static_cast<std::int64_t>(s.nlines) + s.naddedlines > std::numeric_limits<std::int32_t>::max() ||
+      s.ndeletedlines > s.total_records())
     return HeaderFailure(dbname, 13);
   const auto n = static_cast<std::size_t>(nfld);
-  if (head.size() == kFirstRead && at + 50 * n > kFirstRead) {
-    head.resize(at + 50 * n);
-    const long more = file.ReadSome(static_cast<std::int64_t>(kFirstRead), head.data() + kFirstRead, head.size() - kFirstRead);
-    head.resize(kFirstRead + static_cast<std::size_t>(more < 0 ? 0 : more));
-  }
+  *needed = at + 50 * n;
   const int steps[5] = {8, 9, 10, 11, 12};
   const std::size_t ends[5] = {4 * n, 44 * n, 45 * n, 46 * n, 50 * n};
   for (int k = 0; k < 5; ++k)
@@ -112,6 +104,26 @@ int read_db_header(std::string_view dbname, const RandomAccessFile& file) {
   if (bad != 0) return HeaderFailure(dbname, bad);
   s.dataoffset = static_cast<std::int64_t>(at + 50 * n);
   return 0;
+}
+
+}  // namespace
+
+int read_db_header(std::string_view dbname, const RandomAccessFile& file, std::int64_t expected_size) {
+  // A first read takes the header of the size it had when last read, or else of up to twenty
+  // fields; a second one the rest of a larger header. The steps find what is missing.
+  constexpr std::size_t kFirstRead = 1024;
+  const std::size_t first = expected_size > 0 && expected_size <= HeaderSize(2, kMaxFields) ? static_cast<std::size_t>(expected_size) : kFirstRead;
+  std::string head(first, '\0');
+  long got = file.ReadSome(0, head.data(), head.size());
+  head.resize(static_cast<std::size_t>(got < 0 ? 0 : got));
+  std::size_t needed = 0;
+  if (HeaderFromBytes(dbname, head, &needed) == 0) return 0;
+  // The file ended, or the header is damaged within the bytes read: the message stands.
+  if (head.size() < first || needed <= head.size()) return -1;
+  head.resize(needed);
+  got = file.ReadSome(static_cast<std::int64_t>(first), head.data() + first, needed - first);
+  head.resize(first + static_cast<std::size_t>(got < 0 ? 0 : got));
+  return HeaderFromBytes(dbname, head, &needed);
 }
 
 std::string HeaderBytes() {

@@ -12,8 +12,9 @@
 std::string DbFileName(std::string_view dbname, std::string_view ext, int kud_access_type);
 
 // Reads the header into dbstate and computes offsets and record length; 0, or -1 with the
-// message in errmsg.
-int read_db_header(std::string_view dbname, const RandomAccessFile& file);
+// message in errmsg. `expected_size`, the header's size when last read, makes the first read
+// one of that many bytes; a larger header takes a second one.
+int read_db_header(std::string_view dbname, const RandomAccessFile& file, std::int64_t expected_size = 0);
 // The header bytes of dbstate as write_db_header writes them.
 std::string HeaderBytes();
 // Writes the whole header at offset 0; 0 or -1 with the message in errmsg.

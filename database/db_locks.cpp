@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 #include "core/mystring.h"
 #include "core/variables.h"
 #include "database/db_header.h"
+#include "database/kept_files.h"
 #include "database/le_fields.h"
 #include "platform/byte_lock.h"
 #include "platform/clock.h"
@@ -28,7 +30,8 @@ constexpr int kCountStale = 31;              // FILE mode: checks before a reade
 
 struct HeldWriteLock {
   DbLockHandle id = 0;
-  ByteRangeLock lock;         // LCK mode
+  std::unique_ptr<ByteRangeLock> lock;  // LCK mode
+  std::string kept;           // LCK mode: the key it stays open under once unlocked (empty: closed)
   std::string wlk;            // FILE mode: the held write-lock file
   std::int64_t refresh = 0;
 };
@@ -38,6 +41,8 @@ struct DbLockTable {
   // FILE mode: readers inside a database hold a shared range of its count file, so that a
   // writer can tell a count of live readers from one left by crashed ones.
   std::map<std::string, std::unique_ptr<ByteRangeLock>> readers;
+  // LCK mode: lock files open between write locks, by database key; empty while one is held.
+  std::map<std::string, std::unique_ptr<ByteRangeLock>> kept;
   DbLockHandle next_id = 1;
   DbLockSleep sleeper = nullptr;
 };
@@ -63,9 +68,12 @@ int LockFailure(const char* format, const std::string& name) {
   return LogFailure();
 }
 
+// A stamp the file already holds (the last holder's, within the same second) is not written
+// again: a read costs less than a write, and the bytes are the same.
 bool WriteStamp(ByteRangeLock& lock, std::int64_t stamp) {
-  char word[4];
+  char word[4], held[4];
   StoreInt32(word, static_cast<std::int32_t>(static_cast<std::uint32_t>(stamp)));
+  if (lock.ReadHead(held, 4) == 4 && std::equal(word, word + 4, held)) return true;
   return lock.WriteHead(word, 4);
 }
 
@@ -252,15 +260,15 @@ namespace {
 
 int SetLockTimeout(std::unique_ptr<HeldWriteLock> held, DbLockHandle* lockfidx) {
   if (static_cast<int>(locktable.held.size()) >= kMaxOpenWriteLocks) {
-    held->lock.Unlock();
+    held->lock->Unlock();
     ErrmsgPrintf("More than %d open DB write locks.", kMaxOpenWriteLocks);
     return LogFailure();
   }
   const std::int64_t now = Now();
   held->refresh = now + kRefreshEvery;
-  if (!WriteStamp(held->lock, now + kStampAhead)) {
-    held->lock.Unlock();
-    return LockFailure("DB write lock %s write failed.", held->lock.path());
+  if (!WriteStamp(*held->lock, now + kStampAhead)) {
+    held->lock->Unlock();
+    return LockFailure("DB write lock %s write failed.", held->lock->path());
   }
   held->id = locktable.next_id++;
   *lockfidx = held->id;
@@ -285,18 +293,30 @@ int db_write_lock(std::string_view dbname, DbLockHandle* lockfidx) {
     locktable.held.push_back(std::move(held));
     return 0;
   }
+  // The lock file kept open from the last write lock of this database, when it is free and
+  // still the file of that name.
+  const std::string key = KeptFileKey(dbname);
+  auto kept = key.empty() ? locktable.kept.end() : locktable.kept.find(key);
+  if (kept != locktable.kept.end() && kept->second && kept->second->TryLockOpenFile()) {
+    auto held = std::make_unique<HeldWriteLock>();
+    held->lock = std::move(kept->second);
+    held->kept = key;
+    return SetLockTimeout(std::move(held), lockfidx);
+  }
   const std::string path = DbFileName(dbname, "lck", 1);
   int tries = 0;
   while (tries < kLockTries) {
     auto held = std::make_unique<HeldWriteLock>();
-    if (path.empty() || !held->lock.Open(path)) return LockFailure("Can't open DB lockfile %s", path);
+    held->lock = std::make_unique<ByteRangeLock>();
+    if (KeepableName(path)) held->kept = key;
+    if (path.empty() || !held->lock->Open(path)) return LockFailure("Can't open DB lockfile %s", path);
     for (;;) {
       ++tries;
-      if (held->lock.TryLock()) return SetLockTimeout(std::move(held), lockfidx);
+      if (held->lock->TryLock()) return SetLockTimeout(std::move(held), lockfidx);
       // A stale stamp of a file nobody holds any more: remove it and try again at once. One that
       // a live process holds stays (deleting it would make two holders): wait as for any holder.
-      if (StaleStamp(held->lock) && !ByteRangeLock::IsLockedByOther(path)) {
-        held->lock.Close();
+      if (StaleStamp(*held->lock) && !ByteRangeLock::IsLockedByOther(path)) {
+        held->lock->Close();
         if (!ByteRangeLock::IsLockedByOther(path)) RemoveFile(path);
         break;
       }
@@ -312,9 +332,13 @@ void db_write_unlock(DbLockHandle* lockfidx, std::string_view dbname) {
     if ((*it)->id != *lockfidx) continue;
     if (!(*it)->wlk.empty()) {
       release_write_lock(FileLockNames(dbname));
-    } else {
-      (*it)->lock.Unlock();
-      (*it)->lock.Close();
+    } else if ((*it)->lock) {
+      (*it)->lock->Unlock();
+      // Kept open, unlocked, for the next write lock of the database.
+      if (!(*it)->kept.empty()) {
+        if (locktable.kept.size() >= kMaxKeptFiles && !locktable.kept.count((*it)->kept)) locktable.kept.clear();
+        locktable.kept[(*it)->kept] = std::move((*it)->lock);
+      }
     }
     locktable.held.erase(it);
     break;
@@ -372,6 +396,6 @@ void UpdateWriteLock() {
     if (!held->wlk.empty())
       WriteFileText(held->wlk, "LCK");
     else
-      WriteStamp(held->lock, now + kStampAhead);
+      WriteStamp(*held->lock, now + kStampAhead);
   }
 }

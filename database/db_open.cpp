@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "database/db_header.h"
+#include "database/kept_files.h"
 #include "database/key_values.h"
 #include "database/le_fields.h"
 
@@ -13,33 +14,69 @@ namespace {
 
 constexpr std::size_t kReadAhead = 64 * 1024;
 
+// Opens a file of the database; one opened for writing comes from the kept files, and `lent`
+// gets the key it is kept under (empty for a file not kept). False when it cannot be opened.
+bool OpenDbFile(std::string_view dbname, std::string_view ext, RandomAccessFile::Mode mode, RandomAccessFile& file, std::string& lent) {
+  lent.clear();
+  std::string key = mode == RandomAccessFile::kUpdate ? KeptFileKey(dbname) : std::string();
+  if (!key.empty()) {
+    key += '\n';
+    key += ext;
+  }
+  auto kept = key.empty() ? dbfiles.kept.end() : dbfiles.kept.find(key);
+  if (kept != dbfiles.kept.end() && kept->second.file.StillNamedBy(kept->second.path)) {
+    file = std::move(kept->second.file);
+    lent = key;
+    return true;
+  }
+  const std::string name = DbFileName(dbname, ext, mode == RandomAccessFile::kRead ? 0 : 1);
+  if (name.empty() || !file.Open(name, mode)) return false;
+  if (kept != dbfiles.kept.end()) dbfiles.kept.erase(kept);
+  if (!key.empty() && KeepableName(name)) {
+    if (dbfiles.kept.size() >= kMaxKeptFiles) dbfiles.kept.clear();
+    dbfiles.kept.emplace(key, KeptFile{name, RandomAccessFile(), 0});
+    lent = key;
+  }
+  return true;
+}
+
+// A lent file goes back to its place among the kept files.
+void GiveBack(RandomAccessFile& file, std::string& lent) {
+  auto kept = lent.empty() ? dbfiles.kept.end() : dbfiles.kept.find(lent);
+  if (kept != dbfiles.kept.end()) kept->second.file = std::move(file);
+  lent.clear();
+  file.Close();
+}
+
 }  // namespace
 
 int OpenDatabase(std::string_view dbname, RandomAccessFile::Mode mode, const char* open_failure) {
   CloseDatabase();
-  const std::string name = DbFileName(dbname, "db", mode == RandomAccessFile::kRead ? 0 : 1);
-  if (name.empty() || !dbfiles.IFDB.Open(name, mode)) {
+  if (!OpenDbFile(dbname, "db", mode, dbfiles.IFDB, dbfiles.lent)) {
     dbstate.global_dbopenfailed = true;
     ErrmsgPrintf(open_failure, std::string(dbname).c_str());
     return -1;
   }
+  // Another process may have changed anything but a kept file's identity: the header is read
+  // again, with one read of the size it had.
+  auto kept = dbfiles.lent.empty() ? dbfiles.kept.end() : dbfiles.kept.find(dbfiles.lent);
   // Scans read one record after another: a window read ahead serves them.
   dbfiles.IFDB.SetReadAhead(kReadAhead);
-  if (read_db_header(dbname, dbfiles.IFDB) != 0) {
+  if (read_db_header(dbname, dbfiles.IFDB, kept != dbfiles.kept.end() ? kept->second.header_size : 0) != 0) {
     CloseDatabase();
     return -1;
   }
+  if (kept != dbfiles.kept.end()) kept->second.header_size = dbstate.dataoffset;
   return 0;
 }
 
 void OpenIndex(std::string_view dbname, RandomAccessFile::Mode mode) {
-  const std::string name = DbFileName(dbname, "idx", mode == RandomAccessFile::kRead ? 0 : 1);
-  dbfiles.have_index = !name.empty() && dbfiles.IFIDX.Open(name, mode);
+  dbfiles.have_index = OpenDbFile(dbname, "idx", mode, dbfiles.IFIDX, dbfiles.lent_index);
   dbfiles.IFIDX.SetReadAhead(kReadAhead);
   // An index whose size the header does not describe belongs to a build that never reached
   // its counters: it is no index at all.
   if (dbfiles.have_index && dbfiles.IFIDX.Size() != DeleteBitmapOffset() + 4 * BitBuffLongs(dbstate.nlines)) {
-    dbfiles.IFIDX.Close();
+    GiveBack(dbfiles.IFIDX, dbfiles.lent_index);
     dbfiles.have_index = false;
   }
   if (!dbfiles.have_index) {
@@ -49,8 +86,8 @@ void OpenIndex(std::string_view dbname, RandomAccessFile::Mode mode) {
 }
 
 void CloseDatabase() {
-  dbfiles.IFDB.Close();
-  dbfiles.IFIDX.Close();
+  GiveBack(dbfiles.IFDB, dbfiles.lent);
+  GiveBack(dbfiles.IFIDX, dbfiles.lent_index);
   dbfiles.have_index = false;
 }
 
@@ -89,11 +126,31 @@ std::string FieldText(const std::string& record, int field) {
   return text;
 }
 
+int DeleteBitSet(std::int64_t recnum) {
+  // A delete counts before it marks: no count, no bit.
+  if (dbstate.ndeletedlines < 1) return 0;
+  const std::int64_t at = DeleteBitmapOffset();
+  if (!dbfiles.have_index || at < 0 || recnum < 0 || recnum >= dbstate.nlines) return 0;
+  RecordBitSet bits(8);  // the byte that holds the record's bit, as the first eight records
+  if (!dbfiles.IFIDX.ReadAt(at + recnum / 8, bits.bytes().data(), 1)) {
+    ErrmsgPrintf("Error reading record %ld", static_cast<long>(recnum));
+    return -1;
+  }
+  return bits.RecordSelected(recnum % 8) ? 1 : 0;
+}
+
+bool ReadDeleteBits(RecordBitSet* bits) {
+  bits->Resize(dbstate.nlines);
+  const std::int64_t at = DeleteBitmapOffset();
+  if (!dbfiles.have_index || at < 0 || dbstate.nlines < 1) return true;
+  return dbfiles.IFIDX.ReadAt(at, bits->bytes().data(), bits->bytes().size());
+}
+
 int IsDeleted(std::int64_t recnum, std::string* filebuff) {
   if (dbstate.ndeletedlines < 1) return 0;
   if (!ReadRecord(recnum, filebuff)) {
     ErrmsgPrintf("Error reading record %ld", static_cast<long>(recnum));
     return -1;
   }
-  return RecordIsDeleted(*filebuff) ? 1 : 0;
+  return RecordIsDeleted(*filebuff) ? 1 : DeleteBitSet(recnum);
 }

@@ -3,12 +3,20 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 
 #include "database/db_state.h"
 #include "database/record_bits.h"
 #include "platform/random_access_file.h"
+
+// A data or index file opened for writing, kept open between built-ins under its database key.
+struct KeptFile {
+  std::string path;              // its resolved name
+  RandomAccessFile file;         // closed while lent to IFDB or IFIDX
+  std::int64_t header_size = 0;  // of a data file, when last read
+};
 
 struct DbOpenFiles {
   RandomAccessFile IFDB;
@@ -17,11 +25,14 @@ struct DbOpenFiles {
   std::string sortbuffer;        // the entry or field the last probe read
   std::int64_t sortoffset = 0;   // the current index section
   int sortreclen = 0;            // its entry width
+  std::map<std::string, KeptFile> kept;
+  std::string lent, lent_index;  // the keys of the kept files IFDB and IFIDX hold, empty for none
 };
 extern DbOpenFiles dbfiles;
 
 // Opens <db>.db and reads its header. Failure to open sets global_dbopenfailed and formats
-// `open_failure` (a "%s" for the stem) into errmsg; -1 on any failure.
+// `open_failure` (a "%s" for the stem) into errmsg; -1 on any failure. A data file opened for
+// writing stays open after CloseDatabase, for the next writer of the run (an index too).
 int OpenDatabase(std::string_view dbname, RandomAccessFile::Mode mode, const char* open_failure);
 // Opens <db>.idx when present and of the size the header gives; without it every record
 // counts as added (in memory only).
@@ -43,6 +54,15 @@ inline bool RecordIsDeleted(const std::string& record) { return record.empty() |
 // A field's stored bytes of a record, trailing blanks cut.
 std::string FieldText(const std::string& record, int field);
 
-// 0 live, 1 deleted, -1 on a read failure (message in errmsg). Reads nothing while the header
-// counts no deleted record.
+// A delete sets an indexed record's bit in the delete bitmap before it marks the status byte, so
+// that searches, which test the bit, never list a record deleted by its status byte. A record
+// is deleted by either mark: a run killed between the two leaves the bit alone.
+// 1 when the open index has the record's delete bit set, 0 when not (or it is no indexed
+// record, or there is no index), -1 on a read failure (message in errmsg).
+int DeleteBitSet(std::int64_t recnum);
+// The whole delete bitmap of the open index, all clear without one; false on a read failure.
+bool ReadDeleteBits(RecordBitSet* bits);
+
+// 0 live, 1 deleted by either mark, -1 on a read failure (message in errmsg). Reads nothing
+// while the header counts no deleted record.
 int IsDeleted(std::int64_t recnum, std::string* filebuff);

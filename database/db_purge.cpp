@@ -129,6 +129,8 @@ int do_purge_db(std::string_view dbname, Data* returndata) {
   const PurgeFiles names(dbname);
   const bool old_index_file = IsRegularFile(names.idx);
   OpenIndex(dbname, RandomAccessFile::kRead);
+  RecordBitSet deleted_bits;
+  if (!ReadDeleteBits(&deleted_bits)) return Fail(returndata, "error(3.3c) reading database file");
   RandomAccessFile db2;
   if (names.db2.empty() || !db2.Open(names.db2, RandomAccessFile::kTruncate))
     return Fail(returndata, Fmt("error opening output DB: %s", std::string(dbname).c_str()));
@@ -145,7 +147,7 @@ int do_purge_db(std::string_view dbname, Data* returndata) {
     std::int64_t copied = 0;
     bool ok = ForEachRecord(0, s.total_records(), [&](std::int64_t n, std::string_view record) {
       if (n % 100 == 0) UpdateWriteLock();
-      if (record.back() != ' ') {
+      if (record.back() != ' ' || deleted_bits.RecordSelected(n)) {
         ++removed;
         return;
       }

@@ -2,7 +2,9 @@
 // One database is open at a time; every core operation reloads this from the header.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,14 @@ struct DatabaseState {
 
   int nfld() const { return static_cast<int>(fields.size()); }
   std::int64_t total_records() const { return static_cast<std::int64_t>(nlines) + naddedlines; }
+  // Whether `more` records can be appended without the counts passing the largest position.
+  bool RoomFor(std::int64_t more) const { return total_records() + more <= std::numeric_limits<std::int32_t>::max(); }
+  // Counts `more` records deleted. A run killed after counting and before marking leaves its
+  // records counted and live, and deleting them again counts them again: the count stops at the
+  // number of records, which no true count passes.
+  void CountDeleted(std::int64_t more) {
+    ndeletedlines = static_cast<std::int32_t>(std::min(total_records(), static_cast<std::int64_t>(ndeletedlines) + more));
+  }
   std::int64_t RecordOffset(std::int64_t recnum) const { return dataoffset + recnum * recordlength; }
   // Header offsets of the words that other operations rewrite in place.
   std::int64_t CounterOffset() const { return DBVersion == 2 ? 8 : 0; }         // nlines

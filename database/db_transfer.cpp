@@ -33,6 +33,9 @@ int do_transfer_db(std::string_view indbname, std::string_view outdbname, std::s
                    Data* returndata) {
   // One database is open at a time: the input's header is kept aside with its file.
   if (OpenDatabase(indbname, RandomAccessFile::kRead, "error opening input DB file: %s.db") != 0) return DbFail(returndata, errmsg);
+  OpenIndex(indbname, RandomAccessFile::kRead);
+  RecordBitSet input_deleted;
+  if (!ReadDeleteBits(&input_deleted)) return DbFail(returndata, "Read failed on old db record");
   const DatabaseState input = dbstate;
   RandomAccessFile infile(std::move(dbfiles.IFDB));
   if (OpenDatabase(outdbname, RandomAccessFile::kUpdate, "error opening output DB file: %s.db") != 0) return DbFail(returndata, errmsg);
@@ -72,7 +75,7 @@ int do_transfer_db(std::string_view indbname, std::string_view outdbname, std::s
     for (std::int64_t k = 0; k < n; ++k) {
       if ((at + k) % kLockRefreshRecords == 0) UpdateWriteLock();
       const std::string_view old(chunk.data() + k * inlength, inlength);
-      if (old.back() != ' ') continue;
+      if (old.back() != ' ' || input_deleted.RecordSelected(at + k)) continue;
       record.assign(static_cast<std::size_t>(s.recordlength), ' ');
       for (const FieldCopy& c : copies) {
         std::string_view value = old.substr(static_cast<std::size_t>(c.from.offset), static_cast<std::size_t>(c.from.leng));

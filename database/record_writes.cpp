@@ -36,9 +36,10 @@ std::string DefaultValue(unsigned char type) {
 }  // namespace
 
 void PutFieldBytes(std::string& record, const DbField& f, std::string_view value) {
-  std::string bytes(value.substr(0, static_cast<std::size_t>(f.leng)));
-  bytes.resize(static_cast<std::size_t>(f.leng), ' ');
-  record.replace(static_cast<std::size_t>(f.offset), bytes.size(), bytes);
+  const auto at = static_cast<std::size_t>(f.offset), width = static_cast<std::size_t>(f.leng);
+  const std::size_t n = std::min(value.size(), width);
+  record.replace(at, n, value.data(), n);
+  record.replace(at + n, width - n, width - n, ' ');
 }
 
 bool WriteAppendCounters(RandomAccessFile& file) {
@@ -92,7 +93,9 @@ int FindLiveCopies(std::string_view recordnumber, std::vector<std::int64_t>* cop
       ErrmsgPrintf("Error reading record %ld", static_cast<long>(n));
       return -1;
     }
-    if (!RecordIsDeleted(record)) copies->push_back(n);
+    const int bit = RecordIsDeleted(record) ? 1 : DeleteBitSet(n);
+    if (bit < 0) return -1;
+    if (bit == 0) copies->push_back(n);
   }
   return 0;
 }
@@ -171,28 +174,29 @@ int OpenLiveRecord(std::string_view dbname, std::string_view recordnumber, Data*
   return 0;
 }
 
-// Marks the records deleted, already counted: the status byte, and the delete bitmap's bit of an
-// indexed one. A search tests indexed records by the bitmap, so a bit that cannot be set would
-// bring a record back: then every mark is taken back. Empty, or the message of the failure.
+// Marks the records deleted, already counted: the delete bitmap's bit of an indexed one first,
+// then the status byte (a run killed in between leaves the records deleted by the bit). A
+// search tests indexed records by the bitmap, so a bit that cannot be set would bring a record
+// back: then every mark is taken back. Empty, or the message of the failure.
 std::string MarkDeleted(const std::vector<std::int64_t>& positions) {
   const DatabaseState& s = dbstate;
   auto status = [&](std::int64_t n) { return s.RecordOffset(n) + s.recordlength - 1; };
+  const std::int64_t at = DeleteBitmapOffset();
+  RecordBitSet before;
+  const bool indexed = dbfiles.have_index && std::any_of(positions.begin(), positions.end(), [&](std::int64_t n) { return n < s.nlines; });
+  if (indexed) {
+    if (at < 0 || !ReadDeleteBits(&before)) return "error re-writing IDX";
+    RecordBitSet bits = before;
+    for (std::int64_t n : positions)
+      if (n < s.nlines && bits.SelectRecord(n) != 0) return "error re-writing IDX";
+    if (!dbfiles.IFIDX.WriteAt(at, bits.bytes().data(), bits.bytes().size())) return "error re-writing IDX";
+  }
   std::size_t marked = 0;
   while (marked < positions.size() && dbfiles.IFDB.WriteAt(status(positions[marked]), "X", 1)) ++marked;
-  std::string failure;
-  if (marked < positions.size()) {
-    failure = Fmt("Error deleting record %ld", static_cast<long>(positions[marked]));
-  } else if (dbfiles.have_index && std::any_of(positions.begin(), positions.end(), [&](std::int64_t n) { return n < s.nlines; })) {
-    RecordBitSet bits(s.nlines);
-    const std::int64_t at = DeleteBitmapOffset();
-    bool ok = at >= 0 && dbfiles.IFIDX.ReadAt(at, bits.bytes().data(), bits.bytes().size());
-    for (std::int64_t n : positions)
-      if (ok && n < s.nlines) ok = bits.SelectRecord(n) == 0;
-    if (!ok || !dbfiles.IFIDX.WriteAt(at, bits.bytes().data(), bits.bytes().size())) failure = "error re-writing IDX";
-  }
-  if (!failure.empty())
-    for (std::size_t k = 0; k < marked; ++k) dbfiles.IFDB.WriteAt(status(positions[k]), " ", 1);
-  return failure;
+  if (marked == positions.size()) return "";
+  for (std::size_t k = 0; k < marked; ++k) dbfiles.IFDB.WriteAt(status(positions[k]), " ", 1);
+  if (indexed) dbfiles.IFIDX.WriteAt(at, before.bytes().data(), before.bytes().size());
+  return Fmt("Error deleting record %ld", static_cast<long>(positions[marked]));
 }
 
 // Counts the records deleted (with one appended record beside them when `appended`) in one
@@ -204,7 +208,7 @@ bool RetireCopies(const std::vector<std::int64_t>& positions, bool appended, std
   DatabaseState& s = dbstate;
   const std::int32_t added = s.naddedlines, deleted = s.ndeletedlines;
   if (appended) ++s.naddedlines;
-  s.ndeletedlines += static_cast<std::int32_t>(positions.size());
+  s.CountDeleted(static_cast<std::int64_t>(positions.size()));
   if (!WriteAppendCounters(dbfiles.IFDB)) {
     SetErrmsg(counting);
     return false;
@@ -225,7 +229,7 @@ int do_add_db(std::string_view dbname, Data* returndata, const std::vector<fl_st
   DatabaseState& s = dbstate;
   std::string record, number;
   if (BuildRecord(returndata, 0, fieldlist, nullptr, &record, &number) != 0) return -1;
-  if (!dbfiles.IFDB.WriteAt(s.RecordOffset(s.total_records()), record.data(), record.size()))
+  if (!s.RoomFor(1) || !dbfiles.IFDB.WriteAt(s.RecordOffset(s.total_records()), record.data(), record.size()))
     return DbFail(returndata, "error(6) writing to db file");
   ++s.naddedlines;
   if (!WriteAppendCounters(dbfiles.IFDB)) return DbFail(returndata, "error(9) writing to db file");
@@ -265,7 +269,7 @@ int do_edit_db(std::string_view dbname, std::string_view recordnumber, Data* ret
     // An indexed one keeps its index entries with the old copy. The new copy is appended, then
     // counted with the old one's delete in one header write, then the old one is marked: a run
     // killed on the way leaves the old record, or both for a moment, never neither.
-    if (!dbfiles.IFDB.WriteAt(s.RecordOffset(s.total_records()), record.data(), record.size()))
+    if (!s.RoomFor(1) || !dbfiles.IFDB.WriteAt(s.RecordOffset(s.total_records()), record.data(), record.size()))
       return DbFail(returndata, "error(6) writing to db file");
     retired.push_back(n);
     if (!RetireCopies(retired, true)) return DbFail(returndata, errmsg);

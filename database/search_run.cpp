@@ -1,5 +1,6 @@
 #include "database/search_run.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <unordered_set>
@@ -182,29 +183,30 @@ int DeleteHits(Data* returndata, const RecordBitSet& hits, long numresults, cons
   // Counted before they are marked: a run killed in between leaves the count high, which only
   // makes readers look at status bytes; a count too low would let them skip deleted records.
   const std::int32_t before = s.ndeletedlines;
-  s.ndeletedlines += static_cast<std::int32_t>(marks.size());
+  s.CountDeleted(static_cast<std::int64_t>(marks.size()));
   if (!WriteHeaderWord(dbfiles.IFDB, s.DeletedOffset(), s.ndeletedlines)) return Failure("error(9d) writing to db file");
   std::vector<std::int64_t> done;
+  const bool indexed = bitmap.present && std::any_of(marks.begin(), marks.end(), [&](std::int64_t n) { return n < s.nlines; });
   auto undo = [&](const std::string& message) {
     for (std::int64_t m : done) dbfiles.IFDB.WriteAt(s.RecordOffset(m) + s.recordlength - 1, " ", 1);
+    if (indexed) dbfiles.IFIDX.WriteAt(bitmap.offset, bitmap.bits.bytes().data(), bitmap.bits.bytes().size());
     s.ndeletedlines = before;
     WriteHeaderWord(dbfiles.IFDB, s.DeletedOffset(), s.ndeletedlines);
     return Failure(message);
   };
-  bool indexed = false;
+  // The bits first, then the status bytes: a run killed in between leaves them deleted by the
+  // bit. A bit left clear would bring a deleted record back: the deletes are undone instead.
+  if (indexed) {
+    RecordBitSet bits = bitmap.bits;
+    for (std::int64_t n : marks)
+      if (n < s.nlines) bits.SelectRecord(n);
+    if (!dbfiles.IFIDX.WriteAt(bitmap.offset, bits.bytes().data(), bits.bytes().size())) return undo("error re-writing IDX");
+  }
   for (std::int64_t n : marks) {
     if (done.size() % kRefreshHits == 0) UpdateWriteLock();
     if (!dbfiles.IFDB.WriteAt(s.RecordOffset(n) + s.recordlength - 1, "X", 1))
       return undo(Fmt("Error deleting record %ld", static_cast<long>(n)));
     done.push_back(n);
-    indexed = indexed || n < s.nlines;
-  }
-  if (indexed && bitmap.present) {
-    // A bit left clear would bring a deleted record back: the deletes are undone instead.
-    RecordBitSet bits = bitmap.bits;
-    for (std::int64_t n : done)
-      if (n < s.nlines) bits.SelectRecord(n);
-    if (!dbfiles.IFIDX.WriteAt(bitmap.offset, bits.bytes().data(), bits.bytes().size())) return undo("error re-writing IDX");
   }
   DataSetRowsAndCols(returndata, 1, 2);
   DataPutIndex(returndata, 0, 0, "TRUE", "dbremove");
@@ -243,7 +245,8 @@ int FillHits(std::string_view dbname, Data* returndata, const RecordBitSet& sele
       if (deleted) continue;
       if (!ReadRecord(n, &record)) return Failure(Fmt("Seek failed on fill record %ld", static_cast<long>(n)));
       record.replace(static_cast<std::size_t>(f.offset), bytes.size(), bytes);
-      if (!dbfiles.IFDB.WriteAt(s.RecordOffset(added_end + static_cast<std::int64_t>(moved.size())), record.data(), record.size()))
+      const std::int64_t copies = static_cast<std::int64_t>(moved.size());
+      if (!s.RoomFor(copies + 1) || !dbfiles.IFDB.WriteAt(s.RecordOffset(added_end + copies), record.data(), record.size()))
         return Failure(Fmt("Error writing fill record %ld", static_cast<long>(n)));
       moved.push_back(n);
       if (++count % kRefreshHits == 0) UpdateWriteLock();
@@ -252,20 +255,21 @@ int FillHits(std::string_view dbname, Data* returndata, const RecordBitSet& sele
       // The new copies are counted before the old ones go: a stop in between leaves two copies, never none.
       // The old ones are counted deleted before they are marked, for the same reason as above.
       s.naddedlines += static_cast<std::int32_t>(moved.size());
-      s.ndeletedlines += static_cast<std::int32_t>(moved.size());
+      s.CountDeleted(static_cast<std::int64_t>(moved.size()));
       std::string words;
       PutInt32(words, s.naddedlines);
       PutInt32(words, s.nfld());
       PutInt32(words, s.ndeletedlines);
       if (!dbfiles.IFDB.WriteAt(s.AddedOffset(), words.data(), words.size())) return Failure("error(9d1) writing to db file");
-      for (std::int64_t n : moved)
-        if (!dbfiles.IFDB.WriteAt(s.RecordOffset(n) + s.recordlength - 1, "X", 1))
-          return Failure(Fmt("Error deleting record %ld (2)", static_cast<long>(n)));
+      // The bits first, as a delete sets them.
       if (bitmap.present) {
         RecordBitSet bits = bitmap.bits;
         for (std::int64_t n : moved) bits.SelectRecord(n);
         if (!dbfiles.IFIDX.WriteAt(bitmap.offset, bits.bytes().data(), bits.bytes().size())) return Failure("error re-opening IDX for write");
       }
+      for (std::int64_t n : moved)
+        if (!dbfiles.IFDB.WriteAt(s.RecordOffset(n) + s.recordlength - 1, "X", 1))
+          return Failure(Fmt("Error deleting record %ld (2)", static_cast<long>(n)));
     }
   }
   const std::int64_t from = indexed_field ? s.nlines : 0;

@@ -6,6 +6,8 @@
 
 #include <thread>
 
+#include "platform/file_identity.h"
+
 namespace {
 
 // The range of the original's locks: from 2^32, 2^32 + 1 bytes long.
@@ -33,6 +35,10 @@ bool ByteRangeLock::Open(const std::string& path) {
   path_ = path;
   held_ = false;
   fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  struct stat st {};
+  if (fd_ >= 0 && ::fstat(fd_, &st) != 0) Close();
+  device_ = st.st_dev;
+  inode_ = st.st_ino;
   return fd_ >= 0;
 }
 
@@ -40,20 +46,35 @@ bool ByteRangeLock::TryLock() { return TryLockType(F_WRLCK); }
 
 bool ByteRangeLock::TryLockShared() { return TryLockType(F_RDLCK); }
 
-bool ByteRangeLock::TryLockType(short type) {
-  if (fd_ < 0) return false;
-  struct flock fl = Range(type);
-  if (::fcntl(fd_, F_OFD_SETLK, &fl) != 0) return false;
-  struct stat held {}, on_disk {};
-  if (::fstat(fd_, &held) != 0 || ::stat(path_.c_str(), &on_disk) != 0 || held.st_ino != on_disk.st_ino ||
-      held.st_dev != on_disk.st_dev) {
-    // The file was replaced after we opened it: lock the one on disk instead.
+bool ByteRangeLock::TryLockOpenFile() {
+  struct flock fl = Range(F_WRLCK);
+  if (fd_ < 0 || ::fcntl(fd_, F_OFD_SETLK, &fl) != 0) return false;
+  if (!StillLinked(fd_)) {
     Unlock();
-    if (!Open(path_)) return false;
-    return TryLockType(type);
+    return false;
   }
   held_ = true;
   return true;
+}
+
+int ByteRangeLock::LockOpenFile(short type) {
+  if (fd_ < 0) return 0;
+  struct flock fl = Range(type);
+  if (::fcntl(fd_, F_OFD_SETLK, &fl) != 0) return 0;
+  if (!NamesFile(path_, device_, inode_)) {
+    Unlock();
+    return -1;
+  }
+  held_ = true;
+  return 1;
+}
+
+bool ByteRangeLock::TryLockType(short type) {
+  const int got = LockOpenFile(type);
+  if (got >= 0) return got == 1;
+  // The file was replaced after we opened it: lock the one on disk instead.
+  if (!Open(path_)) return false;
+  return TryLockType(type);
 }
 
 bool ByteRangeLock::LockWithin(std::chrono::milliseconds wait) {

@@ -19,6 +19,10 @@ class ByteRangeLock {
   bool TryLock();
   // Tries again every few milliseconds until the lock is held or `wait` has passed.
   bool LockWithin(std::chrono::milliseconds wait);
+  // One attempt that does not reopen: false, and nothing held, also when the file open has been
+  // removed. For lock files that are created and removed but never renamed, whose name then
+  // still leads to the file open.
+  bool TryLockOpenFile();
   // One attempt at a shared hold of the same range (readers that many may hold at once).
   bool TryLockShared();
   void Unlock();
@@ -35,6 +39,9 @@ class ByteRangeLock {
  private:
   bool TryLockType(short type);
   std::string path_;
+  // Takes the range; 1 held, 0 taken by another, -1 the path names another file now.
+  int LockOpenFile(short type);
   int fd_ = -1;
   bool held_ = false;
+  unsigned long long device_ = 0, inode_ = 0;  // of the open file
 };

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/file_identity.h"
+
 bool RandomAccessFile::Open(const std::string& path, Mode mode) {
   Close();
   int flags = O_CLOEXEC;
@@ -24,9 +26,25 @@ bool RandomAccessFile::Open(const std::string& path, Mode mode) {
     return false;
   }
   fd_ = fd;
+  device_ = st.st_dev;
+  inode_ = st.st_ino;
   DropWindow();
   return true;
 }
+
+RandomAccessFile& RandomAccessFile::operator=(RandomAccessFile&& other) noexcept {
+  if (this == &other) return *this;
+  Close();
+  fd_ = other.fd_;
+  readahead_ = other.readahead_;
+  device_ = other.device_;
+  inode_ = other.inode_;
+  other.fd_ = -1;
+  other.DropWindow();
+  return *this;
+}
+
+bool RandomAccessFile::StillNamedBy(const std::string& path) const { return fd_ >= 0 && NamesFile(path, device_, inode_); }
 
 void RandomAccessFile::Close() {
   if (fd_ >= 0) ::close(fd_);

@@ -17,13 +17,19 @@ class RandomAccessFile {
   ~RandomAccessFile() { Close(); }
   RandomAccessFile(const RandomAccessFile&) = delete;
   RandomAccessFile& operator=(const RandomAccessFile&) = delete;
-  RandomAccessFile(RandomAccessFile&& other) noexcept : fd_(other.fd_), readahead_(other.readahead_) {
+  RandomAccessFile(RandomAccessFile&& other) noexcept
+      : fd_(other.fd_), readahead_(other.readahead_), device_(other.device_), inode_(other.inode_) {
     other.fd_ = -1;
   }
+  // Takes the other's descriptor; the read-ahead window of neither is kept.
+  RandomAccessFile& operator=(RandomAccessFile&& other) noexcept;
 
   bool Open(const std::string& path, Mode mode);
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
+  // Whether `path` still names the file opened (one stat): false once it was removed, renamed
+  // away or replaced by another file.
+  bool StillNamedBy(const std::string& path) const;
 
   // Exactly n bytes at offset; false on a short read or an error.
   bool ReadAt(std::int64_t offset, void* buffer, std::size_t n) const;
@@ -43,6 +49,7 @@ class RandomAccessFile {
 
   int fd_ = -1;
   std::size_t readahead_ = 0;
+  unsigned long long device_ = 0, inode_ = 0;  // of the open file
   mutable std::string window_;
   mutable std::int64_t window_at_ = -1;  // file offset of window_[0]; -1: no window
   mutable std::int64_t last_end_ = -1;   // where the last read ended

@@ -323,6 +323,7 @@ TEST_F(DbIndex, HeaderCountsNoDatabaseCanHoldAreRefused) {
       {"negative added count", with(12, -5)},
       {"negative deleted count", with(20, -1)},
       {"counts whose sum passes the largest position", with(12, 2147483647)},
+      {"more deleted records than records", with(20, 3)},
   };
   for (const auto& d : damages) {
     tree.Write("good.db", d.bytes);
