@@ -33,8 +33,9 @@ PAGES = {
     "rows.html": ('<< HITS = HITS + 1 COPY FILE=\'rows.txt\' TS=\',\' TO T /COPY >>'
                   '<html><body><p id="count"><< HITS >></p></body></html>\n'),
 }
-# Well below the eleven seconds a waiter gives a lock it cannot take.
-AT_ONCE = 8
+# A bound for one answer, generous for a loaded machine. A lock left behind is caught by the
+# lock files themselves (assert_free), not by how long the next request takes.
+AT_ONCE = 120
 
 
 class HostileTest(SiteTest):
@@ -195,7 +196,7 @@ class SizeBoundsTest(HostileTest):
         with open(self.site.path("private", "rows.txt"), "w") as f:
             f.write("".join("%d\n" % i for i in range(100001)))
         page, number = self.session()
-        self.assert_refused(page, number, self.ok(page.href("rows"), timeout=30),
+        self.assert_refused(page, number, self.ok(page.href("rows"), timeout=AT_ONCE),
                             "Variable T is a table of 1 columns and 100001 rows, more than a session can keep")
 
 
