@@ -1,10 +1,8 @@
 #include <charconv>
 #include <cmath>
-#include <cstdint>
 
 #include "core/data.h"
 #include "core/mystring.h"
-#include "core/number_model.h"
 
 namespace {
 
@@ -58,11 +56,12 @@ std::string ShortestFixed(double number) {
 // The shortest round-trip decimal form is rounded, not the binary value: "%30.10f" would show
 // binary noise ("1234567.1000000001").
 std::string NumberToText(double number) {
-  if (IsLongTest(number)) return std::to_string(static_cast<std::int32_t>(number));
+  // Below 2^53 a whole number's shortest round-trip digits are its exact digits; -0 is "0".
+  if (std::fabs(number) < 9007199254740992.0) {
+    auto whole = static_cast<long long>(number);
+    if (static_cast<double>(whole) == number) return std::to_string(whole);
+  }
   if (!std::isfinite(number) || std::fabs(number) >= 1e88) return "ERROR";
-  // Below 2^53 a whole number's shortest round-trip digits are its exact digits.
-  if (std::fabs(number) < 9007199254740992.0 && number == std::trunc(number))
-    return std::to_string(static_cast<long long>(number));
   // Below 1e-11 nothing reaches the tenth decimal; the sign stays, as "%30.10f" keeps it.
   if (std::fabs(number) < 1e-11) return number < 0 ? "-0" : "0";
   std::string text = ShortestFixed(number);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <string>
 
 TEST(NumberModel, LegalNumberTexts) {
@@ -99,4 +100,56 @@ TEST(NumberModel, CheckedArithmetic) {
     EXPECT_EQ(c.op(&result, c.a, c.b), c.code) << c.name;
     EXPECT_EQ(result, c.code == 0 ? c.result : -777) << c.name;
   }
+}
+
+namespace {
+
+// What reading `text` must give: the syntax test, then the general parse.
+void ExpectReadsAsTheGeneralParse(const std::string& text) {
+  double expected = -777, got = -777;
+  int expected_code = IsLegalNumber(text) ? ParseNumberWithErrorCheck(&expected, text) : -1;
+  ASSERT_EQ(ReadNumberText(text, &got), expected_code) << '"' << text << '"';
+  // Bit for bit, so that -0 keeps its sign, and untouched when no value is given.
+  ASSERT_EQ(std::signbit(got), std::signbit(expected)) << '"' << text << '"';
+  ASSERT_EQ(got, expected) << '"' << text << '"';
+}
+
+}  // namespace
+
+TEST(NumberModel, ReadingAgreesWithTheGeneralParse) {
+  const char* table[] = {
+      "",  "-", "0", "-0", "00", "-00", "7", "-7", "+7", " 7", "7 ", "\t7", "7\n", "- 7", "--7", "7.", "7.0",
+      ".7", "-.7", "1e3", "12a", "a12", "1 2", "1,2", "0x1F",
+      "9999999999999", "-9999999999999", "10000000000000", "-10000000000000", "10000000000001",
+      "-10000000000001", "99999999999999", "9999999999999999", "-9999999999999999", "10000000000000000",
+      "0000000000000001", "00000000000000001", "0010000000000000", "0010000000000001", "00000000",
+      "12345678", "123456789", "1234567890123456", "12345678901234567", "99999999999999999999",
+  };
+  for (const char* text : table) ExpectReadsAsTheGeneralParse(text);
+
+  // Every byte value at every place of texts up to 17 long, among digits and after a '-'.
+  for (std::size_t length = 1; length <= 17; ++length)
+    for (std::size_t at = 0; at < length; ++at)
+      for (int byte = 0; byte < 256; ++byte)
+        for (const char* sign : {"", "-"}) {
+          std::string text = sign + std::string(length, '5');
+          text[std::string(sign).size() + at] = static_cast<char>(byte);
+          ExpectReadsAsTheGeneralParse(text);
+        }
+
+  // Around the limit, with and without a sign and leading zeros.
+  for (long long offset = -20; offset <= 20; ++offset)
+    for (const char* before : {"", "-", "00", "-000"}) ExpectReadsAsTheGeneralParse(before + std::to_string(10000000000000 + offset));
+
+  // Random digit texts of every length, with signs, blanks, leading zeros and fractions around them.
+  std::mt19937 random(12345);
+  const char* befores[] = {"", "-", "+", " ", "-0", "000", " -"};
+  const char* afters[] = {"", " ", ".", ".5", "x", "0"};
+  for (std::size_t length = 0; length <= 20; ++length)
+    for (int round = 0; round < 200; ++round) {
+      std::string digits;
+      for (std::size_t k = 0; k < length; ++k) digits += static_cast<char>('0' + random() % 10);
+      for (const char* before : befores)
+        for (const char* after : afters) ExpectReadsAsTheGeneralParse(before + digits + after);
+    }
 }

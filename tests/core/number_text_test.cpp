@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "core/data.h"
 
@@ -53,4 +58,29 @@ TEST(NumberText, DataSetNumberWritesTheCellText) {
     EXPECT_EQ(d->first(), c.text) << c.number;
   }
   DataFree(d, "test");
+}
+
+// Whole numbers are written as their shortest round-trip fixed digits, on both sides of 2^31 and
+// 2^53 and of every power of two and ten up to there.
+TEST(NumberText, WholeNumbersAsTheirShortestDigits) {
+  auto shortest = [](double number) {
+    char buffer[400];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::fixed);
+    return std::string(buffer, result.ptr);
+  };
+  std::vector<double> numbers;
+  for (int power = 0; power <= 53; ++power)
+    for (double base : {std::ldexp(1.0, power), power <= 15 ? std::pow(10.0, power) : 0.0})
+      for (double offset = -3; offset <= 3; ++offset) numbers.push_back(base + offset);
+  std::mt19937_64 random(54321);
+  for (int round = 0; round < 20000; ++round) {
+    int bits = static_cast<int>(random() % 54);
+    numbers.push_back(static_cast<double>(random() >> (64 - std::max(bits, 1))));
+  }
+  for (double number : numbers)
+    for (double sign : {1.0, -1.0}) {
+      double whole = sign * number;
+      if (whole == 0) continue;  // "0" for either zero, in the table above
+      EXPECT_EQ(NumberToText(whole), shortest(whole)) << whole;
+    }
 }
