@@ -1,10 +1,8 @@
 #include "core/number_model.h"
 
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 #include "core/mystring.h"
 
@@ -68,58 +66,17 @@ int ParseNumberWithErrorCheck(double* returnvalue, const char* inputstring) {
   return ParseNumberWithErrorCheck(returnvalue, std::string_view(inputstring));
 }
 
-namespace {
-
-static_assert(std::endian::native == std::endian::little, "the digit reader loads bytes first-lowest");
-
-std::uint64_t LoadFour(std::string_view text) {
-  std::uint32_t four;
-  std::memcpy(&four, text.data(), sizeof four);
-  return four;
-}
-
-// The value of 1 to 8 digit characters, or kNoDigits when one of them is no digit. The bytes are
-// checked and converted eight at a time: no loop, no branch per digit.
-constexpr std::uint64_t kNoDigits = ~std::uint64_t{0};
-std::uint64_t UpToEightDigits(std::string_view text) {
-  std::size_t n = text.size();
-  std::uint64_t bytes;
-  if (n >= 4) {
-    // Two loads that overlap in the middle cover every byte once or twice, each at its own place.
-    bytes = LoadFour(text) | (LoadFour(text.substr(n - 4)) << (8 * (n - 4)));
-  } else {
-    auto at = [&](std::size_t k) { return std::uint64_t{static_cast<unsigned char>(text[k])} << (8 * k); };
-    bytes = at(0) | at(n / 2) | at(n - 1);
-  }
-  // Digits to the high bytes, '0's below them: leading zeros add nothing.
-  unsigned shift = static_cast<unsigned>(8 * (8 - n));
-  constexpr std::uint64_t kZeros = 0x3030303030303030;
-  bytes = (bytes << shift) | (kZeros & ((std::uint64_t{1} << shift) - 1));
-  // Every byte 0x30-0x39: the high half is 3, and adding 6 does not carry into it.
-  constexpr std::uint64_t kHigh = 0xF0F0F0F0F0F0F0F0;
-  if ((bytes & kHigh) != kZeros || ((bytes + 0x0606060606060606) & kHigh) != kZeros) return kNoDigits;
-  bytes -= kZeros;
-  bytes = (bytes * 10 + (bytes >> 8)) & 0x00FF00FF00FF00FF;
-  bytes = (bytes * 100 + (bytes >> 16)) & 0x0000FFFF0000FFFF;
-  return (bytes * 10000 + (bytes >> 32)) & 0xFFFFFFFF;
-}
-
-}  // namespace
-
 int ReadNumberText(std::string_view text, double* value) {
-  // A plain whole number of up to 16 digits, the usual case, is read without the general pass.
-  bool negative = !text.empty() && text[0] == '-';
-  std::string_view digits = text.substr(negative ? 1 : 0);
-  if (!digits.empty() && digits.size() <= 16) {
-    std::uint64_t whole = UpToEightDigits(digits.substr(0, digits.size() > 8 ? digits.size() - 8 : digits.size()));
-    if (whole != kNoDigits && digits.size() > 8) {
-      std::uint64_t low = UpToEightDigits(digits.substr(digits.size() - 8));
-      whole = low == kNoDigits ? kNoDigits : whole * 100000000 + low;
-    }
-    if (whole != kNoDigits) {
-      if (whole > static_cast<std::uint64_t>(kNumberLimit)) return kParseTooBig;
+  // Plain whole numbers of up to 13 digits, the usual case, are read in one pass: none reaches
+  // the limit.
+  std::size_t i = !text.empty() && text[0] == '-' ? 1 : 0;
+  if (text.size() > i && text.size() - i <= 13) {
+    std::int64_t whole = 0;
+    std::size_t k = i;
+    for (; k < text.size() && IsAsciiDigit(static_cast<unsigned char>(text[k])); ++k) whole = whole * 10 + (text[k] - '0');
+    if (k == text.size()) {
       double number = static_cast<double>(whole);
-      *value = negative ? -number : number;
+      *value = i ? -number : number;
       return kParseOk;
     }
   }

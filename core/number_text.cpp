@@ -1,5 +1,6 @@
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
 #include "core/data.h"
 #include "core/mystring.h"
@@ -59,7 +60,11 @@ std::string NumberToText(double number) {
   // Below 2^53 a whole number's shortest round-trip digits are its exact digits; -0 is "0".
   if (std::fabs(number) < 9007199254740992.0) {
     auto whole = static_cast<long long>(number);
-    if (static_cast<double>(whole) == number) return std::to_string(whole);
+    if (static_cast<double>(whole) == number) {
+      // 32-bit digits where they fit: cheaper than 64-bit ones.
+      if (whole >= INT32_MIN && whole <= INT32_MAX) return std::to_string(static_cast<std::int32_t>(whole));
+      return std::to_string(whole);
+    }
   }
   if (!std::isfinite(number) || std::fabs(number) >= 1e88) return "ERROR";
   // Below 1e-11 nothing reaches the tenth decimal; the sign stays, as "%30.10f" keeps it.
