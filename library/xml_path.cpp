@@ -305,20 +305,9 @@ std::size_t AttributeLimit(const Doc& d, std::size_t lt) {
   return tag_end == npos ? d.t.size() : tag_end - 1;
 }
 
-// `attr` in the first tag from `lt`: a space, the name, optional blanks and '='.
-std::optional<Attribute> FindAttribute(const Doc& d, std::size_t lt, std::string_view attr) {
-  if (attr.empty() || lt >= d.t.size()) return std::nullopt;
-  std::size_t limit = AttributeLimit(d, lt);
-  bool done = false;
-  for (std::size_t i = lt;;) {
-    std::optional<Attribute> a = AttributeStep(d.t, limit, attr, i, done);
-    if (done) return a;
-  }
-}
-
-// The same search for the many tags a path's condition tries: the steps the searches share are
-// taken once.
-std::optional<Attribute> FindAttributeShared(Doc& d, std::size_t lt, std::string_view attr) {
+// `attr` in the first tag from `lt`: a space, the name, optional blanks and '='. The steps that
+// searches from nested '<' of one tag share (a path's condition tries each) are taken once.
+std::optional<Attribute> FindAttribute(Doc& d, std::size_t lt, std::string_view attr) {
   if (attr.empty() || lt >= d.t.size()) return std::nullopt;
   std::size_t limit = AttributeLimit(d, lt);
   auto& memo = d.AttributeMemo(attr, limit);
@@ -416,7 +405,7 @@ bool Passes(Doc& d, const Tag& tag, const Segment& s) {
   if (s.op.empty()) return true;
   Span compared;
   if (!s.attr.empty()) {
-    std::optional<Attribute> a = FindAttributeShared(d, tag.lt, s.attr);
+    std::optional<Attribute> a = FindAttribute(d, tag.lt, s.attr);
     if (!a) return false;
     compared = a->value;
   } else {
