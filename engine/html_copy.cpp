@@ -12,6 +12,7 @@
 #include "engine/link_rewrite.h"
 #include "engine/page_file.h"
 #include "language/block_reader.h"
+#include "language/run.h"
 #include "engine/tag_tools.h"
 #include "core/version.h"
 
@@ -163,7 +164,7 @@ int myfixcom(long cbeg, long* cout, CopySource source) {
     if (c == '>' || c == '\0') break;
     if (source == CopySource::kPage && c == '<' && page[cur + 1] == '<') {
       const std::string name = SitePageName(ifile);
-      call_parser_from_fixcom(page.Slice(cur + 2, page.end()), {name, page.Slice(page.base(), cur + 2)});
+      call_parser_from_fixcom(CurrentRun(), page.Slice(cur + 2, page.end()), {name, page.Slice(page.base(), cur + 2)});
       long blocklength = overlayend + 5;
       tagstring += tempbuff;
       tempbuff.clear();

@@ -8,6 +8,7 @@
 #include "engine/engine_hooks.h"
 #include "engine/routing.h"
 #include "engine/run_deadline.h"
+#include "language/run.h"
 #include "platform/signals.h"
 
 #ifdef KARVIS_SANITIZE
@@ -21,6 +22,8 @@ int karvis_main(int argc, char** argv) {
   IgnoreBrokenPipe();
   EndOnServerTermination();
   InstallEngineHooks();
+  Run run;
+  SetCurrentRun(run);
   // Outside a web server, without a page to run there is nothing to do; "--help" is no page.
   if (!ourGetenv("PATH_INFO") && !ourGetenv("GATEWAY_INTERFACE")) {
     bool help = argc >= 2 && std::string_view(argv[1]) == "--help";

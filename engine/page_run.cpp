@@ -21,6 +21,7 @@
 #include "engine/page_file.h"
 #include "engine/run_deadline.h"
 #include "language/block_reader.h"
+#include "language/run.h"
 #include "core/session_globals.h"
 #include "engine/start.h"
 #include "files/path_resolver.h"
@@ -129,7 +130,7 @@ std::string RunOverlay(std::string_view overlayname) {
     std::string newyb = text.substr(keyword);
     overlaybegin = 0;
     const std::string site_page = SitePageName(ifile);
-    call_parser(newyb, {site_page, std::string_view(text).substr(0, keyword)});
+    call_parser(CurrentRun(), newyb, {site_page, std::string_view(text).substr(0, keyword)});
     if (file_exit.empty()) exit_message("Bad GOTO in overlay");
     std::string next = file_exit;
     AddCurrentDirectory(next);
@@ -155,7 +156,7 @@ std::string WalkPage(OutputMode* mode) {
       lay = 1;
       file_exit.clear();
       outputbuffer.clear();
-      call_parser(inputbuffer, {name, {}});
+      call_parser(CurrentRun(), inputbuffer, {name, {}});
       if (!file_exit.empty()) {
         std::string next = file_exit;
         AddCurrentDirectory(next);
@@ -166,7 +167,7 @@ std::string WalkPage(OutputMode* mode) {
       continue;
     }
     lay = 2;
-    call_parser(inputbuffer, {name, {}});
+    call_parser(CurrentRun(), inputbuffer, {name, {}});
     if (!tempbuff.empty()) {
       long dcur = 0;
       int shown = fixhtml(tempbuff, 0, static_cast<long>(tempbuff.size()), &dcur, CopySource::kDisplay);
@@ -188,7 +189,7 @@ void RunCommandLinePage(std::string_view shown) {
   lay = 2;
   overlaybegin = 0;
   const std::string name = SitePageName(ifile);
-  call_parser(inputbuffer, {name, {}});
+  call_parser(CurrentRun(), inputbuffer, {name, {}});
   FreeAllVariableTables();
   outputbuffer.clear();
   inputbuffer.clear();

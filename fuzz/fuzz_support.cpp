@@ -15,6 +15,7 @@
 #include "language/grammar_actions.h"
 #include "language/page_state.h"
 #include "language/parse_frames.h"
+#include "language/run.h"
 #include "language/scanner.h"
 #include "settings/config.h"
 #include "settings/current_directory.h"
@@ -37,6 +38,8 @@ std::string MakeInstallation() {
   ::unsetenv("REQUEST_METHOD");
   InstallLayerHooks();
   exit_process_hook = ThrowExit;
+  static Run run;  // the run every input starts from
+  SetCurrentRun(run);
   return dir;
 }
 

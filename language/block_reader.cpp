@@ -225,9 +225,9 @@ void EndBlock() {
   PopParseStruct();
 }
 
-void call_parser(std::string_view newinputbuffer, BlockSource source) {
+void call_parser(Run& run, std::string_view newinputbuffer, BlockSource source) {
   BeginBlock(newinputbuffer, source);
-  int failed = yyparse();
+  int failed = yyparse(run);
 #ifdef KARVIS_SANITIZE
   // Every value a rule passes on is released by the rule that takes it: a hold left after a
   // clean parse is a value never let go of.
@@ -237,9 +237,9 @@ void call_parser(std::string_view newinputbuffer, BlockSource source) {
   EndBlock();
 }
 
-void call_parser_from_fixcom(std::string_view newinputbuffer, BlockSource source) {
+void call_parser_from_fixcom(Run& run, std::string_view newinputbuffer, BlockSource source) {
   long saved = overlaybegin;
   overlaybegin = 0;
-  call_parser(newinputbuffer, source);
+  call_parser(run, newinputbuffer, source);
   overlaybegin = saved;
 }

@@ -4,6 +4,7 @@
 
 %code requires {
 #include "language/yystype.h"
+struct Run;
 }
 
 %code top {
@@ -18,6 +19,7 @@
 #include "language/grammar_actions.h"
 #include "language/parse_frames.h"
 #include "language/registry.h"
+#include "language/run.h"
 #include "language/scanner.h"
 /*@INCLUDES@*/
 
@@ -29,8 +31,13 @@ constexpr const char* KarvisParserMessage(const char* text) {
 // 150 usable state-stack entries: the 151st push overflows.
 #define YYINITDEPTH 151
 #define YYMAXDEPTH 151
+// The parser's own failures (a full stack) in the engine's words.
+static void yyerror(Run&, const char* message) { yyerror(message); }
 }
 
+%define api.pure full
+%parse-param {Run& run}
+%lex-param {Run& run}
 %define parse.error custom
 %define lr.default-reduction most
 
@@ -256,7 +263,7 @@ static std::string_view WordAtError(const yypcontext_t* context, std::string& ex
 }
 
 // A syntax error; a keyword written as a name is called one.
-static int yyreport_syntax_error(const yypcontext_t* context) {
+static int yyreport_syntax_error(const yypcontext_t* context, Run&) {
   std::string excerpt;
   std::string_view word = WordAtError(context, excerpt);
   int keyword = !word.empty() && IsAsciiAlpha(static_cast<unsigned char>(word[0])) ? LookupKeyword(word) : 0;

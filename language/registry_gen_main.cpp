@@ -94,7 +94,8 @@ std::vector<std::string> SplitParams(const std::string& text, const std::string&
   }
   out.push_back(item);
   for (const auto& p : out) {
-    bool ok = p == "V" || p == "T" || (p.size() > 2 && (p.rfind("K:", 0) == 0 || p.rfind("F:", 0) == 0));
+    bool ok = p == "V" || p == "T" ||
+              (p.size() > 2 && (p.rfind("K:", 0) == 0 || p.rfind("F:", 0) == 0 || p.rfind("S:", 0) == 0));
     if (p.rfind("F:", 0) == 0 && (p.size() < 4 || p[2] != '"' || p.back() != '"')) ok = false;
     if (!ok) Fail(file, line, "bad parameter kind " + p);
   }
@@ -281,6 +282,8 @@ std::string RuleFor(const Form& f) {
       call_args.push_back("CellText(" + Numbered("a", ++next_arg) + ")");
     } else if (p.rfind("K:", 0) == 0) {
       call_args.push_back(p.substr(2));
+    } else if (p.rfind("S:", 0) == 0) {
+      call_args.push_back("run." + p.substr(2));
     } else {
       std::string lit = p.substr(2);
       std::string name = Numbered("f", ++fresh);

@@ -131,7 +131,7 @@ inline int Common(int token) {
 }
 
 // Names and operators: `pooled` is the lexeme's pooled text, filled in the first time.
-int NameToken(const char*& pooled) {
+int NameToken(YYSTYPE& lval, const char*& pooled) {
   int t = Common(IDENTIFIER);
   if (t == IDENTIFIER) {
     if (match_len > kVarSize - 1) {
@@ -141,25 +141,25 @@ int NameToken(const char*& pooled) {
       exit_message(errmsg);
     }
     if (!pooled) pooled = PooledName(std::string_view(MatchText(), static_cast<std::size_t>(match_len)));
-    yylval.var = pooled;
+    lval.var = pooled;
     parsestruct->lastname = pooled;
     parsestruct->lastnameend = charno;
   }
   return t;
 }
 
-int RelopToken(const char*& pooled) {
+int RelopToken(YYSTYPE& lval, const char*& pooled) {
   int t = Common(RELOP);
   if (t == RELOP) {
     if (!pooled) pooled = PooledName(std::string_view(MatchText(), static_cast<std::size_t>(match_len)));
-    yylval.var = pooled;
+    lval.var = pooled;
   }
   return t;
 }
 
-int CharToken(int c) {
+int CharToken(YYSTYPE& lval, int c) {
   int t = Common(c);
-  if (t == c) yylval.var = CharText(c);
+  if (t == c) lval.var = CharText(c);
   return t;
 }
 
@@ -172,13 +172,13 @@ const StrView* TextOfToken(const char* text, int len) {
   return &slot;
 }
 
-int StrvalToken(int token) {
+int StrvalToken(YYSTYPE& lval, int token) {
   int t = Common(token);
-  if (t == token) yylval.strval = TextOfToken(MatchText(), match_len);
+  if (t == token) lval.strval = TextOfToken(MatchText(), match_len);
   return t;
 }
 
-int KeywordToken(int token) {
+int KeywordToken(YYSTYPE& lval, int token) {
   if (IsStructuralKeyword(token)) return StructuralKeyword(token, match_start, match_len);
   switch (token) {
     case KW_RETURN:
@@ -188,7 +188,7 @@ int KeywordToken(int token) {
     case KW_COPY:
     case KW_TO:
     case KW_END_COPY:
-      return StrvalToken(token);
+      return StrvalToken(lval, token);
     default:
       return Common(token);
   }
@@ -399,7 +399,8 @@ const char* KeywordText(int token) {
   return "";
 }
 
-int yylex() {
+int yylex(YYSTYPE* lvalp, Run&) {
+  YYSTYPE& lval = *lvalp;
   // Every loop of a page reads its tokens again: a runaway page ends here.
   CheckRunLimit();
   for (;;) {
@@ -414,17 +415,17 @@ int yylex() {
       case LEX_END:
         return 0;
       case LEX_KEYWORD:
-        token = KeywordToken(found->token);
+        token = KeywordToken(lval, found->token);
         break;
       case LEX_COMMENT_OPEN:
         return COMMENT_OPEN;
       case LEX_COMMENT_CLOSE:
         return COMMENT_CLOSE;
       case LEX_NAME:
-        token = NameToken(found->name);
+        token = NameToken(lval, found->name);
         break;
       case LEX_NUMBER:
-        token = StrvalToken(LITERAL);
+        token = StrvalToken(lval, LITERAL);
         break;
       case LEX_QUOTED:
         if (!parsestruct->executeflag) continue;
@@ -432,23 +433,23 @@ int yylex() {
           ParseStructFunctionAdd(std::string_view(MatchText(), static_cast<std::size_t>(match_len)));
           return FUNCTIONTEXT;
         }
-        yylval.strval = TextOfToken(MatchText() + 1, match_len - 2);
+        lval.strval = TextOfToken(MatchText() + 1, match_len - 2);
         return LITERAL;
       case LEX_EQUALS:
         if (eqassignflag == 0) {
           const char* pooled = CharText('=');
-          token = RelopToken(pooled);
+          token = RelopToken(lval, pooled);
         } else {
-          token = StrvalToken('=');
+          token = StrvalToken(lval, '=');
           // NAME = ...: what the right-hand side builds may grow NAME's own value.
           if (token == '=' && parsestruct->lastnameend == from) AssignTarget(parsestruct->lastname);
         }
         break;
       case LEX_RELOP:
-        token = RelopToken(found->name);
+        token = RelopToken(lval, found->name);
         break;
       case LEX_CHAR:
-        token = CharToken(found->token);
+        token = CharToken(lval, found->token);
         break;
       case LEX_DOLLAR:
         token = Common('$');

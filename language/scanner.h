@@ -7,6 +7,8 @@
 #include <vector>
 
 class TokenCache;
+struct Run;
+union YYSTYPE;
 struct ParseStruct;
 
 // One text source. The characters belong to a parse frame (its readbuffer); a loop pass scans
@@ -32,7 +34,8 @@ extern std::vector<LexBufferStruct> bufferstate;  // back() is the top record
 
 // Token numbers the scanner returns besides the grammar's own: the comment markers and "$" are
 // grammar tokens too; these name them for the scanner's tests.
-int yylex();
+// The next token; its value goes to *lvalp.
+int yylex(YYSTYPE* lvalp, Run& run);
 void yy_init_flex();
 void yy_switch_to_buffer(const ScanBuffer& buffer);
 // Scans the span [start, end) of the frame's text again, keeping what it finds for the next pass.

@@ -11,10 +11,18 @@
 #include "core/errors.h"
 #include "core/variables.h"
 #include "language/parse_frames.h"
+#include "language/run.h"
 #include "language/scanner.h"
 #include "grammar.tab.hpp"
 
 namespace {
+
+// The value slot and the run the parser would hand the scanner.
+YYSTYPE yylval;
+int Lex() {
+  static ::Run run;
+  return yylex(&yylval, run);
+}
 
 // A fatal report ends the process with code 1; its text goes to standard output, which the death
 // test matches on standard error.
@@ -71,7 +79,7 @@ class ScannerTest : public ::testing::Test {
   }
   std::vector<std::string> All() {
     std::vector<std::string> out;
-    for (int t; (t = yylex()) != 0;) out.push_back(Describe(t));
+    for (int t; (t = Lex()) != 0;) out.push_back(Describe(t));
     return out;
   }
   std::string page_;
@@ -138,12 +146,12 @@ TEST_F(ScannerTest, TheReaderStopsOnUnclosedTexts) {
   };
   for (const auto& [text, message] : cases) {
     Page(text);
-    EXPECT_FATAL(yylex(), message) << text;
+    EXPECT_FATAL(Lex(), message) << text;
     while (parsestruct) PopParseStruct();
   }
   page_ = "x = 1";
   BeginBlock(page_);
-  EXPECT_FATAL(yylex(), "x = 1 - missing &gt;&gt;");
+  EXPECT_FATAL(Lex(), "x = 1 - missing &gt;&gt;");
 }
 
 TEST_F(ScannerTest, FunctionBodiesCollectEveryTokenButComments) {
@@ -152,7 +160,7 @@ TEST_F(ScannerTest, FunctionBodiesCollectEveryTokenButComments) {
   parsestruct->functiondefineflag = 1;
   parsestruct->doflag = 1;
   std::vector<std::string> kinds;
-  for (int t; (t = yylex()) != 0 && t != KW_END_FUNCTION;) kinds.push_back(Kind(t));
+  for (int t; (t = Lex()) != 0 && t != KW_END_FUNCTION;) kinds.push_back(Kind(t));
   EXPECT_EQ(kinds, (std::vector<std::string>{"FT", "FT", "FT", "FT", "FT", "FT", "FT", "FT", "FT", "FT", "#", "/#"}));
   EXPECT_EQ(parsestruct->readbuffer, "x = 1 IF x DO y = 'a b' /IF ");
   EXPECT_EQ(parsestruct->type, FRAME_FUNCTION);  // the IF pushed no frame
@@ -160,9 +168,9 @@ TEST_F(ScannerTest, FunctionBodiesCollectEveryTokenButComments) {
 
 TEST_F(ScannerTest, LongNamesEndTheRun) {
   Raw(std::string(60, 'a'));
-  EXPECT_FATAL(yylex(), "Variable Name a+ is too long.  Max Length = 59");
+  EXPECT_FATAL(Lex(), "Variable Name a+ is too long.  Max Length = 59");
   Raw(std::string(59, 'a'));
-  EXPECT_EQ(yylex(), IDENTIFIER);
+  EXPECT_EQ(Lex(), IDENTIFIER);
   EXPECT_EQ(std::string(yylval.var), std::string(59, 'a'));
 }
 
@@ -175,7 +183,7 @@ class Driver {
       : passes_(std::move(passes)), expansion_(std::move(expansion)), body_(std::move(body)) {}
   std::vector<std::string> Run() {
     std::vector<std::string> out;
-    for (int t; (t = yylex()) != 0;) {
+    for (int t; (t = Lex()) != 0;) {
       out.push_back(Describe(t));
       if (t == KW_DO && parsestruct->type == FRAME_WHILE) {
         bool more = !passes_.empty() && passes_.front() > 0;

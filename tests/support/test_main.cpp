@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <exception>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "core/errors.h"
 #include "core/output.h"
+#include "language/run.h"
 
 namespace {
 
@@ -47,10 +49,23 @@ class ProcessEndIsAFailure : public ::testing::Environment {
   }
 };
 
+// Every test starts from a fresh run, as every request does.
+class FreshRunPerTest : public ::testing::EmptyTestEventListener {
+ public:
+  void OnTestStart(const ::testing::TestInfo&) override {
+    run_ = std::make_unique<Run>();
+    SetCurrentRun(*run_);
+  }
+
+ private:
+  std::unique_ptr<Run> run_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::AddGlobalTestEnvironment(new ProcessEndIsAFailure);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new FreshRunPerTest);
   return RUN_ALL_TESTS();
 }

@@ -1,0 +1,12 @@
+// The state of one request. The program's main function creates the one Run and passes it by
+// hand (Run&) through the engine and the language, the way an interpreter passes its state; a
+// built-in receives only the part its family works on, named in its registry row ("S:part").
+// Everything that changes while a request runs belongs to one of these parts.
+#pragma once
+
+struct Run {};
+
+// The run main created, for what cannot be handed it: the signal handlers and the fatal exit.
+Run& CurrentRun();
+// main's run (or a test's fresh one) becomes the current one.
+void SetCurrentRun(Run& run);
