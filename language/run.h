@@ -4,7 +4,39 @@
 // Everything that changes while a request runs belongs to one of these parts.
 #pragma once
 
-struct Run {};
+// includes: core
+
+// includes: settings
+
+// includes: database
+
+// includes: files
+
+// includes: net, images, library
+
+// includes: language
+
+struct EngineState;
+
+struct Run {
+  // part: core session
+
+  // part: core output, variables, values
+
+  // part: core errors
+
+  // part: settings
+
+  // part: database
+
+  // part: files
+
+  // part: net, images, library
+
+  // part: language
+
+  // part: engine
+};
 
 // The run main created, for what cannot be handed it: the signal handlers and the fatal exit.
 Run& CurrentRun();
