@@ -39,19 +39,19 @@ ExportDelimiters ReadExportDelimiters(std::string_view spec) {
 
 }  // namespace
 
-long do_export_db(std::string_view dbname, std::string_view textname, std::string_view dlmin, Data* returndata) {
+long do_export_db(Files& files, std::string_view dbname, std::string_view textname, std::string_view dlmin, Data* returndata) {
   const ExportDelimiters d = ReadExportDelimiters(dlmin);
   // The export file is a temporary beside it until the last line is in.
-  std::string path = constructfilename(textname, 1);
+  std::string path = constructfilename(files, textname, 1);
   std::string filtered = path;
   std::optional<ReplacingFile> out;
   if (!path.empty() && CheckOKFilename(filtered)) out.emplace(path);
   if (!out || !out->is_open()) return DbFail(returndata, Fmt("error opening output file %s", std::string(textname).c_str()));
-  if (OpenDatabase(dbname, RandomAccessFile::kRead, "error opening input file %s.db") != 0) return DbFail(returndata, errmsg);
+  if (OpenDatabase(files, dbname, RandomAccessFile::kRead, "error opening input file %s.db") != 0) return DbFail(returndata, errmsg);
   const DatabaseState& s = dbstate;
   const std::int64_t total = s.total_records();
   if (total == 0) return DbFail(returndata, Fmt("DB file is empty: %s.db", std::string(dbname).c_str()));
-  OpenIndex(dbname, RandomAccessFile::kRead);
+  OpenIndex(files, dbname, RandomAccessFile::kRead);
   RecordBitSet deleted_bits;
   if (!ReadDeleteBits(&deleted_bits)) return DbFail(returndata, "Error reading index file");
   const std::size_t length = static_cast<std::size_t>(s.recordlength);
@@ -85,13 +85,13 @@ long do_export_db(std::string_view dbname, std::string_view textname, std::strin
   return count;
 }
 
-Data* DBExport(const Data* dbname, const Data* outfile, const Data* delim) {
+Data* DBExport(Files& files, const Data* dbname, const Data* outfile, const Data* delim) {
   static const DbFrame frame{"dbexport", DbLockKind::kRead, "Error Allocating Memory"};
   const std::string file = DbText(outfile), spec = DbText(delim);
-  DbFileCall call = CheckDbFileCall(dbname, file, true, "Export", "Empty Export Filename Argument");
+  DbFileCall call = CheckDbFileCall(files, dbname, file, true, "Export", "Empty Export Filename Argument");
   if (call.failure) return call.failure;
-  return RunFileFrame(call, frame, {call.file, spec}, [&](const std::string& path, Data* table) {
-    const long count = do_export_db(path, call.file, spec, table);
+  return RunFileFrame(files, call, frame, {call.file, spec}, [&](const std::string& path, Data* table) {
+    const long count = do_export_db(files, path, call.file, spec, table);
     if (count < 0) return -1;
     DbSetTrue(table);
     DataPutIndex(table, 1, 0, std::to_string(count), "dbexport");
@@ -99,13 +99,13 @@ Data* DBExport(const Data* dbname, const Data* outfile, const Data* delim) {
   });
 }
 
-Data* DBExportParts(const Data* dbname, const Data* outfile, const Data* fielddelim, const Data* quote, const Data* escape) {
+Data* DBExportParts(Files& files, const Data* dbname, const Data* outfile, const Data* fielddelim, const Data* quote, const Data* escape) {
   const std::string& a = DbText(fielddelim);
   const std::string& b = DbText(quote);
   const std::string& c = DbText(escape);
-  if (a.empty() || b.empty() || c.empty()) return DBExport(dbname, outfile, fielddelim);
+  if (a.empty() || b.empty() || c.empty()) return DBExport(files, dbname, outfile, fielddelim);
   Data* spec = DataCreateString(std::string{a[0], b[0], c[0]}, "dbexport");
-  Data* table = DBExport(dbname, outfile, spec);
+  Data* table = DBExport(files, dbname, outfile, spec);
   DataFree(spec, "dbexport");
   return table;
 }

@@ -56,10 +56,10 @@ int ResultTable(int result, Data* returndata) {
 
 }  // namespace
 
-bool GroupFieldNames(std::string_view dbname, const char* open_failure, bool mark_open_failed, std::vector<std::string>* groups) {
+bool GroupFieldNames(Files& files, std::string_view dbname, const char* open_failure, bool mark_open_failed, std::vector<std::string>* groups) {
   const std::string formed = std::string(dbname) + ".db";
   RandomAccessFile file;
-  const std::string path = DbFileName(dbname, "db", kKudRead);
+  const std::string path = DbFileName(files, dbname, "db", kKudRead);
   if (path.empty() || !file.Open(path, RandomAccessFile::kRead)) {
     if (mark_open_failed) dbstate.global_dbopenfailed = true;
     ErrmsgPrintf(open_failure, formed.c_str());
@@ -72,19 +72,19 @@ bool GroupFieldNames(std::string_view dbname, const char* open_failure, bool mar
   return true;
 }
 
-int DeleteDBFiles(std::string_view dbname, const std::vector<std::string>& groups) {
+int DeleteDBFiles(Files& files, std::string_view dbname, const std::vector<std::string>& groups) {
   for (const DbFileTail& tail : FileTails(groups)) {
-    const std::string path = DbFileName(dbname, tail.ext, kKudWrite);
+    const std::string path = DbFileName(files, dbname, tail.ext, kKudWrite);
     if (!path.empty() && IsRegularFile(path)) RemoveFile(path);
   }
   return 0;
 }
 
-int CopyDBFiles(std::string_view oldname, std::string_view newname, const std::vector<std::string>& groups) {
+int CopyDBFiles(Files& files, std::string_view oldname, std::string_view newname, const std::vector<std::string>& groups) {
   for (const DbFileTail& tail : FileTails(groups)) {
-    const std::string from = DbFileName(oldname, tail.ext, kKudRead);
+    const std::string from = DbFileName(files, oldname, tail.ext, kKudRead);
     if (from.empty() || !IsRegularFile(from)) continue;
-    const std::string to = DbFileName(newname, tail.ext, kKudWrite);
+    const std::string to = DbFileName(files, newname, tail.ext, kKudWrite);
     if (to.empty() || !CopyFileReplacing(from, to).ok()) {
       SetErrmsg("File Copy Failed");
       return -1;
@@ -93,11 +93,11 @@ int CopyDBFiles(std::string_view oldname, std::string_view newname, const std::v
   return 0;
 }
 
-int RenameDBFiles(std::string_view oldname, std::string_view newname, const std::vector<std::string>& groups) {
+int RenameDBFiles(Files& files, std::string_view oldname, std::string_view newname, const std::vector<std::string>& groups) {
   for (const DbFileTail& tail : FileTails(groups)) {
-    const std::string target = DbFileName(newname, tail.ext, kKudWrite);
+    const std::string target = DbFileName(files, newname, tail.ext, kKudWrite);
     if (!target.empty() && IsRegularFile(target)) RemoveFile(target);
-    const std::string from = DbFileName(oldname, tail.ext, kKudWrite);
+    const std::string from = DbFileName(files, oldname, tail.ext, kKudWrite);
     // Both names as the resolver takes them: below the current directory when relative, their
     // "." and ".." steps folded. What the old file's physical name holds before it is the
     // tree's root, where the new files land.
@@ -121,26 +121,26 @@ int RenameDBFiles(std::string_view oldname, std::string_view newname, const std:
   return 0;
 }
 
-int do_kill_db(std::string_view dbname, Data* returndata) {
+int do_kill_db(Files& files, std::string_view dbname, Data* returndata) {
   std::vector<std::string> groups;
-  if (!GroupFieldNames(dbname, "error opening input DB file %s", false, &groups)) return ResultTable(-1, returndata);
-  return ResultTable(DeleteDBFiles(dbname, groups), returndata);
+  if (!GroupFieldNames(files, dbname, "error opening input DB file %s", false, &groups)) return ResultTable(-1, returndata);
+  return ResultTable(DeleteDBFiles(files, dbname, groups), returndata);
 }
 
-int do_copy_db_files(std::string_view olddbname, std::string_view newdbname, Data* returndata) {
+int do_copy_db_files(Files& files, std::string_view olddbname, std::string_view newdbname, Data* returndata) {
   std::vector<std::string> groups;
-  if (!GroupFieldNames(olddbname, "error opening input DB file: %s", true, &groups)) return ResultTable(-1, returndata);
-  return ResultTable(CopyDBFiles(olddbname, newdbname, groups), returndata);
+  if (!GroupFieldNames(files, olddbname, "error opening input DB file: %s", true, &groups)) return ResultTable(-1, returndata);
+  return ResultTable(CopyDBFiles(files, olddbname, newdbname, groups), returndata);
 }
 
-int do_rename_db(std::string_view olddbname, std::string_view newdbname, Data* returndata) {
+int do_rename_db(Files& files, std::string_view olddbname, std::string_view newdbname, Data* returndata) {
   std::vector<std::string> groups;
-  if (!GroupFieldNames(olddbname, "error opening input DB file: %s", true, &groups)) return ResultTable(-1, returndata);
-  return ResultTable(RenameDBFiles(olddbname, newdbname, groups), returndata);
+  if (!GroupFieldNames(files, olddbname, "error opening input DB file: %s", true, &groups)) return ResultTable(-1, returndata);
+  return ResultTable(RenameDBFiles(files, olddbname, newdbname, groups), returndata);
 }
 
-bool SameDatabase(std::string_view a, std::string_view b) {
-  const std::string pa = DbFileName(a, "db", kKudWrite), pb = DbFileName(b, "db", kKudWrite);
+bool SameDatabase(Files& files, std::string_view a, std::string_view b) {
+  const std::string pa = DbFileName(files, a, "db", kKudWrite), pb = DbFileName(files, b, "db", kKudWrite);
   if (pa.empty() || pb.empty()) return false;
   return FoldParentSteps(pa) == FoldParentSteps(pb) || IsSameFile(pa, pb);
 }

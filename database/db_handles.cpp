@@ -36,14 +36,14 @@ bool IsError(const Data* value) {
 
 // The session's table of handles, read from handle.conf the first time (and again while the
 // file is missing). Released with DataFreeIfNecessary.
-Data* HandleTable() {
+Data* HandleTable(Files& files) {
   Data* table = GetData(kHandlesVariable, "dbhandles");
   if (!IsError(table)) return table;
   DataFreeIfNecessary(table, "dbhandles");
   std::string path;
   {
-    SkipSandbox skip;  // the engine's own configuration
-    path = constructfilename("/system/conf/handle.conf", kKudRead);
+    SkipSandbox skip(files);  // the engine's own configuration
+    path = constructfilename(files, "/system/conf/handle.conf", kKudRead);
   }
   bool ok = false;
   Data* loaded = path.empty() ? nullptr : ReadDelimitedTable(path, ",", nullptr, "dbhandles", &ok);
@@ -57,10 +57,10 @@ Data* HandleTable() {
 
 }  // namespace
 
-bool ResolveDatabaseHandle(std::string_view handle, std::string* target, std::string* message) {
+bool ResolveDatabaseHandle(Files& files, std::string_view handle, std::string* target, std::string* message) {
   std::string name;
   if (!RemoveDollar(handle, &name, message)) return false;
-  Data* table = HandleTable();
+  Data* table = HandleTable(files);
   bool ok = false;
   *message = "Undefined Handle: " + name;
   if (table->type == DATA_TEXT && !IsError(table)) {

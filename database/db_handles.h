@@ -5,5 +5,7 @@
 #include <string>
 #include <string_view>
 
+struct Files;
+
 // The database a handle stands for (type A, an alias); false with the message in *message.
-bool ResolveDatabaseHandle(std::string_view handle, std::string* target, std::string* message);
+bool ResolveDatabaseHandle(Files& files, std::string_view handle, std::string* target, std::string* message);

@@ -22,11 +22,11 @@ int DatabaseState::FindFieldIgnoringCase(const std::string& name) const {
   return -1;
 }
 
-std::string DbFileName(std::string_view dbname, std::string_view ext, int kud_access_type) {
+std::string DbFileName(Files& files, std::string_view dbname, std::string_view ext, int kud_access_type) {
   std::string name(dbname);
   if (!ext.empty() && ext[0] != '-') name += '.';
   name += ext;
-  return constructfilename(name, kud_access_type);
+  return constructfilename(files, name, kud_access_type);
 }
 
 int ComputeFieldOffsets(DatabaseState& state) {

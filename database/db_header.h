@@ -7,9 +7,11 @@
 #include "database/db_state.h"
 #include "platform/random_access_file.h"
 
+struct Files;
+
 // The physical name of one file of a database: the stem as the script gave it with `ext`
 // appended ("db", "idx", "-NAME.idx" ...), resolved for reading or writing.
-std::string DbFileName(std::string_view dbname, std::string_view ext, int kud_access_type);
+std::string DbFileName(Files& files, std::string_view dbname, std::string_view ext, int kud_access_type);
 
 // Reads the header into dbstate and computes offsets and record length; 0, or -1 with the
 // message in errmsg. `expected_size`, the header's size when last read, makes the first read

@@ -50,14 +50,14 @@ std::vector<std::string> SplitFieldSpec(std::string_view spec) {
   return names;
 }
 
-int do_import_db(std::string_view infile, std::string_view dbname, std::string_view dlmin, std::string_view fieldspec,
+int do_import_db(Files& files, std::string_view infile, std::string_view dbname, std::string_view dlmin, std::string_view fieldspec,
                  std::string_view truncate, Data* returndata) {
   if (dlmin.empty()) return Fail(returndata, "Missing delimiter character. Import cancelled.");
   const Delimiters d = ReadDelimiters(dlmin);
-  const std::string inname = constructfilename(infile, 0);
+  const std::string inname = constructfilename(files, infile, 0);
   GuardedFile in = inname.empty() ? nullptr : myfopen(inname, "r");
   if (!in) return Fail(returndata, Fmt("error opening input file %s", std::string(infile).c_str()));
-  if (OpenDatabase(dbname, RandomAccessFile::kUpdate, "error opening DB: %s.db") != 0) return Fail(returndata, errmsg);
+  if (OpenDatabase(files, dbname, RandomAccessFile::kUpdate, "error opening DB: %s.db") != 0) return Fail(returndata, errmsg);
   DatabaseState& s = dbstate;
 
   // Column n feeds field column_field[n] (-1: skipped); a later column for the same field wins.
@@ -136,12 +136,12 @@ int do_import_db(std::string_view infile, std::string_view dbname, std::string_v
   return 0;
 }
 
-Data* DBImport(const Data* dbname, const Data* infile, const Data* delim, const Data* fieldspec, const Data* truncate) {
+Data* DBImport(Files& files, const Data* dbname, const Data* infile, const Data* delim, const Data* fieldspec, const Data* truncate) {
   static const DbFrame frame{"dbimport", DbLockKind::kWrite, "Error Allocating Memory"};
   const std::string file = DbText(infile), dl = DbText(delim), spec = DbText(fieldspec), cut = DbText(truncate);
-  DbFileCall call = CheckDbFileCall(dbname, file, !file.empty() && !dl.empty() && !spec.empty() && !cut.empty(), "Import", "");
+  DbFileCall call = CheckDbFileCall(files, dbname, file, !file.empty() && !dl.empty() && !spec.empty() && !cut.empty(), "Import", "");
   if (call.failure) return call.failure;
-  return RunFileFrame(call, frame, {call.file, dl, spec, cut}, [&](const std::string& path, Data* table) {
-    return do_import_db(call.file, path, dl, spec, cut, table);
+  return RunFileFrame(files, call, frame, {call.file, dl, spec, cut}, [&](const std::string& path, Data* table) {
+    return do_import_db(files, call.file, path, dl, spec, cut, table);
   });
 }

@@ -96,9 +96,9 @@ bool WriteFileText(const std::string& path, std::string_view text) {
 
 struct FileLockNames {
   std::string wuk, wlk, ulk, lck;
-  explicit FileLockNames(std::string_view dbname)
-      : wuk(DbFileName(dbname, "wuk", 1)), wlk(DbFileName(dbname, "wlk", 1)), ulk(DbFileName(dbname, "ulk", 1)),
-        lck(DbFileName(dbname, "lck", 1)) {}
+  FileLockNames(Files& files, std::string_view dbname)
+      : wuk(DbFileName(files, dbname, "wuk", 1)), wlk(DbFileName(files, dbname, "wlk", 1)), ulk(DbFileName(files, dbname, "ulk", 1)),
+        lck(DbFileName(files, dbname, "lck", 1)) {}
 };
 
 // -1 when it cannot be opened; a short read counts as 0.
@@ -278,12 +278,12 @@ int SetLockTimeout(std::unique_ptr<HeldWriteLock> held, DbLockHandle* lockfidx) 
 
 }  // namespace
 
-int db_write_lock(std::string_view dbname, DbLockHandle* lockfidx) {
+int db_write_lock(Files& files, std::string_view dbname, DbLockHandle* lockfidx) {
   *lockfidx = 0;
   const int mode = DBLockType();
   if (mode == kDbLockNONE) return 0;
   if (mode == kDbLockFILE) {
-    FileLockNames names(dbname);
+    FileLockNames names(files, dbname);
     if (get_write_lock(names) != 0) return -1;
     auto held = std::make_unique<HeldWriteLock>();
     held->wlk = names.wlk;
@@ -295,7 +295,7 @@ int db_write_lock(std::string_view dbname, DbLockHandle* lockfidx) {
   }
   // The lock file kept open from the last write lock of this database, when it is free and
   // still the file of that name.
-  const std::string key = KeptFileKey(dbname);
+  const std::string key = KeptFileKey(files, dbname);
   auto kept = key.empty() ? locktable.kept.end() : locktable.kept.find(key);
   if (kept != locktable.kept.end() && kept->second && kept->second->TryLockOpenFile()) {
     auto held = std::make_unique<HeldWriteLock>();
@@ -303,7 +303,7 @@ int db_write_lock(std::string_view dbname, DbLockHandle* lockfidx) {
     held->kept = key;
     return SetLockTimeout(std::move(held), lockfidx);
   }
-  const std::string path = DbFileName(dbname, "lck", 1);
+  const std::string path = DbFileName(files, dbname, "lck", 1);
   int tries = 0;
   while (tries < kLockTries) {
     auto held = std::make_unique<HeldWriteLock>();
@@ -327,11 +327,11 @@ int db_write_lock(std::string_view dbname, DbLockHandle* lockfidx) {
   return LockFailure("DB write lock %s timed out.", path);
 }
 
-void db_write_unlock(DbLockHandle* lockfidx, std::string_view dbname) {
+void db_write_unlock(Files& files, DbLockHandle* lockfidx, std::string_view dbname) {
   for (auto it = locktable.held.begin(); it != locktable.held.end(); ++it) {
     if ((*it)->id != *lockfidx) continue;
     if (!(*it)->wlk.empty()) {
-      release_write_lock(FileLockNames(dbname));
+      release_write_lock(FileLockNames(files, dbname));
     } else if ((*it)->lock) {
       (*it)->lock->Unlock();
       // Kept open, unlocked, for the next write lock of the database.
@@ -346,17 +346,17 @@ void db_write_unlock(DbLockHandle* lockfidx, std::string_view dbname) {
   *lockfidx = 0;
 }
 
-int db_read_lock(std::string_view dbname) {
+int db_read_lock(Files& files, std::string_view dbname) {
   const int mode = DBLockType();
   if (mode == kDbLockNONE) return 0;
   if (mode == kDbLockFILE) {
-    FileLockNames names(dbname);
+    FileLockNames names(files, dbname);
     if (incdec_read_lock(names, true) != 0) return -1;
     auto hold = std::make_unique<ByteRangeLock>();
     if (hold->Open(names.ulk) && hold->TryLockShared()) locktable.readers[names.ulk] = std::move(hold);
     return 0;
   }
-  const std::string path = DbFileName(dbname, "lck", 1);
+  const std::string path = DbFileName(files, dbname, "lck", 1);
   ByteRangeLock lock;
   if (path.empty() || !lock.Open(path)) return LockFailure("Can't open DB lockfile %s", path);
   for (int tries = 1;; ++tries) {
@@ -374,17 +374,17 @@ int db_read_lock(std::string_view dbname) {
   }
 }
 
-int db_read_unlock(std::string_view dbname) {
+int db_read_unlock(Files& files, std::string_view dbname) {
   if (DBLockType() != kDbLockFILE) return 0;
-  FileLockNames names(dbname);
+  FileLockNames names(files, dbname);
   int result = incdec_read_lock(names, false);
   locktable.readers.erase(names.ulk);
   return result;
 }
 
-void db_delete_lock(std::string_view dbname) {
+void db_delete_lock(Files& files, std::string_view dbname) {
   if (DBLockType() != kDbLockLCK) return;
-  const std::string path = DbFileName(dbname, "lck", 1);
+  const std::string path = DbFileName(files, dbname, "lck", 1);
   if (!path.empty() && !ByteRangeLock::IsLockedByOther(path)) RemoveFile(path);
 }
 

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+struct Files;
+
 enum DbLockMode { kDbLockLCK = 0, kDbLockFILE = 1, kDbLockNONE = 2 };
 
 constexpr int kMaxOpenWriteLocks = 20;
@@ -18,12 +20,12 @@ int DBLockType();
 using DbLockHandle = int;
 
 // 0, or -1 with the message in errmsg (also logged to db.txt).
-int db_write_lock(std::string_view dbname, DbLockHandle* lockfidx);
-void db_write_unlock(DbLockHandle* lockfidx, std::string_view dbname);
-int db_read_lock(std::string_view dbname);
-int db_read_unlock(std::string_view dbname);
+int db_write_lock(Files& files, std::string_view dbname, DbLockHandle* lockfidx);
+void db_write_unlock(Files& files, DbLockHandle* lockfidx, std::string_view dbname);
+int db_read_lock(Files& files, std::string_view dbname);
+int db_read_unlock(Files& files, std::string_view dbname);
 // LCK mode: removes <db>.lck unless some process holds it.
-void db_delete_lock(std::string_view dbname);
+void db_delete_lock(Files& files, std::string_view dbname);
 // Rewrites the stamps of the held write locks that are due (every 10 seconds at most).
 void UpdateWriteLock();
 

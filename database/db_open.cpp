@@ -16,9 +16,9 @@ constexpr std::size_t kReadAhead = 64 * 1024;
 
 // Opens a file of the database; one opened for writing comes from the kept files, and `lent`
 // gets the key it is kept under (empty for a file not kept). False when it cannot be opened.
-bool OpenDbFile(std::string_view dbname, std::string_view ext, RandomAccessFile::Mode mode, RandomAccessFile& file, std::string& lent) {
+bool OpenDbFile(Files& files, std::string_view dbname, std::string_view ext, RandomAccessFile::Mode mode, RandomAccessFile& file, std::string& lent) {
   lent.clear();
-  std::string key = mode == RandomAccessFile::kUpdate ? KeptFileKey(dbname) : std::string();
+  std::string key = mode == RandomAccessFile::kUpdate ? KeptFileKey(files, dbname) : std::string();
   if (!key.empty()) {
     key += '\n';
     key += ext;
@@ -29,7 +29,7 @@ bool OpenDbFile(std::string_view dbname, std::string_view ext, RandomAccessFile:
     lent = key;
     return true;
   }
-  const std::string name = DbFileName(dbname, ext, mode == RandomAccessFile::kRead ? 0 : 1);
+  const std::string name = DbFileName(files, dbname, ext, mode == RandomAccessFile::kRead ? 0 : 1);
   if (name.empty() || !file.Open(name, mode)) return false;
   if (kept != dbfiles.kept.end()) dbfiles.kept.erase(kept);
   if (!key.empty() && KeepableName(name)) {
@@ -50,9 +50,9 @@ void GiveBack(RandomAccessFile& file, std::string& lent) {
 
 }  // namespace
 
-int OpenDatabase(std::string_view dbname, RandomAccessFile::Mode mode, const char* open_failure) {
+int OpenDatabase(Files& files, std::string_view dbname, RandomAccessFile::Mode mode, const char* open_failure) {
   CloseDatabase();
-  if (!OpenDbFile(dbname, "db", mode, dbfiles.IFDB, dbfiles.lent)) {
+  if (!OpenDbFile(files, dbname, "db", mode, dbfiles.IFDB, dbfiles.lent)) {
     dbstate.global_dbopenfailed = true;
     ErrmsgPrintf(open_failure, std::string(dbname).c_str());
     return -1;
@@ -70,8 +70,8 @@ int OpenDatabase(std::string_view dbname, RandomAccessFile::Mode mode, const cha
   return 0;
 }
 
-void OpenIndex(std::string_view dbname, RandomAccessFile::Mode mode) {
-  dbfiles.have_index = OpenDbFile(dbname, "idx", mode, dbfiles.IFIDX, dbfiles.lent_index);
+void OpenIndex(Files& files, std::string_view dbname, RandomAccessFile::Mode mode) {
+  dbfiles.have_index = OpenDbFile(files, dbname, "idx", mode, dbfiles.IFIDX, dbfiles.lent_index);
   dbfiles.IFIDX.SetReadAhead(kReadAhead);
   // An index whose size the header does not describe belongs to a build that never reached
   // its counters: it is no index at all.
@@ -99,12 +99,12 @@ std::int64_t DeleteBitmapOffset() {
   return offset;
 }
 
-bool FeedsWordIndex(std::string_view dbname, int field) {
+bool FeedsWordIndex(Files& files, std::string_view dbname, int field) {
   for (const DbField& g : dbstate.fields) {
     if (!g.group()) continue;
     RandomAccessFile words;
     char head[8];
-    if (!words.Open(DbFileName(dbname, "-" + g.name + ".idx", 0), RandomAccessFile::kRead) || !words.ReadAt(0, head, 8)) continue;
+    if (!words.Open(DbFileName(files, dbname, "-" + g.name + ".idx", 0), RandomAccessFile::kRead) || !words.ReadAt(0, head, 8)) continue;
     const std::int32_t members = LoadInt32(head + 4);
     std::string list(4 * static_cast<std::size_t>(std::clamp(members, 0, kMaxGroupMembers)), '\0');
     if (!words.ReadAt(8, list.data(), list.size())) continue;

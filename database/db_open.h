@@ -11,6 +11,8 @@
 #include "database/record_bits.h"
 #include "platform/random_access_file.h"
 
+struct Files;
+
 // A data or index file opened for writing, kept open between built-ins under its database key.
 struct KeptFile {
   std::string path;              // its resolved name
@@ -33,10 +35,10 @@ extern DbOpenFiles dbfiles;
 // Opens <db>.db and reads its header. Failure to open sets global_dbopenfailed and formats
 // `open_failure` (a "%s" for the stem) into errmsg; -1 on any failure. A data file opened for
 // writing stays open after CloseDatabase, for the next writer of the run (an index too).
-int OpenDatabase(std::string_view dbname, RandomAccessFile::Mode mode, const char* open_failure);
+int OpenDatabase(Files& files, std::string_view dbname, RandomAccessFile::Mode mode, const char* open_failure);
 // Opens <db>.idx when present and of the size the header gives; without it every record
 // counts as added (in memory only).
-void OpenIndex(std::string_view dbname, RandomAccessFile::Mode mode);
+void OpenIndex(Files& files, std::string_view dbname, RandomAccessFile::Mode mode);
 void CloseDatabase();
 
 // The delete bitmap's place in the index: the end of the last searchable non-group field's
@@ -45,7 +47,7 @@ std::int64_t DeleteBitmapOffset();
 
 // Whether some group field's word sub-index lists the field among its members: its words are
 // then indexed, as a searchable field's keys are.
-bool FeedsWordIndex(std::string_view dbname, int field);
+bool FeedsWordIndex(Files& files, std::string_view dbname, int field);
 
 // Reads record `recnum` whole; false on a read failure.
 bool ReadRecord(std::int64_t recnum, std::string* record);

@@ -23,9 +23,9 @@ namespace {
 
 struct PurgeFiles {
   std::string db, db2, idx, id2, tdb, tdx;
-  explicit PurgeFiles(std::string_view dbname)
-      : db(DbFileName(dbname, "db", kKudWrite)), db2(DbFileName(dbname, "db2", kKudWrite)), idx(DbFileName(dbname, "idx", kKudWrite)),
-        id2(DbFileName(dbname, "id2", kKudWrite)), tdb(DbFileName(dbname, "tdb", kKudWrite)), tdx(DbFileName(dbname, "tdx", kKudWrite)) {}
+  PurgeFiles(Files& files, std::string_view dbname)
+      : db(DbFileName(files, dbname, "db", kKudWrite)), db2(DbFileName(files, dbname, "db2", kKudWrite)), idx(DbFileName(files, dbname, "idx", kKudWrite)),
+        id2(DbFileName(files, dbname, "id2", kKudWrite)), tdb(DbFileName(files, dbname, "tdb", kKudWrite)), tdx(DbFileName(files, dbname, "tdx", kKudWrite)) {}
 };
 
 int Fail(Data* returndata, std::string_view message) {
@@ -103,10 +103,10 @@ bool ExchangeFiles(const PurgeFiles& n, bool old_index, bool new_index) {
 
 // The word sub-indexes keep their member lists and lose their words: every record is unindexed
 // now, and the next DBINDEX lists them anew.
-void ResetWordIndexes(std::string_view dbname) {
+void ResetWordIndexes(Files& files, std::string_view dbname) {
   for (const DbField& g : dbstate.fields) {
     if (!g.group()) continue;
-    const std::string path = DbFileName(dbname, "-" + g.name + ".idx", kKudWrite);
+    const std::string path = DbFileName(files, dbname, "-" + g.name + ".idx", kKudWrite);
     std::vector<std::int32_t> members;
     std::vector<WordEntry> words;
     if (!ReadWordIndex(path, &members, &words)) continue;
@@ -116,8 +116,8 @@ void ResetWordIndexes(std::string_view dbname) {
 
 }  // namespace
 
-int do_purge_db(std::string_view dbname, Data* returndata) {
-  if (OpenDatabase(dbname, RandomAccessFile::kUpdate, "error opening input DB: %s") != 0) return Fail(returndata, errmsg);
+int do_purge_db(Files& files, std::string_view dbname, Data* returndata) {
+  if (OpenDatabase(files, dbname, RandomAccessFile::kUpdate, "error opening input DB: %s") != 0) return Fail(returndata, errmsg);
   DatabaseState& s = dbstate;
   if (s.ndeletedlines < 1) {
     CloseDatabase();
@@ -126,9 +126,9 @@ int do_purge_db(std::string_view dbname, Data* returndata) {
     DataPutIndex(returndata, 0, 1, "OK", "dbpurge");
     return 0;
   }
-  const PurgeFiles names(dbname);
+  const PurgeFiles names(files, dbname);
   const bool old_index_file = IsRegularFile(names.idx);
-  OpenIndex(dbname, RandomAccessFile::kRead);
+  OpenIndex(files, dbname, RandomAccessFile::kRead);
   RecordBitSet deleted_bits;
   if (!ReadDeleteBits(&deleted_bits)) return Fail(returndata, "error(3.3c) reading database file");
   RandomAccessFile db2;
@@ -201,7 +201,7 @@ int do_purge_db(std::string_view dbname, Data* returndata) {
   id2.Close();
   if (!with_index) RemoveFile(names.id2);
   if (!ExchangeFiles(names, old_index_file, with_index)) return Fail(returndata, errmsg);
-  if (has_group) ResetWordIndexes(dbname);
+  if (has_group) ResetWordIndexes(files, dbname);
   DataPutIndex(returndata, 0, 0, "TRUE", "dbpurge");
   DataPutIndex(returndata, 1, 0, std::to_string(removed), "dbpurge");
   DataPutIndex(returndata, 0, 1, "OK", "dbpurge");

@@ -4,7 +4,8 @@
 #include <string_view>
 
 struct Data;
+struct Files;
 
 // 0 with ["TRUE", records removed; "OK"], or -1 with ["FALSE", "0"; message]. Record numbers
 // and the next record number stay; a database with a group field is left wholly unindexed.
-int do_purge_db(std::string_view dbname, Data* returndata);
+int do_purge_db(Files& files, std::string_view dbname, Data* returndata);

@@ -196,8 +196,8 @@ std::string EmptyWordSubIndex(const std::vector<int>& members) {
   return bytes;
 }
 
-int do_create_db(std::string_view dbname, Data* returndata) {
-  const std::string conf_name = DbFileName(dbname, "conf", 0);
+int do_create_db(Files& files, std::string_view dbname, Data* returndata) {
+  const std::string conf_name = DbFileName(files, dbname, "conf", 0);
   std::string text;
   if (conf_name.empty() || !ReadWholeFile(conf_name, text)) {
     ErrmsgPrintf("error opening db configuration file %.*s.conf", static_cast<int>(dbname.size()), dbname.data());
@@ -215,15 +215,15 @@ int do_create_db(std::string_view dbname, Data* returndata) {
   // Every line is good: only now are the word sub-indexes replaced.
   for (std::size_t i = 0; i < schema.fields.size(); ++i) {
     if (!schema.fields[i].group()) continue;
-    const std::string sub = DbFileName(dbname, "-" + schema.fields[i].name + ".idx", 1);
+    const std::string sub = DbFileName(files, dbname, "-" + schema.fields[i].name + ".idx", 1);
     if (sub.empty() || !WriteFileReplacing(sub, EmptyWordSubIndex(schema.members[i]))) {
       ErrmsgPrintf("error opening temporary IDX %s", sub.c_str());
       return fail();
     }
   }
-  RemoveFile(DbFileName(dbname, "idx", 1));
+  RemoveFile(DbFileName(files, dbname, "idx", 1));
   RandomAccessFile db;
-  const std::string db_name = DbFileName(dbname, "db", 1);
+  const std::string db_name = DbFileName(files, dbname, "db", 1);
   if (db_name.empty() || !db.Open(db_name, RandomAccessFile::kTruncate)) {
     dbstate.global_dbopenfailed = true;
     ErrmsgPrintf("error opening %.*s.db", static_cast<int>(dbname.size()), dbname.data());

@@ -8,6 +8,7 @@
 #include "database/db_state.h"
 
 struct Data;
+struct Files;
 
 // A name a schema can give a field: upper case, a letter or '_' first, then letters, digits,
 // '_' and '.', at most 39 characters, no reserved word, no system variable's prefix.
@@ -25,4 +26,4 @@ bool ParseSchema(std::string_view dbname, std::string_view text, Schema* schema)
 // The bytes of a new, empty word sub-index for those members.
 std::string EmptyWordSubIndex(const std::vector<int>& members);
 // Creates or empties the database from its schema; 0, or 1 with ["FALSE"; message].
-int do_create_db(std::string_view dbname, Data* returndata);
+int do_create_db(Files& files, std::string_view dbname, Data* returndata);

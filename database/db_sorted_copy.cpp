@@ -29,10 +29,10 @@ int Fail(const char* format, std::string_view name) { return Fail(Fmt(format, st
 
 }  // namespace
 
-int do_copy_db(std::string_view indbname, std::string_view outdbname, std::string_view sortfield, std::string_view descending,
+int do_copy_db(Files& files, std::string_view indbname, std::string_view outdbname, std::string_view sortfield, std::string_view descending,
                const RecordBitSet* selection) {
-  if (OpenDatabase(indbname, RandomAccessFile::kRead, "error opening input DB: %s") != 0) return -1;
-  OpenIndex(indbname, RandomAccessFile::kRead);
+  if (OpenDatabase(files, indbname, RandomAccessFile::kRead, "error opening input DB: %s") != 0) return -1;
+  OpenIndex(files, indbname, RandomAccessFile::kRead);
   DatabaseState& s = dbstate;
   // Everything is checked before the output is touched: a refused copy leaves the target as
   // it was.
@@ -47,12 +47,12 @@ int do_copy_db(std::string_view indbname, std::string_view outdbname, std::strin
   const bool down = descending == "Y" || descending == "y";
 
   RandomAccessFile outdb, outidx;
-  const std::string outdb_name = DbFileName(outdbname, "db", kKudWrite);
+  const std::string outdb_name = DbFileName(files, outdbname, "db", kKudWrite);
   if (outdb_name.empty() || !outdb.Open(outdb_name, RandomAccessFile::kTruncate)) {
     s.global_dbopenfailed = true;
     return Fail("error opening output DB: %s", outdbname);
   }
-  const std::string outidx_name = DbFileName(outdbname, "idx", kKudWrite);
+  const std::string outidx_name = DbFileName(files, outdbname, "idx", kKudWrite);
   if (outidx_name.empty() || !outidx.Open(outidx_name, RandomAccessFile::kTruncate))
     return Fail("error opening output DB index: %s", outdbname);
   if (write_db_header(outdbname, outdb) != 0) return Fail(errmsg);
@@ -123,7 +123,7 @@ int do_copy_db(std::string_view indbname, std::string_view outdbname, std::strin
     if (!g.group()) continue;
     std::vector<std::int32_t> members;
     std::vector<WordEntry> entries;
-    if (!ReadWordIndex(DbFileName(indbname, "-" + g.name + ".idx", kKudRead), &members, &entries))
+    if (!ReadWordIndex(DbFileName(files, indbname, "-" + g.name + ".idx", kKudRead), &members, &entries))
       return Fail("Sub-IDX file for field %s not found.", g.name);
     for (WordEntry& w : entries) {
       std::vector<std::int32_t> moved;
@@ -133,7 +133,7 @@ int do_copy_db(std::string_view indbname, std::string_view outdbname, std::strin
       w.positions = std::move(moved);
     }
     std::erase_if(entries, [](const WordEntry& w) { return w.positions.empty(); });
-    const std::string path = DbFileName(outdbname, "-" + g.name + ".idx", kKudWrite);
+    const std::string path = DbFileName(files, outdbname, "-" + g.name + ".idx", kKudWrite);
     if (path.empty() || !WriteFileReplacing(path, WordIndexBytes(members, entries)))
       return Fail("Cannot open new Sub-IDX file for field %s.", g.name);
   }

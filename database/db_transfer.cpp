@@ -29,16 +29,16 @@ struct FieldCopy {
 
 }  // namespace
 
-int do_transfer_db(std::string_view indbname, std::string_view outdbname, std::string_view fieldspec, std::string_view truncate,
+int do_transfer_db(Files& files, std::string_view indbname, std::string_view outdbname, std::string_view fieldspec, std::string_view truncate,
                    Data* returndata) {
   // One database is open at a time: the input's header is kept aside with its file.
-  if (OpenDatabase(indbname, RandomAccessFile::kRead, "error opening input DB file: %s.db") != 0) return DbFail(returndata, errmsg);
-  OpenIndex(indbname, RandomAccessFile::kRead);
+  if (OpenDatabase(files, indbname, RandomAccessFile::kRead, "error opening input DB file: %s.db") != 0) return DbFail(returndata, errmsg);
+  OpenIndex(files, indbname, RandomAccessFile::kRead);
   RecordBitSet input_deleted;
   if (!ReadDeleteBits(&input_deleted)) return DbFail(returndata, "Read failed on old db record");
   const DatabaseState input = dbstate;
   RandomAccessFile infile(std::move(dbfiles.IFDB));
-  if (OpenDatabase(outdbname, RandomAccessFile::kUpdate, "error opening output DB file: %s.db") != 0) return DbFail(returndata, errmsg);
+  if (OpenDatabase(files, outdbname, RandomAccessFile::kUpdate, "error opening output DB file: %s.db") != 0) return DbFail(returndata, errmsg);
   DatabaseState& s = dbstate;
 
   // The n-th name receives input field first + n; RECORD of a version 2 input is never a source.
@@ -105,22 +105,22 @@ int do_transfer_db(std::string_view indbname, std::string_view outdbname, std::s
   return 0;
 }
 
-Data* DBTransfer(const Data* indbname, const Data* outdbname, const Data* fieldspec, const Data* truncate) {
+Data* DBTransfer(Files& files, const Data* indbname, const Data* outdbname, const Data* fieldspec, const Data* truncate) {
   const std::string spec = DbText(fieldspec), cut = DbText(truncate);
   TwoDatabases names;
-  if (Data* refusal = CheckTwoDatabases(indbname, outdbname, "DBTRANSFER", &names,
+  if (Data* refusal = CheckTwoDatabases(files, indbname, outdbname, "DBTRANSFER", &names,
                                         spec.empty() || cut.empty() ? "Empty Argument String" : ""))
     return refusal;
   DbLockHandle inlock = 0, outlock = 0;
-  if (!LockBothForWriting(names, &inlock, &outlock)) return DbFalseTable(errmsg);
+  if (!LockBothForWriting(files, names, &inlock, &outlock)) return DbFalseTable(errmsg);
   dbstate.global_dbopenfailed = false;
   Data* table = DataCreateText();
-  const int result = do_transfer_db(names.first, names.second, spec, cut, table);
-  db_write_unlock(&outlock, names.second);
-  db_write_unlock(&inlock, names.first);
+  const int result = do_transfer_db(files, names.first, names.second, spec, cut, table);
+  db_write_unlock(files, &outlock, names.second);
+  db_write_unlock(files, &inlock, names.first);
   if (result != 0 && dbstate.global_dbopenfailed) {
-    db_delete_lock(names.second);
-    db_delete_lock(names.first);
+    db_delete_lock(files, names.second);
+    db_delete_lock(files, names.first);
   }
   dbstate.global_dbopenfailed = false;
   return table;

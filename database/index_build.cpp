@@ -23,10 +23,10 @@
 namespace {
 
 // Missing word sub-indexes: every one is made anew, empty, from the schema file as it is now.
-bool RecreateWordIndexes(std::string_view dbname) {
+bool RecreateWordIndexes(Files& files, std::string_view dbname) {
   std::string text;
   Schema schema;
-  const std::string conf = DbFileName(dbname, "conf", 0);
+  const std::string conf = DbFileName(files, dbname, "conf", 0);
   if (conf.empty() || !ReadWholeFile(conf, text) || !ParseSchema(dbname, text, &schema)) return false;
   for (const DbField& g : dbstate.fields) {
     if (!g.group()) continue;
@@ -38,7 +38,7 @@ bool RecreateWordIndexes(std::string_view dbname) {
         if (here >= 0 && !dbstate.fields[static_cast<std::size_t>(here)].group()) members.push_back(here);
       }
     }
-    const std::string path = DbFileName(dbname, "-" + g.name + ".idx", 1);
+    const std::string path = DbFileName(files, dbname, "-" + g.name + ".idx", 1);
     if (path.empty() || !WriteFileReplacing(path, EmptyWordSubIndex(members))) return false;
   }
   return true;
@@ -52,24 +52,24 @@ int Fail(Data* table, std::string_view message) {
 
 }  // namespace
 
-int do_index_db(std::string_view dbname, std::int64_t maxrec, Data* returndata) {
+int do_index_db(Files& files, std::string_view dbname, std::int64_t maxrec, Data* returndata) {
   const std::string stem(dbname);
-  if (OpenDatabase(dbname, RandomAccessFile::kUpdate, "error opening DB %s.db") != 0) return Fail(returndata, errmsg);
+  if (OpenDatabase(files, dbname, RandomAccessFile::kUpdate, "error opening DB %s.db") != 0) return Fail(returndata, errmsg);
   DatabaseState& s = dbstate;
   bool missing_words = false;
   for (const DbField& f : s.fields)
-    if (f.group() && !IsRegularFile(DbFileName(dbname, "-" + f.name + ".idx", 0))) missing_words = true;
+    if (f.group() && !IsRegularFile(DbFileName(files, dbname, "-" + f.name + ".idx", 0))) missing_words = true;
   if (missing_words) {
-    if (!RecreateWordIndexes(dbname)) return Fail(returndata, Fmt("Create temporary GRP db failed (%s)", (stem + "-tempx253").c_str()));
+    if (!RecreateWordIndexes(files, dbname)) return Fail(returndata, Fmt("Create temporary GRP db failed (%s)", (stem + "-tempx253").c_str()));
   } else {
-    OpenIndex(dbname, RandomAccessFile::kRead);
+    OpenIndex(files, dbname, RandomAccessFile::kRead);
   }
   if (missing_words) {
     // Everything is indexed anew.
     s.naddedlines += s.nlines;
     s.nlines = 0;
   }
-  const std::string id2_name = DbFileName(dbname, "id2", 1);
+  const std::string id2_name = DbFileName(files, dbname, "id2", 1);
   RandomAccessFile id2;
   if (id2_name.empty() || !id2.Open(id2_name, RandomAccessFile::kTruncate))
     return Fail(returndata, Fmt("error opening temporary IDX %s", id2_name.c_str()));
@@ -163,8 +163,8 @@ int do_index_db(std::string_view dbname, std::int64_t maxrec, Data* returndata) 
   for (const DbField& g : s.fields) {
     if (!g.group()) continue;
     UpdateWriteLock();
-    const std::string place = DbFileName(dbname, "-" + g.name + ".idx", 1);
-    const std::string built = DbFileName(dbname, "-" + g.name + ".id2", 1);
+    const std::string place = DbFileName(files, dbname, "-" + g.name + ".idx", 1);
+    const std::string built = DbFileName(files, dbname, "-" + g.name + ".id2", 1);
     std::vector<std::int32_t> members;
     std::vector<WordEntry> old_words;
     if (!ReadWordIndex(place, &members, &old_words)) continue;
@@ -203,7 +203,7 @@ int do_index_db(std::string_view dbname, std::int64_t maxrec, Data* returndata) 
   }
   for (const auto& [built, place] : renames)
     if (!RenameReplace(built, place)) return Fail(returndata, "error renaming new idx file");
-  if (!RenameReplace(id2_name, DbFileName(dbname, "idx", 1))) return Fail(returndata, "error renaming new idx file");
+  if (!RenameReplace(id2_name, DbFileName(files, dbname, "idx", 1))) return Fail(returndata, "error renaming new idx file");
   // The index in place, its offsets and then its counters go into the header.
   s.nlines = static_cast<std::int32_t>(N + M);
   s.naddedlines = static_cast<std::int32_t>(s.naddedlines - M);

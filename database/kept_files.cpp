@@ -5,8 +5,8 @@
 #include "settings/config.h"
 #include "settings/current_directory.h"
 
-std::string KeptFileKey(std::string_view dbname) {
-  if (InSandbox()) return {};
+std::string KeptFileKey(Files& files, std::string_view dbname) {
+  if (InSandbox(files)) return {};
   const std::string* parts[] = {&currentdirectory, &engine_config.pathhtml, &engine_config.physicalpathpublic};
   std::size_t size = dbname.size();
   for (const std::string* part : parts) size += 1 + part->size();

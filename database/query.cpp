@@ -57,11 +57,11 @@ bool NumericValue(const DbField& f, const std::string& value, double* key) {
 }
 
 // One term into a new bit set; false with the message in errmsg.
-bool EvaluateTerm(int field, long op, const std::string& value, std::string_view dbname, RecordBitSet* bits) {
+bool EvaluateTerm(Files& files, int field, long op, const std::string& value, std::string_view dbname, RecordBitSet* bits) {
   const DbField& f = dbstate.fields[static_cast<std::size_t>(field)];
   const std::string_view fop = OperatorText(op);
   if (f.type == kFieldSTR) return ssearch(field, fop, value, *bits) == 0;
-  if (f.type == kFieldGRP) return msearch(field, fop, value, *bits, dbname) == 0;
+  if (f.type == kFieldGRP) return msearch(files, field, fop, value, *bits, dbname) == 0;
   double key = 0;
   if (!NumericValue(f, value, &key)) return false;
   if (f.type == kFieldFLT) return fsearch(field, fop, key, *bits) == 0;
@@ -208,7 +208,7 @@ int NotThenBitField(const TokenStack& stack, std::size_t start, std::size_t end,
   return 0;
 }
 
-bool EvaluateQuery(std::string_view ibuff, std::string_view dbname, bool deleting, RecordBitSet* selection) {
+bool EvaluateQuery(Files& files, std::string_view ibuff, std::string_view dbname, bool deleting, RecordBitSet* selection) {
   const std::int64_t records = dbstate.total_records();
   TokenStack stack;
   std::optional<PendingRange> pending;
@@ -268,7 +268,7 @@ bool EvaluateQuery(std::string_view ibuff, std::string_view dbname, bool deletin
         continue;
       }
       auto bits = std::make_unique<RecordBitSet>(records);
-      if (!EvaluateTerm(field, op, tok.sval, dbname, bits.get())) return false;
+      if (!EvaluateTerm(files, field, op, tok.sval, dbname, bits.get())) return false;
       stack.resize(n - 2);
       TokenStruct term;
       term.type = kTokBits;

@@ -9,6 +9,8 @@
 
 #include "database/record_bits.h"
 
+struct Files;
+
 enum TokenType : long {
   kTokEqual = 1, kTokNotEqual = 2, kTokLess = 3, kTokGreater = 4, kTokLessEqual = 5, kTokGreaterEqual = 6,
   kTokContains = 7, kTokBegins = 8, kTokOpen = 9, kTokClose = 10, kTokOr = 11, kTokAnd = 12, kTokNot = 13,
@@ -40,4 +42,4 @@ int NotThenBitField(const TokenStack& stack, std::size_t start, std::size_t end,
 
 // Evaluates the (upper-cased) query over the open database into `selection`; false with the
 // message in errmsg. An empty query selects every record, except for deleting (`deleting`).
-bool EvaluateQuery(std::string_view ibuff, std::string_view dbname, bool deleting, RecordBitSet* selection);
+bool EvaluateQuery(Files& files, std::string_view ibuff, std::string_view dbname, bool deleting, RecordBitSet* selection);

@@ -26,11 +26,11 @@ struct FieldList {
 
 }  // namespace
 
-Data* DBAdd(const Data* dbname, const Data* fieldlist) {
+Data* DBAdd(Files& files, const Data* dbname, const Data* fieldlist) {
   static const DbFrame frame{"dbadd", DbLockKind::kWrite, "Unknown Error"};
   FieldList list(fieldlist);
   return RunDatabaseFrame(
-      dbname, frame,
+      files, dbname, frame,
       [&](std::array<std::string, 6>& p, std::string& refusal) {
         if (!list.given) {
           refusal = "Network DBADD missing required fieldlist";
@@ -40,17 +40,17 @@ Data* DBAdd(const Data* dbname, const Data* fieldlist) {
         p[1] = std::to_string(p[0].size());
         return true;
       },
-      [&](const std::string& path, Data* table) { return do_add_db(path, table, list.list()); });
+      [&](const std::string& path, Data* table) { return do_add_db(files, path, table, list.list()); });
 }
 
-Data* DBEdit(const Data* dbname, const Data* recordnumber, const Data* fieldlist) {
+Data* DBEdit(Files& files, const Data* dbname, const Data* recordnumber, const Data* fieldlist) {
   static const DbFrame frame{"dbedit", DbLockKind::kWrite, "Error Allocating Memory"};
   if (Text(dbname).empty()) return DbFalseTable("Missing Database Name");
   if (Text(recordnumber).empty()) return DbFalseTable("Empty Argument String");
   FieldList list(fieldlist);
   const std::string number = Text(recordnumber);
   return RunDatabaseFrame(
-      dbname, frame,
+      files, dbname, frame,
       [&](std::array<std::string, 6>& p, std::string& refusal) {
         if (!list.given) {
           refusal = "Network DBEDIT missing required fieldlist";
@@ -61,20 +61,20 @@ Data* DBEdit(const Data* dbname, const Data* recordnumber, const Data* fieldlist
         p[2] = std::to_string(p[1].size());
         return true;
       },
-      [&](const std::string& path, Data* table) { return do_edit_db(path, number, table, list.list()); });
+      [&](const std::string& path, Data* table) { return do_edit_db(files, path, number, table, list.list()); });
 }
 
-Data* DBDelete(const Data* dbname, const Data* recordnumber) {
+Data* DBDelete(Files& files, const Data* dbname, const Data* recordnumber) {
   static const DbFrame frame{"dbdelete", DbLockKind::kWrite, "Error Allocating Memory"};
   if (Text(dbname).empty()) return DbFalseTable("Missing Database Name");
   if (Text(recordnumber).empty()) return DbFalseTable("Empty Argument String");
   const std::string number = Text(recordnumber);
-  return RunDatabaseFrame(dbname, frame, {number}, [&](const std::string& path, Data* table) {
-    return do_delete_db(path, number, table);
+  return RunDatabaseFrame(files, dbname, frame, {number}, [&](const std::string& path, Data* table) {
+    return do_delete_db(files, path, number, table);
   });
 }
 
-Data* DBPoke(const Data* dbname, const Data* recordnumber, const Data* changefield, const Data* changeval, const Data* compareval,
+Data* DBPoke(Files& files, const Data* dbname, const Data* recordnumber, const Data* changefield, const Data* changeval, const Data* compareval,
              const Data* docompare) {
   static const DbFrame frame{"dbpoke", DbLockKind::kWrite, "Unknown Error"};
   if (Text(dbname).empty()) return DbFalseTable("Missing Database Name");
@@ -82,8 +82,8 @@ Data* DBPoke(const Data* dbname, const Data* recordnumber, const Data* changefie
   if (Text(recordnumber).empty()) return DbFalseTable("Empty Argument String");
   const std::string number = Text(recordnumber), field = Text(changefield), value = Text(changeval),
                     compare = Text(compareval), flag = Text(docompare);
-  return RunDatabaseFrame(dbname, frame, {number, field, value, compare, flag}, [&](const std::string& path, Data* table) {
-    if (do_poke_db(path, number, field, value, compare, flag) != 0) {
+  return RunDatabaseFrame(files, dbname, frame, {number, field, value, compare, flag}, [&](const std::string& path, Data* table) {
+    if (do_poke_db(files, path, number, field, value, compare, flag) != 0) {
       DbSetFalse(table, errmsg);
       return -1;
     }
@@ -92,17 +92,17 @@ Data* DBPoke(const Data* dbname, const Data* recordnumber, const Data* changefie
   });
 }
 
-Data* DBGetRec(const Data* dbname, const Data* recordnumber, const Data* whichflag, const Data* fromnet) {
+Data* DBGetRec(Files& files, const Data* dbname, const Data* recordnumber, const Data* whichflag, const Data* fromnet) {
   static const DbFrame frame{"dbgetrec", DbLockKind::kRead, "Error Allocating Memory"};
   if (Text(dbname).empty()) return DbFalseTable("Missing Database Name");
   if (Text(whichflag).empty()) return DbFalseTable("Empty Argument String");
   const std::string number = Text(recordnumber), flag = Text(whichflag);
   const bool net = Text(fromnet) == "Y";
   return RunDatabaseFrame(
-      dbname, frame, {number, flag, "Y"},
+      files, dbname, frame, {number, flag, "Y"},
       [&](const std::string& path, Data* table) {
         dbstate.global_fromnet = net;
-        int result = do_getrec(path, number, flag, table);
+        int result = do_getrec(files, path, number, flag, table);
         dbstate.global_fromnet = false;
         return result;
       },

@@ -83,12 +83,12 @@ int load_rec_vars(std::int64_t recoffset, std::string* recordbuff) {
   return 0;
 }
 
-int do_getrec(std::string_view dbname, std::string_view recordnumber, std::string_view whichflag, Data* returndata) {
+int do_getrec(Files& files, std::string_view dbname, std::string_view recordnumber, std::string_view whichflag, Data* returndata) {
   const std::string flag = GetUpperString(whichflag);
   if ((flag == "CURR" || flag == "PREV" || flag == "NEXT") && recordnumber.empty())
     return DbFail(returndata, "Empty Record Number");
-  if (OpenDatabase(dbname, RandomAccessFile::kUpdate, "error opening input file %s.db") != 0) return DbFail(returndata, errmsg);
-  OpenIndex(dbname, RandomAccessFile::kRead);
+  if (OpenDatabase(files, dbname, RandomAccessFile::kUpdate, "error opening input file %s.db") != 0) return DbFail(returndata, errmsg);
+  OpenIndex(files, dbname, RandomAccessFile::kRead);
   if (dbstate.DBVersion == 1) return DbFail(returndata, "Command not valid for Version 1 DB");
   if (dbstate.total_records() == 0) return DbFail(returndata, "Record not found. Database empty.");
   const std::int64_t n = IntegerKey(recordnumber);

@@ -161,10 +161,10 @@ int BuildRecord(Data* returndata, std::int32_t oldrecnum, const std::vector<fl_s
 // Opens the database for a change of the live record of that number: the positions of its live
 // copies (the last is the record) and the record's bytes; -1 with the results table set when it
 // cannot be had.
-int OpenLiveRecord(std::string_view dbname, std::string_view recordnumber, Data* returndata, std::vector<std::int64_t>* copies,
+int OpenLiveRecord(Files& files, std::string_view dbname, std::string_view recordnumber, Data* returndata, std::vector<std::int64_t>* copies,
                    std::string* record) {
-  if (OpenDatabase(dbname, RandomAccessFile::kUpdate, "error opening input file %s.db") != 0) return DbFail(returndata, errmsg);
-  OpenIndex(dbname, RandomAccessFile::kUpdate);
+  if (OpenDatabase(files, dbname, RandomAccessFile::kUpdate, "error opening input file %s.db") != 0) return DbFail(returndata, errmsg);
+  OpenIndex(files, dbname, RandomAccessFile::kUpdate);
   if (dbstate.DBVersion == 1) return DbFail(returndata, "Command not valid for Version 1 DB");
   if (dbstate.total_records() == 0) return DbFail(returndata, "Record not found. Database empty.");
   if (FindLiveCopies(recordnumber, copies) != 0) return DbFail(returndata, errmsg);
@@ -224,8 +224,8 @@ bool RetireCopies(const std::vector<std::int64_t>& positions, bool appended, std
 
 }  // namespace
 
-int do_add_db(std::string_view dbname, Data* returndata, const std::vector<fl_struct>* fieldlist) {
-  if (OpenDatabase(dbname, RandomAccessFile::kUpdate, "error opening DB: %s.db") != 0) return DbFail(returndata, errmsg);
+int do_add_db(Files& files, std::string_view dbname, Data* returndata, const std::vector<fl_struct>* fieldlist) {
+  if (OpenDatabase(files, dbname, RandomAccessFile::kUpdate, "error opening DB: %s.db") != 0) return DbFail(returndata, errmsg);
   DatabaseState& s = dbstate;
   std::string record, number;
   if (BuildRecord(returndata, 0, fieldlist, nullptr, &record, &number) != 0) return -1;
@@ -240,10 +240,10 @@ int do_add_db(std::string_view dbname, Data* returndata, const std::vector<fl_st
   return 0;
 }
 
-int do_delete_db(std::string_view dbname, std::string_view recordnumber, Data* returndata) {
+int do_delete_db(Files& files, std::string_view dbname, std::string_view recordnumber, Data* returndata) {
   std::vector<std::int64_t> copies;
   std::string record;
-  if (OpenLiveRecord(dbname, recordnumber, returndata, &copies, &record) != 0) return -1;
+  if (OpenLiveRecord(files, dbname, recordnumber, returndata, &copies, &record) != 0) return -1;
   // Every live copy goes, so none that a cut-off edit left comes back.
   if (!RetireCopies(copies, false, "error(9d) writing to db file")) return DbFail(returndata, errmsg);
   CloseDatabase();
@@ -251,10 +251,10 @@ int do_delete_db(std::string_view dbname, std::string_view recordnumber, Data* r
   return 0;
 }
 
-int do_edit_db(std::string_view dbname, std::string_view recordnumber, Data* returndata, const std::vector<fl_struct>* fieldlist) {
+int do_edit_db(Files& files, std::string_view dbname, std::string_view recordnumber, Data* returndata, const std::vector<fl_struct>* fieldlist) {
   std::vector<std::int64_t> copies;
   std::string old, record, number;
-  if (OpenLiveRecord(dbname, recordnumber, returndata, &copies, &old) != 0) return -1;
+  if (OpenLiveRecord(files, dbname, recordnumber, returndata, &copies, &old) != 0) return -1;
   DatabaseState& s = dbstate;
   // The new bytes are made first: a value that cannot be stored leaves the record as it was.
   if (BuildRecord(returndata, IntegerKey(recordnumber), fieldlist, &old, &record, &number) != 0) return -1;
@@ -280,23 +280,23 @@ int do_edit_db(std::string_view dbname, std::string_view recordnumber, Data* ret
   return 0;
 }
 
-int do_poke_db(std::string_view dbname, std::string_view recordnumber, std::string_view changefield, std::string_view changeval,
+int do_poke_db(Files& files, std::string_view dbname, std::string_view recordnumber, std::string_view changefield, std::string_view changeval,
                std::string_view compareval, std::string_view docompare) {
   auto fail = [](std::string_view message) {
     SetErrmsg(message);
     CloseDatabase();
     return -1;
   };
-  if (OpenDatabase(dbname, RandomAccessFile::kUpdate, "error opening DB: %s.db") != 0) return -1;
+  if (OpenDatabase(files, dbname, RandomAccessFile::kUpdate, "error opening DB: %s.db") != 0) return -1;
   DatabaseState& s = dbstate;
   if (s.total_records() == 0) return fail("Record not found. Database empty.");
-  OpenIndex(dbname, RandomAccessFile::kRead);
+  OpenIndex(files, dbname, RandomAccessFile::kRead);
   const int field = s.FindFieldIgnoringCase(std::string(changefield));
   if (field < 0) return fail("Field not found");
   const DbField& f = s.fields[static_cast<std::size_t>(field)];
   if (f.group()) return fail("Group fields cannot be poked");
   // A group's member is searched through its words, which a poke would leave stale.
-  if (f.searchable() || FeedsWordIndex(dbname, field)) return fail("Searchable fields cannot be poked");
+  if (f.searchable() || FeedsWordIndex(files, dbname, field)) return fail("Searchable fields cannot be poked");
   std::string value = changeval.empty() ? DefaultValue(f.type) : std::string(changeval);
   const std::int64_t n = FindLiveRecord(recordnumber);
   if (n == -2) return fail(errmsg);

@@ -11,6 +11,7 @@
 #include "platform/random_access_file.h"
 
 struct Data;
+struct Files;
 
 // A field's value written into a record's bytes: left-aligned, cut at the width, blank-padded.
 void PutFieldBytes(std::string& record, const DbField& f, std::string_view value);
@@ -33,8 +34,8 @@ std::string PackFieldList(const std::vector<fl_struct>& fieldlist);
 // when the search failed (message in errmsg). The database is open.
 std::int64_t FindLiveRecord(std::string_view recordnumber);
 
-int do_add_db(std::string_view dbname, Data* returndata, const std::vector<fl_struct>* fieldlist);
-int do_edit_db(std::string_view dbname, std::string_view recordnumber, Data* returndata, const std::vector<fl_struct>* fieldlist);
-int do_delete_db(std::string_view dbname, std::string_view recordnumber, Data* returndata);
-int do_poke_db(std::string_view dbname, std::string_view recordnumber, std::string_view changefield, std::string_view changeval,
+int do_add_db(Files& files, std::string_view dbname, Data* returndata, const std::vector<fl_struct>* fieldlist);
+int do_edit_db(Files& files, std::string_view dbname, std::string_view recordnumber, Data* returndata, const std::vector<fl_struct>* fieldlist);
+int do_delete_db(Files& files, std::string_view dbname, std::string_view recordnumber, Data* returndata);
+int do_poke_db(Files& files, std::string_view dbname, std::string_view recordnumber, std::string_view changefield, std::string_view changeval,
                std::string_view compareval, std::string_view docompare);

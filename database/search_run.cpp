@@ -102,7 +102,7 @@ bool OutputColumns(std::vector<int>* columns) {
   return true;
 }
 
-int SearchOutput(Data* returndata, const RecordBitSet& hits, long first, long last, long* rows, long* columns,
+int SearchOutput(Files& files, Data* returndata, const RecordBitSet& hits, long first, long last, long* rows, long* columns,
                  std::string_view sortfield, std::string_view descending, int doget) {
   std::vector<int> fields;
   if (!doget && !OutputColumns(&fields)) return Failure(errmsg);
@@ -111,7 +111,7 @@ int SearchOutput(Data* returndata, const RecordBitSet& hits, long first, long la
   if (!doget) DataSetRowsAndCols(returndata, 1, static_cast<int>(*rows));
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(nullptr, std::fclose);
   if (!doget && !searchinputs.resultfile.empty()) {
-    const std::string name = constructfilename(searchinputs.resultfile, 1);
+    const std::string name = constructfilename(files, searchinputs.resultfile, 1);
     file.reset(name.empty() ? nullptr : std::fopen(name.c_str(), "wb"));
     if (!file) return Failure(Fmt("error opening output file %s", name.c_str()));
   }
@@ -215,7 +215,7 @@ int DeleteHits(Data* returndata, const RecordBitSet& hits, long numresults, cons
   return 0;
 }
 
-int FillHits(std::string_view dbname, Data* returndata, const RecordBitSet& selection, const DeleteBitmap& bitmap) {
+int FillHits(Files& files, std::string_view dbname, Data* returndata, const RecordBitSet& selection, const DeleteBitmap& bitmap) {
   DatabaseState& s = dbstate;
   int field = -1;
   for (int f = 1; f < s.nfld(); ++f)
@@ -234,7 +234,7 @@ int FillHits(std::string_view dbname, Data* returndata, const RecordBitSet& sele
   auto deletion = [&](std::int64_t n) { return IsDeletedBitmap(n, &record, bitmap); };
   std::vector<std::int64_t> moved;
   const std::int64_t added_end = s.total_records();
-  const bool indexed_field = !f.group() && (f.searchable() || FeedsWordIndex(dbname, field));
+  const bool indexed_field = !f.group() && (f.searchable() || FeedsWordIndex(files, dbname, field));
   // A field whose keys or words are indexed: an indexed record keyed anew moves to the added
   // records, so the index never holds a stale key.
   if (indexed_field) {
@@ -328,15 +328,15 @@ int UniqueHits(Data* returndata, RecordBitSet& hits, long* numresults) {
 
 }  // namespace
 
-int do_search(std::string_view ibuff, std::string_view dbname, Data* returndata, long rstart, long rmax, long* rows,
+int do_search(Files& files, std::string_view ibuff, std::string_view dbname, Data* returndata, long rstart, long rmax, long* rows,
               long* columns, long* numresults, long* firstresult, long* lastresult, int deleteinstead,
               std::string_view sortfield, std::string_view descending, int doget) {
   *rows = *columns = *numresults = 0;
   *firstresult = *lastresult = -1;
   const bool writing = deleteinstead == kDeleteMode || deleteinstead == kFillMode;
   const RandomAccessFile::Mode mode = writing ? RandomAccessFile::kUpdate : RandomAccessFile::kRead;
-  if (OpenDatabase(dbname, mode, "error opening input file %s.db") != 0) return -1;
-  OpenIndex(dbname, mode);
+  if (OpenDatabase(files, dbname, mode, "error opening input file %s.db") != 0) return -1;
+  OpenIndex(files, dbname, mode);
   DatabaseState& s = dbstate;
   // The writing runs rewrite the bitmap whole; a search reads the part its hits need, after
   // the query, and none when no record is deleted.
@@ -361,7 +361,7 @@ int do_search(std::string_view ibuff, std::string_view dbname, Data* returndata,
     return 0;
   }
   RecordBitSet hits;
-  if (!EvaluateQuery(ibuff, dbname, deleteinstead == kDeleteMode, &hits)) return Failure(errmsg);
+  if (!EvaluateQuery(files, ibuff, dbname, deleteinstead == kDeleteMode, &hits)) return Failure(errmsg);
   if (!writing && s.ndeletedlines > 0) bitmap.ReadFor(hits);
   if (searchinputs.amcopying) {
     searchinputs.copybitbuff = hits;
@@ -370,7 +370,7 @@ int do_search(std::string_view ibuff, std::string_view dbname, Data* returndata,
     return 0;
   }
   if (deleteinstead == kFillMode) {
-    int result = FillHits(dbname, returndata, hits, bitmap);
+    int result = FillHits(files, dbname, returndata, hits, bitmap);
     CloseDatabase();
     return result;
   }
@@ -404,7 +404,7 @@ int do_search(std::string_view ibuff, std::string_view dbname, Data* returndata,
       result = DeleteHits(returndata, hits, count, bitmap);
     }
   } else if (deleteinstead == kSearchMode) {
-    result = SearchOutput(returndata, hits, *firstresult, *lastresult, rows, columns, sortfield, descending, doget);
+    result = SearchOutput(files, returndata, hits, *firstresult, *lastresult, rows, columns, sortfield, descending, doget);
   } else {
     result = UniqueHits(returndata, hits, numresults);
     if (result < 0) return result;

@@ -400,7 +400,7 @@ int fsearch(int sfld, std::string_view fop, double floatval, RecordBitSet& bitbu
          }) != 0;
 }
 
-int msearch(int sfld, std::string_view fop, std::string_view fval, RecordBitSet& bitbuff, std::string_view dbname) {
+int msearch(Files& files, int sfld, std::string_view fop, std::string_view fval, RecordBitSet& bitbuff, std::string_view dbname) {
   const bool prefix = fop == "~" || fop == "~|" || fop == "~&";
   const bool exact = fop == "=" || fop == "=|" || fop == "=&";
   if (!prefix && !exact) {
@@ -408,7 +408,7 @@ int msearch(int sfld, std::string_view fop, std::string_view fval, RecordBitSet&
     return 1;
   }
   const bool all = fop == "~&" || fop == "=&";
-  const std::string name = DbFileName(dbname, "-" + Field(sfld).name + ".idx", 0);
+  const std::string name = DbFileName(files, dbname, "-" + Field(sfld).name + ".idx", 0);
   WordIndex words;
   if (name.empty() || !words.file.Open(name, RandomAccessFile::kRead)) {
     ErrmsgPrintf("can't open word sub-idx file: %s", name.c_str());

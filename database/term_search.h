@@ -10,6 +10,8 @@
 
 #include "database/record_bits.h"
 
+struct Files;
+
 // The current section: that of field `field` (sortoffset, sortreclen).
 void SelectSection(int field);
 // Reads index entry `recnum` of the current section into sortbuffer; 0 or -1 with errmsg.
@@ -47,7 +49,7 @@ struct RangeBound {
 // The records meeting every bound: one range of the index section, the added records tested
 // against each bound. 0, or 1 with the message in errmsg.
 int rangesearch(int sfld, const std::vector<RangeBound>& bounds, RecordBitSet& bitbuff);
-int msearch(int sfld, std::string_view fop, std::string_view fval, RecordBitSet& bitbuff, std::string_view dbname);
+int msearch(Files& files, int sfld, std::string_view fop, std::string_view fval, RecordBitSet& bitbuff, std::string_view dbname);
 
 // The key of an added record's integer-like field as the searches compare it; false with the
 // message in errmsg for a dollar amount beyond the limit.

@@ -6,7 +6,7 @@
 #include "database/db_frame.h"
 #include "files/network_path.h"
 
-Data* CheckTwoDatabases(const Data* first, const Data* second, std::string_view keyword, TwoDatabases* names,
+Data* CheckTwoDatabases(Files& files, const Data* first, const Data* second, std::string_view keyword, TwoDatabases* names,
                         std::string_view argument_failure) {
   const std::string& a = DbText(first);
   const std::string& b = DbText(second);
@@ -14,22 +14,22 @@ Data* CheckTwoDatabases(const Data* first, const Data* second, std::string_view 
   if (a.empty() || b.empty()) return DbFalseTable("Missing Database Name");
   if (a[0] == '$' || b[0] == '$') return DbFalseTable(kw + " Does Not Support Handles");
   if (!argument_failure.empty()) return DbFalseTable(argument_failure);
-  const ScriptName sa = SplitScriptName(a), sb = SplitScriptName(b);
+  const ScriptName sa = SplitScriptName(files, a), sb = SplitScriptName(files, b);
   if (sa.bad() || sb.bad()) return DbFalseTable(kBadFileName);
   if (sa.where != 0 || sb.where != 0) return DbFalseTable(kw + " Does Not Support Network Databases");
   if (sa.local.empty() || sb.local.empty()) return DbFalseTable("Missing Database Name");
   // Writing a database onto itself would destroy it.
-  if (SameDatabase(sa.local, sb.local)) return DbFalseTable(kw + " Source And Target Are The Same Database");
+  if (SameDatabase(files, sa.local, sb.local)) return DbFalseTable(kw + " Source And Target Are The Same Database");
   names->first = sa.local;
   names->second = sb.local;
   return nullptr;
 }
 
-bool LockBothForWriting(const TwoDatabases& names, DbLockHandle* first_lock, DbLockHandle* second_lock) {
-  if (db_write_lock(names.first, first_lock) != 0) return false;
-  if (db_write_lock(names.second, second_lock) != 0) {
+bool LockBothForWriting(Files& files, const TwoDatabases& names, DbLockHandle* first_lock, DbLockHandle* second_lock) {
+  if (db_write_lock(files, names.first, first_lock) != 0) return false;
+  if (db_write_lock(files, names.second, second_lock) != 0) {
     const std::string message = errmsg;
-    db_write_unlock(first_lock, names.first);
+    db_write_unlock(files, first_lock, names.first);
     SetErrmsg(message);
     return false;
   }

@@ -8,6 +8,7 @@
 #include "database/db_locks.h"
 
 struct Data;
+struct Files;
 
 struct TwoDatabases {
   std::string first, second;  // local script names
@@ -16,9 +17,9 @@ struct TwoDatabases {
 // Null when both names may be used (*names set), else the answer: ["FALSE"; message].
 // `argument_failure`, when not empty, is the built-in's own argument check failing; it is
 // answered after the handle check, as the frame orders it.
-Data* CheckTwoDatabases(const Data* first, const Data* second, std::string_view keyword, TwoDatabases* names,
+Data* CheckTwoDatabases(Files& files, const Data* first, const Data* second, std::string_view keyword, TwoDatabases* names,
                         std::string_view argument_failure = {});
 
 // The first database's write lock, then the second's; false with the message in errmsg and
 // neither held.
-bool LockBothForWriting(const TwoDatabases& names, DbLockHandle* first_lock, DbLockHandle* second_lock);
+bool LockBothForWriting(Files& files, const TwoDatabases& names, DbLockHandle* first_lock, DbLockHandle* second_lock);

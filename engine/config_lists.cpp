@@ -7,6 +7,7 @@
 #include "core/data.h"
 #include "core/errors.h"
 #include "core/mystring.h"
+#include "language/run.h"
 #include "settings/config.h"
 #include "engine/link_tag.h"
 #include "files/file_exists.h"
@@ -18,8 +19,9 @@ namespace {
 
 // The physical name of one of the engine's own files.
 std::string OwnFile(const char* scriptpath) {
-  SkipSandbox skip;
-  return constructfilename(scriptpath, kKudRead);
+  Files& files = CurrentRun().files;
+  SkipSandbox skip(files);
+  return constructfilename(files, scriptpath, kKudRead);
 }
 
 enum class ListRead { kRead, kMissing, kNoSize, kShort };
@@ -171,7 +173,7 @@ std::string gethomepage() {
 }
 
 std::string get_exit_filename() {
-  std::string path = constructfilename("/system/conf/error.conf", kKudRead);
+  std::string path = constructfilename(CurrentRun().files, "/system/conf/error.conf", kKudRead);
   std::string text;
   if (!path.empty() && ReadWholeFile(path, text)) {
     TextLines lines(text, 499);

@@ -24,6 +24,7 @@
 #include "images/gif_value.h"
 #include "language/core_builtins.h"
 #include "language/page_state.h"
+#include "language/run.h"
 #include "language/script_files.h"
 #include "library/clock_offset.h"
 #include "library/date_formats.h"
@@ -46,7 +47,7 @@ std::string SessionTimeText() {
 
 std::int64_t SessionTimeoutMinutes() { return engine_config.timedif; }
 
-bool SandboxOn() { return InSandbox(); }
+bool SandboxOn() { return InSandbox(CurrentRun().files); }
 
 std::string MintLink(const std::string& page) {
   long code = make_rand();
@@ -57,14 +58,14 @@ std::string MintLink(const std::string& page) {
 
 std::string BaseLink() { return bstring; }
 
-Data* ReadMailFile(const Data* name) { return ReadScriptFile(name, nullptr); }
+Data* ReadMailFile(Files& files, const Data* name) { return ReadScriptFile(files, name, nullptr); }
 // From the configuration: a new session has not named its programs yet.
 std::string StartProgram() { return "start" + ProgramExtension(); }
 std::string EngineProgram() { return "karvis" + ProgramExtension(); }
 
-int DatabaseClusterCall(const std::string& host, const std::string& reqtype, const std::array<std::string, 7>& fields,
+int DatabaseClusterCall(Files& files, const std::string& host, const std::string& reqtype, const std::array<std::string, 7>& fields,
                         Data** out1, Data** out2) {
-  return CallClusterFunc(host, reqtype, std::vector<std::string>(fields.begin(), fields.end()), out1, out2);
+  return CallClusterFunc(files, host, reqtype, std::vector<std::string>(fields.begin(), fields.end()), out1, out2);
 }
 
 }  // namespace

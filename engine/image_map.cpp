@@ -9,6 +9,7 @@
 #include "core/mystring.h"
 #include "files/path_resolver.h"
 #include "files/sandbox.h"
+#include "language/run.h"
 #include "settings/config.h"
 #include "settings/current_directory.h"
 
@@ -132,9 +133,9 @@ std::string ImageMapPage(const std::string& mapname) {
   // Relative targets are relative to the map file's own directory.
   std::string mapscript = mapname.empty() || mapname[0] != '/' ? "/" + mapname : mapname;
   currentdirectory = mapscript.substr(0, mapscript.rfind('/') + 1);
-  std::string target = ismap(x, y, constructfilename(mapscript, kKudRead));
+  std::string target = ismap(x, y, constructfilename(CurrentRun().files, mapscript, kKudRead));
   if (target.empty()) exit_message("Ismap File Error");
   // The target must name a file of the trees, as the page it becomes does.
-  constructfilename(target, kKudRead);
+  constructfilename(CurrentRun().files, target, kKudRead);
   return target;
 }

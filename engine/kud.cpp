@@ -20,6 +20,7 @@
 #include "engine/url_token.h"
 #include "files/path_resolver.h"
 #include "files/sandbox.h"
+#include "language/run.h"
 #include "library/delimited_files.h"
 #include "platform/files.h"
 #include "settings/config.h"
@@ -53,7 +54,7 @@ std::string FirstCell(const char* name) {
 }
 
 Data* LoadKUDFile(std::string_view infile) {
-  std::string path = constructfilename(infile, kKudRead);
+  std::string path = constructfilename(CurrentRun().files, infile, kKudRead);
   Data* name = DataCreateString(path, "LoadKUDFile");
   Data* table = GetFile(name, ",", "LoadKUDFile");
   DataFreeIfNecessary(name, "LoadKUDFile");
@@ -125,7 +126,7 @@ Data* Prefixes(const Data* kudtable, const char* prefix, int kud_access_type, in
     std::string physical = PrivatePrefix(dir);
     std::string judged = FoldParentSteps(physical);
     if (judged.back() != '/') judged += '/';
-    check_kud_access(judged, kud_access_type, 0);
+    check_kud_access(CurrentRun().files, judged, kud_access_type, 0);
     DataPutIndex(table, 0, (*rows)++, physical, "kud");
   }
   return table;
@@ -180,7 +181,7 @@ void KudEnterSession() {
   // sub-application keeps to the directory of its descriptor.
   if (readrows == 0 && writerows == 0)
     DataPutIndex(kudread, 0, 0, PrivatePrefix(carry.kudfilename.substr(0, carry.kudfilename.rfind('/') + 1)), "kud");
-  SandboxStart(kudread, kudwrite);
+  SandboxStart(CurrentRun().files, kudread, kudwrite);
   EnginePutData("#KUDREAD", kudread);
   EnginePutData("#KUDWRITE", kudwrite);
   EnginePutData("#KUDPARENT", DataCreateString(carry.parent, "kud"));
@@ -199,7 +200,7 @@ void KudReturn(LinkFields* link) {
   std::string kudfilename = FirstCell("#KUDFILENAME");
   if (kudfilename.empty()) exit_message("KUD return filename not found");
   if (EqualsIgnoreCase(kudfilename, "ERROR")) exit_message("Cannot use KUDRETURN from non-KUD page");
-  SandboxLeave();
+  SandboxLeave(CurrentRun().files);
   Data* kept = GetData("#KUDRETURN", "kud");
   Data* kudtable = IsErrorTable(kept) ? nullptr : DataCopy(kept);
   DataFreeIfNecessary(kept, "kud");

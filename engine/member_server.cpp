@@ -27,6 +27,7 @@
 #include "engine/history.h"
 #include "engine/session_lock.h"
 #include "engine/url_token.h"
+#include "language/run.h"
 #include "settings/config.h"
 #include "files/directories.h"
 #include "files/file_move.h"
@@ -198,7 +199,7 @@ long FileLength(const std::string& name) {
   const std::string* v1 = getcgivar("p1");
   if (!v1) cluster_exit("missing filename in file request from host " + mreq.host);
   std::string p1 = Decode64(*v1);
-  std::string fname = constructfilename(p1, kKudWrite);
+  std::string fname = constructfilename(CurrentRun().files, p1, kKudWrite);
   if (fname.empty()) cluster_exit("Bad filename (" + p1 + ") in file request from host " + mreq.host);
   const std::string* v2 = getcgivar("p2");
   if (!v2) cluster_exit("missing file data in file request from host " + mreq.host);
@@ -280,7 +281,7 @@ long FileLength(const std::string& name) {
   if (!ilength) cluster_exit("missing length in getfile request from host " + mreq.host);
   long offset = ToLong(*ioffset);
   long length = ToLong(*ilength);
-  std::string fname = constructfilename(*path, kKudWrite);
+  std::string fname = constructfilename(CurrentRun().files, *path, kKudWrite);
   if (fname.empty()) cluster_exit(Fmt("Bad filename (%s) in getfile request from host %s", *path, mreq.host));
   std::ifstream in(fname, std::ios::binary);
   long size = in ? FileLength(fname) : -1;
@@ -386,7 +387,7 @@ bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0;
   ExitProcess(0);
 }
 
-using OneArg = Data* (*)(std::string_view);
+using OneArg = Data* (*)(Files& files, std::string_view);
 struct FileOperation {
   const char* type;
   OneArg one;
@@ -407,28 +408,28 @@ struct DbOperation {
   char access;
   int fields;
   bool results;
-  Data* (*run)(Fields& p);
+  Data* (*run)(Files& files, Fields& p);
 };
 const DbOperation kDbOperations[] = {
-    {"dbkill", 'w', 1, false, [](Fields& p) { return DBKill(p[0]); }},
-    {"dbstatus", 'r', 1, false, [](Fields& p) { return DBStatus(p[0]); }},
-    {"dbcreate", 'w', 1, false, [](Fields& p) { return DBCreate(p[0]); }},
-    {"dbpurge", 'w', 1, false, [](Fields& p) { return DBPurge(p[0]); }},
-    {"dbindex", 'w', 2, false, [](Fields& p) { return DBIndex(p[0], p[1]); }},
-    {"dbdelete", 'w', 2, false, [](Fields& p) { return DBDelete(p[0], p[1]); }},
-    {"dbremove", 'w', 2, false, [](Fields& p) { return DBSearchDelete(p[0], p[1]); }},
-    {"dbunique", 'r', 3, true, [](Fields& p) { return DBUnique(p[0], p[1], p[2]); }},
-    {"dbadd", 'w', 3, false, [](Fields& p) { return DBAdd(p[0], p[1]); }},
-    {"dbgetrec", 'r', 4, true, [](Fields& p) { return DBGetRec(p[0], p[1], p[2], p[3]); }},
-    {"dbedit", 'w', 4, false, [](Fields& p) { return DBEdit(p[0], p[1], p[2]); }},
-    {"dbfill", 'w', 4, false, [](Fields& p) { return DBFill(p[0], p[1], p[2], p[3]); }},
-    {"dbgetsort", 'r', 6, true, [](Fields& p) { return DBGetSort(p[0], p[1], p[2], p[3], p[4], p[5]); }},
-    {"dbpoke", 'w', 6, false, [](Fields& p) { return DBPoke(p[0], p[1], p[2], p[3], p[4], p[5]); }},
-    {"dbexport", 'w', 3, false, [](Fields& p) { return DBExport(p[0], p[1], p[2]); }},
-    {"dbimport", 'w', 5, false, [](Fields& p) { return DBImport(p[0], p[1], p[2], p[3], p[4]); }},
-    {"dbsearch", 'r', 7, true, [](Fields& p) {
+    {"dbkill", 'w', 1, false, [](Files& files, Fields& p) { return DBKill(files, p[0]); }},
+    {"dbstatus", 'r', 1, false, [](Files& files, Fields& p) { return DBStatus(files, p[0]); }},
+    {"dbcreate", 'w', 1, false, [](Files& files, Fields& p) { return DBCreate(files, p[0]); }},
+    {"dbpurge", 'w', 1, false, [](Files& files, Fields& p) { return DBPurge(files, p[0]); }},
+    {"dbindex", 'w', 2, false, [](Files& files, Fields& p) { return DBIndex(files, p[0], p[1]); }},
+    {"dbdelete", 'w', 2, false, [](Files& files, Fields& p) { return DBDelete(files, p[0], p[1]); }},
+    {"dbremove", 'w', 2, false, [](Files& files, Fields& p) { return DBSearchDelete(files, p[0], p[1]); }},
+    {"dbunique", 'r', 3, true, [](Files& files, Fields& p) { return DBUnique(files, p[0], p[1], p[2]); }},
+    {"dbadd", 'w', 3, false, [](Files& files, Fields& p) { return DBAdd(files, p[0], p[1]); }},
+    {"dbgetrec", 'r', 4, true, [](Files& files, Fields& p) { return DBGetRec(files, p[0], p[1], p[2], p[3]); }},
+    {"dbedit", 'w', 4, false, [](Files& files, Fields& p) { return DBEdit(files, p[0], p[1], p[2]); }},
+    {"dbfill", 'w', 4, false, [](Files& files, Fields& p) { return DBFill(files, p[0], p[1], p[2], p[3]); }},
+    {"dbgetsort", 'r', 6, true, [](Files& files, Fields& p) { return DBGetSort(files, p[0], p[1], p[2], p[3], p[4], p[5]); }},
+    {"dbpoke", 'w', 6, false, [](Files& files, Fields& p) { return DBPoke(files, p[0], p[1], p[2], p[3], p[4], p[5]); }},
+    {"dbexport", 'w', 3, false, [](Files& files, Fields& p) { return DBExport(files, p[0], p[1], p[2]); }},
+    {"dbimport", 'w', 5, false, [](Files& files, Fields& p) { return DBImport(files, p[0], p[1], p[2], p[3], p[4]); }},
+    {"dbsearch", 'r', 7, true, [](Files& files, Fields& p) {
        Data* nofile = DataCreateText();
-       Data* found = DBSearch(p[0], p[1], p[2], p[3], p[4], p[5], nofile, p[6]);
+       Data* found = DBSearch(files, p[0], p[1], p[2], p[3], p[4], p[5], nofile, p[6]);
        DataFree(nofile, "do_mrequest");
        return found;
      }},
@@ -480,7 +481,7 @@ std::string DefineBlockVariables(const std::string& block, const std::string& le
   if (EqualsIgnoreCase(op.type, "dbedit")) text[2] = DefineBlockVariables(text[2], text[3]);
   Fields p;
   for (const std::string& field : text) p.push_back(DataCreateString(field, "do_mrequest"));
-  Data* table = op.run(p);
+  Data* table = op.run(CurrentRun().files, p);
   Data* results = op.results ? GetData("DBRESULTS", "do_mrequest") : nullptr;
   OperationReply(table, results);
 }
@@ -490,6 +491,7 @@ std::string DefineBlockVariables(const std::string& block, const std::string& le
 // The member-host file's first row, counted from 1: column 1 the host's base URL, 2 its IP
 // address, 3 its write permission, 4 its database fallback.
 void do_mrequest() {
+  Files& files = CurrentRun().files;
   // Whatever fails from here on, the caller gets the error reply, never a page.
   fatal_reply_hook = [](std::string_view message) { cluster_exit(message); };
   std::string message;
@@ -499,7 +501,7 @@ void do_mrequest() {
   mreq.host = *host;
   // The caller's name becomes a file name: only a plain host name is looked up.
   if (!IsSafeHostName(mreq.host)) cluster_exit("missing fields in host file for " + mreq.host);
-  Data* mbrname = DataCreateString(constructfilename("/system/conf/" + mreq.host + ".mbr", kKudRead), "do_mrequest");
+  Data* mbrname = DataCreateString(constructfilename(files, "/system/conf/" + mreq.host + ".mbr", kKudRead), "do_mrequest");
   Data* mbr = GetFile(mbrname, ",", "do_mrequest");
   if (!mbr || mbr->cols < 4) cluster_exit("missing fields in host file for " + mreq.host);
   const std::string& ip = mbr->cell(1, 0);
@@ -528,7 +530,7 @@ void do_mrequest() {
     if (!is(op.type)) continue;
     std::string p1 = Param(1);
     need_write();
-    OperationReply(op.one(p1));
+    OperationReply(op.one(files, p1));
   }
   for (const DbOperation& op : kDbOperations)
     if (is(op.type)) DoDatabase(op, mbr, may_write);
@@ -536,7 +538,7 @@ void do_mrequest() {
     std::string p1 = Param(1);
     std::string p2 = Param(2);
     need_write();
-    OperationReply(is("syscp") ? sys_cp(p1, p2, "0", "0") : sys_mv(p1, p2));
+    OperationReply(is("syscp") ? sys_cp(files, p1, p2, "0", "0") : sys_mv(files, p1, p2));
   }
   cluster_exit(Fmt("unknown request type %s from host %s", mreq.type, mreq.host));
 }

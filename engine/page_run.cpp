@@ -52,8 +52,9 @@ void PutText(std::string_view name, std::string_view text) {
 }
 
 void ReadDelimiterFile() {
-  SkipSandbox skip;
-  Data* name = DataCreateString(constructfilename("/system/conf/delims.conf", kKudRead), "common");
+  Files& files = CurrentRun().files;
+  SkipSandbox skip(files);
+  Data* name = DataCreateString(constructfilename(files, "/system/conf/delims.conf", kKudRead), "common");
   Data* table = GetFile(name, ",", "common");
   DataFreeIfNecessary(name, "common");
   PutData("#DELIMS", table);
@@ -308,7 +309,7 @@ void common() {
     }
     if (page.empty() || page[0] != '/') page.insert(0, "/");
     std::string shown = page.substr(0, page.find('#'));
-    ifile = constructfilename(shown, kKudRead);
+    ifile = constructfilename(CurrentRun().files, shown, kKudRead);
     EnterPage(page);
     if (doing_command_line) {
       RunCommandLinePage(shown);

@@ -11,6 +11,7 @@
 #include "core/mystring.h"
 #include "core/variable_file.h"
 #include "core/variables.h"
+#include "language/run.h"
 #include "settings/config.h"
 #include "engine/history.h"
 #include "engine/link_prefixes.h"
@@ -151,7 +152,7 @@ void PrepareResumedSession(const std::string& linkcode, const std::string& urlke
 
   Data* kudread = GetData("#KUDREAD", "resume");
   Data* kudwrite = GetData("#KUDWRITE", "resume");
-  SandboxResume(kudread, kudwrite);
+  SandboxResume(CurrentRun().files, kudread, kudwrite);
   DataFreeIfNecessary(kudread, "resume");
   DataFreeIfNecessary(kudwrite, "resume");
 

@@ -21,6 +21,7 @@
 #include "files/network_path.h"
 #include "files/path_resolver.h"
 #include "files/sandbox.h"
+#include "language/run.h"
 #include "library/delimited_files.h"
 #include "net/http_client.h"
 #include "platform/files.h"
@@ -40,7 +41,7 @@ constexpr int kMaxHops = 4;
 struct MemberFile {
   Data* table = nullptr;
   explicit MemberFile(const std::string& host) {
-    Data* name = DataCreateString(constructfilename("/system/conf/" + host + ".mbr", kKudRead), kLabel);
+    Data* name = DataCreateString(constructfilename(CurrentRun().files, "/system/conf/" + host + ".mbr", kKudRead), kLabel);
     table = GetFile(name, ",", kLabel);
     DataFreeIfNecessary(name, kLabel);
   }

@@ -13,6 +13,7 @@
 #include "core/variable_file.h"
 #include "core/variables.h"
 #include "engine/cgi_directory.h"
+#include "language/run.h"
 #include "settings/config.h"
 #include "engine/config_lists.h"
 #include "settings/current_directory.h"
@@ -80,7 +81,7 @@ std::string FirstPage(int, char** argv) {
 
 bool NamesDirectory(const std::string& page) {
   std::string privatedir, publicdir;
-  awputdir("/" + page, &privatedir, &publicdir, kKudRead);
+  awputdir(CurrentRun().files, "/" + page, &privatedir, &publicdir, kKudRead);
   return (!privatedir.empty() && IsDirectory(privatedir)) || (!publicdir.empty() && IsDirectory(publicdir));
 }
 

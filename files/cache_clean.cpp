@@ -119,8 +119,8 @@ int cleanupcache(const std::string& cdir, std::time_t oldtime) {
   return deleted;
 }
 
-Data* do_cleancache(Data* minutesold, const char*, int) {
-  if (InSandbox()) return DataCreateError("do_cleancache");
+Data* do_cleancache(Files& files, Data* minutesold, const char*, int) {
+  if (InSandbox(files)) return DataCreateError("do_cleancache");
   long minutes = 0;
   // Ages past a century are all the same.
   if (!ReadWholeNumber(minutesold->first(), 60L * 24 * 366 * 100, &minutes)) return DataCreateError("do_cleancache");
@@ -151,18 +151,18 @@ int lssols(std::FILE* infile) {
   return 0;
 }
 
-Data* do_mftoc(Data* fname) {
-  if (InSandbox() || fname->first().empty()) return DataCreateError("do_mftoc");
+Data* do_mftoc(Files& files, Data* fname) {
+  if (InSandbox(files) || fname->first().empty()) return DataCreateError("do_mftoc");
   std::string destination = CgiDirectoryFile(fname->first());
-  std::string source = constructfilename(fname->first(), kKudRead);
+  std::string source = constructfilename(files, fname->first(), kKudRead);
   if (destination.empty() || source.empty() || !CarriesMarker(source)) return DataCreateError("do_mftoc");
   std::string bytes;
   if (!ReadWholeFile(source, bytes) || !WriteFileReplacing(destination, bytes, 0755)) return DataCreateError("do_mftoc");
   return DataCreateTrue();
 }
 
-Data* do_dffrc(Data* fname) {
-  if (InSandbox() || fname->first().empty()) return DataCreateError("do_dffrc");
+Data* do_dffrc(Files& files, Data* fname) {
+  if (InSandbox(files) || fname->first().empty()) return DataCreateError("do_dffrc");
   std::string path = CgiDirectoryFile(fname->first());
   if (path.empty()) return DataCreateError("do_dffrc");
   struct stat st {};

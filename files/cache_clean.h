@@ -8,12 +8,13 @@
 #include <string_view>
 
 struct Data;
+struct Files;
 
 // CLEANCACHE: deletes every session idle longer than `minutesold` minutes from the bucket
 // directories ("00" to "99") of the cache root and of its subdirectories; answers the number
 // deleted. The running session is never deleted; the temporary files of runs that died go too. `subdir` and `is_recursive` are the form's
 // constants (empty and 0): the walk starts at the cache root.
-Data* do_cleancache(Data* minutesold, const char* subdir, int is_recursive);
+Data* do_cleancache(Files& files, Data* minutesold, const char* subdir, int is_recursive);
 // Deletes the expired sessions of one bucket directory (modified before `oldtime`) and the
 // temporary files that runs which died left there; answers how many sessions.
 int cleanupcache(const std::string& cdir, std::time_t oldtime);
@@ -22,9 +23,9 @@ void deletesession(const std::string& cdir, long usernum);
 
 // KARVISCTC: installs a file that carries the engine's marker into the CGI directory under its
 // base name, executable; "TRUE" or "ERROR".
-Data* do_mftoc(Data* fname);
+Data* do_mftoc(Files& files, Data* fname);
 // KARVISDFC: deletes the engine file of that base name from the CGI directory; "TRUE" when it
 // is gone (also when there was none), "ERROR" when it stays or is no engine file.
-Data* do_dffrc(Data* fname);
+Data* do_dffrc(Files& files, Data* fname);
 // 1 when the open file holds the engine's marker anywhere.
 int lssols(std::FILE* infile);

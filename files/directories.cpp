@@ -34,16 +34,16 @@ bool RemoveDirectory(std::string_view name) {
 }
 
 // Both sides' physical names of a local directory, or the forwarded answer in *answer.
-bool LocalDirectory(std::string_view dirname, const char* reqtype, std::string* privatedir, std::string* publicdir,
+bool LocalDirectory(Files& files, std::string_view dirname, const char* reqtype, std::string* privatedir, std::string* publicdir,
                     Data** answer) {
   *answer = nullptr;
-  ScriptName name = SplitScriptName(dirname);
+  ScriptName name = SplitScriptName(files, dirname);
   if (dirname.empty() || name.refused()) {
     *answer = DataCreateError(reqtype);
   } else if (name.remote()) {
-    *answer = ForwardToMemberHost(name.host, reqtype, {name.path}, "ERROR");
+    *answer = ForwardToMemberHost(files, name.host, reqtype, {name.path}, "ERROR");
   } else {
-    awputdir(name.local, privatedir, publicdir, kKudWrite);
+    awputdir(files, name.local, privatedir, publicdir, kKudWrite);
     return true;
   }
   return false;
@@ -55,12 +55,12 @@ Data* EitherSide(bool public_done, bool private_done, const char* label) {
 }
 
 // Recurses into every real subdirectory of `physicaldir`, as the script path dir/entry.
-bool FixSubdirectories(const std::string& dir, const std::string& physicaldir) {
+bool FixSubdirectories(Files& files, const std::string& dir, const std::string& physicaldir) {
   std::vector<std::string> names;
   if (!ReadDirectoryNames(physicaldir, &names)) return true;
   for (const std::string& entry : names) {
     if (!IsDirectoryNotLink(physicaldir + "/" + entry)) continue;
-    Data* answer = f_fixdirs(dir + "/" + entry);
+    Data* answer = f_fixdirs(files, dir + "/" + entry);
     bool failed = DataIsError(answer);
     DataFree(answer, "f_fixdirs");
     if (failed) return false;
@@ -76,27 +76,27 @@ Data* MakeDirectoryInBothTrees(std::string_view publicdir, std::string_view priv
   return EitherSide(made_public, made_private, "sys_md");
 }
 
-Data* sys_md(std::string_view dirname) {
+Data* sys_md(Files& files, std::string_view dirname) {
   std::string privatedir, publicdir;
   Data* answer;
-  if (!LocalDirectory(dirname, "sysmd", &privatedir, &publicdir, &answer)) return answer;
+  if (!LocalDirectory(files, dirname, "sysmd", &privatedir, &publicdir, &answer)) return answer;
   return MakeDirectoryInBothTrees(publicdir, privatedir);
 }
 
-Data* sys_rd(std::string_view dirname) {
+Data* sys_rd(Files& files, std::string_view dirname) {
   std::string privatedir, publicdir;
   Data* answer;
-  if (!LocalDirectory(dirname, "sysrd", &privatedir, &publicdir, &answer)) return answer;
+  if (!LocalDirectory(files, dirname, "sysrd", &privatedir, &publicdir, &answer)) return answer;
   bool removed_public = RemoveDirectory(publicdir);
   bool removed_private = RemoveDirectory(privatedir);
   return EitherSide(removed_public, removed_private, "sys_rd");
 }
 
-Data* f_fixdirs(std::string_view directory) {
-  ScriptName name = SplitScriptName(directory);
+Data* f_fixdirs(Files& files, std::string_view directory) {
+  ScriptName name = SplitScriptName(files, directory);
   if (name.where != 0) return DataCreateError("f_fixdirs");
   std::string privatedir, publicdir;
-  awputdir(name.local, &privatedir, &publicdir, kKudWrite);
+  awputdir(files, name.local, &privatedir, &publicdir, kKudWrite);
   if (privatedir.empty() || publicdir.empty()) return DataCreateError("f_fixdirs");
   std::string dir = name.local;
   AddCurrentDirectory(dir);
@@ -107,6 +107,6 @@ Data* f_fixdirs(std::string_view directory) {
   for (const std::string* side : {&privatedir, &publicdir})
     if (!IsDirectory(*side) && !MakeDirectory(*side)) return DataCreateError("f_fixdirs");
   for (const std::string* side : {&privatedir, &publicdir})
-    if (IsDirectoryNotLink(*side) && !FixSubdirectories(dir, *side)) return DataCreateError("f_fixdirs");
+    if (IsDirectoryNotLink(*side) && !FixSubdirectories(files, dir, *side)) return DataCreateError("f_fixdirs");
   return DataCreateText();
 }

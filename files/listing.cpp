@@ -141,9 +141,9 @@ Data* TableOf(const Listing& listing) {
   return table;
 }
 
-Data* LocalListing(const std::string& dirname, bool five_cells) {
+Data* LocalListing(Files& files, const std::string& dirname, bool five_cells) {
   std::string privatedir, publicdir;
-  awputdir(dirname, &privatedir, &publicdir, kKudRead);
+  awputdir(files, dirname, &privatedir, &publicdir, kKudRead);
   if (publicdir.empty()) return DataCreateText();
   std::string hide_private, hide_public;
   HiddenAtRoot(privatedir, publicdir, &hide_private, &hide_public);
@@ -160,24 +160,24 @@ bool IsRegularOpen(const std::string& physical, OpenedStatus* status) {
 
 }  // namespace
 
-Data* sys_ls(std::string_view dirname) {
-  ScriptName name = SplitScriptName(dirname);
+Data* sys_ls(Files& files, std::string_view dirname) {
+  ScriptName name = SplitScriptName(files, dirname);
   if (name.refused()) return DataCreateError("sys_ls");
-  if (name.remote()) return ForwardToMemberHost(name.host, "sysls", {name.path}, "ERROR");
-  return LocalListing(name.local, false);
+  if (name.remote()) return ForwardToMemberHost(files, name.host, "sysls", {name.path}, "ERROR");
+  return LocalListing(files, name.local, false);
 }
 
-Data* do_filelist(std::string_view dirname) {
-  ScriptName name = SplitScriptName(dirname);
+Data* do_filelist(Files& files, std::string_view dirname) {
+  ScriptName name = SplitScriptName(files, dirname);
   if (name.where != 0) return DataCreateError("do_filelist");
-  return LocalListing(name.local, true);
+  return LocalListing(files, name.local, true);
 }
 
-Data* do_fileinfo(std::string_view dirname) {
-  ScriptName name = SplitScriptName(dirname);
+Data* do_fileinfo(Files& files, std::string_view dirname) {
+  ScriptName name = SplitScriptName(files, dirname);
   if (name.where != 0) return DataCreateError("do_fileinfo");
   std::string privatename, publicname;
-  awputdir(name.local, &privatename, &publicname, kKudRead);
+  awputdir(files, name.local, &privatename, &publicname, kKudRead);
   if (publicname.empty()) return DataCreateText();
   OpenedStatus privatestatus, publicstatus;
   Entry e;

@@ -14,36 +14,36 @@ void Unreachable(const std::string& host) {
 }
 
 // A sub-application reaches no other member host, whichever built-in asks.
-bool RefusedInSandbox() {
-  if (!InSandbox()) return false;
+bool RefusedInSandbox(Files& files) {
+  if (!InSandbox(files)) return false;
   SetTagResults("FALSE", kMemberHostRefused);
   return true;
 }
 }  // namespace
 
-int CallClusterFunc(const std::string& host, const std::string& reqtype, const std::vector<std::string>& fields,
+int CallClusterFunc(Files& files, const std::string& host, const std::string& reqtype, const std::vector<std::string>& fields,
                     Data** out1, Data** out2) {
   *out1 = nullptr;
   *out2 = nullptr;
-  if (RefusedInSandbox()) return -1;
-  if (member_host_calls.call) return member_host_calls.call(host, reqtype, fields, out1, out2);
+  if (RefusedInSandbox(files)) return -1;
+  if (member_host_calls.call) return member_host_calls.call(files, host, reqtype, fields, out1, out2);
   Unreachable(host);
   return -1;
 }
 
-long GetClusterFile(const std::string& host, const std::string& path, long offset, long length, std::string* block,
+long GetClusterFile(Files& files, const std::string& host, const std::string& path, long offset, long length, std::string* block,
                     long* filelength) {
-  if (RefusedInSandbox()) return -1;
-  if (member_host_calls.get_file) return member_host_calls.get_file(host, path, offset, length, block, filelength);
+  if (RefusedInSandbox(files)) return -1;
+  if (member_host_calls.get_file) return member_host_calls.get_file(files, host, path, offset, length, block, filelength);
   Unreachable(host);
   return -1;
 }
 
-Data* ForwardToMemberHost(const std::string& host, const std::string& reqtype,
+Data* ForwardToMemberHost(Files& files, const std::string& host, const std::string& reqtype,
                           const std::vector<std::string>& fields, const char* on_failure) {
   Data* first = nullptr;
   Data* second = nullptr;
-  if (CallClusterFunc(host, reqtype, fields, &first, &second) != 0) {
+  if (CallClusterFunc(files, host, reqtype, fields, &first, &second) != 0) {
     return std::string_view(on_failure) == "FALSE" ? DataCreateFalse() : DataCreateError("ForwardToMemberHost");
   }
   if (second) DataFree(second, "ForwardToMemberHost");

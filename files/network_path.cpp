@@ -12,7 +12,7 @@ bool IsSafeHostName(std::string_view name) {
   return true;
 }
 
-int is_networkpath(std::string_view pathname, std::string* desthost, std::string* destpath, std::string* newpathname) {
+int is_networkpath(Files& files, std::string_view pathname, std::string* desthost, std::string* destpath, std::string* newpathname) {
   std::size_t colon = pathname.find(':');
   if (colon == std::string_view::npos) {
     *newpathname = pathname;
@@ -25,7 +25,7 @@ int is_networkpath(std::string_view pathname, std::string* desthost, std::string
     return 0;
   }
   if (!IsSafeHostName(host)) return kBadHostPart;
-  if (InSandbox()) return -1;
+  if (InSandbox(files)) return -1;
   *desthost = host;
   *destpath = path;
   AddCurrentDirectory(*destpath);
@@ -34,8 +34,8 @@ int is_networkpath(std::string_view pathname, std::string* desthost, std::string
 
 const char* RefusalMessage(int where) { return where == kBadHostPart ? kBadFileName : kMemberHostRefused; }
 
-ScriptName SplitScriptName(std::string_view name) {
+ScriptName SplitScriptName(Files& files, std::string_view name) {
   ScriptName split;
-  split.where = is_networkpath(name, &split.host, &split.path, &split.local);
+  split.where = is_networkpath(files, name, &split.host, &split.path, &split.local);
   return split;
 }

@@ -54,7 +54,7 @@ bool InsideTrees(const TreePair& dirs) {
          LiesInTree(FoldParentSteps(dirs.publicdir), c.physicalpathpublic);
 }
 
-std::string PackPhysicalName(const Data* packfile) { return constructfilename(packfile->first(), kKudWrite); }
+std::string PackPhysicalName(Files& files, const Data* packfile) { return constructfilename(files, packfile->first(), kKudWrite); }
 
 bool ReadPack(const std::string& physical, std::string* bytes) {
   return !physical.empty() && ReadWholeFile(physical, *bytes);

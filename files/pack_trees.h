@@ -6,6 +6,7 @@
 #include <string_view>
 
 struct Data;
+struct Files;
 
 // A directory on both trees.
 struct TreePair {
@@ -26,7 +27,7 @@ bool InsideTrees(const TreePair& dirs);
 std::string AddDirectory(const std::string& base, std::string_view path);
 
 // The physical name of the pack file argument (resolved for writing, also when reading).
-std::string PackPhysicalName(const Data* packfile);
+std::string PackPhysicalName(Files& files, const Data* packfile);
 // Reads the whole pack; false when it cannot be opened.
 bool ReadPack(const std::string& physical, std::string* bytes);
 

@@ -66,14 +66,14 @@ std::string UnpackBases(std::string_view dirname, TreePair* bases) {
   return "OK";
 }
 
-std::string Unpack(const Data* packfile, const Data* dirname, const Data* filelist) {
+std::string Unpack(Files& files, const Data* packfile, const Data* dirname, const Data* filelist) {
   std::vector<WantedName> wanted;
   if (filelist != nullptr) {
     for (std::size_t i = 0; i < filelist->text.size() && i < static_cast<std::size_t>(filelist->rows); ++i)
       if (filelist->text[i] != "ERROR") wanted.push_back({filelist->text[i]});
   }
   std::string pack;
-  if (!ReadPack(PackPhysicalName(packfile), &pack))
+  if (!ReadPack(PackPhysicalName(files, packfile), &pack))
     return Fmt("Error Opening Packfile:%s", packfile->first().c_str());
   TreePair bases;
   std::string made = UnpackBases(dirname->first(), &bases);
@@ -112,9 +112,9 @@ std::string Unpack(const Data* packfile, const Data* dirname, const Data* fileli
   return "OK";
 }
 
-std::string UnpackFile(const Data* packfile, const Data* srcfile, const Data* destfile) {
+std::string UnpackFile(Files& files, const Data* packfile, const Data* srcfile, const Data* destfile) {
   std::string pack;
-  if (!ReadPack(PackPhysicalName(packfile), &pack))
+  if (!ReadPack(PackPhysicalName(files, packfile), &pack))
     return Fmt("Error Opening Packfile:%s", packfile->first().c_str());
   PackHeader header;
   std::string message;
@@ -124,7 +124,7 @@ std::string UnpackFile(const Data* packfile, const Data* srcfile, const Data* de
   for (PackReader::Step step; (step = reader.Next(&entry, &message)) != PackReader::kEnd;) {
     if (step == PackReader::kBad) return message;
     if (entry.is_dir() || entry.name != srcfile->first()) continue;
-    std::string dest = constructfilename(destfile->first(), kKudWrite);
+    std::string dest = constructfilename(files, destfile->first(), kKudWrite);
     if (dest.empty()) return Fmt("Error Opening file:%s", destfile->first().c_str());
     ReplacingFile out(dest);
     if (!out.is_open()) return Fmt("Error Opening file:%s", destfile->first().c_str());
@@ -137,17 +137,17 @@ std::string UnpackFile(const Data* packfile, const Data* srcfile, const Data* de
 
 }  // namespace
 
-Data* SysUnPack(Data* packfile, Data* dirname) {
-  if (InSandbox()) return SandboxRefusal();
-  return PackAnswer(Unpack(packfile, dirname, nullptr));
+Data* SysUnPack(Files& files, Data* packfile, Data* dirname) {
+  if (InSandbox(files)) return SandboxRefusal();
+  return PackAnswer(Unpack(files, packfile, dirname, nullptr));
 }
 
-Data* SysUnPackFiles(Data* packfile, Data* dirname, Data* filelist) {
-  if (InSandbox()) return SandboxRefusal();
-  return PackAnswer(Unpack(packfile, dirname, filelist));
+Data* SysUnPackFiles(Files& files, Data* packfile, Data* dirname, Data* filelist) {
+  if (InSandbox(files)) return SandboxRefusal();
+  return PackAnswer(Unpack(files, packfile, dirname, filelist));
 }
 
-Data* SysUnPackFile(Data* packfile, Data* srcfile, Data* destfile) {
-  if (InSandbox()) return SandboxRefusal();
-  return PackAnswer(UnpackFile(packfile, srcfile, destfile));
+Data* SysUnPackFile(Files& files, Data* packfile, Data* srcfile, Data* destfile) {
+  if (InSandbox(files)) return SandboxRefusal();
+  return PackAnswer(UnpackFile(files, packfile, srcfile, destfile));
 }

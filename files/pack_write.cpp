@@ -115,8 +115,8 @@ std::string ReadSpectable(const Data* spectable, PackHeader* header) {
   return "OK";
 }
 
-std::string Pack(const Data* packfile, const Data* filetable, const Data* spectable) {
-  std::string packname = PackPhysicalName(packfile);
+std::string Pack(Files& files, const Data* packfile, const Data* filetable, const Data* spectable) {
+  std::string packname = PackPhysicalName(files, packfile);
   if (packname.empty()) return "Error Opening Packfile: ";
   ReplacingFile out(packname);
   if (!out.is_open()) return Fmt("Error Opening Packfile: %s", packname.c_str());
@@ -149,7 +149,7 @@ std::string Pack(const Data* packfile, const Data* filetable, const Data* specta
 
 }  // namespace
 
-Data* SysPack(Data* packfile, Data* filetable, Data* spectable) {
-  if (InSandbox()) return SandboxRefusal();
-  return PackAnswer(Pack(packfile, filetable, spectable));
+Data* SysPack(Files& files, Data* packfile, Data* filetable, Data* spectable) {
+  if (InSandbox(files)) return SandboxRefusal();
+  return PackAnswer(Pack(files, packfile, filetable, spectable));
 }

@@ -3,17 +3,18 @@
 #pragma once
 
 struct Data;
+struct Files;
 
 // A status table, "TRUE" over "OK" or "FALSE" over a message; a lone "FALSE" in a sandbox.
-Data* SysPack(Data* packfile, Data* filetable, Data* spectable);
-Data* SysUnPack(Data* packfile, Data* dirname);
-Data* SysUnPackFiles(Data* packfile, Data* dirname, Data* filelist);
-Data* SysUnPackFile(Data* packfile, Data* srcfile, Data* destfile);
+Data* SysPack(Files& files, Data* packfile, Data* filetable, Data* spectable);
+Data* SysUnPack(Files& files, Data* packfile, Data* dirname);
+Data* SysUnPackFiles(Files& files, Data* packfile, Data* dirname, Data* filelist);
+Data* SysUnPackFile(Files& files, Data* packfile, Data* srcfile, Data* destfile);
 // "TRUE" or "FALSE".
-Data* SysIsPackFile(Data* packfile);
-Data* SysIsInPackFile(Data* packfile, Data* filename);
+Data* SysIsPackFile(Files& files, Data* packfile);
+Data* SysIsInPackFile(Files& files, Data* packfile, Data* filename);
 // The five header values (default directory, icon file, icon name, start page, version) in one
 // column, or the status table of the failure.
-Data* SysPackStat(Data* packfile);
+Data* SysPackStat(Files& files, Data* packfile);
 // A row per entry: name, kind, size; or the status table of the failure.
-Data* SysPackList(Data* packfile);
+Data* SysPackList(Files& files, Data* packfile);

@@ -5,14 +5,11 @@
 #include "core/data.h"
 #include "core/errors.h"
 #include "core/mystring.h"
+#include "files/files_part.h"
 #include "platform/link_resolve.h"
 #include "settings/config.h"
 
-int skipsandbox = 0;
-
 namespace {
-
-SandboxState sandbox;
 
 std::vector<std::string> Prefixes(const Data* value) {
   std::vector<std::string> prefixes;
@@ -45,7 +42,7 @@ std::string Rerooted(std::string_view name, std::string_view from, const std::st
   return to + "/" + std::string(rest);
 }
 
-bool Allowed(std::string_view name, int kud_access_type) {
+bool Allowed(const SandboxState& sandbox, std::string_view name, int kud_access_type) {
   return AnyLiesBelow(name, sandbox.sbwprivate) ||
          (kud_access_type == kKudRead && AnyLiesBelow(name, sandbox.sbrprivate));
 }
@@ -70,7 +67,7 @@ std::vector<std::string> AllowedPlaces(const std::vector<std::string>& prefixes)
   return places;
 }
 
-bool AllowedWhereItLeads(std::string_view filename, int kud_access_type) {
+bool AllowedWhereItLeads(const SandboxState& sandbox, std::string_view filename, int kud_access_type) {
   std::optional<std::string> real = Resolved(filename);
   if (!real) return false;
   if (AnyLiesBelow(*real, AllowedPlaces(sandbox.sbwprivate))) return true;
@@ -79,15 +76,20 @@ bool AllowedWhereItLeads(std::string_view filename, int kud_access_type) {
 
 }  // namespace
 
-const SandboxState& CurrentSandbox() { return sandbox; }
+bool InSandbox(Files& files) { return files.sandbox.do_sandbox != 0; }
 
-void SandboxStart(const Data* kudread, const Data* kudwrite) {
+SkipSandbox::SkipSandbox(Files& files) : skipsandbox_(files.skipsandbox), saved_(files.skipsandbox) { skipsandbox_ = 1; }
+SkipSandbox::~SkipSandbox() { skipsandbox_ = saved_; }
+
+void SandboxStart(Files& files, const Data* kudread, const Data* kudwrite) {
+  SandboxState& sandbox = files.sandbox;
   sandbox.do_sandbox = 1;
   sandbox.sbrprivate = Prefixes(kudread);
   sandbox.sbwprivate = Prefixes(kudwrite);
 }
 
-void SandboxResume(const Data* kudread, const Data* kudwrite) {
+void SandboxResume(Files& files, const Data* kudread, const Data* kudwrite) {
+  SandboxState& sandbox = files.sandbox;
   if (IsSet(kudread)) {
     sandbox.do_sandbox = 1;
     sandbox.sbrprivate = Prefixes(kudread);
@@ -98,17 +100,18 @@ void SandboxResume(const Data* kudread, const Data* kudwrite) {
   }
 }
 
-void SandboxLeave() { sandbox = SandboxState(); }
+void SandboxLeave(Files& files) { files.sandbox = SandboxState(); }
 
-void check_kud_access(std::string_view filename, int kud_access_type, int publicname) {
-  if (!sandbox.do_sandbox || skipsandbox) return;
+void check_kud_access(Files& files, std::string_view filename, int kud_access_type, int publicname) {
+  const SandboxState& sandbox = files.sandbox;
+  if (!sandbox.do_sandbox || files.skipsandbox) return;
   const std::string& privateroot = engine_config.pathhtml;
   const std::string& publicroot = engine_config.physicalpathpublic;
   std::string judged(filename);
   if (publicname && filename.substr(0, publicroot.size()) == publicroot) judged = Rerooted(filename, publicroot, privateroot);
   // The name as written and the place it leads to must both lie inside: a link planted in an
   // allowed directory leads nowhere else.
-  if (Allowed(judged, kud_access_type) && AllowedWhereItLeads(filename, kud_access_type)) return;
+  if (Allowed(sandbox, judged, kud_access_type) && AllowedWhereItLeads(sandbox, filename, kud_access_type)) return;
   std::string_view shown = judged;
   if (shown.substr(0, privateroot.size()) == privateroot) shown.remove_prefix(privateroot.size());
   exit_message(Fmt("Illegal KUD file reference (%s)", FileNameInMessage(shown).c_str()));

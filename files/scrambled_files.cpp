@@ -17,8 +17,8 @@
 namespace {
 
 // The physical name of a script name, or empty when it names no file the engine may open.
-std::string PhysicalName(std::string_view name, int access) {
-  std::string physical = constructfilename(name, access);
+std::string PhysicalName(Files& files, std::string_view name, int access) {
+  std::string physical = constructfilename(files, name, access);
   return PassesFileNameFilter(physical) ? physical : std::string();
 }
 
@@ -29,10 +29,10 @@ std::string InstallationIdentity() {
   return c.enchost.empty() ? c.domainname : c.enchost;
 }
 
-Data* sys_enc(std::string_view myinfilename, std::string_view productname, std::string_view message) {
+Data* sys_enc(Files& files, std::string_view myinfilename, std::string_view productname, std::string_view message) {
   if (myinfilename.empty() || productname.empty() || !checkalnum(productname)) return DataCreateError("sys_enc");
   std::string product = GetUpperString(productname);
-  std::string path = PhysicalName(myinfilename, kKudWrite);
+  std::string path = PhysicalName(files, myinfilename, kKudWrite);
   std::string plain;
   if (path.empty() || !ReadWholeFile(path, plain)) return DataCreateError("sys_enc");
   if (IsEncrypted(plain)) return DataCreateTrue();
@@ -42,9 +42,9 @@ Data* sys_enc(std::string_view myinfilename, std::string_view productname, std::
   return DataCreateTrue();
 }
 
-Data* sys_unenc(std::string_view myinfilename) {
+Data* sys_unenc(Files& files, std::string_view myinfilename) {
   if (myinfilename.empty()) return DataCreateError("sys_unenc");
-  std::string path = PhysicalName(myinfilename, kKudWrite);
+  std::string path = PhysicalName(files, myinfilename, kKudWrite);
   std::string file;
   if (path.empty() || !ReadWholeFile(path, file)) return DataCreateError("sys_unenc");
   if (!IsEncrypted(file)) return DataCreateTrue();
@@ -62,9 +62,9 @@ Data* sys_unenc(std::string_view myinfilename) {
   return DataCreateTrue();
 }
 
-Data* sys_isscramble(std::string_view filename) {
+Data* sys_isscramble(Files& files, std::string_view filename) {
   if (filename.empty()) return DataCreateFalse();
-  std::string path = PhysicalName(filename, kKudRead);
+  std::string path = PhysicalName(files, filename, kKudRead);
   int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return DataCreateFalse();
   char marker[kEncodedMarkerSize];

@@ -1,38 +1,18 @@
 #include "files/script_handles.h"
 
 #include <cstdio>
-#include <string>
-#include <vector>
 
 #include "core/data.h"
 #include "core/errors.h"
-#include "core/guarded_file.h"
 #include "core/mystring.h"
 #include "core/variables.h"
+#include "files/files_part.h"
 #include "files/path_resolver.h"
-#include "files/sandbox.h"
 
 namespace {
 
 constexpr std::size_t kMaxOpenFiles = 5;
 constexpr std::size_t kMaxLine = 255;
-
-struct OpenScriptFile {
-  std::string name;  // as the page gave it
-  GuardedFile file;
-};
-
-// The request's open files, in the order they were opened.
-struct ScriptHandles {
-  std::vector<OpenScriptFile> files;
-
-  std::vector<OpenScriptFile>::iterator Find(const std::string& name) {
-    for (auto it = files.begin(); it != files.end(); ++it)
-      if (EqualsIgnoreCase(it->name, name)) return it;
-    return files.end();
-  }
-};
-ScriptHandles script_handles;
 
 void SetFileResults(bool ok, const char* message) {
   Data* table = DataSetRowsAndCols(DataCreateText(), 1, 2);
@@ -62,18 +42,26 @@ bool ReadLinePiece(std::FILE* file, std::string* line) {
 
 }  // namespace
 
-Data* do_openfile(Data* arg1) {
+std::vector<OpenScriptFile>::iterator ScriptHandles::Find(const std::string& name) {
+  for (auto it = files.begin(); it != files.end(); ++it)
+    if (EqualsIgnoreCase(it->name, name)) return it;
+  return files.end();
+}
+
+Data* do_openfile(Files& files, Data* arg1) {
+  ScriptHandles& script_handles = files.script_handles;
   if (script_handles.files.size() >= kMaxOpenFiles) return DataCreateString("Too Many Open Files", "do_openfile");
   const std::string& name = arg1->first();
   if (name.empty()) return DataCreateString("No File Name", "do_openfile");
-  std::string physical = constructfilename(name, kKudRead);
+  std::string physical = constructfilename(files, name, kKudRead);
   GuardedFile file = physical.empty() ? nullptr : myfopen(physical, "rb");
   if (!file) return DataCreateString("File Open Failed", "do_openfile");
   script_handles.files.push_back(OpenScriptFile{name, std::move(file)});
   return DataCreateTrue();
 }
 
-Data* do_closefile(Data* arg1) {
+Data* do_closefile(Files& files, Data* arg1) {
+  ScriptHandles& script_handles = files.script_handles;
   if (script_handles.files.empty()) return DataCreateString("No Open Files", "do_closefile");
   const std::string& name = arg1->first();
   if (name.empty()) return DataCreateString("No File Name", "do_closefile");
@@ -83,7 +71,8 @@ Data* do_closefile(Data* arg1) {
   return DataCreateTrue();
 }
 
-Data* do_getstring(Data* arg1) {
+Data* do_getstring(Files& files, Data* arg1) {
+  ScriptHandles& script_handles = files.script_handles;
   const std::string& name = arg1->first();
   std::string line;
   if (name.empty()) {

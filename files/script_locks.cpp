@@ -1,31 +1,16 @@
 #include "files/script_locks.h"
 
 #include <cmath>
-#include <list>
-#include <memory>
-#include <string>
 
 #include "core/data.h"
+#include "files/files_part.h"
 #include "files/path_resolver.h"
-#include "files/sandbox.h"
 #include "core/number_model.h"
-#include "platform/byte_lock.h"
 #include "platform/pause.h"
 
 namespace {
 
 constexpr long kMaxWaitSeconds = 120;
-
-struct HeldLock {
-  std::string name;  // the lock file's physical name
-  std::unique_ptr<ByteRangeLock> lock;
-};
-
-// The locks this request holds, newest first.
-struct ScriptLocks {
-  std::list<HeldLock> locklist;
-};
-ScriptLocks script_locks;
 
 bool Number(const Data* value, double* number) {
   if (!value) return false;
@@ -33,17 +18,17 @@ bool Number(const Data* value, double* number) {
   return IsLegalNumber(text) && ParseNumberWithErrorCheck(number, std::string_view(text)) == kParseOk;
 }
 
-std::string LockFileName(const Data* filename) {
-  return constructfilename(filename->first() + ".flk", kKudWrite);
+std::string LockFileName(Files& files, const Data* filename) {
+  return constructfilename(files, filename->first() + ".flk", kKudWrite);
 }
 
 }  // namespace
 
-Data* FileLock2(Data* filename, Data* tries, Data* delay, Data*) {
+Data* FileLock2(Files& files, Data* filename, Data* tries, Data* delay, Data*) {
   double count = 0, wait = 0;
   if (!filename || filename->first().empty() || !Number(tries, &count) || !Number(delay, &wait))
     return DataCreateFalse();
-  std::string name = LockFileName(filename);
+  std::string name = LockFileName(files, filename);
   auto lock = std::make_unique<ByteRangeLock>();
   if (name.empty() || !lock->Open(name)) return DataCreateFalse();
   long attempts = count < 1 ? 1 : static_cast<long>(std::ceil(count));
@@ -51,7 +36,7 @@ Data* FileLock2(Data* filename, Data* tries, Data* delay, Data*) {
   double waited = 0;
   for (long attempt = 1;; ++attempt) {
     if (lock->TryLock()) {
-      script_locks.locklist.push_front(HeldLock{name, std::move(lock)});
+      files.script_locks.locklist.push_front(HeldLock{name, std::move(lock)});
       return DataCreateTrue();
     }
     if (wait < 1) break;
@@ -62,10 +47,10 @@ Data* FileLock2(Data* filename, Data* tries, Data* delay, Data*) {
   return DataCreateFalse();
 }
 
-Data* FileUnlock2(Data* filename) {
+Data* FileUnlock2(Files& files, Data* filename) {
   if (!filename || filename->first().empty()) return DataCreateFalse();
-  std::string name = LockFileName(filename);
-  auto& held = script_locks.locklist;
+  std::string name = LockFileName(files, filename);
+  auto& held = files.script_locks.locklist;
   for (auto it = held.begin(); it != held.end(); ++it) {
     if (it->name != name) continue;
     it->lock->Unlock();

@@ -3,11 +3,28 @@
 // SYSLOCK of the same name in one request fails like any other waiter.
 #pragma once
 
+#include <list>
+#include <memory>
+#include <string>
+
+#include "platform/byte_lock.h"
+
 struct Data;
+struct Files;
+
+struct HeldLock {
+  std::string name;  // the lock file's physical name
+  std::unique_ptr<ByteRangeLock> lock;
+};
+
+// The locks this request holds, newest first.
+struct ScriptLocks {
+  std::list<HeldLock> locklist;
+};
 
 // "TRUE" when the lock is taken within `tries` attempts `delay` seconds apart (at most 120
 // seconds of waiting); "FALSE" otherwise, or when an argument is missing or no number. The
 // fourth argument has no effect.
-Data* FileLock2(Data* filename, Data* tries, Data* delay, Data* ignorelockonfailure);
+Data* FileLock2(Files& files, Data* filename, Data* tries, Data* delay, Data* ignorelockonfailure);
 // "TRUE" when this request held the lock and has released it, else "FALSE".
-Data* FileUnlock2(Data* filename);
+Data* FileUnlock2(Files& files, Data* filename);

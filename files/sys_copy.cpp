@@ -32,20 +32,20 @@ struct CopyRequest {
   long blocksize = 0;  // 0: to the end
 };
 
-Data* RemoteToRemote(const CopyRequest& r) {
-  if (r.from.host == r.to.host) return ForwardToMemberHost(r.from.host, "syscp", {r.from.path, r.to.path}, "ERROR");
+Data* RemoteToRemote(Files& files, const CopyRequest& r) {
+  if (r.from.host == r.to.host) return ForwardToMemberHost(files, r.from.host, "syscp", {r.from.path, r.to.path}, "ERROR");
   if (r.offset != 0 || r.blocksize != 0) return Failed("Offset and Blocksize Not Supported When Both Files Are Remote");
   std::string bytes;
   long filelength = 0;
-  long got = GetClusterFile(r.from.host, r.from.path, 0, 0, &bytes, &filelength);
+  long got = GetClusterFile(files, r.from.host, r.from.path, 0, 0, &bytes, &filelength);
   if (got < 0) return DataCreateError("sys_cp");
   if (got != filelength) return Failed("Complete Remote File Was Not Recieved");
   std::string length = std::to_string(got);
-  return ForwardToMemberHost(r.to.host, "putfile", {r.to.path, bytes, "0", length, length}, "ERROR");
+  return ForwardToMemberHost(files, r.to.host, "putfile", {r.to.path, bytes, "0", length, length}, "ERROR");
 }
 
-Data* LocalToRemote(const CopyRequest& r) {
-  std::string source = constructfilename(r.from.local, kKudRead);
+Data* LocalToRemote(Files& files, const CopyRequest& r) {
+  std::string source = constructfilename(files, r.from.local, kKudRead);
   if (source.empty()) return Failed("Bad Input Filename");
   std::string bytes;
   if (!ReadWholeFile(source, bytes)) return Failed("Error Opening Input File");
@@ -56,7 +56,7 @@ Data* LocalToRemote(const CopyRequest& r) {
   if (r.blocksize > 0 && r.blocksize < length) length = r.blocksize;
   std::string block = bytes.substr(static_cast<std::size_t>(r.offset), static_cast<std::size_t>(length));
   Data* answer = ForwardToMemberHost(
-      r.to.host, "putfile", {r.to.path, block, std::to_string(r.offset), std::to_string(length), std::to_string(size)},
+      files, r.to.host, "putfile", {r.to.path, block, std::to_string(r.offset), std::to_string(length), std::to_string(size)},
       "ERROR");
   if (DataIsError(answer)) return answer;
   DataFree(answer, "sys_cp");
@@ -98,22 +98,22 @@ Data* LaterBlock(const std::string& target, const std::string& block, long offse
   return DataCreateText();
 }
 
-Data* RemoteToLocal(const CopyRequest& r) {
+Data* RemoteToLocal(Files& files, const CopyRequest& r) {
   if (r.offset < 0) return Failed("File Position Must Be 1 or More");
   std::string block;
   long filelength = 0;
-  if (GetClusterFile(r.from.host, r.from.path, r.offset, r.blocksize, &block, &filelength) < 0)
+  if (GetClusterFile(files, r.from.host, r.from.path, r.offset, r.blocksize, &block, &filelength) < 0)
     return DataCreateError("sys_cp");
-  std::string target = constructfilename(r.to.local, kKudWrite);
+  std::string target = constructfilename(files, r.to.local, kKudWrite);
   if (target.empty()) return Failed("Bad Output Filename");
   if (r.offset == 0) return FirstBlock(target, block, filelength);
   return LaterBlock(target, block, r.offset, filelength);
 }
 
-Data* LocalToLocal(const CopyRequest& r) {
-  std::string source = constructfilename(r.from.local, kKudRead);
+Data* LocalToLocal(Files& files, const CopyRequest& r) {
+  std::string source = constructfilename(files, r.from.local, kKudRead);
   if (source.empty()) return Failed("Bad Input Filename");
-  std::string target = constructfilename(r.to.local, kKudWrite);
+  std::string target = constructfilename(files, r.to.local, kKudWrite);
   if (target.empty()) return Failed("Bad Output Filename");
   if (source == target || IsSameFile(source, target)) return Failed("Input File And Output File Cannot Be The Same");
   if (IsDirectory(target)) return Failed("Error Opening Output File");
@@ -133,16 +133,16 @@ Data* LocalToLocal(const CopyRequest& r) {
 
 std::string ConstructTempFilename(const std::string& oldname) { return oldname + ".trx"; }
 
-Data* sys_cp(std::string_view file1, std::string_view file2, std::string_view foffset, std::string_view inflength) {
+Data* sys_cp(Files& files, std::string_view file1, std::string_view file2, std::string_view foffset, std::string_view inflength) {
   if (file1.empty() || file2.empty()) return Failed("Missing File Parameter");
   CopyRequest r;
-  r.from = SplitScriptName(file1);
-  r.to = SplitScriptName(file2);
+  r.from = SplitScriptName(files, file1);
+  r.to = SplitScriptName(files, file2);
   if (r.from.refused() || r.to.refused()) return Failed(RefusalMessage(r.from.refused() ? r.from.where : r.to.where));
   r.offset = LeadingInteger(foffset) - 1;
   r.blocksize = LeadingInteger(inflength);
-  if (r.from.remote() && r.to.remote()) return RemoteToRemote(r);
-  if (r.to.remote()) return LocalToRemote(r);
-  if (r.from.remote()) return RemoteToLocal(r);
-  return LocalToLocal(r);
+  if (r.from.remote() && r.to.remote()) return RemoteToRemote(files, r);
+  if (r.to.remote()) return LocalToRemote(files, r);
+  if (r.from.remote()) return RemoteToLocal(files, r);
+  return LocalToLocal(files, r);
 }

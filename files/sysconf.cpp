@@ -35,10 +35,10 @@ std::string PasswordLines(const std::string& old_text) {
 
 }  // namespace
 
-Data* GetSysConf() {
+Data* GetSysConf(Files& files) {
   std::optional<std::string> path = ConfigFilePath();
   std::string text;
-  if (InSandbox() || !path || !ReadWholeFile(*path, text)) return DataCreateError("GetSysConf");
+  if (InSandbox(files) || !path || !ReadWholeFile(*path, text)) return DataCreateError("GetSysConf");
   Data* table = DataCreateText();
   int row = 0;
   TextLines lines(text, kConfigLineLimit);
@@ -52,8 +52,8 @@ Data* GetSysConf() {
   return table;
 }
 
-Data* PutSysConf(const Data* newconf) {
-  if (!newconf || doing_command_line || InSandbox()) return DataCreateError("PutSysConf");
+Data* PutSysConf(Files& files, const Data* newconf) {
+  if (!newconf || doing_command_line || InSandbox(files)) return DataCreateError("PutSysConf");
   if (newconf->type != DATA_TEXT || newconf->rows < 10 || newconf->cols != 2 || HoldsLineBreak(*newconf)) {
     return DataCreateError("PutSysConf");
   }

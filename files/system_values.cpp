@@ -49,8 +49,8 @@ Data* SystemTableCount(std::size_t offset) {
   return DataCreateString(field.substr(0, field.find('\0')), "SystemTableCount");
 }
 
-bool IsScriptDirectory(const std::string& dir, Data** answer) {
-  *answer = f_isdir(dir);
+bool IsScriptDirectory(Files& files, const std::string& dir, Data** answer) {
+  *answer = f_isdir(files, dir);
   return (*answer)->first() == "TRUE";
 }
 
@@ -98,8 +98,8 @@ Data* f_iscache() { return DataCreateFalse(); }
 Data* f_version() { return DataCreateString(karvisversion, "f_version"); }
 Data* f_pathcgi() { return DataCreateString(engine_config.pathcgi, "f_pathcgi"); }
 
-Data* f_pathhtml() {
-  return InSandbox() ? DataCreateError("f_pathhtml") : DataCreateString(engine_config.pathhtml, "f_pathhtml");
+Data* f_pathhtml(Files& files) {
+  return InSandbox(files) ? DataCreateError("f_pathhtml") : DataCreateString(engine_config.pathhtml, "f_pathhtml");
 }
 
 Data* f_sysstartpath() { return DataCreateString(Hooked(system_value_hooks.start_program), "f_sysstartpath"); }
@@ -111,7 +111,7 @@ Data* f_lf() { return DataCreateString("\n", "f_lf"); }
 
 Data* SysWd() { return DataCreateString(currentdirectory, "SYSWD"); }
 
-Data* SysCd(std::string_view dir) {
+Data* SysCd(Files& files, std::string_view dir) {
   // A copy: assigning #CURRENTDIRECTORY may release the value the name came from.
   const std::string d(dir);
   if (d.empty()) return DataCreateFalse();
@@ -128,7 +128,7 @@ Data* SysCd(std::string_view dir) {
   path = FoldParentSteps(path);
   if (path.empty() || path.size() + (path.back() == '/' ? 0 : 1) > kMaxCurrentDirectory) return DataCreateFalse();
   Data* answer = nullptr;
-  if (!IsScriptDirectory(path, &answer)) return answer;
+  if (!IsScriptDirectory(files, path, &answer)) return answer;
   if (path.back() != '/') path += '/';
   Data* value = DataCreateString(path, "SYSCD");
   EnginePutData("#CURRENTDIRECTORY", value);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 struct Data;
+struct Files;
 
 // The names only the engine knows; it installs them at start-up. Unset, each reads as empty.
 struct SystemValueHooks {
@@ -34,7 +35,7 @@ Data* f_iscache();       // always "FALSE": nothing sets the cache flag
 // Paths, names and characters.
 Data* f_version();
 Data* f_pathcgi();
-Data* f_pathhtml();  // "ERROR" inside a sandbox
+Data* f_pathhtml(Files& files);  // "ERROR" inside a sandbox
 Data* f_sysstartpath();
 Data* f_sysoverlayspath();
 Data* SysDomainName();
@@ -45,7 +46,7 @@ Data* f_lf();
 // The current directory: SYSWD reads it, SYSCD changes it (and #CURRENTDIRECTORY) when the
 // name is a directory. "FALSE" for an empty name, ".." at the root or a path too long to keep.
 Data* SysWd();
-Data* SysCd(std::string_view dir);
+Data* SysCd(Files& files, std::string_view dir);
 // The longest current directory the engine keeps, its final '/' included.
 constexpr std::size_t kMaxCurrentDirectory = 255;
 

@@ -18,7 +18,7 @@ namespace {
 enum class Direction { kCompress, kExpand };
 
 // The local script name of a one-cell file argument, or the message that refuses it.
-bool LocalName(const Data* arg, std::string* name, const char** message) {
+bool LocalName(Files& files, const Data* arg, std::string* name, const char** message) {
   if (arg->rows != 1 || arg->cols != 1) {
     *message = "Bad File Parameter";
     return false;
@@ -28,7 +28,7 @@ bool LocalName(const Data* arg, std::string* name, const char** message) {
     return false;
   }
   std::string host, path;
-  const int where = is_networkpath(arg->first(), &host, &path, name);
+  const int where = is_networkpath(files, arg->first(), &host, &path, name);
   if (where < 0) {
     *message = RefusalMessage(where);
     return false;
@@ -40,12 +40,12 @@ bool LocalName(const Data* arg, std::string* name, const char** message) {
   return true;
 }
 
-const char* Run(Direction direction, const Data* infile, const Data* outfile) {
+const char* Run(Files& files, Direction direction, const Data* infile, const Data* outfile) {
   std::string inname, outname;
   const char* message = nullptr;
-  if (!LocalName(infile, &inname, &message) || !LocalName(outfile, &outname, &message)) return message;
-  std::string inpath = constructfilename(inname, kKudRead);
-  std::string outpath = constructfilename(outname, kKudWrite);
+  if (!LocalName(files, infile, &inname, &message) || !LocalName(files, outfile, &outname, &message)) return message;
+  std::string inpath = constructfilename(files, inname, kKudRead);
+  std::string outpath = constructfilename(files, outname, kKudWrite);
   if (!inpath.empty() && inpath == outpath) return "Input File And Output File Cannot Be The Same";
   std::string in;
   if (inpath.empty() || !ReadWholeFile(inpath, in)) return "Error Opening Input File";
@@ -67,8 +67,8 @@ const char* Run(Direction direction, const Data* infile, const Data* outfile) {
   return nullptr;
 }
 
-Data* Answer(Direction direction, const Data* infile, const Data* outfile) {
-  if (const char* message = Run(direction, infile, outfile)) {
+Data* Answer(Files& files, Direction direction, const Data* infile, const Data* outfile) {
+  if (const char* message = Run(files, direction, infile, outfile)) {
     SetTagResults("FALSE", message);
     return DataCreateError("ZQR file");
   }
@@ -78,6 +78,6 @@ Data* Answer(Direction direction, const Data* infile, const Data* outfile) {
 
 }  // namespace
 
-Data* do_compress(Data* infile, Data* outfile) { return Answer(Direction::kCompress, infile, outfile); }
+Data* do_compress(Files& files, Data* infile, Data* outfile) { return Answer(files, Direction::kCompress, infile, outfile); }
 
-Data* do_decompress(Data* infile, Data* outfile) { return Answer(Direction::kExpand, infile, outfile); }
+Data* do_decompress(Files& files, Data* infile, Data* outfile) { return Answer(files, Direction::kExpand, infile, outfile); }

@@ -2,7 +2,8 @@
 #pragma once
 
 struct Data;
+struct Files;
 
 // The empty text with TAGRESULTS "TRUE" over "OK"; "ERROR" with "FALSE" and the reason.
-Data* do_compress(Data* infile, Data* outfile);
-Data* do_decompress(Data* infile, Data* outfile);
+Data* do_compress(Files& files, Data* infile, Data* outfile);
+Data* do_decompress(Files& files, Data* infile, Data* outfile);

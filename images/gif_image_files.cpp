@@ -9,16 +9,16 @@
 #include "images/palette.h"
 #include "platform/files.h"
 
-bool ResolveImageFile(const Data* filename, int kud_access_type, std::string* physical) {
+bool ResolveImageFile(Files& files, const Data* filename, int kud_access_type, std::string* physical) {
   std::string name;
   if (!SingleText(filename, &name)) return false;
-  *physical = constructfilename(name, kud_access_type);
+  *physical = constructfilename(files, name, kud_access_type);
   return !physical->empty();
 }
 
-Data* LoadGifFile(const Data* filename, std::string* rest) {
+Data* LoadGifFile(Files& files, const Data* filename, std::string* rest) {
   std::string physical, bytes;
-  if (!ResolveImageFile(filename, kKudRead, &physical) || !gif_check(physical) || !ReadWholeFile(physical, bytes))
+  if (!ResolveImageFile(files, filename, kKudRead, &physical) || !gif_check(physical) || !ReadWholeFile(physical, bytes))
     return nullptr;
   std::string fatal;
   std::size_t end = 0;
@@ -28,9 +28,9 @@ Data* LoadGifFile(const Data* filename, std::string* rest) {
   return gif;
 }
 
-bool SaveImageFile(const Data* filename, std::string_view bytes) {
+bool SaveImageFile(Files& files, const Data* filename, std::string_view bytes) {
   std::string physical;
-  return ResolveImageFile(filename, kKudWrite, &physical) && WriteFileReplacing(physical, bytes);
+  return ResolveImageFile(files, filename, kKudWrite, &physical) && WriteFileReplacing(physical, bytes);
 }
 
 Data* NewGifValue() {

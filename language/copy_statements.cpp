@@ -6,6 +6,7 @@
 #include "language/expression_holds.h"
 #include "language/grammar_actions.h"
 #include "language/grow_in_place.h"
+#include "language/run.h"
 #include "core/variables.h"
 #include "language/script_files.h"
 #include "files/file_exists.h"
@@ -38,24 +39,24 @@ bool ReadFailed() {
 // Writes what was read from a file into another one. A source that could not be read leaves
 // the target as it was: writing the "ERROR" that stands for it would replace the target's
 // contents and report success.
-void CopyReadText(Data* text, const Data* target, int append) {
+void CopyReadText(Files& files, Data* text, const Data* target, int append) {
   if (ReadFailed()) {
     Release(text);
     return;
   }
-  WriteScriptFile(target, text, nullptr, append);
+  WriteScriptFile(files, target, text, nullptr, append);
   Release(text);
 }
 
 // Both names on one other member host: that host copies. False when they are not, or when the
 // host does not answer; the copy is then made through this host.
-bool CopyOnMemberHost(const Data* file, const Data* target) {
-  ScriptName from = SplitScriptName(file->first());
-  ScriptName to = SplitScriptName(target->first());
+bool CopyOnMemberHost(Files& files, const Data* file, const Data* target) {
+  ScriptName from = SplitScriptName(files, file->first());
+  ScriptName to = SplitScriptName(files, target->first());
   if (!from.remote() || !to.remote() || from.host != to.host) return false;
   Data* first = nullptr;
   Data* second = nullptr;
-  if (CallClusterFunc(from.host, "syscp", {from.path, to.path}, &first, &second) != 0) return false;
+  if (CallClusterFunc(files, from.host, "syscp", {from.path, to.path}, &first, &second) != 0) return false;
   // The host's copy answers "ERROR" when it failed there.
   SetFileStatus(!(first && DataIsError(first)));
   Release(first);
@@ -68,7 +69,7 @@ bool CopyOnMemberHost(const Data* file, const Data* target) {
 void MailStatement(int kind, Data* message, Data* address, Data* subject) {
   // A form without SUBJECT= sends an empty one.
   Data* empty = subject ? nullptr : DataCreateText();
-  send_mail(kind, message, address, subject ? subject : empty);
+  send_mail(CurrentRun().files, kind, message, address, subject ? subject : empty);
   ExprRelease(message);
   ExprRelease(address);
   ExprRelease(subject);
@@ -78,7 +79,7 @@ void MailStatement(int kind, Data* message, Data* address, Data* subject) {
 void AppendValueToName(Data* value, const char* name) { AppendToVariable(name, value); }
 
 void AppendFileToName(Data* file, Data* delimiter, const char* name) {
-  AppendToVariable(name, ReadScriptFile(file, DelimiterText(delimiter)));
+  AppendToVariable(name, ReadScriptFile(CurrentRun().files, file, DelimiterText(delimiter)));
   ExprRelease(file);
   ExprRelease(delimiter);
 }
@@ -89,7 +90,7 @@ void CopyValueToName(Data* value, const char* name) {
 }
 
 void CopyValueToFile(Data* value, Data* file, Data* delimiter, int append) {
-  WriteScriptFile(file, value, DelimiterText(delimiter), append);
+  WriteScriptFile(CurrentRun().files, file, value, DelimiterText(delimiter), append);
   ExprRelease(value);
   ExprRelease(file);
   ExprRelease(delimiter);
@@ -97,7 +98,8 @@ void CopyValueToFile(Data* value, Data* file, Data* delimiter, int append) {
 
 void CopyFileToName(Data* file, Data* rows, Data* delimiter, const char* name) {
   const char* dlm = DelimiterText(delimiter);
-  Data* text = rows ? ReadScriptRows(file, rows, dlm) : ReadScriptFile(file, dlm);
+  Files& files = CurrentRun().files;
+  Data* text = rows ? ReadScriptRows(files, file, rows, dlm) : ReadScriptFile(files, file, dlm);
   PutData(name, text);
   Release(text);
   ExprRelease(file);
@@ -106,21 +108,23 @@ void CopyFileToName(Data* file, Data* rows, Data* delimiter, const char* name) {
 }
 
 void CopyRowsToFile(Data* file, Data* rows, Data* target) {
+  Files& files = CurrentRun().files;
   // The line reader reports nothing of its own: a missing source is found here.
-  SetFileStatus(myisfile(constructfilename(file->first(), kKudRead)) != 0);
-  CopyReadText(ReadScriptRows(file, rows, nullptr), target, 0);
+  SetFileStatus(myisfile(constructfilename(files, file->first(), kKudRead)) != 0);
+  CopyReadText(files, ReadScriptRows(files, file, rows, nullptr), target, 0);
   ExprRelease(file);
   ExprRelease(rows);
   ExprRelease(target);
 }
 
 void CopyFileToFile(Data* file, Data* target, int append) {
-  if (!append && CopyOnMemberHost(file, target)) {
+  Files& files = CurrentRun().files;
+  if (!append && CopyOnMemberHost(files, file, target)) {
     ExprRelease(file);
     ExprRelease(target);
     return;
   }
-  CopyReadText(ReadScriptFile(file, nullptr), target, append);
+  CopyReadText(files, ReadScriptFile(files, file, nullptr), target, append);
   ExprRelease(file);
   ExprRelease(target);
 }

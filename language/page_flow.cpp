@@ -9,6 +9,7 @@
 #include "language/grammar_actions.h"
 #include "core/variables.h"
 #include "language/parse_frames.h"
+#include "language/run.h"
 #include "language/scanner.h"
 #include "language/script_files.h"
 #include "settings/config.h"
@@ -44,9 +45,10 @@ long GotoLimit() {
   Data* member = nullptr;
   // The host part becomes a file name only when it is a plain host name; a sub-application in
   // its sandbox reaches no other member host.
-  if (IsSafeHostName(host) && !InSandbox()) {
-    SkipSandbox engine_file;
-    Data* path = DataCreateString(constructfilename("/system/conf/" + host + ".mbr", kKudRead), kLabel);
+  Files& files = CurrentRun().files;
+  if (IsSafeHostName(host) && !InSandbox(files)) {
+    SkipSandbox engine_file(files);
+    Data* path = DataCreateString(constructfilename(files, "/system/conf/" + host + ".mbr", kKudRead), kLabel);
     member = GetFile(path, ",", kLabel);
     Release(path);
   }
@@ -115,7 +117,7 @@ void ExpandValue(Data* value) {
 
 void ExpandFile(Data* name) {
   if (parsestruct->executeflag) {
-    Data* text = ReadScriptFile(name, nullptr);
+    Data* text = ReadScriptFile(CurrentRun().files, name, nullptr);
     yy_inject_bytes(text->first());
     Release(text);
   }
@@ -129,7 +131,8 @@ void DisplayStatement(Data* value) {
 }
 
 void DisplayFile(Data* name, Data* rows) {
-  DisplayStatement(rows ? ReadScriptRows(name, rows, nullptr) : ReadScriptFile(name, nullptr));
+  Files& files = CurrentRun().files;
+  DisplayStatement(rows ? ReadScriptRows(files, name, rows, nullptr) : ReadScriptFile(files, name, nullptr));
   ExprRelease(name);
   ExprRelease(rows);
 }

@@ -11,6 +11,7 @@
 // includes: database
 
 // includes: files
+#include "files/files_part.h"
 
 // includes: net, images, library
 
@@ -30,6 +31,7 @@ struct Run {
   // part: database
 
   // part: files
+  Files files;  // the sandbox, and the files and locks the page holds
 
   // part: net, images, library
 

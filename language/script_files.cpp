@@ -27,11 +27,11 @@ Data* ReadFailed(const char* message) {
 
 // A file on another member host, fetched whole into the session's scratch file and read from
 // there as a local one would be.
-Data* ReadMemberHostFile(const ScriptName& name, const char* delimiter) {
+Data* ReadMemberHostFile(Files& files, const ScriptName& name, const char* delimiter) {
   SetFileStatus(true);
   std::string bytes;
   long filelength = 0;
-  long got = GetClusterFile(name.host, name.path, 0, 0, &bytes, &filelength);
+  long got = GetClusterFile(files, name.host, name.path, 0, 0, &bytes, &filelength);
   if (got < 0) return ReadFailed(nullptr);
   {
     GuardedFile out = myfopen(ofile, "wb");
@@ -52,34 +52,34 @@ Data* ReadMemberHostFile(const ScriptName& name, const char* delimiter) {
 
 }  // namespace
 
-Data* ReadScriptFile(const Data* name, const char* delimiter) {
-  ScriptName split = SplitScriptName(name->first());
+Data* ReadScriptFile(Files& files, const Data* name, const char* delimiter) {
+  ScriptName split = SplitScriptName(files, name->first());
   if (split.refused()) return ReadFailed(nullptr);
-  if (split.remote()) return ReadMemberHostFile(split, delimiter);
-  Data* path = DataCreateString(constructfilename(split.local, kKudRead), kLabel);
+  if (split.remote()) return ReadMemberHostFile(files, split, delimiter);
+  Data* path = DataCreateString(constructfilename(files, split.local, kKudRead), kLabel);
   Data* text = GetFile(path, delimiter, kLabel);
   DataFreeIfNecessary(path, kLabel);
   return text;
 }
 
-Data* ReadScriptRows(const Data* name, const Data* rows, const char* delimiter) {
-  return GetRow(constructfilename(name->first(), kKudRead), rows, delimiter);
+Data* ReadScriptRows(Files& files, const Data* name, const Data* rows, const char* delimiter) {
+  return GetRow(constructfilename(files, name->first(), kKudRead), rows, delimiter);
 }
 
-int WriteScriptFile(const Data* name, const Data* value, const char* delimiter, int append) {
+int WriteScriptFile(Files& files, const Data* name, const Data* value, const char* delimiter, int append) {
   const char* dlmin = delimiter ? delimiter : "";
-  ScriptName split = SplitScriptName(name->first());
+  ScriptName split = SplitScriptName(files, name->first());
   if (split.refused()) {
     SetFileStatus(false);
     return 1;
   }
-  if (!split.remote()) return PutOrAppFile(constructfilename(split.local, kKudWrite), value, dlmin, append);
+  if (!split.remote()) return PutOrAppFile(constructfilename(files, split.local, kKudWrite), value, dlmin, append);
   SetFileStatus(true);
   std::string bytes = DelimitedText(value, dlmin);
   std::string length = std::to_string(bytes.size());
   Data* first = nullptr;
   Data* second = nullptr;
-  int result = CallClusterFunc(split.host, append ? "appfile" : "putfile", {split.path, bytes, "0", length, length},
+  int result = CallClusterFunc(files, split.host, append ? "appfile" : "putfile", {split.path, bytes, "0", length, length},
                                &first, &second);
   if (first) DataFree(first, "WriteScriptFile");
   if (second) DataFree(second, "WriteScriptFile");

@@ -9,7 +9,7 @@
 #include "core/mystring.h"
 #include "core/variables.h"
 #include "files/path_resolver.h"
-#include "files/sandbox.h"
+#include "files/files_part.h"
 #include "library/delimited_files.h"
 #include "core/number_model.h"
 
@@ -20,10 +20,11 @@ namespace {
 
 constexpr std::int64_t kClockMax = std::numeric_limits<std::int32_t>::max();
 
-// /system/conf/time.conf as a comma table, read past the sandbox test (an engine file).
+// /system/conf/time.conf as a comma table, read past the sandbox test (an engine file): it is
+// resolved as outside any sandbox, so the clock needs no request's files part.
 Data* ReadTimeConf() {
-  SkipSandbox skip;
-  Data* name = DataCreateString(constructfilename("/system/conf/time.conf", kKudRead), "ReadTimeConf");
+  Files unsandboxed;
+  Data* name = DataCreateString(constructfilename(unsandboxed, "/system/conf/time.conf", kKudRead), "ReadTimeConf");
   Data* table = GetFile(name, ",", "ReadTimeConf");
   DataFree(name, "ReadTimeConf");
   return table;

@@ -75,11 +75,11 @@ bool LengthField(std::string_view body, std::size_t* at, std::size_t last, long*
 
 }  // namespace
 
-std::string MemberHostUrl(const std::string& host) {
+std::string MemberHostUrl(Files& files, const std::string& host) {
   // The host's name becomes part of a file name.
   if (!IsSafeHostName(host)) return "";
-  SkipSandbox engine_file;
-  std::string path = constructfilename("/system/conf/" + host + ".mbr", kKudRead);
+  SkipSandbox engine_file(files);
+  std::string path = constructfilename(files, "/system/conf/" + host + ".mbr", kKudRead);
   if (path.empty()) return "";
   bool ok = false;
   Data* table = ReadDelimitedTable(path, ",", nullptr, kLabel, &ok);
@@ -135,11 +135,11 @@ long ReadBlockReply(std::string_view body, const std::string& url, std::string* 
   return length;
 }
 
-int MemberHostCall(const std::string& host, const std::string& reqtype, const std::vector<std::string>& fields,
+int MemberHostCall(Files& files, const std::string& host, const std::string& reqtype, const std::vector<std::string>& fields,
                    Data** out1, Data** out2) {
   *out1 = nullptr;
   *out2 = nullptr;
-  std::string base = MemberHostUrl(host);
+  std::string base = MemberHostUrl(files, host);
   if (base.empty()) return NoMemberFile(host);
   HttpRequest request;
   request.url = base + "/req";
@@ -159,9 +159,9 @@ int MemberHostCall(const std::string& host, const std::string& reqtype, const st
   return ReadOperationReply(reply.body(), reqtype, request.url, out1, out2);
 }
 
-long MemberHostGetFile(const std::string& host, const std::string& path, long offset, long length, std::string* block,
+long MemberHostGetFile(Files& files, const std::string& host, const std::string& path, long offset, long length, std::string* block,
                        long* filelength) {
-  std::string base = MemberHostUrl(host);
+  std::string base = MemberHostUrl(files, host);
   if (base.empty()) return NoMemberFile(host);
   HttpRequest request;
   request.url = base + "/req?host=" + FormEncode(engine_config.MemberName) + "&type=getfile&path=" + FormEncode(path) +
