@@ -9,6 +9,7 @@
 
 #include "core/data.h"
 #include "files/sandbox.h"
+#include "language/run.h"
 #include "tests/support/expect_fatal.h"
 
 namespace {
@@ -18,13 +19,9 @@ class Scopes : public ::testing::Test {
  protected:
   void SetUp() override {
     FreeAllVariableTables();
-    SandboxLeave();
     PushVariableTable();
   }
-  void TearDown() override {
-    FreeAllVariableTables();
-    SandboxLeave();
-  }
+  void TearDown() override { FreeAllVariableTables(); }
 
   static std::string Text(std::string_view name) {
     Data* value = GetData(name, "test");
@@ -282,7 +279,7 @@ TEST_F(Scopes, SandboxVariablesCannotBeChangedByScripts) {
   for (const char* name : {"#KUDREAD", "#KUDWRITE", "#KUDPARENT", "#KUDFILENAME", "#KUDRETURN"}) EnginePutData(name, DataCreateString("engine", "test"));
   Set("P", "#kudwrite");
   Data* prefixes = DataCreateString("/private/sub", "test");
-  SandboxStart(prefixes, prefixes);
+  SandboxStart(CurrentRun().files, prefixes, prefixes);
   DataFree(prefixes, "test");
   Set("#kudread", "script");
   Set("@P", "script");
@@ -298,7 +295,7 @@ TEST_F(Scopes, SandboxVariablesCannotBeChangedByScripts) {
   EXPECT_EQ(Text("OTHER"), "script");
   EnginePutData("#KUDREAD", DataCreateString("engine again", "test"));
   EXPECT_EQ(Text("#KUDREAD"), "engine again");
-  SandboxLeave();
+  SandboxLeave(CurrentRun().files);
   Set("#KUDREAD", "outside a sandbox");
   EXPECT_EQ(Text("#KUDREAD"), "outside a sandbox");
   DataFree(one, "test");

@@ -4,6 +4,7 @@
 #include "core/data.h"
 #include "database/db_builtins.h"
 #include "database/le_fields.h"
+#include "language/run.h"
 #include "tests/database/db_fixture.h"
 
 namespace {
@@ -12,7 +13,7 @@ class DbCreate : public DatabaseTest {
  protected:
   std::string Create(const std::string& db) {
     Data* name = DataCreateString(db, "test");
-    Data* table = DBCreate(name);
+    Data* table = DBCreate(CurrentRun().files, name);
     std::string answer = table->cell(0, 0) + "|" + table->cell(0, 1);
     DataFree(table, "test");
     DataFree(name, "test");

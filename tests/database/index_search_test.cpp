@@ -23,6 +23,7 @@
 #include "database/query.h"
 #include "database/record_bits.h"
 #include "database/term_search.h"
+#include "language/run.h"
 #include "tests/database/db_fixture.h"
 #include "tests/support/child_run.h"
 
@@ -34,7 +35,7 @@ class DbIndex : public DatabaseTest {
   std::string Create(const std::string& db, const std::string& schema) {
     tree.Write(db + ".conf", schema);
     Data* name = Text(db);
-    std::string r = Answer(DBCreate(name));
+    std::string r = Answer(DBCreate(CurrentRun().files, name));
     DataFree(name, "test");
     return r;
   }
@@ -46,7 +47,7 @@ class DbIndex : public DatabaseTest {
     }
     Data* name = Text(db);
     Data* fields = Text(list);
-    std::string r = Answer(DBAdd(name, fields));
+    std::string r = Answer(DBAdd(CurrentRun().files, name, fields));
     DataFree(name, "test");
     DataFree(fields, "test");
     return r;
@@ -54,7 +55,7 @@ class DbIndex : public DatabaseTest {
   std::string Index(const std::string& db, const std::string& max) {
     Data* name = Text(db);
     Data* m = Text(max);
-    std::string r = Answer(DBIndex(name, m));
+    std::string r = Answer(DBIndex(CurrentRun().files, name, m));
     DataFree(name, "test");
     DataFree(m, "test");
     return r;
@@ -62,7 +63,7 @@ class DbIndex : public DatabaseTest {
   std::string Delete(const std::string& db, const std::string& number) {
     Data* name = Text(db);
     Data* n = Text(number);
-    std::string r = Answer(DBDelete(name, n));
+    std::string r = Answer(DBDelete(CurrentRun().files, name, n));
     DataFree(name, "test");
     DataFree(n, "test");
     return r;
@@ -121,8 +122,8 @@ TEST_F(DbIndex, TermsFindIndexedAndAddedRecordsAlike) {
       {"KEYS", "~~", "RED", {}, "Operation not supported for fileindex field"},
   };
   auto run = [&](const char* when) {
-    ASSERT_EQ(OpenDatabase("shop", RandomAccessFile::kRead, "no %s"), 0) << errmsg;
-    OpenIndex("shop", RandomAccessFile::kRead);
+    ASSERT_EQ(OpenDatabase(CurrentRun().files, "shop", RandomAccessFile::kRead, "no %s"), 0) << errmsg;
+    OpenIndex(CurrentRun().files, "shop", RandomAccessFile::kRead);
     for (const auto& t : terms) {
       const int f = dbstate.FindField(t.field);
       RecordBitSet bits(dbstate.total_records());
@@ -130,7 +131,7 @@ TEST_F(DbIndex, TermsFindIndexedAndAddedRecordsAlike) {
       const unsigned char type = dbstate.fields[static_cast<std::size_t>(f)].type;
       if (type == 1) result = ssearch(f, t.op, t.value, bits);
       else if (type == 3) result = fsearch(f, t.op, ReadDecimalPrefix(t.value), bits);
-      else if (type == 6) result = msearch(f, t.op, t.value, bits, "shop");
+      else if (type == 6) result = msearch(CurrentRun().files, f, t.op, t.value, bits, "shop");
       else {
         std::int32_t key = 0;
         ASSERT_TRUE(AddedIntegerKey(f, t.value, &key));
@@ -246,7 +247,7 @@ TEST_F(DbIndex, BoundsOnOneFieldJoinedByAndReadOnlyTheEntriesBetweenThem) {
   for (const char* age : {"15", "50"}) ASSERT_EQ(Add("shop", {{"AGE", age}}).substr(0, 4), "TRUE");  // unindexed
   // The first and the last AGE entries are made to name no record: a search that reads them
   // fails, so the queries below show which entries they read.
-  ASSERT_EQ(OpenDatabase("shop", RandomAccessFile::kRead, "no %s"), 0) << errmsg;
+  ASSERT_EQ(OpenDatabase(CurrentRun().files, "shop", RandomAccessFile::kRead, "no %s"), 0) << errmsg;
   const DbField age = dbstate.fields[static_cast<std::size_t>(dbstate.FindField("AGE"))];
   CloseDatabase();
   std::string idx = tree.Read("shop.idx");
@@ -270,10 +271,10 @@ TEST_F(DbIndex, BoundsOnOneFieldJoinedByAndReadOnlyTheEntriesBetweenThem) {
       {"AGE = 3 OR AGE < 12 AND AGE >= 9", true, {}},
   };
   for (const auto& q : queries) {
-    ASSERT_EQ(OpenDatabase("shop", RandomAccessFile::kRead, "no %s"), 0) << errmsg;
-    OpenIndex("shop", RandomAccessFile::kRead);
+    ASSERT_EQ(OpenDatabase(CurrentRun().files, "shop", RandomAccessFile::kRead, "no %s"), 0) << errmsg;
+    OpenIndex(CurrentRun().files, "shop", RandomAccessFile::kRead);
     RecordBitSet hits;
-    const bool ok = EvaluateQuery(q.query, "shop", false, &hits);
+    const bool ok = EvaluateQuery(CurrentRun().files, q.query, "shop", false, &hits);
     CloseDatabase();
     if (q.reads_damage) {
       EXPECT_FALSE(ok) << q.query;
@@ -330,12 +331,12 @@ TEST_F(DbIndex, HeaderCountsNoDatabaseCanHoldAreRefused) {
     for (const char* call : {"status", "search", "add"}) {
       Data* name = Text("good");
       std::string answer;
-      if (std::string(call) == "status") answer = Answer(DBStatus(name));
+      if (std::string(call) == "status") answer = Answer(DBStatus(CurrentRun().files, name));
       if (std::string(call) == "search") {
         Data* q = Text("WHO = ann");
         Data* none = Text("");
         Data* zero = Text("0");
-        DataFree(DBSearch(name, q, zero, zero, none, none, none, none), "test");
+        DataFree(DBSearch(CurrentRun().files, name, q, zero, zero, none, none, none, none), "test");
         DataFree(zero, "test");
         Data* results = GetData("DBRESULTS", "test");
         answer = results->cell(0, 0) + ";" + results->cell(0, 1);

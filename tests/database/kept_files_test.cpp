@@ -9,6 +9,7 @@
 #include "core/variables.h"
 #include "database/db_builtins.h"
 #include "database/db_locks.h"
+#include "language/run.h"
 #include "platform/byte_lock.h"
 #include "platform/files.h"
 #include "platform/random_access_file.h"
@@ -29,7 +30,7 @@ class KeptFiles : public DatabaseTest {
     PutData("WHO", DataCreateString(who, "test"));
     Data* name = DataCreateString("shop", "test");
     Data* none = DataCreateString("", "test");
-    std::string answer = Answer(DBAdd(name, none));
+    std::string answer = Answer(DBAdd(CurrentRun().files, name, none));
     DataFree(name, "test");
     DataFree(none, "test");
     return answer;

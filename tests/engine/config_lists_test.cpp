@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/data.h"
+#include "language/run.h"
 #include "settings/config.h"
 #include "settings/current_directory.h"
 #include "engine/link_tag.h"
@@ -31,11 +32,9 @@ class ConfLists : public ::testing::Test {
     engine_config.UseRelativePath = "Y";
     currentdirectory = "/";
     doing_command_line = false;
-    SandboxLeave();
     tree.MakeDir("private/system/conf");
     tree.MakeDir("public");
   }
-  void TearDown() override { SandboxLeave(); }
   void Conf(const char* name, const std::string& text) { tree.Write(std::string("private/system/conf/") + name, text); }
 
   TempTree tree;
@@ -69,10 +68,10 @@ TEST_F(ConfLists, AccessList) {
 
 TEST_F(ConfLists, OwnFilesAreReadInsideASandbox) {
   Conf("access.conf", "shop.html");
-  SandboxStart(nullptr, nullptr);
+  SandboxStart(CurrentRun().files, nullptr, nullptr);
   read_startlist();
   EXPECT_EQ(Sorted(engine_config.accesshtmllist), (std::vector<std::string>{"login.html", "shop.html"}));
-  EXPECT_EQ(skipsandbox, 0);
+  EXPECT_EQ(CurrentRun().files.skipsandbox, 0);
   // error.conf is mapped without the exemption.
   EXPECT_FATAL(get_exit_filename(), "Illegal KUD file reference (/system/conf/error.conf)");
 }

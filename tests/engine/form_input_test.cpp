@@ -9,6 +9,7 @@
 #include "core/memory.h"
 #include "core/variables.h"
 #include "files/sandbox.h"
+#include "language/run.h"
 #include "tests/engine/session_fixture.h"
 #include "tests/support/expect_fatal.h"
 
@@ -20,12 +21,8 @@ class FormInput : public SessionFixture {
     SessionFixture::SetUp();
     found_kud_button = 0;
     kud_button_key.clear();
-    SandboxLeave();
   }
-  void TearDown() override {
-    SandboxLeave();
-    SessionFixture::TearDown();
-  }
+  void TearDown() override { SessionFixture::TearDown(); }
   void Listed(std::string_view names) { CreateVnameList(names); }
 };
 
@@ -121,7 +118,7 @@ TEST_F(FormInput, UncheckedCellBoxesBecomeEmpty) {
 TEST_F(FormInput, InsideASandboxFormInputLeavesItsVariablesAlone) {
   Data* kudread = DataCreateString("/sub/", "test");
   EnginePutData("#KUDREAD", kudread);
-  SandboxResume(kudread, nullptr);
+  SandboxResume(CurrentRun().files, kudread, nullptr);
   Listed("#KUDREAD|#KUDWRITE|a|VELMORACVNLIST");
   parse_query("#KUDREAD=/&#KUDREAD=/x&#KUDWRITE=/&a=1&VELMORACVNLIST=#KUDREAD");
   EXPECT_EQ(Shown("#KUDREAD"), "/sub/");

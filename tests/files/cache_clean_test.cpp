@@ -9,6 +9,7 @@
 #include "core/data.h"
 #include "core/session_globals.h"
 #include "files/sandbox.h"
+#include "language/run.h"
 #include "settings/config.h"
 #include "tests/support/temp_tree.h"
 
@@ -30,7 +31,6 @@ class CacheCleanTest : public ::testing::Test {
     pathsys = tree.Path("cache/00");
     uid = "5";
   }
-  void TearDown() override { SandboxLeave(); }
 
   // A session's seven files, its history index last written `minutes` ago.
   void Session(const std::string& bucket, const std::string& number, int minutes) {
@@ -40,15 +40,15 @@ class CacheCleanTest : public ::testing::Test {
   }
   std::string Clean(const std::string& minutes) {
     Data* arg = DataCreateString(minutes, "test");
-    Data* result = do_cleancache(arg, "", 0);
+    Data* result = do_cleancache(CurrentRun().files, arg, "", 0);
     std::string text = result->first();
     DataFree(arg, "test");
     DataFree(result, "test");
     return text;
   }
-  static std::string Answer(Data* (*op)(Data*), const std::string& name) {
+  static std::string Answer(Data* (*op)(Files&, Data*), const std::string& name) {
     Data* arg = DataCreateString(name, "test");
-    Data* result = op(arg);
+    Data* result = op(CurrentRun().files, arg);
     std::string text = result->first();
     DataFree(arg, "test");
     DataFree(result, "test");
@@ -107,7 +107,7 @@ TEST_F(CacheCleanTest, RefusesBadAgesAnUnusableRootAndTheSandbox) {
   tree.Write("private/prog.cgi", EngineFile());
   tree.Write("cgi/old.cgi", EngineFile());
   Data* list = DataCreateString(tree.Path("private"), "test");
-  SandboxStart(list, list);
+  SandboxStart(CurrentRun().files, list, list);
   EXPECT_EQ(Clean("1"), "ERROR");
   EXPECT_EQ(Answer(do_mftoc, "/prog.cgi"), "ERROR");
   EXPECT_EQ(Answer(do_dffrc, "old.cgi"), "ERROR");

@@ -8,6 +8,7 @@
 
 #include "core/data.h"
 #include "core/mystring.h"
+#include "language/run.h"
 #include "settings/config.h"
 #include "settings/current_directory.h"
 #include "files/file_exists.h"
@@ -30,7 +31,6 @@ void Install(const TempTree& tree) {
   engine_config.extensionslist = {"html"};
   currentdirectory = "/shop";
   doing_command_line = false;
-  SandboxLeave();
   tree.MakeDir("private");
   tree.MakeDir("public");
 }
@@ -43,7 +43,6 @@ void Lay(const TempTree& tree, const std::vector<std::string>& files, const std:
 class Resolver : public ::testing::Test {
  protected:
   void SetUp() override { Install(tree); }
-  void TearDown() override { SandboxLeave(); }
   void Lay(const std::vector<std::string>& files, const std::vector<std::string>& dirs) { ::Lay(tree, files, dirs); }
 
   TempTree tree;
@@ -94,24 +93,24 @@ TEST(ResolverSides, ChoosesTheSide) {
     ::Lay(installation, c.files, c.dirs);
     currentdirectory = c.cwd;
     engine_config.UseRelativePath = c.userelative;
-    EXPECT_EQ(constructfilename(c.name, kKudRead), installation.Path(c.expected));
+    EXPECT_EQ(constructfilename(CurrentRun().files, c.name, kKudRead), installation.Path(c.expected));
   }
 }
 
 TEST_F(Resolver, TakesNamesThatAlreadyBeginWithARoot) {
   std::string priv = tree.Path("private");
   std::string pub = tree.Path("public");
-  EXPECT_EQ(constructfilename(priv + "/a/../b.txt", kKudRead), priv + "/b.txt");
-  EXPECT_EQ(constructfilename(pub + "/c.html", kKudRead), pub + "/c.html");
-  EXPECT_EQ(constructfilename(priv, kKudRead), priv);
+  EXPECT_EQ(constructfilename(CurrentRun().files, priv + "/a/../b.txt", kKudRead), priv + "/b.txt");
+  EXPECT_EQ(constructfilename(CurrentRun().files, pub + "/c.html", kKudRead), pub + "/c.html");
+  EXPECT_EQ(constructfilename(CurrentRun().files, priv, kKudRead), priv);
   // The root without its first character is the root.
-  EXPECT_EQ(constructfilename(priv.substr(1) + "/z", kKudRead), priv + "/z");
+  EXPECT_EQ(constructfilename(CurrentRun().files, priv.substr(1) + "/z", kKudRead), priv + "/z");
 }
 
 TEST_F(Resolver, RootTextFollowedByMoreIsNotInsideTheTree) {
   // A sibling directory whose name begins with the root's text is an ordinary script path.
   std::string sibling = tree.Path("private2/x");
-  EXPECT_EQ(constructfilename(sibling, kKudRead), tree.Path("public") + sibling);
+  EXPECT_EQ(constructfilename(CurrentRun().files, sibling, kKudRead), tree.Path("public") + sibling);
   EXPECT_TRUE(LiesInTree("/srv/k/private/x", "/srv/k/private"));
   EXPECT_TRUE(LiesInTree("/srv/k/private", "/srv/k/private"));
   EXPECT_TRUE(LiesInTree("/srv/k/private/x", "/srv/k/"));
@@ -121,39 +120,39 @@ TEST_F(Resolver, RootTextFollowedByMoreIsNotInsideTheTree) {
 
 TEST_F(Resolver, NamesOutsideBothTreesEndTheRun) {
   std::string priv = tree.Path("private");
-  EXPECT_FATAL(constructfilename("/../x", kKudRead),
+  EXPECT_FATAL(constructfilename(CurrentRun().files, "/../x", kKudRead),
                "Filename " + tree.Path("x") + " outside of Karvis file structure\n");
-  EXPECT_FATAL(constructfilename(priv + "/../../etc/passwd", kKudRead),
+  EXPECT_FATAL(constructfilename(CurrentRun().files, priv + "/../../etc/passwd", kKudRead),
                "Filename " + tree.root().substr(0, tree.root().rfind('/')) + "/etc/passwd outside of Karvis file structure\n");
   // A page shows the name escaped.
-  EXPECT_FATAL(constructfilename("/../<b>", kKudRead),
+  EXPECT_FATAL(constructfilename(CurrentRun().files, "/../<b>", kKudRead),
                "Filename " + tree.Path("&lt;b&gt;") + " outside of Karvis file structure\n");
   // A host prefix left on a name cannot be resolved into a tree.
-  EXPECT_FATAL(constructfilename("hostb:x", kKudRead),
+  EXPECT_FATAL(constructfilename(CurrentRun().files, "hostb:x", kKudRead),
                "Filename " + tree.Path("publichostb:x") + " outside of Karvis file structure\n");
 }
 
 TEST_F(Resolver, TooLongNamesAreRefusedNotCut) {
   std::string longname = "/" + std::string(300, 'a') + ".txt";
-  EXPECT_EQ(constructfilename(longname, kKudWrite), "");
+  EXPECT_EQ(constructfilename(CurrentRun().files, longname, kKudWrite), "");
   std::string priv, pub;
-  awputdir(longname, &priv, &pub, kKudWrite);
+  awputdir(CurrentRun().files, longname, &priv, &pub, kKudWrite);
   EXPECT_EQ(priv, "");
   EXPECT_EQ(pub, "");
   std::string fits = "/" + std::string(kMaxPhysicalName - tree.Path("public").size() - 1, 'b');
-  EXPECT_EQ(constructfilename(fits, kKudWrite), tree.Path("public") + fits);
+  EXPECT_EQ(constructfilename(CurrentRun().files, fits, kKudWrite), tree.Path("public") + fits);
 }
 
 TEST_F(Resolver, CheckIsPrivate) {
   Lay({"private/shop/a.txt", "public/shop/b.html", "secret.txt"}, {});
-  EXPECT_EQ(checkisprivate("a.txt", kKudRead), 1);
-  EXPECT_EQ(checkisprivate("b.html", kKudRead), 0);
-  EXPECT_EQ(checkisprivate("c.html", kKudRead), 1);
-  EXPECT_EQ(checkisprivate("c.txt", kKudRead), 0);
-  EXPECT_EQ(checkisprivate("/shop", kKudRead), 0);       // no extension
-  EXPECT_EQ(checkisprivate("/x.y/z", kKudRead), 0);      // "y/z" is no listed extension
+  EXPECT_EQ(checkisprivate(CurrentRun().files, "a.txt", kKudRead), 1);
+  EXPECT_EQ(checkisprivate(CurrentRun().files, "b.html", kKudRead), 0);
+  EXPECT_EQ(checkisprivate(CurrentRun().files, "c.html", kKudRead), 1);
+  EXPECT_EQ(checkisprivate(CurrentRun().files, "c.txt", kKudRead), 0);
+  EXPECT_EQ(checkisprivate(CurrentRun().files, "/shop", kKudRead), 0);       // no extension
+  EXPECT_EQ(checkisprivate(CurrentRun().files, "/x.y/z", kKudRead), 0);      // "y/z" is no listed extension
   // A file outside the trees counts as existing on neither side.
-  EXPECT_EQ(checkisprivate("/../secret.txt", kKudRead), 0);
+  EXPECT_EQ(checkisprivate(CurrentRun().files, "/../secret.txt", kKudRead), 0);
 }
 
 TEST_F(Resolver, AwputdirNamesBothSides) {
@@ -178,7 +177,7 @@ TEST_F(Resolver, AwputdirNamesBothSides) {
     SCOPED_TRACE(c.name);
     engine_config.UseRelativePath = c.userelative;
     std::string privatedir = "old", publicdir = "old";
-    awputdir(c.name, &privatedir, &publicdir, kKudRead);
+    awputdir(CurrentRun().files, c.name, &privatedir, &publicdir, kKudRead);
     EXPECT_EQ(privatedir, c.privatedir);
     EXPECT_EQ(publicdir, c.publicdir);
   }
@@ -260,7 +259,7 @@ TEST_F(Resolver, NetworkPaths) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::string host, path, local;
-    int remote = is_networkpath(c.name, &host, &path, &local);
+    int remote = is_networkpath(CurrentRun().files, c.name, &host, &path, &local);
     EXPECT_EQ(remote, c.remote);
     EXPECT_EQ(host, c.host);
     EXPECT_EQ(remote ? path : local, c.path);
@@ -275,39 +274,39 @@ class Sandboxed : public Resolver {
     Lay({"private/lib/x.txt", "private/other.db", "public/app/pic.gif"}, {"private/app"});
     Data* read = DataCreateString(tree.Path("private/lib"), "test");
     Data* write = DataCreateString(tree.Path("private/app"), "test");
-    SandboxStart(read, write);
+    SandboxStart(CurrentRun().files, read, write);
     DataFree(read, "test");
     DataFree(write, "test");
   }
 };
 
 TEST_F(Sandboxed, AllowsWhatItsPrefixesCover) {
-  EXPECT_EQ(constructfilename("/app/data.html", kKudWrite), tree.Path("private/app/data.html"));
-  EXPECT_EQ(constructfilename("/app/data.html", kKudRead), tree.Path("private/app/data.html"));
-  EXPECT_EQ(constructfilename("/lib/x.txt", kKudRead), tree.Path("private/lib/x.txt"));
+  EXPECT_EQ(constructfilename(CurrentRun().files, "/app/data.html", kKudWrite), tree.Path("private/app/data.html"));
+  EXPECT_EQ(constructfilename(CurrentRun().files, "/app/data.html", kKudRead), tree.Path("private/app/data.html"));
+  EXPECT_EQ(constructfilename(CurrentRun().files, "/lib/x.txt", kKudRead), tree.Path("private/lib/x.txt"));
   // Names that go to the public side are judged by their private form.
-  EXPECT_EQ(constructfilename("/app/data.db", kKudWrite), tree.Path("public/app/data.db"));
-  EXPECT_EQ(constructfilename("/app", kKudWrite), tree.Path("public/app"));
-  EXPECT_EQ(constructfilename("/app/pic.gif", kKudWrite), tree.Path("public/app/pic.gif"));
-  EXPECT_EQ(constructfilename(tree.Path("public/app/pic.gif"), kKudWrite), tree.Path("public/app/pic.gif"));
+  EXPECT_EQ(constructfilename(CurrentRun().files, "/app/data.db", kKudWrite), tree.Path("public/app/data.db"));
+  EXPECT_EQ(constructfilename(CurrentRun().files, "/app", kKudWrite), tree.Path("public/app"));
+  EXPECT_EQ(constructfilename(CurrentRun().files, "/app/pic.gif", kKudWrite), tree.Path("public/app/pic.gif"));
+  EXPECT_EQ(constructfilename(CurrentRun().files, tree.Path("public/app/pic.gif"), kKudWrite), tree.Path("public/app/pic.gif"));
   std::string priv, pub;
-  awputdir("/app/sub", &priv, &pub, kKudWrite);
+  awputdir(CurrentRun().files, "/app/sub", &priv, &pub, kKudWrite);
   EXPECT_EQ(priv, tree.Path("private/app/sub"));
-  SkipSandbox skip;
-  EXPECT_EQ(constructfilename("/other.db", kKudWrite), tree.Path("private/other.db"));
+  SkipSandbox skip(CurrentRun().files);
+  EXPECT_EQ(constructfilename(CurrentRun().files, "/other.db", kKudWrite), tree.Path("private/other.db"));
 }
 
 TEST_F(Sandboxed, RefusesEverythingElse) {
-  EXPECT_FATAL(constructfilename("/other.db", kKudWrite), "Illegal KUD file reference (/other.db)");
-  EXPECT_FATAL(constructfilename("/other.db", kKudRead), "Illegal KUD file reference (/other.db)");
-  EXPECT_FATAL(constructfilename("/lib/x.txt", kKudWrite), "Illegal KUD file reference (/lib/x.txt)");
-  EXPECT_FATAL(constructfilename("/app2/x", kKudWrite), "Illegal KUD file reference (/app2/x)");
-  EXPECT_FATAL(constructfilename("/app/../other.db", kKudWrite), "Illegal KUD file reference (/other.db)");
-  EXPECT_FATAL(constructfilename(tree.Path("public/other.gif"), kKudRead),
+  EXPECT_FATAL(constructfilename(CurrentRun().files, "/other.db", kKudWrite), "Illegal KUD file reference (/other.db)");
+  EXPECT_FATAL(constructfilename(CurrentRun().files, "/other.db", kKudRead), "Illegal KUD file reference (/other.db)");
+  EXPECT_FATAL(constructfilename(CurrentRun().files, "/lib/x.txt", kKudWrite), "Illegal KUD file reference (/lib/x.txt)");
+  EXPECT_FATAL(constructfilename(CurrentRun().files, "/app2/x", kKudWrite), "Illegal KUD file reference (/app2/x)");
+  EXPECT_FATAL(constructfilename(CurrentRun().files, "/app/../other.db", kKudWrite), "Illegal KUD file reference (/other.db)");
+  EXPECT_FATAL(constructfilename(CurrentRun().files, tree.Path("public/other.gif"), kKudRead),
                "Illegal KUD file reference (/other.gif)");
-  EXPECT_FATAL(checkisprivate("/other.db", kKudRead), "Illegal KUD file reference (/other.db)");
+  EXPECT_FATAL(checkisprivate(CurrentRun().files, "/other.db", kKudRead), "Illegal KUD file reference (/other.db)");
   std::string priv, pub;
-  EXPECT_FATAL(awputdir("/other", &priv, &pub, kKudWrite), "Illegal KUD file reference (/other)");
+  EXPECT_FATAL(awputdir(CurrentRun().files, "/other", &priv, &pub, kKudWrite), "Illegal KUD file reference (/other)");
 }
 
 // Links planted in the allowed directories are judged by the place they lead to.
@@ -351,16 +350,16 @@ TEST_F(Sandboxed, LinksAreJudgedWhereTheyLead) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.refused) {
-      EXPECT_FATAL(constructfilename(c.name, c.access), Fmt("Illegal KUD file reference (%s)", c.refused));
+      EXPECT_FATAL(constructfilename(CurrentRun().files, c.name, c.access), Fmt("Illegal KUD file reference (%s)", c.refused));
     } else {
-      EXPECT_NE(constructfilename(c.name, c.access), "");
+      EXPECT_NE(constructfilename(CurrentRun().files, c.name, c.access), "");
     }
   }
-  EXPECT_FATAL(constructfilename(tree.Path("public/app/pub/other.db"), kKudRead),
+  EXPECT_FATAL(constructfilename(CurrentRun().files, tree.Path("public/app/pub/other.db"), kKudRead),
                "Illegal KUD file reference (/app/pub/other.db)");
   std::string priv, pub;
-  EXPECT_FATAL(awputdir("/lib/up", &priv, &pub, kKudRead), "Illegal KUD file reference (/lib/up)");
-  EXPECT_FATAL(awputdir("/app/pub", &priv, &pub, kKudRead), "Illegal KUD file reference (/app/pub)");
+  EXPECT_FATAL(awputdir(CurrentRun().files, "/lib/up", &priv, &pub, kKudRead), "Illegal KUD file reference (/lib/up)");
+  EXPECT_FATAL(awputdir(CurrentRun().files, "/app/pub", &priv, &pub, kKudRead), "Illegal KUD file reference (/app/pub)");
 }
 
 // A directory the site itself links elsewhere still is the directory it allows.
@@ -368,18 +367,18 @@ TEST_F(Resolver, AnAllowedDirectoryThatIsALinkStaysAllowed) {
   Lay({"elsewhere/x.txt"}, {});
   std::filesystem::create_symlink(tree.Path("elsewhere"), tree.Path("private/ext"));
   Data* read = DataCreateString(tree.Path("private/ext/"), "test");
-  SandboxStart(read, nullptr);
+  SandboxStart(CurrentRun().files, read, nullptr);
   DataFree(read, "test");
-  EXPECT_EQ(constructfilename("/ext/x.txt", kKudRead), tree.Path("private/ext/x.txt"));
-  EXPECT_FATAL(constructfilename("/ext/x.txt", kKudWrite), "Illegal KUD file reference (/ext/x.txt)");
+  EXPECT_EQ(constructfilename(CurrentRun().files, "/ext/x.txt", kKudRead), tree.Path("private/ext/x.txt"));
+  EXPECT_FATAL(constructfilename(CurrentRun().files, "/ext/x.txt", kKudWrite), "Illegal KUD file reference (/ext/x.txt)");
 }
 
 TEST_F(Sandboxed, MemberHostNamesAreRefused) {
   std::string host, path, local;
-  EXPECT_EQ(is_networkpath("hostb:/app/x.html", &host, &path, &local), -1);
+  EXPECT_EQ(is_networkpath(CurrentRun().files, "hostb:/app/x.html", &host, &path, &local), -1);
   EXPECT_EQ(host, "");
   // This member's own prefix still names a local file.
-  EXPECT_EQ(is_networkpath("hosta:/app/x.html", &host, &path, &local), 0);
+  EXPECT_EQ(is_networkpath(CurrentRun().files, "hosta:/app/x.html", &host, &path, &local), 0);
   EXPECT_EQ(local, "/app/x.html");
 }
 
@@ -388,37 +387,37 @@ TEST_F(Sandboxed, MemberHostCallsAreNotMade) {
   static int made = 0;
   made = 0;
   MemberHostCalls saved = member_host_calls;
-  member_host_calls.call = [](const std::string&, const std::string&, const std::vector<std::string>&, Data**,
+  member_host_calls.call = [](Files&, const std::string&, const std::string&, const std::vector<std::string>&, Data**,
                               Data**) { return ++made, 0; };
-  member_host_calls.get_file = [](const std::string&, const std::string&, long, long, std::string*, long*) {
+  member_host_calls.get_file = [](Files&, const std::string&, const std::string&, long, long, std::string*, long*) {
     return ++made, 0L;
   };
   Data* first = nullptr;
   Data* second = nullptr;
-  EXPECT_EQ(CallClusterFunc("hostb", "isfile", {"/x"}, &first, &second), -1);
+  EXPECT_EQ(CallClusterFunc(CurrentRun().files, "hostb", "isfile", {"/x"}, &first, &second), -1);
   std::string block;
   long length = 0;
-  EXPECT_EQ(GetClusterFile("hostb", "/x", 0, 0, &block, &length), -1);
-  Data* answer = ForwardToMemberHost("hostb", "isfile", {"/x"}, "FALSE");
+  EXPECT_EQ(GetClusterFile(CurrentRun().files, "hostb", "/x", 0, 0, &block, &length), -1);
+  Data* answer = ForwardToMemberHost(CurrentRun().files, "hostb", "isfile", {"/x"}, "FALSE");
   EXPECT_EQ(answer->first(), "FALSE");
   DataFree(answer, "test");
   EXPECT_EQ(made, 0);
-  SandboxLeave();
-  EXPECT_EQ(CallClusterFunc("hostb", "isfile", {"/x"}, &first, &second), 0);
+  SandboxLeave(CurrentRun().files);
+  EXPECT_EQ(CallClusterFunc(CurrentRun().files, "hostb", "isfile", {"/x"}, &first, &second), 0);
   EXPECT_EQ(made, 1);
   member_host_calls = saved;
 }
 
 TEST_F(Sandboxed, ResumeKeepsTheSandboxOnlyForSetValues) {
-  SandboxLeave();
+  SandboxLeave(CurrentRun().files);
   Data* error = DataCreateError("test");
-  SandboxResume(error, nullptr);
-  EXPECT_FALSE(InSandbox());
+  SandboxResume(CurrentRun().files, error, nullptr);
+  EXPECT_FALSE(InSandbox(CurrentRun().files));
   Data* write = DataCreateString(tree.Path("private/app"), "test");
-  SandboxResume(error, write);
-  EXPECT_TRUE(InSandbox());
-  EXPECT_TRUE(CurrentSandbox().sbrprivate.empty());
-  EXPECT_EQ(CurrentSandbox().sbwprivate, std::vector<std::string>{tree.Path("private/app")});
+  SandboxResume(CurrentRun().files, error, write);
+  EXPECT_TRUE(InSandbox(CurrentRun().files));
+  EXPECT_TRUE(CurrentRun().files.sandbox.sbrprivate.empty());
+  EXPECT_EQ(CurrentRun().files.sandbox.sbwprivate, std::vector<std::string>{tree.Path("private/app")});
   DataFree(error, "test");
   DataFree(write, "test");
 }

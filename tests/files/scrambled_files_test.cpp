@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/data.h"
+#include "language/run.h"
 #include "settings/current_directory.h"
 #include "library/encoded_page.h"
 #include "platform/files.h"
@@ -34,8 +35,8 @@ class ScrambledFiles : public SessionFixture {
 };
 
 TEST_F(ScrambledFiles, ScrambleThenUnscrambleGivesBackTheSameBytes) {
-  EXPECT_EQ(Answer(sys_isscramble("/page.html")), "FALSE");
-  EXPECT_EQ(Answer(sys_enc("/page.html", "shop1", "Hello")), "TRUE");
+  EXPECT_EQ(Answer(sys_isscramble(CurrentRun().files, "/page.html")), "FALSE");
+  EXPECT_EQ(Answer(sys_enc(CurrentRun().files, "/page.html", "shop1", "Hello")), "TRUE");
   std::string encoded = tree.Read("private/page.html");
   EXPECT_EQ(encoded.substr(0, 4), std::string("\x00\x01\x00\x00", 4));
   EXPECT_EQ(encoded.substr(encoded.size() - 3), page.substr(page.size() - 3));
@@ -45,56 +46,56 @@ TEST_F(ScrambledFiles, ScrambleThenUnscrambleGivesBackTheSameBytes) {
   EXPECT_EQ(header->productname, "SHOP1");
   EXPECT_EQ(header->message, "Hello");
   EXPECT_EQ(header->identity, "shop.example.com");
-  EXPECT_EQ(Answer(sys_isscramble("/page.html")), "TRUE");
+  EXPECT_EQ(Answer(sys_isscramble(CurrentRun().files, "/page.html")), "TRUE");
   // Scrambling twice changes nothing.
-  EXPECT_EQ(Answer(sys_enc("/page.html", "other", "")), "TRUE");
+  EXPECT_EQ(Answer(sys_enc(CurrentRun().files, "/page.html", "other", "")), "TRUE");
   EXPECT_EQ(tree.Read("private/page.html"), encoded);
-  EXPECT_EQ(Answer(sys_unenc("/page.html")), "TRUE");
+  EXPECT_EQ(Answer(sys_unenc(CurrentRun().files, "/page.html")), "TRUE");
   EXPECT_EQ(tree.Read("private/page.html"), page);
-  EXPECT_EQ(Answer(sys_unenc("/page.html")), "TRUE");
+  EXPECT_EQ(Answer(sys_unenc(CurrentRun().files, "/page.html")), "TRUE");
   EXPECT_EQ(tree.Read("private/page.html"), page);
 }
 
 TEST_F(ScrambledFiles, TheIdentityIsTheDomainNameWithoutEncHost) {
   engine_config.enchost.clear();
   EXPECT_EQ(InstallationIdentity(), "example.com");
-  EXPECT_EQ(Answer(sys_enc("/page.html", "a-b", "")), "TRUE");
+  EXPECT_EQ(Answer(sys_enc(CurrentRun().files, "/page.html", "a-b", "")), "TRUE");
   std::size_t body = 0;
   EXPECT_EQ(UnencryptHeader(tree.Read("private/page.html"), kEncodedMarkerSize, &body)->identity, "example.com");
 }
 
 TEST_F(ScrambledFiles, AnotherInstallationsFileStaysAsItIs) {
-  EXPECT_EQ(Answer(sys_enc("/page.html", "shop1", "")), "TRUE");
+  EXPECT_EQ(Answer(sys_enc(CurrentRun().files, "/page.html", "shop1", "")), "TRUE");
   std::string encoded = tree.Read("private/page.html");
   engine_config.enchost = "elsewhere.example.com";
-  EXPECT_EQ(Answer(sys_unenc("/page.html")), "FALSE");
+  EXPECT_EQ(Answer(sys_unenc(CurrentRun().files, "/page.html")), "FALSE");
   EXPECT_EQ(tree.Read("private/page.html"), encoded);
   // Any installation runs it.
   EXPECT_EQ(UnencryptInputBuffer(encoded), page);
 }
 
 TEST_F(ScrambledFiles, MissingOrUnusableArgumentsAnswerError) {
-  EXPECT_EQ(Answer(sys_enc("", "p", "")), "ERROR");
-  EXPECT_EQ(Answer(sys_enc("/page.html", "", "")), "ERROR");
-  EXPECT_EQ(Answer(sys_enc("/page.html", "--", "")), "ERROR");
-  EXPECT_EQ(Answer(sys_enc("/missing.html", "p", "")), "ERROR");
-  EXPECT_EQ(Answer(sys_unenc("")), "ERROR");
-  EXPECT_EQ(Answer(sys_unenc("/missing.html")), "ERROR");
-  EXPECT_EQ(Answer(sys_isscramble("")), "FALSE");
-  EXPECT_EQ(Answer(sys_isscramble("/missing.html")), "FALSE");
+  EXPECT_EQ(Answer(sys_enc(CurrentRun().files, "", "p", "")), "ERROR");
+  EXPECT_EQ(Answer(sys_enc(CurrentRun().files, "/page.html", "", "")), "ERROR");
+  EXPECT_EQ(Answer(sys_enc(CurrentRun().files, "/page.html", "--", "")), "ERROR");
+  EXPECT_EQ(Answer(sys_enc(CurrentRun().files, "/missing.html", "p", "")), "ERROR");
+  EXPECT_EQ(Answer(sys_unenc(CurrentRun().files, "")), "ERROR");
+  EXPECT_EQ(Answer(sys_unenc(CurrentRun().files, "/missing.html")), "ERROR");
+  EXPECT_EQ(Answer(sys_isscramble(CurrentRun().files, "")), "FALSE");
+  EXPECT_EQ(Answer(sys_isscramble(CurrentRun().files, "/missing.html")), "FALSE");
   EXPECT_EQ(tree.Read("private/page.html"), page);
 }
 
 TEST_F(ScrambledFiles, ADamagedHeaderIsRefusedAndKeptAsItIs) {
   std::string damaged = std::string("\x00\x01\x00\x00", 4) + "9999999" + std::string(1, '\0') + "rest";
   tree.Write("private/damaged.html", damaged);
-  EXPECT_EQ(Answer(sys_unenc("/damaged.html")), "ERROR");
+  EXPECT_EQ(Answer(sys_unenc(CurrentRun().files, "/damaged.html")), "ERROR");
   EXPECT_EQ(tree.Read("private/damaged.html"), damaged);
 }
 
 TEST_F(ScrambledFiles, AFileThatCannotBeReplacedIsKept) {
   std::filesystem::create_directory(TemporaryNameBeside(tree.Path("private/page.html")));
-  EXPECT_EQ(Answer(sys_enc("/page.html", "shop1", "")), "ERROR");
+  EXPECT_EQ(Answer(sys_enc(CurrentRun().files, "/page.html", "shop1", "")), "ERROR");
   EXPECT_EQ(tree.Read("private/page.html"), page);
 }
 

@@ -7,6 +7,7 @@
 
 #include "core/data.h"
 #include "core/errors.h"
+#include "language/run.h"
 #include "settings/config.h"
 #include "files/sandbox.h"
 #include "platform/files.h"
@@ -39,10 +40,8 @@ class SysConf : public ::testing::Test {
     engine_config = EngineConfig();
     engine_config.pathcgi = tree.root();
     doing_command_line = false;
-    SandboxLeave();
     tree.Write("karvis.conf", kConf);
   }
-  void TearDown() override { SandboxLeave(); }
 
   // A table of `rows` rows and 2 columns: key0 value0, key1 value1, ...
   static Data* Table(int rows, int cols = 2) {
@@ -53,7 +52,7 @@ class SysConf : public ::testing::Test {
   }
 
   std::string Put(Data* table) {
-    Data* answer = PutSysConf(table);
+    Data* answer = PutSysConf(CurrentRun().files, table);
     std::string first = answer->first();
     DataFree(answer, "test");
     DataFree(table, "test");
@@ -72,7 +71,7 @@ class SysConf : public ::testing::Test {
 };
 
 TEST_F(SysConf, GetShowsKeysAndFirstWordsWithoutThePassword) {
-  Data* table = GetSysConf();
+  Data* table = GetSysConf(CurrentRun().files);
   ASSERT_EQ(table->cols, 2);
   ASSERT_EQ(table->rows, 12);
   const char* expected[][2] = {{"DocumentPath", "/w/public"}, {"KARVISPrivate", "/w/private"},
@@ -90,7 +89,7 @@ TEST_F(SysConf, GetShowsKeysAndFirstWordsWithoutThePassword) {
 
 TEST_F(SysConf, GetAnswersErrorWithoutAFile) {
   auto first = [] {
-    Data* table = GetSysConf();
+    Data* table = GetSysConf(CurrentRun().files);
     std::string cell = table->first();
     int cells = table->rows * table->cols;
     DataFree(table, "test");
@@ -108,7 +107,7 @@ TEST_F(SysConf, GetAnswersErrorWithoutAFile) {
 }
 
 TEST_F(SysConf, PutRoundTripKeepsThePasswordAndTheBackup) {
-  Data* table = GetSysConf();
+  Data* table = GetSysConf(CurrentRun().files);
   DataPutIndex(table, 0, table->rows, "UserPassword", "test");  // a password row is ignored
   DataPutIndex(table, 1, table->rows - 1, "guessed", "test");
   DataPutIndex(table, 1, 4, "45", "test");  // Timeout
@@ -169,7 +168,7 @@ TEST_F(SysConf, PutRefusesAndLeavesTheFile) {
     EXPECT_FALSE(tree.Exists("karvis.bak"));
     ExpectNoTemporaries();
   }
-  Data* answer = PutSysConf(nullptr);
+  Data* answer = PutSysConf(CurrentRun().files, nullptr);
   EXPECT_EQ(answer->first(), "ERROR");
   DataFree(answer, "test");
 }
@@ -178,9 +177,9 @@ TEST_F(SysConf, PutRefusesOnTheCommandLineAndInASandbox) {
   doing_command_line = true;
   EXPECT_EQ(Put(Table(10)), "ERROR");
   doing_command_line = false;
-  SandboxStart(nullptr, nullptr);
+  SandboxStart(CurrentRun().files, nullptr, nullptr);
   EXPECT_EQ(Put(Table(10)), "ERROR");
-  Data* table = GetSysConf();
+  Data* table = GetSysConf(CurrentRun().files);
   EXPECT_EQ(table->first(), "ERROR");
   DataFree(table, "test");
   EXPECT_EQ(tree.Read("karvis.conf"), kConf);

@@ -11,6 +11,7 @@
 #include "engine/session_link.h"
 #include "core/output.h"
 #include "language/parse_frames.h"
+#include "language/run.h"
 #include "settings/current_directory.h"
 #include "engine/page_run.h"
 #include "files/sandbox.h"
@@ -140,10 +141,9 @@ TEST_F(PageFlow, MemberHostWithoutAUsableMemberFile) {
   // Inside a sandbox no member host is reached, however good its member file.
   tree.Write("private/system/conf/far.mbr", "http://far.example/cgi-bin/karvis.cgi,x\n");
   Data* area = DataCreateString(tree.Path("private/dir"), "test");
-  SandboxStart(area, area);
+  SandboxStart(CurrentRun().files, area, area);
   DataFree(area, "test");
   EXPECT_FATAL(GotoStatement(Text("far:shop/a.html")), "GOTO destination cluster file not found.");
-  SandboxLeave();
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // public tree in public/ of a scratch directory, the current directory at the root, no sandbox.
 #pragma once
 
-#include "files/sandbox.h"
 #include "settings/config.h"
 #include "settings/current_directory.h"
 #include "tests/support/temp_tree.h"
@@ -13,7 +12,6 @@ inline void InstallTrees(const TempTree& tree) {
   engine_config.physicalpathpublic = tree.Path("public");
   engine_config.UseRelativePath = "Y";
   currentdirectory = "";
-  SandboxLeave();
   tree.MakeDir("private");
   tree.MakeDir("public");
 }
