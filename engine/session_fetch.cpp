@@ -62,7 +62,7 @@ std::string AskForSession(const MemberFile& member, const std::string& query) {
   request.maxsize = kMaxReplyBytes;
   request.maxtime = 60;
   request.reconnect = true;
-  HttpReply reply = HttpFetch(request);
+  HttpReply reply = HttpFetch(CurrentRun().net, request);
   if (!reply.ok) return std::string();
   return std::string(reply.body());
 }

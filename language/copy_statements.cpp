@@ -69,7 +69,7 @@ bool CopyOnMemberHost(Files& files, const Data* file, const Data* target) {
 void MailStatement(int kind, Data* message, Data* address, Data* subject) {
   // A form without SUBJECT= sends an empty one.
   Data* empty = subject ? nullptr : DataCreateText();
-  send_mail(CurrentRun().files, kind, message, address, subject ? subject : empty);
+  send_mail(CurrentRun().net, CurrentRun().clock, CurrentRun().files, kind, message, address, subject ? subject : empty);
   ExprRelease(message);
   ExprRelease(address);
   ExprRelease(subject);
