@@ -9,6 +9,7 @@
 // includes: settings
 
 // includes: database
+#include "database/database.h"
 
 // includes: files
 
@@ -28,6 +29,7 @@ struct Run {
   // part: settings
 
   // part: database
+  Database db;  // the open database, its files, the write locks held and the search run's inputs
 
   // part: files
 
