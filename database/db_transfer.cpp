@@ -27,16 +27,18 @@ struct FieldCopy {
 
 }  // namespace
 
-int do_transfer_db(Database& db, std::string_view indbname, std::string_view outdbname, std::string_view fieldspec, std::string_view truncate,
-                   Data* returndata) {
+int do_transfer_db(Database& db, std::string_view indbname, std::string_view outdbname, std::string_view fieldspec,
+                   std::string_view truncate, Data* returndata) {
   // One database is open at a time: the input's header is kept aside with its file.
-  if (OpenDatabase(db, indbname, RandomAccessFile::kRead, "error opening input DB file: %s.db") != 0) return DbFail(db, returndata, errmsg);
+  if (OpenDatabase(db, indbname, RandomAccessFile::kRead, "error opening input DB file: %s.db") != 0)
+    return DbFail(db, returndata, errmsg);
   OpenIndex(db, indbname, RandomAccessFile::kRead);
   RecordBitSet input_deleted;
   if (!ReadDeleteBits(db, &input_deleted)) return DbFail(db, returndata, "Read failed on old db record");
   const DatabaseState input = db.dbstate;
   RandomAccessFile infile(std::move(db.dbfiles.IFDB));
-  if (OpenDatabase(db, outdbname, RandomAccessFile::kUpdate, "error opening output DB file: %s.db") != 0) return DbFail(db, returndata, errmsg);
+  if (OpenDatabase(db, outdbname, RandomAccessFile::kUpdate, "error opening output DB file: %s.db") != 0)
+    return DbFail(db, returndata, errmsg);
   DatabaseState& s = db.dbstate;
 
   // The n-th name receives input field first + n; RECORD of a version 2 input is never a source.

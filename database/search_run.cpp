@@ -145,7 +145,8 @@ int SearchOutput(Database& db, Data* returndata, const RecordBitSet& hits, long 
     ++hit;
     if (hit < first) continue;
     if (doget) {
-      if (load_rec_vars(db, db.dbstate.RecordOffset(position), &record) != 0) return Failure(db, Fmt("Error printing record %ld", static_cast<long>(position)));
+      if (load_rec_vars(db, db.dbstate.RecordOffset(position), &record) != 0)
+        return Failure(db, Fmt("Error printing record %ld", static_cast<long>(position)));
       found = 1;
       break;
     }

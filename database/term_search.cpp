@@ -240,7 +240,9 @@ std::int64_t isearchlt(Database& db, std::int32_t val) {
   return first == -2 ? -2 : first - 1;
 }
 
-std::int64_t isearchgt(Database& db, std::int32_t val) { return SectionSearch(db).Partition([&](const char* e) { return LoadInt32(e) <= val; }); }
+std::int64_t isearchgt(Database& db, std::int32_t val) {
+  return SectionSearch(db).Partition([&](const char* e) { return LoadInt32(e) <= val; });
+}
 
 namespace {
 
