@@ -1,9 +1,11 @@
 #include "core/data.h"
+#include "database/database.h"
 #include "database/db_builtins.h"
 #include "database/db_frame.h"
 #include "database/db_schema.h"
 
-Data* DBCreate(Files& files, const Data* dbname) {
+Data* DBCreate(Database& db, Files& files, const Data* dbname) {
   static const DbFrame frame{"dbcreate", DbLockKind::kWrite, "Unknown Error"};
-  return RunDatabaseFrame(files, dbname, frame, std::array<std::string, 6>{}, [&files](const std::string& path, Data* table) { return do_create_db(files, path, table); });
+  return RunDatabaseFrame(db, files, dbname, frame, std::array<std::string, 6>{},
+                          [&](const std::string& path, Data* table) { return do_create_db(files, db.dbstate, path, table); });
 }

@@ -48,9 +48,10 @@ DbFileCall CheckDbFileCall(Files& files, const Data* dbname, std::string_view fi
   return call;
 }
 
-Data* RunFileFrame(Files& files, const DbFileCall& call, const DbFrame& frame, const std::array<std::string, 6>& fields, const DbCore& core) {
+Data* RunFileFrame(Database& db, Files& files, const DbFileCall& call, const DbFrame& frame, const std::array<std::string, 6>& fields,
+                   const DbCore& core) {
   Data* name = DataCreateString(call.dbname, "dbfile");
-  Data* table = RunDatabaseFrame(files, name, frame, fields, core);
+  Data* table = RunDatabaseFrame(db, files, name, frame, fields, core);
   DataFree(name, "dbfile");
   if (table->first() == "FALSE" && table->cols < 2) DataPutIndex(table, 1, 0, "0", "dbfile");
   return table;

@@ -24,4 +24,5 @@ DbFileCall CheckDbFileCall(Files& files, const Data* dbname, std::string_view fi
                            std::string_view file_missing);
 
 // The database frame for the checked call; a failure table gets "0" at (1,0).
-Data* RunFileFrame(Files& files, const DbFileCall& call, const DbFrame& frame, const std::array<std::string, 6>& fields, const DbCore& core);
+Data* RunFileFrame(Database& db, Files& files, const DbFileCall& call, const DbFrame& frame, const std::array<std::string, 6>& fields,
+                   const DbCore& core);

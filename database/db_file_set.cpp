@@ -56,7 +56,8 @@ int ResultTable(int result, Data* returndata) {
 
 }  // namespace
 
-bool GroupFieldNames(Files& files, std::string_view dbname, const char* open_failure, bool mark_open_failed, std::vector<std::string>* groups) {
+bool GroupFieldNames(Files& files, DatabaseState& dbstate, std::string_view dbname, const char* open_failure, bool mark_open_failed,
+                     std::vector<std::string>* groups) {
   const std::string formed = std::string(dbname) + ".db";
   RandomAccessFile file;
   const std::string path = DbFileName(files, dbname, "db", kKudRead);
@@ -65,7 +66,7 @@ bool GroupFieldNames(Files& files, std::string_view dbname, const char* open_fai
     ErrmsgPrintf(open_failure, formed.c_str());
     return false;
   }
-  if (read_db_header(dbname, file) != 0) return false;
+  if (read_db_header(dbstate, dbname, file) != 0) return false;
   groups->clear();
   for (const DbField& f : dbstate.fields)
     if (f.group()) groups->push_back(f.name);
@@ -121,21 +122,21 @@ int RenameDBFiles(Files& files, std::string_view oldname, std::string_view newna
   return 0;
 }
 
-int do_kill_db(Files& files, std::string_view dbname, Data* returndata) {
+int do_kill_db(Files& files, DatabaseState& dbstate, std::string_view dbname, Data* returndata) {
   std::vector<std::string> groups;
-  if (!GroupFieldNames(files, dbname, "error opening input DB file %s", false, &groups)) return ResultTable(-1, returndata);
+  if (!GroupFieldNames(files, dbstate, dbname, "error opening input DB file %s", false, &groups)) return ResultTable(-1, returndata);
   return ResultTable(DeleteDBFiles(files, dbname, groups), returndata);
 }
 
-int do_copy_db_files(Files& files, std::string_view olddbname, std::string_view newdbname, Data* returndata) {
+int do_copy_db_files(Files& files, DatabaseState& dbstate, std::string_view olddbname, std::string_view newdbname, Data* returndata) {
   std::vector<std::string> groups;
-  if (!GroupFieldNames(files, olddbname, "error opening input DB file: %s", true, &groups)) return ResultTable(-1, returndata);
+  if (!GroupFieldNames(files, dbstate, olddbname, "error opening input DB file: %s", true, &groups)) return ResultTable(-1, returndata);
   return ResultTable(CopyDBFiles(files, olddbname, newdbname, groups), returndata);
 }
 
-int do_rename_db(Files& files, std::string_view olddbname, std::string_view newdbname, Data* returndata) {
+int do_rename_db(Files& files, DatabaseState& dbstate, std::string_view olddbname, std::string_view newdbname, Data* returndata) {
   std::vector<std::string> groups;
-  if (!GroupFieldNames(files, olddbname, "error opening input DB file: %s", true, &groups)) return ResultTable(-1, returndata);
+  if (!GroupFieldNames(files, dbstate, olddbname, "error opening input DB file: %s", true, &groups)) return ResultTable(-1, returndata);
   return ResultTable(RenameDBFiles(files, olddbname, newdbname, groups), returndata);
 }
 

@@ -4,8 +4,9 @@
 #include <string_view>
 
 struct Data;
+struct Database;
 struct Files;
 
 // The status table: counters, sizes and one row per field (see the guide); 0, or -1 with
 // ["FALSE"; message].
-int do_status_db(Files& files, std::string_view dbname, Data* returndata);
+int do_status_db(Database& db, Files& files, std::string_view dbname, Data* returndata);

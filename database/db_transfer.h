@@ -4,10 +4,11 @@
 #include <string_view>
 
 struct Data;
+struct Database;
 struct Files;
 
 // 0 with "TRUE", the records appended, "OK"; -1 with "FALSE" and the message.
-int do_transfer_db(Files& files, std::string_view indbname, std::string_view outdbname, std::string_view fieldspec, std::string_view truncate,
-                   Data* returndata);
+int do_transfer_db(Database& db, Files& files, std::string_view indbname, std::string_view outdbname, std::string_view fieldspec,
+                   std::string_view truncate, Data* returndata);
 
-Data* DBTransfer(Files& files, const Data* indbname, const Data* outdbname, const Data* fieldspec, const Data* truncate);
+Data* DBTransfer(Database& db, Files& files, const Data* indbname, const Data* outdbname, const Data* fieldspec, const Data* truncate);

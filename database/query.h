@@ -9,6 +9,8 @@
 
 #include "database/record_bits.h"
 
+struct Database;
+struct DatabaseState;
 struct Files;
 
 enum TokenType : long {
@@ -30,7 +32,7 @@ constexpr std::size_t kMaxPendingTokens = 99;
 
 // The token at or after `offset` of the open database's query: 1, -1 at the end, -3 for an
 // unterminated quoted string.
-int gettoken(std::string_view istr, std::size_t* offset, TokenStruct* tokptr);
+int gettoken(const DatabaseState& dbstate, std::string_view istr, std::size_t* offset, TokenStruct* tokptr);
 // `instr` begins with the keyword, followed by a blank, the end or "(".
 bool istoken(std::string_view token, std::string_view instr);
 bool relop(const TokenStruct& tok);
@@ -42,4 +44,4 @@ int NotThenBitField(const TokenStack& stack, std::size_t start, std::size_t end,
 
 // Evaluates the (upper-cased) query over the open database into `selection`; false with the
 // message in errmsg. An empty query selects every record, except for deleting (`deleting`).
-bool EvaluateQuery(Files& files, std::string_view ibuff, std::string_view dbname, bool deleting, RecordBitSet* selection);
+bool EvaluateQuery(Database& db, Files& files, std::string_view ibuff, std::string_view dbname, bool deleting, RecordBitSet* selection);

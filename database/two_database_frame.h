@@ -22,4 +22,5 @@ Data* CheckTwoDatabases(Files& files, const Data* first, const Data* second, std
 
 // The first database's write lock, then the second's; false with the message in errmsg and
 // neither held.
-bool LockBothForWriting(Files& files, const TwoDatabases& names, DbLockHandle* first_lock, DbLockHandle* second_lock);
+bool LockBothForWriting(Files& files, DbLockTable& locktable, const TwoDatabases& names, DbLockHandle* first_lock,
+                        DbLockHandle* second_lock);

@@ -38,6 +38,7 @@
 #include "files/sandbox.h"
 #include "files/sys_copy.h"
 #include "files/tree_repair.h"
+#include "language/run.h"
 #include "library/delimited_files.h"
 #include "net/base64.h"
 #include "platform/files.h"
@@ -410,28 +411,28 @@ struct DbOperation {
   char access;
   int fields;
   bool results;
-  Data* (*run)(Files& files, Fields& p);
+  Data* (*run)(Database& db, Files& files, Fields& p);
 };
 const DbOperation kDbOperations[] = {
-    {"dbkill", 'w', 1, false, [](Files& files, Fields& p) { return DBKill(files, p[0]); }},
-    {"dbstatus", 'r', 1, false, [](Files& files, Fields& p) { return DBStatus(files, p[0]); }},
-    {"dbcreate", 'w', 1, false, [](Files& files, Fields& p) { return DBCreate(files, p[0]); }},
-    {"dbpurge", 'w', 1, false, [](Files& files, Fields& p) { return DBPurge(files, p[0]); }},
-    {"dbindex", 'w', 2, false, [](Files& files, Fields& p) { return DBIndex(files, p[0], p[1]); }},
-    {"dbdelete", 'w', 2, false, [](Files& files, Fields& p) { return DBDelete(files, p[0], p[1]); }},
-    {"dbremove", 'w', 2, false, [](Files& files, Fields& p) { return DBSearchDelete(files, p[0], p[1]); }},
-    {"dbunique", 'r', 3, true, [](Files& files, Fields& p) { return DBUnique(files, p[0], p[1], p[2]); }},
-    {"dbadd", 'w', 3, false, [](Files& files, Fields& p) { return DBAdd(files, p[0], p[1]); }},
-    {"dbgetrec", 'r', 4, true, [](Files& files, Fields& p) { return DBGetRec(files, p[0], p[1], p[2], p[3]); }},
-    {"dbedit", 'w', 4, false, [](Files& files, Fields& p) { return DBEdit(files, p[0], p[1], p[2]); }},
-    {"dbfill", 'w', 4, false, [](Files& files, Fields& p) { return DBFill(files, p[0], p[1], p[2], p[3]); }},
-    {"dbgetsort", 'r', 6, true, [](Files& files, Fields& p) { return DBGetSort(files, p[0], p[1], p[2], p[3], p[4], p[5]); }},
-    {"dbpoke", 'w', 6, false, [](Files& files, Fields& p) { return DBPoke(files, p[0], p[1], p[2], p[3], p[4], p[5]); }},
-    {"dbexport", 'w', 3, false, [](Files& files, Fields& p) { return DBExport(files, p[0], p[1], p[2]); }},
-    {"dbimport", 'w', 5, false, [](Files& files, Fields& p) { return DBImport(files, p[0], p[1], p[2], p[3], p[4]); }},
-    {"dbsearch", 'r', 7, true, [](Files& files, Fields& p) {
+    {"dbkill", 'w', 1, false, [](Database& db, Files& files, Fields& p) { return DBKill(db, files, p[0]); }},
+    {"dbstatus", 'r', 1, false, [](Database& db, Files& files, Fields& p) { return DBStatus(db, files, p[0]); }},
+    {"dbcreate", 'w', 1, false, [](Database& db, Files& files, Fields& p) { return DBCreate(db, files, p[0]); }},
+    {"dbpurge", 'w', 1, false, [](Database& db, Files& files, Fields& p) { return DBPurge(db, files, p[0]); }},
+    {"dbindex", 'w', 2, false, [](Database& db, Files& files, Fields& p) { return DBIndex(db, files, p[0], p[1]); }},
+    {"dbdelete", 'w', 2, false, [](Database& db, Files& files, Fields& p) { return DBDelete(db, files, p[0], p[1]); }},
+    {"dbremove", 'w', 2, false, [](Database& db, Files& files, Fields& p) { return DBSearchDelete(db, files, p[0], p[1]); }},
+    {"dbunique", 'r', 3, true, [](Database& db, Files& files, Fields& p) { return DBUnique(db, files, p[0], p[1], p[2]); }},
+    {"dbadd", 'w', 3, false, [](Database& db, Files& files, Fields& p) { return DBAdd(db, files, p[0], p[1]); }},
+    {"dbgetrec", 'r', 4, true, [](Database& db, Files& files, Fields& p) { return DBGetRec(db, files, p[0], p[1], p[2], p[3]); }},
+    {"dbedit", 'w', 4, false, [](Database& db, Files& files, Fields& p) { return DBEdit(db, files, p[0], p[1], p[2]); }},
+    {"dbfill", 'w', 4, false, [](Database& db, Files& files, Fields& p) { return DBFill(db, files, p[0], p[1], p[2], p[3]); }},
+    {"dbgetsort", 'r', 6, true, [](Database& db, Files& files, Fields& p) { return DBGetSort(db, files, p[0], p[1], p[2], p[3], p[4], p[5]); }},
+    {"dbpoke", 'w', 6, false, [](Database& db, Files& files, Fields& p) { return DBPoke(db, files, p[0], p[1], p[2], p[3], p[4], p[5]); }},
+    {"dbexport", 'w', 3, false, [](Database& db, Files& files, Fields& p) { return DBExport(db, files, p[0], p[1], p[2]); }},
+    {"dbimport", 'w', 5, false, [](Database& db, Files& files, Fields& p) { return DBImport(db, files, p[0], p[1], p[2], p[3], p[4]); }},
+    {"dbsearch", 'r', 7, true, [](Database& db, Files& files, Fields& p) {
        Data* nofile = DataCreateText();
-       Data* found = DBSearch(files, p[0], p[1], p[2], p[3], p[4], p[5], nofile, p[6]);
+       Data* found = DBSearch(db, files, p[0], p[1], p[2], p[3], p[4], p[5], nofile, p[6]);
        DataFree(nofile, "do_mrequest");
        return found;
      }},
@@ -483,7 +484,7 @@ std::string DefineBlockVariables(const std::string& block, const std::string& le
   if (EqualsIgnoreCase(op.type, "dbedit")) text[2] = DefineBlockVariables(text[2], text[3]);
   Fields p;
   for (const std::string& field : text) p.push_back(DataCreateString(field, "do_mrequest"));
-  Data* table = op.run(CurrentRun().files, p);
+  Data* table = op.run(CurrentRun().db, CurrentRun().files, p);
   Data* results = op.results ? GetData("DBRESULTS", "do_mrequest") : nullptr;
   OperationReply(table, results);
 }

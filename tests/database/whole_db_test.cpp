@@ -37,9 +37,9 @@ class WholeDb : public DatabaseTest {
     DatabaseTest::TearDown();
   }
   // Runs a built-in of one database-name argument on `db`.
-  std::string Run(Data* (*builtin)(Files&, const Data*), const std::string& db) {
+  std::string Run(Data* (*builtin)(Database&, Files&, const Data*), const std::string& db) {
     Data* name = DataCreateString(db, "test");
-    std::string r = Answer(builtin(CurrentRun().files, name));
+    std::string r = Answer(builtin(Db(), CurrentRun().files, name));
     DataFree(name, "test");
     return r;
   }
@@ -52,21 +52,21 @@ class WholeDb : public DatabaseTest {
       PutData("AGE", DataCreateString(std::to_string(20 + i), "test"));
       Data* name = DataCreateString(db, "test");
       Data* list = DataCreateString("", "test");
-      ASSERT_EQ(Answer(DBAdd(CurrentRun().files, name, list)).substr(0, 4), "TRUE");
+      ASSERT_EQ(Answer(DBAdd(Db(), CurrentRun().files, name, list)).substr(0, 4), "TRUE");
       DataFree(name, "test");
       DataFree(list, "test");
     }
     Data* name = DataCreateString(db, "test");
     Data* max = DataCreateString("100", "test");
     Data* two = DataCreateString("2", "test");
-    ASSERT_EQ(Answer(DBIndex(CurrentRun().files, name, max)).substr(0, 4), "TRUE");
-    ASSERT_EQ(Answer(DBDelete(CurrentRun().files, name, two)), "TRUE;OK");
+    ASSERT_EQ(Answer(DBIndex(Db(), CurrentRun().files, name, max)).substr(0, 4), "TRUE");
+    ASSERT_EQ(Answer(DBDelete(Db(), CurrentRun().files, name, two)), "TRUE;OK");
     for (Data* d : {name, max, two}) DataFree(d, "test");
   }
   // Cells (c, r) of DBSTATUS's table for the listed places.
   std::string Status(const std::string& db, const std::vector<std::pair<int, int>>& cells) {
     Data* name = DataCreateString(db, "test");
-    Data* t = DBStatus(CurrentRun().files, name);
+    Data* t = DBStatus(Db(), CurrentRun().files, name);
     std::string out;
     for (auto [c, r] : cells) out += t->cell(c, r) + " ";
     DataFree(t, "test");
@@ -120,7 +120,8 @@ TEST_F(WholeDb, StatusRefusesLongNamesAndShortDataFiles) {
 TEST_F(WholeDb, MemberHostsGetTheirRequestsAndPairsAreRefused) {
   database_hooks.call_cluster = FakeCluster;
   engine_config.MemberName = "here";
-  const std::map<std::string, Data* (*)(Files&, const Data*)> builtins = {{"dbkill", DBKill}, {"dbstatus", DBStatus}, {"dbpurge", DBPurge}};
+  const std::map<std::string, Data* (*)(Database&, Files&, const Data*)> builtins = {
+      {"dbkill", DBKill}, {"dbstatus", DBStatus}, {"dbpurge", DBPurge}};
   for (const auto& [reqtype, builtin] : builtins) {
     sent_reqtype.clear();
     EXPECT_EQ(Run(builtin, "far:/data/shop"), "TRUE;OK") << reqtype;
@@ -130,8 +131,8 @@ TEST_F(WholeDb, MemberHostsGetTheirRequestsAndPairsAreRefused) {
   sent_reqtype.clear();
   Data* remote = DataCreateString("far:/data/shop", "test");
   Data* local = DataCreateString("shop", "test");
-  EXPECT_EQ(Answer(DBCopyFiles(CurrentRun().files, local, remote)), "FALSE;DBCOPY Does Not Support Network Databases");
-  EXPECT_EQ(Answer(DBMove(CurrentRun().files, remote, local)), "FALSE;DBMOVE Does Not Support Network Databases");
+  EXPECT_EQ(Answer(DBCopyFiles(Db(), CurrentRun().files, local, remote)), "FALSE;DBCOPY Does Not Support Network Databases");
+  EXPECT_EQ(Answer(DBMove(Db(), CurrentRun().files, remote, local)), "FALSE;DBMOVE Does Not Support Network Databases");
   EXPECT_EQ(sent_reqtype, "");
   DataFree(remote, "test");
   DataFree(local, "test");
@@ -147,7 +148,7 @@ std::vector<std::string> Rows(const std::string& db, const std::string& query) {
   Data* q = DataCreateString(query, "test");
   Data* zero = DataCreateString("0", "test");
   Data* none = DataCreateString("", "test");
-  Data* t = DBSearch(CurrentRun().files, name, q, zero, zero, none, none, none, none);
+  Data* t = DBSearch(CurrentRun().db, CurrentRun().files, name, q, zero, zero, none, none, none, none);
   std::vector<std::string> rows;
   if (t->first() != "ERROR" && !(t->rows == 1 && t->cols == 1 && t->first().empty()))
     for (int r = 0; r < t->rows; ++r) {
@@ -175,20 +176,20 @@ TEST_F(WholeDb, PurgeAndSortKeepEveryLiveRecordOfARandomDatabase) {
                         pay = std::to_string(pick(500)), note = "n" + std::to_string(pick(1000));
       for (auto [f, v] : {std::pair{"WHO", who}, {"AGE", age}, {"PRICE", price}, {"BORN", born}, {"PAY", pay}, {"NOTE", note}})
         PutData(f, DataCreateString(v, "test"));
-      Data* added = DBAdd(CurrentRun().files, name, list);
+      Data* added = DBAdd(Db(), CurrentRun().files, name, list);
       const int number = std::stoi(added->cell(1, 0));
       DataFree(added, "test");
       live[number] = "";
     }
     if (round % 2 == 0) {
       Data* max = DataCreateString(std::to_string(20 + pick(40)), "test");
-      ASSERT_EQ(Answer(DBIndex(CurrentRun().files, name, max)).substr(0, 4), "TRUE");
+      ASSERT_EQ(Answer(DBIndex(Db(), CurrentRun().files, name, max)).substr(0, 4), "TRUE");
       DataFree(max, "test");
     }
     for (int k = 0; k < 12 && !live.empty(); ++k) {
       auto it = std::next(live.begin(), pick(static_cast<int>(live.size())));
       Data* number = DataCreateString(std::to_string(it->first), "test");
-      ASSERT_EQ(Answer(DBDelete(CurrentRun().files, name, number)), "TRUE;OK");
+      ASSERT_EQ(Answer(DBDelete(Db(), CurrentRun().files, name, number)), "TRUE;OK");
       DataFree(number, "test");
       live.erase(it);
     }
@@ -203,7 +204,7 @@ TEST_F(WholeDb, PurgeAndSortKeepEveryLiveRecordOfARandomDatabase) {
   std::vector<std::string> after = Rows("rand", "");
   EXPECT_EQ(after, before);
   Data* max = DataCreateString("1000", "test");
-  ASSERT_EQ(Answer(DBIndex(CurrentRun().files, name, max)).substr(0, 4), "TRUE");
+  ASSERT_EQ(Answer(DBIndex(Db(), CurrentRun().files, name, max)).substr(0, 4), "TRUE");
   EXPECT_EQ(Rows("rand", ""), before);
   // Sorted copies by every searchable field, both ways, of a selection and of everything.
   for (const char* field : {"RECORD", "WHO", "AGE", "PRICE", "BORN", "PAY"})
@@ -214,12 +215,12 @@ TEST_F(WholeDb, PurgeAndSortKeepEveryLiveRecordOfARandomDatabase) {
       Data* query = DataCreateString("age > 20", "test");
       Data* f = DataCreateString(field, "test");
       Data* d = DataCreateString(down, "test");
-      ASSERT_EQ(Answer(DBCopy(CurrentRun().files, in, out, query, f, d)), "TRUE;OK");
+      ASSERT_EQ(Answer(DBCopy(Db(), CurrentRun().files, in, out, query, f, d)), "TRUE;OK");
       EXPECT_EQ(Problems("sorted"), "");
       Data* query_sorted = DataCreateString("age > 20", "test");
       Data* start = DataCreateString("0", "test");
       Data* none = DataCreateString("", "test");
-      Data* expected = DBSearch(CurrentRun().files, in, query_sorted, start, start, f, d, none, none);
+      Data* expected = DBSearch(Db(), CurrentRun().files, in, query_sorted, start, start, f, d, none, none);
       std::vector<std::string> want;
       for (int r = 0; r < expected->rows; ++r) {
         std::string row;
