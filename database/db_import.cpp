@@ -54,7 +54,7 @@ int do_import_db(std::string_view infile, std::string_view dbname, std::string_v
                  std::string_view truncate, Data* returndata) {
   if (dlmin.empty()) return Fail(returndata, "Missing delimiter character. Import cancelled.");
   const Delimiters d = ReadDelimiters(dlmin);
-  const std::string inname = constructfilename(infile, 0);
+  const std::string inname = constructfilename(database_hooks.settings(), infile, 0);
   GuardedFile in = inname.empty() ? nullptr : myfopen(inname, "r");
   if (!in) return Fail(returndata, Fmt("error opening input file %s", std::string(infile).c_str()));
   if (OpenDatabase(dbname, RandomAccessFile::kUpdate, "error opening DB: %s.db") != 0) return Fail(returndata, errmsg);

@@ -111,7 +111,7 @@ int SearchOutput(Data* returndata, const RecordBitSet& hits, long first, long la
   if (!doget) DataSetRowsAndCols(returndata, 1, static_cast<int>(*rows));
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(nullptr, std::fclose);
   if (!doget && !searchinputs.resultfile.empty()) {
-    const std::string name = constructfilename(searchinputs.resultfile, 1);
+    const std::string name = constructfilename(database_hooks.settings(), searchinputs.resultfile, 1);
     file.reset(name.empty() ? nullptr : std::fopen(name.c_str(), "wb"));
     if (!file) return Failure(Fmt("error opening output file %s", name.c_str()));
   }

@@ -24,6 +24,7 @@
 #include "images/gif_value.h"
 #include "language/core_builtins.h"
 #include "language/page_state.h"
+#include "language/run.h"
 #include "language/script_files.h"
 #include "library/clock_offset.h"
 #include "library/date_formats.h"
@@ -44,7 +45,7 @@ std::string SessionTimeText() {
   return text;
 }
 
-std::int64_t SessionTimeoutMinutes() { return engine_config.timedif; }
+std::int64_t SessionTimeoutMinutes() { return CurrentRun().settings.config.timedif; }
 
 bool SandboxOn() { return InSandbox(); }
 
@@ -57,7 +58,7 @@ std::string MintLink(const std::string& page) {
 
 std::string BaseLink() { return bstring; }
 
-Data* ReadMailFile(const Data* name) { return ReadScriptFile(name, nullptr); }
+Data* ReadMailFile(const Settings&, const Data* name) { return ReadScriptFile(name, nullptr); }
 // From the configuration: a new session has not named its programs yet.
 std::string StartProgram() { return "start" + ProgramExtension(); }
 std::string EngineProgram() { return "karvis" + ProgramExtension(); }
@@ -67,10 +68,23 @@ int DatabaseClusterCall(const std::string& host, const std::string& reqtype, con
   return CallClusterFunc(host, reqtype, std::vector<std::string>(fields.begin(), fields.end()), out1, out2);
 }
 
+void RunErrorLog(std::string_view type, std::string_view text) { WriteErrorLog(CurrentRun().settings, type, text); }
+int MemberCall(const std::string& host, const std::string& reqtype, const std::vector<std::string>& fields, Data** out1,
+               Data** out2) {
+  return MemberHostCall(CurrentRun().settings, host, reqtype, fields, out1, out2);
+}
+long MemberGetFile(const std::string& host, const std::string& path, long offset, long length, std::string* block,
+                   long* filelength) {
+  return MemberHostGetFile(CurrentRun().settings, host, path, offset, length, block, filelength);
+}
+const Settings& RunSettings() { return CurrentRun().settings; }
+
 }  // namespace
 
 void InstallLayerHooks() {
-  core_services.error_log = WriteErrorLog;
+  core_services.error_log = RunErrorLog;
+  database_hooks.settings = RunSettings;
+  clock_offset_settings = RunSettings;
   database_hooks.resolve_handle = ResolveDatabaseHandle;
   core_services.in_sandbox = SandboxOn;
   core_services.session_time_text = SessionTimeText;
@@ -84,8 +98,8 @@ void InstallLayerHooks() {
   system_value_hooks.base_link = BaseLink;
   system_value_hooks.start_program = StartProgram;
   system_value_hooks.engine_program = EngineProgram;
-  member_host_calls.call = MemberHostCall;
-  member_host_calls.get_file = MemberHostGetFile;
+  member_host_calls.call = MemberCall;
+  member_host_calls.get_file = MemberGetFile;
   database_hooks.call_cluster = DatabaseClusterCall;
   mail_file_reader = ReadMailFile;
 }
@@ -115,6 +129,8 @@ std::vector<std::string_view> UnsetEngineHooks() {
   need("system_value_hooks.engine_program", system_value_hooks.engine_program);
   need("member_host_calls.call", member_host_calls.call);
   need("member_host_calls.get_file", member_host_calls.get_file);
+  need("database_hooks.settings", database_hooks.settings);
+  need("clock_offset_settings", clock_offset_settings);
   need("database_hooks.resolve_handle", database_hooks.resolve_handle);
   need("database_hooks.call_cluster", database_hooks.call_cluster);
   need("put_config_system_variable", put_config_system_variable);

@@ -11,6 +11,7 @@
 #include "core/mystring.h"
 #include "core/variable_file.h"
 #include "core/variables.h"
+#include "language/run.h"
 #include "settings/config.h"
 #include "engine/history.h"
 #include "engine/link_prefixes.h"
@@ -46,8 +47,8 @@ void SetHostVariables() {
   std::string_view script = script_name;
   std::size_t slash = script.rfind('/');
   SetText("KARVIS.STARTCGIDIR",
-          engine_config.scriptprefix + std::string(script.substr(0, slash == std::string_view::npos ? 0 : slash)));
-  SetText("KARVIS.MEMBERNAME", engine_config.MemberName);
+          CurrentRun().settings.config.scriptprefix + std::string(script.substr(0, slash == std::string_view::npos ? 0 : slash)));
+  SetText("KARVIS.MEMBERNAME", CurrentRun().settings.config.MemberName);
   EnginePutData("SYSTEM.TIMENAME", DataCreateError("resume"));
 }
 

@@ -9,6 +9,7 @@
 #include "core/output.h"
 #include "core/variables.h"
 #include "engine/cgi_directory.h"
+#include "language/run.h"
 #include "settings/config.h"
 #include "engine/config_lists.h"
 #include "engine/history.h"
@@ -43,7 +44,7 @@ void InstallSessionHooks() {
 
 int RouteRequest(int argc, char** argv) {
   std::string field = CgiDirectorySlot();
-  engine_config.pathcgi = CgiDirectoryFromField(field);
+  CurrentRun().settings.config.pathcgi = CgiDirectoryFromField(field);
   const char* path_info = ourGetenv("PATH_INFO");
   if (!path_info) return startmain(argc, argv);
   // Under a web server program arguments are ignored (some servers pass query words as arguments).
@@ -82,7 +83,7 @@ int RouteRequest(int argc, char** argv) {
   // Host names from the URL become directory names.
   if ((!HomeName.empty() && !IsSafeHostName(HomeName)) || (!holder.empty() && !IsSafeHostName(holder)))
     exit_to_firsthtml("Bad host name in PATH_INFO");
-  if (HomeName.empty()) HomeName = engine_config.MemberName;
+  if (HomeName.empty()) HomeName = CurrentRun().settings.config.MemberName;
   if (!holder.empty()) FetchSessionFromHolder(holder, p);
   read_extslist();
   if (member_request) do_mrequest();
@@ -95,7 +96,7 @@ int RouteRequest(int argc, char** argv) {
     if (!DecomposeToken(p, token, error)) exit_to_firsthtml(error);
     if (!token.explink.empty()) ExpLink = token.explink;
     cachesubdir = token.cachesubdir;
-    if (HomeName != engine_config.MemberName && !HomeName.empty()) pathsys += "/" + HomeName;
+    if (HomeName != CurrentRun().settings.config.MemberName && !HomeName.empty()) pathsys += "/" + HomeName;
     pathsys += "/" + cachesubdir;
     uid = token.uid;
     sessionnumber = token.sessionnumber;

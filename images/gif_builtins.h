@@ -4,6 +4,8 @@
 
 #include "core/data.h"
 
+struct Settings;
+
 // The current GIF and its frame.
 Data* IsGif(const Data* name);
 Data* GifSetCurrent(const Data* name);
@@ -19,9 +21,9 @@ Data* GifColorToColor(const Data* fromcolordata, const Data* tocolordata);
 Data* GifPenColorToColor(const Data* tocolordata);
 
 // Images and frames.
-Data* IsGifFile(const Data* filename);
-Data* GifLoad(const Data* filename, const Data* varname);
-Data* GifSave(const Data* filename, const Data* varname);
+Data* IsGifFile(const Settings& settings, const Data* filename);
+Data* GifLoad(const Settings& settings, const Data* filename, const Data* varname);
+Data* GifSave(const Settings& settings, const Data* filename, const Data* varname);
 Data* GifNew(const Data* varname);
 Data* GifGet(const Data* fieldname, const Data* returnname);
 Data* GifEdit(const Data* fieldname, const Data* newvalue);
@@ -72,11 +74,11 @@ Data* GifPenDrawPie(const Data* x2, const Data* y2, const Data* startangle, cons
 Data* GifPenDrawFillPie(const Data* x2, const Data* y2, const Data* startangle, const Data* endangle);
 
 // Bitmap fonts and text.
-Data* GifLoadFont(const Data* filename, const Data* varname);
-Data* GifSaveFont(const Data* filename, const Data* varname);
-Data* GifConstructFontTransparent(const Data* directory, const Data* outputfile, const Data* ignorew, const Data* ignorex,
+Data* GifLoadFont(const Settings& settings, const Data* filename, const Data* varname);
+Data* GifSaveFont(const Settings& settings, const Data* filename, const Data* varname);
+Data* GifConstructFontTransparent(const Settings& settings, const Data* directory, const Data* outputfile, const Data* ignorew, const Data* ignorex,
                                   const Data* ignorey, const Data* ignorez, const Data* transparentcolor);
-Data* GifMakeFontTransparent(const Data* directory, const Data* outputfile, const Data* ignorew, const Data* ignorex,
+Data* GifMakeFontTransparent(const Settings& settings, const Data* directory, const Data* outputfile, const Data* ignorew, const Data* ignorex,
                              const Data* ignorey, const Data* ignorez, const Data* transparentcolor);
 Data* GifFontAddFont(const Data* varname);
 Data* GifSetFont(const Data* name);

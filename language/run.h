@@ -7,6 +7,7 @@
 // includes: core
 
 // includes: settings
+#include "settings/settings.h"
 
 // includes: database
 
@@ -26,6 +27,7 @@ struct Run {
   // part: core errors
 
   // part: settings
+  Settings settings;  // the configuration and the script directory of the page being run
 
   // part: database
 

@@ -15,15 +15,16 @@
 
 int globaltimeoffset = 0;
 int use_no_time_offset = 0;
+const Settings& (*clock_offset_settings)() = nullptr;
 
 namespace {
 
 constexpr std::int64_t kClockMax = std::numeric_limits<std::int32_t>::max();
 
 // /system/conf/time.conf as a comma table, read past the sandbox test (an engine file).
-Data* ReadTimeConf() {
+Data* ReadTimeConf(const Settings& settings) {
   SkipSandbox skip;
-  Data* name = DataCreateString(constructfilename("/system/conf/time.conf", kKudRead), "ReadTimeConf");
+  Data* name = DataCreateString(constructfilename(settings, "/system/conf/time.conf", kKudRead), "ReadTimeConf");
   Data* table = GetFile(name, ",", "ReadTimeConf");
   DataFree(name, "ReadTimeConf");
   return table;
@@ -31,11 +32,11 @@ Data* ReadTimeConf() {
 
 // The offset in hours: the first cell of SYSTEM.TIMENAME, read from time.conf into that
 // variable while it holds "ERROR"; a first cell that is no number counts as 0.
-double OffsetHours() {
+double OffsetHours(const Settings& settings) {
   Data* setting = GetData("SYSTEM.TIMENAME", "returnoffsetseconds");
   if (EqualsIgnoreCase(setting->first(), "ERROR")) {
     DataFreeIfNecessary(setting, "returnoffsetseconds");
-    Data* table = ReadTimeConf();
+    Data* table = ReadTimeConf(settings);
     EnginePutData("SYSTEM.TIMENAME", table);
     DataFreeIfNecessary(table, "returnoffsetseconds");
     setting = GetData("SYSTEM.TIMENAME", "returnoffsetseconds");
@@ -49,8 +50,8 @@ double OffsetHours() {
 
 // The offset for a clock that reads `now`; one that would move it outside its 32-bit range
 // counts as 0.
-long OffsetSecondsAt(std::int64_t now) {
-  double hours = OffsetHours();
+long OffsetSecondsAt(const Settings& settings, std::int64_t now) {
+  double hours = OffsetHours(settings);
   double seconds = std::trunc(hours * 3600);
   if (!(std::fabs(seconds) <= static_cast<double>(kClockMax)) || now + static_cast<std::int64_t>(seconds) < 0 ||
       now + static_cast<std::int64_t>(seconds) > kClockMax) {
@@ -63,10 +64,10 @@ long OffsetSecondsAt(std::int64_t now) {
 
 }  // namespace
 
-long returnoffsetseconds() { return OffsetSecondsAt(ServerTime()); }
+long returnoffsetseconds() { return OffsetSecondsAt(clock_offset_settings(), ServerTime()); }
 
 long mytime() {
   std::int64_t now = ServerTime();
   if (use_no_time_offset) return static_cast<long>(now);
-  return static_cast<long>(now + OffsetSecondsAt(now));
+  return static_cast<long>(now + OffsetSecondsAt(clock_offset_settings(), now));
 }

@@ -3,6 +3,11 @@
 
 #include "platform/clock.h"
 
+struct Settings;
+
+// The run's settings, for the resolver to find time.conf; the engine sets it at start-up.
+extern const Settings& (*clock_offset_settings)();
+
 // Whole hours of the offset last taken (for the mail header's time-zone text).
 extern int globaltimeoffset;
 // While set, mytime() is the plain server clock (session time stamps).

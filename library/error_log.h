@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+struct Settings;
+
 // Appends one entry to /system/error/<errortype>; errmsg is unchanged by the call. Installed
 // as the value layer's ErrorLog.
-void WriteErrorLog(std::string_view errortype, std::string_view errortext);
+void WriteErrorLog(const Settings& settings, std::string_view errortype, std::string_view errortext);

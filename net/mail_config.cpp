@@ -46,12 +46,12 @@ bool IsY(const std::string& v) { return v == "Y" || v == "y"; }
 
 }  // namespace
 
-int read_sendmail_conf(MailConfig* config) {
+int read_sendmail_conf(const Settings& settings, MailConfig* config) {
   *config = MailConfig();
   std::string path;
   {
     SkipSandbox skip;  // the engine's own configuration
-    path = constructfilename("/system/conf/netmail.conf", kKudRead);
+    path = constructfilename(settings, "/system/conf/netmail.conf", kKudRead);
   }
   std::ifstream in(path, std::ios::binary);
   if (path.empty() || !in) return -1;

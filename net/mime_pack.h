@@ -3,7 +3,8 @@
 #pragma once
 
 struct Data;
+struct Settings;
 
 // attachstruct: six columns per part: file, content type, name, disposition, file name,
 // content id. Answers TRUE over the boundary, or FALSE over the reason.
-Data* do_netmailpack(Data* attachstruct, Data* outfile);
+Data* do_netmailpack(const Settings& settings, Data* attachstruct, Data* outfile);

@@ -91,9 +91,9 @@ class PopSlot {
 
 // The number and total size of the plain files of the mailbox directory; false when it cannot
 // be listed.
-bool netmailgetmboxinfo(const std::string& mailboxdir, long* files, long* bytes) {
+bool netmailgetmboxinfo(const Settings& settings, const std::string& mailboxdir, long* files, long* bytes) {
   *files = *bytes = 0;
-  std::string path = constructfilename(mailboxdir, kKudRead);
+  std::string path = constructfilename(settings, mailboxdir, kKudRead);
   DIR* dir = path.empty() ? nullptr : ::opendir(path.c_str());
   if (!dir) return false;
   while (dirent* entry = ::readdir(dir)) {
@@ -181,7 +181,7 @@ Data* do_netmailgetlist(Data* socketindex) {
   return table;
 }
 
-Data* do_netmailgetmsg(Data* socketindex, Data* getmsgnum, Data* mailboxdir, Data* mboxmaxbytes, Data* mboxmaxfiles,
+Data* do_netmailgetmsg(const Settings& settings, Data* socketindex, Data* getmsgnum, Data* mailboxdir, Data* mboxmaxbytes, Data* mboxmaxfiles,
                        Data* messagesize) {
   const std::string& number = getmsgnum->first();
   if (number.empty()) return False("No Message Number");
@@ -210,7 +210,7 @@ Data* do_netmailgetmsg(Data* socketindex, Data* getmsgnum, Data* mailboxdir, Dat
   const std::string& dir = mailboxdir->first();
   if (maxbytes > 0 || maxfiles > 0) {
     long files = 0, bytes = 0;
-    if (!netmailgetmboxinfo(dir, &files, &bytes)) return False("Bad Mailbox Directory");
+    if (!netmailgetmboxinfo(settings, dir, &files, &bytes)) return False("Bad Mailbox Directory");
     if (maxbytes > 0 && maxbytes < bytes + size) return False("Mailbox Is Full (size)");
     if (maxfiles > 0 && maxfiles < files + 1) return False("Mailbox Is Full (files)");
   }
@@ -249,7 +249,7 @@ Data* do_netmailgetmsg(Data* socketindex, Data* getmsgnum, Data* mailboxdir, Dat
     if (tries > 1000) return False("cannot find unused message file");
     std::string name = Fmt("%ld.txt", n);
     std::string shown = dir + "/" + name;
-    std::string path = constructfilename(shown, kKudWrite);
+    std::string path = constructfilename(settings, shown, kKudWrite);
     NewFileResult r = path.empty() ? NewFileResult::kOpenFailed : WriteNewFile(path, kept);
     if (r == NewFileResult::kExists) continue;
     if (r == NewFileResult::kOpenFailed) return False("error opening message file " + shown);
@@ -268,7 +268,7 @@ Data* do_netmaildelmsg(Data* socketindex, Data* delmsgnum) {
   return DataCreateTrue();
 }
 
-Data* do_netmailgetall(Data* socketindex, Data* delflag, Data* mailboxdir, Data* maxfilesize, Data* maxmessages) {
+Data* do_netmailgetall(const Settings& settings, Data* socketindex, Data* delflag, Data* mailboxdir, Data* maxfilesize, Data* maxmessages) {
   Data* list = do_netmailgetlist(socketindex);
   if (list->first() != "TRUE") return list;
   long count = std::strtol(DataGetIndex(list, 1, 0).c_str(), nullptr, 10);
@@ -282,7 +282,7 @@ Data* do_netmailgetall(Data* socketindex, Data* delflag, Data* mailboxdir, Data*
   for (int i = 1; i < list->rows && i <= count; ++i) {
     Data* number = DataCreateString(list->cell(0, i), "do_netmailgetall");
     Data* size = DataCreateString(list->cell(1, i), "do_netmailgetall");
-    Data* got = do_netmailgetmsg(socketindex, number, mailboxdir, maxfilesize, maxmessages, size);
+    Data* got = do_netmailgetmsg(settings, socketindex, number, mailboxdir, maxfilesize, maxmessages, size);
     DataFree(size, "do_netmailgetall");
     bool stored = got->first() == "TRUE";
     if (!stored && i == 1) {

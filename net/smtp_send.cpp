@@ -107,7 +107,7 @@ Data* TwoCells(const char* flag, std::string_view below) {
 
 class MailSend {
  public:
-  Data* Run(Data* fromwho, Data* towho, Data* subjectd, Data* msg, Data* maxtime, Data* locheader, Data* ctyped,
+  Data* Run(const Settings& settings, Data* fromwho, Data* towho, Data* subjectd, Data* msg, Data* maxtime, Data* locheader, Data* ctyped,
             Data* boundd);
 
  private:
@@ -187,7 +187,7 @@ struct InternalDialogue {
   ~InternalDialogue() { Net().doing_internal = 0; }
 };
 
-Data* MailSend::Run(Data* fromwho, Data* towho, Data* subjectd, Data* msg, Data* maxtime, Data* locheader,
+Data* MailSend::Run(const Settings& settings, Data* fromwho, Data* towho, Data* subjectd, Data* msg, Data* maxtime, Data* locheader,
                     Data* ctyped, Data* boundd) {
   const std::string& from_arg = fromwho->first();
   const std::string& to = towho->first();
@@ -197,7 +197,7 @@ Data* MailSend::Run(Data* fromwho, Data* towho, Data* subjectd, Data* msg, Data*
   if (Net().doing_internal != 1) StartBudget(BudgetSeconds(maxtime));
 
   MailConfig conf;
-  read_sendmail_conf(&conf);
+  read_sendmail_conf(settings, &conf);
   if (to.empty()) return Refuse("Missing \"To\" field");
   std::vector<std::string> recipients;
   for (std::size_t at = 0; at <= to.size();) {
@@ -293,7 +293,7 @@ Data* MailSend::Run(Data* fromwho, Data* towho, Data* subjectd, Data* msg, Data*
 
 class TcpSmtp {
  public:
-  Data* Run(Data* fromwho, Data* towho, Data* subjectd, Data* msg, Data* maxtime, Data* attach, Data* locheader);
+  Data* Run(const Settings& settings, Data* fromwho, Data* towho, Data* subjectd, Data* msg, Data* maxtime, Data* attach, Data* locheader);
 
  private:
   Data* Refuse(std::string_view message) { return TwoCells("FALSE", message); }
@@ -330,11 +330,11 @@ class TcpSmtp {
   std::string transcript_;
 };
 
-Data* TcpSmtp::Run(Data* fromwho, Data* towho, Data* subjectd, Data* msg, Data* maxtime, Data* attach,
+Data* TcpSmtp::Run(const Settings& settings, Data* fromwho, Data* towho, Data* subjectd, Data* msg, Data* maxtime, Data* attach,
                    Data* locheader) {
   StartBudget(BudgetSeconds(maxtime));
   MailConfig conf;
-  read_sendmail_conf(&conf);
+  read_sendmail_conf(settings, &conf);
   const std::string& to = towho->first();
   const std::string& subject = subjectd->first();
   if (to.empty()) return Refuse("Missing \"To\" field");
@@ -404,7 +404,7 @@ Data* TcpSmtp::Run(Data* fromwho, Data* towho, Data* subjectd, Data* msg, Data* 
     const std::string& file = attach->cell(0, row);
     if (file.empty()) continue;
     std::string message;
-    std::optional<std::string> encoded = EncodeAttach(file, true, &message);
+    std::optional<std::string> encoded = EncodeAttach(settings, file, true, &message);
     if (!encoded) return Failed(message);
     const std::string& type = attach->cols >= 2 ? attach->cell(1, row) : Data::empty_cell();
     std::string base = file.substr(file.rfind('/') == std::string::npos ? 0 : file.rfind('/') + 1);
@@ -450,22 +450,22 @@ int process_message(int state, int imcode) {
   }
 }
 
-Data* do_netmailsend(Data* fromwhostruct, Data* towhostruct, Data* subjectstruct, Data* msgstruct,
+Data* do_netmailsend(const Settings& settings, Data* fromwhostruct, Data* towhostruct, Data* subjectstruct, Data* msgstruct,
                      Data* maxtimestruct, Data* locheaderstruct, Data* ctypestruct, Data* boundstruct) {
-  return MailSend().Run(fromwhostruct, towhostruct, subjectstruct, msgstruct, maxtimestruct, locheaderstruct,
+  return MailSend().Run(settings, fromwhostruct, towhostruct, subjectstruct, msgstruct, maxtimestruct, locheaderstruct,
                         ctypestruct, boundstruct);
 }
 
-Data* do_tcpsmtp(Data* fromwhostruct, Data* towhostruct, Data* subjectstruct, Data* msgstruct, Data* maxtimestruct,
+Data* do_tcpsmtp(const Settings& settings, Data* fromwhostruct, Data* towhostruct, Data* subjectstruct, Data* msgstruct, Data* maxtimestruct,
                  Data* attachstruct, Data* locheaderstruct) {
-  return TcpSmtp().Run(fromwhostruct, towhostruct, subjectstruct, msgstruct, maxtimestruct, attachstruct,
+  return TcpSmtp().Run(settings, fromwhostruct, towhostruct, subjectstruct, msgstruct, maxtimestruct, attachstruct,
                        locheaderstruct);
 }
 
 namespace {
 
-Data* ReadLocalMailFile(const Data* file) {
-  Data* name = DataCreateString(constructfilename(file->first(), kKudRead), "send_mail");
+Data* ReadLocalMailFile(const Settings& settings, const Data* file) {
+  Data* name = DataCreateString(constructfilename(settings, file->first(), kKudRead), "send_mail");
   Data* body = GetFile(name, nullptr, "send_mail");
   DataFree(name, "send_mail");
   return body;
@@ -473,12 +473,12 @@ Data* ReadLocalMailFile(const Data* file) {
 
 }  // namespace
 
-Data* (*mail_file_reader)(const Data* name) = ReadLocalMailFile;
+Data* (*mail_file_reader)(const Settings& settings, const Data* name) = ReadLocalMailFile;
 
-int send_mail(int flg, Data* messageString, Data* toString, Data* subjectString) {
+int send_mail(const Settings& settings, int flg, Data* messageString, Data* toString, Data* subjectString) {
   Data* body = nullptr;
   if (flg == 2) {
-    body = mail_file_reader(messageString);
+    body = mail_file_reader(settings, messageString);
     if (DataIsError(body)) {
       DataFree(body, "send_mail");
       Data* text = DataCreateString("File Not Found. Mail Not Sent.", "send_mail");
@@ -493,7 +493,7 @@ int send_mail(int flg, Data* messageString, Data* toString, Data* subjectString)
   Data* from = DataCreateText();
   Data* maxtime = DataCreateString("500", "send_mail");
   Data* none = DataCreateText();
-  Data* table = do_tcpsmtp(from, toString, subjectString, body ? body : messageString, maxtime, none, none);
+  Data* table = do_tcpsmtp(settings, from, toString, subjectString, body ? body : messageString, maxtime, none, none);
   for (Data* d : {from, maxtime, none}) DataFree(d, "send_mail");
   if (body) DataFree(body, "send_mail");
   bool sent = EqualsIgnoreCase(table->first(), "TRUE");

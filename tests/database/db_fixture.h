@@ -9,6 +9,7 @@
 #include "core/data.h"
 #include "core/variables.h"
 #include "database/db_checker.h"
+#include "language/run.h"
 #include "settings/config.h"
 #include "settings/current_directory.h"
 #include "tests/support/temp_tree.h"
@@ -16,11 +17,11 @@
 class DatabaseTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine_config = EngineConfig();
-    engine_config.pathhtml = tree.root();
-    engine_config.physicalpathpublic = tree.root();
-    engine_config.UseRelativePath = "Y";
-    currentdirectory = "/";
+    CurrentRun().settings.config = EngineConfig();
+    CurrentRun().settings.config.pathhtml = tree.root();
+    CurrentRun().settings.config.physicalpathpublic = tree.root();
+    CurrentRun().settings.config.UseRelativePath = "Y";
+    CurrentRun().settings.currentdirectory = "/";
     FreeAllVariableTables();
     PushVariableTable();
   }

@@ -1,3 +1,4 @@
+#include "language/run.h"
 #include "library/clock_offset.h"
 
 #include <gtest/gtest.h>
@@ -60,16 +61,16 @@ class ClockFromTimeConf : public DateTest {
  protected:
   void SetUp() override {
     DateTest::SetUp();
-    saved_ = engine_config;
-    engine_config.pathhtml = tree_.Path("private");
-    engine_config.physicalpathpublic = tree_.Path("public");
-    engine_config.UseRelativePath = "Y";
+    saved_ = CurrentRun().settings.config;
+    CurrentRun().settings.config.pathhtml = tree_.Path("private");
+    CurrentRun().settings.config.physicalpathpublic = tree_.Path("public");
+    CurrentRun().settings.config.UseRelativePath = "Y";
     tree_.MakeDir("private/system/conf");
     tree_.MakeDir("public");
     SetOffsetHours("ERROR");
   }
   void TearDown() override {
-    engine_config = saved_;
+    CurrentRun().settings.config = saved_;
     DateTest::TearDown();
   }
   TempTree tree_;

@@ -7,6 +7,7 @@
 #include "core/cluster_text.h"
 #include "core/data.h"
 #include "core/variables.h"
+#include "language/run.h"
 #include "net/member_client.h"
 #include "tests/support/installed_trees.h"
 
@@ -148,18 +149,18 @@ TEST_F(MemberClient, AHostWithoutAUsableMemberFile) {
   tree.Write("private/system/x.mbr", "http://x/cgi-bin/karvis.cgi,127.0.0.2,Y,w\n");
   for (const char* host : {"nohost", "three", "../x", ".x"}) {
     SCOPED_TRACE(host);
-    EXPECT_EQ(MemberHostUrl(host), "");
+    EXPECT_EQ(MemberHostUrl(CurrentRun().settings, host), "");
     Data* out1 = nullptr;
     Data* out2 = nullptr;
-    EXPECT_EQ(MemberHostCall(host, "isfile", {"/a"}, &out1, &out2), -1);
+    EXPECT_EQ(MemberHostCall(CurrentRun().settings, host, "isfile", {"/a"}, &out1, &out2), -1);
     EXPECT_EQ(Tag(0, 1), std::string("Bad or Missing Config file for remote host ") + host);
     std::string block;
     long length = 0;
-    EXPECT_EQ(MemberHostGetFile(host, "/a", 0, 0, &block, &length), -1);
+    EXPECT_EQ(MemberHostGetFile(CurrentRun().settings, host, "/a", 0, 0, &block, &length), -1);
     EXPECT_EQ(Tag(0, 0), "FALSE");
   }
   tree.Write("private/system/conf/four.mbr", "http://x/cgi-bin/karvis.cgi,127.0.0.2,Y,w\n");
-  EXPECT_EQ(MemberHostUrl("four"), "http://x/cgi-bin/karvis.cgi");
+  EXPECT_EQ(MemberHostUrl(CurrentRun().settings, "four"), "http://x/cgi-bin/karvis.cgi");
 }
 
 }  // namespace
