@@ -12,6 +12,7 @@
 #include "core/errors.h"
 #include "core/mystring.h"
 #include "core/variables.h"
+#include "database/db_frame.h"
 #include "database/db_header.h"
 #include "database/kept_files.h"
 #include "database/le_fields.h"
@@ -19,6 +20,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/random_access_file.h"
+#include "settings/settings.h"
 
 namespace {
 
@@ -54,7 +56,7 @@ void SleepOneSecond() {
   else ::sleep(1);
 }
 
-std::int64_t Now() { return ServerTime(); }
+std::int64_t Now() { return database_hooks.settings().server_clock(); }
 
 int LogFailure() {
   const std::string message = errmsg;  // the log's own file work may reuse errmsg

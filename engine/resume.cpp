@@ -120,7 +120,7 @@ void PrepareResumedSession(const std::string& linkcode, const std::string& urlke
   // A fetched session's lock was taken when its variable file was stored.
   if (!fetched_session) loclck();
   datenow = static_cast<long>(std::time(nullptr));
-  SeedRandom15(static_cast<std::uint32_t>(datenow));
+  SeedRandom15(CurrentRun().random, static_cast<std::uint32_t>(datenow));
 
   std::FILE* variables = OpenVariableFile();
   std::string head(kHeadBytes, '\0');

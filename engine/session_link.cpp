@@ -4,6 +4,7 @@
 #include "core/mystring.h"
 #include "core/variables.h"
 #include "engine/link_prefixes.h"
+#include "language/run.h"
 #include "core/session_globals.h"
 #include "platform/random15.h"
 
@@ -11,7 +12,7 @@ int extnum = 0;
 int aolflag = -1;
 
 long make_rand() {
-  double r = (1000000000.0 - 100000000.0) * (1.0 / 32767.0) * Random15() + 100000000.0;
+  double r = (1000000000.0 - 100000000.0) * (1.0 / 32767.0) * Random15(CurrentRun().random) + 100000000.0;
   return static_cast<long>(r);
 }
 

@@ -148,7 +148,7 @@ int startmain(int argc, char** argv) {
   read_extslist();
   read_expire();
   std::time_t t = std::time(nullptr);
-  SeedRandom15(static_cast<std::uint32_t>(t));
+  SeedRandom15(CurrentRun().random, static_cast<std::uint32_t>(t));
   sessionkey = Fmt("%08u", OsRandomBelow(100000000));
   long userno = 1;
   if (!doing_command_line) {

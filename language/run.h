@@ -7,6 +7,7 @@
 // includes: core
 
 // includes: settings
+#include "platform/random15.h"
 #include "settings/settings.h"
 
 // includes: database
@@ -28,6 +29,7 @@ struct Run {
 
   // part: settings
   Settings settings;  // the configuration and the script directory of the page being run
+  RandomState random;  // the pseudo-random source of RANDOM, link codes and mail boundaries
 
   // part: database
 

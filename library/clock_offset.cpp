@@ -64,10 +64,14 @@ long OffsetSecondsAt(const Settings& settings, std::int64_t now) {
 
 }  // namespace
 
-long returnoffsetseconds() { return OffsetSecondsAt(clock_offset_settings(), ServerTime()); }
+long returnoffsetseconds() {
+  const Settings& settings = clock_offset_settings();
+  return OffsetSecondsAt(settings, settings.server_clock());
+}
 
 long mytime() {
-  std::int64_t now = ServerTime();
+  const Settings& settings = clock_offset_settings();
+  std::int64_t now = settings.server_clock();
   if (use_no_time_offset) return static_cast<long>(now);
-  return static_cast<long>(now + OffsetSecondsAt(clock_offset_settings(), now));
+  return static_cast<long>(now + OffsetSecondsAt(settings, now));
 }

@@ -29,12 +29,12 @@ void PutText(std::string& out, std::string_view text) {
 
 }  // namespace
 
-Data* do_netmailpack(const Settings& settings, Data* attachstruct, Data* outfile) {
+Data* do_netmailpack(const Settings& settings, RandomState& random, Data* attachstruct, Data* outfile) {
   if (attachstruct->type != DATA_TEXT || attachstruct->cols != 6)
     return NetStatusTable(false, "Bad Attachment List - Not Enough Columns");
   std::string boundary = "------------";
   for (int i = 0; i < 24; ++i) {
-    int v = Random15() & 15;
+    int v = Random15(random) & 15;
     boundary += static_cast<char>(v < 10 ? '0' + v : 'A' + v - 10);
   }
   const std::string& name = outfile->first();

@@ -244,7 +244,7 @@ Data* do_netmailgetmsg(const Settings& settings, Data* socketindex, Data* getmsg
   kept += "\r\n";
 
   if (dir.size() + 25 > kMaxPhysicalName) return False("Mailbox filename too long");
-  long n = static_cast<long>(ServerTime());
+  long n = static_cast<long>(settings.server_clock());
   for (int tries = 0;; ++tries, ++n) {
     if (tries > 1000) return False("cannot find unused message file");
     std::string name = Fmt("%ld.txt", n);

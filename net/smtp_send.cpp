@@ -259,7 +259,7 @@ Data* MailSend::Run(const Settings& settings, Data* fromwho, Data* towho, Data* 
   if (!subject.empty()) PutStuffedLine(data, "Subject: " + subject);
   if (conf.dotoheader && recipients.size() == 1) PutStuffedLine(data, "To: " + recipients[0]);
   if (conf.dofromheader) PutStuffedLine(data, "From: " + sender);
-  if (conf.dodateheader) PutStuffedLine(data, "Date: " + setdatepointer());
+  if (conf.dodateheader) PutStuffedLine(data, "Date: " + setdatepointer(settings));
   for (const std::string& line : ExtraHeaderLines(locheader->first(), conf)) PutStuffedLine(data, line);
   if (!boundary.empty()) {
     PutStuffedLine(data, "MIME-Version: 1.0");
@@ -389,7 +389,7 @@ Data* TcpSmtp::Run(const Settings& settings, Data* fromwho, Data* towho, Data* s
   if (!subject.empty()) data += "Subject: " + subject + "\r\n";
   if (conf.dotoheader) data += "To: " + to + "\r\n";
   if (conf.dofromheader) data += "From: " + sender + "\r\n";
-  if (conf.dodateheader) data += "Date: " + setdatepointer() + "\r\n";
+  if (conf.dodateheader) data += "Date: " + setdatepointer(settings) + "\r\n";
   for (const std::string& line : ExtraHeaderLines(locheader->first(), conf)) data += line + "\r\n";
   data += attachments ? kMimeHeader2 : "\r\n";
   transcript_ += "...SENDING MESSAGE TEXT...\n";

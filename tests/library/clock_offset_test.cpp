@@ -32,7 +32,7 @@ TEST_F(Clock, OffsetHoursFromTheSetting) {
 }
 
 TEST_F(Clock, OffsetThatWouldMoveTheClockBefore1970CountsAsZero) {
-  SetServerClock([] { return std::int64_t{3600}; });
+  CurrentRun().settings.server_clock = [] { return std::int64_t{3600}; };
   SetOffsetHours("-2");
   EXPECT_EQ(mytime(), 3600);
   SetOffsetHours("-1");

@@ -89,13 +89,12 @@ TEST_F(MailConfigFile, DateZoneIsTheRealOffsetOfTheMoment) {
   };
   const char* old = std::getenv("TZ");
   std::string saved = old ? old : "";
-  SetServerClock(FixedClock);
+  CurrentRun().settings.server_clock = FixedClock;
   for (const Case& c : cases) {
     setenv("TZ", c.tz, 1);
     tzset();
-    EXPECT_EQ(setdatepointer(), c.want) << c.tz;
+    EXPECT_EQ(setdatepointer(CurrentRun().settings), c.want) << c.tz;
   }
-  SetServerClock(nullptr);
   // The zone of the process as it was.
   if (old) {
     setenv("TZ", saved.c_str(), 1);
