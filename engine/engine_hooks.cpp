@@ -36,10 +36,11 @@
 namespace {
 
 std::string SessionTimeText() {
-  int saved = use_no_time_offset;
-  use_no_time_offset = 1;
-  Data* now = Now();
-  use_no_time_offset = saved;
+  ClockState& clock = CurrentRun().clock;
+  int saved = clock.use_no_time_offset;
+  clock.use_no_time_offset = 1;
+  Data* now = Now(clock, TagResults::kNone);
+  clock.use_no_time_offset = saved;
   std::string text = now->first();
   DataFree(now, "SessionTimeText");
   return text;
@@ -63,26 +64,31 @@ Data* ReadMailFile(const Settings&, const Data* name) { return ReadScriptFile(na
 std::string StartProgram() { return "start" + ProgramExtension(); }
 std::string EngineProgram() { return "karvis" + ProgramExtension(); }
 
+void LogWithRunClock(std::string_view errortype, std::string_view errortext) {
+  WriteErrorLog(CurrentRun().settings, CurrentRun().clock, errortype, errortext);
+}
+
+int MemberCall(const std::string& host, const std::string& reqtype, const std::vector<std::string>& fields,
+               Data** out1, Data** out2) {
+  return MemberHostCall(CurrentRun().settings, CurrentRun().net, host, reqtype, fields, out1, out2);
+}
+
+long MemberGetFile(const std::string& host, const std::string& path, long offset, long length, std::string* block,
+                   long* filelength) {
+  return MemberHostGetFile(CurrentRun().settings, CurrentRun().net, host, path, offset, length, block, filelength);
+}
+
 int DatabaseClusterCall(const std::string& host, const std::string& reqtype, const std::array<std::string, 7>& fields,
                         Data** out1, Data** out2) {
   return CallClusterFunc(host, reqtype, std::vector<std::string>(fields.begin(), fields.end()), out1, out2);
 }
 
-void RunErrorLog(std::string_view type, std::string_view text) { WriteErrorLog(CurrentRun().settings, type, text); }
-int MemberCall(const std::string& host, const std::string& reqtype, const std::vector<std::string>& fields, Data** out1,
-               Data** out2) {
-  return MemberHostCall(CurrentRun().settings, host, reqtype, fields, out1, out2);
-}
-long MemberGetFile(const std::string& host, const std::string& path, long offset, long length, std::string* block,
-                   long* filelength) {
-  return MemberHostGetFile(CurrentRun().settings, host, path, offset, length, block, filelength);
-}
 const Settings& RunSettings() { return CurrentRun().settings; }
 
 }  // namespace
 
 void InstallLayerHooks() {
-  core_services.error_log = RunErrorLog;
+  core_services.error_log = LogWithRunClock;
   database_hooks.settings = RunSettings;
   clock_offset_settings = RunSettings;
   database_hooks.resolve_handle = ResolveDatabaseHandle;

@@ -5,6 +5,7 @@
 #pragma once
 
 // includes: core
+#include "core/session.h"
 
 // includes: settings
 #include "platform/random15.h"
@@ -15,6 +16,9 @@
 // includes: files
 
 // includes: net, images, library
+#include "images/image_state.h"
+#include "library/clock_offset.h"
+#include "net/net_state.h"
 
 // includes: language
 
@@ -22,6 +26,7 @@ struct EngineState;
 
 struct Run {
   // part: core session
+  Session session;  // who the run serves: numbers, key, the session's file names
 
   // part: core output, variables, values
 
@@ -36,6 +41,9 @@ struct Run {
   // part: files
 
   // part: net, images, library
+  NetState net;       // the socket slots and the time budget of the network built-ins
+  ImageState images;  // the current GIF of the image built-ins
+  ClockState clock;   // the request clock's offset, read by the date built-ins
 
   // part: language
 

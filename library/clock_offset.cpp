@@ -13,8 +13,6 @@
 #include "library/delimited_files.h"
 #include "core/number_model.h"
 
-int globaltimeoffset = 0;
-int use_no_time_offset = 0;
 const Settings& (*clock_offset_settings)() = nullptr;
 
 namespace {
@@ -50,28 +48,28 @@ double OffsetHours(const Settings& settings) {
 
 // The offset for a clock that reads `now`; one that would move it outside its 32-bit range
 // counts as 0.
-long OffsetSecondsAt(const Settings& settings, std::int64_t now) {
+long OffsetSecondsAt(ClockState& clock, const Settings& settings, std::int64_t now) {
   double hours = OffsetHours(settings);
   double seconds = std::trunc(hours * 3600);
   if (!(std::fabs(seconds) <= static_cast<double>(kClockMax)) || now + static_cast<std::int64_t>(seconds) < 0 ||
       now + static_cast<std::int64_t>(seconds) > kClockMax) {
-    globaltimeoffset = 0;
+    clock.globaltimeoffset = 0;
     return 0;
   }
-  globaltimeoffset = static_cast<int>(std::trunc(hours));
+  clock.globaltimeoffset = static_cast<int>(std::trunc(hours));
   return static_cast<long>(seconds);
 }
 
 }  // namespace
 
-long returnoffsetseconds() {
+long returnoffsetseconds(ClockState& clock) {
   const Settings& settings = clock_offset_settings();
-  return OffsetSecondsAt(settings, settings.server_clock());
+  return OffsetSecondsAt(clock, settings, settings.server_clock());
 }
 
-long mytime() {
+long mytime(ClockState& clock) {
   const Settings& settings = clock_offset_settings();
   std::int64_t now = settings.server_clock();
-  if (use_no_time_offset) return static_cast<long>(now);
-  return static_cast<long>(now + OffsetSecondsAt(settings, now));
+  if (clock.use_no_time_offset) return static_cast<long>(now);
+  return static_cast<long>(now + OffsetSecondsAt(clock, settings, now));
 }

@@ -10,12 +10,12 @@
 #include "core/errors.h"
 #include "core/memory.h"
 #include "core/mystring.h"
-#include "core/session_globals.h"
 #include "platform/process_runner.h"
 #include "settings/config.h"
 #include "settings/settings.h"
 
-Data* RunSystemProgram(const Settings& settings, std::string_view programname, int usesystemdir, int timeout_seconds) {
+Data* RunSystemProgram(const Settings& settings, const std::string& tempfile, std::string_view programname, int usesystemdir,
+                       int timeout_seconds) {
   ::unlink(tempfile.c_str());
   std::string command = usesystemdir ? settings.config.systemdirectory + "/" + std::string(programname)
                                      : std::string(programname);

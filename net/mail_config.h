@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+struct ClockState;
 struct Settings;
 
 struct MailConfig {
@@ -25,4 +26,4 @@ struct MailConfig {
 int read_sendmail_conf(const Settings& settings, MailConfig* config);
 
 // The Date header's value for now, on the engine's clock: "Fri, 05 Mar 2004 14:05:00 +0100".
-std::string setdatepointer(const Settings& settings);
+std::string setdatepointer(const Settings& settings, ClockState& clock);

@@ -10,6 +10,7 @@
 #include "language/run.h"
 #include "settings/config.h"
 #include "files/sandbox.h"
+#include "language/run.h"
 #include "platform/files.h"
 #include "tests/support/temp_tree.h"
 
@@ -130,7 +131,7 @@ TEST_F(SysConf, PutRoundTripKeepsThePasswordAndTheBackup) {
             "UseRelativePath Y\n"
             "UserPassword $6$salt$digest rest\n");
   ExpectNoTemporaries();
-  read_perm_file(CurrentRun().settings.config);
+  read_perm_file(CurrentRun().settings.config, CurrentRun().session.pathsys);
   EXPECT_EQ(CurrentRun().settings.config.timedif, 45);
 }
 

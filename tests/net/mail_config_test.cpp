@@ -7,6 +7,7 @@
 #include <ctime>
 #include <string>
 
+#include "library/clock_offset.h"
 #include "platform/clock.h"
 #include "tests/support/installed_trees.h"
 
@@ -90,10 +91,11 @@ TEST_F(MailConfigFile, DateZoneIsTheRealOffsetOfTheMoment) {
   const char* old = std::getenv("TZ");
   std::string saved = old ? old : "";
   CurrentRun().settings.server_clock = FixedClock;
+  ClockState clock;
   for (const Case& c : cases) {
     setenv("TZ", c.tz, 1);
     tzset();
-    EXPECT_EQ(setdatepointer(CurrentRun().settings), c.want) << c.tz;
+    EXPECT_EQ(setdatepointer(CurrentRun().settings, clock), c.want) << c.tz;
   }
   // The zone of the process as it was.
   if (old) {

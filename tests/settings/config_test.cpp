@@ -7,8 +7,8 @@
 #include <map>
 #include <string>
 
-#include "core/session_globals.h"
 #include "files/sandbox.h"
+#include "language/run.h"
 #include "tests/support/expect_fatal.h"
 #include "tests/support/temp_tree.h"
 
@@ -34,7 +34,6 @@ class ConfigFile : public ::testing::Test {
   void SetUp() override {
     CurrentRun().settings.config = EngineConfig();
     CurrentRun().settings.config.pathcgi = tree.root();
-    pathsys.clear();
     doing_command_line = false;
     system_variables.clear();
     put_config_system_variable = RecordSystemVariable;
@@ -43,18 +42,19 @@ class ConfigFile : public ::testing::Test {
 
   const EngineConfig& Read(const std::string& text) {
     tree.Write("karvis.conf", text);
-    read_perm_file(CurrentRun().settings.config);
+    read_perm_file(CurrentRun().settings.config, session.pathsys);
     return CurrentRun().settings.config;
   }
 
   TempTree tree;
+  Session& session = CurrentRun().session;  // the fresh run's
 };
 
 TEST_F(ConfigFile, SetsFileDefaultsForKeysNotGiven) {
   const EngineConfig& c = Read(kRequired);
   EXPECT_EQ(c.physicalpathpublic, "/w/public");
   EXPECT_EQ(c.pathhtml, "/w/private");
-  EXPECT_EQ(pathsys, "/w/cache");
+  EXPECT_EQ(session.pathsys, "/w/cache");
   EXPECT_EQ(c.domainname, "example.com");
   EXPECT_EQ(c.timedif, 30);
   EXPECT_EQ(c.cachedepth, 10);
@@ -116,7 +116,7 @@ TEST_F(ConfigFile, AppliesEachKeysValueRule) {
       {"ServiceType", [] { return CurrentRun().settings.config.servicetype; }, "http"},
       {"ServiceType https", [] { return CurrentRun().settings.config.servicetype; }, "https"},
       {"KARVISPrivate C:\\web\\private", [] { return CurrentRun().settings.config.pathhtml; }, "C:/web/private"},
-      {"KARVISCache c:\\cache", [] { return pathsys; }, "c:/cache"},
+      {"KARVISCache c:\\cache", [] { return CurrentRun().session.pathsys; }, "c:/cache"},
       {"ScriptPrefix \\cgi", [] { return CurrentRun().settings.config.scriptprefix; }, "\\cgi"},
       {"Timeout 15min", [] { return std::to_string(CurrentRun().settings.config.timedif); }, "15"},
       {"Timeout +5", [] { return std::to_string(CurrentRun().settings.config.timedif); }, "5"},
@@ -172,27 +172,27 @@ TEST_F(ConfigFile, MissingRequiredKeysEndTheRun) {
   };
   for (const Case& c : cases) {
     tree.Write("karvis.conf", c.text);
-    EXPECT_FATAL(read_perm_file(CurrentRun().settings.config), std::string("Missing variable in perm file (") + c.missing + ")") << c.text;
+    EXPECT_FATAL(read_perm_file(CurrentRun().settings.config, session.pathsys), std::string("Missing variable in perm file (") + c.missing + ")") << c.text;
   }
 }
 
 TEST_F(ConfigFile, MissingFileEndsTheRun) {
-  EXPECT_FATAL(read_perm_file(CurrentRun().settings.config), "No configuration file " + tree.Path("karvis.conf") + "\n");
+  EXPECT_FATAL(read_perm_file(CurrentRun().settings.config, session.pathsys), "No configuration file " + tree.Path("karvis.conf") + "\n");
   tree.MakeDir("karvis.conf");
-  EXPECT_FATAL(read_perm_file(CurrentRun().settings.config), "No configuration file " + tree.Path("karvis.conf") + "\n");
+  EXPECT_FATAL(read_perm_file(CurrentRun().settings.config, session.pathsys), "No configuration file " + tree.Path("karvis.conf") + "\n");
 }
 
 TEST_F(ConfigFile, CommandLineRuns) {
   doing_command_line = true;
   // Without a file: the command-line defaults, no required keys.
   CurrentRun().settings.config.MemberName = "kept";
-  read_perm_file(CurrentRun().settings.config);
+  read_perm_file(CurrentRun().settings.config, session.pathsys);
   char here[4096];
   ASSERT_NE(getcwd(here, sizeof here), nullptr);
   EXPECT_EQ(CurrentRun().settings.config.pathhtml, here);
   EXPECT_EQ(CurrentRun().settings.config.physicalpathpublic, here);
   EXPECT_EQ(CurrentRun().settings.config.systemdirectory, here);
-  EXPECT_EQ(pathsys, here);
+  EXPECT_EQ(session.pathsys, here);
   EXPECT_EQ(CurrentRun().settings.config.virpathpublic, "/");
   EXPECT_EQ(CurrentRun().settings.config.mailprogram, "/usr/sbin/sendmail");
   EXPECT_EQ(CurrentRun().settings.config.timedif, 100);
@@ -202,7 +202,7 @@ TEST_F(ConfigFile, CommandLineRuns) {
   // With the file the command line names.
   tree.Write("other.conf", std::string(kRequired) + "MemberName m\n");
   CurrentRun().settings.config.comconffile = tree.Path("other.conf");
-  read_perm_file(CurrentRun().settings.config);
+  read_perm_file(CurrentRun().settings.config, session.pathsys);
   EXPECT_EQ(CurrentRun().settings.config.pathhtml, "/w/private");
   EXPECT_EQ(CurrentRun().settings.config.MemberName, "m");
 }
