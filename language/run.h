@@ -12,6 +12,7 @@
 #include "settings/settings.h"
 
 // includes: database
+#include "database/database.h"
 
 // includes: files
 
@@ -37,6 +38,7 @@ struct Run {
   RandomState random;  // the pseudo-random source of RANDOM, link codes and mail boundaries
 
   // part: database
+  Database db;  // the open database, its files, the write locks held and the search run's inputs
 
   // part: files
 
