@@ -28,8 +28,8 @@ DbFileCall CheckDbFileCall(Files& files, const Data* dbname, std::string_view fi
     call.failure = Refusal(message);
     return call;
   }
-  const ScriptName db = SplitScriptName(files, call.dbname);
-  const ScriptName target = SplitScriptName(files, file);
+  const ScriptName db = SplitScriptName(database_hooks.settings(), files, call.dbname);
+  const ScriptName target = SplitScriptName(database_hooks.settings(), files, file);
   const std::string File = std::string(what) + " File";
   if (db.bad() || target.bad()) {
     message = kBadFileName;

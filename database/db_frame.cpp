@@ -83,7 +83,7 @@ Data* RunDatabaseFrame(Database& db, Files& files, const Data* dbname, const DbF
   std::string message;
   if (!ResolveDatabaseHandles(files, &name, &message)) return DbFalseTable(message);
   std::string host, path, local;
-  const int where = is_networkpath(files, name, &host, &path, &local);
+  const int where = is_networkpath(database_hooks.settings(), files, name, &host, &path, &local);
   if (where < 0) return DbFalseTable(RefusalMessage(where));
   if (where == 1) {
     std::array<std::string, 6> fields;

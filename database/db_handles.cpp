@@ -7,6 +7,7 @@
 #include "files/path_resolver.h"
 #include "files/sandbox.h"
 #include "library/delimited_files.h"
+#include "database/db_frame.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ Data* HandleTable(Files& files) {
   std::string path;
   {
     SkipSandbox skip(files);  // the engine's own configuration
-    path = constructfilename(files, "/system/conf/handle.conf", kKudRead);
+    path = constructfilename(database_hooks.settings(), files, "/system/conf/handle.conf", kKudRead);
   }
   bool ok = false;
   Data* loaded = path.empty() ? nullptr : ReadDelimitedTable(path, ",", nullptr, "dbhandles", &ok);

@@ -14,7 +14,7 @@ Data* CheckTwoDatabases(Files& files, const Data* first, const Data* second, std
   if (a.empty() || b.empty()) return DbFalseTable("Missing Database Name");
   if (a[0] == '$' || b[0] == '$') return DbFalseTable(kw + " Does Not Support Handles");
   if (!argument_failure.empty()) return DbFalseTable(argument_failure);
-  const ScriptName sa = SplitScriptName(files, a), sb = SplitScriptName(files, b);
+  const ScriptName sa = SplitScriptName(database_hooks.settings(), files, a), sb = SplitScriptName(database_hooks.settings(), files, b);
   if (sa.bad() || sb.bad()) return DbFalseTable(kBadFileName);
   if (sa.where != 0 || sb.where != 0) return DbFalseTable(kw + " Does Not Support Network Databases");
   if (sa.local.empty() || sb.local.empty()) return DbFalseTable("Missing Database Name");

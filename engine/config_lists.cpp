@@ -21,7 +21,7 @@ namespace {
 std::string OwnFile(const char* scriptpath) {
   Files& files = CurrentRun().files;
   SkipSandbox skip(files);
-  return constructfilename(files, scriptpath, kKudRead);
+  return constructfilename(CurrentRun().settings, files, scriptpath, kKudRead);
 }
 
 enum class ListRead { kRead, kMissing, kNoSize, kShort };
@@ -91,7 +91,7 @@ bool ReadFirstLine(const std::string& path, std::size_t limit, std::string& line
 }  // namespace
 
 void read_extslist() {
-  auto& list = engine_config.extensionslist;
+  auto& list = CurrentRun().settings.config.extensionslist;
   list.clear();
   std::string path = OwnFile("/system/conf/exts.conf");
   std::string text;
@@ -106,7 +106,7 @@ void read_extslist() {
 }
 
 void read_startlist() {
-  auto& list = engine_config.accesshtmllist;
+  auto& list = CurrentRun().settings.config.accesshtmllist;
   list.clear();
   std::string path = OwnFile("/system/conf/access.conf");
   std::string text;
@@ -120,7 +120,7 @@ void read_startlist() {
 }
 
 void read_jumpstartlist(const Data* mbrfile) {
-  auto& list = engine_config.accesshtmllist;
+  auto& list = CurrentRun().settings.config.accesshtmllist;
   list.clear();
   if (!mbrfile) return;
   for (int row = 1; row < mbrfile->rows; ++row) {
@@ -149,7 +149,7 @@ int check_dreq(const Data* mbrfile, std::string_view dbname, std::string_view at
 }
 
 void read_expire() {
-  EngineConfig& c = engine_config;
+  EngineConfig& c = CurrentRun().settings.config;
   c.doautoexpire = 0;
   std::string path = OwnFile("/system/conf/restart.conf");
   std::string line;
@@ -164,7 +164,7 @@ void read_expire() {
 }
 
 std::string gethomepage() {
-  std::string& home = engine_config.homefilecontents;
+  std::string& home = CurrentRun().settings.config.homefilecontents;
   if (home.empty()) {
     // A missing file, or an empty first line, starts on index.html.
     if (!ReadFirstLine(OwnFile("/system/conf/home.conf"), 79, home) || home.empty()) home = "index.html";
@@ -173,7 +173,7 @@ std::string gethomepage() {
 }
 
 std::string get_exit_filename() {
-  std::string path = constructfilename(CurrentRun().files, "/system/conf/error.conf", kKudRead);
+  std::string path = constructfilename(CurrentRun().settings, CurrentRun().files, "/system/conf/error.conf", kKudRead);
   std::string text;
   if (!path.empty() && ReadWholeFile(path, text)) {
     TextLines lines(text, 499);

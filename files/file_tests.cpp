@@ -10,19 +10,19 @@
 
 namespace {
 
-bool IsLocalDirectory(Files& files, const std::string& name) {
+bool IsLocalDirectory(const Settings& settings, Files& files, const std::string& name) {
   std::string privatedir, publicdir;
-  awputdir(files, name, &privatedir, &publicdir, kKudRead);
+  awputdir(settings, files, name, &privatedir, &publicdir, kKudRead);
   return DirectoryInEitherTree(privatedir, publicdir);
 }
 
 // ISPRIVATE (want_private) or ISPUBLIC.
-Data* SideTest(Files& files, std::string_view filename, bool want_private, const char* reqtype) {
+Data* SideTest(const Settings& settings, Files& files, std::string_view filename, bool want_private, const char* reqtype) {
   if (filename.empty()) return DataCreateFalse();
-  ScriptName name = SplitScriptName(files, filename);
+  ScriptName name = SplitScriptName(settings, files, filename);
   if (name.refused()) return DataCreateError(reqtype);
   if (name.remote()) return ForwardToMemberHost(files, name.host, reqtype, {name.path}, "ERROR");
-  bool is_private = checkisprivate(files, name.local, kKudRead) == 1;
+  bool is_private = checkisprivate(settings, files, name.local, kKudRead) == 1;
   return DataCreateBool(is_private == want_private);
 }
 
@@ -33,22 +33,22 @@ bool DirectoryInEitherTree(const std::string& privatedir, const std::string& pub
   return IsDirectory(privatedir) || IsDirectory(publicdir);
 }
 
-Data* f_isfile(Files& files, std::string_view filename) {
+Data* f_isfile(const Settings& settings, Files& files, std::string_view filename) {
   if (filename.empty()) return DataCreateFalse();
-  ScriptName name = SplitScriptName(files, filename);
+  ScriptName name = SplitScriptName(settings, files, filename);
   if (name.refused()) return DataCreateFalse();
   if (name.remote()) return ForwardToMemberHost(files, name.host, "isfile", {name.path}, "FALSE");
-  if (IsLocalDirectory(files, name.local)) return DataCreateFalse();
-  std::string physical = constructfilename(files, name.local, kKudRead);
+  if (IsLocalDirectory(settings, files, name.local)) return DataCreateFalse();
+  std::string physical = constructfilename(settings, files, name.local, kKudRead);
   return DataCreateBool(!physical.empty() && myfopen(physical, "r") != nullptr);
 }
 
-Data* f_isdir(Files& files, std::string_view fname) {
-  ScriptName name = SplitScriptName(files, fname);
+Data* f_isdir(const Settings& settings, Files& files, std::string_view fname) {
+  ScriptName name = SplitScriptName(settings, files, fname);
   if (name.refused()) return DataCreateFalse();
   if (name.remote()) return ForwardToMemberHost(files, name.host, "isdir", {name.path}, "FALSE");
-  return DataCreateBool(IsLocalDirectory(files, name.local));
+  return DataCreateBool(IsLocalDirectory(settings, files, name.local));
 }
 
-Data* f_isprivate(Files& files, std::string_view filename) { return SideTest(files, filename, true, "isprivate"); }
-Data* f_ispublic(Files& files, std::string_view filename) { return SideTest(files, filename, false, "ispublic"); }
+Data* f_isprivate(const Settings& settings, Files& files, std::string_view filename) { return SideTest(settings, files, filename, true, "isprivate"); }
+Data* f_ispublic(const Settings& settings, Files& files, std::string_view filename) { return SideTest(settings, files, filename, false, "ispublic"); }

@@ -94,12 +94,12 @@ std::string TopPartBelow(std::string_view name, std::string_view root) {
 
 // The engine's own directories hidden from the listing of /: the cache directory `cachedir` where
 // it lies in the private tree, the CGI directory where it lies in the public tree.
-void HiddenAtRoot(const std::string& cachedir, const std::string& privatedir, const std::string& publicdir,
+void HiddenAtRoot(const Settings& settings, const std::string& cachedir, const std::string& privatedir, const std::string& publicdir,
                   std::string* hide_private, std::string* hide_public) {
-  const std::string& publicroot = engine_config.physicalpathpublic;
+  const std::string& publicroot = settings.config.physicalpathpublic;
   if (publicdir != publicroot) return;
   *hide_private = TopPartBelow(cachedir, privatedir);
-  *hide_public = TopPartBelow(engine_config.pathcgi, publicroot);
+  *hide_public = TopPartBelow(settings.config.pathcgi, publicroot);
 }
 
 void ReadSide(const std::string& physicaldir, const std::string& hidden, bool public_side, Listing* listing) {
@@ -141,12 +141,12 @@ Data* TableOf(const Listing& listing) {
   return table;
 }
 
-Data* LocalListing(Files& files, const Session& session, const std::string& dirname, bool five_cells) {
+Data* LocalListing(const Settings& settings, Files& files, const Session& session, const std::string& dirname, bool five_cells) {
   std::string privatedir, publicdir;
-  awputdir(files, dirname, &privatedir, &publicdir, kKudRead);
+  awputdir(settings, files, dirname, &privatedir, &publicdir, kKudRead);
   if (publicdir.empty()) return DataCreateText();
   std::string hide_private, hide_public;
-  HiddenAtRoot(session.pathsys, privatedir, publicdir, &hide_private, &hide_public);
+  HiddenAtRoot(settings, session.pathsys, privatedir, publicdir, &hide_private, &hide_public);
   Listing listing;
   listing.five_cells = five_cells;
   ReadSide(privatedir, hide_private, false, &listing);
@@ -160,24 +160,24 @@ bool IsRegularOpen(const std::string& physical, OpenedStatus* status) {
 
 }  // namespace
 
-Data* sys_ls(Files& files, const Session& session, std::string_view dirname) {
-  ScriptName name = SplitScriptName(files, dirname);
+Data* sys_ls(const Settings& settings, Files& files, const Session& session, std::string_view dirname) {
+  ScriptName name = SplitScriptName(settings, files, dirname);
   if (name.refused()) return DataCreateError("sys_ls");
   if (name.remote()) return ForwardToMemberHost(files, name.host, "sysls", {name.path}, "ERROR");
-  return LocalListing(files, session, name.local, false);
+  return LocalListing(settings, files, session, name.local, false);
 }
 
-Data* do_filelist(Files& files, const Session& session, std::string_view dirname) {
-  ScriptName name = SplitScriptName(files, dirname);
+Data* do_filelist(const Settings& settings, Files& files, const Session& session, std::string_view dirname) {
+  ScriptName name = SplitScriptName(settings, files, dirname);
   if (name.where != 0) return DataCreateError("do_filelist");
-  return LocalListing(files, session, name.local, true);
+  return LocalListing(settings, files, session, name.local, true);
 }
 
-Data* do_fileinfo(Files& files, std::string_view dirname) {
-  ScriptName name = SplitScriptName(files, dirname);
+Data* do_fileinfo(const Settings& settings, Files& files, std::string_view dirname) {
+  ScriptName name = SplitScriptName(settings, files, dirname);
   if (name.where != 0) return DataCreateError("do_fileinfo");
   std::string privatename, publicname;
-  awputdir(files, name.local, &privatename, &publicname, kKudRead);
+  awputdir(settings, files, name.local, &privatename, &publicname, kKudRead);
   if (publicname.empty()) return DataCreateText();
   OpenedStatus privatestatus, publicstatus;
   Entry e;

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+struct Settings;
+
 struct Files;
 
 // A host or member name that may become part of a file name: letters, digits, '.', '_' and '-',
@@ -16,7 +18,7 @@ bool IsSafeHostName(std::string_view name);
 // a host part that is no safe host name ("a/b:c"), which names no file at all. For both the
 // caller answers as for a failed call.
 constexpr int kBadHostPart = -2;
-int is_networkpath(Files& files, std::string_view pathname, std::string* desthost, std::string* destpath, std::string* newpathname);
+int is_networkpath(const Settings& settings, Files& files, std::string_view pathname, std::string* desthost, std::string* destpath, std::string* newpathname);
 
 // What a built-in that reports its failures says of a host:path name refused in a sandbox, and
 // of a bad host part.
@@ -35,4 +37,4 @@ struct ScriptName {
   bool refused() const { return where < 0; }
   bool bad() const { return where == kBadHostPart; }
 };
-ScriptName SplitScriptName(Files& files, std::string_view name);
+ScriptName SplitScriptName(const Settings& settings, Files& files, std::string_view name);

@@ -13,8 +13,8 @@
 namespace {
 
 // The header of the pack, or the message.
-bool PackStat(Files& files, const Data* packfile, PackHeader* header, std::string* message) {
-  std::string physical = PackPhysicalName(files, packfile);
+bool PackStat(const Settings& settings, Files& files, const Data* packfile, PackHeader* header, std::string* message) {
+  std::string physical = PackPhysicalName(settings, files, packfile);
   std::string pack;
   if (!ReadPack(physical, &pack)) {
     *message = Fmt("Error Opening Packfile: %s", physical.c_str());
@@ -25,17 +25,17 @@ bool PackStat(Files& files, const Data* packfile, PackHeader* header, std::strin
 
 }  // namespace
 
-Data* SysIsPackFile(Files& files, Data* packfile) {
+Data* SysIsPackFile(const Settings& settings, Files& files, Data* packfile) {
   if (InSandbox(files)) return SandboxRefusal();
   PackHeader header;
   std::string message;
-  return DataCreateBool(PackStat(files, packfile, &header, &message));
+  return DataCreateBool(PackStat(settings, files, packfile, &header, &message));
 }
 
-Data* SysIsInPackFile(Files& files, Data* packfile, Data* filename) {
+Data* SysIsInPackFile(const Settings& settings, Files& files, Data* packfile, Data* filename) {
   if (InSandbox(files)) return SandboxRefusal();
   std::string pack;
-  if (!ReadPack(PackPhysicalName(files, packfile), &pack)) return DataCreateFalse();
+  if (!ReadPack(PackPhysicalName(settings, files, packfile), &pack)) return DataCreateFalse();
   PackReader reader(pack, PackMessages::kUnpack);
   PackHeader header;
   PackEntry entry;
@@ -46,20 +46,20 @@ Data* SysIsInPackFile(Files& files, Data* packfile, Data* filename) {
   return DataCreateFalse();
 }
 
-Data* SysPackStat(Files& files, Data* packfile) {
+Data* SysPackStat(const Settings& settings, Files& files, Data* packfile) {
   if (InSandbox(files)) return SandboxRefusal();
   PackHeader header;
   std::string message;
-  if (!PackStat(files, packfile, &header, &message)) return StatusTable("FALSE", message);
+  if (!PackStat(settings, files, packfile, &header, &message)) return StatusTable("FALSE", message);
   Data* result = DataSetRowsAndCols(DataCreateText(), 1, 5);
   const PackField order[] = {kPackDefaultDir, kPackIconFile, kPackIconName, kPackHrefName, kPackVersionField};
   for (int row = 0; row < 5; ++row) DataPutIndex(result, 0, row, header[order[row]], "SysPackStat");
   return result;
 }
 
-Data* SysPackList(Files& files, Data* packfile) {
+Data* SysPackList(const Settings& settings, Files& files, Data* packfile) {
   if (InSandbox(files)) return SandboxRefusal();
-  std::string physical = PackPhysicalName(files, packfile);
+  std::string physical = PackPhysicalName(settings, files, packfile);
   std::string pack;
   if (!ReadPack(physical, &pack)) return StatusTable("FALSE", Fmt("Error Opening Packfile: %s", physical.c_str()));
   PackReader reader(pack, PackMessages::kList);

@@ -48,12 +48,12 @@ std::vector<OpenScriptFile>::iterator ScriptHandles::Find(const std::string& nam
   return files.end();
 }
 
-Data* do_openfile(Files& files, Data* arg1) {
+Data* do_openfile(const Settings& settings, Files& files, Data* arg1) {
   ScriptHandles& script_handles = files.script_handles;
   if (script_handles.files.size() >= kMaxOpenFiles) return DataCreateString("Too Many Open Files", "do_openfile");
   const std::string& name = arg1->first();
   if (name.empty()) return DataCreateString("No File Name", "do_openfile");
-  std::string physical = constructfilename(files, name, kKudRead);
+  std::string physical = constructfilename(settings, files, name, kKudRead);
   GuardedFile file = physical.empty() ? nullptr : myfopen(physical, "rb");
   if (!file) return DataCreateString("File Open Failed", "do_openfile");
   script_handles.files.push_back(OpenScriptFile{name, std::move(file)});

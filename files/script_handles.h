@@ -8,6 +8,7 @@
 #include "core/guarded_file.h"
 
 struct Data;
+struct Settings;
 struct Files;
 
 struct OpenScriptFile {
@@ -23,7 +24,7 @@ struct ScriptHandles {
 };
 
 // "TRUE", or the text "Too Many Open Files", "No File Name" or "File Open Failed".
-Data* do_openfile(Files& files, Data* arg1);
+Data* do_openfile(const Settings& settings, Files& files, Data* arg1);
 // "TRUE", or "No Open Files", "No File Name" or "File Handle Not Found" (names compared
 // without regard to case).
 Data* do_closefile(Files& files, Data* arg1);

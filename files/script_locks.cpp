@@ -18,17 +18,17 @@ bool Number(const Data* value, double* number) {
   return IsLegalNumber(text) && ParseNumberWithErrorCheck(number, std::string_view(text)) == kParseOk;
 }
 
-std::string LockFileName(Files& files, const Data* filename) {
-  return constructfilename(files, filename->first() + ".flk", kKudWrite);
+std::string LockFileName(const Settings& settings, Files& files, const Data* filename) {
+  return constructfilename(settings, files, filename->first() + ".flk", kKudWrite);
 }
 
 }  // namespace
 
-Data* FileLock2(Files& files, Data* filename, Data* tries, Data* delay, Data*) {
+Data* FileLock2(const Settings& settings, Files& files, Data* filename, Data* tries, Data* delay, Data*) {
   double count = 0, wait = 0;
   if (!filename || filename->first().empty() || !Number(tries, &count) || !Number(delay, &wait))
     return DataCreateFalse();
-  std::string name = LockFileName(files, filename);
+  std::string name = LockFileName(settings, files, filename);
   auto lock = std::make_unique<ByteRangeLock>();
   if (name.empty() || !lock->Open(name)) return DataCreateFalse();
   long attempts = count < 1 ? 1 : static_cast<long>(std::ceil(count));
@@ -47,9 +47,9 @@ Data* FileLock2(Files& files, Data* filename, Data* tries, Data* delay, Data*) {
   return DataCreateFalse();
 }
 
-Data* FileUnlock2(Files& files, Data* filename) {
+Data* FileUnlock2(const Settings& settings, Files& files, Data* filename) {
   if (!filename || filename->first().empty()) return DataCreateFalse();
-  std::string name = LockFileName(files, filename);
+  std::string name = LockFileName(settings, files, filename);
   auto& held = files.script_locks.locklist;
   for (auto it = held.begin(); it != held.end(); ++it) {
     if (it->name != name) continue;

@@ -6,6 +6,7 @@
 #include <string_view>
 
 struct Data;
+struct Settings;
 struct Files;
 
 // `foffset` is the 1-based position in file1 and `inflength` the block's byte count (0: to the
@@ -13,7 +14,7 @@ struct Files;
 // TAGRESULTS "TRUE", "OK", COMPLETE or INCOMPLETE and the byte counts; "ERROR" on failure, with
 // TAGRESULTS "FALSE" and the message. A failed copy leaves the destination and the source as
 // they were.
-Data* sys_cp(Files& files, std::string_view file1, std::string_view file2, std::string_view foffset, std::string_view inflength);
+Data* sys_cp(const Settings& settings, Files& files, std::string_view file1, std::string_view file2, std::string_view foffset, std::string_view inflength);
 
 // The name under which a file sent in blocks grows until its last block arrives.
 std::string ConstructTempFilename(const std::string& oldname);

@@ -2,13 +2,14 @@
 #pragma once
 
 struct Data;
+struct Settings;
 struct Files;
 
 // The configuration file as a two-column table of keys and first words, in file order;
 // "ERROR" when there is no file to read, and inside a sandbox. UserPassword is never shown.
-Data* GetSysConf(Files& files);
+Data* GetSysConf(const Settings& settings, Files& files);
 
 // Writes a table of at least 10 rows and exactly 2 columns as the new karvis.conf, keeping the
 // old file as karvis.bak and its UserPassword lines; "TRUE", or "ERROR" with karvis.conf
 // unchanged.
-Data* PutSysConf(Files& files, const Data* newconf);
+Data* PutSysConf(const Settings& settings, Files& files, const Data* newconf);

@@ -15,13 +15,13 @@
 namespace {
 
 // Moves the file to the side `to_private` names unless it is there already.
-Data* FixSide(Files& files, std::string_view filename, bool to_private, const char* reqtype) {
+Data* FixSide(const Settings& settings, Files& files, std::string_view filename, bool to_private, const char* reqtype) {
   if (filename.empty()) return DataCreateFalse();
-  ScriptName name = SplitScriptName(files, filename);
+  ScriptName name = SplitScriptName(settings, files, filename);
   if (name.refused()) return DataCreateError(reqtype);
   if (name.remote()) return ForwardToMemberHost(files, name.host, reqtype, {name.path}, "ERROR");
   std::string privatename, publicname;
-  awputdir(files, name.local, &privatename, &publicname, kKudWrite);
+  awputdir(settings, files, name.local, &privatename, &publicname, kKudWrite);
   if (privatename.empty() || publicname.empty()) return DataCreateFalse();
   const std::string& wanted = to_private ? privatename : publicname;
   const std::string& other = to_private ? publicname : privatename;
@@ -31,16 +31,16 @@ Data* FixSide(Files& files, std::string_view filename, bool to_private, const ch
 
 }  // namespace
 
-Data* f_fixprivate(Files& files, std::string_view filename) { return FixSide(files, filename, true, "fixprivate"); }
-Data* f_fixpublic(Files& files, std::string_view filename) { return FixSide(files, filename, false, "fixpublic"); }
+Data* f_fixprivate(const Settings& settings, Files& files, std::string_view filename) { return FixSide(settings, files, filename, true, "fixprivate"); }
+Data* f_fixpublic(const Settings& settings, Files& files, std::string_view filename) { return FixSide(settings, files, filename, false, "fixpublic"); }
 
-Data* f_fixfile(Files& files, std::string_view filename) {
-  ScriptName name = SplitScriptName(files, filename);
+Data* f_fixfile(const Settings& settings, Files& files, std::string_view filename) {
+  ScriptName name = SplitScriptName(settings, files, filename);
   if (filename.empty() || name.where != 0) return DataCreateFalse();
   std::string privatename, publicname;
-  awputdir(files, name.local, &privatename, &publicname, kKudWrite);
+  awputdir(settings, files, name.local, &privatename, &publicname, kKudWrite);
   if (privatename.empty() || publicname.empty()) return DataCreateFalse();
-  bool is_private = checkisprivate(files, name.local, kKudWrite) == 1;
+  bool is_private = checkisprivate(settings, files, name.local, kKudWrite) == 1;
   const std::string& wanted = is_private ? privatename : publicname;
   const std::string& other = is_private ? publicname : privatename;
   bool have_wanted = IsRegularFile(wanted);

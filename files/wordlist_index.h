@@ -2,8 +2,9 @@
 #pragma once
 
 struct Data;
+struct Settings;
 struct Files;
 
 // A one-column table: "TRUE" over the page title (empty for text files), or "FALSE" over a
 // message.
-Data* UniqueWords(Files& files, Data* infile, Data* outfile, Data* filetag, Data* inflag, Data* outflag);
+Data* UniqueWords(const Settings& settings, Files& files, Data* infile, Data* outfile, Data* filetag, Data* inflag, Data* outflag);

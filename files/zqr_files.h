@@ -2,8 +2,9 @@
 #pragma once
 
 struct Data;
+struct Settings;
 struct Files;
 
 // The empty text with TAGRESULTS "TRUE" over "OK"; "ERROR" with "FALSE" and the reason.
-Data* do_compress(Files& files, Data* infile, Data* outfile);
-Data* do_decompress(Files& files, Data* infile, Data* outfile);
+Data* do_compress(const Settings& settings, Files& files, Data* infile, Data* outfile);
+Data* do_decompress(const Settings& settings, Files& files, Data* infile, Data* outfile);

@@ -5,6 +5,8 @@
 #include "core/data.h"
 #include "images/image_state.h"
 
+struct Settings;
+
 struct Files;
 
 // The current GIF and its frame.
@@ -22,9 +24,9 @@ Data* GifColorToColor(const ImageState& images, const Data* fromcolordata, const
 Data* GifPenColorToColor(const ImageState& images, const Data* tocolordata);
 
 // Images and frames.
-Data* IsGifFile(Files& files, const Data* filename);
-Data* GifLoad(Files& files, const Data* filename, const Data* varname);
-Data* GifSave(Files& files, const Data* filename, const Data* varname);
+Data* IsGifFile(const Settings& settings, Files& files, const Data* filename);
+Data* GifLoad(const Settings& settings, Files& files, const Data* filename, const Data* varname);
+Data* GifSave(const Settings& settings, Files& files, const Data* filename, const Data* varname);
 Data* GifNew(const Data* varname);
 Data* GifGet(const ImageState& images, const Data* fieldname, const Data* returnname);
 Data* GifEdit(const ImageState& images, const Data* fieldname, const Data* newvalue);
@@ -84,11 +86,11 @@ Data* GifPenDrawFillPie(const ImageState& images, const Data* x2, const Data* y2
                         const Data* endangle);
 
 // Bitmap fonts and text.
-Data* GifLoadFont(Files& files, const Data* filename, const Data* varname);
-Data* GifSaveFont(Files& files, const Data* filename, const Data* varname);
-Data* GifConstructFontTransparent(Files& files, const Data* directory, const Data* outputfile, const Data* ignorew, const Data* ignorex,
+Data* GifLoadFont(const Settings& settings, Files& files, const Data* filename, const Data* varname);
+Data* GifSaveFont(const Settings& settings, Files& files, const Data* filename, const Data* varname);
+Data* GifConstructFontTransparent(const Settings& settings, Files& files, const Data* directory, const Data* outputfile, const Data* ignorew, const Data* ignorex,
                                   const Data* ignorey, const Data* ignorez, const Data* transparentcolor);
-Data* GifMakeFontTransparent(Files& files, const Data* directory, const Data* outputfile, const Data* ignorew, const Data* ignorex,
+Data* GifMakeFontTransparent(const Settings& settings, Files& files, const Data* directory, const Data* outputfile, const Data* ignorew, const Data* ignorex,
                              const Data* ignorey, const Data* ignorez, const Data* transparentcolor);
 Data* GifFontAddFont(const ImageState& images, const Data* varname);
 Data* GifSetFont(const ImageState& images, const Data* name);

@@ -47,24 +47,24 @@ std::string FieldName(const Data* fieldname) {
 
 }  // namespace
 
-Data* IsGifFile(Files& files, const Data* filename) {
+Data* IsGifFile(const Settings& settings, Files& files, const Data* filename) {
   std::string physical;
-  return DataCreateBool(ResolveImageFile(files, filename, kKudRead, &physical) && gif_check(physical));
+  return DataCreateBool(ResolveImageFile(settings, files, filename, kKudRead, &physical) && gif_check(physical));
 }
 
-Data* GifLoad(Files& files, const Data* filename, const Data* varname) {
-  Data* gif = LoadGifFile(files, filename, nullptr);
+Data* GifLoad(const Settings& settings, Files& files, const Data* filename, const Data* varname) {
+  Data* gif = LoadGifFile(settings, files, filename, nullptr);
   if (!gif) return DataCreateFalse();
   TranslateGIF(gif);
   return StoreResult(varname, gif);
 }
 
-Data* GifSave(Files& files, const Data* filename, const Data* varname) {
+Data* GifSave(const Settings& settings, Files& files, const Data* filename, const Data* varname) {
   Data* gif = GifInVariable(varname);
   if (!gif) return DataCreateFalse();
   std::string bytes;
   WriteGIFToBuffer(gif, bytes);
-  return DataCreateBool(SaveImageFile(files, filename, bytes));
+  return DataCreateBool(SaveImageFile(settings, files, filename, bytes));
 }
 
 Data* GifNew(const Data* varname) { return StoreResult(varname, NewGifValue()); }

@@ -92,9 +92,9 @@ class PopSlot {
 
 // The number and total size of the plain files of the mailbox directory; false when it cannot
 // be listed.
-bool netmailgetmboxinfo(Files& files, const std::string& mailboxdir, long* filecount, long* bytes) {
+bool netmailgetmboxinfo(const Settings& settings, Files& files, const std::string& mailboxdir, long* filecount, long* bytes) {
   *filecount = *bytes = 0;
-  std::string path = constructfilename(files, mailboxdir, kKudRead);
+  std::string path = constructfilename(settings, files, mailboxdir, kKudRead);
   DIR* dir = path.empty() ? nullptr : ::opendir(path.c_str());
   if (!dir) return false;
   while (dirent* entry = ::readdir(dir)) {
@@ -183,7 +183,7 @@ Data* do_netmailgetlist(NetState& net, Data* socketindex) {
   return table;
 }
 
-Data* do_netmailgetmsg(NetState& net, Files& files, Data* socketindex, Data* getmsgnum, Data* mailboxdir, Data* mboxmaxbytes,
+Data* do_netmailgetmsg(const Settings& settings, NetState& net, Files& files, Data* socketindex, Data* getmsgnum, Data* mailboxdir, Data* mboxmaxbytes,
                        Data* mboxmaxfiles, Data* messagesize) {
   const std::string& number = getmsgnum->first();
   if (number.empty()) return False("No Message Number");
@@ -212,7 +212,7 @@ Data* do_netmailgetmsg(NetState& net, Files& files, Data* socketindex, Data* get
   const std::string& dir = mailboxdir->first();
   if (maxbytes > 0 || maxfiles > 0) {
     long filecount = 0, bytes = 0;
-    if (!netmailgetmboxinfo(files, dir, &filecount, &bytes)) return False("Bad Mailbox Directory");
+    if (!netmailgetmboxinfo(settings, files, dir, &filecount, &bytes)) return False("Bad Mailbox Directory");
     if (maxbytes > 0 && maxbytes < bytes + size) return False("Mailbox Is Full (size)");
     if (maxfiles > 0 && maxfiles < filecount + 1) return False("Mailbox Is Full (files)");
   }
@@ -246,12 +246,12 @@ Data* do_netmailgetmsg(NetState& net, Files& files, Data* socketindex, Data* get
   kept += "\r\n";
 
   if (dir.size() + 25 > kMaxPhysicalName) return False("Mailbox filename too long");
-  long n = static_cast<long>(ServerTime());
+  long n = static_cast<long>(settings.server_clock());
   for (int tries = 0;; ++tries, ++n) {
     if (tries > 1000) return False("cannot find unused message file");
     std::string name = Fmt("%ld.txt", n);
     std::string shown = dir + "/" + name;
-    std::string path = constructfilename(files, shown, kKudWrite);
+    std::string path = constructfilename(settings, files, shown, kKudWrite);
     NewFileResult r = path.empty() ? NewFileResult::kOpenFailed : WriteNewFile(path, kept);
     if (r == NewFileResult::kExists) continue;
     if (r == NewFileResult::kOpenFailed) return False("error opening message file " + shown);
@@ -270,7 +270,7 @@ Data* do_netmaildelmsg(NetState& net, Data* socketindex, Data* delmsgnum) {
   return DataCreateTrue();
 }
 
-Data* do_netmailgetall(NetState& net, Files& files, Data* socketindex, Data* delflag, Data* mailboxdir, Data* maxfilesize,
+Data* do_netmailgetall(const Settings& settings, NetState& net, Files& files, Data* socketindex, Data* delflag, Data* mailboxdir, Data* maxfilesize,
                        Data* maxmessages) {
   Data* list = do_netmailgetlist(net, socketindex);
   if (list->first() != "TRUE") return list;
@@ -285,7 +285,7 @@ Data* do_netmailgetall(NetState& net, Files& files, Data* socketindex, Data* del
   for (int i = 1; i < list->rows && i <= count; ++i) {
     Data* number = DataCreateString(list->cell(0, i), "do_netmailgetall");
     Data* size = DataCreateString(list->cell(1, i), "do_netmailgetall");
-    Data* got = do_netmailgetmsg(net, files, socketindex, number, mailboxdir, maxfilesize, maxmessages, size);
+    Data* got = do_netmailgetmsg(settings, net, files, socketindex, number, mailboxdir, maxfilesize, maxmessages, size);
     DataFree(size, "do_netmailgetall");
     bool stored = got->first() == "TRUE";
     if (!stored && i == 1) {

@@ -47,12 +47,13 @@ class DbFrameTest : public DatabaseTest {
  protected:
   void SetUp() override {
     DatabaseTest::SetUp();
-    engine_config.MemberName = "here";
+    CurrentRun().settings.config.MemberName = "here";
     database_hooks.call_cluster = FakeCluster;
     database_hooks.resolve_handle = FakeHandles;
   }
   void TearDown() override {
-    database_hooks = DatabaseHooks();
+    database_hooks.resolve_handle = nullptr;
+    database_hooks.call_cluster = nullptr;
     DatabaseTest::TearDown();
   }
   std::string Status(Data* table) {

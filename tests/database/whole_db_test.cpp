@@ -33,7 +33,8 @@ int FakeCluster(Files&, const std::string&, const std::string& reqtype, const st
 class WholeDb : public DatabaseTest {
  protected:
   void TearDown() override {
-    database_hooks = DatabaseHooks();
+    database_hooks.resolve_handle = nullptr;
+    database_hooks.call_cluster = nullptr;
     DatabaseTest::TearDown();
   }
   // Runs a built-in of one database-name argument on `db`.
@@ -119,7 +120,7 @@ TEST_F(WholeDb, StatusRefusesLongNamesAndShortDataFiles) {
 
 TEST_F(WholeDb, MemberHostsGetTheirRequestsAndPairsAreRefused) {
   database_hooks.call_cluster = FakeCluster;
-  engine_config.MemberName = "here";
+  CurrentRun().settings.config.MemberName = "here";
   const std::map<std::string, Data* (*)(Database&, Files&, const Data*)> builtins = {
       {"dbkill", DBKill}, {"dbstatus", DBStatus}, {"dbpurge", DBPurge}};
   for (const auto& [reqtype, builtin] : builtins) {

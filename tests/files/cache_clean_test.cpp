@@ -22,10 +22,10 @@ namespace fs = std::filesystem;
 class CacheCleanTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine_config = EngineConfig();
-    engine_config.pathhtml = tree.Path("private");
-    engine_config.physicalpathpublic = tree.Path("public");
-    engine_config.pathcgi = tree.Path("cgi");
+    CurrentRun().settings.config = EngineConfig();
+    CurrentRun().settings.config.pathhtml = tree.Path("private");
+    CurrentRun().settings.config.physicalpathpublic = tree.Path("public");
+    CurrentRun().settings.config.pathcgi = tree.Path("cgi");
     tree.MakeDir("public");
     tree.MakeDir("cgi");
     session.pathsys = tree.Path("cache/00");
@@ -46,9 +46,9 @@ class CacheCleanTest : public ::testing::Test {
     DataFree(result, "test");
     return text;
   }
-  static std::string Answer(Data* (*op)(Files&, Data*), const std::string& name) {
+  static std::string Answer(Data* (*op)(const Settings&, Files&, Data*), const std::string& name) {
     Data* arg = DataCreateString(name, "test");
-    Data* result = op(CurrentRun().files, arg);
+    Data* result = op(CurrentRun().settings, CurrentRun().files, arg);
     std::string text = result->first();
     DataFree(arg, "test");
     DataFree(result, "test");

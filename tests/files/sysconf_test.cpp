@@ -38,8 +38,8 @@ const char kConf[] =
 class SysConf : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine_config = EngineConfig();
-    engine_config.pathcgi = tree.root();
+    CurrentRun().settings.config = EngineConfig();
+    CurrentRun().settings.config.pathcgi = tree.root();
     doing_command_line = false;
     tree.Write("karvis.conf", kConf);
   }
@@ -53,7 +53,7 @@ class SysConf : public ::testing::Test {
   }
 
   std::string Put(Data* table) {
-    Data* answer = PutSysConf(CurrentRun().files, table);
+    Data* answer = PutSysConf(CurrentRun().settings, CurrentRun().files, table);
     std::string first = answer->first();
     DataFree(answer, "test");
     DataFree(table, "test");
@@ -72,7 +72,7 @@ class SysConf : public ::testing::Test {
 };
 
 TEST_F(SysConf, GetShowsKeysAndFirstWordsWithoutThePassword) {
-  Data* table = GetSysConf(CurrentRun().files);
+  Data* table = GetSysConf(CurrentRun().settings, CurrentRun().files);
   ASSERT_EQ(table->cols, 2);
   ASSERT_EQ(table->rows, 12);
   const char* expected[][2] = {{"DocumentPath", "/w/public"}, {"KARVISPrivate", "/w/private"},
@@ -90,7 +90,7 @@ TEST_F(SysConf, GetShowsKeysAndFirstWordsWithoutThePassword) {
 
 TEST_F(SysConf, GetAnswersErrorWithoutAFile) {
   auto first = [] {
-    Data* table = GetSysConf(CurrentRun().files);
+    Data* table = GetSysConf(CurrentRun().settings, CurrentRun().files);
     std::string cell = table->first();
     int cells = table->rows * table->cols;
     DataFree(table, "test");
@@ -103,12 +103,12 @@ TEST_F(SysConf, GetAnswersErrorWithoutAFile) {
   doing_command_line = true;
   EXPECT_EQ(first(), "ERROR/1");
   tree.Write("cmd.conf", "A b\n");
-  engine_config.comconffile = tree.Path("cmd.conf");
+  CurrentRun().settings.config.comconffile = tree.Path("cmd.conf");
   EXPECT_EQ(first(), "A/2");
 }
 
 TEST_F(SysConf, PutRoundTripKeepsThePasswordAndTheBackup) {
-  Data* table = GetSysConf(CurrentRun().files);
+  Data* table = GetSysConf(CurrentRun().settings, CurrentRun().files);
   DataPutIndex(table, 0, table->rows, "UserPassword", "test");  // a password row is ignored
   DataPutIndex(table, 1, table->rows - 1, "guessed", "test");
   DataPutIndex(table, 1, 4, "45", "test");  // Timeout
@@ -129,8 +129,8 @@ TEST_F(SysConf, PutRoundTripKeepsThePasswordAndTheBackup) {
             "UseRelativePath Y\n"
             "UserPassword $6$salt$digest rest\n");
   ExpectNoTemporaries();
-  read_perm_file(CurrentRun().session.pathsys);
-  EXPECT_EQ(engine_config.timedif, 45);
+  read_perm_file(CurrentRun().settings.config, CurrentRun().session.pathsys);
+  EXPECT_EQ(CurrentRun().settings.config.timedif, 45);
 }
 
 TEST_F(SysConf, PutSkipsRowsWithoutAKey) {
@@ -169,7 +169,7 @@ TEST_F(SysConf, PutRefusesAndLeavesTheFile) {
     EXPECT_FALSE(tree.Exists("karvis.bak"));
     ExpectNoTemporaries();
   }
-  Data* answer = PutSysConf(CurrentRun().files, nullptr);
+  Data* answer = PutSysConf(CurrentRun().settings, CurrentRun().files, nullptr);
   EXPECT_EQ(answer->first(), "ERROR");
   DataFree(answer, "test");
 }
@@ -180,7 +180,7 @@ TEST_F(SysConf, PutRefusesOnTheCommandLineAndInASandbox) {
   doing_command_line = false;
   SandboxStart(CurrentRun().files, nullptr, nullptr);
   EXPECT_EQ(Put(Table(10)), "ERROR");
-  Data* table = GetSysConf(CurrentRun().files);
+  Data* table = GetSysConf(CurrentRun().settings, CurrentRun().files);
   EXPECT_EQ(table->first(), "ERROR");
   DataFree(table, "test");
   EXPECT_EQ(tree.Read("karvis.conf"), kConf);
