@@ -12,14 +12,13 @@
 #include "core/variable_file.h"
 #include "core/variables.h"
 #include "settings/config.h"
+#include "engine/engine_state.h"
 #include "engine/file_type.h"
 #include "core/session_globals.h"
 #include "engine/session_lock.h"
 #include "engine/start.h"
+#include "language/run.h"
 #include "platform/files.h"
-
-std::vector<BranchStruct> branch_list;
-std::vector<FormListStruct> formlist;
 
 namespace {
 
@@ -149,7 +148,7 @@ int get_ifileln(std::string_view code, long pageview) {
   return 12;
 }
 
-void AddBranch(long idx, long key, std::string_view hrefstring) {
+void AddBranch(EngineState& engine, long idx, long key, std::string_view hrefstring) {
   BranchStruct node;
   node.code1 = idx;
   node.code2 = key;
@@ -177,13 +176,14 @@ void AddBranch(long idx, long key, std::string_view hrefstring) {
   } else {
     node.filename = OneLine(target);
   }
-  branch_list.push_back(std::move(node));
+  engine.links.branch_list.push_back(std::move(node));
 }
 
-void SaveHistoryAndDataFiles(int savevartable) {
+void SaveHistoryAndDataFiles(EngineState& engine, int savevartable) {
+  std::vector<BranchStruct>& branch_list = engine.links.branch_list;
   // Checked before anything is written, so a refused save leaves every session file as it was.
   std::string content = savevartable ? SavableVariableFile() : std::string();
-  LockHist();
+  LockHist(engine.lock);
   sessionheader = pathsys + "/" + uid + ".a";
   sessiondata = pathsys + "/" + uid + ".b";
   std::FILE* index = std::fopen(sessionheader.c_str(), "r+b");
@@ -196,7 +196,7 @@ void SaveHistoryAndDataFiles(int savevartable) {
   long length = 0, count = 0;
   for (std::size_t k = 0; k < branch_list.size(); ++k) {
     std::string_view form;
-    for (const auto& f : formlist)
+    for (const auto& f : engine.links.formlist)
       if (f.ext == static_cast<long>(k)) {
         form = f.value;
         break;
@@ -218,39 +218,39 @@ void SaveHistoryAndDataFiles(int savevartable) {
   AppendInt32(fields, count);
   if (std::fwrite(fields.data(), 1, fields.size(), index) != fields.size() || std::fclose(index) != 0)
     exit_message("Error Writing Session Header File");
-  UnlockHist();
+  UnlockHist(engine.lock);
   if (savevartable) {
     DropAllVariableTables();
     // Written beside the file and renamed into place: an overlapping run never sees it torn. The
     // temporary is the lock holder's; a run that has lost its lock saves nothing over the
     // holder's work.
-    if (SessionLockLost() || !WriteFileReplacingThrough(vtable, tempfile, content))
+    if (SessionLockLost(engine.lock) || !WriteFileReplacingThrough(vtable, tempfile, content))
       exit_message(Fmt("Error opening output temp file %s\n", tempfile.c_str()));
   }
 }
 
-void DeleteHistoryAndDataFiles() {
-  LockHist();
+void DeleteHistoryAndDataFiles(EngineState& engine) {
+  LockHist(engine.lock);
   ::unlink(sessionheader.c_str());
   ::unlink(sessiondata.c_str());
-  UnlockHist();
+  UnlockHist(engine.lock);
   ::unlink(vtable.c_str());
   FreeAllVariableTables();
 }
 
-void SaveOrDeleteSessionFiles() {
+void SaveOrDeleteSessionFiles(EngineState& engine) {
   Data* logout = GetData("KARVIS.LOGOUT", "SaveOrDeleteSessionFiles");
   bool delete_files = EqualsIgnoreCase(logout->first(), "YES");
   DataFreeIfNecessary(logout, "SaveOrDeleteSessionFiles");
-  if (delete_files) DeleteHistoryAndDataFiles();
-  else SaveHistoryAndDataFiles(1);
+  if (delete_files) DeleteHistoryAndDataFiles(engine);
+  else SaveHistoryAndDataFiles(engine, 1);
 }
 
-void exit_to_firsthtml(std::string_view msg) {
+void exit_to_firsthtml(Run& run, std::string_view msg) {
   ErrorLog("restart.txt", msg);
   FreeAllVariableTables();
-  UnlockHist();
+  UnlockHist(run.engine->lock);
   UnlockProgram();
-  RestartOnPage("/restart.html", ExpLink);
+  RestartOnPage(run, "/restart.html", ExpLink);
   ExitProcess(1);
 }

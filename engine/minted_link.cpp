@@ -5,6 +5,7 @@
 #include "core/data.h"
 #include "core/errors.h"
 #include "core/mystring.h"
+#include "engine/engine_state.h"
 #include "engine/history.h"
 #include "engine/link_tag.h"
 #include "engine/session_link.h"
@@ -15,14 +16,14 @@ namespace {
 bool Given(const char* text) { return text && *text; }
 }  // namespace
 
-PendingLink NewPendingLink() {
+PendingLink NewPendingLink(EngineState& engine) {
   PendingLink link;
   link.code = make_rand();
-  link.text = SessionLinkText(link.code, {});
+  link.text = SessionLinkText(engine, link.code, {});
   return link;
 }
 
-void RecordPendingLink(const PendingLink& link, std::string page, const char* argname, const char* argvalue) {
+void RecordPendingLink(EngineState& engine, const PendingLink& link, std::string page, const char* argname, const char* argvalue) {
   AddCurrentDirectory(page);
   if (argname && *argname) {
     page += " \x04";
@@ -30,8 +31,8 @@ void RecordPendingLink(const PendingLink& link, std::string page, const char* ar
     page += '\x04';
     if (argvalue) page += argvalue;
   }
-  AddBranch(extnum, link.code, page);
-  ++extnum;
+  AddBranch(engine, engine.links.extnum, link.code, page);
+  ++engine.links.extnum;
 }
 
 std::string GetLinkNameList(std::string_view namelist) {
@@ -54,28 +55,28 @@ std::string GetLinkNameList(std::string_view namelist) {
   return joined;
 }
 
-Data* GetLink(const char* mypagename, const char* varname, const char* varvalue, const char* tagstring,
+Data* GetLink(EngineState& engine, const char* mypagename, const char* varname, const char* varvalue, const char* tagstring,
               const char*, const char* namelist) {
   if (!mypagename) return DataCreateFalse();
   std::string page = mypagename;
   AddCurrentDirectory(page);
-  PendingLink link = NewPendingLink();
+  PendingLink link = NewPendingLink(engine);
   if (tagstring && *tagstring) {
     std::string tag = EqualsIgnoreCase(tagstring, "AUTO") ? page : std::string(tagstring);
     if (badtag(tag)) exit_message(Fmt("Bad GETLINK HREF: %s", FileNameInMessage(tag).c_str()));
     link.text += '/';
     link.text += tag;
   }
-  if (namelist && *namelist) formlist.push_back(FormListStruct{GetLinkNameList(namelist), extnum});
-  RecordPendingLink(link, std::move(page), varname, varvalue);
+  if (namelist && *namelist) engine.links.formlist.push_back(FormListStruct{GetLinkNameList(namelist), engine.links.extnum});
+  RecordPendingLink(engine, link, std::move(page), varname, varvalue);
   return DataCreateString(link.text, "GetLink");
 }
 
-Data* do_filepushlink(const char* mypagename, const char* varname, const char* varvalue, const char* extension) {
+Data* do_filepushlink(EngineState& engine, const char* mypagename, const char* varname, const char* varvalue, const char* extension) {
   if (!Given(mypagename) || !Given(extension)) return DataCreateFalse();
-  PendingLink link = NewPendingLink();
+  PendingLink link = NewPendingLink(engine);
   link.text += std::string_view(extension).find('.') == std::string_view::npos ? "/push." : "/push/";
   link.text += extension;
-  RecordPendingLink(link, mypagename, varname, varvalue);
+  RecordPendingLink(engine, link, mypagename, varname, varvalue);
   return DataCreateString(link.text, "do_filepushlink");
 }

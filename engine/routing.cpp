@@ -11,6 +11,7 @@
 #include "engine/cgi_directory.h"
 #include "settings/config.h"
 #include "engine/config_lists.h"
+#include "engine/engine_state.h"
 #include "engine/history.h"
 #include "engine/member_server.h"
 #include "engine/program_slots.h"
@@ -21,6 +22,7 @@
 #include "engine/start.h"
 #include "engine/url_token.h"
 #include "files/network_path.h"
+#include "language/run.h"
 
 namespace {
 
@@ -30,8 +32,9 @@ void PutConfigVariable(std::string_view name, std::string_view value) {
   EnginePutData(name, DataCreateString(value, "read_perm_file"));
 }
 
-// The redirect of a GOTO to a URL ends the run with the session saved, or deleted at logout.
-void SaveOrDeleteForRedirect() { SaveOrDeleteSessionFiles(); }
+// The redirect of a GOTO to a URL ends the run with the session saved, or deleted at logout; it
+// comes from below the run, like the fatal exit.
+void SaveOrDeleteForRedirect() { SaveOrDeleteSessionFiles(*CurrentRun().engine); }
 
 }  // namespace
 
@@ -41,20 +44,21 @@ void InstallSessionHooks() {
   redirect_session_hook = SaveOrDeleteForRedirect;
 }
 
-int RouteRequest(int argc, char** argv) {
+int RouteRequest(Run& run, int argc, char** argv) {
+  EngineState& engine = *run.engine;
   std::string field = CgiDirectorySlot();
   engine_config.pathcgi = CgiDirectoryFromField(field);
   const char* path_info = ourGetenv("PATH_INFO");
-  if (!path_info) return startmain(argc, argv);
+  if (!path_info) return startmain(run, argc, argv);
   // Under a web server program arguments are ignored (some servers pass query words as arguments).
-  if (argc == 3 && std::string_view(argv[1]) == "-setup" && !ourGetenv("GATEWAY_INTERFACE")) return startmain(3, argv);
+  if (argc == 3 && std::string_view(argv[1]) == "-setup" && !ourGetenv("GATEWAY_INTERFACE")) return startmain(run, 3, argv);
 
   std::string p = path_info;
   bool member_request = EqualsIgnoreCase(p, "/req") || EqualsIgnoreCase(p, "req");
   bool push = false;
   if (!member_request) {
     int end = locate_url_pattern(p);
-    if (end < 0) return startmain(argc, argv);
+    if (end < 0) return startmain(run, argc, argv);
     auto at = static_cast<std::size_t>(end);
     if (at < p.size()) {
       ExpLink = p.substr(at, kExpLinkCapacity);
@@ -75,24 +79,24 @@ int RouteRequest(int argc, char** argv) {
   }
 
   if (!push && !member_request) WriteContentTypeLine();
-  SetRunUmask();
+  SetRunUmask(engine.start);
   if (!CgiFieldComplete(field)) exit_message("Configuration Failure");
   ReadEngineConfiguration();
 
   // Host names from the URL become directory names.
   if ((!HomeName.empty() && !IsSafeHostName(HomeName)) || (!holder.empty() && !IsSafeHostName(holder)))
-    exit_to_firsthtml("Bad host name in PATH_INFO");
+    exit_to_firsthtml(run, "Bad host name in PATH_INFO");
   if (HomeName.empty()) HomeName = engine_config.MemberName;
-  if (!holder.empty()) FetchSessionFromHolder(holder, p);
+  if (!holder.empty()) FetchSessionFromHolder(run, holder, p);
   read_extslist();
-  if (member_request) do_mrequest();
+  if (member_request) do_mrequest(run);
   read_startlist();
   read_expire();
 
   SessionToken token;
-  if (!fetched_session) {
+  if (!engine.lock.fetched_session) {
     std::string error;
-    if (!DecomposeToken(p, token, error)) exit_to_firsthtml(error);
+    if (!DecomposeToken(p, token, error)) exit_to_firsthtml(run, error);
     if (!token.explink.empty()) ExpLink = token.explink;
     cachesubdir = token.cachesubdir;
     if (HomeName != engine_config.MemberName && !HomeName.empty()) pathsys += "/" + HomeName;
@@ -101,6 +105,6 @@ int RouteRequest(int argc, char** argv) {
     sessionnumber = token.sessionnumber;
     BuildSessionFileNames();
   }
-  ResumeSession(token.linkcode, token.urlkey);
+  ResumeSession(run, token.linkcode, token.urlkey);
   return 0;
 }

@@ -13,12 +13,11 @@
 #include "core/errors.h"
 #include "core/output.h"
 #include "core/session_globals.h"
+#include "engine/engine_state.h"
 #include "engine/system_table.h"
+#include "language/run.h"
 #include "platform/files.h"
 #include "platform/run_watch.h"
-
-bool histislocked = false;
-long lastlocktime = 0;
 
 namespace {
 
@@ -29,20 +28,6 @@ constexpr auto kFirstLookAtHolder = std::chrono::seconds(11);
 constexpr auto kNextLookAtHolder = std::chrono::seconds(11);
 constexpr auto kForceHistoryLock = std::chrono::seconds(11);
 constexpr long kStaleSeconds = 10;
-
-// The lock files this run holds, open from taking to release: the watch refreshes them through
-// these descriptors, and the name on disk is ours only while it names the same file.
-struct HeldLocks {
-  int session = -1;
-  int history = -1;
-};
-HeldLocks held;
-
-// Both the run and, for a run past its time, the watch thread release.
-std::mutex& ReleaseMutex() {
-  static std::mutex* m = new std::mutex;
-  return *m;
-}
 
 void Pause() { std::this_thread::sleep_for(kLockPollInterval); }
 
@@ -77,24 +62,24 @@ bool IsStale(long t) {
 }
 
 // Creates the lock file afresh, when no other run made one first.
-bool CreateOwnLock() {
+bool CreateOwnLock(EngineSessionLock& lock) {
   int fd = ::open(myflock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) {
     if (errno == EEXIST) return false;
     exit_message("Can't Open Output Lock File");
   }
-  Hold(&held.session, fd, FreshForm::kTime32);
-  WriteTimeToLockFile();
+  Hold(&lock.held.session, fd, FreshForm::kTime32);
+  WriteTimeToLockFile(lock);
   return true;
 }
 
 // The look at the holder: true when the lock was taken from a dead one (or from nobody).
-bool TakeFromDeadHolder() {
+bool TakeFromDeadHolder(EngineSessionLock& lock) {
   int fd = ::open(myflock.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     // No holder: unless the lock is free to be taken the usual way, it is made anew.
     if (::access(fulock.c_str(), F_OK) == 0) return false;
-    return CreateOwnLock();
+    return CreateOwnLock(lock);
   }
   unsigned char b[4] = {0, 0, 0, 0};
   ssize_t got = ::pread(fd, b, 4, 0);
@@ -105,7 +90,7 @@ bool TakeFromDeadHolder() {
   ::close(fd);
   if (!broken) return false;
   ::unlink(fulock.c_str());
-  return CreateOwnLock();
+  return CreateOwnLock(lock);
 }
 
 bool HistoryHolderIsDead(const std::string& held_name, int* fd) {
@@ -118,7 +103,8 @@ bool HistoryHolderIsDead(const std::string& held_name, int* fd) {
 
 }  // namespace
 
-void WriteTimeToLockFile() {
+void WriteTimeToLockFile(EngineSessionLock& lock) {
+  HeldLocks& held = lock.held;
   if (held.session < 0) {
     int fd = ::open(myflock.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) exit_message("Can't Open Output Lock File");
@@ -129,28 +115,28 @@ void WriteTimeToLockFile() {
   Time32Bytes(now, b);
   if (::pwrite(held.session, b, 4, 0) != 4 || ::ftruncate(held.session, 4) != 0)
     exit_message("Can't Open Output Lock File");
-  lastlocktime = TimeFromBytes(b);
+  lock.lastlocktime = TimeFromBytes(b);
 }
 
-void loclck() {
+void loclck(EngineSessionLock& lock) {
   auto next_look = Clock::now() + kFirstLookAtHolder;
   while (true) {
     if (RenameNoReplace(fulock, myflock)) {
       int fd = ::open(myflock.c_str(), O_WRONLY | O_CLOEXEC);
       if (fd < 0) exit_message("Can't Open Output Lock File");
-      Hold(&held.session, fd, FreshForm::kTime32);
-      WriteTimeToLockFile();
+      Hold(&lock.held.session, fd, FreshForm::kTime32);
+      WriteTimeToLockFile(lock);
       return;
     }
     if (Clock::now() >= next_look) {
-      if (TakeFromDeadHolder()) return;
+      if (TakeFromDeadHolder(lock)) return;
       next_look = Clock::now() + kNextLookAtHolder;
     }
     Pause();
   }
 }
 
-void HoldNewSessionLock() {
+void HoldNewSessionLock(EngineSessionLock& lock) {
   for (int attempt = 0; attempt < 10; ++attempt) {
     if (attempt > 0) std::this_thread::sleep_for(std::chrono::seconds(1));
     int fd = ::open(myflock.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -159,32 +145,35 @@ void HoldNewSessionLock() {
       ::close(fd);
       continue;
     }
-    Hold(&held.session, fd, FreshForm::kTime32);
+    Hold(&lock.held.session, fd, FreshForm::kTime32);
     return;
   }
 }
 
-void UnlockSession() {
+void UnlockSession(EngineSessionLock& lock) {
   if (doing_command_line || myflock.empty() || fulock.empty()) return;
-  if (!LetGo(&held.session, myflock)) return;
+  if (!LetGo(&lock.held.session, myflock)) return;
   for (int i = 0; i < 100; ++i)
     if (RenameNoReplace(myflock, fulock)) return;
 }
 
-bool SessionLockLost() { return held.session >= 0 && !IsSameFile(myflock, held.session); }
+bool SessionLockLost(EngineSessionLock& lock) { return lock.held.session >= 0 && !IsSameFile(myflock, lock.held.session); }
 
-void ReleaseRunLocks() {
-  std::lock_guard<std::mutex> lock(ReleaseMutex());
-  UnlockHist();
-  UnlockSession();
-  funl(0);
+void ReleaseRunLocks(EngineSessionLock& lock) {
+  std::lock_guard<std::mutex> guard(lock.m);
+  UnlockHist(lock);
+  UnlockSession(lock);
+  funl(lock, 0);
 }
 
-void InstallSessionUnlock() { unlock_program_hook = ReleaseRunLocks; }
+// Every exit path ends here, also the fatal ones that have no run at hand.
+void InstallSessionUnlock() {
+  unlock_program_hook = [] { ReleaseRunLocks(CurrentRun().engine->lock); };
+}
 
-void LockHist() {
+void LockHist(EngineSessionLock& lock) {
   if (doing_command_line) return;
-  histislocked = true;
+  lock.histislocked = true;
   std::string free_name = pathsys + "/" + uid + ".c";
   std::string held_name = pathsys + "/" + uid + ".d";
   auto next_look = Clock::now() + kForceHistoryLock;
@@ -200,7 +189,7 @@ void LockHist() {
         if (made < 0 && errno != EEXIST) exit_message("Error: cannot create history lock file");
         if (made >= 0) {
           ::unlink(free_name.c_str());
-          Hold(&held.history, made, FreshForm::kModified);
+          Hold(&lock.held.history, made, FreshForm::kModified);
           return;
         }
       }
@@ -212,15 +201,15 @@ void LockHist() {
   if (fd < 0) return;
   // The rename kept the file's old time: the holder marks its own start.
   (void)::futimens(fd, nullptr);
-  Hold(&held.history, fd, FreshForm::kModified);
+  Hold(&lock.held.history, fd, FreshForm::kModified);
 }
 
-void UnlockHist() {
-  if (doing_command_line || !histislocked) return;
-  histislocked = false;
+void UnlockHist(EngineSessionLock& lock) {
+  if (doing_command_line || !lock.histislocked) return;
+  lock.histislocked = false;
   std::string free_name = pathsys + "/" + uid + ".c";
   std::string held_name = pathsys + "/" + uid + ".d";
-  if (!LetGo(&held.history, held_name)) return;
+  if (!LetGo(&lock.held.history, held_name)) return;
   for (int i = 0; i < 100; ++i) {
     if (RenameNoReplace(held_name, free_name)) return;
     ::unlink(free_name.c_str());

@@ -10,7 +10,9 @@
 #include "core/errors.h"
 #include "core/variables.h"
 #include "settings/config.h"
+#include "engine/engine_state.h"
 #include "engine/history.h"
+#include "language/run.h"
 #include "core/session_globals.h"
 #include "tests/support/temp_tree.h"
 
@@ -31,6 +33,9 @@ inline std::string Shown(const char* name) {
 
 class SessionFixture : public ::testing::Test {
  protected:
+  // The fresh run of the test holds it.
+  EngineState& engine = *CurrentRun().engine;
+
   void SetUp() override {
     engine_config = EngineConfig();
     engine_config.pathhtml = tree.Path("private");
@@ -47,8 +52,6 @@ class SessionFixture : public ::testing::Test {
     sessionkey = "12345678";
     sessionnumber = 1;
     BuildSessionFileNames();
-    branch_list.clear();
-    formlist.clear();
     FreeAllVariableTables();
     PushVariableTable();
   }
