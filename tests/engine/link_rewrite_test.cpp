@@ -146,7 +146,7 @@ TEST_F(LinkRewriteTest, FormWithoutCheckboxesHasNoHiddenFields) {
 
 TEST_F(LinkRewriteTest, FormsThatLeaveTheEngineStoreNoList) {
   EXPECT_LINK_CASES({
-      {"<form engine.forms.exitaction=http://x/y><input name=a></form>", "<form ACTION=http://x/y><input name=a></form>", {}},
+      {"<form exitaction=http://x/y><input name=a></form>", "<form ACTION=http://x/y><input name=a></form>", {}},
       {"<form action=\"https://pay.example/go\"><input name=b></form>",
        "<form action=\"https://pay.example/go\"><input name=b></form>",
        {}},
