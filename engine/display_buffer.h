@@ -1,4 +1,5 @@
-// The display buffer (the page copy's tempbuff): what DISPLAY and EXITDISPLAY of the running code block put into the page.
+// The display buffer (the page copy's tempbuff): what DISPLAY and EXITDISPLAY of the running code
+// block put into the page.
 #pragma once
 
 #include <string>

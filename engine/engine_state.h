@@ -87,6 +87,7 @@ struct EngineStart {
   bool armed = false;         // the bound on the page run is armed
 };
 
+// The parts, each passed alone to the code that works on it.
 struct EngineState {
   EngineHtmlCopy copy;      // the page copy
   EngineForms forms;        // forms and their fields
