@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/output.h"
 #include "engine/engine_state.h"
+#include "language/run.h"
 
 namespace {
 
@@ -29,5 +30,5 @@ void Display(std::string& tempbuff, Data* value, bool exitdata) {
 
 }  // namespace
 
-void DisplayData(EngineState& engine, Data* value) { Display(engine.copy.tempbuff, value, false); }
-void DisplayExitData(EngineState& engine, Data* value) { Display(engine.copy.tempbuff, value, true); }
+void DisplayData(Run& run, Data* value) { Display(run.engine->copy.tempbuff, value, false); }
+void DisplayExitData(Run& run, Data* value) { Display(run.engine->copy.tempbuff, value, true); }

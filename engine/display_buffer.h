@@ -5,11 +5,11 @@
 #include <string>
 
 struct Data;
-struct EngineState;
+struct Run;
 
 // Every non-empty cell, in row order, without separator; on the command line straight to
 // standard output.
-void DisplayData(EngineState& engine, Data* value);
+void DisplayData(Run& run, Data* value);
 // The same between two 0x03 bytes, which the HTML copy passes unchanged; a 0x03 inside a cell
 // becomes 0x01 (in the value itself).
-void DisplayExitData(EngineState& engine, Data* value);
+void DisplayExitData(Run& run, Data* value);

@@ -51,8 +51,8 @@ std::int64_t SessionTimeoutMinutes() { return engine_config.timedif; }
 bool SandboxOn() { return InSandbox(); }
 
 // The language's hooks are called without the run in hand.
-void Display(Data* value) { DisplayData(*CurrentRun().engine, value); }
-void DisplayExit(Data* value) { DisplayExitData(*CurrentRun().engine, value); }
+void Display(Data* value) { DisplayData(CurrentRun(), value); }
+void DisplayExit(Data* value) { DisplayExitData(CurrentRun(), value); }
 
 std::string MintLink(const std::string& page) {
   EngineState& engine = *CurrentRun().engine;
@@ -64,11 +64,11 @@ std::string MintLink(const std::string& page) {
 
 Data* GetLinkHook(const char* page, const char* argname, const char* argvalue, const char* tag, const char* server,
                   const char* namelist) {
-  return GetLink(*CurrentRun().engine, page, argname, argvalue, tag, server, namelist);
+  return GetLink(CurrentRun(), page, argname, argvalue, tag, server, namelist);
 }
 
 Data* FilePushLinkHook(const char* page, const char* argname, const char* argvalue, const char* extension) {
-  return do_filepushlink(*CurrentRun().engine, page, argname, argvalue, extension);
+  return do_filepushlink(CurrentRun(), page, argname, argvalue, extension);
 }
 
 // The files layer is below the run: its hook reaches the run as the fatal paths do.

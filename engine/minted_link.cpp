@@ -8,6 +8,7 @@
 #include "engine/engine_state.h"
 #include "engine/history.h"
 #include "engine/link_tag.h"
+#include "language/run.h"
 #include "engine/session_link.h"
 #include "settings/config.h"
 #include "settings/current_directory.h"
@@ -55,9 +56,10 @@ std::string GetLinkNameList(std::string_view namelist) {
   return joined;
 }
 
-Data* GetLink(EngineState& engine, const char* mypagename, const char* varname, const char* varvalue, const char* tagstring,
+Data* GetLink(Run& run, const char* mypagename, const char* varname, const char* varvalue, const char* tagstring,
               const char*, const char* namelist) {
   if (!mypagename) return DataCreateFalse();
+  EngineState& engine = *run.engine;
   std::string page = mypagename;
   AddCurrentDirectory(page);
   PendingLink link = NewPendingLink(engine);
@@ -72,11 +74,11 @@ Data* GetLink(EngineState& engine, const char* mypagename, const char* varname, 
   return DataCreateString(link.text, "GetLink");
 }
 
-Data* do_filepushlink(EngineState& engine, const char* mypagename, const char* varname, const char* varvalue, const char* extension) {
+Data* do_filepushlink(Run& run, const char* mypagename, const char* varname, const char* varvalue, const char* extension) {
   if (!Given(mypagename) || !Given(extension)) return DataCreateFalse();
-  PendingLink link = NewPendingLink(engine);
+  PendingLink link = NewPendingLink(*run.engine);
   link.text += std::string_view(extension).find('.') == std::string_view::npos ? "/push." : "/push/";
   link.text += extension;
-  RecordPendingLink(engine, link, mypagename, varname, varvalue);
+  RecordPendingLink(*run.engine, link, mypagename, varname, varvalue);
   return DataCreateString(link.text, "do_filepushlink");
 }

@@ -39,19 +39,19 @@ TEST_F(MintedLinkTest, GetLinkRecordsTheBranchAndAnswersTheSessionLink) {
   for (const Case& c : cases) {
     engine.links.branch_list.clear();
     engine.links.extnum = 0;
-    std::string link = Text(GetLink(engine, c.page, c.name, c.value, c.tag, "ignored", nullptr));
+    std::string link = Text(GetLink(CurrentRun(), c.page, c.name, c.value, c.tag, "ignored", nullptr));
     ASSERT_EQ(MintedLinks().size(), 1u) << c.page;
     EXPECT_EQ(link, Link(0) + c.suffix) << c.page;
     EXPECT_EQ(MintedLinks()[0].target, c.target) << c.page;
     EXPECT_EQ(engine.links.extnum, 1);
   }
   EXPECT_TRUE(engine.links.formlist.empty());
-  EXPECT_EQ(Text(GetLink(engine, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr)), "FALSE");
+  EXPECT_EQ(Text(GetLink(CurrentRun(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr)), "FALSE");
 }
 
 TEST_F(MintedLinkTest, GetLinkNameListIsStoredForItsLinkNumber) {
   engine.links.extnum = 3;
-  Text(GetLink(engine, "form.html", nullptr, nullptr, nullptr, nullptr, " a, b c"));
+  Text(GetLink(CurrentRun(), "form.html", nullptr, nullptr, nullptr, nullptr, " a, b c"));
   ASSERT_EQ(engine.links.formlist.size(), 1u);
   EXPECT_EQ(engine.links.formlist[0].value, "a|b|c");
   EXPECT_EQ(engine.links.formlist[0].ext, 3);
@@ -62,12 +62,12 @@ TEST_F(MintedLinkTest, GetLinkNameListIsStoredForItsLinkNumber) {
 }
 
 TEST_F(MintedLinkTest, GetLinkRefusesABadTag) {
-  EXPECT_FATAL(GetLink(engine, "p.html", nullptr, nullptr, "a<b", nullptr, nullptr), "Bad GETLINK HREF: a&lt;b");
+  EXPECT_FATAL(GetLink(CurrentRun(), "p.html", nullptr, nullptr, "a<b", nullptr, nullptr), "Bad GETLINK HREF: a&lt;b");
 }
 
 TEST_F(MintedLinkTest, FilePushLinkEndsInThePushNameAndTakesConsecutiveNumbers) {
-  std::string first = Text(do_filepushlink(engine, "send.html", "", "", "pdf"));
-  std::string second = Text(do_filepushlink(engine, "send.html", "file", "r 1", "report.pdf"));
+  std::string first = Text(do_filepushlink(CurrentRun(), "send.html", "", "", "pdf"));
+  std::string second = Text(do_filepushlink(CurrentRun(), "send.html", "file", "r 1", "report.pdf"));
   ASSERT_EQ(MintedLinks().size(), 2u);
   EXPECT_EQ(first, Link(0) + "/push.pdf");
   EXPECT_EQ(second, Link(1) + "/push/report.pdf");
@@ -75,8 +75,8 @@ TEST_F(MintedLinkTest, FilePushLinkEndsInThePushNameAndTakesConsecutiveNumbers) 
   EXPECT_EQ(MintedLinks()[1].idx, 1);
   EXPECT_EQ(MintedLinks()[0].target, "/dir/send.html");
   EXPECT_EQ(MintedLinks()[1].target, "/dir/send.html \x04" "file\x04r 1");
-  EXPECT_EQ(Text(do_filepushlink(engine, "", "", "", "pdf")), "FALSE");
-  EXPECT_EQ(Text(do_filepushlink(engine, "send.html", "", "", "")), "FALSE");
+  EXPECT_EQ(Text(do_filepushlink(CurrentRun(), "", "", "", "pdf")), "FALSE");
+  EXPECT_EQ(Text(do_filepushlink(CurrentRun(), "send.html", "", "", "")), "FALSE");
   EXPECT_EQ(engine.links.extnum, 2);
 }
 
