@@ -6,7 +6,7 @@
 #include "core/errors.h"
 #include "core/mystring.h"
 #include "core/output.h"
-#include "core/session_globals.h"
+#include "language/run.h"
 #include "core/variables.h"
 #include "engine/engine_state.h"
 #include "engine/file_type.h"
@@ -19,7 +19,6 @@
 #include "engine/session_lock.h"
 #include "engine/start.h"
 #include "engine/url_token.h"
-#include "language/run.h"
 #include "files/path_resolver.h"
 #include "files/sandbox.h"
 #include "library/delimited_files.h"
@@ -132,6 +131,7 @@ bool IsKudReturnLink(std::string_view filename) {
 }
 
 void KudStart(Run& run, const LinkFields& link) {
+  Session& session = run.session;
   EngineState& engine = *run.engine;
   KudCarry& carry = engine.start.carry;
   SetArgument(link);
@@ -140,7 +140,7 @@ void KudStart(Run& run, const LinkFields& link) {
   CarryValues(carry, kudtable, "VELMORA.S", true);
   DataFreeIfNecessary(kudtable, "kud");
   long r = make_rand();
-  carry.parent = Fmt("%s.%d%ld%s", engine.links.kudreturnstring.c_str(), engine.links.extnum, r, sessionkey.c_str());
+  carry.parent = Fmt("%s.%d%ld%s", engine.links.kudreturnstring.c_str(), engine.links.extnum, r, session.sessionkey.c_str());
   carry.kudfilename = link.filename;
   AddBranch(engine, engine.links.extnum, r, link.filename);
   SaveHistoryAndDataFiles(engine, 1);
@@ -157,6 +157,7 @@ void KudStart(Run& run, const LinkFields& link) {
 }
 
 void KudEnterSession(Run& run) {
+  Session& session = run.session;
   KudCarry& carry = run.engine->start.carry;
   run.engine->start.DoingKUDStart = 0;
   Data* kudtable = LoadKUDFile(carry.kudfilename);
@@ -164,7 +165,7 @@ void KudEnterSession(Run& run) {
   std::string startfile = LookupKUD(kudtable, "STARTFILE");
   if (startfile.empty()) exit_message("Missing STARTFILE in KUD file");
   if (startfile[0] != '/') exit_message("KUD STARTFILE must begin with /");
-  ifileln = std::string("\x04") + startfile + "\x04\x04\x04\x04\x04" + std::to_string(getfiletype(startfile)) + "\x04";
+  session.ifileln = std::string("\x04") + startfile + "\x04\x04\x04\x04\x04" + std::to_string(getfiletype(startfile)) + "\x04";
   int readrows = 0, writerows = 0;
   Data* kudread = Prefixes(kudtable, "RD", kKudRead, &readrows);
   Data* kudwrite = Prefixes(kudtable, "WD", kKudWrite, &writerows);
@@ -187,6 +188,7 @@ void KudEnterSession(Run& run) {
 }
 
 void KudReturn(Run& run, LinkFields* link) {
+  Session& session = run.session;
   KudCarry& carry = run.engine->start.carry;
   SetArgument(*link);
   std::string kudfilename = FirstCell("#KUDFILENAME");
@@ -210,12 +212,12 @@ void KudReturn(Run& run, LinkFields* link) {
   SessionToken token;
   std::string error;
   if (!DecomposeToken(parent, token, error)) exit_message("Bad uid in KUDPARENT");
-  if (pathsys.size() >= 2) pathsys.replace(pathsys.size() - 2, 2, token.cachesubdir);
-  cachesubdir = token.cachesubdir;
-  uid = token.uid;
-  sessionnumber = token.sessionnumber;
-  BuildSessionFileNames();
-  if (!IsRegularFile(vtable)) exit_to_firsthtml(run, "Error opening kudparent session variable table");
+  if (session.pathsys.size() >= 2) session.pathsys.replace(session.pathsys.size() - 2, 2, token.cachesubdir);
+  session.cachesubdir = token.cachesubdir;
+  session.uid = token.uid;
+  session.sessionnumber = token.sessionnumber;
+  session.BuildSessionFileNames();
+  if (!IsRegularFile(session.vtable)) exit_to_firsthtml(run, "Error opening kudparent session variable table");
   PrepareResumedSession(run, token.linkcode, token.urlkey);
 
   *link = LinkFields();
@@ -236,15 +238,16 @@ void FollowKudLink(Run& run, LinkFields* link) {
 }
 
 LinkFields KudButtonLink(Run& run) {
+  Session& session = run.session;
   EngineState& engine = *run.engine;
   // The page view that held the form, not merely the last one: another page view of the same
   // session may have come in since the form was sent.
   LockHist(engine.lock);
-  int error = get_ifileln(engine.forms.kud_button_key, linkpageview);
+  int error = get_ifileln(engine.forms.kud_button_key, session.linkpageview);
   UnlockHist(engine.lock);
   if (error == 1) exit_message("Error processing KUD submit link");
   if (error != 0) exit_message("Error looking up KUD submit link");
-  LinkFields link = DecodeLinkRecord(ifileln);
-  ifileln.clear();
+  LinkFields link = DecodeLinkRecord(session.ifileln);
+  session.ifileln.clear();
   return link;
 }

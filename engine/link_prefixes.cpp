@@ -4,7 +4,7 @@
 #include "core/variables.h"
 #include "engine/engine_state.h"
 #include "settings/config.h"
-#include "core/session_globals.h"
+#include "language/run.h"
 
 namespace {
 
@@ -28,6 +28,7 @@ std::string ProgramExtension() {
 }
 
 void BuildResumeLinkPrefixes(EngineLinks& links) {
+  Session& session = CurrentRun().session;
   std::string e = ProgramExtension();
   links.startpath = "start" + e;
   links.overlayspath = "karvis" + e;
@@ -35,16 +36,17 @@ void BuildResumeLinkPrefixes(EngineLinks& links) {
   links.cgidir = dir->first();
   DataFreeIfNecessary(dir, "BuildResumeLinkPrefixes");
   BuildProgramStrings(links, e);
-  std::string view = std::to_string(sessionnumber);
-  std::string host = HomeName == engine_config.MemberName ? std::string() : HomeName + ":";
-  links.fixpathstring = "/karvis" + e + "/" + host + cachesubdir + uid + "." + view;
+  std::string view = std::to_string(session.sessionnumber);
+  std::string host = session.HomeName == engine_config.MemberName ? std::string() : session.HomeName + ":";
+  links.fixpathstring = "/karvis" + e + "/" + host + session.cachesubdir + session.uid + "." + view;
   links.bstring = ServerPrefix() + links.cgidir + links.fixpathstring;
-  links.kudreturnstring = cachesubdir + uid + "." + view;
+  links.kudreturnstring = session.cachesubdir + session.uid + "." + view;
 }
 
 void BuildNewSessionLinkPrefixes(EngineLinks& links, long userno) {
+  Session& session = CurrentRun().session;
   std::string e = ProgramExtension();
   BuildProgramStrings(links, e);
-  links.fixpathstring = "/karvis" + e + "/" + cachesubdir + std::to_string(userno) + ".1";
+  links.fixpathstring = "/karvis" + e + "/" + session.cachesubdir + std::to_string(userno) + ".1";
   links.bstring = ServerPrefix() + links.cgidir + links.fixpathstring;
 }

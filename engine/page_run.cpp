@@ -23,7 +23,6 @@
 #include "engine/run_deadline.h"
 #include "language/block_reader.h"
 #include "language/run.h"
-#include "core/session_globals.h"
 #include "engine/start.h"
 #include "files/path_resolver.h"
 #include "files/sandbox.h"
@@ -88,9 +87,10 @@ void ApplyPageDelimiters(std::string& inputbuffer) {
 
 // Steps a and b of loading a page: #BACK, #CURR and the current directory.
 void EnterPage(const std::string& page) {
+  Session& session = CurrentRun().session;
   PutText("#BACK", page);
   PutText("#CURR", page);
-  std::string dir = SitePageName(ifile);
+  std::string dir = SitePageName(session.ifile);
   std::size_t slash = dir.rfind('/');
   currentdirectory = slash == std::string::npos ? std::string() : dir.substr(0, slash + 1);
 }
@@ -98,9 +98,10 @@ void EnterPage(const std::string& page) {
 // The overlay section after the page's end: finds the named overlay from `inputindex` and runs
 // it; answers the page its GOTO names.
 std::string RunOverlay(Run& run, std::string_view overlayname) {
+  Session& session = run.session;
   std::string_view name = overlayname.substr(overlayname.rfind('/') == std::string_view::npos ? 0 : overlayname.rfind('/') + 1);
   const std::string& text = run.engine->copy.inputbuffer;
-  std::size_t pos = static_cast<std::size_t>(std::max(0L, inputindex));
+  std::size_t pos = static_cast<std::size_t>(std::max(0L, session.inputindex));
   auto skip_space = [&](std::size_t k) {
     while (k < text.size() && IsAsciiSpace(static_cast<unsigned char>(text[k]))) ++k;
     return k;
@@ -128,7 +129,7 @@ std::string RunOverlay(Run& run, std::string_view overlayname) {
     outputbuffer.clear();
     std::string newyb = text.substr(keyword);
     overlaybegin = 0;
-    const std::string site_page = SitePageName(ifile);
+    const std::string site_page = SitePageName(session.ifile);
     call_parser(run, newyb, {site_page, std::string_view(text).substr(0, keyword)});
     if (file_exit.empty()) exit_message("Bad GOTO in overlay");
     std::string next = file_exit;
@@ -139,17 +140,18 @@ std::string RunOverlay(Run& run, std::string_view overlayname) {
 
 // Walks the page; answers the page a GOTO before the page's output names, or empty.
 std::string WalkPage(Run& run, OutputMode* mode) {
+  Session& session = run.session;
   EngineHtmlCopy& copy = run.engine->copy;
   const std::string& inputbuffer = copy.inputbuffer;
   std::string& tempbuff = copy.tempbuff;
-  inputindex = 0;
-  const std::string name = SitePageName(ifile);
+  session.inputindex = 0;
+  const std::string name = SitePageName(session.ifile);
   const long size = static_cast<long>(inputbuffer.size());
   for (;;) {
-    long ccur = inputindex;
-    int answer = fixhtml(run, inputbuffer, inputindex, size, &ccur);
+    long ccur = session.inputindex;
+    int answer = fixhtml(run, inputbuffer, session.inputindex, size, &ccur);
     if (answer == 0 || answer == 5) {
-      inputindex = ccur;
+      session.inputindex = ccur;
       return {};
     }
     overlaybegin = ccur;
@@ -165,7 +167,7 @@ std::string WalkPage(Run& run, OutputMode* mode) {
         return next;
       }
       lay = 2;
-      inputindex = overlayend + 3;
+      session.inputindex = overlayend + 3;
       continue;
     }
     lay = 2;
@@ -175,23 +177,24 @@ std::string WalkPage(Run& run, OutputMode* mode) {
       int shown = fixhtml(run, tempbuff, 0, static_cast<long>(tempbuff.size()), &dcur, CopySource::kDisplay);
       tempbuff.clear();
       if (shown == 5) {
-        inputindex = overlayend;
+        session.inputindex = overlayend;
         return {};
       }
     }
-    inputindex = overlayend + 3;
+    session.inputindex = overlayend + 3;
   }
 }
 
 // The command-line run: the file as it is, run as one code block.
 void RunCommandLinePage(Run& run, std::string_view shown) {
+  Session& session = run.session;
   std::string& inputbuffer = run.engine->copy.inputbuffer;
-  if (!ReadWholeFile(ifile, inputbuffer)) exit_message(Fmt("Error opening input file %s\n", std::string(shown).c_str()));
+  if (!ReadWholeFile(session.ifile, inputbuffer)) exit_message(Fmt("Error opening input file %s\n", std::string(shown).c_str()));
   inputbuffer += ">>";
   outputbuffer.clear();
   lay = 2;
   overlaybegin = 0;
-  const std::string name = SitePageName(ifile);
+  const std::string name = SitePageName(session.ifile);
   call_parser(run, inputbuffer, {name, {}});
   FreeAllVariableTables();
   outputbuffer.clear();
@@ -262,6 +265,7 @@ void ReplaceDelimiters(std::string& text, std::string_view open, std::string_vie
 }
 
 void common(Run& run) {
+  Session& session = run.session;
   EngineState& engine = *run.engine;
   std::string& inputbuffer = engine.copy.inputbuffer;
   // The page run is bounded, not the wait for the session's lock before it.
@@ -270,21 +274,21 @@ void common(Run& run) {
   lay = 0;
   engine.copy.tempbuff.clear();
   engine.copy.tempbuff.reserve(5000);
-  LinkFields link = DecodeLinkRecord(ifileln);
+  LinkFields link = DecodeLinkRecord(session.ifileln);
   FollowKudLink(run, &link);
-  if (doing_start) {
+  if (session.doing_start) {
     read_startvbl(engine.forms);
     ReadDelimiterFile();
   } else {
     CreateVnameList(engine.forms, link.formvariables);
   }
-  ifileln.clear();
+  session.ifileln.clear();
   TakeRequestInput(engine);
   if (engine.forms.found_kud_button) {
     engine.forms.found_kud_button = 0;
     // The form's fields are stored; the button is then followed as if its link was clicked. A
     // new session's first request holds no page view a button could come from.
-    if (!doing_start) {
+    if (!session.doing_start) {
       link = KudButtonLink(run);
       FollowKudLink(run, &link);
     }
@@ -293,7 +297,7 @@ void common(Run& run) {
   std::string page = link.filename;
   long branchtype = link.branchtype;
   for (;;) {
-    inputindex = 0;
+    session.inputindex = 0;
     if (branchtype == kBranchPage || branchtype == kBranchOverlay) {
       // The clicked link's argument is set once, for the page it leads to.
       if (!link.argname.empty()) PutText(link.argname, link.argvalue);
@@ -302,7 +306,7 @@ void common(Run& run) {
     if (branchtype == kBranchPage) {
       lay = 2;
     } else if (branchtype == kBranchOverlay) {
-      inputindex = link.overlayoffset;
+      session.inputindex = link.overlayoffset;
       mode = OutputMode::kOverlay;
       lay = 3;
     } else if (branchtype == kBranchImageMap) {
@@ -313,13 +317,13 @@ void common(Run& run) {
     }
     if (page.empty() || page[0] != '/') page.insert(0, "/");
     std::string shown = page.substr(0, page.find('#'));
-    ifile = constructfilename(shown, kKudRead);
+    session.ifile = constructfilename(shown, kKudRead);
     EnterPage(page);
     if (doing_command_line) {
       RunCommandLinePage(run, shown);
       return;
     }
-    inputbuffer = LoadPageFile(ifile, shown);
+    inputbuffer = LoadPageFile(session.ifile, shown);
     ApplyPageDelimiters(inputbuffer);
     if (lay == 3) {
       page = RunOverlay(run, link.overlay);

@@ -4,7 +4,7 @@
 #include "core/mystring.h"
 #include "core/variables.h"
 #include "engine/engine_state.h"
-#include "core/session_globals.h"
+#include "language/run.h"
 #include "platform/random15.h"
 
 long make_rand() {
@@ -13,7 +13,8 @@ long make_rand() {
 }
 
 std::string SessionLinkText(EngineState& engine, long code, std::string_view path) {
-  std::string numbers = "." + std::to_string(engine.links.extnum) + std::to_string(code) + sessionkey;
+  Session& session = CurrentRun().session;
+  std::string numbers = "." + std::to_string(engine.links.extnum) + std::to_string(code) + session.sessionkey;
   if (path.empty()) return engine.links.bstring + numbers;
   std::string prefix(path);
   if (!prefix.empty() && prefix.back() == '\n') prefix.pop_back();

@@ -12,10 +12,9 @@
 
 #include "core/errors.h"
 #include "core/output.h"
-#include "core/session_globals.h"
+#include "language/run.h"
 #include "engine/engine_state.h"
 #include "engine/system_table.h"
-#include "language/run.h"
 #include "platform/files.h"
 #include "platform/run_watch.h"
 
@@ -63,7 +62,8 @@ bool IsStale(long t) {
 
 // Creates the lock file afresh, when no other run made one first.
 bool CreateOwnLock(EngineSessionLock& lock) {
-  int fd = ::open(myflock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  Session& session = CurrentRun().session;
+  int fd = ::open(session.myflock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) {
     if (errno == EEXIST) return false;
     exit_message("Can't Open Output Lock File");
@@ -75,10 +75,11 @@ bool CreateOwnLock(EngineSessionLock& lock) {
 
 // The look at the holder: true when the lock was taken from a dead one (or from nobody).
 bool TakeFromDeadHolder(EngineSessionLock& lock) {
-  int fd = ::open(myflock.c_str(), O_RDONLY | O_CLOEXEC);
+  Session& session = CurrentRun().session;
+  int fd = ::open(session.myflock.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     // No holder: unless the lock is free to be taken the usual way, it is made anew.
-    if (::access(fulock.c_str(), F_OK) == 0) return false;
+    if (::access(session.fulock.c_str(), F_OK) == 0) return false;
     return CreateOwnLock(lock);
   }
   unsigned char b[4] = {0, 0, 0, 0};
@@ -86,10 +87,10 @@ bool TakeFromDeadHolder(EngineSessionLock& lock) {
   (void)got;  // a short file (a new session's "0") reads as a very old time
   bool stale = IsStale(TimeFromBytes(b));
   // Only the file that was judged is removed, never one that a live run made meanwhile.
-  bool broken = stale && RemoveIfSameFile(myflock, fd);
+  bool broken = stale && RemoveIfSameFile(session.myflock, fd);
   ::close(fd);
   if (!broken) return false;
-  ::unlink(fulock.c_str());
+  ::unlink(session.fulock.c_str());
   return CreateOwnLock(lock);
 }
 
@@ -104,9 +105,10 @@ bool HistoryHolderIsDead(const std::string& held_name, int* fd) {
 }  // namespace
 
 void WriteTimeToLockFile(EngineSessionLock& lock) {
+  Session& session = CurrentRun().session;
   HeldLocks& held = lock.held;
   if (held.session < 0) {
-    int fd = ::open(myflock.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    int fd = ::open(session.myflock.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) exit_message("Can't Open Output Lock File");
     Hold(&held.session, fd, FreshForm::kTime32);
   }
@@ -119,10 +121,11 @@ void WriteTimeToLockFile(EngineSessionLock& lock) {
 }
 
 void loclck(EngineSessionLock& lock) {
+  Session& session = CurrentRun().session;
   auto next_look = Clock::now() + kFirstLookAtHolder;
   while (true) {
-    if (RenameNoReplace(fulock, myflock)) {
-      int fd = ::open(myflock.c_str(), O_WRONLY | O_CLOEXEC);
+    if (RenameNoReplace(session.fulock, session.myflock)) {
+      int fd = ::open(session.myflock.c_str(), O_WRONLY | O_CLOEXEC);
       if (fd < 0) exit_message("Can't Open Output Lock File");
       Hold(&lock.held.session, fd, FreshForm::kTime32);
       WriteTimeToLockFile(lock);
@@ -137,9 +140,10 @@ void loclck(EngineSessionLock& lock) {
 }
 
 void HoldNewSessionLock(EngineSessionLock& lock) {
+  Session& session = CurrentRun().session;
   for (int attempt = 0; attempt < 10; ++attempt) {
     if (attempt > 0) std::this_thread::sleep_for(std::chrono::seconds(1));
-    int fd = ::open(myflock.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int fd = ::open(session.myflock.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) continue;
     if (::write(fd, "0", 1) != 1) {
       ::close(fd);
@@ -151,13 +155,16 @@ void HoldNewSessionLock(EngineSessionLock& lock) {
 }
 
 void UnlockSession(EngineSessionLock& lock) {
-  if (doing_command_line || myflock.empty() || fulock.empty()) return;
-  if (!LetGo(&lock.held.session, myflock)) return;
+  Session& session = CurrentRun().session;
+  if (doing_command_line || session.myflock.empty() || session.fulock.empty()) return;
+  if (!LetGo(&lock.held.session, session.myflock)) return;
   for (int i = 0; i < 100; ++i)
-    if (RenameNoReplace(myflock, fulock)) return;
+    if (RenameNoReplace(session.myflock, session.fulock)) return;
 }
 
-bool SessionLockLost(EngineSessionLock& lock) { return lock.held.session >= 0 && !IsSameFile(myflock, lock.held.session); }
+bool SessionLockLost(EngineSessionLock& lock) {
+  return lock.held.session >= 0 && !IsSameFile(CurrentRun().session.myflock, lock.held.session);
+}
 
 void ReleaseRunLocks(EngineSessionLock& lock) {
   std::lock_guard<std::mutex> guard(lock.m);
@@ -172,10 +179,11 @@ void InstallSessionUnlock() {
 }
 
 void LockHist(EngineSessionLock& lock) {
+  Session& session = CurrentRun().session;
   if (doing_command_line) return;
   lock.histislocked = true;
-  std::string free_name = pathsys + "/" + uid + ".c";
-  std::string held_name = pathsys + "/" + uid + ".d";
+  std::string free_name = session.pathsys + "/" + session.uid + ".c";
+  std::string held_name = session.pathsys + "/" + session.uid + ".d";
   auto next_look = Clock::now() + kForceHistoryLock;
   while (!RenameNoReplace(free_name, held_name)) {
     if (Clock::now() >= next_look) {
@@ -205,10 +213,11 @@ void LockHist(EngineSessionLock& lock) {
 }
 
 void UnlockHist(EngineSessionLock& lock) {
+  Session& session = CurrentRun().session;
   if (doing_command_line || !lock.histislocked) return;
   lock.histislocked = false;
-  std::string free_name = pathsys + "/" + uid + ".c";
-  std::string held_name = pathsys + "/" + uid + ".d";
+  std::string free_name = session.pathsys + "/" + session.uid + ".c";
+  std::string held_name = session.pathsys + "/" + session.uid + ".d";
   if (!LetGo(&lock.held.history, held_name)) return;
   for (int i = 0; i < 100; ++i) {
     if (RenameNoReplace(held_name, free_name)) return;

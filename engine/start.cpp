@@ -23,12 +23,11 @@
 #include "engine/link_prefixes.h"
 #include "engine/page_run.h"
 #include "engine/program_slots.h"
-#include "core/session_globals.h"
+#include "language/run.h"
 #include "engine/session_lock.h"
 #include "engine/system_table.h"
 #include "files/path_resolver.h"
 #include "files/sandbox.h"
-#include "language/run.h"
 #include "platform/files.h"
 #include "platform/os_random.h"
 #include "platform/random15.h"
@@ -81,14 +80,15 @@ bool NamesDirectory(const std::string& page) {
 
 // The index with the key and a placeholder record for page view 1, and an empty record file.
 void CreateHistoryFiles(EngineSessionLock& lock) {
+  Session& session = CurrentRun().session;
   LockHist(lock);
-  std::FILE* index = std::fopen(sessionheader.c_str(), "wb");
+  std::FILE* index = std::fopen(session.sessionheader.c_str(), "wb");
   if (!index) exit_message("Can't Create Session Header File");
-  std::string head = sessionkey;
+  std::string head = session.sessionkey;
   for (int i = 0; i < 3; ++i) AppendInt32(head, 8);
   if (std::fwrite(head.data(), 1, head.size(), index) != head.size() || std::fclose(index) != 0)
     exit_message("Can't Write Pre-Header To Session Data File");
-  std::FILE* data = std::fopen(sessiondata.c_str(), "wb");
+  std::FILE* data = std::fopen(session.sessiondata.c_str(), "wb");
   if (!data || std::fclose(data) != 0) exit_message("Can't Create Session Data File");
   UnlockHist(lock);
 }
@@ -105,7 +105,7 @@ void RestoreRunUmask(const EngineStart& start) {
   if (start.umask_set) ::umask(start.old_umask);
 }
 
-void ReadEngineConfiguration() { read_perm_file(); }
+void ReadEngineConfiguration() { read_perm_file(CurrentRun().session.pathsys); }
 
 int start_read_config(EngineLinks& links) {
   if (doing_command_line) {
@@ -125,6 +125,7 @@ int start_read_config(EngineLinks& links) {
 }
 
 int startmain(Run& run, int argc, char** argv) {
+  Session& session = run.session;
   EngineState& engine = *run.engine;
   EngineStart& start = engine.start;
   engine_config.comconffile.clear();
@@ -138,14 +139,14 @@ int startmain(Run& run, int argc, char** argv) {
   debug = 0;
   SetRunUmask(start);
   start_read_config(engine.links);
-  HomeName = engine_config.MemberName;
+  session.HomeName = engine_config.MemberName;
   std::string page = FirstPage(start, argv);
   read_startlist();
   read_extslist();
   read_expire();
   std::time_t t = std::time(nullptr);
   SeedRandom15(static_cast<std::uint32_t>(t));
-  sessionkey = Fmt("%08u", OsRandomBelow(100000000));
+  session.sessionkey = Fmt("%08u", OsRandomBelow(100000000));
   long userno = 1;
   if (!doing_command_line) {
     glxU(engine.lock, t, &userno);
@@ -154,20 +155,20 @@ int startmain(Run& run, int argc, char** argv) {
     if (!start.DoingKUDStart && !SearchInList(page, engine_config.accesshtmllist))
       exit_message("Unauthorized Entry File - " + FileNameInMessage(page));
   } else {
-    cachesubdir = "00";
-    uid = "1";
-    myflock = "1.lck";
-    fulock = "1.opn";
-    vtable = "1.v";
-    ofile = "1.out";
-    tempfile = "1.temp";
+    session.cachesubdir = "00";
+    session.uid = "1";
+    session.myflock = "1.lck";
+    session.fulock = "1.opn";
+    session.vtable = "1.v";
+    session.ofile = "1.out";
+    session.tempfile = "1.temp";
   }
   // The record is made from the page as completed, so that a directory starts on its home page.
-  ifileln = std::string("\x04") + page + "\x04\x04\x04\x04\x04" + std::to_string(getfiletype(page)) + "\x04";
+  session.ifileln = std::string("\x04") + page + "\x04\x04\x04\x04\x04" + std::to_string(getfiletype(page)) + "\x04";
   if (start.DoingKUDStart) KudEnterSession(run);
-  sessionheader = pathsys + "/" + std::to_string(userno) + ".a";
-  sessiondata = pathsys + "/" + std::to_string(userno) + ".b";
-  sessionnumber = 1;
+  session.sessionheader = session.pathsys + "/" + std::to_string(userno) + ".a";
+  session.sessiondata = session.pathsys + "/" + std::to_string(userno) + ".b";
+  session.sessionnumber = 1;
   if (!doing_command_line) CreateHistoryFiles(engine.lock);
   SetText("#DEBUG", "0");
   SetEnvironmentValue("#REFERER", "HTTP_REFERER");
@@ -184,7 +185,7 @@ int startmain(Run& run, int argc, char** argv) {
   }
   SetText("KARVIS.STARTCGIDIR", engine.links.cgidir);
   SetText("KARVIS.MEMBERNAME", engine_config.MemberName);
-  doing_start = 1;
+  session.doing_start = 1;
   common(run);
   return 0;
 }

@@ -12,9 +12,9 @@
 #include "core/errors.h"
 #include "core/mystring.h"
 #include "settings/config.h"
-#include "core/session_globals.h"
 #include "engine/engine_state.h"
 #include "engine/session_lock.h"
+#include "language/run.h"
 #include "platform/byte_lock.h"
 #include "platform/files.h"
 
@@ -48,13 +48,14 @@ std::string Parent(const std::string& path) {
 
 // Clears a cache subdirectory whose system table is gone: every file except the lock files.
 void ClearCacheSubdirectory(std::time_t datenow) {
-  if (DIR* dir = ::opendir(pathsys.c_str())) {
+  Session& session = CurrentRun().session;
+  if (DIR* dir = ::opendir(session.pathsys.c_str())) {
     while (struct dirent* entry = ::readdir(dir)) {
       std::string name = entry->d_name;
       if (name == "." || name == ".." || name == "server.sys.opn" || name == "server.sys0.opn" ||
           name == "server.sys1.opn")
         continue;
-      std::string path = pathsys + "/" + name;
+      std::string path = session.pathsys + "/" + name;
       if (!IsDirectory(path)) ::unlink(path.c_str());
     }
     ::closedir(dir);
@@ -117,7 +118,8 @@ Made CreateHolding0(const std::string& path, bool exclusive) {
 
 // A session number is held while any of its lock or variable files exists.
 bool SessionNumberInUse(long n) {
-  std::string base = pathsys + "/" + std::to_string(n);
+  Session& session = CurrentRun().session;
+  std::string base = session.pathsys + "/" + std::to_string(n);
   for (const char* ext : {".v", ".lck", ".opn", ".c", ".d"})
     if (::access((base + ext).c_str(), F_OK) == 0) return true;
   return false;
@@ -126,11 +128,12 @@ bool SessionNumberInUse(long n) {
 // Takes the first free number from `from` on and marks it held with its history lock file, so
 // that the next start, once the server-wide lock is free, sees it taken.
 long TakeSessionNumber(EngineSessionLock& lock, long from) {
+  Session& session = CurrentRun().session;
   long n = from > 0 && from <= kMaxField ? from : 1;
   for (long tries = 0; tries < kMaxNumberTries; ++tries, n = n >= kMaxField ? 1 : n + 1) {
     if (SessionNumberInUse(n)) continue;
     // A history lock file that cannot be made at all is gone without, as before.
-    if (CreateHolding0(pathsys + "/" + std::to_string(n) + ".c", true) != Made::kExists) return n;
+    if (CreateHolding0(session.pathsys + "/" + std::to_string(n) + ".c", true) != Made::kExists) return n;
   }
   funl(lock, 0);
   exit_message("No Free Session Number");
@@ -139,11 +142,12 @@ long TakeSessionNumber(EngineSessionLock& lock, long from) {
 }  // namespace
 
 void FixPathsys(EngineSessionLock& lock, const std::string& hostname) {
-  if (hostname != engine_config.MemberName) pathsys += "/" + hostname;
-  pathsys += "/" + cachesubdir;
-  if (pathsys.size() + 11 >= 256) exit_message("Pathsys + 11 Exceeds FILEPATHSIZE!");
-  fsys = pathsys + "/server.sys";
-  lock.fsysbak = pathsys + "/server.bak";
+  Session& session = CurrentRun().session;
+  if (hostname != engine_config.MemberName) session.pathsys += "/" + hostname;
+  session.pathsys += "/" + session.cachesubdir;
+  if (session.pathsys.size() + 11 >= 256) exit_message("Pathsys + 11 Exceeds FILEPATHSIZE!");
+  session.fsys = session.pathsys + "/server.sys";
+  lock.fsysbak = session.pathsys + "/server.bak";
 }
 
 int GetStartDay(std::time_t locdatenow) {
@@ -153,15 +157,16 @@ int GetStartDay(std::time_t locdatenow) {
 }
 
 void funl(EngineSessionLock& lock, int dowhat) {
+  Session& session = CurrentRun().session;
   ByteRangeLock& server_lock = lock.server_lock;
-  std::string path = fsys + "0.opn";
+  std::string path = session.fsys + "0.opn";
   if (!dowhat) {
     server_lock.Unlock();
     return;
   }
   if (!server_lock.Open(path)) {
-    MakeDirectory(Parent(pathsys));
-    MakeDirectory(pathsys);
+    MakeDirectory(Parent(session.pathsys));
+    MakeDirectory(session.pathsys);
     if (!server_lock.Open(path)) exit_message(Fmt("%s - Can't Open Lock", path.c_str()));
   }
   auto give_up = std::chrono::steady_clock::now() + kServerLockWait;
@@ -182,8 +187,9 @@ SystemTable ParseSystemTable(const std::string& bytes) {
 }
 
 SystemTable load_system_table(EngineSessionLock& lock, int day, std::time_t locdatenow) {
+  Session& session = CurrentRun().session;
   std::string buf;
-  if (ReadTable(fsys, buf) || ReadTable(lock.fsysbak, buf)) {
+  if (ReadTable(session.fsys, buf) || ReadTable(lock.fsysbak, buf)) {
     SystemTable table = ParseSystemTable(buf);
     table.totalusers += 1;
     table.todayusers = table.todaydate == day ? table.todayusers + 1 : 1;
@@ -207,13 +213,15 @@ std::string fillsysbuff(const SystemTable& table, int day) {
 }
 
 void save_system_table(EngineSessionLock& lock, const SystemTable& table, int day) {
+  Session& session = CurrentRun().session;
   std::string bytes = fillsysbuff(table, day);
-  WriteTableFile(lock, fsys, bytes, "No Permission To Write File fsys", "Error Writing System Variable File");
+  WriteTableFile(lock, session.fsys, bytes, "No Permission To Write File fsys", "Error Writing System Variable File");
   WriteTableFile(lock, lock.fsysbak, bytes, "No Permission To Write File fsysbak", "Error Writing System Variable File Backup");
 }
 
 void deleteusr(long myuserno) {
-  std::string base = pathsys + "/" + std::to_string(myuserno);
+  Session& session = CurrentRun().session;
+  std::string base = session.pathsys + "/" + std::to_string(myuserno);
   // The variable file's temporary too, which a run that died while saving may have left.
   for (const char* ext : {".a", ".b", ".h", ".out", ".opn", ".lck", ".temp", ".1.f", ".2.f"}) ::unlink((base + ext).c_str());
   for (int n = 3;; ++n)
@@ -221,7 +229,8 @@ void deleteusr(long myuserno) {
 }
 
 void glxU(EngineSessionLock& lock, std::time_t locdatenow, long* userno) {
-  cachesubdir = "00";
+  Session& session = CurrentRun().session;
+  session.cachesubdir = "00";
   FixPathsys(lock, engine_config.MemberName);
   int day = GetStartDay(locdatenow);
   funl(lock, 1);
@@ -229,10 +238,10 @@ void glxU(EngineSessionLock& lock, std::time_t locdatenow, long* userno) {
   long n = TakeSessionNumber(lock, table.totalusers);
   save_system_table(lock, table, day);
   funl(lock, 0);
-  if (pathsys.size() + 10 > 256) exit_message("Filename Variable Overflow In Main");
+  if (session.pathsys.size() + 10 > 256) exit_message("Filename Variable Overflow In Main");
   deleteusr(n);
-  uid = std::to_string(n);
-  BuildSessionFileNames();
+  session.uid = std::to_string(n);
+  session.BuildSessionFileNames();
   HoldNewSessionLock(lock);
   *userno = n;
 }

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "core/errors.h"
-#include "core/session_globals.h"
 #include "engine/engine_state.h"
 #include "language/run.h"
 #include "tests/support/temp_tree.h"
@@ -28,10 +27,11 @@ std::string LockTime(std::int64_t t) {
 }
 
 void UseSession(const TempTree& tree, const std::string& number) {
+  Session& session = CurrentRun().session;
   doing_command_line = false;
-  pathsys = tree.root();
-  uid = number;
-  BuildSessionFileNames();
+  session.pathsys = tree.root();
+  session.uid = number;
+  session.BuildSessionFileNames();
 }
 
 int WaitFor(pid_t child) {

@@ -26,8 +26,8 @@ class PageFlow : public SessionFixture {
  protected:
   void SetUp() override {
     SessionFixture::SetUp();
-    HomeName = "home";
-    sessionnumber = 3;
+    session.HomeName = "home";
+    session.sessionnumber = 3;
     engine.links.extnum = 7;
     currentdirectory = "/dir/";
     lay = 1;
