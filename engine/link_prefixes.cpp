@@ -27,8 +27,7 @@ std::string ProgramExtension() {
   return "." + ext.substr(0, 19);
 }
 
-void BuildResumeLinkPrefixes(EngineLinks& links) {
-  Session& session = CurrentRun().session;
+void BuildResumeLinkPrefixes(EngineLinks& links, const Session& session) {
   std::string e = ProgramExtension();
   links.startpath = "start" + e;
   links.overlayspath = "karvis" + e;
@@ -43,8 +42,7 @@ void BuildResumeLinkPrefixes(EngineLinks& links) {
   links.kudreturnstring = session.cachesubdir + session.uid + "." + view;
 }
 
-void BuildNewSessionLinkPrefixes(EngineLinks& links, long userno) {
-  Session& session = CurrentRun().session;
+void BuildNewSessionLinkPrefixes(EngineLinks& links, const Session& session, long userno) {
   std::string e = ProgramExtension();
   BuildProgramStrings(links, e);
   links.fixpathstring = "/karvis" + e + "/" + session.cachesubdir + std::to_string(userno) + ".1";

@@ -5,11 +5,12 @@
 #include <string>
 
 struct EngineLinks;
+struct Session;
 
 // ".exe" without a configured KARVISExtension, else '.' and the value cut to 19 characters.
 std::string ProgramExtension();
 
 // A resumed session's prefixes, from KARVIS.STARTCGIDIR and the session's identity.
-void BuildResumeLinkPrefixes(EngineLinks& links);
+void BuildResumeLinkPrefixes(EngineLinks& links, const Session& session);
 // A new session's prefixes (links.cgidir is set); `userno` is the new session number.
-void BuildNewSessionLinkPrefixes(EngineLinks& links, long userno);
+void BuildNewSessionLinkPrefixes(EngineLinks& links, const Session& session, long userno);

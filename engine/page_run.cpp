@@ -86,8 +86,7 @@ void ApplyPageDelimiters(std::string& inputbuffer) {
 }
 
 // Steps a and b of loading a page: #BACK, #CURR and the current directory.
-void EnterPage(const std::string& page) {
-  Session& session = CurrentRun().session;
+void EnterPage(const Session& session, const std::string& page) {
   PutText("#BACK", page);
   PutText("#CURR", page);
   std::string dir = SitePageName(session.ifile);
@@ -318,7 +317,7 @@ void common(Run& run) {
     if (page.empty() || page[0] != '/') page.insert(0, "/");
     std::string shown = page.substr(0, page.find('#'));
     session.ifile = constructfilename(shown, kKudRead);
-    EnterPage(page);
+    EnterPage(session, page);
     if (doing_command_line) {
       RunCommandLinePage(run, shown);
       return;

@@ -168,7 +168,7 @@ void PrepareResumedSession(Run& run, const std::string& linkcode, const std::str
     const char* address = ourGetenv("REMOTE_ADDR");
     if (FirstCell("#REMOTE_ADDR") != (address ? address : "ERROR")) exit_to_firsthtml(run, "KARVIS.IPSECURITY Mismatch");
   }
-  BuildResumeLinkPrefixes(engine.links);
+  BuildResumeLinkPrefixes(engine.links, session);
   session.doing_start = 0;
 }
 

@@ -81,7 +81,7 @@ int RouteRequest(Run& run, int argc, char** argv) {
   if (!push && !member_request) WriteContentTypeLine();
   SetRunUmask(engine.start);
   if (!CgiFieldComplete(field)) exit_message("Configuration Failure");
-  ReadEngineConfiguration();
+  ReadEngineConfiguration(session);
 
   // Host names from the URL become directory names.
   if ((!session.HomeName.empty() && !IsSafeHostName(session.HomeName)) || (!holder.empty() && !IsSafeHostName(holder)))

@@ -97,8 +97,7 @@ void CreateFreeLock(const std::string& path, const std::string& held) {
 
 // The guest session's folder, names and free locks (its history lock and session lock), made
 // when this host has not held the session before.
-void glxU2(const std::string& home) {
-  Session& session = CurrentRun().session;
+void glxU2(Session& session, const std::string& home) {
   if (home != engine_config.MemberName) {
     session.pathsys += "/" + home;
     MakeDirectory(session.pathsys);
@@ -146,8 +145,7 @@ std::string RecordPage(const std::string& record) {
 }
 
 // Whether this host's variable file belongs to the session: it holds the session's key.
-bool HoldsSessionKey() {
-  Session& session = CurrentRun().session;
+bool HoldsSessionKey(const Session& session) {
   std::string bytes;
   if (!ReadWholeFile(session.vtable, bytes)) return false;
   VariableFileHead head;
@@ -207,7 +205,7 @@ void FetchSessionFromHolder(Run& run, const std::string& holder, std::string p) 
     exit_to_firsthtml(run, "Bad PATH_INFO");
   session.cachesubdir = number.substr(0, 2);
   session.uid = number.substr(2);
-  glxU2(session.HomeName);
+  glxU2(session, session.HomeName);
   session.sessionnumber = 0;
 
   // No lock of this host is held while another host is asked: two hosts handing one session to
@@ -242,7 +240,7 @@ void FetchSessionFromHolder(Run& run, const std::string& holder, std::string p) 
   loclck(run.engine->lock);
   // The session came here already (a link followed twice): this host's copy is the session's.
   if (!here) SaveClusterVtable(run, scopes);
-  else if (!HoldsSessionKey()) exit_to_firsthtml(run, "Cluster hostname not in variable table");
+  else if (!HoldsSessionKey(run.session)) exit_to_firsthtml(run, "Cluster hostname not in variable table");
   run.engine->lock.fetched_session = true;
 }
 

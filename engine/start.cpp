@@ -79,8 +79,7 @@ bool NamesDirectory(const std::string& page) {
 }
 
 // The index with the key and a placeholder record for page view 1, and an empty record file.
-void CreateHistoryFiles(EngineSessionLock& lock) {
-  Session& session = CurrentRun().session;
+void CreateHistoryFiles(const Session& session, EngineSessionLock& lock) {
   LockHist(lock);
   std::FILE* index = std::fopen(session.sessionheader.c_str(), "wb");
   if (!index) exit_message("Can't Create Session Header File");
@@ -105,19 +104,20 @@ void RestoreRunUmask(const EngineStart& start) {
   if (start.umask_set) ::umask(start.old_umask);
 }
 
-void ReadEngineConfiguration() { read_perm_file(CurrentRun().session.pathsys); }
+void ReadEngineConfiguration(Session& session) { read_perm_file(session.pathsys); }
 
-int start_read_config(EngineLinks& links) {
+int start_read_config(Run& run) {
+  EngineLinks& links = run.engine->links;
   if (doing_command_line) {
     engine_config.pathcgi = CurrentWorkingDirectory();
-    ReadEngineConfiguration();
+    ReadEngineConfiguration(run.session);
     links.cgidir = "/cmdonly";
     return 0;
   }
   if (!CgiFieldComplete(CgiDirectorySlot())) exit_message("Configuration failure");
   const char* script_name = ourGetenv("SCRIPT_NAME");
   if (!script_name) exit_message("SCRIPT_NAME Is Missing.");
-  ReadEngineConfiguration();
+  ReadEngineConfiguration(run.session);
   std::string_view script = script_name;
   std::size_t slash = script.rfind('/');
   links.cgidir = engine_config.scriptprefix + std::string(script.substr(0, slash == std::string_view::npos ? 0 : slash));
@@ -138,7 +138,7 @@ int startmain(Run& run, int argc, char** argv) {
   if (!doing_command_line && !start.DoingExecStart) WriteContentTypeLine();
   debug = 0;
   SetRunUmask(start);
-  start_read_config(engine.links);
+  start_read_config(run);
   session.HomeName = engine_config.MemberName;
   std::string page = FirstPage(start, argv);
   read_startlist();
@@ -169,11 +169,11 @@ int startmain(Run& run, int argc, char** argv) {
   session.sessionheader = session.pathsys + "/" + std::to_string(userno) + ".a";
   session.sessiondata = session.pathsys + "/" + std::to_string(userno) + ".b";
   session.sessionnumber = 1;
-  if (!doing_command_line) CreateHistoryFiles(engine.lock);
+  if (!doing_command_line) CreateHistoryFiles(session, engine.lock);
   SetText("#DEBUG", "0");
   SetEnvironmentValue("#REFERER", "HTTP_REFERER");
   SetEnvironmentValue("#REMOTE_ADDR", "REMOTE_ADDR");
-  BuildNewSessionLinkPrefixes(engine.links, userno);
+  BuildNewSessionLinkPrefixes(engine.links, session, userno);
   std::string isp = IspMessageSlot();
   isp.resize(std::min(isp.find('\0'), isp.size()));
   if (!isp.empty() && isp[0] != '#') SetText("KARVIS.ISPMESSAGE", isp);

@@ -5,14 +5,14 @@
 #include <string>
 #include <string_view>
 
-struct EngineLinks;
+struct Session;
 struct EngineStart;
 struct Run;
 
 // A restart sets run.engine->start.DoingExecStart, DoingExecPage and DoingExecTag (the page and
 // the TAG of the new session) before it calls startmain.
 int startmain(Run& run, int argc, char** argv);
-int start_read_config(EngineLinks& links);
+int start_read_config(Run& run);
 
 // A new session on `page` with TAG `tag`, inside the request that is running.
 void RestartOnPage(Run& run, std::string_view page, std::string_view tag);
@@ -21,4 +21,4 @@ void RestartOnPage(Run& run, std::string_view page, std::string_view tag);
 void SetRunUmask(EngineStart& start);
 void RestoreRunUmask(const EngineStart& start);
 // read_perm_file, and the settings other parts take from it.
-void ReadEngineConfiguration();
+void ReadEngineConfiguration(Session& session);
