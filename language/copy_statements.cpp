@@ -6,6 +6,7 @@
 #include "language/expression_holds.h"
 #include "language/grammar_actions.h"
 #include "language/grow_in_place.h"
+#include "language/run.h"
 #include "core/variables.h"
 #include "language/script_files.h"
 #include "files/file_exists.h"
@@ -68,7 +69,7 @@ bool CopyOnMemberHost(const Data* file, const Data* target) {
 void MailStatement(int kind, Data* message, Data* address, Data* subject) {
   // A form without SUBJECT= sends an empty one.
   Data* empty = subject ? nullptr : DataCreateText();
-  send_mail(kind, message, address, subject ? subject : empty);
+  send_mail(CurrentRun().net, CurrentRun().clock, kind, message, address, subject ? subject : empty);
   ExprRelease(message);
   ExprRelease(address);
   ExprRelease(subject);

@@ -14,6 +14,9 @@
 // includes: files
 
 // includes: net, images, library
+#include "images/image_state.h"
+#include "library/clock_offset.h"
+#include "net/net_state.h"
 
 // includes: language
 
@@ -34,6 +37,9 @@ struct Run {
   // part: files
 
   // part: net, images, library
+  NetState net;       // the socket slots and the time budget of the network built-ins
+  ImageState images;  // the current GIF of the image built-ins
+  ClockState clock;   // the request clock's offset, read by the date built-ins
 
   // part: language
 
