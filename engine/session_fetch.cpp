@@ -52,7 +52,7 @@ struct MemberFile {
 };
 
 // One session request to a member host: the reply body, empty when the host did not answer.
-std::string AskForSession(const MemberFile& member, const std::string& query) {
+std::string AskForSession(Run& run, const MemberFile& member, const std::string& query) {
   HttpRequest request;
   request.url = member.base_url() + "/req";
   request.method = "GET";
@@ -60,7 +60,7 @@ std::string AskForSession(const MemberFile& member, const std::string& query) {
   request.maxsize = kMaxReplyBytes;
   request.maxtime = 60;
   request.reconnect = true;
-  HttpReply reply = HttpFetch(CurrentRun().net, request);
+  HttpReply reply = HttpFetch(run.net, request);
   if (!reply.ok) return std::string();
   return std::string(reply.body());
 }
@@ -126,7 +126,7 @@ std::string_view FollowMoves(Run& run, std::string& reply, std::size_t at, const
     }
     MemberFile member(host);
     if (!member.complete()) exit_to_firsthtml(run, "Missing fields in cluster host file for " + host);
-    reply = AskForSession(member, "host=" + engine_config.MemberName + "&type=vdata&flag=nohistory&session=" +
+    reply = AskForSession(run, member, "host=" + engine_config.MemberName + "&type=vdata&flag=nohistory&session=" +
                                       session.HomeName + ":" + session.cachesubdir + session.uid + "&key=" + session.sessionkey);
     if (reply.size() < shortest) exit_to_firsthtml(run, no_data);
     if (reply.compare(0, 7, "vdataOK") != 0) exit_to_firsthtml(run, std::string(call_failed) + std::string(Excerpt(reply)));
@@ -211,7 +211,7 @@ void FetchSessionFromHolder(Run& run, const std::string& holder, std::string p) 
 
   // No lock of this host is held while another host is asked: two hosts handing one session to
   // each other at once would each wait for the other.
-  std::string reply = AskForSession(member, "host=" + engine_config.MemberName + "&type=vdata&session=" + session.HomeName +
+  std::string reply = AskForSession(run, member, "host=" + engine_config.MemberName + "&type=vdata&session=" + session.HomeName +
                                                 ":" + session.cachesubdir + session.uid + "&link=" + link + "&key=" + session.sessionkey);
   if (reply.size() < 8) exit_to_firsthtml(run, "Cluster netweb (1) returned no data");
   if (reply.compare(0, 7, "vdataOK") != 0) exit_to_firsthtml(run, "Cluster call (1) returned " + std::string(Excerpt(reply)));
