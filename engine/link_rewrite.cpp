@@ -3,6 +3,7 @@
 #include "core/data.h"
 #include "core/errors.h"
 #include "core/mystring.h"
+#include "language/run.h"
 #include "settings/config.h"
 #include "settings/current_directory.h"
 #include "engine/engine_state.h"
@@ -71,8 +72,8 @@ void AppendLinkTag(EngineState& engine, std::string& link, std::string_view targ
     t = EqualsIgnoreCase(found.value, "AUTO") ? source : found.value;
   }
   if (t.empty()) {
-    if (engine_config.doautoexpire == 1) t = source;
-    if (engine_config.doautoexpire == 2) t = engine_config.autoexpiretag;
+    if (CurrentRun().settings.config.doautoexpire == 1) t = source;
+    if (CurrentRun().settings.config.doautoexpire == 2) t = CurrentRun().settings.config.autoexpiretag;
   }
   if (badtag(t)) exit_message(Fmt("Bad HREF TAG: %s", FileNameInMessage(t).c_str()));
   if (t.empty()) return;
@@ -109,7 +110,7 @@ int MintAttributeLink(EngineState& engine, const TagContext& tag, std::string_vi
   }
   const bool engine_prefix = DropEnginePrefix(engine, v);
   std::string target = v;
-  AddCurrentDirectory(v);
+  AddCurrentDirectory(CurrentRun().settings, v);
 
   const long code = make_rand();
   const std::string path = PathValue(engine, tag);
@@ -124,7 +125,7 @@ int MintAttributeLink(EngineState& engine, const TagContext& tag, std::string_vi
   if (prefixed) {
     DropMemberPrefix(whole_value ? std::string_view(again.value) : BeforeSpace(again.value), value);
   } else {
-    if (HTMLFilename(value)) AddCurrentDirectory(value);
+    if (HTMLFilename(value)) AddCurrentDirectory(CurrentRun().settings, value);
     anchor = FindNameTag(value);
   }
   addurltail(engine, link);
@@ -170,9 +171,9 @@ int MintKudLink(EngineState& engine, const TagContext& tag, const FoundValue& fo
 
 // A URL of the public tree for a page-relative source.
 std::string PublicUrl(std::string value) {
-  AddCurrentDirectory(value);
+  AddCurrentDirectory(CurrentRun().settings, value);
   if (!value.empty() && value[0] == '/') value.erase(0, 1);
-  const std::string& prefix = engine_config.virpathpublic;
+  const std::string& prefix = CurrentRun().settings.config.virpathpublic;
   if (prefix.empty()) return "/" + value;
   if (prefix[0] == '/') return prefix + "/" + value;
   return "/" + prefix + "/" + value;
@@ -186,7 +187,7 @@ int RewriteSource(EngineState& engine, const TagContext& tag, const FoundValue& 
 }
 
 bool IsScriptDirectory(const std::string& dir) {
-  Data* answer = f_isdir(dir);
+  Data* answer = f_isdir(CurrentRun().settings, dir);
   bool yes = answer->first() == "TRUE";
   DataFreeIfNecessary(answer, "BASE");
   return yes;
@@ -242,7 +243,7 @@ int RewriteFrameTag(Run& run, const TagContext& tag, long* cout) {
   const long code = make_rand();
   std::string link = SessionLinkText(engine, code, {});
   std::string value = src.value;
-  AddCurrentDirectory(value);
+  AddCurrentDirectory(run.settings, value);
   std::string anchor = FindNameTag(value);
   addurltail(engine, link);
   if (!anchor.empty()) link += "#" + anchor;
@@ -345,7 +346,7 @@ int RewriteInputImageSource(Run& run, const TagContext& tag, long* cout) {
   FoundValue found;
   if (!findval(engine, "SRC", tag.after_name, &found)) return kPlainCopy;
   std::string value = found.value;
-  AddCurrentDirectory(value);
+  AddCurrentDirectory(run.settings, value);
   if (!value.empty() && value[0] == '/') value.erase(0, 1);
   if (http_check(value)) return kPlainCopy;
   repstring(engine, tag.cbeg, found.vbeg, found.vend, PublicUrl(found.value));
@@ -359,15 +360,15 @@ int RewriteBaseTag(Run& run, const TagContext& tag, long* cout) {
   if (!findval(engine, "HREF", tag.after_name, &href)) return kPlainCopy;
   std::string dir;
   if (href.value == "..") {
-    dir = ParentDirectory(currentdirectory);
+    dir = ParentDirectory(run.settings.currentdirectory);
   } else if (!href.value.empty() && href.value[0] == '/') {
     dir = href.value;
   } else {
-    dir = currentdirectory + href.value;
+    dir = run.settings.currentdirectory + href.value;
   }
   if (!dir.empty() && dir.size() <= kMaxDirectory && IsScriptDirectory(dir)) {
     if (dir.back() != '/') dir += '/';
-    currentdirectory = dir;
+    run.settings.currentdirectory = dir;
   }
   int result = RenameAttribute(engine, tag, href, "HREF", cout);
   RemoveValueFromCommandBuffer(engine, "HREF");

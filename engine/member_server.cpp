@@ -28,6 +28,7 @@
 #include "engine/history.h"
 #include "engine/session_lock.h"
 #include "engine/url_token.h"
+#include "language/run.h"
 #include "settings/config.h"
 #include "files/directories.h"
 #include "files/file_move.h"
@@ -38,6 +39,7 @@
 #include "files/sandbox.h"
 #include "files/sys_copy.h"
 #include "files/tree_repair.h"
+#include "language/run.h"
 #include "library/delimited_files.h"
 #include "net/base64.h"
 #include "platform/files.h"
@@ -192,7 +194,7 @@ long FileLength(const std::string& name) {
   const std::string* v1 = getcgivar(mreq, "p1");
   if (!v1) cluster_exit("missing filename in file request from host " + mreq.host);
   std::string p1 = Decode64(*v1);
-  std::string fname = constructfilename(p1, kKudWrite);
+  std::string fname = constructfilename(CurrentRun().settings, p1, kKudWrite);
   if (fname.empty()) cluster_exit("Bad filename (" + p1 + ") in file request from host " + mreq.host);
   const std::string* v2 = getcgivar(mreq, "p2");
   if (!v2) cluster_exit("missing file data in file request from host " + mreq.host);
@@ -274,7 +276,7 @@ long FileLength(const std::string& name) {
   if (!ilength) cluster_exit("missing length in getfile request from host " + mreq.host);
   long offset = ToLong(*ioffset);
   long length = ToLong(*ilength);
-  std::string fname = constructfilename(*path, kKudWrite);
+  std::string fname = constructfilename(CurrentRun().settings, *path, kKudWrite);
   if (fname.empty()) cluster_exit(Fmt("Bad filename (%s) in getfile request from host %s", *path, mreq.host));
   std::ifstream in(fname, std::ios::binary);
   long size = in ? FileLength(fname) : -1;
@@ -325,7 +327,7 @@ bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0;
   // Home member, cache subdirectory and session number become a path: plain names and digits only.
   if (!IsSafeHostName(home) || rest.size() < 3 || rest.size() > 11 || !AllDigits(rest))
     cluster_exit(Fmt("missing cachesubdir in link (%s) of vdata request from host %s", *sessionvar, host));
-  if (home != engine_config.MemberName) session.pathsys += "/" + home;
+  if (home != run.settings.config.MemberName) session.pathsys += "/" + home;
   session.cachesubdir = rest.substr(0, 2);
   session.pathsys += "/" + session.cachesubdir;
   session.uid = rest.substr(2);
@@ -383,7 +385,7 @@ bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0;
   ExitProcess(0);
 }
 
-using OneArg = Data* (*)(std::string_view);
+using OneArg = Data* (*)(const Settings& settings, std::string_view);
 struct FileOperation {
   const char* type;
   OneArg one;
@@ -392,7 +394,7 @@ const FileOperation kFileOperations[] = {
     {"sysrd", sys_rd},         {"sysrm", sys_rm},           {"sysmd", sys_md},
     {"isfile", f_isfile},      {"isdir", f_isdir},          {"isprivate", f_isprivate},
     {"ispublic", f_ispublic},  {"fixprivate", f_fixprivate}, {"fixpublic", f_fixpublic},
-    {"sysls", [](std::string_view dirname) { return sys_ls(CurrentRun().session, dirname); }},
+    {"sysls", [](const Settings& settings, std::string_view dirname) { return sys_ls(settings, CurrentRun().session, dirname); }},
 };
 
 // The database requests: the access they need ('w' writing, 'r' reading; the caller's write
@@ -404,28 +406,28 @@ struct DbOperation {
   char access;
   int fields;
   bool results;
-  Data* (*run)(Fields& p);
+  Data* (*run)(Database& db, Fields& p);
 };
 const DbOperation kDbOperations[] = {
-    {"dbkill", 'w', 1, false, [](Fields& p) { return DBKill(p[0]); }},
-    {"dbstatus", 'r', 1, false, [](Fields& p) { return DBStatus(p[0]); }},
-    {"dbcreate", 'w', 1, false, [](Fields& p) { return DBCreate(p[0]); }},
-    {"dbpurge", 'w', 1, false, [](Fields& p) { return DBPurge(p[0]); }},
-    {"dbindex", 'w', 2, false, [](Fields& p) { return DBIndex(p[0], p[1]); }},
-    {"dbdelete", 'w', 2, false, [](Fields& p) { return DBDelete(p[0], p[1]); }},
-    {"dbremove", 'w', 2, false, [](Fields& p) { return DBSearchDelete(p[0], p[1]); }},
-    {"dbunique", 'r', 3, true, [](Fields& p) { return DBUnique(p[0], p[1], p[2]); }},
-    {"dbadd", 'w', 3, false, [](Fields& p) { return DBAdd(p[0], p[1]); }},
-    {"dbgetrec", 'r', 4, true, [](Fields& p) { return DBGetRec(p[0], p[1], p[2], p[3]); }},
-    {"dbedit", 'w', 4, false, [](Fields& p) { return DBEdit(p[0], p[1], p[2]); }},
-    {"dbfill", 'w', 4, false, [](Fields& p) { return DBFill(p[0], p[1], p[2], p[3]); }},
-    {"dbgetsort", 'r', 6, true, [](Fields& p) { return DBGetSort(p[0], p[1], p[2], p[3], p[4], p[5]); }},
-    {"dbpoke", 'w', 6, false, [](Fields& p) { return DBPoke(p[0], p[1], p[2], p[3], p[4], p[5]); }},
-    {"dbexport", 'w', 3, false, [](Fields& p) { return DBExport(p[0], p[1], p[2]); }},
-    {"dbimport", 'w', 5, false, [](Fields& p) { return DBImport(p[0], p[1], p[2], p[3], p[4]); }},
-    {"dbsearch", 'r', 7, true, [](Fields& p) {
+    {"dbkill", 'w', 1, false, [](Database& db, Fields& p) { return DBKill(db, p[0]); }},
+    {"dbstatus", 'r', 1, false, [](Database& db, Fields& p) { return DBStatus(db, p[0]); }},
+    {"dbcreate", 'w', 1, false, [](Database& db, Fields& p) { return DBCreate(db, p[0]); }},
+    {"dbpurge", 'w', 1, false, [](Database& db, Fields& p) { return DBPurge(db, p[0]); }},
+    {"dbindex", 'w', 2, false, [](Database& db, Fields& p) { return DBIndex(db, p[0], p[1]); }},
+    {"dbdelete", 'w', 2, false, [](Database& db, Fields& p) { return DBDelete(db, p[0], p[1]); }},
+    {"dbremove", 'w', 2, false, [](Database& db, Fields& p) { return DBSearchDelete(db, p[0], p[1]); }},
+    {"dbunique", 'r', 3, true, [](Database& db, Fields& p) { return DBUnique(db, p[0], p[1], p[2]); }},
+    {"dbadd", 'w', 3, false, [](Database& db, Fields& p) { return DBAdd(db, p[0], p[1]); }},
+    {"dbgetrec", 'r', 4, true, [](Database& db, Fields& p) { return DBGetRec(db, p[0], p[1], p[2], p[3]); }},
+    {"dbedit", 'w', 4, false, [](Database& db, Fields& p) { return DBEdit(db, p[0], p[1], p[2]); }},
+    {"dbfill", 'w', 4, false, [](Database& db, Fields& p) { return DBFill(db, p[0], p[1], p[2], p[3]); }},
+    {"dbgetsort", 'r', 6, true, [](Database& db, Fields& p) { return DBGetSort(db, p[0], p[1], p[2], p[3], p[4], p[5]); }},
+    {"dbpoke", 'w', 6, false, [](Database& db, Fields& p) { return DBPoke(db, p[0], p[1], p[2], p[3], p[4], p[5]); }},
+    {"dbexport", 'w', 3, false, [](Database& db, Fields& p) { return DBExport(db, p[0], p[1], p[2]); }},
+    {"dbimport", 'w', 5, false, [](Database& db, Fields& p) { return DBImport(db, p[0], p[1], p[2], p[3], p[4]); }},
+    {"dbsearch", 'r', 7, true, [](Database& db, Fields& p) {
        Data* nofile = DataCreateText();
-       Data* found = DBSearch(p[0], p[1], p[2], p[3], p[4], p[5], nofile, p[6]);
+       Data* found = DBSearch(db, p[0], p[1], p[2], p[3], p[4], p[5], nofile, p[6]);
        DataFree(nofile, "do_mrequest");
        return found;
      }},
@@ -477,7 +479,7 @@ std::string DefineBlockVariables(const MemberRequest& mreq, const std::string& b
   if (EqualsIgnoreCase(op.type, "dbedit")) text[2] = DefineBlockVariables(mreq, text[2], text[3]);
   Fields p;
   for (const std::string& field : text) p.push_back(DataCreateString(field, "do_mrequest"));
-  Data* table = op.run(p);
+  Data* table = op.run(CurrentRun().db, p);
   Data* results = op.results ? GetData("DBRESULTS", "do_mrequest") : nullptr;
   OperationReply(table, results);
 }
@@ -497,7 +499,7 @@ void do_mrequest(Run& run) {
   mreq.host = *host;
   // The caller's name becomes a file name: only a plain host name is looked up.
   if (!IsSafeHostName(mreq.host)) cluster_exit("missing fields in host file for " + mreq.host);
-  Data* mbrname = DataCreateString(constructfilename("/system/conf/" + mreq.host + ".mbr", kKudRead), "do_mrequest");
+  Data* mbrname = DataCreateString(constructfilename(run.settings, "/system/conf/" + mreq.host + ".mbr", kKudRead), "do_mrequest");
   Data* mbr = GetFile(mbrname, ",", "do_mrequest");
   if (!mbr || mbr->cols < 4) cluster_exit("missing fields in host file for " + mreq.host);
   const std::string& ip = mbr->cell(1, 0);
@@ -526,7 +528,7 @@ void do_mrequest(Run& run) {
     if (!is(op.type)) continue;
     std::string p1 = Param(mreq, 1);
     need_write();
-    OperationReply(op.one(p1));
+    OperationReply(op.one(run.settings, p1));
   }
   for (const DbOperation& op : kDbOperations)
     if (is(op.type)) DoDatabase(mreq, op, mbr, may_write);
@@ -534,7 +536,7 @@ void do_mrequest(Run& run) {
     std::string p1 = Param(mreq, 1);
     std::string p2 = Param(mreq, 2);
     need_write();
-    OperationReply(is("syscp") ? sys_cp(p1, p2, "0", "0") : sys_mv(p1, p2));
+    OperationReply(is("syscp") ? sys_cp(run.settings, p1, p2, "0", "0") : sys_mv(run.settings, p1, p2));
   }
   cluster_exit(Fmt("unknown request type %s from host %s", mreq.type, mreq.host));
 }

@@ -10,6 +10,7 @@
 #include "engine/link_tag.h"
 #include "language/run.h"
 #include "engine/session_link.h"
+#include "language/run.h"
 #include "settings/config.h"
 #include "settings/current_directory.h"
 
@@ -25,7 +26,7 @@ PendingLink NewPendingLink(EngineState& engine) {
 }
 
 void RecordPendingLink(EngineState& engine, const PendingLink& link, std::string page, const char* argname, const char* argvalue) {
-  AddCurrentDirectory(page);
+  AddCurrentDirectory(CurrentRun().settings, page);
   if (argname && *argname) {
     page += " \x04";
     page += argname;
@@ -61,7 +62,7 @@ Data* GetLink(Run& run, const char* mypagename, const char* varname, const char*
   if (!mypagename) return DataCreateFalse();
   EngineState& engine = *run.engine;
   std::string page = mypagename;
-  AddCurrentDirectory(page);
+  AddCurrentDirectory(run.settings, page);
   PendingLink link = NewPendingLink(engine);
   if (tagstring && *tagstring) {
     std::string tag = EqualsIgnoreCase(tagstring, "AUTO") ? page : std::string(tagstring);

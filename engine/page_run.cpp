@@ -51,7 +51,7 @@ void PutText(std::string_view name, std::string_view text) {
 
 void ReadDelimiterFile() {
   SkipSandbox skip;
-  Data* name = DataCreateString(constructfilename("/system/conf/delims.conf", kKudRead), "common");
+  Data* name = DataCreateString(constructfilename(CurrentRun().settings, "/system/conf/delims.conf", kKudRead), "common");
   Data* table = GetFile(name, ",", "common");
   DataFreeIfNecessary(name, "common");
   PutData("#DELIMS", table);
@@ -91,7 +91,7 @@ void EnterPage(const Session& session, const std::string& page) {
   PutText("#CURR", page);
   std::string dir = SitePageName(session.ifile);
   std::size_t slash = dir.rfind('/');
-  currentdirectory = slash == std::string::npos ? std::string() : dir.substr(0, slash + 1);
+  CurrentRun().settings.currentdirectory = slash == std::string::npos ? std::string() : dir.substr(0, slash + 1);
 }
 
 // The overlay section after the page's end: finds the named overlay from `inputindex` and runs
@@ -132,7 +132,7 @@ std::string RunOverlay(Run& run, std::string_view overlayname) {
     call_parser(run, newyb, {site_page, std::string_view(text).substr(0, keyword)});
     if (file_exit.empty()) exit_message("Bad GOTO in overlay");
     std::string next = file_exit;
-    AddCurrentDirectory(next);
+    AddCurrentDirectory(run.settings, next);
     return next;
   }
 }
@@ -162,7 +162,7 @@ std::string WalkPage(Run& run, OutputMode* mode) {
       call_parser(run, inputbuffer, {name, {}});
       if (!file_exit.empty()) {
         std::string next = file_exit;
-        AddCurrentDirectory(next);
+        AddCurrentDirectory(run.settings, next);
         return next;
       }
       lay = 2;
@@ -316,7 +316,7 @@ void common(Run& run) {
     }
     if (page.empty() || page[0] != '/') page.insert(0, "/");
     std::string shown = page.substr(0, page.find('#'));
-    session.ifile = constructfilename(shown, kKudRead);
+    session.ifile = constructfilename(run.settings, shown, kKudRead);
     EnterPage(session, page);
     if (doing_command_line) {
       RunCommandLinePage(run, shown);

@@ -9,6 +9,7 @@
 #include "core/output.h"
 #include "core/variables.h"
 #include "engine/cgi_directory.h"
+#include "language/run.h"
 #include "settings/config.h"
 #include "engine/config_lists.h"
 #include "engine/engine_state.h"
@@ -47,7 +48,7 @@ int RouteRequest(Run& run, int argc, char** argv) {
   Session& session = run.session;
   EngineState& engine = *run.engine;
   std::string field = CgiDirectorySlot();
-  engine_config.pathcgi = CgiDirectoryFromField(field);
+  run.settings.config.pathcgi = CgiDirectoryFromField(field);
   const char* path_info = ourGetenv("PATH_INFO");
   if (!path_info) return startmain(run, argc, argv);
   // Under a web server program arguments are ignored (some servers pass query words as arguments).
@@ -81,12 +82,12 @@ int RouteRequest(Run& run, int argc, char** argv) {
   if (!push && !member_request) WriteContentTypeLine();
   SetRunUmask(engine.start);
   if (!CgiFieldComplete(field)) exit_message("Configuration Failure");
-  ReadEngineConfiguration(session);
+  ReadEngineConfiguration(run);
 
   // Host names from the URL become directory names.
   if ((!session.HomeName.empty() && !IsSafeHostName(session.HomeName)) || (!holder.empty() && !IsSafeHostName(holder)))
     exit_to_firsthtml(run, "Bad host name in PATH_INFO");
-  if (session.HomeName.empty()) session.HomeName = engine_config.MemberName;
+  if (session.HomeName.empty()) session.HomeName = run.settings.config.MemberName;
   if (!holder.empty()) FetchSessionFromHolder(run, holder, p);
   read_extslist();
   if (member_request) do_mrequest(run);
@@ -99,7 +100,7 @@ int RouteRequest(Run& run, int argc, char** argv) {
     if (!DecomposeToken(p, token, error)) exit_to_firsthtml(run, error);
     if (!token.explink.empty()) session.ExpLink = token.explink;
     session.cachesubdir = token.cachesubdir;
-    if (session.HomeName != engine_config.MemberName && !session.HomeName.empty()) session.pathsys += "/" + session.HomeName;
+    if (session.HomeName != run.settings.config.MemberName && !session.HomeName.empty()) session.pathsys += "/" + session.HomeName;
     session.pathsys += "/" + session.cachesubdir;
     session.uid = token.uid;
     session.sessionnumber = token.sessionnumber;

@@ -27,7 +27,7 @@ void EndStuckRun() {
 void ArmRunLimit(EngineStart& start) {
   if (start.armed || doing_command_line) return;
   start.armed = true;
-  run_limit_seconds = engine_config.runlimit;
+  run_limit_seconds = CurrentRun().settings.config.runlimit;
   SetRunDeadline(run_limit_seconds, &run_time_over, kStuckGrace, EndStuckRun);
 }
 

@@ -39,7 +39,7 @@ constexpr int kMaxHops = 4;
 struct MemberFile {
   Data* table = nullptr;
   explicit MemberFile(const std::string& host) {
-    Data* name = DataCreateString(constructfilename("/system/conf/" + host + ".mbr", kKudRead), kLabel);
+    Data* name = DataCreateString(constructfilename(CurrentRun().settings, "/system/conf/" + host + ".mbr", kKudRead), kLabel);
     table = GetFile(name, ",", kLabel);
     DataFreeIfNecessary(name, kLabel);
   }
@@ -99,7 +99,7 @@ void CreateFreeLock(const std::string& path, const std::string& held) {
 // The guest session's folder, names and free locks (its history lock and session lock), made
 // when this host has not held the session before.
 void glxU2(Session& session, const std::string& home) {
-  if (home != engine_config.MemberName) {
+  if (home != CurrentRun().settings.config.MemberName) {
     session.pathsys += "/" + home;
     MakeDirectory(session.pathsys);
   }
@@ -120,13 +120,13 @@ std::string_view FollowMoves(Run& run, std::string& reply, std::size_t at, const
   for (int hop = 0; MovedOn(rest); ++hop) {
     if (hop == kMaxHops) exit_to_firsthtml(run, "Cluster session moved too many times");
     std::string host = NextHost(run, rest.substr(kNewHost.size()), "Cluster hostname not in variable table");
-    if (host == engine_config.MemberName) {
+    if (host == run.settings.config.MemberName) {
       *here = true;
       return rest;
     }
     MemberFile member(host);
     if (!member.complete()) exit_to_firsthtml(run, "Missing fields in cluster host file for " + host);
-    reply = AskForSession(run, member, "host=" + engine_config.MemberName + "&type=vdata&flag=nohistory&session=" +
+    reply = AskForSession(run, member, "host=" + run.settings.config.MemberName + "&type=vdata&flag=nohistory&session=" +
                                       session.HomeName + ":" + session.cachesubdir + session.uid + "&key=" + session.sessionkey);
     if (reply.size() < shortest) exit_to_firsthtml(run, no_data);
     if (reply.compare(0, 7, "vdataOK") != 0) exit_to_firsthtml(run, std::string(call_failed) + std::string(Excerpt(reply)));
@@ -172,7 +172,7 @@ void MarkFetchedVariableFile(Run& run) {
 
 void FetchSessionFromHolder(Run& run, const std::string& holder, std::string p) {
   Session& session = run.session;
-  if (holder == engine_config.MemberName) exit_to_firsthtml(run, "Missing original hostname in PATH_INFO");
+  if (holder == run.settings.config.MemberName) exit_to_firsthtml(run, "Missing original hostname in PATH_INFO");
   MemberFile member(holder);
   if (!member.complete()) exit_to_firsthtml(run, "Missing columns in cluster host file for " + holder);
   const std::string& write = member.write_access();
@@ -211,7 +211,7 @@ void FetchSessionFromHolder(Run& run, const std::string& holder, std::string p) 
 
   // No lock of this host is held while another host is asked: two hosts handing one session to
   // each other at once would each wait for the other.
-  std::string reply = AskForSession(run, member, "host=" + engine_config.MemberName + "&type=vdata&session=" + session.HomeName +
+  std::string reply = AskForSession(run, member, "host=" + run.settings.config.MemberName + "&type=vdata&session=" + session.HomeName +
                                                 ":" + session.cachesubdir + session.uid + "&link=" + link + "&key=" + session.sessionkey);
   if (reply.size() < 8) exit_to_firsthtml(run, "Cluster netweb (1) returned no data");
   if (reply.compare(0, 7, "vdataOK") != 0) exit_to_firsthtml(run, "Cluster call (1) returned " + std::string(Excerpt(reply)));
@@ -228,7 +228,7 @@ void FetchSessionFromHolder(Run& run, const std::string& holder, std::string p) 
 
   // From here on the fetched copy is this host's: it is stored under the session lock, which
   // the resume then goes on holding.
-  if (!any_page && !SearchInListInsensitive(RecordPage(session.ifileln), engine_config.accesshtmllist)) {
+  if (!any_page && !SearchInListInsensitive(RecordPage(session.ifileln), run.settings.config.accesshtmllist)) {
     std::string_view scopes = std::string_view(reply).substr(at);
     loclck(run.engine->lock);
     SaveClusterVtable(run, scopes);

@@ -13,6 +13,7 @@
 #include "core/variable_file.h"
 #include "core/variables.h"
 #include "engine/cgi_directory.h"
+#include "language/run.h"
 #include "settings/config.h"
 #include "engine/config_lists.h"
 #include "settings/current_directory.h"
@@ -74,7 +75,7 @@ std::string FirstPage(const EngineStart& start, char** argv) {
 
 bool NamesDirectory(const std::string& page) {
   std::string privatedir, publicdir;
-  awputdir("/" + page, &privatedir, &publicdir, kKudRead);
+  awputdir(CurrentRun().settings, "/" + page, &privatedir, &publicdir, kKudRead);
   return (!privatedir.empty() && IsDirectory(privatedir)) || (!publicdir.empty() && IsDirectory(publicdir));
 }
 
@@ -104,23 +105,23 @@ void RestoreRunUmask(const EngineStart& start) {
   if (start.umask_set) ::umask(start.old_umask);
 }
 
-void ReadEngineConfiguration(Session& session) { read_perm_file(session.pathsys); }
+void ReadEngineConfiguration(Run& run) { read_perm_file(run.settings.config, run.session.pathsys); }
 
 int start_read_config(Run& run) {
   EngineLinks& links = run.engine->links;
   if (doing_command_line) {
-    engine_config.pathcgi = CurrentWorkingDirectory();
-    ReadEngineConfiguration(run.session);
+    run.settings.config.pathcgi = CurrentWorkingDirectory();
+    ReadEngineConfiguration(run);
     links.cgidir = "/cmdonly";
     return 0;
   }
   if (!CgiFieldComplete(CgiDirectorySlot())) exit_message("Configuration failure");
   const char* script_name = ourGetenv("SCRIPT_NAME");
   if (!script_name) exit_message("SCRIPT_NAME Is Missing.");
-  ReadEngineConfiguration(run.session);
+  ReadEngineConfiguration(run);
   std::string_view script = script_name;
   std::size_t slash = script.rfind('/');
-  links.cgidir = engine_config.scriptprefix + std::string(script.substr(0, slash == std::string_view::npos ? 0 : slash));
+  links.cgidir = run.settings.config.scriptprefix + std::string(script.substr(0, slash == std::string_view::npos ? 0 : slash));
   return 0;
 }
 
@@ -128,31 +129,31 @@ int startmain(Run& run, int argc, char** argv) {
   Session& session = run.session;
   EngineState& engine = *run.engine;
   EngineStart& start = engine.start;
-  engine_config.comconffile.clear();
+  run.settings.config.comconffile.clear();
   PushVariableTable();
   // Under a web server program arguments never make a command-line run.
   if (!start.DoingExecStart && !ourGetenv("PATH_INFO") && argc > 1 && !ourGetenv("GATEWAY_INTERFACE")) {
     doing_command_line = true;
-    if (argc > 2) engine_config.comconffile = argv[2];
+    if (argc > 2) run.settings.config.comconffile = argv[2];
   }
   if (!doing_command_line && !start.DoingExecStart) WriteContentTypeLine();
   debug = 0;
   SetRunUmask(start);
   start_read_config(run);
-  session.HomeName = engine_config.MemberName;
+  session.HomeName = run.settings.config.MemberName;
   std::string page = FirstPage(start, argv);
   read_startlist();
   read_extslist();
   read_expire();
   std::time_t t = std::time(nullptr);
-  SeedRandom15(static_cast<std::uint32_t>(t));
+  SeedRandom15(CurrentRun().random, static_cast<std::uint32_t>(t));
   session.sessionkey = Fmt("%08u", OsRandomBelow(100000000));
   long userno = 1;
   if (!doing_command_line) {
     glxU(engine.lock, t, &userno);
-    currentdirectory.clear();
+    run.settings.currentdirectory.clear();
     if (!start.DoingKUDStart && NamesDirectory(page)) page += "/" + gethomepage();
-    if (!start.DoingKUDStart && !SearchInList(page, engine_config.accesshtmllist))
+    if (!start.DoingKUDStart && !SearchInList(page, run.settings.config.accesshtmllist))
       exit_message("Unauthorized Entry File - " + FileNameInMessage(page));
   } else {
     session.cachesubdir = "00";
@@ -184,7 +185,7 @@ int startmain(Run& run, int argc, char** argv) {
     EnginePutData("KARVIS.ARGUMENTS", arguments);
   }
   SetText("KARVIS.STARTCGIDIR", engine.links.cgidir);
-  SetText("KARVIS.MEMBERNAME", engine_config.MemberName);
+  SetText("KARVIS.MEMBERNAME", run.settings.config.MemberName);
   session.doing_start = 1;
   common(run);
   return 0;

@@ -21,4 +21,4 @@ void RestartOnPage(Run& run, std::string_view page, std::string_view tag);
 void SetRunUmask(EngineStart& start);
 void RestoreRunUmask(const EngineStart& start);
 // read_perm_file, and the settings other parts take from it.
-void ReadEngineConfiguration(Session& session);
+void ReadEngineConfiguration(Run& run);

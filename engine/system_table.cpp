@@ -11,6 +11,7 @@
 
 #include "core/errors.h"
 #include "core/mystring.h"
+#include "language/run.h"
 #include "settings/config.h"
 #include "engine/engine_state.h"
 #include "engine/session_lock.h"
@@ -63,7 +64,7 @@ void ClearCacheSubdirectory(std::time_t datenow) {
   char when[64] = "";
   struct tm local {};
   if (localtime_r(&datenow, &local)) asctime_r(&local, when);
-  std::string log = engine_config.pathhtml + "/system/cacheerrors.dat";
+  std::string log = CurrentRun().settings.config.pathhtml + "/system/cacheerrors.dat";
   if (std::FILE* f = std::fopen(log.c_str(), "ab")) {
     // The time text ends in its own line feed, and the line in one more.
     std::fprintf(f, "Cache directory cleared %s\n", when);
@@ -143,7 +144,7 @@ long TakeSessionNumber(EngineSessionLock& lock, long from) {
 
 void FixPathsys(EngineSessionLock& lock, const std::string& hostname) {
   Session& session = CurrentRun().session;
-  if (hostname != engine_config.MemberName) session.pathsys += "/" + hostname;
+  if (hostname != CurrentRun().settings.config.MemberName) session.pathsys += "/" + hostname;
   session.pathsys += "/" + session.cachesubdir;
   if (session.pathsys.size() + 11 >= 256) exit_message("Pathsys + 11 Exceeds FILEPATHSIZE!");
   session.fsys = session.pathsys + "/server.sys";
@@ -231,7 +232,7 @@ void deleteusr(long myuserno) {
 void glxU(EngineSessionLock& lock, std::time_t locdatenow, long* userno) {
   Session& session = CurrentRun().session;
   session.cachesubdir = "00";
-  FixPathsys(lock, engine_config.MemberName);
+  FixPathsys(lock, CurrentRun().settings.config.MemberName);
   int day = GetStartDay(locdatenow);
   funl(lock, 1);
   SystemTable table = load_system_table(lock, day, locdatenow);

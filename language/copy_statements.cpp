@@ -8,6 +8,7 @@
 #include "language/grow_in_place.h"
 #include "language/run.h"
 #include "core/variables.h"
+#include "language/run.h"
 #include "language/script_files.h"
 #include "files/file_exists.h"
 #include "files/member_host.h"
@@ -51,8 +52,8 @@ void CopyReadText(Data* text, const Data* target, int append) {
 // Both names on one other member host: that host copies. False when they are not, or when the
 // host does not answer; the copy is then made through this host.
 bool CopyOnMemberHost(const Data* file, const Data* target) {
-  ScriptName from = SplitScriptName(file->first());
-  ScriptName to = SplitScriptName(target->first());
+  ScriptName from = SplitScriptName(CurrentRun().settings, file->first());
+  ScriptName to = SplitScriptName(CurrentRun().settings, target->first());
   if (!from.remote() || !to.remote() || from.host != to.host) return false;
   Data* first = nullptr;
   Data* second = nullptr;
@@ -69,7 +70,7 @@ bool CopyOnMemberHost(const Data* file, const Data* target) {
 void MailStatement(int kind, Data* message, Data* address, Data* subject) {
   // A form without SUBJECT= sends an empty one.
   Data* empty = subject ? nullptr : DataCreateText();
-  send_mail(CurrentRun().net, CurrentRun().clock, kind, message, address, subject ? subject : empty);
+  send_mail(CurrentRun().settings, CurrentRun().net, CurrentRun().clock, kind, message, address, subject ? subject : empty);
   ExprRelease(message);
   ExprRelease(address);
   ExprRelease(subject);
@@ -108,7 +109,7 @@ void CopyFileToName(Data* file, Data* rows, Data* delimiter, const char* name) {
 
 void CopyRowsToFile(Data* file, Data* rows, Data* target) {
   // The line reader reports nothing of its own: a missing source is found here.
-  SetFileStatus(myisfile(constructfilename(file->first(), kKudRead)) != 0);
+  SetFileStatus(myisfile(constructfilename(CurrentRun().settings, file->first(), kKudRead)) != 0);
   CopyReadText(ReadScriptRows(file, rows, nullptr), target, 0);
   ExprRelease(file);
   ExprRelease(rows);

@@ -9,6 +9,7 @@
 #include "language/grammar_actions.h"
 #include "core/variables.h"
 #include "language/parse_frames.h"
+#include "language/run.h"
 #include "language/scanner.h"
 #include "language/script_files.h"
 #include "settings/config.h"
@@ -47,14 +48,14 @@ long GotoLimit() {
   // its sandbox reaches no other member host.
   if (IsSafeHostName(host) && !InSandbox()) {
     SkipSandbox engine_file;
-    Data* path = DataCreateString(constructfilename("/system/conf/" + host + ".mbr", kKudRead), kLabel);
+    Data* path = DataCreateString(constructfilename(CurrentRun().settings, "/system/conf/" + host + ".mbr", kKudRead), kLabel);
     member = GetFile(path, ",", kLabel);
     Release(path);
   }
   if (!member || member->first() == "ERROR") exit_message("GOTO destination cluster file not found.");
-  AddCurrentDirectory(page);
+  AddCurrentDirectory(CurrentRun().settings, page);
   std::string link = page_flow_hooks.mint_link(page);
-  std::string url = member->first() + "/" + engine_config.MemberName + ":" + session.HomeName + ":" +
+  std::string url = member->first() + "/" + CurrentRun().settings.config.MemberName + ":" + session.HomeName + ":" +
                     session.cachesubdir + session.uid + "." + std::to_string(session.sessionnumber) + "." + link +
                     session.sessionkey;
   exit_noerrormessage(url);
@@ -71,7 +72,7 @@ void GotoStatement(Data* value) {
   std::size_t colon = target.rfind(':');
   if (colon != std::string::npos && colon > 0) {
     std::string host = target.substr(0, colon);
-    if (host != engine_config.MemberName) JumpToMemberHost(host, target.substr(colon + 1));
+    if (host != CurrentRun().settings.config.MemberName) JumpToMemberHost(host, target.substr(colon + 1));
     file_exit = target.substr(colon + 1);
   } else {
     file_exit = target;

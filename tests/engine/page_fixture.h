@@ -11,6 +11,7 @@
 #include "core/data.h"
 #include "core/output.h"
 #include "core/variables.h"
+#include "language/run.h"
 #include "settings/config.h"
 #include "settings/current_directory.h"
 #include "engine/display_buffer.h"
@@ -54,11 +55,11 @@ class PageFixture : public ::testing::Test {
     engine.links.startstring = "/cgi/start.cgi";
     engine.links.karvisstring = "/cgi/karvis.cgi";
     session.sessionkey = "12345678";
-    currentdirectory = "/dir/";
-    engine_config.UseRelativePath.clear();
-    engine_config.virpathpublic.clear();
-    engine_config.doautoexpire = 0;
-    engine_config.autoexpiretag.clear();
+    CurrentRun().settings.currentdirectory = "/dir/";
+    CurrentRun().settings.config.UseRelativePath.clear();
+    CurrentRun().settings.config.virpathpublic.clear();
+    CurrentRun().settings.config.doautoexpire = 0;
+    CurrentRun().settings.config.autoexpiretag.clear();
     unsetenv("HTTP_VIA");
   }
 

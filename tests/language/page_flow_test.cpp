@@ -11,6 +11,7 @@
 #include "engine/session_link.h"
 #include "core/output.h"
 #include "language/parse_frames.h"
+#include "language/run.h"
 #include "settings/current_directory.h"
 #include "engine/page_run.h"
 #include "files/sandbox.h"
@@ -29,7 +30,7 @@ class PageFlow : public SessionFixture {
     session.HomeName = "home";
     session.sessionnumber = 3;
     engine.links.extnum = 7;
-    currentdirectory = "/dir/";
+    CurrentRun().settings.currentdirectory = "/dir/";
     lay = 1;
     gotocounter = 0;
     file_exit.clear();
