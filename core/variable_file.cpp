@@ -203,16 +203,16 @@ void WriteVariableFileHead(std::string& out) {
   out += now;
 }
 
-void WriteAllVariableTablesToBuffer(std::string& out) {
+void WriteAllVariableTablesToBuffer(const Variables& vars, std::string& out) {
   out.clear();
   WriteVariableFileHead(out);
-  WriteIntString(ScopeCount(), out);
-  for (int k = 0; k < ScopeCount(); ++k) VariableTableWriteToFile(*ScopeAt(k), out);
+  WriteIntString(ScopeCount(vars), out);
+  for (int k = 0; k < ScopeCount(vars); ++k) VariableTableWriteToFile(*ScopeAt(vars, k), out);
 }
 
-std::string UnsavableVariable(std::size_t value_limit) {
-  for (int k = 0; k < ScopeCount(); ++k)
-    for (const Variable& var : ScopeAt(k)->myvars) {
+std::string UnsavableVariable(const Variables& vars, std::size_t value_limit) {
+  for (int k = 0; k < ScopeCount(vars); ++k)
+    for (const Variable& var : ScopeAt(vars, k)->myvars) {
       const Data* value = var.vardata;
       if (value->type != DATA_TEXT) continue;
       if (value->rows > kMaxRows || value->cols > kMaxCols)
@@ -227,16 +227,16 @@ std::string UnsavableVariable(std::size_t value_limit) {
   return std::string();
 }
 
-int WriteAllVariableTablesToFile(std::FILE* outfile) {
+int WriteAllVariableTablesToFile(const Variables& vars, std::FILE* outfile) {
   std::string bytes;
-  WriteAllVariableTablesToBuffer(bytes);
+  WriteAllVariableTablesToBuffer(vars, bytes);
   std::rewind(outfile);
   bool written = std::fwrite(bytes.data(), 1, bytes.size(), outfile) == bytes.size();
   return written && std::fflush(outfile) == 0 ? 1 : 0;
 }
 
-VariableFileStatus ReadAllVariableTablesFromBuffer(std::string_view bytes) {
-  FreeAllVariableTables();
+VariableFileStatus ReadAllVariableTablesFromBuffer(Variables& vars, std::string_view bytes) {
+  FreeAllVariableTables(vars);
   ByteReader in{bytes};
   if (!ReadKeyAndTime(in, &sessionkey, &oldsessiontime)) return VARFILE_DAMAGED;
   if (!CheckTime()) return VARFILE_EXPIRED;
@@ -248,12 +248,12 @@ VariableFileStatus ReadAllVariableTablesFromBuffer(std::string_view bytes) {
     if (!table) return VARFILE_DAMAGED;
     tables.push_back(std::move(table));
   }
-  InstallVariableTables(std::move(tables));
+  InstallVariableTables(vars, std::move(tables));
   return VARFILE_OK;
 }
 
-VariableFileStatus ReadAllVariableTablesFromFile(std::FILE* infile) {
-  FreeAllVariableTables();
+VariableFileStatus ReadAllVariableTablesFromFile(Variables& vars, std::FILE* infile) {
+  FreeAllVariableTables(vars);
   std::rewind(infile);
   std::string bytes;
   char chunk[65536];
@@ -264,7 +264,7 @@ VariableFileStatus ReadAllVariableTablesFromFile(std::FILE* infile) {
     bytes.append(chunk, got);
   }
   if (std::ferror(infile)) return VARFILE_DAMAGED;
-  return ReadAllVariableTablesFromBuffer(bytes);
+  return ReadAllVariableTablesFromBuffer(vars, bytes);
 }
 
 int SessionTimeValid(std::string_view savetime, std::int64_t timeout_minutes, std::int64_t now) {

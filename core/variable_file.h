@@ -14,6 +14,7 @@ struct Data;
 struct Function;
 struct Variable;
 struct VariableTable;
+struct Variables;
 
 // The file's head fills `sessionkey` and `oldsessiontime` (engine/session_globals.h); the
 // session lifetime comes from core_services (the configuration's Timeout).
@@ -40,16 +41,16 @@ std::unique_ptr<VariableTable> VariableTableReadFromFile(ByteReader& in);
 
 // The whole file from the current scope stack: key, save time (NOW on the plain clock), scope
 // count, the scopes from the innermost outward.
-void WriteAllVariableTablesToBuffer(std::string& out);
-int WriteAllVariableTablesToFile(std::FILE* outfile);  // 0 when the write failed
+void WriteAllVariableTablesToBuffer(const Variables& vars, std::string& out);
+int WriteAllVariableTablesToFile(const Variables& vars, std::FILE* outfile);  // 0 when the write failed
 // Why the scope stack cannot be saved for the reader to take back: the first variable whose
 // table is beyond the table bounds or whose text is longer than `value_limit` bytes. Empty when
 // every variable can be kept.
-std::string UnsavableVariable(std::size_t value_limit);
+std::string UnsavableVariable(const Variables& vars, std::size_t value_limit);
 // Frees every scope, reads key and save time, applies the expiry test, rebuilds the stack.
 // On failure the stack stays empty.
-VariableFileStatus ReadAllVariableTablesFromBuffer(std::string_view bytes);
-VariableFileStatus ReadAllVariableTablesFromFile(std::FILE* infile);
+VariableFileStatus ReadAllVariableTablesFromBuffer(Variables& vars, std::string_view bytes);
+VariableFileStatus ReadAllVariableTablesFromFile(Variables& vars, std::FILE* infile);
 
 // 1 while the session saved at `oldsessiontime` is alive: that minute plus the Timeout minutes
 // still lies ahead of the plain clock.

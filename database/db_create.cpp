@@ -3,7 +3,7 @@
 #include "database/db_frame.h"
 #include "database/db_schema.h"
 
-Data* DBCreate(const Data* dbname) {
+Data* DBCreate(Variables& vars, const Data* dbname) {
   static const DbFrame frame{"dbcreate", DbLockKind::kWrite, "Unknown Error"};
-  return RunDatabaseFrame(dbname, frame, std::array<std::string, 6>{}, [](const std::string& path, Data* table) { return do_create_db(path, table); });
+  return RunDatabaseFrame(vars, dbname, frame, std::array<std::string, 6>{}, [](const std::string& path, Data* table) { return do_create_db(path, table); });
 }

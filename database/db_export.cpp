@@ -85,12 +85,12 @@ long do_export_db(std::string_view dbname, std::string_view textname, std::strin
   return count;
 }
 
-Data* DBExport(const Data* dbname, const Data* outfile, const Data* delim) {
+Data* DBExport(Variables& vars, const Data* dbname, const Data* outfile, const Data* delim) {
   static const DbFrame frame{"dbexport", DbLockKind::kRead, "Error Allocating Memory"};
   const std::string file = DbText(outfile), spec = DbText(delim);
-  DbFileCall call = CheckDbFileCall(dbname, file, true, "Export", "Empty Export Filename Argument");
+  DbFileCall call = CheckDbFileCall(vars, dbname, file, true, "Export", "Empty Export Filename Argument");
   if (call.failure) return call.failure;
-  return RunFileFrame(call, frame, {call.file, spec}, [&](const std::string& path, Data* table) {
+  return RunFileFrame(vars, call, frame, {call.file, spec}, [&](const std::string& path, Data* table) {
     const long count = do_export_db(path, call.file, spec, table);
     if (count < 0) return -1;
     DbSetTrue(table);
@@ -99,13 +99,13 @@ Data* DBExport(const Data* dbname, const Data* outfile, const Data* delim) {
   });
 }
 
-Data* DBExportParts(const Data* dbname, const Data* outfile, const Data* fielddelim, const Data* quote, const Data* escape) {
+Data* DBExportParts(Variables& vars, const Data* dbname, const Data* outfile, const Data* fielddelim, const Data* quote, const Data* escape) {
   const std::string& a = DbText(fielddelim);
   const std::string& b = DbText(quote);
   const std::string& c = DbText(escape);
-  if (a.empty() || b.empty() || c.empty()) return DBExport(dbname, outfile, fielddelim);
+  if (a.empty() || b.empty() || c.empty()) return DBExport(vars, dbname, outfile, fielddelim);
   Data* spec = DataCreateString(std::string{a[0], b[0], c[0]}, "dbexport");
-  Data* table = DBExport(dbname, outfile, spec);
+  Data* table = DBExport(vars, dbname, outfile, spec);
   DataFree(spec, "dbexport");
   return table;
 }

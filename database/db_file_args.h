@@ -8,6 +8,7 @@
 
 #include "database/db_frame.h"
 
+struct Variables;
 struct Data;
 
 struct DbFileCall {
@@ -19,8 +20,8 @@ struct DbFileCall {
 // `what` is "Import" or "Export": it names the file in the messages. `file_missing` is the
 // message for an empty file name, checked with the other arguments (`args_ok` false gives
 // "Empty Argument String").
-DbFileCall CheckDbFileCall(const Data* dbname, std::string_view file, bool args_ok, std::string_view what,
+DbFileCall CheckDbFileCall(Variables& vars, const Data* dbname, std::string_view file, bool args_ok, std::string_view what,
                            std::string_view file_missing);
 
 // The database frame for the checked call; a failure table gets "0" at (1,0).
-Data* RunFileFrame(const DbFileCall& call, const DbFrame& frame, const std::array<std::string, 6>& fields, const DbCore& core);
+Data* RunFileFrame(Variables& vars, const DbFileCall& call, const DbFrame& frame, const std::array<std::string, 6>& fields, const DbCore& core);

@@ -42,17 +42,17 @@ Data* DbFalseTable(std::string_view message) {
   return table;
 }
 
-void SetVariablesFromRemoteRecord(const Data* second) {
+void SetVariablesFromRemoteRecord(Variables& vars, const Data* second) {
   if (!second || second->type != DATA_TEXT || second->rows != 2 || second->cols > kMaxFields) return;
   for (int c = 0; c < second->cols; ++c) {
     // Only names a database field can have: a peer's reply creates no other variables.
     const std::string& name = second->cell(c, 0);
     if (!IsPossibleFieldName(name)) continue;
-    PutDataLocal(name, DataCreateString(second->cell(c, 1), "dbremote"));
+    PutDataLocal(vars, name, DataCreateString(second->cell(c, 1), "dbremote"));
   }
 }
 
-bool ResolveDatabaseHandles(std::string* name, std::string* message) {
+bool ResolveDatabaseHandles(Variables& vars, std::string* name, std::string* message) {
   // A handle names a database (or another handle); a chain of them is followed a few steps.
   for (int depth = 0; !name->empty() && (*name)[0] == '$'; ++depth) {
     std::string target;
@@ -60,16 +60,16 @@ bool ResolveDatabaseHandles(std::string* name, std::string* message) {
       *message = "Undefined Handle: " + name->substr(1);
       return false;
     }
-    if (!database_hooks.resolve_handle(*name, &target, message)) return false;
+    if (!database_hooks.resolve_handle(vars, *name, &target, message)) return false;
     *name = target;
   }
   if (name->empty()) *message = "Missing Database Name";
   return !name->empty();
 }
 
-Data* RunDatabaseFrame(const Data* dbname, const DbFrame& frame, const std::array<std::string, 6>& fields, const DbCore& core,
+Data* RunDatabaseFrame(Variables& vars, const Data* dbname, const DbFrame& frame, const std::array<std::string, 6>& fields, const DbCore& core,
                        const DbRemote& remote) {
-  return RunDatabaseFrame(
+  return RunDatabaseFrame(vars,
       dbname, frame,
       [&](std::array<std::string, 6>& p, std::string&) {
         p = fields;
@@ -78,12 +78,12 @@ Data* RunDatabaseFrame(const Data* dbname, const DbFrame& frame, const std::arra
       core, remote);
 }
 
-Data* RunDatabaseFrame(const Data* dbname, const DbFrame& frame, const DbRequest& request, const DbCore& core,
+Data* RunDatabaseFrame(Variables& vars, const Data* dbname, const DbFrame& frame, const DbRequest& request, const DbCore& core,
                        const DbRemote& remote) {
   std::string name = dbname && dbname->type == DATA_TEXT ? dbname->first() : "";
   if (name.empty()) return DbFalseTable("Missing Database Name");
   std::string message;
-  if (!ResolveDatabaseHandles(&name, &message)) return DbFalseTable(message);
+  if (!ResolveDatabaseHandles(vars, &name, &message)) return DbFalseTable(message);
   std::string host, path, local;
   const int where = is_networkpath(name, &host, &path, &local);
   if (where < 0) return DbFalseTable(RefusalMessage(where));
@@ -96,7 +96,7 @@ Data* RunDatabaseFrame(const Data* dbname, const DbFrame& frame, const DbRequest
     for (std::size_t i = 0; i < 6; ++i) sent[i + 1] = fields[i];
     Data* first = nullptr;
     Data* second = nullptr;
-    if (!database_hooks.call_cluster || database_hooks.call_cluster(host, frame.reqtype, sent, &first, &second) != 0 || !first) {
+    if (!database_hooks.call_cluster || database_hooks.call_cluster(vars, host, frame.reqtype, sent, &first, &second) != 0 || !first) {
       if (first) DataFree(first, "dbframe");
       if (second) DataFree(second, "dbframe");
       return DbFalseTable("Network Call Failed");
@@ -107,15 +107,15 @@ Data* RunDatabaseFrame(const Data* dbname, const DbFrame& frame, const DbRequest
   }
   name = local;
   DbLockHandle lock = 0;
-  if (frame.lock == DbLockKind::kWrite && db_write_lock(name, &lock) != 0) return DbFalseTable(errmsg);
-  if (frame.lock == DbLockKind::kRead && db_read_lock(name) != 0) return DbFalseTable(errmsg);
+  if (frame.lock == DbLockKind::kWrite && db_write_lock(vars, name, &lock) != 0) return DbFalseTable(errmsg);
+  if (frame.lock == DbLockKind::kRead && db_read_lock(vars, name) != 0) return DbFalseTable(errmsg);
   dbstate.global_dbopenfailed = false;
   Data* table = DataCreateText();
   const int result = core(name, table);
   // A reader leaves the FILE-mode count before the lock file of a missing database goes.
   if (frame.lock == DbLockKind::kWrite) db_write_unlock(&lock, name);
-  if (frame.lock == DbLockKind::kRead) db_read_unlock(name);
-  if (frame.lock != DbLockKind::kNone && (frame.drop_lock || (result != 0 && dbstate.global_dbopenfailed))) db_delete_lock(name);
+  if (frame.lock == DbLockKind::kRead) db_read_unlock(vars, name);
+  if (frame.lock != DbLockKind::kNone && (frame.drop_lock || (result != 0 && dbstate.global_dbopenfailed))) db_delete_lock(vars, name);
   dbstate.global_dbopenfailed = false;
   if (result != 0 && table->rows == 1) DataPutIndex(table, 0, 1, frame.fallback, "dbframe");
   return table;

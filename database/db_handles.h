@@ -5,5 +5,7 @@
 #include <string>
 #include <string_view>
 
+struct Variables;
+
 // The database a handle stands for (type A, an alias); false with the message in *message.
-bool ResolveDatabaseHandle(std::string_view handle, std::string* target, std::string* message);
+bool ResolveDatabaseHandle(Variables& vars, std::string_view handle, std::string* target, std::string* message);

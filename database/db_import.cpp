@@ -136,12 +136,12 @@ int do_import_db(std::string_view infile, std::string_view dbname, std::string_v
   return 0;
 }
 
-Data* DBImport(const Data* dbname, const Data* infile, const Data* delim, const Data* fieldspec, const Data* truncate) {
+Data* DBImport(Variables& vars, const Data* dbname, const Data* infile, const Data* delim, const Data* fieldspec, const Data* truncate) {
   static const DbFrame frame{"dbimport", DbLockKind::kWrite, "Error Allocating Memory"};
   const std::string file = DbText(infile), dl = DbText(delim), spec = DbText(fieldspec), cut = DbText(truncate);
-  DbFileCall call = CheckDbFileCall(dbname, file, !file.empty() && !dl.empty() && !spec.empty() && !cut.empty(), "Import", "");
+  DbFileCall call = CheckDbFileCall(vars, dbname, file, !file.empty() && !dl.empty() && !spec.empty() && !cut.empty(), "Import", "");
   if (call.failure) return call.failure;
-  return RunFileFrame(call, frame, {call.file, dl, spec, cut}, [&](const std::string& path, Data* table) {
+  return RunFileFrame(vars, call, frame, {call.file, dl, spec, cut}, [&](const std::string& path, Data* table) {
     return do_import_db(call.file, path, dl, spec, cut, table);
   });
 }

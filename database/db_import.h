@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+struct Variables;
 struct Data;
 
 // A field specification of DBIMPORT and DBTRANSFER: one name per column (or input field),
@@ -18,4 +19,4 @@ std::vector<std::string> SplitFieldSpec(std::string_view fieldspec);
 int do_import_db(std::string_view infile, std::string_view dbname, std::string_view dlmin, std::string_view fieldspec,
                  std::string_view truncate, Data* returndata);
 
-Data* DBImport(const Data* dbname, const Data* infile, const Data* delim, const Data* fieldspec, const Data* truncate);
+Data* DBImport(Variables& vars, const Data* dbname, const Data* infile, const Data* delim, const Data* fieldspec, const Data* truncate);

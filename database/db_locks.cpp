@@ -247,8 +247,8 @@ void SetDbLockSleep(DbLockSleep sleeper) { locktable.sleeper = sleeper; }
 
 int HeldDbWriteLocks() { return static_cast<int>(locktable.held.size()); }
 
-int DBLockType() {
-  Data* value = GetData("KARVIS.DBLOCKTYPE", "dblocktype");
+int DBLockType(Variables& vars) {
+  Data* value = GetData(vars, "KARVIS.DBLOCKTYPE", "dblocktype");
   std::string mode = value && value->type == DATA_TEXT && !DataIsError(value) ? value->first() : "";
   DataFreeIfNecessary(value, "dblocktype");
   if (EqualsIgnoreCase(mode, "FILE")) return kDbLockFILE;
@@ -278,9 +278,9 @@ int SetLockTimeout(std::unique_ptr<HeldWriteLock> held, DbLockHandle* lockfidx) 
 
 }  // namespace
 
-int db_write_lock(std::string_view dbname, DbLockHandle* lockfidx) {
+int db_write_lock(Variables& vars, std::string_view dbname, DbLockHandle* lockfidx) {
   *lockfidx = 0;
-  const int mode = DBLockType();
+  const int mode = DBLockType(vars);
   if (mode == kDbLockNONE) return 0;
   if (mode == kDbLockFILE) {
     FileLockNames names(dbname);
@@ -346,8 +346,8 @@ void db_write_unlock(DbLockHandle* lockfidx, std::string_view dbname) {
   *lockfidx = 0;
 }
 
-int db_read_lock(std::string_view dbname) {
-  const int mode = DBLockType();
+int db_read_lock(Variables& vars, std::string_view dbname) {
+  const int mode = DBLockType(vars);
   if (mode == kDbLockNONE) return 0;
   if (mode == kDbLockFILE) {
     FileLockNames names(dbname);
@@ -374,16 +374,16 @@ int db_read_lock(std::string_view dbname) {
   }
 }
 
-int db_read_unlock(std::string_view dbname) {
-  if (DBLockType() != kDbLockFILE) return 0;
+int db_read_unlock(Variables& vars, std::string_view dbname) {
+  if (DBLockType(vars) != kDbLockFILE) return 0;
   FileLockNames names(dbname);
   int result = incdec_read_lock(names, false);
   locktable.readers.erase(names.ulk);
   return result;
 }
 
-void db_delete_lock(std::string_view dbname) {
-  if (DBLockType() != kDbLockLCK) return;
+void db_delete_lock(Variables& vars, std::string_view dbname) {
+  if (DBLockType(vars) != kDbLockLCK) return;
   const std::string path = DbFileName(dbname, "lck", 1);
   if (!path.empty() && !ByteRangeLock::IsLockedByOther(path)) RemoveFile(path);
 }

@@ -105,22 +105,22 @@ int do_transfer_db(std::string_view indbname, std::string_view outdbname, std::s
   return 0;
 }
 
-Data* DBTransfer(const Data* indbname, const Data* outdbname, const Data* fieldspec, const Data* truncate) {
+Data* DBTransfer(Variables& vars, const Data* indbname, const Data* outdbname, const Data* fieldspec, const Data* truncate) {
   const std::string spec = DbText(fieldspec), cut = DbText(truncate);
   TwoDatabases names;
   if (Data* refusal = CheckTwoDatabases(indbname, outdbname, "DBTRANSFER", &names,
                                         spec.empty() || cut.empty() ? "Empty Argument String" : ""))
     return refusal;
   DbLockHandle inlock = 0, outlock = 0;
-  if (!LockBothForWriting(names, &inlock, &outlock)) return DbFalseTable(errmsg);
+  if (!LockBothForWriting(vars, names, &inlock, &outlock)) return DbFalseTable(errmsg);
   dbstate.global_dbopenfailed = false;
   Data* table = DataCreateText();
   const int result = do_transfer_db(names.first, names.second, spec, cut, table);
   db_write_unlock(&outlock, names.second);
   db_write_unlock(&inlock, names.first);
   if (result != 0 && dbstate.global_dbopenfailed) {
-    db_delete_lock(names.second);
-    db_delete_lock(names.first);
+    db_delete_lock(vars, names.second);
+    db_delete_lock(vars, names.first);
   }
   dbstate.global_dbopenfailed = false;
   return table;

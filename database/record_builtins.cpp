@@ -17,8 +17,8 @@ const std::string& Text(const Data* value) { return value && value->type == DATA
 struct FieldList {
   std::vector<fl_struct> items;
   bool given = false;
-  explicit FieldList(const Data* fieldlist) {
-    parse_fieldlist(Text(fieldlist), &items);
+  FieldList(Variables& vars, const Data* fieldlist) {
+    parse_fieldlist(vars, Text(fieldlist), &items);
     given = !Text(fieldlist).empty();
   }
   const std::vector<fl_struct>* list() const { return given ? &items : nullptr; }
@@ -26,10 +26,10 @@ struct FieldList {
 
 }  // namespace
 
-Data* DBAdd(const Data* dbname, const Data* fieldlist) {
+Data* DBAdd(Variables& vars, const Data* dbname, const Data* fieldlist) {
   static const DbFrame frame{"dbadd", DbLockKind::kWrite, "Unknown Error"};
-  FieldList list(fieldlist);
-  return RunDatabaseFrame(
+  FieldList list(vars, fieldlist);
+  return RunDatabaseFrame(vars,
       dbname, frame,
       [&](std::array<std::string, 6>& p, std::string& refusal) {
         if (!list.given) {
@@ -40,16 +40,16 @@ Data* DBAdd(const Data* dbname, const Data* fieldlist) {
         p[1] = std::to_string(p[0].size());
         return true;
       },
-      [&](const std::string& path, Data* table) { return do_add_db(path, table, list.list()); });
+      [&](const std::string& path, Data* table) { return do_add_db(vars, path, table, list.list()); });
 }
 
-Data* DBEdit(const Data* dbname, const Data* recordnumber, const Data* fieldlist) {
+Data* DBEdit(Variables& vars, const Data* dbname, const Data* recordnumber, const Data* fieldlist) {
   static const DbFrame frame{"dbedit", DbLockKind::kWrite, "Error Allocating Memory"};
   if (Text(dbname).empty()) return DbFalseTable("Missing Database Name");
   if (Text(recordnumber).empty()) return DbFalseTable("Empty Argument String");
-  FieldList list(fieldlist);
+  FieldList list(vars, fieldlist);
   const std::string number = Text(recordnumber);
-  return RunDatabaseFrame(
+  return RunDatabaseFrame(vars,
       dbname, frame,
       [&](std::array<std::string, 6>& p, std::string& refusal) {
         if (!list.given) {
@@ -61,20 +61,20 @@ Data* DBEdit(const Data* dbname, const Data* recordnumber, const Data* fieldlist
         p[2] = std::to_string(p[1].size());
         return true;
       },
-      [&](const std::string& path, Data* table) { return do_edit_db(path, number, table, list.list()); });
+      [&](const std::string& path, Data* table) { return do_edit_db(vars, path, number, table, list.list()); });
 }
 
-Data* DBDelete(const Data* dbname, const Data* recordnumber) {
+Data* DBDelete(Variables& vars, const Data* dbname, const Data* recordnumber) {
   static const DbFrame frame{"dbdelete", DbLockKind::kWrite, "Error Allocating Memory"};
   if (Text(dbname).empty()) return DbFalseTable("Missing Database Name");
   if (Text(recordnumber).empty()) return DbFalseTable("Empty Argument String");
   const std::string number = Text(recordnumber);
-  return RunDatabaseFrame(dbname, frame, {number}, [&](const std::string& path, Data* table) {
+  return RunDatabaseFrame(vars, dbname, frame, {number}, [&](const std::string& path, Data* table) {
     return do_delete_db(path, number, table);
   });
 }
 
-Data* DBPoke(const Data* dbname, const Data* recordnumber, const Data* changefield, const Data* changeval, const Data* compareval,
+Data* DBPoke(Variables& vars, const Data* dbname, const Data* recordnumber, const Data* changefield, const Data* changeval, const Data* compareval,
              const Data* docompare) {
   static const DbFrame frame{"dbpoke", DbLockKind::kWrite, "Unknown Error"};
   if (Text(dbname).empty()) return DbFalseTable("Missing Database Name");
@@ -82,7 +82,7 @@ Data* DBPoke(const Data* dbname, const Data* recordnumber, const Data* changefie
   if (Text(recordnumber).empty()) return DbFalseTable("Empty Argument String");
   const std::string number = Text(recordnumber), field = Text(changefield), value = Text(changeval),
                     compare = Text(compareval), flag = Text(docompare);
-  return RunDatabaseFrame(dbname, frame, {number, field, value, compare, flag}, [&](const std::string& path, Data* table) {
+  return RunDatabaseFrame(vars, dbname, frame, {number, field, value, compare, flag}, [&](const std::string& path, Data* table) {
     if (do_poke_db(path, number, field, value, compare, flag) != 0) {
       DbSetFalse(table, errmsg);
       return -1;
@@ -92,19 +92,19 @@ Data* DBPoke(const Data* dbname, const Data* recordnumber, const Data* changefie
   });
 }
 
-Data* DBGetRec(const Data* dbname, const Data* recordnumber, const Data* whichflag, const Data* fromnet) {
+Data* DBGetRec(Variables& vars, const Data* dbname, const Data* recordnumber, const Data* whichflag, const Data* fromnet) {
   static const DbFrame frame{"dbgetrec", DbLockKind::kRead, "Error Allocating Memory"};
   if (Text(dbname).empty()) return DbFalseTable("Missing Database Name");
   if (Text(whichflag).empty()) return DbFalseTable("Empty Argument String");
   const std::string number = Text(recordnumber), flag = Text(whichflag);
   const bool net = Text(fromnet) == "Y";
-  return RunDatabaseFrame(
+  return RunDatabaseFrame(vars,
       dbname, frame, {number, flag, "Y"},
       [&](const std::string& path, Data* table) {
         dbstate.global_fromnet = net;
-        int result = do_getrec(path, number, flag, table);
+        int result = do_getrec(vars, path, number, flag, table);
         dbstate.global_fromnet = false;
         return result;
       },
-      SetVariablesFromRemoteRecord);
+      [&vars](Data* second) { SetVariablesFromRemoteRecord(vars, second); });
 }

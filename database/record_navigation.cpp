@@ -62,7 +62,7 @@ bool ScanAdded(Eligible eligible, Better better, std::optional<Candidate>* found
 
 }  // namespace
 
-int load_rec_vars(std::int64_t recoffset, std::string* recordbuff) {
+int load_rec_vars(Variables& vars, std::int64_t recoffset, std::string* recordbuff) {
   recordbuff->resize(static_cast<std::size_t>(dbstate.recordlength));
   if (!dbfiles.IFDB.ReadAt(recoffset, recordbuff->data(), recordbuff->size())) return -1;
   Data* table = dbstate.global_fromnet ? DataCreateText() : nullptr;
@@ -76,14 +76,14 @@ int load_rec_vars(std::int64_t recoffset, std::string* recordbuff) {
       DataPutIndex(table, col, 1, text, "getrec");
       ++col;
     } else {
-      PutData(field.name, DataCreateString(text, "getrec"));
+      PutData(vars, field.name, DataCreateString(text, "getrec"));
     }
   }
-  if (table) PutData("DBRESULTS", table);
+  if (table) PutData(vars, "DBRESULTS", table);
   return 0;
 }
 
-int do_getrec(std::string_view dbname, std::string_view recordnumber, std::string_view whichflag, Data* returndata) {
+int do_getrec(Variables& vars, std::string_view dbname, std::string_view recordnumber, std::string_view whichflag, Data* returndata) {
   const std::string flag = GetUpperString(whichflag);
   if ((flag == "CURR" || flag == "PREV" || flag == "NEXT") && recordnumber.empty())
     return DbFail(returndata, "Empty Record Number");
@@ -125,7 +125,7 @@ int do_getrec(std::string_view dbname, std::string_view recordnumber, std::strin
   }
   if (position < 0) return DbFail(returndata, "Record not found");
   std::string record;
-  if (load_rec_vars(dbstate.RecordOffset(position), &record) != 0) return DbFail(returndata, "Error Loading Record");
+  if (load_rec_vars(vars, dbstate.RecordOffset(position), &record) != 0) return DbFail(returndata, "Error Loading Record");
   CloseDatabase();
   DbSetTrue(returndata);
   return 0;

@@ -19,8 +19,8 @@
 
 namespace {
 
-std::string FirstCellOfVariable(const std::string& name) {
-  Data* value = GetData(name, "dbadd");
+std::string FirstCellOfVariable(Variables& vars, const std::string& name) {
+  Data* value = GetData(vars, name, "dbadd");
   std::string text = value && value->type == DATA_TEXT ? value->first() : "ERROR";
   DataFreeIfNecessary(value, "dbadd");
   return text;
@@ -55,12 +55,12 @@ bool WriteAppendCounters(RandomAccessFile& file) {
   return file.WriteAt(s.DBVersion == 2 ? 4 : 0, counters.data(), counters.size());
 }
 
-int parse_fieldlist(std::string_view fieldlist, std::vector<fl_struct>* new_fieldlist) {
+int parse_fieldlist(Variables& vars, std::string_view fieldlist, std::vector<fl_struct>* new_fieldlist) {
   new_fieldlist->clear();
   for (const std::string& name : SplitNameList(fieldlist)) {
     fl_struct item;
     item.name = name;
-    item.val = FirstCellOfVariable(item.name);
+    item.val = FirstCellOfVariable(vars, item.name);
     new_fieldlist->insert(new_fieldlist->begin(), item);
   }
   return 0;
@@ -113,7 +113,7 @@ namespace {
 // The bytes of a record to write: the fields from their variables (or the listed ones over the
 // old record `prev_recbuff`), RECORD the old number or the next one. Nothing is written; -1
 // with the results table set when a value cannot be stored.
-int BuildRecord(Data* returndata, std::int32_t oldrecnum, const std::vector<fl_struct>* fieldlist,
+int BuildRecord(Variables& vars, Data* returndata, std::int32_t oldrecnum, const std::vector<fl_struct>* fieldlist,
                 const std::string* prev_recbuff, std::string* record, std::string* number) {
   DatabaseState& s = dbstate;
   *record = prev_recbuff && prev_recbuff->size() == static_cast<std::size_t>(s.recordlength)
@@ -132,7 +132,7 @@ int BuildRecord(Data* returndata, std::int32_t oldrecnum, const std::vector<fl_s
           break;
         }
     } else {
-      value = FirstCellOfVariable(f.name);
+      value = FirstCellOfVariable(vars, f.name);
     }
     if (!listed) {
       if (prev_recbuff) continue;
@@ -224,11 +224,11 @@ bool RetireCopies(const std::vector<std::int64_t>& positions, bool appended, std
 
 }  // namespace
 
-int do_add_db(std::string_view dbname, Data* returndata, const std::vector<fl_struct>* fieldlist) {
+int do_add_db(Variables& vars, std::string_view dbname, Data* returndata, const std::vector<fl_struct>* fieldlist) {
   if (OpenDatabase(dbname, RandomAccessFile::kUpdate, "error opening DB: %s.db") != 0) return DbFail(returndata, errmsg);
   DatabaseState& s = dbstate;
   std::string record, number;
-  if (BuildRecord(returndata, 0, fieldlist, nullptr, &record, &number) != 0) return -1;
+  if (BuildRecord(vars, returndata, 0, fieldlist, nullptr, &record, &number) != 0) return -1;
   if (!s.RoomFor(1) || !dbfiles.IFDB.WriteAt(s.RecordOffset(s.total_records()), record.data(), record.size()))
     return DbFail(returndata, "error(6) writing to db file");
   ++s.naddedlines;
@@ -251,13 +251,13 @@ int do_delete_db(std::string_view dbname, std::string_view recordnumber, Data* r
   return 0;
 }
 
-int do_edit_db(std::string_view dbname, std::string_view recordnumber, Data* returndata, const std::vector<fl_struct>* fieldlist) {
+int do_edit_db(Variables& vars, std::string_view dbname, std::string_view recordnumber, Data* returndata, const std::vector<fl_struct>* fieldlist) {
   std::vector<std::int64_t> copies;
   std::string old, record, number;
   if (OpenLiveRecord(dbname, recordnumber, returndata, &copies, &old) != 0) return -1;
   DatabaseState& s = dbstate;
   // The new bytes are made first: a value that cannot be stored leaves the record as it was.
-  if (BuildRecord(returndata, IntegerKey(recordnumber), fieldlist, &old, &record, &number) != 0) return -1;
+  if (BuildRecord(vars, returndata, IntegerKey(recordnumber), fieldlist, &old, &record, &number) != 0) return -1;
   const std::int64_t n = copies.back();
   std::vector<std::int64_t> retired(copies.begin(), copies.end() - 1);  // what a cut-off edit left
   const bool indexed = n < s.nlines;

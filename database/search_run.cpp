@@ -102,7 +102,7 @@ bool OutputColumns(std::vector<int>* columns) {
   return true;
 }
 
-int SearchOutput(Data* returndata, const RecordBitSet& hits, long first, long last, long* rows, long* columns,
+int SearchOutput(Variables& vars, Data* returndata, const RecordBitSet& hits, long first, long last, long* rows, long* columns,
                  std::string_view sortfield, std::string_view descending, int doget) {
   std::vector<int> fields;
   if (!doget && !OutputColumns(&fields)) return Failure(errmsg);
@@ -146,7 +146,7 @@ int SearchOutput(Data* returndata, const RecordBitSet& hits, long first, long la
     ++hit;
     if (hit < first) continue;
     if (doget) {
-      if (load_rec_vars(dbstate.RecordOffset(position), &record) != 0) return Failure(Fmt("Error printing record %ld", static_cast<long>(position)));
+      if (load_rec_vars(vars, dbstate.RecordOffset(position), &record) != 0) return Failure(Fmt("Error printing record %ld", static_cast<long>(position)));
       found = 1;
       break;
     }
@@ -328,7 +328,7 @@ int UniqueHits(Data* returndata, RecordBitSet& hits, long* numresults) {
 
 }  // namespace
 
-int do_search(std::string_view ibuff, std::string_view dbname, Data* returndata, long rstart, long rmax, long* rows,
+int do_search(Variables& vars, std::string_view ibuff, std::string_view dbname, Data* returndata, long rstart, long rmax, long* rows,
               long* columns, long* numresults, long* firstresult, long* lastresult, int deleteinstead,
               std::string_view sortfield, std::string_view descending, int doget) {
   *rows = *columns = *numresults = 0;
@@ -404,7 +404,7 @@ int do_search(std::string_view ibuff, std::string_view dbname, Data* returndata,
       result = DeleteHits(returndata, hits, count, bitmap);
     }
   } else if (deleteinstead == kSearchMode) {
-    result = SearchOutput(returndata, hits, *firstresult, *lastresult, rows, columns, sortfield, descending, doget);
+    result = SearchOutput(vars, returndata, hits, *firstresult, *lastresult, rows, columns, sortfield, descending, doget);
   } else {
     result = UniqueHits(returndata, hits, numresults);
     if (result < 0) return result;

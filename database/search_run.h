@@ -7,6 +7,7 @@
 
 #include "database/record_bits.h"
 
+struct Variables;
 struct Data;
 
 enum SearchMode { kSearchMode = 0, kDeleteMode = 1, kUniqueMode = 2, kFillMode = 3 };
@@ -26,6 +27,6 @@ extern SearchInputs searchinputs;
 
 // Negative with the message in errmsg on failure; otherwise 0, or 1 when a result file was
 // written or the hit of `doget` existed.
-int do_search(std::string_view ibuff, std::string_view dbname, Data* returndata, long rstart, long rmax, long* rows,
+int do_search(Variables& vars, std::string_view ibuff, std::string_view dbname, Data* returndata, long rstart, long rmax, long* rows,
               long* columns, long* numresults, long* firstresult, long* lastresult, int deleteinstead,
               std::string_view sortfield, std::string_view descending, int doget);

@@ -14,14 +14,14 @@ namespace {
 
 // The selection of a non-empty query, left in searchinputs.copybitbuff; false with the message
 // in errmsg.
-bool SelectForCopy(const std::string& query, const std::string& indb, const std::string& sort, const std::string& down) {
+bool SelectForCopy(Variables& vars, const std::string& query, const std::string& indb, const std::string& sort, const std::string& down) {
   searchinputs.output_fieldlist.clear();
   searchinputs.resultfile.clear();
   searchinputs.amcopying = true;
   dbstate.global_fromnet = false;
   long rows = 0, columns = 0, total = 0, first = 0, last = 0;
   Data* scratch = DataCreateText();
-  const int result = do_search(query, indb, scratch, 0, 0, &rows, &columns, &total, &first, &last, kSearchMode, sort, down, 0);
+  const int result = do_search(vars, query, indb, scratch, 0, 0, &rows, &columns, &total, &first, &last, kSearchMode, sort, down, 0);
   DataFree(scratch, "dbsort");
   searchinputs.amcopying = false;
   return result >= 0;
@@ -29,7 +29,7 @@ bool SelectForCopy(const std::string& query, const std::string& indb, const std:
 
 }  // namespace
 
-Data* DBCopy(const Data* indbname, const Data* outdbname, Data* searchstr, const Data* sortfield, const Data* descending) {
+Data* DBCopy(Variables& vars, const Data* indbname, const Data* outdbname, Data* searchstr, const Data* sortfield, const Data* descending) {
   const std::string sort = DbText(sortfield), down = DbText(descending);
   const bool arguments_ok = !sort.empty() && !down.empty();
   TwoDatabases names;
@@ -39,25 +39,25 @@ Data* DBCopy(const Data* indbname, const Data* outdbname, Data* searchstr, const
   if (searchstr && searchstr->type == DATA_TEXT && !searchstr->text.empty())
     for (char& c : searchstr->text[0]) c = AsciiUpper(c);
   const std::string query = DbText(searchstr);
-  if (db_read_lock(names.first) != 0) return DbFalseTable(errmsg);
+  if (db_read_lock(vars, names.first) != 0) return DbFalseTable(errmsg);
   dbstate.global_dbopenfailed = false;
   bool ok = true;
   const bool selected = !query.empty();
-  if (selected) ok = SelectForCopy(query, names.first, sort, down);
+  if (selected) ok = SelectForCopy(vars, query, names.first, sort, down);
   DbLockHandle out_lock = 0;
   bool out_locked = false;
   if (ok) {
-    out_locked = db_write_lock(names.second, &out_lock) == 0;
+    out_locked = db_write_lock(vars, names.second, &out_lock) == 0;
     ok = out_locked;
   }
   if (ok) ok = do_copy_db(names.first, names.second, sort, down, selected ? &searchinputs.copybitbuff : nullptr) == 0;
   const std::string message = errmsg;
   searchinputs.copybitbuff.Resize(0);
   if (out_locked) db_write_unlock(&out_lock, names.second);
-  db_read_unlock(names.first);
+  db_read_unlock(vars, names.first);
   if (!ok && dbstate.global_dbopenfailed) {
-    db_delete_lock(names.first);
-    if (out_locked) db_delete_lock(names.second);
+    db_delete_lock(vars, names.first);
+    if (out_locked) db_delete_lock(vars, names.second);
   }
   dbstate.global_dbopenfailed = false;
   if (!ok) return DbFalseTable(message);

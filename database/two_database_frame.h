@@ -7,6 +7,7 @@
 
 #include "database/db_locks.h"
 
+struct Variables;
 struct Data;
 
 struct TwoDatabases {
@@ -21,4 +22,4 @@ Data* CheckTwoDatabases(const Data* first, const Data* second, std::string_view 
 
 // The first database's write lock, then the second's; false with the message in errmsg and
 // neither held.
-bool LockBothForWriting(const TwoDatabases& names, DbLockHandle* first_lock, DbLockHandle* second_lock);
+bool LockBothForWriting(Variables& vars, const TwoDatabases& names, DbLockHandle* first_lock, DbLockHandle* second_lock);

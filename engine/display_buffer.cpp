@@ -3,6 +3,7 @@
 #include "core/data.h"
 #include "core/errors.h"
 #include "core/output.h"
+#include "language/run.h"
 
 std::string tempbuff;
 
@@ -13,7 +14,7 @@ void Display(Data* value, bool exitdata) {
   for (std::string& cell : value->text) {
     if (cell.empty()) continue;
     if (doing_command_line) {
-      WriteStdout(cell);
+      WriteStdout(CurrentRun().output, cell);
       continue;
     }
     if (!exitdata) {

@@ -24,6 +24,7 @@
 #include "images/gif_value.h"
 #include "language/core_builtins.h"
 #include "language/page_state.h"
+#include "language/run.h"
 #include "language/script_files.h"
 #include "library/clock_offset.h"
 #include "library/date_formats.h"
@@ -37,7 +38,7 @@ namespace {
 std::string SessionTimeText() {
   int saved = use_no_time_offset;
   use_no_time_offset = 1;
-  Data* now = Now();
+  Data* now = Now(CurrentRun().vars);
   use_no_time_offset = saved;
   std::string text = now->first();
   DataFree(now, "SessionTimeText");
@@ -57,20 +58,27 @@ std::string MintLink(const std::string& page) {
 
 std::string BaseLink() { return bstring; }
 
-Data* ReadMailFile(const Data* name) { return ReadScriptFile(name, nullptr); }
+Data* ReadMailFile(Variables& vars, const Data* name) { return ReadScriptFile(vars, name, nullptr); }
 // From the configuration: a new session has not named its programs yet.
 std::string StartProgram() { return "start" + ProgramExtension(); }
 std::string EngineProgram() { return "karvis" + ProgramExtension(); }
 
-int DatabaseClusterCall(const std::string& host, const std::string& reqtype, const std::array<std::string, 7>& fields,
-                        Data** out1, Data** out2) {
-  return CallClusterFunc(host, reqtype, std::vector<std::string>(fields.begin(), fields.end()), out1, out2);
+int DatabaseClusterCall(Variables& vars, const std::string& host, const std::string& reqtype,
+                        const std::array<std::string, 7>& fields, Data** out1, Data** out2) {
+  return CallClusterFunc(vars, host, reqtype, std::vector<std::string>(fields.begin(), fields.end()), out1, out2);
 }
+
+// The fatal exit writes to the current run's output.
+Output& CurrentOutput() { return CurrentRun().output; }
+
+// An error is logged from wherever it arises, below the layers that are handed the run.
+void LogError(std::string_view type, std::string_view text) { WriteErrorLog(CurrentRun().vars, type, text); }
 
 }  // namespace
 
 void InstallLayerHooks() {
-  core_services.error_log = WriteErrorLog;
+  run_output_hook = CurrentOutput;
+  core_services.error_log = LogError;
   database_hooks.resolve_handle = ResolveDatabaseHandle;
   core_services.in_sandbox = SandboxOn;
   core_services.session_time_text = SessionTimeText;
@@ -120,6 +128,7 @@ std::vector<std::string_view> UnsetEngineHooks() {
   need("put_config_system_variable", put_config_system_variable);
   need("redirect_session_hook", redirect_session_hook);
   need("unlock_program_hook", unlock_program_hook);
+  need("run_output_hook", run_output_hook);
   return unset;
 }
 
@@ -133,5 +142,5 @@ void InstallEngineHooks() {
     std::string line = "karvis: internal error: the start-up left the hook " + std::string(name) + " unset\n";
     std::fputs(line.c_str(), stderr);
   }
-  ExitProcess(1);
+  ExitProcess(CurrentRun().output, 1);
 }

@@ -11,6 +11,7 @@
 #include "core/output.h"
 #include "core/variable_file.h"
 #include "core/variables.h"
+#include "language/run.h"
 #include "settings/config.h"
 #include "engine/file_type.h"
 #include "core/session_globals.h"
@@ -53,10 +54,10 @@ std::string CurrentPageScriptPath() {
 // The variable file's bytes, or the end of the run when its reader would refuse them: the
 // session then keeps what it had before this request.
 std::string SavableVariableFile() {
-  std::string problem = UnsavableVariable(static_cast<std::size_t>(engine_config.sessionvaluelimit));
+  std::string problem = UnsavableVariable(CurrentRun().vars, static_cast<std::size_t>(engine_config.sessionvaluelimit));
   if (!problem.empty()) exit_message(problem);
   std::string content;
-  WriteAllVariableTablesToBuffer(content);
+  WriteAllVariableTablesToBuffer(CurrentRun().vars, content);
   if (content.size() > AllocationBound())
     exit_message(Fmt("The session variables take %zu bytes, more than the %zu a session can keep", content.size(),
                      AllocationBound()));
@@ -220,7 +221,7 @@ void SaveHistoryAndDataFiles(int savevartable) {
     exit_message("Error Writing Session Header File");
   UnlockHist();
   if (savevartable) {
-    DropAllVariableTables();
+    DropAllVariableTables(CurrentRun().vars);
     // Written beside the file and renamed into place: an overlapping run never sees it torn. The
     // temporary is the lock holder's; a run that has lost its lock saves nothing over the
     // holder's work.
@@ -235,11 +236,11 @@ void DeleteHistoryAndDataFiles() {
   ::unlink(sessiondata.c_str());
   UnlockHist();
   ::unlink(vtable.c_str());
-  FreeAllVariableTables();
+  FreeAllVariableTables(CurrentRun().vars);
 }
 
 void SaveOrDeleteSessionFiles() {
-  Data* logout = GetData("KARVIS.LOGOUT", "SaveOrDeleteSessionFiles");
+  Data* logout = GetData(CurrentRun().vars, "KARVIS.LOGOUT", "SaveOrDeleteSessionFiles");
   bool delete_files = EqualsIgnoreCase(logout->first(), "YES");
   DataFreeIfNecessary(logout, "SaveOrDeleteSessionFiles");
   if (delete_files) DeleteHistoryAndDataFiles();
@@ -248,9 +249,9 @@ void SaveOrDeleteSessionFiles() {
 
 void exit_to_firsthtml(std::string_view msg) {
   ErrorLog("restart.txt", msg);
-  FreeAllVariableTables();
+  FreeAllVariableTables(CurrentRun().vars);
   UnlockHist();
   UnlockProgram();
   RestartOnPage("/restart.html", ExpLink);
-  ExitProcess(1);
+  ExitProcess(CurrentRun().output, 1);
 }

@@ -45,18 +45,18 @@ class NameHold {
   void Take(const std::string& name) {
     if (!VarTableNameOK(name)) return;
     name_ = name;
-    held_ = GetData(name_, "myfixcom");
+    held_ = GetData(CurrentRun().vars, name_, "myfixcom");
     DataSetTempPointer(held_, "myfixcom");
   }
   // Sets the variable back to its value at the NAME; false when nothing is to be done.
   bool Rewind() {
-    later_ = GetData(name_, "myfixcom");
+    later_ = GetData(CurrentRun().vars, name_, "myfixcom");
     DataSetTempPointer(later_, "myfixcom");
     if (later_ == held_ || (!held_->variablepointer && !later_->variablepointer)) return false;
-    PutData(name_, held_);
+    PutData(CurrentRun().vars, name_, held_);
     return true;
   }
-  void Restore() { PutData(name_, later_); }
+  void Restore() { PutData(CurrentRun().vars, name_, later_); }
 
  private:
   std::string name_;
@@ -83,7 +83,7 @@ int EndOfPage(const TagContext& tag, long* cout) {
   if (!fields.empty()) {
     fields.pop_back();  // the '<' that would open the held-back tag
     WriteOutput(fields);
-  } else if (!outputbuffer.empty()) {
+  } else if (std::string& outputbuffer = CurrentRun().output.outputbuffer; !outputbuffer.empty()) {
     outputbuffer.pop_back();
   }
   *cout = tag.end + 1;
@@ -114,7 +114,7 @@ int Dispatch(const TagContext& tag, long* cout) {
 
 }  // namespace
 
-void WriteOutput(std::string_view text) { outputbuffer += text; }
+void WriteOutput(std::string_view text) { CurrentRun().output.outputbuffer += text; }
 
 std::string_view TextAfterTag() { return after_tag; }
 
@@ -206,6 +206,7 @@ int fixhtml(std::string_view fixstring, long fixbeginindex, long fixendindex, lo
   const ScanText text(fixstring, 0);
   istring = text;
   const bool page = source == CopySource::kPage;
+  std::string& outputbuffer = CurrentRun().output.outputbuffer;
   long i = fixbeginindex;
   while (i < fixendindex) {
     char c = text[i];

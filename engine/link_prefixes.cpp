@@ -2,6 +2,7 @@
 
 #include "core/data.h"
 #include "core/variables.h"
+#include "language/run.h"
 #include "settings/config.h"
 #include "core/session_globals.h"
 
@@ -37,7 +38,7 @@ void BuildResumeLinkPrefixes() {
   std::string e = ProgramExtension();
   startpath = "start" + e;
   overlayspath = "karvis" + e;
-  Data* dir = GetData("KARVIS.STARTCGIDIR", "BuildResumeLinkPrefixes");
+  Data* dir = GetData(CurrentRun().vars, "KARVIS.STARTCGIDIR", "BuildResumeLinkPrefixes");
   cgidir = dir->first();
   DataFreeIfNecessary(dir, "BuildResumeLinkPrefixes");
   BuildProgramStrings(e);

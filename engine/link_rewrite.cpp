@@ -3,6 +3,7 @@
 #include "core/data.h"
 #include "core/errors.h"
 #include "core/mystring.h"
+#include "language/run.h"
 #include "settings/config.h"
 #include "settings/current_directory.h"
 #include "engine/form_state.h"
@@ -184,7 +185,7 @@ int RewriteSource(const TagContext& tag, const FoundValue& found, std::string_vi
 }
 
 bool IsScriptDirectory(const std::string& dir) {
-  Data* answer = f_isdir(dir);
+  Data* answer = f_isdir(CurrentRun().vars, dir);
   bool yes = answer->first() == "TRUE";
   DataFreeIfNecessary(answer, "BASE");
   return yes;

@@ -27,6 +27,7 @@
 #include "engine/history.h"
 #include "engine/session_lock.h"
 #include "engine/url_token.h"
+#include "language/run.h"
 #include "settings/config.h"
 #include "files/directories.h"
 #include "files/file_move.h"
@@ -146,13 +147,14 @@ const std::string* getcgivar(std::string_view namestr) {
 void cluster_exit(std::string_view msg) {
   fatal_reply_hook = nullptr;
   ofile = pathsys + "/" + uid + ".out";
-  WriteStdout(kErrorHead);
-  WriteStdout("vdataERR:");
-  WriteStdout(msg);
+  Output& output = CurrentRun().output;
+  WriteStdout(output, kErrorHead);
+  WriteStdout(output, "vdataERR:");
+  WriteStdout(output, msg);
   ErrorLog("cluster.txt", msg);
   // A hand-over that fails lets go of the session it locked.
   UnlockProgram();
-  ExitProcess(0);
+  ExitProcess(output, 0);
 }
 
 namespace {
@@ -175,17 +177,18 @@ std::string Param(int n) {
     out += "var2";
     DataWriteToClusterText(second, out);
   }
-  WriteStdout(out);
-  ExitProcess(0);
+  WriteStdout(CurrentRun().output, out);
+  ExitProcess(CurrentRun().output, 0);
 }
 
 long ToLong(const std::string& text) { return std::strtol(text.c_str(), nullptr, 10); }
 
 [[noreturn]] void FileWriteReply(long a, long b, bool complete) {
-  WriteStdout(kErrorHead);
-  WriteStdout(std::string("vdataOK") + (complete ? "COMPLETE " : "INCOMPLETE ") + std::to_string(a) + " " +
+  Output& output = CurrentRun().output;
+  WriteStdout(output, kErrorHead);
+  WriteStdout(output, std::string("vdataOK") + (complete ? "COMPLETE " : "INCOMPLETE ") + std::to_string(a) + " " +
               std::to_string(b));
-  ExitProcess(0);
+  ExitProcess(output, 0);
 }
 
 long FileLength(const std::string& name) {
@@ -290,24 +293,25 @@ long FileLength(const std::string& name) {
                                                            fname, mreq.host));
   in.seekg(offset);
   long block = (length <= 0 || length > size - offset) ? size - offset : length;
-  WriteStdout(kErrorHead);
-  WriteStdout("vdataOK" + std::to_string(block) + "-" + std::to_string(size) + "-");
+  Output& output = CurrentRun().output;
+  WriteStdout(output, kErrorHead);
+  WriteStdout(output, "vdataOK" + std::to_string(block) + "-" + std::to_string(size) + "-");
   std::string piece;
   for (long left = block; left > 0;) {
     piece.resize(static_cast<std::size_t>(std::min<long>(left, kPiece)));
     in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
     if (in.gcount() != static_cast<std::streamsize>(piece.size())) {
       // The caller sees the short block; the error text follows what was sent.
-      WriteStdout("vdataERR:");
+      WriteStdout(output, "vdataERR:");
       std::string msg = Fmt("read from offset failed in file (%s) in getfile request from host %s", fname, mreq.host);
-      WriteStdout(msg);
+      WriteStdout(output, msg);
       ErrorLog("cluster.txt", msg);
-      ExitProcess(0);
+      ExitProcess(output, 0);
     }
-    WriteStdout(piece);
+    WriteStdout(output, piece);
     left -= static_cast<long>(piece.size());
   }
-  ExitProcess(0);
+  ExitProcess(output, 0);
 }
 
 bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
@@ -382,11 +386,11 @@ bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0;
       cluster_exit(Fmt("error replacing session data file (%s) for vdata request from host %s", vtable, host));
   }
   ReleaseRunLocks();
-  WriteStdout(reply);
-  ExitProcess(0);
+  WriteStdout(CurrentRun().output, reply);
+  ExitProcess(CurrentRun().output, 0);
 }
 
-using OneArg = Data* (*)(std::string_view);
+using OneArg = Data* (*)(Variables& vars, std::string_view);
 struct FileOperation {
   const char* type;
   OneArg one;
@@ -407,28 +411,28 @@ struct DbOperation {
   char access;
   int fields;
   bool results;
-  Data* (*run)(Fields& p);
+  Data* (*run)(Variables& vars, Fields& p);
 };
 const DbOperation kDbOperations[] = {
-    {"dbkill", 'w', 1, false, [](Fields& p) { return DBKill(p[0]); }},
-    {"dbstatus", 'r', 1, false, [](Fields& p) { return DBStatus(p[0]); }},
-    {"dbcreate", 'w', 1, false, [](Fields& p) { return DBCreate(p[0]); }},
-    {"dbpurge", 'w', 1, false, [](Fields& p) { return DBPurge(p[0]); }},
-    {"dbindex", 'w', 2, false, [](Fields& p) { return DBIndex(p[0], p[1]); }},
-    {"dbdelete", 'w', 2, false, [](Fields& p) { return DBDelete(p[0], p[1]); }},
-    {"dbremove", 'w', 2, false, [](Fields& p) { return DBSearchDelete(p[0], p[1]); }},
-    {"dbunique", 'r', 3, true, [](Fields& p) { return DBUnique(p[0], p[1], p[2]); }},
-    {"dbadd", 'w', 3, false, [](Fields& p) { return DBAdd(p[0], p[1]); }},
-    {"dbgetrec", 'r', 4, true, [](Fields& p) { return DBGetRec(p[0], p[1], p[2], p[3]); }},
-    {"dbedit", 'w', 4, false, [](Fields& p) { return DBEdit(p[0], p[1], p[2]); }},
-    {"dbfill", 'w', 4, false, [](Fields& p) { return DBFill(p[0], p[1], p[2], p[3]); }},
-    {"dbgetsort", 'r', 6, true, [](Fields& p) { return DBGetSort(p[0], p[1], p[2], p[3], p[4], p[5]); }},
-    {"dbpoke", 'w', 6, false, [](Fields& p) { return DBPoke(p[0], p[1], p[2], p[3], p[4], p[5]); }},
-    {"dbexport", 'w', 3, false, [](Fields& p) { return DBExport(p[0], p[1], p[2]); }},
-    {"dbimport", 'w', 5, false, [](Fields& p) { return DBImport(p[0], p[1], p[2], p[3], p[4]); }},
-    {"dbsearch", 'r', 7, true, [](Fields& p) {
+    {"dbkill", 'w', 1, false, [](Variables& vars, Fields& p) { return DBKill(vars, p[0]); }},
+    {"dbstatus", 'r', 1, false, [](Variables& vars, Fields& p) { return DBStatus(vars, p[0]); }},
+    {"dbcreate", 'w', 1, false, [](Variables& vars, Fields& p) { return DBCreate(vars, p[0]); }},
+    {"dbpurge", 'w', 1, false, [](Variables& vars, Fields& p) { return DBPurge(vars, p[0]); }},
+    {"dbindex", 'w', 2, false, [](Variables& vars, Fields& p) { return DBIndex(vars, p[0], p[1]); }},
+    {"dbdelete", 'w', 2, false, [](Variables& vars, Fields& p) { return DBDelete(vars, p[0], p[1]); }},
+    {"dbremove", 'w', 2, false, [](Variables& vars, Fields& p) { return DBSearchDelete(vars, p[0], p[1]); }},
+    {"dbunique", 'r', 3, true, [](Variables& vars, Fields& p) { return DBUnique(vars, p[0], p[1], p[2]); }},
+    {"dbadd", 'w', 3, false, [](Variables& vars, Fields& p) { return DBAdd(vars, p[0], p[1]); }},
+    {"dbgetrec", 'r', 4, true, [](Variables& vars, Fields& p) { return DBGetRec(vars, p[0], p[1], p[2], p[3]); }},
+    {"dbedit", 'w', 4, false, [](Variables& vars, Fields& p) { return DBEdit(vars, p[0], p[1], p[2]); }},
+    {"dbfill", 'w', 4, false, [](Variables& vars, Fields& p) { return DBFill(vars, p[0], p[1], p[2], p[3]); }},
+    {"dbgetsort", 'r', 6, true, [](Variables& vars, Fields& p) { return DBGetSort(vars, p[0], p[1], p[2], p[3], p[4], p[5]); }},
+    {"dbpoke", 'w', 6, false, [](Variables& vars, Fields& p) { return DBPoke(vars, p[0], p[1], p[2], p[3], p[4], p[5]); }},
+    {"dbexport", 'w', 3, false, [](Variables& vars, Fields& p) { return DBExport(vars, p[0], p[1], p[2]); }},
+    {"dbimport", 'w', 5, false, [](Variables& vars, Fields& p) { return DBImport(vars, p[0], p[1], p[2], p[3], p[4]); }},
+    {"dbsearch", 'r', 7, true, [](Variables& vars, Fields& p) {
        Data* nofile = DataCreateText();
-       Data* found = DBSearch(p[0], p[1], p[2], p[3], p[4], p[5], nofile, p[6]);
+       Data* found = DBSearch(vars, p[0], p[1], p[2], p[3], p[4], p[5], nofile, p[6]);
        DataFree(nofile, "do_mrequest");
        return found;
      }},
@@ -460,7 +464,7 @@ std::string DefineBlockVariables(const std::string& block, const std::string& le
     nul = bytes.find('\0', at);
     if (nul == std::string_view::npos) bad(3);
     if (++count > kMaxBlockEntries) cluster_exit("data name table overflow in " + type + " request from " + mreq.host);
-    PutDataLocal(name, DataCreateString(bytes.substr(at, nul - at), "do_mrequest"));
+    PutDataLocal(CurrentRun().vars, name, DataCreateString(bytes.substr(at, nul - at), "do_mrequest"));
     at = nul + 1;
     if (!names.empty()) names += ',';
     names += name;
@@ -474,14 +478,15 @@ std::string DefineBlockVariables(const std::string& block, const std::string& le
   bool allowed = may_write;
   if (!allowed) allowed = check_dreq(mbr, text[0], op.access == 'w' ? "w" : "r") == 1;
   if (!allowed) cluster_exit(Fmt("%s access denied to host %s", mreq.type, mreq.host));
-  PushVariableTable();
+  Variables& vars = CurrentRun().vars;
+  PushVariableTable(vars);
   // dbadd and dbedit send a block and its length where the call takes a field list.
   if (EqualsIgnoreCase(op.type, "dbadd")) text[1] = DefineBlockVariables(text[1], text[2]);
   if (EqualsIgnoreCase(op.type, "dbedit")) text[2] = DefineBlockVariables(text[2], text[3]);
   Fields p;
   for (const std::string& field : text) p.push_back(DataCreateString(field, "do_mrequest"));
-  Data* table = op.run(p);
-  Data* results = op.results ? GetData("DBRESULTS", "do_mrequest") : nullptr;
+  Data* table = op.run(vars, p);
+  Data* results = op.results ? GetData(vars, "DBRESULTS", "do_mrequest") : nullptr;
   OperationReply(table, results);
 }
 
@@ -500,7 +505,7 @@ void do_mrequest() {
   // The caller's name becomes a file name: only a plain host name is looked up.
   if (!IsSafeHostName(mreq.host)) cluster_exit("missing fields in host file for " + mreq.host);
   Data* mbrname = DataCreateString(constructfilename("/system/conf/" + mreq.host + ".mbr", kKudRead), "do_mrequest");
-  Data* mbr = GetFile(mbrname, ",", "do_mrequest");
+  Data* mbr = GetFile(CurrentRun().vars, mbrname, ",", "do_mrequest");
   if (!mbr || mbr->cols < 4) cluster_exit("missing fields in host file for " + mreq.host);
   const std::string& ip = mbr->cell(1, 0);
   if (EqualsIgnoreCase(ip, "ERROR")) cluster_exit("missing IP in host file for " + mreq.host);
@@ -528,7 +533,7 @@ void do_mrequest() {
     if (!is(op.type)) continue;
     std::string p1 = Param(1);
     need_write();
-    OperationReply(op.one(p1));
+    OperationReply(op.one(CurrentRun().vars, p1));
   }
   for (const DbOperation& op : kDbOperations)
     if (is(op.type)) DoDatabase(op, mbr, may_write);
@@ -536,7 +541,7 @@ void do_mrequest() {
     std::string p1 = Param(1);
     std::string p2 = Param(2);
     need_write();
-    OperationReply(is("syscp") ? sys_cp(p1, p2, "0", "0") : sys_mv(p1, p2));
+    OperationReply(is("syscp") ? sys_cp(CurrentRun().vars, p1, p2, "0", "0") : sys_mv(CurrentRun().vars, p1, p2));
   }
   cluster_exit(Fmt("unknown request type %s from host %s", mreq.type, mreq.host));
 }

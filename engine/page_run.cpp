@@ -41,7 +41,7 @@ enum class OutputMode { kFresh, kOverlay, kAfterJump };
 
 void PutText(std::string_view name, std::string_view text) {
   Data* value = DataCreateString(text, "common");
-  PutData(name, value);
+  PutData(CurrentRun().vars, name, value);
   DataFreeIfNecessary(value, "common");
 }
 
@@ -54,9 +54,9 @@ void PutText(std::string_view name, std::string_view text) {
 void ReadDelimiterFile() {
   SkipSandbox skip;
   Data* name = DataCreateString(constructfilename("/system/conf/delims.conf", kKudRead), "common");
-  Data* table = GetFile(name, ",", "common");
+  Data* table = GetFile(CurrentRun().vars, name, ",", "common");
   DataFreeIfNecessary(name, "common");
-  PutData("#DELIMS", table);
+  PutData(CurrentRun().vars, "#DELIMS", table);
   DataFreeIfNecessary(table, "common");
 }
 
@@ -74,14 +74,14 @@ void TakeRequestInput() {
     const char* query = ourGetenv("QUERY_STRING");
     examined = query ? query : "";
   }
-  Data* first = GetData("#FHTML", "common");
+  Data* first = GetData(CurrentRun().vars, "#FHTML", "common");
   bool unset = DataIsError(first);
   DataFreeIfNecessary(first, "common");
   if (unset) PutText("#FHTML", examined);
 }
 
 void ApplyPageDelimiters() {
-  Data* delims = GetData("#DELIMS", "common");
+  Data* delims = GetData(CurrentRun().vars, "#DELIMS", "common");
   if (delims->type == DATA_TEXT && delims->rows > 1 && delims->text.size() > 1)
     ReplaceDelimiters(inputbuffer, delims->text[0], delims->text[1]);
   DataFreeIfNecessary(delims, "common");
@@ -126,7 +126,7 @@ std::string RunOverlay(std::string_view overlayname) {
       continue;
     }
     file_exit.clear();
-    outputbuffer.clear();
+    CurrentRun().output.outputbuffer.clear();
     std::string newyb = text.substr(keyword);
     overlaybegin = 0;
     const std::string site_page = SitePageName(ifile);
@@ -155,7 +155,7 @@ std::string WalkPage(OutputMode* mode) {
       *mode = OutputMode::kAfterJump;
       lay = 1;
       file_exit.clear();
-      outputbuffer.clear();
+      CurrentRun().output.outputbuffer.clear();
       call_parser(CurrentRun(), inputbuffer, {name, {}});
       if (!file_exit.empty()) {
         std::string next = file_exit;
@@ -185,13 +185,13 @@ std::string WalkPage(OutputMode* mode) {
 void RunCommandLinePage(std::string_view shown) {
   if (!ReadWholeFile(ifile, inputbuffer)) exit_message(Fmt("Error opening input file %s\n", std::string(shown).c_str()));
   inputbuffer += ">>";
-  outputbuffer.clear();
+  CurrentRun().output.outputbuffer.clear();
   lay = 2;
   overlaybegin = 0;
   const std::string name = SitePageName(ifile);
   call_parser(CurrentRun(), inputbuffer, {name, {}});
-  FreeAllVariableTables();
-  outputbuffer.clear();
+  FreeAllVariableTables(CurrentRun().vars);
+  CurrentRun().output.outputbuffer.clear();
   inputbuffer.clear();
 }
 
@@ -200,12 +200,13 @@ void Finish() {
   EndFormAtPageEnd();
   ReleaseFormFillValues();
   SaveOrDeleteSessionFiles();
-  CompleteHeader();
-  WriteStdout(outputbuffer);
-  if (std::ferror(stdout) && !OutputLost()) exit_message("Error writing output html file");
-  outputbuffer.clear();
-  if (fixhtml_inform) WriteStdout("</form>\n");
-  if (foundslashhtml) WriteStdout("</html>\n");
+  Output& output = CurrentRun().output;
+  CompleteHeader(output);
+  WriteStdout(output, output.outputbuffer);
+  if (std::ferror(stdout) && !OutputLost(output)) exit_message("Error writing output html file");
+  output.outputbuffer.clear();
+  if (fixhtml_inform) WriteStdout(output, "</form>\n");
+  if (foundslashhtml) WriteStdout(output, "</html>\n");
   inputbuffer.clear();
   RestoreRunUmask();
   UnlockProgram();
@@ -260,7 +261,7 @@ void ReplaceDelimiters(std::string& text, std::string_view open, std::string_vie
 
 void common() {
   // The page run is bounded, not the wait for the session's lock before it.
-  ArmRunLimit();
+  ArmRunLimit(CurrentRun().limit);
   OutputMode mode = OutputMode::kFresh;
   lay = 0;
   tempbuff.clear();
@@ -322,6 +323,7 @@ void common() {
       lay = 2;
       continue;
     }
+    std::string& outputbuffer = CurrentRun().output.outputbuffer;
     if (mode == OutputMode::kFresh || outputbuffer.empty()) outputbuffer.clear();
     outputbuffer.reserve(outputbuffer.size() + inputbuffer.size() + 10000);
     std::string next = WalkPage(&mode);

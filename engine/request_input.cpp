@@ -12,6 +12,7 @@
 #include "core/mystring.h"
 #include "core/variables.h"
 #include "engine/form_input.h"
+#include "language/run.h"
 #include "settings/config.h"
 
 std::string ReadBody(std::size_t length) {
@@ -31,10 +32,10 @@ namespace {
 
 // #FHTML, once per session: what the method step looked at first.
 void SetFirstRequestText(std::string_view text) {
-  Data* fhtml = GetData("#FHTML", "ReadRequestInput");
+  Data* fhtml = GetData(CurrentRun().vars, "#FHTML", "ReadRequestInput");
   bool unset = DataIsError(fhtml);
   DataFreeIfNecessary(fhtml, "ReadRequestInput");
-  if (unset) EnginePutData("#FHTML", DataCreateString(text, "ReadRequestInput"));
+  if (unset) EnginePutData(CurrentRun().vars, "#FHTML", DataCreateString(text, "ReadRequestInput"));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "core/mystring.h"
 #include "core/variable_file.h"
 #include "core/variables.h"
+#include "language/run.h"
 #include "settings/config.h"
 #include "engine/history.h"
 #include "engine/link_prefixes.h"
@@ -30,13 +31,13 @@ constexpr std::size_t kHeadBytes = kSessionKeySize + 6 + kSaveTimeMax + 8;
 bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 
 std::string FirstCell(const char* name) {
-  Data* value = GetData(name, "resume");
+  Data* value = GetData(CurrentRun().vars, name, "resume");
   std::string text = value->first();
   DataFreeIfNecessary(value, "resume");
   return text;
 }
 
-void SetText(const char* name, std::string_view text) { EnginePutData(name, DataCreateString(text, "resume")); }
+void SetText(const char* name, std::string_view text) { EnginePutData(CurrentRun().vars, name, DataCreateString(text, "resume")); }
 
 }  // namespace
 
@@ -48,7 +49,7 @@ void SetHostVariables() {
   SetText("KARVIS.STARTCGIDIR",
           engine_config.scriptprefix + std::string(script.substr(0, slash == std::string_view::npos ? 0 : slash)));
   SetText("KARVIS.MEMBERNAME", engine_config.MemberName);
-  EnginePutData("SYSTEM.TIMENAME", DataCreateError("resume"));
+  EnginePutData(CurrentRun().vars, "SYSTEM.TIMENAME", DataCreateError("resume"));
 }
 
 namespace {
@@ -133,7 +134,7 @@ void PrepareResumedSession(const std::string& linkcode, const std::string& urlke
     moved_session = true;
     variables = OpenVariableFile();
   }
-  VariableFileStatus status = ReadAllVariableTablesFromFile(variables);
+  VariableFileStatus status = ReadAllVariableTablesFromFile(CurrentRun().vars, variables);
   std::fclose(variables);
   if (status == VARFILE_EXPIRED) exit_to_firsthtml("Session expired");
   if (status != VARFILE_OK) exit_to_firsthtml("Damaged session variable table");
@@ -149,8 +150,8 @@ void PrepareResumedSession(const std::string& linkcode, const std::string& urlke
   ReservePageView(index);
   UnlockHist();
 
-  Data* kudread = GetData("#KUDREAD", "resume");
-  Data* kudwrite = GetData("#KUDWRITE", "resume");
+  Data* kudread = GetData(CurrentRun().vars, "#KUDREAD", "resume");
+  Data* kudwrite = GetData(CurrentRun().vars, "#KUDWRITE", "resume");
   SandboxResume(kudread, kudwrite);
   DataFreeIfNecessary(kudread, "resume");
   DataFreeIfNecessary(kudwrite, "resume");

@@ -9,6 +9,7 @@
 #include "core/output.h"
 #include "core/variables.h"
 #include "engine/cgi_directory.h"
+#include "language/run.h"
 #include "settings/config.h"
 #include "engine/config_lists.h"
 #include "engine/history.h"
@@ -27,7 +28,7 @@ namespace {
 constexpr std::size_t kExpLinkCapacity = 259;
 
 void PutConfigVariable(std::string_view name, std::string_view value) {
-  EnginePutData(name, DataCreateString(value, "read_perm_file"));
+  EnginePutData(CurrentRun().vars, name, DataCreateString(value, "read_perm_file"));
 }
 
 // The redirect of a GOTO to a URL ends the run with the session saved, or deleted at logout.
@@ -74,7 +75,7 @@ int RouteRequest(int argc, char** argv) {
     p.erase(segment, colon - segment + 1);
   }
 
-  if (!push && !member_request) WriteContentTypeLine();
+  if (!push && !member_request) WriteContentTypeLine(CurrentRun().output);
   SetRunUmask();
   if (!CgiFieldComplete(field)) exit_message("Configuration Failure");
   ReadEngineConfiguration();

@@ -23,11 +23,11 @@ void EndStuckRun() {
 
 }  // namespace
 
-void ArmRunLimit() {
+void ArmRunLimit(RunLimit& limit) {
   if (armed || doing_command_line) return;
   armed = true;
-  run_limit_seconds = engine_config.runlimit;
-  SetRunDeadline(run_limit_seconds, &run_time_over, kStuckGrace, EndStuckRun);
+  limit.run_limit_seconds = engine_config.runlimit;
+  SetRunDeadline(limit.run_limit_seconds, &run_time_over, kStuckGrace, EndStuckRun);
 }
 
 void EndOnServerTermination() { EndOnTermination(&run_terminated, EndStuckRun); }

@@ -21,6 +21,7 @@
 #include "files/network_path.h"
 #include "files/path_resolver.h"
 #include "files/sandbox.h"
+#include "language/run.h"
 #include "library/delimited_files.h"
 #include "net/http_client.h"
 #include "platform/files.h"
@@ -41,7 +42,7 @@ struct MemberFile {
   Data* table = nullptr;
   explicit MemberFile(const std::string& host) {
     Data* name = DataCreateString(constructfilename("/system/conf/" + host + ".mbr", kKudRead), kLabel);
-    table = GetFile(name, ",", kLabel);
+    table = GetFile(CurrentRun().vars, name, ",", kLabel);
     DataFreeIfNecessary(name, kLabel);
   }
   ~MemberFile() { DataFreeIfNecessary(table, kLabel); }
@@ -157,12 +158,12 @@ bool HoldsSessionKey() {
 void MarkFetchedVariableFile() {
   std::FILE* in = std::fopen(vtable.c_str(), "rb");
   if (!in) exit_to_firsthtml("Error opening variable table");
-  VariableFileStatus status = ReadAllVariableTablesFromFile(in);
+  VariableFileStatus status = ReadAllVariableTablesFromFile(CurrentRun().vars, in);
   std::fclose(in);
   if (status != VARFILE_OK) return;
   SetHostVariables();
   std::string bytes;
-  WriteAllVariableTablesToBuffer(bytes);
+  WriteAllVariableTablesToBuffer(CurrentRun().vars, bytes);
   if (!WriteFileReplacing(vtable, bytes)) exit_to_firsthtml("Error opening variable table");
 }
 

@@ -13,6 +13,7 @@
 #include "core/variable_file.h"
 #include "core/variables.h"
 #include "engine/cgi_directory.h"
+#include "language/run.h"
 #include "settings/config.h"
 #include "engine/config_lists.h"
 #include "settings/current_directory.h"
@@ -42,11 +43,11 @@ constexpr std::size_t kMaxPageName = 256;
 bool umask_set = false;
 mode_t old_umask = 0;
 
-void SetText(const char* name, std::string_view text) { EnginePutData(name, DataCreateString(text, "startmain")); }
+void SetText(const char* name, std::string_view text) { EnginePutData(CurrentRun().vars, name, DataCreateString(text, "startmain")); }
 
 void SetEnvironmentValue(const char* name, const char* variable) {
   const char* value = ourGetenv(variable);
-  EnginePutData(name, value ? DataCreateString(value, "startmain") : DataCreateError("startmain"));
+  EnginePutData(CurrentRun().vars, name, value ? DataCreateString(value, "startmain") : DataCreateError("startmain"));
 }
 
 std::string CurrentWorkingDirectory() {
@@ -131,13 +132,13 @@ int start_read_config() {
 
 int startmain(int argc, char** argv) {
   engine_config.comconffile.clear();
-  PushVariableTable();
+  PushVariableTable(CurrentRun().vars);
   // Under a web server program arguments never make a command-line run.
   if (!DoingExecStart && !ourGetenv("PATH_INFO") && argc > 1 && !ourGetenv("GATEWAY_INTERFACE")) {
     doing_command_line = true;
     if (argc > 2) engine_config.comconffile = argv[2];
   }
-  if (!doing_command_line && !DoingExecStart) WriteContentTypeLine();
+  if (!doing_command_line && !DoingExecStart) WriteContentTypeLine(CurrentRun().output);
   debug = 0;
   SetRunUmask();
   start_read_config();
@@ -183,7 +184,7 @@ int startmain(int argc, char** argv) {
   if (doing_command_line) {
     Data* arguments = DataCreateText();
     for (int i = 0; i < argc; ++i) DataPutIndex(arguments, i, 0, argv[i], "startmain");
-    EnginePutData("KARVIS.ARGUMENTS", arguments);
+    EnginePutData(CurrentRun().vars, "KARVIS.ARGUMENTS", arguments);
   }
   SetText("KARVIS.STARTCGIDIR", cgidir);
   SetText("KARVIS.MEMBERNAME", engine_config.MemberName);
@@ -194,7 +195,7 @@ int startmain(int argc, char** argv) {
 
 void RestartOnPage(std::string_view page, std::string_view tag) {
   // A push run has written no content-type line yet; the restart page needs one.
-  WriteContentTypeLine();
+  WriteContentTypeLine(CurrentRun().output);
   DoingExecStart = 1;
   DoingExecPage = page;
   DoingExecTag = tag;

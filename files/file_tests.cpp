@@ -17,11 +17,11 @@ bool IsLocalDirectory(const std::string& name) {
 }
 
 // ISPRIVATE (want_private) or ISPUBLIC.
-Data* SideTest(std::string_view filename, bool want_private, const char* reqtype) {
+Data* SideTest(Variables& vars, std::string_view filename, bool want_private, const char* reqtype) {
   if (filename.empty()) return DataCreateFalse();
   ScriptName name = SplitScriptName(filename);
   if (name.refused()) return DataCreateError(reqtype);
-  if (name.remote()) return ForwardToMemberHost(name.host, reqtype, {name.path}, "ERROR");
+  if (name.remote()) return ForwardToMemberHost(vars, name.host, reqtype, {name.path}, "ERROR");
   bool is_private = checkisprivate(name.local, kKudRead) == 1;
   return DataCreateBool(is_private == want_private);
 }
@@ -33,22 +33,22 @@ bool DirectoryInEitherTree(const std::string& privatedir, const std::string& pub
   return IsDirectory(privatedir) || IsDirectory(publicdir);
 }
 
-Data* f_isfile(std::string_view filename) {
+Data* f_isfile(Variables& vars, std::string_view filename) {
   if (filename.empty()) return DataCreateFalse();
   ScriptName name = SplitScriptName(filename);
   if (name.refused()) return DataCreateFalse();
-  if (name.remote()) return ForwardToMemberHost(name.host, "isfile", {name.path}, "FALSE");
+  if (name.remote()) return ForwardToMemberHost(vars, name.host, "isfile", {name.path}, "FALSE");
   if (IsLocalDirectory(name.local)) return DataCreateFalse();
   std::string physical = constructfilename(name.local, kKudRead);
   return DataCreateBool(!physical.empty() && myfopen(physical, "r") != nullptr);
 }
 
-Data* f_isdir(std::string_view fname) {
+Data* f_isdir(Variables& vars, std::string_view fname) {
   ScriptName name = SplitScriptName(fname);
   if (name.refused()) return DataCreateFalse();
-  if (name.remote()) return ForwardToMemberHost(name.host, "isdir", {name.path}, "FALSE");
+  if (name.remote()) return ForwardToMemberHost(vars, name.host, "isdir", {name.path}, "FALSE");
   return DataCreateBool(IsLocalDirectory(name.local));
 }
 
-Data* f_isprivate(std::string_view filename) { return SideTest(filename, true, "isprivate"); }
-Data* f_ispublic(std::string_view filename) { return SideTest(filename, false, "ispublic"); }
+Data* f_isprivate(Variables& vars, std::string_view filename) { return SideTest(vars, filename, true, "isprivate"); }
+Data* f_ispublic(Variables& vars, std::string_view filename) { return SideTest(vars, filename, false, "ispublic"); }

@@ -160,10 +160,10 @@ bool IsRegularOpen(const std::string& physical, OpenedStatus* status) {
 
 }  // namespace
 
-Data* sys_ls(std::string_view dirname) {
+Data* sys_ls(Variables& vars, std::string_view dirname) {
   ScriptName name = SplitScriptName(dirname);
   if (name.refused()) return DataCreateError("sys_ls");
-  if (name.remote()) return ForwardToMemberHost(name.host, "sysls", {name.path}, "ERROR");
+  if (name.remote()) return ForwardToMemberHost(vars, name.host, "sysls", {name.path}, "ERROR");
   return LocalListing(name.local, false);
 }
 

@@ -3,12 +3,13 @@
 
 #include <string_view>
 
+struct Variables;
 struct Data;
 
 // Rows of name, size, date "mm/dd/yy hh:mm:ss", DIR or FILE over both trees: the directories,
 // then the files. A directory in both trees is listed once, a file in both twice. The empty
 // name lists the current directory; a host:path name asks that member host.
-Data* sys_ls(std::string_view dirname);
+Data* sys_ls(Variables& vars, std::string_view dirname);
 // As SYSLS with a fifth cell PRIVATE, PUBLIC or MIRROR (a directory in both trees); local only.
 Data* do_filelist(std::string_view dirname);
 // The one row of a file or directory with the fifth cell; the name cell is the argument.

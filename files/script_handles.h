@@ -2,6 +2,7 @@
 // by the name it was opened with; and DIRNAME.
 #pragma once
 
+struct Variables;
 struct Data;
 
 // "TRUE", or the text "Too Many Open Files", "No File Name" or "File Open Failed".
@@ -13,7 +14,7 @@ Data* do_closefile(Data* arg1);
 // characters; the empty table at the end. The variable fileresults holds "TRUE" over "OK", or
 // "FALSE" over "EOF" or "File Handle Not Found". The empty name reads the console on the
 // command line and an empty line in a web request.
-Data* do_getstring(Data* arg1);
+Data* do_getstring(Variables& vars, Data* arg1);
 // The text up to and including its last '/' or '\'; the empty text when there is none;
 // "ERROR" for the empty text.
 Data* do_dirname(Data* arg1);

@@ -15,11 +15,11 @@
 namespace {
 
 // Moves the file to the side `to_private` names unless it is there already.
-Data* FixSide(std::string_view filename, bool to_private, const char* reqtype) {
+Data* FixSide(Variables& vars, std::string_view filename, bool to_private, const char* reqtype) {
   if (filename.empty()) return DataCreateFalse();
   ScriptName name = SplitScriptName(filename);
   if (name.refused()) return DataCreateError(reqtype);
-  if (name.remote()) return ForwardToMemberHost(name.host, reqtype, {name.path}, "ERROR");
+  if (name.remote()) return ForwardToMemberHost(vars, name.host, reqtype, {name.path}, "ERROR");
   std::string privatename, publicname;
   awputdir(name.local, &privatename, &publicname, kKudWrite);
   if (privatename.empty() || publicname.empty()) return DataCreateFalse();
@@ -31,8 +31,8 @@ Data* FixSide(std::string_view filename, bool to_private, const char* reqtype) {
 
 }  // namespace
 
-Data* f_fixprivate(std::string_view filename) { return FixSide(filename, true, "fixprivate"); }
-Data* f_fixpublic(std::string_view filename) { return FixSide(filename, false, "fixpublic"); }
+Data* f_fixprivate(Variables& vars, std::string_view filename) { return FixSide(vars, filename, true, "fixprivate"); }
+Data* f_fixpublic(Variables& vars, std::string_view filename) { return FixSide(vars, filename, false, "fixpublic"); }
 
 Data* f_fixfile(std::string_view filename) {
   ScriptName name = SplitScriptName(filename);

@@ -67,17 +67,17 @@ const char* Run(Direction direction, const Data* infile, const Data* outfile) {
   return nullptr;
 }
 
-Data* Answer(Direction direction, const Data* infile, const Data* outfile) {
+Data* Answer(Variables& vars, Direction direction, const Data* infile, const Data* outfile) {
   if (const char* message = Run(direction, infile, outfile)) {
-    SetTagResults("FALSE", message);
+    SetTagResults(vars, "FALSE", message);
     return DataCreateError("ZQR file");
   }
-  SetTagResults("TRUE", "OK");
+  SetTagResults(vars, "TRUE", "OK");
   return DataCreateText();
 }
 
 }  // namespace
 
-Data* do_compress(Data* infile, Data* outfile) { return Answer(Direction::kCompress, infile, outfile); }
+Data* do_compress(Variables& vars, Data* infile, Data* outfile) { return Answer(vars, Direction::kCompress, infile, outfile); }
 
-Data* do_decompress(Data* infile, Data* outfile) { return Answer(Direction::kExpand, infile, outfile); }
+Data* do_decompress(Variables& vars, Data* infile, Data* outfile) { return Answer(vars, Direction::kExpand, infile, outfile); }

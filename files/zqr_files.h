@@ -1,8 +1,9 @@
 // FILECRAM and FILEUNCRAM: one file compressed into another in the ZQR format, and back.
 #pragma once
 
+struct Variables;
 struct Data;
 
 // The empty text with TAGRESULTS "TRUE" over "OK"; "ERROR" with "FALSE" and the reason.
-Data* do_compress(Data* infile, Data* outfile);
-Data* do_decompress(Data* infile, Data* outfile);
+Data* do_compress(Variables& vars, Data* infile, Data* outfile);
+Data* do_decompress(Variables& vars, Data* infile, Data* outfile);

@@ -5,6 +5,7 @@
 #include "core/variables.h"
 #include "engine/form_input.h"
 #include "fuzz/fuzz_support.h"
+#include "language/run.h"
 #include "settings/config.h"
 
 namespace {
@@ -25,12 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view rest = FuzzText(data, size);
   std::string_view names = Line(rest);
   std::string content_type(Line(rest));
-  PushVariableTable();
+  PushVariableTable(CurrentRun().vars);
   RunUntilExit([&] {
     CreateVnameList(names);
     if (content_type.rfind("multipart/form-data", 0) == 0) parse_upload(rest, BoundaryParameter(content_type));
     else parse_query(rest);
   });
-  FreeAllVariableTables();
+  FreeAllVariableTables(CurrentRun().vars);
   return 0;
 }

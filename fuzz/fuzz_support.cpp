@@ -67,10 +67,10 @@ const std::string& FuzzTrees() {
 void FuzzResetRun() {
   while (parsestruct) PopParseStruct();
   ResetGrammarState();
-  FreeAllVariableTables();
+  FreeAllVariableTables(CurrentRun().vars);
   yy_init_flex();
   errorlist.clear();
-  outputbuffer.clear();
+  CurrentRun().output.outputbuffer.clear();
   file_exit.clear();
   gotocounter = 0;
 }

@@ -3,6 +3,7 @@
 #include "core/variable_file.h"
 #include "core/variables.h"
 #include "fuzz/fuzz_support.h"
+#include "language/run.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzInstallation();
@@ -10,16 +11,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   RunUntilExit([&] {
     VariableFileHead head;
     ReadVariableFileHead(bytes, &head);
-    if (ReadAllVariableTablesFromBuffer(bytes) == VARFILE_OK) {
+    if (ReadAllVariableTablesFromBuffer(CurrentRun().vars, bytes) == VARFILE_OK) {
       std::string saved;
-      WriteAllVariableTablesToBuffer(saved);
-      int scopes = ScopeCount();
+      WriteAllVariableTablesToBuffer(CurrentRun().vars, saved);
+      int scopes = ScopeCount(CurrentRun().vars);
       // Saved now, it may have outlived a lifetime of 0 minutes (no configuration): not damaged.
-      VariableFileStatus again = ReadAllVariableTablesFromBuffer(saved);
-      if (again == VARFILE_DAMAGED || (again == VARFILE_OK && ScopeCount() != scopes))
+      VariableFileStatus again = ReadAllVariableTablesFromBuffer(CurrentRun().vars, saved);
+      if (again == VARFILE_DAMAGED || (again == VARFILE_OK && ScopeCount(CurrentRun().vars) != scopes))
         FuzzFail("a session file written from a session read does not read back");
     }
   });
-  FreeAllVariableTables();
+  FreeAllVariableTables(CurrentRun().vars);
   return 0;
 }

@@ -51,10 +51,10 @@ struct FontInUse {
 
 int TrueResolution(int asked, int count) { return asked < 0 ? 0 : asked >= count ? count - 1 : asked; }
 
-bool CurrentFont(FontInUse* use) {
-  use->gif = GetCurrentGIF();
+bool CurrentFont(Variables& vars, FontInUse* use) {
+  use->gif = GetCurrentGIF(vars);
   if (!use->gif || !Gif(use->gif).font) return false;
-  use->font = GifInVariable(*Gif(use->gif).font);
+  use->font = GifInVariable(vars, *Gif(use->gif).font);
   if (!use->font || !IsFont(use->font) || FontResolutions(use->font) < 1) return false;
   int count = FontResolutions(use->font);
   use->res = TrueResolution(Gif(use->gif).fontresolution, count);
@@ -89,12 +89,12 @@ bool Ratio(const FontInUse& use, double* ratio) {
 }
 
 // Draws the text at column x with its first baseline at y; with a pen, moves it as drawing goes.
-Data* DrawText(const Data* string, int x, int y, bool pen) {
+Data* DrawText(Variables& vars, const Data* string, int x, int y, bool pen) {
   FontInUse use;
   CurrentImage current;
   std::string text;
   double ratio;
-  if (!CurrentFont(&use) || !GetCurrentImage(&current) || !SingleText(string, &text) || !Ratio(use, &ratio))
+  if (!CurrentFont(vars, &use) || !GetCurrentImage(vars, &current) || !SingleText(string, &text) || !Ratio(use, &ratio))
     return DataCreateFalse();
   int ascent, descent;
   AscentDescent(use.font, use.res, &ascent, &descent);
@@ -125,10 +125,10 @@ Data* DrawText(const Data* string, int x, int y, bool pen) {
   return DataCreateTrue();
 }
 
-Data* StoreFontNumber(const Data* name, int (*value)(const FontInUse&)) {
+Data* StoreFontNumber(Variables& vars, const Data* name, int (*value)(const FontInUse&)) {
   FontInUse use;
-  if (!CurrentFont(&use)) return DataCreateFalse();
-  return StoreNumber(name, value(use));
+  if (!CurrentFont(vars, &use)) return DataCreateFalse();
+  return StoreNumber(vars, name, value(use));
 }
 
 // Resolves a file of the font directory.
@@ -195,25 +195,25 @@ Data* NewFont() {
 
 }  // namespace
 
-Data* GifLoadFont(const Data* filename, const Data* varname) {
+Data* GifLoadFont(Variables& vars, const Data* filename, const Data* varname) {
   std::string rest;
   Data* font = LoadGifFile(filename, &rest);
   if (!font) return DataCreateFalse();
   ReadFontRecords(rest, font);
   TranslateGIF(font);
-  return StoreResult(varname, font);
+  return StoreResult(vars, varname, font);
 }
 
-Data* GifSaveFont(const Data* filename, const Data* varname) {
-  Data* font = GifInVariable(varname);
+Data* GifSaveFont(Variables& vars, const Data* filename, const Data* varname) {
+  Data* font = GifInVariable(vars, varname);
   return DataCreateBool(font && WriteFont(font, filename));
 }
 
-Data* GifConstructFontTransparent(const Data* directory, const Data* outputfile, const Data*, const Data*, const Data*,
+Data* GifConstructFontTransparent(Variables& vars, const Data* directory, const Data* outputfile, const Data*, const Data*, const Data*,
                                   const Data*, const Data* transparentcolor) {
   std::string dir;
   SingleText(directory, &dir);
-  Data* isdir = f_isdir(dir);
+  Data* isdir = f_isdir(vars, dir);
   bool found = isdir->first() == "TRUE";
   DataFree(isdir, "GifConstructFont");
   if (!found) exit_message("a");
@@ -238,11 +238,11 @@ Data* GifConstructFontTransparent(const Data* directory, const Data* outputfile,
   return DataCreateTrue();
 }
 
-Data* GifMakeFontTransparent(const Data* directory, const Data* outputfile, const Data*, const Data*, const Data*,
+Data* GifMakeFontTransparent(Variables& vars, const Data* directory, const Data* outputfile, const Data*, const Data*, const Data*,
                              const Data*, const Data* transparentcolor) {
   std::string dir;
   if (!SingleText(directory, &dir)) return DataCreateFalse();
-  Data* isdir = f_isdir(dir);
+  Data* isdir = f_isdir(vars, dir);
   bool found = isdir->first() == "TRUE";
   DataFree(isdir, "GifMakeFont");
   if (!found) return DataCreateFalse();
@@ -268,9 +268,9 @@ Data* GifMakeFontTransparent(const Data* directory, const Data* outputfile, cons
   return DataCreateBool(written);
 }
 
-Data* GifFontAddFont(const Data* varname) {
-  Data* gif = GetCurrentGIF();
-  Data* added = GifInVariable(varname);
+Data* GifFontAddFont(Variables& vars, const Data* varname) {
+  Data* gif = GetCurrentGIF(vars);
+  Data* added = GifInVariable(vars, varname);
   if (!gif || !IsFont(gif) || !added || !IsFont(added) || FontResolutions(added) < 1 || added == gif) return DataCreateFalse();
   int count = FontResolutions(gif);
   auto zero_width = [](Data* font, int res) {
@@ -293,56 +293,56 @@ Data* GifFontAddFont(const Data* varname) {
   return DataCreateTrue();
 }
 
-Data* GifSetFont(const Data* name) {
-  Data* gif = GetCurrentGIF();
+Data* GifSetFont(Variables& vars, const Data* name) {
+  Data* gif = GetCurrentGIF(vars);
   std::string text;
   if (!gif || !SingleText(name, &text)) return DataCreateFalse();
   Gif(gif).font = text.substr(0, kFontNameSize - 1);
   return DataCreateTrue();
 }
 
-Data* GifFont(const Data* returnfontname) {
-  Data* gif = GetCurrentGIF();
+Data* GifFont(Variables& vars, const Data* returnfontname) {
+  Data* gif = GetCurrentGIF(vars);
   if (!gif) return DataCreateFalse();
-  return StoreResult(returnfontname, DataCreateString(Gif(gif).font.value_or(""), "GifFont"));
+  return StoreResult(vars, returnfontname, DataCreateString(Gif(gif).font.value_or(""), "GifFont"));
 }
 
-Data* GifSetFontRes(const Data* n) {
-  Data* gif = GetCurrentGIF();
+Data* GifSetFontRes(Variables& vars, const Data* n) {
+  Data* gif = GetCurrentGIF(vars);
   double value;
   if (!gif || !DataToInt(n, &value)) return DataCreateFalse();
   Gif(gif).fontresolution = static_cast<int>(value);
   return DataCreateTrue();
 }
 
-Data* GifGetFontRes(const Data* name) {
-  Data* gif = GetCurrentGIF();
-  return gif ? StoreNumber(name, Gif(gif).fontresolution) : DataCreateFalse();
+Data* GifGetFontRes(Variables& vars, const Data* name) {
+  Data* gif = GetCurrentGIF(vars);
+  return gif ? StoreNumber(vars, name, Gif(gif).fontresolution) : DataCreateFalse();
 }
 
-Data* GifSetFontAlignRes(const Data* n) {
-  Data* gif = GetCurrentGIF();
+Data* GifSetFontAlignRes(Variables& vars, const Data* n) {
+  Data* gif = GetCurrentGIF(vars);
   double value;
   if (!gif || !DataToInt(n, &value)) return DataCreateFalse();
   Gif(gif).fontalignresolution = static_cast<int>(value);
   return DataCreateTrue();
 }
 
-Data* GifGetFontAlignRes(const Data* name) {
-  Data* gif = GetCurrentGIF();
-  return gif ? StoreNumber(name, Gif(gif).fontalignresolution) : DataCreateFalse();
+Data* GifGetFontAlignRes(Variables& vars, const Data* name) {
+  Data* gif = GetCurrentGIF(vars);
+  return gif ? StoreNumber(vars, name, Gif(gif).fontalignresolution) : DataCreateFalse();
 }
 
-Data* GifFontDotsPerInch(const Data* name) {
-  return StoreFontNumber(name, [](const FontInUse& u) { return Logx(u.font, u.res); });
+Data* GifFontDotsPerInch(Variables& vars, const Data* name) {
+  return StoreFontNumber(vars, name, [](const FontInUse& u) { return Logx(u.font, u.res); });
 }
 
-Data* GifFontAlignDotsPerInch(const Data* name) {
-  return StoreFontNumber(name, [](const FontInUse& u) { return Logx(u.font, u.align); });
+Data* GifFontAlignDotsPerInch(Variables& vars, const Data* name) {
+  return StoreFontNumber(vars, name, [](const FontInUse& u) { return Logx(u.font, u.align); });
 }
 
-Data* GifFontWidth(const Data* name) {
-  return StoreFontNumber(name, [](const FontInUse& u) {
+Data* GifFontWidth(Variables& vars, const Data* name) {
+  return StoreFontNumber(vars, name, [](const FontInUse& u) {
     int widest = 0;
     for (int c = 0; c < kGlyphs; ++c)
       if (GIFIMDESC* glyph = Glyph(u.font, u.res, static_cast<unsigned char>(c))) widest = std::max<int>(widest, glyph->imwidth);
@@ -350,48 +350,48 @@ Data* GifFontWidth(const Data* name) {
   });
 }
 
-Data* GifFontAscending(const Data* name) {
-  return StoreFontNumber(name, [](const FontInUse& u) {
+Data* GifFontAscending(Variables& vars, const Data* name) {
+  return StoreFontNumber(vars, name, [](const FontInUse& u) {
     int a, d;
     AscentDescent(u.font, u.res, &a, &d);
     return a;
   });
 }
 
-Data* GifFontDescending(const Data* name) {
-  return StoreFontNumber(name, [](const FontInUse& u) {
+Data* GifFontDescending(Variables& vars, const Data* name) {
+  return StoreFontNumber(vars, name, [](const FontInUse& u) {
     int a, d;
     AscentDescent(u.font, u.res, &a, &d);
     return d;
   });
 }
 
-Data* GifFontHeight(const Data* name) {
-  return StoreFontNumber(name, [](const FontInUse& u) {
+Data* GifFontHeight(Variables& vars, const Data* name) {
+  return StoreFontNumber(vars, name, [](const FontInUse& u) {
     int a, d;
     AscentDescent(u.font, u.res, &a, &d);
     return a + d;
   });
 }
 
-Data* GifStringWidth(const Data* string, const Data* name) {
+Data* GifStringWidth(Variables& vars, const Data* string, const Data* name) {
   FontInUse use;
   std::string text;
   double ratio;
-  if (!CurrentFont(&use) || !SingleText(string, &text) || !Ratio(use, &ratio)) return DataCreateFalse();
+  if (!CurrentFont(vars, &use) || !SingleText(string, &text) || !Ratio(use, &ratio)) return DataCreateFalse();
   long long w = 0;
   for (unsigned char c : text) w = static_cast<long long>(w + Metrics(use.font, use.align, c).cellincx);
-  return StoreNumber(name, std::floor(w * ratio + 0.5));
+  return StoreNumber(vars, name, std::floor(w * ratio + 0.5));
 }
 
-Data* GifDrawText(const Data* string, const Data* xleft, const Data* ybaseline, const Data*) {
+Data* GifDrawText(Variables& vars, const Data* string, const Data* xleft, const Data* ybaseline, const Data*) {
   double x, y;
   if (!DataToInt(xleft, &x) || !DataToInt(ybaseline, &y)) return DataCreateFalse();
-  return DrawText(string, static_cast<int>(x), static_cast<int>(y), false);
+  return DrawText(vars, string, static_cast<int>(x), static_cast<int>(y), false);
 }
 
-Data* GifPenDrawText(const Data* string) {
-  Data* gif = GetCurrentGIF();
+Data* GifPenDrawText(Variables& vars, const Data* string) {
+  Data* gif = GetCurrentGIF(vars);
   if (!gif) return DataCreateFalse();
-  return DrawText(string, Gif(gif).penx, Gif(gif).peny, true);
+  return DrawText(vars, string, Gif(gif).penx, Gif(gif).peny, true);
 }

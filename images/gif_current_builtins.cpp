@@ -14,52 +14,52 @@ constexpr std::size_t kMaxCurrentName = 99;
 
 }  // namespace
 
-Data* IsGif(const Data* name) { return DataCreateBool(GifInVariable(name) != nullptr); }
+Data* IsGif(Variables& vars, const Data* name) { return DataCreateBool(GifInVariable(vars, name) != nullptr); }
 
-Data* GifSetCurrent(const Data* name) {
+Data* GifSetCurrent(Variables& vars, const Data* name) {
   std::string text;
-  if (!SingleText(name, &text) || text.size() > kMaxCurrentName || !GifInVariable(text)) return DataCreateFalse();
+  if (!SingleText(name, &text) || text.size() > kMaxCurrentName || !GifInVariable(vars, text)) return DataCreateFalse();
   CurrentGifName() = text;
   return DataCreateTrue();
 }
 
-Data* GifCurrent(const Data* varname) {
+Data* GifCurrent(Variables& vars, const Data* varname) {
   if (CurrentGifName().empty()) return DataCreateFalse();
-  return StoreResult(varname, DataCreateString(CurrentGifName(), "GifCurrent"));
+  return StoreResult(vars, varname, DataCreateString(CurrentGifName(), "GifCurrent"));
 }
 
-Data* GifSetFrame(const Data* n) {
-  Data* gif = GetCurrentGIF();
+Data* GifSetFrame(Variables& vars, const Data* n) {
+  Data* gif = GetCurrentGIF(vars);
   double frame;
   if (!gif || !DataToPosInt(n, &frame) || frame > gif->rows) return DataCreateFalse();
   Gif(gif).frame = static_cast<int>(frame) - 1;
   return DataCreateTrue();
 }
 
-Data* GifFrame(const Data* varname) {
-  Data* gif = GetCurrentGIF();
+Data* GifFrame(Variables& vars, const Data* varname) {
+  Data* gif = GetCurrentGIF(vars);
   if (!gif) return DataCreateFalse();
-  return StoreNumber(varname, Gif(gif).frame + 1.0);
+  return StoreNumber(vars, varname, Gif(gif).frame + 1.0);
 }
 
-Data* GifSetColor(const Data* color) {
-  Data* gif = GetCurrentGIF();
+Data* GifSetColor(Variables& vars, const Data* color) {
+  Data* gif = GetCurrentGIF(vars);
   if (!gif) return DataCreateFalse();
   Gif(gif).color = ReturnClosestColor(color);
   return DataCreateBool(Gif(gif).color >= 0);
 }
 
-Data* GifColor(const Data* varname) {
-  Data* gif = GetCurrentGIF();
+Data* GifColor(Variables& vars, const Data* varname) {
+  Data* gif = GetCurrentGIF(vars);
   if (!gif) return DataCreateFalse();
   int color = Gif(gif).color;
   // No palette entry stands for an unset colour: it is stored as an empty cell.
   std::string text = color == kTransparentIndex ? "TRANSPARENT" : color < 0 ? "" : PaletteIndexText(color);
-  return StoreResult(varname, DataCreateString(text, "GifColor"));
+  return StoreResult(vars, varname, DataCreateString(text, "GifColor"));
 }
 
-Data* GifGetColors(const Data* varname) {
-  Data* gif = GetCurrentGIF();
+Data* GifGetColors(Variables& vars, const Data* varname) {
+  Data* gif = GetCurrentGIF(vars);
   if (!gif) return DataCreateFalse();
   int present[256] = {};
   for (GIFExtensionPtr& slot : Gif(gif).extensions)
@@ -69,12 +69,12 @@ Data* GifGetColors(const Data* varname) {
   int row = 0;
   for (int index = kTransparentIndex - 1; index >= 0; --index)
     if (present[index]) DataPutIndex(table, 0, row++, PaletteIndexText(index), "GifGetColors");
-  return StoreResult(varname, table);
+  return StoreResult(vars, varname, table);
 }
 
-Data* GifColorToColor(const Data* fromcolordata, const Data* tocolordata) {
+Data* GifColorToColor(Variables& vars, const Data* fromcolordata, const Data* tocolordata) {
   CurrentImage current;
-  if (!GetCurrentImage(&current)) return DataCreateFalse();
+  if (!GetCurrentImage(vars, &current)) return DataCreateFalse();
   int from = ReturnClosestColor(fromcolordata), to = ReturnClosestColor(tocolordata);
   if (from < 0 || to < 0) return DataCreateFalse();
   ImgStore_switchcolors(current.raster, static_cast<unsigned char>(from), static_cast<unsigned char>(to));
@@ -82,9 +82,9 @@ Data* GifColorToColor(const Data* fromcolordata, const Data* tocolordata) {
   return DataCreateTrue();
 }
 
-Data* GifPenColorToColor(const Data* tocolordata) {
+Data* GifPenColorToColor(Variables& vars, const Data* tocolordata) {
   CurrentImage current;
-  if (!GetCurrentImage(&current)) return DataCreateFalse();
+  if (!GetCurrentImage(vars, &current)) return DataCreateFalse();
   int from = Gif(current.gif).color, to = ReturnClosestColor(tocolordata);
   if (from < 0 || to < 0) return DataCreateFalse();
   ImgStore_switchcolors(current.raster, static_cast<unsigned char>(from), static_cast<unsigned char>(to));

@@ -143,9 +143,9 @@ std::string& CurrentGifName() {
   return currentgifname;
 }
 
-Data* GetCurrentGIF() {
+Data* GetCurrentGIF(Variables& vars) {
   if (CurrentGifName().empty()) return nullptr;
-  Data* gif = GetDataGIF(CurrentGifName(), "GetCurrentGIF");
+  Data* gif = GetDataGIF(vars, CurrentGifName(), "GetCurrentGIF");
   if (gif->type != DATA_GIF) {
     DataFreeIfNecessary(gif, "GetCurrentGIF");
     return nullptr;

@@ -13,6 +13,8 @@
 #include "images/gif_value.h"
 #include "images/imgstore.h"
 
+struct Variables;
+
 struct GIFHEADER {
   std::string sigver = "GIF89a";  // "GIF" and "87a" or "89a"
 };
@@ -133,6 +135,6 @@ int FontResolutions(const Data* data);
 
 // The current GIF of this request: the variable named by GIFSETCURRENT.
 std::string& CurrentGifName();
-Data* GetCurrentGIF();
+Data* GetCurrentGIF(Variables& vars);
 // The current frame's image, decoded; null without one.
 GIFIMDESC* GetCurrentGIFExtensionUncompressed(Data* gif);

@@ -9,6 +9,7 @@
 #include "language/grammar_actions.h"
 #include "core/variables.h"
 #include "language/parse_frames.h"
+#include "language/run.h"
 #include "language/scanner.h"
 #include "language/script_files.h"
 #include "settings/config.h"
@@ -31,8 +32,8 @@ void ScriptError(const std::string& message) { yyerror(std::string(message).c_st
 
 // The GOTO limit in force: the number KARVIS.MAXGOTOS begins with (none counts as 0), kept
 // within 10..100.
-long GotoLimit() {
-  Data* limit = GetData("KARVIS.MAXGOTOS", "YACC-goto");
+long GotoLimit(Variables& vars) {
+  Data* limit = GetData(vars, "KARVIS.MAXGOTOS", "YACC-goto");
   long n = std::strtol(limit->first().c_str(), nullptr, 10);
   Release(limit);
   return std::clamp(n, 10L, 100L);
@@ -40,14 +41,14 @@ long GotoLimit() {
 
 // Leaves for `page` on the member host `host`: the session goes on there under a link minted
 // for this page view.
-[[noreturn]] void JumpToMemberHost(const std::string& host, std::string page) {
+[[noreturn]] void JumpToMemberHost(Variables& vars, const std::string& host, std::string page) {
   Data* member = nullptr;
   // The host part becomes a file name only when it is a plain host name; a sub-application in
   // its sandbox reaches no other member host.
   if (IsSafeHostName(host) && !InSandbox()) {
     SkipSandbox engine_file;
     Data* path = DataCreateString(constructfilename("/system/conf/" + host + ".mbr", kKudRead), kLabel);
-    member = GetFile(path, ",", kLabel);
+    member = GetFile(vars, path, ",", kLabel);
     Release(path);
   }
   if (!member || member->first() == "ERROR") exit_message("GOTO destination cluster file not found.");
@@ -60,7 +61,7 @@ long GotoLimit() {
 
 }  // namespace
 
-void GotoStatement(Data* value) {
+void GotoStatement(Run& run, Data* value) {
   if (lay == 2) ScriptError(er_GotoFromInlay());
   std::string target = value->first();
   if (target.empty()) exit_message("Missing GOTO destination");
@@ -69,7 +70,7 @@ void GotoStatement(Data* value) {
   std::size_t colon = target.rfind(':');
   if (colon != std::string::npos && colon > 0) {
     std::string host = target.substr(0, colon);
-    if (host != engine_config.MemberName) JumpToMemberHost(host, target.substr(colon + 1));
+    if (host != engine_config.MemberName) JumpToMemberHost(run.vars, host, target.substr(colon + 1));
     file_exit = target.substr(colon + 1);
   } else {
     file_exit = target;
@@ -77,7 +78,7 @@ void GotoStatement(Data* value) {
   ExitYacc();
   ExprRelease(value);
   ++gotocounter;
-  long gotovar = GotoLimit();
+  long gotovar = GotoLimit(run.vars);
   if (gotocounter >= gotovar) {
     ErrmsgPrintf("Maximum number of GOTO's (%ld) Exceeded", gotovar);
     exit_message(errmsg);
@@ -91,9 +92,9 @@ void ExitGotoStatement(Data* value) {
   exit_noerrormessage(target, "Missing EXITGOTO destination");
 }
 
-void DollarName(const char* name) {
+void DollarName(Run& run, const char* name) {
   if (!parsestruct->executeflag) return;
-  Data* value = GetData(name, "YACC-dollar");
+  Data* value = GetData(run.vars, name, "YACC-dollar");
   PutExpandStructOnStack();
   DataSetTempPointer(value, "YACC-dollar");
   yy_inject_bytes(value->first());
@@ -113,9 +114,9 @@ void ExpandValue(Data* value) {
   ExprRelease(value);
 }
 
-void ExpandFile(Data* name) {
+void ExpandFile(Run& run, Data* name) {
   if (parsestruct->executeflag) {
-    Data* text = ReadScriptFile(name, nullptr);
+    Data* text = ReadScriptFile(run.vars, name, nullptr);
     yy_inject_bytes(text->first());
     Release(text);
   }
@@ -128,8 +129,8 @@ void DisplayStatement(Data* value) {
   ExprRelease(value);
 }
 
-void DisplayFile(Data* name, Data* rows) {
-  DisplayStatement(rows ? ReadScriptRows(name, rows, nullptr) : ReadScriptFile(name, nullptr));
+void DisplayFile(Run& run, Data* name, Data* rows) {
+  DisplayStatement(rows ? ReadScriptRows(run.vars, name, rows, nullptr) : ReadScriptFile(run.vars, name, nullptr));
   ExprRelease(name);
   ExprRelease(rows);
 }

@@ -5,6 +5,9 @@
 #pragma once
 
 // includes: core
+#include "core/output.h"
+#include "core/run_limit.h"
+#include "core/variables.h"
 
 // includes: settings
 
@@ -22,6 +25,9 @@ struct Run {
   // part: core session
 
   // part: core output, variables, values
+  Output output;    // the CGI header state and the page produced so far
+  Variables vars;   // the scope stack and the variables in it
+  RunLimit limit;   // the run's time bound, for its message
 
   // part: core errors
 

@@ -19,32 +19,32 @@ namespace {
 
 constexpr const char* kLabel = "ReadScriptFile";
 
-Data* ReadFailed(const char* message) {
-  SetFileStatus(false);
-  if (message) SetTagResults("FALSE", message);
+Data* ReadFailed(Variables& vars, const char* message) {
+  SetFileStatus(vars, false);
+  if (message) SetTagResults(vars, "FALSE", message);
   return DataCreateError(kLabel);
 }
 
 // A file on another member host, fetched whole into the session's scratch file and read from
 // there as a local one would be.
-Data* ReadMemberHostFile(const ScriptName& name, const char* delimiter) {
-  SetFileStatus(true);
+Data* ReadMemberHostFile(Variables& vars, const ScriptName& name, const char* delimiter) {
+  SetFileStatus(vars, true);
   std::string bytes;
   long filelength = 0;
-  long got = GetClusterFile(name.host, name.path, 0, 0, &bytes, &filelength);
-  if (got < 0) return ReadFailed(nullptr);
+  long got = GetClusterFile(vars, name.host, name.path, 0, 0, &bytes, &filelength);
+  if (got < 0) return ReadFailed(vars, nullptr);
   {
     GuardedFile out = myfopen(ofile, "wb");
-    if (!out) return ReadFailed("Error Opening Output File");
+    if (!out) return ReadFailed(vars, "Error Opening Output File");
     bool written = std::fwrite(bytes.data(), 1, bytes.size(), out.get()) == bytes.size();
     if (myfclose(out) != 0 || !written) {
       std::remove(ofile.c_str());
-      return ReadFailed("Error Writing Output File");
+      return ReadFailed(vars, "Error Writing Output File");
     }
   }
-  SetCopyResults(true, got, filelength);
+  SetCopyResults(vars, true, got, filelength);
   Data* path = DataCreateString(ofile, kLabel);
-  Data* text = GetFile(path, delimiter, kLabel);
+  Data* text = GetFile(vars, path, delimiter, kLabel);
   DataFreeIfNecessary(path, kLabel);
   std::remove(ofile.c_str());
   return text;
@@ -52,39 +52,39 @@ Data* ReadMemberHostFile(const ScriptName& name, const char* delimiter) {
 
 }  // namespace
 
-Data* ReadScriptFile(const Data* name, const char* delimiter) {
+Data* ReadScriptFile(Variables& vars, const Data* name, const char* delimiter) {
   ScriptName split = SplitScriptName(name->first());
-  if (split.refused()) return ReadFailed(nullptr);
-  if (split.remote()) return ReadMemberHostFile(split, delimiter);
+  if (split.refused()) return ReadFailed(vars, nullptr);
+  if (split.remote()) return ReadMemberHostFile(vars, split, delimiter);
   Data* path = DataCreateString(constructfilename(split.local, kKudRead), kLabel);
-  Data* text = GetFile(path, delimiter, kLabel);
+  Data* text = GetFile(vars, path, delimiter, kLabel);
   DataFreeIfNecessary(path, kLabel);
   return text;
 }
 
-Data* ReadScriptRows(const Data* name, const Data* rows, const char* delimiter) {
-  return GetRow(constructfilename(name->first(), kKudRead), rows, delimiter);
+Data* ReadScriptRows(Variables& vars, const Data* name, const Data* rows, const char* delimiter) {
+  return GetRow(vars, constructfilename(name->first(), kKudRead), rows, delimiter);
 }
 
-int WriteScriptFile(const Data* name, const Data* value, const char* delimiter, int append) {
+int WriteScriptFile(Variables& vars, const Data* name, const Data* value, const char* delimiter, int append) {
   const char* dlmin = delimiter ? delimiter : "";
   ScriptName split = SplitScriptName(name->first());
   if (split.refused()) {
-    SetFileStatus(false);
+    SetFileStatus(vars, false);
     return 1;
   }
-  if (!split.remote()) return PutOrAppFile(constructfilename(split.local, kKudWrite), value, dlmin, append);
-  SetFileStatus(true);
+  if (!split.remote()) return PutOrAppFile(vars, constructfilename(split.local, kKudWrite), value, dlmin, append);
+  SetFileStatus(vars, true);
   std::string bytes = DelimitedText(value, dlmin);
   std::string length = std::to_string(bytes.size());
   Data* first = nullptr;
   Data* second = nullptr;
-  int result = CallClusterFunc(split.host, append ? "appfile" : "putfile", {split.path, bytes, "0", length, length},
+  int result = CallClusterFunc(vars, split.host, append ? "appfile" : "putfile", {split.path, bytes, "0", length, length},
                                &first, &second);
   if (first) DataFree(first, "WriteScriptFile");
   if (second) DataFree(second, "WriteScriptFile");
   if (result != 0) {
-    SetFileStatus(false);
+    SetFileStatus(vars, false);
     return 1;
   }
   return 0;

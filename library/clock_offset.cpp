@@ -21,24 +21,24 @@ namespace {
 constexpr std::int64_t kClockMax = std::numeric_limits<std::int32_t>::max();
 
 // /system/conf/time.conf as a comma table, read past the sandbox test (an engine file).
-Data* ReadTimeConf() {
+Data* ReadTimeConf(Variables& vars) {
   SkipSandbox skip;
   Data* name = DataCreateString(constructfilename("/system/conf/time.conf", kKudRead), "ReadTimeConf");
-  Data* table = GetFile(name, ",", "ReadTimeConf");
+  Data* table = GetFile(vars, name, ",", "ReadTimeConf");
   DataFree(name, "ReadTimeConf");
   return table;
 }
 
 // The offset in hours: the first cell of SYSTEM.TIMENAME, read from time.conf into that
 // variable while it holds "ERROR"; a first cell that is no number counts as 0.
-double OffsetHours() {
-  Data* setting = GetData("SYSTEM.TIMENAME", "returnoffsetseconds");
+double OffsetHours(Variables& vars) {
+  Data* setting = GetData(vars, "SYSTEM.TIMENAME", "returnoffsetseconds");
   if (EqualsIgnoreCase(setting->first(), "ERROR")) {
     DataFreeIfNecessary(setting, "returnoffsetseconds");
-    Data* table = ReadTimeConf();
-    EnginePutData("SYSTEM.TIMENAME", table);
+    Data* table = ReadTimeConf(vars);
+    EnginePutData(vars, "SYSTEM.TIMENAME", table);
     DataFreeIfNecessary(table, "returnoffsetseconds");
-    setting = GetData("SYSTEM.TIMENAME", "returnoffsetseconds");
+    setting = GetData(vars, "SYSTEM.TIMENAME", "returnoffsetseconds");
   }
   double hours = 0;
   std::string first = setting->first();
@@ -49,8 +49,8 @@ double OffsetHours() {
 
 // The offset for a clock that reads `now`; one that would move it outside its 32-bit range
 // counts as 0.
-long OffsetSecondsAt(std::int64_t now) {
-  double hours = OffsetHours();
+long OffsetSecondsAt(Variables& vars, std::int64_t now) {
+  double hours = OffsetHours(vars);
   double seconds = std::trunc(hours * 3600);
   if (!(std::fabs(seconds) <= static_cast<double>(kClockMax)) || now + static_cast<std::int64_t>(seconds) < 0 ||
       now + static_cast<std::int64_t>(seconds) > kClockMax) {
@@ -63,10 +63,10 @@ long OffsetSecondsAt(std::int64_t now) {
 
 }  // namespace
 
-long returnoffsetseconds() { return OffsetSecondsAt(ServerTime()); }
+long returnoffsetseconds(Variables& vars) { return OffsetSecondsAt(vars, ServerTime()); }
 
-long mytime() {
+long mytime(Variables& vars) {
   std::int64_t now = ServerTime();
   if (use_no_time_offset) return static_cast<long>(now);
-  return static_cast<long>(now + OffsetSecondsAt(now));
+  return static_cast<long>(now + OffsetSecondsAt(vars, now));
 }

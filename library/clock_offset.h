@@ -3,6 +3,8 @@
 
 #include "platform/clock.h"
 
+struct Variables;
+
 // Whole hours of the offset last taken (for the mail header's time-zone text).
 extern int globaltimeoffset;
 // While set, mytime() is the plain server clock (session time stamps).
@@ -10,6 +12,6 @@ extern int use_no_time_offset;
 
 // The offset in seconds (hours x 3600, cut to whole seconds); sets globaltimeoffset.
 // An offset that would move the clock outside its 32-bit range counts as 0.
-long returnoffsetseconds();
+long returnoffsetseconds(Variables& vars);
 // Seconds since 1970 plus the offset (without it while use_no_time_offset is set).
-long mytime();
+long mytime(Variables& vars);

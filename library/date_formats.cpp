@@ -39,30 +39,30 @@ std::string SpokenTime(const std::tm& t, bool shortform) {
 }
 
 // TAGRESULTS of a clock call: TRUE and OK over year - 1900, month, day, hour, minute, second.
-void StoreTagResults(const std::tm& t) {
+void StoreTagResults(Variables& vars, const std::tm& t) {
   Data* table = DataSetRowsAndCols(DataCreateText(), 7, 2);
   const int parts[] = {t.tm_year, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec};
   DataPutIndex(table, 0, 0, "TRUE", "StoreTagResults");
   for (int c = 0; c < 6; ++c) DataPutIndex(table, c + 1, 0, Fmt("%d", parts[c]), "StoreTagResults");
   DataPutIndex(table, 0, 1, "OK", "StoreTagResults");
-  PutData("TAGRESULTS", table);
+  PutData(vars, "TAGRESULTS", table);
   DataFreeIfNecessary(table, "StoreTagResults");
 }
 
 // TODAY, NOW and TIME: the moment of the request clock in the default form.
-Data* CurrentTime(TimeFormatter timefunction, const char* debug) {
-  return GeneralDefaultTimeFunction(mytime(), 0, timefunction, debug);
+Data* CurrentTime(Variables& vars, TimeFormatter timefunction, const char* debug) {
+  return GeneralDefaultTimeFunction(vars, mytime(vars), 0, timefunction, debug);
 }
 
 // TOMORROW and YESTERDAY: the calendar date moved by one day, as ADDDAYS moves it.
-Data* CurrentDateMovedBy(int days, const char* debug) {
+Data* CurrentDateMovedBy(Variables& vars, int days, const char* debug) {
   std::tm now;
-  long seconds = LocalTime(mytime(), &now) ? NumberSeconds(now.tm_mday + days, now.tm_mon + 1, now.tm_year + 1900) : -1;
+  long seconds = LocalTime(mytime(vars), &now) ? NumberSeconds(now.tm_mday + days, now.tm_mon + 1, now.tm_year + 1900) : -1;
   if (seconds == -1) {
     dotagresults = 0;
     return DataDateOutOfBoundsError();
   }
-  return GeneralDefaultTimeFunction(seconds, 0, FormatFullDate, debug);
+  return GeneralDefaultTimeFunction(vars, seconds, 0, FormatFullDate, debug);
 }
 
 // The GET forms of a date: formatted at 00:00:01 of its day; a time in the text is ignored.
@@ -168,21 +168,21 @@ Data* GeneralTimeFunction(const Data* whatformat, long seconds, long offset, Tim
   return DataCreateString(timefunction(t, TimeFormat(whatformat)), "GeneralTimeFunction");
 }
 
-Data* GeneralDefaultTimeFunction(long seconds, long offset, TimeFormatter timefunction, const char* debug) {
+Data* GeneralDefaultTimeFunction(Variables& vars, long seconds, long offset, TimeFormatter timefunction, const char* debug) {
   bool tagresults = dotagresults != 0;
   dotagresults = 0;  // cleared on every path, so a failed call never leaves it for a later one
   std::tm t;
   if (!LocalTime(seconds + offset, &t)) return DataCreateError(debug);
-  if (tagresults) StoreTagResults(t);
+  if (tagresults) StoreTagResults(vars, t);
   return DataCreateString(timefunction(t, kFormatDefault), debug);
 }
 
-Data* Today() { return CurrentTime(FormatFullDate, "Today"); }
-Data* Now() { return CurrentTime(FormatFullDateAndTime, "Now"); }
-Data* Time() { return CurrentTime(FormatFullTime, "Time"); }
-Data* Tomorrow() { return CurrentDateMovedBy(1, "Tomorrow"); }
-Data* Yesterdy() { return CurrentDateMovedBy(-1, "Yesterdy"); }
-Data* SysTime() { return DataCreateString(Fmt("%ld", mytime()), "SysTime"); }
+Data* Today(Variables& vars) { return CurrentTime(vars, FormatFullDate, "Today"); }
+Data* Now(Variables& vars) { return CurrentTime(vars, FormatFullDateAndTime, "Now"); }
+Data* Time(Variables& vars) { return CurrentTime(vars, FormatFullTime, "Time"); }
+Data* Tomorrow(Variables& vars) { return CurrentDateMovedBy(vars, 1, "Tomorrow"); }
+Data* Yesterdy(Variables& vars) { return CurrentDateMovedBy(vars, -1, "Yesterdy"); }
+Data* SysTime(Variables& vars) { return DataCreateString(Fmt("%ld", mytime(vars)), "SysTime"); }
 
 Data* GetDay(const Data* datestruct) { return DatePartNumber(datestruct, &DateText::day); }
 Data* GetMonth(const Data* datestruct) { return DatePartNumber(datestruct, &DateText::month); }

@@ -6,6 +6,8 @@
 
 #include "core/data.h"
 
+struct Variables;
+
 // Set by the grammar just before TIME, NOW and TODAY: the clock call then also leaves the
 // moment it read in TAGRESULTS. Every clock call clears it.
 extern int dotagresults;
@@ -36,15 +38,15 @@ std::string FormatAMPM(const std::tm& whatdate, int format);
 // The text timefunction writes for the local time of seconds + offset, with the format word's
 // code ("ERROR" for a table) or the default form.
 Data* GeneralTimeFunction(const Data* whatformat, long seconds, long offset, TimeFormatter timefunction);
-Data* GeneralDefaultTimeFunction(long seconds, long offset, TimeFormatter timefunction, const char* debug);
+Data* GeneralDefaultTimeFunction(Variables& vars, long seconds, long offset, TimeFormatter timefunction, const char* debug);
 
 // Clock values.
-Data* Today();
-Data* Now();
-Data* Time();
-Data* Tomorrow();
-Data* Yesterdy();
-Data* SysTime();
+Data* Today(Variables& vars);
+Data* Now(Variables& vars);
+Data* Time(Variables& vars);
+Data* Tomorrow(Variables& vars);
+Data* Yesterdy(Variables& vars);
+Data* SysTime(Variables& vars);
 
 // Components as numbers.
 Data* GetDay(const Data* datestruct);
@@ -70,8 +72,8 @@ Data* Minute(const Data* timestruct, const Data* whatformat);
 
 // Runs an operation on a fresh NOW or TODAY value (the forms without a date) and frees it.
 template <typename Operation>
-Data* WithCurrent(Data* (*current)(), Operation operation) {
-  Data* moment = current();
+Data* WithCurrent(Variables& vars, Data* (*current)(Variables& vars), Operation operation) {
+  Data* moment = current(vars);
   Data* result = operation(moment);
   DataFree(moment, "WithCurrent");
   return result;

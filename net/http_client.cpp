@@ -237,11 +237,11 @@ HttpReply HttpFetch(const HttpRequest& request) {
   return reply;
 }
 
-Data* do_netweb(Data* instruct, Data* maxsize, Data* maxtime, Data* mymethod, Data* putdata, Data* headerlines,
+Data* do_netweb(Variables& vars, Data* instruct, Data* maxsize, Data* maxtime, Data* mymethod, Data* putdata, Data* headerlines,
                 Data* outfilename, int tagcall) {
   HttpRequest request = RequestOf(instruct, maxsize, maxtime, mymethod, putdata, headerlines);
   if (tagcall == 0) {
-    NetWebMemberCall(std::move(request));
+    NetWebMemberCall(vars, std::move(request));
     return DataCreateText();
   }
   const std::string& outfile = outfilename->first();
@@ -252,17 +252,17 @@ Data* do_netweb(Data* instruct, Data* maxsize, Data* maxtime, Data* mymethod, Da
     return WriteBodyFile(outfile, reply);
   }
   Data* table = NetResultsTable(reply);
-  PutData("netresults", table);
+  PutData(vars, "netresults", table);
   DataFreeIfNecessary(table, "do_netweb");
   if (!reply.ok) return DataCreateText();
   return DataCreateString(reply.body(), "do_netweb");
 }
 
-HttpReply NetWebMemberCall(HttpRequest request) {
+HttpReply NetWebMemberCall(Variables& vars, HttpRequest request) {
   request.reconnect = true;
   HttpReply reply = HttpFetch(request);
   Data* table = NetResultsTable(reply);
-  PutData("TAGRESULTS", table);
+  PutData(vars, "TAGRESULTS", table);
   DataFreeIfNecessary(table, "NetWebMemberCall");
   return reply;
 }

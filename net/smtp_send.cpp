@@ -107,7 +107,7 @@ Data* TwoCells(const char* flag, std::string_view below) {
 
 class MailSend {
  public:
-  Data* Run(Data* fromwho, Data* towho, Data* subjectd, Data* msg, Data* maxtime, Data* locheader, Data* ctyped,
+  Data* Run(Variables& vars, Data* fromwho, Data* towho, Data* subjectd, Data* msg, Data* maxtime, Data* locheader, Data* ctyped,
             Data* boundd);
 
  private:
@@ -187,7 +187,7 @@ struct InternalDialogue {
   ~InternalDialogue() { Net().doing_internal = 0; }
 };
 
-Data* MailSend::Run(Data* fromwho, Data* towho, Data* subjectd, Data* msg, Data* maxtime, Data* locheader,
+Data* MailSend::Run(Variables& vars, Data* fromwho, Data* towho, Data* subjectd, Data* msg, Data* maxtime, Data* locheader,
                     Data* ctyped, Data* boundd) {
   const std::string& from_arg = fromwho->first();
   const std::string& to = towho->first();
@@ -259,7 +259,7 @@ Data* MailSend::Run(Data* fromwho, Data* towho, Data* subjectd, Data* msg, Data*
   if (!subject.empty()) PutStuffedLine(data, "Subject: " + subject);
   if (conf.dotoheader && recipients.size() == 1) PutStuffedLine(data, "To: " + recipients[0]);
   if (conf.dofromheader) PutStuffedLine(data, "From: " + sender);
-  if (conf.dodateheader) PutStuffedLine(data, "Date: " + setdatepointer());
+  if (conf.dodateheader) PutStuffedLine(data, "Date: " + setdatepointer(vars));
   for (const std::string& line : ExtraHeaderLines(locheader->first(), conf)) PutStuffedLine(data, line);
   if (!boundary.empty()) {
     PutStuffedLine(data, "MIME-Version: 1.0");
@@ -293,7 +293,7 @@ Data* MailSend::Run(Data* fromwho, Data* towho, Data* subjectd, Data* msg, Data*
 
 class TcpSmtp {
  public:
-  Data* Run(Data* fromwho, Data* towho, Data* subjectd, Data* msg, Data* maxtime, Data* attach, Data* locheader);
+  Data* Run(Variables& vars, Data* fromwho, Data* towho, Data* subjectd, Data* msg, Data* maxtime, Data* attach, Data* locheader);
 
  private:
   Data* Refuse(std::string_view message) { return TwoCells("FALSE", message); }
@@ -330,7 +330,7 @@ class TcpSmtp {
   std::string transcript_;
 };
 
-Data* TcpSmtp::Run(Data* fromwho, Data* towho, Data* subjectd, Data* msg, Data* maxtime, Data* attach,
+Data* TcpSmtp::Run(Variables& vars, Data* fromwho, Data* towho, Data* subjectd, Data* msg, Data* maxtime, Data* attach,
                    Data* locheader) {
   StartBudget(BudgetSeconds(maxtime));
   MailConfig conf;
@@ -389,7 +389,7 @@ Data* TcpSmtp::Run(Data* fromwho, Data* towho, Data* subjectd, Data* msg, Data* 
   if (!subject.empty()) data += "Subject: " + subject + "\r\n";
   if (conf.dotoheader) data += "To: " + to + "\r\n";
   if (conf.dofromheader) data += "From: " + sender + "\r\n";
-  if (conf.dodateheader) data += "Date: " + setdatepointer() + "\r\n";
+  if (conf.dodateheader) data += "Date: " + setdatepointer(vars) + "\r\n";
   for (const std::string& line : ExtraHeaderLines(locheader->first(), conf)) data += line + "\r\n";
   data += attachments ? kMimeHeader2 : "\r\n";
   transcript_ += "...SENDING MESSAGE TEXT...\n";
@@ -450,42 +450,42 @@ int process_message(int state, int imcode) {
   }
 }
 
-Data* do_netmailsend(Data* fromwhostruct, Data* towhostruct, Data* subjectstruct, Data* msgstruct,
+Data* do_netmailsend(Variables& vars, Data* fromwhostruct, Data* towhostruct, Data* subjectstruct, Data* msgstruct,
                      Data* maxtimestruct, Data* locheaderstruct, Data* ctypestruct, Data* boundstruct) {
-  return MailSend().Run(fromwhostruct, towhostruct, subjectstruct, msgstruct, maxtimestruct, locheaderstruct,
+  return MailSend().Run(vars, fromwhostruct, towhostruct, subjectstruct, msgstruct, maxtimestruct, locheaderstruct,
                         ctypestruct, boundstruct);
 }
 
-Data* do_tcpsmtp(Data* fromwhostruct, Data* towhostruct, Data* subjectstruct, Data* msgstruct, Data* maxtimestruct,
+Data* do_tcpsmtp(Variables& vars, Data* fromwhostruct, Data* towhostruct, Data* subjectstruct, Data* msgstruct, Data* maxtimestruct,
                  Data* attachstruct, Data* locheaderstruct) {
-  return TcpSmtp().Run(fromwhostruct, towhostruct, subjectstruct, msgstruct, maxtimestruct, attachstruct,
+  return TcpSmtp().Run(vars, fromwhostruct, towhostruct, subjectstruct, msgstruct, maxtimestruct, attachstruct,
                        locheaderstruct);
 }
 
 namespace {
 
-Data* ReadLocalMailFile(const Data* file) {
+Data* ReadLocalMailFile(Variables& vars, const Data* file) {
   Data* name = DataCreateString(constructfilename(file->first(), kKudRead), "send_mail");
-  Data* body = GetFile(name, nullptr, "send_mail");
+  Data* body = GetFile(vars, name, nullptr, "send_mail");
   DataFree(name, "send_mail");
   return body;
 }
 
 }  // namespace
 
-Data* (*mail_file_reader)(const Data* name) = ReadLocalMailFile;
+Data* (*mail_file_reader)(Variables& vars, const Data* name) = ReadLocalMailFile;
 
-int send_mail(int flg, Data* messageString, Data* toString, Data* subjectString) {
+int send_mail(Variables& vars, int flg, Data* messageString, Data* toString, Data* subjectString) {
   Data* body = nullptr;
   if (flg == 2) {
-    body = mail_file_reader(messageString);
+    body = mail_file_reader(vars, messageString);
     if (DataIsError(body)) {
       DataFree(body, "send_mail");
       Data* text = DataCreateString("File Not Found. Mail Not Sent.", "send_mail");
-      PutData("karvis.errormessage", text);
+      PutData(vars, "karvis.errormessage", text);
       DataFreeIfNecessary(text, "send_mail");
       Data* flag = DataCreateError("send_mail");
-      PutData("ismail", flag);
+      PutData(vars, "ismail", flag);
       DataFreeIfNecessary(flag, "send_mail");
       return 0;
     }
@@ -493,14 +493,14 @@ int send_mail(int flg, Data* messageString, Data* toString, Data* subjectString)
   Data* from = DataCreateText();
   Data* maxtime = DataCreateString("500", "send_mail");
   Data* none = DataCreateText();
-  Data* table = do_tcpsmtp(from, toString, subjectString, body ? body : messageString, maxtime, none, none);
+  Data* table = do_tcpsmtp(vars, from, toString, subjectString, body ? body : messageString, maxtime, none, none);
   for (Data* d : {from, maxtime, none}) DataFree(d, "send_mail");
   if (body) DataFree(body, "send_mail");
   bool sent = EqualsIgnoreCase(table->first(), "TRUE");
-  PutData("karvis.errormessage", table);
+  PutData(vars, "karvis.errormessage", table);
   DataFreeIfNecessary(table, "send_mail");
   Data* flag = sent ? DataCreateTrue() : DataCreateError("send_mail");
-  PutData("ismail", flag);
+  PutData(vars, "ismail", flag);
   DataFreeIfNecessary(flag, "send_mail");
   return 0;
 }

@@ -15,6 +15,7 @@
 #include "database/db_header.h"
 #include "database/db_state.h"
 #include "database/record_bits.h"
+#include "language/run.h"
 #include "platform/random_access_file.h"
 #include "tests/database/db_fixture.h"
 #include "tests/support/child_run.h"
@@ -96,11 +97,11 @@ TEST_F(CutOffEdit, AnEditWhoseNewCopyCannotBeWrittenKeepsTheRecord) {
     ::signal(SIGXFSZ, SIG_IGN);
     struct rlimit limit {before.size(), before.size()};
     ::setrlimit(RLIMIT_FSIZE, &limit);
-    PutData("QTY", DataCreateString("9", "test"));
+    PutData(CurrentRun().vars, "QTY", DataCreateString("9", "test"));
     Data* name = DataCreateString("shop", "test");
     Data* number = DataCreateString("2", "test");
     Data* list = DataCreateString("QTY", "test");
-    std::printf("%s", Answer(DBEdit(name, number, list)).c_str());
+    std::printf("%s", Answer(DBEdit(CurrentRun().vars, name, number, list)).c_str());
     DataFree(name, "test");
     DataFree(number, "test");
     DataFree(list, "test");

@@ -9,6 +9,7 @@
 #include "core/data.h"
 #include "core/variables.h"
 #include "database/db_checker.h"
+#include "language/run.h"
 #include "settings/config.h"
 #include "settings/current_directory.h"
 #include "tests/support/temp_tree.h"
@@ -21,12 +22,12 @@ class DatabaseTest : public ::testing::Test {
     engine_config.physicalpathpublic = tree.root();
     engine_config.UseRelativePath = "Y";
     currentdirectory = "/";
-    FreeAllVariableTables();
-    PushVariableTable();
+    FreeAllVariableTables(CurrentRun().vars);
+    PushVariableTable(CurrentRun().vars);
   }
-  void TearDown() override { FreeAllVariableTables(); }
+  void TearDown() override { FreeAllVariableTables(CurrentRun().vars); }
 
-  void LockMode(const char* mode) { EnginePutData("KARVIS.DBLOCKTYPE", DataCreateString(mode, "test")); }
+  void LockMode(const char* mode) { EnginePutData(CurrentRun().vars, "KARVIS.DBLOCKTYPE", DataCreateString(mode, "test")); }
   std::string Path(const std::string& relative) const { return tree.Path(relative); }
   // The checker's findings for the database at that stem, joined.
   std::string Problems(const std::string& stem) const {

@@ -6,6 +6,7 @@
 #include "core/data.h"
 #include "core/variables.h"
 #include "database/db_builtins.h"
+#include "language/run.h"
 #include "settings/config.h"
 #include "tests/database/db_fixture.h"
 
@@ -18,7 +19,7 @@ struct Sent {
 Sent sent;
 Data* reply_second = nullptr;
 
-int FakeCluster(const std::string& host, const std::string& reqtype, const std::array<std::string, 7>& fields, Data** out1,
+int FakeCluster(Variables&, const std::string& host, const std::string& reqtype, const std::array<std::string, 7>& fields, Data** out1,
                 Data** out2) {
   sent = {host, reqtype, fields};
   *out1 = DataCreateText();
@@ -29,7 +30,7 @@ int FakeCluster(const std::string& host, const std::string& reqtype, const std::
   return 0;
 }
 
-bool FakeHandles(std::string_view handle, std::string* target, std::string* message) {
+bool FakeHandles(Variables&, std::string_view handle, std::string* target, std::string* message) {
   if (handle == "$loop") {
     *target = "$loop";
     return true;
@@ -62,11 +63,11 @@ class DbFrameTest : public DatabaseTest {
 };
 
 TEST_F(DbFrameTest, MemberHostCallsCarryTheirRequestFields) {
-  PutData("A", DataCreateString("apple", "test"));
-  PutData("B", DataCreateString("", "test"));
+  PutData(CurrentRun().vars, "A", DataCreateString("apple", "test"));
+  PutData(CurrentRun().vars, "B", DataCreateString("", "test"));
   Data* name = DataCreateString("far:/data/shop", "test");
   Data* list = DataCreateString("a, b", "test");
-  EXPECT_EQ(Status(DBAdd(name, list)), "TRUE;OK");
+  EXPECT_EQ(Status(DBAdd(CurrentRun().vars, name, list)), "TRUE;OK");
   EXPECT_EQ(sent.host, "far");
   EXPECT_EQ(sent.reqtype, "dbadd");
   EXPECT_EQ(sent.fields[0], "/data/shop");
@@ -77,14 +78,14 @@ TEST_F(DbFrameTest, MemberHostCallsCarryTheirRequestFields) {
   Data* value = DataCreateString("x", "test");
   Data* compare = DataCreateString("old", "test");
   Data* flag = DataCreateString("Y", "test");
-  EXPECT_EQ(Status(DBPoke(name, number, field, value, compare, flag)), "TRUE;OK");
+  EXPECT_EQ(Status(DBPoke(CurrentRun().vars, name, number, field, value, compare, flag)), "TRUE;OK");
   EXPECT_EQ(sent.reqtype, "dbpoke");
   EXPECT_EQ((std::vector<std::string>(sent.fields.begin() + 1, sent.fields.end())),
             (std::vector<std::string>{"7", "note", "x", "old", "Y", ""}));
   // A name of this member host is local: no call.
   sent = {};
   Data* local = DataCreateString("here:nothere", "test");
-  EXPECT_EQ(Status(DBDelete(local, number)), "FALSE;error opening input file nothere.db");
+  EXPECT_EQ(Status(DBDelete(CurrentRun().vars, local, number)), "FALSE;error opening input file nothere.db");
   EXPECT_EQ(sent.reqtype, "");
   for (Data* d : {name, list, number, field, value, compare, flag, local}) DataFree(d, "test");
 }
@@ -100,11 +101,11 @@ TEST_F(DbFrameTest, ARemoteRecordSetsOnlyNamesAFieldCanHave) {
   Data* number = DataCreateString("1", "test");
   Data* flag = DataCreateString("CURR", "test");
   Data* net = DataCreateString("0", "test");
-  EXPECT_EQ(Status(DBGetRec(name, number, flag, net)), "TRUE;OK");
+  EXPECT_EQ(Status(DBGetRec(CurrentRun().vars, name, number, flag, net)), "TRUE;OK");
   EXPECT_EQ(sent.reqtype, "dbgetrec");
   EXPECT_EQ(sent.fields[3], "Y");
   auto value = [](const char* var) {
-    Data* v = GetData(var, "test");
+    Data* v = GetData(CurrentRun().vars, var, "test");
     std::string text = v->first();
     DataFreeIfNecessary(v, "test");
     return text;
@@ -115,7 +116,7 @@ TEST_F(DbFrameTest, ARemoteRecordSetsOnlyNamesAFieldCanHave) {
   EXPECT_EQ(value("COUNT"), "ERROR");
   // A handle that names itself ends as an undefined one.
   Data* loop = DataCreateString("$loop", "test");
-  EXPECT_EQ(Status(DBGetRec(loop, number, flag, net)), "FALSE;Undefined Handle: loop");
+  EXPECT_EQ(Status(DBGetRec(CurrentRun().vars, loop, number, flag, net)), "FALSE;Undefined Handle: loop");
   for (Data* d : {name, number, flag, net, loop}) DataFree(d, "test");
 }
 

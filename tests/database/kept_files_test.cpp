@@ -9,6 +9,7 @@
 #include "core/variables.h"
 #include "database/db_builtins.h"
 #include "database/db_locks.h"
+#include "language/run.h"
 #include "platform/byte_lock.h"
 #include "platform/files.h"
 #include "platform/random_access_file.h"
@@ -26,10 +27,10 @@ class KeptFiles : public DatabaseTest {
   }
   // One DBADD of this process, the way a page's run makes it.
   std::string Add(const std::string& who) {
-    PutData("WHO", DataCreateString(who, "test"));
+    PutData(CurrentRun().vars, "WHO", DataCreateString(who, "test"));
     Data* name = DataCreateString("shop", "test");
     Data* none = DataCreateString("", "test");
-    std::string answer = Answer(DBAdd(name, none));
+    std::string answer = Answer(DBAdd(CurrentRun().vars, name, none));
     DataFree(name, "test");
     DataFree(none, "test");
     return answer;

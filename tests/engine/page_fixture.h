@@ -11,6 +11,7 @@
 #include "core/data.h"
 #include "core/output.h"
 #include "core/variables.h"
+#include "language/run.h"
 #include "settings/config.h"
 #include "settings/current_directory.h"
 #include "engine/display_buffer.h"
@@ -40,13 +41,13 @@ inline std::vector<MintedLink> MintedLinks() {
 class PageFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    FreeAllVariableTables();
-    PushVariableTable();
+    FreeAllVariableTables(CurrentRun().vars);
+    PushVariableTable(CurrentRun().vars);
     ResetHtmlCopy();
     branch_list.clear();
     formlist.clear();
     lay = 2;
-    outputbuffer.clear();
+    CurrentRun().output.outputbuffer.clear();
     tempbuff.clear();
     extnum = 0;
     aolflag = -1;
@@ -65,11 +66,11 @@ class PageFixture : public ::testing::Test {
 
   // The output of copying `page` from its start.
   std::string Copy(std::string_view page, int* answer = nullptr) {
-    outputbuffer.clear();
+    CurrentRun().output.outputbuffer.clear();
     long ccur = 0;
     int result = fixhtml(page, 0, static_cast<long>(page.size()), &ccur);
     if (answer) *answer = result;
-    return outputbuffer;
+    return CurrentRun().output.outputbuffer;
   }
 
   // The session link of the k-th minted link.
@@ -81,11 +82,11 @@ class PageFixture : public ::testing::Test {
   static void Set(std::string_view name, std::vector<std::string> rows) {
     Data* value = DataCreateText();
     for (std::size_t r = 0; r < rows.size(); ++r) DataPutIndex(value, 0, static_cast<int>(r), rows[r], "test");
-    PutData(name, value);
+    PutData(CurrentRun().vars, name, value);
     DataFreeIfNecessary(value, "test");
   }
   static std::string Get(std::string_view name) {
-    Data* value = GetData(name, "test");
+    Data* value = GetData(CurrentRun().vars, name, "test");
     std::string text = value->first();
     DataFreeIfNecessary(value, "test");
     return text;

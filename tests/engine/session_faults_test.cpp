@@ -8,6 +8,7 @@
 #include <random>
 
 #include "core/variable_file.h"
+#include "language/run.h"
 #include "tests/engine/session_fixture.h"
 #include "tests/support/child_run.h"
 #include "tests/support/expect_fatal.h"
@@ -23,9 +24,9 @@ class SessionFaults : public SessionFixture {
 
   // One page view's save, as the end of a run makes it: a link and the variables.
   static void SaveView(long n) {
-    FreeAllVariableTables();
-    PushVariableTable();
-    EnginePutData("COUNT", DataCreateString(std::to_string(n), "test"));
+    FreeAllVariableTables(CurrentRun().vars);
+    PushVariableTable(CurrentRun().vars);
+    EnginePutData(CurrentRun().vars, "COUNT", DataCreateString(std::to_string(n), "test"));
     AddBranch(1, n, "a.html");
     SaveHistoryAndDataFiles(1);
   }
@@ -34,11 +35,11 @@ class SessionFaults : public SessionFixture {
   long SavedCount() {
     std::FILE* f = std::fopen(vtable.c_str(), "rb");
     if (!f) return -1;
-    VariableFileStatus status = ReadAllVariableTablesFromFile(f);
+    VariableFileStatus status = ReadAllVariableTablesFromFile(CurrentRun().vars, f);
     std::fclose(f);
     if (status != VARFILE_OK) return -1;
     long count = std::stol("0" + Shown("COUNT"));
-    FreeAllVariableTables();
+    FreeAllVariableTables(CurrentRun().vars);
     return count;
   }
 };
@@ -100,10 +101,10 @@ TEST_F(SessionFaults, AFullDiskFailsTheSaveAndKeepsTheOldFiles) {
   std::string before = tree.Read("small/5.v");
   EXPECT_FATAL(
       {
-        FreeAllVariableTables();
-        PushVariableTable();
-        EnginePutData("COUNT", DataCreateString("2", "test"));
-        EnginePutData("BIG", DataCreateString(std::string(200000, 'x'), "test"));
+        FreeAllVariableTables(CurrentRun().vars);
+        PushVariableTable(CurrentRun().vars);
+        EnginePutData(CurrentRun().vars, "COUNT", DataCreateString("2", "test"));
+        EnginePutData(CurrentRun().vars, "BIG", DataCreateString(std::string(200000, 'x'), "test"));
         SaveHistoryAndDataFiles(1);
       },
       "Error opening output temp file");

@@ -9,6 +9,7 @@
 #include "core/data.h"
 #include "core/errors.h"
 #include "core/variables.h"
+#include "language/run.h"
 #include "settings/config.h"
 #include "engine/history.h"
 #include "core/session_globals.h"
@@ -16,7 +17,7 @@
 
 // A variable as text: cells of a row joined with ',', rows with ';'; "ERROR" when unset.
 inline std::string Shown(const char* name) {
-  Data* value = GetData(name, "test");
+  Data* value = GetData(CurrentRun().vars, name, "test");
   std::string out;
   for (int r = 0; r < value->rows; ++r) {
     if (r) out += ';';
@@ -49,10 +50,10 @@ class SessionFixture : public ::testing::Test {
     BuildSessionFileNames();
     branch_list.clear();
     formlist.clear();
-    FreeAllVariableTables();
-    PushVariableTable();
+    FreeAllVariableTables(CurrentRun().vars);
+    PushVariableTable(CurrentRun().vars);
   }
-  void TearDown() override { FreeAllVariableTables(); }
+  void TearDown() override { FreeAllVariableTables(CurrentRun().vars); }
 
   // The index with the key and page view 1's placeholder, an empty record file, the free locks.
   void MakeNewSessionFiles() {

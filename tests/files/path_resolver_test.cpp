@@ -8,6 +8,7 @@
 
 #include "core/data.h"
 #include "core/mystring.h"
+#include "language/run.h"
 #include "settings/config.h"
 #include "settings/current_directory.h"
 #include "files/file_exists.h"
@@ -388,23 +389,23 @@ TEST_F(Sandboxed, MemberHostCallsAreNotMade) {
   static int made = 0;
   made = 0;
   MemberHostCalls saved = member_host_calls;
-  member_host_calls.call = [](const std::string&, const std::string&, const std::vector<std::string>&, Data**,
+  member_host_calls.call = [](Variables&, const std::string&, const std::string&, const std::vector<std::string>&, Data**,
                               Data**) { return ++made, 0; };
-  member_host_calls.get_file = [](const std::string&, const std::string&, long, long, std::string*, long*) {
+  member_host_calls.get_file = [](Variables&, const std::string&, const std::string&, long, long, std::string*, long*) {
     return ++made, 0L;
   };
   Data* first = nullptr;
   Data* second = nullptr;
-  EXPECT_EQ(CallClusterFunc("hostb", "isfile", {"/x"}, &first, &second), -1);
+  EXPECT_EQ(CallClusterFunc(CurrentRun().vars, "hostb", "isfile", {"/x"}, &first, &second), -1);
   std::string block;
   long length = 0;
-  EXPECT_EQ(GetClusterFile("hostb", "/x", 0, 0, &block, &length), -1);
-  Data* answer = ForwardToMemberHost("hostb", "isfile", {"/x"}, "FALSE");
+  EXPECT_EQ(GetClusterFile(CurrentRun().vars, "hostb", "/x", 0, 0, &block, &length), -1);
+  Data* answer = ForwardToMemberHost(CurrentRun().vars, "hostb", "isfile", {"/x"}, "FALSE");
   EXPECT_EQ(answer->first(), "FALSE");
   DataFree(answer, "test");
   EXPECT_EQ(made, 0);
   SandboxLeave();
-  EXPECT_EQ(CallClusterFunc("hostb", "isfile", {"/x"}, &first, &second), 0);
+  EXPECT_EQ(CallClusterFunc(CurrentRun().vars, "hostb", "isfile", {"/x"}, &first, &second), 0);
   EXPECT_EQ(made, 1);
   member_host_calls = saved;
 }

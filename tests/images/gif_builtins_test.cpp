@@ -8,6 +8,7 @@
 
 #include "core/variables.h"
 #include "images/gif_file.h"
+#include "language/run.h"
 #include "tests/images/gif_test_support.h"
 #include "tests/support/child_run.h"
 
@@ -19,7 +20,7 @@ Data* Num(double n) { return DataSetNumber(DataCreateText(), n, "test"); }
 // Calls a built-in with fresh argument values and answers its text.
 template <typename F, typename... A>
 std::string Call(F f, A... args) {
-  Data* result = f(args...);
+  Data* result = f(CurrentRun().vars, args...);
   std::string text = result->first();
   DataFree(result, "test");
   (DataFree(args, "test"), ...);
@@ -30,11 +31,11 @@ class GifBuiltins : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!HavePillow()) GTEST_SKIP() << "Pillow not installed (scripts/test.sh installs it)";
-    PushVariableTable();
+    PushVariableTable(CurrentRun().vars);
   }
   void TearDown() override {
     CurrentGifName().clear();
-    FreeAllVariableTables();
+    FreeAllVariableTables(CurrentRun().vars);
   }
   // A white w x h frame as the current frame of the current GIF "g", drawing in red.
   void Canvas(int w, int h) {
@@ -53,7 +54,7 @@ class GifBuiltins : public ::testing::Test {
   // The saved file as Pillow shows it: one character a pixel, 'r' red, '.' white, '?' other.
   std::vector<std::string> Saved() {
     std::string bytes;
-    WriteGIFToBuffer(GetDataGIF("g", "test"), bytes);
+    WriteGIFToBuffer(GetDataGIF(CurrentRun().vars, "g", "test"), bytes);
     WriteBytes(dir / "g.gif", bytes);
     int status;
     std::string out = RunCommand(std::string(kPeerPython) +

@@ -11,6 +11,7 @@
 
 #include "core/data.h"
 #include "core/variables.h"
+#include "language/run.h"
 #include "library/date_formats.h"
 #include "library/clock_offset.h"
 
@@ -24,8 +25,8 @@ class DateTest : public ::testing::Test {
     had_tz_ = old != nullptr;
     if (old) old_tz_ = old;
     SetZone(zone_);
-    FreeAllVariableTables();
-    PushVariableTable();  // the global scope
+    FreeAllVariableTables(CurrentRun().vars);
+    PushVariableTable(CurrentRun().vars);  // the global scope
     SetOffsetHours("0");
     SetLocalClock(1999, 12, 31, 23, 5, 9);
   }
@@ -33,7 +34,7 @@ class DateTest : public ::testing::Test {
     SetServerClock(nullptr);
     use_no_time_offset = 0;
     dotagresults = 0;
-    FreeAllVariableTables();
+    FreeAllVariableTables(CurrentRun().vars);
     if (had_tz_) setenv("TZ", old_tz_.c_str(), 1);
     else unsetenv("TZ");
     tzset();
@@ -45,7 +46,7 @@ class DateTest : public ::testing::Test {
   }
   static void SetOffsetHours(const char* hours) { Store("SYSTEM.TIMENAME", DataCreateString(hours, "test")); }
   static void Store(const char* name, Data* value) {
-    EnginePutData(name, value);
+    EnginePutData(CurrentRun().vars, name, value);
     DataFreeIfNecessary(value, "test");
   }
 
@@ -66,24 +67,30 @@ class DateTest : public ::testing::Test {
   // Runs a built-in on one-cell texts and gives its first cell.
   template <typename... Params, typename... Texts>
   static std::string Run(Data* (*operation)(const Params*...), Texts... texts) {
-    static_assert(sizeof...(Params) == sizeof...(Texts) && sizeof...(Texts) > 0);
-    Data* args[] = {DataCreateString(texts, "test")...};
-    Data* result = Apply(operation, args, std::index_sequence_for<Texts...>{});
-    std::string text = result->first();
-    DataFree(result, "test");
-    for (Data* a : args) DataFree(a, "test");
-    return text;
+    static_assert(sizeof...(Params) == sizeof...(Texts));
+    return RunOn(operation, texts...);
   }
-  static std::string Run(Data* (*operation)()) {
-    Data* result = operation();
-    std::string text = result->first();
-    DataFree(result, "test");
-    return text;
+  // A built-in that reads the run's variables (the clock offset) gets the test's run.
+  template <typename... Params, typename... Texts>
+  static std::string Run(Data* (*operation)(Variables&, const Params*...), Texts... texts) {
+    static_assert(sizeof...(Params) == sizeof...(Texts));
+    return RunOn([operation](auto... args) { return operation(CurrentRun().vars, args...); }, texts...);
   }
 
   static inline std::int64_t fixed_now_ = 0;
 
  private:
+  template <typename F, typename... Texts>
+  static std::string RunOn(F operation, Texts... texts) {
+    Data* args[] = {DataCreateString(texts, "test")..., nullptr};
+    Data* result = Apply(operation, args, std::index_sequence_for<Texts...>{});
+    std::string text = result->first();
+    DataFree(result, "test");
+    for (Data* a : args)
+      if (a) DataFree(a, "test");
+    return text;
+  }
+
   template <typename F, std::size_t... I>
   static Data* Apply(F operation, Data** args, std::index_sequence<I...>) {
     return operation(args[I]...);

@@ -1,3 +1,4 @@
+#include "language/run.h"
 #include "library/date_formats.h"
 
 #include <gtest/gtest.h>
@@ -21,12 +22,12 @@ TEST_F(DateFormats, ClockValues) {
 TEST_F(DateFormats, TagResultsOnlyWhenFlagged) {
   Store("TAGRESULTS", DataCreateString("untouched", "test"));
   EXPECT_EQ(Run(Tomorrow), "01/01/2000");
-  EXPECT_EQ(GetData("TAGRESULTS", "test")->first(), "untouched");
+  EXPECT_EQ(GetData(CurrentRun().vars, "TAGRESULTS", "test")->first(), "untouched");
 
   dotagresults = 1;
   EXPECT_EQ(Run(Now), "12/31/1999 23:05");
   EXPECT_EQ(dotagresults, 0);
-  Data* tag = GetData("TAGRESULTS", "test");
+  Data* tag = GetData(CurrentRun().vars, "TAGRESULTS", "test");
   ASSERT_EQ(tag->cols, 7);
   ASSERT_EQ(tag->rows, 2);
   const char* row1[] = {"TRUE", "99", "12", "31", "23", "5", "9"};
@@ -37,7 +38,7 @@ TEST_F(DateFormats, TagResultsOnlyWhenFlagged) {
   SetLocalClock(2000, 1, 2, 3, 4, 5);
   dotagresults = 1;
   EXPECT_EQ(Run(Time), "03:04");
-  EXPECT_EQ(DataGetIndex(GetData("TAGRESULTS", "test"), 1, 0), "100");
+  EXPECT_EQ(DataGetIndex(GetData(CurrentRun().vars, "TAGRESULTS", "test"), 1, 0), "100");
 }
 
 TEST_F(DateFormats, FailingClockCallClearsTheFlag) {

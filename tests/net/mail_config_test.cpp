@@ -1,3 +1,4 @@
+#include "language/run.h"
 #include "net/mail_config.h"
 
 #include <gtest/gtest.h>
@@ -92,7 +93,7 @@ TEST_F(MailConfigFile, DateZoneIsTheRealOffsetOfTheMoment) {
   for (const Case& c : cases) {
     setenv("TZ", c.tz, 1);
     tzset();
-    EXPECT_EQ(setdatepointer(), c.want) << c.tz;
+    EXPECT_EQ(setdatepointer(CurrentRun().vars), c.want) << c.tz;
   }
   SetServerClock(nullptr);
   // The zone of the process as it was.
