@@ -182,14 +182,15 @@ void KudEnterSession() {
   if (readrows == 0 && writerows == 0)
     DataPutIndex(kudread, 0, 0, PrivatePrefix(carry.kudfilename.substr(0, carry.kudfilename.rfind('/') + 1)), "kud");
   SandboxStart(kudread, kudwrite);
-  EnginePutData(CurrentRun().vars, "#KUDREAD", kudread);
-  EnginePutData(CurrentRun().vars, "#KUDWRITE", kudwrite);
-  EnginePutData(CurrentRun().vars, "#KUDPARENT", DataCreateString(carry.parent, "kud"));
-  EnginePutData(CurrentRun().vars, "#KUDFILENAME", DataCreateString(carry.kudfilename, "kud"));
-  EnginePutData(CurrentRun().vars, "#KUDRETURN", ReturnRows(kudtable));
+  Variables& vars = CurrentRun().vars;
+  EnginePutData(vars, "#KUDREAD", kudread);
+  EnginePutData(vars, "#KUDWRITE", kudwrite);
+  EnginePutData(vars, "#KUDPARENT", DataCreateString(carry.parent, "kud"));
+  EnginePutData(vars, "#KUDFILENAME", DataCreateString(carry.kudfilename, "kud"));
+  EnginePutData(vars, "#KUDRETURN", ReturnRows(kudtable));
   for (int i = 1; i <= kPassed; ++i) {
     if (LookupKUD(kudtable, Fmt("VELMORA.S%d", i)).empty()) continue;
-    EnginePutData(CurrentRun().vars, Fmt("VELMORA.S%d", i), carry.values[i] ? carry.values[i] : DataCreateError("kud"));
+    EnginePutData(vars, Fmt("VELMORA.S%d", i), carry.values[i] ? carry.values[i] : DataCreateError("kud"));
     carry.values[i] = nullptr;
   }
   DataFreeIfNecessary(kudtable, "kud");

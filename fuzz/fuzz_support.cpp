@@ -67,10 +67,10 @@ const std::string& FuzzTrees() {
 void FuzzResetRun() {
   while (parsestruct) PopParseStruct();
   ResetGrammarState();
-  FreeAllVariableTables(CurrentRun().vars);
+  CurrentRun().vars = Variables();
   yy_init_flex();
   errorlist.clear();
-  CurrentRun().output.outputbuffer.clear();
+  CurrentRun().output = Output();
   file_exit.clear();
   gotocounter = 0;
 }

@@ -33,9 +33,6 @@ class Errors : public ::testing::Test {
  protected:
   void SetUp() override {
     doing_command_line = false;
-    CurrentRun().output.header_written = false;
-    CurrentRun().output.use_header_ptr = false;
-    CurrentRun().output.outputbuffer.clear();
     errorlist.clear();
     parse_error_context = &parse;
   }

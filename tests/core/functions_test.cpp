@@ -19,10 +19,7 @@ Data* Names(std::initializer_list<const char*> names) {
 
 class Registry : public ::testing::Test {
  protected:
-  void SetUp() override {
-    FreeAllVariableTables(CurrentRun().vars);
-    PushVariableTable(CurrentRun().vars);
-  }
+  void SetUp() override { PushVariableTable(CurrentRun().vars); }
   void TearDown() override { FreeAllVariableTables(CurrentRun().vars); }
 };
 

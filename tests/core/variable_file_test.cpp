@@ -49,7 +49,6 @@ class VariableFile : public ::testing::Test {
   // The save time of a head is NOW, which reads the installation's clock settings.
   void SetUp() override {
     InstallTrees(tree_);
-    FreeAllVariableTables(CurrentRun().vars);
     PushVariableTable(CurrentRun().vars);
     sessionkey = "12345678";
     engine_config.timedif = 100;

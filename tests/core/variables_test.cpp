@@ -18,7 +18,6 @@ namespace {
 class Scopes : public ::testing::Test {
  protected:
   void SetUp() override {
-    FreeAllVariableTables(CurrentRun().vars);
     SandboxLeave();
     PushVariableTable(CurrentRun().vars);
   }

@@ -22,7 +22,6 @@ class DatabaseTest : public ::testing::Test {
     engine_config.physicalpathpublic = tree.root();
     engine_config.UseRelativePath = "Y";
     currentdirectory = "/";
-    FreeAllVariableTables(CurrentRun().vars);
     PushVariableTable(CurrentRun().vars);
   }
   void TearDown() override { FreeAllVariableTables(CurrentRun().vars); }

@@ -41,13 +41,11 @@ inline std::vector<MintedLink> MintedLinks() {
 class PageFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    FreeAllVariableTables(CurrentRun().vars);
     PushVariableTable(CurrentRun().vars);
     ResetHtmlCopy();
     branch_list.clear();
     formlist.clear();
     lay = 2;
-    CurrentRun().output.outputbuffer.clear();
     tempbuff.clear();
     extnum = 0;
     aolflag = -1;

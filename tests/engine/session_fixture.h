@@ -50,7 +50,6 @@ class SessionFixture : public ::testing::Test {
     BuildSessionFileNames();
     branch_list.clear();
     formlist.clear();
-    FreeAllVariableTables(CurrentRun().vars);
     PushVariableTable(CurrentRun().vars);
   }
   void TearDown() override { FreeAllVariableTables(CurrentRun().vars); }

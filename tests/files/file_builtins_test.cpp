@@ -46,7 +46,6 @@ class FileBuiltins : public ::testing::Test {
  protected:
   void SetUp() override {
     InstallTrees(tree);
-    FreeAllVariableTables(CurrentRun().vars);
     PushVariableTable(CurrentRun().vars);
   }
   void TearDown() override {

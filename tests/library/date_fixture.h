@@ -25,7 +25,6 @@ class DateTest : public ::testing::Test {
     had_tz_ = old != nullptr;
     if (old) old_tz_ = old;
     SetZone(zone_);
-    FreeAllVariableTables(CurrentRun().vars);
     PushVariableTable(CurrentRun().vars);  // the global scope
     SetOffsetHours("0");
     SetLocalClock(1999, 12, 31, 23, 5, 9);

@@ -18,8 +18,6 @@ std::string Answer(std::string_view text) {
 }
 
 TEST(HttpHeader, StoresOneLineWithoutLineBreaks) {
-  CurrentRun().output.use_header_ptr = false;
-  CurrentRun().output.header_ptr.clear();
   EXPECT_EQ(Answer("Set-Cookie: a=1\r\nLocation: http://evil/"), "TRUE");
   EXPECT_EQ(CurrentRun().output.header_ptr, "Set-Cookie: a=1Location: http://evil/");
   EXPECT_TRUE(CurrentRun().output.use_header_ptr);
@@ -28,8 +26,6 @@ TEST(HttpHeader, StoresOneLineWithoutLineBreaks) {
     EXPECT_EQ(Answer(refused), "ERROR");
     EXPECT_EQ(CurrentRun().output.header_ptr, "Set-Cookie: a=1Location: http://evil/");
   }
-  CurrentRun().output.use_header_ptr = false;
-  CurrentRun().output.header_ptr.clear();
 }
 
 }  // namespace

@@ -326,7 +326,6 @@ TEST(PutItemDirect, GoodIndices) {
 }
 
 TEST(PutItemDirect, StoresIntoTheVariable) {
-  FreeAllVariableTables(CurrentRun().vars);
   PushVariableTable(CurrentRun().vars);
   Value col = Make("3"), row = Make("2"), value = Make("{v,w}"), one = Make("1");
   Value first = Make("v");

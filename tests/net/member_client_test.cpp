@@ -19,7 +19,6 @@ class MemberClient : public ::testing::Test {
  protected:
   void SetUp() override {
     InstallTrees(tree);
-    FreeAllVariableTables(CurrentRun().vars);
     PushVariableTable(CurrentRun().vars);
   }
   void TearDown() override { FreeAllVariableTables(CurrentRun().vars); }
