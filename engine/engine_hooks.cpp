@@ -36,10 +36,11 @@
 namespace {
 
 std::string SessionTimeText() {
-  int saved = use_no_time_offset;
-  use_no_time_offset = 1;
-  Data* now = Now(CurrentRun().vars);
-  use_no_time_offset = saved;
+  ClockState& clock = CurrentRun().clock;
+  int saved = clock.use_no_time_offset;
+  clock.use_no_time_offset = 1;
+  Data* now = Now(CurrentRun().vars, clock, TagResults::kNone);
+  clock.use_no_time_offset = saved;
   std::string text = now->first();
   DataFree(now, "SessionTimeText");
   return text;
@@ -63,6 +64,20 @@ Data* ReadMailFile(Variables& vars, const Data* name) { return ReadScriptFile(va
 std::string StartProgram() { return "start" + ProgramExtension(); }
 std::string EngineProgram() { return "karvis" + ProgramExtension(); }
 
+void LogWithRunClock(std::string_view errortype, std::string_view errortext) {
+  WriteErrorLog(CurrentRun().vars, CurrentRun().clock, errortype, errortext);
+}
+
+int MemberCall(Variables& vars, const std::string& host, const std::string& reqtype,
+               const std::vector<std::string>& fields, Data** out1, Data** out2) {
+  return MemberHostCall(vars, CurrentRun().net, host, reqtype, fields, out1, out2);
+}
+
+long MemberGetFile(Variables& vars, const std::string& host, const std::string& path, long offset, long length,
+                   std::string* block, long* filelength) {
+  return MemberHostGetFile(vars, CurrentRun().net, host, path, offset, length, block, filelength);
+}
+
 int DatabaseClusterCall(Variables& vars, const std::string& host, const std::string& reqtype,
                         const std::array<std::string, 7>& fields, Data** out1, Data** out2) {
   return CallClusterFunc(vars, host, reqtype, std::vector<std::string>(fields.begin(), fields.end()), out1, out2);
@@ -71,14 +86,11 @@ int DatabaseClusterCall(Variables& vars, const std::string& host, const std::str
 // The fatal exit writes to the current run's output.
 Output& CurrentOutput() { return CurrentRun().output; }
 
-// An error is logged from wherever it arises, below the layers that are handed the run.
-void LogError(std::string_view type, std::string_view text) { WriteErrorLog(CurrentRun().vars, type, text); }
-
 }  // namespace
 
 void InstallLayerHooks() {
   run_output_hook = CurrentOutput;
-  core_services.error_log = LogError;
+  core_services.error_log = LogWithRunClock;
   database_hooks.resolve_handle = ResolveDatabaseHandle;
   core_services.in_sandbox = SandboxOn;
   core_services.session_time_text = SessionTimeText;
@@ -92,8 +104,8 @@ void InstallLayerHooks() {
   system_value_hooks.base_link = BaseLink;
   system_value_hooks.start_program = StartProgram;
   system_value_hooks.engine_program = EngineProgram;
-  member_host_calls.call = MemberHostCall;
-  member_host_calls.get_file = MemberHostGetFile;
+  member_host_calls.call = MemberCall;
+  member_host_calls.get_file = MemberGetFile;
   database_hooks.call_cluster = DatabaseClusterCall;
   mail_file_reader = ReadMailFile;
 }

@@ -7,6 +7,7 @@
 
 struct Variables;
 struct Data;
+struct Session;
 
 // The names only the engine knows; it installs them at start-up. Unset, each reads as empty.
 struct SystemValueHooks {
@@ -28,8 +29,8 @@ Data* f_http_referer(Variables& vars);  // #REFERER
 Data* f_preshtml(Variables& vars);      // #CURR
 Data* f_firsthtml(Variables& vars);     // #FHTML
 Data* f_userno();        // the base link after its last '/' up to the next '.'
-Data* f_userstotal();    // the system table's count of sessions started
-Data* f_userstoday();    // and of those started today
+Data* f_userstotal(const Session& session);  // the system table's count of sessions started
+Data* f_userstoday(const Session& session);  // and of those started today
 Data* f_iscache();       // always "FALSE": nothing sets the cache flag
 
 // Paths, names and characters.

@@ -51,8 +51,8 @@ struct FontInUse {
 
 int TrueResolution(int asked, int count) { return asked < 0 ? 0 : asked >= count ? count - 1 : asked; }
 
-bool CurrentFont(Variables& vars, FontInUse* use) {
-  use->gif = GetCurrentGIF(vars);
+bool CurrentFont(Variables& vars, const ImageState& images, FontInUse* use) {
+  use->gif = GetCurrentGIF(vars, images);
   if (!use->gif || !Gif(use->gif).font) return false;
   use->font = GifInVariable(vars, *Gif(use->gif).font);
   if (!use->font || !IsFont(use->font) || FontResolutions(use->font) < 1) return false;
@@ -89,12 +89,13 @@ bool Ratio(const FontInUse& use, double* ratio) {
 }
 
 // Draws the text at column x with its first baseline at y; with a pen, moves it as drawing goes.
-Data* DrawText(Variables& vars, const Data* string, int x, int y, bool pen) {
+Data* DrawText(Variables& vars, const ImageState& images, const Data* string, int x, int y, bool pen) {
   FontInUse use;
   CurrentImage current;
   std::string text;
   double ratio;
-  if (!CurrentFont(vars, &use) || !GetCurrentImage(vars, &current) || !SingleText(string, &text) || !Ratio(use, &ratio))
+  if (!CurrentFont(vars, images, &use) || !GetCurrentImage(vars, images, &current) || !SingleText(string, &text) ||
+      !Ratio(use, &ratio))
     return DataCreateFalse();
   int ascent, descent;
   AscentDescent(use.font, use.res, &ascent, &descent);
@@ -125,9 +126,9 @@ Data* DrawText(Variables& vars, const Data* string, int x, int y, bool pen) {
   return DataCreateTrue();
 }
 
-Data* StoreFontNumber(Variables& vars, const Data* name, int (*value)(const FontInUse&)) {
+Data* StoreFontNumber(Variables& vars, const ImageState& images, const Data* name, int (*value)(const FontInUse&)) {
   FontInUse use;
-  if (!CurrentFont(vars, &use)) return DataCreateFalse();
+  if (!CurrentFont(vars, images, &use)) return DataCreateFalse();
   return StoreNumber(vars, name, value(use));
 }
 
@@ -268,8 +269,8 @@ Data* GifMakeFontTransparent(Variables& vars, const Data* directory, const Data*
   return DataCreateBool(written);
 }
 
-Data* GifFontAddFont(Variables& vars, const Data* varname) {
-  Data* gif = GetCurrentGIF(vars);
+Data* GifFontAddFont(Variables& vars, const ImageState& images, const Data* varname) {
+  Data* gif = GetCurrentGIF(vars, images);
   Data* added = GifInVariable(vars, varname);
   if (!gif || !IsFont(gif) || !added || !IsFont(added) || FontResolutions(added) < 1 || added == gif) return DataCreateFalse();
   int count = FontResolutions(gif);
@@ -293,105 +294,106 @@ Data* GifFontAddFont(Variables& vars, const Data* varname) {
   return DataCreateTrue();
 }
 
-Data* GifSetFont(Variables& vars, const Data* name) {
-  Data* gif = GetCurrentGIF(vars);
+Data* GifSetFont(Variables& vars, const ImageState& images, const Data* name) {
+  Data* gif = GetCurrentGIF(vars, images);
   std::string text;
   if (!gif || !SingleText(name, &text)) return DataCreateFalse();
   Gif(gif).font = text.substr(0, kFontNameSize - 1);
   return DataCreateTrue();
 }
 
-Data* GifFont(Variables& vars, const Data* returnfontname) {
-  Data* gif = GetCurrentGIF(vars);
+Data* GifFont(Variables& vars, const ImageState& images, const Data* returnfontname) {
+  Data* gif = GetCurrentGIF(vars, images);
   if (!gif) return DataCreateFalse();
   return StoreResult(vars, returnfontname, DataCreateString(Gif(gif).font.value_or(""), "GifFont"));
 }
 
-Data* GifSetFontRes(Variables& vars, const Data* n) {
-  Data* gif = GetCurrentGIF(vars);
+Data* GifSetFontRes(Variables& vars, const ImageState& images, const Data* n) {
+  Data* gif = GetCurrentGIF(vars, images);
   double value;
   if (!gif || !DataToInt(n, &value)) return DataCreateFalse();
   Gif(gif).fontresolution = static_cast<int>(value);
   return DataCreateTrue();
 }
 
-Data* GifGetFontRes(Variables& vars, const Data* name) {
-  Data* gif = GetCurrentGIF(vars);
+Data* GifGetFontRes(Variables& vars, const ImageState& images, const Data* name) {
+  Data* gif = GetCurrentGIF(vars, images);
   return gif ? StoreNumber(vars, name, Gif(gif).fontresolution) : DataCreateFalse();
 }
 
-Data* GifSetFontAlignRes(Variables& vars, const Data* n) {
-  Data* gif = GetCurrentGIF(vars);
+Data* GifSetFontAlignRes(Variables& vars, const ImageState& images, const Data* n) {
+  Data* gif = GetCurrentGIF(vars, images);
   double value;
   if (!gif || !DataToInt(n, &value)) return DataCreateFalse();
   Gif(gif).fontalignresolution = static_cast<int>(value);
   return DataCreateTrue();
 }
 
-Data* GifGetFontAlignRes(Variables& vars, const Data* name) {
-  Data* gif = GetCurrentGIF(vars);
+Data* GifGetFontAlignRes(Variables& vars, const ImageState& images, const Data* name) {
+  Data* gif = GetCurrentGIF(vars, images);
   return gif ? StoreNumber(vars, name, Gif(gif).fontalignresolution) : DataCreateFalse();
 }
 
-Data* GifFontDotsPerInch(Variables& vars, const Data* name) {
-  return StoreFontNumber(vars, name, [](const FontInUse& u) { return Logx(u.font, u.res); });
+Data* GifFontDotsPerInch(Variables& vars, const ImageState& images, const Data* name) {
+  return StoreFontNumber(vars, images, name, [](const FontInUse& u) { return Logx(u.font, u.res); });
 }
 
-Data* GifFontAlignDotsPerInch(Variables& vars, const Data* name) {
-  return StoreFontNumber(vars, name, [](const FontInUse& u) { return Logx(u.font, u.align); });
+Data* GifFontAlignDotsPerInch(Variables& vars, const ImageState& images, const Data* name) {
+  return StoreFontNumber(vars, images, name, [](const FontInUse& u) { return Logx(u.font, u.align); });
 }
 
-Data* GifFontWidth(Variables& vars, const Data* name) {
-  return StoreFontNumber(vars, name, [](const FontInUse& u) {
+Data* GifFontWidth(Variables& vars, const ImageState& images, const Data* name) {
+  return StoreFontNumber(vars, images, name, [](const FontInUse& u) {
     int widest = 0;
     for (int c = 0; c < kGlyphs; ++c)
-      if (GIFIMDESC* glyph = Glyph(u.font, u.res, static_cast<unsigned char>(c))) widest = std::max<int>(widest, glyph->imwidth);
+      if (GIFIMDESC* glyph = Glyph(u.font, u.res, static_cast<unsigned char>(c)))
+        widest = std::max<int>(widest, glyph->imwidth);
     return widest;
   });
 }
 
-Data* GifFontAscending(Variables& vars, const Data* name) {
-  return StoreFontNumber(vars, name, [](const FontInUse& u) {
+Data* GifFontAscending(Variables& vars, const ImageState& images, const Data* name) {
+  return StoreFontNumber(vars, images, name, [](const FontInUse& u) {
     int a, d;
     AscentDescent(u.font, u.res, &a, &d);
     return a;
   });
 }
 
-Data* GifFontDescending(Variables& vars, const Data* name) {
-  return StoreFontNumber(vars, name, [](const FontInUse& u) {
+Data* GifFontDescending(Variables& vars, const ImageState& images, const Data* name) {
+  return StoreFontNumber(vars, images, name, [](const FontInUse& u) {
     int a, d;
     AscentDescent(u.font, u.res, &a, &d);
     return d;
   });
 }
 
-Data* GifFontHeight(Variables& vars, const Data* name) {
-  return StoreFontNumber(vars, name, [](const FontInUse& u) {
+Data* GifFontHeight(Variables& vars, const ImageState& images, const Data* name) {
+  return StoreFontNumber(vars, images, name, [](const FontInUse& u) {
     int a, d;
     AscentDescent(u.font, u.res, &a, &d);
     return a + d;
   });
 }
 
-Data* GifStringWidth(Variables& vars, const Data* string, const Data* name) {
+Data* GifStringWidth(Variables& vars, const ImageState& images, const Data* string, const Data* name) {
   FontInUse use;
   std::string text;
   double ratio;
-  if (!CurrentFont(vars, &use) || !SingleText(string, &text) || !Ratio(use, &ratio)) return DataCreateFalse();
+  if (!CurrentFont(vars, images, &use) || !SingleText(string, &text) || !Ratio(use, &ratio)) return DataCreateFalse();
   long long w = 0;
   for (unsigned char c : text) w = static_cast<long long>(w + Metrics(use.font, use.align, c).cellincx);
   return StoreNumber(vars, name, std::floor(w * ratio + 0.5));
 }
 
-Data* GifDrawText(Variables& vars, const Data* string, const Data* xleft, const Data* ybaseline, const Data*) {
+Data* GifDrawText(Variables& vars, const ImageState& images, const Data* string, const Data* xleft, const Data* ybaseline, const Data*) {
   double x, y;
   if (!DataToInt(xleft, &x) || !DataToInt(ybaseline, &y)) return DataCreateFalse();
-  return DrawText(vars, string, static_cast<int>(x), static_cast<int>(y), false);
+  return DrawText(vars, images, string, static_cast<int>(x), static_cast<int>(y), false);
 }
 
-Data* GifPenDrawText(Variables& vars, const Data* string) {
-  Data* gif = GetCurrentGIF(vars);
+Data* GifPenDrawText(Variables& vars, const ImageState& images, const Data* string) {
+  Data* gif = GetCurrentGIF(vars, images);
   if (!gif) return DataCreateFalse();
-  return DrawText(vars, string, Gif(gif).penx, Gif(gif).peny, true);
+  return DrawText(vars, images, string, Gif(gif).penx, Gif(gif).peny, true);
 }

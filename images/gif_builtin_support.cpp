@@ -39,8 +39,8 @@ Data* GifInVariable(Variables& vars, const Data* name) {
   return SingleText(name, &text) ? GifInVariable(vars, text) : nullptr;
 }
 
-bool GetCurrentImage(Variables& vars, CurrentImage* current) {
-  current->gif = GetCurrentGIF(vars);
+bool GetCurrentImage(Variables& vars, const ImageState& images, CurrentImage* current) {
+  current->gif = GetCurrentGIF(vars, images);
   if (!current->gif) return false;
   current->image = GetCurrentGIFExtensionUncompressed(current->gif);
   if (!current->image) return false;

@@ -16,41 +16,41 @@ constexpr std::size_t kMaxCurrentName = 99;
 
 Data* IsGif(Variables& vars, const Data* name) { return DataCreateBool(GifInVariable(vars, name) != nullptr); }
 
-Data* GifSetCurrent(Variables& vars, const Data* name) {
+Data* GifSetCurrent(Variables& vars, ImageState& images, const Data* name) {
   std::string text;
   if (!SingleText(name, &text) || text.size() > kMaxCurrentName || !GifInVariable(vars, text)) return DataCreateFalse();
-  CurrentGifName() = text;
+  images.currentgifname = text;
   return DataCreateTrue();
 }
 
-Data* GifCurrent(Variables& vars, const Data* varname) {
-  if (CurrentGifName().empty()) return DataCreateFalse();
-  return StoreResult(vars, varname, DataCreateString(CurrentGifName(), "GifCurrent"));
+Data* GifCurrent(Variables& vars, const ImageState& images, const Data* varname) {
+  if (images.currentgifname.empty()) return DataCreateFalse();
+  return StoreResult(vars, varname, DataCreateString(images.currentgifname, "GifCurrent"));
 }
 
-Data* GifSetFrame(Variables& vars, const Data* n) {
-  Data* gif = GetCurrentGIF(vars);
+Data* GifSetFrame(Variables& vars, const ImageState& images, const Data* n) {
+  Data* gif = GetCurrentGIF(vars, images);
   double frame;
   if (!gif || !DataToPosInt(n, &frame) || frame > gif->rows) return DataCreateFalse();
   Gif(gif).frame = static_cast<int>(frame) - 1;
   return DataCreateTrue();
 }
 
-Data* GifFrame(Variables& vars, const Data* varname) {
-  Data* gif = GetCurrentGIF(vars);
+Data* GifFrame(Variables& vars, const ImageState& images, const Data* varname) {
+  Data* gif = GetCurrentGIF(vars, images);
   if (!gif) return DataCreateFalse();
   return StoreNumber(vars, varname, Gif(gif).frame + 1.0);
 }
 
-Data* GifSetColor(Variables& vars, const Data* color) {
-  Data* gif = GetCurrentGIF(vars);
+Data* GifSetColor(Variables& vars, const ImageState& images, const Data* color) {
+  Data* gif = GetCurrentGIF(vars, images);
   if (!gif) return DataCreateFalse();
   Gif(gif).color = ReturnClosestColor(color);
   return DataCreateBool(Gif(gif).color >= 0);
 }
 
-Data* GifColor(Variables& vars, const Data* varname) {
-  Data* gif = GetCurrentGIF(vars);
+Data* GifColor(Variables& vars, const ImageState& images, const Data* varname) {
+  Data* gif = GetCurrentGIF(vars, images);
   if (!gif) return DataCreateFalse();
   int color = Gif(gif).color;
   // No palette entry stands for an unset colour: it is stored as an empty cell.
@@ -58,8 +58,8 @@ Data* GifColor(Variables& vars, const Data* varname) {
   return StoreResult(vars, varname, DataCreateString(text, "GifColor"));
 }
 
-Data* GifGetColors(Variables& vars, const Data* varname) {
-  Data* gif = GetCurrentGIF(vars);
+Data* GifGetColors(Variables& vars, const ImageState& images, const Data* varname) {
+  Data* gif = GetCurrentGIF(vars, images);
   if (!gif) return DataCreateFalse();
   int present[256] = {};
   for (GIFExtensionPtr& slot : Gif(gif).extensions)
@@ -72,9 +72,9 @@ Data* GifGetColors(Variables& vars, const Data* varname) {
   return StoreResult(vars, varname, table);
 }
 
-Data* GifColorToColor(Variables& vars, const Data* fromcolordata, const Data* tocolordata) {
+Data* GifColorToColor(Variables& vars, const ImageState& images, const Data* fromcolordata, const Data* tocolordata) {
   CurrentImage current;
-  if (!GetCurrentImage(vars, &current)) return DataCreateFalse();
+  if (!GetCurrentImage(vars, images, &current)) return DataCreateFalse();
   int from = ReturnClosestColor(fromcolordata), to = ReturnClosestColor(tocolordata);
   if (from < 0 || to < 0) return DataCreateFalse();
   ImgStore_switchcolors(current.raster, static_cast<unsigned char>(from), static_cast<unsigned char>(to));
@@ -82,9 +82,9 @@ Data* GifColorToColor(Variables& vars, const Data* fromcolordata, const Data* to
   return DataCreateTrue();
 }
 
-Data* GifPenColorToColor(Variables& vars, const Data* tocolordata) {
+Data* GifPenColorToColor(Variables& vars, const ImageState& images, const Data* tocolordata) {
   CurrentImage current;
-  if (!GetCurrentImage(vars, &current)) return DataCreateFalse();
+  if (!GetCurrentImage(vars, images, &current)) return DataCreateFalse();
   int from = Gif(current.gif).color, to = ReturnClosestColor(tocolordata);
   if (from < 0 || to < 0) return DataCreateFalse();
   ImgStore_switchcolors(current.raster, static_cast<unsigned char>(from), static_cast<unsigned char>(to));

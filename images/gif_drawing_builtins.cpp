@@ -11,9 +11,9 @@ using Primitive = std::function<int(ImgStore*, unsigned char)>;
 
 // Runs a primitive on the current image frame; "TRUE" when it drew (the frame is then marked
 // changed and, for a pen form, the pen moves to the given end point).
-Data* Draw(Variables& vars, const Primitive& primitive, const int* movepen = nullptr) {
+Data* Draw(Variables& vars, const ImageState& images, const Primitive& primitive, const int* movepen = nullptr) {
   CurrentImage current;
-  if (!GetCurrentImage(vars, &current)) return DataCreateFalse();
+  if (!GetCurrentImage(vars, images, &current)) return DataCreateFalse();
   if (!primitive(current.raster, DrawingColor(current.gif))) return DataCreateFalse();
   current.image->changedflag = 1;
   if (movepen) Gif(current.gif).penx = movepen[0], Gif(current.gif).peny = movepen[1];
@@ -48,8 +48,8 @@ bool Corners(const Data* x1, const Data* y1, const Data* x2, const Data* y2, Box
 }
 
 // The pen's box to (x, y); false without a current GIF or for a bad argument.
-bool PenBox(Variables& vars, const Data* x, const Data* y, Box* box) {
-  Data* gif = GetCurrentGIF(vars);
+bool PenBox(Variables& vars, const ImageState& images, const Data* x, const Data* y, Box* box) {
+  Data* gif = GetCurrentGIF(vars, images);
   if (!gif || !Whole({{x, &box->x2}, {y, &box->y2}})) return false;
   box->x1 = Gif(gif).penx, box->y1 = Gif(gif).peny;
   return true;
@@ -59,146 +59,176 @@ using BoxPrimitive = int (*)(ImgStore*, int, int, int, int, unsigned char);
 using RadiusPrimitive = int (*)(ImgStore*, int, int, int, int, int, unsigned char);
 using AnglePrimitive = int (*)(ImgStore*, int, int, int, int, double, double, unsigned char);
 
-Data* DrawBox(Variables& vars, BoxPrimitive primitive, const Box& box, const int* movepen = nullptr) {
-  return Draw(vars, [&](ImgStore* r, unsigned char c) { return primitive(r, box.x1, box.y1, box.x2, box.y2, c); }, movepen);
+Data* DrawBox(Variables& vars, const ImageState& images, BoxPrimitive primitive, const Box& box, const int* movepen = nullptr) {
+  return Draw(
+      vars, images, [&](ImgStore* r, unsigned char c) { return primitive(r, box.x1, box.y1, box.x2, box.y2, c); }, movepen);
 }
 
-Data* DrawCorners(Variables& vars, BoxPrimitive primitive, const Data* x1, const Data* y1, const Data* x2, const Data* y2) {
+Data* DrawCorners(Variables& vars, const ImageState& images, BoxPrimitive primitive, const Data* x1, const Data* y1, const Data* x2,
+                  const Data* y2) {
   Box box;
   if (!Corners(x1, y1, x2, y2, &box)) return DataCreateFalse();
-  return DrawBox(vars, primitive, box);
+  return DrawBox(vars, images, primitive, box);
 }
 
-Data* DrawRounded(Variables& vars, RadiusPrimitive primitive, const Box& box, const Data* radius, const int* movepen) {
+Data* DrawRounded(Variables& vars, const ImageState& images, RadiusPrimitive primitive, const Box& box, const Data* radius,
+                  const int* movepen) {
   int r;
   if (!Whole({{radius, &r}})) return DataCreateFalse();
-  return Draw(vars, [&](ImgStore* raster, unsigned char c) { return primitive(raster, box.x1, box.y1, box.x2, box.y2, r, c); },
-              movepen);
+  return Draw(
+      vars, images,
+      [&](ImgStore* raster, unsigned char c) { return primitive(raster, box.x1, box.y1, box.x2, box.y2, r, c); },
+      movepen);
 }
 
-Data* DrawAngles(Variables& vars, AnglePrimitive primitive, const Box& box, const Data* startangle, const Data* endangle, const int* movepen) {
+Data* DrawAngles(Variables& vars, const ImageState& images, AnglePrimitive primitive, const Box& box, const Data* startangle,
+                 const Data* endangle, const int* movepen) {
   double a, b;
   if (!Angles(startangle, endangle, &a, &b)) return DataCreateFalse();
-  return Draw(vars, [&](ImgStore* raster, unsigned char c) { return primitive(raster, box.x1, box.y1, box.x2, box.y2, a, b, c); },
-              movepen);
+  return Draw(
+      vars, images,
+      [&](ImgStore* raster, unsigned char c) { return primitive(raster, box.x1, box.y1, box.x2, box.y2, a, b, c); },
+      movepen);
 }
 
-Data* PenDraw(Variables& vars, BoxPrimitive primitive, const Data* x, const Data* y) {
+Data* PenDraw(Variables& vars, const ImageState& images, BoxPrimitive primitive, const Data* x, const Data* y) {
   Box box;
-  if (!PenBox(vars, x, y, &box)) return DataCreateFalse();
+  if (!PenBox(vars, images, x, y, &box)) return DataCreateFalse();
   int to[2] = {box.x2, box.y2};
-  return DrawBox(vars, primitive, box, to);
+  return DrawBox(vars, images, primitive, box, to);
 }
 
-Data* PenRounded(Variables& vars, RadiusPrimitive primitive, const Data* x, const Data* y, const Data* radius) {
+Data* PenRounded(Variables& vars, const ImageState& images, RadiusPrimitive primitive, const Data* x, const Data* y,
+                 const Data* radius) {
   Box box;
-  if (!PenBox(vars, x, y, &box)) return DataCreateFalse();
+  if (!PenBox(vars, images, x, y, &box)) return DataCreateFalse();
   int to[2] = {box.x2, box.y2};
-  return DrawRounded(vars, primitive, box, radius, to);
+  return DrawRounded(vars, images, primitive, box, radius, to);
 }
 
-Data* PenAngles(Variables& vars, AnglePrimitive primitive, const Data* x2, const Data* y2, const Data* startangle, const Data* endangle) {
+Data* PenAngles(Variables& vars, const ImageState& images, AnglePrimitive primitive, const Data* x2, const Data* y2,
+                const Data* startangle, const Data* endangle) {
   Box box;
-  if (!PenBox(vars, x2, y2, &box)) return DataCreateFalse();
+  if (!PenBox(vars, images, x2, y2, &box)) return DataCreateFalse();
   int to[2] = {box.x2, box.y2};
-  return DrawAngles(vars, primitive, box, startangle, endangle, to);
+  return DrawAngles(vars, images, primitive, box, startangle, endangle, to);
 }
 
-Data* AtPen(Variables& vars, int (*primitive)(ImgStore*, int, int, unsigned char)) {
-  Data* gif = GetCurrentGIF(vars);
+Data* AtPen(Variables& vars, const ImageState& images, int (*primitive)(ImgStore*, int, int, unsigned char)) {
+  Data* gif = GetCurrentGIF(vars, images);
   if (!gif) return DataCreateFalse();
   int x = Gif(gif).penx, y = Gif(gif).peny;
-  return Draw(vars, [&](ImgStore* raster, unsigned char c) { return primitive(raster, x, y, c); });
+  return Draw(vars, images, [&](ImgStore* raster, unsigned char c) { return primitive(raster, x, y, c); });
 }
 
-Data* AtPoint(Variables& vars, int (*primitive)(ImgStore*, int, int, unsigned char), const Data* x, const Data* y) {
+Data* AtPoint(Variables& vars, const ImageState& images, int (*primitive)(ImgStore*, int, int, unsigned char), const Data* x,
+              const Data* y) {
   int px, py;
   if (!Positive(x, &px) || !Positive(y, &py)) return DataCreateFalse();
-  return Draw(vars, [&](ImgStore* raster, unsigned char c) { return primitive(raster, px, py, c); });
+  return Draw(vars, images, [&](ImgStore* raster, unsigned char c) { return primitive(raster, px, py, c); });
 }
 
 }  // namespace
 
-Data* GifDrawPoint(Variables& vars, const Data* x, const Data* y) { return AtPoint(vars, ImgStore_drawpoint, x, y); }
-Data* GifFill(Variables& vars, const Data* x, const Data* y) { return AtPoint(vars, ImgStore_fill, x, y); }
-Data* GifPenPoint(Variables& vars) { return AtPen(vars, ImgStore_drawpoint); }
-Data* GifPenFill(Variables& vars) { return AtPen(vars, ImgStore_fill); }
+Data* GifDrawPoint(Variables& vars, const ImageState& images, const Data* x, const Data* y) {
+  return AtPoint(vars, images, ImgStore_drawpoint, x, y);
+}
+Data* GifFill(Variables& vars, const ImageState& images, const Data* x, const Data* y) { return AtPoint(vars, images, ImgStore_fill, x, y); }
+Data* GifPenPoint(Variables& vars, const ImageState& images) { return AtPen(vars, images, ImgStore_drawpoint); }
+Data* GifPenFill(Variables& vars, const ImageState& images) { return AtPen(vars, images, ImgStore_fill); }
 
-Data* GifDrawLine(Variables& vars, const Data* x1, const Data* y1, const Data* x2, const Data* y2) {
-  return DrawCorners(vars, ImgStore_drawline, x1, y1, x2, y2);
+Data* GifDrawLine(Variables& vars, const ImageState& images, const Data* x1, const Data* y1, const Data* x2, const Data* y2) {
+  return DrawCorners(vars, images, ImgStore_drawline, x1, y1, x2, y2);
 }
-Data* GifDrawRect(Variables& vars, const Data* x1, const Data* y1, const Data* x2, const Data* y2) {
-  return DrawCorners(vars, ImgStore_drawrect, x1, y1, x2, y2);
+Data* GifDrawRect(Variables& vars, const ImageState& images, const Data* x1, const Data* y1, const Data* x2, const Data* y2) {
+  return DrawCorners(vars, images, ImgStore_drawrect, x1, y1, x2, y2);
 }
-Data* GifDrawFillRect(Variables& vars, const Data* x1, const Data* y1, const Data* x2, const Data* y2) {
-  return DrawCorners(vars, ImgStore_drawfillrect, x1, y1, x2, y2);
+Data* GifDrawFillRect(Variables& vars, const ImageState& images, const Data* x1, const Data* y1, const Data* x2, const Data* y2) {
+  return DrawCorners(vars, images, ImgStore_drawfillrect, x1, y1, x2, y2);
 }
-Data* GifDrawOval(Variables& vars, const Data* x1, const Data* y1, const Data* x2, const Data* y2) {
-  return DrawCorners(vars, ImgStore_drawoval, x1, y1, x2, y2);
+Data* GifDrawOval(Variables& vars, const ImageState& images, const Data* x1, const Data* y1, const Data* x2, const Data* y2) {
+  return DrawCorners(vars, images, ImgStore_drawoval, x1, y1, x2, y2);
 }
-Data* GifDrawFillOval(Variables& vars, const Data* x1, const Data* y1, const Data* x2, const Data* y2) {
-  return DrawCorners(vars, ImgStore_drawfilloval, x1, y1, x2, y2);
-}
-
-Data* GifDrawRoundRect(Variables& vars, const Data* x1, const Data* y1, const Data* x2, const Data* y2, const Data* radius) {
-  Box box;
-  if (!Corners(x1, y1, x2, y2, &box)) return DataCreateFalse();
-  return DrawRounded(vars, ImgStore_drawroundrect, box, radius, nullptr);
-}
-Data* GifDrawFillRoundRect(Variables& vars, const Data* x1, const Data* y1, const Data* x2, const Data* y2, const Data* radius) {
-  Box box;
-  if (!Corners(x1, y1, x2, y2, &box)) return DataCreateFalse();
-  return DrawRounded(vars, ImgStore_drawfillroundrect, box, radius, nullptr);
+Data* GifDrawFillOval(Variables& vars, const ImageState& images, const Data* x1, const Data* y1, const Data* x2, const Data* y2) {
+  return DrawCorners(vars, images, ImgStore_drawfilloval, x1, y1, x2, y2);
 }
 
-Data* GifDrawArc(Variables& vars, const Data* x1, const Data* y1, const Data* x2, const Data* y2, const Data* startangle, const Data* endangle) {
+Data* GifDrawRoundRect(Variables& vars, const ImageState& images, const Data* x1, const Data* y1, const Data* x2, const Data* y2,
+                       const Data* radius) {
   Box box;
   if (!Corners(x1, y1, x2, y2, &box)) return DataCreateFalse();
-  return DrawAngles(vars, ImgStore_DrawArc, box, startangle, endangle, nullptr);
+  return DrawRounded(vars, images, ImgStore_drawroundrect, box, radius, nullptr);
 }
-Data* GifDrawPie(Variables& vars, const Data* x1, const Data* y1, const Data* x2, const Data* y2, const Data* startangle, const Data* endangle) {
+Data* GifDrawFillRoundRect(Variables& vars, const ImageState& images, const Data* x1, const Data* y1, const Data* x2, const Data* y2,
+                           const Data* radius) {
   Box box;
   if (!Corners(x1, y1, x2, y2, &box)) return DataCreateFalse();
-  return DrawAngles(vars, ImgStore_DrawPie, box, startangle, endangle, nullptr);
-}
-Data* GifDrawFillPie(Variables& vars, const Data* x1, const Data* y1, const Data* x2, const Data* y2, const Data* startangle,
-                     const Data* endangle) {
-  Box box;
-  if (!Corners(x1, y1, x2, y2, &box)) return DataCreateFalse();
-  return DrawAngles(vars, ImgStore_DrawFillPie, box, startangle, endangle, nullptr);
+  return DrawRounded(vars, images, ImgStore_drawfillroundrect, box, radius, nullptr);
 }
 
-Data* GifPenLine(Variables& vars, const Data* x, const Data* y) { return PenDraw(vars, ImgStore_drawline, x, y); }
-Data* GifPenRect(Variables& vars, const Data* x, const Data* y) { return PenDraw(vars, ImgStore_drawrect, x, y); }
-Data* GifPenFillRect(Variables& vars, const Data* x, const Data* y) { return PenDraw(vars, ImgStore_drawfillrect, x, y); }
-Data* GifPenOval(Variables& vars, const Data* x, const Data* y) { return PenDraw(vars, ImgStore_drawoval, x, y); }
-Data* GifPenFillOval(Variables& vars, const Data* x, const Data* y) { return PenDraw(vars, ImgStore_drawfilloval, x, y); }
-Data* GifPenRoundRect(Variables& vars, const Data* x, const Data* y, const Data* radius) {
-  return PenRounded(vars, ImgStore_drawroundrect, x, y, radius);
+Data* GifDrawArc(Variables& vars, const ImageState& images, const Data* x1, const Data* y1, const Data* x2, const Data* y2,
+                 const Data* startangle, const Data* endangle) {
+  Box box;
+  if (!Corners(x1, y1, x2, y2, &box)) return DataCreateFalse();
+  return DrawAngles(vars, images, ImgStore_DrawArc, box, startangle, endangle, nullptr);
 }
-Data* GifPenFillRoundRect(Variables& vars, const Data* x, const Data* y, const Data* radius) {
-  return PenRounded(vars, ImgStore_drawfillroundrect, x, y, radius);
+Data* GifDrawPie(Variables& vars, const ImageState& images, const Data* x1, const Data* y1, const Data* x2, const Data* y2,
+                 const Data* startangle, const Data* endangle) {
+  Box box;
+  if (!Corners(x1, y1, x2, y2, &box)) return DataCreateFalse();
+  return DrawAngles(vars, images, ImgStore_DrawPie, box, startangle, endangle, nullptr);
 }
-Data* GifPenDrawArc(Variables& vars, const Data* x2, const Data* y2, const Data* startangle, const Data* endangle) {
-  return PenAngles(vars, ImgStore_DrawArc, x2, y2, startangle, endangle);
-}
-Data* GifPenDrawPie(Variables& vars, const Data* x2, const Data* y2, const Data* startangle, const Data* endangle) {
-  return PenAngles(vars, ImgStore_DrawPie, x2, y2, startangle, endangle);
-}
-Data* GifPenDrawFillPie(Variables& vars, const Data* x2, const Data* y2, const Data* startangle, const Data* endangle) {
-  return PenAngles(vars, ImgStore_DrawFillPie, x2, y2, startangle, endangle);
+Data* GifDrawFillPie(Variables& vars, const ImageState& images, const Data* x1, const Data* y1, const Data* x2, const Data* y2,
+                     const Data* startangle, const Data* endangle) {
+  Box box;
+  if (!Corners(x1, y1, x2, y2, &box)) return DataCreateFalse();
+  return DrawAngles(vars, images, ImgStore_DrawFillPie, box, startangle, endangle, nullptr);
 }
 
-Data* GifSetPointer(Variables& vars, const Data* newx, const Data* newy) {
-  Data* gif = GetCurrentGIF(vars);
+Data* GifPenLine(Variables& vars, const ImageState& images, const Data* x, const Data* y) {
+  return PenDraw(vars, images, ImgStore_drawline, x, y);
+}
+Data* GifPenRect(Variables& vars, const ImageState& images, const Data* x, const Data* y) {
+  return PenDraw(vars, images, ImgStore_drawrect, x, y);
+}
+Data* GifPenFillRect(Variables& vars, const ImageState& images, const Data* x, const Data* y) {
+  return PenDraw(vars, images, ImgStore_drawfillrect, x, y);
+}
+Data* GifPenOval(Variables& vars, const ImageState& images, const Data* x, const Data* y) {
+  return PenDraw(vars, images, ImgStore_drawoval, x, y);
+}
+Data* GifPenFillOval(Variables& vars, const ImageState& images, const Data* x, const Data* y) {
+  return PenDraw(vars, images, ImgStore_drawfilloval, x, y);
+}
+Data* GifPenRoundRect(Variables& vars, const ImageState& images, const Data* x, const Data* y, const Data* radius) {
+  return PenRounded(vars, images, ImgStore_drawroundrect, x, y, radius);
+}
+Data* GifPenFillRoundRect(Variables& vars, const ImageState& images, const Data* x, const Data* y, const Data* radius) {
+  return PenRounded(vars, images, ImgStore_drawfillroundrect, x, y, radius);
+}
+Data* GifPenDrawArc(Variables& vars, const ImageState& images, const Data* x2, const Data* y2, const Data* startangle,
+                    const Data* endangle) {
+  return PenAngles(vars, images, ImgStore_DrawArc, x2, y2, startangle, endangle);
+}
+Data* GifPenDrawPie(Variables& vars, const ImageState& images, const Data* x2, const Data* y2, const Data* startangle,
+                    const Data* endangle) {
+  return PenAngles(vars, images, ImgStore_DrawPie, x2, y2, startangle, endangle);
+}
+Data* GifPenDrawFillPie(Variables& vars, const ImageState& images, const Data* x2, const Data* y2, const Data* startangle,
+                        const Data* endangle) {
+  return PenAngles(vars, images, ImgStore_DrawFillPie, x2, y2, startangle, endangle);
+}
+
+Data* GifSetPointer(Variables& vars, const ImageState& images, const Data* newx, const Data* newy) {
+  Data* gif = GetCurrentGIF(vars, images);
   int x, y;
   if (!gif || !Whole({{newx, &x}, {newy, &y}})) return DataCreateFalse();
   Gif(gif).penx = x, Gif(gif).peny = y;
   return DataCreateTrue();
 }
 
-Data* GifPointer(Variables& vars, const Data* name) {
-  Data* gif = GetCurrentGIF(vars);
+Data* GifPointer(Variables& vars, const ImageState& images, const Data* name) {
+  Data* gif = GetCurrentGIF(vars, images);
   if (!gif) return DataCreateFalse();
   // One more than what GIFSETPOINTER stored.
   Data* table = DataCreateText();

@@ -6,6 +6,7 @@
 #include "language/expression_holds.h"
 #include "language/grammar_actions.h"
 #include "language/grow_in_place.h"
+#include "language/run.h"
 #include "core/variables.h"
 #include "language/run.h"
 #include "language/script_files.h"
@@ -69,7 +70,7 @@ bool CopyOnMemberHost(Variables& vars, const Data* file, const Data* target) {
 void MailStatement(Run& run, int kind, Data* message, Data* address, Data* subject) {
   // A form without SUBJECT= sends an empty one.
   Data* empty = subject ? nullptr : DataCreateText();
-  send_mail(run.vars, kind, message, address, subject ? subject : empty);
+  send_mail(run.vars, CurrentRun().net, CurrentRun().clock, kind, message, address, subject ? subject : empty);
   ExprRelease(message);
   ExprRelease(address);
   ExprRelease(subject);

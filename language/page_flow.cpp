@@ -15,7 +15,7 @@
 #include "settings/config.h"
 #include "settings/current_directory.h"
 #include "language/page_state.h"
-#include "core/session_globals.h"
+#include "language/run.h"
 #include "files/network_path.h"
 #include "files/path_resolver.h"
 #include "files/sandbox.h"
@@ -42,6 +42,7 @@ long GotoLimit(Variables& vars) {
 // Leaves for `page` on the member host `host`: the session goes on there under a link minted
 // for this page view.
 [[noreturn]] void JumpToMemberHost(Variables& vars, const std::string& host, std::string page) {
+  Session& session = CurrentRun().session;
   Data* member = nullptr;
   // The host part becomes a file name only when it is a plain host name; a sub-application in
   // its sandbox reaches no other member host.
@@ -54,8 +55,9 @@ long GotoLimit(Variables& vars) {
   if (!member || member->first() == "ERROR") exit_message("GOTO destination cluster file not found.");
   AddCurrentDirectory(page);
   std::string link = page_flow_hooks.mint_link(page);
-  std::string url = member->first() + "/" + engine_config.MemberName + ":" + HomeName + ":" + cachesubdir + uid +
-                    "." + std::to_string(sessionnumber) + "." + link + sessionkey;
+  std::string url = member->first() + "/" + engine_config.MemberName + ":" + session.HomeName + ":" +
+                    session.cachesubdir + session.uid + "." + std::to_string(session.sessionnumber) + "." + link +
+                    session.sessionkey;
   exit_noerrormessage(url);
 }
 

@@ -7,6 +7,7 @@
 // includes: core
 #include "core/output.h"
 #include "core/run_limit.h"
+#include "core/session.h"
 #include "core/variables.h"
 
 // includes: settings
@@ -16,6 +17,9 @@
 // includes: files
 
 // includes: net, images, library
+#include "images/image_state.h"
+#include "library/clock_offset.h"
+#include "net/net_state.h"
 
 // includes: language
 
@@ -23,6 +27,7 @@ struct EngineState;
 
 struct Run {
   // part: core session
+  Session session;  // who the run serves: numbers, key, the session's file names
 
   // part: core output, variables, values
   Output output;    // the CGI header state and the page produced so far
@@ -38,6 +43,9 @@ struct Run {
   // part: files
 
   // part: net, images, library
+  NetState net;       // the socket slots and the time budget of the network built-ins
+  ImageState images;  // the current GIF of the image built-ins
+  ClockState clock;   // the request clock's offset, read by the date built-ins
 
   // part: language
 

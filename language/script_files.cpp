@@ -5,7 +5,7 @@
 
 #include "core/data.h"
 #include "core/guarded_file.h"
-#include "core/session_globals.h"
+#include "language/run.h"
 #include "files/member_host.h"
 #include "files/network_path.h"
 #include "files/path_resolver.h"
@@ -28,25 +28,26 @@ Data* ReadFailed(Variables& vars, const char* message) {
 // A file on another member host, fetched whole into the session's scratch file and read from
 // there as a local one would be.
 Data* ReadMemberHostFile(Variables& vars, const ScriptName& name, const char* delimiter) {
+  Session& session = CurrentRun().session;
   SetFileStatus(vars, true);
   std::string bytes;
   long filelength = 0;
   long got = GetClusterFile(vars, name.host, name.path, 0, 0, &bytes, &filelength);
   if (got < 0) return ReadFailed(vars, nullptr);
   {
-    GuardedFile out = myfopen(ofile, "wb");
+    GuardedFile out = myfopen(session.ofile, "wb");
     if (!out) return ReadFailed(vars, "Error Opening Output File");
     bool written = std::fwrite(bytes.data(), 1, bytes.size(), out.get()) == bytes.size();
     if (myfclose(out) != 0 || !written) {
-      std::remove(ofile.c_str());
+      std::remove(session.ofile.c_str());
       return ReadFailed(vars, "Error Writing Output File");
     }
   }
   SetCopyResults(vars, true, got, filelength);
-  Data* path = DataCreateString(ofile, kLabel);
+  Data* path = DataCreateString(session.ofile, kLabel);
   Data* text = GetFile(vars, path, delimiter, kLabel);
   DataFreeIfNecessary(path, kLabel);
-  std::remove(ofile.c_str());
+  std::remove(session.ofile.c_str());
   return text;
 }
 

@@ -10,8 +10,6 @@
 #include "core/variables.h"
 #include "library/clock_offset.h"
 
-int dotagresults = 0;
-
 namespace {
 
 constexpr const char* kMonthNames[] = {"January", "February", "March",     "April",   "May",      "June",
@@ -50,19 +48,17 @@ void StoreTagResults(Variables& vars, const std::tm& t) {
 }
 
 // TODAY, NOW and TIME: the moment of the request clock in the default form.
-Data* CurrentTime(Variables& vars, TimeFormatter timefunction, const char* debug) {
-  return GeneralDefaultTimeFunction(vars, mytime(vars), 0, timefunction, debug);
+Data* CurrentTime(Variables& vars, ClockState& clock, TagResults tagresults, TimeFormatter timefunction, const char* debug) {
+  return GeneralDefaultTimeFunction(vars, mytime(vars, clock), 0, timefunction, debug, tagresults);
 }
 
 // TOMORROW and YESTERDAY: the calendar date moved by one day, as ADDDAYS moves it.
-Data* CurrentDateMovedBy(Variables& vars, int days, const char* debug) {
+Data* CurrentDateMovedBy(Variables& vars, ClockState& clock, int days, const char* debug) {
   std::tm now;
-  long seconds = LocalTime(mytime(vars), &now) ? NumberSeconds(now.tm_mday + days, now.tm_mon + 1, now.tm_year + 1900) : -1;
-  if (seconds == -1) {
-    dotagresults = 0;
-    return DataDateOutOfBoundsError();
-  }
-  return GeneralDefaultTimeFunction(vars, seconds, 0, FormatFullDate, debug);
+  long seconds =
+      LocalTime(mytime(vars, clock), &now) ? NumberSeconds(now.tm_mday + days, now.tm_mon + 1, now.tm_year + 1900) : -1;
+  if (seconds == -1) return DataDateOutOfBoundsError();
+  return GeneralDefaultTimeFunction(vars, seconds, 0, FormatFullDate, debug, TagResults::kNone);
 }
 
 // The GET forms of a date: formatted at 00:00:01 of its day; a time in the text is ignored.
@@ -168,21 +164,24 @@ Data* GeneralTimeFunction(const Data* whatformat, long seconds, long offset, Tim
   return DataCreateString(timefunction(t, TimeFormat(whatformat)), "GeneralTimeFunction");
 }
 
-Data* GeneralDefaultTimeFunction(Variables& vars, long seconds, long offset, TimeFormatter timefunction, const char* debug) {
-  bool tagresults = dotagresults != 0;
-  dotagresults = 0;  // cleared on every path, so a failed call never leaves it for a later one
+Data* GeneralDefaultTimeFunction(Variables& vars, long seconds, long offset, TimeFormatter timefunction, const char* debug,
+                                 TagResults tagresults) {
   std::tm t;
   if (!LocalTime(seconds + offset, &t)) return DataCreateError(debug);
-  if (tagresults) StoreTagResults(vars, t);
+  if (tagresults == TagResults::kStore) StoreTagResults(vars, t);
   return DataCreateString(timefunction(t, kFormatDefault), debug);
 }
 
-Data* Today(Variables& vars) { return CurrentTime(vars, FormatFullDate, "Today"); }
-Data* Now(Variables& vars) { return CurrentTime(vars, FormatFullDateAndTime, "Now"); }
-Data* Time(Variables& vars) { return CurrentTime(vars, FormatFullTime, "Time"); }
-Data* Tomorrow(Variables& vars) { return CurrentDateMovedBy(vars, 1, "Tomorrow"); }
-Data* Yesterdy(Variables& vars) { return CurrentDateMovedBy(vars, -1, "Yesterdy"); }
-Data* SysTime(Variables& vars) { return DataCreateString(Fmt("%ld", mytime(vars)), "SysTime"); }
+Data* Today(Variables& vars, ClockState& clock, TagResults tagresults) {
+  return CurrentTime(vars, clock, tagresults, FormatFullDate, "Today");
+}
+Data* Now(Variables& vars, ClockState& clock, TagResults tagresults) {
+  return CurrentTime(vars, clock, tagresults, FormatFullDateAndTime, "Now");
+}
+Data* Time(Variables& vars, ClockState& clock, TagResults tagresults) { return CurrentTime(vars, clock, tagresults, FormatFullTime, "Time"); }
+Data* Tomorrow(Variables& vars, ClockState& clock) { return CurrentDateMovedBy(vars, clock, 1, "Tomorrow"); }
+Data* Yesterdy(Variables& vars, ClockState& clock) { return CurrentDateMovedBy(vars, clock, -1, "Yesterdy"); }
+Data* SysTime(Variables& vars, ClockState& clock) { return DataCreateString(Fmt("%ld", mytime(vars, clock)), "SysTime"); }
 
 Data* GetDay(const Data* datestruct) { return DatePartNumber(datestruct, &DateText::day); }
 Data* GetMonth(const Data* datestruct) { return DatePartNumber(datestruct, &DateText::month); }

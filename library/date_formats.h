@@ -5,12 +5,12 @@
 #include <string>
 
 #include "core/data.h"
+#include "library/clock_offset.h"
 
 struct Variables;
 
-// Set by the grammar just before TIME, NOW and TODAY: the clock call then also leaves the
-// moment it read in TAGRESULTS. Every clock call clears it.
-extern int dotagresults;
+// Whether a clock call also leaves the moment it read in TAGRESULTS (TIME, NOW and TODAY do).
+enum class TagResults { kNone, kStore };
 
 // Format codes of the format words; -1 is the default form of the built-ins without one.
 constexpr int kFormatDefault = -1;
@@ -38,15 +38,16 @@ std::string FormatAMPM(const std::tm& whatdate, int format);
 // The text timefunction writes for the local time of seconds + offset, with the format word's
 // code ("ERROR" for a table) or the default form.
 Data* GeneralTimeFunction(const Data* whatformat, long seconds, long offset, TimeFormatter timefunction);
-Data* GeneralDefaultTimeFunction(Variables& vars, long seconds, long offset, TimeFormatter timefunction, const char* debug);
+Data* GeneralDefaultTimeFunction(Variables& vars, long seconds, long offset, TimeFormatter timefunction, const char* debug,
+                                 TagResults tagresults);
 
 // Clock values.
-Data* Today(Variables& vars);
-Data* Now(Variables& vars);
-Data* Time(Variables& vars);
-Data* Tomorrow(Variables& vars);
-Data* Yesterdy(Variables& vars);
-Data* SysTime(Variables& vars);
+Data* Today(Variables& vars, ClockState& clock, TagResults tagresults);
+Data* Now(Variables& vars, ClockState& clock, TagResults tagresults);
+Data* Time(Variables& vars, ClockState& clock, TagResults tagresults);
+Data* Tomorrow(Variables& vars, ClockState& clock);
+Data* Yesterdy(Variables& vars, ClockState& clock);
+Data* SysTime(Variables& vars, ClockState& clock);
 
 // Components as numbers.
 Data* GetDay(const Data* datestruct);
@@ -72,8 +73,9 @@ Data* Minute(const Data* timestruct, const Data* whatformat);
 
 // Runs an operation on a fresh NOW or TODAY value (the forms without a date) and frees it.
 template <typename Operation>
-Data* WithCurrent(Variables& vars, Data* (*current)(Variables& vars), Operation operation) {
-  Data* moment = current(vars);
+Data* WithCurrent(Variables& vars, ClockState& clock, Data* (*current)(Variables&, ClockState&, TagResults),
+                  Operation operation) {
+  Data* moment = current(vars, clock, TagResults::kNone);
   Data* result = operation(moment);
   DataFree(moment, "WithCurrent");
   return result;

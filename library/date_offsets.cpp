@@ -40,7 +40,7 @@ bool IsDayWord(const Data* word) {
 
 Data* DateResult(Variables& vars, long seconds, TimeFormatter timefunction, const char* debug) {
   if (seconds == -1) return DataDateOutOfBoundsError();
-  return GeneralDefaultTimeFunction(vars, seconds, 0, timefunction, debug);
+  return GeneralDefaultTimeFunction(vars, seconds, 0, timefunction, debug, TagResults::kNone);
 }
 
 // ADDHOURS and ADDMINUTES: one field of the date and time raised by n; a text without a date,
@@ -59,7 +59,7 @@ Data* OffsetTimeField(Variables& vars, const Data* timestruct, const Data* offse
   }
   long seconds = LocalClockValue(1, 1, 1996, newhour, newminute);
   if (seconds == -1) return failure();
-  return GeneralDefaultTimeFunction(vars, seconds, 0, FormatFullTime, "OffsetTimeField");
+  return GeneralDefaultTimeFunction(vars, seconds, 0, FormatFullTime, "OffsetTimeField", TagResults::kNone);
 }
 
 // The week's Sunday moved by k weeks, plus the chosen weekday; `next` moves on a week when
@@ -100,13 +100,13 @@ Data* DayByMonth(Variables& vars, const Data* datestruct, const Data* monthstruc
 
 enum class Relation { kFuture, kPast, kToday, kWeekday, kWeekend };
 
-Data* DatePredicate(Variables& vars, const Data* datestruct, Relation relation) {
+Data* DatePredicate(Variables& vars, ClockState& clock, const Data* datestruct, Relation relation) {
   DateText date;
   std::tm local;
   if (DataIsTable(datestruct) || !ReadClockDate(datestruct, &date, &local)) return DataIllegalDateError();
   long when = NumberSecondsWithTime(date.day, date.month, date.year, date.hour, date.minute);
   if (when == -1) return DataDateOutOfBoundsError();
-  long now = mytime(vars);
+  long now = mytime(vars, clock);
   std::tm today;
   long todaystart = LocalTime(now, &today) ? NumberSeconds(today.tm_mday, today.tm_mon + 1, today.tm_year + 1900) : -1;
   long reference = date.HasTime() ? now : todaystart;
@@ -183,8 +183,12 @@ bool CalculateDayOfMonth(const Data* word, int month, int year, int thisday, int
 
 Data* OffHour2(Variables& vars, const Data* t, const Data* n) { return OffsetTimeField(vars, t, n, true, DataHourOffsetError); }
 Data* OffMin2(Variables& vars, const Data* t, const Data* n) { return OffsetTimeField(vars, t, n, false, DataMinuteOffsetError); }
-Data* OffHour1(Variables& vars, const Data* n) { return WithCurrent(vars, Now, [&](const Data* now) { return OffHour2(vars, now, n); }); }
-Data* OffMin1(Variables& vars, const Data* n) { return WithCurrent(vars, Now, [&](const Data* now) { return OffMin2(vars, now, n); }); }
+Data* OffHour1(Variables& vars, ClockState& clock, const Data* n) {
+  return WithCurrent(vars, clock, Now, [&](const Data* now) { return OffHour2(vars, now, n); });
+}
+Data* OffMin1(Variables& vars, ClockState& clock, const Data* n) {
+  return WithCurrent(vars, clock, Now, [&](const Data* now) { return OffMin2(vars, now, n); });
+}
 
 Data* OffDay2(Variables& vars, const Data* datestruct, const Data* dayoffsetstruct) {
   long n;
@@ -198,16 +202,26 @@ Data* OffDay2(Variables& vars, const Data* datestruct, const Data* dayoffsetstru
                     "OffDay2");
 }
 
-Data* OffDay1(Variables& vars, const Data* n) { return WithCurrent(vars, Today, [&](const Data* now) { return OffDay2(vars, now, n); }); }
+Data* OffDay1(Variables& vars, ClockState& clock, const Data* n) {
+  return WithCurrent(vars, clock, Today, [&](const Data* now) { return OffDay2(vars, now, n); });
+}
 
 Data* DyByWk2(Variables& vars, const Data* d, const Data* w, const Data* day) { return DayByWeek(vars, d, w, day, false); }
 Data* NDyByWk2(Variables& vars, const Data* d, const Data* w, const Data* day) { return DayByWeek(vars, d, w, day, true); }
-Data* DyByWk1(Variables& vars, const Data* w, const Data* day) { return WithCurrent(vars, Today, [&](const Data* now) { return DyByWk2(vars, now, w, day); }); }
-Data* NDyByWk1(Variables& vars, const Data* w, const Data* day) { return WithCurrent(vars, Today, [&](const Data* now) { return NDyByWk2(vars, now, w, day); }); }
+Data* DyByWk1(Variables& vars, ClockState& clock, const Data* w, const Data* day) {
+  return WithCurrent(vars, clock, Today, [&](const Data* now) { return DyByWk2(vars, now, w, day); });
+}
+Data* NDyByWk1(Variables& vars, ClockState& clock, const Data* w, const Data* day) {
+  return WithCurrent(vars, clock, Today, [&](const Data* now) { return NDyByWk2(vars, now, w, day); });
+}
 Data* DyByMn2(Variables& vars, const Data* d, const Data* m, const Data* day) { return DayByMonth(vars, d, m, day, false); }
 Data* NDyByMn2(Variables& vars, const Data* d, const Data* m, const Data* day) { return DayByMonth(vars, d, m, day, true); }
-Data* DyByMn1(Variables& vars, const Data* m, const Data* day) { return WithCurrent(vars, Today, [&](const Data* now) { return DyByMn2(vars, now, m, day); }); }
-Data* NDyByMn1(Variables& vars, const Data* m, const Data* day) { return WithCurrent(vars, Today, [&](const Data* now) { return NDyByMn2(vars, now, m, day); }); }
+Data* DyByMn1(Variables& vars, ClockState& clock, const Data* m, const Data* day) {
+  return WithCurrent(vars, clock, Today, [&](const Data* now) { return DyByMn2(vars, now, m, day); });
+}
+Data* NDyByMn1(Variables& vars, ClockState& clock, const Data* m, const Data* day) {
+  return WithCurrent(vars, clock, Today, [&](const Data* now) { return NDyByMn2(vars, now, m, day); });
+}
 
 Data* NDyByYr2(Variables& vars, const Data* datestruct, const Data* offsetstruct, const Data* monthstruct, const Data* daystruct) {
   DateText date;
@@ -227,13 +241,15 @@ Data* NDyByYr2(Variables& vars, const Data* datestruct, const Data* offsetstruct
   return DateResult(vars, NumberSeconds(day, month, year), FormatFullDate, "NDyByYr2");
 }
 
-Data* NDyByYr1(Variables& vars, const Data* y, const Data* m, const Data* d) { return WithCurrent(vars, Today, [&](const Data* now) { return NDyByYr2(vars, now, y, m, d); }); }
+Data* NDyByYr1(Variables& vars, ClockState& clock, const Data* y, const Data* m, const Data* d) {
+  return WithCurrent(vars, clock, Today, [&](const Data* now) { return NDyByYr2(vars, now, y, m, d); });
+}
 
-Data* IsFuture(Variables& vars, const Data* d) { return DatePredicate(vars, d, Relation::kFuture); }
-Data* IsPast(Variables& vars, const Data* d) { return DatePredicate(vars, d, Relation::kPast); }
-Data* IsToday(Variables& vars, const Data* d) { return DatePredicate(vars, d, Relation::kToday); }
-Data* IsWkDay(Variables& vars, const Data* d) { return DatePredicate(vars, d, Relation::kWeekday); }
-Data* IsWkEnd(Variables& vars, const Data* d) { return DatePredicate(vars, d, Relation::kWeekend); }
+Data* IsFuture(Variables& vars, ClockState& clock, const Data* d) { return DatePredicate(vars, clock, d, Relation::kFuture); }
+Data* IsPast(Variables& vars, ClockState& clock, const Data* d) { return DatePredicate(vars, clock, d, Relation::kPast); }
+Data* IsToday(Variables& vars, ClockState& clock, const Data* d) { return DatePredicate(vars, clock, d, Relation::kToday); }
+Data* IsWkDay(Variables& vars, ClockState& clock, const Data* d) { return DatePredicate(vars, clock, d, Relation::kWeekday); }
+Data* IsWkEnd(Variables& vars, ClockState& clock, const Data* d) { return DatePredicate(vars, clock, d, Relation::kWeekend); }
 
 Data* IsSameDt(const Data* datestruct1, const Data* datestruct2) {
   DateText a, b;

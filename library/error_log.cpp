@@ -20,7 +20,7 @@ constexpr int kLogEntries = 10;
 constexpr std::chrono::milliseconds kLockWait{2000};
 }  // namespace
 
-void WriteErrorLog(Variables& vars, std::string_view errortype, std::string_view errortext) {
+void WriteErrorLog(Variables& vars, ClockState& clock, std::string_view errortype, std::string_view errortext) {
   const std::string& root = engine_config.pathhtml;
   if (root.empty()) return;  // before the configuration is read there is no private tree
   std::string saved = errmsg;
@@ -42,7 +42,7 @@ void WriteErrorLog(Variables& vars, std::string_view errortype, std::string_view
   } else {
     row = table->rows;
   }
-  Data* now = Now(vars);
+  Data* now = Now(vars, clock, TagResults::kNone);
   DataPutIndex(table, 0, row, now->first(), "ErrorLog");
   DataFree(now, "ErrorLog");
   DataPutIndex(table, 1, row, errortext, "ErrorLog");

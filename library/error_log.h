@@ -4,7 +4,8 @@
 #include <string_view>
 
 struct Variables;
+struct ClockState;
 
-// Appends one entry to /system/error/<errortype>; errmsg is unchanged by the call. Installed
-// as the value layer's ErrorLog.
-void WriteErrorLog(Variables& vars, std::string_view errortype, std::string_view errortext);
+// Appends one entry, stamped with the request clock, to /system/error/<errortype>; errmsg is
+// unchanged by the call. Installed as the value layer's ErrorLog.
+void WriteErrorLog(Variables& vars, ClockState& clock, std::string_view errortype, std::string_view errortext);

@@ -6,6 +6,7 @@
 #include <vector>
 
 struct Variables;
+struct ClockState;
 
 struct MailConfig {
   std::string toserver;    // MAILSERVEROUT: the SMTP server every send connects to
@@ -25,4 +26,4 @@ struct MailConfig {
 int read_sendmail_conf(MailConfig* config);
 
 // The Date header's value for now, on the engine's clock: "Fri, 05 Mar 2004 14:05:00 +0100".
-std::string setdatepointer(Variables& vars);
+std::string setdatepointer(Variables& vars, ClockState& clock);

@@ -14,8 +14,8 @@
 #include "core/variables.h"
 #include "language/run.h"
 #include "settings/config.h"
-#include "core/session_globals.h"
 #include "core/session_time.h"
+#include "language/run.h"
 #include "library/date_formats.h"
 #include "tests/support/expect_fatal.h"
 #include "tests/support/installed_trees.h"
@@ -30,7 +30,8 @@ std::string Int(std::int64_t value) {
 
 // Key and a save time of now: a head that passes the expiry test.
 std::string Head() {
-  Data* now = Now(CurrentRun().vars);
+  ClockState clock;
+  Data* now = Now(CurrentRun().vars, clock, TagResults::kNone);
   std::string head = "12345678" + Int(static_cast<std::int64_t>(now->first().size())) + now->first();
   DataFree(now, "test");
   return head;
@@ -49,8 +50,9 @@ class VariableFile : public ::testing::Test {
   // The save time of a head is NOW, which reads the installation's clock settings.
   void SetUp() override {
     InstallTrees(tree_);
+    FreeAllVariableTables(CurrentRun().vars);
     PushVariableTable(CurrentRun().vars);
-    sessionkey = "12345678";
+    CurrentRun().session.sessionkey = "12345678";
     engine_config.timedif = 100;
   }
   void TearDown() override { FreeAllVariableTables(CurrentRun().vars); }
@@ -73,7 +75,7 @@ class VariableFile : public ::testing::Test {
   }
   static std::string Save() {
     std::string bytes;
-    WriteAllVariableTablesToBuffer(CurrentRun().vars, bytes);
+    WriteAllVariableTablesToBuffer(CurrentRun().vars, CurrentRun().session, bytes);
     return bytes;
   }
 
@@ -105,14 +107,14 @@ TEST_F(VariableFile, SeveralScopesSurviveASaveAndAReload) {
   EXPECT_EQ(first.substr(8, 1), Int(16));
   EXPECT_TRUE(std::regex_match(first.substr(9, 16), std::regex(R"(\d\d/\d\d/\d{4} \d\d:\d\d)")));
 
-  sessionkey.clear();
-  ASSERT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().vars, first), VARFILE_OK);
+  CurrentRun().session.sessionkey.clear();
+  ASSERT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().vars, CurrentRun().session, first), VARFILE_OK);
   // Each load reverses the functions; everything else is written again byte for byte.
   std::string second = Save();
   EXPECT_EQ(Body(second).size(), Body(first).size());
   EXPECT_NE(Body(second), Body(first));
-  EXPECT_EQ(sessionkey, "12345678");
-  EXPECT_EQ(oldsessiontime.size(), 16u);
+  EXPECT_EQ(CurrentRun().session.sessionkey, "12345678");
+  EXPECT_EQ(CurrentRun().session.oldsessiontime.size(), 16u);
   ASSERT_EQ(ScopeCount(CurrentRun().vars), 2);
   EXPECT_EQ(VariableTableDefinedp(CurrentRun().vars.variabletables, "X"), 1);
   EXPECT_EQ(VariableTableDefinedp(CurrentRun().vars.variabletables, "A"), 0);
@@ -134,7 +136,7 @@ TEST_F(VariableFile, SeveralScopesSurviveASaveAndAReload) {
   std::vector<std::string> reversed(before.rbegin(), before.rend());
   EXPECT_EQ(FunctionNames(CurrentRun().vars.lastvariabletable), reversed);
 
-  ASSERT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().vars, second), VARFILE_OK);
+  ASSERT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().vars, CurrentRun().session, second), VARFILE_OK);
   EXPECT_EQ(FunctionNames(CurrentRun().vars.lastvariabletable), before);
   EXPECT_EQ(Body(Save()), Body(first));
 }
@@ -150,7 +152,7 @@ TEST_F(VariableFile, FileFormOfSmallRecords) {
 
 TEST_F(VariableFile, StoredEmptyTextAndNullCellsBothReadAsEmpty) {
   std::string file = Head() + "!" + "!" + "!E" + " " + "\"!" + "!" + std::string(1, '\0') + " " + " ";
-  ASSERT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().vars, file), VARFILE_OK);
+  ASSERT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().vars, CurrentRun().session, file), VARFILE_OK);
   Data* e = GetData(CurrentRun().vars, "E", "test");
   EXPECT_EQ(e->cols, 2);
   EXPECT_EQ(e->cell(0, 0), "");
@@ -159,12 +161,12 @@ TEST_F(VariableFile, StoredEmptyTextAndNullCellsBothReadAsEmpty) {
 
 TEST_F(VariableFile, FunctionsWithoutVariablesAndNoScopesAtAll) {
   PutFunction(CurrentRun().vars, FunctionCreate("only", nullptr, nullptr, "x"));
-  ASSERT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().vars, Save()), VARFILE_OK);
+  ASSERT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().vars, CurrentRun().session, Save()), VARFILE_OK);
   EXPECT_EQ(CurrentRun().vars.lastvariabletable->myvars.size(), 0u);
   ASSERT_NE(GetFunction(CurrentRun().vars, "ONLY"), nullptr);
   EXPECT_EQ(GetFunction(CurrentRun().vars, "ONLY")->code, "x");
   FreeAllVariableTables(CurrentRun().vars);
-  ASSERT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().vars, Save()), VARFILE_OK);
+  ASSERT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().vars, CurrentRun().session, Save()), VARFILE_OK);
   EXPECT_EQ(ScopeCount(CurrentRun().vars), 0);
   EXPECT_EQ(CurrentRun().vars.variabletables, nullptr);
   EXPECT_EQ(CurrentRun().vars.lastvariabletable, nullptr);
@@ -174,9 +176,9 @@ TEST_F(VariableFile, ThroughAStream) {
   Set("A", Str("streamed"));
   std::FILE* file = std::tmpfile();
   ASSERT_NE(file, nullptr);
-  EXPECT_EQ(WriteAllVariableTablesToFile(CurrentRun().vars, file), 1);
+  EXPECT_EQ(WriteAllVariableTablesToFile(CurrentRun().vars, CurrentRun().session, file), 1);
   FreeAllVariableTables(CurrentRun().vars);
-  EXPECT_EQ(ReadAllVariableTablesFromFile(CurrentRun().vars, file), VARFILE_OK);
+  EXPECT_EQ(ReadAllVariableTablesFromFile(CurrentRun().vars, CurrentRun().session, file), VARFILE_OK);
   EXPECT_EQ(Text("A"), "streamed");
   std::fclose(file);
 }
@@ -192,9 +194,9 @@ TEST_F(VariableFile, MovedSessionStubAndHead) {
   EXPECT_TRUE(head.moved);
   EXPECT_EQ(head.newhost, "hostb");
   // A stub has no save time: read as a whole file it has expired.
-  EXPECT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().vars, stub), VARFILE_EXPIRED);
+  EXPECT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().vars, CurrentRun().session, stub), VARFILE_EXPIRED);
 
-  sessionkey = "12345678";
+  CurrentRun().session.sessionkey = "12345678";
   std::string file = Save();
   ASSERT_TRUE(ReadVariableFileHead(file, &head));
   EXPECT_EQ(head.key, "12345678");
@@ -237,9 +239,9 @@ TEST(CheckTime, ExpiresWhenTheTimeoutHasPassed) {
 TEST_F(VariableFile, AnExpiredFileLeavesNoScopes) {
   Set("A", Str("old"));
   std::string body = Body(Save());
-  EXPECT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().vars, "12345678" + Int(16) + "01/01/2001 10:00" + body), VARFILE_EXPIRED);
+  EXPECT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().vars, CurrentRun().session, "12345678" + Int(16) + "01/01/2001 10:00" + body), VARFILE_EXPIRED);
   EXPECT_EQ(ScopeCount(CurrentRun().vars), 0);
-  EXPECT_EQ(oldsessiontime, "01/01/2001 10:00");
+  EXPECT_EQ(CurrentRun().session.oldsessiontime, "01/01/2001 10:00");
 }
 
 TEST_F(VariableFile, UnknownTypesAreNotWritten) {
@@ -274,7 +276,7 @@ TEST_F(VariableFile, TheSaveCheckAgreesWithTheReader) {
     std::string problem = UnsavableVariable(CurrentRun().vars, 1000);
     EXPECT_EQ(problem.empty(), c.savable) << c.cols << "x" << c.rows << ": " << problem;
     std::string file = Save();
-    EXPECT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().vars, file) == VARFILE_OK, c.readable) << c.cols << "x" << c.rows;
+    EXPECT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().vars, CurrentRun().session, file) == VARFILE_OK, c.readable) << c.cols << "x" << c.rows;
   }
 }
 
@@ -291,7 +293,7 @@ class DamagedFile : public VariableFile {
     VariableFile::TearDown();
   }
   static void ExpectRefused(const std::string& file, const std::string& what) {
-    EXPECT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().vars, file), VARFILE_DAMAGED) << what;
+    EXPECT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().vars, CurrentRun().session, file), VARFILE_DAMAGED) << what;
     EXPECT_EQ(ScopeCount(CurrentRun().vars), 0) << what;
   }
 
@@ -313,7 +315,7 @@ TEST_F(DamagedFile, EveryTruncationIsRefused) {
   std::string file = Save();
   for (std::size_t length = 0; length < file.size(); ++length)
     ExpectRefused(file.substr(0, length), "cut at " + std::to_string(length));
-  EXPECT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().vars, file), VARFILE_OK);
+  EXPECT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().vars, CurrentRun().session, file), VARFILE_OK);
 }
 
 TEST_F(DamagedFile, CorruptedRecordsAreRefused) {

@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "core/data.h"
-#include "core/session_globals.h"
 #include "core/variables.h"
 #include "files/directories.h"
 #include "files/file_move.h"
@@ -216,12 +215,12 @@ TEST_F(FileBuiltins, ListingDatesAndTheHiddenCgiDirectory) {
   ASSERT_EQ(::utimensat(AT_FDCWD, tree.Path("public/dated.txt").c_str(), times, 0), 0);
   tree.MakeDir("public/cgi-bin/inner");
   engine_config.pathcgi = tree.Path("public/cgi-bin/inner");
-  Data* root = sys_ls(CurrentRun().vars, "/");
+  Data* root = sys_ls(CurrentRun().vars, CurrentRun().session, "/");
   ASSERT_EQ(root->rows, 1);
   EXPECT_EQ(DataGetIndex(root, 0, 0), "dated.txt");
   EXPECT_EQ(DataGetIndex(root, 2, 0), "03/05/04 14:07:09");
   DataFree(root, "test");
-  EXPECT_EQ(Answer(sys_ls(CurrentRun().vars, "/cgi-bin")), "inner");  // only the listing of / hides it
+  EXPECT_EQ(Answer(sys_ls(CurrentRun().vars, CurrentRun().session, "/cgi-bin")), "inner");  // only the listing of / hides it
   if (old) setenv("TZ", saved.c_str(), 1);
   else unsetenv("TZ");
   tzset();
@@ -268,7 +267,7 @@ TEST_F(FileBuiltins, ALargeListingKeepsItsOrder) {
       if (!(five && mirrored && it->ends_with(" PRIVATE"))) expected.push_back(*it);
     }
     expected.insert(expected.end(), files.rbegin(), files.rend());
-    Data* listing = five ? do_filelist("/big") : sys_ls(CurrentRun().vars, "/big");
+    Data* listing = five ? do_filelist(CurrentRun().session, "/big") : sys_ls(CurrentRun().vars, CurrentRun().session, "/big");
     ASSERT_EQ(listing->rows, static_cast<int>(expected.size()));
     for (int row = 0; row < listing->rows; ++row) {
       const std::string& want = expected[static_cast<std::size_t>(row)];
@@ -351,7 +350,7 @@ TEST_F(FileBuiltins, InsideASandboxMemberHostNamesAreRefused) {
   Data* area = DataCreateString(tree.Path("private/app"), "test");
   SandboxStart(area, area);
   DataFree(area, "test");
-  EXPECT_EQ(Answer(sys_ls(CurrentRun().vars, "hostb:/app")), "ERROR");
+  EXPECT_EQ(Answer(sys_ls(CurrentRun().vars, CurrentRun().session, "hostb:/app")), "ERROR");
   EXPECT_EQ(Answer(f_isfile(CurrentRun().vars, "hostb:/app/x")), "FALSE");
   EXPECT_EQ(Answer(sys_rm(CurrentRun().vars, "hostb:/app/x")), "ERROR");
   EXPECT_EQ(Answer(sys_cp(CurrentRun().vars, "hostb:/app/x", "hostb:/app/y", "1", "0")), "ERROR");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <type_traits>
 
 #include "core/variables.h"
 #include "images/gif_file.h"
@@ -17,10 +18,19 @@ namespace {
 Data* Text(const std::string& s) { return DataCreateString(s, "test"); }
 Data* Num(double n) { return DataSetNumber(DataCreateText(), n, "test"); }
 
-// Calls a built-in with fresh argument values and answers its text.
+// Calls a built-in with fresh argument values (and the run's parts it takes) and
+// answers its text.
 template <typename F, typename... A>
 std::string Call(F f, A... args) {
-  Data* result = f(CurrentRun().vars, args...);
+  Data* result;
+  if constexpr (std::is_invocable_v<F, Variables&, ImageState&, A...>)
+    result = f(CurrentRun().vars, CurrentRun().images, args...);
+  else if constexpr (std::is_invocable_v<F, ImageState&, A...>)
+    result = f(CurrentRun().images, args...);
+  else if constexpr (std::is_invocable_v<F, Variables&, A...>)
+    result = f(CurrentRun().vars, args...);
+  else
+    result = f(args...);
   std::string text = result->first();
   DataFree(result, "test");
   (DataFree(args, "test"), ...);
@@ -33,10 +43,7 @@ class GifBuiltins : public ::testing::Test {
     if (!HavePillow()) GTEST_SKIP() << "Pillow not installed (scripts/test.sh installs it)";
     PushVariableTable(CurrentRun().vars);
   }
-  void TearDown() override {
-    CurrentGifName().clear();
-    FreeAllVariableTables(CurrentRun().vars);
-  }
+  void TearDown() override { FreeAllVariableTables(CurrentRun().vars); }
   // A white w x h frame as the current frame of the current GIF "g", drawing in red.
   void Canvas(int w, int h) {
     ASSERT_EQ(Call(GifNew, Text("g")), "TRUE");
