@@ -28,8 +28,8 @@ DbFileCall CheckDbFileCall(Variables& vars, const Data* dbname, std::string_view
     call.failure = Refusal(message);
     return call;
   }
-  const ScriptName db = SplitScriptName(call.dbname);
-  const ScriptName target = SplitScriptName(file);
+  const ScriptName db = SplitScriptName(database_hooks.settings(), call.dbname);
+  const ScriptName target = SplitScriptName(database_hooks.settings(), file);
   const std::string File = std::string(what) + " File";
   if (db.bad() || target.bad()) {
     message = kBadFileName;
@@ -48,9 +48,10 @@ DbFileCall CheckDbFileCall(Variables& vars, const Data* dbname, std::string_view
   return call;
 }
 
-Data* RunFileFrame(Variables& vars, const DbFileCall& call, const DbFrame& frame, const std::array<std::string, 6>& fields, const DbCore& core) {
+Data* RunFileFrame(Variables& vars, Database& db, const DbFileCall& call, const DbFrame& frame, const std::array<std::string, 6>& fields,
+                   const DbCore& core) {
   Data* name = DataCreateString(call.dbname, "dbfile");
-  Data* table = RunDatabaseFrame(vars, name, frame, fields, core);
+  Data* table = RunDatabaseFrame(vars, db, name, frame, fields, core);
   DataFree(name, "dbfile");
   if (table->first() == "FALSE" && table->cols < 2) DataPutIndex(table, 1, 0, "0", "dbfile");
   return table;

@@ -24,4 +24,5 @@ DbFileCall CheckDbFileCall(Variables& vars, const Data* dbname, std::string_view
                            std::string_view file_missing);
 
 // The database frame for the checked call; a failure table gets "0" at (1,0).
-Data* RunFileFrame(Variables& vars, const DbFileCall& call, const DbFrame& frame, const std::array<std::string, 6>& fields, const DbCore& core);
+Data* RunFileFrame(Variables& vars, Database& db, const DbFileCall& call, const DbFrame& frame, const std::array<std::string, 6>& fields,
+                   const DbCore& core);

@@ -9,10 +9,14 @@
 
 struct Variables;
 struct Data;
+struct Database;
+struct Settings;
 
 // Services from the layers above, set at start-up; unset, handles are undefined and member
 // hosts unreachable.
 struct DatabaseHooks {
+  // The run's settings, which the database built-ins do not take by hand yet.
+  const Settings& (*settings)() = nullptr;
   // The database name a "$" handle stands for; false with the message in *message.
   bool (*resolve_handle)(Variables& vars, std::string_view handle, std::string* target, std::string* message) = nullptr;
   // One member-host call: request type and the fields p1..p7; 0 with the reply's two tables
@@ -42,7 +46,7 @@ const std::string& DbText(const Data* value);
 Data* DbFalseTable(std::string_view message);
 void DbSetFalse(Data* table, std::string_view message);
 // DbSetFalse, then the database closed: -1, the answer of an operation that fails.
-int DbFail(Data* table, std::string_view message);
+int DbFail(Database& db, Data* table, std::string_view message);
 void DbSetTrue(Data* table);
 
 using DbCore = std::function<int(const std::string& path, Data* table)>;
@@ -53,11 +57,11 @@ using DbRequest = std::function<bool(std::array<std::string, 6>& fields, std::st
 // Runs the frame. `core` gets the local path and an empty table and returns 0 on success.
 // `remote` (may be empty) sees the reply's second table of a member-host call. The answer is a
 // new results table.
-Data* RunDatabaseFrame(Variables& vars, const Data* dbname, const DbFrame& frame, const DbRequest& request, const DbCore& core,
+Data* RunDatabaseFrame(Variables& vars, Database& db, const Data* dbname, const DbFrame& frame, const DbRequest& request, const DbCore& core,
                        const DbRemote& remote = {});
 // The same with fixed request fields p2..p7.
-Data* RunDatabaseFrame(Variables& vars, const Data* dbname, const DbFrame& frame, const std::array<std::string, 6>& fields, const DbCore& core,
-                       const DbRemote& remote = {});
+Data* RunDatabaseFrame(Variables& vars, Database& db, const Data* dbname, const DbFrame& frame, const std::array<std::string, 6>& fields,
+                       const DbCore& core, const DbRemote& remote = {});
 
 // A member-host reply's second table of two rows: each column's name (row 0) becomes a local
 // variable holding row 1.

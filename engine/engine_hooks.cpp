@@ -46,7 +46,7 @@ std::string SessionTimeText() {
   return text;
 }
 
-std::int64_t SessionTimeoutMinutes() { return engine_config.timedif; }
+std::int64_t SessionTimeoutMinutes() { return CurrentRun().settings.config.timedif; }
 
 bool SandboxOn() { return InSandbox(); }
 
@@ -59,29 +59,31 @@ std::string MintLink(const std::string& page) {
 
 std::string BaseLink() { return bstring; }
 
-Data* ReadMailFile(Variables& vars, const Data* name) { return ReadScriptFile(vars, name, nullptr); }
+Data* ReadMailFile(Variables& vars, const Settings&, const Data* name) { return ReadScriptFile(vars, name, nullptr); }
 // From the configuration: a new session has not named its programs yet.
 std::string StartProgram() { return "start" + ProgramExtension(); }
 std::string EngineProgram() { return "karvis" + ProgramExtension(); }
 
 void LogWithRunClock(std::string_view errortype, std::string_view errortext) {
-  WriteErrorLog(CurrentRun().vars, CurrentRun().clock, errortype, errortext);
+  WriteErrorLog(CurrentRun().vars, CurrentRun().settings, CurrentRun().clock, errortype, errortext);
 }
 
 int MemberCall(Variables& vars, const std::string& host, const std::string& reqtype,
                const std::vector<std::string>& fields, Data** out1, Data** out2) {
-  return MemberHostCall(vars, CurrentRun().net, host, reqtype, fields, out1, out2);
+  return MemberHostCall(vars, CurrentRun().settings, CurrentRun().net, host, reqtype, fields, out1, out2);
 }
 
 long MemberGetFile(Variables& vars, const std::string& host, const std::string& path, long offset, long length,
                    std::string* block, long* filelength) {
-  return MemberHostGetFile(vars, CurrentRun().net, host, path, offset, length, block, filelength);
+  return MemberHostGetFile(vars, CurrentRun().settings, CurrentRun().net, host, path, offset, length, block, filelength);
 }
 
 int DatabaseClusterCall(Variables& vars, const std::string& host, const std::string& reqtype,
                         const std::array<std::string, 7>& fields, Data** out1, Data** out2) {
   return CallClusterFunc(vars, host, reqtype, std::vector<std::string>(fields.begin(), fields.end()), out1, out2);
 }
+
+const Settings& RunSettings() { return CurrentRun().settings; }
 
 // The fatal exit writes to the current run's output.
 Output& CurrentOutput() { return CurrentRun().output; }
@@ -91,6 +93,8 @@ Output& CurrentOutput() { return CurrentRun().output; }
 void InstallLayerHooks() {
   run_output_hook = CurrentOutput;
   core_services.error_log = LogWithRunClock;
+  database_hooks.settings = RunSettings;
+  clock_offset_settings = RunSettings;
   database_hooks.resolve_handle = ResolveDatabaseHandle;
   core_services.in_sandbox = SandboxOn;
   core_services.session_time_text = SessionTimeText;
@@ -135,6 +139,8 @@ std::vector<std::string_view> UnsetEngineHooks() {
   need("system_value_hooks.engine_program", system_value_hooks.engine_program);
   need("member_host_calls.call", member_host_calls.call);
   need("member_host_calls.get_file", member_host_calls.get_file);
+  need("database_hooks.settings", database_hooks.settings);
+  need("clock_offset_settings", clock_offset_settings);
   need("database_hooks.resolve_handle", database_hooks.resolve_handle);
   need("database_hooks.call_cluster", database_hooks.call_cluster);
   need("put_config_system_variable", put_config_system_variable);

@@ -38,6 +38,7 @@
 #include "files/sandbox.h"
 #include "files/sys_copy.h"
 #include "files/tree_repair.h"
+#include "language/run.h"
 #include "library/delimited_files.h"
 #include "net/base64.h"
 #include "platform/files.h"
@@ -202,7 +203,7 @@ long FileLength(const std::string& name) {
   const std::string* v1 = getcgivar("p1");
   if (!v1) cluster_exit("missing filename in file request from host " + mreq.host);
   std::string p1 = Decode64(*v1);
-  std::string fname = constructfilename(p1, kKudWrite);
+  std::string fname = constructfilename(CurrentRun().settings, p1, kKudWrite);
   if (fname.empty()) cluster_exit("Bad filename (" + p1 + ") in file request from host " + mreq.host);
   const std::string* v2 = getcgivar("p2");
   if (!v2) cluster_exit("missing file data in file request from host " + mreq.host);
@@ -284,7 +285,7 @@ long FileLength(const std::string& name) {
   if (!ilength) cluster_exit("missing length in getfile request from host " + mreq.host);
   long offset = ToLong(*ioffset);
   long length = ToLong(*ilength);
-  std::string fname = constructfilename(*path, kKudWrite);
+  std::string fname = constructfilename(CurrentRun().settings, *path, kKudWrite);
   if (fname.empty()) cluster_exit(Fmt("Bad filename (%s) in getfile request from host %s", *path, mreq.host));
   std::ifstream in(fname, std::ios::binary);
   long size = in ? FileLength(fname) : -1;
@@ -334,7 +335,7 @@ bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0;
   // Home member, cache subdirectory and session number become a path: plain names and digits only.
   if (!IsSafeHostName(home) || rest.size() < 3 || rest.size() > 11 || !AllDigits(rest))
     cluster_exit(Fmt("missing cachesubdir in link (%s) of vdata request from host %s", *sessionvar, host));
-  if (home != engine_config.MemberName) session.pathsys += "/" + home;
+  if (home != CurrentRun().settings.config.MemberName) session.pathsys += "/" + home;
   session.cachesubdir = rest.substr(0, 2);
   session.pathsys += "/" + session.cachesubdir;
   session.uid = rest.substr(2);
@@ -392,7 +393,7 @@ bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0;
   ExitProcess(CurrentRun().output, 0);
 }
 
-using OneArg = Data* (*)(Variables& vars, std::string_view);
+using OneArg = Data* (*)(Variables& vars, const Settings& settings, std::string_view);
 struct FileOperation {
   const char* type;
   OneArg one;
@@ -401,7 +402,7 @@ const FileOperation kFileOperations[] = {
     {"sysrd", sys_rd},         {"sysrm", sys_rm},           {"sysmd", sys_md},
     {"isfile", f_isfile},      {"isdir", f_isdir},          {"isprivate", f_isprivate},
     {"ispublic", f_ispublic},  {"fixprivate", f_fixprivate}, {"fixpublic", f_fixpublic},
-    {"sysls", [](Variables& vars, std::string_view dirname) { return sys_ls(vars, CurrentRun().session, dirname); }},
+    {"sysls", [](Variables& vars, const Settings& settings, std::string_view dirname) { return sys_ls(vars, settings, CurrentRun().session, dirname); }},
 };
 
 // The database requests: the access they need ('w' writing, 'r' reading; the caller's write
@@ -413,28 +414,28 @@ struct DbOperation {
   char access;
   int fields;
   bool results;
-  Data* (*run)(Variables& vars, Fields& p);
+  Data* (*run)(Database& db, Fields& p);
 };
 const DbOperation kDbOperations[] = {
-    {"dbkill", 'w', 1, false, [](Variables& vars, Fields& p) { return DBKill(vars, p[0]); }},
-    {"dbstatus", 'r', 1, false, [](Variables& vars, Fields& p) { return DBStatus(vars, p[0]); }},
-    {"dbcreate", 'w', 1, false, [](Variables& vars, Fields& p) { return DBCreate(vars, p[0]); }},
-    {"dbpurge", 'w', 1, false, [](Variables& vars, Fields& p) { return DBPurge(vars, p[0]); }},
-    {"dbindex", 'w', 2, false, [](Variables& vars, Fields& p) { return DBIndex(vars, p[0], p[1]); }},
-    {"dbdelete", 'w', 2, false, [](Variables& vars, Fields& p) { return DBDelete(vars, p[0], p[1]); }},
-    {"dbremove", 'w', 2, false, [](Variables& vars, Fields& p) { return DBSearchDelete(vars, p[0], p[1]); }},
-    {"dbunique", 'r', 3, true, [](Variables& vars, Fields& p) { return DBUnique(vars, p[0], p[1], p[2]); }},
-    {"dbadd", 'w', 3, false, [](Variables& vars, Fields& p) { return DBAdd(vars, p[0], p[1]); }},
-    {"dbgetrec", 'r', 4, true, [](Variables& vars, Fields& p) { return DBGetRec(vars, p[0], p[1], p[2], p[3]); }},
-    {"dbedit", 'w', 4, false, [](Variables& vars, Fields& p) { return DBEdit(vars, p[0], p[1], p[2]); }},
-    {"dbfill", 'w', 4, false, [](Variables& vars, Fields& p) { return DBFill(vars, p[0], p[1], p[2], p[3]); }},
-    {"dbgetsort", 'r', 6, true, [](Variables& vars, Fields& p) { return DBGetSort(vars, p[0], p[1], p[2], p[3], p[4], p[5]); }},
-    {"dbpoke", 'w', 6, false, [](Variables& vars, Fields& p) { return DBPoke(vars, p[0], p[1], p[2], p[3], p[4], p[5]); }},
-    {"dbexport", 'w', 3, false, [](Variables& vars, Fields& p) { return DBExport(vars, p[0], p[1], p[2]); }},
-    {"dbimport", 'w', 5, false, [](Variables& vars, Fields& p) { return DBImport(vars, p[0], p[1], p[2], p[3], p[4]); }},
-    {"dbsearch", 'r', 7, true, [](Variables& vars, Fields& p) {
+    {"dbkill", 'w', 1, false, [](Database& db, Fields& p) { return DBKill(CurrentRun().vars, db, p[0]); }},
+    {"dbstatus", 'r', 1, false, [](Database& db, Fields& p) { return DBStatus(CurrentRun().vars, db, p[0]); }},
+    {"dbcreate", 'w', 1, false, [](Database& db, Fields& p) { return DBCreate(CurrentRun().vars, db, p[0]); }},
+    {"dbpurge", 'w', 1, false, [](Database& db, Fields& p) { return DBPurge(CurrentRun().vars, db, p[0]); }},
+    {"dbindex", 'w', 2, false, [](Database& db, Fields& p) { return DBIndex(CurrentRun().vars, db, p[0], p[1]); }},
+    {"dbdelete", 'w', 2, false, [](Database& db, Fields& p) { return DBDelete(CurrentRun().vars, db, p[0], p[1]); }},
+    {"dbremove", 'w', 2, false, [](Database& db, Fields& p) { return DBSearchDelete(CurrentRun().vars, db, p[0], p[1]); }},
+    {"dbunique", 'r', 3, true, [](Database& db, Fields& p) { return DBUnique(CurrentRun().vars, db, p[0], p[1], p[2]); }},
+    {"dbadd", 'w', 3, false, [](Database& db, Fields& p) { return DBAdd(CurrentRun().vars, db, p[0], p[1]); }},
+    {"dbgetrec", 'r', 4, true, [](Database& db, Fields& p) { return DBGetRec(CurrentRun().vars, db, p[0], p[1], p[2], p[3]); }},
+    {"dbedit", 'w', 4, false, [](Database& db, Fields& p) { return DBEdit(CurrentRun().vars, db, p[0], p[1], p[2]); }},
+    {"dbfill", 'w', 4, false, [](Database& db, Fields& p) { return DBFill(CurrentRun().vars, db, p[0], p[1], p[2], p[3]); }},
+    {"dbgetsort", 'r', 6, true, [](Database& db, Fields& p) { return DBGetSort(CurrentRun().vars, db, p[0], p[1], p[2], p[3], p[4], p[5]); }},
+    {"dbpoke", 'w', 6, false, [](Database& db, Fields& p) { return DBPoke(CurrentRun().vars, db, p[0], p[1], p[2], p[3], p[4], p[5]); }},
+    {"dbexport", 'w', 3, false, [](Database& db, Fields& p) { return DBExport(CurrentRun().vars, db, p[0], p[1], p[2]); }},
+    {"dbimport", 'w', 5, false, [](Database& db, Fields& p) { return DBImport(CurrentRun().vars, db, p[0], p[1], p[2], p[3], p[4]); }},
+    {"dbsearch", 'r', 7, true, [](Database& db, Fields& p) {
        Data* nofile = DataCreateText();
-       Data* found = DBSearch(vars, p[0], p[1], p[2], p[3], p[4], p[5], nofile, p[6]);
+       Data* found = DBSearch(CurrentRun().vars, db, p[0], p[1], p[2], p[3], p[4], p[5], nofile, p[6]);
        DataFree(nofile, "do_mrequest");
        return found;
      }},
@@ -487,8 +488,8 @@ std::string DefineBlockVariables(const std::string& block, const std::string& le
   if (EqualsIgnoreCase(op.type, "dbedit")) text[2] = DefineBlockVariables(text[2], text[3]);
   Fields p;
   for (const std::string& field : text) p.push_back(DataCreateString(field, "do_mrequest"));
-  Data* table = op.run(vars, p);
-  Data* results = op.results ? GetData(vars, "DBRESULTS", "do_mrequest") : nullptr;
+  Data* table = op.run(CurrentRun().db, p);
+  Data* results = op.results ? GetData(CurrentRun().vars, "DBRESULTS", "do_mrequest") : nullptr;
   OperationReply(table, results);
 }
 
@@ -506,7 +507,7 @@ void do_mrequest() {
   mreq.host = *host;
   // The caller's name becomes a file name: only a plain host name is looked up.
   if (!IsSafeHostName(mreq.host)) cluster_exit("missing fields in host file for " + mreq.host);
-  Data* mbrname = DataCreateString(constructfilename("/system/conf/" + mreq.host + ".mbr", kKudRead), "do_mrequest");
+  Data* mbrname = DataCreateString(constructfilename(CurrentRun().settings, "/system/conf/" + mreq.host + ".mbr", kKudRead), "do_mrequest");
   Data* mbr = GetFile(CurrentRun().vars, mbrname, ",", "do_mrequest");
   if (!mbr || mbr->cols < 4) cluster_exit("missing fields in host file for " + mreq.host);
   const std::string& ip = mbr->cell(1, 0);
@@ -535,7 +536,7 @@ void do_mrequest() {
     if (!is(op.type)) continue;
     std::string p1 = Param(1);
     need_write();
-    OperationReply(op.one(CurrentRun().vars, p1));
+    OperationReply(op.one(CurrentRun().vars, CurrentRun().settings, p1));
   }
   for (const DbOperation& op : kDbOperations)
     if (is(op.type)) DoDatabase(op, mbr, may_write);
@@ -543,7 +544,7 @@ void do_mrequest() {
     std::string p1 = Param(1);
     std::string p2 = Param(2);
     need_write();
-    OperationReply(is("syscp") ? sys_cp(CurrentRun().vars, p1, p2, "0", "0") : sys_mv(CurrentRun().vars, p1, p2));
+    OperationReply(is("syscp") ? sys_cp(CurrentRun().vars, CurrentRun().settings, p1, p2, "0", "0") : sys_mv(CurrentRun().vars, CurrentRun().settings, p1, p2));
   }
   cluster_exit(Fmt("unknown request type %s from host %s", mreq.type, mreq.host));
 }

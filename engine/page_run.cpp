@@ -52,7 +52,7 @@ void PutText(std::string_view name, std::string_view text) {
 
 void ReadDelimiterFile() {
   SkipSandbox skip;
-  Data* name = DataCreateString(constructfilename("/system/conf/delims.conf", kKudRead), "common");
+  Data* name = DataCreateString(constructfilename(CurrentRun().settings, "/system/conf/delims.conf", kKudRead), "common");
   Data* table = GetFile(CurrentRun().vars, name, ",", "common");
   DataFreeIfNecessary(name, "common");
   PutData(CurrentRun().vars, "#DELIMS", table);
@@ -93,7 +93,7 @@ void EnterPage(const std::string& page) {
   PutText("#CURR", page);
   std::string dir = SitePageName(session.ifile);
   std::size_t slash = dir.rfind('/');
-  currentdirectory = slash == std::string::npos ? std::string() : dir.substr(0, slash + 1);
+  CurrentRun().settings.currentdirectory = slash == std::string::npos ? std::string() : dir.substr(0, slash + 1);
 }
 
 // The overlay section after the page's end: finds the named overlay from `inputindex` and runs
@@ -134,7 +134,7 @@ std::string RunOverlay(std::string_view overlayname) {
     call_parser(CurrentRun(), newyb, {site_page, std::string_view(text).substr(0, keyword)});
     if (file_exit.empty()) exit_message("Bad GOTO in overlay");
     std::string next = file_exit;
-    AddCurrentDirectory(next);
+    AddCurrentDirectory(CurrentRun().settings, next);
     return next;
   }
 }
@@ -161,7 +161,7 @@ std::string WalkPage(OutputMode* mode) {
       call_parser(CurrentRun(), inputbuffer, {name, {}});
       if (!file_exit.empty()) {
         std::string next = file_exit;
-        AddCurrentDirectory(next);
+        AddCurrentDirectory(CurrentRun().settings, next);
         return next;
       }
       lay = 2;
@@ -313,7 +313,7 @@ void common() {
     }
     if (page.empty() || page[0] != '/') page.insert(0, "/");
     std::string shown = page.substr(0, page.find('#'));
-    session.ifile = constructfilename(shown, kKudRead);
+    session.ifile = constructfilename(CurrentRun().settings, shown, kKudRead);
     EnterPage(page);
     if (doing_command_line) {
       RunCommandLinePage(shown);

@@ -44,8 +44,8 @@ Data* RemoteToRemote(Variables& vars, const CopyRequest& r) {
   return ForwardToMemberHost(vars, r.to.host, "putfile", {r.to.path, bytes, "0", length, length}, "ERROR");
 }
 
-Data* LocalToRemote(Variables& vars, const CopyRequest& r) {
-  std::string source = constructfilename(r.from.local, kKudRead);
+Data* LocalToRemote(Variables& vars, const Settings& settings, const CopyRequest& r) {
+  std::string source = constructfilename(settings, r.from.local, kKudRead);
   if (source.empty()) return Failed(vars, "Bad Input Filename");
   std::string bytes;
   if (!ReadWholeFile(source, bytes)) return Failed(vars, "Error Opening Input File");
@@ -98,22 +98,22 @@ Data* LaterBlock(Variables& vars, const std::string& target, const std::string& 
   return DataCreateText();
 }
 
-Data* RemoteToLocal(Variables& vars, const CopyRequest& r) {
+Data* RemoteToLocal(Variables& vars, const Settings& settings, const CopyRequest& r) {
   if (r.offset < 0) return Failed(vars, "File Position Must Be 1 or More");
   std::string block;
   long filelength = 0;
   if (GetClusterFile(vars, r.from.host, r.from.path, r.offset, r.blocksize, &block, &filelength) < 0)
     return DataCreateError("sys_cp");
-  std::string target = constructfilename(r.to.local, kKudWrite);
+  std::string target = constructfilename(settings, r.to.local, kKudWrite);
   if (target.empty()) return Failed(vars, "Bad Output Filename");
   if (r.offset == 0) return FirstBlock(vars, target, block, filelength);
   return LaterBlock(vars, target, block, r.offset, filelength);
 }
 
-Data* LocalToLocal(Variables& vars, const CopyRequest& r) {
-  std::string source = constructfilename(r.from.local, kKudRead);
+Data* LocalToLocal(Variables& vars, const Settings& settings, const CopyRequest& r) {
+  std::string source = constructfilename(settings, r.from.local, kKudRead);
   if (source.empty()) return Failed(vars, "Bad Input Filename");
-  std::string target = constructfilename(r.to.local, kKudWrite);
+  std::string target = constructfilename(settings, r.to.local, kKudWrite);
   if (target.empty()) return Failed(vars, "Bad Output Filename");
   if (source == target || IsSameFile(source, target)) return Failed(vars, "Input File And Output File Cannot Be The Same");
   if (IsDirectory(target)) return Failed(vars, "Error Opening Output File");
@@ -133,16 +133,16 @@ Data* LocalToLocal(Variables& vars, const CopyRequest& r) {
 
 std::string ConstructTempFilename(const std::string& oldname) { return oldname + ".trx"; }
 
-Data* sys_cp(Variables& vars, std::string_view file1, std::string_view file2, std::string_view foffset, std::string_view inflength) {
+Data* sys_cp(Variables& vars, const Settings& settings, std::string_view file1, std::string_view file2, std::string_view foffset, std::string_view inflength) {
   if (file1.empty() || file2.empty()) return Failed(vars, "Missing File Parameter");
   CopyRequest r;
-  r.from = SplitScriptName(file1);
-  r.to = SplitScriptName(file2);
+  r.from = SplitScriptName(settings, file1);
+  r.to = SplitScriptName(settings, file2);
   if (r.from.refused() || r.to.refused()) return Failed(vars, RefusalMessage(r.from.refused() ? r.from.where : r.to.where));
   r.offset = LeadingInteger(foffset) - 1;
   r.blocksize = LeadingInteger(inflength);
   if (r.from.remote() && r.to.remote()) return RemoteToRemote(vars, r);
-  if (r.to.remote()) return LocalToRemote(vars, r);
-  if (r.from.remote()) return RemoteToLocal(vars, r);
-  return LocalToLocal(vars, r);
+  if (r.to.remote()) return LocalToRemote(vars, settings, r);
+  if (r.from.remote()) return RemoteToLocal(vars, settings, r);
+  return LocalToLocal(vars, settings, r);
 }

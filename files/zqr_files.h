@@ -3,7 +3,8 @@
 
 struct Variables;
 struct Data;
+struct Settings;
 
 // The empty text with TAGRESULTS "TRUE" over "OK"; "ERROR" with "FALSE" and the reason.
-Data* do_compress(Variables& vars, Data* infile, Data* outfile);
-Data* do_decompress(Variables& vars, Data* infile, Data* outfile);
+Data* do_compress(Variables& vars, const Settings& settings, Data* infile, Data* outfile);
+Data* do_decompress(Variables& vars, const Settings& settings, Data* infile, Data* outfile);

@@ -6,6 +6,7 @@
 #include "images/image_state.h"
 
 struct Variables;
+struct Settings;
 
 // The current GIF and its frame.
 Data* IsGif(Variables& vars, const Data* name);
@@ -22,9 +23,9 @@ Data* GifColorToColor(Variables& vars, const ImageState& images, const Data* fro
 Data* GifPenColorToColor(Variables& vars, const ImageState& images, const Data* tocolordata);
 
 // Images and frames.
-Data* IsGifFile(const Data* filename);
-Data* GifLoad(Variables& vars, const Data* filename, const Data* varname);
-Data* GifSave(Variables& vars, const Data* filename, const Data* varname);
+Data* IsGifFile(const Settings& settings, const Data* filename);
+Data* GifLoad(Variables& vars, const Settings& settings, const Data* filename, const Data* varname);
+Data* GifSave(Variables& vars, const Settings& settings, const Data* filename, const Data* varname);
 Data* GifNew(Variables& vars, const Data* varname);
 Data* GifGet(Variables& vars, const ImageState& images, const Data* fieldname, const Data* returnname);
 Data* GifEdit(Variables& vars, const ImageState& images, const Data* fieldname, const Data* newvalue);
@@ -84,11 +85,11 @@ Data* GifPenDrawFillPie(Variables& vars, const ImageState& images, const Data* x
                         const Data* endangle);
 
 // Bitmap fonts and text.
-Data* GifLoadFont(Variables& vars, const Data* filename, const Data* varname);
-Data* GifSaveFont(Variables& vars, const Data* filename, const Data* varname);
-Data* GifConstructFontTransparent(Variables& vars, const Data* directory, const Data* outputfile, const Data* ignorew, const Data* ignorex,
+Data* GifLoadFont(Variables& vars, const Settings& settings, const Data* filename, const Data* varname);
+Data* GifSaveFont(Variables& vars, const Settings& settings, const Data* filename, const Data* varname);
+Data* GifConstructFontTransparent(Variables& vars, const Settings& settings, const Data* directory, const Data* outputfile, const Data* ignorew, const Data* ignorex,
                                   const Data* ignorey, const Data* ignorez, const Data* transparentcolor);
-Data* GifMakeFontTransparent(Variables& vars, const Data* directory, const Data* outputfile, const Data* ignorew, const Data* ignorex,
+Data* GifMakeFontTransparent(Variables& vars, const Settings& settings, const Data* directory, const Data* outputfile, const Data* ignorew, const Data* ignorex,
                              const Data* ignorey, const Data* ignorez, const Data* transparentcolor);
 Data* GifFontAddFont(Variables& vars, const ImageState& images, const Data* varname);
 Data* GifSetFont(Variables& vars, const ImageState& images, const Data* name);

@@ -47,24 +47,24 @@ std::string FieldName(const Data* fieldname) {
 
 }  // namespace
 
-Data* IsGifFile(const Data* filename) {
+Data* IsGifFile(const Settings& settings, const Data* filename) {
   std::string physical;
-  return DataCreateBool(ResolveImageFile(filename, kKudRead, &physical) && gif_check(physical));
+  return DataCreateBool(ResolveImageFile(settings, filename, kKudRead, &physical) && gif_check(physical));
 }
 
-Data* GifLoad(Variables& vars, const Data* filename, const Data* varname) {
-  Data* gif = LoadGifFile(filename, nullptr);
+Data* GifLoad(Variables& vars, const Settings& settings, const Data* filename, const Data* varname) {
+  Data* gif = LoadGifFile(settings, filename, nullptr);
   if (!gif) return DataCreateFalse();
   TranslateGIF(gif);
   return StoreResult(vars, varname, gif);
 }
 
-Data* GifSave(Variables& vars, const Data* filename, const Data* varname) {
+Data* GifSave(Variables& vars, const Settings& settings, const Data* filename, const Data* varname) {
   Data* gif = GifInVariable(vars, varname);
   if (!gif) return DataCreateFalse();
   std::string bytes;
   WriteGIFToBuffer(gif, bytes);
-  return DataCreateBool(SaveImageFile(filename, bytes));
+  return DataCreateBool(SaveImageFile(settings, filename, bytes));
 }
 
 Data* GifNew(Variables& vars, const Data* varname) { return StoreResult(vars, varname, NewGifValue()); }

@@ -52,8 +52,8 @@ void CopyReadText(Variables& vars, Data* text, const Data* target, int append) {
 // Both names on one other member host: that host copies. False when they are not, or when the
 // host does not answer; the copy is then made through this host.
 bool CopyOnMemberHost(Variables& vars, const Data* file, const Data* target) {
-  ScriptName from = SplitScriptName(file->first());
-  ScriptName to = SplitScriptName(target->first());
+  ScriptName from = SplitScriptName(CurrentRun().settings, file->first());
+  ScriptName to = SplitScriptName(CurrentRun().settings, target->first());
   if (!from.remote() || !to.remote() || from.host != to.host) return false;
   Data* first = nullptr;
   Data* second = nullptr;
@@ -70,7 +70,7 @@ bool CopyOnMemberHost(Variables& vars, const Data* file, const Data* target) {
 void MailStatement(Run& run, int kind, Data* message, Data* address, Data* subject) {
   // A form without SUBJECT= sends an empty one.
   Data* empty = subject ? nullptr : DataCreateText();
-  send_mail(run.vars, CurrentRun().net, CurrentRun().clock, kind, message, address, subject ? subject : empty);
+  send_mail(run.vars, CurrentRun().settings, CurrentRun().net, CurrentRun().clock, kind, message, address, subject ? subject : empty);
   ExprRelease(message);
   ExprRelease(address);
   ExprRelease(subject);
@@ -109,7 +109,7 @@ void CopyFileToName(Run& run, Data* file, Data* rows, Data* delimiter, const cha
 
 void CopyRowsToFile(Run& run, Data* file, Data* rows, Data* target) {
   // The line reader reports nothing of its own: a missing source is found here.
-  SetFileStatus(run.vars, myisfile(constructfilename(file->first(), kKudRead)) != 0);
+  SetFileStatus(run.vars, myisfile(constructfilename(CurrentRun().settings, file->first(), kKudRead)) != 0);
   CopyReadText(run.vars, ReadScriptRows(run.vars, file, rows, nullptr), target, 0);
   ExprRelease(file);
   ExprRelease(rows);

@@ -48,14 +48,14 @@ long GotoLimit(Variables& vars) {
   // its sandbox reaches no other member host.
   if (IsSafeHostName(host) && !InSandbox()) {
     SkipSandbox engine_file;
-    Data* path = DataCreateString(constructfilename("/system/conf/" + host + ".mbr", kKudRead), kLabel);
+    Data* path = DataCreateString(constructfilename(CurrentRun().settings, "/system/conf/" + host + ".mbr", kKudRead), kLabel);
     member = GetFile(vars, path, ",", kLabel);
     Release(path);
   }
   if (!member || member->first() == "ERROR") exit_message("GOTO destination cluster file not found.");
-  AddCurrentDirectory(page);
+  AddCurrentDirectory(CurrentRun().settings, page);
   std::string link = page_flow_hooks.mint_link(page);
-  std::string url = member->first() + "/" + engine_config.MemberName + ":" + session.HomeName + ":" +
+  std::string url = member->first() + "/" + CurrentRun().settings.config.MemberName + ":" + session.HomeName + ":" +
                     session.cachesubdir + session.uid + "." + std::to_string(session.sessionnumber) + "." + link +
                     session.sessionkey;
   exit_noerrormessage(url);
@@ -72,7 +72,7 @@ void GotoStatement(Run& run, Data* value) {
   std::size_t colon = target.rfind(':');
   if (colon != std::string::npos && colon > 0) {
     std::string host = target.substr(0, colon);
-    if (host != engine_config.MemberName) JumpToMemberHost(run.vars, host, target.substr(colon + 1));
+    if (host != CurrentRun().settings.config.MemberName) JumpToMemberHost(run.vars, host, target.substr(colon + 1));
     file_exit = target.substr(colon + 1);
   } else {
     file_exit = target;

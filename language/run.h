@@ -11,8 +11,11 @@
 #include "core/variables.h"
 
 // includes: settings
+#include "platform/random15.h"
+#include "settings/settings.h"
 
 // includes: database
+#include "database/database.h"
 
 // includes: files
 
@@ -37,8 +40,11 @@ struct Run {
   // part: core errors
 
   // part: settings
+  Settings settings;  // the configuration and the script directory of the page being run
+  RandomState random;  // the pseudo-random source of RANDOM, link codes and mail boundaries
 
   // part: database
+  Database db;  // the open database, its files, the write locks held and the search run's inputs
 
   // part: files
 

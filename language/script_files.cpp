@@ -11,6 +11,7 @@
 #include "files/path_resolver.h"
 #include "files/sandbox.h"
 #include "files/tag_results.h"
+#include "language/run.h"
 #include "library/delimited_files.h"
 #include "library/delimited_writer.h"
 #include "library/file_status.h"
@@ -54,27 +55,27 @@ Data* ReadMemberHostFile(Variables& vars, const ScriptName& name, const char* de
 }  // namespace
 
 Data* ReadScriptFile(Variables& vars, const Data* name, const char* delimiter) {
-  ScriptName split = SplitScriptName(name->first());
+  ScriptName split = SplitScriptName(CurrentRun().settings, name->first());
   if (split.refused()) return ReadFailed(vars, nullptr);
   if (split.remote()) return ReadMemberHostFile(vars, split, delimiter);
-  Data* path = DataCreateString(constructfilename(split.local, kKudRead), kLabel);
+  Data* path = DataCreateString(constructfilename(CurrentRun().settings, split.local, kKudRead), kLabel);
   Data* text = GetFile(vars, path, delimiter, kLabel);
   DataFreeIfNecessary(path, kLabel);
   return text;
 }
 
 Data* ReadScriptRows(Variables& vars, const Data* name, const Data* rows, const char* delimiter) {
-  return GetRow(vars, constructfilename(name->first(), kKudRead), rows, delimiter);
+  return GetRow(vars, constructfilename(CurrentRun().settings, name->first(), kKudRead), rows, delimiter);
 }
 
 int WriteScriptFile(Variables& vars, const Data* name, const Data* value, const char* delimiter, int append) {
   const char* dlmin = delimiter ? delimiter : "";
-  ScriptName split = SplitScriptName(name->first());
+  ScriptName split = SplitScriptName(CurrentRun().settings, name->first());
   if (split.refused()) {
     SetFileStatus(vars, false);
     return 1;
   }
-  if (!split.remote()) return PutOrAppFile(vars, constructfilename(split.local, kKudWrite), value, dlmin, append);
+  if (!split.remote()) return PutOrAppFile(vars, constructfilename(CurrentRun().settings, split.local, kKudWrite), value, dlmin, append);
   SetFileStatus(vars, true);
   std::string bytes = DelimitedText(value, dlmin);
   std::string length = std::to_string(bytes.size());

@@ -4,6 +4,11 @@
 #include "platform/clock.h"
 
 struct Variables;
+struct Settings;
+
+// The run's settings, for the resolver to find time.conf and for the clock; the engine sets it at
+// start-up.
+extern const Settings& (*clock_offset_settings)();
 
 // The request clock's state.
 struct ClockState {

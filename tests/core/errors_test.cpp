@@ -209,9 +209,9 @@ struct LogRoot : TempDir {
   LogRoot() {
     std::filesystem::create_directories(path / "system/conf");
     WriteBytes(*this / "system/conf/time.conf", "0\n");
-    engine_config.pathhtml = path.string();
+    CurrentRun().settings.config.pathhtml = path.string();
   }
-  ~LogRoot() { engine_config.pathhtml.clear(); }
+  ~LogRoot() { CurrentRun().settings.config.pathhtml.clear(); }
 };
 
 TEST(ErrorLog, KeepsTheLastTenEntries) {

@@ -53,7 +53,7 @@ class VariableFile : public ::testing::Test {
     FreeAllVariableTables(CurrentRun().vars);
     PushVariableTable(CurrentRun().vars);
     CurrentRun().session.sessionkey = "12345678";
-    engine_config.timedif = 100;
+    CurrentRun().settings.config.timedif = 100;
   }
   void TearDown() override { FreeAllVariableTables(CurrentRun().vars); }
 

@@ -8,6 +8,7 @@
 
 #include "core/data.h"
 #include "core/variables.h"
+#include "database/database.h"
 #include "database/db_checker.h"
 #include "language/run.h"
 #include "settings/config.h"
@@ -17,15 +18,18 @@
 class DatabaseTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine_config = EngineConfig();
-    engine_config.pathhtml = tree.root();
-    engine_config.physicalpathpublic = tree.root();
-    engine_config.UseRelativePath = "Y";
-    currentdirectory = "/";
+    CurrentRun().settings.config = EngineConfig();
+    CurrentRun().settings.config.pathhtml = tree.root();
+    CurrentRun().settings.config.physicalpathpublic = tree.root();
+    CurrentRun().settings.config.UseRelativePath = "Y";
+    CurrentRun().settings.currentdirectory = "/";
+    FreeAllVariableTables(CurrentRun().vars);
     PushVariableTable(CurrentRun().vars);
   }
   void TearDown() override { FreeAllVariableTables(CurrentRun().vars); }
 
+  // The run's database part, which the built-ins and cores called here work on.
+  static Database& Db() { return CurrentRun().db; }
   void LockMode(const char* mode) { EnginePutData(CurrentRun().vars, "KARVIS.DBLOCKTYPE", DataCreateString(mode, "test")); }
   std::string Path(const std::string& relative) const { return tree.Path(relative); }
   // The checker's findings for the database at that stem, joined.

@@ -33,13 +33,14 @@ int FakeCluster(Variables&, const std::string&, const std::string& reqtype, cons
 class WholeDb : public DatabaseTest {
  protected:
   void TearDown() override {
-    database_hooks = DatabaseHooks();
+    database_hooks.resolve_handle = nullptr;
+    database_hooks.call_cluster = nullptr;
     DatabaseTest::TearDown();
   }
   // Runs a built-in of one database-name argument on `db`.
-  std::string Run(Data* (*builtin)(Variables&, const Data*), const std::string& db) {
+  std::string Run(Data* (*builtin)(Variables&, Database&, const Data*), const std::string& db) {
     Data* name = DataCreateString(db, "test");
-    std::string r = Answer(builtin(CurrentRun().vars, name));
+    std::string r = Answer(builtin(CurrentRun().vars, Db(), name));
     DataFree(name, "test");
     return r;
   }
@@ -52,21 +53,21 @@ class WholeDb : public DatabaseTest {
       PutData(CurrentRun().vars, "AGE", DataCreateString(std::to_string(20 + i), "test"));
       Data* name = DataCreateString(db, "test");
       Data* list = DataCreateString("", "test");
-      ASSERT_EQ(Answer(DBAdd(CurrentRun().vars, name, list)).substr(0, 4), "TRUE");
+      ASSERT_EQ(Answer(DBAdd(CurrentRun().vars, Db(), name, list)).substr(0, 4), "TRUE");
       DataFree(name, "test");
       DataFree(list, "test");
     }
     Data* name = DataCreateString(db, "test");
     Data* max = DataCreateString("100", "test");
     Data* two = DataCreateString("2", "test");
-    ASSERT_EQ(Answer(DBIndex(CurrentRun().vars, name, max)).substr(0, 4), "TRUE");
-    ASSERT_EQ(Answer(DBDelete(CurrentRun().vars, name, two)), "TRUE;OK");
+    ASSERT_EQ(Answer(DBIndex(CurrentRun().vars, Db(), name, max)).substr(0, 4), "TRUE");
+    ASSERT_EQ(Answer(DBDelete(CurrentRun().vars, Db(), name, two)), "TRUE;OK");
     for (Data* d : {name, max, two}) DataFree(d, "test");
   }
   // Cells (c, r) of DBSTATUS's table for the listed places.
   std::string Status(const std::string& db, const std::vector<std::pair<int, int>>& cells) {
     Data* name = DataCreateString(db, "test");
-    Data* t = DBStatus(CurrentRun().vars, name);
+    Data* t = DBStatus(CurrentRun().vars, Db(), name);
     std::string out;
     for (auto [c, r] : cells) out += t->cell(c, r) + " ";
     DataFree(t, "test");
@@ -119,8 +120,9 @@ TEST_F(WholeDb, StatusRefusesLongNamesAndShortDataFiles) {
 
 TEST_F(WholeDb, MemberHostsGetTheirRequestsAndPairsAreRefused) {
   database_hooks.call_cluster = FakeCluster;
-  engine_config.MemberName = "here";
-  const std::map<std::string, Data* (*)(Variables&, const Data*)> builtins = {{"dbkill", DBKill}, {"dbstatus", DBStatus}, {"dbpurge", DBPurge}};
+  CurrentRun().settings.config.MemberName = "here";
+  const std::map<std::string, Data* (*)(Variables&, Database&, const Data*)> builtins = {
+      {"dbkill", DBKill}, {"dbstatus", DBStatus}, {"dbpurge", DBPurge}};
   for (const auto& [reqtype, builtin] : builtins) {
     sent_reqtype.clear();
     EXPECT_EQ(Run(builtin, "far:/data/shop"), "TRUE;OK") << reqtype;
@@ -130,8 +132,8 @@ TEST_F(WholeDb, MemberHostsGetTheirRequestsAndPairsAreRefused) {
   sent_reqtype.clear();
   Data* remote = DataCreateString("far:/data/shop", "test");
   Data* local = DataCreateString("shop", "test");
-  EXPECT_EQ(Answer(DBCopyFiles(CurrentRun().vars, local, remote)), "FALSE;DBCOPY Does Not Support Network Databases");
-  EXPECT_EQ(Answer(DBMove(CurrentRun().vars, remote, local)), "FALSE;DBMOVE Does Not Support Network Databases");
+  EXPECT_EQ(Answer(DBCopyFiles(CurrentRun().vars, Db(), local, remote)), "FALSE;DBCOPY Does Not Support Network Databases");
+  EXPECT_EQ(Answer(DBMove(CurrentRun().vars, Db(), remote, local)), "FALSE;DBMOVE Does Not Support Network Databases");
   EXPECT_EQ(sent_reqtype, "");
   DataFree(remote, "test");
   DataFree(local, "test");
@@ -147,7 +149,7 @@ std::vector<std::string> Rows(const std::string& db, const std::string& query) {
   Data* q = DataCreateString(query, "test");
   Data* zero = DataCreateString("0", "test");
   Data* none = DataCreateString("", "test");
-  Data* t = DBSearch(CurrentRun().vars, name, q, zero, zero, none, none, none, none);
+  Data* t = DBSearch(CurrentRun().vars, CurrentRun().db, name, q, zero, zero, none, none, none, none);
   std::vector<std::string> rows;
   if (t->first() != "ERROR" && !(t->rows == 1 && t->cols == 1 && t->first().empty()))
     for (int r = 0; r < t->rows; ++r) {
@@ -175,20 +177,20 @@ TEST_F(WholeDb, PurgeAndSortKeepEveryLiveRecordOfARandomDatabase) {
                         pay = std::to_string(pick(500)), note = "n" + std::to_string(pick(1000));
       for (auto [f, v] : {std::pair{"WHO", who}, {"AGE", age}, {"PRICE", price}, {"BORN", born}, {"PAY", pay}, {"NOTE", note}})
         PutData(CurrentRun().vars, f, DataCreateString(v, "test"));
-      Data* added = DBAdd(CurrentRun().vars, name, list);
+      Data* added = DBAdd(CurrentRun().vars, Db(), name, list);
       const int number = std::stoi(added->cell(1, 0));
       DataFree(added, "test");
       live[number] = "";
     }
     if (round % 2 == 0) {
       Data* max = DataCreateString(std::to_string(20 + pick(40)), "test");
-      ASSERT_EQ(Answer(DBIndex(CurrentRun().vars, name, max)).substr(0, 4), "TRUE");
+      ASSERT_EQ(Answer(DBIndex(CurrentRun().vars, Db(), name, max)).substr(0, 4), "TRUE");
       DataFree(max, "test");
     }
     for (int k = 0; k < 12 && !live.empty(); ++k) {
       auto it = std::next(live.begin(), pick(static_cast<int>(live.size())));
       Data* number = DataCreateString(std::to_string(it->first), "test");
-      ASSERT_EQ(Answer(DBDelete(CurrentRun().vars, name, number)), "TRUE;OK");
+      ASSERT_EQ(Answer(DBDelete(CurrentRun().vars, Db(), name, number)), "TRUE;OK");
       DataFree(number, "test");
       live.erase(it);
     }
@@ -203,7 +205,7 @@ TEST_F(WholeDb, PurgeAndSortKeepEveryLiveRecordOfARandomDatabase) {
   std::vector<std::string> after = Rows("rand", "");
   EXPECT_EQ(after, before);
   Data* max = DataCreateString("1000", "test");
-  ASSERT_EQ(Answer(DBIndex(CurrentRun().vars, name, max)).substr(0, 4), "TRUE");
+  ASSERT_EQ(Answer(DBIndex(CurrentRun().vars, Db(), name, max)).substr(0, 4), "TRUE");
   EXPECT_EQ(Rows("rand", ""), before);
   // Sorted copies by every searchable field, both ways, of a selection and of everything.
   for (const char* field : {"RECORD", "WHO", "AGE", "PRICE", "BORN", "PAY"})
@@ -214,12 +216,12 @@ TEST_F(WholeDb, PurgeAndSortKeepEveryLiveRecordOfARandomDatabase) {
       Data* query = DataCreateString("age > 20", "test");
       Data* f = DataCreateString(field, "test");
       Data* d = DataCreateString(down, "test");
-      ASSERT_EQ(Answer(DBCopy(CurrentRun().vars, in, out, query, f, d)), "TRUE;OK");
+      ASSERT_EQ(Answer(DBCopy(CurrentRun().vars, Db(), in, out, query, f, d)), "TRUE;OK");
       EXPECT_EQ(Problems("sorted"), "");
       Data* query_sorted = DataCreateString("age > 20", "test");
       Data* start = DataCreateString("0", "test");
       Data* none = DataCreateString("", "test");
-      Data* expected = DBSearch(CurrentRun().vars, in, query_sorted, start, start, f, d, none, none);
+      Data* expected = DBSearch(CurrentRun().vars, Db(), in, query_sorted, start, start, f, d, none, none);
       std::vector<std::string> want;
       for (int r = 0; r < expected->rows; ++r) {
         std::string row;

@@ -176,7 +176,7 @@ TEST_F(RequestInput, AClaimedLengthIsNotAllocatedBeforeTheBodyArrives) {
   CreateVnameList("a");
   Post("200000000", "a=12");
   ChildResult r = RunInChild([this] {
-    engine_config.requestbodylimit = 200000000;
+    CurrentRun().settings.config.requestbodylimit = 200000000;
     struct rusage before {}, after {};
     getrusage(RUSAGE_SELF, &before);
     ReadRequestInput(false);

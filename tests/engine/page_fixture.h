@@ -54,11 +54,11 @@ class PageFixture : public ::testing::Test {
     startstring = "/cgi/start.cgi";
     karvisstring = "/cgi/karvis.cgi";
     session.sessionkey = "12345678";
-    currentdirectory = "/dir/";
-    engine_config.UseRelativePath.clear();
-    engine_config.virpathpublic.clear();
-    engine_config.doautoexpire = 0;
-    engine_config.autoexpiretag.clear();
+    CurrentRun().settings.currentdirectory = "/dir/";
+    CurrentRun().settings.config.UseRelativePath.clear();
+    CurrentRun().settings.config.virpathpublic.clear();
+    CurrentRun().settings.config.doautoexpire = 0;
+    CurrentRun().settings.config.autoexpiretag.clear();
     unsetenv("HTTP_VIA");
   }
 

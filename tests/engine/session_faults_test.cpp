@@ -19,7 +19,7 @@ class SessionFaults : public SessionFixture {
  protected:
   void SetUp() override {
     SessionFixture::SetUp();
-    engine_config.timedif = 60;  // a saved session stays alive for the check
+    CurrentRun().settings.config.timedif = 60;  // a saved session stays alive for the check
   }
 
   // One page view's save, as the end of a run makes it: a link and the variables.

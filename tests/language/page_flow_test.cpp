@@ -30,7 +30,7 @@ class PageFlow : public SessionFixture {
     session.HomeName = "home";
     session.sessionnumber = 3;
     extnum = 7;
-    currentdirectory = "/dir/";
+    CurrentRun().settings.currentdirectory = "/dir/";
     lay = 1;
     gotocounter = 0;
     file_exit.clear();

@@ -39,7 +39,7 @@ TEST_F(DateFormats, TagResultsOnlyWhenFlagged) {
 }
 
 TEST_F(DateFormats, TomorrowFailsAtTheClocksEnd) {
-  SetServerClock([] { return std::int64_t{2147483647}; });  // the clock's last second
+  CurrentRun().settings.server_clock = [] { return std::int64_t{2147483647}; };  // the clock's last second
   EXPECT_EQ(Run(Tomorrow), "ERROR");
 }
 
