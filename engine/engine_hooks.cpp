@@ -13,6 +13,7 @@
 #include "database/db_frame.h"
 #include "database/db_handles.h"
 #include "engine/display_buffer.h"
+#include "engine/engine_state.h"
 #include "engine/history.h"
 #include "engine/link_prefixes.h"
 #include "engine/minted_link.h"
@@ -50,14 +51,29 @@ std::int64_t SessionTimeoutMinutes() { return CurrentRun().settings.config.timed
 
 bool SandboxOn() { return InSandbox(); }
 
+// The language's hooks are called without the run in hand.
+void Display(Data* value) { DisplayData(CurrentRun(), value); }
+void DisplayExit(Data* value) { DisplayExitData(CurrentRun(), value); }
+
 std::string MintLink(const std::string& page) {
+  EngineState& engine = *CurrentRun().engine;
   long code = make_rand();
-  std::string link = std::to_string(extnum) + std::to_string(code);
-  AddBranch(extnum, code, page);
+  std::string link = std::to_string(engine.links.extnum) + std::to_string(code);
+  AddBranch(engine, engine.links.extnum, code, page);
   return link;
 }
 
-std::string BaseLink() { return bstring; }
+Data* GetLinkHook(const char* page, const char* argname, const char* argvalue, const char* tag, const char* server,
+                  const char* namelist) {
+  return GetLink(CurrentRun(), page, argname, argvalue, tag, server, namelist);
+}
+
+Data* FilePushLinkHook(const char* page, const char* argname, const char* argvalue, const char* extension) {
+  return do_filepushlink(CurrentRun(), page, argname, argvalue, extension);
+}
+
+// The files layer is below the run: its hook reaches the run as the fatal paths do.
+std::string BaseLink() { return CurrentRun().engine->links.bstring; }
 
 Data* ReadMailFile(Variables& vars, const Settings&, const Data* name) { return ReadScriptFile(vars, name, nullptr); }
 // From the configuration: a new session has not named its programs yet.
@@ -100,11 +116,11 @@ void InstallLayerHooks() {
   core_services.session_time_text = SessionTimeText;
   core_services.session_timeout_minutes = SessionTimeoutMinutes;
   InstallImageValueHooks();
-  page_flow_hooks.display = DisplayData;
-  page_flow_hooks.display_exit = DisplayExitData;
+  page_flow_hooks.display = Display;
+  page_flow_hooks.display_exit = DisplayExit;
   page_flow_hooks.mint_link = MintLink;
-  link_mint_hooks.get_link = GetLink;
-  link_mint_hooks.file_push_link = do_filepushlink;
+  link_mint_hooks.get_link = GetLinkHook;
+  link_mint_hooks.file_push_link = FilePushLinkHook;
   system_value_hooks.base_link = BaseLink;
   system_value_hooks.start_program = StartProgram;
   system_value_hooks.engine_program = EngineProgram;

@@ -6,6 +6,7 @@
 #include "core/mystring.h"
 #include "core/output.h"
 #include "engine/engine_hooks.h"
+#include "engine/engine_state.h"
 #include "engine/routing.h"
 #include "engine/run_deadline.h"
 #include "language/run.h"
@@ -17,12 +18,15 @@ extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 #endif
 
 int karvis_main(int argc, char** argv) {
+  // The run is there before anything that may end the process needs it.
+  Run run;
+  EngineState engine;
+  run.engine = &engine;
+  SetCurrentRun(run);
   InstallAllocationFailureHandler();
   TuneAllocatorForOneRequest();
   IgnoreBrokenPipe();
   EndOnServerTermination();
-  Run run;
-  SetCurrentRun(run);
   InstallEngineHooks();
   // Outside a web server, without a page to run there is nothing to do; "--help" is no page.
   if (!ourGetenv("PATH_INFO") && !ourGetenv("GATEWAY_INTERFACE")) {
@@ -35,6 +39,6 @@ int karvis_main(int argc, char** argv) {
       ExitProcess(run.output, help ? 0 : 1);
     }
   }
-  RouteRequest(argc, argv);
-  ExitProcess(run.output, 0);
+  RouteRequest(run, argc, argv);
+  ExitProcess(CurrentRun().output, 0);
 }

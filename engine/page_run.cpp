@@ -9,6 +9,7 @@
 #include "core/output.h"
 #include "core/variables.h"
 #include "settings/config.h"
+#include "engine/engine_state.h"
 #include "engine/file_type.h"
 #include "engine/form_fill.h"
 #include "engine/form_input.h"
@@ -27,8 +28,6 @@
 #include "files/sandbox.h"
 #include "platform/files.h"
 #include "library/delimited_files.h"
-
-std::string inputbuffer;
 
 namespace {
 
@@ -61,9 +60,9 @@ void ReadDelimiterFile() {
 
 // The request input, and #FHTML when the session has none yet: the query of a GET request or
 // the content type of a POST request.
-void TakeRequestInput() {
-  const bool force_get = doing_command_line || DoingExecStart;
-  ReadRequestInput(force_get);
+void TakeRequestInput(EngineState& engine) {
+  const bool force_get = doing_command_line || engine.start.DoingExecStart;
+  ReadRequestInput(engine.forms, force_get);
   const char* method = force_get ? "GET" : ourGetenv("REQUEST_METHOD");
   std::string examined;
   if (method && std::string_view(method) == "POST") {
@@ -79,7 +78,7 @@ void TakeRequestInput() {
   if (unset) PutText("#FHTML", examined);
 }
 
-void ApplyPageDelimiters() {
+void ApplyPageDelimiters(std::string& inputbuffer) {
   Data* delims = GetData(CurrentRun().vars, "#DELIMS", "common");
   if (delims->type == DATA_TEXT && delims->rows > 1 && delims->text.size() > 1)
     ReplaceDelimiters(inputbuffer, delims->text[0], delims->text[1]);
@@ -87,8 +86,7 @@ void ApplyPageDelimiters() {
 }
 
 // Steps a and b of loading a page: #BACK, #CURR and the current directory.
-void EnterPage(const std::string& page) {
-  Session& session = CurrentRun().session;
+void EnterPage(const Session& session, const std::string& page) {
   PutText("#BACK", page);
   PutText("#CURR", page);
   std::string dir = SitePageName(session.ifile);
@@ -98,10 +96,10 @@ void EnterPage(const std::string& page) {
 
 // The overlay section after the page's end: finds the named overlay from `inputindex` and runs
 // it; answers the page its GOTO names.
-std::string RunOverlay(std::string_view overlayname) {
-  Session& session = CurrentRun().session;
+std::string RunOverlay(Run& run, std::string_view overlayname) {
+  Session& session = run.session;
   std::string_view name = overlayname.substr(overlayname.rfind('/') == std::string_view::npos ? 0 : overlayname.rfind('/') + 1);
-  const std::string& text = inputbuffer;
+  const std::string& text = run.engine->copy.inputbuffer;
   std::size_t pos = static_cast<std::size_t>(std::max(0L, session.inputindex));
   auto skip_space = [&](std::size_t k) {
     while (k < text.size() && IsAsciiSpace(static_cast<unsigned char>(text[k]))) ++k;
@@ -131,23 +129,26 @@ std::string RunOverlay(std::string_view overlayname) {
     std::string newyb = text.substr(keyword);
     overlaybegin = 0;
     const std::string site_page = SitePageName(session.ifile);
-    call_parser(CurrentRun(), newyb, {site_page, std::string_view(text).substr(0, keyword)});
+    call_parser(run, newyb, {site_page, std::string_view(text).substr(0, keyword)});
     if (file_exit.empty()) exit_message("Bad GOTO in overlay");
     std::string next = file_exit;
-    AddCurrentDirectory(CurrentRun().settings, next);
+    AddCurrentDirectory(run.settings, next);
     return next;
   }
 }
 
 // Walks the page; answers the page a GOTO before the page's output names, or empty.
-std::string WalkPage(OutputMode* mode) {
-  Session& session = CurrentRun().session;
+std::string WalkPage(Run& run, OutputMode* mode) {
+  Session& session = run.session;
+  EngineHtmlCopy& copy = run.engine->copy;
+  const std::string& inputbuffer = copy.inputbuffer;
+  std::string& tempbuff = copy.tempbuff;
   session.inputindex = 0;
   const std::string name = SitePageName(session.ifile);
   const long size = static_cast<long>(inputbuffer.size());
   for (;;) {
     long ccur = session.inputindex;
-    int answer = fixhtml(inputbuffer, session.inputindex, size, &ccur);
+    int answer = fixhtml(run, inputbuffer, session.inputindex, size, &ccur);
     if (answer == 0 || answer == 5) {
       session.inputindex = ccur;
       return {};
@@ -158,10 +159,10 @@ std::string WalkPage(OutputMode* mode) {
       lay = 1;
       file_exit.clear();
       CurrentRun().output.outputbuffer.clear();
-      call_parser(CurrentRun(), inputbuffer, {name, {}});
+      call_parser(run, inputbuffer, {name, {}});
       if (!file_exit.empty()) {
         std::string next = file_exit;
-        AddCurrentDirectory(CurrentRun().settings, next);
+        AddCurrentDirectory(run.settings, next);
         return next;
       }
       lay = 2;
@@ -169,10 +170,10 @@ std::string WalkPage(OutputMode* mode) {
       continue;
     }
     lay = 2;
-    call_parser(CurrentRun(), inputbuffer, {name, {}});
+    call_parser(run, inputbuffer, {name, {}});
     if (!tempbuff.empty()) {
       long dcur = 0;
-      int shown = fixhtml(tempbuff, 0, static_cast<long>(tempbuff.size()), &dcur, CopySource::kDisplay);
+      int shown = fixhtml(run, tempbuff, 0, static_cast<long>(tempbuff.size()), &dcur, CopySource::kDisplay);
       tempbuff.clear();
       if (shown == 5) {
         session.inputindex = overlayend;
@@ -184,34 +185,35 @@ std::string WalkPage(OutputMode* mode) {
 }
 
 // The command-line run: the file as it is, run as one code block.
-void RunCommandLinePage(std::string_view shown) {
-  Session& session = CurrentRun().session;
+void RunCommandLinePage(Run& run, std::string_view shown) {
+  Session& session = run.session;
+  std::string& inputbuffer = run.engine->copy.inputbuffer;
   if (!ReadWholeFile(session.ifile, inputbuffer)) exit_message(Fmt("Error opening input file %s\n", std::string(shown).c_str()));
   inputbuffer += ">>";
   CurrentRun().output.outputbuffer.clear();
   lay = 2;
   overlaybegin = 0;
   const std::string name = SitePageName(session.ifile);
-  call_parser(CurrentRun(), inputbuffer, {name, {}});
+  call_parser(run, inputbuffer, {name, {}});
   FreeAllVariableTables(CurrentRun().vars);
   CurrentRun().output.outputbuffer.clear();
   inputbuffer.clear();
 }
 
-void Finish() {
+void Finish(EngineState& engine) {
   DisarmRunLimit();
-  EndFormAtPageEnd();
-  ReleaseFormFillValues();
-  SaveOrDeleteSessionFiles();
+  EndFormAtPageEnd(engine);
+  ReleaseFormFillValues(engine);
+  SaveOrDeleteSessionFiles(engine);
   Output& output = CurrentRun().output;
   CompleteHeader(output);
   WriteStdout(output, output.outputbuffer);
   if (std::ferror(stdout) && !OutputLost(output)) exit_message("Error writing output html file");
   output.outputbuffer.clear();
-  if (fixhtml_inform) WriteStdout(output, "</form>\n");
-  if (foundslashhtml) WriteStdout(output, "</html>\n");
-  inputbuffer.clear();
-  RestoreRunUmask();
+  if (engine.forms.fixhtml_inform) WriteStdout(output, "</form>\n");
+  if (engine.copy.foundslashhtml) WriteStdout(output, "</html>\n");
+  engine.copy.inputbuffer.clear();
+  RestoreRunUmask(engine.start);
   UnlockProgram();
 }
 
@@ -262,31 +264,33 @@ void ReplaceDelimiters(std::string& text, std::string_view open, std::string_vie
   text = std::move(out);
 }
 
-void common() {
-  Session& session = CurrentRun().session;
+void common(Run& run) {
+  Session& session = run.session;
+  EngineState& engine = *run.engine;
+  std::string& inputbuffer = engine.copy.inputbuffer;
   // The page run is bounded, not the wait for the session's lock before it.
-  ArmRunLimit(CurrentRun().limit);
+  ArmRunLimit(engine.start, CurrentRun().limit);
   OutputMode mode = OutputMode::kFresh;
   lay = 0;
-  tempbuff.clear();
-  tempbuff.reserve(5000);
+  engine.copy.tempbuff.clear();
+  engine.copy.tempbuff.reserve(5000);
   LinkFields link = DecodeLinkRecord(session.ifileln);
-  FollowKudLink(&link);
+  FollowKudLink(run, &link);
   if (session.doing_start) {
-    read_startvbl();
+    read_startvbl(engine.forms);
     ReadDelimiterFile();
   } else {
-    CreateVnameList(link.formvariables);
+    CreateVnameList(engine.forms, link.formvariables);
   }
   session.ifileln.clear();
-  TakeRequestInput();
-  if (found_kud_button) {
-    found_kud_button = 0;
+  TakeRequestInput(engine);
+  if (engine.forms.found_kud_button) {
+    engine.forms.found_kud_button = 0;
     // The form's fields are stored; the button is then followed as if its link was clicked. A
     // new session's first request holds no page view a button could come from.
     if (!session.doing_start) {
-      link = KudButtonLink();
-      FollowKudLink(&link);
+      link = KudButtonLink(run);
+      FollowKudLink(run, &link);
     }
   }
 
@@ -313,16 +317,16 @@ void common() {
     }
     if (page.empty() || page[0] != '/') page.insert(0, "/");
     std::string shown = page.substr(0, page.find('#'));
-    session.ifile = constructfilename(CurrentRun().settings, shown, kKudRead);
-    EnterPage(page);
+    session.ifile = constructfilename(run.settings, shown, kKudRead);
+    EnterPage(session, page);
     if (doing_command_line) {
-      RunCommandLinePage(shown);
+      RunCommandLinePage(run, shown);
       return;
     }
     inputbuffer = LoadPageFile(session.ifile, shown);
-    ApplyPageDelimiters();
+    ApplyPageDelimiters(inputbuffer);
     if (lay == 3) {
-      page = RunOverlay(link.overlay);
+      page = RunOverlay(run, link.overlay);
       branchtype = getfiletype(page);
       lay = 2;
       continue;
@@ -330,10 +334,10 @@ void common() {
     std::string& outputbuffer = CurrentRun().output.outputbuffer;
     if (mode == OutputMode::kFresh || outputbuffer.empty()) outputbuffer.clear();
     outputbuffer.reserve(outputbuffer.size() + inputbuffer.size() + 10000);
-    std::string next = WalkPage(&mode);
+    std::string next = WalkPage(run, &mode);
     if (next.empty()) break;
     page = std::move(next);
     branchtype = getfiletype(page);
   }
-  Finish();
+  Finish(engine);
 }

@@ -56,6 +56,7 @@ struct Run {
   // part: language
 
   // part: engine
+  EngineState* engine = nullptr;  // the engine's state (engine/engine_state.h); main creates it beside the run
 };
 
 // The run main created, for what cannot be handed it: the signal handlers and the fatal exit.
