@@ -50,28 +50,29 @@ std::string FileNameInMessage(std::string_view name) {
 [[noreturn]] static void ReportFatal(std::string_view str) {
   std::string message(str);  // str may be errmsg itself
   if (fatal_reply_hook) fatal_reply_hook(message);
+  Output& output = RunOutput();
   if (doing_command_line) {
-    WriteStdout("\nProblem Encountered:\n\n");
+    WriteStdout(output, "\nProblem Encountered:\n\n");
     for (const auto& queued : errorlist) {
-      WriteStdout(queued);
-      WriteStdout("\n");
+      WriteStdout(output, queued);
+      WriteStdout(output, "\n");
     }
-    WriteStdout(message);
-    WriteStdout("\n\n");
-    ExitProcess(1);
+    WriteStdout(output, message);
+    WriteStdout(output, "\n\n");
+    ExitProcess(output, 1);
   }
-  CompleteHeader();
-  WriteStdout("<html>\n");
-  WriteStdout("<head><title>Problem Report</title></head>\n");
-  WriteStdout("<body bgcolor=\"#FFFFFF\">\n");
-  WriteStdout("<table width=100% height=100%><tr><td align=center valign=center>\n");
-  WriteStdout("<font size=4 color=red>Problem Encountered</font><br><br>\n");
-  WriteStdout("<font size=5>" + message + "</font>\n");
-  WriteStdout("</td></tr></table>\n");
-  WriteStdout("</body>\n");
-  WriteStdout("</html>\n");
+  CompleteHeader(output);
+  WriteStdout(output, "<html>\n");
+  WriteStdout(output, "<head><title>Problem Report</title></head>\n");
+  WriteStdout(output, "<body bgcolor=\"#FFFFFF\">\n");
+  WriteStdout(output, "<table width=100% height=100%><tr><td align=center valign=center>\n");
+  WriteStdout(output, "<font size=4 color=red>Problem Encountered</font><br><br>\n");
+  WriteStdout(output, "<font size=5>" + message + "</font>\n");
+  WriteStdout(output, "</td></tr></table>\n");
+  WriteStdout(output, "</body>\n");
+  WriteStdout(output, "</html>\n");
   UnlockProgram();
-  ExitProcess(0);
+  ExitProcess(output, 0);
 }
 
 // The place goes after the message's text, before the line ends it may close with.
@@ -89,29 +90,30 @@ static std::string FunctionNameInProgress() {
 }
 
 int display_error(int type) {
+  Output& output = RunOutput();
   if (doing_command_line) {
-    WriteStdout(errmsg);
-    WriteStdout("\n");
-    ExitProcess(1);
+    WriteStdout(output, errmsg);
+    WriteStdout(output, "\n");
+    ExitProcess(output, 1);
   }
   std::string function_name = FunctionNameInProgress();
   if (type == 1) {
     if (!function_name.empty()) {
       ReportFatal(Fmt("Error In Function: %s - %s", function_name.c_str(), errmsg.c_str()));
     }
-    outputbuffer += "[[<font size=3 color=red>" + errmsg + "</font>]]";
+    output.outputbuffer += "[[<font size=3 color=red>" + errmsg + "</font>]]";
     return 0;
   }
-  if (!outputbuffer.empty()) {
-    CompleteHeader();
-    WriteStdout(outputbuffer);
-    outputbuffer.clear();
+  if (!output.outputbuffer.empty()) {
+    CompleteHeader(output);
+    WriteStdout(output, output.outputbuffer);
+    output.outputbuffer.clear();
   }
-  CompleteHeader();
+  CompleteHeader(output);
   if (!function_name.empty()) {
     ReportFatal(Fmt("Error In Function: %s - %s", function_name.c_str(), errmsg.c_str()));
   }
-  WriteStdout("<h4>[[ " + errmsg + " ]]</h4>");
+  WriteStdout(output, "<h4>[[ " + errmsg + " ]]</h4>");
   return 0;
 }
 
@@ -142,7 +144,7 @@ void yyerror2() {
   AddPlace();
   display_error(2);
   UnlockProgram();
-  ExitProcess(1);
+  ExitProcess(RunOutput(), 1);
 }
 
 int AllSpaces(std::string_view buffer) {
@@ -185,22 +187,23 @@ static std::string WithoutLineBreaks(std::string_view text) {
 void exit_noerrormessage(std::string_view str, std::string_view missing) {
   std::string url = WithoutLineBreaks(str);
   if (url.empty()) exit_message(missing);
+  Output& output = RunOutput();
   if (doing_command_line) {
-    WriteStdout(Fmt("\nGOTO URL %s not allowed in command mode.\n\n", url.c_str()));
-    ExitProcess(1);
+    WriteStdout(output, Fmt("\nGOTO URL %s not allowed in command mode.\n\n", url.c_str()));
+    ExitProcess(output, 1);
   }
   if (redirect_session_hook) redirect_session_hook();
   std::string shown = HtmlEscape(url);
-  WriteStdout("location: " + url + "\n\n");
-  WriteStdout("<html>\n");
-  WriteStdout("<head><title>Karvis Redirect</title></head>\n");
-  WriteStdout("<body bgcolor=\"#FFFFFF\">\n");
-  WriteStdout("<table width=100% height=100%><tr><td align=center valign=center>\n");
-  WriteStdout("Please click the link below if your browser took you to this page.<br><br>\n");
-  WriteStdout("<font size=4><a href=\"" + shown + "\">" + shown + "</a></font><br><br>\n");
-  WriteStdout("</td></tr></table>\n");
-  WriteStdout("</body>\n");
-  WriteStdout("</html>\n");
+  WriteStdout(output, "location: " + url + "\n\n");
+  WriteStdout(output, "<html>\n");
+  WriteStdout(output, "<head><title>Karvis Redirect</title></head>\n");
+  WriteStdout(output, "<body bgcolor=\"#FFFFFF\">\n");
+  WriteStdout(output, "<table width=100% height=100%><tr><td align=center valign=center>\n");
+  WriteStdout(output, "Please click the link below if your browser took you to this page.<br><br>\n");
+  WriteStdout(output, "<font size=4><a href=\"" + shown + "\">" + shown + "</a></font><br><br>\n");
+  WriteStdout(output, "</td></tr></table>\n");
+  WriteStdout(output, "</body>\n");
+  WriteStdout(output, "</html>\n");
   UnlockProgram();
-  ExitProcess(0);
+  ExitProcess(output, 0);
 }

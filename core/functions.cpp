@@ -68,10 +68,12 @@ void VariableTablePutFunction(VariableTable* vartable, Function* function) {
   vartable->myfunctions.emplace_back(function);
 }
 
-int PutFunction(Function* function) { return VariableTableDefineFunction(lastvariabletable, function); }
+int PutFunction(Variables& vars, Function* function) { return VariableTableDefineFunction(vars.lastvariabletable, function); }
 
-Function* GetFunction(std::string_view name) { return VariableTableFindFunction(lastvariabletable, name); }
+Function* GetFunction(Variables& vars, std::string_view name) {
+  return VariableTableFindFunction(vars.lastvariabletable, name);
+}
 
-Data* IsFunction(const Data* functionname) {
-  return DataCreateBool(functionname && GetFunction(functionname->first()) != nullptr);
+Data* IsFunction(Variables& vars, const Data* functionname) {
+  return DataCreateBool(functionname && GetFunction(vars, functionname->first()) != nullptr);
 }

@@ -7,6 +7,7 @@
 
 struct Data;
 struct VariableTable;
+struct Variables;
 
 struct Function {
   std::string name;                    // upper-cased, fewer than 100 characters
@@ -31,7 +32,7 @@ int VariableTableDefineFunction(VariableTable* table, Function* newfunction);
 void VariableTablePutFunction(VariableTable* vartable, Function* function);
 
 // The registry: always the global scope.
-int PutFunction(Function* function);
-Function* GetFunction(std::string_view name);
+int PutFunction(Variables& vars, Function* function);
+Function* GetFunction(Variables& vars, std::string_view name);
 // ISFUNCTION: new "TRUE" when a user function of the name in the first cell exists.
-Data* IsFunction(const Data* functionname);
+Data* IsFunction(Variables& vars, const Data* functionname);

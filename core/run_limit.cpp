@@ -6,13 +6,11 @@
 
 std::atomic<bool> run_time_over{false};
 std::atomic<bool> run_terminated{false};
-int run_limit_seconds = 60;
-
-void EndOverlongRun() {
+void EndOverlongRun(const RunLimit& limit, Output& output) {
   run_time_over.store(false);
   if (run_terminated.load()) {
     UnlockProgram();
-    ExitProcess(1);
+    ExitProcess(output, 1);
   }
-  exit_message(Fmt("Page run exceeded %d seconds", run_limit_seconds));
+  exit_message(Fmt("Page run exceeded %d seconds", limit.run_limit_seconds));
 }

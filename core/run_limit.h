@@ -4,16 +4,22 @@
 
 #include <atomic>
 
+struct Output;
+
+// Written by the watch and the termination signal's handler, so they stay outside the run.
 extern std::atomic<bool> run_time_over;
 // Set when the web server ends the request (its client has gone): the run ends without a word.
 extern std::atomic<bool> run_terminated;
-extern int run_limit_seconds;
+
+struct RunLimit {
+  int run_limit_seconds = 60;  // the bound the watch was set to
+};
 
 // The Problem Report "Page run exceeded %d seconds", or for a terminated request the end alone,
 // with the locks released.
-[[noreturn]] void EndOverlongRun();
+[[noreturn]] void EndOverlongRun(const RunLimit& limit, Output& output);
 
-inline void CheckRunLimit() {
+inline void CheckRunLimit(const RunLimit& limit, Output& output) {
   if (run_time_over.load(std::memory_order_relaxed) || run_terminated.load(std::memory_order_relaxed))
-    EndOverlongRun();
+    EndOverlongRun(limit, output);
 }

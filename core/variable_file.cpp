@@ -203,16 +203,16 @@ void WriteVariableFileHead(const Session& session, std::string& out) {
   out += now;
 }
 
-void WriteAllVariableTablesToBuffer(const Session& session, std::string& out) {
+void WriteAllVariableTablesToBuffer(Variables& vars, const Session& session, std::string& out) {
   out.clear();
   WriteVariableFileHead(session, out);
-  WriteIntString(ScopeCount(), out);
-  for (int k = 0; k < ScopeCount(); ++k) VariableTableWriteToFile(*ScopeAt(k), out);
+  WriteIntString(ScopeCount(vars), out);
+  for (int k = 0; k < ScopeCount(vars); ++k) VariableTableWriteToFile(*ScopeAt(vars, k), out);
 }
 
-std::string UnsavableVariable(std::size_t value_limit) {
-  for (int k = 0; k < ScopeCount(); ++k)
-    for (const Variable& var : ScopeAt(k)->myvars) {
+std::string UnsavableVariable(const Variables& vars, std::size_t value_limit) {
+  for (int k = 0; k < ScopeCount(vars); ++k)
+    for (const Variable& var : ScopeAt(vars, k)->myvars) {
       const Data* value = var.vardata;
       if (value->type != DATA_TEXT) continue;
       if (value->rows > kMaxRows || value->cols > kMaxCols)
@@ -227,16 +227,16 @@ std::string UnsavableVariable(std::size_t value_limit) {
   return std::string();
 }
 
-int WriteAllVariableTablesToFile(const Session& session, std::FILE* outfile) {
+int WriteAllVariableTablesToFile(Variables& vars, const Session& session, std::FILE* outfile) {
   std::string bytes;
-  WriteAllVariableTablesToBuffer(session, bytes);
+  WriteAllVariableTablesToBuffer(vars, session, bytes);
   std::rewind(outfile);
   bool written = std::fwrite(bytes.data(), 1, bytes.size(), outfile) == bytes.size();
   return written && std::fflush(outfile) == 0 ? 1 : 0;
 }
 
-VariableFileStatus ReadAllVariableTablesFromBuffer(Session& session, std::string_view bytes) {
-  FreeAllVariableTables();
+VariableFileStatus ReadAllVariableTablesFromBuffer(Variables& vars, Session& session, std::string_view bytes) {
+  FreeAllVariableTables(vars);
   ByteReader in{bytes};
   if (!ReadKeyAndTime(in, &session.sessionkey, &session.oldsessiontime)) return VARFILE_DAMAGED;
   if (!CheckTime(session)) return VARFILE_EXPIRED;
@@ -248,12 +248,12 @@ VariableFileStatus ReadAllVariableTablesFromBuffer(Session& session, std::string
     if (!table) return VARFILE_DAMAGED;
     tables.push_back(std::move(table));
   }
-  InstallVariableTables(std::move(tables));
+  InstallVariableTables(vars, std::move(tables));
   return VARFILE_OK;
 }
 
-VariableFileStatus ReadAllVariableTablesFromFile(Session& session, std::FILE* infile) {
-  FreeAllVariableTables();
+VariableFileStatus ReadAllVariableTablesFromFile(Variables& vars, Session& session, std::FILE* infile) {
+  FreeAllVariableTables(vars);
   std::rewind(infile);
   std::string bytes;
   char chunk[65536];
@@ -264,7 +264,7 @@ VariableFileStatus ReadAllVariableTablesFromFile(Session& session, std::FILE* in
     bytes.append(chunk, got);
   }
   if (std::ferror(infile)) return VARFILE_DAMAGED;
-  return ReadAllVariableTablesFromBuffer(session, bytes);
+  return ReadAllVariableTablesFromBuffer(vars, session, bytes);
 }
 
 int SessionTimeValid(std::string_view savetime, std::int64_t timeout_minutes, std::int64_t now) {

@@ -15,6 +15,7 @@ struct Function;
 struct Session;
 struct Variable;
 struct VariableTable;
+struct Variables;
 
 // The file's head is the session's `sessionkey` and a save time; reading fills `sessionkey` and
 // `oldsessiontime`. The session lifetime comes from core_services (the configuration's Timeout).
@@ -41,16 +42,16 @@ std::unique_ptr<VariableTable> VariableTableReadFromFile(ByteReader& in);
 
 // The whole file from the current scope stack: key, save time (NOW on the plain clock), scope
 // count, the scopes from the innermost outward.
-void WriteAllVariableTablesToBuffer(const Session& session, std::string& out);
-int WriteAllVariableTablesToFile(const Session& session, std::FILE* outfile);  // 0 when the write failed
+void WriteAllVariableTablesToBuffer(Variables& vars, const Session& session, std::string& out);
+int WriteAllVariableTablesToFile(Variables& vars, const Session& session, std::FILE* outfile);  // 0 when the write failed
 // Why the scope stack cannot be saved for the reader to take back: the first variable whose
 // table is beyond the table bounds or whose text is longer than `value_limit` bytes. Empty when
 // every variable can be kept.
-std::string UnsavableVariable(std::size_t value_limit);
+std::string UnsavableVariable(const Variables& vars, std::size_t value_limit);
 // Frees every scope, reads key and save time, applies the expiry test, rebuilds the stack.
 // On failure the stack stays empty.
-VariableFileStatus ReadAllVariableTablesFromBuffer(Session& session, std::string_view bytes);
-VariableFileStatus ReadAllVariableTablesFromFile(Session& session, std::FILE* infile);
+VariableFileStatus ReadAllVariableTablesFromBuffer(Variables& vars, Session& session, std::string_view bytes);
+VariableFileStatus ReadAllVariableTablesFromFile(Variables& vars, Session& session, std::FILE* infile);
 
 // 1 while the session saved at `oldsessiontime` is alive: that minute plus the Timeout minutes
 // still lies ahead of the plain clock.

@@ -9,24 +9,13 @@
 #include "core/core_services.h"
 #include "core/number_model.h"
 
-VariableTable* variabletables = nullptr;
-VariableTable* lastvariabletable = nullptr;
-
 namespace {
 
-// The scope stack: [0] is the global scope, the last entry the innermost. The generation
-// counts the changes that can make a resolved name stale: a scope pushed or popped, a variable
-// added.
-struct ScopeStack {
-  std::vector<std::unique_ptr<VariableTable>> tables;
-  std::uint64_t generation = 1;
-};
-ScopeStack scopes;
-
-void SyncScopePointers() {
+void SyncScopePointers(Variables& vars) {
+  ScopeStack& scopes = vars.scopes;
   ++scopes.generation;
-  variabletables = scopes.tables.empty() ? nullptr : scopes.tables.back().get();
-  lastvariabletable = scopes.tables.empty() ? nullptr : scopes.tables.front().get();
+  vars.variabletables = scopes.tables.empty() ? nullptr : scopes.tables.back().get();
+  vars.lastvariabletable = scopes.tables.empty() ? nullptr : scopes.tables.front().get();
 }
 
 // A name upper-cased into a buffer of the stored size: lookups allocate nothing.
@@ -95,8 +84,7 @@ Variable* MoveToFront(VariableTable* table, VariableList::iterator it) {
 }
 
 // Adds a record at the head of the list.
-void AddVariable(VariableTable* table, Variable&& var) {
-  ++scopes.generation;
+void AppendVariable(VariableTable* table, Variable&& var) {
   table->myvars.push_back(std::move(var));
   if (!table->index.empty()) {
     auto last = std::prev(table->myvars.end());
@@ -104,10 +92,17 @@ void AddVariable(VariableTable* table, Variable&& var) {
   }
 }
 
+// A variable added to a scope of the stack can make a resolved name stale.
+void AddVariable(Variables& vars, VariableTable* table, Variable&& var) {
+  ++vars.scopes.generation;
+  AppendVariable(table, std::move(var));
+}
+
 // The scope an upper-cased name belongs to: the innermost only where it is defined.
-VariableTable* SelectFor(std::string_view upper) {
-  if (variabletables == lastvariabletable || FindVariable(variabletables, upper)) return variabletables;
-  return lastvariabletable;
+VariableTable* SelectFor(const Variables& vars, std::string_view upper) {
+  if (vars.variabletables == vars.lastvariabletable || FindVariable(vars.variabletables, upper))
+    return vars.variabletables;
+  return vars.lastvariabletable;
 }
 
 // A variable whose value an unfinished assignment grows is read as it was before.
@@ -117,37 +112,37 @@ Variable* Settled(Variable* var) {
 }
 
 // Where a name was found, for the next look-up through `slot`.
-Variable* Found(VariableTable* table, VariableList::iterator it, NameSlot* slot) {
-  if (slot) *slot = NameSlot{scopes.generation, table, it};
+Variable* Found(const Variables& vars, VariableTable* table, VariableList::iterator it, NameSlot* slot) {
+  if (slot) *slot = NameSlot{vars.scopes.generation, table, it};
   return Settled(MoveToFront(table, it));
 }
 
 // The visible variable of an upper-cased name, moved to the front of its list.
-Variable* Lookup(std::string_view upper, NameSlot* slot = nullptr) {
-  if (!variabletables) return nullptr;
-  VariableTable* table = variabletables;
-  if (table != lastvariabletable) {
+Variable* Lookup(const Variables& vars, std::string_view upper, NameSlot* slot = nullptr) {
+  if (!vars.variabletables) return nullptr;
+  VariableTable* table = vars.variabletables;
+  if (table != vars.lastvariabletable) {
     auto it = FindIn(table, upper);
-    if (it != table->myvars.end()) return Found(table, it, slot);
+    if (it != table->myvars.end()) return Found(vars, table, it, slot);
   }
-  table = lastvariabletable;
+  table = vars.lastvariabletable;
   auto it = FindIn(table, upper);
-  return it != table->myvars.end() ? Found(table, it, slot) : nullptr;
+  return it != table->myvars.end() ? Found(vars, table, it, slot) : nullptr;
 }
 
 // The variable a slot holds, moved to the front of its list; null when the slot is stale.
-Variable* FromSlot(const NameSlot& slot) {
-  if (slot.generation != scopes.generation) return nullptr;
+Variable* FromSlot(const Variables& vars, const NameSlot& slot) {
+  if (slot.generation != vars.scopes.generation) return nullptr;
   return MoveToFront(slot.table, slot.it);
 }
 
-void PutIn(VariableTable* table, std::string_view upper, Data* newdata) {
+void PutIn(Variables& vars, VariableTable* table, std::string_view upper, Data* newdata) {
   auto it = FindIn(table, upper);
   if (it != table->myvars.end()) {
     VariableReplaceData(MoveToFront(table, it), newdata);
     return;
   }
-  AddVariable(table, VariableCreate(upper, newdata));
+  AddVariable(vars, table, VariableCreate(upper, newdata));
 }
 
 constexpr const char* kGetTableMessage = "GetData of %s produced a table for a variable name";
@@ -156,12 +151,12 @@ constexpr const char* kPutTableMessage = "PutData of %s produced a table for a v
 // Resolves leading '@'s into the upper-cased target name. Each '@' reads the name after it as
 // GetData does and takes that one-cell value's text as the next name, so '@@' is indirection
 // twice; `tablemessage` reports a table at the outermost step.
-void ResolveName(UpperName& out, std::string_view varname, const char* tablemessage) {
+void ResolveName(const Variables& vars, UpperName& out, std::string_view varname, const char* tablemessage) {
   std::size_t ats = 0;
   while (ats < varname.size() && varname[ats] == '@') ++ats;
   varnamecpy(out, varname.substr(ats));
   for (std::size_t step = 1; step <= ats; ++step) {
-    Variable* var = Lookup(out.view());
+    Variable* var = Lookup(vars, out.view());
     const Data* value = var && var->vardata->type == DATA_TEXT ? var->vardata : nullptr;
     if (value && (value->rows > 1 || value->cols > 1)) {
       std::string_view written = varname.substr(ats - step);
@@ -172,28 +167,28 @@ void ResolveName(UpperName& out, std::string_view varname, const char* tablemess
 }
 
 // The text of cell (col, row), 0-based, of the visible variable; "ERROR" when it is missing.
-std::string CellText(std::string_view name, int col, int row) {
+std::string CellText(const Variables& vars, std::string_view name, int col, int row) {
   UpperName upper;
   varnamecpy(upper, name);
-  Variable* var = Lookup(upper.view());
+  Variable* var = Lookup(vars, upper.view());
   return var ? DataGetIndex(var->vardata, col, row) : std::string("ERROR");
 }
 
 // '@' with a position: each '@' replaces the name by the text in that cell of its variable.
-std::string IndirectIndexName(std::string_view varname, int col, int row) {
+std::string IndirectIndexName(const Variables& vars, std::string_view varname, int col, int row) {
   std::size_t ats = varname.find_first_not_of('@');
   if (ats == std::string_view::npos) ats = varname.size();
   std::string name(varname.substr(ats));
-  for (std::size_t i = 0; i < ats; ++i) name = CellText(name, col, row);
+  for (std::size_t i = 0; i < ats; ++i) name = CellText(vars, name, col, row);
   return name;
 }
 
-void PutChecked(std::string_view varname, Data* newdata, bool checked) {
-  if (!variabletables) return;
+void PutChecked(Variables& vars, std::string_view varname, Data* newdata, bool checked) {
+  if (!vars.variabletables) return;
   UpperName upper;
-  ResolveName(upper, varname, kPutTableMessage);
+  ResolveName(vars, upper, varname, kPutTableMessage);
   if (checked && SandboxProtectsName(upper.view())) return;
-  PutIn(SelectFor(upper.view()), upper.view(), newdata);
+  PutIn(vars, SelectFor(vars, upper.view()), upper.view(), newdata);
 }
 
 // Steps 1 to 4 of a position check: a single whole number within 32 bits.
@@ -258,16 +253,16 @@ int VariableReplaceData(Variable* var, Data* data) {
   return 1;
 }
 
-bool BeginGrowth(std::string_view varname, Data* value) {
+bool BeginGrowth(Variables& vars, std::string_view varname, Data* value) {
   // An indirect name is resolved by the assignment itself, with its messages in their order.
-  if (!variabletables || !value || value->type != DATA_TEXT || value->variablepointer != 1 ||
+  if (!vars.variabletables || !value || value->type != DATA_TEXT || value->variablepointer != 1 ||
       value->temporarycounter != 1 || value->text.empty() || varname.empty() || varname[0] == '@' ||
       varname.size() >= kVariableNameSize)
     return false;
   UpperName upper;
   CopyUpper(upper, varname);
   if (SandboxProtectsName(upper.view())) return false;
-  Variable* var = FindVariable(SelectFor(upper.view()), upper.view());
+  Variable* var = FindVariable(SelectFor(vars, upper.view()), upper.view());
   if (!var || var->vardata != value) return false;
   if (!var->growth.pending) var->growth = GrowthMark{true, value->rows, value->cols, value->text[0].size()};
   return true;
@@ -296,169 +291,175 @@ int VariableTableDefinedp(VariableTable* table, std::string_view inputvarname) {
   return FindVariable(table, upper.view()) ? 1 : 0;
 }
 
-int VariableTablePutData(VariableTable* table, std::string_view inputname, Data* newdata) {
+int VariableTablePutData(Variables& vars, VariableTable* table, std::string_view inputname, Data* newdata) {
   if (!table) exit_message("Error - Variable Table Is Not Initialized - VariableTablePutData");
   if (inputname.size() >= kVariableNameSize)
     exit_message(Fmt("Variable Name %s is too long.  Max Length = %d", FileNameInMessage(Excerpt(inputname)).c_str(),
                      static_cast<int>(kVariableNameSize)));
   UpperName upper;
   CopyUpper(upper, inputname);
-  PutIn(table, upper.view(), newdata);
+  PutIn(vars, table, upper.view(), newdata);
   return 1;
 }
 
-void VariableTablePutIndexData(VariableTable* vartable, std::string_view name, int col, int row, const Data* data) {
+void VariableTablePutIndexData(Variables& vars, VariableTable* vartable, std::string_view name, int col, int row, const Data* data) {
   Data* value = VariableTableGetData(vartable, name, "VariableTablePutIndexData");
   // An image has no cells: the write is dropped rather than mixing cells into it.
   if (value->type != DATA_TEXT) return;
   DataPutIndexData(value, col, row, data);
-  if (!value->variablepointer) VariableTablePutData(vartable, name, value);
+  if (!value->variablepointer) VariableTablePutData(vars, vartable, name, value);
 }
 
-void VariableTablePutVariable(VariableTable* vartable, Variable&& var) { AddVariable(vartable, std::move(var)); }
+void VariableTablePutVariable(VariableTable* vartable, Variable&& var) { AppendVariable(vartable, std::move(var)); }
 
 namespace {
-
-// Emptied scopes kept for the next call: every user-function call pushes one.
-std::vector<std::unique_ptr<VariableTable>>& spare_tables = *new std::vector<std::unique_ptr<VariableTable>>();
 constexpr std::size_t kSpareTables = 16;
-
 }  // namespace
 
-void PushVariableTable() {
+void PushVariableTable(Variables& vars) {
+  auto& spare_tables = vars.spare_tables;
   if (spare_tables.empty()) {
-    scopes.tables.push_back(std::make_unique<VariableTable>());
+    vars.scopes.tables.push_back(std::make_unique<VariableTable>());
   } else {
-    scopes.tables.push_back(std::move(spare_tables.back()));
+    vars.scopes.tables.push_back(std::move(spare_tables.back()));
     spare_tables.pop_back();
   }
-  SyncScopePointers();
+  SyncScopePointers(vars);
 }
 
-void PopVariableTable() {
-  if (scopes.tables.empty()) return;
-  std::unique_ptr<VariableTable> top = std::move(scopes.tables.back());
-  scopes.tables.pop_back();
-  SyncScopePointers();
+void PopVariableTable(Variables& vars) {
+  auto& tables = vars.scopes.tables;
+  if (tables.empty()) return;
+  std::unique_ptr<VariableTable> top = std::move(tables.back());
+  tables.pop_back();
+  SyncScopePointers(vars);
   top->index.clear();
   top->myvars.clear();
   top->myfunctions.clear();
-  if (spare_tables.size() < kSpareTables) spare_tables.push_back(std::move(top));
+  if (vars.spare_tables.size() < kSpareTables) vars.spare_tables.push_back(std::move(top));
 }
 
-void FreeAllVariableTables() {
-  while (!scopes.tables.empty()) PopVariableTable();
+void FreeAllVariableTables(Variables& vars) {
+  while (!vars.scopes.tables.empty()) PopVariableTable(vars);
 }
 
-void DropAllVariableTables() {
+void DropAllVariableTables(Variables& vars) {
   // Deliberately not freed: the process ends with the request, and its exit releases them at once.
-  for (auto& table : scopes.tables) static_cast<void>(table.release());
-  scopes.tables.clear();
-  SyncScopePointers();
+  for (auto& table : vars.scopes.tables) static_cast<void>(table.release());
+  vars.scopes.tables.clear();
+  SyncScopePointers(vars);
 }
 
-VariableTable* SelectVariableTable(std::string_view varname) {
-  if (!variabletables) return nullptr;
+VariableTable* SelectVariableTable(Variables& vars, std::string_view varname) {
+  if (!vars.variabletables) return nullptr;
   UpperName upper;
   LookupUpper(upper, varname);
-  return SelectFor(upper.view());
+  return SelectFor(vars, upper.view());
 }
 
-int ScopeCount() { return static_cast<int>(scopes.tables.size()); }
+int ScopeCount(const Variables& vars) { return static_cast<int>(vars.scopes.tables.size()); }
 
-VariableTable* ScopeAt(int k) {
-  if (k < 0 || k >= ScopeCount()) return nullptr;
-  return scopes.tables[scopes.tables.size() - 1 - static_cast<std::size_t>(k)].get();
+VariableTable* ScopeAt(const Variables& vars, int k) {
+  if (k < 0 || k >= ScopeCount(vars)) return nullptr;
+  return vars.scopes.tables[vars.scopes.tables.size() - 1 - static_cast<std::size_t>(k)].get();
 }
 
-void InstallVariableTables(std::vector<std::unique_ptr<VariableTable>>&& tables) {
-  FreeAllVariableTables();
-  for (std::size_t i = tables.size(); i-- > 0;) scopes.tables.push_back(std::move(tables[i]));
+void InstallVariableTables(Variables& vars, std::vector<std::unique_ptr<VariableTable>>&& tables) {
+  FreeAllVariableTables(vars);
+  for (std::size_t i = tables.size(); i-- > 0;) vars.scopes.tables.push_back(std::move(tables[i]));
   tables.clear();
-  SyncScopePointers();
+  SyncScopePointers(vars);
 }
 
 // The visible variable's own value when it has the given type, else a new "ERROR".
-static Data* GetDataOfType(std::string_view varname, int type, const char* which) {
-  if (!variabletables) return DataCreateError(which);
+static Data* GetDataOfType(const Variables& vars, std::string_view varname, int type, const char* which) {
+  if (!vars.variabletables) return DataCreateError(which);
   UpperName upper;
-  ResolveName(upper, varname, kGetTableMessage);
-  Variable* var = Lookup(upper.view());
+  ResolveName(vars, upper, varname, kGetTableMessage);
+  Variable* var = Lookup(vars, upper.view());
   if (!var || var->vardata->type != type) return DataCreateError(which);
   return var->vardata;
 }
 
-Data* GetData(std::string_view varname, const char* which) { return GetDataOfType(varname, DATA_TEXT, which); }
+Data* GetData(Variables& vars, std::string_view varname, const char* which) {
+  return GetDataOfType(vars, varname, DATA_TEXT, which);
+}
 
-Data* GetDataSlot(std::string_view varname, NameSlot& slot, const char* which) {
-  if (!variabletables) return DataCreateError(which);
-  Variable* var = FromSlot(slot);
+Data* GetDataSlot(Variables& vars, std::string_view varname, NameSlot& slot, const char* which) {
+  if (!vars.variabletables) return DataCreateError(which);
+  Variable* var = FromSlot(vars, slot);
   if (var) {
     Settled(var);
   } else {
-    if (!varname.empty() && varname[0] == '@') return GetData(varname, which);
+    if (!varname.empty() && varname[0] == '@') return GetData(vars, varname, which);
     UpperName upper;
     varnamecpy(upper, varname);
-    var = Lookup(upper.view(), &slot);
+    var = Lookup(vars, upper.view(), &slot);
     if (!var) return DataCreateError(which);
   }
   return var->vardata->type == DATA_TEXT ? var->vardata : DataCreateError(which);
 }
 
-void PutDataSlot(std::string_view varname, NameSlot& slot, Data* newdata) {
-  Variable* var = variabletables ? FromSlot(slot) : nullptr;
+void PutDataSlot(Variables& vars, std::string_view varname, NameSlot& slot, Data* newdata) {
+  Variable* var = vars.variabletables ? FromSlot(vars, slot) : nullptr;
   if (!var) {
-    PutData(varname, newdata);
+    PutData(vars, varname, newdata);
     return;
   }
   if (SandboxProtectsName(var->name)) return;
   VariableReplaceData(var, newdata);
 }
 
-Data* GetDataGIF(std::string_view varname, const char* which) { return GetDataOfType(varname, DATA_GIF, which); }
+Data* GetDataGIF(Variables& vars, std::string_view varname, const char* which) {
+  return GetDataOfType(vars, varname, DATA_GIF, which);
+}
 
-void PutData(std::string_view varname, Data* newdata) { PutChecked(varname, newdata, true); }
+void PutData(Variables& vars, std::string_view varname, Data* newdata) { PutChecked(vars, varname, newdata, true); }
 
-void EnginePutData(std::string_view varname, Data* newdata) { PutChecked(varname, newdata, false); }
+void EnginePutData(Variables& vars, std::string_view varname, Data* newdata) {
+  PutChecked(vars, varname, newdata, false);
+}
 
-void PutDataLocal(std::string_view varname, Data* newdata) {
-  if (!variabletables) return;
+void PutDataLocal(Variables& vars, std::string_view varname, Data* newdata) {
+  if (!vars.variabletables) return;
   UpperName upper;
   varnamecpy(upper, varname);
   if (SandboxProtectsName(upper.view())) return;
-  PutIn(variabletables, upper.view(), newdata);
+  PutIn(vars, vars.variabletables, upper.view(), newdata);
 }
 
-Data* GetDataIndex(std::string_view varname, int col, int row, const char* which) {
-  if (!variabletables) return DataCreateError(which);
-  if (!varname.empty() && varname[0] == '@') return GetData(IndirectIndexName(varname, col - 1, row - 1), which);
+Data* GetDataIndex(Variables& vars, std::string_view varname, int col, int row, const char* which) {
+  if (!vars.variabletables) return DataCreateError(which);
+  if (!varname.empty() && varname[0] == '@')
+    return GetData(vars, IndirectIndexName(vars, varname, col - 1, row - 1), which);
   UpperName upper;
   varnamecpy(upper, varname);
-  Variable* var = Lookup(upper.view());
+  Variable* var = Lookup(vars, upper.view());
   if (!var) return DataCreateError(which);
   return DataGetIndexData(var->vardata, col - 1, row - 1, which);
 }
 
-void PutDataIndex(std::string_view varname, int col, int row, const Data* newdata) {
-  if (!variabletables) return;
+void PutDataIndex(Variables& vars, std::string_view varname, int col, int row, const Data* newdata) {
+  if (!vars.variabletables) return;
   if (!varname.empty() && varname[0] == '@') {
     // The whole value goes to the variable named in the cell; the caller keeps its own.
     Data* copy = DataCopy(newdata);
-    PutData(IndirectIndexName(varname, col - 1, row - 1), copy);
+    PutData(vars, IndirectIndexName(vars, varname, col - 1, row - 1), copy);
     DataFreeIfNecessary(copy, "PutDataIndex");
     return;
   }
   UpperName upper;
   varnamecpy(upper, varname);
   if (SandboxProtectsName(upper.view())) return;
-  VariableTablePutIndexData(SelectFor(upper.view()), upper.view(), col - 1, row - 1, newdata);
+  VariableTablePutIndexData(vars, SelectFor(vars, upper.view()), upper.view(), col - 1, row - 1, newdata);
 }
 
-Data* GetDataFromDataIndicies(std::string_view varname, const Data* whichcolumn, const Data* whichrow) {
+Data* GetDataFromDataIndicies(Variables& vars, std::string_view varname, const Data* whichcolumn,
+                              const Data* whichrow) {
   int col = 0, row = 0;
   if (!PositionNumber(whichcolumn, &col) || !PositionNumber(whichrow, &row) || col < 1 || row < 1)
     return DataCreateError("GetDataFromDataIndicies");
-  return GetDataIndex(varname, col, row, "GetDataFromDataIndicies");
+  return GetDataIndex(vars, varname, col, row, "GetDataFromDataIndicies");
 }
 
 int VarTableNameOK(std::string_view varname) {

@@ -56,9 +56,22 @@ struct NameSlot {
   std::list<Variable>::iterator it;
 };
 
-// The innermost scope and the global scope (user functions live there); null without scopes.
-extern VariableTable* variabletables;
-extern VariableTable* lastvariabletable;
+// The scope stack: [0] is the global scope, the last entry the innermost. The generation
+// counts the changes that can make a resolved name stale: a scope pushed or popped, a variable
+// added.
+struct ScopeStack {
+  std::vector<std::unique_ptr<VariableTable>> tables;
+  std::uint64_t generation = 1;
+};
+
+// The run's variables.
+struct Variables {
+  VariableTable* variabletables = nullptr;     // the innermost scope; null without scopes
+  VariableTable* lastvariabletable = nullptr;  // the global scope (user functions live there)
+  ScopeStack scopes;                           // every scope, owned
+  // Emptied scopes kept for the next call: every user-function call pushes one.
+  std::vector<std::unique_ptr<VariableTable>> spare_tables;
+};
 
 // True when a script-level write of this upper-cased name must have no effect: inside a
 // sandbox, scripts cannot change the variables that hold the sandbox and its way back.
@@ -69,7 +82,7 @@ bool SandboxProtectsName(std::string_view uppername);
 // then change the value in place (s = CONCAT(s, x) appends to s's own text). The variable notes
 // how the value was; until the value is assigned back, a read of the variable by name gets a
 // copy of the value as it was.
-bool BeginGrowth(std::string_view varname, Data* value);
+bool BeginGrowth(Variables& vars, std::string_view varname, Data* value);
 // A new copy of the variable's value as it was before its growth began.
 Data* ValueBeforeGrowth(const Variable& var);
 
@@ -80,38 +93,39 @@ int VariableReplaceData(Variable* var, Data* data);
 // One table, by name.
 Data* VariableTableGetData(VariableTable* table, std::string_view inputvarname, const char* debug);
 int VariableTableDefinedp(VariableTable* table, std::string_view inputvarname);
-int VariableTablePutData(VariableTable* table, std::string_view inputname, Data* newdata);
-void VariableTablePutIndexData(VariableTable* vartable, std::string_view name, int col, int row, const Data* data);  // 0-based
-// Puts the record at the head of the list without a lookup (session file reader).
+int VariableTablePutData(Variables& vars, VariableTable* table, std::string_view inputname, Data* newdata);
+void VariableTablePutIndexData(Variables& vars, VariableTable* vartable, std::string_view name, int col, int row, const Data* data);  // 0-based
+// Puts the record at the head of the list of a table not yet in the scope stack, without a lookup
+// (session file reader).
 void VariableTablePutVariable(VariableTable* vartable, Variable&& var);
 
 // The scope stack.
-void PushVariableTable();
-void PopVariableTable();
-void FreeAllVariableTables();
+void PushVariableTable(Variables& vars);
+void PopVariableTable(Variables& vars);
+void FreeAllVariableTables(Variables& vars);
 // The request is over: the scopes are gone as after FreeAllVariableTables, but their values are
 // left for the process's exit instead of being freed one by one.
-void DropAllVariableTables();
-VariableTable* SelectVariableTable(std::string_view varname);
-int ScopeCount();
+void DropAllVariableTables(Variables& vars);
+VariableTable* SelectVariableTable(Variables& vars, std::string_view varname);
+int ScopeCount(const Variables& vars);
 // Scope k counted from the innermost (0) outward; null outside the stack.
-VariableTable* ScopeAt(int k);
+VariableTable* ScopeAt(const Variables& vars, int k);
 // Replaces the whole stack; tables[0] becomes the innermost scope.
-void InstallVariableTables(std::vector<std::unique_ptr<VariableTable>>&& tables);
+void InstallVariableTables(Variables& vars, std::vector<std::unique_ptr<VariableTable>>&& tables);
 
 // By name as scripts use it: '@' indirection, 1-based positions.
-Data* GetData(std::string_view varname, const char* debug);
-Data* GetDataGIF(std::string_view varname, const char* debug);
-void PutData(std::string_view varname, Data* newdata);
+Data* GetData(Variables& vars, std::string_view varname, const char* debug);
+Data* GetDataGIF(Variables& vars, std::string_view varname, const char* debug);
+void PutData(Variables& vars, std::string_view varname, Data* newdata);
 // GetData and PutData through the name's slot.
-Data* GetDataSlot(std::string_view varname, NameSlot& slot, const char* which);
-void PutDataSlot(std::string_view varname, NameSlot& slot, Data* newdata);
+Data* GetDataSlot(Variables& vars, std::string_view varname, NameSlot& slot, const char* which);
+void PutDataSlot(Variables& vars, std::string_view varname, NameSlot& slot, Data* newdata);
 // The engine's own write: passes the sandbox check.
-void EnginePutData(std::string_view varname, Data* newdata);
-void PutDataLocal(std::string_view varname, Data* newdata);
-Data* GetDataIndex(std::string_view varname, int col, int row, const char* debug);
-void PutDataIndex(std::string_view varname, int col, int row, const Data* newdata);
-Data* GetDataFromDataIndicies(std::string_view varname, const Data* whichcolumn, const Data* whichrow);
-Data* VarTableIncVar(std::string_view varname, Data* step);
-Data* VarTableIncVarIndex(std::string_view varname, Data* columnindex, Data* rowindex, Data* step);
+void EnginePutData(Variables& vars, std::string_view varname, Data* newdata);
+void PutDataLocal(Variables& vars, std::string_view varname, Data* newdata);
+Data* GetDataIndex(Variables& vars, std::string_view varname, int col, int row, const char* debug);
+void PutDataIndex(Variables& vars, std::string_view varname, int col, int row, const Data* newdata);
+Data* GetDataFromDataIndicies(Variables& vars, std::string_view varname, const Data* whichcolumn, const Data* whichrow);
+Data* VarTableIncVar(Variables& vars, std::string_view varname, Data* step);
+Data* VarTableIncVarIndex(Variables& vars, std::string_view varname, Data* columnindex, Data* rowindex, Data* step);
 int VarTableNameOK(std::string_view varname);

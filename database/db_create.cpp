@@ -4,8 +4,8 @@
 #include "database/db_frame.h"
 #include "database/db_schema.h"
 
-Data* DBCreate(Database& db, Files& files, const Data* dbname) {
+Data* DBCreate(Variables& vars, Database& db, Files& files, const Data* dbname) {
   static const DbFrame frame{"dbcreate", DbLockKind::kWrite, "Unknown Error"};
-  return RunDatabaseFrame(db, files, dbname, frame, std::array<std::string, 6>{},
+  return RunDatabaseFrame(vars, db, files, dbname, frame, std::array<std::string, 6>{},
                           [&](const std::string& path, Data* table) { return do_create_db(files, db.dbstate, path, table); });
 }

@@ -84,12 +84,12 @@ long do_export_db(Database& db, Files& files, std::string_view dbname, std::stri
   return count;
 }
 
-Data* DBExport(Database& db, Files& files, const Data* dbname, const Data* outfile, const Data* delim) {
+Data* DBExport(Variables& vars, Database& db, Files& files, const Data* dbname, const Data* outfile, const Data* delim) {
   static const DbFrame frame{"dbexport", DbLockKind::kRead, "Error Allocating Memory"};
   const std::string file = DbText(outfile), spec = DbText(delim);
-  DbFileCall call = CheckDbFileCall(files, dbname, file, true, "Export", "Empty Export Filename Argument");
+  DbFileCall call = CheckDbFileCall(vars, files, dbname, file, true, "Export", "Empty Export Filename Argument");
   if (call.failure) return call.failure;
-  return RunFileFrame(db, files, call, frame, {call.file, spec}, [&](const std::string& path, Data* table) {
+  return RunFileFrame(vars, db, files, call, frame, {call.file, spec}, [&](const std::string& path, Data* table) {
     const long count = do_export_db(db, files, path, call.file, spec, table);
     if (count < 0) return -1;
     DbSetTrue(table);
@@ -98,13 +98,13 @@ Data* DBExport(Database& db, Files& files, const Data* dbname, const Data* outfi
   });
 }
 
-Data* DBExportParts(Database& db, Files& files, const Data* dbname, const Data* outfile, const Data* fielddelim, const Data* quote, const Data* escape) {
+Data* DBExportParts(Variables& vars, Database& db, Files& files, const Data* dbname, const Data* outfile, const Data* fielddelim, const Data* quote, const Data* escape) {
   const std::string& a = DbText(fielddelim);
   const std::string& b = DbText(quote);
   const std::string& c = DbText(escape);
-  if (a.empty() || b.empty() || c.empty()) return DBExport(db, files, dbname, outfile, fielddelim);
+  if (a.empty() || b.empty() || c.empty()) return DBExport(vars, db, files, dbname, outfile, fielddelim);
   Data* spec = DataCreateString(std::string{a[0], b[0], c[0]}, "dbexport");
-  Data* table = DBExport(db, files, dbname, outfile, spec);
+  Data* table = DBExport(vars, db, files, dbname, outfile, spec);
   DataFree(spec, "dbexport");
   return table;
 }

@@ -15,13 +15,13 @@ Data* Refusal(std::string_view message) {
 
 }  // namespace
 
-DbFileCall CheckDbFileCall(Files& files, const Data* dbname, std::string_view file, bool args_ok, std::string_view what,
+DbFileCall CheckDbFileCall(Variables& vars, Files& files, const Data* dbname, std::string_view file, bool args_ok, std::string_view what,
                            std::string_view file_missing) {
   DbFileCall call;
   call.dbname = dbname && dbname->type == DATA_TEXT ? dbname->first() : "";
   std::string message;
   if (call.dbname.empty()) message = "Missing Database Name";
-  else if (!ResolveDatabaseHandles(files, &call.dbname, &message)) {
+  else if (!ResolveDatabaseHandles(vars, files, &call.dbname, &message)) {
   } else if (file.empty() && !file_missing.empty()) message = file_missing;
   else if (!args_ok) message = "Empty Argument String";
   if (!message.empty()) {
@@ -48,10 +48,10 @@ DbFileCall CheckDbFileCall(Files& files, const Data* dbname, std::string_view fi
   return call;
 }
 
-Data* RunFileFrame(Database& db, Files& files, const DbFileCall& call, const DbFrame& frame, const std::array<std::string, 6>& fields,
+Data* RunFileFrame(Variables& vars, Database& db, Files& files, const DbFileCall& call, const DbFrame& frame, const std::array<std::string, 6>& fields,
                    const DbCore& core) {
   Data* name = DataCreateString(call.dbname, "dbfile");
-  Data* table = RunDatabaseFrame(db, files, name, frame, fields, core);
+  Data* table = RunDatabaseFrame(vars, db, files, name, frame, fields, core);
   DataFree(name, "dbfile");
   if (table->first() == "FALSE" && table->cols < 2) DataPutIndex(table, 1, 0, "0", "dbfile");
   return table;

@@ -40,17 +40,17 @@ Data* DbFalseTable(std::string_view message) {
   return table;
 }
 
-void SetVariablesFromRemoteRecord(const Data* second) {
+void SetVariablesFromRemoteRecord(Variables& vars, const Data* second) {
   if (!second || second->type != DATA_TEXT || second->rows != 2 || second->cols > kMaxFields) return;
   for (int c = 0; c < second->cols; ++c) {
     // Only names a database field can have: a peer's reply creates no other variables.
     const std::string& name = second->cell(c, 0);
     if (!IsPossibleFieldName(name)) continue;
-    PutDataLocal(name, DataCreateString(second->cell(c, 1), "dbremote"));
+    PutDataLocal(vars, name, DataCreateString(second->cell(c, 1), "dbremote"));
   }
 }
 
-bool ResolveDatabaseHandles(Files& files, std::string* name, std::string* message) {
+bool ResolveDatabaseHandles(Variables& vars, Files& files, std::string* name, std::string* message) {
   // A handle names a database (or another handle); a chain of them is followed a few steps.
   for (int depth = 0; !name->empty() && (*name)[0] == '$'; ++depth) {
     std::string target;
@@ -58,16 +58,16 @@ bool ResolveDatabaseHandles(Files& files, std::string* name, std::string* messag
       *message = "Undefined Handle: " + name->substr(1);
       return false;
     }
-    if (!database_hooks.resolve_handle(files, *name, &target, message)) return false;
+    if (!database_hooks.resolve_handle(vars, files, *name, &target, message)) return false;
     *name = target;
   }
   if (name->empty()) *message = "Missing Database Name";
   return !name->empty();
 }
 
-Data* RunDatabaseFrame(Database& db, Files& files, const Data* dbname, const DbFrame& frame, const std::array<std::string, 6>& fields,
+Data* RunDatabaseFrame(Variables& vars, Database& db, Files& files, const Data* dbname, const DbFrame& frame, const std::array<std::string, 6>& fields,
                        const DbCore& core, const DbRemote& remote) {
-  return RunDatabaseFrame(
+  return RunDatabaseFrame(vars,
       db, files, dbname, frame,
       [&](std::array<std::string, 6>& p, std::string&) {
         p = fields;
@@ -76,12 +76,12 @@ Data* RunDatabaseFrame(Database& db, Files& files, const Data* dbname, const DbF
       core, remote);
 }
 
-Data* RunDatabaseFrame(Database& db, Files& files, const Data* dbname, const DbFrame& frame, const DbRequest& request, const DbCore& core,
+Data* RunDatabaseFrame(Variables& vars, Database& db, Files& files, const Data* dbname, const DbFrame& frame, const DbRequest& request, const DbCore& core,
                        const DbRemote& remote) {
   std::string name = dbname && dbname->type == DATA_TEXT ? dbname->first() : "";
   if (name.empty()) return DbFalseTable("Missing Database Name");
   std::string message;
-  if (!ResolveDatabaseHandles(files, &name, &message)) return DbFalseTable(message);
+  if (!ResolveDatabaseHandles(vars, files, &name, &message)) return DbFalseTable(message);
   std::string host, path, local;
   const int where = is_networkpath(database_hooks.settings(), files, name, &host, &path, &local);
   if (where < 0) return DbFalseTable(RefusalMessage(where));
@@ -94,7 +94,7 @@ Data* RunDatabaseFrame(Database& db, Files& files, const Data* dbname, const DbF
     for (std::size_t i = 0; i < 6; ++i) sent[i + 1] = fields[i];
     Data* first = nullptr;
     Data* second = nullptr;
-    if (!database_hooks.call_cluster || database_hooks.call_cluster(files, host, frame.reqtype, sent, &first, &second) != 0 || !first) {
+    if (!database_hooks.call_cluster || database_hooks.call_cluster(vars, files, host, frame.reqtype, sent, &first, &second) != 0 || !first) {
       if (first) DataFree(first, "dbframe");
       if (second) DataFree(second, "dbframe");
       return DbFalseTable("Network Call Failed");
@@ -105,15 +105,15 @@ Data* RunDatabaseFrame(Database& db, Files& files, const Data* dbname, const DbF
   }
   name = local;
   DbLockHandle lock = 0;
-  if (frame.lock == DbLockKind::kWrite && db_write_lock(files, db.locktable, name, &lock) != 0) return DbFalseTable(errmsg);
-  if (frame.lock == DbLockKind::kRead && db_read_lock(files, db.locktable, name) != 0) return DbFalseTable(errmsg);
+  if (frame.lock == DbLockKind::kWrite && db_write_lock(vars, files, db.locktable, name, &lock) != 0) return DbFalseTable(errmsg);
+  if (frame.lock == DbLockKind::kRead && db_read_lock(vars, files, db.locktable, name) != 0) return DbFalseTable(errmsg);
   db.dbstate.global_dbopenfailed = false;
   Data* table = DataCreateText();
   const int result = core(name, table);
   // A reader leaves the FILE-mode count before the lock file of a missing database goes.
   if (frame.lock == DbLockKind::kWrite) db_write_unlock(files, db.locktable, &lock, name);
-  if (frame.lock == DbLockKind::kRead) db_read_unlock(files, db.locktable, name);
-  if (frame.lock != DbLockKind::kNone && (frame.drop_lock || (result != 0 && db.dbstate.global_dbopenfailed))) db_delete_lock(files, name);
+  if (frame.lock == DbLockKind::kRead) db_read_unlock(vars, files, db.locktable, name);
+  if (frame.lock != DbLockKind::kNone && (frame.drop_lock || (result != 0 && db.dbstate.global_dbopenfailed))) db_delete_lock(vars, files, name);
   db.dbstate.global_dbopenfailed = false;
   if (result != 0 && table->rows == 1) DataPutIndex(table, 0, 1, frame.fallback, "dbframe");
   return table;

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+struct Variables;
 struct Data;
 struct Database;
 struct Settings;
@@ -18,10 +19,10 @@ struct DatabaseHooks {
   // The run's settings, which the database built-ins do not take by hand yet.
   const Settings& (*settings)() = nullptr;
   // The database name a "$" handle stands for; false with the message in *message.
-  bool (*resolve_handle)(Files& files, std::string_view handle, std::string* target, std::string* message) = nullptr;
+  bool (*resolve_handle)(Variables& vars, Files& files, std::string_view handle, std::string* target, std::string* message) = nullptr;
   // One member-host call: request type and the fields p1..p7; 0 with the reply's two tables
   // (either may stay null), -1 when the call failed.
-  int (*call_cluster)(Files& files, const std::string& host, const std::string& reqtype, const std::array<std::string, 7>& fields,
+  int (*call_cluster)(Variables& vars, Files& files, const std::string& host, const std::string& reqtype, const std::array<std::string, 7>& fields,
                       Data** out1, Data** out2) = nullptr;
 };
 extern DatabaseHooks database_hooks;
@@ -37,7 +38,7 @@ struct DbFrame {
 
 // Follows a "$" handle, and a short chain of them, to the database name it stands for; false
 // with the message when a handle is undefined or leads to no name.
-bool ResolveDatabaseHandles(Files& files, std::string* name, std::string* message);
+bool ResolveDatabaseHandles(Variables& vars, Files& files, std::string* name, std::string* message);
 
 // An argument's first cell; the empty text for a missing or non-text value.
 const std::string& DbText(const Data* value);
@@ -57,12 +58,12 @@ using DbRequest = std::function<bool(std::array<std::string, 6>& fields, std::st
 // Runs the frame. `core` gets the local path and an empty table and returns 0 on success.
 // `remote` (may be empty) sees the reply's second table of a member-host call. The answer is a
 // new results table.
-Data* RunDatabaseFrame(Database& db, Files& files, const Data* dbname, const DbFrame& frame, const DbRequest& request, const DbCore& core,
+Data* RunDatabaseFrame(Variables& vars, Database& db, Files& files, const Data* dbname, const DbFrame& frame, const DbRequest& request, const DbCore& core,
                        const DbRemote& remote = {});
 // The same with fixed request fields p2..p7.
-Data* RunDatabaseFrame(Database& db, Files& files, const Data* dbname, const DbFrame& frame, const std::array<std::string, 6>& fields,
+Data* RunDatabaseFrame(Variables& vars, Database& db, Files& files, const Data* dbname, const DbFrame& frame, const std::array<std::string, 6>& fields,
                        const DbCore& core, const DbRemote& remote = {});
 
 // A member-host reply's second table of two rows: each column's name (row 0) becomes a local
 // variable holding row 1.
-void SetVariablesFromRemoteRecord(const Data* second);
+void SetVariablesFromRemoteRecord(Variables& vars, const Data* second);

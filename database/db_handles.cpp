@@ -37,8 +37,8 @@ bool IsError(const Data* value) {
 
 // The session's table of handles, read from handle.conf the first time (and again while the
 // file is missing). Released with DataFreeIfNecessary.
-Data* HandleTable(Files& files) {
-  Data* table = GetData(kHandlesVariable, "dbhandles");
+Data* HandleTable(Variables& vars, Files& files) {
+  Data* table = GetData(vars, kHandlesVariable, "dbhandles");
   if (!IsError(table)) return table;
   DataFreeIfNecessary(table, "dbhandles");
   std::string path;
@@ -52,16 +52,16 @@ Data* HandleTable(Files& files) {
     if (loaded) DataFree(loaded, "dbhandles");
     loaded = DataCreateError("dbhandles");
   }
-  EnginePutData(kHandlesVariable, loaded);
-  return GetData(kHandlesVariable, "dbhandles");
+  EnginePutData(vars, kHandlesVariable, loaded);
+  return GetData(vars, kHandlesVariable, "dbhandles");
 }
 
 }  // namespace
 
-bool ResolveDatabaseHandle(Files& files, std::string_view handle, std::string* target, std::string* message) {
+bool ResolveDatabaseHandle(Variables& vars, Files& files, std::string_view handle, std::string* target, std::string* message) {
   std::string name;
   if (!RemoveDollar(handle, &name, message)) return false;
-  Data* table = HandleTable(files);
+  Data* table = HandleTable(vars, files);
   bool ok = false;
   *message = "Undefined Handle: " + name;
   if (table->type == DATA_TEXT && !IsError(table)) {

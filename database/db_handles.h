@@ -5,7 +5,9 @@
 #include <string>
 #include <string_view>
 
+struct Variables;
+
 struct Files;
 
 // The database a handle stands for (type A, an alias); false with the message in *message.
-bool ResolveDatabaseHandle(Files& files, std::string_view handle, std::string* target, std::string* message);
+bool ResolveDatabaseHandle(Variables& vars, Files& files, std::string_view handle, std::string* target, std::string* message);

@@ -134,12 +134,12 @@ int do_import_db(Database& db, Files& files, std::string_view infile, std::strin
   return 0;
 }
 
-Data* DBImport(Database& db, Files& files, const Data* dbname, const Data* infile, const Data* delim, const Data* fieldspec, const Data* truncate) {
+Data* DBImport(Variables& vars, Database& db, Files& files, const Data* dbname, const Data* infile, const Data* delim, const Data* fieldspec, const Data* truncate) {
   static const DbFrame frame{"dbimport", DbLockKind::kWrite, "Error Allocating Memory"};
   const std::string file = DbText(infile), dl = DbText(delim), spec = DbText(fieldspec), cut = DbText(truncate);
-  DbFileCall call = CheckDbFileCall(files, dbname, file, !file.empty() && !dl.empty() && !spec.empty() && !cut.empty(), "Import", "");
+  DbFileCall call = CheckDbFileCall(vars, files, dbname, file, !file.empty() && !dl.empty() && !spec.empty() && !cut.empty(), "Import", "");
   if (call.failure) return call.failure;
-  return RunFileFrame(db, files, call, frame, {call.file, dl, spec, cut}, [&](const std::string& path, Data* table) {
+  return RunFileFrame(vars, db, files, call, frame, {call.file, dl, spec, cut}, [&](const std::string& path, Data* table) {
     return do_import_db(db, files, call.file, path, dl, spec, cut, table);
   });
 }

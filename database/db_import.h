@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+struct Variables;
 struct Data;
 struct Database;
 struct Files;
@@ -20,4 +21,4 @@ std::vector<std::string> SplitFieldSpec(std::string_view fieldspec);
 int do_import_db(Database& db, Files& files, std::string_view infile, std::string_view dbname, std::string_view dlmin, std::string_view fieldspec,
                  std::string_view truncate, Data* returndata);
 
-Data* DBImport(Database& db, Files& files, const Data* dbname, const Data* infile, const Data* delim, const Data* fieldspec, const Data* truncate);
+Data* DBImport(Variables& vars, Database& db, Files& files, const Data* dbname, const Data* infile, const Data* delim, const Data* fieldspec, const Data* truncate);

@@ -226,8 +226,8 @@ void SetDbLockSleep(DbLockTable& locktable, DbLockSleep sleeper) { locktable.sle
 
 int HeldDbWriteLocks(const DbLockTable& locktable) { return static_cast<int>(locktable.held.size()); }
 
-int DBLockType() {
-  Data* value = GetData("KARVIS.DBLOCKTYPE", "dblocktype");
+int DBLockType(Variables& vars) {
+  Data* value = GetData(vars, "KARVIS.DBLOCKTYPE", "dblocktype");
   std::string mode = value && value->type == DATA_TEXT && !DataIsError(value) ? value->first() : "";
   DataFreeIfNecessary(value, "dblocktype");
   if (EqualsIgnoreCase(mode, "FILE")) return kDbLockFILE;
@@ -257,9 +257,9 @@ int SetLockTimeout(DbLockTable& locktable, std::unique_ptr<HeldWriteLock> held, 
 
 }  // namespace
 
-int db_write_lock(Files& files, DbLockTable& locktable, std::string_view dbname, DbLockHandle* lockfidx) {
+int db_write_lock(Variables& vars, Files& files, DbLockTable& locktable, std::string_view dbname, DbLockHandle* lockfidx) {
   *lockfidx = 0;
-  const int mode = DBLockType();
+  const int mode = DBLockType(vars);
   if (mode == kDbLockNONE) return 0;
   if (mode == kDbLockFILE) {
     FileLockNames names(files, dbname);
@@ -325,8 +325,8 @@ void db_write_unlock(Files& files, DbLockTable& locktable, DbLockHandle* lockfid
   *lockfidx = 0;
 }
 
-int db_read_lock(Files& files, DbLockTable& locktable, std::string_view dbname) {
-  const int mode = DBLockType();
+int db_read_lock(Variables& vars, Files& files, DbLockTable& locktable, std::string_view dbname) {
+  const int mode = DBLockType(vars);
   if (mode == kDbLockNONE) return 0;
   if (mode == kDbLockFILE) {
     FileLockNames names(files, dbname);
@@ -353,16 +353,16 @@ int db_read_lock(Files& files, DbLockTable& locktable, std::string_view dbname) 
   }
 }
 
-int db_read_unlock(Files& files, DbLockTable& locktable, std::string_view dbname) {
-  if (DBLockType() != kDbLockFILE) return 0;
+int db_read_unlock(Variables& vars, Files& files, DbLockTable& locktable, std::string_view dbname) {
+  if (DBLockType(vars) != kDbLockFILE) return 0;
   FileLockNames names(files, dbname);
   int result = incdec_read_lock(locktable, names, false);
   locktable.readers.erase(names.ulk);
   return result;
 }
 
-void db_delete_lock(Files& files, std::string_view dbname) {
-  if (DBLockType() != kDbLockLCK) return;
+void db_delete_lock(Variables& vars, Files& files, std::string_view dbname) {
+  if (DBLockType(vars) != kDbLockLCK) return;
   const std::string path = DbFileName(files, dbname, "lck", 1);
   if (!path.empty() && !ByteRangeLock::IsLockedByOther(path)) RemoveFile(path);
 }

@@ -11,6 +11,8 @@
 
 #include "platform/byte_lock.h"
 
+struct Variables;
+
 struct Files;
 
 enum DbLockMode { kDbLockLCK = 0, kDbLockFILE = 1, kDbLockNONE = 2 };
@@ -20,7 +22,7 @@ constexpr int kLockTries = 180;
 
 // The mode from KARVIS.DBLOCKTYPE: "FILE" 1, "NONE" 2 (any case), anything else 0. Linux has the
 // byte-range locks the LCK mode needs, so the platform never forces NONE.
-int DBLockType();
+int DBLockType(Variables& vars);
 
 // The caller's handle of one held write lock (0: none).
 using DbLockHandle = int;
@@ -48,12 +50,12 @@ struct DbLockTable {
 };
 
 // 0, or -1 with the message in errmsg (also logged to db.txt).
-int db_write_lock(Files& files, DbLockTable& locktable, std::string_view dbname, DbLockHandle* lockfidx);
+int db_write_lock(Variables& vars, Files& files, DbLockTable& locktable, std::string_view dbname, DbLockHandle* lockfidx);
 void db_write_unlock(Files& files, DbLockTable& locktable, DbLockHandle* lockfidx, std::string_view dbname);
-int db_read_lock(Files& files, DbLockTable& locktable, std::string_view dbname);
-int db_read_unlock(Files& files, DbLockTable& locktable, std::string_view dbname);
+int db_read_lock(Variables& vars, Files& files, DbLockTable& locktable, std::string_view dbname);
+int db_read_unlock(Variables& vars, Files& files, DbLockTable& locktable, std::string_view dbname);
 // LCK mode: removes <db>.lck unless some process holds it.
-void db_delete_lock(Files& files, std::string_view dbname);
+void db_delete_lock(Variables& vars, Files& files, std::string_view dbname);
 // Rewrites the stamps of the held write locks that are due (every 10 seconds at most).
 void UpdateWriteLock(DbLockTable& locktable);
 

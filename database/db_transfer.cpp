@@ -105,22 +105,22 @@ int do_transfer_db(Database& db, Files& files, std::string_view indbname, std::s
   return 0;
 }
 
-Data* DBTransfer(Database& db, Files& files, const Data* indbname, const Data* outdbname, const Data* fieldspec, const Data* truncate) {
+Data* DBTransfer(Variables& vars, Database& db, Files& files, const Data* indbname, const Data* outdbname, const Data* fieldspec, const Data* truncate) {
   const std::string spec = DbText(fieldspec), cut = DbText(truncate);
   TwoDatabases names;
   if (Data* refusal = CheckTwoDatabases(files, indbname, outdbname, "DBTRANSFER", &names,
                                         spec.empty() || cut.empty() ? "Empty Argument String" : ""))
     return refusal;
   DbLockHandle inlock = 0, outlock = 0;
-  if (!LockBothForWriting(files, db.locktable, names, &inlock, &outlock)) return DbFalseTable(errmsg);
+  if (!LockBothForWriting(vars, files, db.locktable, names, &inlock, &outlock)) return DbFalseTable(errmsg);
   db.dbstate.global_dbopenfailed = false;
   Data* table = DataCreateText();
   const int result = do_transfer_db(db, files, names.first, names.second, spec, cut, table);
   db_write_unlock(files, db.locktable, &outlock, names.second);
   db_write_unlock(files, db.locktable, &inlock, names.first);
   if (result != 0 && db.dbstate.global_dbopenfailed) {
-    db_delete_lock(files, names.second);
-    db_delete_lock(files, names.first);
+    db_delete_lock(vars, files, names.second);
+    db_delete_lock(vars, files, names.first);
   }
   db.dbstate.global_dbopenfailed = false;
   return table;

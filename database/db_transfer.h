@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+struct Variables;
 struct Data;
 struct Database;
 struct Files;
@@ -11,4 +12,4 @@ struct Files;
 int do_transfer_db(Database& db, Files& files, std::string_view indbname, std::string_view outdbname, std::string_view fieldspec,
                    std::string_view truncate, Data* returndata);
 
-Data* DBTransfer(Database& db, Files& files, const Data* indbname, const Data* outdbname, const Data* fieldspec, const Data* truncate);
+Data* DBTransfer(Variables& vars, Database& db, Files& files, const Data* indbname, const Data* outdbname, const Data* fieldspec, const Data* truncate);

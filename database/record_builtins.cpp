@@ -17,8 +17,8 @@ const std::string& Text(const Data* value) { return value && value->type == DATA
 struct FieldList {
   std::vector<fl_struct> items;
   bool given = false;
-  explicit FieldList(const Data* fieldlist) {
-    parse_fieldlist(Text(fieldlist), &items);
+  FieldList(Variables& vars, const Data* fieldlist) {
+    parse_fieldlist(vars, Text(fieldlist), &items);
     given = !Text(fieldlist).empty();
   }
   const std::vector<fl_struct>* list() const { return given ? &items : nullptr; }
@@ -26,10 +26,10 @@ struct FieldList {
 
 }  // namespace
 
-Data* DBAdd(Database& db, Files& files, const Data* dbname, const Data* fieldlist) {
+Data* DBAdd(Variables& vars, Database& db, Files& files, const Data* dbname, const Data* fieldlist) {
   static const DbFrame frame{"dbadd", DbLockKind::kWrite, "Unknown Error"};
-  FieldList list(fieldlist);
-  return RunDatabaseFrame(
+  FieldList list(vars, fieldlist);
+  return RunDatabaseFrame(vars,
       db, files, dbname, frame,
       [&](std::array<std::string, 6>& p, std::string& refusal) {
         if (!list.given) {
@@ -40,16 +40,16 @@ Data* DBAdd(Database& db, Files& files, const Data* dbname, const Data* fieldlis
         p[1] = std::to_string(p[0].size());
         return true;
       },
-      [&](const std::string& path, Data* table) { return do_add_db(db, files, path, table, list.list()); });
+      [&](const std::string& path, Data* table) { return do_add_db(vars, db, files, path, table, list.list()); });
 }
 
-Data* DBEdit(Database& db, Files& files, const Data* dbname, const Data* recordnumber, const Data* fieldlist) {
+Data* DBEdit(Variables& vars, Database& db, Files& files, const Data* dbname, const Data* recordnumber, const Data* fieldlist) {
   static const DbFrame frame{"dbedit", DbLockKind::kWrite, "Error Allocating Memory"};
   if (Text(dbname).empty()) return DbFalseTable("Missing Database Name");
   if (Text(recordnumber).empty()) return DbFalseTable("Empty Argument String");
-  FieldList list(fieldlist);
+  FieldList list(vars, fieldlist);
   const std::string number = Text(recordnumber);
-  return RunDatabaseFrame(
+  return RunDatabaseFrame(vars,
       db, files, dbname, frame,
       [&](std::array<std::string, 6>& p, std::string& refusal) {
         if (!list.given) {
@@ -61,20 +61,20 @@ Data* DBEdit(Database& db, Files& files, const Data* dbname, const Data* recordn
         p[2] = std::to_string(p[1].size());
         return true;
       },
-      [&](const std::string& path, Data* table) { return do_edit_db(db, files, path, number, table, list.list()); });
+      [&](const std::string& path, Data* table) { return do_edit_db(vars, db, files, path, number, table, list.list()); });
 }
 
-Data* DBDelete(Database& db, Files& files, const Data* dbname, const Data* recordnumber) {
+Data* DBDelete(Variables& vars, Database& db, Files& files, const Data* dbname, const Data* recordnumber) {
   static const DbFrame frame{"dbdelete", DbLockKind::kWrite, "Error Allocating Memory"};
   if (Text(dbname).empty()) return DbFalseTable("Missing Database Name");
   if (Text(recordnumber).empty()) return DbFalseTable("Empty Argument String");
   const std::string number = Text(recordnumber);
-  return RunDatabaseFrame(db, files, dbname, frame, {number}, [&](const std::string& path, Data* table) {
+  return RunDatabaseFrame(vars, db, files, dbname, frame, {number}, [&](const std::string& path, Data* table) {
     return do_delete_db(db, files, path, number, table);
   });
 }
 
-Data* DBPoke(Database& db, Files& files, const Data* dbname, const Data* recordnumber, const Data* changefield, const Data* changeval,
+Data* DBPoke(Variables& vars, Database& db, Files& files, const Data* dbname, const Data* recordnumber, const Data* changefield, const Data* changeval,
              const Data* compareval, const Data* docompare) {
   static const DbFrame frame{"dbpoke", DbLockKind::kWrite, "Unknown Error"};
   if (Text(dbname).empty()) return DbFalseTable("Missing Database Name");
@@ -82,7 +82,7 @@ Data* DBPoke(Database& db, Files& files, const Data* dbname, const Data* recordn
   if (Text(recordnumber).empty()) return DbFalseTable("Empty Argument String");
   const std::string number = Text(recordnumber), field = Text(changefield), value = Text(changeval),
                     compare = Text(compareval), flag = Text(docompare);
-  return RunDatabaseFrame(db, files, dbname, frame, {number, field, value, compare, flag}, [&](const std::string& path, Data* table) {
+  return RunDatabaseFrame(vars, db, files, dbname, frame, {number, field, value, compare, flag}, [&](const std::string& path, Data* table) {
     if (do_poke_db(db, files, path, number, field, value, compare, flag) != 0) {
       DbSetFalse(table, errmsg);
       return -1;
@@ -92,19 +92,19 @@ Data* DBPoke(Database& db, Files& files, const Data* dbname, const Data* recordn
   });
 }
 
-Data* DBGetRec(Database& db, Files& files, const Data* dbname, const Data* recordnumber, const Data* whichflag, const Data* fromnet) {
+Data* DBGetRec(Variables& vars, Database& db, Files& files, const Data* dbname, const Data* recordnumber, const Data* whichflag, const Data* fromnet) {
   static const DbFrame frame{"dbgetrec", DbLockKind::kRead, "Error Allocating Memory"};
   if (Text(dbname).empty()) return DbFalseTable("Missing Database Name");
   if (Text(whichflag).empty()) return DbFalseTable("Empty Argument String");
   const std::string number = Text(recordnumber), flag = Text(whichflag);
   const bool net = Text(fromnet) == "Y";
-  return RunDatabaseFrame(
+  return RunDatabaseFrame(vars,
       db, files, dbname, frame, {number, flag, "Y"},
       [&](const std::string& path, Data* table) {
         db.dbstate.global_fromnet = net;
-        int result = do_getrec(db, files, path, number, flag, table);
+        int result = do_getrec(vars, db, files, path, number, flag, table);
         db.dbstate.global_fromnet = false;
         return result;
       },
-      SetVariablesFromRemoteRecord);
+      [&vars](Data* second) { SetVariablesFromRemoteRecord(vars, second); });
 }

@@ -61,7 +61,7 @@ bool ScanAdded(Database& db, Eligible eligible, Better better, std::optional<Can
 
 }  // namespace
 
-int load_rec_vars(Database& db, std::int64_t recoffset, std::string* recordbuff) {
+int load_rec_vars(Variables& vars, Database& db, std::int64_t recoffset, std::string* recordbuff) {
   recordbuff->resize(static_cast<std::size_t>(db.dbstate.recordlength));
   if (!db.dbfiles.IFDB.ReadAt(recoffset, recordbuff->data(), recordbuff->size())) return -1;
   Data* table = db.dbstate.global_fromnet ? DataCreateText() : nullptr;
@@ -75,14 +75,14 @@ int load_rec_vars(Database& db, std::int64_t recoffset, std::string* recordbuff)
       DataPutIndex(table, col, 1, text, "getrec");
       ++col;
     } else {
-      PutData(field.name, DataCreateString(text, "getrec"));
+      PutData(vars, field.name, DataCreateString(text, "getrec"));
     }
   }
-  if (table) PutData("DBRESULTS", table);
+  if (table) PutData(vars, "DBRESULTS", table);
   return 0;
 }
 
-int do_getrec(Database& db, Files& files, std::string_view dbname, std::string_view recordnumber, std::string_view whichflag, Data* returndata) {
+int do_getrec(Variables& vars, Database& db, Files& files, std::string_view dbname, std::string_view recordnumber, std::string_view whichflag, Data* returndata) {
   const std::string flag = GetUpperString(whichflag);
   if ((flag == "CURR" || flag == "PREV" || flag == "NEXT") && recordnumber.empty())
     return DbFail(db, returndata, "Empty Record Number");
@@ -126,7 +126,7 @@ int do_getrec(Database& db, Files& files, std::string_view dbname, std::string_v
   }
   if (position < 0) return DbFail(db, returndata, "Record not found");
   std::string record;
-  if (load_rec_vars(db, db.dbstate.RecordOffset(position), &record) != 0)
+  if (load_rec_vars(vars, db, db.dbstate.RecordOffset(position), &record) != 0)
     return DbFail(db, returndata, "Error Loading Record");
   CloseDatabase(db);
   DbSetTrue(returndata);

@@ -17,8 +17,8 @@
 
 namespace {
 
-std::string FirstCellOfVariable(const std::string& name) {
-  Data* value = GetData(name, "dbadd");
+std::string FirstCellOfVariable(Variables& vars, const std::string& name) {
+  Data* value = GetData(vars, name, "dbadd");
   std::string text = value && value->type == DATA_TEXT ? value->first() : "ERROR";
   DataFreeIfNecessary(value, "dbadd");
   return text;
@@ -52,12 +52,12 @@ bool WriteAppendCounters(const DatabaseState& s, RandomAccessFile& file) {
   return file.WriteAt(s.DBVersion == 2 ? 4 : 0, counters.data(), counters.size());
 }
 
-int parse_fieldlist(std::string_view fieldlist, std::vector<fl_struct>* new_fieldlist) {
+int parse_fieldlist(Variables& vars, std::string_view fieldlist, std::vector<fl_struct>* new_fieldlist) {
   new_fieldlist->clear();
   for (const std::string& name : SplitNameList(fieldlist)) {
     fl_struct item;
     item.name = name;
-    item.val = FirstCellOfVariable(item.name);
+    item.val = FirstCellOfVariable(vars, item.name);
     new_fieldlist->insert(new_fieldlist->begin(), item);
   }
   return 0;
@@ -110,7 +110,7 @@ namespace {
 // The bytes of a record to write: the fields from their variables (or the listed ones over the
 // old record `prev_recbuff`), RECORD the old number or the next one. Nothing is written; -1
 // with the results table set when a value cannot be stored.
-int BuildRecord(Database& db, Data* returndata, std::int32_t oldrecnum, const std::vector<fl_struct>* fieldlist,
+int BuildRecord(Variables& vars, Database& db, Data* returndata, std::int32_t oldrecnum, const std::vector<fl_struct>* fieldlist,
                 const std::string* prev_recbuff, std::string* record, std::string* number) {
   DatabaseState& s = db.dbstate;
   *record = prev_recbuff && prev_recbuff->size() == static_cast<std::size_t>(s.recordlength)
@@ -129,7 +129,7 @@ int BuildRecord(Database& db, Data* returndata, std::int32_t oldrecnum, const st
           break;
         }
     } else {
-      value = FirstCellOfVariable(f.name);
+      value = FirstCellOfVariable(vars, f.name);
     }
     if (!listed) {
       if (prev_recbuff) continue;
@@ -224,12 +224,12 @@ bool RetireCopies(Database& db, const std::vector<std::int64_t>& positions, bool
 
 }  // namespace
 
-int do_add_db(Database& db, Files& files, std::string_view dbname, Data* returndata, const std::vector<fl_struct>* fieldlist) {
+int do_add_db(Variables& vars, Database& db, Files& files, std::string_view dbname, Data* returndata, const std::vector<fl_struct>* fieldlist) {
   if (OpenDatabase(db, files, dbname, RandomAccessFile::kUpdate, "error opening DB: %s.db") != 0)
     return DbFail(db, returndata, errmsg);
   DatabaseState& s = db.dbstate;
   std::string record, number;
-  if (BuildRecord(db, returndata, 0, fieldlist, nullptr, &record, &number) != 0) return -1;
+  if (BuildRecord(vars, db, returndata, 0, fieldlist, nullptr, &record, &number) != 0) return -1;
   if (!s.RoomFor(1) || !db.dbfiles.IFDB.WriteAt(s.RecordOffset(s.total_records()), record.data(), record.size()))
     return DbFail(db, returndata, "error(6) writing to db file");
   ++s.naddedlines;
@@ -252,14 +252,14 @@ int do_delete_db(Database& db, Files& files, std::string_view dbname, std::strin
   return 0;
 }
 
-int do_edit_db(Database& db, Files& files, std::string_view dbname, std::string_view recordnumber, Data* returndata,
+int do_edit_db(Variables& vars, Database& db, Files& files, std::string_view dbname, std::string_view recordnumber, Data* returndata,
                const std::vector<fl_struct>* fieldlist) {
   std::vector<std::int64_t> copies;
   std::string old, record, number;
   if (OpenLiveRecord(db, files, dbname, recordnumber, returndata, &copies, &old) != 0) return -1;
   DatabaseState& s = db.dbstate;
   // The new bytes are made first: a value that cannot be stored leaves the record as it was.
-  if (BuildRecord(db, returndata, IntegerKey(recordnumber), fieldlist, &old, &record, &number) != 0) return -1;
+  if (BuildRecord(vars, db, returndata, IntegerKey(recordnumber), fieldlist, &old, &record, &number) != 0) return -1;
   const std::int64_t n = copies.back();
   std::vector<std::int64_t> retired(copies.begin(), copies.end() - 1);  // what a cut-off edit left
   const bool indexed = n < s.nlines;

@@ -10,6 +10,7 @@
 #include "database/db_state.h"
 #include "platform/random_access_file.h"
 
+struct Variables;
 struct Data;
 struct Database;
 struct Files;
@@ -27,7 +28,7 @@ struct fl_struct {
 
 // Names separated by commas and/or blanks, each paired with its variable's first cell; the
 // chain comes out in reverse order. An empty list gives an empty chain.
-int parse_fieldlist(std::string_view fieldlist, std::vector<fl_struct>* new_fieldlist);
+int parse_fieldlist(Variables& vars, std::string_view fieldlist, std::vector<fl_struct>* new_fieldlist);
 // The packed form a member host receives: name, zero byte, value, zero byte, for each.
 std::string PackFieldList(const std::vector<fl_struct>& fieldlist);
 
@@ -35,8 +36,8 @@ std::string PackFieldList(const std::vector<fl_struct>& fieldlist);
 // when the search failed (message in errmsg). The database is open.
 std::int64_t FindLiveRecord(Database& db, std::string_view recordnumber);
 
-int do_add_db(Database& db, Files& files, std::string_view dbname, Data* returndata, const std::vector<fl_struct>* fieldlist);
-int do_edit_db(Database& db, Files& files, std::string_view dbname, std::string_view recordnumber, Data* returndata,
+int do_add_db(Variables& vars, Database& db, Files& files, std::string_view dbname, Data* returndata, const std::vector<fl_struct>* fieldlist);
+int do_edit_db(Variables& vars, Database& db, Files& files, std::string_view dbname, std::string_view recordnumber, Data* returndata,
                const std::vector<fl_struct>* fieldlist);
 int do_delete_db(Database& db, Files& files, std::string_view dbname, std::string_view recordnumber, Data* returndata);
 int do_poke_db(Database& db, Files& files, std::string_view dbname, std::string_view recordnumber, std::string_view changefield,

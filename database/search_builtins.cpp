@@ -55,7 +55,7 @@ int CountFailure(Data* table) {
 
 }  // namespace
 
-Data* DBGetSort(Database& db, Files& files, const Data* dbname, Data* searchstr, const Data* start, const Data* sortfield,
+Data* DBGetSort(Variables& vars, Database& db, Files& files, const Data* dbname, Data* searchstr, const Data* start, const Data* sortfield,
                 const Data* descending, const Data* fromnet) {
   static const DbFrame frame{"dbgetsort", DbLockKind::kRead, "Error Allocating Memory"};
   if (Text(dbname).empty()) return DbFalseTable("Missing Database Name");
@@ -63,7 +63,7 @@ Data* DBGetSort(Database& db, Files& files, const Data* dbname, Data* searchstr,
   const std::string query = UpperCaseQuery(searchstr);
   const std::string n = Text(start), sort = Text(sortfield), down = Text(descending);
   const bool net = Text(fromnet) == "Y";
-  return RunDatabaseFrame(
+  return RunDatabaseFrame(vars,
       db, files, dbname, frame, {query, n, sort, down, "Y"},
       [&](const std::string& path, Data* table) {
         ResetInputs(db);
@@ -72,40 +72,40 @@ Data* DBGetSort(Database& db, Files& files, const Data* dbname, Data* searchstr,
         const long number = IntegerKey(n);
         Data* scratch = DataCreateText();
         int result =
-            do_search(db, files, query, path, scratch, number, number, &rows, &columns, &total, &first, &last, kSearchMode, sort, down, 1);
+            do_search(vars, db, files, query, path, scratch, number, number, &rows, &columns, &total, &first, &last, kSearchMode, sort, down, 1);
         DataFree(scratch, "dbget");
         db.dbstate.global_fromnet = false;
         return WindowStatus(table, result, result == 1, first, last, total);
       },
-      SetVariablesFromRemoteRecord);
+      [&vars](Data* second) { SetVariablesFromRemoteRecord(vars, second); });
 }
 
-Data* DBSearchDelete(Database& db, Files& files, const Data* dbname, Data* searchstr) {
+Data* DBSearchDelete(Variables& vars, Database& db, Files& files, const Data* dbname, Data* searchstr) {
   static const DbFrame frame{"dbremove", DbLockKind::kWrite, "Error Allocating Memory"};
   if (Text(dbname).empty()) return DbFalseTable("Missing Database Name");
   const std::string query = UpperCaseQuery(searchstr);
-  return RunDatabaseFrame(db, files, dbname, frame, {query}, [&](const std::string& path, Data* table) {
+  return RunDatabaseFrame(vars, db, files, dbname, frame, {query}, [&](const std::string& path, Data* table) {
     ResetInputs(db);
     long rows = 0, columns = 0, total = 0, first = 0, last = 0;
-    if (do_search(db, files, query, path, table, 0, 0, &rows, &columns, &total, &first, &last, kDeleteMode, "", "", 0) < 0)
+    if (do_search(vars, db, files, query, path, table, 0, 0, &rows, &columns, &total, &first, &last, kDeleteMode, "", "", 0) < 0)
       return CountFailure(table);
     return 0;
   });
 }
 
-Data* DBFill(Database& db, Files& files, const Data* dbname, Data* searchstr, const Data* setfield, const Data* setval) {
+Data* DBFill(Variables& vars, Database& db, Files& files, const Data* dbname, Data* searchstr, const Data* setfield, const Data* setval) {
   static const DbFrame frame{"dbfill", DbLockKind::kWrite, "Error Allocating Memory"};
   if (Text(dbname).empty()) return DbFalseTable("Missing Database Name");
   const std::string field = Text(setfield), value = Text(setval);
   if (field.empty()) return DbFalseTable("Field name is missing");
   if (field.size() >= static_cast<std::size_t>(kFieldNameSlot)) return DbFalseTable("Field name too long");
   const std::string query = UpperCaseQuery(searchstr);
-  return RunDatabaseFrame(db, files, dbname, frame, {query, field, value}, [&](const std::string& path, Data* table) {
+  return RunDatabaseFrame(vars, db, files, dbname, frame, {query, field, value}, [&](const std::string& path, Data* table) {
     ResetInputs(db);
     db.searchinputs.uniquefieldname = field;
     db.searchinputs.setfieldval = value;
     long rows = 0, columns = 0, total = 0, first = 0, last = 0;
-    if (do_search(db, files, query, path, table, 0, 0, &rows, &columns, &total, &first, &last, kFillMode, "", "", 0) < 0)
+    if (do_search(vars, db, files, query, path, table, 0, 0, &rows, &columns, &total, &first, &last, kFillMode, "", "", 0) < 0)
       return CountFailure(table);
     return 0;
   });
@@ -114,9 +114,9 @@ Data* DBFill(Database& db, Files& files, const Data* dbname, Data* searchstr, co
 namespace {
 
 // A local run's status goes into DBRESULTS; the answer is the run's value, or `failed`.
-Data* AnswerWithResults(Data* status, Data* value, Data* failed) {
+Data* AnswerWithResults(Variables& vars, Data* status, Data* value, Data* failed) {
   const bool ok = value && status->first() != "FALSE";
-  PutData("DBRESULTS", status);
+  PutData(vars, "DBRESULTS", status);
   if (ok) {
     DataFree(failed, "dbsearch");
     return value;
@@ -128,21 +128,21 @@ Data* AnswerWithResults(Data* status, Data* value, Data* failed) {
 // A member host's reply: its second table becomes DBRESULTS, its first is the answer.
 struct RemoteReply {
   bool seen = false;
-  DbRemote Keep() {
-    return [this](Data* second) {
+  DbRemote Keep(Variables& vars) {
+    return [this, &vars](Data* second) {
       seen = true;
-      PutData("DBRESULTS", second ? DataCopy(second) : DataCreateText());
+      PutData(vars, "DBRESULTS", second ? DataCopy(second) : DataCreateText());
     };
   }
 };
 
 }  // namespace
 
-Data* DBSearch(Database& db, Files& files, const Data* dbname, Data* searchstr, const Data* start, const Data* end, const Data* sortfield,
+Data* DBSearch(Variables& vars, Database& db, Files& files, const Data* dbname, Data* searchstr, const Data* start, const Data* end, const Data* sortfield,
                const Data* descending, const Data* filename, const Data* fieldlist) {
   static const DbFrame frame{"dbsearch", DbLockKind::kRead, "Error Allocating Memory"};
-  auto fail = [](std::string_view message) {
-    PutData("DBRESULTS", DbFalseTable(message));
+  auto fail = [&vars](std::string_view message) {
+    PutData(vars, "DBRESULTS", DbFalseTable(message));
     return DataCreateError("dbsearch");
   };
   if (Text(dbname).empty()) return fail("Missing Database Name");
@@ -152,7 +152,7 @@ Data* DBSearch(Database& db, Files& files, const Data* dbname, Data* searchstr, 
                     file = Text(filename), fields = Text(fieldlist);
   Data* value = nullptr;
   RemoteReply reply;
-  Data* status = RunDatabaseFrame(
+  Data* status = RunDatabaseFrame(vars,
       db, files, dbname, frame,
       [&](std::array<std::string, 6>& p, std::string& refusal) {
         if (!file.empty()) {
@@ -168,24 +168,24 @@ Data* DBSearch(Database& db, Files& files, const Data* dbname, Data* searchstr, 
         db.searchinputs.output_fieldlist = fields;
         long rows = 0, columns = 0, total = 0, from = 0, to = 0;
         value = DataCreateText();
-        const int result = do_search(db, files, query, path, value, IntegerKey(first), IntegerKey(last), &rows, &columns, &total, &from, &to,
+        const int result = do_search(vars, db, files, query, path, value, IntegerKey(first), IntegerKey(last), &rows, &columns, &total, &from, &to,
                                      kSearchMode, sort, down, 0);
         return WindowStatus(table, result, from > 0, from, to, total);
       },
-      reply.Keep());
+      reply.Keep(vars));
   if (reply.seen) return status;
-  return AnswerWithResults(status, value, DataCreateError("dbsearch"));
+  return AnswerWithResults(vars, status, value, DataCreateError("dbsearch"));
 }
 
-Data* DBFindFile(Database& db, Files& files, const Data* dbname, Data* searchstr, const Data* start, const Data* end, const Data* sortfield,
+Data* DBFindFile(Variables& vars, Database& db, Files& files, const Data* dbname, Data* searchstr, const Data* start, const Data* end, const Data* sortfield,
                  const Data* descending, const Data* fieldlist, const Data* filename) {
-  return DBSearch(db, files, dbname, searchstr, start, end, sortfield, descending, filename, fieldlist);
+  return DBSearch(vars, db, files, dbname, searchstr, start, end, sortfield, descending, filename, fieldlist);
 }
 
-Data* DBUnique(Database& db, Files& files, const Data* dbname, Data* searchstr, Data* fieldname) {
+Data* DBUnique(Variables& vars, Database& db, Files& files, const Data* dbname, Data* searchstr, Data* fieldname) {
   static const DbFrame frame{"dbunique", DbLockKind::kRead, "Error Allocating Memory"};
-  auto fail = [](std::string_view message) {
-    PutData("DBRESULTS", DbFalseTable(message));
+  auto fail = [&vars](std::string_view message) {
+    PutData(vars, "DBRESULTS", DbFalseTable(message));
     return DataCreateText();
   };
   if (Text(dbname).empty()) return fail("Missing Database Name");
@@ -196,21 +196,21 @@ Data* DBUnique(Database& db, Files& files, const Data* dbname, Data* searchstr, 
   const std::string query = UpperCaseQuery(searchstr);
   Data* value = nullptr;
   RemoteReply reply;
-  Data* status = RunDatabaseFrame(
+  Data* status = RunDatabaseFrame(vars,
       db, files, dbname, frame, {query, field},
       [&](const std::string& path, Data* table) {
         ResetInputs(db);
         db.searchinputs.uniquefieldname = field;
         long rows = 0, columns = 0, total = 0, from = 0, to = 0;
         value = DataCreateText();
-        if (do_search(db, files, query, path, value, 0, 0, &rows, &columns, &total, &from, &to, kUniqueMode, "", "", 0) < 0) {
+        if (do_search(vars, db, files, query, path, value, 0, 0, &rows, &columns, &total, &from, &to, kUniqueMode, "", "", 0) < 0) {
           DbSetFalse(table, errmsg);
           return -1;
         }
         DbSetTrue(table);
         return 0;
       },
-      reply.Keep());
+      reply.Keep(vars));
   if (reply.seen) return status;
-  return AnswerWithResults(status, value, DataCreateText());
+  return AnswerWithResults(vars, status, value, DataCreateText());
 }

@@ -101,7 +101,7 @@ bool OutputColumns(Database& db, std::vector<int>* columns) {
   return true;
 }
 
-int SearchOutput(Database& db, Files& files, Data* returndata, const RecordBitSet& hits, long first, long last, long* rows, long* columns,
+int SearchOutput(Variables& vars, Database& db, Files& files, Data* returndata, const RecordBitSet& hits, long first, long last, long* rows, long* columns,
                  std::string_view sortfield, std::string_view descending, int doget) {
   std::vector<int> fields;
   if (!doget && !OutputColumns(db, &fields)) return Failure(db, errmsg);
@@ -145,7 +145,7 @@ int SearchOutput(Database& db, Files& files, Data* returndata, const RecordBitSe
     ++hit;
     if (hit < first) continue;
     if (doget) {
-      if (load_rec_vars(db, db.dbstate.RecordOffset(position), &record) != 0)
+      if (load_rec_vars(vars, db, db.dbstate.RecordOffset(position), &record) != 0)
         return Failure(db, Fmt("Error printing record %ld", static_cast<long>(position)));
       found = 1;
       break;
@@ -328,7 +328,7 @@ int UniqueHits(Database& db, Data* returndata, RecordBitSet& hits, long* numresu
 
 }  // namespace
 
-int do_search(Database& db, Files& files, std::string_view ibuff, std::string_view dbname, Data* returndata, long rstart, long rmax, long* rows,
+int do_search(Variables& vars, Database& db, Files& files, std::string_view ibuff, std::string_view dbname, Data* returndata, long rstart, long rmax, long* rows,
               long* columns, long* numresults, long* firstresult, long* lastresult, int deleteinstead,
               std::string_view sortfield, std::string_view descending, int doget) {
   *rows = *columns = *numresults = 0;
@@ -404,7 +404,7 @@ int do_search(Database& db, Files& files, std::string_view ibuff, std::string_vi
       result = DeleteHits(db, returndata, hits, count, bitmap);
     }
   } else if (deleteinstead == kSearchMode) {
-    result = SearchOutput(db, files, returndata, hits, *firstresult, *lastresult, rows, columns, sortfield, descending, doget);
+    result = SearchOutput(vars, db, files, returndata, hits, *firstresult, *lastresult, rows, columns, sortfield, descending, doget);
   } else {
     result = UniqueHits(db, returndata, hits, numresults);
     if (result < 0) return result;

@@ -7,6 +7,7 @@
 
 #include "database/record_bits.h"
 
+struct Variables;
 struct Data;
 struct Database;
 struct Files;
@@ -27,6 +28,6 @@ struct SearchInputs {
 
 // Negative with the message in errmsg on failure; otherwise 0, or 1 when a result file was
 // written or the hit of `doget` existed.
-int do_search(Database& db, Files& files, std::string_view ibuff, std::string_view dbname, Data* returndata, long rstart, long rmax, long* rows,
+int do_search(Variables& vars, Database& db, Files& files, std::string_view ibuff, std::string_view dbname, Data* returndata, long rstart, long rmax, long* rows,
               long* columns, long* numresults, long* firstresult, long* lastresult, int deleteinstead,
               std::string_view sortfield, std::string_view descending, int doget);

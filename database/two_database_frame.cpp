@@ -25,10 +25,10 @@ Data* CheckTwoDatabases(Files& files, const Data* first, const Data* second, std
   return nullptr;
 }
 
-bool LockBothForWriting(Files& files, DbLockTable& locktable, const TwoDatabases& names, DbLockHandle* first_lock,
+bool LockBothForWriting(Variables& vars, Files& files, DbLockTable& locktable, const TwoDatabases& names, DbLockHandle* first_lock,
                         DbLockHandle* second_lock) {
-  if (db_write_lock(files, locktable, names.first, first_lock) != 0) return false;
-  if (db_write_lock(files, locktable, names.second, second_lock) != 0) {
+  if (db_write_lock(vars, files, locktable, names.first, first_lock) != 0) return false;
+  if (db_write_lock(vars, files, locktable, names.second, second_lock) != 0) {
     const std::string message = errmsg;
     db_write_unlock(files, locktable, first_lock, names.first);
     SetErrmsg(message);

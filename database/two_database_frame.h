@@ -7,6 +7,7 @@
 
 #include "database/db_locks.h"
 
+struct Variables;
 struct Data;
 struct Files;
 
@@ -22,5 +23,5 @@ Data* CheckTwoDatabases(Files& files, const Data* first, const Data* second, std
 
 // The first database's write lock, then the second's; false with the message in errmsg and
 // neither held.
-bool LockBothForWriting(Files& files, DbLockTable& locktable, const TwoDatabases& names, DbLockHandle* first_lock,
+bool LockBothForWriting(Variables& vars, Files& files, DbLockTable& locktable, const TwoDatabases& names, DbLockHandle* first_lock,
                         DbLockHandle* second_lock);

@@ -13,7 +13,7 @@ void Display(std::string& tempbuff, Data* value, bool exitdata) {
   for (std::string& cell : value->text) {
     if (cell.empty()) continue;
     if (doing_command_line) {
-      WriteStdout(cell);
+      WriteStdout(CurrentRun().output, cell);
       continue;
     }
     if (!exitdata) {

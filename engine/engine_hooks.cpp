@@ -40,7 +40,7 @@ std::string SessionTimeText() {
   ClockState& clock = CurrentRun().clock;
   int saved = clock.use_no_time_offset;
   clock.use_no_time_offset = 1;
-  Data* now = Now(clock, TagResults::kNone);
+  Data* now = Now(CurrentRun().vars, clock, TagResults::kNone);
   clock.use_no_time_offset = saved;
   std::string text = now->first();
   DataFree(now, "SessionTimeText");
@@ -75,35 +75,39 @@ Data* FilePushLinkHook(const char* page, const char* argname, const char* argval
 // The files layer is below the run: its hook reaches the run as the fatal paths do.
 std::string BaseLink() { return CurrentRun().engine->links.bstring; }
 
-Data* ReadMailFile(const Settings&, Files& files, const Data* name) { return ReadScriptFile(files, name, nullptr); }
+Data* ReadMailFile(Variables& vars, const Settings&, Files& files, const Data* name) { return ReadScriptFile(vars, files, name, nullptr); }
 // From the configuration: a new session has not named its programs yet.
 std::string StartProgram() { return "start" + ProgramExtension(); }
 std::string EngineProgram() { return "karvis" + ProgramExtension(); }
 
 void LogWithRunClock(std::string_view errortype, std::string_view errortext) {
-  WriteErrorLog(CurrentRun().settings, CurrentRun().clock, errortype, errortext);
+  WriteErrorLog(CurrentRun().vars, CurrentRun().settings, CurrentRun().clock, errortype, errortext);
 }
 
-int MemberCall(Files& files, const std::string& host, const std::string& reqtype, const std::vector<std::string>& fields,
-               Data** out1, Data** out2) {
-  return MemberHostCall(CurrentRun().settings, CurrentRun().net, files, host, reqtype, fields, out1, out2);
+int MemberCall(Variables& vars, Files& files, const std::string& host, const std::string& reqtype,
+               const std::vector<std::string>& fields, Data** out1, Data** out2) {
+  return MemberHostCall(vars, CurrentRun().settings, CurrentRun().net, files, host, reqtype, fields, out1, out2);
 }
 
-long MemberGetFile(Files& files, const std::string& host, const std::string& path, long offset, long length, std::string* block,
-                   long* filelength) {
-  return MemberHostGetFile(CurrentRun().settings, CurrentRun().net, files, host, path, offset, length, block, filelength);
+long MemberGetFile(Variables& vars, Files& files, const std::string& host, const std::string& path, long offset, long length,
+                   std::string* block, long* filelength) {
+  return MemberHostGetFile(vars, CurrentRun().settings, CurrentRun().net, files, host, path, offset, length, block, filelength);
 }
 
-int DatabaseClusterCall(Files& files, const std::string& host, const std::string& reqtype, const std::array<std::string, 7>& fields,
-                        Data** out1, Data** out2) {
-  return CallClusterFunc(files, host, reqtype, std::vector<std::string>(fields.begin(), fields.end()), out1, out2);
+int DatabaseClusterCall(Variables& vars, Files& files, const std::string& host, const std::string& reqtype,
+                        const std::array<std::string, 7>& fields, Data** out1, Data** out2) {
+  return CallClusterFunc(vars, files, host, reqtype, std::vector<std::string>(fields.begin(), fields.end()), out1, out2);
 }
 
 const Settings& RunSettings() { return CurrentRun().settings; }
 
+// The fatal exit writes to the current run's output.
+Output& CurrentOutput() { return CurrentRun().output; }
+
 }  // namespace
 
 void InstallLayerHooks() {
+  run_output_hook = CurrentOutput;
   core_services.error_log = LogWithRunClock;
   database_hooks.settings = RunSettings;
   clock_offset_settings = RunSettings;
@@ -158,6 +162,7 @@ std::vector<std::string_view> UnsetEngineHooks() {
   need("put_config_system_variable", put_config_system_variable);
   need("redirect_session_hook", redirect_session_hook);
   need("unlock_program_hook", unlock_program_hook);
+  need("run_output_hook", run_output_hook);
   return unset;
 }
 
@@ -171,5 +176,5 @@ void InstallEngineHooks() {
     std::string line = "karvis: internal error: the start-up left the hook " + std::string(name) + " unset\n";
     std::fputs(line.c_str(), stderr);
   }
-  ExitProcess(1);
+  ExitProcess(CurrentRun().output, 1);
 }

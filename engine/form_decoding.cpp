@@ -7,6 +7,7 @@
 #include "core/mystring.h"
 #include "core/variables.h"
 #include "engine/form_input.h"
+#include "language/run.h"
 #include "library/put_item_direct.h"
 
 namespace {
@@ -30,7 +31,7 @@ std::string Digits(std::string_view text, std::size_t* i) {
 
 // PutData of a new value; a value the store refused (a sandbox variable) is dropped.
 bool PutFormValue(const std::string& name, Data* value) {
-  PutData(name, value);
+  PutData(CurrentRun().vars, name, value);
   if (value->variablepointer) return true;
   DataFree(value, "form field");
   return false;
@@ -42,7 +43,7 @@ void PutFormCell(const std::string& name, std::string_view col, std::string_view
   Data* c = DataCreateString(col, "form column");
   Data* r = DataCreateString(row, "form row");
   Data* v = DataCreateString(value, "form value");
-  PutItemDirect(name, c, r, v);
+  PutItemDirect(CurrentRun().vars, name, c, r, v);
   DataFreeIfNecessary(c, "form column");
   DataFreeIfNecessary(r, "form row");
   DataFreeIfNecessary(v, "form value");
@@ -67,7 +68,7 @@ void FormDecoding::StorePlain(const std::string& name, std::string_view value) {
   if (seen == 1) {
     grown = DataCreateString(value, "form field");
   } else {
-    Data* current = GetData(name, "form field");
+    Data* current = GetData(CurrentRun().vars, name, "form field");
     auto stored = stored_.find(name);
     if (current->variablepointer && stored != stored_.end() && stored->second == current) {
       // Still the value this decoding stored, so PutData accepted the name: the row is added in

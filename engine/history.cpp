@@ -54,10 +54,10 @@ std::string CurrentPageScriptPath() {
 // session then keeps what it had before this request.
 std::string SavableVariableFile() {
   Session& session = CurrentRun().session;
-  std::string problem = UnsavableVariable(static_cast<std::size_t>(CurrentRun().settings.config.sessionvaluelimit));
+  std::string problem = UnsavableVariable(CurrentRun().vars, static_cast<std::size_t>(CurrentRun().settings.config.sessionvaluelimit));
   if (!problem.empty()) exit_message(problem);
   std::string content;
-  WriteAllVariableTablesToBuffer(session, content);
+  WriteAllVariableTablesToBuffer(CurrentRun().vars, session, content);
   if (content.size() > AllocationBound())
     exit_message(Fmt("The session variables take %zu bytes, more than the %zu a session can keep", content.size(),
                      AllocationBound()));
@@ -224,7 +224,7 @@ void SaveHistoryAndDataFiles(EngineState& engine, int savevartable) {
     exit_message("Error Writing Session Header File");
   UnlockHist(engine.lock);
   if (savevartable) {
-    DropAllVariableTables();
+    DropAllVariableTables(CurrentRun().vars);
     // Written beside the file and renamed into place: an overlapping run never sees it torn. The
     // temporary is the lock holder's; a run that has lost its lock saves nothing over the
     // holder's work.
@@ -240,11 +240,11 @@ void DeleteHistoryAndDataFiles(EngineState& engine) {
   ::unlink(session.sessiondata.c_str());
   UnlockHist(engine.lock);
   ::unlink(session.vtable.c_str());
-  FreeAllVariableTables();
+  FreeAllVariableTables(CurrentRun().vars);
 }
 
 void SaveOrDeleteSessionFiles(EngineState& engine) {
-  Data* logout = GetData("KARVIS.LOGOUT", "SaveOrDeleteSessionFiles");
+  Data* logout = GetData(CurrentRun().vars, "KARVIS.LOGOUT", "SaveOrDeleteSessionFiles");
   bool delete_files = EqualsIgnoreCase(logout->first(), "YES");
   DataFreeIfNecessary(logout, "SaveOrDeleteSessionFiles");
   if (delete_files) DeleteHistoryAndDataFiles(engine);
@@ -254,9 +254,9 @@ void SaveOrDeleteSessionFiles(EngineState& engine) {
 void exit_to_firsthtml(Run& run, std::string_view msg) {
   Session& session = run.session;
   ErrorLog("restart.txt", msg);
-  FreeAllVariableTables();
+  FreeAllVariableTables(CurrentRun().vars);
   UnlockHist(run.engine->lock);
   UnlockProgram();
   RestartOnPage(run, "/restart.html", session.ExpLink);
-  ExitProcess(1);
+  ExitProcess(CurrentRun().output, 1);
 }

@@ -37,18 +37,18 @@ class NameHold {
   void Take(const std::string& name) {
     if (!VarTableNameOK(name)) return;
     name_ = name;
-    held_ = GetData(name_, "myfixcom");
+    held_ = GetData(CurrentRun().vars, name_, "myfixcom");
     DataSetTempPointer(held_, "myfixcom");
   }
   // Sets the variable back to its value at the NAME; false when nothing is to be done.
   bool Rewind() {
-    later_ = GetData(name_, "myfixcom");
+    later_ = GetData(CurrentRun().vars, name_, "myfixcom");
     DataSetTempPointer(later_, "myfixcom");
     if (later_ == held_ || (!held_->variablepointer && !later_->variablepointer)) return false;
-    PutData(name_, held_);
+    PutData(CurrentRun().vars, name_, held_);
     return true;
   }
-  void Restore() { PutData(name_, later_); }
+  void Restore() { PutData(CurrentRun().vars, name_, later_); }
 
  private:
   std::string name_;
@@ -77,7 +77,7 @@ int EndOfPage(Run& run, const TagContext& tag, long* cout) {
   if (!fields.empty()) {
     fields.pop_back();  // the '<' that would open the held-back tag
     WriteOutput(fields);
-  } else if (!outputbuffer.empty()) {
+  } else if (std::string& outputbuffer = CurrentRun().output.outputbuffer; !outputbuffer.empty()) {
     outputbuffer.pop_back();
   }
   *cout = tag.end + 1;
@@ -108,7 +108,7 @@ int Dispatch(Run& run, const TagContext& tag, long* cout) {
 
 }  // namespace
 
-void WriteOutput(std::string_view text) { outputbuffer += text; }
+void WriteOutput(std::string_view text) { CurrentRun().output.outputbuffer += text; }
 
 std::string_view TextAfterTag(const EngineState& engine) { return engine.copy.after_tag; }
 
@@ -208,6 +208,7 @@ int fixhtml(Run& run, std::string_view fixstring, long fixbeginindex, long fixen
   const ScanText text(fixstring, 0);
   copy.istring = text;
   const bool page = source == CopySource::kPage;
+  std::string& outputbuffer = CurrentRun().output.outputbuffer;
   long i = fixbeginindex;
   while (i < fixendindex) {
     char c = text[i];

@@ -34,7 +34,7 @@ std::string BaseName(std::string_view name) {
 }
 
 std::string FirstCell(const char* name) {
-  Data* value = GetData(name, "kud");
+  Data* value = GetData(CurrentRun().vars, name, "kud");
   std::string text = DataIsError(value) ? std::string("ERROR") : value->first();
   bool missing = value->type != DATA_TEXT || value->text.empty();
   DataFreeIfNecessary(value, "kud");
@@ -44,7 +44,7 @@ std::string FirstCell(const char* name) {
 Data* LoadKUDFile(std::string_view infile) {
   std::string path = constructfilename(CurrentRun().settings, CurrentRun().files, infile, kKudRead);
   Data* name = DataCreateString(path, "LoadKUDFile");
-  Data* table = GetFile(name, ",", "LoadKUDFile");
+  Data* table = GetFile(CurrentRun().vars, name, ",", "LoadKUDFile");
   DataFreeIfNecessary(name, "LoadKUDFile");
   return table;
 }
@@ -81,7 +81,7 @@ bool IsErrorTable(const Data* table) { return !table || table->type != DATA_TEXT
 void SetArgument(const LinkFields& link) {
   if (link.argname.empty()) return;
   Data* value = DataCreateString(link.argvalue, "kud");
-  PutData(link.argname, value);
+  PutData(CurrentRun().vars, link.argname, value);
   DataFreeIfNecessary(value, "kud");
 }
 
@@ -90,7 +90,7 @@ void CarryValues(KudCarry& carry, const Data* kudtable, const char* prefix, bool
   for (int i = 1; i <= kPassed; ++i) {
     std::string named = LookupKUD(kudtable, Fmt("%s%d", prefix, i));
     if (named.empty()) continue;
-    Data* value = GetData(by_descriptor_name ? named : Fmt("%s%d", prefix, i), "kud");
+    Data* value = GetData(CurrentRun().vars, by_descriptor_name ? named : Fmt("%s%d", prefix, i), "kud");
     carry.values[i] = DataCopy(value);
     DataFreeIfNecessary(value, "kud");
   }
@@ -145,7 +145,7 @@ void KudStart(Run& run, const LinkFields& link) {
   carry.kudfilename = link.filename;
   AddBranch(engine, engine.links.extnum, r, link.filename);
   SaveHistoryAndDataFiles(engine, 1);
-  FreeAllVariableTables();
+  FreeAllVariableTables(CurrentRun().vars);
   UnlockProgram();
   engine.start.DoingExecStart = 1;
   engine.start.DoingExecPage = link.filename;
@@ -175,14 +175,15 @@ void KudEnterSession(Run& run) {
   if (readrows == 0 && writerows == 0)
     DataPutIndex(kudread, 0, 0, PrivatePrefix(carry.kudfilename.substr(0, carry.kudfilename.rfind('/') + 1)), "kud");
   SandboxStart(CurrentRun().files, kudread, kudwrite);
-  EnginePutData("#KUDREAD", kudread);
-  EnginePutData("#KUDWRITE", kudwrite);
-  EnginePutData("#KUDPARENT", DataCreateString(carry.parent, "kud"));
-  EnginePutData("#KUDFILENAME", DataCreateString(carry.kudfilename, "kud"));
-  EnginePutData("#KUDRETURN", ReturnRows(kudtable));
+  Variables& vars = CurrentRun().vars;
+  EnginePutData(vars, "#KUDREAD", kudread);
+  EnginePutData(vars, "#KUDWRITE", kudwrite);
+  EnginePutData(vars, "#KUDPARENT", DataCreateString(carry.parent, "kud"));
+  EnginePutData(vars, "#KUDFILENAME", DataCreateString(carry.kudfilename, "kud"));
+  EnginePutData(vars, "#KUDRETURN", ReturnRows(kudtable));
   for (int i = 1; i <= kPassed; ++i) {
     if (LookupKUD(kudtable, Fmt("VELMORA.S%d", i)).empty()) continue;
-    EnginePutData(Fmt("VELMORA.S%d", i), carry.values[i] ? carry.values[i] : DataCreateError("kud"));
+    EnginePutData(vars, Fmt("VELMORA.S%d", i), carry.values[i] ? carry.values[i] : DataCreateError("kud"));
     carry.values[i] = nullptr;
   }
   DataFreeIfNecessary(kudtable, "kud");
@@ -196,7 +197,7 @@ void KudReturn(Run& run, LinkFields* link) {
   if (kudfilename.empty()) exit_message("KUD return filename not found");
   if (EqualsIgnoreCase(kudfilename, "ERROR")) exit_message("Cannot use KUDRETURN from non-KUD page");
   SandboxLeave(CurrentRun().files);
-  Data* kept = GetData("#KUDRETURN", "kud");
+  Data* kept = GetData(CurrentRun().vars, "#KUDRETURN", "kud");
   Data* kudtable = IsErrorTable(kept) ? nullptr : DataCopy(kept);
   DataFreeIfNecessary(kept, "kud");
   if (!kudtable) exit_message(Fmt("Unable to read return KUD file %s", FileNameInMessage(kudfilename).c_str()));
@@ -206,7 +207,7 @@ void KudReturn(Run& run, LinkFields* link) {
   std::string parent = FirstCell("#KUDPARENT");
   if (parent.empty()) exit_message("KUDPARENT not found (1)");
   if (EqualsIgnoreCase(parent, "ERROR")) exit_message("KUDPARENT not found");
-  FreeAllVariableTables();
+  FreeAllVariableTables(CurrentRun().vars);
   UnlockProgram();
 
   // The reference names files: its session numbers must be digits, as in a URL's token.
@@ -227,7 +228,7 @@ void KudReturn(Run& run, LinkFields* link) {
   for (int i = 1; i <= kPassed; ++i) {
     std::string named = LookupKUD(kudtable, Fmt("VELMORA.R%d", i));
     if (named.empty()) continue;
-    EnginePutData(named, carry.values[i] ? carry.values[i] : DataCreateError("kud"));
+    EnginePutData(CurrentRun().vars, named, carry.values[i] ? carry.values[i] : DataCreateError("kud"));
     carry.values[i] = nullptr;
   }
   DataFreeIfNecessary(kudtable, "kud");

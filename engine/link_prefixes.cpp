@@ -31,7 +31,7 @@ void BuildResumeLinkPrefixes(EngineLinks& links, const Session& session) {
   std::string e = ProgramExtension();
   links.startpath = "start" + e;
   links.overlayspath = "karvis" + e;
-  Data* dir = GetData("KARVIS.STARTCGIDIR", "BuildResumeLinkPrefixes");
+  Data* dir = GetData(CurrentRun().vars, "KARVIS.STARTCGIDIR", "BuildResumeLinkPrefixes");
   links.cgidir = dir->first();
   DataFreeIfNecessary(dir, "BuildResumeLinkPrefixes");
   BuildProgramStrings(links, e);

@@ -32,13 +32,13 @@ int karvis_main(int argc, char** argv) {
   if (!ourGetenv("PATH_INFO") && !ourGetenv("GATEWAY_INTERFACE")) {
     bool help = argc >= 2 && std::string_view(argv[1]) == "--help";
     if (argc < 2 || help) {
-      WriteStdout("Usage: karvis page.html [configfile]\n"
+      WriteStdout(run.output, "Usage: karvis page.html [configfile]\n"
                   "Runs the page file as one code block and prints what it displays. The page is named from\n"
                   "the current directory, or from the trees that configfile (a karvis.conf) names. Under a\n"
                   "web server karvis runs as a CGI program instead.\n");
-      ExitProcess(help ? 0 : 1);
+      ExitProcess(run.output, help ? 0 : 1);
     }
   }
   RouteRequest(run, argc, argv);
-  ExitProcess(0);
+  ExitProcess(CurrentRun().output, 0);
 }

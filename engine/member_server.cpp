@@ -142,13 +142,14 @@ void cluster_exit(std::string_view msg) {
   Session& session = CurrentRun().session;
   fatal_reply_hook = nullptr;
   session.ofile = session.pathsys + "/" + session.uid + ".out";
-  WriteStdout(kErrorHead);
-  WriteStdout("vdataERR:");
-  WriteStdout(msg);
+  Output& output = CurrentRun().output;
+  WriteStdout(output, kErrorHead);
+  WriteStdout(output, "vdataERR:");
+  WriteStdout(output, msg);
   ErrorLog("cluster.txt", msg);
   // A hand-over that fails lets go of the session it locked.
   UnlockProgram();
-  ExitProcess(0);
+  ExitProcess(output, 0);
 }
 
 namespace {
@@ -171,17 +172,18 @@ std::string Param(const MemberRequest& mreq, int n) {
     out += "var2";
     DataWriteToClusterText(second, out);
   }
-  WriteStdout(out);
-  ExitProcess(0);
+  WriteStdout(CurrentRun().output, out);
+  ExitProcess(CurrentRun().output, 0);
 }
 
 long ToLong(const std::string& text) { return std::strtol(text.c_str(), nullptr, 10); }
 
 [[noreturn]] void FileWriteReply(long a, long b, bool complete) {
-  WriteStdout(kErrorHead);
-  WriteStdout(std::string("vdataOK") + (complete ? "COMPLETE " : "INCOMPLETE ") + std::to_string(a) + " " +
+  Output& output = CurrentRun().output;
+  WriteStdout(output, kErrorHead);
+  WriteStdout(output, std::string("vdataOK") + (complete ? "COMPLETE " : "INCOMPLETE ") + std::to_string(a) + " " +
               std::to_string(b));
-  ExitProcess(0);
+  ExitProcess(output, 0);
 }
 
 long FileLength(const std::string& name) {
@@ -286,24 +288,25 @@ long FileLength(const std::string& name) {
                                                            fname, mreq.host));
   in.seekg(offset);
   long block = (length <= 0 || length > size - offset) ? size - offset : length;
-  WriteStdout(kErrorHead);
-  WriteStdout("vdataOK" + std::to_string(block) + "-" + std::to_string(size) + "-");
+  Output& output = CurrentRun().output;
+  WriteStdout(output, kErrorHead);
+  WriteStdout(output, "vdataOK" + std::to_string(block) + "-" + std::to_string(size) + "-");
   std::string piece;
   for (long left = block; left > 0;) {
     piece.resize(static_cast<std::size_t>(std::min<long>(left, kPiece)));
     in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
     if (in.gcount() != static_cast<std::streamsize>(piece.size())) {
       // The caller sees the short block; the error text follows what was sent.
-      WriteStdout("vdataERR:");
+      WriteStdout(output, "vdataERR:");
       std::string msg = Fmt("read from offset failed in file (%s) in getfile request from host %s", fname, mreq.host);
-      WriteStdout(msg);
+      WriteStdout(output, msg);
       ErrorLog("cluster.txt", msg);
-      ExitProcess(0);
+      ExitProcess(output, 0);
     }
-    WriteStdout(piece);
+    WriteStdout(output, piece);
     left -= static_cast<long>(piece.size());
   }
-  ExitProcess(0);
+  ExitProcess(output, 0);
 }
 
 bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
@@ -381,11 +384,11 @@ bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0;
       cluster_exit(Fmt("error replacing session data file (%s) for vdata request from host %s", session.vtable, host));
   }
   ReleaseRunLocks(engine.lock);
-  WriteStdout(reply);
-  ExitProcess(0);
+  WriteStdout(CurrentRun().output, reply);
+  ExitProcess(CurrentRun().output, 0);
 }
 
-using OneArg = Data* (*)(const Settings& settings, Files& files, std::string_view);
+using OneArg = Data* (*)(Variables& vars, const Settings& settings, Files& files, std::string_view);
 struct FileOperation {
   const char* type;
   OneArg one;
@@ -394,7 +397,7 @@ const FileOperation kFileOperations[] = {
     {"sysrd", sys_rd},         {"sysrm", sys_rm},           {"sysmd", sys_md},
     {"isfile", f_isfile},      {"isdir", f_isdir},          {"isprivate", f_isprivate},
     {"ispublic", f_ispublic},  {"fixprivate", f_fixprivate}, {"fixpublic", f_fixpublic},
-    {"sysls", [](const Settings& settings, Files& files, std::string_view dirname) { return sys_ls(settings, files, CurrentRun().session, dirname); }},
+    {"sysls", [](Variables& vars, const Settings& settings, Files& files, std::string_view dirname) { return sys_ls(vars, settings, files, CurrentRun().session, dirname); }},
 };
 
 // The database requests: the access they need ('w' writing, 'r' reading; the caller's write
@@ -409,25 +412,25 @@ struct DbOperation {
   Data* (*run)(Database& db, Files& files, Fields& p);
 };
 const DbOperation kDbOperations[] = {
-    {"dbkill", 'w', 1, false, [](Database& db, Files& files, Fields& p) { return DBKill(db, files, p[0]); }},
-    {"dbstatus", 'r', 1, false, [](Database& db, Files& files, Fields& p) { return DBStatus(db, files, p[0]); }},
-    {"dbcreate", 'w', 1, false, [](Database& db, Files& files, Fields& p) { return DBCreate(db, files, p[0]); }},
-    {"dbpurge", 'w', 1, false, [](Database& db, Files& files, Fields& p) { return DBPurge(db, files, p[0]); }},
-    {"dbindex", 'w', 2, false, [](Database& db, Files& files, Fields& p) { return DBIndex(db, files, p[0], p[1]); }},
-    {"dbdelete", 'w', 2, false, [](Database& db, Files& files, Fields& p) { return DBDelete(db, files, p[0], p[1]); }},
-    {"dbremove", 'w', 2, false, [](Database& db, Files& files, Fields& p) { return DBSearchDelete(db, files, p[0], p[1]); }},
-    {"dbunique", 'r', 3, true, [](Database& db, Files& files, Fields& p) { return DBUnique(db, files, p[0], p[1], p[2]); }},
-    {"dbadd", 'w', 3, false, [](Database& db, Files& files, Fields& p) { return DBAdd(db, files, p[0], p[1]); }},
-    {"dbgetrec", 'r', 4, true, [](Database& db, Files& files, Fields& p) { return DBGetRec(db, files, p[0], p[1], p[2], p[3]); }},
-    {"dbedit", 'w', 4, false, [](Database& db, Files& files, Fields& p) { return DBEdit(db, files, p[0], p[1], p[2]); }},
-    {"dbfill", 'w', 4, false, [](Database& db, Files& files, Fields& p) { return DBFill(db, files, p[0], p[1], p[2], p[3]); }},
-    {"dbgetsort", 'r', 6, true, [](Database& db, Files& files, Fields& p) { return DBGetSort(db, files, p[0], p[1], p[2], p[3], p[4], p[5]); }},
-    {"dbpoke", 'w', 6, false, [](Database& db, Files& files, Fields& p) { return DBPoke(db, files, p[0], p[1], p[2], p[3], p[4], p[5]); }},
-    {"dbexport", 'w', 3, false, [](Database& db, Files& files, Fields& p) { return DBExport(db, files, p[0], p[1], p[2]); }},
-    {"dbimport", 'w', 5, false, [](Database& db, Files& files, Fields& p) { return DBImport(db, files, p[0], p[1], p[2], p[3], p[4]); }},
+    {"dbkill", 'w', 1, false, [](Database& db, Files& files, Fields& p) { return DBKill(CurrentRun().vars, db, files, p[0]); }},
+    {"dbstatus", 'r', 1, false, [](Database& db, Files& files, Fields& p) { return DBStatus(CurrentRun().vars, db, files, p[0]); }},
+    {"dbcreate", 'w', 1, false, [](Database& db, Files& files, Fields& p) { return DBCreate(CurrentRun().vars, db, files, p[0]); }},
+    {"dbpurge", 'w', 1, false, [](Database& db, Files& files, Fields& p) { return DBPurge(CurrentRun().vars, db, files, p[0]); }},
+    {"dbindex", 'w', 2, false, [](Database& db, Files& files, Fields& p) { return DBIndex(CurrentRun().vars, db, files, p[0], p[1]); }},
+    {"dbdelete", 'w', 2, false, [](Database& db, Files& files, Fields& p) { return DBDelete(CurrentRun().vars, db, files, p[0], p[1]); }},
+    {"dbremove", 'w', 2, false, [](Database& db, Files& files, Fields& p) { return DBSearchDelete(CurrentRun().vars, db, files, p[0], p[1]); }},
+    {"dbunique", 'r', 3, true, [](Database& db, Files& files, Fields& p) { return DBUnique(CurrentRun().vars, db, files, p[0], p[1], p[2]); }},
+    {"dbadd", 'w', 3, false, [](Database& db, Files& files, Fields& p) { return DBAdd(CurrentRun().vars, db, files, p[0], p[1]); }},
+    {"dbgetrec", 'r', 4, true, [](Database& db, Files& files, Fields& p) { return DBGetRec(CurrentRun().vars, db, files, p[0], p[1], p[2], p[3]); }},
+    {"dbedit", 'w', 4, false, [](Database& db, Files& files, Fields& p) { return DBEdit(CurrentRun().vars, db, files, p[0], p[1], p[2]); }},
+    {"dbfill", 'w', 4, false, [](Database& db, Files& files, Fields& p) { return DBFill(CurrentRun().vars, db, files, p[0], p[1], p[2], p[3]); }},
+    {"dbgetsort", 'r', 6, true, [](Database& db, Files& files, Fields& p) { return DBGetSort(CurrentRun().vars, db, files, p[0], p[1], p[2], p[3], p[4], p[5]); }},
+    {"dbpoke", 'w', 6, false, [](Database& db, Files& files, Fields& p) { return DBPoke(CurrentRun().vars, db, files, p[0], p[1], p[2], p[3], p[4], p[5]); }},
+    {"dbexport", 'w', 3, false, [](Database& db, Files& files, Fields& p) { return DBExport(CurrentRun().vars, db, files, p[0], p[1], p[2]); }},
+    {"dbimport", 'w', 5, false, [](Database& db, Files& files, Fields& p) { return DBImport(CurrentRun().vars, db, files, p[0], p[1], p[2], p[3], p[4]); }},
     {"dbsearch", 'r', 7, true, [](Database& db, Files& files, Fields& p) {
        Data* nofile = DataCreateText();
-       Data* found = DBSearch(db, files, p[0], p[1], p[2], p[3], p[4], p[5], nofile, p[6]);
+       Data* found = DBSearch(CurrentRun().vars, db, files, p[0], p[1], p[2], p[3], p[4], p[5], nofile, p[6]);
        DataFree(nofile, "do_mrequest");
        return found;
      }},
@@ -459,7 +462,7 @@ std::string DefineBlockVariables(const MemberRequest& mreq, const std::string& b
     nul = bytes.find('\0', at);
     if (nul == std::string_view::npos) bad(3);
     if (++count > kMaxBlockEntries) cluster_exit("data name table overflow in " + type + " request from " + mreq.host);
-    PutDataLocal(name, DataCreateString(bytes.substr(at, nul - at), "do_mrequest"));
+    PutDataLocal(CurrentRun().vars, name, DataCreateString(bytes.substr(at, nul - at), "do_mrequest"));
     at = nul + 1;
     if (!names.empty()) names += ',';
     names += name;
@@ -473,14 +476,15 @@ std::string DefineBlockVariables(const MemberRequest& mreq, const std::string& b
   bool allowed = may_write;
   if (!allowed) allowed = check_dreq(mbr, text[0], op.access == 'w' ? "w" : "r") == 1;
   if (!allowed) cluster_exit(Fmt("%s access denied to host %s", mreq.type, mreq.host));
-  PushVariableTable();
+  Variables& vars = CurrentRun().vars;
+  PushVariableTable(vars);
   // dbadd and dbedit send a block and its length where the call takes a field list.
   if (EqualsIgnoreCase(op.type, "dbadd")) text[1] = DefineBlockVariables(mreq, text[1], text[2]);
   if (EqualsIgnoreCase(op.type, "dbedit")) text[2] = DefineBlockVariables(mreq, text[2], text[3]);
   Fields p;
   for (const std::string& field : text) p.push_back(DataCreateString(field, "do_mrequest"));
   Data* table = op.run(CurrentRun().db, CurrentRun().files, p);
-  Data* results = op.results ? GetData("DBRESULTS", "do_mrequest") : nullptr;
+  Data* results = op.results ? GetData(CurrentRun().vars, "DBRESULTS", "do_mrequest") : nullptr;
   OperationReply(table, results);
 }
 
@@ -501,7 +505,7 @@ void do_mrequest(Run& run) {
   // The caller's name becomes a file name: only a plain host name is looked up.
   if (!IsSafeHostName(mreq.host)) cluster_exit("missing fields in host file for " + mreq.host);
   Data* mbrname = DataCreateString(constructfilename(run.settings, files, "/system/conf/" + mreq.host + ".mbr", kKudRead), "do_mrequest");
-  Data* mbr = GetFile(mbrname, ",", "do_mrequest");
+  Data* mbr = GetFile(CurrentRun().vars, mbrname, ",", "do_mrequest");
   if (!mbr || mbr->cols < 4) cluster_exit("missing fields in host file for " + mreq.host);
   const std::string& ip = mbr->cell(1, 0);
   if (EqualsIgnoreCase(ip, "ERROR")) cluster_exit("missing IP in host file for " + mreq.host);
@@ -529,7 +533,7 @@ void do_mrequest(Run& run) {
     if (!is(op.type)) continue;
     std::string p1 = Param(mreq, 1);
     need_write();
-    OperationReply(op.one(run.settings, files, p1));
+    OperationReply(op.one(CurrentRun().vars, run.settings, files, p1));
   }
   for (const DbOperation& op : kDbOperations)
     if (is(op.type)) DoDatabase(mreq, op, mbr, may_write);
@@ -537,7 +541,7 @@ void do_mrequest(Run& run) {
     std::string p1 = Param(mreq, 1);
     std::string p2 = Param(mreq, 2);
     need_write();
-    OperationReply(is("syscp") ? sys_cp(run.settings, files, p1, p2, "0", "0") : sys_mv(run.settings, files, p1, p2));
+    OperationReply(is("syscp") ? sys_cp(CurrentRun().vars, run.settings, files, p1, p2, "0", "0") : sys_mv(CurrentRun().vars, run.settings, files, p1, p2));
   }
   cluster_exit(Fmt("unknown request type %s from host %s", mreq.type, mreq.host));
 }

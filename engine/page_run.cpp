@@ -39,7 +39,7 @@ enum class OutputMode { kFresh, kOverlay, kAfterJump };
 
 void PutText(std::string_view name, std::string_view text) {
   Data* value = DataCreateString(text, "common");
-  PutData(name, value);
+  PutData(CurrentRun().vars, name, value);
   DataFreeIfNecessary(value, "common");
 }
 
@@ -53,9 +53,9 @@ void ReadDelimiterFile() {
   Files& files = CurrentRun().files;
   SkipSandbox skip(files);
   Data* name = DataCreateString(constructfilename(CurrentRun().settings, files, "/system/conf/delims.conf", kKudRead), "common");
-  Data* table = GetFile(name, ",", "common");
+  Data* table = GetFile(CurrentRun().vars, name, ",", "common");
   DataFreeIfNecessary(name, "common");
-  PutData("#DELIMS", table);
+  PutData(CurrentRun().vars, "#DELIMS", table);
   DataFreeIfNecessary(table, "common");
 }
 
@@ -73,14 +73,14 @@ void TakeRequestInput(EngineState& engine) {
     const char* query = ourGetenv("QUERY_STRING");
     examined = query ? query : "";
   }
-  Data* first = GetData("#FHTML", "common");
+  Data* first = GetData(CurrentRun().vars, "#FHTML", "common");
   bool unset = DataIsError(first);
   DataFreeIfNecessary(first, "common");
   if (unset) PutText("#FHTML", examined);
 }
 
 void ApplyPageDelimiters(std::string& inputbuffer) {
-  Data* delims = GetData("#DELIMS", "common");
+  Data* delims = GetData(CurrentRun().vars, "#DELIMS", "common");
   if (delims->type == DATA_TEXT && delims->rows > 1 && delims->text.size() > 1)
     ReplaceDelimiters(inputbuffer, delims->text[0], delims->text[1]);
   DataFreeIfNecessary(delims, "common");
@@ -126,7 +126,7 @@ std::string RunOverlay(Run& run, std::string_view overlayname) {
       continue;
     }
     file_exit.clear();
-    outputbuffer.clear();
+    CurrentRun().output.outputbuffer.clear();
     std::string newyb = text.substr(keyword);
     overlaybegin = 0;
     const std::string site_page = SitePageName(session.ifile);
@@ -159,7 +159,7 @@ std::string WalkPage(Run& run, OutputMode* mode) {
       *mode = OutputMode::kAfterJump;
       lay = 1;
       file_exit.clear();
-      outputbuffer.clear();
+      CurrentRun().output.outputbuffer.clear();
       call_parser(run, inputbuffer, {name, {}});
       if (!file_exit.empty()) {
         std::string next = file_exit;
@@ -191,13 +191,13 @@ void RunCommandLinePage(Run& run, std::string_view shown) {
   std::string& inputbuffer = run.engine->copy.inputbuffer;
   if (!ReadWholeFile(session.ifile, inputbuffer)) exit_message(Fmt("Error opening input file %s\n", std::string(shown).c_str()));
   inputbuffer += ">>";
-  outputbuffer.clear();
+  CurrentRun().output.outputbuffer.clear();
   lay = 2;
   overlaybegin = 0;
   const std::string name = SitePageName(session.ifile);
   call_parser(run, inputbuffer, {name, {}});
-  FreeAllVariableTables();
-  outputbuffer.clear();
+  FreeAllVariableTables(CurrentRun().vars);
+  CurrentRun().output.outputbuffer.clear();
   inputbuffer.clear();
 }
 
@@ -206,12 +206,13 @@ void Finish(EngineState& engine) {
   EndFormAtPageEnd(engine);
   ReleaseFormFillValues(engine);
   SaveOrDeleteSessionFiles(engine);
-  CompleteHeader();
-  WriteStdout(outputbuffer);
-  if (std::ferror(stdout) && !OutputLost()) exit_message("Error writing output html file");
-  outputbuffer.clear();
-  if (engine.forms.fixhtml_inform) WriteStdout("</form>\n");
-  if (engine.copy.foundslashhtml) WriteStdout("</html>\n");
+  Output& output = CurrentRun().output;
+  CompleteHeader(output);
+  WriteStdout(output, output.outputbuffer);
+  if (std::ferror(stdout) && !OutputLost(output)) exit_message("Error writing output html file");
+  output.outputbuffer.clear();
+  if (engine.forms.fixhtml_inform) WriteStdout(output, "</form>\n");
+  if (engine.copy.foundslashhtml) WriteStdout(output, "</html>\n");
   engine.copy.inputbuffer.clear();
   RestoreRunUmask(engine.start);
   UnlockProgram();
@@ -269,7 +270,7 @@ void common(Run& run) {
   EngineState& engine = *run.engine;
   std::string& inputbuffer = engine.copy.inputbuffer;
   // The page run is bounded, not the wait for the session's lock before it.
-  ArmRunLimit(engine.start);
+  ArmRunLimit(engine.start, CurrentRun().limit);
   OutputMode mode = OutputMode::kFresh;
   lay = 0;
   engine.copy.tempbuff.clear();
@@ -331,6 +332,7 @@ void common(Run& run) {
       lay = 2;
       continue;
     }
+    std::string& outputbuffer = CurrentRun().output.outputbuffer;
     if (mode == OutputMode::kFresh || outputbuffer.empty()) outputbuffer.clear();
     outputbuffer.reserve(outputbuffer.size() + inputbuffer.size() + 10000);
     std::string next = WalkPage(run, &mode);

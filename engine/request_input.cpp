@@ -32,10 +32,10 @@ namespace {
 
 // #FHTML, once per session: what the method step looked at first.
 void SetFirstRequestText(std::string_view text) {
-  Data* fhtml = GetData("#FHTML", "ReadRequestInput");
+  Data* fhtml = GetData(CurrentRun().vars, "#FHTML", "ReadRequestInput");
   bool unset = DataIsError(fhtml);
   DataFreeIfNecessary(fhtml, "ReadRequestInput");
-  if (unset) EnginePutData("#FHTML", DataCreateString(text, "ReadRequestInput"));
+  if (unset) EnginePutData(CurrentRun().vars, "#FHTML", DataCreateString(text, "ReadRequestInput"));
 }
 
 }  // namespace

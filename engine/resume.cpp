@@ -32,13 +32,13 @@ constexpr std::size_t kHeadBytes = kSessionKeySize + 6 + kSaveTimeMax + 8;
 bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 
 std::string FirstCell(const char* name) {
-  Data* value = GetData(name, "resume");
+  Data* value = GetData(CurrentRun().vars, name, "resume");
   std::string text = value->first();
   DataFreeIfNecessary(value, "resume");
   return text;
 }
 
-void SetText(const char* name, std::string_view text) { EnginePutData(name, DataCreateString(text, "resume")); }
+void SetText(const char* name, std::string_view text) { EnginePutData(CurrentRun().vars, name, DataCreateString(text, "resume")); }
 
 }  // namespace
 
@@ -50,7 +50,7 @@ void SetHostVariables() {
   SetText("KARVIS.STARTCGIDIR",
           CurrentRun().settings.config.scriptprefix + std::string(script.substr(0, slash == std::string_view::npos ? 0 : slash)));
   SetText("KARVIS.MEMBERNAME", CurrentRun().settings.config.MemberName);
-  EnginePutData("SYSTEM.TIMENAME", DataCreateError("resume"));
+  EnginePutData(CurrentRun().vars, "SYSTEM.TIMENAME", DataCreateError("resume"));
 }
 
 namespace {
@@ -143,7 +143,7 @@ void PrepareResumedSession(Run& run, const std::string& linkcode, const std::str
     engine.lock.moved_session = true;
     variables = OpenVariableFile(run);
   }
-  VariableFileStatus status = ReadAllVariableTablesFromFile(session, variables);
+  VariableFileStatus status = ReadAllVariableTablesFromFile(CurrentRun().vars, session, variables);
   std::fclose(variables);
   if (status == VARFILE_EXPIRED) exit_to_firsthtml(run, "Session expired");
   if (status != VARFILE_OK) exit_to_firsthtml(run, "Damaged session variable table");
@@ -159,8 +159,8 @@ void PrepareResumedSession(Run& run, const std::string& linkcode, const std::str
   ReservePageView(run, index);
   UnlockHist(engine.lock);
 
-  Data* kudread = GetData("#KUDREAD", "resume");
-  Data* kudwrite = GetData("#KUDWRITE", "resume");
+  Data* kudread = GetData(CurrentRun().vars, "#KUDREAD", "resume");
+  Data* kudwrite = GetData(CurrentRun().vars, "#KUDWRITE", "resume");
   SandboxResume(CurrentRun().files, kudread, kudwrite);
   DataFreeIfNecessary(kudread, "resume");
   DataFreeIfNecessary(kudwrite, "resume");

@@ -29,7 +29,7 @@ namespace {
 constexpr std::size_t kExpLinkCapacity = 259;
 
 void PutConfigVariable(std::string_view name, std::string_view value) {
-  EnginePutData(name, DataCreateString(value, "read_perm_file"));
+  EnginePutData(CurrentRun().vars, name, DataCreateString(value, "read_perm_file"));
 }
 
 // The redirect of a GOTO to a URL ends the run with the session saved, or deleted at logout; it
@@ -79,7 +79,7 @@ int RouteRequest(Run& run, int argc, char** argv) {
     p.erase(segment, colon - segment + 1);
   }
 
-  if (!push && !member_request) WriteContentTypeLine();
+  if (!push && !member_request) WriteContentTypeLine(CurrentRun().output);
   SetRunUmask(engine.start);
   if (!CgiFieldComplete(field)) exit_message("Configuration Failure");
   ReadEngineConfiguration(run);

@@ -24,11 +24,11 @@ void EndStuckRun() {
 
 }  // namespace
 
-void ArmRunLimit(EngineStart& start) {
+void ArmRunLimit(EngineStart& start, RunLimit& limit) {
   if (start.armed || doing_command_line) return;
   start.armed = true;
-  run_limit_seconds = CurrentRun().settings.config.runlimit;
-  SetRunDeadline(run_limit_seconds, &run_time_over, kStuckGrace, EndStuckRun);
+  limit.run_limit_seconds = CurrentRun().settings.config.runlimit;
+  SetRunDeadline(limit.run_limit_seconds, &run_time_over, kStuckGrace, EndStuckRun);
 }
 
 void EndOnServerTermination() { EndOnTermination(&run_terminated, EndStuckRun); }

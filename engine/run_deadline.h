@@ -2,9 +2,10 @@
 #pragma once
 
 struct EngineStart;
+struct RunLimit;
 
 // Arms it once per request, when its page run starts; nothing in a command-line run.
-void ArmRunLimit(EngineStart& start);
+void ArmRunLimit(EngineStart& start, RunLimit& limit);
 // A request the web server ends (its client has gone) releases its locks: at the next token of
 // the page, or from the watch a second later.
 void EndOnServerTermination();

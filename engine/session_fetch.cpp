@@ -40,7 +40,7 @@ struct MemberFile {
   Data* table = nullptr;
   explicit MemberFile(const std::string& host) {
     Data* name = DataCreateString(constructfilename(CurrentRun().settings, CurrentRun().files, "/system/conf/" + host + ".mbr", kKudRead), kLabel);
-    table = GetFile(name, ",", kLabel);
+    table = GetFile(CurrentRun().vars, name, ",", kLabel);
     DataFreeIfNecessary(name, kLabel);
   }
   ~MemberFile() { DataFreeIfNecessary(table, kLabel); }
@@ -159,12 +159,12 @@ void MarkFetchedVariableFile(Run& run) {
   Session& session = run.session;
   std::FILE* in = std::fopen(session.vtable.c_str(), "rb");
   if (!in) exit_to_firsthtml(run, "Error opening variable table");
-  VariableFileStatus status = ReadAllVariableTablesFromFile(session, in);
+  VariableFileStatus status = ReadAllVariableTablesFromFile(CurrentRun().vars, session, in);
   std::fclose(in);
   if (status != VARFILE_OK) return;
   SetHostVariables();
   std::string bytes;
-  WriteAllVariableTablesToBuffer(session, bytes);
+  WriteAllVariableTablesToBuffer(CurrentRun().vars, session, bytes);
   if (!WriteFileReplacing(session.vtable, bytes)) exit_to_firsthtml(run, "Error opening variable table");
 }
 

@@ -27,16 +27,16 @@ int addurltail(EngineState& engine, std::string& rstring) {
     if (ourGetenv("HTTP_VIA")) {
       aolflag = 1;
       Data* yes = DataCreateString("TRUE", "addurltail");
-      PutData("KARVIS.AOLFLAG", yes);
+      PutData(CurrentRun().vars, "KARVIS.AOLFLAG", yes);
       DataFreeIfNecessary(yes, "addurltail");
     } else {
-      Data* flag = GetData("KARVIS.AOLFLAG", "addurltail");
+      Data* flag = GetData(CurrentRun().vars, "KARVIS.AOLFLAG", "addurltail");
       aolflag = EqualsIgnoreCase(flag->first(), "TRUE") ? 1 : 0;
       DataFreeIfNecessary(flag, "addurltail");
     }
   }
   if (aolflag != 1) return 0;
-  Data* tail = GetData("KARVIS.URLTAIL", "addurltail");
+  Data* tail = GetData(CurrentRun().vars, "KARVIS.URLTAIL", "addurltail");
   rstring += EqualsIgnoreCase(tail->first(), "ERROR") ? std::string("?") : tail->first();
   DataFreeIfNecessary(tail, "addurltail");
   return 0;

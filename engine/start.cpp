@@ -37,11 +37,11 @@ namespace {
 
 constexpr std::size_t kMaxPageName = 256;
 
-void SetText(const char* name, std::string_view text) { EnginePutData(name, DataCreateString(text, "startmain")); }
+void SetText(const char* name, std::string_view text) { EnginePutData(CurrentRun().vars, name, DataCreateString(text, "startmain")); }
 
 void SetEnvironmentValue(const char* name, const char* variable) {
   const char* value = ourGetenv(variable);
-  EnginePutData(name, value ? DataCreateString(value, "startmain") : DataCreateError("startmain"));
+  EnginePutData(CurrentRun().vars, name, value ? DataCreateString(value, "startmain") : DataCreateError("startmain"));
 }
 
 std::string CurrentWorkingDirectory() {
@@ -130,13 +130,13 @@ int startmain(Run& run, int argc, char** argv) {
   EngineState& engine = *run.engine;
   EngineStart& start = engine.start;
   run.settings.config.comconffile.clear();
-  PushVariableTable();
+  PushVariableTable(CurrentRun().vars);
   // Under a web server program arguments never make a command-line run.
   if (!start.DoingExecStart && !ourGetenv("PATH_INFO") && argc > 1 && !ourGetenv("GATEWAY_INTERFACE")) {
     doing_command_line = true;
     if (argc > 2) run.settings.config.comconffile = argv[2];
   }
-  if (!doing_command_line && !start.DoingExecStart) WriteContentTypeLine();
+  if (!doing_command_line && !start.DoingExecStart) WriteContentTypeLine(CurrentRun().output);
   debug = 0;
   SetRunUmask(start);
   start_read_config(run);
@@ -182,7 +182,7 @@ int startmain(Run& run, int argc, char** argv) {
   if (doing_command_line) {
     Data* arguments = DataCreateText();
     for (int i = 0; i < argc; ++i) DataPutIndex(arguments, i, 0, argv[i], "startmain");
-    EnginePutData("KARVIS.ARGUMENTS", arguments);
+    EnginePutData(CurrentRun().vars, "KARVIS.ARGUMENTS", arguments);
   }
   SetText("KARVIS.STARTCGIDIR", engine.links.cgidir);
   SetText("KARVIS.MEMBERNAME", run.settings.config.MemberName);
@@ -193,7 +193,7 @@ int startmain(Run& run, int argc, char** argv) {
 
 void RestartOnPage(Run& run, std::string_view page, std::string_view tag) {
   // A push run has written no content-type line yet; the restart page needs one.
-  WriteContentTypeLine();
+  WriteContentTypeLine(CurrentRun().output);
   EngineStart& start = run.engine->start;
   start.DoingExecStart = 1;
   start.DoingExecPage = page;

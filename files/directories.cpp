@@ -34,14 +34,14 @@ bool RemoveDirectory(const Settings& settings, std::string_view name) {
 }
 
 // Both sides' physical names of a local directory, or the forwarded answer in *answer.
-bool LocalDirectory(const Settings& settings, Files& files, std::string_view dirname, const char* reqtype, std::string* privatedir, std::string* publicdir,
+bool LocalDirectory(Variables& vars, const Settings& settings, Files& files, std::string_view dirname, const char* reqtype, std::string* privatedir, std::string* publicdir,
                     Data** answer) {
   *answer = nullptr;
   ScriptName name = SplitScriptName(settings, files, dirname);
   if (dirname.empty() || name.refused()) {
     *answer = DataCreateError(reqtype);
   } else if (name.remote()) {
-    *answer = ForwardToMemberHost(files, name.host, reqtype, {name.path}, "ERROR");
+    *answer = ForwardToMemberHost(vars, files, name.host, reqtype, {name.path}, "ERROR");
   } else {
     awputdir(settings, files, name.local, privatedir, publicdir, kKudWrite);
     return true;
@@ -76,17 +76,17 @@ Data* MakeDirectoryInBothTrees(std::string_view publicdir, std::string_view priv
   return EitherSide(made_public, made_private, "sys_md");
 }
 
-Data* sys_md(const Settings& settings, Files& files, std::string_view dirname) {
+Data* sys_md(Variables& vars, const Settings& settings, Files& files, std::string_view dirname) {
   std::string privatedir, publicdir;
   Data* answer;
-  if (!LocalDirectory(settings, files, dirname, "sysmd", &privatedir, &publicdir, &answer)) return answer;
+  if (!LocalDirectory(vars, settings, files, dirname, "sysmd", &privatedir, &publicdir, &answer)) return answer;
   return MakeDirectoryInBothTrees(publicdir, privatedir);
 }
 
-Data* sys_rd(const Settings& settings, Files& files, std::string_view dirname) {
+Data* sys_rd(Variables& vars, const Settings& settings, Files& files, std::string_view dirname) {
   std::string privatedir, publicdir;
   Data* answer;
-  if (!LocalDirectory(settings, files, dirname, "sysrd", &privatedir, &publicdir, &answer)) return answer;
+  if (!LocalDirectory(vars, settings, files, dirname, "sysrd", &privatedir, &publicdir, &answer)) return answer;
   bool removed_public = RemoveDirectory(settings, publicdir);
   bool removed_private = RemoveDirectory(settings, privatedir);
   return EitherSide(removed_public, removed_private, "sys_rd");

@@ -19,14 +19,14 @@ short myrename(const std::string& fromfilename, const std::string& tofilename) {
   return 0;
 }
 
-Data* sys_mv(const Settings& settings, Files& files, std::string_view file1, std::string_view file2) {
+Data* sys_mv(Variables& vars, const Settings& settings, Files& files, std::string_view file1, std::string_view file2) {
   if (file1.empty() || file2.empty()) return DataCreateError("sys_mv");
   ScriptName from = SplitScriptName(settings, files, file1);
   ScriptName to = SplitScriptName(settings, files, file2);
   if (from.refused() || to.refused() || from.remote() != to.remote()) return DataCreateError("sys_mv");
   if (from.remote()) {
     if (from.host != to.host) return DataCreateError("sys_mv");
-    return ForwardToMemberHost(files, from.host, "sysmv", {from.path, to.path}, "ERROR");
+    return ForwardToMemberHost(vars, files, from.host, "sysmv", {from.path, to.path}, "ERROR");
   }
   std::string source = constructfilename(settings, files, from.local, kKudWrite);
   std::string target = constructfilename(settings, files, to.local, kKudWrite);
@@ -35,11 +35,11 @@ Data* sys_mv(const Settings& settings, Files& files, std::string_view file1, std
   return DataCreateError("sys_mv");
 }
 
-Data* sys_rm(const Settings& settings, Files& files, std::string_view file) {
+Data* sys_rm(Variables& vars, const Settings& settings, Files& files, std::string_view file) {
   if (file.empty()) return DataCreateError("sys_rm");
   ScriptName name = SplitScriptName(settings, files, file);
   if (name.refused()) return DataCreateError("sys_rm");
-  if (name.remote()) return ForwardToMemberHost(files, name.host, "sysrm", {name.path}, "ERROR");
+  if (name.remote()) return ForwardToMemberHost(vars, files, name.host, "sysrm", {name.path}, "ERROR");
   std::string physical = constructfilename(settings, files, name.local, kKudWrite);
   if (physical.empty() || ::unlink(physical.c_str()) != 0) return DataCreateError("sys_rm");
   return DataCreateText();

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+struct Variables;
 struct Data;
 struct Settings;
 struct Files;
@@ -15,6 +16,6 @@ short myrename(const std::string& fromfilename, const std::string& tofilename);
 
 // Renames, across file systems by copying; both names local, or both on one member host
 // ("sysmv"). The empty table, or "ERROR".
-Data* sys_mv(const Settings& settings, Files& files, std::string_view file1, std::string_view file2);
+Data* sys_mv(Variables& vars, const Settings& settings, Files& files, std::string_view file1, std::string_view file2);
 // Deletes the file (not a directory): the empty table, or "ERROR"; host:path asks ("sysrm").
-Data* sys_rm(const Settings& settings, Files& files, std::string_view file);
+Data* sys_rm(Variables& vars, const Settings& settings, Files& files, std::string_view file);

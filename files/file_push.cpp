@@ -29,7 +29,7 @@ struct FileCloser {
 
 }  // namespace
 
-Data* do_filepush(const Settings& settings, Files& files, const char* pushfilename, const char* pushtype) {
+Data* do_filepush(Output& output, const Settings& settings, Files& files, const char* pushfilename, const char* pushtype) {
   if (!Given(pushfilename) || !Given(pushtype)) return DataCreateFalse();
   std::string type = PushType(pushtype);
   if (type.empty()) return DataCreateFalse();
@@ -38,22 +38,22 @@ Data* do_filepush(const Settings& settings, Files& files, const char* pushfilena
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
   if (!file) return DataCreateFalse();
   UnlockProgram();
-  WritePushHeader(type);
+  WritePushHeader(output, type);
   char block[2048];
   std::size_t got;
-  while ((got = std::fread(block, 1, sizeof block, file.get())) > 0) WriteStdout(std::string_view(block, got));
+  while ((got = std::fread(block, 1, sizeof block, file.get())) > 0) WriteStdout(output, std::string_view(block, got));
   file.reset();
-  ExitProcess(0);
+  ExitProcess(output, 0);
 }
 
-Data* do_webpush(const char* pushvarname, const char* pushtype) {
+Data* do_webpush(Variables& vars, Output& output, const char* pushvarname, const char* pushtype) {
   if (!Given(pushvarname) || !Given(pushtype)) return DataCreateFalse();
   std::string type = PushType(pushtype);
   if (type.empty()) return DataCreateFalse();
-  WritePushHeader(type);
-  Data* value = GetData(pushvarname, "do_webpush");
+  WritePushHeader(output, type);
+  Data* value = GetData(vars, pushvarname, "do_webpush");
   UnlockProgram();
   if (value->type == DATA_TEXT)
-    for (const std::string& cell : value->text) WriteStdout(cell);
-  ExitProcess(0);
+    for (const std::string& cell : value->text) WriteStdout(output, cell);
+  ExitProcess(output, 0);
 }

@@ -160,10 +160,10 @@ bool IsRegularOpen(const std::string& physical, OpenedStatus* status) {
 
 }  // namespace
 
-Data* sys_ls(const Settings& settings, Files& files, const Session& session, std::string_view dirname) {
+Data* sys_ls(Variables& vars, const Settings& settings, Files& files, const Session& session, std::string_view dirname) {
   ScriptName name = SplitScriptName(settings, files, dirname);
   if (name.refused()) return DataCreateError("sys_ls");
-  if (name.remote()) return ForwardToMemberHost(files, name.host, "sysls", {name.path}, "ERROR");
+  if (name.remote()) return ForwardToMemberHost(vars, files, name.host, "sysls", {name.path}, "ERROR");
   return LocalListing(settings, files, session, name.local, false);
 }
 

@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+struct Variables;
 struct Data;
 struct Session;
 struct Settings;
@@ -12,7 +13,7 @@ struct Files;
 // then the files. A directory in both trees is listed once, a file in both twice. The empty
 // name lists the current directory; a host:path name asks that member host. The listing of /
 // hides `session`'s cache directory.
-Data* sys_ls(const Settings& settings, Files& files, const Session& session, std::string_view dirname);
+Data* sys_ls(Variables& vars, const Settings& settings, Files& files, const Session& session, std::string_view dirname);
 // As SYSLS with a fifth cell PRIVATE, PUBLIC or MIRROR (a directory in both trees); local only.
 Data* do_filelist(const Settings& settings, Files& files, const Session& session, std::string_view dirname);
 // The one row of a file or directory with the fifth cell; the name cell is the argument.

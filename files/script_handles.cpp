@@ -14,11 +14,11 @@ namespace {
 constexpr std::size_t kMaxOpenFiles = 5;
 constexpr std::size_t kMaxLine = 255;
 
-void SetFileResults(bool ok, const char* message) {
+void SetFileResults(Variables& vars, bool ok, const char* message) {
   Data* table = DataSetRowsAndCols(DataCreateText(), 1, 2);
   DataPutIndex(table, 0, 0, ok ? "TRUE" : "FALSE", "fileresults");
   DataPutIndex(table, 0, 1, message, "fileresults");
-  PutData("fileresults", table);
+  PutData(vars, "fileresults", table);
   DataFreeIfNecessary(table, "fileresults");
 }
 
@@ -71,7 +71,7 @@ Data* do_closefile(Files& files, Data* arg1) {
   return DataCreateTrue();
 }
 
-Data* do_getstring(Files& files, Data* arg1) {
+Data* do_getstring(Variables& vars, Files& files, Data* arg1) {
   ScriptHandles& script_handles = files.script_handles;
   const std::string& name = arg1->first();
   std::string line;
@@ -80,16 +80,16 @@ Data* do_getstring(Files& files, Data* arg1) {
   } else {
     auto it = script_handles.Find(name);
     if (it == script_handles.files.end()) {
-      SetFileResults(false, "File Handle Not Found");
+      SetFileResults(vars, false, "File Handle Not Found");
       return DataCreateText();
     }
     if (!ReadLinePiece(it->file.get(), &line)) {
-      SetFileResults(false, "EOF");
+      SetFileResults(vars, false, "EOF");
       return DataCreateText();
     }
   }
   if (!line.empty() && line.back() == '\n') line.pop_back();
-  SetFileResults(true, "OK");
+  SetFileResults(vars, true, "OK");
   return DataSetNoCopy(DataCreateText(), std::move(line));
 }
 

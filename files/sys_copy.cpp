@@ -17,8 +17,8 @@
 
 namespace {
 
-Data* Failed(const char* message) {
-  SetTagResults("FALSE", message);
+Data* Failed(Variables& vars, const char* message) {
+  SetTagResults(vars, "FALSE", message);
   return DataCreateError("sys_cp");
 }
 
@@ -32,31 +32,31 @@ struct CopyRequest {
   long blocksize = 0;  // 0: to the end
 };
 
-Data* RemoteToRemote(Files& files, const CopyRequest& r) {
-  if (r.from.host == r.to.host) return ForwardToMemberHost(files, r.from.host, "syscp", {r.from.path, r.to.path}, "ERROR");
-  if (r.offset != 0 || r.blocksize != 0) return Failed("Offset and Blocksize Not Supported When Both Files Are Remote");
+Data* RemoteToRemote(Variables& vars, Files& files, const CopyRequest& r) {
+  if (r.from.host == r.to.host) return ForwardToMemberHost(vars, files, r.from.host, "syscp", {r.from.path, r.to.path}, "ERROR");
+  if (r.offset != 0 || r.blocksize != 0) return Failed(vars, "Offset and Blocksize Not Supported When Both Files Are Remote");
   std::string bytes;
   long filelength = 0;
-  long got = GetClusterFile(files, r.from.host, r.from.path, 0, 0, &bytes, &filelength);
+  long got = GetClusterFile(vars, files, r.from.host, r.from.path, 0, 0, &bytes, &filelength);
   if (got < 0) return DataCreateError("sys_cp");
-  if (got != filelength) return Failed("Complete Remote File Was Not Recieved");
+  if (got != filelength) return Failed(vars, "Complete Remote File Was Not Recieved");
   std::string length = std::to_string(got);
-  return ForwardToMemberHost(files, r.to.host, "putfile", {r.to.path, bytes, "0", length, length}, "ERROR");
+  return ForwardToMemberHost(vars, files, r.to.host, "putfile", {r.to.path, bytes, "0", length, length}, "ERROR");
 }
 
-Data* LocalToRemote(const Settings& settings, Files& files, const CopyRequest& r) {
+Data* LocalToRemote(Variables& vars, const Settings& settings, Files& files, const CopyRequest& r) {
   std::string source = constructfilename(settings, files, r.from.local, kKudRead);
-  if (source.empty()) return Failed("Bad Input Filename");
+  if (source.empty()) return Failed(vars, "Bad Input Filename");
   std::string bytes;
-  if (!ReadWholeFile(source, bytes)) return Failed("Error Opening Input File");
+  if (!ReadWholeFile(source, bytes)) return Failed(vars, "Error Opening Input File");
   long size = static_cast<long>(bytes.size());
-  if (r.offset < 0) return Failed("File Position Must Be 1 or More");
-  if (r.offset > size) return Failed("File Position Is Past End Of Input File");
+  if (r.offset < 0) return Failed(vars, "File Position Must Be 1 or More");
+  if (r.offset > size) return Failed(vars, "File Position Is Past End Of Input File");
   long length = size - r.offset;
   if (r.blocksize > 0 && r.blocksize < length) length = r.blocksize;
   std::string block = bytes.substr(static_cast<std::size_t>(r.offset), static_cast<std::size_t>(length));
   Data* answer = ForwardToMemberHost(
-      files, r.to.host, "putfile", {r.to.path, block, std::to_string(r.offset), std::to_string(length), std::to_string(size)},
+      vars, files, r.to.host, "putfile", {r.to.path, block, std::to_string(r.offset), std::to_string(length), std::to_string(size)},
       "ERROR");
   if (DataIsError(answer)) return answer;
   DataFree(answer, "sys_cp");
@@ -65,24 +65,24 @@ Data* LocalToRemote(const Settings& settings, Files& files, const CopyRequest& r
 
 // The first block of a file: the whole file goes straight to its name, a part to the
 // temporary name.
-Data* FirstBlock(const std::string& target, const std::string& block, long filelength) {
+Data* FirstBlock(Variables& vars, const std::string& target, const std::string& block, long filelength) {
   long length = static_cast<long>(block.size());
   bool whole = length == filelength;
   std::string name = whole ? target : ConstructTempFilename(target);
-  if (IsDirectory(name)) return Failed("Error Opening Output File");
-  if (!WriteFileReplacing(name, block)) return Failed("Error Writing Output File");
-  SetCopyResults(whole, length, filelength);
+  if (IsDirectory(name)) return Failed(vars, "Error Opening Output File");
+  if (!WriteFileReplacing(name, block)) return Failed(vars, "Error Writing Output File");
+  SetCopyResults(vars, whole, length, filelength);
   return DataCreateText();
 }
 
 // A later block, written into the temporary file at its offset; the last one completes it.
-Data* LaterBlock(const std::string& target, const std::string& block, long offset, long filelength) {
+Data* LaterBlock(Variables& vars, const std::string& target, const std::string& block, long offset, long filelength) {
   std::string temp = ConstructTempFilename(target);
   int fd = ::open(temp.c_str(), O_RDWR | O_CLOEXEC);
   struct stat st {};
   if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     if (fd >= 0) ::close(fd);
-    return Failed("Error Opening Output File");
+    return Failed(vars, "Error Opening Output File");
   }
   long end = offset + static_cast<long>(block.size());
   const char* refusal = nullptr;
@@ -91,41 +91,41 @@ Data* LaterBlock(const std::string& target, const std::string& block, long offse
   else if (st.st_size < offset || ::lseek(fd, offset, SEEK_SET) != offset) refusal = "Seek To Offset Failed On Output File";
   else if (!WriteAll(fd, block)) refusal = "Error Writing Output File";
   if (::close(fd) != 0 && !refusal) refusal = "Error Writing Output File";
-  if (refusal) return Failed(refusal);
+  if (refusal) return Failed(vars, refusal);
   bool complete = end == filelength;
-  if (complete && !RenameReplace(temp, target)) return Failed("Rename Temp File to Permanent File Failed");
-  SetCopyResults(complete, end, filelength);
+  if (complete && !RenameReplace(temp, target)) return Failed(vars, "Rename Temp File to Permanent File Failed");
+  SetCopyResults(vars, complete, end, filelength);
   return DataCreateText();
 }
 
-Data* RemoteToLocal(const Settings& settings, Files& files, const CopyRequest& r) {
-  if (r.offset < 0) return Failed("File Position Must Be 1 or More");
+Data* RemoteToLocal(Variables& vars, const Settings& settings, Files& files, const CopyRequest& r) {
+  if (r.offset < 0) return Failed(vars, "File Position Must Be 1 or More");
   std::string block;
   long filelength = 0;
-  if (GetClusterFile(files, r.from.host, r.from.path, r.offset, r.blocksize, &block, &filelength) < 0)
+  if (GetClusterFile(vars, files, r.from.host, r.from.path, r.offset, r.blocksize, &block, &filelength) < 0)
     return DataCreateError("sys_cp");
   std::string target = constructfilename(settings, files, r.to.local, kKudWrite);
-  if (target.empty()) return Failed("Bad Output Filename");
-  if (r.offset == 0) return FirstBlock(target, block, filelength);
-  return LaterBlock(target, block, r.offset, filelength);
+  if (target.empty()) return Failed(vars, "Bad Output Filename");
+  if (r.offset == 0) return FirstBlock(vars, target, block, filelength);
+  return LaterBlock(vars, target, block, r.offset, filelength);
 }
 
-Data* LocalToLocal(const Settings& settings, Files& files, const CopyRequest& r) {
+Data* LocalToLocal(Variables& vars, const Settings& settings, Files& files, const CopyRequest& r) {
   std::string source = constructfilename(settings, files, r.from.local, kKudRead);
-  if (source.empty()) return Failed("Bad Input Filename");
+  if (source.empty()) return Failed(vars, "Bad Input Filename");
   std::string target = constructfilename(settings, files, r.to.local, kKudWrite);
-  if (target.empty()) return Failed("Bad Output Filename");
-  if (source == target || IsSameFile(source, target)) return Failed("Input File And Output File Cannot Be The Same");
-  if (IsDirectory(target)) return Failed("Error Opening Output File");
+  if (target.empty()) return Failed(vars, "Bad Output Filename");
+  if (source == target || IsSameFile(source, target)) return Failed(vars, "Input File And Output File Cannot Be The Same");
+  if (IsDirectory(target)) return Failed(vars, "Error Opening Output File");
   CopyOutcome outcome = CopyFileReplacing(source, target);
   switch (outcome.failure) {
     case CopyFailure::None: break;
-    case CopyFailure::OpenInput: return Failed("Error Opening Input File");
-    case CopyFailure::OpenOutput: return Failed("Error Opening Output File");
-    case CopyFailure::ReadInput: return Failed("Error Reading Input File");
-    case CopyFailure::WriteOutput: return Failed("Error Writing Output File");
+    case CopyFailure::OpenInput: return Failed(vars, "Error Opening Input File");
+    case CopyFailure::OpenOutput: return Failed(vars, "Error Opening Output File");
+    case CopyFailure::ReadInput: return Failed(vars, "Error Reading Input File");
+    case CopyFailure::WriteOutput: return Failed(vars, "Error Writing Output File");
   }
-  SetCopyResults(true, outcome.bytes, outcome.bytes);
+  SetCopyResults(vars, true, outcome.bytes, outcome.bytes);
   return DataCreateText();
 }
 
@@ -133,16 +133,16 @@ Data* LocalToLocal(const Settings& settings, Files& files, const CopyRequest& r)
 
 std::string ConstructTempFilename(const std::string& oldname) { return oldname + ".trx"; }
 
-Data* sys_cp(const Settings& settings, Files& files, std::string_view file1, std::string_view file2, std::string_view foffset, std::string_view inflength) {
-  if (file1.empty() || file2.empty()) return Failed("Missing File Parameter");
+Data* sys_cp(Variables& vars, const Settings& settings, Files& files, std::string_view file1, std::string_view file2, std::string_view foffset, std::string_view inflength) {
+  if (file1.empty() || file2.empty()) return Failed(vars, "Missing File Parameter");
   CopyRequest r;
   r.from = SplitScriptName(settings, files, file1);
   r.to = SplitScriptName(settings, files, file2);
-  if (r.from.refused() || r.to.refused()) return Failed(RefusalMessage(r.from.refused() ? r.from.where : r.to.where));
+  if (r.from.refused() || r.to.refused()) return Failed(vars, RefusalMessage(r.from.refused() ? r.from.where : r.to.where));
   r.offset = LeadingInteger(foffset) - 1;
   r.blocksize = LeadingInteger(inflength);
-  if (r.from.remote() && r.to.remote()) return RemoteToRemote(files, r);
-  if (r.to.remote()) return LocalToRemote(settings, files, r);
-  if (r.from.remote()) return RemoteToLocal(settings, files, r);
-  return LocalToLocal(settings, files, r);
+  if (r.from.remote() && r.to.remote()) return RemoteToRemote(vars, files, r);
+  if (r.to.remote()) return LocalToRemote(vars, settings, files, r);
+  if (r.from.remote()) return RemoteToLocal(vars, settings, files, r);
+  return LocalToLocal(vars, settings, files, r);
 }

@@ -30,8 +30,8 @@ Data* CgiValue(const char* name) {
 }
 
 // A copy of a session variable's value; "ERROR" when it is not set.
-Data* SessionValue(std::string_view name) {
-  Data* value = GetData(name, "SessionValue");
+Data* SessionValue(Variables& vars, std::string_view name) {
+  Data* value = GetData(vars, name, "SessionValue");
   Data* copy = DataCopy(value);
   DataFreeIfNecessary(value, "SessionValue");
   return copy;
@@ -49,8 +49,8 @@ Data* SystemTableCount(const Session& session, std::size_t offset) {
   return DataCreateString(field.substr(0, field.find('\0')), "SystemTableCount");
 }
 
-bool IsScriptDirectory(const Settings& settings, Files& files, const std::string& dir, Data** answer) {
-  *answer = f_isdir(settings, files, dir);
+bool IsScriptDirectory(Variables& vars, const Settings& settings, Files& files, const std::string& dir, Data** answer) {
+  *answer = f_isdir(vars, settings, files, dir);
   return (*answer)->first() == "TRUE";
 }
 
@@ -79,9 +79,9 @@ Data* f_userservice() {
   return DataCreateString("International", "f_userservice");
 }
 
-Data* f_http_referer() { return SessionValue("#REFERER"); }
-Data* f_preshtml() { return SessionValue("#CURR"); }
-Data* f_firsthtml() { return SessionValue("#FHTML"); }
+Data* f_http_referer(Variables& vars) { return SessionValue(vars, "#REFERER"); }
+Data* f_preshtml(Variables& vars) { return SessionValue(vars, "#CURR"); }
+Data* f_firsthtml(Variables& vars) { return SessionValue(vars, "#FHTML"); }
 
 Data* f_userno() {
   const std::string bstring = Hooked(system_value_hooks.base_link);
@@ -111,7 +111,7 @@ Data* f_lf() { return DataCreateString("\n", "f_lf"); }
 
 Data* SysWd(const Settings& settings) { return DataCreateString(settings.currentdirectory, "SYSWD"); }
 
-Data* SysCd(Settings& settings, Files& files, std::string_view dir) {
+Data* SysCd(Variables& vars, Settings& settings, Files& files, std::string_view dir) {
   // A copy: assigning #CURRENTDIRECTORY may release the value the name came from.
   const std::string d(dir);
   if (d.empty()) return DataCreateFalse();
@@ -128,10 +128,10 @@ Data* SysCd(Settings& settings, Files& files, std::string_view dir) {
   path = FoldParentSteps(path);
   if (path.empty() || path.size() + (path.back() == '/' ? 0 : 1) > kMaxCurrentDirectory) return DataCreateFalse();
   Data* answer = nullptr;
-  if (!IsScriptDirectory(settings, files, path, &answer)) return answer;
+  if (!IsScriptDirectory(vars, settings, files, path, &answer)) return answer;
   if (path.back() != '/') path += '/';
   Data* value = DataCreateString(path, "SYSCD");
-  EnginePutData("#CURRENTDIRECTORY", value);
+  EnginePutData(vars, "#CURRENTDIRECTORY", value);
   DataFreeIfNecessary(value, "SYSCD");
   settings.currentdirectory = path;
   return answer;

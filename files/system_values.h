@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+struct Variables;
 struct Data;
 struct Files;
 struct Session;
@@ -26,9 +27,9 @@ Data* f_scriptname();   // the empty text when SCRIPT_NAME is set
 Data* f_userservice();  // a class of REMOTE_HOST by its last label
 
 // Session values.
-Data* f_http_referer();  // #REFERER
-Data* f_preshtml();      // #CURR
-Data* f_firsthtml();     // #FHTML
+Data* f_http_referer(Variables& vars);  // #REFERER
+Data* f_preshtml(Variables& vars);      // #CURR
+Data* f_firsthtml(Variables& vars);     // #FHTML
 Data* f_userno();        // the base link after its last '/' up to the next '.'
 Data* f_userstotal(const Session& session);  // the system table's count of sessions started
 Data* f_userstoday(const Session& session);  // and of those started today
@@ -48,7 +49,7 @@ Data* f_lf();
 // The current directory: SYSWD reads it, SYSCD changes it (and #CURRENTDIRECTORY) when the
 // name is a directory. "FALSE" for an empty name, ".." at the root or a path too long to keep.
 Data* SysWd(const Settings& settings);
-Data* SysCd(Settings& settings, Files& files, std::string_view dir);
+Data* SysCd(Variables& vars, Settings& settings, Files& files, std::string_view dir);
 // The longest current directory the engine keeps, its final '/' included.
 constexpr std::size_t kMaxCurrentDirectory = 255;
 

@@ -12,19 +12,19 @@ Data* StatusTable(std::string_view p1, std::string_view p2) {
   return table;
 }
 
-void SetTagResults(std::string_view p1, std::string_view p2) {
+void SetTagResults(Variables& vars, std::string_view p1, std::string_view p2) {
   Data* table = StatusTable(p1, p2);
-  PutData("TAGRESULTS", table);
+  PutData(vars, "TAGRESULTS", table);
   DataFreeIfNecessary(table, "SetTagResults");
 }
 
-void SetCopyResults(bool complete, long written, long total) {
+void SetCopyResults(Variables& vars, bool complete, long written, long total) {
   Data* table = DataSetRowsAndCols(DataCreateText(), 4, 2);
   DataPutIndex(table, 0, 0, "TRUE", "SetCopyResults");
   DataPutIndex(table, 0, 1, "OK", "SetCopyResults");
   DataPutIndex(table, 1, 0, complete ? "COMPLETE" : "INCOMPLETE", "SetCopyResults");
   DataPutIndex(table, 2, 0, std::to_string(written), "SetCopyResults");
   DataPutIndex(table, 3, 0, std::to_string(total), "SetCopyResults");
-  PutData("TAGRESULTS", table);
+  PutData(vars, "TAGRESULTS", table);
   DataFreeIfNecessary(table, "SetCopyResults");
 }

@@ -15,11 +15,11 @@
 namespace {
 
 // Moves the file to the side `to_private` names unless it is there already.
-Data* FixSide(const Settings& settings, Files& files, std::string_view filename, bool to_private, const char* reqtype) {
+Data* FixSide(Variables& vars, const Settings& settings, Files& files, std::string_view filename, bool to_private, const char* reqtype) {
   if (filename.empty()) return DataCreateFalse();
   ScriptName name = SplitScriptName(settings, files, filename);
   if (name.refused()) return DataCreateError(reqtype);
-  if (name.remote()) return ForwardToMemberHost(files, name.host, reqtype, {name.path}, "ERROR");
+  if (name.remote()) return ForwardToMemberHost(vars, files, name.host, reqtype, {name.path}, "ERROR");
   std::string privatename, publicname;
   awputdir(settings, files, name.local, &privatename, &publicname, kKudWrite);
   if (privatename.empty() || publicname.empty()) return DataCreateFalse();
@@ -31,8 +31,8 @@ Data* FixSide(const Settings& settings, Files& files, std::string_view filename,
 
 }  // namespace
 
-Data* f_fixprivate(const Settings& settings, Files& files, std::string_view filename) { return FixSide(settings, files, filename, true, "fixprivate"); }
-Data* f_fixpublic(const Settings& settings, Files& files, std::string_view filename) { return FixSide(settings, files, filename, false, "fixpublic"); }
+Data* f_fixprivate(Variables& vars, const Settings& settings, Files& files, std::string_view filename) { return FixSide(vars, settings, files, filename, true, "fixprivate"); }
+Data* f_fixpublic(Variables& vars, const Settings& settings, Files& files, std::string_view filename) { return FixSide(vars, settings, files, filename, false, "fixpublic"); }
 
 Data* f_fixfile(const Settings& settings, Files& files, std::string_view filename) {
   ScriptName name = SplitScriptName(settings, files, filename);

@@ -67,17 +67,17 @@ const char* Run(const Settings& settings, Files& files, Direction direction, con
   return nullptr;
 }
 
-Data* Answer(const Settings& settings, Files& files, Direction direction, const Data* infile, const Data* outfile) {
+Data* Answer(Variables& vars, const Settings& settings, Files& files, Direction direction, const Data* infile, const Data* outfile) {
   if (const char* message = Run(settings, files, direction, infile, outfile)) {
-    SetTagResults("FALSE", message);
+    SetTagResults(vars, "FALSE", message);
     return DataCreateError("ZQR file");
   }
-  SetTagResults("TRUE", "OK");
+  SetTagResults(vars, "TRUE", "OK");
   return DataCreateText();
 }
 
 }  // namespace
 
-Data* do_compress(const Settings& settings, Files& files, Data* infile, Data* outfile) { return Answer(settings, files, Direction::kCompress, infile, outfile); }
+Data* do_compress(Variables& vars, const Settings& settings, Files& files, Data* infile, Data* outfile) { return Answer(vars, settings, files, Direction::kCompress, infile, outfile); }
 
-Data* do_decompress(const Settings& settings, Files& files, Data* infile, Data* outfile) { return Answer(settings, files, Direction::kExpand, infile, outfile); }
+Data* do_decompress(Variables& vars, const Settings& settings, Files& files, Data* infile, Data* outfile) { return Answer(vars, settings, files, Direction::kExpand, infile, outfile); }

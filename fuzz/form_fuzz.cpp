@@ -34,6 +34,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (content_type.rfind("multipart/form-data", 0) == 0) parse_upload(forms, rest, BoundaryParameter(content_type));
     else parse_query(forms, rest);
   });
-  FreeAllVariableTables();
+  FreeAllVariableTables(CurrentRun().vars);
   return 0;
 }

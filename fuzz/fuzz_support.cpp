@@ -69,10 +69,10 @@ const std::string& FuzzTrees() {
 void FuzzResetRun() {
   while (parsestruct) PopParseStruct();
   ResetGrammarState();
-  FreeAllVariableTables();
+  CurrentRun().vars = Variables();
   yy_init_flex();
   errorlist.clear();
-  outputbuffer.clear();
+  CurrentRun().output = Output();
   file_exit.clear();
   gotocounter = 0;
 }

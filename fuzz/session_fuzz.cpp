@@ -21,6 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FuzzFail("a session file written from a session read does not read back");
     }
   });
-  FreeAllVariableTables();
+  FreeAllVariableTables(CurrentRun().vars);
   return 0;
 }

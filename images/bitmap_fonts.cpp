@@ -51,10 +51,10 @@ struct FontInUse {
 
 int TrueResolution(int asked, int count) { return asked < 0 ? 0 : asked >= count ? count - 1 : asked; }
 
-bool CurrentFont(const ImageState& images, FontInUse* use) {
-  use->gif = GetCurrentGIF(images);
+bool CurrentFont(Variables& vars, const ImageState& images, FontInUse* use) {
+  use->gif = GetCurrentGIF(vars, images);
   if (!use->gif || !Gif(use->gif).font) return false;
-  use->font = GifInVariable(*Gif(use->gif).font);
+  use->font = GifInVariable(vars, *Gif(use->gif).font);
   if (!use->font || !IsFont(use->font) || FontResolutions(use->font) < 1) return false;
   int count = FontResolutions(use->font);
   use->res = TrueResolution(Gif(use->gif).fontresolution, count);
@@ -89,12 +89,12 @@ bool Ratio(const FontInUse& use, double* ratio) {
 }
 
 // Draws the text at column x with its first baseline at y; with a pen, moves it as drawing goes.
-Data* DrawText(const ImageState& images, const Data* string, int x, int y, bool pen) {
+Data* DrawText(Variables& vars, const ImageState& images, const Data* string, int x, int y, bool pen) {
   FontInUse use;
   CurrentImage current;
   std::string text;
   double ratio;
-  if (!CurrentFont(images, &use) || !GetCurrentImage(images, &current) || !SingleText(string, &text) ||
+  if (!CurrentFont(vars, images, &use) || !GetCurrentImage(vars, images, &current) || !SingleText(string, &text) ||
       !Ratio(use, &ratio))
     return DataCreateFalse();
   int ascent, descent;
@@ -126,10 +126,10 @@ Data* DrawText(const ImageState& images, const Data* string, int x, int y, bool 
   return DataCreateTrue();
 }
 
-Data* StoreFontNumber(const ImageState& images, const Data* name, int (*value)(const FontInUse&)) {
+Data* StoreFontNumber(Variables& vars, const ImageState& images, const Data* name, int (*value)(const FontInUse&)) {
   FontInUse use;
-  if (!CurrentFont(images, &use)) return DataCreateFalse();
-  return StoreNumber(name, value(use));
+  if (!CurrentFont(vars, images, &use)) return DataCreateFalse();
+  return StoreNumber(vars, name, value(use));
 }
 
 // Resolves a file of the font directory.
@@ -196,25 +196,25 @@ Data* NewFont() {
 
 }  // namespace
 
-Data* GifLoadFont(const Settings& settings, Files& files, const Data* filename, const Data* varname) {
+Data* GifLoadFont(Variables& vars, const Settings& settings, Files& files, const Data* filename, const Data* varname) {
   std::string rest;
   Data* font = LoadGifFile(settings, files, filename, &rest);
   if (!font) return DataCreateFalse();
   ReadFontRecords(rest, font);
   TranslateGIF(font);
-  return StoreResult(varname, font);
+  return StoreResult(vars, varname, font);
 }
 
-Data* GifSaveFont(const Settings& settings, Files& files, const Data* filename, const Data* varname) {
-  Data* font = GifInVariable(varname);
+Data* GifSaveFont(Variables& vars, const Settings& settings, Files& files, const Data* filename, const Data* varname) {
+  Data* font = GifInVariable(vars, varname);
   return DataCreateBool(font && WriteFont(settings, files, font, filename));
 }
 
-Data* GifConstructFontTransparent(const Settings& settings, Files& files, const Data* directory, const Data* outputfile, const Data*, const Data*, const Data*,
+Data* GifConstructFontTransparent(Variables& vars, const Settings& settings, Files& files, const Data* directory, const Data* outputfile, const Data*, const Data*, const Data*,
                                   const Data*, const Data* transparentcolor) {
   std::string dir;
   SingleText(directory, &dir);
-  Data* isdir = f_isdir(settings, files, dir);
+  Data* isdir = f_isdir(vars, settings, files, dir);
   bool found = isdir->first() == "TRUE";
   DataFree(isdir, "GifConstructFont");
   if (!found) exit_message("a");
@@ -239,11 +239,11 @@ Data* GifConstructFontTransparent(const Settings& settings, Files& files, const 
   return DataCreateTrue();
 }
 
-Data* GifMakeFontTransparent(const Settings& settings, Files& files, const Data* directory, const Data* outputfile, const Data*, const Data*, const Data*,
+Data* GifMakeFontTransparent(Variables& vars, const Settings& settings, Files& files, const Data* directory, const Data* outputfile, const Data*, const Data*, const Data*,
                              const Data*, const Data* transparentcolor) {
   std::string dir;
   if (!SingleText(directory, &dir)) return DataCreateFalse();
-  Data* isdir = f_isdir(settings, files, dir);
+  Data* isdir = f_isdir(vars, settings, files, dir);
   bool found = isdir->first() == "TRUE";
   DataFree(isdir, "GifMakeFont");
   if (!found) return DataCreateFalse();
@@ -269,9 +269,9 @@ Data* GifMakeFontTransparent(const Settings& settings, Files& files, const Data*
   return DataCreateBool(written);
 }
 
-Data* GifFontAddFont(const ImageState& images, const Data* varname) {
-  Data* gif = GetCurrentGIF(images);
-  Data* added = GifInVariable(varname);
+Data* GifFontAddFont(Variables& vars, const ImageState& images, const Data* varname) {
+  Data* gif = GetCurrentGIF(vars, images);
+  Data* added = GifInVariable(vars, varname);
   if (!gif || !IsFont(gif) || !added || !IsFont(added) || FontResolutions(added) < 1 || added == gif) return DataCreateFalse();
   int count = FontResolutions(gif);
   auto zero_width = [](Data* font, int res) {
@@ -294,56 +294,56 @@ Data* GifFontAddFont(const ImageState& images, const Data* varname) {
   return DataCreateTrue();
 }
 
-Data* GifSetFont(const ImageState& images, const Data* name) {
-  Data* gif = GetCurrentGIF(images);
+Data* GifSetFont(Variables& vars, const ImageState& images, const Data* name) {
+  Data* gif = GetCurrentGIF(vars, images);
   std::string text;
   if (!gif || !SingleText(name, &text)) return DataCreateFalse();
   Gif(gif).font = text.substr(0, kFontNameSize - 1);
   return DataCreateTrue();
 }
 
-Data* GifFont(const ImageState& images, const Data* returnfontname) {
-  Data* gif = GetCurrentGIF(images);
+Data* GifFont(Variables& vars, const ImageState& images, const Data* returnfontname) {
+  Data* gif = GetCurrentGIF(vars, images);
   if (!gif) return DataCreateFalse();
-  return StoreResult(returnfontname, DataCreateString(Gif(gif).font.value_or(""), "GifFont"));
+  return StoreResult(vars, returnfontname, DataCreateString(Gif(gif).font.value_or(""), "GifFont"));
 }
 
-Data* GifSetFontRes(const ImageState& images, const Data* n) {
-  Data* gif = GetCurrentGIF(images);
+Data* GifSetFontRes(Variables& vars, const ImageState& images, const Data* n) {
+  Data* gif = GetCurrentGIF(vars, images);
   double value;
   if (!gif || !DataToInt(n, &value)) return DataCreateFalse();
   Gif(gif).fontresolution = static_cast<int>(value);
   return DataCreateTrue();
 }
 
-Data* GifGetFontRes(const ImageState& images, const Data* name) {
-  Data* gif = GetCurrentGIF(images);
-  return gif ? StoreNumber(name, Gif(gif).fontresolution) : DataCreateFalse();
+Data* GifGetFontRes(Variables& vars, const ImageState& images, const Data* name) {
+  Data* gif = GetCurrentGIF(vars, images);
+  return gif ? StoreNumber(vars, name, Gif(gif).fontresolution) : DataCreateFalse();
 }
 
-Data* GifSetFontAlignRes(const ImageState& images, const Data* n) {
-  Data* gif = GetCurrentGIF(images);
+Data* GifSetFontAlignRes(Variables& vars, const ImageState& images, const Data* n) {
+  Data* gif = GetCurrentGIF(vars, images);
   double value;
   if (!gif || !DataToInt(n, &value)) return DataCreateFalse();
   Gif(gif).fontalignresolution = static_cast<int>(value);
   return DataCreateTrue();
 }
 
-Data* GifGetFontAlignRes(const ImageState& images, const Data* name) {
-  Data* gif = GetCurrentGIF(images);
-  return gif ? StoreNumber(name, Gif(gif).fontalignresolution) : DataCreateFalse();
+Data* GifGetFontAlignRes(Variables& vars, const ImageState& images, const Data* name) {
+  Data* gif = GetCurrentGIF(vars, images);
+  return gif ? StoreNumber(vars, name, Gif(gif).fontalignresolution) : DataCreateFalse();
 }
 
-Data* GifFontDotsPerInch(const ImageState& images, const Data* name) {
-  return StoreFontNumber(images, name, [](const FontInUse& u) { return Logx(u.font, u.res); });
+Data* GifFontDotsPerInch(Variables& vars, const ImageState& images, const Data* name) {
+  return StoreFontNumber(vars, images, name, [](const FontInUse& u) { return Logx(u.font, u.res); });
 }
 
-Data* GifFontAlignDotsPerInch(const ImageState& images, const Data* name) {
-  return StoreFontNumber(images, name, [](const FontInUse& u) { return Logx(u.font, u.align); });
+Data* GifFontAlignDotsPerInch(Variables& vars, const ImageState& images, const Data* name) {
+  return StoreFontNumber(vars, images, name, [](const FontInUse& u) { return Logx(u.font, u.align); });
 }
 
-Data* GifFontWidth(const ImageState& images, const Data* name) {
-  return StoreFontNumber(images, name, [](const FontInUse& u) {
+Data* GifFontWidth(Variables& vars, const ImageState& images, const Data* name) {
+  return StoreFontNumber(vars, images, name, [](const FontInUse& u) {
     int widest = 0;
     for (int c = 0; c < kGlyphs; ++c)
       if (GIFIMDESC* glyph = Glyph(u.font, u.res, static_cast<unsigned char>(c)))
@@ -352,48 +352,48 @@ Data* GifFontWidth(const ImageState& images, const Data* name) {
   });
 }
 
-Data* GifFontAscending(const ImageState& images, const Data* name) {
-  return StoreFontNumber(images, name, [](const FontInUse& u) {
+Data* GifFontAscending(Variables& vars, const ImageState& images, const Data* name) {
+  return StoreFontNumber(vars, images, name, [](const FontInUse& u) {
     int a, d;
     AscentDescent(u.font, u.res, &a, &d);
     return a;
   });
 }
 
-Data* GifFontDescending(const ImageState& images, const Data* name) {
-  return StoreFontNumber(images, name, [](const FontInUse& u) {
+Data* GifFontDescending(Variables& vars, const ImageState& images, const Data* name) {
+  return StoreFontNumber(vars, images, name, [](const FontInUse& u) {
     int a, d;
     AscentDescent(u.font, u.res, &a, &d);
     return d;
   });
 }
 
-Data* GifFontHeight(const ImageState& images, const Data* name) {
-  return StoreFontNumber(images, name, [](const FontInUse& u) {
+Data* GifFontHeight(Variables& vars, const ImageState& images, const Data* name) {
+  return StoreFontNumber(vars, images, name, [](const FontInUse& u) {
     int a, d;
     AscentDescent(u.font, u.res, &a, &d);
     return a + d;
   });
 }
 
-Data* GifStringWidth(const ImageState& images, const Data* string, const Data* name) {
+Data* GifStringWidth(Variables& vars, const ImageState& images, const Data* string, const Data* name) {
   FontInUse use;
   std::string text;
   double ratio;
-  if (!CurrentFont(images, &use) || !SingleText(string, &text) || !Ratio(use, &ratio)) return DataCreateFalse();
+  if (!CurrentFont(vars, images, &use) || !SingleText(string, &text) || !Ratio(use, &ratio)) return DataCreateFalse();
   long long w = 0;
   for (unsigned char c : text) w = static_cast<long long>(w + Metrics(use.font, use.align, c).cellincx);
-  return StoreNumber(name, std::floor(w * ratio + 0.5));
+  return StoreNumber(vars, name, std::floor(w * ratio + 0.5));
 }
 
-Data* GifDrawText(const ImageState& images, const Data* string, const Data* xleft, const Data* ybaseline, const Data*) {
+Data* GifDrawText(Variables& vars, const ImageState& images, const Data* string, const Data* xleft, const Data* ybaseline, const Data*) {
   double x, y;
   if (!DataToInt(xleft, &x) || !DataToInt(ybaseline, &y)) return DataCreateFalse();
-  return DrawText(images, string, static_cast<int>(x), static_cast<int>(y), false);
+  return DrawText(vars, images, string, static_cast<int>(x), static_cast<int>(y), false);
 }
 
-Data* GifPenDrawText(const ImageState& images, const Data* string) {
-  Data* gif = GetCurrentGIF(images);
+Data* GifPenDrawText(Variables& vars, const ImageState& images, const Data* string) {
+  Data* gif = GetCurrentGIF(vars, images);
   if (!gif) return DataCreateFalse();
-  return DrawText(images, string, Gif(gif).penx, Gif(gif).peny, true);
+  return DrawText(vars, images, string, Gif(gif).penx, Gif(gif).peny, true);
 }

@@ -12,35 +12,35 @@ bool SingleText(const Data* data, std::string* text) {
   return true;
 }
 
-Data* StoreResult(const Data* varname, Data* value) {
+Data* StoreResult(Variables& vars, const Data* varname, Data* value) {
   std::string name;
   if (!SingleText(varname, &name)) {
     DataFree(value, "StoreResult");
     return DataCreateFalse();
   }
-  PutData(name, value);
+  PutData(vars, name, value);
   DataFreeIfNecessary(value, "StoreResult");  // a write the sandbox refused keeps nothing
   return DataCreateTrue();
 }
 
-Data* StoreNumber(const Data* varname, double number) {
-  return StoreResult(varname, DataSetNumber(DataCreateText(), number, "StoreNumber"));
+Data* StoreNumber(Variables& vars, const Data* varname, double number) {
+  return StoreResult(vars, varname, DataSetNumber(DataCreateText(), number, "StoreNumber"));
 }
 
-Data* GifInVariable(const std::string& name) {
-  Data* gif = GetDataGIF(name, "GifInVariable");
+Data* GifInVariable(Variables& vars, const std::string& name) {
+  Data* gif = GetDataGIF(vars, name, "GifInVariable");
   if (gif->type == DATA_GIF) return gif;
   DataFreeIfNecessary(gif, "GifInVariable");
   return nullptr;
 }
 
-Data* GifInVariable(const Data* name) {
+Data* GifInVariable(Variables& vars, const Data* name) {
   std::string text;
-  return SingleText(name, &text) ? GifInVariable(text) : nullptr;
+  return SingleText(name, &text) ? GifInVariable(vars, text) : nullptr;
 }
 
-bool GetCurrentImage(const ImageState& images, CurrentImage* current) {
-  current->gif = GetCurrentGIF(images);
+bool GetCurrentImage(Variables& vars, const ImageState& images, CurrentImage* current) {
+  current->gif = GetCurrentGIF(vars, images);
   if (!current->gif) return false;
   current->image = GetCurrentGIFExtensionUncompressed(current->gif);
   if (!current->image) return false;

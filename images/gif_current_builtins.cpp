@@ -14,52 +14,52 @@ constexpr std::size_t kMaxCurrentName = 99;
 
 }  // namespace
 
-Data* IsGif(const Data* name) { return DataCreateBool(GifInVariable(name) != nullptr); }
+Data* IsGif(Variables& vars, const Data* name) { return DataCreateBool(GifInVariable(vars, name) != nullptr); }
 
-Data* GifSetCurrent(ImageState& images, const Data* name) {
+Data* GifSetCurrent(Variables& vars, ImageState& images, const Data* name) {
   std::string text;
-  if (!SingleText(name, &text) || text.size() > kMaxCurrentName || !GifInVariable(text)) return DataCreateFalse();
+  if (!SingleText(name, &text) || text.size() > kMaxCurrentName || !GifInVariable(vars, text)) return DataCreateFalse();
   images.currentgifname = text;
   return DataCreateTrue();
 }
 
-Data* GifCurrent(const ImageState& images, const Data* varname) {
+Data* GifCurrent(Variables& vars, const ImageState& images, const Data* varname) {
   if (images.currentgifname.empty()) return DataCreateFalse();
-  return StoreResult(varname, DataCreateString(images.currentgifname, "GifCurrent"));
+  return StoreResult(vars, varname, DataCreateString(images.currentgifname, "GifCurrent"));
 }
 
-Data* GifSetFrame(const ImageState& images, const Data* n) {
-  Data* gif = GetCurrentGIF(images);
+Data* GifSetFrame(Variables& vars, const ImageState& images, const Data* n) {
+  Data* gif = GetCurrentGIF(vars, images);
   double frame;
   if (!gif || !DataToPosInt(n, &frame) || frame > gif->rows) return DataCreateFalse();
   Gif(gif).frame = static_cast<int>(frame) - 1;
   return DataCreateTrue();
 }
 
-Data* GifFrame(const ImageState& images, const Data* varname) {
-  Data* gif = GetCurrentGIF(images);
+Data* GifFrame(Variables& vars, const ImageState& images, const Data* varname) {
+  Data* gif = GetCurrentGIF(vars, images);
   if (!gif) return DataCreateFalse();
-  return StoreNumber(varname, Gif(gif).frame + 1.0);
+  return StoreNumber(vars, varname, Gif(gif).frame + 1.0);
 }
 
-Data* GifSetColor(const ImageState& images, const Data* color) {
-  Data* gif = GetCurrentGIF(images);
+Data* GifSetColor(Variables& vars, const ImageState& images, const Data* color) {
+  Data* gif = GetCurrentGIF(vars, images);
   if (!gif) return DataCreateFalse();
   Gif(gif).color = ReturnClosestColor(color);
   return DataCreateBool(Gif(gif).color >= 0);
 }
 
-Data* GifColor(const ImageState& images, const Data* varname) {
-  Data* gif = GetCurrentGIF(images);
+Data* GifColor(Variables& vars, const ImageState& images, const Data* varname) {
+  Data* gif = GetCurrentGIF(vars, images);
   if (!gif) return DataCreateFalse();
   int color = Gif(gif).color;
   // No palette entry stands for an unset colour: it is stored as an empty cell.
   std::string text = color == kTransparentIndex ? "TRANSPARENT" : color < 0 ? "" : PaletteIndexText(color);
-  return StoreResult(varname, DataCreateString(text, "GifColor"));
+  return StoreResult(vars, varname, DataCreateString(text, "GifColor"));
 }
 
-Data* GifGetColors(const ImageState& images, const Data* varname) {
-  Data* gif = GetCurrentGIF(images);
+Data* GifGetColors(Variables& vars, const ImageState& images, const Data* varname) {
+  Data* gif = GetCurrentGIF(vars, images);
   if (!gif) return DataCreateFalse();
   int present[256] = {};
   for (GIFExtensionPtr& slot : Gif(gif).extensions)
@@ -69,12 +69,12 @@ Data* GifGetColors(const ImageState& images, const Data* varname) {
   int row = 0;
   for (int index = kTransparentIndex - 1; index >= 0; --index)
     if (present[index]) DataPutIndex(table, 0, row++, PaletteIndexText(index), "GifGetColors");
-  return StoreResult(varname, table);
+  return StoreResult(vars, varname, table);
 }
 
-Data* GifColorToColor(const ImageState& images, const Data* fromcolordata, const Data* tocolordata) {
+Data* GifColorToColor(Variables& vars, const ImageState& images, const Data* fromcolordata, const Data* tocolordata) {
   CurrentImage current;
-  if (!GetCurrentImage(images, &current)) return DataCreateFalse();
+  if (!GetCurrentImage(vars, images, &current)) return DataCreateFalse();
   int from = ReturnClosestColor(fromcolordata), to = ReturnClosestColor(tocolordata);
   if (from < 0 || to < 0) return DataCreateFalse();
   ImgStore_switchcolors(current.raster, static_cast<unsigned char>(from), static_cast<unsigned char>(to));
@@ -82,9 +82,9 @@ Data* GifColorToColor(const ImageState& images, const Data* fromcolordata, const
   return DataCreateTrue();
 }
 
-Data* GifPenColorToColor(const ImageState& images, const Data* tocolordata) {
+Data* GifPenColorToColor(Variables& vars, const ImageState& images, const Data* tocolordata) {
   CurrentImage current;
-  if (!GetCurrentImage(images, &current)) return DataCreateFalse();
+  if (!GetCurrentImage(vars, images, &current)) return DataCreateFalse();
   int from = Gif(current.gif).color, to = ReturnClosestColor(tocolordata);
   if (from < 0 || to < 0) return DataCreateFalse();
   ImgStore_switchcolors(current.raster, static_cast<unsigned char>(from), static_cast<unsigned char>(to));

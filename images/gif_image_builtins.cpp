@@ -32,8 +32,8 @@ GIFEXTENSION* CurrentBlock(Data* gif) {
 }
 
 // Block n (1-based, read as positive) of the GIF a variable holds.
-GIFEXTENSION* BlockOf(const Data* gifname, const Data* n) {
-  Data* gif = GifInVariable(gifname);
+GIFEXTENSION* BlockOf(Variables& vars, const Data* gifname, const Data* n) {
+  Data* gif = GifInVariable(vars, gifname);
   double index;
   if (!gif || !DataToPosInt(n, &index) || index > gif->rows) return nullptr;
   return Gif(gif).extensions[static_cast<int>(index) - 1].get();
@@ -52,37 +52,37 @@ Data* IsGifFile(const Settings& settings, Files& files, const Data* filename) {
   return DataCreateBool(ResolveImageFile(settings, files, filename, kKudRead, &physical) && gif_check(physical));
 }
 
-Data* GifLoad(const Settings& settings, Files& files, const Data* filename, const Data* varname) {
+Data* GifLoad(Variables& vars, const Settings& settings, Files& files, const Data* filename, const Data* varname) {
   Data* gif = LoadGifFile(settings, files, filename, nullptr);
   if (!gif) return DataCreateFalse();
   TranslateGIF(gif);
-  return StoreResult(varname, gif);
+  return StoreResult(vars, varname, gif);
 }
 
-Data* GifSave(const Settings& settings, Files& files, const Data* filename, const Data* varname) {
-  Data* gif = GifInVariable(varname);
+Data* GifSave(Variables& vars, const Settings& settings, Files& files, const Data* filename, const Data* varname) {
+  Data* gif = GifInVariable(vars, varname);
   if (!gif) return DataCreateFalse();
   std::string bytes;
   WriteGIFToBuffer(gif, bytes);
   return DataCreateBool(SaveImageFile(settings, files, filename, bytes));
 }
 
-Data* GifNew(const Data* varname) { return StoreResult(varname, NewGifValue()); }
+Data* GifNew(Variables& vars, const Data* varname) { return StoreResult(vars, varname, NewGifValue()); }
 
-Data* GifGet(const ImageState& images, const Data* fieldname, const Data* returnname) {
-  Data* gif = GetCurrentGIF(images);
+Data* GifGet(Variables& vars, const ImageState& images, const Data* fieldname, const Data* returnname) {
+  Data* gif = GetCurrentGIF(vars, images);
   if (!gif || !Gif(gif).scdesc) return DataCreateFalse();
   const GIFSCDESC& s = *Gif(gif).scdesc;
   std::string field = FieldName(fieldname);
-  if (FieldIs(field, "WIDTH")) return StoreNumber(returnname, s.scwidth);
-  if (FieldIs(field, "HEIGHT")) return StoreNumber(returnname, s.scheight);
-  if (FieldIs(field, "BGCOLOR")) return StoreNumber(returnname, s.bgclr);
-  if (FieldIs(field, "PIXASP")) return StoreNumber(returnname, s.pixasp);
+  if (FieldIs(field, "WIDTH")) return StoreNumber(vars, returnname, s.scwidth);
+  if (FieldIs(field, "HEIGHT")) return StoreNumber(vars, returnname, s.scheight);
+  if (FieldIs(field, "BGCOLOR")) return StoreNumber(vars, returnname, s.bgclr);
+  if (FieldIs(field, "PIXASP")) return StoreNumber(vars, returnname, s.pixasp);
   return DataCreateFalse();
 }
 
-Data* GifEdit(const ImageState& images, const Data* fieldname, const Data* newvalue) {
-  Data* gif = GetCurrentGIF(images);
+Data* GifEdit(Variables& vars, const ImageState& images, const Data* fieldname, const Data* newvalue) {
+  Data* gif = GetCurrentGIF(vars, images);
   if (!gif || !Gif(gif).scdesc) return DataCreateFalse();
   GIFSCDESC& s = *Gif(gif).scdesc;
   std::string field = FieldName(fieldname);
@@ -98,8 +98,8 @@ Data* GifEdit(const ImageState& images, const Data* fieldname, const Data* newva
   return DataCreateTrue();
 }
 
-Data* GifStat(const ImageState& images, const Data* returnname) {
-  Data* gif = GetCurrentGIF(images);
+Data* GifStat(Variables& vars, const ImageState& images, const Data* returnname) {
+  Data* gif = GetCurrentGIF(vars, images);
   if (!gif) return DataCreateFalse();
   const GIFData& g = Gif(gif);
   Data* table = DataSetRowsAndCols(DataCreateText(), 7, 2 + gif->rows);
@@ -123,11 +123,11 @@ Data* GifStat(const ImageState& images, const Data* returnname) {
       put(2, row, std::holds_alternative<GIFTXTEXT>(*block) ? "TEXT" : std::holds_alternative<GIFCOMEXT>(*block) ? "COMMENT" : "APPLICATION");
     }
   }
-  return StoreResult(returnname, table);
+  return StoreResult(vars, returnname, table);
 }
 
-Data* GifNewFrame(const ImageState& images, const Data* fromindexdata, const Data* type) {
-  Data* gif = GetCurrentGIF(images);
+Data* GifNewFrame(Variables& vars, const ImageState& images, const Data* fromindexdata, const Data* type) {
+  Data* gif = GetCurrentGIF(vars, images);
   double n;
   std::string kind;
   if (!gif || !DataToPosInt(fromindexdata, &n) || !SingleText(type, &kind)) return DataCreateFalse();
@@ -141,48 +141,48 @@ Data* GifNewFrame(const ImageState& images, const Data* fromindexdata, const Dat
   return DataCreateTrue();
 }
 
-Data* GifCopyFrame(const ImageState& images, const Data* fromvarname, const Data* fromindexdata) {
-  Data* gif = GetCurrentGIF(images);
-  GIFEXTENSION* source = BlockOf(fromvarname, fromindexdata);
+Data* GifCopyFrame(Variables& vars, const ImageState& images, const Data* fromvarname, const Data* fromindexdata) {
+  Data* gif = GetCurrentGIF(vars, images);
+  GIFEXTENSION* source = BlockOf(vars, fromvarname, fromindexdata);
   if (!CurrentBlock(gif) || !source) return DataCreateFalse();
   GifCopyExtension(gif, Gif(gif).frame, *source);
   return DataCreateTrue();
 }
 
-Data* GifInsFrame(const ImageState& images, const Data* fromvarname, const Data* fromindexdata) {
-  Data* gif = GetCurrentGIF(images);
-  GIFEXTENSION* source = BlockOf(fromvarname, fromindexdata);
+Data* GifInsFrame(Variables& vars, const ImageState& images, const Data* fromvarname, const Data* fromindexdata) {
+  Data* gif = GetCurrentGIF(vars, images);
+  GIFEXTENSION* source = BlockOf(vars, fromvarname, fromindexdata);
   if (!CurrentBlock(gif) || !source) return DataCreateFalse();
   GifInsExtension(gif, Gif(gif).frame, *source);
   return DataCreateTrue();
 }
 
-Data* GifDelFrame(const ImageState& images) {
-  Data* gif = GetCurrentGIF(images);
+Data* GifDelFrame(Variables& vars, const ImageState& images) {
+  Data* gif = GetCurrentGIF(vars, images);
   if (!CurrentBlock(gif)) return DataCreateFalse();
   GifDeleteExtension(gif, Gif(gif).frame);
   Gif(gif).frame -= 1;
   return DataCreateTrue();
 }
 
-Data* GifFrameGet(const ImageState& images, const Data* fieldname, const Data* returnname) {
-  GIFEXTENSION* block = CurrentBlock(GetCurrentGIF(images));
+Data* GifFrameGet(Variables& vars, const ImageState& images, const Data* fieldname, const Data* returnname) {
+  GIFEXTENSION* block = CurrentBlock(GetCurrentGIF(vars, images));
   if (!block) return DataCreateFalse();
   std::string field = FieldName(fieldname);
   if (auto* image = std::get_if<GIFIMDESC>(block)) {
-    if (FieldIs(field, "WIDTH")) return StoreNumber(returnname, image->imwidth);
-    if (FieldIs(field, "HEIGHT")) return StoreNumber(returnname, image->imheight);
-    if (FieldIs(field, "XPOS")) return StoreNumber(returnname, image->xleft);
-    if (FieldIs(field, "YPOS")) return StoreNumber(returnname, image->ytop);
+    if (FieldIs(field, "WIDTH")) return StoreNumber(vars, returnname, image->imwidth);
+    if (FieldIs(field, "HEIGHT")) return StoreNumber(vars, returnname, image->imheight);
+    if (FieldIs(field, "XPOS")) return StoreNumber(vars, returnname, image->xleft);
+    if (FieldIs(field, "YPOS")) return StoreNumber(vars, returnname, image->ytop);
   } else if (auto* control = std::get_if<GIFCTLEXT>(block)) {
-    if (FieldIs(field, "DELAY")) return StoreNumber(returnname, control->delay);
-    if (FieldIs(field, "TRCOLOR")) return StoreNumber(returnname, control->trclr);
+    if (FieldIs(field, "DELAY")) return StoreNumber(vars, returnname, control->delay);
+    if (FieldIs(field, "TRCOLOR")) return StoreNumber(vars, returnname, control->trclr);
   }
   return DataCreateFalse();
 }
 
-Data* GifFrameEdit(const ImageState& images, const Data* fieldname, const Data* newvalue) {
-  GIFEXTENSION* block = CurrentBlock(GetCurrentGIF(images));
+Data* GifFrameEdit(Variables& vars, const ImageState& images, const Data* fieldname, const Data* newvalue) {
+  GIFEXTENSION* block = CurrentBlock(GetCurrentGIF(vars, images));
   double value;
   if (!block || !DataToFloat(newvalue, &value)) return DataCreateFalse();
   std::string field = FieldName(fieldname);
@@ -205,20 +205,20 @@ Data* GifFrameEdit(const ImageState& images, const Data* fieldname, const Data* 
   return DataCreateFalse();
 }
 
-Data* GifSetOffset(const ImageState& images, const Data* newx, const Data* newy) {
+Data* GifSetOffset(Variables& vars, const ImageState& images, const Data* newx, const Data* newy) {
   CurrentImage current;
   double x, y;
-  if (!GetCurrentImage(images, &current) || !DataToPosInt(newx, &x) || !DataToPosInt(newy, &y))
+  if (!GetCurrentImage(vars, images, &current) || !DataToPosInt(newx, &x) || !DataToPosInt(newy, &y))
     return DataCreateFalse();
   current.image->xleft = LowBits16(x);
   current.image->ytop = LowBits16(y);
   return DataCreateTrue();
 }
 
-Data* GifFrameClip(const ImageState& images, const Data* newwidth, const Data* newheight) {
+Data* GifFrameClip(Variables& vars, const ImageState& images, const Data* newwidth, const Data* newheight) {
   CurrentImage current;
   double w, h;
-  if (!GetCurrentImage(images, &current) || !DataToPosInt(newwidth, &w) || !DataToPosInt(newheight, &h) ||
+  if (!GetCurrentImage(vars, images, &current) || !DataToPosInt(newwidth, &w) || !DataToPosInt(newheight, &h) ||
       !FrameSizeFits(w, h))
     return DataCreateFalse();
   ImgStore_clip(current.raster, static_cast<int>(w), static_cast<int>(h));
@@ -228,10 +228,10 @@ Data* GifFrameClip(const ImageState& images, const Data* newwidth, const Data* n
   return DataCreateTrue();
 }
 
-Data* GifScaleFrame(const ImageState& images, const Data* scalex, const Data* scaley) {
+Data* GifScaleFrame(Variables& vars, const ImageState& images, const Data* scalex, const Data* scaley) {
   CurrentImage current;
   double w, h;
-  if (!GetCurrentImage(images, &current) || !DataToInt(scalex, &w) || !DataToInt(scaley, &h) || w == 0 || h == 0 ||
+  if (!GetCurrentImage(vars, images, &current) || !DataToInt(scalex, &w) || !DataToInt(scaley, &h) || w == 0 || h == 0 ||
       !FrameSizeFits(w, h))
     return DataCreateFalse();
   GIFIMDESC& image = *current.image;
@@ -244,8 +244,8 @@ Data* GifScaleFrame(const ImageState& images, const Data* scalex, const Data* sc
   return DataCreateTrue();
 }
 
-Data* GifScaleGif(const ImageState& images, const Data* scalex, const Data* scaley) {
-  Data* gif = GetCurrentGIF(images);
+Data* GifScaleGif(Variables& vars, const ImageState& images, const Data* scalex, const Data* scaley) {
+  Data* gif = GetCurrentGIF(vars, images);
   double w, h;
   if (!gif || !Gif(gif).scdesc || !DataToInt(scalex, &w) || !DataToInt(scaley, &h) || w <= 0 || h <= 0 ||
       w > kMaxImageSide || h > kMaxImageSide)
@@ -279,12 +279,12 @@ Data* GifScaleGif(const ImageState& images, const Data* scalex, const Data* scal
   return DataCreateTrue();
 }
 
-Data* GifPaste(const ImageState& images, const Data* fromgifname, const Data* frame, const Data* origx,
+Data* GifPaste(Variables& vars, const ImageState& images, const Data* fromgifname, const Data* frame, const Data* origx,
                const Data* origy) {
   CurrentImage current;
   double x, y;
-  if (!GetCurrentImage(images, &current) || !DataToInt(origx, &x) || !DataToInt(origy, &y)) return DataCreateFalse();
-  GIFEXTENSION* block = BlockOf(fromgifname, frame);
+  if (!GetCurrentImage(vars, images, &current) || !DataToInt(origx, &x) || !DataToInt(origy, &y)) return DataCreateFalse();
+  GIFEXTENSION* block = BlockOf(vars, fromgifname, frame);
   auto* source = block ? std::get_if<GIFIMDESC>(block) : nullptr;
   ImgStore* raster = source ? GifRaster(source) : nullptr;
   if (!raster) return DataCreateFalse();
@@ -293,18 +293,18 @@ Data* GifPaste(const ImageState& images, const Data* fromgifname, const Data* fr
   return DataCreateTrue();
 }
 
-Data* GifCut(const ImageState& images, const Data* x1, const Data* y1, const Data* x2, const Data* y2,
+Data* GifCut(Variables& vars, const ImageState& images, const Data* x1, const Data* y1, const Data* x2, const Data* y2,
              const Data* togifname, const Data* toframe) {
   CurrentImage current;
   double left, top, right, bottom, n;
-  if (!GetCurrentImage(images, &current) || !DataToPosInt(x1, &left) || !DataToPosInt(y1, &top) ||
+  if (!GetCurrentImage(vars, images, &current) || !DataToPosInt(x1, &left) || !DataToPosInt(y1, &top) ||
       !DataToPosInt(x2, &right) || !DataToPosInt(y2, &bottom) || !DataToPosInt(toframe, &n))
     return DataCreateFalse();
   double w = right - left, h = bottom - top;
   if (!FrameSizeFits(w, h)) return DataCreateFalse();  // a negative area or one too large
   std::string targetname;
   if (!SingleText(togifname, &targetname)) return DataCreateFalse();
-  Data* target = GifInVariable(targetname);
+  Data* target = GifInVariable(vars, targetname);
   if (!target) {
     Data* fresh = DataCreateGIF();
     const GIFData& from = Gif(current.gif);
@@ -312,8 +312,8 @@ Data* GifCut(const ImageState& images, const Data* x1, const Data* y1, const Dat
     Gif(fresh).scdesc = std::make_unique<GIFSCDESC>(from.scdesc ? *from.scdesc : GIFSCDESC());
     Gif(fresh).scdesc->scwidth = LowBits16(w);
     Gif(fresh).scdesc->scheight = LowBits16(h);
-    PutData(targetname, fresh);
-    target = GifInVariable(targetname);
+    PutData(vars, targetname, fresh);
+    target = GifInVariable(vars, targetname);
     if (!target) {  // the write was refused
       DataFreeIfNecessary(fresh, "GifCut");
       return DataCreateFalse();
@@ -335,8 +335,8 @@ Data* GifCut(const ImageState& images, const Data* x1, const Data* y1, const Dat
   return DataCreateTrue();
 }
 
-Data* GifDrop(const ImageState& images) {
-  Data* gif = GetCurrentGIF(images);
+Data* GifDrop(Variables& vars, const ImageState& images) {
+  Data* gif = GetCurrentGIF(vars, images);
   if (!gif) return DataCreateFalse();
   GIFData& g = Gif(gif);
   GIFIMDESC* first = nullptr;
@@ -358,7 +358,7 @@ Data* GifDrop(const ImageState& images) {
   Gif(dropped).header = std::make_unique<GIFHEADER>(g.header ? *g.header : GIFHEADER());
   Gif(dropped).scdesc = std::make_unique<GIFSCDESC>(screen);
   GifInsExtensionNoCopy(dropped, 0, std::make_unique<GIFEXTENSION>(std::move(flat)));
-  PutData(images.currentgifname, dropped);
+  PutData(vars, images.currentgifname, dropped);
   DataFreeIfNecessary(dropped, "GifDrop");
   return DataCreateTrue();
 }

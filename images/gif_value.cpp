@@ -138,9 +138,9 @@ bool IsFont(const Data* data) { return data->type == DATA_GIF && Gif(data).mymet
 
 int FontResolutions(const Data* data) { return data->rows / 256; }
 
-Data* GetCurrentGIF(const ImageState& images) {
+Data* GetCurrentGIF(Variables& vars, const ImageState& images) {
   if (images.currentgifname.empty()) return nullptr;
-  Data* gif = GetDataGIF(images.currentgifname, "GetCurrentGIF");
+  Data* gif = GetDataGIF(vars, images.currentgifname, "GetCurrentGIF");
   if (gif->type != DATA_GIF) {
     DataFreeIfNecessary(gif, "GetCurrentGIF");
     return nullptr;

@@ -14,6 +14,8 @@
 #include "images/image_state.h"
 #include "images/imgstore.h"
 
+struct Variables;
+
 struct GIFHEADER {
   std::string sigver = "GIF89a";  // "GIF" and "87a" or "89a"
 };
@@ -133,6 +135,6 @@ bool IsFont(const Data* data);
 int FontResolutions(const Data* data);
 
 // The current GIF of this request: the variable named by GIFSETCURRENT.
-Data* GetCurrentGIF(const ImageState& images);
+Data* GetCurrentGIF(Variables& vars, const ImageState& images);
 // The current frame's image, decoded; null without one.
 GIFIMDESC* GetCurrentGIFExtensionUncompressed(Data* gif);

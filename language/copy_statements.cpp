@@ -30,8 +30,8 @@ void Release(Data* data) {
 }
 
 // The read of a file to file copy failed (GetFile reports it in system.filestatus).
-bool ReadFailed() {
-  Data* status = GetData("system.filestatus", kLabel);
+bool ReadFailed(Variables& vars) {
+  Data* status = GetData(vars, "system.filestatus", kLabel);
   bool failed = status->first() == "FALSE";
   Release(status);
   return failed;
@@ -40,26 +40,26 @@ bool ReadFailed() {
 // Writes what was read from a file into another one. A source that could not be read leaves
 // the target as it was: writing the "ERROR" that stands for it would replace the target's
 // contents and report success.
-void CopyReadText(Files& files, Data* text, const Data* target, int append) {
-  if (ReadFailed()) {
+void CopyReadText(Variables& vars, Files& files, Data* text, const Data* target, int append) {
+  if (ReadFailed(vars)) {
     Release(text);
     return;
   }
-  WriteScriptFile(files, target, text, nullptr, append);
+  WriteScriptFile(vars, files, target, text, nullptr, append);
   Release(text);
 }
 
 // Both names on one other member host: that host copies. False when they are not, or when the
 // host does not answer; the copy is then made through this host.
-bool CopyOnMemberHost(Files& files, const Data* file, const Data* target) {
+bool CopyOnMemberHost(Variables& vars, Files& files, const Data* file, const Data* target) {
   ScriptName from = SplitScriptName(CurrentRun().settings, files, file->first());
   ScriptName to = SplitScriptName(CurrentRun().settings, files, target->first());
   if (!from.remote() || !to.remote() || from.host != to.host) return false;
   Data* first = nullptr;
   Data* second = nullptr;
-  if (CallClusterFunc(files, from.host, "syscp", {from.path, to.path}, &first, &second) != 0) return false;
+  if (CallClusterFunc(vars, files, from.host, "syscp", {from.path, to.path}, &first, &second) != 0) return false;
   // The host's copy answers "ERROR" when it failed there.
-  SetFileStatus(!(first && DataIsError(first)));
+  SetFileStatus(vars, !(first && DataIsError(first)));
   Release(first);
   Release(second);
   return true;
@@ -67,65 +67,65 @@ bool CopyOnMemberHost(Files& files, const Data* file, const Data* target) {
 
 }  // namespace
 
-void MailStatement(int kind, Data* message, Data* address, Data* subject) {
+void MailStatement(Run& run, int kind, Data* message, Data* address, Data* subject) {
   // A form without SUBJECT= sends an empty one.
   Data* empty = subject ? nullptr : DataCreateText();
-  send_mail(CurrentRun().settings, CurrentRun().net, CurrentRun().clock, CurrentRun().files, kind, message, address, subject ? subject : empty);
+  send_mail(run.vars, CurrentRun().settings, CurrentRun().net, CurrentRun().clock, CurrentRun().files, kind, message, address, subject ? subject : empty);
   ExprRelease(message);
   ExprRelease(address);
   ExprRelease(subject);
   Release(empty);
 }
 
-void AppendValueToName(Data* value, const char* name) { AppendToVariable(name, value); }
+void AppendValueToName(Run& run, Data* value, const char* name) { AppendToVariable(run.vars, name, value); }
 
-void AppendFileToName(Data* file, Data* delimiter, const char* name) {
-  AppendToVariable(name, ReadScriptFile(CurrentRun().files, file, DelimiterText(delimiter)));
+void AppendFileToName(Run& run, Data* file, Data* delimiter, const char* name) {
+  AppendToVariable(run.vars, name, ReadScriptFile(run.vars, run.files, file, DelimiterText(delimiter)));
   ExprRelease(file);
   ExprRelease(delimiter);
 }
 
-void CopyValueToName(Data* value, const char* name) {
-  PutData(name, value);
+void CopyValueToName(Run& run, Data* value, const char* name) {
+  PutData(run.vars, name, value);
   ExprRelease(value);
 }
 
-void CopyValueToFile(Data* value, Data* file, Data* delimiter, int append) {
-  WriteScriptFile(CurrentRun().files, file, value, DelimiterText(delimiter), append);
+void CopyValueToFile(Run& run, Data* value, Data* file, Data* delimiter, int append) {
+  WriteScriptFile(run.vars, run.files, file, value, DelimiterText(delimiter), append);
   ExprRelease(value);
   ExprRelease(file);
   ExprRelease(delimiter);
 }
 
-void CopyFileToName(Data* file, Data* rows, Data* delimiter, const char* name) {
+void CopyFileToName(Run& run, Data* file, Data* rows, Data* delimiter, const char* name) {
   const char* dlm = DelimiterText(delimiter);
   Files& files = CurrentRun().files;
-  Data* text = rows ? ReadScriptRows(files, file, rows, dlm) : ReadScriptFile(files, file, dlm);
-  PutData(name, text);
+  Data* text = rows ? ReadScriptRows(run.vars, files, file, rows, dlm) : ReadScriptFile(run.vars, files, file, dlm);
+  PutData(run.vars, name, text);
   Release(text);
   ExprRelease(file);
   ExprRelease(rows);
   ExprRelease(delimiter);
 }
 
-void CopyRowsToFile(Data* file, Data* rows, Data* target) {
+void CopyRowsToFile(Run& run, Data* file, Data* rows, Data* target) {
   Files& files = CurrentRun().files;
   // The line reader reports nothing of its own: a missing source is found here.
-  SetFileStatus(myisfile(constructfilename(CurrentRun().settings, files, file->first(), kKudRead)) != 0);
-  CopyReadText(files, ReadScriptRows(files, file, rows, nullptr), target, 0);
+  SetFileStatus(run.vars, myisfile(constructfilename(CurrentRun().settings, files, file->first(), kKudRead)) != 0);
+  CopyReadText(run.vars, files, ReadScriptRows(run.vars, files, file, rows, nullptr), target, 0);
   ExprRelease(file);
   ExprRelease(rows);
   ExprRelease(target);
 }
 
-void CopyFileToFile(Data* file, Data* target, int append) {
+void CopyFileToFile(Run& run, Data* file, Data* target, int append) {
   Files& files = CurrentRun().files;
-  if (!append && CopyOnMemberHost(files, file, target)) {
+  if (!append && CopyOnMemberHost(run.vars, files, file, target)) {
     ExprRelease(file);
     ExprRelease(target);
     return;
   }
-  CopyReadText(files, ReadScriptFile(files, file, nullptr), target, append);
+  CopyReadText(run.vars, files, ReadScriptFile(run.vars, files, file, nullptr), target, append);
   ExprRelease(file);
   ExprRelease(target);
 }

@@ -80,9 +80,9 @@ stmts: stmt
 
 exprstmt: expr ;
 
-stmt: IDENTIFIER '=' expr                          { AssignName($1, $3); }
-  | IDENTIFIER '[' expr ']' '=' expr               { AssignCell($1, $3, nullptr, $6); }
-  | IDENTIFIER '[' expr ',' expr ']' '=' expr      { AssignCell($1, $3, $5, $8); }
+stmt: IDENTIFIER '=' expr                          { AssignName(run, $1, $3); }
+  | IDENTIFIER '[' expr ']' '=' expr               { AssignCell(run, $1, $3, nullptr, $6); }
+  | IDENTIFIER '[' expr ',' expr ']' '=' expr      { AssignCell(run, $1, $3, $5, $8); }
   | KW_IF cond KW_DO                               { IfHeader($2); }
   | KW_ELIF cond KW_DO                             { ElifHeader($2); }
   | KW_ELSE
@@ -108,65 +108,65 @@ stmt: IDENTIFIER '=' expr                          { AssignName($1, $3); }
   | KW_FUNCTION IDENTIFIER '(' ')' KW_LOCALS localslist KW_DO            { FunctionHeader($2, nullptr, $6); }
   | KW_FUNCTION IDENTIFIER '(' namelist ')' KW_LOCALS localslist KW_DO   { FunctionHeader($2, $4, $7); }
   | FUNCTIONTEXT
-  | KW_END_FUNCTION                                { FunctionEnd(); }
+  | KW_END_FUNCTION                                { FunctionEnd(run); }
   | KW_RETURN expr KW_END_RETURN                   { ReturnStatement($2); }
-  | KW_GOTO expr                                   { GotoStatement($2); }
+  | KW_GOTO expr                                   { GotoStatement(run, $2); }
   | KW_EXITGOTO expr                               { ExitGotoStatement($2); }
-  | '$' IDENTIFIER                                 { DollarName($2); }
+  | '$' IDENTIFIER                                 { DollarName(run, $2); }
   | '$' '(' expr ')'                               { DollarValue($3); }
   | KW_EXPAND expr KW_END_EXPAND                   { ExpandValue($2); }
-  | KW_EXPAND KW_FILE '=' expr KW_END_EXPAND       { ExpandFile($4); }
+  | KW_EXPAND KW_FILE '=' expr KW_END_EXPAND       { ExpandFile(run, $4); }
   | KW_DISPLAY expr KW_END_DISPLAY                 { DisplayStatement($2); }
-  | KW_DISPLAY KW_FILE '=' expr KW_END_DISPLAY     { DisplayFile($4, nullptr); }
-  | KW_DISPLAY KW_FILE '=' expr KW_ROW '=' exprlist KW_END_DISPLAY  { DisplayFile($4, $7); }
+  | KW_DISPLAY KW_FILE '=' expr KW_END_DISPLAY     { DisplayFile(run, $4, nullptr); }
+  | KW_DISPLAY KW_FILE '=' expr KW_ROW '=' exprlist KW_END_DISPLAY  { DisplayFile(run, $4, $7); }
   | KW_EXITDISPLAY expr KW_END_EXITDISPLAY         { ExitDisplayStatement($2); }
   | KW_OVERLAY IDENTIFIER                          { OverlayStatement(); }
   | COMMENT_OPEN
   | COMMENT_CLOSE
-  | KW_MAIL expr KW_TO KW_ADDRESS '=' expr KW_END_MAIL                              { MailStatement(1, $2, $6, nullptr); }
-  | KW_MAIL expr KW_TO KW_ADDRESS '=' expr KW_SUBJECT '=' expr KW_END_MAIL          { MailStatement(1, $2, $6, $9); }
-  | KW_MAIL expr KW_TO KW_SUBJECT '=' expr KW_ADDRESS '=' expr KW_END_MAIL          { MailStatement(1, $2, $9, $6); }
-  | KW_MAIL KW_FILE '=' expr KW_TO KW_ADDRESS '=' expr KW_END_MAIL                  { MailStatement(2, $4, $8, nullptr); }
-  | KW_MAIL KW_FILE '=' expr KW_TO KW_ADDRESS '=' expr KW_SUBJECT '=' expr KW_END_MAIL  { MailStatement(2, $4, $8, $11); }
-  | KW_MAIL KW_FILE '=' expr KW_TO KW_SUBJECT '=' expr KW_ADDRESS '=' expr KW_END_MAIL  { MailStatement(2, $4, $11, $8); }
-  | KW_APPEND expr KW_TO IDENTIFIER KW_END_APPEND                                  { AppendValueToName($2, $4); }
-  | KW_APPEND expr KW_TO KW_FILE '=' expr KW_END_APPEND                            { CopyValueToFile($2, $6, nullptr, 1); }
-  | KW_APPEND expr KW_TO KW_FILE '=' expr KW_TS '=' expr KW_END_APPEND             { CopyValueToFile($2, $6, $9, 1); }
-  | KW_APPEND KW_FILE '=' expr KW_TO IDENTIFIER KW_END_APPEND                      { AppendFileToName($4, nullptr, $6); }
-  | KW_APPEND KW_FILE '=' expr KW_TS '=' expr KW_TO IDENTIFIER KW_END_APPEND       { AppendFileToName($4, $7, $9); }
-  | KW_APPEND KW_FILE '=' expr KW_TO KW_FILE '=' expr KW_END_APPEND                { CopyFileToFile($4, $8, 1); }
-  | KW_COPY expr KW_TO IDENTIFIER KW_END_COPY                                      { CopyValueToName($2, $4); }
-  | KW_COPY expr KW_TO KW_FILE '=' expr KW_END_COPY                                { CopyValueToFile($2, $6, nullptr, 0); }
-  | KW_COPY expr KW_TO KW_FILE '=' expr KW_TS '=' expr KW_END_COPY                 { CopyValueToFile($2, $6, $9, 0); }
-  | KW_COPY KW_FILE '=' expr KW_TO IDENTIFIER KW_END_COPY                          { CopyFileToName($4, nullptr, nullptr, $6); }
-  | KW_COPY KW_FILE '=' expr KW_TS '=' expr KW_TO IDENTIFIER KW_END_COPY           { CopyFileToName($4, nullptr, $7, $9); }
-  | KW_COPY KW_FILE '=' expr KW_ROW '=' exprlist KW_TO IDENTIFIER KW_END_COPY      { CopyFileToName($4, $7, nullptr, $9); }
-  | KW_COPY KW_FILE '=' expr KW_ROW '=' exprlist KW_TS '=' expr KW_TO IDENTIFIER KW_END_COPY  { CopyFileToName($4, $7, $10, $12); }
-  | KW_COPY KW_FILE '=' expr KW_ROW '=' exprlist KW_TO KW_FILE '=' expr KW_END_COPY  { CopyRowsToFile($4, $7, $11); }
-  | KW_COPY KW_FILE '=' expr KW_TO KW_FILE '=' expr KW_END_COPY                    { CopyFileToFile($4, $8, 0); }
+  | KW_MAIL expr KW_TO KW_ADDRESS '=' expr KW_END_MAIL                              { MailStatement(run, 1, $2, $6, nullptr); }
+  | KW_MAIL expr KW_TO KW_ADDRESS '=' expr KW_SUBJECT '=' expr KW_END_MAIL          { MailStatement(run, 1, $2, $6, $9); }
+  | KW_MAIL expr KW_TO KW_SUBJECT '=' expr KW_ADDRESS '=' expr KW_END_MAIL          { MailStatement(run, 1, $2, $9, $6); }
+  | KW_MAIL KW_FILE '=' expr KW_TO KW_ADDRESS '=' expr KW_END_MAIL                  { MailStatement(run, 2, $4, $8, nullptr); }
+  | KW_MAIL KW_FILE '=' expr KW_TO KW_ADDRESS '=' expr KW_SUBJECT '=' expr KW_END_MAIL  { MailStatement(run, 2, $4, $8, $11); }
+  | KW_MAIL KW_FILE '=' expr KW_TO KW_SUBJECT '=' expr KW_ADDRESS '=' expr KW_END_MAIL  { MailStatement(run, 2, $4, $11, $8); }
+  | KW_APPEND expr KW_TO IDENTIFIER KW_END_APPEND                                  { AppendValueToName(run, $2, $4); }
+  | KW_APPEND expr KW_TO KW_FILE '=' expr KW_END_APPEND                            { CopyValueToFile(run, $2, $6, nullptr, 1); }
+  | KW_APPEND expr KW_TO KW_FILE '=' expr KW_TS '=' expr KW_END_APPEND             { CopyValueToFile(run, $2, $6, $9, 1); }
+  | KW_APPEND KW_FILE '=' expr KW_TO IDENTIFIER KW_END_APPEND                      { AppendFileToName(run, $4, nullptr, $6); }
+  | KW_APPEND KW_FILE '=' expr KW_TS '=' expr KW_TO IDENTIFIER KW_END_APPEND       { AppendFileToName(run, $4, $7, $9); }
+  | KW_APPEND KW_FILE '=' expr KW_TO KW_FILE '=' expr KW_END_APPEND                { CopyFileToFile(run, $4, $8, 1); }
+  | KW_COPY expr KW_TO IDENTIFIER KW_END_COPY                                      { CopyValueToName(run, $2, $4); }
+  | KW_COPY expr KW_TO KW_FILE '=' expr KW_END_COPY                                { CopyValueToFile(run, $2, $6, nullptr, 0); }
+  | KW_COPY expr KW_TO KW_FILE '=' expr KW_TS '=' expr KW_END_COPY                 { CopyValueToFile(run, $2, $6, $9, 0); }
+  | KW_COPY KW_FILE '=' expr KW_TO IDENTIFIER KW_END_COPY                          { CopyFileToName(run, $4, nullptr, nullptr, $6); }
+  | KW_COPY KW_FILE '=' expr KW_TS '=' expr KW_TO IDENTIFIER KW_END_COPY           { CopyFileToName(run, $4, nullptr, $7, $9); }
+  | KW_COPY KW_FILE '=' expr KW_ROW '=' exprlist KW_TO IDENTIFIER KW_END_COPY      { CopyFileToName(run, $4, $7, nullptr, $9); }
+  | KW_COPY KW_FILE '=' expr KW_ROW '=' exprlist KW_TS '=' expr KW_TO IDENTIFIER KW_END_COPY  { CopyFileToName(run, $4, $7, $10, $12); }
+  | KW_COPY KW_FILE '=' expr KW_ROW '=' exprlist KW_TO KW_FILE '=' expr KW_END_COPY  { CopyRowsToFile(run, $4, $7, $11); }
+  | KW_COPY KW_FILE '=' expr KW_TO KW_FILE '=' expr KW_END_COPY                    { CopyFileToFile(run, $4, $8, 0); }
   ;
 
 /* The fourteen FOR forms. */
 forheader: KW_FOR KW_NAME '=' IDENTIFIER KW_VALUE '=' expr KW_TO expr KW_DO
-             { ForValue($4, nullptr, nullptr, $7, $9, nullptr); }
+             { ForValue(run, $4, nullptr, nullptr, $7, $9, nullptr); }
   | KW_FOR KW_NAME '=' IDENTIFIER KW_VALUE '=' expr KW_TO expr KW_STEP '=' expr KW_DO
-             { ForValue($4, nullptr, nullptr, $7, $9, $12); }
+             { ForValue(run, $4, nullptr, nullptr, $7, $9, $12); }
   | KW_FOR KW_NAME '=' IDENTIFIER '[' expr ']' KW_VALUE '=' expr KW_TO expr KW_DO
-             { ForValue($4, $6, nullptr, $10, $12, nullptr); }
+             { ForValue(run, $4, $6, nullptr, $10, $12, nullptr); }
   | KW_FOR KW_NAME '=' IDENTIFIER '[' expr ']' KW_VALUE '=' expr KW_TO expr KW_STEP '=' expr KW_DO
-             { ForValue($4, $6, nullptr, $10, $12, $15); }
+             { ForValue(run, $4, $6, nullptr, $10, $12, $15); }
   | KW_FOR KW_NAME '=' IDENTIFIER '[' expr ',' expr ']' KW_VALUE '=' expr KW_TO expr KW_DO
-             { ForValue($4, $6, $8, $12, $14, nullptr); }
+             { ForValue(run, $4, $6, $8, $12, $14, nullptr); }
   | KW_FOR KW_NAME '=' IDENTIFIER '[' expr ',' expr ']' KW_VALUE '=' expr KW_TO expr KW_STEP '=' expr KW_DO
-             { ForValue($4, $6, $8, $12, $14, $17); }
-  | KW_FOR KW_NAME '=' IDENTIFIER KW_COLNUM '=' IDENTIFIER KW_DO                            { ForCount($4, true, $7, nullptr, nullptr); }
-  | KW_FOR KW_NAME '=' IDENTIFIER KW_COLNUM '=' IDENTIFIER '[' expr ']' KW_DO               { ForCount($4, true, $7, $9, nullptr); }
-  | KW_FOR KW_NAME '=' IDENTIFIER KW_COLNUM '=' IDENTIFIER '[' expr ',' expr ']' KW_DO      { ForCount($4, true, $7, $9, $11); }
-  | KW_FOR KW_NAME '=' IDENTIFIER KW_COLNAME '=' IDENTIFIER KW_DO                           { ForName($4, true, $7); }
-  | KW_FOR KW_NAME '=' IDENTIFIER KW_ROWNUM '=' IDENTIFIER KW_DO                            { ForCount($4, false, $7, nullptr, nullptr); }
-  | KW_FOR KW_NAME '=' IDENTIFIER KW_ROWNUM '=' IDENTIFIER '[' expr ']' KW_DO               { ForCount($4, false, $7, $9, nullptr); }
-  | KW_FOR KW_NAME '=' IDENTIFIER KW_ROWNUM '=' IDENTIFIER '[' expr ',' expr ']' KW_DO      { ForCount($4, false, $7, $9, $11); }
-  | KW_FOR KW_NAME '=' IDENTIFIER KW_ROWNAME '=' IDENTIFIER KW_DO                           { ForName($4, false, $7); }
+             { ForValue(run, $4, $6, $8, $12, $14, $17); }
+  | KW_FOR KW_NAME '=' IDENTIFIER KW_COLNUM '=' IDENTIFIER KW_DO                            { ForCount(run, $4, true, $7, nullptr, nullptr); }
+  | KW_FOR KW_NAME '=' IDENTIFIER KW_COLNUM '=' IDENTIFIER '[' expr ']' KW_DO               { ForCount(run, $4, true, $7, $9, nullptr); }
+  | KW_FOR KW_NAME '=' IDENTIFIER KW_COLNUM '=' IDENTIFIER '[' expr ',' expr ']' KW_DO      { ForCount(run, $4, true, $7, $9, $11); }
+  | KW_FOR KW_NAME '=' IDENTIFIER KW_COLNAME '=' IDENTIFIER KW_DO                           { ForName(run, $4, true, $7); }
+  | KW_FOR KW_NAME '=' IDENTIFIER KW_ROWNUM '=' IDENTIFIER KW_DO                            { ForCount(run, $4, false, $7, nullptr, nullptr); }
+  | KW_FOR KW_NAME '=' IDENTIFIER KW_ROWNUM '=' IDENTIFIER '[' expr ']' KW_DO               { ForCount(run, $4, false, $7, $9, nullptr); }
+  | KW_FOR KW_NAME '=' IDENTIFIER KW_ROWNUM '=' IDENTIFIER '[' expr ',' expr ']' KW_DO      { ForCount(run, $4, false, $7, $9, $11); }
+  | KW_FOR KW_NAME '=' IDENTIFIER KW_ROWNAME '=' IDENTIFIER KW_DO                           { ForName(run, $4, false, $7); }
   ;
 
 namelist: IDENTIFIER                  { $$ = NameListStart($1); }
@@ -177,24 +177,24 @@ localslist: IDENTIFIER                { $$ = NameListStart($1); }
   | localslist ',' IDENTIFIER         { $$ = NameListAdd($1, $3); }
   ;
 
-expr: expr '+' expr                   { $$ = ExprResult(PlusValue($1, $3), {$1, $3}); }
+expr: expr '+' expr                   { $$ = ExprResult(PlusValue(run.vars, $1, $3), {$1, $3}); }
   | expr '-' expr                     { $$ = BinaryOperator(Minus, $1, $3); }
   | expr '*' expr                     { $$ = BinaryOperator(Mult, $1, $3); }
   | expr '/' expr                     { $$ = BinaryOperator(Div, $1, $3); }
   | '(' expr ')'                      { $$ = $2; }
-  | IDENTIFIER                        { $$ = NameValue($1); }
-  | IDENTIFIER '[' expr ']'           { $$ = CellValue($1, $3, nullptr); }
-  | IDENTIFIER '[' expr ',' expr ']'  { $$ = CellValue($1, $3, $5); }
+  | IDENTIFIER                        { $$ = NameValue(run, $1); }
+  | IDENTIFIER '[' expr ']'           { $$ = CellValue(run, $1, $3, nullptr); }
+  | IDENTIFIER '[' expr ',' expr ']'  { $$ = CellValue(run, $1, $3, $5); }
   | LITERAL                           { $$ = LiteralValue(*$1); }
-  | KW_ARG                            { $$ = NameValue("#arg"); }
+  | KW_ARG                            { $$ = NameValue(run, "#arg"); }
   | callbody KW_INTERNALCLEANUPFUNCTION  { $$ = $1; }
   ;
 
 callbody: callhead KW_INTERNALSTARTFUNCTION stmts KW_INTERNALENDFUNCTION  { $$ = CallReturnValue(); }
   ;
 
-callhead: IDENTIFIER '(' callarglist ')'   { CallHead($1, true); }
-  | IDENTIFIER '(' ')'                     { CallHead($1, false); }
+callhead: IDENTIFIER '(' callarglist ')'   { CallHead(run, $1, true); }
+  | IDENTIFIER '(' ')'                     { CallHead(run, $1, false); }
   ;
 
 callarglist: expr                     { CallArgStart($1); }

@@ -17,6 +17,7 @@
 #include "language/grow_in_place.h"
 #include "language/name_pool.h"
 #include "language/parse_frames.h"
+#include "language/run.h"
 #include "language/scanner.h"
 #include "language/page_state.h"
 
@@ -32,13 +33,13 @@ Data* One() { return DataCreateString("1", "DataCreateString-yacc"); }
 
 // A FOR loop that counts in a cell: the frame keeps the cell's place, and cell (column, row) of
 // the variable `name` is set to `value`.
-void PutCounterCell(ParseStruct* frame, const char* name, Data* column, Data* row, const Data* value) {
+void PutCounterCell(Variables& vars, ParseStruct* frame, const char* name, Data* column, Data* row, const Data* value) {
   frame->columnindex = DataCopy(column);
   frame->rowindex = row ? DataCopy(row) : One();
-  Data* old = GetData(name, "YACC-for");
+  Data* old = GetData(vars, name, "YACC-for");
   Data* changed = PutItem(old, frame->columnindex, frame->rowindex, value);
   if (changed != old) Release(old);
-  PutData(name, changed);
+  PutData(vars, name, changed);
   Release(changed);
 }
 
@@ -98,11 +99,11 @@ void DisplayLeadingExpression(Data* value) {
 
 Data* BinaryOperator(BinaryOp op, Data* left, Data* right) { return ExprResult(op(left, right), {left, right}); }
 
-Data* NameValue(const char* name) { return ExprValue(GetDataSlot(name, SlotOfName(name), "YACC-name")); }
+Data* NameValue(Run& run, const char* name) { return ExprValue(GetDataSlot(run.vars, name, SlotOfName(name), "YACC-name")); }
 
-Data* CellValue(const char* name, Data* column, Data* row) {
+Data* CellValue(Run& run, const char* name, Data* column, Data* row) {
   Data* one = row ? nullptr : One();
-  Data* result = GetDataFromDataIndicies(name, column, row ? row : one);
+  Data* result = GetDataFromDataIndicies(run.vars, name, column, row ? row : one);
   if (one) Release(one);
   return ExprResult(result, {column, row});
 }
@@ -167,15 +168,15 @@ bool ConditionIsTrue(const Data* value) {
 
 // ---------------------------------------------------------------- assignments and headers
 
-void AssignName(const char* name, Data* value) {
+void AssignName(Run& run, const char* name, Data* value) {
   AssignDone();
-  PutDataSlot(name, SlotOfName(name), value);
+  PutDataSlot(run.vars, name, SlotOfName(name), value);
   ExprRelease(value);
 }
 
-void AssignCell(const char* name, Data* column, Data* row, Data* value) {
+void AssignCell(Run& run, const char* name, Data* column, Data* row, Data* value) {
   Data* one = row ? nullptr : One();
-  PutItemDirect(name, column, row ? row : one, value);
+  PutItemDirect(run.vars, name, column, row ? row : one, value);
   if (one) Release(one);
   ExprRelease(value);
   ExprRelease(column);
@@ -234,7 +235,7 @@ void CaseMatched(bool notmatched) {
   frame->executeflag = notmatched ? !matched : (matched ? 1 : 0);
 }
 
-void ForValue(const char* name, Data* column, Data* row, Data* start, Data* end, Data* step) {
+void ForValue(Run& run, const char* name, Data* column, Data* row, Data* start, Data* end, Data* step) {
   ParseStruct* frame = parsestruct;
   Data* value = nullptr;
   if (frame->parentexecuteflag) {
@@ -254,16 +255,16 @@ void ForValue(const char* name, Data* column, Data* row, Data* start, Data* end,
         Release(zero);
       }
       if (column) {
-        PutCounterCell(frame, name, column, row, start);
-        value = GetDataFromDataIndicies(name, frame->columnindex, frame->rowindex);
+        PutCounterCell(run.vars, frame, name, column, row, start);
+        value = GetDataFromDataIndicies(run.vars, name, frame->columnindex, frame->rowindex);
       } else {
-        PutData(name, start);
-        value = GetData(name, "YACC-for");
+        PutData(run.vars, name, start);
+        value = GetData(run.vars, name, "YACC-for");
       }
     } else if (frame->columnindex) {
-      value = VarTableIncVarIndex(frame->indexbuffer, frame->columnindex, frame->rowindex, frame->step);
+      value = VarTableIncVarIndex(run.vars, frame->indexbuffer, frame->columnindex, frame->rowindex, frame->step);
     } else {
-      value = VarTableIncVar(frame->indexbuffer, frame->step);
+      value = VarTableIncVar(run.vars, frame->indexbuffer, frame->step);
     }
     Data* test = frame->stepdown ? GThEqual(value, frame->equalbuffer) : LThEqual(value, frame->equalbuffer);
     frame->executeflag = IsTrueAndRelease(test) ? 1 : 0;
@@ -276,28 +277,28 @@ void ForValue(const char* name, Data* column, Data* row, Data* start, Data* end,
   ExprRelease(row);
 }
 
-void ForCount(const char* table, bool columns, const char* name, Data* column, Data* row) {
+void ForCount(Run& run, const char* table, bool columns, const char* name, Data* column, Data* row) {
   ParseStruct* frame = parsestruct;
   if (frame->parentexecuteflag) {
     if (!frame->hasindex) {
       if (column) CheckIndex(column);
       if (row) CheckIndex(row);
-      Data* counted = GetData(table, "YACC-for");
+      Data* counted = GetData(run.vars, table, "YACC-for");
       frame->equalbuffer = columns ? NumCols(counted) : NumRows(counted);
       Release(counted);
       frame->indexbuffer = name;
       frame->hasindex = true;
       Data* zero = DataCreateString("0", kLabel);
       if (column) {
-        PutCounterCell(frame, name, column, row, zero);
+        PutCounterCell(run.vars, frame, name, column, row, zero);
       } else {
-        PutData(name, zero);
+        PutData(run.vars, name, zero);
       }
       Release(zero);
     }
     Data* one = One();
-    Data* value = frame->columnindex ? VarTableIncVarIndex(frame->indexbuffer, frame->columnindex, frame->rowindex, one)
-                                     : VarTableIncVar(frame->indexbuffer, one);
+    Data* value = frame->columnindex ? VarTableIncVarIndex(run.vars, frame->indexbuffer, frame->columnindex, frame->rowindex, one)
+                                     : VarTableIncVar(run.vars, frame->indexbuffer, one);
     Release(one);
     frame->executeflag = IsTrueAndRelease(LThEqual(value, frame->equalbuffer)) ? 1 : 0;
     Release(value);
@@ -306,11 +307,11 @@ void ForCount(const char* table, bool columns, const char* name, Data* column, D
   ExprRelease(row);
 }
 
-void ForName(const char* table, bool columns, const char* name) {
+void ForName(Run& run, const char* table, bool columns, const char* name) {
   ParseStruct* frame = parsestruct;
   if (!frame->parentexecuteflag) return;
   if (!frame->hasindex) {
-    Data* counted = GetData(table, "YACC-for");
+    Data* counted = GetData(run.vars, table, "YACC-for");
     frame->equalbuffer = columns ? NumCols(counted) : NumRows(counted);
     Release(counted);
     frame->indexbuffer = name;
@@ -323,10 +324,10 @@ void ForName(const char* table, bool columns, const char* name) {
   bool more = IsTrueAndRelease(LThEqual(next, frame->equalbuffer));
   if (more) {
     ReplaceHeld(frame->counter, next);
-    Data* source = GetData(table, "YACC-for");
+    Data* source = GetData(run.vars, table, "YACC-for");
     Data* part = columns ? Column(source, frame->counter) : Row(source, frame->counter);
     Release(source);
-    PutData(frame->indexbuffer, part);
+    PutData(run.vars, frame->indexbuffer, part);
     Release(part);
   } else {
     Release(next);
@@ -358,11 +359,11 @@ void FunctionHeader(const char* name, Data* params, Data* locals) {
   DataSetTempPointer(frame->arglist, "YACC-function");
 }
 
-void FunctionEnd() {
+void FunctionEnd(Run& run) {
   ParseStruct* frame = parsestruct;
   if (frame->type != FRAME_FUNCTION) ParseEndError(frame, FRAME_FUNCTION);
   if (!frame->doflag) ParseErrorString("No DO or THEN for Function Definition");
-  PutFunction(FunctionCreate(frame->functionname, frame->paramlist, frame->arglist, frame->readbuffer));
+  PutFunction(run.vars, FunctionCreate(frame->functionname, frame->paramlist, frame->arglist, frame->readbuffer));
   PopParseStruct();
 }
 
@@ -377,7 +378,7 @@ void CallArgAdd(Data* value) {
   call_arguments.values.push_back(value);
 }
 
-void CallHead(const char* name, bool withargs) {
+void CallHead(Run& run, const char* name, bool withargs) {
   std::size_t from = call_arguments.values.size();
   if (withargs && !call_arguments.starts.empty()) {
     from = call_arguments.starts.back();
@@ -387,7 +388,7 @@ void CallHead(const char* name, bool withargs) {
     DropHolds(from);
     return;
   }
-  Function* function = GetFunction(name);
+  Function* function = GetFunction(run.vars, name);
   if (!function) {
     ErrmsgPrintf("Call to undefined function %s", name);
     exit_message(errmsg);
@@ -398,15 +399,15 @@ void CallHead(const char* name, bool withargs) {
   parsestruct->whichfunctionname = name;
   PushLexBufferStruct();
   SetLexBufferStruct();
-  PushVariableTable();
-  for (const auto& local : function->locallist) PutDataLocal(local, DataCreateError("YACC-locals"));
+  PushVariableTable(run.vars);
+  for (const auto& local : function->locallist) PutDataLocal(run.vars, local, DataCreateError("YACC-locals"));
   if (withargs) {
     std::size_t count = call_arguments.values.size() - from;
     if (function->paramnum() != static_cast<int>(count)) {
       ErrmsgPrintf("Mismatched number of args to %s", name);
       exit_message(errmsg);
     }
-    for (std::size_t k = 0; k < count; ++k) PutDataLocal(function->paramlist[k], call_arguments.values[from + k]);
+    for (std::size_t k = 0; k < count; ++k) PutDataLocal(run.vars, function->paramlist[k], call_arguments.values[from + k]);
   }
   DropHolds(from);
   // The record stays in the global scope while the body is set up; nothing here defines one.

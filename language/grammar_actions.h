@@ -3,7 +3,9 @@
 
 #include "language/yystype.h"
 
+struct Variables;
 struct Data;
+struct Run;
 
 using BinaryOp = Data* (*)(const Data*, const Data*);
 
@@ -13,8 +15,8 @@ void ResetGrammarState();  // before each block
 
 // Expressions, lists and conditions.
 Data* BinaryOperator(BinaryOp op, Data* left, Data* right);
-Data* NameValue(const char* name);
-Data* CellValue(const char* name, Data* column, Data* row);
+Data* NameValue(Run& run, const char* name);
+Data* CellValue(Run& run, const char* name, Data* column, Data* row);
 Data* LiteralValue(StrView text);
 Data* ExprListAdd(Data* list, Data* item);
 Data* IdxListStart(Data* item, const char* kind);
@@ -24,47 +26,47 @@ Data* Comparison(const char* op, Data* left, Data* right);
 bool ConditionIsTrue(const Data* value);  // the truth test of IF, ELIF and WHILE
 
 // Assignments and control statements.
-void AssignName(const char* name, Data* value);
-void AssignCell(const char* name, Data* column, Data* row, Data* value);
+void AssignName(Run& run, const char* name, Data* value);
+void AssignCell(Run& run, const char* name, Data* column, Data* row, Data* value);
 void IfHeader(Data* condition);
 void ElifHeader(Data* condition);
 void WhileHeader(Data* condition);
 void SwitchHeader(Data* value);
 void CaseHeader(Data* value);
 void CaseMatched(bool notmatched);
-void ForValue(const char* name, Data* column, Data* row, Data* start, Data* end, Data* step);
-void ForCount(const char* table, bool columns, const char* name, Data* column, Data* row);
-void ForName(const char* table, bool columns, const char* name);
+void ForValue(Run& run, const char* name, Data* column, Data* row, Data* start, Data* end, Data* step);
+void ForCount(Run& run, const char* table, bool columns, const char* name, Data* column, Data* row);
+void ForName(Run& run, const char* table, bool columns, const char* name);
 
 // User functions.
 Data* NameListStart(const char* name);
 Data* NameListAdd(Data* list, const char* name);
 void FunctionHeader(const char* name, Data* params, Data* locals);
-void FunctionEnd();
+void FunctionEnd(Run& run);
 void CallArgStart(Data* value);
 void CallArgAdd(Data* value);
-void CallHead(const char* name, bool withargs);
+void CallHead(Run& run, const char* name, bool withargs);
 Data* CallReturnValue();
 void ReturnStatement(Data* value);
 
 // Page flow.
-void GotoStatement(Data* value);
+void GotoStatement(Run& run, Data* value);
 void ExitGotoStatement(Data* value);
-void DollarName(const char* name);
+void DollarName(Run& run, const char* name);
 void DollarValue(Data* value);
 void ExpandValue(Data* value);
-void ExpandFile(Data* name);
+void ExpandFile(Run& run, Data* name);
 void DisplayStatement(Data* value);
-void DisplayFile(Data* name, Data* rows);
+void DisplayFile(Run& run, Data* name, Data* rows);
 void ExitDisplayStatement(Data* value);
 void OverlayStatement();
 
 // COPY, APPEND and MAIL.
-void MailStatement(int kind, Data* message, Data* address, Data* subject);
-void AppendValueToName(Data* value, const char* name);
-void AppendFileToName(Data* file, Data* delimiter, const char* name);
-void CopyValueToName(Data* value, const char* name);
-void CopyValueToFile(Data* value, Data* file, Data* delimiter, int append);
-void CopyFileToName(Data* file, Data* rows, Data* delimiter, const char* name);
-void CopyRowsToFile(Data* file, Data* rows, Data* target);
-void CopyFileToFile(Data* file, Data* target, int append);
+void MailStatement(Run& run, int kind, Data* message, Data* address, Data* subject);
+void AppendValueToName(Run& run, Data* value, const char* name);
+void AppendFileToName(Run& run, Data* file, Data* delimiter, const char* name);
+void CopyValueToName(Run& run, Data* value, const char* name);
+void CopyValueToFile(Run& run, Data* value, Data* file, Data* delimiter, int append);
+void CopyFileToName(Run& run, Data* file, Data* rows, Data* delimiter, const char* name);
+void CopyRowsToFile(Run& run, Data* file, Data* rows, Data* target);
+void CopyFileToFile(Run& run, Data* file, Data* target, int append);

@@ -14,9 +14,9 @@ constexpr const char* kLabel = "YACC-append";
 
 // True when the assignment in progress may change `value` in place: it is the target's own value
 // and the expression's hold on it is the only one.
-bool GrowsTarget(Data* value) {
+bool GrowsTarget(Variables& vars, Data* value) {
   const char* target = parsestruct ? parsestruct->assigntarget : nullptr;
-  return target && value->variablepointer == 1 && value->temporarycounter == 1 && BeginGrowth(target, value);
+  return target && value->variablepointer == 1 && value->temporarycounter == 1 && BeginGrowth(vars, target, value);
 }
 
 }  // namespace
@@ -29,28 +29,28 @@ void AssignDone() {
   if (parsestruct) parsestruct->assigntarget = nullptr;
 }
 
-Data* ConcatValue(Data* input1, Data* input2) {
-  if (!DataIsTable(input1) && GrowsTarget(input1)) return StrCatInto(input1, input2);
+Data* ConcatValue(Variables& vars, Data* input1, Data* input2) {
+  if (!DataIsTable(input1) && GrowsTarget(vars, input1)) return StrCatInto(input1, input2);
   return StrCat(input1, input2);
 }
 
-Data* PlusValue(Data* input1, Data* input2) {
+Data* PlusValue(Variables& vars, Data* input1, Data* input2) {
   double a = 0, b = 0;
   PlusKind kind = PlusOperands(input1, input2, &a, &b);
-  return kind == PlusKind::kJoin ? ConcatValue(input1, input2) : PlusNumbers(kind, a, b);
+  return kind == PlusKind::kJoin ? ConcatValue(vars, input1, input2) : PlusNumbers(kind, a, b);
 }
 
-Data* AppendValue(Data* tableinput1, Data* tableinput2) {
-  return GrowsTarget(tableinput1) ? AppendInPlace(tableinput1, tableinput2) : Append(tableinput1, tableinput2);
+Data* AppendValue(Variables& vars, Data* tableinput1, Data* tableinput2) {
+  return GrowsTarget(vars, tableinput1) ? AppendInPlace(tableinput1, tableinput2) : Append(tableinput1, tableinput2);
 }
 
 // NAME = Append(NAME, value). The old value is held while Append reads it, so that it outlives
 // the assignment that replaces it.
-void AppendToVariable(const char* name, Data* value) {
-  Data* old = GetData(name, kLabel);
+void AppendToVariable(Variables& vars, const char* name, Data* value) {
+  Data* old = GetData(vars, name, kLabel);
   DataSetTempPointer(old, kLabel);
-  Data* result = BeginGrowth(name, old) ? AppendInPlace(old, value) : Append(old, value);
-  PutData(name, result);
+  Data* result = BeginGrowth(vars, name, old) ? AppendInPlace(old, value) : Append(old, value);
+  PutData(vars, name, result);
   ExprRelease(value);
   if (result != old) DataFreeIfNecessary(result, kLabel);
   DataUnsetTempPointer(old, kLabel);

@@ -4,6 +4,7 @@
 #pragma once
 
 struct Data;
+struct Variables;
 
 // The assignment `name = ...` begins: its right-hand side may grow `name`'s own value.
 void AssignTarget(const char* name);
@@ -12,8 +13,8 @@ void AssignDone();
 
 // CONCAT(a, b), a + b and APPEND(a, b), in place when `a` is the own value of the variable being
 // assigned and nothing else has it.
-Data* ConcatValue(Data* input1, Data* input2);
-Data* PlusValue(Data* input1, Data* input2);
-Data* AppendValue(Data* tableinput1, Data* tableinput2);
+Data* ConcatValue(Variables& vars, Data* input1, Data* input2);
+Data* PlusValue(Variables& vars, Data* input1, Data* input2);
+Data* AppendValue(Variables& vars, Data* tableinput1, Data* tableinput2);
 // APPEND value TO name.
-void AppendToVariable(const char* name, Data* value);
+void AppendToVariable(Variables& vars, const char* name, Data* value);

@@ -32,8 +32,8 @@ void ScriptError(const std::string& message) { yyerror(std::string(message).c_st
 
 // The GOTO limit in force: the number KARVIS.MAXGOTOS begins with (none counts as 0), kept
 // within 10..100.
-long GotoLimit() {
-  Data* limit = GetData("KARVIS.MAXGOTOS", "YACC-goto");
+long GotoLimit(Variables& vars) {
+  Data* limit = GetData(vars, "KARVIS.MAXGOTOS", "YACC-goto");
   long n = std::strtol(limit->first().c_str(), nullptr, 10);
   Release(limit);
   return std::clamp(n, 10L, 100L);
@@ -41,7 +41,7 @@ long GotoLimit() {
 
 // Leaves for `page` on the member host `host`: the session goes on there under a link minted
 // for this page view.
-[[noreturn]] void JumpToMemberHost(const std::string& host, std::string page) {
+[[noreturn]] void JumpToMemberHost(Variables& vars, const std::string& host, std::string page) {
   Session& session = CurrentRun().session;
   Data* member = nullptr;
   // The host part becomes a file name only when it is a plain host name; a sub-application in
@@ -50,7 +50,7 @@ long GotoLimit() {
   if (IsSafeHostName(host) && !InSandbox(files)) {
     SkipSandbox engine_file(files);
     Data* path = DataCreateString(constructfilename(CurrentRun().settings, files, "/system/conf/" + host + ".mbr", kKudRead), kLabel);
-    member = GetFile(path, ",", kLabel);
+    member = GetFile(vars, path, ",", kLabel);
     Release(path);
   }
   if (!member || member->first() == "ERROR") exit_message("GOTO destination cluster file not found.");
@@ -64,7 +64,7 @@ long GotoLimit() {
 
 }  // namespace
 
-void GotoStatement(Data* value) {
+void GotoStatement(Run& run, Data* value) {
   if (lay == 2) ScriptError(er_GotoFromInlay());
   std::string target = value->first();
   if (target.empty()) exit_message("Missing GOTO destination");
@@ -73,7 +73,7 @@ void GotoStatement(Data* value) {
   std::size_t colon = target.rfind(':');
   if (colon != std::string::npos && colon > 0) {
     std::string host = target.substr(0, colon);
-    if (host != CurrentRun().settings.config.MemberName) JumpToMemberHost(host, target.substr(colon + 1));
+    if (host != CurrentRun().settings.config.MemberName) JumpToMemberHost(run.vars, host, target.substr(colon + 1));
     file_exit = target.substr(colon + 1);
   } else {
     file_exit = target;
@@ -81,7 +81,7 @@ void GotoStatement(Data* value) {
   ExitYacc();
   ExprRelease(value);
   ++gotocounter;
-  long gotovar = GotoLimit();
+  long gotovar = GotoLimit(run.vars);
   if (gotocounter >= gotovar) {
     ErrmsgPrintf("Maximum number of GOTO's (%ld) Exceeded", gotovar);
     exit_message(errmsg);
@@ -95,9 +95,9 @@ void ExitGotoStatement(Data* value) {
   exit_noerrormessage(target, "Missing EXITGOTO destination");
 }
 
-void DollarName(const char* name) {
+void DollarName(Run& run, const char* name) {
   if (!parsestruct->executeflag) return;
-  Data* value = GetData(name, "YACC-dollar");
+  Data* value = GetData(run.vars, name, "YACC-dollar");
   PutExpandStructOnStack();
   DataSetTempPointer(value, "YACC-dollar");
   yy_inject_bytes(value->first());
@@ -117,9 +117,9 @@ void ExpandValue(Data* value) {
   ExprRelease(value);
 }
 
-void ExpandFile(Data* name) {
+void ExpandFile(Run& run, Data* name) {
   if (parsestruct->executeflag) {
-    Data* text = ReadScriptFile(CurrentRun().files, name, nullptr);
+    Data* text = ReadScriptFile(run.vars, run.files, name, nullptr);
     yy_inject_bytes(text->first());
     Release(text);
   }
@@ -132,9 +132,9 @@ void DisplayStatement(Data* value) {
   ExprRelease(value);
 }
 
-void DisplayFile(Data* name, Data* rows) {
+void DisplayFile(Run& run, Data* name, Data* rows) {
   Files& files = CurrentRun().files;
-  DisplayStatement(rows ? ReadScriptRows(files, name, rows, nullptr) : ReadScriptFile(files, name, nullptr));
+  DisplayStatement(rows ? ReadScriptRows(run.vars, files, name, rows, nullptr) : ReadScriptFile(run.vars, files, name, nullptr));
   ExprRelease(name);
   ExprRelease(rows);
 }

@@ -218,7 +218,10 @@ Registry ReadRegistry(const std::string& file) {
     else if (w[3] != "plain") Fail(file, lineno, "mode is plain or held");
     if (w[4] == "R1") f.r1 = true;
     else if (w[4] != "-") Fail(file, lineno, "R1 column is R1 or -");
-    if (f.r1 && (f.nargs == 0 || f.params.empty() || (f.params[0] != "V"))) Fail(file, lineno, "R1 needs a first value argument");
+    // The run's parts come before the script's arguments.
+    auto first_arg = std::find_if(f.params.begin(), f.params.end(), [](const std::string& p) { return p.rfind("S:", 0) != 0; });
+    if (f.r1 && (f.nargs == 0 || first_arg == f.params.end() || *first_arg != "V"))
+      Fail(file, lineno, "R1 needs a first value argument");
     if (f.r1 && f.held) Fail(file, lineno, "R1 with held mode is not supported");
     if (w[5] != "-") Fail(file, lineno, "the FLAG column is -");
     f.operation = w[6];

@@ -5,7 +5,10 @@
 #pragma once
 
 // includes: core
+#include "core/output.h"
+#include "core/run_limit.h"
 #include "core/session.h"
+#include "core/variables.h"
 
 // includes: settings
 #include "platform/random15.h"
@@ -31,6 +34,9 @@ struct Run {
   Session session;  // who the run serves: numbers, key, the session's file names
 
   // part: core output, variables, values
+  Output output;    // the CGI header state and the page produced so far
+  Variables vars;   // the scope stack and the variables in it
+  RunLimit limit;   // the run's time bound, for its message
 
   // part: core errors
 

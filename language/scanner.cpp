@@ -12,6 +12,7 @@
 #include "language/parse_frames.h"
 #include "language/grow_in_place.h"
 #include "language/name_pool.h"
+#include "language/run.h"
 #include "language/scanner_structure.h"
 #include "language/token_replay.h"
 #include "grammar.tab.hpp"
@@ -399,10 +400,10 @@ const char* KeywordText(int token) {
   return "";
 }
 
-int yylex(YYSTYPE* lvalp, Run&) {
+int yylex(YYSTYPE* lvalp, Run& run) {
   YYSTYPE& lval = *lvalp;
   // Every loop of a page reads its tokens again: a runaway page ends here.
-  CheckRunLimit();
+  CheckRunLimit(run.limit, run.output);
   for (;;) {
     Lexeme scratch;
     int from = charno;

@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/variables.h"
 #include "language/parse_frames.h"
+#include "language/run.h"
 #include "language/scanner.h"
 #include "grammar.tab.hpp"
 
@@ -245,7 +246,7 @@ int StructuralKeyword(int token, int start, int len) {
     case KW_INTERNALCLEANUPFUNCTION:
       CheckFrame(FRAME_FUNCTIONCALL, FRAME_FUNCTIONCALL);
       eqassignflag = static_cast<short>(frame->eqassignflag);
-      PopVariableTable();
+      PopVariableTable(CurrentRun().vars);
       ReturnToSavedBuffer();
       charno = frame->endcharno;
       PopLexBufferStruct();

@@ -20,33 +20,33 @@ namespace {
 
 constexpr const char* kLabel = "ReadScriptFile";
 
-Data* ReadFailed(const char* message) {
-  SetFileStatus(false);
-  if (message) SetTagResults("FALSE", message);
+Data* ReadFailed(Variables& vars, const char* message) {
+  SetFileStatus(vars, false);
+  if (message) SetTagResults(vars, "FALSE", message);
   return DataCreateError(kLabel);
 }
 
 // A file on another member host, fetched whole into the session's scratch file and read from
 // there as a local one would be.
-Data* ReadMemberHostFile(Files& files, const ScriptName& name, const char* delimiter) {
+Data* ReadMemberHostFile(Variables& vars, Files& files, const ScriptName& name, const char* delimiter) {
   Session& session = CurrentRun().session;
-  SetFileStatus(true);
+  SetFileStatus(vars, true);
   std::string bytes;
   long filelength = 0;
-  long got = GetClusterFile(files, name.host, name.path, 0, 0, &bytes, &filelength);
-  if (got < 0) return ReadFailed(nullptr);
+  long got = GetClusterFile(vars, files, name.host, name.path, 0, 0, &bytes, &filelength);
+  if (got < 0) return ReadFailed(vars, nullptr);
   {
     GuardedFile out = myfopen(session.ofile, "wb");
-    if (!out) return ReadFailed("Error Opening Output File");
+    if (!out) return ReadFailed(vars, "Error Opening Output File");
     bool written = std::fwrite(bytes.data(), 1, bytes.size(), out.get()) == bytes.size();
     if (myfclose(out) != 0 || !written) {
       std::remove(session.ofile.c_str());
-      return ReadFailed("Error Writing Output File");
+      return ReadFailed(vars, "Error Writing Output File");
     }
   }
-  SetCopyResults(true, got, filelength);
+  SetCopyResults(vars, true, got, filelength);
   Data* path = DataCreateString(session.ofile, kLabel);
-  Data* text = GetFile(path, delimiter, kLabel);
+  Data* text = GetFile(vars, path, delimiter, kLabel);
   DataFreeIfNecessary(path, kLabel);
   std::remove(session.ofile.c_str());
   return text;
@@ -54,39 +54,39 @@ Data* ReadMemberHostFile(Files& files, const ScriptName& name, const char* delim
 
 }  // namespace
 
-Data* ReadScriptFile(Files& files, const Data* name, const char* delimiter) {
+Data* ReadScriptFile(Variables& vars, Files& files, const Data* name, const char* delimiter) {
   ScriptName split = SplitScriptName(CurrentRun().settings, files, name->first());
-  if (split.refused()) return ReadFailed(nullptr);
-  if (split.remote()) return ReadMemberHostFile(files, split, delimiter);
+  if (split.refused()) return ReadFailed(vars, nullptr);
+  if (split.remote()) return ReadMemberHostFile(vars, files, split, delimiter);
   Data* path = DataCreateString(constructfilename(CurrentRun().settings, files, split.local, kKudRead), kLabel);
-  Data* text = GetFile(path, delimiter, kLabel);
+  Data* text = GetFile(vars, path, delimiter, kLabel);
   DataFreeIfNecessary(path, kLabel);
   return text;
 }
 
-Data* ReadScriptRows(Files& files, const Data* name, const Data* rows, const char* delimiter) {
-  return GetRow(constructfilename(CurrentRun().settings, files, name->first(), kKudRead), rows, delimiter);
+Data* ReadScriptRows(Variables& vars, Files& files, const Data* name, const Data* rows, const char* delimiter) {
+  return GetRow(vars, constructfilename(CurrentRun().settings, files, name->first(), kKudRead), rows, delimiter);
 }
 
-int WriteScriptFile(Files& files, const Data* name, const Data* value, const char* delimiter, int append) {
+int WriteScriptFile(Variables& vars, Files& files, const Data* name, const Data* value, const char* delimiter, int append) {
   const char* dlmin = delimiter ? delimiter : "";
   ScriptName split = SplitScriptName(CurrentRun().settings, files, name->first());
   if (split.refused()) {
-    SetFileStatus(false);
+    SetFileStatus(vars, false);
     return 1;
   }
-  if (!split.remote()) return PutOrAppFile(constructfilename(CurrentRun().settings, files, split.local, kKudWrite), value, dlmin, append);
-  SetFileStatus(true);
+  if (!split.remote()) return PutOrAppFile(vars, constructfilename(CurrentRun().settings, files, split.local, kKudWrite), value, dlmin, append);
+  SetFileStatus(vars, true);
   std::string bytes = DelimitedText(value, dlmin);
   std::string length = std::to_string(bytes.size());
   Data* first = nullptr;
   Data* second = nullptr;
-  int result = CallClusterFunc(files, split.host, append ? "appfile" : "putfile", {split.path, bytes, "0", length, length},
+  int result = CallClusterFunc(vars, files, split.host, append ? "appfile" : "putfile", {split.path, bytes, "0", length, length},
                                &first, &second);
   if (first) DataFree(first, "WriteScriptFile");
   if (second) DataFree(second, "WriteScriptFile");
   if (result != 0) {
-    SetFileStatus(false);
+    SetFileStatus(vars, false);
     return 1;
   }
   return 0;

@@ -21,24 +21,24 @@ constexpr std::int64_t kClockMax = std::numeric_limits<std::int32_t>::max();
 
 // /system/conf/time.conf as a comma table, read past the sandbox test (an engine file): it is
 // resolved as outside any sandbox, so the clock needs no request's files part.
-Data* ReadTimeConf(const Settings& settings) {
+Data* ReadTimeConf(Variables& vars, const Settings& settings) {
   Files unsandboxed;
   Data* name = DataCreateString(constructfilename(settings, unsandboxed, "/system/conf/time.conf", kKudRead), "ReadTimeConf");
-  Data* table = GetFile(name, ",", "ReadTimeConf");
+  Data* table = GetFile(vars, name, ",", "ReadTimeConf");
   DataFree(name, "ReadTimeConf");
   return table;
 }
 
 // The offset in hours: the first cell of SYSTEM.TIMENAME, read from time.conf into that
 // variable while it holds "ERROR"; a first cell that is no number counts as 0.
-double OffsetHours(const Settings& settings) {
-  Data* setting = GetData("SYSTEM.TIMENAME", "returnoffsetseconds");
+double OffsetHours(Variables& vars, const Settings& settings) {
+  Data* setting = GetData(vars, "SYSTEM.TIMENAME", "returnoffsetseconds");
   if (EqualsIgnoreCase(setting->first(), "ERROR")) {
     DataFreeIfNecessary(setting, "returnoffsetseconds");
-    Data* table = ReadTimeConf(settings);
-    EnginePutData("SYSTEM.TIMENAME", table);
+    Data* table = ReadTimeConf(vars, settings);
+    EnginePutData(vars, "SYSTEM.TIMENAME", table);
     DataFreeIfNecessary(table, "returnoffsetseconds");
-    setting = GetData("SYSTEM.TIMENAME", "returnoffsetseconds");
+    setting = GetData(vars, "SYSTEM.TIMENAME", "returnoffsetseconds");
   }
   double hours = 0;
   std::string first = setting->first();
@@ -49,8 +49,8 @@ double OffsetHours(const Settings& settings) {
 
 // The offset for a clock that reads `now`; one that would move it outside its 32-bit range
 // counts as 0.
-long OffsetSecondsAt(ClockState& clock, const Settings& settings, std::int64_t now) {
-  double hours = OffsetHours(settings);
+long OffsetSecondsAt(Variables& vars, ClockState& clock, const Settings& settings, std::int64_t now) {
+  double hours = OffsetHours(vars, settings);
   double seconds = std::trunc(hours * 3600);
   if (!(std::fabs(seconds) <= static_cast<double>(kClockMax)) || now + static_cast<std::int64_t>(seconds) < 0 ||
       now + static_cast<std::int64_t>(seconds) > kClockMax) {
@@ -63,14 +63,14 @@ long OffsetSecondsAt(ClockState& clock, const Settings& settings, std::int64_t n
 
 }  // namespace
 
-long returnoffsetseconds(ClockState& clock) {
+long returnoffsetseconds(Variables& vars, ClockState& clock) {
   const Settings& settings = clock_offset_settings();
-  return OffsetSecondsAt(clock, settings, settings.server_clock());
+  return OffsetSecondsAt(vars, clock, settings, settings.server_clock());
 }
 
-long mytime(ClockState& clock) {
+long mytime(Variables& vars, ClockState& clock) {
   const Settings& settings = clock_offset_settings();
   std::int64_t now = settings.server_clock();
   if (clock.use_no_time_offset) return static_cast<long>(now);
-  return static_cast<long>(now + OffsetSecondsAt(clock, settings, now));
+  return static_cast<long>(now + OffsetSecondsAt(vars, clock, settings, now));
 }

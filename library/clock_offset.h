@@ -3,6 +3,7 @@
 
 #include "platform/clock.h"
 
+struct Variables;
 struct Settings;
 
 // The run's settings, for the resolver to find time.conf and for the clock; the engine sets it at
@@ -17,6 +18,6 @@ struct ClockState {
 
 // The offset in seconds (hours x 3600, cut to whole seconds); sets globaltimeoffset.
 // An offset that would move the clock outside its 32-bit range counts as 0.
-long returnoffsetseconds(ClockState& clock);
+long returnoffsetseconds(Variables& vars, ClockState& clock);
 // Seconds since 1970 plus the offset (without it while use_no_time_offset is set).
-long mytime(ClockState& clock);
+long mytime(Variables& vars, ClockState& clock);

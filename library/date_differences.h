@@ -3,6 +3,7 @@
 
 #include <string>
 
+struct Variables;
 struct ClockState;
 struct Data;
 
@@ -19,12 +20,12 @@ Data* MTimeBetInternal(const Data* date1struct, const Data* date2struct, const D
 void ConcatTime(std::string* mainstring, long number, const char* unitstring, int includezeroflag);
 
 Data* TimeBet(const Data* date1struct, const Data* date2struct, const Data* formatstruct);
-Data* TimeTill(ClockState& clock, const Data* datestruct, const Data* formatstruct);
-Data* DateTill(ClockState& clock, const Data* datestruct, const Data* formatstruct);
-Data* TimeFrom(ClockState& clock, const Data* datestruct, const Data* formatstruct);
-Data* DateFrom(ClockState& clock, const Data* datestruct, const Data* formatstruct);
+Data* TimeTill(Variables& vars, ClockState& clock, const Data* datestruct, const Data* formatstruct);
+Data* DateTill(Variables& vars, ClockState& clock, const Data* datestruct, const Data* formatstruct);
+Data* TimeFrom(Variables& vars, ClockState& clock, const Data* datestruct, const Data* formatstruct);
+Data* DateFrom(Variables& vars, ClockState& clock, const Data* datestruct, const Data* formatstruct);
 Data* MTimeBet(const Data* date1struct, const Data* date2struct, const Data* format1struct, const Data* format2struct);
-Data* MTimeTll(ClockState& clock, const Data* datestruct, const Data* format1struct, const Data* format2struct);
-Data* MDateTll(ClockState& clock, const Data* datestruct, const Data* format1struct, const Data* format2struct);
-Data* MTimeFrm(ClockState& clock, const Data* datestruct, const Data* format1struct, const Data* format2struct);
-Data* MDateFrm(ClockState& clock, const Data* datestruct, const Data* format1struct, const Data* format2struct);
+Data* MTimeTll(Variables& vars, ClockState& clock, const Data* datestruct, const Data* format1struct, const Data* format2struct);
+Data* MDateTll(Variables& vars, ClockState& clock, const Data* datestruct, const Data* format1struct, const Data* format2struct);
+Data* MTimeFrm(Variables& vars, ClockState& clock, const Data* datestruct, const Data* format1struct, const Data* format2struct);
+Data* MDateFrm(Variables& vars, ClockState& clock, const Data* datestruct, const Data* format1struct, const Data* format2struct);

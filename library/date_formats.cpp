@@ -37,28 +37,28 @@ std::string SpokenTime(const std::tm& t, bool shortform) {
 }
 
 // TAGRESULTS of a clock call: TRUE and OK over year - 1900, month, day, hour, minute, second.
-void StoreTagResults(const std::tm& t) {
+void StoreTagResults(Variables& vars, const std::tm& t) {
   Data* table = DataSetRowsAndCols(DataCreateText(), 7, 2);
   const int parts[] = {t.tm_year, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec};
   DataPutIndex(table, 0, 0, "TRUE", "StoreTagResults");
   for (int c = 0; c < 6; ++c) DataPutIndex(table, c + 1, 0, Fmt("%d", parts[c]), "StoreTagResults");
   DataPutIndex(table, 0, 1, "OK", "StoreTagResults");
-  PutData("TAGRESULTS", table);
+  PutData(vars, "TAGRESULTS", table);
   DataFreeIfNecessary(table, "StoreTagResults");
 }
 
 // TODAY, NOW and TIME: the moment of the request clock in the default form.
-Data* CurrentTime(ClockState& clock, TagResults tagresults, TimeFormatter timefunction, const char* debug) {
-  return GeneralDefaultTimeFunction(mytime(clock), 0, timefunction, debug, tagresults);
+Data* CurrentTime(Variables& vars, ClockState& clock, TagResults tagresults, TimeFormatter timefunction, const char* debug) {
+  return GeneralDefaultTimeFunction(vars, mytime(vars, clock), 0, timefunction, debug, tagresults);
 }
 
 // TOMORROW and YESTERDAY: the calendar date moved by one day, as ADDDAYS moves it.
-Data* CurrentDateMovedBy(ClockState& clock, int days, const char* debug) {
+Data* CurrentDateMovedBy(Variables& vars, ClockState& clock, int days, const char* debug) {
   std::tm now;
   long seconds =
-      LocalTime(mytime(clock), &now) ? NumberSeconds(now.tm_mday + days, now.tm_mon + 1, now.tm_year + 1900) : -1;
+      LocalTime(mytime(vars, clock), &now) ? NumberSeconds(now.tm_mday + days, now.tm_mon + 1, now.tm_year + 1900) : -1;
   if (seconds == -1) return DataDateOutOfBoundsError();
-  return GeneralDefaultTimeFunction(seconds, 0, FormatFullDate, debug, TagResults::kNone);
+  return GeneralDefaultTimeFunction(vars, seconds, 0, FormatFullDate, debug, TagResults::kNone);
 }
 
 // The GET forms of a date: formatted at 00:00:01 of its day; a time in the text is ignored.
@@ -164,24 +164,24 @@ Data* GeneralTimeFunction(const Data* whatformat, long seconds, long offset, Tim
   return DataCreateString(timefunction(t, TimeFormat(whatformat)), "GeneralTimeFunction");
 }
 
-Data* GeneralDefaultTimeFunction(long seconds, long offset, TimeFormatter timefunction, const char* debug,
+Data* GeneralDefaultTimeFunction(Variables& vars, long seconds, long offset, TimeFormatter timefunction, const char* debug,
                                  TagResults tagresults) {
   std::tm t;
   if (!LocalTime(seconds + offset, &t)) return DataCreateError(debug);
-  if (tagresults == TagResults::kStore) StoreTagResults(t);
+  if (tagresults == TagResults::kStore) StoreTagResults(vars, t);
   return DataCreateString(timefunction(t, kFormatDefault), debug);
 }
 
-Data* Today(ClockState& clock, TagResults tagresults) {
-  return CurrentTime(clock, tagresults, FormatFullDate, "Today");
+Data* Today(Variables& vars, ClockState& clock, TagResults tagresults) {
+  return CurrentTime(vars, clock, tagresults, FormatFullDate, "Today");
 }
-Data* Now(ClockState& clock, TagResults tagresults) {
-  return CurrentTime(clock, tagresults, FormatFullDateAndTime, "Now");
+Data* Now(Variables& vars, ClockState& clock, TagResults tagresults) {
+  return CurrentTime(vars, clock, tagresults, FormatFullDateAndTime, "Now");
 }
-Data* Time(ClockState& clock, TagResults tagresults) { return CurrentTime(clock, tagresults, FormatFullTime, "Time"); }
-Data* Tomorrow(ClockState& clock) { return CurrentDateMovedBy(clock, 1, "Tomorrow"); }
-Data* Yesterdy(ClockState& clock) { return CurrentDateMovedBy(clock, -1, "Yesterdy"); }
-Data* SysTime(ClockState& clock) { return DataCreateString(Fmt("%ld", mytime(clock)), "SysTime"); }
+Data* Time(Variables& vars, ClockState& clock, TagResults tagresults) { return CurrentTime(vars, clock, tagresults, FormatFullTime, "Time"); }
+Data* Tomorrow(Variables& vars, ClockState& clock) { return CurrentDateMovedBy(vars, clock, 1, "Tomorrow"); }
+Data* Yesterdy(Variables& vars, ClockState& clock) { return CurrentDateMovedBy(vars, clock, -1, "Yesterdy"); }
+Data* SysTime(Variables& vars, ClockState& clock) { return DataCreateString(Fmt("%ld", mytime(vars, clock)), "SysTime"); }
 
 Data* GetDay(const Data* datestruct) { return DatePartNumber(datestruct, &DateText::day); }
 Data* GetMonth(const Data* datestruct) { return DatePartNumber(datestruct, &DateText::month); }

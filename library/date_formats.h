@@ -7,6 +7,8 @@
 #include "core/data.h"
 #include "library/clock_offset.h"
 
+struct Variables;
+
 // Whether a clock call also leaves the moment it read in TAGRESULTS (TIME, NOW and TODAY do).
 enum class TagResults { kNone, kStore };
 
@@ -36,16 +38,16 @@ std::string FormatAMPM(const std::tm& whatdate, int format);
 // The text timefunction writes for the local time of seconds + offset, with the format word's
 // code ("ERROR" for a table) or the default form.
 Data* GeneralTimeFunction(const Data* whatformat, long seconds, long offset, TimeFormatter timefunction);
-Data* GeneralDefaultTimeFunction(long seconds, long offset, TimeFormatter timefunction, const char* debug,
+Data* GeneralDefaultTimeFunction(Variables& vars, long seconds, long offset, TimeFormatter timefunction, const char* debug,
                                  TagResults tagresults);
 
 // Clock values.
-Data* Today(ClockState& clock, TagResults tagresults);
-Data* Now(ClockState& clock, TagResults tagresults);
-Data* Time(ClockState& clock, TagResults tagresults);
-Data* Tomorrow(ClockState& clock);
-Data* Yesterdy(ClockState& clock);
-Data* SysTime(ClockState& clock);
+Data* Today(Variables& vars, ClockState& clock, TagResults tagresults);
+Data* Now(Variables& vars, ClockState& clock, TagResults tagresults);
+Data* Time(Variables& vars, ClockState& clock, TagResults tagresults);
+Data* Tomorrow(Variables& vars, ClockState& clock);
+Data* Yesterdy(Variables& vars, ClockState& clock);
+Data* SysTime(Variables& vars, ClockState& clock);
 
 // Components as numbers.
 Data* GetDay(const Data* datestruct);
@@ -71,8 +73,9 @@ Data* Minute(const Data* timestruct, const Data* whatformat);
 
 // Runs an operation on a fresh NOW or TODAY value (the forms without a date) and frees it.
 template <typename Operation>
-Data* WithCurrent(ClockState& clock, Data* (*current)(ClockState&, TagResults), Operation operation) {
-  Data* moment = current(clock, TagResults::kNone);
+Data* WithCurrent(Variables& vars, ClockState& clock, Data* (*current)(Variables&, ClockState&, TagResults),
+                  Operation operation) {
+  Data* moment = current(vars, clock, TagResults::kNone);
   Data* result = operation(moment);
   DataFree(moment, "WithCurrent");
   return result;

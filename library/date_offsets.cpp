@@ -38,14 +38,14 @@ bool IsDayWord(const Data* word) {
   return w == "FIRST" || w == "THIS" || w == "LAST" || w == "END";
 }
 
-Data* DateResult(long seconds, TimeFormatter timefunction, const char* debug) {
+Data* DateResult(Variables& vars, long seconds, TimeFormatter timefunction, const char* debug) {
   if (seconds == -1) return DataDateOutOfBoundsError();
-  return GeneralDefaultTimeFunction(seconds, 0, timefunction, debug, TagResults::kNone);
+  return GeneralDefaultTimeFunction(vars, seconds, 0, timefunction, debug, TagResults::kNone);
 }
 
 // ADDHOURS and ADDMINUTES: one field of the date and time raised by n; a text without a date,
 // or one the clock cannot hold, is moved as a time of 1 January 1996.
-Data* OffsetTimeField(const Data* timestruct, const Data* offsetstruct, bool hours, Data* (*failure)()) {
+Data* OffsetTimeField(Variables& vars, const Data* timestruct, const Data* offsetstruct, bool hours, Data* (*failure)()) {
   long n;
   DateText date;
   if (DataIsTable(timestruct) || !ReadOffset(offsetstruct, &n) || !ReadDateText(timestruct, &date))
@@ -55,16 +55,16 @@ Data* OffsetTimeField(const Data* timestruct, const Data* offsetstruct, bool hou
   int newminute = hours ? minute : minute + static_cast<int>(n);
   if (date.HasDate()) {
     long seconds = LocalClockValue(date.day, date.month, date.year, newhour, newminute);
-    if (seconds != -1) return DateResult(seconds, FormatFullDateAndTime, "OffsetTimeField");
+    if (seconds != -1) return DateResult(vars, seconds, FormatFullDateAndTime, "OffsetTimeField");
   }
   long seconds = LocalClockValue(1, 1, 1996, newhour, newminute);
   if (seconds == -1) return failure();
-  return GeneralDefaultTimeFunction(seconds, 0, FormatFullTime, "OffsetTimeField", TagResults::kNone);
+  return GeneralDefaultTimeFunction(vars, seconds, 0, FormatFullTime, "OffsetTimeField", TagResults::kNone);
 }
 
 // The week's Sunday moved by k weeks, plus the chosen weekday; `next` moves on a week when
 // that weekday is not after the date's own.
-Data* DayByWeek(const Data* datestruct, const Data* weekstruct, const Data* daystruct, bool next) {
+Data* DayByWeek(Variables& vars, const Data* datestruct, const Data* weekstruct, const Data* daystruct, bool next) {
   DateText date;
   std::tm local;
   int k;
@@ -75,12 +75,12 @@ Data* DayByWeek(const Data* datestruct, const Data* weekstruct, const Data* days
   int d = CalculateDayOfWeek(daystruct, w + 1);
   if (d == -1) return DataDayOffsetError();
   if (next && w + 1 >= d) ++k;
-  return DateResult(NumberSeconds(date.day - w + 7 * k + d - 1, date.month, date.year), FormatFullDate, "DayByWeek");
+  return DateResult(vars, NumberSeconds(date.day - w + 7 * k + d - 1, date.month, date.year), FormatFullDate, "DayByWeek");
 }
 
 // A day of the month k months from the date's; `next` moves on a month when the date's day is
 // not before the chosen one.
-Data* DayByMonth(const Data* datestruct, const Data* monthstruct, const Data* daystruct, bool next) {
+Data* DayByMonth(Variables& vars, const Data* datestruct, const Data* monthstruct, const Data* daystruct, bool next) {
   DateText date;
   std::tm local;
   int k, day;
@@ -95,18 +95,18 @@ Data* DayByMonth(const Data* datestruct, const Data* monthstruct, const Data* da
     CarryMonth(&month, &year);
     if (IsDayWord(daystruct)) CalculateDayOfMonth(daystruct, month, year, date.day, &day);
   }
-  return DateResult(NumberSeconds(day, month, year), FormatFullDate, "DayByMonth");
+  return DateResult(vars, NumberSeconds(day, month, year), FormatFullDate, "DayByMonth");
 }
 
 enum class Relation { kFuture, kPast, kToday, kWeekday, kWeekend };
 
-Data* DatePredicate(ClockState& clock, const Data* datestruct, Relation relation) {
+Data* DatePredicate(Variables& vars, ClockState& clock, const Data* datestruct, Relation relation) {
   DateText date;
   std::tm local;
   if (DataIsTable(datestruct) || !ReadClockDate(datestruct, &date, &local)) return DataIllegalDateError();
   long when = NumberSecondsWithTime(date.day, date.month, date.year, date.hour, date.minute);
   if (when == -1) return DataDateOutOfBoundsError();
-  long now = mytime(clock);
+  long now = mytime(vars, clock);
   std::tm today;
   long todaystart = LocalTime(now, &today) ? NumberSeconds(today.tm_mday, today.tm_mon + 1, today.tm_year + 1900) : -1;
   long reference = date.HasTime() ? now : todaystart;
@@ -181,49 +181,49 @@ bool CalculateDayOfMonth(const Data* word, int month, int year, int thisday, int
   return true;
 }
 
-Data* OffHour2(const Data* t, const Data* n) { return OffsetTimeField(t, n, true, DataHourOffsetError); }
-Data* OffMin2(const Data* t, const Data* n) { return OffsetTimeField(t, n, false, DataMinuteOffsetError); }
-Data* OffHour1(ClockState& clock, const Data* n) {
-  return WithCurrent(clock, Now, [&](const Data* now) { return OffHour2(now, n); });
+Data* OffHour2(Variables& vars, const Data* t, const Data* n) { return OffsetTimeField(vars, t, n, true, DataHourOffsetError); }
+Data* OffMin2(Variables& vars, const Data* t, const Data* n) { return OffsetTimeField(vars, t, n, false, DataMinuteOffsetError); }
+Data* OffHour1(Variables& vars, ClockState& clock, const Data* n) {
+  return WithCurrent(vars, clock, Now, [&](const Data* now) { return OffHour2(vars, now, n); });
 }
-Data* OffMin1(ClockState& clock, const Data* n) {
-  return WithCurrent(clock, Now, [&](const Data* now) { return OffMin2(now, n); });
+Data* OffMin1(Variables& vars, ClockState& clock, const Data* n) {
+  return WithCurrent(vars, clock, Now, [&](const Data* now) { return OffMin2(vars, now, n); });
 }
 
-Data* OffDay2(const Data* datestruct, const Data* dayoffsetstruct) {
+Data* OffDay2(Variables& vars, const Data* datestruct, const Data* dayoffsetstruct) {
   long n;
   DateText date;
   if (DataIsTable(datestruct) || !ReadOffset(dayoffsetstruct, &n) || !ReadDateText(datestruct, &date) ||
       !date.HasDate())
     return DataDayOffsetError();
   int day = date.day + static_cast<int>(n);
-  if (!date.HasTime()) return DateResult(NumberSeconds(day, date.month, date.year), FormatFullDate, "OffDay2");
-  return DateResult(NumberSecondsWithTime(day, date.month, date.year, date.hour, date.minute), FormatFullDateAndTime,
+  if (!date.HasTime()) return DateResult(vars, NumberSeconds(day, date.month, date.year), FormatFullDate, "OffDay2");
+  return DateResult(vars, NumberSecondsWithTime(day, date.month, date.year, date.hour, date.minute), FormatFullDateAndTime,
                     "OffDay2");
 }
 
-Data* OffDay1(ClockState& clock, const Data* n) {
-  return WithCurrent(clock, Today, [&](const Data* now) { return OffDay2(now, n); });
+Data* OffDay1(Variables& vars, ClockState& clock, const Data* n) {
+  return WithCurrent(vars, clock, Today, [&](const Data* now) { return OffDay2(vars, now, n); });
 }
 
-Data* DyByWk2(const Data* d, const Data* w, const Data* day) { return DayByWeek(d, w, day, false); }
-Data* NDyByWk2(const Data* d, const Data* w, const Data* day) { return DayByWeek(d, w, day, true); }
-Data* DyByWk1(ClockState& clock, const Data* w, const Data* day) {
-  return WithCurrent(clock, Today, [&](const Data* now) { return DyByWk2(now, w, day); });
+Data* DyByWk2(Variables& vars, const Data* d, const Data* w, const Data* day) { return DayByWeek(vars, d, w, day, false); }
+Data* NDyByWk2(Variables& vars, const Data* d, const Data* w, const Data* day) { return DayByWeek(vars, d, w, day, true); }
+Data* DyByWk1(Variables& vars, ClockState& clock, const Data* w, const Data* day) {
+  return WithCurrent(vars, clock, Today, [&](const Data* now) { return DyByWk2(vars, now, w, day); });
 }
-Data* NDyByWk1(ClockState& clock, const Data* w, const Data* day) {
-  return WithCurrent(clock, Today, [&](const Data* now) { return NDyByWk2(now, w, day); });
+Data* NDyByWk1(Variables& vars, ClockState& clock, const Data* w, const Data* day) {
+  return WithCurrent(vars, clock, Today, [&](const Data* now) { return NDyByWk2(vars, now, w, day); });
 }
-Data* DyByMn2(const Data* d, const Data* m, const Data* day) { return DayByMonth(d, m, day, false); }
-Data* NDyByMn2(const Data* d, const Data* m, const Data* day) { return DayByMonth(d, m, day, true); }
-Data* DyByMn1(ClockState& clock, const Data* m, const Data* day) {
-  return WithCurrent(clock, Today, [&](const Data* now) { return DyByMn2(now, m, day); });
+Data* DyByMn2(Variables& vars, const Data* d, const Data* m, const Data* day) { return DayByMonth(vars, d, m, day, false); }
+Data* NDyByMn2(Variables& vars, const Data* d, const Data* m, const Data* day) { return DayByMonth(vars, d, m, day, true); }
+Data* DyByMn1(Variables& vars, ClockState& clock, const Data* m, const Data* day) {
+  return WithCurrent(vars, clock, Today, [&](const Data* now) { return DyByMn2(vars, now, m, day); });
 }
-Data* NDyByMn1(ClockState& clock, const Data* m, const Data* day) {
-  return WithCurrent(clock, Today, [&](const Data* now) { return NDyByMn2(now, m, day); });
+Data* NDyByMn1(Variables& vars, ClockState& clock, const Data* m, const Data* day) {
+  return WithCurrent(vars, clock, Today, [&](const Data* now) { return NDyByMn2(vars, now, m, day); });
 }
 
-Data* NDyByYr2(const Data* datestruct, const Data* offsetstruct, const Data* monthstruct, const Data* daystruct) {
+Data* NDyByYr2(Variables& vars, const Data* datestruct, const Data* offsetstruct, const Data* monthstruct, const Data* daystruct) {
   DateText date;
   std::tm local;
   int k, day;
@@ -238,18 +238,18 @@ Data* NDyByYr2(const Data* datestruct, const Data* offsetstruct, const Data* mon
     ++year;
     if (IsDayWord(daystruct)) CalculateDayOfMonth(daystruct, month, year, date.day, &day);
   }
-  return DateResult(NumberSeconds(day, month, year), FormatFullDate, "NDyByYr2");
+  return DateResult(vars, NumberSeconds(day, month, year), FormatFullDate, "NDyByYr2");
 }
 
-Data* NDyByYr1(ClockState& clock, const Data* y, const Data* m, const Data* d) {
-  return WithCurrent(clock, Today, [&](const Data* now) { return NDyByYr2(now, y, m, d); });
+Data* NDyByYr1(Variables& vars, ClockState& clock, const Data* y, const Data* m, const Data* d) {
+  return WithCurrent(vars, clock, Today, [&](const Data* now) { return NDyByYr2(vars, now, y, m, d); });
 }
 
-Data* IsFuture(ClockState& clock, const Data* d) { return DatePredicate(clock, d, Relation::kFuture); }
-Data* IsPast(ClockState& clock, const Data* d) { return DatePredicate(clock, d, Relation::kPast); }
-Data* IsToday(ClockState& clock, const Data* d) { return DatePredicate(clock, d, Relation::kToday); }
-Data* IsWkDay(ClockState& clock, const Data* d) { return DatePredicate(clock, d, Relation::kWeekday); }
-Data* IsWkEnd(ClockState& clock, const Data* d) { return DatePredicate(clock, d, Relation::kWeekend); }
+Data* IsFuture(Variables& vars, ClockState& clock, const Data* d) { return DatePredicate(vars, clock, d, Relation::kFuture); }
+Data* IsPast(Variables& vars, ClockState& clock, const Data* d) { return DatePredicate(vars, clock, d, Relation::kPast); }
+Data* IsToday(Variables& vars, ClockState& clock, const Data* d) { return DatePredicate(vars, clock, d, Relation::kToday); }
+Data* IsWkDay(Variables& vars, ClockState& clock, const Data* d) { return DatePredicate(vars, clock, d, Relation::kWeekday); }
+Data* IsWkEnd(Variables& vars, ClockState& clock, const Data* d) { return DatePredicate(vars, clock, d, Relation::kWeekend); }
 
 Data* IsSameDt(const Data* datestruct1, const Data* datestruct2) {
   DateText a, b;

@@ -2,6 +2,7 @@
 // calendar predicates.
 #pragma once
 
+struct Variables;
 struct ClockState;
 struct Data;
 
@@ -18,27 +19,27 @@ int CalculateMonthOfYear(const Data* word, int thismonth);
 // LAST or END, or a whole number from -30,000 to 30,000 used unchanged.
 bool CalculateDayOfMonth(const Data* word, int month, int year, int thisday, int* day);
 
-Data* OffHour1(ClockState& clock, const Data* houroffset);
-Data* OffHour2(const Data* timestruct, const Data* houroffsetstruct);
-Data* OffMin1(ClockState& clock, const Data* minuteoffset);
-Data* OffMin2(const Data* timestruct, const Data* minuteoffsetstruct);
-Data* OffDay1(ClockState& clock, const Data* dayoffset);
-Data* OffDay2(const Data* datestruct, const Data* dayoffsetstruct);
+Data* OffHour1(Variables& vars, ClockState& clock, const Data* houroffset);
+Data* OffHour2(Variables& vars, const Data* timestruct, const Data* houroffsetstruct);
+Data* OffMin1(Variables& vars, ClockState& clock, const Data* minuteoffset);
+Data* OffMin2(Variables& vars, const Data* timestruct, const Data* minuteoffsetstruct);
+Data* OffDay1(Variables& vars, ClockState& clock, const Data* dayoffset);
+Data* OffDay2(Variables& vars, const Data* datestruct, const Data* dayoffsetstruct);
 
-Data* DyByWk1(ClockState& clock, const Data* weekstruct, const Data* daystruct);
-Data* DyByWk2(const Data* datestruct, const Data* weekstruct, const Data* daystruct);
-Data* NDyByWk1(ClockState& clock, const Data* weekstruct, const Data* daystruct);
-Data* NDyByWk2(const Data* datestruct, const Data* weekstruct, const Data* daystruct);
-Data* DyByMn1(ClockState& clock, const Data* monthstruct, const Data* daystruct);
-Data* DyByMn2(const Data* datestruct, const Data* monthstruct, const Data* daystruct);
-Data* NDyByMn1(ClockState& clock, const Data* monthstruct, const Data* daystruct);
-Data* NDyByMn2(const Data* datestruct, const Data* monthstruct, const Data* daystruct);
-Data* NDyByYr1(ClockState& clock, const Data* yearoffset, const Data* monthstruct, const Data* daystruct);
-Data* NDyByYr2(const Data* datestruct, const Data* offsetstruct, const Data* monthstruct, const Data* daystruct);
+Data* DyByWk1(Variables& vars, ClockState& clock, const Data* weekstruct, const Data* daystruct);
+Data* DyByWk2(Variables& vars, const Data* datestruct, const Data* weekstruct, const Data* daystruct);
+Data* NDyByWk1(Variables& vars, ClockState& clock, const Data* weekstruct, const Data* daystruct);
+Data* NDyByWk2(Variables& vars, const Data* datestruct, const Data* weekstruct, const Data* daystruct);
+Data* DyByMn1(Variables& vars, ClockState& clock, const Data* monthstruct, const Data* daystruct);
+Data* DyByMn2(Variables& vars, const Data* datestruct, const Data* monthstruct, const Data* daystruct);
+Data* NDyByMn1(Variables& vars, ClockState& clock, const Data* monthstruct, const Data* daystruct);
+Data* NDyByMn2(Variables& vars, const Data* datestruct, const Data* monthstruct, const Data* daystruct);
+Data* NDyByYr1(Variables& vars, ClockState& clock, const Data* yearoffset, const Data* monthstruct, const Data* daystruct);
+Data* NDyByYr2(Variables& vars, const Data* datestruct, const Data* offsetstruct, const Data* monthstruct, const Data* daystruct);
 
-Data* IsFuture(ClockState& clock, const Data* datestruct);
-Data* IsPast(ClockState& clock, const Data* datestruct);
-Data* IsToday(ClockState& clock, const Data* datestruct);
-Data* IsWkDay(ClockState& clock, const Data* datestruct);
-Data* IsWkEnd(ClockState& clock, const Data* datestruct);
+Data* IsFuture(Variables& vars, ClockState& clock, const Data* datestruct);
+Data* IsPast(Variables& vars, ClockState& clock, const Data* datestruct);
+Data* IsToday(Variables& vars, ClockState& clock, const Data* datestruct);
+Data* IsWkDay(Variables& vars, ClockState& clock, const Data* datestruct);
+Data* IsWkEnd(Variables& vars, ClockState& clock, const Data* datestruct);
 Data* IsSameDt(const Data* datestruct1, const Data* datestruct2);

@@ -105,24 +105,24 @@ Data* ReadDelimitedTable(std::string_view path, std::string_view delimstr, const
   return TableOf(records, width);
 }
 
-Data* GetCDTableNew(std::string_view infile, const char* delimstr, const Data* rows, const char* which,
+Data* GetCDTableNew(Variables& vars, std::string_view infile, const char* delimstr, const Data* rows, const char* which,
                     int) {
   if (!delimstr) {
-    SetFileStatus(false);
+    SetFileStatus(vars, false);
     return DataCreateError(which);
   }
   bool ok = false;
   Data* table = ReadDelimitedTable(infile, delimstr, rows, which, &ok);
-  if (!ok) SetFileStatus(false);
+  if (!ok) SetFileStatus(vars, false);
   return table;
 }
 
-Data* GetFile(const Data* file_name, const char* dlmin, const char* which) {
-  SetFileStatus(true);
+Data* GetFile(Variables& vars, const Data* file_name, const char* dlmin, const char* which) {
+  SetFileStatus(vars, true);
   const std::string& name = file_name->first();
-  if (dlmin) return GetCDTableNew(name, dlmin, nullptr, which, 1);
+  if (dlmin) return GetCDTableNew(vars, name, dlmin, nullptr, which, 1);
   auto not_found = [&]() {
-    SetFileStatus(false);
+    SetFileStatus(vars, false);
     er_NoInputFile(name);
     yyerror1();
     return DataCreateError(which);
@@ -143,7 +143,7 @@ Data* GetFile(const Data* file_name, const char* dlmin, const char* which) {
   while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) bytes.append(buffer, n);
   if (std::ferror(file.get())) return not_found();
   if (IsEncrypted(bytes)) {
-    SetFileStatus(false);
+    SetFileStatus(vars, false);
     return DataCreateError(which);
   }
   std::size_t zero = bytes.find('\0');
@@ -151,8 +151,8 @@ Data* GetFile(const Data* file_name, const char* dlmin, const char* which) {
   return DataSetNoCopy(DataCreateText(), std::move(bytes));
 }
 
-Data* GetRow(std::string_view file_name, const Data* rows, const char* dlmin) {
-  if (dlmin) return GetCDTableNew(file_name, dlmin, rows, "GetRow", 0);
+Data* GetRow(Variables& vars, std::string_view file_name, const Data* rows, const char* dlmin) {
+  if (dlmin) return GetCDTableNew(vars, file_name, dlmin, rows, "GetRow", 0);
   GuardedFile file = myfopen(file_name, "rb");
   if (!file) return DataCreateError("GetRow");
   std::string result, line;

@@ -67,17 +67,17 @@ bool WriteValueToFile(const std::string& path, const Data* value, const char* dl
   return myfclose(file) == 0 && written;
 }
 
-int PutOrAppFile(std::string_view file_name, const Data* value, const char* dlmin, int append) {
-  SetFileStatus(true);
+int PutOrAppFile(Variables& vars, std::string_view file_name, const Data* value, const char* dlmin, int append) {
+  SetFileStatus(vars, true);
   std::string name(file_name);
   if (!CheckOKFilename(name)) {
-    SetFileStatus(false);
+    SetFileStatus(vars, false);
     er_NoInputFile("");
     yyerror1();
     return 1;
   }
   if (!WriteValueToFile(name, value, dlmin, append != 0)) {
-    SetFileStatus(false);
+    SetFileStatus(vars, false);
     er_NoInputFile(name);
     yyerror1();
     return 1;

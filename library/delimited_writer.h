@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+struct Variables;
 struct Data;
 
 // The bytes PutOrAppFile writes for `value` with the TS= text `dlmin` (null: none).
@@ -15,4 +16,4 @@ bool WriteValueToFile(const std::string& path, const Data* value, const char* dl
 
 // COPY and APPEND with FILE=: 0 on success, 1 on failure (system.filestatus "FALSE"). The name
 // is a physical path.
-int PutOrAppFile(std::string_view file_name, const Data* value, const char* dlmin, int append);
+int PutOrAppFile(Variables& vars, std::string_view file_name, const Data* value, const char* dlmin, int append);

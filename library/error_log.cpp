@@ -21,7 +21,7 @@ constexpr int kLogEntries = 10;
 constexpr std::chrono::milliseconds kLockWait{2000};
 }  // namespace
 
-void WriteErrorLog(const Settings& settings, ClockState& clock, std::string_view errortype, std::string_view errortext) {
+void WriteErrorLog(Variables& vars, const Settings& settings, ClockState& clock, std::string_view errortype, std::string_view errortext) {
   const std::string& root = settings.config.pathhtml;
   if (root.empty()) return;  // before the configuration is read there is no private tree
   std::string saved = errmsg;
@@ -43,7 +43,7 @@ void WriteErrorLog(const Settings& settings, ClockState& clock, std::string_view
   } else {
     row = table->rows;
   }
-  Data* now = Now(clock, TagResults::kNone);
+  Data* now = Now(vars, clock, TagResults::kNone);
   DataPutIndex(table, 0, row, now->first(), "ErrorLog");
   DataFree(now, "ErrorLog");
   DataPutIndex(table, 1, row, errortext, "ErrorLog");

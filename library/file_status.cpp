@@ -3,8 +3,8 @@
 #include "core/data.h"
 #include "core/variables.h"
 
-void SetFileStatus(bool ok) {
+void SetFileStatus(Variables& vars, bool ok) {
   Data* status = DataCreateString(ok ? "TRUE" : "FALSE", "SetFileStatus");
-  PutData("system.filestatus", status);
+  PutData(vars, "system.filestatus", status);
   DataFreeIfNecessary(status, "SetFileStatus");
 }

@@ -1,4 +1,6 @@
 // system.filestatus: "TRUE" when a delimited-file operation starts, "FALSE" on its failures.
 #pragma once
 
-void SetFileStatus(bool ok);
+struct Variables;
+
+void SetFileStatus(Variables& vars, bool ok);

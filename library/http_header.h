@@ -2,7 +2,8 @@
 #pragma once
 
 struct Data;
+struct Output;
 
 // "TRUE" after storing the first cell as the header line (CR and LF removed); "ERROR" for an
 // empty text or "ERROR", which leave the stored line as it was.
-Data* do_httpheader(Data* arg1);
+Data* do_httpheader(Output& output, Data* arg1);

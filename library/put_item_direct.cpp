@@ -3,8 +3,8 @@
 #include "core/data.h"
 #include "core/variables.h"
 
-void PutItemDirect(std::string_view name, const Data* whichcolumn, const Data* whichrow, const Data* newvalue) {
+void PutItemDirect(Variables& vars, std::string_view name, const Data* whichcolumn, const Data* whichrow, const Data* newvalue) {
   int col = 0, row = 0;
   PutItemDirectIndices(name, whichcolumn, whichrow, newvalue, &col, &row);
-  PutDataIndex(name, col, row, newvalue);
+  PutDataIndex(vars, name, col, row, newvalue);
 }

@@ -3,12 +3,13 @@
 // engine's command path, which runs nothing in this build and answers "DISABLED".
 #pragma once
 
+struct Variables;
 struct Data;
 struct Settings;
 struct Files;
 
 // NETSQL(handle, sql): the command path's answer read as CSV (a one-cell "DISABLED"); "ERROR"
 // for a handle that db.conf or java.conf does not hold.
-Data* NetSql(const Settings& settings, Files& files, const Data* handle, const Data* sql);
+Data* NetSql(Variables& vars, const Settings& settings, Files& files, const Data* handle, const Data* sql);
 // JAVA(handle, class, args): the command path's answer; "ERROR" for an unknown handle.
-Data* java_call(const Settings& settings, Files& files, const Data* handle, const Data* classname, const Data* args);
+Data* java_call(Variables& vars, const Settings& settings, Files& files, const Data* handle, const Data* classname, const Data* args);

@@ -238,11 +238,11 @@ HttpReply HttpFetch(NetState& net, const HttpRequest& request) {
   return reply;
 }
 
-Data* do_netweb(const Settings& settings, NetState& net, Files& files, Data* instruct, Data* maxsize, Data* maxtime, Data* mymethod, Data* putdata,
+Data* do_netweb(Variables& vars, const Settings& settings, NetState& net, Files& files, Data* instruct, Data* maxsize, Data* maxtime, Data* mymethod, Data* putdata,
                 Data* headerlines, Data* outfilename, int tagcall) {
   HttpRequest request = RequestOf(instruct, maxsize, maxtime, mymethod, putdata, headerlines);
   if (tagcall == 0) {
-    NetWebMemberCall(net, std::move(request));
+    NetWebMemberCall(vars, net, std::move(request));
     return DataCreateText();
   }
   const std::string& outfile = outfilename->first();
@@ -253,17 +253,17 @@ Data* do_netweb(const Settings& settings, NetState& net, Files& files, Data* ins
     return WriteBodyFile(settings, files, outfile, reply);
   }
   Data* table = NetResultsTable(reply);
-  PutData("netresults", table);
+  PutData(vars, "netresults", table);
   DataFreeIfNecessary(table, "do_netweb");
   if (!reply.ok) return DataCreateText();
   return DataCreateString(reply.body(), "do_netweb");
 }
 
-HttpReply NetWebMemberCall(NetState& net, HttpRequest request) {
+HttpReply NetWebMemberCall(Variables& vars, NetState& net, HttpRequest request) {
   request.reconnect = true;
   HttpReply reply = HttpFetch(net, request);
   Data* table = NetResultsTable(reply);
-  PutData("TAGRESULTS", table);
+  PutData(vars, "TAGRESULTS", table);
   DataFreeIfNecessary(table, "NetWebMemberCall");
   return reply;
 }

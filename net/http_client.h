@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+struct Variables;
 struct Data;
 struct NetState;
 struct Settings;
@@ -55,9 +56,9 @@ void SplitReply(HttpReply& reply);
 // the body is written to that file unchanged and the results table comes back. With tagcall 0
 // the table goes into TAGRESULTS and an empty cell comes back (NetWebMemberCall is the
 // member-host form).
-Data* do_netweb(const Settings& settings, NetState& net, Files& files, Data* instruct, Data* maxsize, Data* maxtime, Data* mymethod, Data* putdata,
+Data* do_netweb(Variables& vars, const Settings& settings, NetState& net, Files& files, Data* instruct, Data* maxsize, Data* maxtime, Data* mymethod, Data* putdata,
                 Data* headerlines, Data* outfilename, int tagcall);
 
 // The member-host transport: the request with reconnects; TAGRESULTS gets the results table
 // (on failure "FALSE" and the message). The reply, its body inside, comes back.
-HttpReply NetWebMemberCall(NetState& net, HttpRequest request);
+HttpReply NetWebMemberCall(Variables& vars, NetState& net, HttpRequest request);

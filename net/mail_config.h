@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+struct Variables;
 struct ClockState;
 struct Settings;
 struct Files;
@@ -27,4 +28,4 @@ struct MailConfig {
 int read_sendmail_conf(const Settings& settings, Files& files, MailConfig* config);
 
 // The Date header's value for now, on the engine's clock: "Fri, 05 Mar 2004 14:05:00 +0100".
-std::string setdatepointer(const Settings& settings, ClockState& clock);
+std::string setdatepointer(Variables& vars, const Settings& settings, ClockState& clock);

@@ -33,17 +33,17 @@ constexpr std::size_t kMaxPieces = 999;
 
 void Log(const std::string& message) { ErrorLog("cluster.txt", message); }
 
-int Fail(const std::string& message) {
-  SetTagResults("FALSE", message);
+int Fail(Variables& vars, const std::string& message) {
+  SetTagResults(vars, "FALSE", message);
   Log(message);
   return -1;
 }
 
-int NoMemberFile(const std::string& host) { return Fail("Bad or Missing Config file for remote host " + host); }
+int NoMemberFile(Variables& vars, const std::string& host) { return Fail(vars, "Bad or Missing Config file for remote host " + host); }
 
 // The text after "vdataOK" of a file-write reply, split at its blanks: "TRUE" and the pieces in
 // row 1, "OK" under "TRUE".
-void SetWriteResults(std::string_view rest) {
+void SetWriteResults(Variables& vars, std::string_view rest) {
   std::vector<std::string_view> pieces;
   for (std::size_t at = 0; at < rest.size() && pieces.size() < kMaxPieces;) {
     std::size_t end = rest.find(' ', at);
@@ -55,7 +55,7 @@ void SetWriteResults(std::string_view rest) {
   DataPutIndex(table, 0, 0, "TRUE", kLabel);
   DataPutIndex(table, 0, 1, "OK", kLabel);
   for (std::size_t i = 0; i < pieces.size(); ++i) DataPutIndex(table, 1 + static_cast<int>(i), 0, pieces[i], kLabel);
-  PutData("TAGRESULTS", table);
+  PutData(vars, "TAGRESULTS", table);
   DataFreeIfNecessary(table, kLabel);
 }
 
@@ -88,16 +88,16 @@ std::string MemberHostUrl(const Settings& settings, Files& files, const std::str
   return url;
 }
 
-int ReadOperationReply(std::string_view body, const std::string& reqtype, const std::string& url, Data** out1,
+int ReadOperationReply(Variables& vars, std::string_view body, const std::string& reqtype, const std::string& url, Data** out1,
                        Data** out2) {
   *out1 = nullptr;
   *out2 = nullptr;
-  if (body.size() < kOk.size()) return Fail("Remote host returned < 8 chars " + url);
+  if (body.size() < kOk.size()) return Fail(vars, "Remote host returned < 8 chars " + url);
   if (body.substr(0, kOk.size()) != kOk)
-    return Fail("Remote host " + url + " returned " + std::string(Excerpt(body)));
+    return Fail(vars, "Remote host " + url + " returned " + std::string(Excerpt(body)));
   std::string_view rest = body.substr(kOk.size());
   if (reqtype == "putfile" || reqtype == "appfile") {
-    SetWriteResults(rest);
+    SetWriteResults(vars, rest);
     return 0;
   }
   std::size_t at = kOk.size();
@@ -110,37 +110,37 @@ int ReadOperationReply(std::string_view body, const std::string& reqtype, const 
     if (!*outs[i]) {
       if (*out1) DataFree(*out1, kLabel);
       *out1 = nullptr;
-      return Fail("Remote host " + url + " returned a damaged table");
+      return Fail(vars, "Remote host " + url + " returned a damaged table");
     }
   }
-  SetTagResults("TRUE", "");
+  SetTagResults(vars, "TRUE", "");
   return 0;
 }
 
-long ReadBlockReply(std::string_view body, const std::string& url, std::string* block, long* filelength) {
-  if (body.size() < kOk.size()) return Fail("Remote host " + url + " returned < 8 chars");
+long ReadBlockReply(Variables& vars, std::string_view body, const std::string& url, std::string* block, long* filelength) {
+  if (body.size() < kOk.size()) return Fail(vars, "Remote host " + url + " returned < 8 chars");
   if (body.substr(0, kOk.size()) != kOk)
-    return Fail("Remote host " + url + " returned " + std::string(Excerpt(body)));
+    return Fail(vars, "Remote host " + url + " returned " + std::string(Excerpt(body)));
   std::size_t at = kOk.size();
   long length = 0;
   long total = 0;
-  if (!LengthField(body, &at, kBlockLengthEnd, &length)) return Fail("Remote host " + url + " returned bad block length");
+  if (!LengthField(body, &at, kBlockLengthEnd, &length)) return Fail(vars, "Remote host " + url + " returned bad block length");
   // A block longer than the file it comes from is as damaged as a bad number.
   if (!LengthField(body, &at, kFileLengthEnd, &total) || length > total)
-    return Fail("Remote host " + url + " returned bad file length");
+    return Fail(vars, "Remote host " + url + " returned bad file length");
   if (body.size() - at < static_cast<std::size_t>(length))
-    return Fail("Remote host " + url + " failed to return full file length");
+    return Fail(vars, "Remote host " + url + " failed to return full file length");
   block->assign(body.substr(at, static_cast<std::size_t>(length)));
   *filelength = total;
   return length;
 }
 
-int MemberHostCall(const Settings& settings, NetState& net, Files& files, const std::string& host, const std::string& reqtype,
+int MemberHostCall(Variables& vars, const Settings& settings, NetState& net, Files& files, const std::string& host, const std::string& reqtype,
                    const std::vector<std::string>& fields, Data** out1, Data** out2) {
   *out1 = nullptr;
   *out2 = nullptr;
   std::string base = MemberHostUrl(settings, files, host);
-  if (base.empty()) return NoMemberFile(host);
+  if (base.empty()) return NoMemberFile(vars, host);
   HttpRequest request;
   request.url = base + "/req";
   request.method = "POST";
@@ -150,29 +150,29 @@ int MemberHostCall(const Settings& settings, NetState& net, Files& files, const 
   request.data = "host=" + FormEncode(settings.config.MemberName) + "&type=" + FormEncode(reqtype);
   for (std::size_t i = 0; i < kFields; ++i)
     request.data += "&p" + std::to_string(i + 1) + "=" + (i < fields.size() ? Encode64(fields[i], false) : "");
-  HttpReply reply = NetWebMemberCall(net, request);
+  HttpReply reply = NetWebMemberCall(vars, net, request);
   if (!reply.ok) {
     // The client's own table stays in TAGRESULTS.
     Log("Cluster function call failed in NETWEB: " + request.url + " (" + reply.message + ")");
     return -1;
   }
-  return ReadOperationReply(reply.body(), reqtype, request.url, out1, out2);
+  return ReadOperationReply(vars, reply.body(), reqtype, request.url, out1, out2);
 }
 
-long MemberHostGetFile(const Settings& settings, NetState& net, Files& files, const std::string& host, const std::string& path, long offset, long length,
+long MemberHostGetFile(Variables& vars, const Settings& settings, NetState& net, Files& files, const std::string& host, const std::string& path, long offset, long length,
                        std::string* block, long* filelength) {
   std::string base = MemberHostUrl(settings, files, host);
-  if (base.empty()) return NoMemberFile(host);
+  if (base.empty()) return NoMemberFile(vars, host);
   HttpRequest request;
   request.url = base + "/req?host=" + FormEncode(settings.config.MemberName) + "&type=getfile&path=" + FormEncode(path) +
                 "&ioffset=" + std::to_string(offset) + "&ilength=" + std::to_string(length);
   request.method = "GET";
   request.maxsize = kReplyLimit;
   request.maxtime = kBlockSeconds;
-  HttpReply reply = NetWebMemberCall(net, request);
+  HttpReply reply = NetWebMemberCall(vars, net, request);
   if (!reply.ok) {
     Log("Cluster get file failed in NETWEB: " + request.url);
     return -1;
   }
-  return ReadBlockReply(reply.body(), request.url, block, filelength);
+  return ReadBlockReply(vars, reply.body(), request.url, block, filelength);
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+struct Variables;
 struct Data;
 struct NetState;
 struct Settings;
@@ -18,15 +19,15 @@ std::string MemberHostUrl(const Settings& settings, Files& files, const std::str
 
 // An operation of type `reqtype` with up to seven fields: 0 with the reply's first and second
 // table (either may stay null), -1 on failure.
-int MemberHostCall(const Settings& settings, NetState& net, Files& files, const std::string& host, const std::string& reqtype,
+int MemberHostCall(Variables& vars, const Settings& settings, NetState& net, Files& files, const std::string& host, const std::string& reqtype,
                    const std::vector<std::string>& fields, Data** out1, Data** out2);
 
 // The block of `path` on `host` from `offset`, `length` bytes (0: to the end): the block's length
 // with its bytes and the whole file's length, or -1 on failure.
-long MemberHostGetFile(const Settings& settings, NetState& net, Files& files, const std::string& host, const std::string& path, long offset, long length,
+long MemberHostGetFile(Variables& vars, const Settings& settings, NetState& net, Files& files, const std::string& host, const std::string& path, long offset, long length,
                        std::string* block, long* filelength);
 
 // The readers of a reply body; `url` names the request in messages.
-int ReadOperationReply(std::string_view body, const std::string& reqtype, const std::string& url, Data** out1,
+int ReadOperationReply(Variables& vars, std::string_view body, const std::string& reqtype, const std::string& url, Data** out1,
                        Data** out2);
-long ReadBlockReply(std::string_view body, const std::string& url, std::string* block, long* filelength);
+long ReadBlockReply(Variables& vars, std::string_view body, const std::string& url, std::string* block, long* filelength);

@@ -108,7 +108,7 @@ Data* TwoCells(const char* flag, std::string_view below) {
 class MailSend {
  public:
   MailSend(NetState& net, ClockState& clock) : net_(net), clock_(clock) {}
-  Data* Run(const Settings& settings, Files& files, Data* fromwho, Data* towho, Data* subjectd, Data* msg, Data* maxtime, Data* locheader, Data* ctyped,
+  Data* Run(Variables& vars, const Settings& settings, Files& files, Data* fromwho, Data* towho, Data* subjectd, Data* msg, Data* maxtime, Data* locheader, Data* ctyped,
             Data* boundd);
 
  private:
@@ -196,7 +196,7 @@ class InternalDialogue {
   NetState& net_;
 };
 
-Data* MailSend::Run(const Settings& settings, Files& files, Data* fromwho, Data* towho, Data* subjectd, Data* msg, Data* maxtime, Data* locheader,
+Data* MailSend::Run(Variables& vars, const Settings& settings, Files& files, Data* fromwho, Data* towho, Data* subjectd, Data* msg, Data* maxtime, Data* locheader,
                     Data* ctyped, Data* boundd) {
   const std::string& from_arg = fromwho->first();
   const std::string& to = towho->first();
@@ -267,7 +267,7 @@ Data* MailSend::Run(const Settings& settings, Files& files, Data* fromwho, Data*
   if (!subject.empty()) PutStuffedLine(data, "Subject: " + subject);
   if (conf.dotoheader && recipients.size() == 1) PutStuffedLine(data, "To: " + recipients[0]);
   if (conf.dofromheader) PutStuffedLine(data, "From: " + sender);
-  if (conf.dodateheader) PutStuffedLine(data, "Date: " + setdatepointer(settings, clock_));
+  if (conf.dodateheader) PutStuffedLine(data, "Date: " + setdatepointer(vars, settings, clock_));
   for (const std::string& line : ExtraHeaderLines(locheader->first(), conf)) PutStuffedLine(data, line);
   if (!boundary.empty()) {
     PutStuffedLine(data, "MIME-Version: 1.0");
@@ -302,7 +302,7 @@ Data* MailSend::Run(const Settings& settings, Files& files, Data* fromwho, Data*
 class TcpSmtp {
  public:
   TcpSmtp(NetState& net, ClockState& clock) : net_(net), clock_(clock) {}
-  Data* Run(const Settings& settings, Files& files, Data* fromwho, Data* towho, Data* subjectd, Data* msg, Data* maxtime, Data* attach, Data* locheader);
+  Data* Run(Variables& vars, const Settings& settings, Files& files, Data* fromwho, Data* towho, Data* subjectd, Data* msg, Data* maxtime, Data* attach, Data* locheader);
 
  private:
   Data* Refuse(std::string_view message) { return TwoCells("FALSE", message); }
@@ -339,7 +339,7 @@ class TcpSmtp {
   std::string transcript_;
 };
 
-Data* TcpSmtp::Run(const Settings& settings, Files& files, Data* fromwho, Data* towho, Data* subjectd, Data* msg, Data* maxtime, Data* attach,
+Data* TcpSmtp::Run(Variables& vars, const Settings& settings, Files& files, Data* fromwho, Data* towho, Data* subjectd, Data* msg, Data* maxtime, Data* attach,
                    Data* locheader) {
   StartBudget(net_, BudgetSeconds(maxtime));
   MailConfig conf;
@@ -398,7 +398,7 @@ Data* TcpSmtp::Run(const Settings& settings, Files& files, Data* fromwho, Data* 
   if (!subject.empty()) data += "Subject: " + subject + "\r\n";
   if (conf.dotoheader) data += "To: " + to + "\r\n";
   if (conf.dofromheader) data += "From: " + sender + "\r\n";
-  if (conf.dodateheader) data += "Date: " + setdatepointer(settings, clock_) + "\r\n";
+  if (conf.dodateheader) data += "Date: " + setdatepointer(vars, settings, clock_) + "\r\n";
   for (const std::string& line : ExtraHeaderLines(locheader->first(), conf)) data += line + "\r\n";
   data += attachments ? kMimeHeader2 : "\r\n";
   transcript_ += "...SENDING MESSAGE TEXT...\n";
@@ -460,44 +460,44 @@ int process_message(int state, int imcode) {
   }
 }
 
-Data* do_netmailsend(const Settings& settings, NetState& net, ClockState& clock, Files& files, Data* fromwhostruct, Data* towhostruct, Data* subjectstruct,
+Data* do_netmailsend(Variables& vars, const Settings& settings, NetState& net, ClockState& clock, Files& files, Data* fromwhostruct, Data* towhostruct, Data* subjectstruct,
                      Data* msgstruct, Data* maxtimestruct, Data* locheaderstruct, Data* ctypestruct,
                      Data* boundstruct) {
   return MailSend(net, clock)
-      .Run(settings, files, fromwhostruct, towhostruct, subjectstruct, msgstruct, maxtimestruct, locheaderstruct, ctypestruct,
+      .Run(vars, settings, files, fromwhostruct, towhostruct, subjectstruct, msgstruct, maxtimestruct, locheaderstruct, ctypestruct,
            boundstruct);
 }
 
-Data* do_tcpsmtp(const Settings& settings, NetState& net, ClockState& clock, Files& files, Data* fromwhostruct, Data* towhostruct, Data* subjectstruct,
+Data* do_tcpsmtp(Variables& vars, const Settings& settings, NetState& net, ClockState& clock, Files& files, Data* fromwhostruct, Data* towhostruct, Data* subjectstruct,
                  Data* msgstruct, Data* maxtimestruct, Data* attachstruct, Data* locheaderstruct) {
   return TcpSmtp(net, clock)
-      .Run(settings, files, fromwhostruct, towhostruct, subjectstruct, msgstruct, maxtimestruct, attachstruct, locheaderstruct);
+      .Run(vars, settings, files, fromwhostruct, towhostruct, subjectstruct, msgstruct, maxtimestruct, attachstruct, locheaderstruct);
 }
 
 namespace {
 
-Data* ReadLocalMailFile(const Settings& settings, Files& files, const Data* file) {
+Data* ReadLocalMailFile(Variables& vars, const Settings& settings, Files& files, const Data* file) {
   Data* name = DataCreateString(constructfilename(settings, files, file->first(), kKudRead), "send_mail");
-  Data* body = GetFile(name, nullptr, "send_mail");
+  Data* body = GetFile(vars, name, nullptr, "send_mail");
   DataFree(name, "send_mail");
   return body;
 }
 
 }  // namespace
 
-Data* (*mail_file_reader)(const Settings& settings, Files& files, const Data* name) = ReadLocalMailFile;
+Data* (*mail_file_reader)(Variables& vars, const Settings& settings, Files& files, const Data* name) = ReadLocalMailFile;
 
-int send_mail(const Settings& settings, NetState& net, ClockState& clock, Files& files, int flg, Data* messageString, Data* toString, Data* subjectString) {
+int send_mail(Variables& vars, const Settings& settings, NetState& net, ClockState& clock, Files& files, int flg, Data* messageString, Data* toString, Data* subjectString) {
   Data* body = nullptr;
   if (flg == 2) {
-    body = mail_file_reader(settings, files, messageString);
+    body = mail_file_reader(vars, settings, files, messageString);
     if (DataIsError(body)) {
       DataFree(body, "send_mail");
       Data* text = DataCreateString("File Not Found. Mail Not Sent.", "send_mail");
-      PutData("karvis.errormessage", text);
+      PutData(vars, "karvis.errormessage", text);
       DataFreeIfNecessary(text, "send_mail");
       Data* flag = DataCreateError("send_mail");
-      PutData("ismail", flag);
+      PutData(vars, "ismail", flag);
       DataFreeIfNecessary(flag, "send_mail");
       return 0;
     }
@@ -505,14 +505,14 @@ int send_mail(const Settings& settings, NetState& net, ClockState& clock, Files&
   Data* from = DataCreateText();
   Data* maxtime = DataCreateString("500", "send_mail");
   Data* none = DataCreateText();
-  Data* table = do_tcpsmtp(settings, net, clock, files, from, toString, subjectString, body ? body : messageString, maxtime, none, none);
+  Data* table = do_tcpsmtp(vars, settings, net, clock, files, from, toString, subjectString, body ? body : messageString, maxtime, none, none);
   for (Data* d : {from, maxtime, none}) DataFree(d, "send_mail");
   if (body) DataFree(body, "send_mail");
   bool sent = EqualsIgnoreCase(table->first(), "TRUE");
-  PutData("karvis.errormessage", table);
+  PutData(vars, "karvis.errormessage", table);
   DataFreeIfNecessary(table, "send_mail");
   Data* flag = sent ? DataCreateTrue() : DataCreateError("send_mail");
-  PutData("ismail", flag);
+  PutData(vars, "ismail", flag);
   DataFreeIfNecessary(flag, "send_mail");
   return 0;
 }

@@ -33,9 +33,6 @@ class Errors : public ::testing::Test {
  protected:
   void SetUp() override {
     doing_command_line = false;
-    header_written = false;
-    use_header_ptr = false;
-    outputbuffer.clear();
     errorlist.clear();
     parse_error_context = &parse;
   }
@@ -64,16 +61,16 @@ std::string Report(const std::string& header, const std::string& message) {
 
 TEST_F(Errors, ProblemReportInTheCgiForm) {
   ChildResult r = RunInChild([] {
-    outputbuffer = "<p>part of the page</p>";
-    use_header_ptr = true;
-    header_ptr = "Set-Cookie: a=b";
+    CurrentRun().output.outputbuffer = "<p>part of the page</p>";
+    CurrentRun().output.use_header_ptr = true;
+    CurrentRun().output.header_ptr = "Set-Cookie: a=b";
     exit_message("Cannot do <b>that</b>");
   });
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, Report("Content-type: text/html\nSet-Cookie: a=b\n\n", "Cannot do <b>that</b>"));
   // A header already complete is not written again.
   r = RunInChild([] {
-    header_written = true;
+    CurrentRun().output.header_written = true;
     exit_message("x");
   });
   EXPECT_EQ(r.out, Report("", "x"));
@@ -82,7 +79,7 @@ TEST_F(Errors, ProblemReportInTheCgiForm) {
 TEST_F(Errors, ProblemReportOnTheCommandLine) {
   ChildResult r = RunInChild([] {
     doing_command_line = true;
-    outputbuffer = "page text";
+    CurrentRun().output.outputbuffer = "page text";
     errorlist = {"first", "second"};
     exit_message("The message");
   });
@@ -95,7 +92,7 @@ TEST_F(Errors, ScriptErrorShowsInlineWithTheSourceEscaped) {
   yyerror("Syntax error");
   std::string excerpt = std::string(37, 'z') + "x = &lt;b&gt;&amp;";
   EXPECT_EQ(errmsg, "Karvis Error: Syntax error <i>" + excerpt + "</i>");
-  EXPECT_EQ(outputbuffer, "[[<font size=3 color=red>" + errmsg + "</font>]]");
+  EXPECT_EQ(CurrentRun().output.outputbuffer, "[[<font size=3 color=red>" + errmsg + "</font>]]");
   ASSERT_EQ(errorlist.size(), 1u);
 }
 
@@ -109,7 +106,7 @@ TEST_F(Errors, ScriptErrorsThatStaySilent) {
   debug = 0;
   SetErrmsg("only while debugging");
   yyerror1();
-  EXPECT_EQ(outputbuffer, "");
+  EXPECT_EQ(CurrentRun().output.outputbuffer, "");
   EXPECT_TRUE(errorlist.empty());
 }
 
@@ -135,7 +132,7 @@ TEST_F(Errors, ScriptErrorOnTheCommandLine) {
 
 TEST_F(Errors, FinalScriptErrorEndsThePage) {
   ChildResult r = RunInChild([] {
-    outputbuffer = "<p>page</p>";
+    CurrentRun().output.outputbuffer = "<p>page</p>";
     SetErrmsg("Bad thing");
     yyerror2();
   });
@@ -150,7 +147,7 @@ TEST_F(Errors, ReportsNameTheirPlaceAfterTheMessage) {
   parse.excerpt = "name";
   yyerror("Syntax error", "NAME is a keyword");
   EXPECT_EQ(errmsg, "Karvis Error: Syntax error <i>name</i> (NAME is a keyword; /a&lt;b&gt;.html, line 3)");
-  outputbuffer.clear();
+  CurrentRun().output.outputbuffer.clear();
   errorlist.clear();
   ChildResult r = RunInChild([] { exit_message("Unmatched DO"); });
   EXPECT_EQ(r.out, Report("Content-type: text/html\n\n", "Unmatched DO (/a&lt;b&gt;.html, line 3)"));

@@ -4,6 +4,7 @@
 
 #include "core/data.h"
 #include "core/variables.h"
+#include "language/run.h"
 #include "tests/support/expect_fatal.h"
 
 namespace {
@@ -18,11 +19,8 @@ Data* Names(std::initializer_list<const char*> names) {
 
 class Registry : public ::testing::Test {
  protected:
-  void SetUp() override {
-    FreeAllVariableTables();
-    PushVariableTable();
-  }
-  void TearDown() override { FreeAllVariableTables(); }
+  void SetUp() override { PushVariableTable(CurrentRun().vars); }
+  void TearDown() override { FreeAllVariableTables(CurrentRun().vars); }
 };
 
 TEST_F(Registry, RecordKeepsNamesAsWrittenAndTheNameUpperCased) {
@@ -33,15 +31,15 @@ TEST_F(Registry, RecordKeepsNamesAsWrittenAndTheNameUpperCased) {
   EXPECT_EQ(f->paramlist, (std::vector<std::string>{"a", "Bb"}));
   EXPECT_EQ(f->locallist, (std::vector<std::string>{"t"}));
   EXPECT_EQ(f->code, "RETURN a+Bb /RETURN");
-  PutFunction(f);
-  PushVariableTable();  // functions live in the global scope, whatever the innermost is
-  EXPECT_EQ(GetFunction("Sum"), f);
+  PutFunction(CurrentRun().vars, f);
+  PushVariableTable(CurrentRun().vars);  // functions live in the global scope, whatever the innermost is
+  EXPECT_EQ(GetFunction(CurrentRun().vars, "Sum"), f);
   Data* name = DataCreateString("sUM", "test");
-  Data* answer = IsFunction(name);
+  Data* answer = IsFunction(CurrentRun().vars, name);
   EXPECT_EQ(answer->first(), "TRUE");
   DataFree(answer, "test");
   DataSet(name, "other", "test");
-  answer = IsFunction(name);
+  answer = IsFunction(CurrentRun().vars, name);
   EXPECT_EQ(answer->first(), "FALSE");
   for (Data* d : {answer, name, params, locals}) DataFree(d, "test");
 }
@@ -56,12 +54,12 @@ TEST_F(Registry, EmptyListsCountAsNoNames) {
 }
 
 TEST_F(Registry, ADefinitionReplacesTheEarlierOne) {
-  PutFunction(FunctionCreate("f", nullptr, nullptr, "first"));
-  PutFunction(FunctionCreate("g", nullptr, nullptr, "other"));
-  PutFunction(FunctionCreate("F", nullptr, nullptr, "second"));
-  EXPECT_EQ(lastvariabletable->myfunctions.size(), 2u);
-  EXPECT_EQ(GetFunction("f")->code, "second");
-  EXPECT_EQ(GetFunction("missing"), nullptr);
+  PutFunction(CurrentRun().vars, FunctionCreate("f", nullptr, nullptr, "first"));
+  PutFunction(CurrentRun().vars, FunctionCreate("g", nullptr, nullptr, "other"));
+  PutFunction(CurrentRun().vars, FunctionCreate("F", nullptr, nullptr, "second"));
+  EXPECT_EQ(CurrentRun().vars.lastvariabletable->myfunctions.size(), 2u);
+  EXPECT_EQ(GetFunction(CurrentRun().vars, "f")->code, "second");
+  EXPECT_EQ(GetFunction(CurrentRun().vars, "missing"), nullptr);
 }
 
 TEST_F(Registry, BadNameListsEndTheRun) {

@@ -31,7 +31,7 @@ std::string Int(std::int64_t value) {
 // Key and a save time of now: a head that passes the expiry test.
 std::string Head() {
   ClockState clock;
-  Data* now = Now(clock, TagResults::kNone);
+  Data* now = Now(CurrentRun().vars, clock, TagResults::kNone);
   std::string head = "12345678" + Int(static_cast<std::int64_t>(now->first().size())) + now->first();
   DataFree(now, "test");
   return head;
@@ -50,20 +50,20 @@ class VariableFile : public ::testing::Test {
   // The save time of a head is NOW, which reads the installation's clock settings.
   void SetUp() override {
     InstallTrees(tree_);
-    FreeAllVariableTables();
-    PushVariableTable();
+    FreeAllVariableTables(CurrentRun().vars);
+    PushVariableTable(CurrentRun().vars);
     CurrentRun().session.sessionkey = "12345678";
     CurrentRun().settings.config.timedif = 100;
   }
-  void TearDown() override { FreeAllVariableTables(); }
+  void TearDown() override { FreeAllVariableTables(CurrentRun().vars); }
 
   static void Set(std::string_view name, Data* value) {
-    PutData(name, value);
+    PutData(CurrentRun().vars, name, value);
     DataFreeIfNecessary(value, "test");
   }
   static Data* Str(std::string_view text) { return DataCreateString(text, "test"); }
   static std::string Text(std::string_view name) {
-    Data* value = GetData(name, "test");
+    Data* value = GetData(CurrentRun().vars, name, "test");
     std::string text = value->first();
     DataFreeIfNecessary(value, "test");
     return text;
@@ -75,7 +75,7 @@ class VariableFile : public ::testing::Test {
   }
   static std::string Save() {
     std::string bytes;
-    WriteAllVariableTablesToBuffer(CurrentRun().session, bytes);
+    WriteAllVariableTablesToBuffer(CurrentRun().vars, CurrentRun().session, bytes);
     return bytes;
   }
 
@@ -92,15 +92,15 @@ TEST_F(VariableFile, SeveralScopesSurviveASaveAndAReload) {
   Data* params = DataCreateString("a", "test");
   DataPutIndex(params, 0, 1, "B", "test");
   Data* locals = DataCreateString("t", "test");
-  PutFunction(FunctionCreate("f", params, locals, "RETURN a+B /RETURN"));
-  PutFunction(FunctionCreate("g", nullptr, nullptr, "x = 1"));
-  PutFunction(FunctionCreate("h", nullptr, nullptr, ""));
+  PutFunction(CurrentRun().vars, FunctionCreate("f", params, locals, "RETURN a+B /RETURN"));
+  PutFunction(CurrentRun().vars, FunctionCreate("g", nullptr, nullptr, "x = 1"));
+  PutFunction(CurrentRun().vars, FunctionCreate("h", nullptr, nullptr, ""));
   DataFree(params, "test");
   DataFree(locals, "test");
-  PushVariableTable();
-  PutDataLocal("X", Str("local"));
+  PushVariableTable(CurrentRun().vars);
+  PutDataLocal(CurrentRun().vars, "X", Str("local"));
   Set("A", Str("ONE"));  // the global A, now the head of its list
-  std::vector<std::string> before = FunctionNames(lastvariabletable);
+  std::vector<std::string> before = FunctionNames(CurrentRun().vars.lastvariabletable);
 
   std::string first = Save();
   EXPECT_EQ(first.substr(0, 8), "12345678");
@@ -108,42 +108,42 @@ TEST_F(VariableFile, SeveralScopesSurviveASaveAndAReload) {
   EXPECT_TRUE(std::regex_match(first.substr(9, 16), std::regex(R"(\d\d/\d\d/\d{4} \d\d:\d\d)")));
 
   CurrentRun().session.sessionkey.clear();
-  ASSERT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().session, first), VARFILE_OK);
+  ASSERT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().vars, CurrentRun().session, first), VARFILE_OK);
   // Each load reverses the functions; everything else is written again byte for byte.
   std::string second = Save();
   EXPECT_EQ(Body(second).size(), Body(first).size());
   EXPECT_NE(Body(second), Body(first));
   EXPECT_EQ(CurrentRun().session.sessionkey, "12345678");
   EXPECT_EQ(CurrentRun().session.oldsessiontime.size(), 16u);
-  ASSERT_EQ(ScopeCount(), 2);
-  EXPECT_EQ(VariableTableDefinedp(variabletables, "X"), 1);
-  EXPECT_EQ(VariableTableDefinedp(variabletables, "A"), 0);
-  EXPECT_EQ(lastvariabletable->myvars.back().name, "A");
+  ASSERT_EQ(ScopeCount(CurrentRun().vars), 2);
+  EXPECT_EQ(VariableTableDefinedp(CurrentRun().vars.variabletables, "X"), 1);
+  EXPECT_EQ(VariableTableDefinedp(CurrentRun().vars.variabletables, "A"), 0);
+  EXPECT_EQ(CurrentRun().vars.lastvariabletable->myvars.back().name, "A");
   EXPECT_EQ(Text("X"), "local");
   EXPECT_EQ(Text("A"), "ONE");
-  Data* table = GetData("T", "test");
+  Data* table = GetData(CurrentRun().vars, "T", "test");
   EXPECT_EQ(table->cols, 3);
   EXPECT_EQ(table->rows, 2);
   EXPECT_EQ(table->cell(0, 0), std::string("nul\0inside", 10));
   EXPECT_EQ(table->cell(2, 1), std::string(300, 'x'));
   EXPECT_EQ(table->variablepointer, 1);
-  Function* f = GetFunction("F");
+  Function* f = GetFunction(CurrentRun().vars, "F");
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(f->paramlist, (std::vector<std::string>{"a", "B"}));
   EXPECT_EQ(f->locallist, (std::vector<std::string>{"t"}));
   EXPECT_EQ(f->code, "RETURN a+B /RETURN");
-  EXPECT_EQ(GetFunction("h")->code, "");
+  EXPECT_EQ(GetFunction(CurrentRun().vars, "h")->code, "");
   std::vector<std::string> reversed(before.rbegin(), before.rend());
-  EXPECT_EQ(FunctionNames(lastvariabletable), reversed);
+  EXPECT_EQ(FunctionNames(CurrentRun().vars.lastvariabletable), reversed);
 
-  ASSERT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().session, second), VARFILE_OK);
-  EXPECT_EQ(FunctionNames(lastvariabletable), before);
+  ASSERT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().vars, CurrentRun().session, second), VARFILE_OK);
+  EXPECT_EQ(FunctionNames(CurrentRun().vars.lastvariabletable), before);
   EXPECT_EQ(Body(Save()), Body(first));
 }
 
 TEST_F(VariableFile, FileFormOfSmallRecords) {
   Set("E", DataCreateText());
-  PutFunction(FunctionCreate("fn", nullptr, nullptr, "ab"));
+  PutFunction(CurrentRun().vars, FunctionCreate("fn", nullptr, nullptr, "ab"));
   std::string expected = Int(1) +                                     // scopes
                          Int(1) + Int(1) + "E" + " " + "!!" + " " +  // E: text, 1 x 1, null cell
                          Int(1) + "FN" + std::string(98, '\0') + Int(2) + "ab" + Int(0) + Int(0);
@@ -152,33 +152,33 @@ TEST_F(VariableFile, FileFormOfSmallRecords) {
 
 TEST_F(VariableFile, StoredEmptyTextAndNullCellsBothReadAsEmpty) {
   std::string file = Head() + "!" + "!" + "!E" + " " + "\"!" + "!" + std::string(1, '\0') + " " + " ";
-  ASSERT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().session, file), VARFILE_OK);
-  Data* e = GetData("E", "test");
+  ASSERT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().vars, CurrentRun().session, file), VARFILE_OK);
+  Data* e = GetData(CurrentRun().vars, "E", "test");
   EXPECT_EQ(e->cols, 2);
   EXPECT_EQ(e->cell(0, 0), "");
   EXPECT_EQ(e->cell(1, 0), "");
 }
 
 TEST_F(VariableFile, FunctionsWithoutVariablesAndNoScopesAtAll) {
-  PutFunction(FunctionCreate("only", nullptr, nullptr, "x"));
-  ASSERT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().session, Save()), VARFILE_OK);
-  EXPECT_EQ(lastvariabletable->myvars.size(), 0u);
-  ASSERT_NE(GetFunction("ONLY"), nullptr);
-  EXPECT_EQ(GetFunction("ONLY")->code, "x");
-  FreeAllVariableTables();
-  ASSERT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().session, Save()), VARFILE_OK);
-  EXPECT_EQ(ScopeCount(), 0);
-  EXPECT_EQ(variabletables, nullptr);
-  EXPECT_EQ(lastvariabletable, nullptr);
+  PutFunction(CurrentRun().vars, FunctionCreate("only", nullptr, nullptr, "x"));
+  ASSERT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().vars, CurrentRun().session, Save()), VARFILE_OK);
+  EXPECT_EQ(CurrentRun().vars.lastvariabletable->myvars.size(), 0u);
+  ASSERT_NE(GetFunction(CurrentRun().vars, "ONLY"), nullptr);
+  EXPECT_EQ(GetFunction(CurrentRun().vars, "ONLY")->code, "x");
+  FreeAllVariableTables(CurrentRun().vars);
+  ASSERT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().vars, CurrentRun().session, Save()), VARFILE_OK);
+  EXPECT_EQ(ScopeCount(CurrentRun().vars), 0);
+  EXPECT_EQ(CurrentRun().vars.variabletables, nullptr);
+  EXPECT_EQ(CurrentRun().vars.lastvariabletable, nullptr);
 }
 
 TEST_F(VariableFile, ThroughAStream) {
   Set("A", Str("streamed"));
   std::FILE* file = std::tmpfile();
   ASSERT_NE(file, nullptr);
-  EXPECT_EQ(WriteAllVariableTablesToFile(CurrentRun().session, file), 1);
-  FreeAllVariableTables();
-  EXPECT_EQ(ReadAllVariableTablesFromFile(CurrentRun().session, file), VARFILE_OK);
+  EXPECT_EQ(WriteAllVariableTablesToFile(CurrentRun().vars, CurrentRun().session, file), 1);
+  FreeAllVariableTables(CurrentRun().vars);
+  EXPECT_EQ(ReadAllVariableTablesFromFile(CurrentRun().vars, CurrentRun().session, file), VARFILE_OK);
   EXPECT_EQ(Text("A"), "streamed");
   std::fclose(file);
 }
@@ -194,7 +194,7 @@ TEST_F(VariableFile, MovedSessionStubAndHead) {
   EXPECT_TRUE(head.moved);
   EXPECT_EQ(head.newhost, "hostb");
   // A stub has no save time: read as a whole file it has expired.
-  EXPECT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().session, stub), VARFILE_EXPIRED);
+  EXPECT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().vars, CurrentRun().session, stub), VARFILE_EXPIRED);
 
   CurrentRun().session.sessionkey = "12345678";
   std::string file = Save();
@@ -239,8 +239,8 @@ TEST(CheckTime, ExpiresWhenTheTimeoutHasPassed) {
 TEST_F(VariableFile, AnExpiredFileLeavesNoScopes) {
   Set("A", Str("old"));
   std::string body = Body(Save());
-  EXPECT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().session, "12345678" + Int(16) + "01/01/2001 10:00" + body), VARFILE_EXPIRED);
-  EXPECT_EQ(ScopeCount(), 0);
+  EXPECT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().vars, CurrentRun().session, "12345678" + Int(16) + "01/01/2001 10:00" + body), VARFILE_EXPIRED);
+  EXPECT_EQ(ScopeCount(CurrentRun().vars), 0);
   EXPECT_EQ(CurrentRun().session.oldsessiontime, "01/01/2001 10:00");
 }
 
@@ -268,15 +268,15 @@ TEST_F(VariableFile, TheSaveCheckAgreesWithTheReader) {
       {2, 2, 1001, false, true},  // beyond the value limit below
   };
   for (const Case& c : cases) {
-    FreeAllVariableTables();
-    PushVariableTable();
+    FreeAllVariableTables(CurrentRun().vars);
+    PushVariableTable(CurrentRun().vars);
     Data* t = DataCreateText();
     DataPutIndex(t, c.cols - 1, c.rows - 1, std::string(c.cell, 'z'), "test");
     Set("T", t);
-    std::string problem = UnsavableVariable(1000);
+    std::string problem = UnsavableVariable(CurrentRun().vars, 1000);
     EXPECT_EQ(problem.empty(), c.savable) << c.cols << "x" << c.rows << ": " << problem;
     std::string file = Save();
-    EXPECT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().session, file) == VARFILE_OK, c.readable) << c.cols << "x" << c.rows;
+    EXPECT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().vars, CurrentRun().session, file) == VARFILE_OK, c.readable) << c.cols << "x" << c.rows;
   }
 }
 
@@ -293,8 +293,8 @@ class DamagedFile : public VariableFile {
     VariableFile::TearDown();
   }
   static void ExpectRefused(const std::string& file, const std::string& what) {
-    EXPECT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().session, file), VARFILE_DAMAGED) << what;
-    EXPECT_EQ(ScopeCount(), 0) << what;
+    EXPECT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().vars, CurrentRun().session, file), VARFILE_DAMAGED) << what;
+    EXPECT_EQ(ScopeCount(CurrentRun().vars), 0) << what;
   }
 
  private:
@@ -307,15 +307,15 @@ TEST_F(DamagedFile, EveryTruncationIsRefused) {
   Set("T", t);
   Data* params = DataCreateString("p", "test");
   Data* locals = DataCreateString("q", "test");
-  PutFunction(FunctionCreate("f", params, locals, "body"));
+  PutFunction(CurrentRun().vars, FunctionCreate("f", params, locals, "body"));
   DataFree(params, "test");
   DataFree(locals, "test");
-  PushVariableTable();
-  PutDataLocal("L", Str("v"));
+  PushVariableTable(CurrentRun().vars);
+  PutDataLocal(CurrentRun().vars, "L", Str("v"));
   std::string file = Save();
   for (std::size_t length = 0; length < file.size(); ++length)
     ExpectRefused(file.substr(0, length), "cut at " + std::to_string(length));
-  EXPECT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().session, file), VARFILE_OK);
+  EXPECT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().vars, CurrentRun().session, file), VARFILE_OK);
 }
 
 TEST_F(DamagedFile, CorruptedRecordsAreRefused) {

@@ -17,20 +17,17 @@ namespace {
 // A fresh stack holding only the global scope.
 class Scopes : public ::testing::Test {
  protected:
-  void SetUp() override {
-    FreeAllVariableTables();
-    PushVariableTable();
-  }
-  void TearDown() override { FreeAllVariableTables(); }
+  void SetUp() override { PushVariableTable(CurrentRun().vars); }
+  void TearDown() override { FreeAllVariableTables(CurrentRun().vars); }
 
   static std::string Text(std::string_view name) {
-    Data* value = GetData(name, "test");
+    Data* value = GetData(CurrentRun().vars, name, "test");
     std::string text = value->first();
     DataFreeIfNecessary(value, "test");
     return text;
   }
   static std::string Cell(std::string_view name, int col, int row) {
-    Data* value = GetDataIndex(name, col, row, "test");
+    Data* value = GetDataIndex(CurrentRun().vars, name, col, row, "test");
     std::string text = value->first();
     DataFreeIfNecessary(value, "test");
     return text;
@@ -38,17 +35,17 @@ class Scopes : public ::testing::Test {
   // Writes release their value afterwards, as every caller does: a value nothing took is freed.
   static void Set(std::string_view name, std::string_view value) {
     Data* v = DataCreateString(value, "test");
-    PutData(name, v);
+    PutData(CurrentRun().vars, name, v);
     DataFreeIfNecessary(v, "test");
   }
   static void SetCell(std::string_view name, int col, int row, std::string_view value) {
     Data* v = DataCreateString(value, "test");
-    PutDataIndex(name, col, row, v);
+    PutDataIndex(CurrentRun().vars, name, col, row, v);
     DataFreeIfNecessary(v, "test");
   }
   static void SetLocal(std::string_view name, std::string_view value) {
     Data* v = DataCreateString(value, "test");
-    PutDataLocal(name, v);
+    PutDataLocal(CurrentRun().vars, name, v);
     DataFreeIfNecessary(v, "test");
   }
   static Data* Table(int cols, int rows) {
@@ -60,23 +57,23 @@ class Scopes : public ::testing::Test {
 
 TEST_F(Scopes, AssignedValueIsOwnedAndFoundInAnyCase) {
   Data* v = DataCreateString("1", "test");
-  PutData("abc", v);
-  EXPECT_EQ(GetData("ABC", "test"), v);
-  EXPECT_EQ(GetData("aBc", "test"), v);
+  PutData(CurrentRun().vars, "abc", v);
+  EXPECT_EQ(GetData(CurrentRun().vars, "ABC", "test"), v);
+  EXPECT_EQ(GetData(CurrentRun().vars, "aBc", "test"), v);
   EXPECT_EQ(v->variablepointer, 1);
-  EXPECT_EQ(lastvariabletable->myvars.back().name, "ABC");
+  EXPECT_EQ(CurrentRun().vars.lastvariabletable->myvars.back().name, "ABC");
 }
 
 TEST_F(Scopes, AssigningAnotherVariablesValueStoresACopy) {
   Set("A", "one");
-  PutData("B", GetData("A", "test"));
-  Data* b = GetData("B", "test");
-  ASSERT_NE(b, GetData("A", "test"));
+  PutData(CurrentRun().vars, "B", GetData(CurrentRun().vars, "A", "test"));
+  Data* b = GetData(CurrentRun().vars, "B", "test");
+  ASSERT_NE(b, GetData(CurrentRun().vars, "A", "test"));
   DataPutIndex(b, 0, 0, "two", "test");
   EXPECT_EQ(Text("A"), "one");
   EXPECT_EQ(Text("B"), "two");
   // Assigning a variable its own value changes nothing.
-  PutData("A", GetData("A", "test"));
+  PutData(CurrentRun().vars, "A", GetData(CurrentRun().vars, "A", "test"));
   EXPECT_EQ(Text("A"), "one");
 }
 
@@ -85,12 +82,12 @@ TEST_F(Scopes, LookupMovesTheVariableToTheHead) {
   Set("B", "2");
   Set("C", "3");
   Text("A");
-  EXPECT_EQ(lastvariabletable->myvars.back().name, "A");
-  EXPECT_EQ(VariableTableDefinedp(lastvariabletable, "c"), 1);
-  EXPECT_EQ(lastvariabletable->myvars.back().name, "A");  // a definedness test keeps the order
+  EXPECT_EQ(CurrentRun().vars.lastvariabletable->myvars.back().name, "A");
+  EXPECT_EQ(VariableTableDefinedp(CurrentRun().vars.lastvariabletable, "c"), 1);
+  EXPECT_EQ(CurrentRun().vars.lastvariabletable->myvars.back().name, "A");  // a definedness test keeps the order
   Set("B", "4");
-  EXPECT_EQ(lastvariabletable->myvars.back().name, "B");
-  EXPECT_EQ(lastvariabletable->myvars.size(), 3u);
+  EXPECT_EQ(CurrentRun().vars.lastvariabletable->myvars.back().name, "B");
+  EXPECT_EQ(CurrentRun().vars.lastvariabletable->myvars.size(), 3u);
 }
 
 // Past a few dozen variables a scope finds names through an index; the list order (least
@@ -111,7 +108,7 @@ TEST_F(Scopes, ManyVariablesKeepTheirOrderAndValues) {
   }
   order.push_back("NEW");
   std::vector<std::string> got;
-  for (const Variable& var : lastvariabletable->myvars) got.push_back(var.name);
+  for (const Variable& var : CurrentRun().vars.lastvariabletable->myvars) got.push_back(var.name);
   EXPECT_EQ(got, order);
   EXPECT_EQ(Text("V39"), "390");
   EXPECT_EQ(Text("V7"), "seven");
@@ -119,12 +116,12 @@ TEST_F(Scopes, ManyVariablesKeepTheirOrderAndValues) {
   EXPECT_EQ(Text("MISSING"), "ERROR");
 
   for (int round = 0; round < 2; ++round) {  // the second round reuses the emptied scope
-    PushVariableTable();
+    PushVariableTable(CurrentRun().vars);
     for (int i = 0; i < 40; ++i) SetLocal("L" + std::to_string(i + round), "local");
     EXPECT_EQ(Text("L" + std::to_string(round)), "local");
     EXPECT_EQ(Text(round ? "L0" : "L40"), "ERROR");
     EXPECT_EQ(Text("V1"), "10");  // globals still show through
-    PopVariableTable();
+    PopVariableTable(CurrentRun().vars);
   }
   EXPECT_EQ(Text("L1"), "ERROR");
 }
@@ -132,40 +129,40 @@ TEST_F(Scopes, ManyVariablesKeepTheirOrderAndValues) {
 TEST_F(Scopes, FunctionScopeSeesOnlyItsOwnNamesAndTheGlobals) {
   Set("X", "global x");
   Set("G", "global g");
-  PushVariableTable();  // the caller's function
+  PushVariableTable(CurrentRun().vars);  // the caller's function
   SetLocal("CALLERLOCAL", "mine");
-  PushVariableTable();  // a function it calls
+  PushVariableTable(CurrentRun().vars);  // a function it calls
   SetLocal("x", "local x");
   EXPECT_EQ(Text("X"), "local x");
   EXPECT_EQ(Text("G"), "global g");
   EXPECT_EQ(Text("CALLERLOCAL"), "ERROR");
   Set("X", "changed local");
   Set("NEWNAME", "made inside");
-  EXPECT_EQ(VariableTableDefinedp(variabletables, "NEWNAME"), 0);
-  EXPECT_EQ(SelectVariableTable("newname"), lastvariabletable);
-  EXPECT_EQ(SelectVariableTable("x"), variabletables);
-  PopVariableTable();
+  EXPECT_EQ(VariableTableDefinedp(CurrentRun().vars.variabletables, "NEWNAME"), 0);
+  EXPECT_EQ(SelectVariableTable(CurrentRun().vars, "newname"), CurrentRun().vars.lastvariabletable);
+  EXPECT_EQ(SelectVariableTable(CurrentRun().vars, "x"), CurrentRun().vars.variabletables);
+  PopVariableTable(CurrentRun().vars);
   EXPECT_EQ(Text("CALLERLOCAL"), "mine");
   EXPECT_EQ(Text("NEWNAME"), "made inside");
-  PopVariableTable();
+  PopVariableTable(CurrentRun().vars);
   EXPECT_EQ(Text("X"), "global x");
   EXPECT_EQ(Text("CALLERLOCAL"), "ERROR");
   EXPECT_EQ(Text("NEWNAME"), "made inside");
 }
 
 TEST_F(Scopes, WithoutScopesReadsGiveErrorAndWritesNothing) {
-  FreeAllVariableTables();
-  EXPECT_EQ(variabletables, nullptr);
-  EXPECT_EQ(lastvariabletable, nullptr);
+  FreeAllVariableTables(CurrentRun().vars);
+  EXPECT_EQ(CurrentRun().vars.variabletables, nullptr);
+  EXPECT_EQ(CurrentRun().vars.lastvariabletable, nullptr);
   Data* v = DataCreateString("x", "test");
-  PutData("A", v);
-  PutDataIndex("A", 1, 1, v);
+  PutData(CurrentRun().vars, "A", v);
+  PutDataIndex(CurrentRun().vars, "A", 1, 1, v);
   EXPECT_EQ(v->variablepointer, 0);
   DataFree(v, "test");
   EXPECT_EQ(Text("A"), "ERROR");
   EXPECT_FATAL(VariableTableGetData(nullptr, "A", "test"),
                "Error - Variable Table Is Not Initialized - VariableTableGetData");
-  EXPECT_FATAL(VariableTablePutData(nullptr, "A", nullptr),
+  EXPECT_FATAL(VariableTablePutData(CurrentRun().vars, nullptr, "A", nullptr),
                "Error - Variable Table Is Not Initialized - VariableTablePutData");
 }
 
@@ -173,18 +170,18 @@ TEST_F(Scopes, IndirectionReadsAndWritesTheNamedVariable) {
   Set("A", "b");
   Set("B", "5");
   Set("C", "a");
-  EXPECT_EQ(GetData("@A", "test"), GetData("B", "test"));
-  EXPECT_EQ(GetData("@@C", "test"), GetData("B", "test"));
+  EXPECT_EQ(GetData(CurrentRun().vars, "@A", "test"), GetData(CurrentRun().vars, "B", "test"));
+  EXPECT_EQ(GetData(CurrentRun().vars, "@@C", "test"), GetData(CurrentRun().vars, "B", "test"));
   Set("@a", "6");
   EXPECT_EQ(Text("B"), "6");
   EXPECT_EQ(Text("@MISSING"), "ERROR");  // reads the variable named ERROR, which is not there
-  PutData("T", Table(2, 1));
-  EXPECT_FATAL(GetData("@T", "test"), "GetData of @T produced a table for a variable name");
-  EXPECT_FATAL(PutData("@T", DataCreateText()), "PutData of @T produced a table for a variable name");
+  PutData(CurrentRun().vars, "T", Table(2, 1));
+  EXPECT_FATAL(GetData(CurrentRun().vars, "@T", "test"), "GetData of @T produced a table for a variable name");
+  EXPECT_FATAL(PutData(CurrentRun().vars, "@T", DataCreateText()), "PutData of @T produced a table for a variable name");
   // A table met at an inner step is reported by the read of that step.
-  EXPECT_FATAL(PutData("@@T", DataCreateText()), "GetData of @T produced a table for a variable name");
+  EXPECT_FATAL(PutData(CurrentRun().vars, "@@T", DataCreateText()), "GetData of @T produced a table for a variable name");
   Set("N", "t");
-  EXPECT_FATAL(PutData("@@N", DataCreateText()), "PutData of @@N produced a table for a variable name");
+  EXPECT_FATAL(PutData(CurrentRun().vars, "@@N", DataCreateText()), "PutData of @@N produced a table for a variable name");
 }
 
 TEST_F(Scopes, NamesOfOneHundredCharactersEndTheRun) {
@@ -194,20 +191,20 @@ TEST_F(Scopes, NamesOfOneHundredCharactersEndTheRun) {
   EXPECT_EQ(Text(name99), "fits");
   Set("P", name100);
   const std::string message = "Variable Name From Indirection " + name100 + " is too long 100 max";
-  EXPECT_FATAL(GetData(name100, "test"), message);
-  EXPECT_FATAL(PutData(name100, DataCreateText()), message);
-  EXPECT_FATAL(GetData("@P", "test"), message);
-  EXPECT_FATAL(PutData("@P", DataCreateText()), message);
-  EXPECT_FATAL(VariableTablePutData(lastvariabletable, name100, DataCreateText()),
+  EXPECT_FATAL(GetData(CurrentRun().vars, name100, "test"), message);
+  EXPECT_FATAL(PutData(CurrentRun().vars, name100, DataCreateText()), message);
+  EXPECT_FATAL(GetData(CurrentRun().vars, "@P", "test"), message);
+  EXPECT_FATAL(PutData(CurrentRun().vars, "@P", DataCreateText()), message);
+  EXPECT_FATAL(VariableTablePutData(CurrentRun().vars, CurrentRun().vars.lastvariabletable, name100, DataCreateText()),
                "Variable Name " + name100 + " is too long.  Max Length = 100");
   // A long name is quoted in part only.
-  EXPECT_FATAL(VariableTablePutData(lastvariabletable, std::string(1000000, 'L'), DataCreateText()),
+  EXPECT_FATAL(VariableTablePutData(CurrentRun().vars, CurrentRun().vars.lastvariabletable, std::string(1000000, 'L'), DataCreateText()),
                "Variable Name " + std::string(127, 'L') + " is too long.");
 }
 
 TEST_F(Scopes, CellWritesGrowTheTableAndCreateMissingVariables) {
   SetCell("T", 3, 2, "x");
-  Data* t = GetData("T", "test");
+  Data* t = GetData(CurrentRun().vars, "T", "test");
   EXPECT_EQ(t->cols, 3);
   EXPECT_EQ(t->rows, 2);
   EXPECT_EQ(Cell("T", 1, 1), "ERROR");
@@ -216,29 +213,29 @@ TEST_F(Scopes, CellWritesGrowTheTableAndCreateMissingVariables) {
   EXPECT_EQ(Cell("T", 9, 9), "");
   EXPECT_EQ(Cell("MISSING", 1, 1), "ERROR");
   SetCell("t", 1, 1, "y");
-  EXPECT_EQ(GetData("T", "test"), t);  // written in place
+  EXPECT_EQ(GetData(CurrentRun().vars, "T", "test"), t);  // written in place
   EXPECT_EQ(Cell("T", 1, 1), "y");
 }
 
 TEST_F(Scopes, IndexedIndirectionUsesTheNameInTheCell) {
   Data* names = Table(2, 1);
   DataPutIndex(names, 1, 0, "target", "test");
-  PutData("N", names);
+  PutData(CurrentRun().vars, "N", names);
   Set("TARGET", "whole value");
-  EXPECT_EQ(GetDataIndex("@N", 2, 1, "test"), GetData("TARGET", "test"));
+  EXPECT_EQ(GetDataIndex(CurrentRun().vars, "@N", 2, 1, "test"), GetData(CurrentRun().vars, "TARGET", "test"));
   SetCell("@N", 2, 1, "new");
   EXPECT_EQ(Text("TARGET"), "new");
   // Each further '@' takes the name from the same cell of the variable found.
   Data* outer = Table(2, 1);
   DataPutIndex(outer, 1, 0, "N", "test");
-  PutData("O", outer);
-  EXPECT_EQ(GetDataIndex("@@O", 2, 1, "test"), GetData("TARGET", "test"));
+  PutData(CurrentRun().vars, "O", outer);
+  EXPECT_EQ(GetDataIndex(CurrentRun().vars, "@@O", 2, 1, "test"), GetData(CurrentRun().vars, "TARGET", "test"));
 }
 
 TEST_F(Scopes, CellReadsCheckBothPositions) {
   Data* t = Table(3, 2);
   DataPutIndex(t, 2, 1, "found", "test");
-  PutData("T", t);
+  PutData(CurrentRun().vars, "T", t);
   struct Case {
     const char* col;
     const char* row;
@@ -252,7 +249,7 @@ TEST_F(Scopes, CellReadsCheckBothPositions) {
   for (const Case& c : cases) {
     Data* col = DataCreateString(c.col, "test");
     Data* row = DataCreateString(c.row, "test");
-    Data* cell = GetDataFromDataIndicies("T", col, row);
+    Data* cell = GetDataFromDataIndicies(CurrentRun().vars, "T", col, row);
     EXPECT_EQ(cell->first(), c.expected) << c.col << "," << c.row;
     DataFreeIfNecessary(cell, "test");
     DataFree(col, "test");
@@ -260,7 +257,7 @@ TEST_F(Scopes, CellReadsCheckBothPositions) {
   }
   Data* one = DataCreateString("1", "test");
   Data* table = Table(1, 2);
-  Data* cell = GetDataFromDataIndicies("T", table, one);
+  Data* cell = GetDataFromDataIndicies(CurrentRun().vars, "T", table, one);
   EXPECT_EQ(cell->first(), "ERROR");
   DataFree(cell, "test");
   DataFree(table, "test");
@@ -276,7 +273,7 @@ TEST(VarTableNameOK, LegalNames) {
 }
 
 TEST_F(Scopes, SandboxVariablesCannotBeChangedByScripts) {
-  for (const char* name : {"#KUDREAD", "#KUDWRITE", "#KUDPARENT", "#KUDFILENAME", "#KUDRETURN"}) EnginePutData(name, DataCreateString("engine", "test"));
+  for (const char* name : {"#KUDREAD", "#KUDWRITE", "#KUDPARENT", "#KUDFILENAME", "#KUDRETURN"}) EnginePutData(CurrentRun().vars, name, DataCreateString("engine", "test"));
   Set("P", "#kudwrite");
   Data* prefixes = DataCreateString("/private/sub", "test");
   SandboxStart(CurrentRun().files, prefixes, prefixes);
@@ -285,15 +282,15 @@ TEST_F(Scopes, SandboxVariablesCannotBeChangedByScripts) {
   Set("@P", "script");
   SetCell("#KUDPARENT", 1, 1, "script");
   Data* one = DataCreateString("1", "test");
-  DataFreeIfNecessary(VarTableIncVar("#KUDFILENAME", one), "test");
-  PushVariableTable();
+  DataFreeIfNecessary(VarTableIncVar(CurrentRun().vars, "#KUDFILENAME", one), "test");
+  PushVariableTable(CurrentRun().vars);
   SetLocal("#KUDREAD", "script");
   EXPECT_EQ(Text("#KUDREAD"), "engine");
-  PopVariableTable();
+  PopVariableTable(CurrentRun().vars);
   for (const char* name : {"#KUDREAD", "#KUDWRITE", "#KUDPARENT", "#KUDFILENAME", "#KUDRETURN"}) EXPECT_EQ(Text(name), "engine") << name;
   Set("OTHER", "script");
   EXPECT_EQ(Text("OTHER"), "script");
-  EnginePutData("#KUDREAD", DataCreateString("engine again", "test"));
+  EnginePutData(CurrentRun().vars, "#KUDREAD", DataCreateString("engine again", "test"));
   EXPECT_EQ(Text("#KUDREAD"), "engine again");
   SandboxLeave(CurrentRun().files);
   Set("#KUDREAD", "outside a sandbox");
@@ -304,16 +301,16 @@ TEST_F(Scopes, SandboxVariablesCannotBeChangedByScripts) {
 TEST_F(Scopes, IncrementsAddTheStepAndStoreTheResult) {
   Set("I", "1");
   Data* step = DataCreateString("2", "test");
-  Data* sum = VarTableIncVar("i", step);
-  EXPECT_EQ(sum, GetData("I", "test"));
+  Data* sum = VarTableIncVar(CurrentRun().vars, "i", step);
+  EXPECT_EQ(sum, GetData(CurrentRun().vars, "I", "test"));
   EXPECT_EQ(Text("I"), "3");
   Data* t = Table(2, 2);
   DataPutIndex(t, 1, 0, "10", "test");
   DataPutIndex(t, 0, 1, "keep", "test");
-  PutData("T", t);
+  PutData(CurrentRun().vars, "T", t);
   Data* col = DataCreateString("2", "test");
   Data* row = DataCreateString("1", "test");
-  Data* cell = VarTableIncVarIndex("T", col, row, step);
+  Data* cell = VarTableIncVarIndex(CurrentRun().vars, "T", col, row, step);
   EXPECT_EQ(cell->first(), "12");
   EXPECT_EQ(cell->variablepointer, 0);
   EXPECT_EQ(Cell("T", 2, 1), "12");
@@ -326,31 +323,31 @@ TEST_F(Scopes, IncrementsAddTheStepAndStoreTheResult) {
 TEST_F(Scopes, NameSlotsFollowScopeChanges) {
   NameSlot slot;
   auto read = [&slot] {
-    Data* value = GetDataSlot("x", slot, "test");
+    Data* value = GetDataSlot(CurrentRun().vars, "x", slot, "test");
     std::string text = value->first();
     DataFreeIfNecessary(value, "test");
     return text;
   };
   auto write = [&slot](std::string_view value) {
     Data* v = DataCreateString(value, "test");
-    PutDataSlot("x", slot, v);
+    PutDataSlot(CurrentRun().vars, "x", slot, v);
     DataFreeIfNecessary(v, "test");
   };
   EXPECT_EQ(read(), "ERROR");
   Set("X", "global");
   EXPECT_EQ(read(), "global");
-  PushVariableTable();
+  PushVariableTable(CurrentRun().vars);
   EXPECT_EQ(read(), "global");
   SetLocal("x", "local");
   EXPECT_EQ(read(), "local");
   write("local 2");
-  PopVariableTable();
+  PopVariableTable(CurrentRun().vars);
   EXPECT_EQ(read(), "global");
   write("global 2");
   EXPECT_EQ(Text("x"), "global 2");
   std::vector<std::unique_ptr<VariableTable>> fresh;
   fresh.push_back(std::make_unique<VariableTable>());
-  InstallVariableTables(std::move(fresh));
+  InstallVariableTables(CurrentRun().vars, std::move(fresh));
   EXPECT_EQ(read(), "ERROR");
   write("installed");
   EXPECT_EQ(Text("x"), "installed");

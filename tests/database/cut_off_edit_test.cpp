@@ -98,11 +98,11 @@ TEST_F(CutOffEdit, AnEditWhoseNewCopyCannotBeWrittenKeepsTheRecord) {
     ::signal(SIGXFSZ, SIG_IGN);
     struct rlimit limit {before.size(), before.size()};
     ::setrlimit(RLIMIT_FSIZE, &limit);
-    PutData("QTY", DataCreateString("9", "test"));
+    PutData(CurrentRun().vars, "QTY", DataCreateString("9", "test"));
     Data* name = DataCreateString("shop", "test");
     Data* number = DataCreateString("2", "test");
     Data* list = DataCreateString("QTY", "test");
-    std::printf("%s", Answer(DBEdit(Db(), CurrentRun().files, name, number, list)).c_str());
+    std::printf("%s", Answer(DBEdit(CurrentRun().vars, Db(), CurrentRun().files, name, number, list)).c_str());
     DataFree(name, "test");
     DataFree(number, "test");
     DataFree(list, "test");

@@ -23,14 +23,14 @@ class DatabaseTest : public ::testing::Test {
     CurrentRun().settings.config.physicalpathpublic = tree.root();
     CurrentRun().settings.config.UseRelativePath = "Y";
     CurrentRun().settings.currentdirectory = "/";
-    FreeAllVariableTables();
-    PushVariableTable();
+    FreeAllVariableTables(CurrentRun().vars);
+    PushVariableTable(CurrentRun().vars);
   }
-  void TearDown() override { FreeAllVariableTables(); }
+  void TearDown() override { FreeAllVariableTables(CurrentRun().vars); }
 
   // The run's database part, which the built-ins and cores called here work on.
   static Database& Db() { return CurrentRun().db; }
-  void LockMode(const char* mode) { EnginePutData("KARVIS.DBLOCKTYPE", DataCreateString(mode, "test")); }
+  void LockMode(const char* mode) { EnginePutData(CurrentRun().vars, "KARVIS.DBLOCKTYPE", DataCreateString(mode, "test")); }
   std::string Path(const std::string& relative) const { return tree.Path(relative); }
   // The checker's findings for the database at that stem, joined.
   std::string Problems(const std::string& stem) const {

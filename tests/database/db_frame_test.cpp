@@ -19,7 +19,7 @@ struct Sent {
 Sent sent;
 Data* reply_second = nullptr;
 
-int FakeCluster(Files&, const std::string& host, const std::string& reqtype, const std::array<std::string, 7>& fields, Data** out1,
+int FakeCluster(Variables&, Files&, const std::string& host, const std::string& reqtype, const std::array<std::string, 7>& fields, Data** out1,
                 Data** out2) {
   sent = {host, reqtype, fields};
   *out1 = DataCreateText();
@@ -30,7 +30,7 @@ int FakeCluster(Files&, const std::string& host, const std::string& reqtype, con
   return 0;
 }
 
-bool FakeHandles(Files&, std::string_view handle, std::string* target, std::string* message) {
+bool FakeHandles(Variables&, Files&, std::string_view handle, std::string* target, std::string* message) {
   if (handle == "$loop") {
     *target = "$loop";
     return true;
@@ -64,11 +64,11 @@ class DbFrameTest : public DatabaseTest {
 };
 
 TEST_F(DbFrameTest, MemberHostCallsCarryTheirRequestFields) {
-  PutData("A", DataCreateString("apple", "test"));
-  PutData("B", DataCreateString("", "test"));
+  PutData(CurrentRun().vars, "A", DataCreateString("apple", "test"));
+  PutData(CurrentRun().vars, "B", DataCreateString("", "test"));
   Data* name = DataCreateString("far:/data/shop", "test");
   Data* list = DataCreateString("a, b", "test");
-  EXPECT_EQ(Status(DBAdd(Db(), CurrentRun().files, name, list)), "TRUE;OK");
+  EXPECT_EQ(Status(DBAdd(CurrentRun().vars, Db(), CurrentRun().files, name, list)), "TRUE;OK");
   EXPECT_EQ(sent.host, "far");
   EXPECT_EQ(sent.reqtype, "dbadd");
   EXPECT_EQ(sent.fields[0], "/data/shop");
@@ -79,14 +79,14 @@ TEST_F(DbFrameTest, MemberHostCallsCarryTheirRequestFields) {
   Data* value = DataCreateString("x", "test");
   Data* compare = DataCreateString("old", "test");
   Data* flag = DataCreateString("Y", "test");
-  EXPECT_EQ(Status(DBPoke(Db(), CurrentRun().files, name, number, field, value, compare, flag)), "TRUE;OK");
+  EXPECT_EQ(Status(DBPoke(CurrentRun().vars, Db(), CurrentRun().files, name, number, field, value, compare, flag)), "TRUE;OK");
   EXPECT_EQ(sent.reqtype, "dbpoke");
   EXPECT_EQ((std::vector<std::string>(sent.fields.begin() + 1, sent.fields.end())),
             (std::vector<std::string>{"7", "note", "x", "old", "Y", ""}));
   // A name of this member host is local: no call.
   sent = {};
   Data* local = DataCreateString("here:nothere", "test");
-  EXPECT_EQ(Status(DBDelete(Db(), CurrentRun().files, local, number)), "FALSE;error opening input file nothere.db");
+  EXPECT_EQ(Status(DBDelete(CurrentRun().vars, Db(), CurrentRun().files, local, number)), "FALSE;error opening input file nothere.db");
   EXPECT_EQ(sent.reqtype, "");
   for (Data* d : {name, list, number, field, value, compare, flag, local}) DataFree(d, "test");
 }
@@ -102,11 +102,11 @@ TEST_F(DbFrameTest, ARemoteRecordSetsOnlyNamesAFieldCanHave) {
   Data* number = DataCreateString("1", "test");
   Data* flag = DataCreateString("CURR", "test");
   Data* net = DataCreateString("0", "test");
-  EXPECT_EQ(Status(DBGetRec(Db(), CurrentRun().files, name, number, flag, net)), "TRUE;OK");
+  EXPECT_EQ(Status(DBGetRec(CurrentRun().vars, Db(), CurrentRun().files, name, number, flag, net)), "TRUE;OK");
   EXPECT_EQ(sent.reqtype, "dbgetrec");
   EXPECT_EQ(sent.fields[3], "Y");
   auto value = [](const char* var) {
-    Data* v = GetData(var, "test");
+    Data* v = GetData(CurrentRun().vars, var, "test");
     std::string text = v->first();
     DataFreeIfNecessary(v, "test");
     return text;
@@ -117,7 +117,7 @@ TEST_F(DbFrameTest, ARemoteRecordSetsOnlyNamesAFieldCanHave) {
   EXPECT_EQ(value("COUNT"), "ERROR");
   // A handle that names itself ends as an undefined one.
   Data* loop = DataCreateString("$loop", "test");
-  EXPECT_EQ(Status(DBGetRec(Db(), CurrentRun().files, loop, number, flag, net)), "FALSE;Undefined Handle: loop");
+  EXPECT_EQ(Status(DBGetRec(CurrentRun().vars, Db(), CurrentRun().files, loop, number, flag, net)), "FALSE;Undefined Handle: loop");
   for (Data* d : {name, number, flag, net, loop}) DataFree(d, "test");
 }
 

@@ -26,10 +26,10 @@ class DbAddKill : public DatabaseTest {
     DataFree(table, "test");
     return out;
   }
-  std::string Run(Data* (*builtin)(Database&, Files&, const Data*, const Data*), const std::string& a, const std::string& b) {
+  std::string Run(Data* (*builtin)(Variables&, Database&, Files&, const Data*, const Data*), const std::string& a, const std::string& b) {
     Data* x = DataCreateString(a, "test");
     Data* y = DataCreateString(b, "test");
-    std::string out = Call(builtin(Db(), CurrentRun().files, x, y));
+    std::string out = Call(builtin(CurrentRun().vars, Db(), CurrentRun().files, x, y));
     DataFree(x, "test");
     DataFree(y, "test");
     return out;
@@ -40,7 +40,7 @@ TEST_F(DbAddKill, AcknowledgedRecordsSurviveSigkill) {
   tree.Write("shop.conf", "WHO,STR,Y,12\nQTY,INT,Y,6\nNOTE,STR,N,40\nKEYS,GRP,NOTE\n");
   {
     Data* name = DataCreateString("shop", "test");
-    ASSERT_EQ(Call(DBCreate(Db(), CurrentRun().files, name)), "TRUE,;OK");
+    ASSERT_EQ(Call(DBCreate(CurrentRun().vars, Db(), CurrentRun().files, name)), "TRUE,;OK");
     DataFree(name, "test");
   }
   std::mt19937 random(2026);
@@ -54,19 +54,19 @@ TEST_F(DbAddKill, AcknowledgedRecordsSurviveSigkill) {
     if (pid == 0) {
       ::close(pipe_fds[0]);
       for (int i = first;; ++i) {
-        PutData("WHO", DataCreateString("w" + std::to_string(i), "test"));
-        PutData("QTY", DataCreateString(std::to_string(i), "test"));
-        PutData("NOTE", DataCreateString("word" + std::to_string(i % 13) + " common", "test"));
+        PutData(CurrentRun().vars, "WHO", DataCreateString("w" + std::to_string(i), "test"));
+        PutData(CurrentRun().vars, "QTY", DataCreateString(std::to_string(i), "test"));
+        PutData(CurrentRun().vars, "NOTE", DataCreateString("word" + std::to_string(i % 13) + " common", "test"));
         Data* name = DataCreateString("shop", "test");
         Data* list = DataCreateString("", "test");
-        Data* table = DBAdd(Db(), CurrentRun().files, name, list);
+        Data* table = DBAdd(CurrentRun().vars, Db(), CurrentRun().files, name, list);
         if (table->cell(0, 0) == "TRUE") {
           std::string line = table->cell(1, 0) + " w" + std::to_string(i) + "\n";
           (void)!::write(pipe_fds[1], line.data(), line.size());
         }
         if (i % 37 == 0) {
           Data* max = DataCreateString("20", "test");
-          DataFree(DBIndex(Db(), CurrentRun().files, name, max), "test");
+          DataFree(DBIndex(CurrentRun().vars, Db(), CurrentRun().files, name, max), "test");
           DataFree(max, "test");
         }
       }
@@ -104,14 +104,14 @@ TEST_F(DbAddKill, AcknowledgedRecordsSurviveSigkill) {
   }
   ASSERT_GE(acknowledged.size(), 50u);  // at least one a round
   for (const auto& [number, who] : acknowledged) {
-    PutData("WHO", DataCreateString("", "test"));
+    PutData(CurrentRun().vars, "WHO", DataCreateString("", "test"));
     Data* name = DataCreateString("shop", "test");
     Data* num = DataCreateString(number, "test");
     Data* flag = DataCreateString("CURR", "test");
     Data* net = DataCreateString("0", "test");
-    Data* table = DBGetRec(Db(), CurrentRun().files, name, num, flag, net);
+    Data* table = DBGetRec(CurrentRun().vars, Db(), CurrentRun().files, name, num, flag, net);
     EXPECT_EQ(table->cell(0, 0), "TRUE") << number << ": " << table->cell(0, 1);
-    Data* got = GetData("WHO", "test");
+    Data* got = GetData(CurrentRun().vars, "WHO", "test");
     EXPECT_EQ(got->first(), who) << number;
     DataFreeIfNecessary(got, "test");
     for (Data* d : {table, name, num, flag, net}) DataFree(d, "test");

@@ -35,19 +35,19 @@ class DbIndex : public DatabaseTest {
   std::string Create(const std::string& db, const std::string& schema) {
     tree.Write(db + ".conf", schema);
     Data* name = Text(db);
-    std::string r = Answer(DBCreate(Db(), CurrentRun().files, name));
+    std::string r = Answer(DBCreate(CurrentRun().vars, Db(), CurrentRun().files, name));
     DataFree(name, "test");
     return r;
   }
   std::string Add(const std::string& db, const std::map<std::string, std::string>& values) {
     std::string list;
     for (const auto& [field, value] : values) {
-      PutData(field, Text(value));
+      PutData(CurrentRun().vars, field, Text(value));
       list += field + " ";
     }
     Data* name = Text(db);
     Data* fields = Text(list);
-    std::string r = Answer(DBAdd(Db(), CurrentRun().files, name, fields));
+    std::string r = Answer(DBAdd(CurrentRun().vars, Db(), CurrentRun().files, name, fields));
     DataFree(name, "test");
     DataFree(fields, "test");
     return r;
@@ -55,7 +55,7 @@ class DbIndex : public DatabaseTest {
   std::string Index(const std::string& db, const std::string& max) {
     Data* name = Text(db);
     Data* m = Text(max);
-    std::string r = Answer(DBIndex(Db(), CurrentRun().files, name, m));
+    std::string r = Answer(DBIndex(CurrentRun().vars, Db(), CurrentRun().files, name, m));
     DataFree(name, "test");
     DataFree(m, "test");
     return r;
@@ -63,7 +63,7 @@ class DbIndex : public DatabaseTest {
   std::string Delete(const std::string& db, const std::string& number) {
     Data* name = Text(db);
     Data* n = Text(number);
-    std::string r = Answer(DBDelete(Db(), CurrentRun().files, name, n));
+    std::string r = Answer(DBDelete(CurrentRun().vars, Db(), CurrentRun().files, name, n));
     DataFree(name, "test");
     DataFree(n, "test");
     return r;
@@ -331,14 +331,14 @@ TEST_F(DbIndex, HeaderCountsNoDatabaseCanHoldAreRefused) {
     for (const char* call : {"status", "search", "add"}) {
       Data* name = Text("good");
       std::string answer;
-      if (std::string(call) == "status") answer = Answer(DBStatus(Db(), CurrentRun().files, name));
+      if (std::string(call) == "status") answer = Answer(DBStatus(CurrentRun().vars, Db(), CurrentRun().files, name));
       if (std::string(call) == "search") {
         Data* q = Text("WHO = ann");
         Data* none = Text("");
         Data* zero = Text("0");
-        DataFree(DBSearch(Db(), CurrentRun().files, name, q, zero, zero, none, none, none, none), "test");
+        DataFree(DBSearch(CurrentRun().vars, Db(), CurrentRun().files, name, q, zero, zero, none, none, none, none), "test");
         DataFree(zero, "test");
-        Data* results = GetData("DBRESULTS", "test");
+        Data* results = GetData(CurrentRun().vars, "DBRESULTS", "test");
         answer = results->cell(0, 0) + ";" + results->cell(0, 1);
         DataFreeIfNecessary(results, "test");
         for (Data* x : {q, none}) DataFree(x, "test");

@@ -27,10 +27,10 @@ class KeptFiles : public DatabaseTest {
   }
   // One DBADD of this process, the way a page's run makes it.
   std::string Add(const std::string& who) {
-    PutData("WHO", DataCreateString(who, "test"));
+    PutData(CurrentRun().vars, "WHO", DataCreateString(who, "test"));
     Data* name = DataCreateString("shop", "test");
     Data* none = DataCreateString("", "test");
-    std::string answer = Answer(DBAdd(Db(), CurrentRun().files, name, none));
+    std::string answer = Answer(DBAdd(CurrentRun().vars, Db(), CurrentRun().files, name, none));
     DataFree(name, "test");
     DataFree(none, "test");
     return answer;

@@ -21,7 +21,7 @@ namespace {
 std::string sent_reqtype;
 std::array<std::string, 7> sent_fields;
 
-int FakeCluster(Files&, const std::string&, const std::string& reqtype, const std::array<std::string, 7>& fields, Data** out1, Data** out2) {
+int FakeCluster(Variables&, Files&, const std::string&, const std::string& reqtype, const std::array<std::string, 7>& fields, Data** out1, Data** out2) {
   sent_reqtype = reqtype;
   sent_fields = fields;
   *out1 = DataCreateText();
@@ -38,9 +38,9 @@ class WholeDb : public DatabaseTest {
     DatabaseTest::TearDown();
   }
   // Runs a built-in of one database-name argument on `db`.
-  std::string Run(Data* (*builtin)(Database&, Files&, const Data*), const std::string& db) {
+  std::string Run(Data* (*builtin)(Variables&, Database&, Files&, const Data*), const std::string& db) {
     Data* name = DataCreateString(db, "test");
-    std::string r = Answer(builtin(Db(), CurrentRun().files, name));
+    std::string r = Answer(builtin(CurrentRun().vars, Db(), CurrentRun().files, name));
     DataFree(name, "test");
     return r;
   }
@@ -49,25 +49,25 @@ class WholeDb : public DatabaseTest {
     tree.Write(db + ".conf", "WHO,STR,Y,10\nAGE,INT,Y,3\n");
     ASSERT_EQ(Run(DBCreate, db), "TRUE;OK");
     for (int i = 1; i <= n; ++i) {
-      PutData("WHO", DataCreateString("w" + std::to_string(i), "test"));
-      PutData("AGE", DataCreateString(std::to_string(20 + i), "test"));
+      PutData(CurrentRun().vars, "WHO", DataCreateString("w" + std::to_string(i), "test"));
+      PutData(CurrentRun().vars, "AGE", DataCreateString(std::to_string(20 + i), "test"));
       Data* name = DataCreateString(db, "test");
       Data* list = DataCreateString("", "test");
-      ASSERT_EQ(Answer(DBAdd(Db(), CurrentRun().files, name, list)).substr(0, 4), "TRUE");
+      ASSERT_EQ(Answer(DBAdd(CurrentRun().vars, Db(), CurrentRun().files, name, list)).substr(0, 4), "TRUE");
       DataFree(name, "test");
       DataFree(list, "test");
     }
     Data* name = DataCreateString(db, "test");
     Data* max = DataCreateString("100", "test");
     Data* two = DataCreateString("2", "test");
-    ASSERT_EQ(Answer(DBIndex(Db(), CurrentRun().files, name, max)).substr(0, 4), "TRUE");
-    ASSERT_EQ(Answer(DBDelete(Db(), CurrentRun().files, name, two)), "TRUE;OK");
+    ASSERT_EQ(Answer(DBIndex(CurrentRun().vars, Db(), CurrentRun().files, name, max)).substr(0, 4), "TRUE");
+    ASSERT_EQ(Answer(DBDelete(CurrentRun().vars, Db(), CurrentRun().files, name, two)), "TRUE;OK");
     for (Data* d : {name, max, two}) DataFree(d, "test");
   }
   // Cells (c, r) of DBSTATUS's table for the listed places.
   std::string Status(const std::string& db, const std::vector<std::pair<int, int>>& cells) {
     Data* name = DataCreateString(db, "test");
-    Data* t = DBStatus(Db(), CurrentRun().files, name);
+    Data* t = DBStatus(CurrentRun().vars, Db(), CurrentRun().files, name);
     std::string out;
     for (auto [c, r] : cells) out += t->cell(c, r) + " ";
     DataFree(t, "test");
@@ -121,7 +121,7 @@ TEST_F(WholeDb, StatusRefusesLongNamesAndShortDataFiles) {
 TEST_F(WholeDb, MemberHostsGetTheirRequestsAndPairsAreRefused) {
   database_hooks.call_cluster = FakeCluster;
   CurrentRun().settings.config.MemberName = "here";
-  const std::map<std::string, Data* (*)(Database&, Files&, const Data*)> builtins = {
+  const std::map<std::string, Data* (*)(Variables&, Database&, Files&, const Data*)> builtins = {
       {"dbkill", DBKill}, {"dbstatus", DBStatus}, {"dbpurge", DBPurge}};
   for (const auto& [reqtype, builtin] : builtins) {
     sent_reqtype.clear();
@@ -132,8 +132,8 @@ TEST_F(WholeDb, MemberHostsGetTheirRequestsAndPairsAreRefused) {
   sent_reqtype.clear();
   Data* remote = DataCreateString("far:/data/shop", "test");
   Data* local = DataCreateString("shop", "test");
-  EXPECT_EQ(Answer(DBCopyFiles(Db(), CurrentRun().files, local, remote)), "FALSE;DBCOPY Does Not Support Network Databases");
-  EXPECT_EQ(Answer(DBMove(Db(), CurrentRun().files, remote, local)), "FALSE;DBMOVE Does Not Support Network Databases");
+  EXPECT_EQ(Answer(DBCopyFiles(CurrentRun().vars, Db(), CurrentRun().files, local, remote)), "FALSE;DBCOPY Does Not Support Network Databases");
+  EXPECT_EQ(Answer(DBMove(CurrentRun().vars, Db(), CurrentRun().files, remote, local)), "FALSE;DBMOVE Does Not Support Network Databases");
   EXPECT_EQ(sent_reqtype, "");
   DataFree(remote, "test");
   DataFree(local, "test");
@@ -149,7 +149,7 @@ std::vector<std::string> Rows(const std::string& db, const std::string& query) {
   Data* q = DataCreateString(query, "test");
   Data* zero = DataCreateString("0", "test");
   Data* none = DataCreateString("", "test");
-  Data* t = DBSearch(CurrentRun().db, CurrentRun().files, name, q, zero, zero, none, none, none, none);
+  Data* t = DBSearch(CurrentRun().vars, CurrentRun().db, CurrentRun().files, name, q, zero, zero, none, none, none, none);
   std::vector<std::string> rows;
   if (t->first() != "ERROR" && !(t->rows == 1 && t->cols == 1 && t->first().empty()))
     for (int r = 0; r < t->rows; ++r) {
@@ -176,21 +176,21 @@ TEST_F(WholeDb, PurgeAndSortKeepEveryLiveRecordOfARandomDatabase) {
                         born = "0" + std::to_string(1 + pick(9)) + "/1" + std::to_string(pick(9)) + "/1999 10:00",
                         pay = std::to_string(pick(500)), note = "n" + std::to_string(pick(1000));
       for (auto [f, v] : {std::pair{"WHO", who}, {"AGE", age}, {"PRICE", price}, {"BORN", born}, {"PAY", pay}, {"NOTE", note}})
-        PutData(f, DataCreateString(v, "test"));
-      Data* added = DBAdd(Db(), CurrentRun().files, name, list);
+        PutData(CurrentRun().vars, f, DataCreateString(v, "test"));
+      Data* added = DBAdd(CurrentRun().vars, Db(), CurrentRun().files, name, list);
       const int number = std::stoi(added->cell(1, 0));
       DataFree(added, "test");
       live[number] = "";
     }
     if (round % 2 == 0) {
       Data* max = DataCreateString(std::to_string(20 + pick(40)), "test");
-      ASSERT_EQ(Answer(DBIndex(Db(), CurrentRun().files, name, max)).substr(0, 4), "TRUE");
+      ASSERT_EQ(Answer(DBIndex(CurrentRun().vars, Db(), CurrentRun().files, name, max)).substr(0, 4), "TRUE");
       DataFree(max, "test");
     }
     for (int k = 0; k < 12 && !live.empty(); ++k) {
       auto it = std::next(live.begin(), pick(static_cast<int>(live.size())));
       Data* number = DataCreateString(std::to_string(it->first), "test");
-      ASSERT_EQ(Answer(DBDelete(Db(), CurrentRun().files, name, number)), "TRUE;OK");
+      ASSERT_EQ(Answer(DBDelete(CurrentRun().vars, Db(), CurrentRun().files, name, number)), "TRUE;OK");
       DataFree(number, "test");
       live.erase(it);
     }
@@ -205,7 +205,7 @@ TEST_F(WholeDb, PurgeAndSortKeepEveryLiveRecordOfARandomDatabase) {
   std::vector<std::string> after = Rows("rand", "");
   EXPECT_EQ(after, before);
   Data* max = DataCreateString("1000", "test");
-  ASSERT_EQ(Answer(DBIndex(Db(), CurrentRun().files, name, max)).substr(0, 4), "TRUE");
+  ASSERT_EQ(Answer(DBIndex(CurrentRun().vars, Db(), CurrentRun().files, name, max)).substr(0, 4), "TRUE");
   EXPECT_EQ(Rows("rand", ""), before);
   // Sorted copies by every searchable field, both ways, of a selection and of everything.
   for (const char* field : {"RECORD", "WHO", "AGE", "PRICE", "BORN", "PAY"})
@@ -216,12 +216,12 @@ TEST_F(WholeDb, PurgeAndSortKeepEveryLiveRecordOfARandomDatabase) {
       Data* query = DataCreateString("age > 20", "test");
       Data* f = DataCreateString(field, "test");
       Data* d = DataCreateString(down, "test");
-      ASSERT_EQ(Answer(DBCopy(Db(), CurrentRun().files, in, out, query, f, d)), "TRUE;OK");
+      ASSERT_EQ(Answer(DBCopy(CurrentRun().vars, Db(), CurrentRun().files, in, out, query, f, d)), "TRUE;OK");
       EXPECT_EQ(Problems("sorted"), "");
       Data* query_sorted = DataCreateString("age > 20", "test");
       Data* start = DataCreateString("0", "test");
       Data* none = DataCreateString("", "test");
-      Data* expected = DBSearch(Db(), CurrentRun().files, in, query_sorted, start, start, f, d, none, none);
+      Data* expected = DBSearch(CurrentRun().vars, Db(), CurrentRun().files, in, query_sorted, start, start, f, d, none, none);
       std::vector<std::string> want;
       for (int r = 0; r < expected->rows; ++r) {
         std::string row;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "language/run.h"
 #include "tests/engine/page_fixture.h"
 #include "tests/support/expect_fatal.h"
 
@@ -33,7 +34,7 @@ TEST_F(FormFillTest, CellNames) {
   DataMakeRowsAndCols(table, 2, 3);
   DataPutIndex(table, 1, 2, "c2r3", "test");
   DataPutIndex(table, 1, 0, "c2r1", "test");
-  PutData("T", table);
+  PutData(CurrentRun().vars, "T", table);
   DataFreeIfNecessary(table, "test");
   EXPECT_EQ(Copy("<input name=t[2,3]><input name=t[2]><input name=t[9,9] value=x>"),
             "<input name=t[2,3] VALUE=\"c2r3\"><input name=t[2] VALUE=\"c2r1\"><input name=t[9,9] value=\"\">");

@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "engine/form_state.h"
 #include "engine/link_rewrite.h"
+#include "language/run.h"
 #include "tests/engine/page_fixture.h"
 #include "tests/support/expect_fatal.h"
 
@@ -51,15 +52,15 @@ TEST_F(HtmlCopyTest, ExitDisplayTextPassesUnchanged) {
 TEST_F(HtmlCopyTest, DisplayedDelimitersAreText) {
   long ccur = 0;
   std::string shown = "x << y >> <a href=p.html>z";
-  outputbuffer.clear();
+  CurrentRun().output.outputbuffer.clear();
   EXPECT_EQ(fixhtml(CurrentRun(), shown, 0, static_cast<long>(shown.size()), &ccur, CopySource::kDisplay), 0);
   ASSERT_EQ(MintedLinks().size(), 1u);
-  EXPECT_EQ(outputbuffer, "x << y >> <a href=" + Link(0) + ">z");
+  EXPECT_EQ(CurrentRun().output.outputbuffer, "x << y >> <a href=" + Link(0) + ">z");
   // Nor does a code block inside a displayed tag run.
-  outputbuffer.clear();
+  CurrentRun().output.outputbuffer.clear();
   std::string tag = "<input name=v value=\"<<v='hacked'>>\">";
   fixhtml(CurrentRun(), tag, 0, static_cast<long>(tag.size()), &ccur, CopySource::kDisplay);
-  EXPECT_EQ(outputbuffer, tag);
+  EXPECT_EQ(CurrentRun().output.outputbuffer, tag);
   EXPECT_EQ(Get("V"), "ERROR");
 }
 
@@ -93,7 +94,7 @@ TEST_F(HtmlCopyTest, FormStillOpenAtTheClosingHtmlTagGetsItsHiddenFields) {
 TEST_F(HtmlCopyTest, FormNeverClosedEndsAtThePageEnd) {
   std::string out = Copy("<form action=a.html><input type=checkbox name=c>");
   EndFormAtPageEnd(engine);
-  EXPECT_EQ(outputbuffer, out + "<INPUT TYPE=\"HIDDEN\" NAME=\"VELMORACVNLIST\" VALUE=\"c\">");
+  EXPECT_EQ(CurrentRun().output.outputbuffer, out + "<INPUT TYPE=\"HIDDEN\" NAME=\"VELMORACVNLIST\" VALUE=\"c\">");
   ASSERT_EQ(engine.links.formlist.size(), 1u);
   EndFormAtPageEnd(engine);
   EXPECT_EQ(engine.links.formlist.size(), 1u);

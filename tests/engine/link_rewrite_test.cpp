@@ -46,7 +46,7 @@ TEST_F(LinkRewriteTest, MintedLinkHasTheSessionTokenLinkNumberCodeAndKey) {
     EXPECT_GE(m.code, 100000000);
     EXPECT_LE(m.code, 1000000000);
   }
-  EXPECT_EQ(outputbuffer, "<a href=" + engine.links.bstring + ".0" + std::to_string(MintedLinks()[0].code) + "12345678>n</a><a href=" +
+  EXPECT_EQ(CurrentRun().output.outputbuffer, "<a href=" + engine.links.bstring + ".0" + std::to_string(MintedLinks()[0].code) + "12345678>n</a><a href=" +
                               engine.links.bstring + ".1" + std::to_string(MintedLinks()[1].code) + "12345678>o</a>");
   EXPECT_EQ(engine.links.extnum, 2);
 }
@@ -87,7 +87,7 @@ TEST_F(LinkRewriteTest, OutsideLinksKeepTheirValue) {
 TEST_F(LinkRewriteTest, PathReplacesTheOwnPrefix) {
   Copy("<a href=p.html path=https://other.org/cgi>");
   ASSERT_EQ(MintedLinks().size(), 1u);
-  EXPECT_EQ(outputbuffer, "<a href=https://other.org/cgi/karvis.cgi/00123.4.0" + std::to_string(MintedLinks()[0].code) +
+  EXPECT_EQ(CurrentRun().output.outputbuffer, "<a href=https://other.org/cgi/karvis.cgi/00123.4.0" + std::to_string(MintedLinks()[0].code) +
                               "12345678 >");
 }
 
@@ -164,7 +164,7 @@ TEST_F(LinkRewriteTest, FormWithoutActionStoresItsListUnderTheNextLink) {
   ASSERT_EQ(engine.links.formlist.size(), 1u);
   EXPECT_EQ(engine.links.formlist[0].ext, 0);
   EXPECT_EQ(MintedLinks().at(0).idx, 0);
-  EXPECT_EQ(outputbuffer, "<form><input name=a></form><a href=" + Link(0) + ">");
+  EXPECT_EQ(CurrentRun().output.outputbuffer, "<form><input name=a></form><a href=" + Link(0) + ">");
 }
 
 TEST_F(LinkRewriteTest, ImagesBecomePublicUrls) {

@@ -46,10 +46,8 @@ class PageFixture : public ::testing::Test {
   EngineState& engine = *CurrentRun().engine;
 
   void SetUp() override {
-    FreeAllVariableTables();
-    PushVariableTable();
+    PushVariableTable(CurrentRun().vars);
     lay = 2;
-    outputbuffer.clear();
     engine.links.bstring = "http://www.example.com/cgi/karvis.cgi/00123.4";
     engine.links.fixpathstring = "/karvis.cgi/00123.4";
     engine.links.startstring = "/cgi/start.cgi";
@@ -65,11 +63,11 @@ class PageFixture : public ::testing::Test {
 
   // The output of copying `page` from its start.
   std::string Copy(std::string_view page, int* answer = nullptr) {
-    outputbuffer.clear();
+    CurrentRun().output.outputbuffer.clear();
     long ccur = 0;
     int result = fixhtml(CurrentRun(), page, 0, static_cast<long>(page.size()), &ccur);
     if (answer) *answer = result;
-    return outputbuffer;
+    return CurrentRun().output.outputbuffer;
   }
 
   // The session link of the k-th minted link.
@@ -81,11 +79,11 @@ class PageFixture : public ::testing::Test {
   static void Set(std::string_view name, std::vector<std::string> rows) {
     Data* value = DataCreateText();
     for (std::size_t r = 0; r < rows.size(); ++r) DataPutIndex(value, 0, static_cast<int>(r), rows[r], "test");
-    PutData(name, value);
+    PutData(CurrentRun().vars, name, value);
     DataFreeIfNecessary(value, "test");
   }
   static std::string Get(std::string_view name) {
-    Data* value = GetData(name, "test");
+    Data* value = GetData(CurrentRun().vars, name, "test");
     std::string text = value->first();
     DataFreeIfNecessary(value, "test");
     return text;

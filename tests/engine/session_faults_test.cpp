@@ -24,9 +24,9 @@ class SessionFaults : public SessionFixture {
 
   // One page view's save, as the end of a run makes it: a link and the variables.
   static void SaveView(long n) {
-    FreeAllVariableTables();
-    PushVariableTable();
-    EnginePutData("COUNT", DataCreateString(std::to_string(n), "test"));
+    FreeAllVariableTables(CurrentRun().vars);
+    PushVariableTable(CurrentRun().vars);
+    EnginePutData(CurrentRun().vars, "COUNT", DataCreateString(std::to_string(n), "test"));
     EngineState& engine = *CurrentRun().engine;
     AddBranch(engine, 1, n, "a.html");
     SaveHistoryAndDataFiles(engine, 1);
@@ -36,11 +36,11 @@ class SessionFaults : public SessionFixture {
   long SavedCount() {
     std::FILE* f = std::fopen(session.vtable.c_str(), "rb");
     if (!f) return -1;
-    VariableFileStatus status = ReadAllVariableTablesFromFile(session, f);
+    VariableFileStatus status = ReadAllVariableTablesFromFile(CurrentRun().vars, session, f);
     std::fclose(f);
     if (status != VARFILE_OK) return -1;
     long count = std::stol("0" + Shown("COUNT"));
-    FreeAllVariableTables();
+    FreeAllVariableTables(CurrentRun().vars);
     return count;
   }
 };
@@ -102,10 +102,10 @@ TEST_F(SessionFaults, AFullDiskFailsTheSaveAndKeepsTheOldFiles) {
   std::string before = tree.Read("small/5.v");
   EXPECT_FATAL(
       {
-        FreeAllVariableTables();
-        PushVariableTable();
-        EnginePutData("COUNT", DataCreateString("2", "test"));
-        EnginePutData("BIG", DataCreateString(std::string(200000, 'x'), "test"));
+        FreeAllVariableTables(CurrentRun().vars);
+        PushVariableTable(CurrentRun().vars);
+        EnginePutData(CurrentRun().vars, "COUNT", DataCreateString("2", "test"));
+        EnginePutData(CurrentRun().vars, "BIG", DataCreateString(std::string(200000, 'x'), "test"));
         SaveHistoryAndDataFiles(engine, 1);
       },
       "Error opening output temp file");

@@ -18,7 +18,7 @@
 
 // A variable as text: cells of a row joined with ',', rows with ';'; "ERROR" when unset.
 inline std::string Shown(const char* name) {
-  Data* value = GetData(name, "test");
+  Data* value = GetData(CurrentRun().vars, name, "test");
   std::string out;
   for (int r = 0; r < value->rows; ++r) {
     if (r) out += ';';
@@ -52,10 +52,10 @@ class SessionFixture : public ::testing::Test {
     session.sessionkey = "12345678";
     session.sessionnumber = 1;
     session.BuildSessionFileNames();
-    FreeAllVariableTables();
-    PushVariableTable();
+    FreeAllVariableTables(CurrentRun().vars);
+    PushVariableTable(CurrentRun().vars);
   }
-  void TearDown() override { FreeAllVariableTables(); }
+  void TearDown() override { FreeAllVariableTables(CurrentRun().vars); }
 
   Session& session = CurrentRun().session;  // the fresh run's
 

@@ -39,17 +39,16 @@ std::string Answer(Data* d) {
   return text;
 }
 
-std::string Tag(int col, int row) { return DataGetIndex(GetData("TAGRESULTS", "test"), col, row); }
+std::string Tag(int col, int row) { return DataGetIndex(GetData(CurrentRun().vars, "TAGRESULTS", "test"), col, row); }
 
 class FileBuiltins : public ::testing::Test {
  protected:
   void SetUp() override {
     InstallTrees(tree);
-    FreeAllVariableTables();
-    PushVariableTable();
+    PushVariableTable(CurrentRun().vars);
   }
   void TearDown() override {
-    FreeAllVariableTables();
+    FreeAllVariableTables(CurrentRun().vars);
     member_host_calls = MemberHostCalls();
   }
   Data* Text(const char* s) { return DataCreateString(s, "test"); }
@@ -164,9 +163,9 @@ TEST_F(FileBuiltins, AWriteThatFailsHalfWayLeavesTargetAndSource) {
     ::signal(SIGXFSZ, SIG_IGN);
     struct rlimit limit {8192, 8192};
     ::setrlimit(RLIMIT_FSIZE, &limit);
-    bool copy_failed = Answer(sys_cp(CurrentRun().settings, CurrentRun().files, "/src.txt", "/dst.txt", "1", "0")) == "ERROR" &&
+    bool copy_failed = Answer(sys_cp(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, "/src.txt", "/dst.txt", "1", "0")) == "ERROR" &&
                        Tag(0, 1) == "Error Writing Output File";
-    bool move_failed = Answer(sys_mv(CurrentRun().settings, CurrentRun().files, "/src.txt", "/none/x.txt")) == "ERROR";
+    bool move_failed = Answer(sys_mv(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, "/src.txt", "/none/x.txt")) == "ERROR";
     bool fix_failed = myrename(tree.Path("public/src.txt"), tree.Path("private/src.txt")) == 1;
     ::_exit(copy_failed && move_failed && fix_failed ? 0 : 1);
   }
@@ -191,10 +190,10 @@ TEST_F(FileBuiltins, AMoveAcrossFileSystemsCopiesThenRemoves) {
   std::FILE* f = std::fopen((shmroot + "/m.txt").c_str(), "w");
   std::fputs("moving", f);
   std::fclose(f);
-  EXPECT_EQ(Answer(f_fixprivate(CurrentRun().settings, CurrentRun().files, "/m.txt")), "TRUE");
+  EXPECT_EQ(Answer(f_fixprivate(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, "/m.txt")), "TRUE");
   EXPECT_EQ(tree.Read("private/m.txt"), "moving");
   EXPECT_FALSE(std::filesystem::exists(shmroot + "/m.txt"));
-  EXPECT_EQ(Answer(sys_mv(CurrentRun().settings, CurrentRun().files, "/m.txt", shmroot + "/n.txt")), "");
+  EXPECT_EQ(Answer(sys_mv(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, "/m.txt", shmroot + "/n.txt")), "");
   EXPECT_FALSE(tree.Exists("private/m.txt"));
   std::filesystem::remove_all(shmroot);
 }
@@ -216,12 +215,12 @@ TEST_F(FileBuiltins, ListingDatesAndTheHiddenCgiDirectory) {
   ASSERT_EQ(::utimensat(AT_FDCWD, tree.Path("public/dated.txt").c_str(), times, 0), 0);
   tree.MakeDir("public/cgi-bin/inner");
   CurrentRun().settings.config.pathcgi = tree.Path("public/cgi-bin/inner");
-  Data* root = sys_ls(CurrentRun().settings, CurrentRun().files, CurrentRun().session, "/");
+  Data* root = sys_ls(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, CurrentRun().session, "/");
   ASSERT_EQ(root->rows, 1);
   EXPECT_EQ(DataGetIndex(root, 0, 0), "dated.txt");
   EXPECT_EQ(DataGetIndex(root, 2, 0), "03/05/04 14:07:09");
   DataFree(root, "test");
-  EXPECT_EQ(Answer(sys_ls(CurrentRun().settings, CurrentRun().files, CurrentRun().session, "/cgi-bin")), "inner");  // only the listing of / hides it
+  EXPECT_EQ(Answer(sys_ls(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, CurrentRun().session, "/cgi-bin")), "inner");  // only the listing of / hides it
   if (old) setenv("TZ", saved.c_str(), 1);
   else unsetenv("TZ");
   tzset();
@@ -269,7 +268,7 @@ TEST_F(FileBuiltins, ALargeListingKeepsItsOrder) {
     }
     expected.insert(expected.end(), files.rbegin(), files.rend());
     Data* listing = five ? do_filelist(CurrentRun().settings, CurrentRun().files, CurrentRun().session, "/big")
-                         : sys_ls(CurrentRun().settings, CurrentRun().files, CurrentRun().session, "/big");
+                         : sys_ls(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, CurrentRun().session, "/big");
     ASSERT_EQ(listing->rows, static_cast<int>(expected.size()));
     for (int row = 0; row < listing->rows; ++row) {
       const std::string& want = expected[static_cast<std::size_t>(row)];
@@ -296,7 +295,7 @@ TEST_F(FileBuiltins, TreeRepairDoesNotFollowALinkOutOfTheTrees) {
 
 // A member host serving one file in blocks.
 std::string served;
-long ServeBlock(Files&, const std::string&, const std::string&, long offset, long length, std::string* block, long* filelength) {
+long ServeBlock(Variables&, Files&, const std::string&, const std::string&, long offset, long length, std::string* block, long* filelength) {
   if (offset > static_cast<long>(served.size())) return -1;
   *block = served.substr(static_cast<std::size_t>(offset), length ? static_cast<std::size_t>(length) : std::string::npos);
   *filelength = static_cast<long>(served.size());
@@ -315,7 +314,7 @@ TEST_F(FileBuiltins, ABlockCopyFromAMemberHostReplacesTheFileOnlyWhenComplete) {
   } steps[] = {{"1", "INCOMPLETE", "4000"}, {"4001", "INCOMPLETE", "8000"}, {"8001", "COMPLETE", "10000"}};
   for (const Step& s : steps) {
     SCOPED_TRACE(s.position);
-    EXPECT_EQ(Answer(sys_cp(CurrentRun().settings, CurrentRun().files, "hostb:/f.txt", "/got.txt", s.position, "4000")), "");
+    EXPECT_EQ(Answer(sys_cp(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, "hostb:/f.txt", "/got.txt", s.position, "4000")), "");
     EXPECT_EQ(Tag(1, 0), s.complete);
     EXPECT_EQ(Tag(2, 0), s.count);
     EXPECT_EQ(Tag(3, 0), "10000");
@@ -327,14 +326,14 @@ TEST_F(FileBuiltins, ABlockCopyFromAMemberHostReplacesTheFileOnlyWhenComplete) {
   EXPECT_FALSE(tree.Exists("public/got.txt.trx"));
 
   // A block after a missing one, and a block ending short of what the file holds, are refused.
-  EXPECT_EQ(Answer(sys_cp(CurrentRun().settings, CurrentRun().files, "hostb:/f.txt", "/two.txt", "1", "4000")), "");
-  EXPECT_EQ(Answer(sys_cp(CurrentRun().settings, CurrentRun().files, "hostb:/f.txt", "/two.txt", "8001", "2000")), "ERROR");
+  EXPECT_EQ(Answer(sys_cp(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, "hostb:/f.txt", "/two.txt", "1", "4000")), "");
+  EXPECT_EQ(Answer(sys_cp(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, "hostb:/f.txt", "/two.txt", "8001", "2000")), "ERROR");
   EXPECT_EQ(Tag(0, 1), "Seek To Offset Failed On Output File");
-  EXPECT_EQ(Answer(sys_cp(CurrentRun().settings, CurrentRun().files, "hostb:/f.txt", "/two.txt", "1001", "1000")), "ERROR");
+  EXPECT_EQ(Answer(sys_cp(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, "hostb:/f.txt", "/two.txt", "1001", "1000")), "ERROR");
   EXPECT_EQ(Tag(0, 1), "Output File is longer than offset+block");
   EXPECT_FALSE(tree.Exists("public/two.txt") || tree.Exists("private/two.txt"));
   // The whole file in one block goes straight to its name.
-  EXPECT_EQ(Answer(sys_cp(CurrentRun().settings, CurrentRun().files, "hostb:/f.txt", "/whole.txt", "1", "0")), "");
+  EXPECT_EQ(Answer(sys_cp(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, "hostb:/f.txt", "/whole.txt", "1", "0")), "");
   EXPECT_EQ(Tag(1, 0), "COMPLETE");
   EXPECT_EQ(tree.Read("public/whole.txt"), served);
 }
@@ -343,7 +342,7 @@ TEST_F(FileBuiltins, InsideASandboxMemberHostNamesAreRefused) {
   int calls = 0;
   static int* counter = nullptr;
   counter = &calls;
-  member_host_calls.call = [](Files&, const std::string&, const std::string&, const std::vector<std::string>&,
+  member_host_calls.call = [](Variables&, Files&, const std::string&, const std::string&, const std::vector<std::string>&,
                               Data** out1, Data**) {
     ++*counter;
     *out1 = DataCreateTrue();
@@ -352,14 +351,14 @@ TEST_F(FileBuiltins, InsideASandboxMemberHostNamesAreRefused) {
   Data* area = DataCreateString(tree.Path("private/app"), "test");
   SandboxStart(CurrentRun().files, area, area);
   DataFree(area, "test");
-  EXPECT_EQ(Answer(sys_ls(CurrentRun().settings, CurrentRun().files, CurrentRun().session, "hostb:/app")), "ERROR");
-  EXPECT_EQ(Answer(f_isfile(CurrentRun().settings, CurrentRun().files, "hostb:/app/x")), "FALSE");
-  EXPECT_EQ(Answer(sys_rm(CurrentRun().settings, CurrentRun().files, "hostb:/app/x")), "ERROR");
-  EXPECT_EQ(Answer(sys_cp(CurrentRun().settings, CurrentRun().files, "hostb:/app/x", "hostb:/app/y", "1", "0")), "ERROR");
+  EXPECT_EQ(Answer(sys_ls(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, CurrentRun().session, "hostb:/app")), "ERROR");
+  EXPECT_EQ(Answer(f_isfile(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, "hostb:/app/x")), "FALSE");
+  EXPECT_EQ(Answer(sys_rm(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, "hostb:/app/x")), "ERROR");
+  EXPECT_EQ(Answer(sys_cp(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, "hostb:/app/x", "hostb:/app/y", "1", "0")), "ERROR");
   EXPECT_EQ(Tag(0, 0), "FALSE");
   EXPECT_EQ(calls, 0);
   SandboxLeave(CurrentRun().files);
-  EXPECT_EQ(Answer(f_isfile(CurrentRun().settings, CurrentRun().files, "hostb:/app/x")), "TRUE");  // outside a sandbox the host is asked
+  EXPECT_EQ(Answer(f_isfile(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, "hostb:/app/x")), "TRUE");  // outside a sandbox the host is asked
   EXPECT_EQ(calls, 1);
 }
 

@@ -387,23 +387,23 @@ TEST_F(Sandboxed, MemberHostCallsAreNotMade) {
   static int made = 0;
   made = 0;
   MemberHostCalls saved = member_host_calls;
-  member_host_calls.call = [](Files&, const std::string&, const std::string&, const std::vector<std::string>&, Data**,
+  member_host_calls.call = [](Variables&, Files&, const std::string&, const std::string&, const std::vector<std::string>&, Data**,
                               Data**) { return ++made, 0; };
-  member_host_calls.get_file = [](Files&, const std::string&, const std::string&, long, long, std::string*, long*) {
+  member_host_calls.get_file = [](Variables&, Files&, const std::string&, const std::string&, long, long, std::string*, long*) {
     return ++made, 0L;
   };
   Data* first = nullptr;
   Data* second = nullptr;
-  EXPECT_EQ(CallClusterFunc(CurrentRun().files, "hostb", "isfile", {"/x"}, &first, &second), -1);
+  EXPECT_EQ(CallClusterFunc(CurrentRun().vars, CurrentRun().files, "hostb", "isfile", {"/x"}, &first, &second), -1);
   std::string block;
   long length = 0;
-  EXPECT_EQ(GetClusterFile(CurrentRun().files, "hostb", "/x", 0, 0, &block, &length), -1);
-  Data* answer = ForwardToMemberHost(CurrentRun().files, "hostb", "isfile", {"/x"}, "FALSE");
+  EXPECT_EQ(GetClusterFile(CurrentRun().vars, CurrentRun().files, "hostb", "/x", 0, 0, &block, &length), -1);
+  Data* answer = ForwardToMemberHost(CurrentRun().vars, CurrentRun().files, "hostb", "isfile", {"/x"}, "FALSE");
   EXPECT_EQ(answer->first(), "FALSE");
   DataFree(answer, "test");
   EXPECT_EQ(made, 0);
   SandboxLeave(CurrentRun().files);
-  EXPECT_EQ(CallClusterFunc(CurrentRun().files, "hostb", "isfile", {"/x"}, &first, &second), 0);
+  EXPECT_EQ(CallClusterFunc(CurrentRun().vars, CurrentRun().files, "hostb", "isfile", {"/x"}, &first, &second), 0);
   EXPECT_EQ(made, 1);
   member_host_calls = saved;
 }

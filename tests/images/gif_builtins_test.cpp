@@ -18,13 +18,17 @@ namespace {
 Data* Text(const std::string& s) { return DataCreateString(s, "test"); }
 Data* Num(double n) { return DataSetNumber(DataCreateText(), n, "test"); }
 
-// Calls a built-in with fresh argument values (and the run's images part when it takes it) and
+// Calls a built-in with fresh argument values (and the run's parts it takes) and
 // answers its text.
 template <typename F, typename... A>
 std::string Call(F f, A... args) {
   Data* result;
-  if constexpr (std::is_invocable_v<F, ImageState&, A...>)
+  if constexpr (std::is_invocable_v<F, Variables&, ImageState&, A...>)
+    result = f(CurrentRun().vars, CurrentRun().images, args...);
+  else if constexpr (std::is_invocable_v<F, ImageState&, A...>)
     result = f(CurrentRun().images, args...);
+  else if constexpr (std::is_invocable_v<F, Variables&, A...>)
+    result = f(CurrentRun().vars, args...);
   else
     result = f(args...);
   std::string text = result->first();
@@ -37,9 +41,9 @@ class GifBuiltins : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!HavePillow()) GTEST_SKIP() << "Pillow not installed (scripts/test.sh installs it)";
-    PushVariableTable();
+    PushVariableTable(CurrentRun().vars);
   }
-  void TearDown() override { FreeAllVariableTables(); }
+  void TearDown() override { FreeAllVariableTables(CurrentRun().vars); }
   // A white w x h frame as the current frame of the current GIF "g", drawing in red.
   void Canvas(int w, int h) {
     ASSERT_EQ(Call(GifNew, Text("g")), "TRUE");
@@ -57,7 +61,7 @@ class GifBuiltins : public ::testing::Test {
   // The saved file as Pillow shows it: one character a pixel, 'r' red, '.' white, '?' other.
   std::vector<std::string> Saved() {
     std::string bytes;
-    WriteGIFToBuffer(GetDataGIF("g", "test"), bytes);
+    WriteGIFToBuffer(GetDataGIF(CurrentRun().vars, "g", "test"), bytes);
     WriteBytes(dir / "g.gif", bytes);
     int status;
     std::string out = RunCommand(std::string(kPeerPython) +

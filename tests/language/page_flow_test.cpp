@@ -34,7 +34,7 @@ class PageFlow : public SessionFixture {
     lay = 1;
     gotocounter = 0;
     file_exit.clear();
-    outputbuffer.clear();
+    CurrentRun().output.outputbuffer.clear();
     errorlist.clear();
     parse_error_context = nullptr;
     redirect_session_hook = nullptr;
@@ -59,7 +59,7 @@ TEST_F(PageFlow, DestinationsOfThisHost) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.destination);
     parsestruct->executeflag = parsestruct->parentexecuteflag = 1;
-    GotoStatement(Text(c.destination));
+    GotoStatement(CurrentRun(), Text(c.destination));
     EXPECT_EQ(file_exit, c.page);
     EXPECT_EQ(parsestruct->executeflag, 0);  // nothing more of the block runs
   }
@@ -73,23 +73,23 @@ TEST_F(PageFlow, GotoLimitFromMaxGotos) {
   } cases[] = {{nullptr, 10}, {"3", 10}, {"50", 50}, {"500", 100}, {"x", 10}, {"99999999999999999999", 100}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.maxgotos ? c.maxgotos : "unset");
-    if (c.maxgotos) PutData("KARVIS.MAXGOTOS", Text(c.maxgotos));
+    if (c.maxgotos) PutData(CurrentRun().vars, "KARVIS.MAXGOTOS", Text(c.maxgotos));
     gotocounter = c.limit - 2;
-    GotoStatement(Text("next.html"));  // the count reaches limit - 1
+    GotoStatement(CurrentRun(), Text("next.html"));  // the count reaches limit - 1
     EXPECT_EQ(gotocounter, c.limit - 1);
-    EXPECT_FATAL(GotoStatement(Text("next.html")), "Maximum number of GOTO's (" + std::to_string(c.limit) + ") Exceeded");
+    EXPECT_FATAL(GotoStatement(CurrentRun(), Text("next.html")), "Maximum number of GOTO's (" + std::to_string(c.limit) + ") Exceeded");
   }
 }
 
 TEST_F(PageFlow, MissingDestinations) {
-  EXPECT_FATAL(GotoStatement(Text("")), "Missing GOTO destination");
+  EXPECT_FATAL(GotoStatement(CurrentRun(), Text("")), "Missing GOTO destination");
   EXPECT_FATAL(ExitGotoStatement(Text("")), "Missing EXITGOTO destination");
   // Nothing is left for the location header once CR and LF are gone.
   EXPECT_FATAL(ExitGotoStatement(Text("\r\n")), "Missing EXITGOTO destination");
 }
 
 TEST_F(PageFlow, RedirectsKeepLineBreaksOutOfTheHeader) {
-  ChildResult r = RunInChild([] { GotoStatement(Text("http://x/a\r\nSet-Cookie: z")); });
+  ChildResult r = RunInChild([] { GotoStatement(CurrentRun(), Text("http://x/a\r\nSet-Cookie: z")); });
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out.rfind("location: http://x/aSet-Cookie: z\n\n<html>", 0), 0u) << r.out;
   r = RunInChild([] { ExitGotoStatement(Text("/other.html?a=<b>")); });
@@ -99,8 +99,8 @@ TEST_F(PageFlow, RedirectsKeepLineBreaksOutOfTheHeader) {
 
 TEST_F(PageFlow, GotoInsideThePageIsAScriptErrorAndGoesOn) {
   lay = 2;
-  GotoStatement(Text("page.html"));
-  EXPECT_NE(outputbuffer.find("<b>GOTO</b> Allowed Only Before Or After HTML Page."), std::string::npos);
+  GotoStatement(CurrentRun(), Text("page.html"));
+  EXPECT_NE(CurrentRun().output.outputbuffer.find("<b>GOTO</b> Allowed Only Before Or After HTML Page."), std::string::npos);
   EXPECT_EQ(file_exit, "page.html");
 }
 
@@ -110,9 +110,9 @@ TEST_F(PageFlow, JumpToAnotherMemberHost) {
     // The session is saved before the location is written; show the link minted for the jump.
     redirect_session_hook = [] {
       const BranchStruct& b = CurrentRun().engine->links.branch_list.back();
-      WriteStdout("branch " + std::to_string(b.code1) + " " + std::to_string(b.code2) + " " + b.filename + "\n");
+      WriteStdout(CurrentRun().output, "branch " + std::to_string(b.code1) + " " + std::to_string(b.code2) + " " + b.filename + "\n");
     };
-    GotoStatement(Text("far:shop/a.html"));
+    GotoStatement(CurrentRun(), Text("far:shop/a.html"));
   });
   EXPECT_EQ(r.exit_code, 0);
   std::smatch m;
@@ -136,14 +136,14 @@ TEST_F(PageFlow, MemberHostWithoutAUsableMemberFile) {
   // The last colon separates: the host of the last destination is x:local.
   for (const char* destination : {"near:a.html", "../x:a.html", "a/b:a.html", ".x:a.html", "x:local:a.html"}) {
     SCOPED_TRACE(destination);
-    EXPECT_FATAL(GotoStatement(Text(destination)), "GOTO destination cluster file not found.");
+    EXPECT_FATAL(GotoStatement(CurrentRun(), Text(destination)), "GOTO destination cluster file not found.");
   }
   // Inside a sandbox no member host is reached, however good its member file.
   tree.Write("private/system/conf/far.mbr", "http://far.example/cgi-bin/karvis.cgi,x\n");
   Data* area = DataCreateString(tree.Path("private/dir"), "test");
   SandboxStart(CurrentRun().files, area, area);
   DataFree(area, "test");
-  EXPECT_FATAL(GotoStatement(Text("far:shop/a.html")), "GOTO destination cluster file not found.");
+  EXPECT_FATAL(GotoStatement(CurrentRun(), Text("far:shop/a.html")), "GOTO destination cluster file not found.");
 }
 
 }  // namespace

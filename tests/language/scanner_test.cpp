@@ -60,11 +60,11 @@ class ScannerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     doing_command_line = true;
-    PushVariableTable();
+    PushVariableTable(CurrentRun().vars);
   }
   void TearDown() override {
     while (parsestruct) PopParseStruct();
-    FreeAllVariableTables();
+    FreeAllVariableTables(CurrentRun().vars);
   }
   // Scanner input without the block reader: the text is the BASE frame's source as it stands.
   void Raw(const std::string& text) {
@@ -197,7 +197,7 @@ class Driver {
         parsestruct->eqassignflag = eqassignflag;
         PushLexBufferStruct();
         SetLexBufferStruct();
-        PushVariableTable();
+        PushVariableTable(CurrentRun().vars);
         yy_inject_function_bytes(body_);
       }
     }

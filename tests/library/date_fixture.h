@@ -25,14 +25,13 @@ class DateTest : public ::testing::Test {
     had_tz_ = old != nullptr;
     if (old) old_tz_ = old;
     SetZone(zone_);
-    FreeAllVariableTables();
-    PushVariableTable();  // the global scope
+    PushVariableTable(CurrentRun().vars);  // the global scope
     SetOffsetHours("0");
     SetLocalClock(1999, 12, 31, 23, 5, 9);
   }
   void TearDown() override {
     CurrentRun().settings.server_clock = RealServerClock;
-    FreeAllVariableTables();
+    FreeAllVariableTables(CurrentRun().vars);
     if (had_tz_) setenv("TZ", old_tz_.c_str(), 1);
     else unsetenv("TZ");
     tzset();
@@ -44,7 +43,7 @@ class DateTest : public ::testing::Test {
   }
   static void SetOffsetHours(const char* hours) { Store("SYSTEM.TIMENAME", DataCreateString(hours, "test")); }
   static void Store(const char* name, Data* value) {
-    EnginePutData(name, value);
+    EnginePutData(CurrentRun().vars, name, value);
     DataFreeIfNecessary(value, "test");
   }
 
@@ -77,10 +76,33 @@ class DateTest : public ::testing::Test {
         },
         texts...);
   }
+  // A built-in that reads the run's variables too (the clock offset) gets the test's run.
+  template <typename... Params, typename... Texts>
+  static std::string Run(Data* (*operation)(Variables&, const Params*...), Texts... texts) {
+    return RunOn(
+        [&](Data** args) {
+          return Apply([&](const Params*... a) { return operation(CurrentRun().vars, a...); }, args,
+                       std::index_sequence_for<Texts...>{});
+        },
+        texts...);
+  }
+  template <typename... Params, typename... Texts>
+  std::string Run(Data* (*operation)(Variables&, ClockState&, const Params*...), Texts... texts) {
+    return RunOn(
+        [&](Data** args) {
+          return Apply([&](const Params*... a) { return operation(CurrentRun().vars, clock_, a...); }, args,
+                       std::index_sequence_for<Texts...>{});
+        },
+        texts...);
+  }
   std::string Run(Data* (*operation)(ClockState&)) { return FirstCell(operation(clock_)); }
+  std::string Run(Data* (*operation)(Variables&, ClockState&)) { return FirstCell(operation(CurrentRun().vars, clock_)); }
   // TIME, NOW and TODAY, leaving TAGRESULTS alone unless asked.
   std::string Run(Data* (*operation)(ClockState&, TagResults), TagResults tagresults = TagResults::kNone) {
     return FirstCell(operation(clock_, tagresults));
+  }
+  std::string Run(Data* (*operation)(Variables&, ClockState&, TagResults), TagResults tagresults = TagResults::kNone) {
+    return FirstCell(operation(CurrentRun().vars, clock_, tagresults));
   }
 
   static inline std::int64_t fixed_now_ = 0;

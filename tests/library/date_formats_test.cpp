@@ -22,10 +22,10 @@ TEST_F(DateFormats, ClockValues) {
 TEST_F(DateFormats, TagResultsOnlyWhenFlagged) {
   Store("TAGRESULTS", DataCreateString("untouched", "test"));
   EXPECT_EQ(Run(Tomorrow), "01/01/2000");
-  EXPECT_EQ(GetData("TAGRESULTS", "test")->first(), "untouched");
+  EXPECT_EQ(GetData(CurrentRun().vars, "TAGRESULTS", "test")->first(), "untouched");
 
   EXPECT_EQ(Run(Now, TagResults::kStore), "12/31/1999 23:05");
-  Data* tag = GetData("TAGRESULTS", "test");
+  Data* tag = GetData(CurrentRun().vars, "TAGRESULTS", "test");
   ASSERT_EQ(tag->cols, 7);
   ASSERT_EQ(tag->rows, 2);
   const char* row1[] = {"TRUE", "99", "12", "31", "23", "5", "9"};
@@ -35,7 +35,7 @@ TEST_F(DateFormats, TagResultsOnlyWhenFlagged) {
 
   SetLocalClock(2000, 1, 2, 3, 4, 5);
   EXPECT_EQ(Run(Time, TagResults::kStore), "03:04");
-  EXPECT_EQ(DataGetIndex(GetData("TAGRESULTS", "test"), 1, 0), "100");
+  EXPECT_EQ(DataGetIndex(GetData(CurrentRun().vars, "TAGRESULTS", "test"), 1, 0), "100");
 }
 
 TEST_F(DateFormats, TomorrowFailsAtTheClocksEnd) {

@@ -10,7 +10,7 @@ class DateOffsets : public DateTest {};
 
 TEST_F(DateOffsets, HoursMinutesAndDays) {
   struct {
-    Data* (*operation)(const Data*, const Data*);
+    Data* (*operation)(Variables&, const Data*, const Data*);
     const char* date;
     const char* n;
     const char* expected;
@@ -68,7 +68,7 @@ TEST_F(DateOffsets, FormsWithoutADateUseTheClock) {
 
 TEST_F(DateOffsets, DaysByWeekMonthAndYear) {
   struct {
-    Data* (*operation)(const Data*, const Data*, const Data*);
+    Data* (*operation)(Variables&, const Data*, const Data*, const Data*);
     const char* date;
     const char* offset;
     const char* day;
@@ -134,7 +134,7 @@ TEST_F(DateOffsets, NextDayByYear) {
 TEST_F(DateOffsets, Predicates) {
   // The clock stands at 12/31/1999 23:05:09.
   struct {
-    Data* (*operation)(ClockState&, const Data*);
+    Data* (*operation)(Variables&, ClockState&, const Data*);
     const char* date;
     const char* expected;
   } const cases[] = {
@@ -181,8 +181,8 @@ TEST_F(DateOffsets, TablesAreRefused) {
   Data* text = DataCreateString("1/5/2000", "test");
   Data* word = DataCreateString("THIS", "test");
   for (Data* result :
-       {OffHour2(table, word), OffDay2(text, table), DyByWk2(text, word, table), DyByMn2(table, word, word),
-        NDyByYr2(text, word, word, table), IsFuture(clock_, table), IsSameDt(text, table)}) {
+       {OffHour2(CurrentRun().vars, table, word), OffDay2(CurrentRun().vars, text, table), DyByWk2(CurrentRun().vars, text, word, table), DyByMn2(CurrentRun().vars, table, word, word),
+        NDyByYr2(CurrentRun().vars, text, word, word, table), IsFuture(CurrentRun().vars, clock_, table), IsSameDt(text, table)}) {
     EXPECT_EQ(result->first(), "ERROR");
     DataFree(result, "test");
   }

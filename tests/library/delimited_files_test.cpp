@@ -1,3 +1,4 @@
+#include "language/run.h"
 #include "library/delimited_files.h"
 
 #include <gtest/gtest.h>
@@ -43,13 +44,13 @@ Data* List(std::vector<std::string> cells) {
 class DelimitedFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    PushVariableTable();
+    PushVariableTable(CurrentRun().vars);
     doing_command_line = false;
     debug = 0;
   }
-  void TearDown() override { FreeAllVariableTables(); }
+  void TearDown() override { FreeAllVariableTables(CurrentRun().vars); }
   // system.filestatus as the page sees it.
-  static std::string Status() { return GetData("system.filestatus", "test")->first(); }
+  static std::string Status() { return GetData(CurrentRun().vars, "system.filestatus", "test")->first(); }
   std::string File(const std::string& name, const std::string& bytes) {
     std::string path = dir / name;
     WriteBytes(path, bytes);
@@ -95,7 +96,7 @@ TEST_F(DelimitedFiles, ReadsTables) {
   };
   for (const Case& c : cases) {
     SetErrmsg("");
-    Data* t = GetCDTableNew(File("t.csv", c.bytes), c.ts, nullptr, "test", 1);
+    Data* t = GetCDTableNew(CurrentRun().vars, File("t.csv", c.bytes), c.ts, nullptr, "test", 1);
     EXPECT_EQ(RowsOf(t), c.rows) << c.name;
     EXPECT_EQ(errmsg, "") << c.name;
     DataFree(t, "test");
@@ -136,7 +137,7 @@ TEST_F(DelimitedFiles, AgreesWithPythonCsv) {
   for (std::size_t i = 0; i < files.size(); ++i) {
     std::string path = File("py" + std::to_string(i) + ".csv", files[i]);
     command += " " + path;
-    Data* t = GetCDTableNew(path, "", nullptr, "test", 1);
+    Data* t = GetCDTableNew(CurrentRun().vars, path, "", nullptr, "test", 1);
     for (const auto& row : RowsOf(t)) {
       for (std::size_t c = 0; c < row.size(); ++c) {
         std::string hex;
@@ -160,7 +161,7 @@ TEST_F(DelimitedFiles, AgreesWithPythonCsv) {
 
 TEST_F(DelimitedFiles, NoRecordIsEmptyText) {
   for (const char* bytes : {"", "\n\n\r\n", "\x1a" "a,b\n"}) {
-    Data* t = GetCDTableNew(File("t.csv", bytes), "", nullptr, "test", 1);
+    Data* t = GetCDTableNew(CurrentRun().vars, File("t.csv", bytes), "", nullptr, "test", 1);
     EXPECT_EQ(DataIsEmpty(t), 1);
     DataFree(t, "test");
   }
@@ -180,8 +181,8 @@ TEST_F(DelimitedFiles, ReaderMessagesCarryTheLineNumber) {
       {std::string(1001, ','), "", "Too many fields in input file. Maximum is 1000 (line 1)"},
   };
   for (const Case& c : cases) {
-    SetFileStatus(true);
-    Data* t = GetCDTableNew(File("t.csv", c.bytes), c.ts, nullptr, "test", 1);
+    SetFileStatus(CurrentRun().vars, true);
+    Data* t = GetCDTableNew(CurrentRun().vars, File("t.csv", c.bytes), c.ts, nullptr, "test", 1);
     EXPECT_EQ(DataIsError(t), 1) << c.message;
     EXPECT_EQ(errmsg, c.message);
     EXPECT_EQ(Status(), "FALSE");
@@ -202,13 +203,13 @@ TEST_F(DelimitedFiles, ReaderMessagesCarryTheLineNumber) {
 }
 
 TEST_F(DelimitedFiles, MissingFileOrSpecification) {
-  Data* t = GetCDTableNew(dir / "missing.csv", "", nullptr, "test", 1);
+  Data* t = GetCDTableNew(CurrentRun().vars, dir / "missing.csv", "", nullptr, "test", 1);
   EXPECT_EQ(DataIsError(t), 1);
   EXPECT_EQ(errmsg, "error opening input file " + (dir / "missing.csv"));
   EXPECT_EQ(Status(), "FALSE");
   DataFree(t, "test");
-  SetFileStatus(true);
-  t = GetCDTableNew(File("t.csv", "a\n"), nullptr, nullptr, "test", 1);
+  SetFileStatus(CurrentRun().vars, true);
+  t = GetCDTableNew(CurrentRun().vars, File("t.csv", "a\n"), nullptr, nullptr, "test", 1);
   EXPECT_EQ(DataIsError(t), 1);
   EXPECT_EQ(Status(), "FALSE");
   DataFree(t, "test");
@@ -232,14 +233,14 @@ TEST_F(DelimitedFiles, RowLists) {
   };
   for (const Case& c : cases) {
     Data* list = List(c.list);
-    Data* text = GetRow(*c.file, list, nullptr);
+    Data* text = GetRow(CurrentRun().vars, *c.file, list, nullptr);
     EXPECT_EQ(text->first(), c.text) << c.list[0];
-    Data* table = GetRow(*c.file, list, ",");
+    Data* table = GetRow(CurrentRun().vars, *c.file, list, ",");
     EXPECT_EQ(RowsOf(table), c.rows) << c.list[0];
     for (Data* d : {list, text, table}) DataFree(d, "test");
   }
   Data* list = List({"1"});
-  Data* missing = GetRow(dir / "none.txt", list, nullptr);
+  Data* missing = GetRow(CurrentRun().vars, dir / "none.txt", list, nullptr);
   EXPECT_EQ(DataIsError(missing), 1);
   DataFree(missing, "test");
   DataFree(list, "test");
@@ -248,7 +249,7 @@ TEST_F(DelimitedFiles, RowLists) {
 TEST_F(DelimitedFiles, LongLinesCountAsSeveral) {
   std::string path = File("long.txt", std::string(100000, 'x') + "\nnext\n");
   Data* list = List({"2", "3"});
-  Data* text = GetRow(path, list, nullptr);
+  Data* text = GetRow(CurrentRun().vars, path, list, nullptr);
   EXPECT_EQ(text->first(), "x\nnext\n");
   DataFree(text, "test");
   DataFree(list, "test");
@@ -269,7 +270,7 @@ TEST_F(DelimitedFiles, WholeFiles) {
   };
   for (const Case& c : cases) {
     Data* name = DataCreateString(File("w.txt", c.bytes), "test");
-    Data* t = GetFile(name, nullptr, "test");
+    Data* t = GetFile(CurrentRun().vars, name, nullptr, "test");
     EXPECT_EQ(t->first(), c.text) << c.name;
     EXPECT_EQ(Status(), c.status) << c.name;
     DataFree(t, "test");
@@ -277,7 +278,7 @@ TEST_F(DelimitedFiles, WholeFiles) {
   }
   for (const std::string& path : {dir / "missing.txt", dir.path.string()}) {
     Data* name = DataCreateString(path, "test");
-    Data* t = GetFile(name, nullptr, "test");
+    Data* t = GetFile(CurrentRun().vars, name, nullptr, "test");
     EXPECT_EQ(DataIsError(t), 1);
     EXPECT_EQ(Status(), "FALSE");
     EXPECT_EQ(errmsg, "File <b>" + path + "</b> Not Found.");
@@ -285,7 +286,7 @@ TEST_F(DelimitedFiles, WholeFiles) {
     DataFree(name, "test");
   }
   Data* name = DataCreateString(File("c.csv", "a,b\n"), "test");
-  Data* t = GetFile(name, ",", "test");
+  Data* t = GetFile(CurrentRun().vars, name, ",", "test");
   EXPECT_EQ(RowsOf(t), (Rows{{"a", "b"}}));
   DataFree(t, "test");
   DataFree(name, "test");
@@ -312,16 +313,16 @@ TEST_F(DelimitedFiles, WritesAndAppends) {
   };
   for (const Case& c : cases) {
     Data* value = TableOf(c.value);
-    SetFileStatus(false);
-    EXPECT_EQ(PutOrAppFile(dir / "out.txt", value, c.ts, 0), 0) << c.name;
+    SetFileStatus(CurrentRun().vars, false);
+    EXPECT_EQ(PutOrAppFile(CurrentRun().vars, dir / "out.txt", value, c.ts, 0), 0) << c.name;
     EXPECT_EQ(Status(), "TRUE");
     EXPECT_EQ(ReadBytes(dir / "out.txt"), c.bytes) << c.name;
     DataFree(value, "test");
   }
   Data* more = TableOf({{"1", "2"}});
-  EXPECT_EQ(PutOrAppFile(dir / "out.txt", more, "|", 1), 0);
+  EXPECT_EQ(PutOrAppFile(CurrentRun().vars, dir / "out.txt", more, "|", 1), 0);
   EXPECT_EQ(ReadBytes(dir / "out.txt"), "\"a\"b\"\n\"x\"\n1|2\n");
-  EXPECT_EQ(PutOrAppFile(dir / "new.txt", more, nullptr, 1), 0);
+  EXPECT_EQ(PutOrAppFile(CurrentRun().vars, dir / "new.txt", more, nullptr, 1), 0);
   EXPECT_EQ(ReadBytes(dir / "new.txt"), "\"1\",\"2\"\n");
   DataFree(more, "test");
 }
@@ -332,8 +333,8 @@ TEST_F(DelimitedFiles, WrittenTablesReadBack) {
                       {" spaced ", "|bar|", "back\\slash"}};
   for (const char* ts : {"", "|\"\\", ";'"}) {
     Data* value = TableOf(table);
-    ASSERT_EQ(PutOrAppFile(dir / "rt.txt", value, *ts ? ts : nullptr, 0), 0);
-    Data* back = GetCDTableNew(dir / "rt.txt", ts, nullptr, "test", 1);
+    ASSERT_EQ(PutOrAppFile(CurrentRun().vars, dir / "rt.txt", value, *ts ? ts : nullptr, 0), 0);
+    Data* back = GetCDTableNew(CurrentRun().vars, dir / "rt.txt", ts, nullptr, "test", 1);
     EXPECT_EQ(RowsOf(back), table) << ts;
     DataFree(back, "test");
     DataFree(value, "test");
@@ -343,11 +344,11 @@ TEST_F(DelimitedFiles, WrittenTablesReadBack) {
 TEST_F(DelimitedFiles, RefusedNamesWriteNothing) {
   Data* value = DataCreateString("x", "test");
   std::string name = dir / "a b.txt";
-  EXPECT_EQ(PutOrAppFile(name, value, nullptr, 0), 1);
+  EXPECT_EQ(PutOrAppFile(CurrentRun().vars, name, value, nullptr, 0), 1);
   EXPECT_EQ(Status(), "FALSE");
   EXPECT_EQ(errmsg, "File <b></b> Not Found.");
   EXPECT_FALSE(std::filesystem::exists(name));
-  EXPECT_EQ(PutOrAppFile(dir / "no/such/dir.txt", value, nullptr, 0), 1);
+  EXPECT_EQ(PutOrAppFile(CurrentRun().vars, dir / "no/such/dir.txt", value, nullptr, 0), 1);
   EXPECT_EQ(Status(), "FALSE");
   DataFree(value, "test");
 }
@@ -361,7 +362,7 @@ TEST_F(DelimitedFiles, FailedReplacementKeepsTheOldFile) {
     ::setrlimit(RLIMIT_FSIZE, &limit);
     Data* value = DataCreateText();
     for (int row = 0; row < 2000; ++row) DataPutIndex(value, 0, row, "a row of the new table", "test");
-    int result = PutOrAppFile(target, value, nullptr, 0);
+    int result = PutOrAppFile(CurrentRun().vars, target, value, nullptr, 0);
     std::printf("%d %s", result, Status().c_str());
   });
   EXPECT_EQ(r.out, "1 FALSE");

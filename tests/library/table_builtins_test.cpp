@@ -4,6 +4,7 @@
 
 #include "core/data.h"
 #include "core/variables.h"
+#include "language/run.h"
 #include "tests/support/expect_fatal.h"
 #include "library/put_item_direct.h"
 #include "library/table_cells.h"
@@ -325,15 +326,14 @@ TEST(PutItemDirect, GoodIndices) {
 }
 
 TEST(PutItemDirect, StoresIntoTheVariable) {
-  FreeAllVariableTables();
-  PushVariableTable();
+  PushVariableTable(CurrentRun().vars);
   Value col = Make("3"), row = Make("2"), value = Make("{v,w}"), one = Make("1");
   Value first = Make("v");
-  PutItemDirect("grid", one.get(), one.get(), first.get());
-  PutItemDirect("GRID", col.get(), row.get(), first.get());
-  Data* grid = GetData("GRID", "test");
+  PutItemDirect(CurrentRun().vars, "grid", one.get(), one.get(), first.get());
+  PutItemDirect(CurrentRun().vars, "GRID", col.get(), row.get(), first.get());
+  Data* grid = GetData(CurrentRun().vars, "GRID", "test");
   EXPECT_EQ(Show(grid), "{v,,;,,v}");
   EXPECT_EQ(Show(first.get()), "v");  // the value is copied, not taken
   DataFreeIfNecessary(grid, "test");
-  FreeAllVariableTables();
+  FreeAllVariableTables(CurrentRun().vars);
 }

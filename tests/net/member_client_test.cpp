@@ -1,5 +1,6 @@
 // The member-host client's readers of a reply body: every damaged or short reply is a failure
 // with its message, and nothing is taken from past the reply's end.
+#include "language/run.h"
 #include "net/member_client.h"
 
 #include <gtest/gtest.h>
@@ -21,11 +22,10 @@ class MemberClient : public ::testing::Test {
  protected:
   void SetUp() override {
     InstallTrees(tree);
-    FreeAllVariableTables();
-    PushVariableTable();
+    PushVariableTable(CurrentRun().vars);
   }
-  void TearDown() override { FreeAllVariableTables(); }
-  std::string Tag(int col, int row) { return DataGetIndex(GetData("TAGRESULTS", "test"), col, row); }
+  void TearDown() override { FreeAllVariableTables(CurrentRun().vars); }
+  std::string Tag(int col, int row) { return DataGetIndex(GetData(CurrentRun().vars, "TAGRESULTS", "test"), col, row); }
   std::string ClusterLog() { return tree.Exists("private/system/error/cluster.txt") ? tree.Read("private/system/error/cluster.txt") : ""; }
 
   TempTree tree;
@@ -69,7 +69,7 @@ TEST_F(MemberClient, BlockReplies) {
     SCOPED_TRACE(c.body);
     std::string block = "untouched";
     long filelength = -7;
-    long got = ReadBlockReply(c.body, kUrl, &block, &filelength);
+    long got = ReadBlockReply(CurrentRun().vars, c.body, kUrl, &block, &filelength);
     EXPECT_EQ(got, c.result);
     if (c.result >= 0) {
       EXPECT_EQ(block, c.block);
@@ -86,7 +86,7 @@ TEST_F(MemberClient, OperationRepliesDeliverTheirTables) {
   Data* out1 = nullptr;
   Data* out2 = nullptr;
   std::string body = "vdataOKvar1" + TableText({"TRUE", "x"}) + "var2" + TableText({"a", "b", "c"});
-  ASSERT_EQ(ReadOperationReply(body, "dbsearch", kUrl, &out1, &out2), 0);
+  ASSERT_EQ(ReadOperationReply(CurrentRun().vars, body, "dbsearch", kUrl, &out1, &out2), 0);
   ASSERT_TRUE(out1 && out2);
   EXPECT_EQ(out1->cols, 2);
   EXPECT_EQ(DataGetIndex(out1, 1, 0), "x");
@@ -98,7 +98,7 @@ TEST_F(MemberClient, OperationRepliesDeliverTheirTables) {
   DataFree(out2, "test");
 
   // "vdataOK" alone answers with neither table.
-  ASSERT_EQ(ReadOperationReply("vdataOK", "dbkill", kUrl, &out1, &out2), 0);
+  ASSERT_EQ(ReadOperationReply(CurrentRun().vars, "vdataOK", "dbkill", kUrl, &out1, &out2), 0);
   EXPECT_EQ(out1, nullptr);
   EXPECT_EQ(out2, nullptr);
 }
@@ -106,7 +106,7 @@ TEST_F(MemberClient, OperationRepliesDeliverTheirTables) {
 TEST_F(MemberClient, FileWriteRepliesSplitAtBlanks) {
   Data* out1 = nullptr;
   Data* out2 = nullptr;
-  ASSERT_EQ(ReadOperationReply("vdataOKCOMPLETE 10 10", "putfile", kUrl, &out1, &out2), 0);
+  ASSERT_EQ(ReadOperationReply(CurrentRun().vars, "vdataOKCOMPLETE 10 10", "putfile", kUrl, &out1, &out2), 0);
   EXPECT_EQ(out1, nullptr);
   const char* row[] = {"TRUE", "COMPLETE", "10", "10"};
   for (int c = 0; c < 4; ++c) EXPECT_EQ(Tag(c, 0), row[c]);
@@ -132,7 +132,7 @@ TEST_F(MemberClient, DamagedOperationReplies) {
     Data* out1 = DataCreateText();
     Data* out2 = nullptr;
     Data* before = out1;
-    EXPECT_EQ(ReadOperationReply(c.body, "sysls", kUrl, &out1, &out2), -1);
+    EXPECT_EQ(ReadOperationReply(CurrentRun().vars, c.body, "sysls", kUrl, &out1, &out2), -1);
     DataFree(before, "test");
     EXPECT_EQ(out1, nullptr);
     EXPECT_EQ(out2, nullptr);
@@ -142,7 +142,7 @@ TEST_F(MemberClient, DamagedOperationReplies) {
   // Only the reply's first 127 bytes are shown.
   Data* out1 = nullptr;
   Data* out2 = nullptr;
-  EXPECT_EQ(ReadOperationReply(std::string(500, 'z'), "sysls", kUrl, &out1, &out2), -1);
+  EXPECT_EQ(ReadOperationReply(CurrentRun().vars, std::string(500, 'z'), "sysls", kUrl, &out1, &out2), -1);
   EXPECT_EQ(Tag(0, 1), "Remote host " + kUrl + " returned " + std::string(127, 'z'));
 }
 
@@ -155,11 +155,11 @@ TEST_F(MemberClient, AHostWithoutAUsableMemberFile) {
     EXPECT_EQ(MemberHostUrl(CurrentRun().settings, CurrentRun().files, host), "");
     Data* out1 = nullptr;
     Data* out2 = nullptr;
-    EXPECT_EQ(MemberHostCall(CurrentRun().settings, net, CurrentRun().files, host, "isfile", {"/a"}, &out1, &out2), -1);
+    EXPECT_EQ(MemberHostCall(CurrentRun().vars, CurrentRun().settings, net, CurrentRun().files, host, "isfile", {"/a"}, &out1, &out2), -1);
     EXPECT_EQ(Tag(0, 1), std::string("Bad or Missing Config file for remote host ") + host);
     std::string block;
     long length = 0;
-    EXPECT_EQ(MemberHostGetFile(CurrentRun().settings, net, CurrentRun().files, host, "/a", 0, 0, &block, &length), -1);
+    EXPECT_EQ(MemberHostGetFile(CurrentRun().vars, CurrentRun().settings, net, CurrentRun().files, host, "/a", 0, 0, &block, &length), -1);
     EXPECT_EQ(Tag(0, 0), "FALSE");
   }
   tree.Write("private/system/conf/four.mbr", "http://x/cgi-bin/karvis.cgi,127.0.0.2,Y,w\n");

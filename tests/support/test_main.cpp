@@ -69,6 +69,7 @@ class FreshRunPerTest : public ::testing::EmptyTestEventListener {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  run_output_hook = [] () -> Output& { return CurrentRun().output; };
   ::testing::AddGlobalTestEnvironment(new ProcessEndIsAFailure);
   ::testing::UnitTest::GetInstance()->listeners().Append(new FreshRunPerTest);
   return RUN_ALL_TESTS();
