@@ -30,5 +30,5 @@ void Display(Data* value, bool exitdata) {
 
 }  // namespace
 
-void DisplayData(Data* value) { Display(value, false); }
-void DisplayExitData(Data* value) { Display(value, true); }
+void DisplayData(Run&, Data* value) { Display(value, false); }
+void DisplayExitData(Run&, Data* value) { Display(value, true); }

@@ -4,12 +4,13 @@
 #include <string>
 
 struct Data;
+struct Run;
 
 extern std::string tempbuff;
 
 // Every non-empty cell, in row order, without separator; on the command line straight to
 // standard output.
-void DisplayData(Data* value);
+void DisplayData(Run& run, Data* value);
 // The same between two 0x03 bytes, which the HTML copy passes unchanged; a 0x03 inside a cell
 // becomes 0x01 (in the value itself).
-void DisplayExitData(Data* value);
+void DisplayExitData(Run& run, Data* value);

@@ -48,7 +48,7 @@ std::int64_t SessionTimeoutMinutes() { return engine_config.timedif; }
 
 bool SandboxOn() { return InSandbox(); }
 
-std::string MintLink(const std::string& page) {
+std::string MintLink(Run&, const std::string& page) {
   long code = make_rand();
   std::string link = std::to_string(extnum) + std::to_string(code);
   AddBranch(extnum, code, page);

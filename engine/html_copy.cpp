@@ -165,7 +165,7 @@ int myfixcom(long cbeg, long* cout, CopySource source) {
     if (source == CopySource::kPage && c == '<' && page[cur + 1] == '<') {
       const std::string name = SitePageName(ifile);
       call_parser_from_fixcom(CurrentRun(), page.Slice(cur + 2, page.end()), {name, page.Slice(page.base(), cur + 2)});
-      long blocklength = overlayend + 5;
+      long blocklength = CurrentRun().parse.overlayend + 5;
       tagstring += tempbuff;
       tempbuff.clear();
       cur += blocklength;

@@ -54,7 +54,7 @@ std::string GetLinkNameList(std::string_view namelist) {
   return joined;
 }
 
-Data* GetLink(const char* mypagename, const char* varname, const char* varvalue, const char* tagstring,
+Data* GetLink(Run&, const char* mypagename, const char* varname, const char* varvalue, const char* tagstring,
               const char*, const char* namelist) {
   if (!mypagename) return DataCreateFalse();
   std::string page = mypagename;
@@ -71,7 +71,7 @@ Data* GetLink(const char* mypagename, const char* varname, const char* varvalue,
   return DataCreateString(link.text, "GetLink");
 }
 
-Data* do_filepushlink(const char* mypagename, const char* varname, const char* varvalue, const char* extension) {
+Data* do_filepushlink(Run&, const char* mypagename, const char* varname, const char* varvalue, const char* extension) {
   if (!Given(mypagename) || !Given(extension)) return DataCreateFalse();
   PendingLink link = NewPendingLink();
   link.text += std::string_view(extension).find('.') == std::string_view::npos ? "/push." : "/push/";

@@ -5,6 +5,7 @@
 #include <string_view>
 
 struct Data;
+struct Run;
 
 // A link about to be minted under the page's next link number.
 struct PendingLink {
@@ -18,11 +19,11 @@ void RecordPendingLink(const PendingLink& link, std::string page, const char* ar
 
 // GETLINK: a session link to the page with an optional argument, tag ("AUTO": the page) and
 // form field name list; "FALSE" without a page. `serverstring` is not used.
-Data* GetLink(const char* mypagename, const char* varname, const char* varvalue, const char* tagstring,
+Data* GetLink(Run& run, const char* mypagename, const char* varname, const char* varvalue, const char* tagstring,
               const char* serverstring, const char* namelist);
 // The name list of a GETLINK: names (a letter, then letters, digits, '_' and '.') joined with '|';
 // blanks and commas between them are skipped, any other character ends a name.
 std::string GetLinkNameList(std::string_view namelist);
 // FILEPUSHLINK: a session link to the page ending in /push.<extension>, or in /push/<extension>
 // when the extension holds a '.'; "FALSE" when the page or the extension is missing.
-Data* do_filepushlink(const char* mypagename, const char* varname, const char* varvalue, const char* extension);
+Data* do_filepushlink(Run& run, const char* mypagename, const char* varname, const char* varvalue, const char* extension);

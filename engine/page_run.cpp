@@ -125,14 +125,14 @@ std::string RunOverlay(std::string_view overlayname) {
       pos = k;
       continue;
     }
-    file_exit.clear();
+    CurrentRun().parse.file_exit.clear();
     outputbuffer.clear();
     std::string newyb = text.substr(keyword);
-    overlaybegin = 0;
+    CurrentRun().parse.overlaybegin = 0;
     const std::string site_page = SitePageName(ifile);
     call_parser(CurrentRun(), newyb, {site_page, std::string_view(text).substr(0, keyword)});
-    if (file_exit.empty()) exit_message("Bad GOTO in overlay");
-    std::string next = file_exit;
+    if (CurrentRun().parse.file_exit.empty()) exit_message("Bad GOTO in overlay");
+    std::string next = CurrentRun().parse.file_exit;
     AddCurrentDirectory(next);
     return next;
   }
@@ -150,34 +150,34 @@ std::string WalkPage(OutputMode* mode) {
       inputindex = ccur;
       return {};
     }
-    overlaybegin = ccur;
+    CurrentRun().parse.overlaybegin = ccur;
     if (answer == 1) {
       *mode = OutputMode::kAfterJump;
-      lay = 1;
-      file_exit.clear();
+      CurrentRun().parse.lay = Lay::kBeforeOutput;
+      CurrentRun().parse.file_exit.clear();
       outputbuffer.clear();
       call_parser(CurrentRun(), inputbuffer, {name, {}});
-      if (!file_exit.empty()) {
-        std::string next = file_exit;
+      if (!CurrentRun().parse.file_exit.empty()) {
+        std::string next = CurrentRun().parse.file_exit;
         AddCurrentDirectory(next);
         return next;
       }
-      lay = 2;
-      inputindex = overlayend + 3;
+      CurrentRun().parse.lay = Lay::kInline;
+      inputindex = CurrentRun().parse.overlayend + 3;
       continue;
     }
-    lay = 2;
+    CurrentRun().parse.lay = Lay::kInline;
     call_parser(CurrentRun(), inputbuffer, {name, {}});
     if (!tempbuff.empty()) {
       long dcur = 0;
       int shown = fixhtml(tempbuff, 0, static_cast<long>(tempbuff.size()), &dcur, CopySource::kDisplay);
       tempbuff.clear();
       if (shown == 5) {
-        inputindex = overlayend;
+        inputindex = CurrentRun().parse.overlayend;
         return {};
       }
     }
-    inputindex = overlayend + 3;
+    inputindex = CurrentRun().parse.overlayend + 3;
   }
 }
 
@@ -186,8 +186,8 @@ void RunCommandLinePage(std::string_view shown) {
   if (!ReadWholeFile(ifile, inputbuffer)) exit_message(Fmt("Error opening input file %s\n", std::string(shown).c_str()));
   inputbuffer += ">>";
   outputbuffer.clear();
-  lay = 2;
-  overlaybegin = 0;
+  CurrentRun().parse.lay = Lay::kInline;
+  CurrentRun().parse.overlaybegin = 0;
   const std::string name = SitePageName(ifile);
   call_parser(CurrentRun(), inputbuffer, {name, {}});
   FreeAllVariableTables();
@@ -262,7 +262,7 @@ void common() {
   // The page run is bounded, not the wait for the session's lock before it.
   ArmRunLimit();
   OutputMode mode = OutputMode::kFresh;
-  lay = 0;
+  CurrentRun().parse.lay = Lay::kStart;
   tempbuff.clear();
   tempbuff.reserve(5000);
   LinkFields link = DecodeLinkRecord(ifileln);
@@ -295,14 +295,14 @@ void common() {
       link.argname.clear();
     }
     if (branchtype == kBranchPage) {
-      lay = 2;
+      CurrentRun().parse.lay = Lay::kInline;
     } else if (branchtype == kBranchOverlay) {
       inputindex = link.overlayoffset;
       mode = OutputMode::kOverlay;
-      lay = 3;
+      CurrentRun().parse.lay = Lay::kOverlay;
     } else if (branchtype == kBranchImageMap) {
       page = ImageMapPage(page);
-      lay = 2;
+      CurrentRun().parse.lay = Lay::kInline;
     } else {
       exit_message("Bad URL");
     }
@@ -316,10 +316,10 @@ void common() {
     }
     inputbuffer = LoadPageFile(ifile, shown);
     ApplyPageDelimiters();
-    if (lay == 3) {
+    if (CurrentRun().parse.lay == Lay::kOverlay) {
       page = RunOverlay(link.overlay);
       branchtype = getfiletype(page);
-      lay = 2;
+      CurrentRun().parse.lay = Lay::kInline;
       continue;
     }
     if (mode == OutputMode::kFresh || outputbuffer.empty()) outputbuffer.clear();

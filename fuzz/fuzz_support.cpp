@@ -65,14 +65,15 @@ const std::string& FuzzTrees() {
 }
 
 void FuzzResetRun() {
-  while (parsestruct) PopParseStruct();
-  ResetGrammarState();
+  Parse& parse = CurrentRun().parse;
+  while (parse.parsestruct) PopParseStruct(parse);
+  ResetGrammarState(parse);
   FreeAllVariableTables();
-  yy_init_flex();
+  yy_init_flex(parse);
   errorlist.clear();
   outputbuffer.clear();
-  file_exit.clear();
-  gotocounter = 0;
+  parse.file_exit.clear();
+  parse.gotocounter = 0;
 }
 
 void FuzzWriteFile(const std::string& path, std::string_view bytes) {

@@ -6,6 +6,7 @@
 #include "language/expression_holds.h"
 #include "language/grammar_actions.h"
 #include "language/grow_in_place.h"
+#include "language/run.h"
 #include "core/variables.h"
 #include "language/script_files.h"
 #include "files/file_exists.h"
@@ -65,62 +66,62 @@ bool CopyOnMemberHost(const Data* file, const Data* target) {
 
 }  // namespace
 
-void MailStatement(int kind, Data* message, Data* address, Data* subject) {
+void MailStatement(Run& run, int kind, Data* message, Data* address, Data* subject) {
   // A form without SUBJECT= sends an empty one.
   Data* empty = subject ? nullptr : DataCreateText();
   send_mail(kind, message, address, subject ? subject : empty);
-  ExprRelease(message);
-  ExprRelease(address);
-  ExprRelease(subject);
+  ExprRelease(run.parse, message);
+  ExprRelease(run.parse, address);
+  ExprRelease(run.parse, subject);
   Release(empty);
 }
 
-void AppendValueToName(Data* value, const char* name) { AppendToVariable(name, value); }
+void AppendValueToName(Run& run, Data* value, const char* name) { AppendToVariable(run.parse, name, value); }
 
-void AppendFileToName(Data* file, Data* delimiter, const char* name) {
-  AppendToVariable(name, ReadScriptFile(file, DelimiterText(delimiter)));
-  ExprRelease(file);
-  ExprRelease(delimiter);
+void AppendFileToName(Run& run, Data* file, Data* delimiter, const char* name) {
+  AppendToVariable(run.parse, name, ReadScriptFile(file, DelimiterText(delimiter)));
+  ExprRelease(run.parse, file);
+  ExprRelease(run.parse, delimiter);
 }
 
-void CopyValueToName(Data* value, const char* name) {
+void CopyValueToName(Run& run, Data* value, const char* name) {
   PutData(name, value);
-  ExprRelease(value);
+  ExprRelease(run.parse, value);
 }
 
-void CopyValueToFile(Data* value, Data* file, Data* delimiter, int append) {
+void CopyValueToFile(Run& run, Data* value, Data* file, Data* delimiter, int append) {
   WriteScriptFile(file, value, DelimiterText(delimiter), append);
-  ExprRelease(value);
-  ExprRelease(file);
-  ExprRelease(delimiter);
+  ExprRelease(run.parse, value);
+  ExprRelease(run.parse, file);
+  ExprRelease(run.parse, delimiter);
 }
 
-void CopyFileToName(Data* file, Data* rows, Data* delimiter, const char* name) {
+void CopyFileToName(Run& run, Data* file, Data* rows, Data* delimiter, const char* name) {
   const char* dlm = DelimiterText(delimiter);
   Data* text = rows ? ReadScriptRows(file, rows, dlm) : ReadScriptFile(file, dlm);
   PutData(name, text);
   Release(text);
-  ExprRelease(file);
-  ExprRelease(rows);
-  ExprRelease(delimiter);
+  ExprRelease(run.parse, file);
+  ExprRelease(run.parse, rows);
+  ExprRelease(run.parse, delimiter);
 }
 
-void CopyRowsToFile(Data* file, Data* rows, Data* target) {
+void CopyRowsToFile(Run& run, Data* file, Data* rows, Data* target) {
   // The line reader reports nothing of its own: a missing source is found here.
   SetFileStatus(myisfile(constructfilename(file->first(), kKudRead)) != 0);
   CopyReadText(ReadScriptRows(file, rows, nullptr), target, 0);
-  ExprRelease(file);
-  ExprRelease(rows);
-  ExprRelease(target);
+  ExprRelease(run.parse, file);
+  ExprRelease(run.parse, rows);
+  ExprRelease(run.parse, target);
 }
 
-void CopyFileToFile(Data* file, Data* target, int append) {
+void CopyFileToFile(Run& run, Data* file, Data* target, int append) {
   if (!append && CopyOnMemberHost(file, target)) {
-    ExprRelease(file);
-    ExprRelease(target);
+    ExprRelease(run.parse, file);
+    ExprRelease(run.parse, target);
     return;
   }
   CopyReadText(ReadScriptFile(file, nullptr), target, append);
-  ExprRelease(file);
-  ExprRelease(target);
+  ExprRelease(run.parse, file);
+  ExprRelease(run.parse, target);
 }

@@ -74,27 +74,27 @@ static void yyerror(Run&, const char* message) { yyerror(message); }
 
 stmts: stmt
   | stmts stmt
-  | exprstmt                  { DisplayLeadingExpression($1); }
-  | error                     { ExitYacc(); }
+  | exprstmt                  { DisplayLeadingExpression(run, $1); }
+  | error                     { ExitYacc(run.parse); }
   ;
 
 exprstmt: expr ;
 
-stmt: IDENTIFIER '=' expr                          { AssignName($1, $3); }
-  | IDENTIFIER '[' expr ']' '=' expr               { AssignCell($1, $3, nullptr, $6); }
-  | IDENTIFIER '[' expr ',' expr ']' '=' expr      { AssignCell($1, $3, $5, $8); }
-  | KW_IF cond KW_DO                               { IfHeader($2); }
-  | KW_ELIF cond KW_DO                             { ElifHeader($2); }
+stmt: IDENTIFIER '=' expr                          { AssignName(run, $1, $3); }
+  | IDENTIFIER '[' expr ']' '=' expr               { AssignCell(run, $1, $3, nullptr, $6); }
+  | IDENTIFIER '[' expr ',' expr ']' '=' expr      { AssignCell(run, $1, $3, $5, $8); }
+  | KW_IF cond KW_DO                               { IfHeader(run.parse, $2); }
+  | KW_ELIF cond KW_DO                             { ElifHeader(run.parse, $2); }
   | KW_ELSE
   | KW_END_IF
-  | KW_WHILE cond KW_DO                            { WhileHeader($2); }
+  | KW_WHILE cond KW_DO                            { WhileHeader(run.parse, $2); }
   | KW_END_WHILE
-  | KW_SWITCH cond KW_DO                           { SwitchHeader($2); }
-  | KW_SWITCH expr KW_DO                           { SwitchHeader($2); }
-  | KW_CASE cond KW_DO                             { CaseHeader($2); }
-  | KW_CASE expr KW_DO                             { CaseHeader($2); }
-  | KW_CASE KW_MATCHED KW_DO                       { CaseMatched(false); }
-  | KW_CASE KW_NOT KW_MATCHED KW_DO                { CaseMatched(true); }
+  | KW_SWITCH cond KW_DO                           { SwitchHeader(run.parse, $2); }
+  | KW_SWITCH expr KW_DO                           { SwitchHeader(run.parse, $2); }
+  | KW_CASE cond KW_DO                             { CaseHeader(run.parse, $2); }
+  | KW_CASE expr KW_DO                             { CaseHeader(run.parse, $2); }
+  | KW_CASE KW_MATCHED KW_DO                       { CaseMatched(run.parse, false); }
+  | KW_CASE KW_NOT KW_MATCHED KW_DO                { CaseMatched(run.parse, true); }
   | KW_END_CASE
   | KW_END_SWITCH
   | forheader
@@ -103,70 +103,70 @@ stmt: IDENTIFIER '=' expr                          { AssignName($1, $3); }
   | KW_BREAKALL
   | KW_CONTINUE
   | KW_EXIT
-  | KW_FUNCTION IDENTIFIER '(' ')' KW_DO                                 { FunctionHeader($2, nullptr, nullptr); }
-  | KW_FUNCTION IDENTIFIER '(' namelist ')' KW_DO                        { FunctionHeader($2, $4, nullptr); }
-  | KW_FUNCTION IDENTIFIER '(' ')' KW_LOCALS localslist KW_DO            { FunctionHeader($2, nullptr, $6); }
-  | KW_FUNCTION IDENTIFIER '(' namelist ')' KW_LOCALS localslist KW_DO   { FunctionHeader($2, $4, $7); }
+  | KW_FUNCTION IDENTIFIER '(' ')' KW_DO                                 { FunctionHeader(run.parse, $2, nullptr, nullptr); }
+  | KW_FUNCTION IDENTIFIER '(' namelist ')' KW_DO                        { FunctionHeader(run.parse, $2, $4, nullptr); }
+  | KW_FUNCTION IDENTIFIER '(' ')' KW_LOCALS localslist KW_DO            { FunctionHeader(run.parse, $2, nullptr, $6); }
+  | KW_FUNCTION IDENTIFIER '(' namelist ')' KW_LOCALS localslist KW_DO   { FunctionHeader(run.parse, $2, $4, $7); }
   | FUNCTIONTEXT
-  | KW_END_FUNCTION                                { FunctionEnd(); }
-  | KW_RETURN expr KW_END_RETURN                   { ReturnStatement($2); }
-  | KW_GOTO expr                                   { GotoStatement($2); }
-  | KW_EXITGOTO expr                               { ExitGotoStatement($2); }
-  | '$' IDENTIFIER                                 { DollarName($2); }
-  | '$' '(' expr ')'                               { DollarValue($3); }
-  | KW_EXPAND expr KW_END_EXPAND                   { ExpandValue($2); }
-  | KW_EXPAND KW_FILE '=' expr KW_END_EXPAND       { ExpandFile($4); }
-  | KW_DISPLAY expr KW_END_DISPLAY                 { DisplayStatement($2); }
-  | KW_DISPLAY KW_FILE '=' expr KW_END_DISPLAY     { DisplayFile($4, nullptr); }
-  | KW_DISPLAY KW_FILE '=' expr KW_ROW '=' exprlist KW_END_DISPLAY  { DisplayFile($4, $7); }
-  | KW_EXITDISPLAY expr KW_END_EXITDISPLAY         { ExitDisplayStatement($2); }
-  | KW_OVERLAY IDENTIFIER                          { OverlayStatement(); }
+  | KW_END_FUNCTION                                { FunctionEnd(run); }
+  | KW_RETURN expr KW_END_RETURN                   { ReturnStatement(run.parse, $2); }
+  | KW_GOTO expr                                   { GotoStatement(run, $2); }
+  | KW_EXITGOTO expr                               { ExitGotoStatement(run.parse, $2); }
+  | '$' IDENTIFIER                                 { DollarName(run, $2); }
+  | '$' '(' expr ')'                               { DollarValue(run.parse, $3); }
+  | KW_EXPAND expr KW_END_EXPAND                   { ExpandValue(run.parse, $2); }
+  | KW_EXPAND KW_FILE '=' expr KW_END_EXPAND       { ExpandFile(run, $4); }
+  | KW_DISPLAY expr KW_END_DISPLAY                 { DisplayStatement(run, $2); }
+  | KW_DISPLAY KW_FILE '=' expr KW_END_DISPLAY     { DisplayFile(run, $4, nullptr); }
+  | KW_DISPLAY KW_FILE '=' expr KW_ROW '=' exprlist KW_END_DISPLAY  { DisplayFile(run, $4, $7); }
+  | KW_EXITDISPLAY expr KW_END_EXITDISPLAY         { ExitDisplayStatement(run, $2); }
+  | KW_OVERLAY IDENTIFIER                          { OverlayStatement(run.parse); }
   | COMMENT_OPEN
   | COMMENT_CLOSE
-  | KW_MAIL expr KW_TO KW_ADDRESS '=' expr KW_END_MAIL                              { MailStatement(1, $2, $6, nullptr); }
-  | KW_MAIL expr KW_TO KW_ADDRESS '=' expr KW_SUBJECT '=' expr KW_END_MAIL          { MailStatement(1, $2, $6, $9); }
-  | KW_MAIL expr KW_TO KW_SUBJECT '=' expr KW_ADDRESS '=' expr KW_END_MAIL          { MailStatement(1, $2, $9, $6); }
-  | KW_MAIL KW_FILE '=' expr KW_TO KW_ADDRESS '=' expr KW_END_MAIL                  { MailStatement(2, $4, $8, nullptr); }
-  | KW_MAIL KW_FILE '=' expr KW_TO KW_ADDRESS '=' expr KW_SUBJECT '=' expr KW_END_MAIL  { MailStatement(2, $4, $8, $11); }
-  | KW_MAIL KW_FILE '=' expr KW_TO KW_SUBJECT '=' expr KW_ADDRESS '=' expr KW_END_MAIL  { MailStatement(2, $4, $11, $8); }
-  | KW_APPEND expr KW_TO IDENTIFIER KW_END_APPEND                                  { AppendValueToName($2, $4); }
-  | KW_APPEND expr KW_TO KW_FILE '=' expr KW_END_APPEND                            { CopyValueToFile($2, $6, nullptr, 1); }
-  | KW_APPEND expr KW_TO KW_FILE '=' expr KW_TS '=' expr KW_END_APPEND             { CopyValueToFile($2, $6, $9, 1); }
-  | KW_APPEND KW_FILE '=' expr KW_TO IDENTIFIER KW_END_APPEND                      { AppendFileToName($4, nullptr, $6); }
-  | KW_APPEND KW_FILE '=' expr KW_TS '=' expr KW_TO IDENTIFIER KW_END_APPEND       { AppendFileToName($4, $7, $9); }
-  | KW_APPEND KW_FILE '=' expr KW_TO KW_FILE '=' expr KW_END_APPEND                { CopyFileToFile($4, $8, 1); }
-  | KW_COPY expr KW_TO IDENTIFIER KW_END_COPY                                      { CopyValueToName($2, $4); }
-  | KW_COPY expr KW_TO KW_FILE '=' expr KW_END_COPY                                { CopyValueToFile($2, $6, nullptr, 0); }
-  | KW_COPY expr KW_TO KW_FILE '=' expr KW_TS '=' expr KW_END_COPY                 { CopyValueToFile($2, $6, $9, 0); }
-  | KW_COPY KW_FILE '=' expr KW_TO IDENTIFIER KW_END_COPY                          { CopyFileToName($4, nullptr, nullptr, $6); }
-  | KW_COPY KW_FILE '=' expr KW_TS '=' expr KW_TO IDENTIFIER KW_END_COPY           { CopyFileToName($4, nullptr, $7, $9); }
-  | KW_COPY KW_FILE '=' expr KW_ROW '=' exprlist KW_TO IDENTIFIER KW_END_COPY      { CopyFileToName($4, $7, nullptr, $9); }
-  | KW_COPY KW_FILE '=' expr KW_ROW '=' exprlist KW_TS '=' expr KW_TO IDENTIFIER KW_END_COPY  { CopyFileToName($4, $7, $10, $12); }
-  | KW_COPY KW_FILE '=' expr KW_ROW '=' exprlist KW_TO KW_FILE '=' expr KW_END_COPY  { CopyRowsToFile($4, $7, $11); }
-  | KW_COPY KW_FILE '=' expr KW_TO KW_FILE '=' expr KW_END_COPY                    { CopyFileToFile($4, $8, 0); }
+  | KW_MAIL expr KW_TO KW_ADDRESS '=' expr KW_END_MAIL                              { MailStatement(run, 1, $2, $6, nullptr); }
+  | KW_MAIL expr KW_TO KW_ADDRESS '=' expr KW_SUBJECT '=' expr KW_END_MAIL          { MailStatement(run, 1, $2, $6, $9); }
+  | KW_MAIL expr KW_TO KW_SUBJECT '=' expr KW_ADDRESS '=' expr KW_END_MAIL          { MailStatement(run, 1, $2, $9, $6); }
+  | KW_MAIL KW_FILE '=' expr KW_TO KW_ADDRESS '=' expr KW_END_MAIL                  { MailStatement(run, 2, $4, $8, nullptr); }
+  | KW_MAIL KW_FILE '=' expr KW_TO KW_ADDRESS '=' expr KW_SUBJECT '=' expr KW_END_MAIL  { MailStatement(run, 2, $4, $8, $11); }
+  | KW_MAIL KW_FILE '=' expr KW_TO KW_SUBJECT '=' expr KW_ADDRESS '=' expr KW_END_MAIL  { MailStatement(run, 2, $4, $11, $8); }
+  | KW_APPEND expr KW_TO IDENTIFIER KW_END_APPEND                                  { AppendValueToName(run, $2, $4); }
+  | KW_APPEND expr KW_TO KW_FILE '=' expr KW_END_APPEND                            { CopyValueToFile(run, $2, $6, nullptr, 1); }
+  | KW_APPEND expr KW_TO KW_FILE '=' expr KW_TS '=' expr KW_END_APPEND             { CopyValueToFile(run, $2, $6, $9, 1); }
+  | KW_APPEND KW_FILE '=' expr KW_TO IDENTIFIER KW_END_APPEND                      { AppendFileToName(run, $4, nullptr, $6); }
+  | KW_APPEND KW_FILE '=' expr KW_TS '=' expr KW_TO IDENTIFIER KW_END_APPEND       { AppendFileToName(run, $4, $7, $9); }
+  | KW_APPEND KW_FILE '=' expr KW_TO KW_FILE '=' expr KW_END_APPEND                { CopyFileToFile(run, $4, $8, 1); }
+  | KW_COPY expr KW_TO IDENTIFIER KW_END_COPY                                      { CopyValueToName(run, $2, $4); }
+  | KW_COPY expr KW_TO KW_FILE '=' expr KW_END_COPY                                { CopyValueToFile(run, $2, $6, nullptr, 0); }
+  | KW_COPY expr KW_TO KW_FILE '=' expr KW_TS '=' expr KW_END_COPY                 { CopyValueToFile(run, $2, $6, $9, 0); }
+  | KW_COPY KW_FILE '=' expr KW_TO IDENTIFIER KW_END_COPY                          { CopyFileToName(run, $4, nullptr, nullptr, $6); }
+  | KW_COPY KW_FILE '=' expr KW_TS '=' expr KW_TO IDENTIFIER KW_END_COPY           { CopyFileToName(run, $4, nullptr, $7, $9); }
+  | KW_COPY KW_FILE '=' expr KW_ROW '=' exprlist KW_TO IDENTIFIER KW_END_COPY      { CopyFileToName(run, $4, $7, nullptr, $9); }
+  | KW_COPY KW_FILE '=' expr KW_ROW '=' exprlist KW_TS '=' expr KW_TO IDENTIFIER KW_END_COPY  { CopyFileToName(run, $4, $7, $10, $12); }
+  | KW_COPY KW_FILE '=' expr KW_ROW '=' exprlist KW_TO KW_FILE '=' expr KW_END_COPY  { CopyRowsToFile(run, $4, $7, $11); }
+  | KW_COPY KW_FILE '=' expr KW_TO KW_FILE '=' expr KW_END_COPY                    { CopyFileToFile(run, $4, $8, 0); }
   ;
 
 /* The fourteen FOR forms. */
 forheader: KW_FOR KW_NAME '=' IDENTIFIER KW_VALUE '=' expr KW_TO expr KW_DO
-             { ForValue($4, nullptr, nullptr, $7, $9, nullptr); }
+             { ForValue(run, $4, nullptr, nullptr, $7, $9, nullptr); }
   | KW_FOR KW_NAME '=' IDENTIFIER KW_VALUE '=' expr KW_TO expr KW_STEP '=' expr KW_DO
-             { ForValue($4, nullptr, nullptr, $7, $9, $12); }
+             { ForValue(run, $4, nullptr, nullptr, $7, $9, $12); }
   | KW_FOR KW_NAME '=' IDENTIFIER '[' expr ']' KW_VALUE '=' expr KW_TO expr KW_DO
-             { ForValue($4, $6, nullptr, $10, $12, nullptr); }
+             { ForValue(run, $4, $6, nullptr, $10, $12, nullptr); }
   | KW_FOR KW_NAME '=' IDENTIFIER '[' expr ']' KW_VALUE '=' expr KW_TO expr KW_STEP '=' expr KW_DO
-             { ForValue($4, $6, nullptr, $10, $12, $15); }
+             { ForValue(run, $4, $6, nullptr, $10, $12, $15); }
   | KW_FOR KW_NAME '=' IDENTIFIER '[' expr ',' expr ']' KW_VALUE '=' expr KW_TO expr KW_DO
-             { ForValue($4, $6, $8, $12, $14, nullptr); }
+             { ForValue(run, $4, $6, $8, $12, $14, nullptr); }
   | KW_FOR KW_NAME '=' IDENTIFIER '[' expr ',' expr ']' KW_VALUE '=' expr KW_TO expr KW_STEP '=' expr KW_DO
-             { ForValue($4, $6, $8, $12, $14, $17); }
-  | KW_FOR KW_NAME '=' IDENTIFIER KW_COLNUM '=' IDENTIFIER KW_DO                            { ForCount($4, true, $7, nullptr, nullptr); }
-  | KW_FOR KW_NAME '=' IDENTIFIER KW_COLNUM '=' IDENTIFIER '[' expr ']' KW_DO               { ForCount($4, true, $7, $9, nullptr); }
-  | KW_FOR KW_NAME '=' IDENTIFIER KW_COLNUM '=' IDENTIFIER '[' expr ',' expr ']' KW_DO      { ForCount($4, true, $7, $9, $11); }
-  | KW_FOR KW_NAME '=' IDENTIFIER KW_COLNAME '=' IDENTIFIER KW_DO                           { ForName($4, true, $7); }
-  | KW_FOR KW_NAME '=' IDENTIFIER KW_ROWNUM '=' IDENTIFIER KW_DO                            { ForCount($4, false, $7, nullptr, nullptr); }
-  | KW_FOR KW_NAME '=' IDENTIFIER KW_ROWNUM '=' IDENTIFIER '[' expr ']' KW_DO               { ForCount($4, false, $7, $9, nullptr); }
-  | KW_FOR KW_NAME '=' IDENTIFIER KW_ROWNUM '=' IDENTIFIER '[' expr ',' expr ']' KW_DO      { ForCount($4, false, $7, $9, $11); }
-  | KW_FOR KW_NAME '=' IDENTIFIER KW_ROWNAME '=' IDENTIFIER KW_DO                           { ForName($4, false, $7); }
+             { ForValue(run, $4, $6, $8, $12, $14, $17); }
+  | KW_FOR KW_NAME '=' IDENTIFIER KW_COLNUM '=' IDENTIFIER KW_DO                            { ForCount(run, $4, true, $7, nullptr, nullptr); }
+  | KW_FOR KW_NAME '=' IDENTIFIER KW_COLNUM '=' IDENTIFIER '[' expr ']' KW_DO               { ForCount(run, $4, true, $7, $9, nullptr); }
+  | KW_FOR KW_NAME '=' IDENTIFIER KW_COLNUM '=' IDENTIFIER '[' expr ',' expr ']' KW_DO      { ForCount(run, $4, true, $7, $9, $11); }
+  | KW_FOR KW_NAME '=' IDENTIFIER KW_COLNAME '=' IDENTIFIER KW_DO                           { ForName(run, $4, true, $7); }
+  | KW_FOR KW_NAME '=' IDENTIFIER KW_ROWNUM '=' IDENTIFIER KW_DO                            { ForCount(run, $4, false, $7, nullptr, nullptr); }
+  | KW_FOR KW_NAME '=' IDENTIFIER KW_ROWNUM '=' IDENTIFIER '[' expr ']' KW_DO               { ForCount(run, $4, false, $7, $9, nullptr); }
+  | KW_FOR KW_NAME '=' IDENTIFIER KW_ROWNUM '=' IDENTIFIER '[' expr ',' expr ']' KW_DO      { ForCount(run, $4, false, $7, $9, $11); }
+  | KW_FOR KW_NAME '=' IDENTIFIER KW_ROWNAME '=' IDENTIFIER KW_DO                           { ForName(run, $4, false, $7); }
   ;
 
 namelist: IDENTIFIER                  { $$ = NameListStart($1); }
@@ -177,47 +177,47 @@ localslist: IDENTIFIER                { $$ = NameListStart($1); }
   | localslist ',' IDENTIFIER         { $$ = NameListAdd($1, $3); }
   ;
 
-expr: expr '+' expr                   { $$ = ExprResult(PlusValue($1, $3), {$1, $3}); }
-  | expr '-' expr                     { $$ = BinaryOperator(Minus, $1, $3); }
-  | expr '*' expr                     { $$ = BinaryOperator(Mult, $1, $3); }
-  | expr '/' expr                     { $$ = BinaryOperator(Div, $1, $3); }
+expr: expr '+' expr                   { $$ = ExprResult(run.parse, PlusValue(run.parse, $1, $3), {$1, $3}); }
+  | expr '-' expr                     { $$ = BinaryOperator(run.parse, Minus, $1, $3); }
+  | expr '*' expr                     { $$ = BinaryOperator(run.parse, Mult, $1, $3); }
+  | expr '/' expr                     { $$ = BinaryOperator(run.parse, Div, $1, $3); }
   | '(' expr ')'                      { $$ = $2; }
-  | IDENTIFIER                        { $$ = NameValue($1); }
-  | IDENTIFIER '[' expr ']'           { $$ = CellValue($1, $3, nullptr); }
-  | IDENTIFIER '[' expr ',' expr ']'  { $$ = CellValue($1, $3, $5); }
+  | IDENTIFIER                        { $$ = NameValue(run, $1); }
+  | IDENTIFIER '[' expr ']'           { $$ = CellValue(run, $1, $3, nullptr); }
+  | IDENTIFIER '[' expr ',' expr ']'  { $$ = CellValue(run, $1, $3, $5); }
   | LITERAL                           { $$ = LiteralValue(*$1); }
-  | KW_ARG                            { $$ = NameValue("#arg"); }
+  | KW_ARG                            { $$ = NameValue(run, "#arg"); }
   | callbody KW_INTERNALCLEANUPFUNCTION  { $$ = $1; }
   ;
 
-callbody: callhead KW_INTERNALSTARTFUNCTION stmts KW_INTERNALENDFUNCTION  { $$ = CallReturnValue(); }
+callbody: callhead KW_INTERNALSTARTFUNCTION stmts KW_INTERNALENDFUNCTION  { $$ = CallReturnValue(run.parse); }
   ;
 
-callhead: IDENTIFIER '(' callarglist ')'   { CallHead($1, true); }
-  | IDENTIFIER '(' ')'                     { CallHead($1, false); }
+callhead: IDENTIFIER '(' callarglist ')'   { CallHead(run, $1, true); }
+  | IDENTIFIER '(' ')'                     { CallHead(run, $1, false); }
   ;
 
-callarglist: expr                     { CallArgStart($1); }
-  | callarglist ',' expr              { CallArgAdd($3); }
+callarglist: expr                     { CallArgStart(run.parse, $1); }
+  | callarglist ',' expr              { CallArgAdd(run.parse, $3); }
   ;
 
 exprlist: expr                        { $$ = $1; }
-  | exprlist ',' expr                 { $$ = ExprListAdd($1, $3); }
+  | exprlist ',' expr                 { $$ = ExprListAdd(run.parse, $1, $3); }
   ;
 
-idxlist: expr                         { $$ = IdxListStart($1, "text"); }
-  | bracketidx                        { $$ = IdxListStart($1, "index"); }
-  | idxlist ',' expr                  { $$ = IdxListAdd($1, $3, "text"); }
-  | idxlist ',' bracketidx            { $$ = IdxListAdd($1, $3, "index"); }
+idxlist: expr                         { $$ = IdxListStart(run.parse, $1, "text"); }
+  | bracketidx                        { $$ = IdxListStart(run.parse, $1, "index"); }
+  | idxlist ',' expr                  { $$ = IdxListAdd(run.parse, $1, $3, "text"); }
+  | idxlist ',' bracketidx            { $$ = IdxListAdd(run.parse, $1, $3, "index"); }
   ;
 
 bracketidx: '[' expr ']'              { $$ = $2; }
   ;
 
-cond: cond KW_OR cond                 { $$ = ConditionOperator(Or, $1, $3); }
-  | cond KW_AND cond                  { $$ = ConditionOperator(And, $1, $3); }
+cond: cond KW_OR cond                 { $$ = ConditionOperator(run.parse, Or, $1, $3); }
+  | cond KW_AND cond                  { $$ = ConditionOperator(run.parse, And, $1, $3); }
   | '(' cond ')'                      { $$ = $2; }
-  | expr RELOP expr                   { $$ = Comparison($2, $1, $3); }
+  | expr RELOP expr                   { $$ = Comparison(run.parse, $2, $1, $3); }
   | expr                              { $$ = $1; }
   ;
 
@@ -228,11 +228,12 @@ cond: cond KW_OR cond                 { $$ = ConditionOperator(Or, $1, $3); }
 
 // What follows the token just read, past blanks, as far as the text is read: whether it is an
 // assignment's "=" or an index's "[".
-static bool AssignmentFollows() {
-  const std::string* text = yy_current_buffer.text;
-  if (!text || charno < 0) return false;
-  std::size_t end = yy_current_buffer.base ? text->size() : static_cast<std::size_t>(yy_current_buffer.end);
-  std::size_t i = static_cast<std::size_t>(charno);
+static bool AssignmentFollows(const Parse& parse) {
+  const ScanBuffer& buffer = parse.yy_current_buffer;
+  const std::string* text = buffer.text;
+  if (!text || parse.charno < 0) return false;
+  std::size_t end = buffer.base ? text->size() : static_cast<std::size_t>(buffer.end);
+  std::size_t i = static_cast<std::size_t>(parse.charno);
   while (i < end && IsAsciiSpace(static_cast<unsigned char>((*text)[i]))) ++i;
   if (i >= end) return false;
   if ((*text)[i] == '[') return true;
@@ -242,8 +243,8 @@ static bool AssignmentFollows() {
 // The word a syntax error points at when it may be a keyword written as a name: the token met
 // where a name would fit when an assignment follows it (NAME = 1), or the word before an "="
 // that could not follow it (ROW = 1).
-static std::string_view WordAtError(const yypcontext_t* context, std::string& excerpt) {
-  std::string_view word = yytext();
+static std::string_view WordAtError(const Parse& parse, const yypcontext_t* context, std::string& excerpt) {
+  std::string_view word = yytext(parse);
   if (word == "=") {
     bool at_end = false;
     excerpt = parse_error_context ? parse_error_context->ExcerptBeforePoint(45, &at_end) : std::string();
@@ -254,7 +255,7 @@ static std::string_view WordAtError(const yypcontext_t* context, std::string& ex
     while (start > 0 && !is_separator(excerpt[start - 1])) --start;
     return std::string_view(excerpt).substr(start, end + 1 - start);
   }
-  if (!AssignmentFollows()) return {};
+  if (!AssignmentFollows(parse)) return {};
   yysymbol_kind_t expected[YYNTOKENS];
   int n = yypcontext_expected_tokens(context, expected, YYNTOKENS);
   for (int k = 0; k < n; ++k)
@@ -263,9 +264,9 @@ static std::string_view WordAtError(const yypcontext_t* context, std::string& ex
 }
 
 // A syntax error; a keyword written as a name is called one.
-static int yyreport_syntax_error(const yypcontext_t* context, Run&) {
+static int yyreport_syntax_error(const yypcontext_t* context, Run& run) {
   std::string excerpt;
-  std::string_view word = WordAtError(context, excerpt);
+  std::string_view word = WordAtError(run.parse, context, excerpt);
   int keyword = !word.empty() && IsAsciiAlpha(static_cast<unsigned char>(word[0])) ? LookupKeyword(word) : 0;
   yyerror("Syntax error", keyword ? std::string(KeywordText(keyword)) + " is a keyword" : std::string());
   return 0;

@@ -19,6 +19,8 @@
 #include "language/parse_frames.h"
 #include "language/scanner.h"
 #include "language/page_state.h"
+#include "language/parse_state.h"
+#include "language/run.h"
 
 namespace {
 
@@ -48,23 +50,15 @@ bool IsTrueAndRelease(Data* result) {
   return yes;
 }
 
-// Argument lists of the user-function calls being read, one after the other: an argument that
-// holds a call of its own gathers its list above the outer one.
-struct CallArguments {
-  std::vector<Data*> values;
-  std::vector<std::size_t> starts;  // where each open list begins in values
-};
-CallArguments call_arguments;
-
 // Lets go of the arguments from `from` on.
-void DropHolds(std::size_t from) {
-  std::vector<Data*>& values = call_arguments.values;
-  for (std::size_t k = from; k < values.size(); ++k) ExprRelease(values[k]);
+void DropHolds(Parse& parse, std::size_t from) {
+  std::vector<Data*>& values = parse.call_arguments.values;
+  for (std::size_t k = from; k < values.size(); ++k) ExprRelease(parse, values[k]);
   values.resize(from);
 }
 
-ParseStruct* NearestCallFrame() {
-  for (ParseStruct* frame = parsestruct; frame; frame = frame->next)
+ParseStruct* NearestCallFrame(const Parse& parse) {
+  for (ParseStruct* frame = parse.parsestruct; frame; frame = frame->next)
     if (ReturnType(frame->type)) return frame;
   return nullptr;
 }
@@ -77,34 +71,38 @@ void ReplaceHeld(Data*& slot, Data* value) {
 
 }  // namespace
 
-void ResetGrammarState() {
-  DropHolds(0);
-  call_arguments.starts.clear();
-  ExprDropAllHolds();
+void ResetGrammarState(Parse& parse) {
+  DropHolds(parse, 0);
+  parse.call_arguments.starts.clear();
+  ExprDropAllHolds(parse);
 }
 
 // ---------------------------------------------------------------- block structure
 
-void DisplayLeadingExpression(Data* value) {
-  if (lay != 2) {
+void DisplayLeadingExpression(Run& run, Data* value) {
+  if (run.parse.lay != Lay::kInline) {
     std::string message = er_DisplayNotFromInlay();
     yyerror(message.c_str());
   }
-  page_flow_hooks.display(value);
-  ExprRelease(value);
+  page_flow_hooks.display(run, value);
+  ExprRelease(run.parse, value);
 }
 
 // ---------------------------------------------------------------- expressions
 
-Data* BinaryOperator(BinaryOp op, Data* left, Data* right) { return ExprResult(op(left, right), {left, right}); }
+Data* BinaryOperator(Parse& parse, BinaryOp op, Data* left, Data* right) {
+  return ExprResult(parse, op(left, right), {left, right});
+}
 
-Data* NameValue(const char* name) { return ExprValue(GetDataSlot(name, SlotOfName(name), "YACC-name")); }
+Data* NameValue(Run& run, const char* name) {
+  return ExprValue(run.parse, GetDataSlot(name, SlotOfName(run.parse, name), "YACC-name"));
+}
 
-Data* CellValue(const char* name, Data* column, Data* row) {
+Data* CellValue(Run& run, const char* name, Data* column, Data* row) {
   Data* one = row ? nullptr : One();
   Data* result = GetDataFromDataIndicies(name, column, row ? row : one);
   if (one) Release(one);
-  return ExprResult(result, {column, row});
+  return ExprResult(run.parse, result, {column, row});
 }
 
 Data* LiteralValue(StrView text) {
@@ -112,38 +110,38 @@ Data* LiteralValue(StrView text) {
 }
 
 // A list grows in place only when nothing but the expression has it.
-Data* OwnList(Data* list) {
+Data* OwnList(Parse& parse, Data* list) {
   if (!DataIsLocked(list)) return list;
   Data* copy = DataCopy(list);
-  ExprRelease(list);
+  ExprRelease(parse, list);
   return copy;
 }
 
-Data* ExprListAdd(Data* list, Data* item) {
-  list = OwnList(list);
+Data* ExprListAdd(Parse& parse, Data* list, Data* item) {
+  list = OwnList(parse, list);
   DataPutIndex(list, list->cols, 0, item->first(), "YACC-list");
-  ExprRelease(item);
+  ExprRelease(parse, item);
   return list;
 }
 
-Data* IdxListStart(Data* item, const char* kind) {
-  Data* list = OwnList(item);
+Data* IdxListStart(Parse& parse, Data* item, const char* kind) {
+  Data* list = OwnList(parse, item);
   DataPutIndex(list, 0, 1, kind, "YACC-idx");
   return list;
 }
 
-Data* IdxListAdd(Data* list, Data* item, const char* kind) {
-  list = OwnList(list);
+Data* IdxListAdd(Parse& parse, Data* list, Data* item, const char* kind) {
+  list = OwnList(parse, list);
   int column = list->cols;
   DataPutIndex(list, column, 0, item->first(), "YACC-idx");
   DataPutIndex(list, column, 1, kind, "YACC-idx");
-  ExprRelease(item);
+  ExprRelease(parse, item);
   return list;
 }
 
-Data* ConditionOperator(BinaryOp op, Data* left, Data* right) { return BinaryOperator(op, left, right); }
+Data* ConditionOperator(Parse& parse, BinaryOp op, Data* left, Data* right) { return BinaryOperator(parse, op, left, right); }
 
-Data* Comparison(const char* op, Data* left, Data* right) {
+Data* Comparison(Parse& parse, const char* op, Data* left, Data* right) {
   static const struct {
     const char* text;
     BinaryOp comparator;
@@ -154,7 +152,7 @@ Data* Comparison(const char* op, Data* left, Data* right) {
       {"~&", CmpAllBegin},    {"~~|", CmpAnySubstring},  {"~~&", CmpAllSubstring},
   };
   for (const auto& entry : kComparators) {
-    if (std::strcmp(entry.text, op) == 0) return BinaryOperator(entry.comparator, left, right);
+    if (std::strcmp(entry.text, op) == 0) return BinaryOperator(parse, entry.comparator, left, right);
   }
   ErrmsgPrintf("Unknown Comparison %s", op);
   exit_message(errmsg);
@@ -167,75 +165,76 @@ bool ConditionIsTrue(const Data* value) {
 
 // ---------------------------------------------------------------- assignments and headers
 
-void AssignName(const char* name, Data* value) {
-  AssignDone();
-  PutDataSlot(name, SlotOfName(name), value);
-  ExprRelease(value);
+void AssignName(Run& run, const char* name, Data* value) {
+  AssignDone(run.parse);
+  PutDataSlot(name, SlotOfName(run.parse, name), value);
+  ExprRelease(run.parse, value);
 }
 
-void AssignCell(const char* name, Data* column, Data* row, Data* value) {
+void AssignCell(Run& run, const char* name, Data* column, Data* row, Data* value) {
   Data* one = row ? nullptr : One();
   PutItemDirect(name, column, row ? row : one, value);
   if (one) Release(one);
-  ExprRelease(value);
-  ExprRelease(column);
-  ExprRelease(row);
+  ExprRelease(run.parse, value);
+  ExprRelease(run.parse, column);
+  ExprRelease(run.parse, row);
 }
 
-void IfHeader(Data* condition) {
-  ParseStruct* frame = parsestruct;
-  int yes = frame->parentexecuteflag && ConditionIsTrue(condition) ? 1 : 0;
+void IfHeader(Parse& parse, Data* condition) {
+  ParseStruct* frame = parse.parsestruct;
+  bool yes = frame->parentexecuteflag && ConditionIsTrue(condition);
   frame->executeflag = yes;
   frame->continueflag = yes;
-  ExprRelease(condition);
+  ExprRelease(parse, condition);
 }
 
-void ElifHeader(Data* condition) {
-  ParseStruct* frame = parsestruct;
+void ElifHeader(Parse& parse, Data* condition) {
+  ParseStruct* frame = parse.parsestruct;
   if (frame->parentexecuteflag && !frame->continueflag && ConditionIsTrue(condition)) {
-    frame->executeflag = 1;
-    frame->continueflag = 1;
+    frame->executeflag = true;
+    frame->continueflag = true;
   } else {
-    frame->executeflag = 0;
+    frame->executeflag = false;
   }
-  ExprRelease(condition);
+  ExprRelease(parse, condition);
 }
 
-void WhileHeader(Data* condition) {
-  ParseStruct* frame = parsestruct;
-  frame->executeflag = frame->parentexecuteflag && ConditionIsTrue(condition) ? 1 : 0;
-  ExprRelease(condition);
+void WhileHeader(Parse& parse, Data* condition) {
+  ParseStruct* frame = parse.parsestruct;
+  frame->executeflag = frame->parentexecuteflag && ConditionIsTrue(condition);
+  ExprRelease(parse, condition);
 }
 
-void SwitchHeader(Data* value) {
+void SwitchHeader(Parse& parse, Data* value) {
   if (value->rows > 1 || value->cols > 1) exit_message("Tables are not allowed in SWITCH statements");
-  ParseStruct* frame = parsestruct;
+  ParseStruct* frame = parse.parsestruct;
   if (frame->equalbuffer) Release(frame->equalbuffer);
   frame->equalbuffer = DataCopy(value);
-  ExprRelease(value);
+  ExprRelease(parse, value);
 }
 
-void CaseHeader(Data* value) {
-  ParseStruct* frame = parsestruct;
+void CaseHeader(Parse& parse, Data* value) {
+  ParseStruct* frame = parse.parsestruct;
   ParseStruct* sw = frame->next;
   const std::string& switched = sw && sw->equalbuffer ? sw->equalbuffer->first() : Data::empty_cell();
   if (EqualsIgnoreCase(value->first(), switched)) {
-    frame->executeflag = 1;
-    if (sw) sw->continueflag = 1;
+    frame->executeflag = true;
+    if (sw) sw->continueflag = true;
   } else {
-    frame->executeflag = 0;
+    frame->executeflag = false;
   }
-  ExprRelease(value);
+  ExprRelease(parse, value);
 }
 
-void CaseMatched(bool notmatched) {
-  ParseStruct* frame = parsestruct;
-  int matched = frame->next ? frame->next->continueflag : 0;
-  frame->executeflag = notmatched ? !matched : (matched ? 1 : 0);
+void CaseMatched(Parse& parse, bool notmatched) {
+  ParseStruct* frame = parse.parsestruct;
+  bool matched = frame->next && frame->next->continueflag;
+  frame->executeflag = notmatched ? !matched : matched;
 }
 
-void ForValue(const char* name, Data* column, Data* row, Data* start, Data* end, Data* step) {
-  ParseStruct* frame = parsestruct;
+void ForValue(Run& run, const char* name, Data* column, Data* row, Data* start, Data* end, Data* step) {
+  Parse& parse = run.parse;
+  ParseStruct* frame = parse.parsestruct;
   Data* value = nullptr;
   if (frame->parentexecuteflag) {
     if (!frame->hasindex) {
@@ -247,10 +246,10 @@ void ForValue(const char* name, Data* column, Data* row, Data* start, Data* end,
       frame->indexbuffer = name;
       frame->hasindex = true;
       frame->step = step ? DataCopy(step) : stepvalue;
-      frame->stepdown = 0;
+      frame->stepdown = false;
       if (step) {
         Data* zero = DataCreateString("0", kLabel);
-        frame->stepdown = IsTrueAndRelease(LThEqual(step, zero)) ? 1 : 0;
+        frame->stepdown = IsTrueAndRelease(LThEqual(step, zero));
         Release(zero);
       }
       if (column) {
@@ -266,18 +265,18 @@ void ForValue(const char* name, Data* column, Data* row, Data* start, Data* end,
       value = VarTableIncVar(frame->indexbuffer, frame->step);
     }
     Data* test = frame->stepdown ? GThEqual(value, frame->equalbuffer) : LThEqual(value, frame->equalbuffer);
-    frame->executeflag = IsTrueAndRelease(test) ? 1 : 0;
+    frame->executeflag = IsTrueAndRelease(test);
     Release(value);
   }
-  ExprRelease(start);
-  ExprRelease(end);
-  ExprRelease(step);
-  ExprRelease(column);
-  ExprRelease(row);
+  ExprRelease(parse, start);
+  ExprRelease(parse, end);
+  ExprRelease(parse, step);
+  ExprRelease(parse, column);
+  ExprRelease(parse, row);
 }
 
-void ForCount(const char* table, bool columns, const char* name, Data* column, Data* row) {
-  ParseStruct* frame = parsestruct;
+void ForCount(Run& run, const char* table, bool columns, const char* name, Data* column, Data* row) {
+  ParseStruct* frame = run.parse.parsestruct;
   if (frame->parentexecuteflag) {
     if (!frame->hasindex) {
       if (column) CheckIndex(column);
@@ -299,15 +298,15 @@ void ForCount(const char* table, bool columns, const char* name, Data* column, D
     Data* value = frame->columnindex ? VarTableIncVarIndex(frame->indexbuffer, frame->columnindex, frame->rowindex, one)
                                      : VarTableIncVar(frame->indexbuffer, one);
     Release(one);
-    frame->executeflag = IsTrueAndRelease(LThEqual(value, frame->equalbuffer)) ? 1 : 0;
+    frame->executeflag = IsTrueAndRelease(LThEqual(value, frame->equalbuffer));
     Release(value);
   }
-  ExprRelease(column);
-  ExprRelease(row);
+  ExprRelease(run.parse, column);
+  ExprRelease(run.parse, row);
 }
 
-void ForName(const char* table, bool columns, const char* name) {
-  ParseStruct* frame = parsestruct;
+void ForName(Run& run, const char* table, bool columns, const char* name) {
+  ParseStruct* frame = run.parse.parsestruct;
   if (!frame->parentexecuteflag) return;
   if (!frame->hasindex) {
     Data* counted = GetData(table, "YACC-for");
@@ -331,7 +330,7 @@ void ForName(const char* table, bool columns, const char* name) {
   } else {
     Release(next);
   }
-  frame->executeflag = more ? 1 : 0;
+  frame->executeflag = more;
 }
 
 // ---------------------------------------------------------------- user functions
@@ -343,14 +342,14 @@ Data* NameListAdd(Data* list, const char* name) {
   return list;
 }
 
-void FunctionHeader(const char* name, Data* params, Data* locals) {
-  ParseStruct* frame = parsestruct;
+void FunctionHeader(Parse& parse, const char* name, Data* params, Data* locals) {
+  ParseStruct* frame = parse.parsestruct;
   if (!frame->executeflag) {
-    ExprRelease(params);
-    ExprRelease(locals);
+    ExprRelease(parse, params);
+    ExprRelease(parse, locals);
     return;
   }
-  frame->functiondefineflag = 1;
+  frame->functiondefineflag = true;
   frame->functionname = name;
   frame->paramlist = params ? params : DataCreateText();
   frame->arglist = locals ? locals : DataCreateText();
@@ -358,33 +357,35 @@ void FunctionHeader(const char* name, Data* params, Data* locals) {
   DataSetTempPointer(frame->arglist, "YACC-function");
 }
 
-void FunctionEnd() {
-  ParseStruct* frame = parsestruct;
+void FunctionEnd(Run& run) {
+  ParseStruct* frame = run.parse.parsestruct;
   if (frame->type != FRAME_FUNCTION) ParseEndError(frame, FRAME_FUNCTION);
   if (!frame->doflag) ParseErrorString("No DO or THEN for Function Definition");
   PutFunction(FunctionCreate(frame->functionname, frame->paramlist, frame->arglist, frame->readbuffer));
-  PopParseStruct();
+  PopParseStruct(run.parse);
 }
 
-void CallArgStart(Data* value) {
-  ExprKeep(value);
-  call_arguments.starts.push_back(call_arguments.values.size());
-  call_arguments.values.push_back(value);
+void CallArgStart(Parse& parse, Data* value) {
+  ExprKeep(parse, value);
+  parse.call_arguments.starts.push_back(parse.call_arguments.values.size());
+  parse.call_arguments.values.push_back(value);
 }
 
-void CallArgAdd(Data* value) {
-  ExprKeep(value);
-  call_arguments.values.push_back(value);
+void CallArgAdd(Parse& parse, Data* value) {
+  ExprKeep(parse, value);
+  parse.call_arguments.values.push_back(value);
 }
 
-void CallHead(const char* name, bool withargs) {
+void CallHead(Run& run, const char* name, bool withargs) {
+  Parse& parse = run.parse;
+  CallArguments& call_arguments = parse.call_arguments;
   std::size_t from = call_arguments.values.size();
   if (withargs && !call_arguments.starts.empty()) {
     from = call_arguments.starts.back();
     call_arguments.starts.pop_back();
   }
-  if (!parsestruct->executeflag) {
-    DropHolds(from);
+  if (!parse.parsestruct->executeflag) {
+    DropHolds(parse, from);
     return;
   }
   Function* function = GetFunction(name);
@@ -392,12 +393,12 @@ void CallHead(const char* name, bool withargs) {
     ErrmsgPrintf("Call to undefined function %s", name);
     exit_message(errmsg);
   }
-  PushParseStruct(FRAME_FUNCTIONCALL);
-  parsestruct->eqassignflag = eqassignflag;
-  eqassignflag = 1;
-  parsestruct->whichfunctionname = name;
-  PushLexBufferStruct();
-  SetLexBufferStruct();
+  PushParseStruct(parse, FRAME_FUNCTIONCALL);
+  parse.parsestruct->eqassignflag = parse.eqassignflag;
+  parse.eqassignflag = true;
+  parse.parsestruct->whichfunctionname = name;
+  PushLexBufferStruct(parse);
+  SetLexBufferStruct(parse);
   PushVariableTable();
   for (const auto& local : function->locallist) PutDataLocal(local, DataCreateError("YACC-locals"));
   if (withargs) {
@@ -408,29 +409,29 @@ void CallHead(const char* name, bool withargs) {
     }
     for (std::size_t k = 0; k < count; ++k) PutDataLocal(function->paramlist[k], call_arguments.values[from + k]);
   }
-  DropHolds(from);
+  DropHolds(parse, from);
   // The record stays in the global scope while the body is set up; nothing here defines one.
-  yy_inject_function_bytes(function->code);
+  yy_inject_function_bytes(parse, function->code);
 }
 
-Data* CallReturnValue() {
-  ParseStruct* frame = NearestCallFrame();
+Data* CallReturnValue(Parse& parse) {
+  ParseStruct* frame = NearestCallFrame(parse);
   Data* value = frame ? frame->functionreturnstruct : nullptr;
   if (frame) frame->functionreturnstruct = nullptr;
   return value ? value : DataCreateText();
 }
 
-void ReturnStatement(Data* value) {
-  if (parsestruct->executeflag) {
-    ParseStruct* call = NearestCallFrame();
+void ReturnStatement(Parse& parse, Data* value) {
+  if (parse.parsestruct->executeflag) {
+    ParseStruct* call = NearestCallFrame(parse);
     if (!call) ParseReturnError("RETURN");
-    for (ParseStruct* frame = parsestruct;; frame = frame->next) {
-      frame->executeflag = 0;
-      frame->parentexecuteflag = 0;
+    for (ParseStruct* frame = parse.parsestruct;; frame = frame->next) {
+      frame->executeflag = false;
+      frame->parentexecuteflag = false;
       if (frame == call) break;
     }
     if (call->functionreturnstruct) Release(call->functionreturnstruct);
     call->functionreturnstruct = DataCopy(value);
   }
-  ExprRelease(value);
+  ExprRelease(parse, value);
 }

@@ -4,16 +4,17 @@
 #pragma once
 
 struct Data;
+struct Parse;
 
 // The assignment `name = ...` begins: its right-hand side may grow `name`'s own value.
-void AssignTarget(const char* name);
+void AssignTarget(Parse& parse, const char* name);
 // The assignment ends (its value is stored).
-void AssignDone();
+void AssignDone(Parse& parse);
 
 // CONCAT(a, b), a + b and APPEND(a, b), in place when `a` is the own value of the variable being
 // assigned and nothing else has it.
-Data* ConcatValue(Data* input1, Data* input2);
-Data* PlusValue(Data* input1, Data* input2);
-Data* AppendValue(Data* tableinput1, Data* tableinput2);
+Data* ConcatValue(Parse& parse, Data* input1, Data* input2);
+Data* PlusValue(Parse& parse, Data* input1, Data* input2);
+Data* AppendValue(Parse& parse, Data* tableinput1, Data* tableinput2);
 // APPEND value TO name.
-void AppendToVariable(const char* name, Data* value);
+void AppendToVariable(Parse& parse, const char* name, Data* value);

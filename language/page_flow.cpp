@@ -14,6 +14,8 @@
 #include "settings/config.h"
 #include "settings/current_directory.h"
 #include "language/page_state.h"
+#include "language/parse_state.h"
+#include "language/run.h"
 #include "core/session_globals.h"
 #include "files/network_path.h"
 #include "files/path_resolver.h"
@@ -40,7 +42,7 @@ long GotoLimit() {
 
 // Leaves for `page` on the member host `host`: the session goes on there under a link minted
 // for this page view.
-[[noreturn]] void JumpToMemberHost(const std::string& host, std::string page) {
+[[noreturn]] void JumpToMemberHost(Run& run, const std::string& host, std::string page) {
   Data* member = nullptr;
   // The host part becomes a file name only when it is a plain host name; a sub-application in
   // its sandbox reaches no other member host.
@@ -52,7 +54,7 @@ long GotoLimit() {
   }
   if (!member || member->first() == "ERROR") exit_message("GOTO destination cluster file not found.");
   AddCurrentDirectory(page);
-  std::string link = page_flow_hooks.mint_link(page);
+  std::string link = page_flow_hooks.mint_link(run, page);
   std::string url = member->first() + "/" + engine_config.MemberName + ":" + HomeName + ":" + cachesubdir + uid +
                     "." + std::to_string(sessionnumber) + "." + link + sessionkey;
   exit_noerrormessage(url);
@@ -60,8 +62,9 @@ long GotoLimit() {
 
 }  // namespace
 
-void GotoStatement(Data* value) {
-  if (lay == 2) ScriptError(er_GotoFromInlay());
+void GotoStatement(Run& run, Data* value) {
+  Parse& parse = run.parse;
+  if (parse.lay == Lay::kInline) ScriptError(er_GotoFromInlay());
   std::string target = value->first();
   if (target.empty()) exit_message("Missing GOTO destination");
   if (target.find("://") != std::string::npos) exit_noerrormessage(target);
@@ -69,77 +72,79 @@ void GotoStatement(Data* value) {
   std::size_t colon = target.rfind(':');
   if (colon != std::string::npos && colon > 0) {
     std::string host = target.substr(0, colon);
-    if (host != engine_config.MemberName) JumpToMemberHost(host, target.substr(colon + 1));
-    file_exit = target.substr(colon + 1);
+    if (host != engine_config.MemberName) JumpToMemberHost(run, host, target.substr(colon + 1));
+    parse.file_exit = target.substr(colon + 1);
   } else {
-    file_exit = target;
+    parse.file_exit = target;
   }
-  ExitYacc();
-  ExprRelease(value);
-  ++gotocounter;
+  ExitYacc(parse);
+  ExprRelease(parse, value);
+  ++parse.gotocounter;
   long gotovar = GotoLimit();
-  if (gotocounter >= gotovar) {
+  if (parse.gotocounter >= gotovar) {
     ErrmsgPrintf("Maximum number of GOTO's (%ld) Exceeded", gotovar);
     exit_message(errmsg);
   }
 }
 
-void ExitGotoStatement(Data* value) {
-  if (lay == 2) ScriptError(er_GotoFromInlay());
+void ExitGotoStatement(Parse& parse, Data* value) {
+  if (parse.lay == Lay::kInline) ScriptError(er_GotoFromInlay());
   std::string target = value->first();
   if (target.empty()) exit_message("Missing EXITGOTO destination");
   exit_noerrormessage(target, "Missing EXITGOTO destination");
 }
 
-void DollarName(const char* name) {
-  if (!parsestruct->executeflag) return;
+void DollarName(Run& run, const char* name) {
+  Parse& parse = run.parse;
+  if (!parse.parsestruct->executeflag) return;
   Data* value = GetData(name, "YACC-dollar");
-  PutExpandStructOnStack();
+  PutExpandStructOnStack(parse);
   DataSetTempPointer(value, "YACC-dollar");
-  yy_inject_bytes(value->first());
+  yy_inject_bytes(parse, value->first());
   DataUnsetTempPointer(value, "YACC-dollar");
 }
 
-void DollarValue(Data* value) {
-  if (parsestruct->executeflag) {
-    PutExpandStructOnStack();
-    yy_inject_bytes(value->first());
+void DollarValue(Parse& parse, Data* value) {
+  if (parse.parsestruct->executeflag) {
+    PutExpandStructOnStack(parse);
+    yy_inject_bytes(parse, value->first());
   }
-  ExprRelease(value);
+  ExprRelease(parse, value);
 }
 
-void ExpandValue(Data* value) {
-  if (parsestruct->executeflag) yy_inject_bytes(value->first());
-  ExprRelease(value);
+void ExpandValue(Parse& parse, Data* value) {
+  if (parse.parsestruct->executeflag) yy_inject_bytes(parse, value->first());
+  ExprRelease(parse, value);
 }
 
-void ExpandFile(Data* name) {
-  if (parsestruct->executeflag) {
+void ExpandFile(Run& run, Data* name) {
+  Parse& parse = run.parse;
+  if (parse.parsestruct->executeflag) {
     Data* text = ReadScriptFile(name, nullptr);
-    yy_inject_bytes(text->first());
+    yy_inject_bytes(parse, text->first());
     Release(text);
   }
-  ExprRelease(name);
+  ExprRelease(parse, name);
 }
 
-void DisplayStatement(Data* value) {
-  if (lay == 2) page_flow_hooks.display(value);
+void DisplayStatement(Run& run, Data* value) {
+  if (run.parse.lay == Lay::kInline) page_flow_hooks.display(run, value);
   else ScriptError(er_DisplayNotFromInlay());
-  ExprRelease(value);
+  ExprRelease(run.parse, value);
 }
 
-void DisplayFile(Data* name, Data* rows) {
-  DisplayStatement(rows ? ReadScriptRows(name, rows, nullptr) : ReadScriptFile(name, nullptr));
-  ExprRelease(name);
-  ExprRelease(rows);
+void DisplayFile(Run& run, Data* name, Data* rows) {
+  DisplayStatement(run, rows ? ReadScriptRows(name, rows, nullptr) : ReadScriptFile(name, nullptr));
+  ExprRelease(run.parse, name);
+  ExprRelease(run.parse, rows);
 }
 
-void ExitDisplayStatement(Data* value) {
-  if (lay == 2) page_flow_hooks.display_exit(value);
+void ExitDisplayStatement(Run& run, Data* value) {
+  if (run.parse.lay == Lay::kInline) page_flow_hooks.display_exit(run, value);
   else ScriptError(er_DisplayNotFromInlay());
-  ExprRelease(value);
+  ExprRelease(run.parse, value);
 }
 
-void OverlayStatement() {
-  if (lay != 3) ScriptError(er_WrongOverlayLocation());
+void OverlayStatement(const Parse& parse) {
+  if (parse.lay != Lay::kOverlay) ScriptError(er_WrongOverlayLocation());
 }

@@ -15,6 +15,7 @@
 // includes: net, images, library
 
 // includes: language
+#include "language/parse_state.h"
 
 struct EngineState;
 
@@ -34,6 +35,7 @@ struct Run {
   // part: net, images, library
 
   // part: language
+  Parse parse;  // the block reader, the scanner, the parse frames, the grammar, the page run
 
   // part: engine
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "files/file_push.h"
+#include "language/run.h"
 #include "tests/engine/page_fixture.h"
 #include "tests/support/expect_fatal.h"
 
@@ -39,19 +40,19 @@ TEST_F(MintedLinkTest, GetLinkRecordsTheBranchAndAnswersTheSessionLink) {
   for (const Case& c : cases) {
     branch_list.clear();
     extnum = 0;
-    std::string link = Text(GetLink(c.page, c.name, c.value, c.tag, "ignored", nullptr));
+    std::string link = Text(GetLink(CurrentRun(), c.page, c.name, c.value, c.tag, "ignored", nullptr));
     ASSERT_EQ(MintedLinks().size(), 1u) << c.page;
     EXPECT_EQ(link, Link(0) + c.suffix) << c.page;
     EXPECT_EQ(MintedLinks()[0].target, c.target) << c.page;
     EXPECT_EQ(extnum, 1);
   }
   EXPECT_TRUE(formlist.empty());
-  EXPECT_EQ(Text(GetLink(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr)), "FALSE");
+  EXPECT_EQ(Text(GetLink(CurrentRun(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr)), "FALSE");
 }
 
 TEST_F(MintedLinkTest, GetLinkNameListIsStoredForItsLinkNumber) {
   extnum = 3;
-  Text(GetLink("form.html", nullptr, nullptr, nullptr, nullptr, " a, b c"));
+  Text(GetLink(CurrentRun(), "form.html", nullptr, nullptr, nullptr, nullptr, " a, b c"));
   ASSERT_EQ(formlist.size(), 1u);
   EXPECT_EQ(formlist[0].value, "a|b|c");
   EXPECT_EQ(formlist[0].ext, 3);
@@ -62,12 +63,12 @@ TEST_F(MintedLinkTest, GetLinkNameListIsStoredForItsLinkNumber) {
 }
 
 TEST_F(MintedLinkTest, GetLinkRefusesABadTag) {
-  EXPECT_FATAL(GetLink("p.html", nullptr, nullptr, "a<b", nullptr, nullptr), "Bad GETLINK HREF: a&lt;b");
+  EXPECT_FATAL(GetLink(CurrentRun(), "p.html", nullptr, nullptr, "a<b", nullptr, nullptr), "Bad GETLINK HREF: a&lt;b");
 }
 
 TEST_F(MintedLinkTest, FilePushLinkEndsInThePushNameAndTakesConsecutiveNumbers) {
-  std::string first = Text(do_filepushlink("send.html", "", "", "pdf"));
-  std::string second = Text(do_filepushlink("send.html", "file", "r 1", "report.pdf"));
+  std::string first = Text(do_filepushlink(CurrentRun(), "send.html", "", "", "pdf"));
+  std::string second = Text(do_filepushlink(CurrentRun(), "send.html", "file", "r 1", "report.pdf"));
   ASSERT_EQ(MintedLinks().size(), 2u);
   EXPECT_EQ(first, Link(0) + "/push.pdf");
   EXPECT_EQ(second, Link(1) + "/push/report.pdf");
@@ -75,8 +76,8 @@ TEST_F(MintedLinkTest, FilePushLinkEndsInThePushNameAndTakesConsecutiveNumbers) 
   EXPECT_EQ(MintedLinks()[1].idx, 1);
   EXPECT_EQ(MintedLinks()[0].target, "/dir/send.html");
   EXPECT_EQ(MintedLinks()[1].target, "/dir/send.html \x04" "file\x04r 1");
-  EXPECT_EQ(Text(do_filepushlink("", "", "", "pdf")), "FALSE");
-  EXPECT_EQ(Text(do_filepushlink("send.html", "", "", "")), "FALSE");
+  EXPECT_EQ(Text(do_filepushlink(CurrentRun(), "", "", "", "pdf")), "FALSE");
+  EXPECT_EQ(Text(do_filepushlink(CurrentRun(), "send.html", "", "", "")), "FALSE");
   EXPECT_EQ(extnum, 2);
 }
 

@@ -20,6 +20,7 @@
 #include "engine/page_run.h"
 #include "core/session_globals.h"
 #include "engine/session_link.h"
+#include "language/run.h"
 
 // One minted link as AddBranch received it.
 struct MintedLink {
@@ -45,7 +46,7 @@ class PageFixture : public ::testing::Test {
     ResetHtmlCopy();
     branch_list.clear();
     formlist.clear();
-    lay = 2;
+    CurrentRun().parse.lay = Lay::kInline;
     outputbuffer.clear();
     tempbuff.clear();
     extnum = 0;

@@ -11,6 +11,7 @@
 #include "engine/session_link.h"
 #include "core/output.h"
 #include "language/parse_frames.h"
+#include "language/run.h"
 #include "settings/current_directory.h"
 #include "engine/page_run.h"
 #include "files/sandbox.h"
@@ -30,19 +31,12 @@ class PageFlow : public SessionFixture {
     sessionnumber = 3;
     extnum = 7;
     currentdirectory = "/dir/";
-    lay = 1;
-    gotocounter = 0;
-    file_exit.clear();
+    CurrentRun().parse.lay = Lay::kBeforeOutput;
     outputbuffer.clear();
     errorlist.clear();
     parse_error_context = nullptr;
     redirect_session_hook = nullptr;
-    PushParseStruct(FRAME_BASE);
-  }
-  void TearDown() override {
-    while (parsestruct) PopParseStruct();
-    lay = 0;
-    SessionFixture::TearDown();
+    PushParseStruct(CurrentRun().parse, FRAME_BASE);
   }
 };
 
@@ -57,12 +51,12 @@ TEST_F(PageFlow, DestinationsOfThisHost) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.destination);
-    parsestruct->executeflag = parsestruct->parentexecuteflag = 1;
-    GotoStatement(Text(c.destination));
-    EXPECT_EQ(file_exit, c.page);
-    EXPECT_EQ(parsestruct->executeflag, 0);  // nothing more of the block runs
+    CurrentRun().parse.parsestruct->executeflag = CurrentRun().parse.parsestruct->parentexecuteflag = true;
+    GotoStatement(CurrentRun(), Text(c.destination));
+    EXPECT_EQ(CurrentRun().parse.file_exit, c.page);
+    EXPECT_FALSE(CurrentRun().parse.parsestruct->executeflag);  // nothing more of the block runs
   }
-  EXPECT_EQ(gotocounter, 3);
+  EXPECT_EQ(CurrentRun().parse.gotocounter, 3);
 }
 
 TEST_F(PageFlow, GotoLimitFromMaxGotos) {
@@ -73,34 +67,34 @@ TEST_F(PageFlow, GotoLimitFromMaxGotos) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.maxgotos ? c.maxgotos : "unset");
     if (c.maxgotos) PutData("KARVIS.MAXGOTOS", Text(c.maxgotos));
-    gotocounter = c.limit - 2;
-    GotoStatement(Text("next.html"));  // the count reaches limit - 1
-    EXPECT_EQ(gotocounter, c.limit - 1);
-    EXPECT_FATAL(GotoStatement(Text("next.html")), "Maximum number of GOTO's (" + std::to_string(c.limit) + ") Exceeded");
+    CurrentRun().parse.gotocounter = c.limit - 2;
+    GotoStatement(CurrentRun(), Text("next.html"));  // the count reaches limit - 1
+    EXPECT_EQ(CurrentRun().parse.gotocounter, c.limit - 1);
+    EXPECT_FATAL(GotoStatement(CurrentRun(), Text("next.html")), "Maximum number of GOTO's (" + std::to_string(c.limit) + ") Exceeded");
   }
 }
 
 TEST_F(PageFlow, MissingDestinations) {
-  EXPECT_FATAL(GotoStatement(Text("")), "Missing GOTO destination");
-  EXPECT_FATAL(ExitGotoStatement(Text("")), "Missing EXITGOTO destination");
+  EXPECT_FATAL(GotoStatement(CurrentRun(), Text("")), "Missing GOTO destination");
+  EXPECT_FATAL(ExitGotoStatement(CurrentRun().parse, Text("")), "Missing EXITGOTO destination");
   // Nothing is left for the location header once CR and LF are gone.
-  EXPECT_FATAL(ExitGotoStatement(Text("\r\n")), "Missing EXITGOTO destination");
+  EXPECT_FATAL(ExitGotoStatement(CurrentRun().parse, Text("\r\n")), "Missing EXITGOTO destination");
 }
 
 TEST_F(PageFlow, RedirectsKeepLineBreaksOutOfTheHeader) {
-  ChildResult r = RunInChild([] { GotoStatement(Text("http://x/a\r\nSet-Cookie: z")); });
+  ChildResult r = RunInChild([] { GotoStatement(CurrentRun(), Text("http://x/a\r\nSet-Cookie: z")); });
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out.rfind("location: http://x/aSet-Cookie: z\n\n<html>", 0), 0u) << r.out;
-  r = RunInChild([] { ExitGotoStatement(Text("/other.html?a=<b>")); });
+  r = RunInChild([] { ExitGotoStatement(CurrentRun().parse, Text("/other.html?a=<b>")); });
   EXPECT_EQ(r.out.rfind("location: /other.html?a=<b>\n\n", 0), 0u) << r.out;
   EXPECT_NE(r.out.find("<a href=\"/other.html?a=&lt;b&gt;\">"), std::string::npos) << r.out;
 }
 
 TEST_F(PageFlow, GotoInsideThePageIsAScriptErrorAndGoesOn) {
-  lay = 2;
-  GotoStatement(Text("page.html"));
+  CurrentRun().parse.lay = Lay::kInline;
+  GotoStatement(CurrentRun(), Text("page.html"));
   EXPECT_NE(outputbuffer.find("<b>GOTO</b> Allowed Only Before Or After HTML Page."), std::string::npos);
-  EXPECT_EQ(file_exit, "page.html");
+  EXPECT_EQ(CurrentRun().parse.file_exit, "page.html");
 }
 
 TEST_F(PageFlow, JumpToAnotherMemberHost) {
@@ -111,7 +105,7 @@ TEST_F(PageFlow, JumpToAnotherMemberHost) {
       const BranchStruct& b = branch_list.back();
       WriteStdout("branch " + std::to_string(b.code1) + " " + std::to_string(b.code2) + " " + b.filename + "\n");
     };
-    GotoStatement(Text("far:shop/a.html"));
+    GotoStatement(CurrentRun(), Text("far:shop/a.html"));
   });
   EXPECT_EQ(r.exit_code, 0);
   std::smatch m;
@@ -135,14 +129,14 @@ TEST_F(PageFlow, MemberHostWithoutAUsableMemberFile) {
   // The last colon separates: the host of the last destination is x:local.
   for (const char* destination : {"near:a.html", "../x:a.html", "a/b:a.html", ".x:a.html", "x:local:a.html"}) {
     SCOPED_TRACE(destination);
-    EXPECT_FATAL(GotoStatement(Text(destination)), "GOTO destination cluster file not found.");
+    EXPECT_FATAL(GotoStatement(CurrentRun(), Text(destination)), "GOTO destination cluster file not found.");
   }
   // Inside a sandbox no member host is reached, however good its member file.
   tree.Write("private/system/conf/far.mbr", "http://far.example/cgi-bin/karvis.cgi,x\n");
   Data* area = DataCreateString(tree.Path("private/dir"), "test");
   SandboxStart(area, area);
   DataFree(area, "test");
-  EXPECT_FATAL(GotoStatement(Text("far:shop/a.html")), "GOTO destination cluster file not found.");
+  EXPECT_FATAL(GotoStatement(CurrentRun(), Text("far:shop/a.html")), "GOTO destination cluster file not found.");
   SandboxLeave();
 }
 
