@@ -10,9 +10,15 @@ namespace {
 constexpr const char* kLabel = "expression";
 
 bool TakeEntry(ExpressionHolds& holds, Data* value) {
-  for (std::size_t i = holds.held.size(); i-- > 0;) {
-    if (holds.held[i] == value) {
-      holds.held.erase(holds.held.begin() + static_cast<std::ptrdiff_t>(i));
+  std::vector<Data*>& held = holds.held;
+  // Mostly the value read last is let go of first.
+  if (!held.empty() && held.back() == value) {
+    held.pop_back();
+    return true;
+  }
+  for (std::size_t i = held.size(); i-- > 0;) {
+    if (held[i] == value) {
+      held.erase(held.begin() + static_cast<std::ptrdiff_t>(i));
       return true;
     }
   }

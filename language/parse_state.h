@@ -1,5 +1,6 @@
-// The language's state in one request: the block reader's place in the page, the scanner's
-// buffers, the parse frames, the grammar's pending values and where the page run stands.
+// The language's state in one request: the parse frames, the scanner's buffers, the grammar's
+// pending values, the block reader's place in the page and where the page run stands. What the
+// scanner asks for on every token comes first.
 #pragma once
 
 #include <array>
@@ -28,12 +29,11 @@ struct Parse {
   Parse& operator=(const Parse&) = delete;
   ~Parse();  // frees the frames a block left on the stack
 
-  // block reader
-  std::string_view lexinputbuffer;          // the page text the block is read from
-  long lexinputindex = 0;                   // the reader's position in it
-  long overlaybegin = 0;                    // where the block starts (just after "<<")
-  long overlayend = -1;                     // -1, then the last character before ">>"
-  BlockErrorContext block_error_context;    // the block's source and place, for its error messages
+  // parse frames
+  ParseStruct* parsestruct = nullptr;       // the innermost frame
+  bool usesameloopflag = false;             // a loop's text is being re-scanned
+  bool countflag = false;                   // BREAKALL met a SWITCH, WHILE or FOR frame
+  SpareFrames spare_frames;                 // popped frames kept for reuse (a loop body pushes and pops on every pass)
 
   // scanner
   int charno = 0;                           // position of the next character in the current source text
@@ -47,16 +47,17 @@ struct Parse {
   PreparedBodies prepared_bodies;           // function bodies as scanned, with the lexemes of earlier calls
   TokenTexts token_texts;                   // the texts the last LITERALs point at
 
-  // parse frames
-  ParseStruct* parsestruct = nullptr;       // the innermost frame
-  bool usesameloopflag = false;             // a loop's text is being re-scanned
-  bool countflag = false;                   // BREAKALL met a SWITCH, WHILE or FOR frame
-  SpareFrames spare_frames;                 // popped frames kept for reuse (a loop body pushes and pops on every pass)
-
   // grammar
   ExpressionHolds holds;                    // the values the expression in progress holds
   CallArguments call_arguments;             // the argument lists of the user-function calls being read
   NamePool pool;                            // one stored copy of each name and operator text
+
+  // block reader
+  std::string_view lexinputbuffer;          // the page text the block is read from
+  long lexinputindex = 0;                   // the reader's position in it
+  long overlaybegin = 0;                    // where the block starts (just after "<<")
+  long overlayend = -1;                     // -1, then the last character before ">>"
+  BlockErrorContext block_error_context;    // the block's source and place, for its error messages
 
   // page run
   Lay lay = Lay::kStart;                    // which kind of block runs
