@@ -9,7 +9,7 @@
 #include "core/memory.h"
 #include "core/variables.h"
 #include "core/core_services.h"
-#include "core/session_globals.h"
+#include "core/session.h"
 #include "core/session_time.h"
 
 namespace {
@@ -196,16 +196,16 @@ std::unique_ptr<VariableTable> VariableTableReadFromFile(ByteReader& in) {
   return table;
 }
 
-void WriteVariableFileHead(std::string& out) {
-  out += KeyField(sessionkey);
+void WriteVariableFileHead(const Session& session, std::string& out) {
+  out += KeyField(session.sessionkey);
   std::string now = core_services.session_time_text ? core_services.session_time_text() : std::string();
   WriteIntString(static_cast<std::int64_t>(now.size()), out);
   out += now;
 }
 
-void WriteAllVariableTablesToBuffer(std::string& out) {
+void WriteAllVariableTablesToBuffer(const Session& session, std::string& out) {
   out.clear();
-  WriteVariableFileHead(out);
+  WriteVariableFileHead(session, out);
   WriteIntString(ScopeCount(), out);
   for (int k = 0; k < ScopeCount(); ++k) VariableTableWriteToFile(*ScopeAt(k), out);
 }
@@ -227,19 +227,19 @@ std::string UnsavableVariable(std::size_t value_limit) {
   return std::string();
 }
 
-int WriteAllVariableTablesToFile(std::FILE* outfile) {
+int WriteAllVariableTablesToFile(const Session& session, std::FILE* outfile) {
   std::string bytes;
-  WriteAllVariableTablesToBuffer(bytes);
+  WriteAllVariableTablesToBuffer(session, bytes);
   std::rewind(outfile);
   bool written = std::fwrite(bytes.data(), 1, bytes.size(), outfile) == bytes.size();
   return written && std::fflush(outfile) == 0 ? 1 : 0;
 }
 
-VariableFileStatus ReadAllVariableTablesFromBuffer(std::string_view bytes) {
+VariableFileStatus ReadAllVariableTablesFromBuffer(Session& session, std::string_view bytes) {
   FreeAllVariableTables();
   ByteReader in{bytes};
-  if (!ReadKeyAndTime(in, &sessionkey, &oldsessiontime)) return VARFILE_DAMAGED;
-  if (!CheckTime()) return VARFILE_EXPIRED;
+  if (!ReadKeyAndTime(in, &session.sessionkey, &session.oldsessiontime)) return VARFILE_DAMAGED;
+  if (!CheckTime(session)) return VARFILE_EXPIRED;
   std::int64_t count = ReadIntString(in);
   if (count < 0) return VARFILE_DAMAGED;
   std::vector<std::unique_ptr<VariableTable>> tables;
@@ -252,7 +252,7 @@ VariableFileStatus ReadAllVariableTablesFromBuffer(std::string_view bytes) {
   return VARFILE_OK;
 }
 
-VariableFileStatus ReadAllVariableTablesFromFile(std::FILE* infile) {
+VariableFileStatus ReadAllVariableTablesFromFile(Session& session, std::FILE* infile) {
   FreeAllVariableTables();
   std::rewind(infile);
   std::string bytes;
@@ -264,7 +264,7 @@ VariableFileStatus ReadAllVariableTablesFromFile(std::FILE* infile) {
     bytes.append(chunk, got);
   }
   if (std::ferror(infile)) return VARFILE_DAMAGED;
-  return ReadAllVariableTablesFromBuffer(bytes);
+  return ReadAllVariableTablesFromBuffer(session, bytes);
 }
 
 int SessionTimeValid(std::string_view savetime, std::int64_t timeout_minutes, std::int64_t now) {
@@ -273,9 +273,9 @@ int SessionTimeValid(std::string_view savetime, std::int64_t timeout_minutes, st
   return saved + timeout_minutes * 60 > now ? 1 : 0;
 }
 
-int CheckTime() {
+int CheckTime(const Session& session) {
   std::int64_t timeout = core_services.session_timeout_minutes ? core_services.session_timeout_minutes() : 0;
-  return SessionTimeValid(oldsessiontime, timeout, static_cast<std::int64_t>(std::time(nullptr)));
+  return SessionTimeValid(session.oldsessiontime, timeout, static_cast<std::int64_t>(std::time(nullptr)));
 }
 
 bool ReadVariableFileHead(std::string_view bytes, VariableFileHead* head) {

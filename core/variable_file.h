@@ -12,11 +12,12 @@
 
 struct Data;
 struct Function;
+struct Session;
 struct Variable;
 struct VariableTable;
 
-// The file's head fills `sessionkey` and `oldsessiontime` (engine/session_globals.h); the
-// session lifetime comes from core_services (the configuration's Timeout).
+// The file's head is the session's `sessionkey` and a save time; reading fills `sessionkey` and
+// `oldsessiontime`. The session lifetime comes from core_services (the configuration's Timeout).
 constexpr std::size_t kSessionKeySize = 8;
 constexpr std::size_t kSaveTimeMax = 28;  // longer save times mark a damaged file
 
@@ -40,20 +41,20 @@ std::unique_ptr<VariableTable> VariableTableReadFromFile(ByteReader& in);
 
 // The whole file from the current scope stack: key, save time (NOW on the plain clock), scope
 // count, the scopes from the innermost outward.
-void WriteAllVariableTablesToBuffer(std::string& out);
-int WriteAllVariableTablesToFile(std::FILE* outfile);  // 0 when the write failed
+void WriteAllVariableTablesToBuffer(const Session& session, std::string& out);
+int WriteAllVariableTablesToFile(const Session& session, std::FILE* outfile);  // 0 when the write failed
 // Why the scope stack cannot be saved for the reader to take back: the first variable whose
 // table is beyond the table bounds or whose text is longer than `value_limit` bytes. Empty when
 // every variable can be kept.
 std::string UnsavableVariable(std::size_t value_limit);
 // Frees every scope, reads key and save time, applies the expiry test, rebuilds the stack.
 // On failure the stack stays empty.
-VariableFileStatus ReadAllVariableTablesFromBuffer(std::string_view bytes);
-VariableFileStatus ReadAllVariableTablesFromFile(std::FILE* infile);
+VariableFileStatus ReadAllVariableTablesFromBuffer(Session& session, std::string_view bytes);
+VariableFileStatus ReadAllVariableTablesFromFile(Session& session, std::FILE* infile);
 
 // 1 while the session saved at `oldsessiontime` is alive: that minute plus the Timeout minutes
 // still lies ahead of the plain clock.
-int CheckTime();
+int CheckTime(const Session& session);
 int SessionTimeValid(std::string_view savetime, std::int64_t timeout_minutes, std::int64_t now);
 
 // The head of a file, as a resumed request first reads it.
@@ -65,5 +66,5 @@ struct VariableFileHead {
 };
 bool ReadVariableFileHead(std::string_view bytes, VariableFileHead* head);
 // Key and save time, for a file written from another host's reply.
-void WriteVariableFileHead(std::string& out);
+void WriteVariableFileHead(const Session& session, std::string& out);
 void WriteMovedSessionStub(std::string& out, std::string_view key, std::string_view membername);

@@ -24,6 +24,7 @@
 #include "images/gif_value.h"
 #include "language/core_builtins.h"
 #include "language/page_state.h"
+#include "language/run.h"
 #include "language/script_files.h"
 #include "library/clock_offset.h"
 #include "library/date_formats.h"
@@ -57,7 +58,7 @@ std::string MintLink(Run&, const std::string& page) {
 
 std::string BaseLink() { return bstring; }
 
-Data* ReadMailFile(const Data* name) { return ReadScriptFile(name, nullptr); }
+Data* ReadMailFile(const Data* name) { return ReadScriptFile(CurrentRun().session, name, nullptr); }
 // From the configuration: a new session has not named its programs yet.
 std::string StartProgram() { return "start" + ProgramExtension(); }
 std::string EngineProgram() { return "karvis" + ProgramExtension(); }

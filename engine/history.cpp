@@ -13,7 +13,7 @@
 #include "core/variables.h"
 #include "settings/config.h"
 #include "engine/file_type.h"
-#include "core/session_globals.h"
+#include "language/run.h"
 #include "engine/session_lock.h"
 #include "engine/start.h"
 #include "platform/files.h"
@@ -42,21 +42,23 @@ std::string OneLine(std::string_view text) {
 
 // The current page as a script path: the tree's root removed from its front.
 std::string CurrentPageScriptPath() {
+  Session& session = CurrentRun().session;
   for (const std::string* root : {&engine_config.pathhtml, &engine_config.physicalpathpublic}) {
-    if (root->empty() || ifile.compare(0, root->size(), *root) != 0) continue;
-    std::string rest = ifile.substr(root->size());
+    if (root->empty() || session.ifile.compare(0, root->size(), *root) != 0) continue;
+    std::string rest = session.ifile.substr(root->size());
     return (!rest.empty() && rest[0] == '/') ? rest : "/" + rest;
   }
-  return ifile;
+  return session.ifile;
 }
 
 // The variable file's bytes, or the end of the run when its reader would refuse them: the
 // session then keeps what it had before this request.
 std::string SavableVariableFile() {
+  Session& session = CurrentRun().session;
   std::string problem = UnsavableVariable(static_cast<std::size_t>(engine_config.sessionvaluelimit));
   if (!problem.empty()) exit_message(problem);
   std::string content;
-  WriteAllVariableTablesToBuffer(content);
+  WriteAllVariableTablesToBuffer(session, content);
   if (content.size() > AllocationBound())
     exit_message(Fmt("The session variables take %zu bytes, more than the %zu a session can keep", content.size(),
                      AllocationBound()));
@@ -108,7 +110,8 @@ bool ReadInt32(std::FILE* f, long* value) {
 }
 
 int get_ifileln(std::string_view code, long pageview) {
-  std::FILE* index = std::fopen(sessionheader.c_str(), "rb");
+  Session& session = CurrentRun().session;
+  std::FILE* index = std::fopen(session.sessionheader.c_str(), "rb");
   if (!index) return 1;
   long offset = 0, length = 0, count = 0;
   int error = 0;
@@ -121,7 +124,7 @@ int get_ifileln(std::string_view code, long pageview) {
   else if (count < 1 || count > kMaxRecordCount) error = 7;
   std::fclose(index);
   if (error) return error;
-  std::FILE* data = std::fopen(sessiondata.c_str(), "rb");
+  std::FILE* data = std::fopen(session.sessiondata.c_str(), "rb");
   if (!data) return 8;
   if (std::fseek(data, offset, SEEK_SET) != 0) {
     std::fclose(data);
@@ -142,7 +145,7 @@ int get_ifileln(std::string_view code, long pageview) {
     ScrambleLinkRecord(line, HistoryScrambleKey());
     std::size_t sep = line.find(kSep);
     if (sep != std::string::npos && std::string_view(line).substr(0, sep) == code) {
-      ifileln = std::move(line);
+      session.ifileln = std::move(line);
       return 0;
     }
   }
@@ -181,14 +184,15 @@ void AddBranch(long idx, long key, std::string_view hrefstring) {
 }
 
 void SaveHistoryAndDataFiles(int savevartable) {
+  Session& session = CurrentRun().session;
   // Checked before anything is written, so a refused save leaves every session file as it was.
   std::string content = savevartable ? SavableVariableFile() : std::string();
   LockHist();
-  sessionheader = pathsys + "/" + uid + ".a";
-  sessiondata = pathsys + "/" + uid + ".b";
-  std::FILE* index = std::fopen(sessionheader.c_str(), "r+b");
+  session.sessionheader = session.pathsys + "/" + session.uid + ".a";
+  session.sessiondata = session.pathsys + "/" + session.uid + ".b";
+  std::FILE* index = std::fopen(session.sessionheader.c_str(), "r+b");
   if (!index) exit_message("Can't ReOpen Session Header File");
-  std::FILE* data = std::fopen(sessiondata.c_str(), "r+b");
+  std::FILE* data = std::fopen(session.sessiondata.c_str(), "r+b");
   if (!data) exit_message("Can't ReOpen Session Data File");
   if (std::fseek(data, 0, SEEK_END) != 0) exit_message("Error Seeking In Session Data File");
   long offset = std::ftell(data);
@@ -201,7 +205,7 @@ void SaveHistoryAndDataFiles(int savevartable) {
         form = f.value;
         break;
       }
-    std::string line = LinkRecord(branch_list[k], inputindex, form);
+    std::string line = LinkRecord(branch_list[k], session.inputindex, form);
     ScrambleLinkRecord(line, HistoryScrambleKey());
     line.push_back('\n');
     if (std::fwrite(line.data(), 1, line.size(), data) != line.size()) exit_message("Error Writing Session File");
@@ -210,7 +214,7 @@ void SaveHistoryAndDataFiles(int savevartable) {
   }
   branch_list.clear();
   if (std::fclose(data) != 0) exit_message("Error Writing Session File");
-  if (std::fseek(index, (sessionnumber - 1) * 12 + 8, SEEK_SET) != 0)
+  if (std::fseek(index, (session.sessionnumber - 1) * 12 + 8, SEEK_SET) != 0)
     exit_message("Error Seeking In Session Header File");
   std::string fields;
   AppendInt32(fields, offset);
@@ -224,17 +228,18 @@ void SaveHistoryAndDataFiles(int savevartable) {
     // Written beside the file and renamed into place: an overlapping run never sees it torn. The
     // temporary is the lock holder's; a run that has lost its lock saves nothing over the
     // holder's work.
-    if (SessionLockLost() || !WriteFileReplacingThrough(vtable, tempfile, content))
-      exit_message(Fmt("Error opening output temp file %s\n", tempfile.c_str()));
+    if (SessionLockLost() || !WriteFileReplacingThrough(session.vtable, session.tempfile, content))
+      exit_message(Fmt("Error opening output temp file %s\n", session.tempfile.c_str()));
   }
 }
 
 void DeleteHistoryAndDataFiles() {
+  Session& session = CurrentRun().session;
   LockHist();
-  ::unlink(sessionheader.c_str());
-  ::unlink(sessiondata.c_str());
+  ::unlink(session.sessionheader.c_str());
+  ::unlink(session.sessiondata.c_str());
   UnlockHist();
-  ::unlink(vtable.c_str());
+  ::unlink(session.vtable.c_str());
   FreeAllVariableTables();
 }
 
@@ -247,10 +252,11 @@ void SaveOrDeleteSessionFiles() {
 }
 
 void exit_to_firsthtml(std::string_view msg) {
+  Session& session = CurrentRun().session;
   ErrorLog("restart.txt", msg);
   FreeAllVariableTables();
   UnlockHist();
   UnlockProgram();
-  RestartOnPage("/restart.html", ExpLink);
+  RestartOnPage("/restart.html", session.ExpLink);
   ExitProcess(1);
 }

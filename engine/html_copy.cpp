@@ -4,7 +4,6 @@
 #include "core/errors.h"
 #include "core/mystring.h"
 #include "core/output.h"
-#include "core/session_globals.h"
 #include "core/variables.h"
 #include "engine/display_buffer.h"
 #include "engine/form_fill.h"
@@ -163,7 +162,7 @@ int myfixcom(long cbeg, long* cout, CopySource source) {
     }
     if (c == '>' || c == '\0') break;
     if (source == CopySource::kPage && c == '<' && page[cur + 1] == '<') {
-      const std::string name = SitePageName(ifile);
+      const std::string name = SitePageName(CurrentRun().session.ifile);
       call_parser_from_fixcom(CurrentRun(), page.Slice(cur + 2, page.end()), {name, page.Slice(page.base(), cur + 2)});
       long blocklength = CurrentRun().parse.overlayend + 5;
       tagstring += tempbuff;

@@ -6,7 +6,7 @@
 #include "core/errors.h"
 #include "core/mystring.h"
 #include "core/output.h"
-#include "core/session_globals.h"
+#include "language/run.h"
 #include "core/variables.h"
 #include "engine/file_type.h"
 #include "engine/form_input.h"
@@ -143,13 +143,14 @@ bool IsKudReturnLink(std::string_view filename) {
 }
 
 void KudStart(const LinkFields& link) {
+  Session& session = CurrentRun().session;
   SetArgument(link);
   Data* kudtable = LoadKUDFile(link.filename);
   if (IsErrorTable(kudtable)) exit_message(Fmt("Unable to read KUD file %s", FileNameInMessage(link.filename).c_str()));
   CarryValues(kudtable, "VELMORA.S", true);
   DataFreeIfNecessary(kudtable, "kud");
   long r = make_rand();
-  carry.parent = Fmt("%s.%d%ld%s", kudreturnstring.c_str(), extnum, r, sessionkey.c_str());
+  carry.parent = Fmt("%s.%d%ld%s", kudreturnstring.c_str(), extnum, r, session.sessionkey.c_str());
   carry.kudfilename = link.filename;
   AddBranch(extnum, r, link.filename);
   SaveHistoryAndDataFiles(1);
@@ -166,13 +167,14 @@ void KudStart(const LinkFields& link) {
 }
 
 void KudEnterSession() {
+  Session& session = CurrentRun().session;
   DoingKUDStart = 0;
   Data* kudtable = LoadKUDFile(carry.kudfilename);
   if (IsErrorTable(kudtable)) exit_message(Fmt("Unable to read KUD file %s", FileNameInMessage(carry.kudfilename).c_str()));
   std::string startfile = LookupKUD(kudtable, "STARTFILE");
   if (startfile.empty()) exit_message("Missing STARTFILE in KUD file");
   if (startfile[0] != '/') exit_message("KUD STARTFILE must begin with /");
-  ifileln = std::string("\x04") + startfile + "\x04\x04\x04\x04\x04" + std::to_string(getfiletype(startfile)) + "\x04";
+  session.ifileln = std::string("\x04") + startfile + "\x04\x04\x04\x04\x04" + std::to_string(getfiletype(startfile)) + "\x04";
   int readrows = 0, writerows = 0;
   Data* kudread = Prefixes(kudtable, "RD", kKudRead, &readrows);
   Data* kudwrite = Prefixes(kudtable, "WD", kKudWrite, &writerows);
@@ -195,6 +197,7 @@ void KudEnterSession() {
 }
 
 void KudReturn(LinkFields* link) {
+  Session& session = CurrentRun().session;
   SetArgument(*link);
   std::string kudfilename = FirstCell("#KUDFILENAME");
   if (kudfilename.empty()) exit_message("KUD return filename not found");
@@ -217,12 +220,12 @@ void KudReturn(LinkFields* link) {
   SessionToken token;
   std::string error;
   if (!DecomposeToken(parent, token, error)) exit_message("Bad uid in KUDPARENT");
-  if (pathsys.size() >= 2) pathsys.replace(pathsys.size() - 2, 2, token.cachesubdir);
-  cachesubdir = token.cachesubdir;
-  uid = token.uid;
-  sessionnumber = token.sessionnumber;
-  BuildSessionFileNames();
-  if (!IsRegularFile(vtable)) exit_to_firsthtml("Error opening kudparent session variable table");
+  if (session.pathsys.size() >= 2) session.pathsys.replace(session.pathsys.size() - 2, 2, token.cachesubdir);
+  session.cachesubdir = token.cachesubdir;
+  session.uid = token.uid;
+  session.sessionnumber = token.sessionnumber;
+  session.BuildSessionFileNames();
+  if (!IsRegularFile(session.vtable)) exit_to_firsthtml("Error opening kudparent session variable table");
   PrepareResumedSession(token.linkcode, token.urlkey);
 
   *link = LinkFields();
@@ -243,14 +246,15 @@ void FollowKudLink(LinkFields* link) {
 }
 
 LinkFields KudButtonLink() {
+  Session& session = CurrentRun().session;
   // The page view that held the form, not merely the last one: another page view of the same
   // session may have come in since the form was sent.
   LockHist();
-  int error = get_ifileln(kud_button_key, linkpageview);
+  int error = get_ifileln(kud_button_key, session.linkpageview);
   UnlockHist();
   if (error == 1) exit_message("Error processing KUD submit link");
   if (error != 0) exit_message("Error looking up KUD submit link");
-  LinkFields link = DecodeLinkRecord(ifileln);
-  ifileln.clear();
+  LinkFields link = DecodeLinkRecord(session.ifileln);
+  session.ifileln.clear();
   return link;
 }

@@ -3,7 +3,7 @@
 #include "core/data.h"
 #include "core/variables.h"
 #include "settings/config.h"
-#include "core/session_globals.h"
+#include "language/run.h"
 
 std::string startpath, overlayspath;
 std::string cgidir;
@@ -34,6 +34,7 @@ std::string ProgramExtension() {
 }
 
 void BuildResumeLinkPrefixes() {
+  Session& session = CurrentRun().session;
   std::string e = ProgramExtension();
   startpath = "start" + e;
   overlayspath = "karvis" + e;
@@ -41,16 +42,17 @@ void BuildResumeLinkPrefixes() {
   cgidir = dir->first();
   DataFreeIfNecessary(dir, "BuildResumeLinkPrefixes");
   BuildProgramStrings(e);
-  std::string view = std::to_string(sessionnumber);
-  std::string host = HomeName == engine_config.MemberName ? std::string() : HomeName + ":";
-  fixpathstring = "/karvis" + e + "/" + host + cachesubdir + uid + "." + view;
+  std::string view = std::to_string(session.sessionnumber);
+  std::string host = session.HomeName == engine_config.MemberName ? std::string() : session.HomeName + ":";
+  fixpathstring = "/karvis" + e + "/" + host + session.cachesubdir + session.uid + "." + view;
   bstring = ServerPrefix() + cgidir + fixpathstring;
-  kudreturnstring = cachesubdir + uid + "." + view;
+  kudreturnstring = session.cachesubdir + session.uid + "." + view;
 }
 
 void BuildNewSessionLinkPrefixes(long userno) {
+  Session& session = CurrentRun().session;
   std::string e = ProgramExtension();
   BuildProgramStrings(e);
-  fixpathstring = "/karvis" + e + "/" + cachesubdir + std::to_string(userno) + ".1";
+  fixpathstring = "/karvis" + e + "/" + session.cachesubdir + std::to_string(userno) + ".1";
   bstring = ServerPrefix() + cgidir + fixpathstring;
 }

@@ -16,7 +16,7 @@
 #include "core/mystring.h"
 #include "core/output.h"
 #include "core/variables.h"
-#include "core/session_globals.h"
+#include "language/run.h"
 #include "core/int_string.h"
 #include "core/variable_file.h"
 #include "database/db_builtins.h"
@@ -144,8 +144,9 @@ const std::string* getcgivar(std::string_view namestr) {
 }
 
 void cluster_exit(std::string_view msg) {
+  Session& session = CurrentRun().session;
   fatal_reply_hook = nullptr;
-  ofile = pathsys + "/" + uid + ".out";
+  session.ofile = session.pathsys + "/" + session.uid + ".out";
   WriteStdout(kErrorHead);
   WriteStdout("vdataERR:");
   WriteStdout(msg);
@@ -316,23 +317,24 @@ bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0;
 // record) go to the caller, and the file here becomes a stub naming the caller. The session's
 // lock is held throughout, so neither a run here nor another hand-over sees the file half done.
 [[noreturn]] void DoVdata() {
+  Session& session = CurrentRun().session;
   const std::string& host = mreq.host;
   const std::string* key = getcgivar("key");
   if (!key) cluster_exit("missing key in vdata request from host " + host);
-  const std::string* session = getcgivar("session");
-  if (!session) cluster_exit("missing session in vdata request from host " + host);
-  if (session->empty()) cluster_exit("session too short in vdata request from host " + host);
-  std::size_t colon = session->find(':');
-  std::string home = colon == std::string::npos ? std::string() : session->substr(0, colon);
-  std::string rest = colon == std::string::npos ? std::string() : session->substr(colon + 1);
+  const std::string* sessionvar = getcgivar("session");
+  if (!sessionvar) cluster_exit("missing session in vdata request from host " + host);
+  if (sessionvar->empty()) cluster_exit("session too short in vdata request from host " + host);
+  std::size_t colon = sessionvar->find(':');
+  std::string home = colon == std::string::npos ? std::string() : sessionvar->substr(0, colon);
+  std::string rest = colon == std::string::npos ? std::string() : sessionvar->substr(colon + 1);
   // Home member, cache subdirectory and session number become a path: plain names and digits only.
   if (!IsSafeHostName(home) || rest.size() < 3 || rest.size() > 11 || !AllDigits(rest))
-    cluster_exit(Fmt("missing cachesubdir in link (%s) of vdata request from host %s", *session, host));
-  if (home != engine_config.MemberName) pathsys += "/" + home;
-  cachesubdir = rest.substr(0, 2);
-  pathsys += "/" + cachesubdir;
-  uid = rest.substr(2);
-  BuildSessionFileNames();
+    cluster_exit(Fmt("missing cachesubdir in link (%s) of vdata request from host %s", *sessionvar, host));
+  if (home != engine_config.MemberName) session.pathsys += "/" + home;
+  session.cachesubdir = rest.substr(0, 2);
+  session.pathsys += "/" + session.cachesubdir;
+  session.uid = rest.substr(2);
+  session.BuildSessionFileNames();
   const std::string* flag = getcgivar("flag");
   bool history = !(flag && *flag == "nohistory");
   std::string linkcode;
@@ -343,43 +345,43 @@ bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0;
     std::string view = dot == std::string::npos ? std::string() : link->substr(0, dot);
     if (!AllDigits(view) || view.size() > 9)
       cluster_exit(Fmt("missing link session number (%s) in vdata request from host %s", *link, host));
-    sessionnumber = std::stol(view);
+    session.sessionnumber = std::stol(view);
     linkcode = link->substr(dot + 1);
   }
   // A session that is not here makes no lock files here.
-  if (!Exists(vtable) || (!Exists(fulock) && !Exists(myflock)))
-    cluster_exit(Fmt("error opening session data file (%s) for vdata request from host %s", vtable, host));
+  if (!Exists(session.vtable) || (!Exists(session.fulock) && !Exists(session.myflock)))
+    cluster_exit(Fmt("error opening session data file (%s) for vdata request from host %s", session.vtable, host));
   loclck();
   std::string reply = std::string(kErrorHead) + "vdataOK";
   if (history) {
-    sessionheader = pathsys + "/" + uid + ".a";
-    if (!Exists(sessionheader))
-      cluster_exit(Fmt("error opening session header file (%s) for vdata request from host %s", sessionheader, host));
-    int found = get_ifileln(linkcode, sessionnumber);
+    session.sessionheader = session.pathsys + "/" + session.uid + ".a";
+    if (!Exists(session.sessionheader))
+      cluster_exit(Fmt("error opening session header file (%s) for vdata request from host %s", session.sessionheader, host));
+    int found = get_ifileln(linkcode, session.sessionnumber);
     if (found != 0) cluster_exit(Fmt("get_ifileln retuned %s for vdata request from host %s", std::to_string(found), host));
-    reply += std::to_string(ifileln.size()) + "X" + ifileln;
+    reply += std::to_string(session.ifileln.size()) + "X" + session.ifileln;
   }
   std::string bytes;
-  if (!ReadWholeFile(vtable, bytes))
-    cluster_exit(Fmt("error opening session data file (%s) for vdata request from host %s", vtable, host));
+  if (!ReadWholeFile(session.vtable, bytes))
+    cluster_exit(Fmt("error opening session data file (%s) for vdata request from host %s", session.vtable, host));
   ByteReader in{bytes};
   std::string_view field;
   if (!in.Take(kSessionKeySize, &field) || field != *key)
     cluster_exit("session key mismatch for vdata request from host " + host);
   std::int64_t n = ReadIntString(in);
   if (n < 0 || n > static_cast<std::int64_t>(kSaveTimeMax) || !in.Take(static_cast<std::size_t>(n), &field))
-    cluster_exit(Fmt("damaged session data file (%s) for vdata request from host %s", vtable, host));
+    cluster_exit(Fmt("damaged session data file (%s) for vdata request from host %s", session.vtable, host));
   if (n > 0) {
-    oldsessiontime.assign(field);
-    if (!CheckTime()) cluster_exit("session expired for vdata request from host " + host);
+    session.oldsessiontime.assign(field);
+    if (!CheckTime(session)) cluster_exit("session expired for vdata request from host " + host);
   }
   reply.append(bytes, in.pos, std::string::npos);
   // A stub already tells the caller where to ask next and stays as it is.
   if (n != 0) {
     std::string stub;
     WriteMovedSessionStub(stub, *key, host);
-    if (!WriteFileReplacing(vtable, stub))
-      cluster_exit(Fmt("error replacing session data file (%s) for vdata request from host %s", vtable, host));
+    if (!WriteFileReplacing(session.vtable, stub))
+      cluster_exit(Fmt("error replacing session data file (%s) for vdata request from host %s", session.vtable, host));
   }
   ReleaseRunLocks();
   WriteStdout(reply);
@@ -395,7 +397,7 @@ const FileOperation kFileOperations[] = {
     {"sysrd", sys_rd},         {"sysrm", sys_rm},           {"sysmd", sys_md},
     {"isfile", f_isfile},      {"isdir", f_isdir},          {"isprivate", f_isprivate},
     {"ispublic", f_ispublic},  {"fixprivate", f_fixprivate}, {"fixpublic", f_fixpublic},
-    {"sysls", sys_ls},
+    {"sysls", [](std::string_view dirname) { return sys_ls(CurrentRun().session, dirname); }},
 };
 
 // The database requests: the access they need ('w' writing, 'r' reading; the caller's write

@@ -22,7 +22,6 @@
 #include "engine/run_deadline.h"
 #include "language/block_reader.h"
 #include "language/run.h"
-#include "core/session_globals.h"
 #include "engine/start.h"
 #include "files/path_resolver.h"
 #include "files/sandbox.h"
@@ -89,9 +88,10 @@ void ApplyPageDelimiters() {
 
 // Steps a and b of loading a page: #BACK, #CURR and the current directory.
 void EnterPage(const std::string& page) {
+  Session& session = CurrentRun().session;
   PutText("#BACK", page);
   PutText("#CURR", page);
-  std::string dir = SitePageName(ifile);
+  std::string dir = SitePageName(session.ifile);
   std::size_t slash = dir.rfind('/');
   currentdirectory = slash == std::string::npos ? std::string() : dir.substr(0, slash + 1);
 }
@@ -99,9 +99,10 @@ void EnterPage(const std::string& page) {
 // The overlay section after the page's end: finds the named overlay from `inputindex` and runs
 // it; answers the page its GOTO names.
 std::string RunOverlay(std::string_view overlayname) {
+  Session& session = CurrentRun().session;
   std::string_view name = overlayname.substr(overlayname.rfind('/') == std::string_view::npos ? 0 : overlayname.rfind('/') + 1);
   const std::string& text = inputbuffer;
-  std::size_t pos = static_cast<std::size_t>(std::max(0L, inputindex));
+  std::size_t pos = static_cast<std::size_t>(std::max(0L, session.inputindex));
   auto skip_space = [&](std::size_t k) {
     while (k < text.size() && IsAsciiSpace(static_cast<unsigned char>(text[k]))) ++k;
     return k;
@@ -129,7 +130,7 @@ std::string RunOverlay(std::string_view overlayname) {
     outputbuffer.clear();
     std::string newyb = text.substr(keyword);
     CurrentRun().parse.overlaybegin = 0;
-    const std::string site_page = SitePageName(ifile);
+    const std::string site_page = SitePageName(session.ifile);
     call_parser(CurrentRun(), newyb, {site_page, std::string_view(text).substr(0, keyword)});
     if (CurrentRun().parse.file_exit.empty()) exit_message("Bad GOTO in overlay");
     std::string next = CurrentRun().parse.file_exit;
@@ -140,14 +141,15 @@ std::string RunOverlay(std::string_view overlayname) {
 
 // Walks the page; answers the page a GOTO before the page's output names, or empty.
 std::string WalkPage(OutputMode* mode) {
-  inputindex = 0;
-  const std::string name = SitePageName(ifile);
+  Session& session = CurrentRun().session;
+  session.inputindex = 0;
+  const std::string name = SitePageName(session.ifile);
   const long size = static_cast<long>(inputbuffer.size());
   for (;;) {
-    long ccur = inputindex;
-    int answer = fixhtml(inputbuffer, inputindex, size, &ccur);
+    long ccur = session.inputindex;
+    int answer = fixhtml(inputbuffer, session.inputindex, size, &ccur);
     if (answer == 0 || answer == 5) {
-      inputindex = ccur;
+      session.inputindex = ccur;
       return {};
     }
     CurrentRun().parse.overlaybegin = ccur;
@@ -163,7 +165,7 @@ std::string WalkPage(OutputMode* mode) {
         return next;
       }
       CurrentRun().parse.lay = Lay::kInline;
-      inputindex = CurrentRun().parse.overlayend + 3;
+      session.inputindex = CurrentRun().parse.overlayend + 3;
       continue;
     }
     CurrentRun().parse.lay = Lay::kInline;
@@ -173,22 +175,23 @@ std::string WalkPage(OutputMode* mode) {
       int shown = fixhtml(tempbuff, 0, static_cast<long>(tempbuff.size()), &dcur, CopySource::kDisplay);
       tempbuff.clear();
       if (shown == 5) {
-        inputindex = CurrentRun().parse.overlayend;
+        session.inputindex = CurrentRun().parse.overlayend;
         return {};
       }
     }
-    inputindex = CurrentRun().parse.overlayend + 3;
+    session.inputindex = CurrentRun().parse.overlayend + 3;
   }
 }
 
 // The command-line run: the file as it is, run as one code block.
 void RunCommandLinePage(std::string_view shown) {
-  if (!ReadWholeFile(ifile, inputbuffer)) exit_message(Fmt("Error opening input file %s\n", std::string(shown).c_str()));
+  Session& session = CurrentRun().session;
+  if (!ReadWholeFile(session.ifile, inputbuffer)) exit_message(Fmt("Error opening input file %s\n", std::string(shown).c_str()));
   inputbuffer += ">>";
   outputbuffer.clear();
   CurrentRun().parse.lay = Lay::kInline;
   CurrentRun().parse.overlaybegin = 0;
-  const std::string name = SitePageName(ifile);
+  const std::string name = SitePageName(session.ifile);
   call_parser(CurrentRun(), inputbuffer, {name, {}});
   FreeAllVariableTables();
   outputbuffer.clear();
@@ -259,27 +262,28 @@ void ReplaceDelimiters(std::string& text, std::string_view open, std::string_vie
 }
 
 void common() {
+  Session& session = CurrentRun().session;
   // The page run is bounded, not the wait for the session's lock before it.
   ArmRunLimit();
   OutputMode mode = OutputMode::kFresh;
   CurrentRun().parse.lay = Lay::kStart;
   tempbuff.clear();
   tempbuff.reserve(5000);
-  LinkFields link = DecodeLinkRecord(ifileln);
+  LinkFields link = DecodeLinkRecord(session.ifileln);
   FollowKudLink(&link);
-  if (doing_start) {
+  if (session.doing_start) {
     read_startvbl();
     ReadDelimiterFile();
   } else {
     CreateVnameList(link.formvariables);
   }
-  ifileln.clear();
+  session.ifileln.clear();
   TakeRequestInput();
   if (found_kud_button) {
     found_kud_button = 0;
     // The form's fields are stored; the button is then followed as if its link was clicked. A
     // new session's first request holds no page view a button could come from.
-    if (!doing_start) {
+    if (!session.doing_start) {
       link = KudButtonLink();
       FollowKudLink(&link);
     }
@@ -288,7 +292,7 @@ void common() {
   std::string page = link.filename;
   long branchtype = link.branchtype;
   for (;;) {
-    inputindex = 0;
+    session.inputindex = 0;
     if (branchtype == kBranchPage || branchtype == kBranchOverlay) {
       // The clicked link's argument is set once, for the page it leads to.
       if (!link.argname.empty()) PutText(link.argname, link.argvalue);
@@ -297,7 +301,7 @@ void common() {
     if (branchtype == kBranchPage) {
       CurrentRun().parse.lay = Lay::kInline;
     } else if (branchtype == kBranchOverlay) {
-      inputindex = link.overlayoffset;
+      session.inputindex = link.overlayoffset;
       mode = OutputMode::kOverlay;
       CurrentRun().parse.lay = Lay::kOverlay;
     } else if (branchtype == kBranchImageMap) {
@@ -308,13 +312,13 @@ void common() {
     }
     if (page.empty() || page[0] != '/') page.insert(0, "/");
     std::string shown = page.substr(0, page.find('#'));
-    ifile = constructfilename(shown, kKudRead);
+    session.ifile = constructfilename(shown, kKudRead);
     EnterPage(page);
     if (doing_command_line) {
       RunCommandLinePage(shown);
       return;
     }
-    inputbuffer = LoadPageFile(ifile, shown);
+    inputbuffer = LoadPageFile(session.ifile, shown);
     ApplyPageDelimiters();
     if (CurrentRun().parse.lay == Lay::kOverlay) {
       page = RunOverlay(link.overlay);

@@ -16,7 +16,7 @@
 #include "engine/link_prefixes.h"
 #include "engine/page_run.h"
 #include "engine/session_fetch.h"
-#include "core/session_globals.h"
+#include "language/run.h"
 #include "engine/session_lock.h"
 #include "files/sandbox.h"
 #include "platform/files.h"
@@ -54,51 +54,56 @@ void SetHostVariables() {
 namespace {
 
 std::FILE* OpenVariableFile() {
-  std::FILE* f = std::fopen(vtable.c_str(), "rb");
+  Session& session = CurrentRun().session;
+  std::FILE* f = std::fopen(session.vtable.c_str(), "rb");
   if (!f) exit_to_firsthtml("Error opening session variable table");
   return f;
 }
 
 // A fetched session's history files: kept when their key is the session's, else made anew.
 std::FILE* OpenFetchedHistory() {
-  std::FILE* index = std::fopen(sessionheader.c_str(), "r+b");
+  Session& session = CurrentRun().session;
+  std::FILE* index = std::fopen(session.sessionheader.c_str(), "r+b");
   const char* create_error = "Error creating session header file";
   const char* init_error = "Error initializing session header file";
   const char* data_error = "Error creating session history file";
   if (index) {
     std::string key(kSessionKeySize, '\0');
-    if (std::fread(key.data(), 1, key.size(), index) == key.size() && key == sessionkey) return index;
+    if (std::fread(key.data(), 1, key.size(), index) == key.size() && key == session.sessionkey) return index;
     std::fclose(index);
     create_error = "Session key mismatch in session header file";
     init_error = "Error(2) initializing session header file";
     data_error = "Error (2) creating session history file";
   }
-  index = std::fopen(sessionheader.c_str(), "w+b");
+  index = std::fopen(session.sessionheader.c_str(), "w+b");
   if (!index) exit_to_firsthtml(create_error);
+  const std::string& sessionkey = session.sessionkey;
   if (std::fwrite(sessionkey.data(), 1, sessionkey.size(), index) != sessionkey.size()) exit_to_firsthtml(init_error);
-  std::FILE* data = std::fopen(sessiondata.c_str(), "wb");
+  std::FILE* data = std::fopen(session.sessiondata.c_str(), "wb");
   if (!data) exit_to_firsthtml(data_error);
   std::fclose(data);
   return index;
 }
 
 std::FILE* OpenHistoryAndFindLink(const std::string& linkcode) {
-  std::FILE* index = std::fopen(sessionheader.c_str(), "r+b");
+  Session& session = CurrentRun().session;
+  std::FILE* index = std::fopen(session.sessionheader.c_str(), "r+b");
   if (!index) exit_to_firsthtml("Error(3) opening session header file");
   std::string key(kSessionKeySize, '\0');
-  if (std::fread(key.data(), 1, key.size(), index) != key.size() || key != sessionkey)
+  if (std::fread(key.data(), 1, key.size(), index) != key.size() || key != session.sessionkey)
     exit_to_firsthtml("Key mismatch(3) in session header file");
-  if (get_ifileln(linkcode, sessionnumber) != 0) exit_to_firsthtml("Link mismatch in session history file");
+  if (get_ifileln(linkcode, session.sessionnumber) != 0) exit_to_firsthtml("Link mismatch in session history file");
   return index;
 }
 
 // Reserves the new page view's record at the end of the index: three values, each the index's
 // length, until the run saves its history.
 void ReservePageView(std::FILE* index) {
+  Session& session = CurrentRun().session;
   if (std::fseek(index, 0, SEEK_END) != 0) exit_to_firsthtml("Seek failed in session history file");
   long length = std::ftell(index);
   if (length < static_cast<long>(kSessionKeySize)) exit_to_firsthtml("Seek failed in session history file");
-  sessionnumber = (length - 8) / 12 + 1;
+  session.sessionnumber = (length - 8) / 12 + 1;
   static const char* const kWriteErrors[] = {"Error (1) writing to session history file",
                                              "Error (2) writing to session history file",
                                              "Error (3) writing to session history file"};
@@ -113,13 +118,14 @@ void ReservePageView(std::FILE* index) {
 }  // namespace
 
 void PrepareResumedSession(const std::string& linkcode, const std::string& urlkey) {
+  Session& session = CurrentRun().session;
   // A token that names no session restarts before anything waits or is made.
-  if (!fetched_session && !Exists(fulock) && !Exists(myflock) && !Exists(vtable))
+  if (!fetched_session && !Exists(session.fulock) && !Exists(session.myflock) && !Exists(session.vtable))
     exit_to_firsthtml("Error opening session variable table");
   // A fetched session's lock was taken when its variable file was stored.
   if (!fetched_session) loclck();
-  datenow = static_cast<long>(std::time(nullptr));
-  SeedRandom15(static_cast<std::uint32_t>(datenow));
+  session.datenow = static_cast<long>(std::time(nullptr));
+  SeedRandom15(static_cast<std::uint32_t>(session.datenow));
 
   std::FILE* variables = OpenVariableFile();
   std::string head(kHeadBytes, '\0');
@@ -127,25 +133,25 @@ void PrepareResumedSession(const std::string& linkcode, const std::string& urlke
   VariableFileHead stub;
   if (ReadVariableFileHead(head, &stub) && stub.moved) {
     if (urlkey != stub.key) exit_to_firsthtml("Variable table key mismatch");
-    sessionkey = stub.key;
+    session.sessionkey = stub.key;
     std::fclose(variables);
     FetchMovedSession(stub.newhost);
     moved_session = true;
     variables = OpenVariableFile();
   }
-  VariableFileStatus status = ReadAllVariableTablesFromFile(variables);
+  VariableFileStatus status = ReadAllVariableTablesFromFile(session, variables);
   std::fclose(variables);
   if (status == VARFILE_EXPIRED) exit_to_firsthtml("Session expired");
   if (status != VARFILE_OK) exit_to_firsthtml("Damaged session variable table");
 
   if (fetched_session || moved_session) SetHostVariables();
-  else if (urlkey != sessionkey) exit_to_firsthtml("Variable table key mismatch");
+  else if (urlkey != session.sessionkey) exit_to_firsthtml("Variable table key mismatch");
   debug = std::atoi(FirstCell("#DEBUG").c_str());
 
   LockHist();
-  sessionheader = pathsys + "/" + uid + ".a";
+  session.sessionheader = session.pathsys + "/" + session.uid + ".a";
   std::FILE* index = fetched_session ? OpenFetchedHistory() : OpenHistoryAndFindLink(linkcode);
-  linkpageview = fetched_session ? 0 : sessionnumber;
+  session.linkpageview = fetched_session ? 0 : session.sessionnumber;
   ReservePageView(index);
   UnlockHist();
 
@@ -160,7 +166,7 @@ void PrepareResumedSession(const std::string& linkcode, const std::string& urlke
     if (FirstCell("#REMOTE_ADDR") != (address ? address : "ERROR")) exit_to_firsthtml("KARVIS.IPSECURITY Mismatch");
   }
   BuildResumeLinkPrefixes();
-  doing_start = 0;
+  session.doing_start = 0;
 }
 
 void ResumeSession(const std::string& linkcode, const std::string& urlkey) {

@@ -16,7 +16,7 @@
 #include "engine/program_slots.h"
 #include "engine/resume.h"
 #include "engine/session_fetch.h"
-#include "core/session_globals.h"
+#include "language/run.h"
 #include "engine/session_lock.h"
 #include "engine/start.h"
 #include "engine/url_token.h"
@@ -42,6 +42,7 @@ void InstallSessionHooks() {
 }
 
 int RouteRequest(int argc, char** argv) {
+  Session& session = CurrentRun().session;
   std::string field = CgiDirectorySlot();
   engine_config.pathcgi = CgiDirectoryFromField(field);
   const char* path_info = ourGetenv("PATH_INFO");
@@ -57,7 +58,7 @@ int RouteRequest(int argc, char** argv) {
     if (end < 0) return startmain(argc, argv);
     auto at = static_cast<std::size_t>(end);
     if (at < p.size()) {
-      ExpLink = p.substr(at, kExpLinkCapacity);
+      session.ExpLink = p.substr(at, kExpLinkCapacity);
       push = EqualsIgnoreCase(std::string_view(p).substr(at, 5), "/push");
       p.resize(at);
     }
@@ -70,7 +71,7 @@ int RouteRequest(int argc, char** argv) {
   std::size_t colon = p.find(':', segment);
   if (colon != std::string::npos) {
     if (p.find(':', colon + 1) != std::string::npos) holder = p.substr(segment, colon - segment);
-    else HomeName = p.substr(segment, colon - segment);
+    else session.HomeName = p.substr(segment, colon - segment);
     p.erase(segment, colon - segment + 1);
   }
 
@@ -80,9 +81,9 @@ int RouteRequest(int argc, char** argv) {
   ReadEngineConfiguration();
 
   // Host names from the URL become directory names.
-  if ((!HomeName.empty() && !IsSafeHostName(HomeName)) || (!holder.empty() && !IsSafeHostName(holder)))
+  if ((!session.HomeName.empty() && !IsSafeHostName(session.HomeName)) || (!holder.empty() && !IsSafeHostName(holder)))
     exit_to_firsthtml("Bad host name in PATH_INFO");
-  if (HomeName.empty()) HomeName = engine_config.MemberName;
+  if (session.HomeName.empty()) session.HomeName = engine_config.MemberName;
   if (!holder.empty()) FetchSessionFromHolder(holder, p);
   read_extslist();
   if (member_request) do_mrequest();
@@ -93,13 +94,13 @@ int RouteRequest(int argc, char** argv) {
   if (!fetched_session) {
     std::string error;
     if (!DecomposeToken(p, token, error)) exit_to_firsthtml(error);
-    if (!token.explink.empty()) ExpLink = token.explink;
-    cachesubdir = token.cachesubdir;
-    if (HomeName != engine_config.MemberName && !HomeName.empty()) pathsys += "/" + HomeName;
-    pathsys += "/" + cachesubdir;
-    uid = token.uid;
-    sessionnumber = token.sessionnumber;
-    BuildSessionFileNames();
+    if (!token.explink.empty()) session.ExpLink = token.explink;
+    session.cachesubdir = token.cachesubdir;
+    if (session.HomeName != engine_config.MemberName && !session.HomeName.empty()) session.pathsys += "/" + session.HomeName;
+    session.pathsys += "/" + session.cachesubdir;
+    session.uid = token.uid;
+    session.sessionnumber = token.sessionnumber;
+    session.BuildSessionFileNames();
   }
   ResumeSession(token.linkcode, token.urlkey);
   return 0;

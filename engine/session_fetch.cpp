@@ -11,7 +11,7 @@
 #include "core/data.h"
 #include "core/errors.h"
 #include "core/mystring.h"
-#include "core/session_globals.h"
+#include "language/run.h"
 #include "core/variable_file.h"
 #include "engine/config_lists.h"
 #include "engine/history.h"
@@ -82,10 +82,11 @@ bool MovedOn(std::string_view rest) { return rest.substr(0, kNewHost.size()) == 
 // The variable file from a member's reply: key and save time of now, then the scopes as the
 // other host stored them. Written whole and renamed into place, under the session lock.
 void SaveClusterVtable(std::string_view scopes) {
+  Session& session = CurrentRun().session;
   std::string bytes;
-  WriteVariableFileHead(bytes);
+  WriteVariableFileHead(session, bytes);
   bytes.append(scopes);
-  if (!WriteFileReplacing(vtable, bytes)) exit_to_firsthtml("Cannot save cluster variable table");
+  if (!WriteFileReplacing(session.vtable, bytes)) exit_to_firsthtml("Cannot save cluster variable table");
 }
 
 void MakeDirectory(const std::string& path) { ::mkdir(path.c_str(), 0755); }
@@ -99,21 +100,23 @@ void CreateFreeLock(const std::string& path, const std::string& held) {
 // The guest session's folder, names and free locks (its history lock and session lock), made
 // when this host has not held the session before.
 void glxU2(const std::string& home) {
+  Session& session = CurrentRun().session;
   if (home != engine_config.MemberName) {
-    pathsys += "/" + home;
-    MakeDirectory(pathsys);
+    session.pathsys += "/" + home;
+    MakeDirectory(session.pathsys);
   }
-  pathsys += "/" + cachesubdir;
-  MakeDirectory(pathsys);
-  BuildSessionFileNames();
-  CreateFreeLock(pathsys + "/" + uid + ".c", pathsys + "/" + uid + ".d");
-  CreateFreeLock(fulock, myflock);
+  session.pathsys += "/" + session.cachesubdir;
+  MakeDirectory(session.pathsys);
+  session.BuildSessionFileNames();
+  CreateFreeLock(session.pathsys + "/" + session.uid + ".c", session.pathsys + "/" + session.uid + ".d");
+  CreateFreeLock(session.fulock, session.myflock);
 }
 
 // Follows "newhost=" answers from host to host; answers the scopes of the session. A session is
 // never fetched from this host itself: when the answers lead here, *here is set instead.
 std::string_view FollowMoves(std::string& reply, std::size_t at, const char* call_failed, const char* no_data,
                              std::size_t shortest, bool* here) {
+  Session& session = CurrentRun().session;
   *here = false;
   std::string_view rest = std::string_view(reply).substr(at);
   for (int hop = 0; MovedOn(rest); ++hop) {
@@ -126,7 +129,8 @@ std::string_view FollowMoves(std::string& reply, std::size_t at, const char* cal
     MemberFile member(host);
     if (!member.complete()) exit_to_firsthtml("Missing fields in cluster host file for " + host);
     reply = AskForSession(member, "host=" + engine_config.MemberName + "&type=vdata&flag=nohistory&session=" +
-                                      HomeName + ":" + cachesubdir + uid + "&key=" + sessionkey);
+                                      session.HomeName + ":" + session.cachesubdir + session.uid +
+                                      "&key=" + session.sessionkey);
     if (reply.size() < shortest) exit_to_firsthtml(no_data);
     if (reply.compare(0, 7, "vdataOK") != 0) exit_to_firsthtml(std::string(call_failed) + std::string(Excerpt(reply)));
     rest = std::string_view(reply).substr(7);
@@ -146,29 +150,32 @@ std::string RecordPage(const std::string& record) {
 
 // Whether this host's variable file belongs to the session: it holds the session's key.
 bool HoldsSessionKey() {
+  Session& session = CurrentRun().session;
   std::string bytes;
-  if (!ReadWholeFile(vtable, bytes)) return false;
+  if (!ReadWholeFile(session.vtable, bytes)) return false;
   VariableFileHead head;
-  return ReadVariableFileHead(bytes, &head) && head.key == sessionkey;
+  return ReadVariableFileHead(bytes, &head) && head.key == session.sessionkey;
 }
 
 // A fetched session that may not enter here is still stored as this host's, with its host
 // variables set as the resume would set them.
 void MarkFetchedVariableFile() {
-  std::FILE* in = std::fopen(vtable.c_str(), "rb");
+  Session& session = CurrentRun().session;
+  std::FILE* in = std::fopen(session.vtable.c_str(), "rb");
   if (!in) exit_to_firsthtml("Error opening variable table");
-  VariableFileStatus status = ReadAllVariableTablesFromFile(in);
+  VariableFileStatus status = ReadAllVariableTablesFromFile(session, in);
   std::fclose(in);
   if (status != VARFILE_OK) return;
   SetHostVariables();
   std::string bytes;
-  WriteAllVariableTablesToBuffer(bytes);
-  if (!WriteFileReplacing(vtable, bytes)) exit_to_firsthtml("Error opening variable table");
+  WriteAllVariableTablesToBuffer(session, bytes);
+  if (!WriteFileReplacing(session.vtable, bytes)) exit_to_firsthtml("Error opening variable table");
 }
 
 }  // namespace
 
 void FetchSessionFromHolder(const std::string& holder, std::string p) {
+  Session& session = CurrentRun().session;
   if (holder == engine_config.MemberName) exit_to_firsthtml("Missing original hostname in PATH_INFO");
   MemberFile member(holder);
   if (!member.complete()) exit_to_firsthtml("Missing columns in cluster host file for " + holder);
@@ -186,30 +193,31 @@ void FetchSessionFromHolder(const std::string& holder, std::string p) {
   if (dot == std::string::npos) exit_to_firsthtml("Missing Key in PATH_INFO");
   std::string link = segment.substr(dot + 1);
   if (link.size() > 7) {
-    sessionkey = link.substr(link.size() - 8);
+    session.sessionkey = link.substr(link.size() - 8);
     link.resize(link.size() - 8);
   }
   segment.resize(dot);
-  datenow = static_cast<long>(std::time(nullptr));
+  session.datenow = static_cast<long>(std::time(nullptr));
   std::size_t colon = segment.find(':');
   if (colon == std::string::npos) exit_to_firsthtml("Missing original hostname in PATH_INFO");
-  HomeName = segment.substr(0, colon);
+  session.HomeName = segment.substr(0, colon);
   std::string number = segment.substr(colon + 1);
   // Every part becomes a file name or goes into the request: plain names and digits only.
   std::size_t link_dot = link.find('.');
-  if (!IsSafeHostName(HomeName) || number.size() < 3 || number.size() > 11 || !AllDigits(number) ||
-      sessionkey.size() != 8 || !AllDigits(sessionkey) || link_dot == std::string::npos ||
+  if (!IsSafeHostName(session.HomeName) || number.size() < 3 || number.size() > 11 || !AllDigits(number) ||
+      session.sessionkey.size() != 8 || !AllDigits(session.sessionkey) || link_dot == std::string::npos ||
       !AllDigits(link.substr(0, link_dot)) || !AllDigits(link.substr(link_dot + 1)))
     exit_to_firsthtml("Bad PATH_INFO");
-  cachesubdir = number.substr(0, 2);
-  uid = number.substr(2);
-  glxU2(HomeName);
-  sessionnumber = 0;
+  session.cachesubdir = number.substr(0, 2);
+  session.uid = number.substr(2);
+  glxU2(session.HomeName);
+  session.sessionnumber = 0;
 
   // No lock of this host is held while another host is asked: two hosts handing one session to
   // each other at once would each wait for the other.
-  std::string reply = AskForSession(member, "host=" + engine_config.MemberName + "&type=vdata&session=" + HomeName +
-                                                ":" + cachesubdir + uid + "&link=" + link + "&key=" + sessionkey);
+  std::string reply = AskForSession(member, "host=" + engine_config.MemberName + "&type=vdata&session=" +
+                                                session.HomeName + ":" + session.cachesubdir + session.uid +
+                                                "&link=" + link + "&key=" + session.sessionkey);
   if (reply.size() < 8) exit_to_firsthtml("Cluster netweb (1) returned no data");
   if (reply.compare(0, 7, "vdataOK") != 0) exit_to_firsthtml("Cluster call (1) returned " + std::string(Excerpt(reply)));
   std::size_t at = 7;
@@ -220,12 +228,12 @@ void FetchSessionFromHolder(const std::string& holder, std::string p) {
   std::size_t length = std::strtoul(reply.substr(at, digits).c_str(), nullptr, 10);
   at += digits + 1;
   if (at > reply.size() || length > reply.size() - at) exit_to_firsthtml("Cluster netweb (1) data length mismatch");
-  ifileln = reply.substr(at, length);
+  session.ifileln = reply.substr(at, length);
   at += length;
 
   // From here on the fetched copy is this host's: it is stored under the session lock, which
   // the resume then goes on holding.
-  if (!any_page && !SearchInListInsensitive(RecordPage(ifileln), engine_config.accesshtmllist)) {
+  if (!any_page && !SearchInListInsensitive(RecordPage(session.ifileln), engine_config.accesshtmllist)) {
     std::string_view scopes = std::string_view(reply).substr(at);
     loclck();
     SaveClusterVtable(scopes);

@@ -4,7 +4,7 @@
 #include "core/mystring.h"
 #include "core/variables.h"
 #include "engine/link_prefixes.h"
-#include "core/session_globals.h"
+#include "language/run.h"
 #include "platform/random15.h"
 
 int extnum = 0;
@@ -16,7 +16,8 @@ long make_rand() {
 }
 
 std::string SessionLinkText(long code, std::string_view path) {
-  std::string numbers = "." + std::to_string(extnum) + std::to_string(code) + sessionkey;
+  Session& session = CurrentRun().session;
+  std::string numbers = "." + std::to_string(extnum) + std::to_string(code) + session.sessionkey;
   if (path.empty()) return bstring + numbers;
   std::string prefix(path);
   if (!prefix.empty() && prefix.back() == '\n') prefix.pop_back();

@@ -12,7 +12,7 @@
 
 #include "core/errors.h"
 #include "core/output.h"
-#include "core/session_globals.h"
+#include "language/run.h"
 #include "engine/system_table.h"
 #include "platform/files.h"
 #include "platform/run_watch.h"
@@ -78,7 +78,8 @@ bool IsStale(long t) {
 
 // Creates the lock file afresh, when no other run made one first.
 bool CreateOwnLock() {
-  int fd = ::open(myflock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  Session& session = CurrentRun().session;
+  int fd = ::open(session.myflock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) {
     if (errno == EEXIST) return false;
     exit_message("Can't Open Output Lock File");
@@ -90,10 +91,11 @@ bool CreateOwnLock() {
 
 // The look at the holder: true when the lock was taken from a dead one (or from nobody).
 bool TakeFromDeadHolder() {
-  int fd = ::open(myflock.c_str(), O_RDONLY | O_CLOEXEC);
+  Session& session = CurrentRun().session;
+  int fd = ::open(session.myflock.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     // No holder: unless the lock is free to be taken the usual way, it is made anew.
-    if (::access(fulock.c_str(), F_OK) == 0) return false;
+    if (::access(session.fulock.c_str(), F_OK) == 0) return false;
     return CreateOwnLock();
   }
   unsigned char b[4] = {0, 0, 0, 0};
@@ -101,10 +103,10 @@ bool TakeFromDeadHolder() {
   (void)got;  // a short file (a new session's "0") reads as a very old time
   bool stale = IsStale(TimeFromBytes(b));
   // Only the file that was judged is removed, never one that a live run made meanwhile.
-  bool broken = stale && RemoveIfSameFile(myflock, fd);
+  bool broken = stale && RemoveIfSameFile(session.myflock, fd);
   ::close(fd);
   if (!broken) return false;
-  ::unlink(fulock.c_str());
+  ::unlink(session.fulock.c_str());
   return CreateOwnLock();
 }
 
@@ -119,8 +121,9 @@ bool HistoryHolderIsDead(const std::string& held_name, int* fd) {
 }  // namespace
 
 void WriteTimeToLockFile() {
+  Session& session = CurrentRun().session;
   if (held.session < 0) {
-    int fd = ::open(myflock.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    int fd = ::open(session.myflock.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) exit_message("Can't Open Output Lock File");
     Hold(&held.session, fd, FreshForm::kTime32);
   }
@@ -133,10 +136,11 @@ void WriteTimeToLockFile() {
 }
 
 void loclck() {
+  Session& session = CurrentRun().session;
   auto next_look = Clock::now() + kFirstLookAtHolder;
   while (true) {
-    if (RenameNoReplace(fulock, myflock)) {
-      int fd = ::open(myflock.c_str(), O_WRONLY | O_CLOEXEC);
+    if (RenameNoReplace(session.fulock, session.myflock)) {
+      int fd = ::open(session.myflock.c_str(), O_WRONLY | O_CLOEXEC);
       if (fd < 0) exit_message("Can't Open Output Lock File");
       Hold(&held.session, fd, FreshForm::kTime32);
       WriteTimeToLockFile();
@@ -151,9 +155,10 @@ void loclck() {
 }
 
 void HoldNewSessionLock() {
+  Session& session = CurrentRun().session;
   for (int attempt = 0; attempt < 10; ++attempt) {
     if (attempt > 0) std::this_thread::sleep_for(std::chrono::seconds(1));
-    int fd = ::open(myflock.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int fd = ::open(session.myflock.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) continue;
     if (::write(fd, "0", 1) != 1) {
       ::close(fd);
@@ -165,13 +170,16 @@ void HoldNewSessionLock() {
 }
 
 void UnlockSession() {
-  if (doing_command_line || myflock.empty() || fulock.empty()) return;
-  if (!LetGo(&held.session, myflock)) return;
+  Session& session = CurrentRun().session;
+  if (doing_command_line || session.myflock.empty() || session.fulock.empty()) return;
+  if (!LetGo(&held.session, session.myflock)) return;
   for (int i = 0; i < 100; ++i)
-    if (RenameNoReplace(myflock, fulock)) return;
+    if (RenameNoReplace(session.myflock, session.fulock)) return;
 }
 
-bool SessionLockLost() { return held.session >= 0 && !IsSameFile(myflock, held.session); }
+bool SessionLockLost() {
+  return held.session >= 0 && !IsSameFile(CurrentRun().session.myflock, held.session);
+}
 
 void ReleaseRunLocks() {
   std::lock_guard<std::mutex> lock(ReleaseMutex());
@@ -183,10 +191,11 @@ void ReleaseRunLocks() {
 void InstallSessionUnlock() { unlock_program_hook = ReleaseRunLocks; }
 
 void LockHist() {
+  Session& session = CurrentRun().session;
   if (doing_command_line) return;
   histislocked = true;
-  std::string free_name = pathsys + "/" + uid + ".c";
-  std::string held_name = pathsys + "/" + uid + ".d";
+  std::string free_name = session.pathsys + "/" + session.uid + ".c";
+  std::string held_name = session.pathsys + "/" + session.uid + ".d";
   auto next_look = Clock::now() + kForceHistoryLock;
   while (!RenameNoReplace(free_name, held_name)) {
     if (Clock::now() >= next_look) {
@@ -216,10 +225,11 @@ void LockHist() {
 }
 
 void UnlockHist() {
+  Session& session = CurrentRun().session;
   if (doing_command_line || !histislocked) return;
   histislocked = false;
-  std::string free_name = pathsys + "/" + uid + ".c";
-  std::string held_name = pathsys + "/" + uid + ".d";
+  std::string free_name = session.pathsys + "/" + session.uid + ".c";
+  std::string held_name = session.pathsys + "/" + session.uid + ".d";
   if (!LetGo(&held.history, held_name)) return;
   for (int i = 0; i < 100; ++i) {
     if (RenameNoReplace(held_name, free_name)) return;

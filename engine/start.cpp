@@ -22,7 +22,7 @@
 #include "engine/link_prefixes.h"
 #include "engine/page_run.h"
 #include "engine/program_slots.h"
-#include "core/session_globals.h"
+#include "language/run.h"
 #include "engine/session_lock.h"
 #include "engine/system_table.h"
 #include "files/path_resolver.h"
@@ -86,14 +86,15 @@ bool NamesDirectory(const std::string& page) {
 
 // The index with the key and a placeholder record for page view 1, and an empty record file.
 void CreateHistoryFiles() {
+  Session& session = CurrentRun().session;
   LockHist();
-  std::FILE* index = std::fopen(sessionheader.c_str(), "wb");
+  std::FILE* index = std::fopen(session.sessionheader.c_str(), "wb");
   if (!index) exit_message("Can't Create Session Header File");
-  std::string head = sessionkey;
+  std::string head = session.sessionkey;
   for (int i = 0; i < 3; ++i) AppendInt32(head, 8);
   if (std::fwrite(head.data(), 1, head.size(), index) != head.size() || std::fclose(index) != 0)
     exit_message("Can't Write Pre-Header To Session Data File");
-  std::FILE* data = std::fopen(sessiondata.c_str(), "wb");
+  std::FILE* data = std::fopen(session.sessiondata.c_str(), "wb");
   if (!data || std::fclose(data) != 0) exit_message("Can't Create Session Data File");
   UnlockHist();
 }
@@ -110,7 +111,7 @@ void RestoreRunUmask() {
   if (umask_set) ::umask(old_umask);
 }
 
-void ReadEngineConfiguration() { read_perm_file(); }
+void ReadEngineConfiguration() { read_perm_file(CurrentRun().session.pathsys); }
 
 int start_read_config() {
   if (doing_command_line) {
@@ -130,6 +131,7 @@ int start_read_config() {
 }
 
 int startmain(int argc, char** argv) {
+  Session& session = CurrentRun().session;
   engine_config.comconffile.clear();
   PushVariableTable();
   // Under a web server program arguments never make a command-line run.
@@ -141,14 +143,14 @@ int startmain(int argc, char** argv) {
   debug = 0;
   SetRunUmask();
   start_read_config();
-  HomeName = engine_config.MemberName;
+  session.HomeName = engine_config.MemberName;
   std::string page = FirstPage(argc, argv);
   read_startlist();
   read_extslist();
   read_expire();
   std::time_t t = std::time(nullptr);
   SeedRandom15(static_cast<std::uint32_t>(t));
-  sessionkey = Fmt("%08u", OsRandomBelow(100000000));
+  session.sessionkey = Fmt("%08u", OsRandomBelow(100000000));
   long userno = 1;
   if (!doing_command_line) {
     glxU(t, &userno);
@@ -157,20 +159,20 @@ int startmain(int argc, char** argv) {
     if (!DoingKUDStart && !SearchInList(page, engine_config.accesshtmllist))
       exit_message("Unauthorized Entry File - " + FileNameInMessage(page));
   } else {
-    cachesubdir = "00";
-    uid = "1";
-    myflock = "1.lck";
-    fulock = "1.opn";
-    vtable = "1.v";
-    ofile = "1.out";
-    tempfile = "1.temp";
+    session.cachesubdir = "00";
+    session.uid = "1";
+    session.myflock = "1.lck";
+    session.fulock = "1.opn";
+    session.vtable = "1.v";
+    session.ofile = "1.out";
+    session.tempfile = "1.temp";
   }
   // The record is made from the page as completed, so that a directory starts on its home page.
-  ifileln = std::string("\x04") + page + "\x04\x04\x04\x04\x04" + std::to_string(getfiletype(page)) + "\x04";
+  session.ifileln = std::string("\x04") + page + "\x04\x04\x04\x04\x04" + std::to_string(getfiletype(page)) + "\x04";
   if (DoingKUDStart) KudEnterSession();
-  sessionheader = pathsys + "/" + std::to_string(userno) + ".a";
-  sessiondata = pathsys + "/" + std::to_string(userno) + ".b";
-  sessionnumber = 1;
+  session.sessionheader = session.pathsys + "/" + std::to_string(userno) + ".a";
+  session.sessiondata = session.pathsys + "/" + std::to_string(userno) + ".b";
+  session.sessionnumber = 1;
   if (!doing_command_line) CreateHistoryFiles();
   SetText("#DEBUG", "0");
   SetEnvironmentValue("#REFERER", "HTTP_REFERER");
@@ -187,7 +189,7 @@ int startmain(int argc, char** argv) {
   }
   SetText("KARVIS.STARTCGIDIR", cgidir);
   SetText("KARVIS.MEMBERNAME", engine_config.MemberName);
-  doing_start = 1;
+  session.doing_start = 1;
   common();
   return 0;
 }

@@ -12,7 +12,7 @@
 #include "core/errors.h"
 #include "core/mystring.h"
 #include "settings/config.h"
-#include "core/session_globals.h"
+#include "language/run.h"
 #include "engine/session_lock.h"
 #include "platform/byte_lock.h"
 #include "platform/files.h"
@@ -51,13 +51,14 @@ std::string Parent(const std::string& path) {
 
 // Clears a cache subdirectory whose system table is gone: every file except the lock files.
 void ClearCacheSubdirectory(std::time_t datenow) {
-  if (DIR* dir = ::opendir(pathsys.c_str())) {
+  Session& session = CurrentRun().session;
+  if (DIR* dir = ::opendir(session.pathsys.c_str())) {
     while (struct dirent* entry = ::readdir(dir)) {
       std::string name = entry->d_name;
       if (name == "." || name == ".." || name == "server.sys.opn" || name == "server.sys0.opn" ||
           name == "server.sys1.opn")
         continue;
-      std::string path = pathsys + "/" + name;
+      std::string path = session.pathsys + "/" + name;
       if (!IsDirectory(path)) ::unlink(path.c_str());
     }
     ::closedir(dir);
@@ -120,7 +121,8 @@ Made CreateHolding0(const std::string& path, bool exclusive) {
 
 // A session number is held while any of its lock or variable files exists.
 bool SessionNumberInUse(long n) {
-  std::string base = pathsys + "/" + std::to_string(n);
+  Session& session = CurrentRun().session;
+  std::string base = session.pathsys + "/" + std::to_string(n);
   for (const char* ext : {".v", ".lck", ".opn", ".c", ".d"})
     if (::access((base + ext).c_str(), F_OK) == 0) return true;
   return false;
@@ -129,11 +131,12 @@ bool SessionNumberInUse(long n) {
 // Takes the first free number from `from` on and marks it held with its history lock file, so
 // that the next start, once the server-wide lock is free, sees it taken.
 long TakeSessionNumber(long from) {
+  Session& session = CurrentRun().session;
   long n = from > 0 && from <= kMaxField ? from : 1;
   for (long tries = 0; tries < kMaxNumberTries; ++tries, n = n >= kMaxField ? 1 : n + 1) {
     if (SessionNumberInUse(n)) continue;
     // A history lock file that cannot be made at all is gone without, as before.
-    if (CreateHolding0(pathsys + "/" + std::to_string(n) + ".c", true) != Made::kExists) return n;
+    if (CreateHolding0(session.pathsys + "/" + std::to_string(n) + ".c", true) != Made::kExists) return n;
   }
   funl(0);
   exit_message("No Free Session Number");
@@ -142,11 +145,12 @@ long TakeSessionNumber(long from) {
 }  // namespace
 
 void FixPathsys(const std::string& hostname) {
-  if (hostname != engine_config.MemberName) pathsys += "/" + hostname;
-  pathsys += "/" + cachesubdir;
-  if (pathsys.size() + 11 >= 256) exit_message("Pathsys + 11 Exceeds FILEPATHSIZE!");
-  fsys = pathsys + "/server.sys";
-  fsysbak = pathsys + "/server.bak";
+  Session& session = CurrentRun().session;
+  if (hostname != engine_config.MemberName) session.pathsys += "/" + hostname;
+  session.pathsys += "/" + session.cachesubdir;
+  if (session.pathsys.size() + 11 >= 256) exit_message("Pathsys + 11 Exceeds FILEPATHSIZE!");
+  session.fsys = session.pathsys + "/server.sys";
+  fsysbak = session.pathsys + "/server.bak";
 }
 
 int GetStartDay(std::time_t locdatenow) {
@@ -156,14 +160,15 @@ int GetStartDay(std::time_t locdatenow) {
 }
 
 void funl(int dowhat) {
-  std::string path = fsys + "0.opn";
+  Session& session = CurrentRun().session;
+  std::string path = session.fsys + "0.opn";
   if (!dowhat) {
     server_lock.Unlock();
     return;
   }
   if (!server_lock.Open(path)) {
-    MakeDirectory(Parent(pathsys));
-    MakeDirectory(pathsys);
+    MakeDirectory(Parent(session.pathsys));
+    MakeDirectory(session.pathsys);
     if (!server_lock.Open(path)) exit_message(Fmt("%s - Can't Open Lock", path.c_str()));
   }
   auto give_up = std::chrono::steady_clock::now() + kServerLockWait;
@@ -184,8 +189,9 @@ SystemTable ParseSystemTable(const std::string& bytes) {
 }
 
 SystemTable load_system_table(int day, std::time_t locdatenow) {
+  Session& session = CurrentRun().session;
   std::string buf;
-  if (ReadTable(fsys, buf) || ReadTable(fsysbak, buf)) {
+  if (ReadTable(session.fsys, buf) || ReadTable(fsysbak, buf)) {
     SystemTable table = ParseSystemTable(buf);
     table.totalusers += 1;
     table.todayusers = table.todaydate == day ? table.todayusers + 1 : 1;
@@ -209,13 +215,15 @@ std::string fillsysbuff(const SystemTable& table, int day) {
 }
 
 void save_system_table(const SystemTable& table, int day) {
+  Session& session = CurrentRun().session;
   std::string bytes = fillsysbuff(table, day);
-  WriteTableFile(fsys, bytes, "No Permission To Write File fsys", "Error Writing System Variable File");
+  WriteTableFile(session.fsys, bytes, "No Permission To Write File fsys", "Error Writing System Variable File");
   WriteTableFile(fsysbak, bytes, "No Permission To Write File fsysbak", "Error Writing System Variable File Backup");
 }
 
 void deleteusr(long myuserno) {
-  std::string base = pathsys + "/" + std::to_string(myuserno);
+  Session& session = CurrentRun().session;
+  std::string base = session.pathsys + "/" + std::to_string(myuserno);
   // The variable file's temporary too, which a run that died while saving may have left.
   for (const char* ext : {".a", ".b", ".h", ".out", ".opn", ".lck", ".temp", ".1.f", ".2.f"}) ::unlink((base + ext).c_str());
   for (int n = 3;; ++n)
@@ -223,7 +231,8 @@ void deleteusr(long myuserno) {
 }
 
 void glxU(std::time_t locdatenow, long* userno) {
-  cachesubdir = "00";
+  Session& session = CurrentRun().session;
+  session.cachesubdir = "00";
   FixPathsys(engine_config.MemberName);
   int day = GetStartDay(locdatenow);
   funl(1);
@@ -231,10 +240,10 @@ void glxU(std::time_t locdatenow, long* userno) {
   long n = TakeSessionNumber(table.totalusers);
   save_system_table(table, day);
   funl(0);
-  if (pathsys.size() + 10 > 256) exit_message("Filename Variable Overflow In Main");
+  if (session.pathsys.size() + 10 > 256) exit_message("Filename Variable Overflow In Main");
   deleteusr(n);
-  uid = std::to_string(n);
-  BuildSessionFileNames();
+  session.uid = std::to_string(n);
+  session.BuildSessionFileNames();
   HoldNewSessionLock();
   *userno = n;
 }

@@ -10,7 +10,7 @@
 
 #include "core/data.h"
 #include "core/mystring.h"
-#include "core/session_globals.h"
+#include "core/session.h"
 #include "files/path_resolver.h"
 #include "files/sandbox.h"
 #include "files/system_values.h"
@@ -58,7 +58,7 @@ long SessionNumberOf(std::string_view name) {
 
 // The bucket directories of `dir` are cleaned; with `descend`, so are those of its other
 // subdirectories (one level: the sessions of other member hosts). Symbolic links are not followed.
-int CleanBuckets(const std::string& dir, std::time_t oldtime, bool descend, bool* opened) {
+int CleanBuckets(const Session& session, const std::string& dir, std::time_t oldtime, bool descend, bool* opened) {
   std::unique_ptr<DIR, DirCloser> d(::opendir(dir.c_str()));
   *opened = d != nullptr;
   if (!d) return 0;
@@ -69,8 +69,8 @@ int CleanBuckets(const std::string& dir, std::time_t oldtime, bool descend, bool
     std::string path = dir + "/" + name;
     if (!IsRealDirectory(path)) continue;
     bool inner = false;
-    if (IsBucketName(name)) deleted += cleanupcache(path, oldtime);
-    else if (descend) deleted += CleanBuckets(path, oldtime, false, &inner);
+    if (IsBucketName(name)) deleted += cleanupcache(session, path, oldtime);
+    else if (descend) deleted += CleanBuckets(session, path, oldtime, false, &inner);
   }
   return deleted;
 }
@@ -99,17 +99,17 @@ void deletesession(const std::string& cdir, long usernum) {
   for (const char* ext : kSessionFiles) ::unlink((cdir + "/" + std::to_string(usernum) + ext).c_str());
 }
 
-int cleanupcache(const std::string& cdir, std::time_t oldtime) {
+int cleanupcache(const Session& session, const std::string& cdir, std::time_t oldtime) {
   std::unique_ptr<DIR, DirCloser> d(::opendir(cdir.c_str()));
   if (!d) return 0;
   RemoveStaleTemporariesIn(cdir);
   // The running session is in use: its files are written again at the end of this run.
-  const bool own_bucket = cdir == pathsys;
+  const bool own_bucket = cdir == session.pathsys;
   int deleted = 0;
   while (dirent* entry = ::readdir(d.get())) {
     long number = SessionNumberOf(entry->d_name);
     if (number < 0 || number > kLastSessionNumber) continue;
-    if (own_bucket && std::to_string(number) == uid) continue;
+    if (own_bucket && std::to_string(number) == session.uid) continue;
     struct stat st {};
     if (::stat((cdir + "/" + entry->d_name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     if (st.st_mtime >= oldtime) continue;
@@ -119,18 +119,18 @@ int cleanupcache(const std::string& cdir, std::time_t oldtime) {
   return deleted;
 }
 
-Data* do_cleancache(Data* minutesold, const char*, int) {
+Data* do_cleancache(const Session& session, Data* minutesold, const char*, int) {
   if (InSandbox()) return DataCreateError("do_cleancache");
   long minutes = 0;
   // Ages past a century are all the same.
   if (!ReadWholeNumber(minutesold->first(), 60L * 24 * 366 * 100, &minutes)) return DataCreateError("do_cleancache");
-  std::size_t slash = pathsys.rfind('/');
+  std::size_t slash = session.pathsys.rfind('/');
   if (slash == std::string::npos) return DataCreateError("do_cleancache");
-  std::string root = pathsys.substr(0, slash);
+  std::string root = session.pathsys.substr(0, slash);
   // Idle longer than the limit: modified before now less the limit.
   std::time_t oldtime = std::time(nullptr) - static_cast<std::time_t>(minutes) * 60;
   bool opened = false;
-  int deleted = CleanBuckets(root, oldtime, true, &opened);
+  int deleted = CleanBuckets(session, root, oldtime, true, &opened);
   if (!opened) return DataCreateError("do_cleancache");
   return DataCreateString(std::to_string(deleted), "do_cleancache");
 }

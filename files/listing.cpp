@@ -8,7 +8,7 @@
 #include "core/data.h"
 #include "core/mystring.h"
 #include "settings/config.h"
-#include "core/session_globals.h"
+#include "core/session.h"
 #include "files/member_host.h"
 #include "files/network_path.h"
 #include "files/path_resolver.h"
@@ -92,13 +92,13 @@ std::string TopPartBelow(std::string_view name, std::string_view root) {
   return std::string(rest.substr(0, rest.find('/')));
 }
 
-// The engine's own directories hidden from the listing of /: the cache directory where it lies
-// in the private tree, the CGI directory where it lies in the public tree.
-void HiddenAtRoot(const std::string& privatedir, const std::string& publicdir, std::string* hide_private,
-                  std::string* hide_public) {
+// The engine's own directories hidden from the listing of /: the cache directory `cachedir` where
+// it lies in the private tree, the CGI directory where it lies in the public tree.
+void HiddenAtRoot(const std::string& cachedir, const std::string& privatedir, const std::string& publicdir,
+                  std::string* hide_private, std::string* hide_public) {
   const std::string& publicroot = engine_config.physicalpathpublic;
   if (publicdir != publicroot) return;
-  *hide_private = TopPartBelow(pathsys, privatedir);
+  *hide_private = TopPartBelow(cachedir, privatedir);
   *hide_public = TopPartBelow(engine_config.pathcgi, publicroot);
 }
 
@@ -141,12 +141,12 @@ Data* TableOf(const Listing& listing) {
   return table;
 }
 
-Data* LocalListing(const std::string& dirname, bool five_cells) {
+Data* LocalListing(const Session& session, const std::string& dirname, bool five_cells) {
   std::string privatedir, publicdir;
   awputdir(dirname, &privatedir, &publicdir, kKudRead);
   if (publicdir.empty()) return DataCreateText();
   std::string hide_private, hide_public;
-  HiddenAtRoot(privatedir, publicdir, &hide_private, &hide_public);
+  HiddenAtRoot(session.pathsys, privatedir, publicdir, &hide_private, &hide_public);
   Listing listing;
   listing.five_cells = five_cells;
   ReadSide(privatedir, hide_private, false, &listing);
@@ -160,17 +160,17 @@ bool IsRegularOpen(const std::string& physical, OpenedStatus* status) {
 
 }  // namespace
 
-Data* sys_ls(std::string_view dirname) {
+Data* sys_ls(const Session& session, std::string_view dirname) {
   ScriptName name = SplitScriptName(dirname);
   if (name.refused()) return DataCreateError("sys_ls");
   if (name.remote()) return ForwardToMemberHost(name.host, "sysls", {name.path}, "ERROR");
-  return LocalListing(name.local, false);
+  return LocalListing(session, name.local, false);
 }
 
-Data* do_filelist(std::string_view dirname) {
+Data* do_filelist(const Session& session, std::string_view dirname) {
   ScriptName name = SplitScriptName(dirname);
   if (name.where != 0) return DataCreateError("do_filelist");
-  return LocalListing(name.local, true);
+  return LocalListing(session, name.local, true);
 }
 
 Data* do_fileinfo(std::string_view dirname) {

@@ -8,7 +8,7 @@
 #include "core/data.h"
 #include "core/errors.h"
 #include "core/mystring.h"
-#include "core/session_globals.h"
+#include "core/session.h"
 #include "core/variables.h"
 #include "core/version.h"
 #include "files/file_tests.h"
@@ -38,9 +38,9 @@ Data* SessionValue(std::string_view name) {
 }
 
 // The 10-byte field at `offset` of the system table server.sys, up to its first NUL.
-Data* SystemTableCount(std::size_t offset) {
+Data* SystemTableCount(const Session& session, std::size_t offset) {
   std::string bytes;
-  if (!ReadWholeFile(fsys, bytes)) {
+  if (!ReadWholeFile(session.fsys, bytes)) {
     SetErrmsg("System File Failure");
     yyerror1();
     return DataCreateError("SystemTableCount");
@@ -91,8 +91,8 @@ Data* f_userno() {
   return DataCreateString(std::string_view(bstring).substr(from, dot == std::string::npos ? dot : dot - from), "f_userno");
 }
 
-Data* f_userstotal() { return SystemTableCount(10); }
-Data* f_userstoday() { return SystemTableCount(20); }
+Data* f_userstotal(const Session& session) { return SystemTableCount(session, 10); }
+Data* f_userstoday(const Session& session) { return SystemTableCount(session, 20); }
 Data* f_iscache() { return DataCreateFalse(); }
 
 Data* f_version() { return DataCreateString(karvisversion, "f_version"); }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 struct Data;
+struct Session;
 
 // The names only the engine knows; it installs them at start-up. Unset, each reads as empty.
 struct SystemValueHooks {
@@ -27,8 +28,8 @@ Data* f_http_referer();  // #REFERER
 Data* f_preshtml();      // #CURR
 Data* f_firsthtml();     // #FHTML
 Data* f_userno();        // the base link after its last '/' up to the next '.'
-Data* f_userstotal();    // the system table's count of sessions started
-Data* f_userstoday();    // and of those started today
+Data* f_userstotal(const Session& session);  // the system table's count of sessions started
+Data* f_userstoday(const Session& session);  // and of those started today
 Data* f_iscache();       // always "FALSE": nothing sets the cache flag
 
 // Paths, names and characters.

@@ -2,24 +2,25 @@
 // code looked up in them, and the record found decoded.
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include "core/session_globals.h"
 #include "engine/history.h"
 #include "engine/page_run.h"
 #include "fuzz/fuzz_support.h"
+#include "language/run.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string& root = FuzzInstallation();
   FuzzedDataProvider input(data, size);
-  sessionnumber = input.ConsumeIntegralInRange<long>(0, 8);
+  Session& session = CurrentRun().session;
+  session.sessionnumber = input.ConsumeIntegralInRange<long>(0, 8);
   std::string code = input.ConsumeRandomLengthString(16);
   std::string index = input.ConsumeRandomLengthString(256);
   std::string records = input.ConsumeRemainingBytesAsString();
-  sessionheader = root + "/1.a";
-  sessiondata = root + "/1.b";
-  FuzzWriteFile(sessionheader, index);
-  FuzzWriteFile(sessiondata, records);
+  session.sessionheader = root + "/1.a";
+  session.sessiondata = root + "/1.b";
+  FuzzWriteFile(session.sessionheader, index);
+  FuzzWriteFile(session.sessiondata, records);
   RunUntilExit([&] {
-    if (get_ifileln(code, sessionnumber) == 0) DecodeLinkRecord(ifileln);
+    if (get_ifileln(code, session.sessionnumber) == 0) DecodeLinkRecord(session.ifileln);
   });
   return 0;
 }

@@ -3,6 +3,7 @@
 #include "core/variable_file.h"
 #include "core/variables.h"
 #include "fuzz/fuzz_support.h"
+#include "language/run.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzInstallation();
@@ -10,12 +11,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   RunUntilExit([&] {
     VariableFileHead head;
     ReadVariableFileHead(bytes, &head);
-    if (ReadAllVariableTablesFromBuffer(bytes) == VARFILE_OK) {
+    if (ReadAllVariableTablesFromBuffer(CurrentRun().session, bytes) == VARFILE_OK) {
       std::string saved;
-      WriteAllVariableTablesToBuffer(saved);
+      WriteAllVariableTablesToBuffer(CurrentRun().session, saved);
       int scopes = ScopeCount();
       // Saved now, it may have outlived a lifetime of 0 minutes (no configuration): not damaged.
-      VariableFileStatus again = ReadAllVariableTablesFromBuffer(saved);
+      VariableFileStatus again = ReadAllVariableTablesFromBuffer(CurrentRun().session, saved);
       if (again == VARFILE_DAMAGED || (again == VARFILE_OK && ScopeCount() != scopes))
         FuzzFail("a session file written from a session read does not read back");
     }

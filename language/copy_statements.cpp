@@ -79,7 +79,7 @@ void MailStatement(Run& run, int kind, Data* message, Data* address, Data* subje
 void AppendValueToName(Run& run, Data* value, const char* name) { AppendToVariable(run.parse, name, value); }
 
 void AppendFileToName(Run& run, Data* file, Data* delimiter, const char* name) {
-  AppendToVariable(run.parse, name, ReadScriptFile(file, DelimiterText(delimiter)));
+  AppendToVariable(run.parse, name, ReadScriptFile(run.session, file, DelimiterText(delimiter)));
   ExprRelease(run.parse, file);
   ExprRelease(run.parse, delimiter);
 }
@@ -98,7 +98,7 @@ void CopyValueToFile(Run& run, Data* value, Data* file, Data* delimiter, int app
 
 void CopyFileToName(Run& run, Data* file, Data* rows, Data* delimiter, const char* name) {
   const char* dlm = DelimiterText(delimiter);
-  Data* text = rows ? ReadScriptRows(file, rows, dlm) : ReadScriptFile(file, dlm);
+  Data* text = rows ? ReadScriptRows(file, rows, dlm) : ReadScriptFile(run.session, file, dlm);
   PutData(name, text);
   Release(text);
   ExprRelease(run.parse, file);
@@ -121,7 +121,7 @@ void CopyFileToFile(Run& run, Data* file, Data* target, int append) {
     ExprRelease(run.parse, target);
     return;
   }
-  CopyReadText(ReadScriptFile(file, nullptr), target, append);
+  CopyReadText(ReadScriptFile(run.session, file, nullptr), target, append);
   ExprRelease(run.parse, file);
   ExprRelease(run.parse, target);
 }

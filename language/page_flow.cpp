@@ -16,7 +16,6 @@
 #include "language/page_state.h"
 #include "language/parse_state.h"
 #include "language/run.h"
-#include "core/session_globals.h"
 #include "files/network_path.h"
 #include "files/path_resolver.h"
 #include "files/sandbox.h"
@@ -43,6 +42,7 @@ long GotoLimit() {
 // Leaves for `page` on the member host `host`: the session goes on there under a link minted
 // for this page view.
 [[noreturn]] void JumpToMemberHost(Run& run, const std::string& host, std::string page) {
+  Session& session = run.session;
   Data* member = nullptr;
   // The host part becomes a file name only when it is a plain host name; a sub-application in
   // its sandbox reaches no other member host.
@@ -55,8 +55,9 @@ long GotoLimit() {
   if (!member || member->first() == "ERROR") exit_message("GOTO destination cluster file not found.");
   AddCurrentDirectory(page);
   std::string link = page_flow_hooks.mint_link(run, page);
-  std::string url = member->first() + "/" + engine_config.MemberName + ":" + HomeName + ":" + cachesubdir + uid +
-                    "." + std::to_string(sessionnumber) + "." + link + sessionkey;
+  std::string url = member->first() + "/" + engine_config.MemberName + ":" + session.HomeName + ":" +
+                    session.cachesubdir + session.uid + "." + std::to_string(session.sessionnumber) + "." + link +
+                    session.sessionkey;
   exit_noerrormessage(url);
 }
 
@@ -120,7 +121,7 @@ void ExpandValue(Parse& parse, Data* value) {
 void ExpandFile(Run& run, Data* name) {
   Parse& parse = run.parse;
   if (parse.parsestruct->executeflag) {
-    Data* text = ReadScriptFile(name, nullptr);
+    Data* text = ReadScriptFile(run.session, name, nullptr);
     yy_inject_bytes(parse, text->first());
     Release(text);
   }
@@ -134,7 +135,7 @@ void DisplayStatement(Run& run, Data* value) {
 }
 
 void DisplayFile(Run& run, Data* name, Data* rows) {
-  DisplayStatement(run, rows ? ReadScriptRows(name, rows, nullptr) : ReadScriptFile(name, nullptr));
+  DisplayStatement(run, rows ? ReadScriptRows(name, rows, nullptr) : ReadScriptFile(run.session, name, nullptr));
   ExprRelease(run.parse, name);
   ExprRelease(run.parse, rows);
 }

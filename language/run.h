@@ -5,6 +5,7 @@
 #pragma once
 
 // includes: core
+#include "core/session.h"
 
 // includes: settings
 
@@ -21,6 +22,7 @@ struct EngineState;
 
 struct Run {
   // part: core session
+  Session session;  // who the run serves: numbers, key, the session's file names
 
   // part: core output, variables, values
 

@@ -5,7 +5,7 @@
 
 #include "core/data.h"
 #include "core/guarded_file.h"
-#include "core/session_globals.h"
+#include "core/session.h"
 #include "files/member_host.h"
 #include "files/network_path.h"
 #include "files/path_resolver.h"
@@ -27,35 +27,35 @@ Data* ReadFailed(const char* message) {
 
 // A file on another member host, fetched whole into the session's scratch file and read from
 // there as a local one would be.
-Data* ReadMemberHostFile(const ScriptName& name, const char* delimiter) {
+Data* ReadMemberHostFile(const Session& session, const ScriptName& name, const char* delimiter) {
   SetFileStatus(true);
   std::string bytes;
   long filelength = 0;
   long got = GetClusterFile(name.host, name.path, 0, 0, &bytes, &filelength);
   if (got < 0) return ReadFailed(nullptr);
   {
-    GuardedFile out = myfopen(ofile, "wb");
+    GuardedFile out = myfopen(session.ofile, "wb");
     if (!out) return ReadFailed("Error Opening Output File");
     bool written = std::fwrite(bytes.data(), 1, bytes.size(), out.get()) == bytes.size();
     if (myfclose(out) != 0 || !written) {
-      std::remove(ofile.c_str());
+      std::remove(session.ofile.c_str());
       return ReadFailed("Error Writing Output File");
     }
   }
   SetCopyResults(true, got, filelength);
-  Data* path = DataCreateString(ofile, kLabel);
+  Data* path = DataCreateString(session.ofile, kLabel);
   Data* text = GetFile(path, delimiter, kLabel);
   DataFreeIfNecessary(path, kLabel);
-  std::remove(ofile.c_str());
+  std::remove(session.ofile.c_str());
   return text;
 }
 
 }  // namespace
 
-Data* ReadScriptFile(const Data* name, const char* delimiter) {
+Data* ReadScriptFile(const Session& session, const Data* name, const char* delimiter) {
   ScriptName split = SplitScriptName(name->first());
   if (split.refused()) return ReadFailed(nullptr);
-  if (split.remote()) return ReadMemberHostFile(split, delimiter);
+  if (split.remote()) return ReadMemberHostFile(session, split, delimiter);
   Data* path = DataCreateString(constructfilename(split.local, kKudRead), kLabel);
   Data* text = GetFile(path, delimiter, kLabel);
   DataFreeIfNecessary(path, kLabel);

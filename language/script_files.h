@@ -4,10 +4,11 @@
 #pragma once
 
 struct Data;
+struct Session;
 
 // The whole text of the file (`delimiter` null) or the file read as a table; "ERROR" when it
 // cannot be read.
-Data* ReadScriptFile(const Data* name, const char* delimiter);
+Data* ReadScriptFile(const Session& session, const Data* name, const char* delimiter);
 // The lines (or, with a delimiter, the records) that the ROW= list selects.
 Data* ReadScriptRows(const Data* name, const Data* rows, const char* delimiter);
 // COPY and APPEND with FILE=: the value written (append 0) or appended to the file, verbatim or

@@ -10,11 +10,11 @@
 #include "core/errors.h"
 #include "core/memory.h"
 #include "core/mystring.h"
-#include "core/session_globals.h"
 #include "platform/process_runner.h"
 #include "settings/config.h"
 
-Data* RunSystemProgram(std::string_view programname, int usesystemdir, int timeout_seconds) {
+Data* RunSystemProgram(const std::string& tempfile, std::string_view programname, int usesystemdir,
+                       int timeout_seconds) {
   ::unlink(tempfile.c_str());
   std::string command = usesystemdir ? engine_config.systemdirectory + "/" + std::string(programname)
                                      : std::string(programname);

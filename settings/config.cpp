@@ -7,7 +7,6 @@
 
 #include "core/errors.h"
 #include "core/mystring.h"
-#include "core/session_globals.h"
 #include "platform/files.h"
 
 EngineConfig engine_config;
@@ -59,7 +58,7 @@ void SetBound(int& limit, std::string_view value, int default_limit) {
   limit = number > 0 ? number : default_limit;
 }
 
-void ApplyKey(EngineConfig& c, std::string_view key, std::string_view value) {
+void ApplyKey(EngineConfig& c, std::string& pathsys, std::string_view key, std::string_view value) {
   if (key == "PublicURLPrefix") {
     c.virpathpublic = value == "/" ? std::string() : std::string(value);
   } else if (key == "MemberName") {
@@ -131,7 +130,7 @@ void ApplyKey(EngineConfig& c, std::string_view key, std::string_view value) {
   }
 }
 
-void SetCommandLineDefaults(EngineConfig& c) {
+void SetCommandLineDefaults(EngineConfig& c, std::string& pathsys) {
   std::string here = CurrentDirectory();
   c.virpathpublic = "/";
   c.physicalpathpublic = here;
@@ -160,7 +159,7 @@ void SetCommandLineDefaults(EngineConfig& c) {
   c.gifpixellimit = kDefaultGifPixelLimit;
 }
 
-void SetFileDefaults(EngineConfig& c) {
+void SetFileDefaults(EngineConfig& c, std::string& pathsys) {
   c.virpathpublic.clear();
   c.MemberName = "local";
   c.enchost.clear();
@@ -191,7 +190,7 @@ void SetFileDefaults(EngineConfig& c) {
   c.gifpixellimit = kDefaultGifPixelLimit;
 }
 
-const char* MissingRequiredKey(const EngineConfig& c) {
+const char* MissingRequiredKey(const EngineConfig& c, const std::string& pathsys) {
   if (c.physicalpathpublic.empty()) return "DocumentPath";
   if (c.pathhtml.empty()) return "KARVISPrivate";
   if (pathsys.empty()) return "KARVISCache";
@@ -251,24 +250,24 @@ ConfigLine SplitConfigLine(std::string_view line) {
   return result;
 }
 
-void read_perm_file() {
+void read_perm_file(std::string& pathsys) {
   EngineConfig& c = engine_config;
   std::optional<std::string> path = ConfigFilePath();
   if (!path) {
-    SetCommandLineDefaults(c);
+    SetCommandLineDefaults(c, pathsys);
     return;
   }
   std::string text;
   if (!ReadWholeFile(*path, text)) {
     exit_message(Fmt("No configuration file %s\n", FileNameInMessage(*path).c_str()));
   }
-  SetFileDefaults(c);
+  SetFileDefaults(c, pathsys);
   TextLines lines(text, kConfigLineLimit);
   for (std::string line; lines.Next(line);) {
     ConfigLine entry = SplitConfigLine(line);
-    if (entry.is_entry) ApplyKey(c, entry.key, entry.value);
+    if (entry.is_entry) ApplyKey(c, pathsys, entry.key, entry.value);
   }
-  if (const char* missing = MissingRequiredKey(c)) {
+  if (const char* missing = MissingRequiredKey(c, pathsys)) {
     exit_message(Fmt("Missing variable in perm file (%s)", missing));
   }
   fix_slashes(c.virpathpublic);

@@ -68,8 +68,8 @@ bool UseRootRelativePaths();
 extern void (*put_config_system_variable)(std::string_view name, std::string_view value);
 
 // Reads karvis.conf (or the command-line file, or the command-line defaults). Fatal on a
-// missing file or a missing required key. KARVISCache goes to the session's `pathsys`.
-void read_perm_file();
+// missing file or a missing required key. KARVISCache goes to `pathsys`, the session's.
+void read_perm_file(std::string& pathsys);
 
 void fix_slashes(std::string& str);
 

@@ -13,8 +13,8 @@
 #include "core/memory.h"
 #include "core/variables.h"
 #include "settings/config.h"
-#include "core/session_globals.h"
 #include "core/session_time.h"
+#include "language/run.h"
 #include "library/date_formats.h"
 #include "tests/support/expect_fatal.h"
 #include "tests/support/installed_trees.h"
@@ -50,7 +50,7 @@ class VariableFile : public ::testing::Test {
     InstallTrees(tree_);
     FreeAllVariableTables();
     PushVariableTable();
-    sessionkey = "12345678";
+    CurrentRun().session.sessionkey = "12345678";
     engine_config.timedif = 100;
   }
   void TearDown() override { FreeAllVariableTables(); }
@@ -73,7 +73,7 @@ class VariableFile : public ::testing::Test {
   }
   static std::string Save() {
     std::string bytes;
-    WriteAllVariableTablesToBuffer(bytes);
+    WriteAllVariableTablesToBuffer(CurrentRun().session, bytes);
     return bytes;
   }
 
@@ -105,14 +105,14 @@ TEST_F(VariableFile, SeveralScopesSurviveASaveAndAReload) {
   EXPECT_EQ(first.substr(8, 1), Int(16));
   EXPECT_TRUE(std::regex_match(first.substr(9, 16), std::regex(R"(\d\d/\d\d/\d{4} \d\d:\d\d)")));
 
-  sessionkey.clear();
-  ASSERT_EQ(ReadAllVariableTablesFromBuffer(first), VARFILE_OK);
+  CurrentRun().session.sessionkey.clear();
+  ASSERT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().session, first), VARFILE_OK);
   // Each load reverses the functions; everything else is written again byte for byte.
   std::string second = Save();
   EXPECT_EQ(Body(second).size(), Body(first).size());
   EXPECT_NE(Body(second), Body(first));
-  EXPECT_EQ(sessionkey, "12345678");
-  EXPECT_EQ(oldsessiontime.size(), 16u);
+  EXPECT_EQ(CurrentRun().session.sessionkey, "12345678");
+  EXPECT_EQ(CurrentRun().session.oldsessiontime.size(), 16u);
   ASSERT_EQ(ScopeCount(), 2);
   EXPECT_EQ(VariableTableDefinedp(variabletables, "X"), 1);
   EXPECT_EQ(VariableTableDefinedp(variabletables, "A"), 0);
@@ -134,7 +134,7 @@ TEST_F(VariableFile, SeveralScopesSurviveASaveAndAReload) {
   std::vector<std::string> reversed(before.rbegin(), before.rend());
   EXPECT_EQ(FunctionNames(lastvariabletable), reversed);
 
-  ASSERT_EQ(ReadAllVariableTablesFromBuffer(second), VARFILE_OK);
+  ASSERT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().session, second), VARFILE_OK);
   EXPECT_EQ(FunctionNames(lastvariabletable), before);
   EXPECT_EQ(Body(Save()), Body(first));
 }
@@ -150,7 +150,7 @@ TEST_F(VariableFile, FileFormOfSmallRecords) {
 
 TEST_F(VariableFile, StoredEmptyTextAndNullCellsBothReadAsEmpty) {
   std::string file = Head() + "!" + "!" + "!E" + " " + "\"!" + "!" + std::string(1, '\0') + " " + " ";
-  ASSERT_EQ(ReadAllVariableTablesFromBuffer(file), VARFILE_OK);
+  ASSERT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().session, file), VARFILE_OK);
   Data* e = GetData("E", "test");
   EXPECT_EQ(e->cols, 2);
   EXPECT_EQ(e->cell(0, 0), "");
@@ -159,12 +159,12 @@ TEST_F(VariableFile, StoredEmptyTextAndNullCellsBothReadAsEmpty) {
 
 TEST_F(VariableFile, FunctionsWithoutVariablesAndNoScopesAtAll) {
   PutFunction(FunctionCreate("only", nullptr, nullptr, "x"));
-  ASSERT_EQ(ReadAllVariableTablesFromBuffer(Save()), VARFILE_OK);
+  ASSERT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().session, Save()), VARFILE_OK);
   EXPECT_EQ(lastvariabletable->myvars.size(), 0u);
   ASSERT_NE(GetFunction("ONLY"), nullptr);
   EXPECT_EQ(GetFunction("ONLY")->code, "x");
   FreeAllVariableTables();
-  ASSERT_EQ(ReadAllVariableTablesFromBuffer(Save()), VARFILE_OK);
+  ASSERT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().session, Save()), VARFILE_OK);
   EXPECT_EQ(ScopeCount(), 0);
   EXPECT_EQ(variabletables, nullptr);
   EXPECT_EQ(lastvariabletable, nullptr);
@@ -174,9 +174,9 @@ TEST_F(VariableFile, ThroughAStream) {
   Set("A", Str("streamed"));
   std::FILE* file = std::tmpfile();
   ASSERT_NE(file, nullptr);
-  EXPECT_EQ(WriteAllVariableTablesToFile(file), 1);
+  EXPECT_EQ(WriteAllVariableTablesToFile(CurrentRun().session, file), 1);
   FreeAllVariableTables();
-  EXPECT_EQ(ReadAllVariableTablesFromFile(file), VARFILE_OK);
+  EXPECT_EQ(ReadAllVariableTablesFromFile(CurrentRun().session, file), VARFILE_OK);
   EXPECT_EQ(Text("A"), "streamed");
   std::fclose(file);
 }
@@ -192,9 +192,9 @@ TEST_F(VariableFile, MovedSessionStubAndHead) {
   EXPECT_TRUE(head.moved);
   EXPECT_EQ(head.newhost, "hostb");
   // A stub has no save time: read as a whole file it has expired.
-  EXPECT_EQ(ReadAllVariableTablesFromBuffer(stub), VARFILE_EXPIRED);
+  EXPECT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().session, stub), VARFILE_EXPIRED);
 
-  sessionkey = "12345678";
+  CurrentRun().session.sessionkey = "12345678";
   std::string file = Save();
   ASSERT_TRUE(ReadVariableFileHead(file, &head));
   EXPECT_EQ(head.key, "12345678");
@@ -237,9 +237,9 @@ TEST(CheckTime, ExpiresWhenTheTimeoutHasPassed) {
 TEST_F(VariableFile, AnExpiredFileLeavesNoScopes) {
   Set("A", Str("old"));
   std::string body = Body(Save());
-  EXPECT_EQ(ReadAllVariableTablesFromBuffer("12345678" + Int(16) + "01/01/2001 10:00" + body), VARFILE_EXPIRED);
+  EXPECT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().session, "12345678" + Int(16) + "01/01/2001 10:00" + body), VARFILE_EXPIRED);
   EXPECT_EQ(ScopeCount(), 0);
-  EXPECT_EQ(oldsessiontime, "01/01/2001 10:00");
+  EXPECT_EQ(CurrentRun().session.oldsessiontime, "01/01/2001 10:00");
 }
 
 TEST_F(VariableFile, UnknownTypesAreNotWritten) {
@@ -274,7 +274,7 @@ TEST_F(VariableFile, TheSaveCheckAgreesWithTheReader) {
     std::string problem = UnsavableVariable(1000);
     EXPECT_EQ(problem.empty(), c.savable) << c.cols << "x" << c.rows << ": " << problem;
     std::string file = Save();
-    EXPECT_EQ(ReadAllVariableTablesFromBuffer(file) == VARFILE_OK, c.readable) << c.cols << "x" << c.rows;
+    EXPECT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().session, file) == VARFILE_OK, c.readable) << c.cols << "x" << c.rows;
   }
 }
 
@@ -291,7 +291,7 @@ class DamagedFile : public VariableFile {
     VariableFile::TearDown();
   }
   static void ExpectRefused(const std::string& file, const std::string& what) {
-    EXPECT_EQ(ReadAllVariableTablesFromBuffer(file), VARFILE_DAMAGED) << what;
+    EXPECT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().session, file), VARFILE_DAMAGED) << what;
     EXPECT_EQ(ScopeCount(), 0) << what;
   }
 
@@ -313,7 +313,7 @@ TEST_F(DamagedFile, EveryTruncationIsRefused) {
   std::string file = Save();
   for (std::size_t length = 0; length < file.size(); ++length)
     ExpectRefused(file.substr(0, length), "cut at " + std::to_string(length));
-  EXPECT_EQ(ReadAllVariableTablesFromBuffer(file), VARFILE_OK);
+  EXPECT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().session, file), VARFILE_OK);
 }
 
 TEST_F(DamagedFile, CorruptedRecordsAreRefused) {

@@ -86,9 +86,9 @@ TEST_F(History, AddBranchTakesTheArgumentAfterTheTarget) {
 }
 
 TEST_F(History, AnOverlayLinkRecordsTheCurrentPage) {
-  ifile = engine_config.pathhtml + "/shop/list.html";
+  session.ifile = engine_config.pathhtml + "/shop/list.html";
   AddBranch(1, 2, "summary");
-  ifile = engine_config.physicalpathpublic + "/pub.html";
+  session.ifile = engine_config.physicalpathpublic + "/pub.html";
   AddBranch(1, 3, "more");
   ASSERT_EQ(branch_list.size(), 2u);
   EXPECT_EQ(branch_list[0].filename, "/shop/list.html");
@@ -99,7 +99,7 @@ TEST_F(History, AnOverlayLinkRecordsTheCurrentPage) {
 
 TEST_F(History, SavedLinksAreFoundByTheirCode) {
   MakeNewSessionFiles();
-  inputindex = 77;
+  session.inputindex = 77;
   AddBranch(1, 4321, "a.html");
   AddBranch(2, 99, "b.html \x04X\x04" "1");
   AddBranch(3, 5, "summary");
@@ -109,15 +109,15 @@ TEST_F(History, SavedLinksAreFoundByTheirCode) {
   std::string b = tree.Read("cache/00/5.b");
   std::string index = tree.Read("cache/00/5.a");
   EXPECT_EQ(index, "12345678" + Int32(0) + Int32(static_cast<long>(b.size())) + Int32(3));
-  ASSERT_EQ(get_ifileln("14321", sessionnumber), 0);
-  EXPECT_EQ(ifileln, "14321\x04" "a.html\x04\x04\x04\x04" "77\x04" "1\x04");
-  ASSERT_EQ(get_ifileln("299", sessionnumber), 0);
-  EXPECT_EQ(ifileln, "299\x04" "b.html\x04X\x04" "1\x04\x04" "77\x04" "1\x04name|email");
-  ASSERT_EQ(get_ifileln("35", sessionnumber), 0);
-  EXPECT_EQ(ifileln.substr(0, 3), "35\x04");
-  EXPECT_EQ(get_ifileln("3", sessionnumber), 12);
-  EXPECT_EQ(get_ifileln("143", sessionnumber), 12);
-  EXPECT_EQ(get_ifileln("", sessionnumber), 12);
+  ASSERT_EQ(get_ifileln("14321", session.sessionnumber), 0);
+  EXPECT_EQ(session.ifileln, "14321\x04" "a.html\x04\x04\x04\x04" "77\x04" "1\x04");
+  ASSERT_EQ(get_ifileln("299", session.sessionnumber), 0);
+  EXPECT_EQ(session.ifileln, "299\x04" "b.html\x04X\x04" "1\x04\x04" "77\x04" "1\x04name|email");
+  ASSERT_EQ(get_ifileln("35", session.sessionnumber), 0);
+  EXPECT_EQ(session.ifileln.substr(0, 3), "35\x04");
+  EXPECT_EQ(get_ifileln("3", session.sessionnumber), 12);
+  EXPECT_EQ(get_ifileln("143", session.sessionnumber), 12);
+  EXPECT_EQ(get_ifileln("", session.sessionnumber), 12);
 }
 
 TEST_F(History, TheNextPageViewAppendsItsRecords) {
@@ -129,17 +129,17 @@ TEST_F(History, TheNextPageViewAppendsItsRecords) {
   std::string index = tree.Read("cache/00/5.a");
   long reserved = static_cast<long>(index.size());
   tree.Write("cache/00/5.a", index + Int32(reserved) + Int32(reserved) + Int32(reserved));
-  sessionnumber = 2;
+  session.sessionnumber = 2;
   AddBranch(1, 1, "second.html");
   SaveHistoryAndDataFiles(0);
   index = tree.Read("cache/00/5.a");
   ASSERT_EQ(index.size(), 32u);
   EXPECT_EQ(index.substr(20, 4), Int32(first_length));
-  ASSERT_EQ(get_ifileln("11", sessionnumber), 0);
-  EXPECT_EQ(ifileln.substr(0, 14), "11\x04second.html");
-  sessionnumber = 1;
-  ASSERT_EQ(get_ifileln("11", sessionnumber), 0);
-  EXPECT_EQ(ifileln.substr(0, 9), "11\x04" "a.html");
+  ASSERT_EQ(get_ifileln("11", session.sessionnumber), 0);
+  EXPECT_EQ(session.ifileln.substr(0, 14), "11\x04second.html");
+  session.sessionnumber = 1;
+  ASSERT_EQ(get_ifileln("11", session.sessionnumber), 0);
+  EXPECT_EQ(session.ifileln.substr(0, 9), "11\x04" "a.html");
 }
 
 TEST_F(History, LookupErrorsByNumber) {
@@ -147,25 +147,25 @@ TEST_F(History, LookupErrorsByNumber) {
   // A page without links: length and count 0, so no code of it matches.
   SaveHistoryAndDataFiles(0);
   EXPECT_EQ(tree.Read("cache/00/5.a"), "12345678" + Int32(0) + Int32(0) + Int32(0));
-  EXPECT_EQ(get_ifileln("11", sessionnumber), 5);
-  sessionnumber = 2;
-  EXPECT_EQ(get_ifileln("11", sessionnumber), 2);
+  EXPECT_EQ(get_ifileln("11", session.sessionnumber), 5);
+  session.sessionnumber = 2;
+  EXPECT_EQ(get_ifileln("11", session.sessionnumber), 2);
   struct Case {
     long offset, length, count;
     int error;
   } cases[] = {{1000001, 10, 1, 3}, {-1, 10, 1, 3}, {0, 10000001, 1, 5}, {0, 10, 10001, 7}, {0, 10, 0, 7},
                {0, 40, 2, 11}};
-  sessionnumber = 1;
+  session.sessionnumber = 1;
   tree.Write("cache/00/5.b", "short line without its end");
   for (const Case& c : cases) {
     tree.Write("cache/00/5.a", "12345678" + Int32(c.offset) + Int32(c.length) + Int32(c.count));
-    EXPECT_EQ(get_ifileln("11", sessionnumber), c.error) << c.offset << " " << c.length << " " << c.count;
+    EXPECT_EQ(get_ifileln("11", session.sessionnumber), c.error) << c.offset << " " << c.length << " " << c.count;
   }
   tree.Write("cache/00/5.a", "12345678" + Int32(0) + Int32(5));
-  EXPECT_EQ(get_ifileln("11", sessionnumber), 6);
-  std::remove(sessiondata.c_str());
+  EXPECT_EQ(get_ifileln("11", session.sessionnumber), 6);
+  std::remove(session.sessiondata.c_str());
   tree.Write("cache/00/5.a", "12345678" + Int32(0) + Int32(5) + Int32(1));
-  EXPECT_EQ(get_ifileln("11", sessionnumber), 8);
+  EXPECT_EQ(get_ifileln("11", session.sessionnumber), 8);
 }
 
 TEST_F(History, SavingTheVariablesReplacesTheFileWhole) {
@@ -208,11 +208,11 @@ TEST_F(History, LogoutDeletesTheHistoryAndTheVariables) {
 
 TEST_F(History, AMissingHistoryFileEndsTheSave) {
   MakeNewSessionFiles();
-  std::remove(sessionheader.c_str());
+  std::remove(session.sessionheader.c_str());
   EXPECT_FATAL(SaveHistoryAndDataFiles(0), "Can't ReOpen Session Header File");
   MakeNewSessionFiles();
-  std::remove((pathsys + "/5.d").c_str());
-  std::remove(sessiondata.c_str());
+  std::remove((session.pathsys + "/5.d").c_str());
+  std::remove(session.sessiondata.c_str());
   EXPECT_FATAL(SaveHistoryAndDataFiles(0), "Can't ReOpen Session Data File");
 }
 
@@ -221,8 +221,8 @@ TEST_F(History, AMissingHistoryFileEndsTheSave) {
 TEST_F(History, AFailedSaveReleasesTheRunsLocks) {
   MakeNewSessionFiles();
   tree.Write("cache/00/5.opn", "");
-  std::remove(sessiondata.c_str());
-  ASSERT_EQ(symlink("/dev/full", sessiondata.c_str()), 0);
+  std::remove(session.sessiondata.c_str());
+  ASSERT_EQ(symlink("/dev/full", session.sessiondata.c_str()), 0);
   AddBranch(1, 1, "next.html");
   EXPECT_FATAL(
       {

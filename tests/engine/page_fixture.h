@@ -18,7 +18,7 @@
 #include "engine/html_copy.h"
 #include "engine/link_prefixes.h"
 #include "engine/page_run.h"
-#include "core/session_globals.h"
+#include "language/run.h"
 #include "engine/session_link.h"
 #include "language/run.h"
 
@@ -55,7 +55,7 @@ class PageFixture : public ::testing::Test {
     fixpathstring = "/karvis.cgi/00123.4";
     startstring = "/cgi/start.cgi";
     karvisstring = "/cgi/karvis.cgi";
-    sessionkey = "12345678";
+    session.sessionkey = "12345678";
     currentdirectory = "/dir/";
     engine_config.UseRelativePath.clear();
     engine_config.virpathpublic.clear();
@@ -76,7 +76,7 @@ class PageFixture : public ::testing::Test {
   // The session link of the k-th minted link.
   std::string Link(std::size_t k) const {
     const MintedLink m = MintedLinks().at(k);
-    return bstring + "." + std::to_string(m.idx) + std::to_string(m.code) + sessionkey;
+    return bstring + "." + std::to_string(m.idx) + std::to_string(m.code) + session.sessionkey;
   }
 
   static void Set(std::string_view name, std::vector<std::string> rows) {
@@ -91,4 +91,6 @@ class PageFixture : public ::testing::Test {
     DataFreeIfNecessary(value, "test");
     return text;
   }
+
+  Session& session = CurrentRun().session;  // the fresh run's
 };

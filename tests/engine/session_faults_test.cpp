@@ -32,9 +32,9 @@ class SessionFaults : public SessionFixture {
 
   // COUNT of the session file on disk; -1 when the file does not read.
   long SavedCount() {
-    std::FILE* f = std::fopen(vtable.c_str(), "rb");
+    std::FILE* f = std::fopen(session.vtable.c_str(), "rb");
     if (!f) return -1;
-    VariableFileStatus status = ReadAllVariableTablesFromFile(f);
+    VariableFileStatus status = ReadAllVariableTablesFromFile(session, f);
     std::fclose(f);
     if (status != VARFILE_OK) return -1;
     long count = std::stol("0" + Shown("COUNT"));
@@ -49,8 +49,8 @@ TEST_F(SessionFaults, ASaveKilledAtAnyPointKeepsWhatWasAcknowledged) {
   std::mt19937 random(12345);
   for (int round = 0; round < 50; ++round) {
     MakeNewSessionFiles();
-    std::remove((pathsys + "/5.d").c_str());
-    std::remove(vtable.c_str());
+    std::remove((session.pathsys + "/5.d").c_str());
+    std::remove(session.vtable.c_str());
     int acks[2];
     ASSERT_EQ(::pipe(acks), 0);
     pid_t child = ::fork();
@@ -77,8 +77,8 @@ TEST_F(SessionFaults, ASaveKilledAtAnyPointKeepsWhatWasAcknowledged) {
     EXPECT_TRUE(saved == acked || saved == acked + 1) << "round " << round << ": acknowledged " << acked
                                                       << ", the session file holds " << saved;
     // The page view's links: the acknowledged save's, or the one after it if its index was written.
-    bool found = get_ifileln("1" + std::to_string(acked), sessionnumber) == 0 ||
-                 get_ifileln("1" + std::to_string(acked + 1), sessionnumber) == 0;
+    bool found = get_ifileln("1" + std::to_string(acked), session.sessionnumber) == 0 ||
+                 get_ifileln("1" + std::to_string(acked + 1), session.sessionnumber) == 0;
     EXPECT_TRUE(found) << "round " << round << ": the links of save " << acked << " are gone";
   }
 }
@@ -88,9 +88,9 @@ TEST_F(SessionFaults, AFullDiskFailsTheSaveAndKeepsTheOldFiles) {
   tree.MakeDir("small");
   std::string small = tree.Path("small");
   if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0) GTEST_SKIP() << "cannot mount a small tmpfs";
-  pathsys = small;
-  BuildSessionFileNames();
-  std::string index = sessionkey;
+  session.pathsys = small;
+  session.BuildSessionFileNames();
+  std::string index = session.sessionkey;
   for (int i = 0; i < 3; ++i) AppendInt32(index, 8);
   tree.Write("small/5.a", index);
   tree.Write("small/5.b", "");

@@ -11,7 +11,7 @@
 #include "core/variables.h"
 #include "settings/config.h"
 #include "engine/history.h"
-#include "core/session_globals.h"
+#include "language/run.h"
 #include "tests/support/temp_tree.h"
 
 // A variable as text: cells of a row joined with ',', rows with ';'; "ERROR" when unset.
@@ -41,12 +41,12 @@ class SessionFixture : public ::testing::Test {
     tree.MakeDir("private/upload");
     tree.MakeDir("public");
     tree.MakeDir("cache/00");
-    pathsys = tree.Path("cache/00");
-    cachesubdir = "00";
-    uid = "5";
-    sessionkey = "12345678";
-    sessionnumber = 1;
-    BuildSessionFileNames();
+    session.pathsys = tree.Path("cache/00");
+    session.cachesubdir = "00";
+    session.uid = "5";
+    session.sessionkey = "12345678";
+    session.sessionnumber = 1;
+    session.BuildSessionFileNames();
     branch_list.clear();
     formlist.clear();
     FreeAllVariableTables();
@@ -54,9 +54,11 @@ class SessionFixture : public ::testing::Test {
   }
   void TearDown() override { FreeAllVariableTables(); }
 
+  Session& session = CurrentRun().session;  // the fresh run's
+
   // The index with the key and page view 1's placeholder, an empty record file, the free locks.
   void MakeNewSessionFiles() {
-    std::string index = sessionkey;
+    std::string index = session.sessionkey;
     for (int i = 0; i < 3; ++i) AppendInt32(index, 8);
     tree.Write("cache/00/5.a", index);
     tree.Write("cache/00/5.b", "");

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/errors.h"
-#include "core/session_globals.h"
+#include "language/run.h"
 #include "tests/support/temp_tree.h"
 
 namespace {
@@ -23,10 +23,11 @@ std::string LockTime(std::int64_t t) {
 }
 
 void UseSession(const TempTree& tree, const std::string& number) {
+  Session& session = CurrentRun().session;
   doing_command_line = false;
-  pathsys = tree.root();
-  uid = number;
-  BuildSessionFileNames();
+  session.pathsys = tree.root();
+  session.uid = number;
+  session.BuildSessionFileNames();
 }
 
 int WaitFor(pid_t child) {

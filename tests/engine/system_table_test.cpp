@@ -8,7 +8,7 @@
 #include <string>
 
 #include "settings/config.h"
-#include "core/session_globals.h"
+#include "language/run.h"
 #include "platform/byte_lock.h"
 #include "tests/support/expect_fatal.h"
 #include "tests/support/temp_tree.h"
@@ -32,9 +32,10 @@ class SystemTableTest : public ::testing::Test {
     engine_config.MemberName = "local";
     engine_config.pathhtml = tree.Path("private");
     tree.MakeDir("private/system");
-    pathsys = tree.Path("cache");
+    session.pathsys = tree.Path("cache");
   }
   TempTree tree;
+  Session& session = CurrentRun().session;  // the fresh run's
   // Noon of 15 March 2024, local time.
   std::time_t march15 = [] {
     std::tm t{};
@@ -65,13 +66,13 @@ TEST_F(SystemTableTest, SessionsAreCountedInTotalAndToday) {
   EXPECT_EQ(tree.Read("cache/00/server.sys"), Fields({"300", "0", "0", "15", "0"}));
   EXPECT_EQ(tree.Read("cache/00/server.bak"), tree.Read("cache/00/server.sys"));
   for (int i = 0; i < 2; ++i) {
-    pathsys = tree.Path("cache");
+    session.pathsys = tree.Path("cache");
     glxU(march15, &n);
   }
   EXPECT_EQ(tree.Read("cache/00/server.sys"), Fields({"300", "2", "2", "15", "0"}));
   // The first start of the next day counts today from one; fields 0 and 4 are carried.
   tree.Write("cache/00/server.sys", Fields({"512", "40", "9", "14", "77"}));
-  pathsys = tree.Path("cache");
+  session.pathsys = tree.Path("cache");
   glxU(march15, &n);
   EXPECT_EQ(tree.Read("cache/00/server.sys"), Fields({"512", "41", "1", "15", "77"}));
 }
@@ -111,34 +112,34 @@ TEST_F(SystemTableTest, ANewNumberSkipsLiveSessionsAndMakesItsLocks) {
   long n = 0;
   glxU(march15, &n);
   EXPECT_EQ(n, 7);
-  EXPECT_EQ(uid, "7");
+  EXPECT_EQ(session.uid, "7");
   EXPECT_EQ(tree.Read("cache/00/7.c"), "0");
   EXPECT_EQ(tree.Read("cache/00/7.lck"), "0");
-  EXPECT_EQ(myflock, pathsys + "/7.lck");
-  EXPECT_EQ(vtable, pathsys + "/7.v");
+  EXPECT_EQ(session.myflock, session.pathsys + "/7.lck");
+  EXPECT_EQ(session.vtable, session.pathsys + "/7.v");
   for (const char* gone : {"cache/00/7.b", "cache/00/7.temp", "cache/00/7.3.f"}) EXPECT_FALSE(tree.Exists(gone)) << gone;
   EXPECT_TRUE(tree.Exists("cache/00/5.opn"));
 }
 
 TEST_F(SystemTableTest, AnotherHostsCacheIsBelowItsName) {
-  cachesubdir = "00";
+  session.cachesubdir = "00";
   FixPathsys("west");
-  EXPECT_EQ(pathsys, tree.Path("cache") + "/west/00");
-  EXPECT_EQ(fsys, pathsys + "/server.sys");
-  EXPECT_EQ(fsysbak, pathsys + "/server.bak");
-  pathsys = tree.Path("cache");
+  EXPECT_EQ(session.pathsys, tree.Path("cache") + "/west/00");
+  EXPECT_EQ(session.fsys, session.pathsys + "/server.sys");
+  EXPECT_EQ(fsysbak, session.pathsys + "/server.bak");
+  session.pathsys = tree.Path("cache");
   FixPathsys("local");
-  EXPECT_EQ(pathsys, tree.Path("cache") + "/00");
+  EXPECT_EQ(session.pathsys, tree.Path("cache") + "/00");
 }
 
 TEST_F(SystemTableTest, TheServerLockKeepsOtherRunsOut) {
-  cachesubdir = "00";
+  session.cachesubdir = "00";
   FixPathsys("local");
   funl(1);
   pid_t child = fork();
   if (child == 0) {
     ByteRangeLock other;
-    _exit(other.Open(fsys + "0.opn") && !other.TryLock() ? 0 : 1);
+    _exit(other.Open(session.fsys + "0.opn") && !other.TryLock() ? 0 : 1);
   }
   int status = 0;
   waitpid(child, &status, 0);
@@ -147,14 +148,14 @@ TEST_F(SystemTableTest, TheServerLockKeepsOtherRunsOut) {
   child = fork();
   if (child == 0) {
     ByteRangeLock other;
-    _exit(other.Open(fsys + "0.opn") && other.TryLock() ? 0 : 1);
+    _exit(other.Open(session.fsys + "0.opn") && other.TryLock() ? 0 : 1);
   }
   waitpid(child, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST_F(SystemTableTest, AnUnwritableTableEndsTheRun) {
-  cachesubdir = "00";
+  session.cachesubdir = "00";
   FixPathsys("local");
   tree.MakeDir("cache/00/server.sys.tmp");
   EXPECT_FATAL(save_system_table(SystemTable{}, 1), "No Permission To Write File fsys");

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "core/data.h"
-#include "core/session_globals.h"
+#include "core/session.h"
 #include "files/sandbox.h"
 #include "settings/config.h"
 #include "tests/support/temp_tree.h"
@@ -27,8 +27,8 @@ class CacheCleanTest : public ::testing::Test {
     engine_config.pathcgi = tree.Path("cgi");
     tree.MakeDir("public");
     tree.MakeDir("cgi");
-    pathsys = tree.Path("cache/00");
-    uid = "5";
+    session.pathsys = tree.Path("cache/00");
+    session.uid = "5";
   }
   void TearDown() override { SandboxLeave(); }
 
@@ -40,7 +40,7 @@ class CacheCleanTest : public ::testing::Test {
   }
   std::string Clean(const std::string& minutes) {
     Data* arg = DataCreateString(minutes, "test");
-    Data* result = do_cleancache(arg, "", 0);
+    Data* result = do_cleancache(session, arg, "", 0);
     std::string text = result->first();
     DataFree(arg, "test");
     DataFree(result, "test");
@@ -57,6 +57,7 @@ class CacheCleanTest : public ::testing::Test {
   std::string EngineFile() const { return "prefix" + std::string(kEngineMarker, sizeof kEngineMarker) + "suffix"; }
 
   TempTree tree;
+  ::Session session;  // the running one
 };
 
 TEST_F(CacheCleanTest, DeletesTheSessionsIdleLongerThanTheLimit) {
@@ -99,11 +100,11 @@ TEST_F(CacheCleanTest, RefusesBadAgesAnUnusableRootAndTheSandbox) {
   tree.MakeDir("cache/00");
   for (const char* bad : {"1.5", "ten", "-1", "6 0"}) EXPECT_EQ(Clean(bad), "ERROR") << bad;
   EXPECT_EQ(Clean(""), "0");
-  pathsys = "nocache";
+  session.pathsys = "nocache";
   EXPECT_EQ(Clean("1"), "ERROR");
-  pathsys = tree.Path("gone/00");
+  session.pathsys = tree.Path("gone/00");
   EXPECT_EQ(Clean("1"), "ERROR");
-  pathsys = tree.Path("cache/00");
+  session.pathsys = tree.Path("cache/00");
   tree.Write("private/prog.cgi", EngineFile());
   tree.Write("cgi/old.cgi", EngineFile());
   Data* list = DataCreateString(tree.Path("private"), "test");

@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "core/data.h"
-#include "core/session_globals.h"
 #include "core/variables.h"
 #include "files/directories.h"
 #include "files/file_move.h"
@@ -28,6 +27,7 @@
 #include "files/script_locks.h"
 #include "files/sys_copy.h"
 #include "files/tree_repair.h"
+#include "language/run.h"
 #include "platform/directories.h"
 #include "tests/support/installed_trees.h"
 
@@ -216,12 +216,12 @@ TEST_F(FileBuiltins, ListingDatesAndTheHiddenCgiDirectory) {
   ASSERT_EQ(::utimensat(AT_FDCWD, tree.Path("public/dated.txt").c_str(), times, 0), 0);
   tree.MakeDir("public/cgi-bin/inner");
   engine_config.pathcgi = tree.Path("public/cgi-bin/inner");
-  Data* root = sys_ls("/");
+  Data* root = sys_ls(CurrentRun().session, "/");
   ASSERT_EQ(root->rows, 1);
   EXPECT_EQ(DataGetIndex(root, 0, 0), "dated.txt");
   EXPECT_EQ(DataGetIndex(root, 2, 0), "03/05/04 14:07:09");
   DataFree(root, "test");
-  EXPECT_EQ(Answer(sys_ls("/cgi-bin")), "inner");  // only the listing of / hides it
+  EXPECT_EQ(Answer(sys_ls(CurrentRun().session, "/cgi-bin")), "inner");  // only the listing of / hides it
   if (old) setenv("TZ", saved.c_str(), 1);
   else unsetenv("TZ");
   tzset();
@@ -268,7 +268,7 @@ TEST_F(FileBuiltins, ALargeListingKeepsItsOrder) {
       if (!(five && mirrored && it->ends_with(" PRIVATE"))) expected.push_back(*it);
     }
     expected.insert(expected.end(), files.rbegin(), files.rend());
-    Data* listing = five ? do_filelist("/big") : sys_ls("/big");
+    Data* listing = five ? do_filelist(CurrentRun().session, "/big") : sys_ls(CurrentRun().session, "/big");
     ASSERT_EQ(listing->rows, static_cast<int>(expected.size()));
     for (int row = 0; row < listing->rows; ++row) {
       const std::string& want = expected[static_cast<std::size_t>(row)];
@@ -351,7 +351,7 @@ TEST_F(FileBuiltins, InsideASandboxMemberHostNamesAreRefused) {
   Data* area = DataCreateString(tree.Path("private/app"), "test");
   SandboxStart(area, area);
   DataFree(area, "test");
-  EXPECT_EQ(Answer(sys_ls("hostb:/app")), "ERROR");
+  EXPECT_EQ(Answer(sys_ls(CurrentRun().session, "hostb:/app")), "ERROR");
   EXPECT_EQ(Answer(f_isfile("hostb:/app/x")), "FALSE");
   EXPECT_EQ(Answer(sys_rm("hostb:/app/x")), "ERROR");
   EXPECT_EQ(Answer(sys_cp("hostb:/app/x", "hostb:/app/y", "1", "0")), "ERROR");

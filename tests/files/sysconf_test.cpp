@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "settings/config.h"
 #include "files/sandbox.h"
+#include "language/run.h"
 #include "platform/files.h"
 #include "tests/support/temp_tree.h"
 
@@ -129,7 +130,7 @@ TEST_F(SysConf, PutRoundTripKeepsThePasswordAndTheBackup) {
             "UseRelativePath Y\n"
             "UserPassword $6$salt$digest rest\n");
   ExpectNoTemporaries();
-  read_perm_file();
+  read_perm_file(CurrentRun().session.pathsys);
   EXPECT_EQ(engine_config.timedif, 45);
 }
 

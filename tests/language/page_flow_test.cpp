@@ -27,8 +27,8 @@ class PageFlow : public SessionFixture {
  protected:
   void SetUp() override {
     SessionFixture::SetUp();
-    HomeName = "home";
-    sessionnumber = 3;
+    session.HomeName = "home";
+    session.sessionnumber = 3;
     extnum = 7;
     currentdirectory = "/dir/";
     CurrentRun().parse.lay = Lay::kBeforeOutput;

@@ -9,7 +9,6 @@
 
 #include "core/data.h"
 #include "core/memory.h"
-#include "core/session_globals.h"
 #include "settings/config.h"
 #include "tests/support/expect_fatal.h"
 #include "tests/support/temp_tree.h"
@@ -21,7 +20,6 @@ class CommandRunner : public ::testing::Test {
   void SetUp() override {
     engine_config.pathcgi = tree_.root();
     engine_config.systemdirectory = tree_.Path("tools");
-    tempfile = tree_.Path("7.temp");
     // The real spawn of this build, installed beside the engine as the installer does.
     std::filesystem::copy_file(KARVIS_SPAWN_PATH, tree_.Path("spawn"));
     tree_.MakeDir("tools");
@@ -31,7 +29,7 @@ class CommandRunner : public ::testing::Test {
   void TearDown() override { SetAllocationBound(kDefaultAllocationBound); }
 
   std::string Run(const std::string& command, int usesystemdir = 0, int timeout = 10) {
-    Data* d = RunSystemProgram(command, usesystemdir, timeout);
+    Data* d = RunSystemProgram(tree_.Path("7.temp"), command, usesystemdir, timeout);
     std::string out = d->first();
     DataFree(d, "test");
     return out;

@@ -6,8 +6,8 @@
 #include <map>
 #include <string>
 
-#include "core/session_globals.h"
 #include "files/sandbox.h"
+#include "language/run.h"
 #include "tests/support/expect_fatal.h"
 #include "tests/support/temp_tree.h"
 
@@ -33,7 +33,6 @@ class ConfigFile : public ::testing::Test {
   void SetUp() override {
     engine_config = EngineConfig();
     engine_config.pathcgi = tree.root();
-    pathsys.clear();
     doing_command_line = false;
     system_variables.clear();
     put_config_system_variable = RecordSystemVariable;
@@ -42,18 +41,19 @@ class ConfigFile : public ::testing::Test {
 
   const EngineConfig& Read(const std::string& text) {
     tree.Write("karvis.conf", text);
-    read_perm_file();
+    read_perm_file(session.pathsys);
     return engine_config;
   }
 
   TempTree tree;
+  Session& session = CurrentRun().session;  // the fresh run's
 };
 
 TEST_F(ConfigFile, SetsFileDefaultsForKeysNotGiven) {
   const EngineConfig& c = Read(kRequired);
   EXPECT_EQ(c.physicalpathpublic, "/w/public");
   EXPECT_EQ(c.pathhtml, "/w/private");
-  EXPECT_EQ(pathsys, "/w/cache");
+  EXPECT_EQ(session.pathsys, "/w/cache");
   EXPECT_EQ(c.domainname, "example.com");
   EXPECT_EQ(c.timedif, 30);
   EXPECT_EQ(c.cachedepth, 10);
@@ -115,7 +115,7 @@ TEST_F(ConfigFile, AppliesEachKeysValueRule) {
       {"ServiceType", [] { return engine_config.servicetype; }, "http"},
       {"ServiceType https", [] { return engine_config.servicetype; }, "https"},
       {"KARVISPrivate C:\\web\\private", [] { return engine_config.pathhtml; }, "C:/web/private"},
-      {"KARVISCache c:\\cache", [] { return pathsys; }, "c:/cache"},
+      {"KARVISCache c:\\cache", [] { return CurrentRun().session.pathsys; }, "c:/cache"},
       {"ScriptPrefix \\cgi", [] { return engine_config.scriptprefix; }, "\\cgi"},
       {"Timeout 15min", [] { return std::to_string(engine_config.timedif); }, "15"},
       {"Timeout +5", [] { return std::to_string(engine_config.timedif); }, "5"},
@@ -171,27 +171,27 @@ TEST_F(ConfigFile, MissingRequiredKeysEndTheRun) {
   };
   for (const Case& c : cases) {
     tree.Write("karvis.conf", c.text);
-    EXPECT_FATAL(read_perm_file(), std::string("Missing variable in perm file (") + c.missing + ")") << c.text;
+    EXPECT_FATAL(read_perm_file(session.pathsys), std::string("Missing variable in perm file (") + c.missing + ")") << c.text;
   }
 }
 
 TEST_F(ConfigFile, MissingFileEndsTheRun) {
-  EXPECT_FATAL(read_perm_file(), "No configuration file " + tree.Path("karvis.conf") + "\n");
+  EXPECT_FATAL(read_perm_file(session.pathsys), "No configuration file " + tree.Path("karvis.conf") + "\n");
   tree.MakeDir("karvis.conf");
-  EXPECT_FATAL(read_perm_file(), "No configuration file " + tree.Path("karvis.conf") + "\n");
+  EXPECT_FATAL(read_perm_file(session.pathsys), "No configuration file " + tree.Path("karvis.conf") + "\n");
 }
 
 TEST_F(ConfigFile, CommandLineRuns) {
   doing_command_line = true;
   // Without a file: the command-line defaults, no required keys.
   engine_config.MemberName = "kept";
-  read_perm_file();
+  read_perm_file(session.pathsys);
   char here[4096];
   ASSERT_NE(getcwd(here, sizeof here), nullptr);
   EXPECT_EQ(engine_config.pathhtml, here);
   EXPECT_EQ(engine_config.physicalpathpublic, here);
   EXPECT_EQ(engine_config.systemdirectory, here);
-  EXPECT_EQ(pathsys, here);
+  EXPECT_EQ(session.pathsys, here);
   EXPECT_EQ(engine_config.virpathpublic, "/");
   EXPECT_EQ(engine_config.mailprogram, "/usr/sbin/sendmail");
   EXPECT_EQ(engine_config.timedif, 100);
@@ -201,7 +201,7 @@ TEST_F(ConfigFile, CommandLineRuns) {
   // With the file the command line names.
   tree.Write("other.conf", std::string(kRequired) + "MemberName m\n");
   engine_config.comconffile = tree.Path("other.conf");
-  read_perm_file();
+  read_perm_file(session.pathsys);
   EXPECT_EQ(engine_config.pathhtml, "/w/private");
   EXPECT_EQ(engine_config.MemberName, "m");
 }

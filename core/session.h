@@ -1,0 +1,34 @@
+// The identity of the session a run serves and the names of its files; set by the routing or the
+// new-session start, read by the locks, the history and the page run loop.
+#pragma once
+
+#include <string>
+
+struct Session {
+  std::string HomeName;        // member name of the session's home host
+  std::string pathsys;         // the session's cache directory
+  std::string cachesubdir;     // two characters
+  std::string uid;             // session number, decimal
+  long sessionnumber = 0;      // page view named by the URL, then the new page view
+  long linkpageview = 0;       // page view named by the URL (0 in a new session)
+  std::string sessionkey;      // eight digits
+  std::string ExpLink;         // PATH_INFO after the token; the restart page's TAG
+  std::string fsys;            // the bucket's system table, server.sys
+  std::string ofile;           // scratch file for a member host's file
+  std::string vtable;          // the saved variables
+  std::string fulock;          // the lock's name while no run holds it
+  std::string tempfile;        // scratch file: spawn's, the variable file's replacement
+  std::string myflock;         // the lock's name while a run holds it
+  std::string sessionheader;   // the history index
+  std::string sessiondata;     // the history records
+  std::string ifileln;         // the clicked link's record
+  std::string oldsessiontime;  // save time read from the variable file
+  long datenow = 0;            // the run's start, seconds
+  int doing_start = 0;         // 1 in the first run of a new session
+  long inputindex = 0;         // position in the current page text
+  std::string ifile;           // file-system path of the current page
+
+  // fsys, ofile, vtable, fulock, tempfile, myflock, sessionheader and sessiondata from pathsys
+  // and uid.
+  void BuildSessionFileNames();
+};
