@@ -36,10 +36,11 @@
 namespace {
 
 std::string SessionTimeText() {
-  int saved = use_no_time_offset;
-  use_no_time_offset = 1;
-  Data* now = Now();
-  use_no_time_offset = saved;
+  ClockState& clock = CurrentRun().clock;
+  int saved = clock.use_no_time_offset;
+  clock.use_no_time_offset = 1;
+  Data* now = Now(clock, TagResults::kNone);
+  clock.use_no_time_offset = saved;
   std::string text = now->first();
   DataFree(now, "SessionTimeText");
   return text;
@@ -63,6 +64,20 @@ Data* ReadMailFile(const Data* name) { return ReadScriptFile(CurrentRun().sessio
 std::string StartProgram() { return "start" + ProgramExtension(); }
 std::string EngineProgram() { return "karvis" + ProgramExtension(); }
 
+void LogWithRunClock(std::string_view errortype, std::string_view errortext) {
+  WriteErrorLog(CurrentRun().clock, errortype, errortext);
+}
+
+int MemberCall(const std::string& host, const std::string& reqtype, const std::vector<std::string>& fields,
+               Data** out1, Data** out2) {
+  return MemberHostCall(CurrentRun().net, host, reqtype, fields, out1, out2);
+}
+
+long MemberGetFile(const std::string& host, const std::string& path, long offset, long length, std::string* block,
+                   long* filelength) {
+  return MemberHostGetFile(CurrentRun().net, host, path, offset, length, block, filelength);
+}
+
 int DatabaseClusterCall(const std::string& host, const std::string& reqtype, const std::array<std::string, 7>& fields,
                         Data** out1, Data** out2) {
   return CallClusterFunc(host, reqtype, std::vector<std::string>(fields.begin(), fields.end()), out1, out2);
@@ -71,7 +86,7 @@ int DatabaseClusterCall(const std::string& host, const std::string& reqtype, con
 }  // namespace
 
 void InstallLayerHooks() {
-  core_services.error_log = WriteErrorLog;
+  core_services.error_log = LogWithRunClock;
   database_hooks.resolve_handle = ResolveDatabaseHandle;
   core_services.in_sandbox = SandboxOn;
   core_services.session_time_text = SessionTimeText;
@@ -85,8 +100,8 @@ void InstallLayerHooks() {
   system_value_hooks.base_link = BaseLink;
   system_value_hooks.start_program = StartProgram;
   system_value_hooks.engine_program = EngineProgram;
-  member_host_calls.call = MemberHostCall;
-  member_host_calls.get_file = MemberHostGetFile;
+  member_host_calls.call = MemberCall;
+  member_host_calls.get_file = MemberGetFile;
   database_hooks.call_cluster = DatabaseClusterCall;
   mail_file_reader = ReadMailFile;
 }

@@ -21,6 +21,7 @@
 #include "files/network_path.h"
 #include "files/path_resolver.h"
 #include "files/sandbox.h"
+#include "language/run.h"
 #include "library/delimited_files.h"
 #include "net/http_client.h"
 #include "platform/files.h"
@@ -61,7 +62,7 @@ std::string AskForSession(const MemberFile& member, const std::string& query) {
   request.maxsize = kMaxReplyBytes;
   request.maxtime = 60;
   request.reconnect = true;
-  HttpReply reply = HttpFetch(request);
+  HttpReply reply = HttpFetch(CurrentRun().net, request);
   if (!reply.ok) return std::string();
   return std::string(reply.body());
 }

@@ -14,18 +14,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Data* attr = DataCreateString("a", "fuzz");
   Data* piece = DataCreateString("<n a=\"1\">v</n>", "fuzz");
   Data* count = DataCreateString("2", "fuzz");
-  for (int mode : {1, 2}) {
-    xmlcasecompare = mode;
+  for (XmlCase mode : {XmlCase::kExact, XmlCase::kAny}) {
     RunUntilExit([&] {
-      Data* answers[] = {XMLGet(xml, path), XMLGetValue(xml, path), XMLGetAttributes(xml, path),
-                         XMLGetAttributeValue(xml, path, attr), XMLGetRec(xml, count),
-                         XMLGetRecAttribute(xml, count, attr), XMLEdit(xml, path, piece),
-                         XMLEditValue(xml, path, piece), XMLEditAttribute(xml, path, attr, count),
-                         XMLDelete(xml, path), XMLDeleteAttribute(xml, path, attr),
-                         XMLInsertBefore(xml, path, piece), XMLInsertAfter(xml, path, piece),
-                         XMLChopLeftBefore(xml, path), XMLChopLeftAfter(xml, path),
-                         XMLChopRightBefore(xml, path), XMLChopRightAfter(xml, path),
-                         XMLLocateBefore(xml, path)};
+      Data* answers[] = {XMLGet(mode, xml, path), XMLGetValue(mode, xml, path), XMLGetAttributes(mode, xml, path),
+                         XMLGetAttributeValue(mode, xml, path, attr), XMLGetRec(mode, xml, count),
+                         XMLGetRecAttribute(mode, xml, count, attr), XMLEdit(mode, xml, path, piece),
+                         XMLEditValue(mode, xml, path, piece), XMLEditAttribute(mode, xml, path, attr, count),
+                         XMLDelete(mode, xml, path), XMLDeleteAttribute(mode, xml, path, attr),
+                         XMLInsertBefore(mode, xml, path, piece), XMLInsertAfter(mode, xml, path, piece),
+                         XMLChopLeftBefore(mode, xml, path), XMLChopLeftAfter(mode, xml, path),
+                         XMLChopRightBefore(mode, xml, path), XMLChopRightAfter(mode, xml, path),
+                         XMLLocateBefore(mode, xml, path)};
       for (Data* d : answers) DataFree(d, "fuzz");
     });
   }

@@ -51,8 +51,8 @@ struct FontInUse {
 
 int TrueResolution(int asked, int count) { return asked < 0 ? 0 : asked >= count ? count - 1 : asked; }
 
-bool CurrentFont(FontInUse* use) {
-  use->gif = GetCurrentGIF();
+bool CurrentFont(const ImageState& images, FontInUse* use) {
+  use->gif = GetCurrentGIF(images);
   if (!use->gif || !Gif(use->gif).font) return false;
   use->font = GifInVariable(*Gif(use->gif).font);
   if (!use->font || !IsFont(use->font) || FontResolutions(use->font) < 1) return false;
@@ -89,12 +89,13 @@ bool Ratio(const FontInUse& use, double* ratio) {
 }
 
 // Draws the text at column x with its first baseline at y; with a pen, moves it as drawing goes.
-Data* DrawText(const Data* string, int x, int y, bool pen) {
+Data* DrawText(const ImageState& images, const Data* string, int x, int y, bool pen) {
   FontInUse use;
   CurrentImage current;
   std::string text;
   double ratio;
-  if (!CurrentFont(&use) || !GetCurrentImage(&current) || !SingleText(string, &text) || !Ratio(use, &ratio))
+  if (!CurrentFont(images, &use) || !GetCurrentImage(images, &current) || !SingleText(string, &text) ||
+      !Ratio(use, &ratio))
     return DataCreateFalse();
   int ascent, descent;
   AscentDescent(use.font, use.res, &ascent, &descent);
@@ -125,9 +126,9 @@ Data* DrawText(const Data* string, int x, int y, bool pen) {
   return DataCreateTrue();
 }
 
-Data* StoreFontNumber(const Data* name, int (*value)(const FontInUse&)) {
+Data* StoreFontNumber(const ImageState& images, const Data* name, int (*value)(const FontInUse&)) {
   FontInUse use;
-  if (!CurrentFont(&use)) return DataCreateFalse();
+  if (!CurrentFont(images, &use)) return DataCreateFalse();
   return StoreNumber(name, value(use));
 }
 
@@ -268,8 +269,8 @@ Data* GifMakeFontTransparent(const Data* directory, const Data* outputfile, cons
   return DataCreateBool(written);
 }
 
-Data* GifFontAddFont(const Data* varname) {
-  Data* gif = GetCurrentGIF();
+Data* GifFontAddFont(const ImageState& images, const Data* varname) {
+  Data* gif = GetCurrentGIF(images);
   Data* added = GifInVariable(varname);
   if (!gif || !IsFont(gif) || !added || !IsFont(added) || FontResolutions(added) < 1 || added == gif) return DataCreateFalse();
   int count = FontResolutions(gif);
@@ -293,105 +294,106 @@ Data* GifFontAddFont(const Data* varname) {
   return DataCreateTrue();
 }
 
-Data* GifSetFont(const Data* name) {
-  Data* gif = GetCurrentGIF();
+Data* GifSetFont(const ImageState& images, const Data* name) {
+  Data* gif = GetCurrentGIF(images);
   std::string text;
   if (!gif || !SingleText(name, &text)) return DataCreateFalse();
   Gif(gif).font = text.substr(0, kFontNameSize - 1);
   return DataCreateTrue();
 }
 
-Data* GifFont(const Data* returnfontname) {
-  Data* gif = GetCurrentGIF();
+Data* GifFont(const ImageState& images, const Data* returnfontname) {
+  Data* gif = GetCurrentGIF(images);
   if (!gif) return DataCreateFalse();
   return StoreResult(returnfontname, DataCreateString(Gif(gif).font.value_or(""), "GifFont"));
 }
 
-Data* GifSetFontRes(const Data* n) {
-  Data* gif = GetCurrentGIF();
+Data* GifSetFontRes(const ImageState& images, const Data* n) {
+  Data* gif = GetCurrentGIF(images);
   double value;
   if (!gif || !DataToInt(n, &value)) return DataCreateFalse();
   Gif(gif).fontresolution = static_cast<int>(value);
   return DataCreateTrue();
 }
 
-Data* GifGetFontRes(const Data* name) {
-  Data* gif = GetCurrentGIF();
+Data* GifGetFontRes(const ImageState& images, const Data* name) {
+  Data* gif = GetCurrentGIF(images);
   return gif ? StoreNumber(name, Gif(gif).fontresolution) : DataCreateFalse();
 }
 
-Data* GifSetFontAlignRes(const Data* n) {
-  Data* gif = GetCurrentGIF();
+Data* GifSetFontAlignRes(const ImageState& images, const Data* n) {
+  Data* gif = GetCurrentGIF(images);
   double value;
   if (!gif || !DataToInt(n, &value)) return DataCreateFalse();
   Gif(gif).fontalignresolution = static_cast<int>(value);
   return DataCreateTrue();
 }
 
-Data* GifGetFontAlignRes(const Data* name) {
-  Data* gif = GetCurrentGIF();
+Data* GifGetFontAlignRes(const ImageState& images, const Data* name) {
+  Data* gif = GetCurrentGIF(images);
   return gif ? StoreNumber(name, Gif(gif).fontalignresolution) : DataCreateFalse();
 }
 
-Data* GifFontDotsPerInch(const Data* name) {
-  return StoreFontNumber(name, [](const FontInUse& u) { return Logx(u.font, u.res); });
+Data* GifFontDotsPerInch(const ImageState& images, const Data* name) {
+  return StoreFontNumber(images, name, [](const FontInUse& u) { return Logx(u.font, u.res); });
 }
 
-Data* GifFontAlignDotsPerInch(const Data* name) {
-  return StoreFontNumber(name, [](const FontInUse& u) { return Logx(u.font, u.align); });
+Data* GifFontAlignDotsPerInch(const ImageState& images, const Data* name) {
+  return StoreFontNumber(images, name, [](const FontInUse& u) { return Logx(u.font, u.align); });
 }
 
-Data* GifFontWidth(const Data* name) {
-  return StoreFontNumber(name, [](const FontInUse& u) {
+Data* GifFontWidth(const ImageState& images, const Data* name) {
+  return StoreFontNumber(images, name, [](const FontInUse& u) {
     int widest = 0;
     for (int c = 0; c < kGlyphs; ++c)
-      if (GIFIMDESC* glyph = Glyph(u.font, u.res, static_cast<unsigned char>(c))) widest = std::max<int>(widest, glyph->imwidth);
+      if (GIFIMDESC* glyph = Glyph(u.font, u.res, static_cast<unsigned char>(c)))
+        widest = std::max<int>(widest, glyph->imwidth);
     return widest;
   });
 }
 
-Data* GifFontAscending(const Data* name) {
-  return StoreFontNumber(name, [](const FontInUse& u) {
+Data* GifFontAscending(const ImageState& images, const Data* name) {
+  return StoreFontNumber(images, name, [](const FontInUse& u) {
     int a, d;
     AscentDescent(u.font, u.res, &a, &d);
     return a;
   });
 }
 
-Data* GifFontDescending(const Data* name) {
-  return StoreFontNumber(name, [](const FontInUse& u) {
+Data* GifFontDescending(const ImageState& images, const Data* name) {
+  return StoreFontNumber(images, name, [](const FontInUse& u) {
     int a, d;
     AscentDescent(u.font, u.res, &a, &d);
     return d;
   });
 }
 
-Data* GifFontHeight(const Data* name) {
-  return StoreFontNumber(name, [](const FontInUse& u) {
+Data* GifFontHeight(const ImageState& images, const Data* name) {
+  return StoreFontNumber(images, name, [](const FontInUse& u) {
     int a, d;
     AscentDescent(u.font, u.res, &a, &d);
     return a + d;
   });
 }
 
-Data* GifStringWidth(const Data* string, const Data* name) {
+Data* GifStringWidth(const ImageState& images, const Data* string, const Data* name) {
   FontInUse use;
   std::string text;
   double ratio;
-  if (!CurrentFont(&use) || !SingleText(string, &text) || !Ratio(use, &ratio)) return DataCreateFalse();
+  if (!CurrentFont(images, &use) || !SingleText(string, &text) || !Ratio(use, &ratio)) return DataCreateFalse();
   long long w = 0;
   for (unsigned char c : text) w = static_cast<long long>(w + Metrics(use.font, use.align, c).cellincx);
   return StoreNumber(name, std::floor(w * ratio + 0.5));
 }
 
-Data* GifDrawText(const Data* string, const Data* xleft, const Data* ybaseline, const Data*) {
+Data* GifDrawText(const ImageState& images, const Data* string, const Data* xleft, const Data* ybaseline, const Data*) {
   double x, y;
   if (!DataToInt(xleft, &x) || !DataToInt(ybaseline, &y)) return DataCreateFalse();
-  return DrawText(string, static_cast<int>(x), static_cast<int>(y), false);
+  return DrawText(images, string, static_cast<int>(x), static_cast<int>(y), false);
 }
 
-Data* GifPenDrawText(const Data* string) {
-  Data* gif = GetCurrentGIF();
+Data* GifPenDrawText(const ImageState& images, const Data* string) {
+  Data* gif = GetCurrentGIF(images);
   if (!gif) return DataCreateFalse();
-  return DrawText(string, Gif(gif).penx, Gif(gif).peny, true);
+  return DrawText(images, string, Gif(gif).penx, Gif(gif).peny, true);
 }

@@ -39,8 +39,8 @@ Data* GifInVariable(const Data* name) {
   return SingleText(name, &text) ? GifInVariable(text) : nullptr;
 }
 
-bool GetCurrentImage(CurrentImage* current) {
-  current->gif = GetCurrentGIF();
+bool GetCurrentImage(const ImageState& images, CurrentImage* current) {
+  current->gif = GetCurrentGIF(images);
   if (!current->gif) return false;
   current->image = GetCurrentGIFExtensionUncompressed(current->gif);
   if (!current->image) return false;

@@ -22,7 +22,7 @@ struct CurrentImage {
   GIFIMDESC* image = nullptr;
   ImgStore* raster = nullptr;
 };
-bool GetCurrentImage(CurrentImage* current);
+bool GetCurrentImage(const ImageState& images, CurrentImage* current);
 // The drawing colour: the current colour, or 255 while none is set.
 unsigned char DrawingColor(const Data* gif);
 // A 16-bit field from a number: whole, its low bits kept.

@@ -16,41 +16,41 @@ constexpr std::size_t kMaxCurrentName = 99;
 
 Data* IsGif(const Data* name) { return DataCreateBool(GifInVariable(name) != nullptr); }
 
-Data* GifSetCurrent(const Data* name) {
+Data* GifSetCurrent(ImageState& images, const Data* name) {
   std::string text;
   if (!SingleText(name, &text) || text.size() > kMaxCurrentName || !GifInVariable(text)) return DataCreateFalse();
-  CurrentGifName() = text;
+  images.currentgifname = text;
   return DataCreateTrue();
 }
 
-Data* GifCurrent(const Data* varname) {
-  if (CurrentGifName().empty()) return DataCreateFalse();
-  return StoreResult(varname, DataCreateString(CurrentGifName(), "GifCurrent"));
+Data* GifCurrent(const ImageState& images, const Data* varname) {
+  if (images.currentgifname.empty()) return DataCreateFalse();
+  return StoreResult(varname, DataCreateString(images.currentgifname, "GifCurrent"));
 }
 
-Data* GifSetFrame(const Data* n) {
-  Data* gif = GetCurrentGIF();
+Data* GifSetFrame(const ImageState& images, const Data* n) {
+  Data* gif = GetCurrentGIF(images);
   double frame;
   if (!gif || !DataToPosInt(n, &frame) || frame > gif->rows) return DataCreateFalse();
   Gif(gif).frame = static_cast<int>(frame) - 1;
   return DataCreateTrue();
 }
 
-Data* GifFrame(const Data* varname) {
-  Data* gif = GetCurrentGIF();
+Data* GifFrame(const ImageState& images, const Data* varname) {
+  Data* gif = GetCurrentGIF(images);
   if (!gif) return DataCreateFalse();
   return StoreNumber(varname, Gif(gif).frame + 1.0);
 }
 
-Data* GifSetColor(const Data* color) {
-  Data* gif = GetCurrentGIF();
+Data* GifSetColor(const ImageState& images, const Data* color) {
+  Data* gif = GetCurrentGIF(images);
   if (!gif) return DataCreateFalse();
   Gif(gif).color = ReturnClosestColor(color);
   return DataCreateBool(Gif(gif).color >= 0);
 }
 
-Data* GifColor(const Data* varname) {
-  Data* gif = GetCurrentGIF();
+Data* GifColor(const ImageState& images, const Data* varname) {
+  Data* gif = GetCurrentGIF(images);
   if (!gif) return DataCreateFalse();
   int color = Gif(gif).color;
   // No palette entry stands for an unset colour: it is stored as an empty cell.
@@ -58,8 +58,8 @@ Data* GifColor(const Data* varname) {
   return StoreResult(varname, DataCreateString(text, "GifColor"));
 }
 
-Data* GifGetColors(const Data* varname) {
-  Data* gif = GetCurrentGIF();
+Data* GifGetColors(const ImageState& images, const Data* varname) {
+  Data* gif = GetCurrentGIF(images);
   if (!gif) return DataCreateFalse();
   int present[256] = {};
   for (GIFExtensionPtr& slot : Gif(gif).extensions)
@@ -72,9 +72,9 @@ Data* GifGetColors(const Data* varname) {
   return StoreResult(varname, table);
 }
 
-Data* GifColorToColor(const Data* fromcolordata, const Data* tocolordata) {
+Data* GifColorToColor(const ImageState& images, const Data* fromcolordata, const Data* tocolordata) {
   CurrentImage current;
-  if (!GetCurrentImage(&current)) return DataCreateFalse();
+  if (!GetCurrentImage(images, &current)) return DataCreateFalse();
   int from = ReturnClosestColor(fromcolordata), to = ReturnClosestColor(tocolordata);
   if (from < 0 || to < 0) return DataCreateFalse();
   ImgStore_switchcolors(current.raster, static_cast<unsigned char>(from), static_cast<unsigned char>(to));
@@ -82,9 +82,9 @@ Data* GifColorToColor(const Data* fromcolordata, const Data* tocolordata) {
   return DataCreateTrue();
 }
 
-Data* GifPenColorToColor(const Data* tocolordata) {
+Data* GifPenColorToColor(const ImageState& images, const Data* tocolordata) {
   CurrentImage current;
-  if (!GetCurrentImage(&current)) return DataCreateFalse();
+  if (!GetCurrentImage(images, &current)) return DataCreateFalse();
   int from = Gif(current.gif).color, to = ReturnClosestColor(tocolordata);
   if (from < 0 || to < 0) return DataCreateFalse();
   ImgStore_switchcolors(current.raster, static_cast<unsigned char>(from), static_cast<unsigned char>(to));

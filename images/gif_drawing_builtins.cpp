@@ -11,9 +11,9 @@ using Primitive = std::function<int(ImgStore*, unsigned char)>;
 
 // Runs a primitive on the current image frame; "TRUE" when it drew (the frame is then marked
 // changed and, for a pen form, the pen moves to the given end point).
-Data* Draw(const Primitive& primitive, const int* movepen = nullptr) {
+Data* Draw(const ImageState& images, const Primitive& primitive, const int* movepen = nullptr) {
   CurrentImage current;
-  if (!GetCurrentImage(&current)) return DataCreateFalse();
+  if (!GetCurrentImage(images, &current)) return DataCreateFalse();
   if (!primitive(current.raster, DrawingColor(current.gif))) return DataCreateFalse();
   current.image->changedflag = 1;
   if (movepen) Gif(current.gif).penx = movepen[0], Gif(current.gif).peny = movepen[1];
@@ -48,8 +48,8 @@ bool Corners(const Data* x1, const Data* y1, const Data* x2, const Data* y2, Box
 }
 
 // The pen's box to (x, y); false without a current GIF or for a bad argument.
-bool PenBox(const Data* x, const Data* y, Box* box) {
-  Data* gif = GetCurrentGIF();
+bool PenBox(const ImageState& images, const Data* x, const Data* y, Box* box) {
+  Data* gif = GetCurrentGIF(images);
   if (!gif || !Whole({{x, &box->x2}, {y, &box->y2}})) return false;
   box->x1 = Gif(gif).penx, box->y1 = Gif(gif).peny;
   return true;
@@ -59,146 +59,176 @@ using BoxPrimitive = int (*)(ImgStore*, int, int, int, int, unsigned char);
 using RadiusPrimitive = int (*)(ImgStore*, int, int, int, int, int, unsigned char);
 using AnglePrimitive = int (*)(ImgStore*, int, int, int, int, double, double, unsigned char);
 
-Data* DrawBox(BoxPrimitive primitive, const Box& box, const int* movepen = nullptr) {
-  return Draw([&](ImgStore* r, unsigned char c) { return primitive(r, box.x1, box.y1, box.x2, box.y2, c); }, movepen);
+Data* DrawBox(const ImageState& images, BoxPrimitive primitive, const Box& box, const int* movepen = nullptr) {
+  return Draw(
+      images, [&](ImgStore* r, unsigned char c) { return primitive(r, box.x1, box.y1, box.x2, box.y2, c); }, movepen);
 }
 
-Data* DrawCorners(BoxPrimitive primitive, const Data* x1, const Data* y1, const Data* x2, const Data* y2) {
+Data* DrawCorners(const ImageState& images, BoxPrimitive primitive, const Data* x1, const Data* y1, const Data* x2,
+                  const Data* y2) {
   Box box;
   if (!Corners(x1, y1, x2, y2, &box)) return DataCreateFalse();
-  return DrawBox(primitive, box);
+  return DrawBox(images, primitive, box);
 }
 
-Data* DrawRounded(RadiusPrimitive primitive, const Box& box, const Data* radius, const int* movepen) {
+Data* DrawRounded(const ImageState& images, RadiusPrimitive primitive, const Box& box, const Data* radius,
+                  const int* movepen) {
   int r;
   if (!Whole({{radius, &r}})) return DataCreateFalse();
-  return Draw([&](ImgStore* raster, unsigned char c) { return primitive(raster, box.x1, box.y1, box.x2, box.y2, r, c); },
-              movepen);
+  return Draw(
+      images,
+      [&](ImgStore* raster, unsigned char c) { return primitive(raster, box.x1, box.y1, box.x2, box.y2, r, c); },
+      movepen);
 }
 
-Data* DrawAngles(AnglePrimitive primitive, const Box& box, const Data* startangle, const Data* endangle, const int* movepen) {
+Data* DrawAngles(const ImageState& images, AnglePrimitive primitive, const Box& box, const Data* startangle,
+                 const Data* endangle, const int* movepen) {
   double a, b;
   if (!Angles(startangle, endangle, &a, &b)) return DataCreateFalse();
-  return Draw([&](ImgStore* raster, unsigned char c) { return primitive(raster, box.x1, box.y1, box.x2, box.y2, a, b, c); },
-              movepen);
+  return Draw(
+      images,
+      [&](ImgStore* raster, unsigned char c) { return primitive(raster, box.x1, box.y1, box.x2, box.y2, a, b, c); },
+      movepen);
 }
 
-Data* PenDraw(BoxPrimitive primitive, const Data* x, const Data* y) {
+Data* PenDraw(const ImageState& images, BoxPrimitive primitive, const Data* x, const Data* y) {
   Box box;
-  if (!PenBox(x, y, &box)) return DataCreateFalse();
+  if (!PenBox(images, x, y, &box)) return DataCreateFalse();
   int to[2] = {box.x2, box.y2};
-  return DrawBox(primitive, box, to);
+  return DrawBox(images, primitive, box, to);
 }
 
-Data* PenRounded(RadiusPrimitive primitive, const Data* x, const Data* y, const Data* radius) {
+Data* PenRounded(const ImageState& images, RadiusPrimitive primitive, const Data* x, const Data* y,
+                 const Data* radius) {
   Box box;
-  if (!PenBox(x, y, &box)) return DataCreateFalse();
+  if (!PenBox(images, x, y, &box)) return DataCreateFalse();
   int to[2] = {box.x2, box.y2};
-  return DrawRounded(primitive, box, radius, to);
+  return DrawRounded(images, primitive, box, radius, to);
 }
 
-Data* PenAngles(AnglePrimitive primitive, const Data* x2, const Data* y2, const Data* startangle, const Data* endangle) {
+Data* PenAngles(const ImageState& images, AnglePrimitive primitive, const Data* x2, const Data* y2,
+                const Data* startangle, const Data* endangle) {
   Box box;
-  if (!PenBox(x2, y2, &box)) return DataCreateFalse();
+  if (!PenBox(images, x2, y2, &box)) return DataCreateFalse();
   int to[2] = {box.x2, box.y2};
-  return DrawAngles(primitive, box, startangle, endangle, to);
+  return DrawAngles(images, primitive, box, startangle, endangle, to);
 }
 
-Data* AtPen(int (*primitive)(ImgStore*, int, int, unsigned char)) {
-  Data* gif = GetCurrentGIF();
+Data* AtPen(const ImageState& images, int (*primitive)(ImgStore*, int, int, unsigned char)) {
+  Data* gif = GetCurrentGIF(images);
   if (!gif) return DataCreateFalse();
   int x = Gif(gif).penx, y = Gif(gif).peny;
-  return Draw([&](ImgStore* raster, unsigned char c) { return primitive(raster, x, y, c); });
+  return Draw(images, [&](ImgStore* raster, unsigned char c) { return primitive(raster, x, y, c); });
 }
 
-Data* AtPoint(int (*primitive)(ImgStore*, int, int, unsigned char), const Data* x, const Data* y) {
+Data* AtPoint(const ImageState& images, int (*primitive)(ImgStore*, int, int, unsigned char), const Data* x,
+              const Data* y) {
   int px, py;
   if (!Positive(x, &px) || !Positive(y, &py)) return DataCreateFalse();
-  return Draw([&](ImgStore* raster, unsigned char c) { return primitive(raster, px, py, c); });
+  return Draw(images, [&](ImgStore* raster, unsigned char c) { return primitive(raster, px, py, c); });
 }
 
 }  // namespace
 
-Data* GifDrawPoint(const Data* x, const Data* y) { return AtPoint(ImgStore_drawpoint, x, y); }
-Data* GifFill(const Data* x, const Data* y) { return AtPoint(ImgStore_fill, x, y); }
-Data* GifPenPoint() { return AtPen(ImgStore_drawpoint); }
-Data* GifPenFill() { return AtPen(ImgStore_fill); }
+Data* GifDrawPoint(const ImageState& images, const Data* x, const Data* y) {
+  return AtPoint(images, ImgStore_drawpoint, x, y);
+}
+Data* GifFill(const ImageState& images, const Data* x, const Data* y) { return AtPoint(images, ImgStore_fill, x, y); }
+Data* GifPenPoint(const ImageState& images) { return AtPen(images, ImgStore_drawpoint); }
+Data* GifPenFill(const ImageState& images) { return AtPen(images, ImgStore_fill); }
 
-Data* GifDrawLine(const Data* x1, const Data* y1, const Data* x2, const Data* y2) {
-  return DrawCorners(ImgStore_drawline, x1, y1, x2, y2);
+Data* GifDrawLine(const ImageState& images, const Data* x1, const Data* y1, const Data* x2, const Data* y2) {
+  return DrawCorners(images, ImgStore_drawline, x1, y1, x2, y2);
 }
-Data* GifDrawRect(const Data* x1, const Data* y1, const Data* x2, const Data* y2) {
-  return DrawCorners(ImgStore_drawrect, x1, y1, x2, y2);
+Data* GifDrawRect(const ImageState& images, const Data* x1, const Data* y1, const Data* x2, const Data* y2) {
+  return DrawCorners(images, ImgStore_drawrect, x1, y1, x2, y2);
 }
-Data* GifDrawFillRect(const Data* x1, const Data* y1, const Data* x2, const Data* y2) {
-  return DrawCorners(ImgStore_drawfillrect, x1, y1, x2, y2);
+Data* GifDrawFillRect(const ImageState& images, const Data* x1, const Data* y1, const Data* x2, const Data* y2) {
+  return DrawCorners(images, ImgStore_drawfillrect, x1, y1, x2, y2);
 }
-Data* GifDrawOval(const Data* x1, const Data* y1, const Data* x2, const Data* y2) {
-  return DrawCorners(ImgStore_drawoval, x1, y1, x2, y2);
+Data* GifDrawOval(const ImageState& images, const Data* x1, const Data* y1, const Data* x2, const Data* y2) {
+  return DrawCorners(images, ImgStore_drawoval, x1, y1, x2, y2);
 }
-Data* GifDrawFillOval(const Data* x1, const Data* y1, const Data* x2, const Data* y2) {
-  return DrawCorners(ImgStore_drawfilloval, x1, y1, x2, y2);
-}
-
-Data* GifDrawRoundRect(const Data* x1, const Data* y1, const Data* x2, const Data* y2, const Data* radius) {
-  Box box;
-  if (!Corners(x1, y1, x2, y2, &box)) return DataCreateFalse();
-  return DrawRounded(ImgStore_drawroundrect, box, radius, nullptr);
-}
-Data* GifDrawFillRoundRect(const Data* x1, const Data* y1, const Data* x2, const Data* y2, const Data* radius) {
-  Box box;
-  if (!Corners(x1, y1, x2, y2, &box)) return DataCreateFalse();
-  return DrawRounded(ImgStore_drawfillroundrect, box, radius, nullptr);
+Data* GifDrawFillOval(const ImageState& images, const Data* x1, const Data* y1, const Data* x2, const Data* y2) {
+  return DrawCorners(images, ImgStore_drawfilloval, x1, y1, x2, y2);
 }
 
-Data* GifDrawArc(const Data* x1, const Data* y1, const Data* x2, const Data* y2, const Data* startangle, const Data* endangle) {
+Data* GifDrawRoundRect(const ImageState& images, const Data* x1, const Data* y1, const Data* x2, const Data* y2,
+                       const Data* radius) {
   Box box;
   if (!Corners(x1, y1, x2, y2, &box)) return DataCreateFalse();
-  return DrawAngles(ImgStore_DrawArc, box, startangle, endangle, nullptr);
+  return DrawRounded(images, ImgStore_drawroundrect, box, radius, nullptr);
 }
-Data* GifDrawPie(const Data* x1, const Data* y1, const Data* x2, const Data* y2, const Data* startangle, const Data* endangle) {
+Data* GifDrawFillRoundRect(const ImageState& images, const Data* x1, const Data* y1, const Data* x2, const Data* y2,
+                           const Data* radius) {
   Box box;
   if (!Corners(x1, y1, x2, y2, &box)) return DataCreateFalse();
-  return DrawAngles(ImgStore_DrawPie, box, startangle, endangle, nullptr);
-}
-Data* GifDrawFillPie(const Data* x1, const Data* y1, const Data* x2, const Data* y2, const Data* startangle,
-                     const Data* endangle) {
-  Box box;
-  if (!Corners(x1, y1, x2, y2, &box)) return DataCreateFalse();
-  return DrawAngles(ImgStore_DrawFillPie, box, startangle, endangle, nullptr);
+  return DrawRounded(images, ImgStore_drawfillroundrect, box, radius, nullptr);
 }
 
-Data* GifPenLine(const Data* x, const Data* y) { return PenDraw(ImgStore_drawline, x, y); }
-Data* GifPenRect(const Data* x, const Data* y) { return PenDraw(ImgStore_drawrect, x, y); }
-Data* GifPenFillRect(const Data* x, const Data* y) { return PenDraw(ImgStore_drawfillrect, x, y); }
-Data* GifPenOval(const Data* x, const Data* y) { return PenDraw(ImgStore_drawoval, x, y); }
-Data* GifPenFillOval(const Data* x, const Data* y) { return PenDraw(ImgStore_drawfilloval, x, y); }
-Data* GifPenRoundRect(const Data* x, const Data* y, const Data* radius) {
-  return PenRounded(ImgStore_drawroundrect, x, y, radius);
+Data* GifDrawArc(const ImageState& images, const Data* x1, const Data* y1, const Data* x2, const Data* y2,
+                 const Data* startangle, const Data* endangle) {
+  Box box;
+  if (!Corners(x1, y1, x2, y2, &box)) return DataCreateFalse();
+  return DrawAngles(images, ImgStore_DrawArc, box, startangle, endangle, nullptr);
 }
-Data* GifPenFillRoundRect(const Data* x, const Data* y, const Data* radius) {
-  return PenRounded(ImgStore_drawfillroundrect, x, y, radius);
+Data* GifDrawPie(const ImageState& images, const Data* x1, const Data* y1, const Data* x2, const Data* y2,
+                 const Data* startangle, const Data* endangle) {
+  Box box;
+  if (!Corners(x1, y1, x2, y2, &box)) return DataCreateFalse();
+  return DrawAngles(images, ImgStore_DrawPie, box, startangle, endangle, nullptr);
 }
-Data* GifPenDrawArc(const Data* x2, const Data* y2, const Data* startangle, const Data* endangle) {
-  return PenAngles(ImgStore_DrawArc, x2, y2, startangle, endangle);
-}
-Data* GifPenDrawPie(const Data* x2, const Data* y2, const Data* startangle, const Data* endangle) {
-  return PenAngles(ImgStore_DrawPie, x2, y2, startangle, endangle);
-}
-Data* GifPenDrawFillPie(const Data* x2, const Data* y2, const Data* startangle, const Data* endangle) {
-  return PenAngles(ImgStore_DrawFillPie, x2, y2, startangle, endangle);
+Data* GifDrawFillPie(const ImageState& images, const Data* x1, const Data* y1, const Data* x2, const Data* y2,
+                     const Data* startangle, const Data* endangle) {
+  Box box;
+  if (!Corners(x1, y1, x2, y2, &box)) return DataCreateFalse();
+  return DrawAngles(images, ImgStore_DrawFillPie, box, startangle, endangle, nullptr);
 }
 
-Data* GifSetPointer(const Data* newx, const Data* newy) {
-  Data* gif = GetCurrentGIF();
+Data* GifPenLine(const ImageState& images, const Data* x, const Data* y) {
+  return PenDraw(images, ImgStore_drawline, x, y);
+}
+Data* GifPenRect(const ImageState& images, const Data* x, const Data* y) {
+  return PenDraw(images, ImgStore_drawrect, x, y);
+}
+Data* GifPenFillRect(const ImageState& images, const Data* x, const Data* y) {
+  return PenDraw(images, ImgStore_drawfillrect, x, y);
+}
+Data* GifPenOval(const ImageState& images, const Data* x, const Data* y) {
+  return PenDraw(images, ImgStore_drawoval, x, y);
+}
+Data* GifPenFillOval(const ImageState& images, const Data* x, const Data* y) {
+  return PenDraw(images, ImgStore_drawfilloval, x, y);
+}
+Data* GifPenRoundRect(const ImageState& images, const Data* x, const Data* y, const Data* radius) {
+  return PenRounded(images, ImgStore_drawroundrect, x, y, radius);
+}
+Data* GifPenFillRoundRect(const ImageState& images, const Data* x, const Data* y, const Data* radius) {
+  return PenRounded(images, ImgStore_drawfillroundrect, x, y, radius);
+}
+Data* GifPenDrawArc(const ImageState& images, const Data* x2, const Data* y2, const Data* startangle,
+                    const Data* endangle) {
+  return PenAngles(images, ImgStore_DrawArc, x2, y2, startangle, endangle);
+}
+Data* GifPenDrawPie(const ImageState& images, const Data* x2, const Data* y2, const Data* startangle,
+                    const Data* endangle) {
+  return PenAngles(images, ImgStore_DrawPie, x2, y2, startangle, endangle);
+}
+Data* GifPenDrawFillPie(const ImageState& images, const Data* x2, const Data* y2, const Data* startangle,
+                        const Data* endangle) {
+  return PenAngles(images, ImgStore_DrawFillPie, x2, y2, startangle, endangle);
+}
+
+Data* GifSetPointer(const ImageState& images, const Data* newx, const Data* newy) {
+  Data* gif = GetCurrentGIF(images);
   int x, y;
   if (!gif || !Whole({{newx, &x}, {newy, &y}})) return DataCreateFalse();
   Gif(gif).penx = x, Gif(gif).peny = y;
   return DataCreateTrue();
 }
 
-Data* GifPointer(const Data* name) {
-  Data* gif = GetCurrentGIF();
+Data* GifPointer(const ImageState& images, const Data* name) {
+  Data* gif = GetCurrentGIF(images);
   if (!gif) return DataCreateFalse();
   // One more than what GIFSETPOINTER stored.
   Data* table = DataCreateText();

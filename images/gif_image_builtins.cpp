@@ -69,8 +69,8 @@ Data* GifSave(const Data* filename, const Data* varname) {
 
 Data* GifNew(const Data* varname) { return StoreResult(varname, NewGifValue()); }
 
-Data* GifGet(const Data* fieldname, const Data* returnname) {
-  Data* gif = GetCurrentGIF();
+Data* GifGet(const ImageState& images, const Data* fieldname, const Data* returnname) {
+  Data* gif = GetCurrentGIF(images);
   if (!gif || !Gif(gif).scdesc) return DataCreateFalse();
   const GIFSCDESC& s = *Gif(gif).scdesc;
   std::string field = FieldName(fieldname);
@@ -81,8 +81,8 @@ Data* GifGet(const Data* fieldname, const Data* returnname) {
   return DataCreateFalse();
 }
 
-Data* GifEdit(const Data* fieldname, const Data* newvalue) {
-  Data* gif = GetCurrentGIF();
+Data* GifEdit(const ImageState& images, const Data* fieldname, const Data* newvalue) {
+  Data* gif = GetCurrentGIF(images);
   if (!gif || !Gif(gif).scdesc) return DataCreateFalse();
   GIFSCDESC& s = *Gif(gif).scdesc;
   std::string field = FieldName(fieldname);
@@ -98,8 +98,8 @@ Data* GifEdit(const Data* fieldname, const Data* newvalue) {
   return DataCreateTrue();
 }
 
-Data* GifStat(const Data* returnname) {
-  Data* gif = GetCurrentGIF();
+Data* GifStat(const ImageState& images, const Data* returnname) {
+  Data* gif = GetCurrentGIF(images);
   if (!gif) return DataCreateFalse();
   const GIFData& g = Gif(gif);
   Data* table = DataSetRowsAndCols(DataCreateText(), 7, 2 + gif->rows);
@@ -126,8 +126,8 @@ Data* GifStat(const Data* returnname) {
   return StoreResult(returnname, table);
 }
 
-Data* GifNewFrame(const Data* fromindexdata, const Data* type) {
-  Data* gif = GetCurrentGIF();
+Data* GifNewFrame(const ImageState& images, const Data* fromindexdata, const Data* type) {
+  Data* gif = GetCurrentGIF(images);
   double n;
   std::string kind;
   if (!gif || !DataToPosInt(fromindexdata, &n) || !SingleText(type, &kind)) return DataCreateFalse();
@@ -141,32 +141,32 @@ Data* GifNewFrame(const Data* fromindexdata, const Data* type) {
   return DataCreateTrue();
 }
 
-Data* GifCopyFrame(const Data* fromvarname, const Data* fromindexdata) {
-  Data* gif = GetCurrentGIF();
+Data* GifCopyFrame(const ImageState& images, const Data* fromvarname, const Data* fromindexdata) {
+  Data* gif = GetCurrentGIF(images);
   GIFEXTENSION* source = BlockOf(fromvarname, fromindexdata);
   if (!CurrentBlock(gif) || !source) return DataCreateFalse();
   GifCopyExtension(gif, Gif(gif).frame, *source);
   return DataCreateTrue();
 }
 
-Data* GifInsFrame(const Data* fromvarname, const Data* fromindexdata) {
-  Data* gif = GetCurrentGIF();
+Data* GifInsFrame(const ImageState& images, const Data* fromvarname, const Data* fromindexdata) {
+  Data* gif = GetCurrentGIF(images);
   GIFEXTENSION* source = BlockOf(fromvarname, fromindexdata);
   if (!CurrentBlock(gif) || !source) return DataCreateFalse();
   GifInsExtension(gif, Gif(gif).frame, *source);
   return DataCreateTrue();
 }
 
-Data* GifDelFrame() {
-  Data* gif = GetCurrentGIF();
+Data* GifDelFrame(const ImageState& images) {
+  Data* gif = GetCurrentGIF(images);
   if (!CurrentBlock(gif)) return DataCreateFalse();
   GifDeleteExtension(gif, Gif(gif).frame);
   Gif(gif).frame -= 1;
   return DataCreateTrue();
 }
 
-Data* GifFrameGet(const Data* fieldname, const Data* returnname) {
-  GIFEXTENSION* block = CurrentBlock(GetCurrentGIF());
+Data* GifFrameGet(const ImageState& images, const Data* fieldname, const Data* returnname) {
+  GIFEXTENSION* block = CurrentBlock(GetCurrentGIF(images));
   if (!block) return DataCreateFalse();
   std::string field = FieldName(fieldname);
   if (auto* image = std::get_if<GIFIMDESC>(block)) {
@@ -181,8 +181,8 @@ Data* GifFrameGet(const Data* fieldname, const Data* returnname) {
   return DataCreateFalse();
 }
 
-Data* GifFrameEdit(const Data* fieldname, const Data* newvalue) {
-  GIFEXTENSION* block = CurrentBlock(GetCurrentGIF());
+Data* GifFrameEdit(const ImageState& images, const Data* fieldname, const Data* newvalue) {
+  GIFEXTENSION* block = CurrentBlock(GetCurrentGIF(images));
   double value;
   if (!block || !DataToFloat(newvalue, &value)) return DataCreateFalse();
   std::string field = FieldName(fieldname);
@@ -205,19 +205,21 @@ Data* GifFrameEdit(const Data* fieldname, const Data* newvalue) {
   return DataCreateFalse();
 }
 
-Data* GifSetOffset(const Data* newx, const Data* newy) {
+Data* GifSetOffset(const ImageState& images, const Data* newx, const Data* newy) {
   CurrentImage current;
   double x, y;
-  if (!GetCurrentImage(&current) || !DataToPosInt(newx, &x) || !DataToPosInt(newy, &y)) return DataCreateFalse();
+  if (!GetCurrentImage(images, &current) || !DataToPosInt(newx, &x) || !DataToPosInt(newy, &y))
+    return DataCreateFalse();
   current.image->xleft = LowBits16(x);
   current.image->ytop = LowBits16(y);
   return DataCreateTrue();
 }
 
-Data* GifFrameClip(const Data* newwidth, const Data* newheight) {
+Data* GifFrameClip(const ImageState& images, const Data* newwidth, const Data* newheight) {
   CurrentImage current;
   double w, h;
-  if (!GetCurrentImage(&current) || !DataToPosInt(newwidth, &w) || !DataToPosInt(newheight, &h) || !FrameSizeFits(w, h))
+  if (!GetCurrentImage(images, &current) || !DataToPosInt(newwidth, &w) || !DataToPosInt(newheight, &h) ||
+      !FrameSizeFits(w, h))
     return DataCreateFalse();
   ImgStore_clip(current.raster, static_cast<int>(w), static_cast<int>(h));
   current.image->imwidth = LowBits16(w);
@@ -226,10 +228,10 @@ Data* GifFrameClip(const Data* newwidth, const Data* newheight) {
   return DataCreateTrue();
 }
 
-Data* GifScaleFrame(const Data* scalex, const Data* scaley) {
+Data* GifScaleFrame(const ImageState& images, const Data* scalex, const Data* scaley) {
   CurrentImage current;
   double w, h;
-  if (!GetCurrentImage(&current) || !DataToInt(scalex, &w) || !DataToInt(scaley, &h) || w == 0 || h == 0 ||
+  if (!GetCurrentImage(images, &current) || !DataToInt(scalex, &w) || !DataToInt(scaley, &h) || w == 0 || h == 0 ||
       !FrameSizeFits(w, h))
     return DataCreateFalse();
   GIFIMDESC& image = *current.image;
@@ -242,8 +244,8 @@ Data* GifScaleFrame(const Data* scalex, const Data* scaley) {
   return DataCreateTrue();
 }
 
-Data* GifScaleGif(const Data* scalex, const Data* scaley) {
-  Data* gif = GetCurrentGIF();
+Data* GifScaleGif(const ImageState& images, const Data* scalex, const Data* scaley) {
+  Data* gif = GetCurrentGIF(images);
   double w, h;
   if (!gif || !Gif(gif).scdesc || !DataToInt(scalex, &w) || !DataToInt(scaley, &h) || w <= 0 || h <= 0 ||
       w > kMaxImageSide || h > kMaxImageSide)
@@ -277,10 +279,11 @@ Data* GifScaleGif(const Data* scalex, const Data* scaley) {
   return DataCreateTrue();
 }
 
-Data* GifPaste(const Data* fromgifname, const Data* frame, const Data* origx, const Data* origy) {
+Data* GifPaste(const ImageState& images, const Data* fromgifname, const Data* frame, const Data* origx,
+               const Data* origy) {
   CurrentImage current;
   double x, y;
-  if (!GetCurrentImage(&current) || !DataToInt(origx, &x) || !DataToInt(origy, &y)) return DataCreateFalse();
+  if (!GetCurrentImage(images, &current) || !DataToInt(origx, &x) || !DataToInt(origy, &y)) return DataCreateFalse();
   GIFEXTENSION* block = BlockOf(fromgifname, frame);
   auto* source = block ? std::get_if<GIFIMDESC>(block) : nullptr;
   ImgStore* raster = source ? GifRaster(source) : nullptr;
@@ -290,11 +293,12 @@ Data* GifPaste(const Data* fromgifname, const Data* frame, const Data* origx, co
   return DataCreateTrue();
 }
 
-Data* GifCut(const Data* x1, const Data* y1, const Data* x2, const Data* y2, const Data* togifname, const Data* toframe) {
+Data* GifCut(const ImageState& images, const Data* x1, const Data* y1, const Data* x2, const Data* y2,
+             const Data* togifname, const Data* toframe) {
   CurrentImage current;
   double left, top, right, bottom, n;
-  if (!GetCurrentImage(&current) || !DataToPosInt(x1, &left) || !DataToPosInt(y1, &top) || !DataToPosInt(x2, &right) ||
-      !DataToPosInt(y2, &bottom) || !DataToPosInt(toframe, &n))
+  if (!GetCurrentImage(images, &current) || !DataToPosInt(x1, &left) || !DataToPosInt(y1, &top) ||
+      !DataToPosInt(x2, &right) || !DataToPosInt(y2, &bottom) || !DataToPosInt(toframe, &n))
     return DataCreateFalse();
   double w = right - left, h = bottom - top;
   if (!FrameSizeFits(w, h)) return DataCreateFalse();  // a negative area or one too large
@@ -331,8 +335,8 @@ Data* GifCut(const Data* x1, const Data* y1, const Data* x2, const Data* y2, con
   return DataCreateTrue();
 }
 
-Data* GifDrop() {
-  Data* gif = GetCurrentGIF();
+Data* GifDrop(const ImageState& images) {
+  Data* gif = GetCurrentGIF(images);
   if (!gif) return DataCreateFalse();
   GIFData& g = Gif(gif);
   GIFIMDESC* first = nullptr;
@@ -354,7 +358,7 @@ Data* GifDrop() {
   Gif(dropped).header = std::make_unique<GIFHEADER>(g.header ? *g.header : GIFHEADER());
   Gif(dropped).scdesc = std::make_unique<GIFSCDESC>(screen);
   GifInsExtensionNoCopy(dropped, 0, std::make_unique<GIFEXTENSION>(std::move(flat)));
-  PutData(CurrentGifName(), dropped);
+  PutData(images.currentgifname, dropped);
   DataFreeIfNecessary(dropped, "GifDrop");
   return DataCreateTrue();
 }

@@ -138,14 +138,9 @@ bool IsFont(const Data* data) { return data->type == DATA_GIF && Gif(data).mymet
 
 int FontResolutions(const Data* data) { return data->rows / 256; }
 
-std::string& CurrentGifName() {
-  static std::string currentgifname;  // not saved with the session: each request starts without
-  return currentgifname;
-}
-
-Data* GetCurrentGIF() {
-  if (CurrentGifName().empty()) return nullptr;
-  Data* gif = GetDataGIF(CurrentGifName(), "GetCurrentGIF");
+Data* GetCurrentGIF(const ImageState& images) {
+  if (images.currentgifname.empty()) return nullptr;
+  Data* gif = GetDataGIF(images.currentgifname, "GetCurrentGIF");
   if (gif->type != DATA_GIF) {
     DataFreeIfNecessary(gif, "GetCurrentGIF");
     return nullptr;

@@ -11,6 +11,7 @@
 
 #include "core/data.h"
 #include "images/gif_value.h"
+#include "images/image_state.h"
 #include "images/imgstore.h"
 
 struct GIFHEADER {
@@ -132,7 +133,6 @@ bool IsFont(const Data* data);
 int FontResolutions(const Data* data);
 
 // The current GIF of this request: the variable named by GIFSETCURRENT.
-std::string& CurrentGifName();
-Data* GetCurrentGIF();
+Data* GetCurrentGIF(const ImageState& images);
 // The current frame's image, decoded; null without one.
 GIFIMDESC* GetCurrentGIFExtensionUncompressed(Data* gif);

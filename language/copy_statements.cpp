@@ -69,7 +69,7 @@ bool CopyOnMemberHost(const Data* file, const Data* target) {
 void MailStatement(Run& run, int kind, Data* message, Data* address, Data* subject) {
   // A form without SUBJECT= sends an empty one.
   Data* empty = subject ? nullptr : DataCreateText();
-  send_mail(kind, message, address, subject ? subject : empty);
+  send_mail(run.net, run.clock, kind, message, address, subject ? subject : empty);
   ExprRelease(run.parse, message);
   ExprRelease(run.parse, address);
   ExprRelease(run.parse, subject);

@@ -1,5 +1,4 @@
-// What the generated call-form rules need: the text-parameter adaptor and the flags that forms
-// set just before their operation.
+// What the generated call-form rules need: the text-parameter adaptor.
 #pragma once
 
 #include <string>
@@ -22,6 +21,3 @@ class CellText {
  private:
   const std::string* text_;
 };
-
-#include "library/xml_path.h"  // xmlcasecompare, set by the XML forms
-extern int dotagresults;    // set before the clock forms that also fill TAGRESULTS (library/date_formats.cpp)

@@ -22,7 +22,6 @@ struct Form {
   std::vector<std::string> params;
   bool held = false;
   bool r1 = false;
-  std::string flag;
   std::string operation;
   std::string description;  // what the form does, for the reference; may be empty
   std::string comment;      // the text after '#' on the row (an unbound form's future binding)
@@ -225,11 +224,7 @@ Registry ReadRegistry(const std::string& file) {
       if (first == f.params.end() || *first != "V") Fail(file, lineno, "R1 needs a first value argument");
     }
     if (f.r1 && f.held) Fail(file, lineno, "R1 with held mode is not supported");
-    if (w[5] != "-") {
-      if (w[5] != "xmlcasecompare=1" && w[5] != "xmlcasecompare=2" && w[5] != "dotagresults=1")
-        Fail(file, lineno, "unknown flag " + w[5]);
-      f.flag = w[5];
-    }
+    if (w[5] != "-") Fail(file, lineno, "the FLAG column is -");
     f.operation = w[6];
     f.description = description;
     f.comment = comment;
@@ -298,7 +293,6 @@ std::string RuleFor(const Form& f) {
       call_args.push_back(name);
     }
   }
-  if (!f.flag.empty()) rule << " " << f.flag << ";";
   rule << "\n      Data* r = " << f.operation << "(";
   for (std::size_t i = 0; i < call_args.size(); ++i) rule << (i ? ", " : "") << call_args[i];
   rule << ");\n     ";

@@ -14,6 +14,9 @@
 // includes: files
 
 // includes: net, images, library
+#include "images/image_state.h"
+#include "library/clock_offset.h"
+#include "net/net_state.h"
 
 // includes: language
 #include "language/parse_state.h"
@@ -35,6 +38,9 @@ struct Run {
   // part: files
 
   // part: net, images, library
+  NetState net;       // the socket slots and the time budget of the network built-ins
+  ImageState images;  // the current GIF of the image built-ins
+  ClockState clock;   // the request clock's offset, read by the date built-ins
 
   // part: language
   Parse parse;  // the block reader, the scanner, the parse frames, the grammar, the page run

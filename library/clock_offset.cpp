@@ -13,9 +13,6 @@
 #include "library/delimited_files.h"
 #include "core/number_model.h"
 
-int globaltimeoffset = 0;
-int use_no_time_offset = 0;
-
 namespace {
 
 constexpr std::int64_t kClockMax = std::numeric_limits<std::int32_t>::max();
@@ -49,24 +46,24 @@ double OffsetHours() {
 
 // The offset for a clock that reads `now`; one that would move it outside its 32-bit range
 // counts as 0.
-long OffsetSecondsAt(std::int64_t now) {
+long OffsetSecondsAt(ClockState& clock, std::int64_t now) {
   double hours = OffsetHours();
   double seconds = std::trunc(hours * 3600);
   if (!(std::fabs(seconds) <= static_cast<double>(kClockMax)) || now + static_cast<std::int64_t>(seconds) < 0 ||
       now + static_cast<std::int64_t>(seconds) > kClockMax) {
-    globaltimeoffset = 0;
+    clock.globaltimeoffset = 0;
     return 0;
   }
-  globaltimeoffset = static_cast<int>(std::trunc(hours));
+  clock.globaltimeoffset = static_cast<int>(std::trunc(hours));
   return static_cast<long>(seconds);
 }
 
 }  // namespace
 
-long returnoffsetseconds() { return OffsetSecondsAt(ServerTime()); }
+long returnoffsetseconds(ClockState& clock) { return OffsetSecondsAt(clock, ServerTime()); }
 
-long mytime() {
+long mytime(ClockState& clock) {
   std::int64_t now = ServerTime();
-  if (use_no_time_offset) return static_cast<long>(now);
-  return static_cast<long>(now + OffsetSecondsAt(now));
+  if (clock.use_no_time_offset) return static_cast<long>(now);
+  return static_cast<long>(now + OffsetSecondsAt(clock, now));
 }

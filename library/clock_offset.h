@@ -3,13 +3,14 @@
 
 #include "platform/clock.h"
 
-// Whole hours of the offset last taken (for the mail header's time-zone text).
-extern int globaltimeoffset;
-// While set, mytime() is the plain server clock (session time stamps).
-extern int use_no_time_offset;
+// The request clock's state.
+struct ClockState {
+  int globaltimeoffset = 0;    // whole hours of the offset last taken (for the mail header's time-zone text)
+  int use_no_time_offset = 0;  // while set, mytime() is the plain server clock (session time stamps)
+};
 
 // The offset in seconds (hours x 3600, cut to whole seconds); sets globaltimeoffset.
 // An offset that would move the clock outside its 32-bit range counts as 0.
-long returnoffsetseconds();
+long returnoffsetseconds(ClockState& clock);
 // Seconds since 1970 plus the offset (without it while use_no_time_offset is set).
-long mytime();
+long mytime(ClockState& clock);

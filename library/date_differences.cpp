@@ -178,13 +178,29 @@ Data* MTimeBetInternal(const Data* date1struct, const Data* date2struct, const D
 }
 
 Data* TimeBet(const Data* a, const Data* b, const Data* f) { return TimeBetInternal(a, b, f, 0); }
-Data* TimeTill(const Data* d, const Data* f) { return WithCurrent(Now, [&](const Data* now) { return TimeBetInternal(now, d, f, 1); }); }
-Data* DateTill(const Data* d, const Data* f) { return WithCurrent(Today, [&](const Data* now) { return TimeBetInternal(now, d, f, 1); }); }
-Data* TimeFrom(const Data* d, const Data* f) { return WithCurrent(Now, [&](const Data* now) { return TimeBetInternal(now, d, f, -1); }); }
-Data* DateFrom(const Data* d, const Data* f) { return WithCurrent(Today, [&](const Data* now) { return TimeBetInternal(now, d, f, -1); }); }
+Data* TimeTill(ClockState& clock, const Data* d, const Data* f) {
+  return WithCurrent(clock, Now, [&](const Data* now) { return TimeBetInternal(now, d, f, 1); });
+}
+Data* DateTill(ClockState& clock, const Data* d, const Data* f) {
+  return WithCurrent(clock, Today, [&](const Data* now) { return TimeBetInternal(now, d, f, 1); });
+}
+Data* TimeFrom(ClockState& clock, const Data* d, const Data* f) {
+  return WithCurrent(clock, Now, [&](const Data* now) { return TimeBetInternal(now, d, f, -1); });
+}
+Data* DateFrom(ClockState& clock, const Data* d, const Data* f) {
+  return WithCurrent(clock, Today, [&](const Data* now) { return TimeBetInternal(now, d, f, -1); });
+}
 
 Data* MTimeBet(const Data* a, const Data* b, const Data* f1, const Data* f2) { return MTimeBetInternal(a, b, f1, f2, 0); }
-Data* MTimeTll(const Data* d, const Data* f1, const Data* f2) { return WithCurrent(Now, [&](const Data* now) { return MTimeBetInternal(now, d, f1, f2, 1); }); }
-Data* MDateTll(const Data* d, const Data* f1, const Data* f2) { return WithCurrent(Today, [&](const Data* now) { return MTimeBetInternal(now, d, f1, f2, 1); }); }
-Data* MTimeFrm(const Data* d, const Data* f1, const Data* f2) { return WithCurrent(Now, [&](const Data* now) { return MTimeBetInternal(now, d, f1, f2, -1); }); }
-Data* MDateFrm(const Data* d, const Data* f1, const Data* f2) { return WithCurrent(Today, [&](const Data* now) { return MTimeBetInternal(now, d, f1, f2, -1); }); }
+Data* MTimeTll(ClockState& clock, const Data* d, const Data* f1, const Data* f2) {
+  return WithCurrent(clock, Now, [&](const Data* now) { return MTimeBetInternal(now, d, f1, f2, 1); });
+}
+Data* MDateTll(ClockState& clock, const Data* d, const Data* f1, const Data* f2) {
+  return WithCurrent(clock, Today, [&](const Data* now) { return MTimeBetInternal(now, d, f1, f2, 1); });
+}
+Data* MTimeFrm(ClockState& clock, const Data* d, const Data* f1, const Data* f2) {
+  return WithCurrent(clock, Now, [&](const Data* now) { return MTimeBetInternal(now, d, f1, f2, -1); });
+}
+Data* MDateFrm(ClockState& clock, const Data* d, const Data* f1, const Data* f2) {
+  return WithCurrent(clock, Today, [&](const Data* now) { return MTimeBetInternal(now, d, f1, f2, -1); });
+}

@@ -3,6 +3,7 @@
 
 #include <string>
 
+struct ClockState;
 struct Data;
 
 // Unit codes; apart from WD a higher code is a coarser unit.
@@ -18,12 +19,12 @@ Data* MTimeBetInternal(const Data* date1struct, const Data* date2struct, const D
 void ConcatTime(std::string* mainstring, long number, const char* unitstring, int includezeroflag);
 
 Data* TimeBet(const Data* date1struct, const Data* date2struct, const Data* formatstruct);
-Data* TimeTill(const Data* datestruct, const Data* formatstruct);
-Data* DateTill(const Data* datestruct, const Data* formatstruct);
-Data* TimeFrom(const Data* datestruct, const Data* formatstruct);
-Data* DateFrom(const Data* datestruct, const Data* formatstruct);
+Data* TimeTill(ClockState& clock, const Data* datestruct, const Data* formatstruct);
+Data* DateTill(ClockState& clock, const Data* datestruct, const Data* formatstruct);
+Data* TimeFrom(ClockState& clock, const Data* datestruct, const Data* formatstruct);
+Data* DateFrom(ClockState& clock, const Data* datestruct, const Data* formatstruct);
 Data* MTimeBet(const Data* date1struct, const Data* date2struct, const Data* format1struct, const Data* format2struct);
-Data* MTimeTll(const Data* datestruct, const Data* format1struct, const Data* format2struct);
-Data* MDateTll(const Data* datestruct, const Data* format1struct, const Data* format2struct);
-Data* MTimeFrm(const Data* datestruct, const Data* format1struct, const Data* format2struct);
-Data* MDateFrm(const Data* datestruct, const Data* format1struct, const Data* format2struct);
+Data* MTimeTll(ClockState& clock, const Data* datestruct, const Data* format1struct, const Data* format2struct);
+Data* MDateTll(ClockState& clock, const Data* datestruct, const Data* format1struct, const Data* format2struct);
+Data* MTimeFrm(ClockState& clock, const Data* datestruct, const Data* format1struct, const Data* format2struct);
+Data* MDateFrm(ClockState& clock, const Data* datestruct, const Data* format1struct, const Data* format2struct);

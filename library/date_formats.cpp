@@ -10,8 +10,6 @@
 #include "core/variables.h"
 #include "library/clock_offset.h"
 
-int dotagresults = 0;
-
 namespace {
 
 constexpr const char* kMonthNames[] = {"January", "February", "March",     "April",   "May",      "June",
@@ -50,19 +48,17 @@ void StoreTagResults(const std::tm& t) {
 }
 
 // TODAY, NOW and TIME: the moment of the request clock in the default form.
-Data* CurrentTime(TimeFormatter timefunction, const char* debug) {
-  return GeneralDefaultTimeFunction(mytime(), 0, timefunction, debug);
+Data* CurrentTime(ClockState& clock, TagResults tagresults, TimeFormatter timefunction, const char* debug) {
+  return GeneralDefaultTimeFunction(mytime(clock), 0, timefunction, debug, tagresults);
 }
 
 // TOMORROW and YESTERDAY: the calendar date moved by one day, as ADDDAYS moves it.
-Data* CurrentDateMovedBy(int days, const char* debug) {
+Data* CurrentDateMovedBy(ClockState& clock, int days, const char* debug) {
   std::tm now;
-  long seconds = LocalTime(mytime(), &now) ? NumberSeconds(now.tm_mday + days, now.tm_mon + 1, now.tm_year + 1900) : -1;
-  if (seconds == -1) {
-    dotagresults = 0;
-    return DataDateOutOfBoundsError();
-  }
-  return GeneralDefaultTimeFunction(seconds, 0, FormatFullDate, debug);
+  long seconds =
+      LocalTime(mytime(clock), &now) ? NumberSeconds(now.tm_mday + days, now.tm_mon + 1, now.tm_year + 1900) : -1;
+  if (seconds == -1) return DataDateOutOfBoundsError();
+  return GeneralDefaultTimeFunction(seconds, 0, FormatFullDate, debug, TagResults::kNone);
 }
 
 // The GET forms of a date: formatted at 00:00:01 of its day; a time in the text is ignored.
@@ -168,21 +164,24 @@ Data* GeneralTimeFunction(const Data* whatformat, long seconds, long offset, Tim
   return DataCreateString(timefunction(t, TimeFormat(whatformat)), "GeneralTimeFunction");
 }
 
-Data* GeneralDefaultTimeFunction(long seconds, long offset, TimeFormatter timefunction, const char* debug) {
-  bool tagresults = dotagresults != 0;
-  dotagresults = 0;  // cleared on every path, so a failed call never leaves it for a later one
+Data* GeneralDefaultTimeFunction(long seconds, long offset, TimeFormatter timefunction, const char* debug,
+                                 TagResults tagresults) {
   std::tm t;
   if (!LocalTime(seconds + offset, &t)) return DataCreateError(debug);
-  if (tagresults) StoreTagResults(t);
+  if (tagresults == TagResults::kStore) StoreTagResults(t);
   return DataCreateString(timefunction(t, kFormatDefault), debug);
 }
 
-Data* Today() { return CurrentTime(FormatFullDate, "Today"); }
-Data* Now() { return CurrentTime(FormatFullDateAndTime, "Now"); }
-Data* Time() { return CurrentTime(FormatFullTime, "Time"); }
-Data* Tomorrow() { return CurrentDateMovedBy(1, "Tomorrow"); }
-Data* Yesterdy() { return CurrentDateMovedBy(-1, "Yesterdy"); }
-Data* SysTime() { return DataCreateString(Fmt("%ld", mytime()), "SysTime"); }
+Data* Today(ClockState& clock, TagResults tagresults) {
+  return CurrentTime(clock, tagresults, FormatFullDate, "Today");
+}
+Data* Now(ClockState& clock, TagResults tagresults) {
+  return CurrentTime(clock, tagresults, FormatFullDateAndTime, "Now");
+}
+Data* Time(ClockState& clock, TagResults tagresults) { return CurrentTime(clock, tagresults, FormatFullTime, "Time"); }
+Data* Tomorrow(ClockState& clock) { return CurrentDateMovedBy(clock, 1, "Tomorrow"); }
+Data* Yesterdy(ClockState& clock) { return CurrentDateMovedBy(clock, -1, "Yesterdy"); }
+Data* SysTime(ClockState& clock) { return DataCreateString(Fmt("%ld", mytime(clock)), "SysTime"); }
 
 Data* GetDay(const Data* datestruct) { return DatePartNumber(datestruct, &DateText::day); }
 Data* GetMonth(const Data* datestruct) { return DatePartNumber(datestruct, &DateText::month); }

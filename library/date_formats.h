@@ -5,10 +5,10 @@
 #include <string>
 
 #include "core/data.h"
+#include "library/clock_offset.h"
 
-// Set by the grammar just before TIME, NOW and TODAY: the clock call then also leaves the
-// moment it read in TAGRESULTS. Every clock call clears it.
-extern int dotagresults;
+// Whether a clock call also leaves the moment it read in TAGRESULTS (TIME, NOW and TODAY do).
+enum class TagResults { kNone, kStore };
 
 // Format codes of the format words; -1 is the default form of the built-ins without one.
 constexpr int kFormatDefault = -1;
@@ -36,15 +36,16 @@ std::string FormatAMPM(const std::tm& whatdate, int format);
 // The text timefunction writes for the local time of seconds + offset, with the format word's
 // code ("ERROR" for a table) or the default form.
 Data* GeneralTimeFunction(const Data* whatformat, long seconds, long offset, TimeFormatter timefunction);
-Data* GeneralDefaultTimeFunction(long seconds, long offset, TimeFormatter timefunction, const char* debug);
+Data* GeneralDefaultTimeFunction(long seconds, long offset, TimeFormatter timefunction, const char* debug,
+                                 TagResults tagresults);
 
 // Clock values.
-Data* Today();
-Data* Now();
-Data* Time();
-Data* Tomorrow();
-Data* Yesterdy();
-Data* SysTime();
+Data* Today(ClockState& clock, TagResults tagresults);
+Data* Now(ClockState& clock, TagResults tagresults);
+Data* Time(ClockState& clock, TagResults tagresults);
+Data* Tomorrow(ClockState& clock);
+Data* Yesterdy(ClockState& clock);
+Data* SysTime(ClockState& clock);
 
 // Components as numbers.
 Data* GetDay(const Data* datestruct);
@@ -70,8 +71,8 @@ Data* Minute(const Data* timestruct, const Data* whatformat);
 
 // Runs an operation on a fresh NOW or TODAY value (the forms without a date) and frees it.
 template <typename Operation>
-Data* WithCurrent(Data* (*current)(), Operation operation) {
-  Data* moment = current();
+Data* WithCurrent(ClockState& clock, Data* (*current)(ClockState&, TagResults), Operation operation) {
+  Data* moment = current(clock, TagResults::kNone);
   Data* result = operation(moment);
   DataFree(moment, "WithCurrent");
   return result;

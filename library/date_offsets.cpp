@@ -40,7 +40,7 @@ bool IsDayWord(const Data* word) {
 
 Data* DateResult(long seconds, TimeFormatter timefunction, const char* debug) {
   if (seconds == -1) return DataDateOutOfBoundsError();
-  return GeneralDefaultTimeFunction(seconds, 0, timefunction, debug);
+  return GeneralDefaultTimeFunction(seconds, 0, timefunction, debug, TagResults::kNone);
 }
 
 // ADDHOURS and ADDMINUTES: one field of the date and time raised by n; a text without a date,
@@ -59,7 +59,7 @@ Data* OffsetTimeField(const Data* timestruct, const Data* offsetstruct, bool hou
   }
   long seconds = LocalClockValue(1, 1, 1996, newhour, newminute);
   if (seconds == -1) return failure();
-  return GeneralDefaultTimeFunction(seconds, 0, FormatFullTime, "OffsetTimeField");
+  return GeneralDefaultTimeFunction(seconds, 0, FormatFullTime, "OffsetTimeField", TagResults::kNone);
 }
 
 // The week's Sunday moved by k weeks, plus the chosen weekday; `next` moves on a week when
@@ -100,13 +100,13 @@ Data* DayByMonth(const Data* datestruct, const Data* monthstruct, const Data* da
 
 enum class Relation { kFuture, kPast, kToday, kWeekday, kWeekend };
 
-Data* DatePredicate(const Data* datestruct, Relation relation) {
+Data* DatePredicate(ClockState& clock, const Data* datestruct, Relation relation) {
   DateText date;
   std::tm local;
   if (DataIsTable(datestruct) || !ReadClockDate(datestruct, &date, &local)) return DataIllegalDateError();
   long when = NumberSecondsWithTime(date.day, date.month, date.year, date.hour, date.minute);
   if (when == -1) return DataDateOutOfBoundsError();
-  long now = mytime();
+  long now = mytime(clock);
   std::tm today;
   long todaystart = LocalTime(now, &today) ? NumberSeconds(today.tm_mday, today.tm_mon + 1, today.tm_year + 1900) : -1;
   long reference = date.HasTime() ? now : todaystart;
@@ -183,8 +183,12 @@ bool CalculateDayOfMonth(const Data* word, int month, int year, int thisday, int
 
 Data* OffHour2(const Data* t, const Data* n) { return OffsetTimeField(t, n, true, DataHourOffsetError); }
 Data* OffMin2(const Data* t, const Data* n) { return OffsetTimeField(t, n, false, DataMinuteOffsetError); }
-Data* OffHour1(const Data* n) { return WithCurrent(Now, [&](const Data* now) { return OffHour2(now, n); }); }
-Data* OffMin1(const Data* n) { return WithCurrent(Now, [&](const Data* now) { return OffMin2(now, n); }); }
+Data* OffHour1(ClockState& clock, const Data* n) {
+  return WithCurrent(clock, Now, [&](const Data* now) { return OffHour2(now, n); });
+}
+Data* OffMin1(ClockState& clock, const Data* n) {
+  return WithCurrent(clock, Now, [&](const Data* now) { return OffMin2(now, n); });
+}
 
 Data* OffDay2(const Data* datestruct, const Data* dayoffsetstruct) {
   long n;
@@ -198,16 +202,26 @@ Data* OffDay2(const Data* datestruct, const Data* dayoffsetstruct) {
                     "OffDay2");
 }
 
-Data* OffDay1(const Data* n) { return WithCurrent(Today, [&](const Data* now) { return OffDay2(now, n); }); }
+Data* OffDay1(ClockState& clock, const Data* n) {
+  return WithCurrent(clock, Today, [&](const Data* now) { return OffDay2(now, n); });
+}
 
 Data* DyByWk2(const Data* d, const Data* w, const Data* day) { return DayByWeek(d, w, day, false); }
 Data* NDyByWk2(const Data* d, const Data* w, const Data* day) { return DayByWeek(d, w, day, true); }
-Data* DyByWk1(const Data* w, const Data* day) { return WithCurrent(Today, [&](const Data* now) { return DyByWk2(now, w, day); }); }
-Data* NDyByWk1(const Data* w, const Data* day) { return WithCurrent(Today, [&](const Data* now) { return NDyByWk2(now, w, day); }); }
+Data* DyByWk1(ClockState& clock, const Data* w, const Data* day) {
+  return WithCurrent(clock, Today, [&](const Data* now) { return DyByWk2(now, w, day); });
+}
+Data* NDyByWk1(ClockState& clock, const Data* w, const Data* day) {
+  return WithCurrent(clock, Today, [&](const Data* now) { return NDyByWk2(now, w, day); });
+}
 Data* DyByMn2(const Data* d, const Data* m, const Data* day) { return DayByMonth(d, m, day, false); }
 Data* NDyByMn2(const Data* d, const Data* m, const Data* day) { return DayByMonth(d, m, day, true); }
-Data* DyByMn1(const Data* m, const Data* day) { return WithCurrent(Today, [&](const Data* now) { return DyByMn2(now, m, day); }); }
-Data* NDyByMn1(const Data* m, const Data* day) { return WithCurrent(Today, [&](const Data* now) { return NDyByMn2(now, m, day); }); }
+Data* DyByMn1(ClockState& clock, const Data* m, const Data* day) {
+  return WithCurrent(clock, Today, [&](const Data* now) { return DyByMn2(now, m, day); });
+}
+Data* NDyByMn1(ClockState& clock, const Data* m, const Data* day) {
+  return WithCurrent(clock, Today, [&](const Data* now) { return NDyByMn2(now, m, day); });
+}
 
 Data* NDyByYr2(const Data* datestruct, const Data* offsetstruct, const Data* monthstruct, const Data* daystruct) {
   DateText date;
@@ -227,13 +241,15 @@ Data* NDyByYr2(const Data* datestruct, const Data* offsetstruct, const Data* mon
   return DateResult(NumberSeconds(day, month, year), FormatFullDate, "NDyByYr2");
 }
 
-Data* NDyByYr1(const Data* y, const Data* m, const Data* d) { return WithCurrent(Today, [&](const Data* now) { return NDyByYr2(now, y, m, d); }); }
+Data* NDyByYr1(ClockState& clock, const Data* y, const Data* m, const Data* d) {
+  return WithCurrent(clock, Today, [&](const Data* now) { return NDyByYr2(now, y, m, d); });
+}
 
-Data* IsFuture(const Data* d) { return DatePredicate(d, Relation::kFuture); }
-Data* IsPast(const Data* d) { return DatePredicate(d, Relation::kPast); }
-Data* IsToday(const Data* d) { return DatePredicate(d, Relation::kToday); }
-Data* IsWkDay(const Data* d) { return DatePredicate(d, Relation::kWeekday); }
-Data* IsWkEnd(const Data* d) { return DatePredicate(d, Relation::kWeekend); }
+Data* IsFuture(ClockState& clock, const Data* d) { return DatePredicate(clock, d, Relation::kFuture); }
+Data* IsPast(ClockState& clock, const Data* d) { return DatePredicate(clock, d, Relation::kPast); }
+Data* IsToday(ClockState& clock, const Data* d) { return DatePredicate(clock, d, Relation::kToday); }
+Data* IsWkDay(ClockState& clock, const Data* d) { return DatePredicate(clock, d, Relation::kWeekday); }
+Data* IsWkEnd(ClockState& clock, const Data* d) { return DatePredicate(clock, d, Relation::kWeekend); }
 
 Data* IsSameDt(const Data* datestruct1, const Data* datestruct2) {
   DateText a, b;

@@ -2,6 +2,7 @@
 // calendar predicates.
 #pragma once
 
+struct ClockState;
 struct Data;
 
 // Offset words: THIS 0, LAST -1, NEXT 1, or a whole number from -30,000 to 30,000.
@@ -17,27 +18,27 @@ int CalculateMonthOfYear(const Data* word, int thismonth);
 // LAST or END, or a whole number from -30,000 to 30,000 used unchanged.
 bool CalculateDayOfMonth(const Data* word, int month, int year, int thisday, int* day);
 
-Data* OffHour1(const Data* houroffset);
+Data* OffHour1(ClockState& clock, const Data* houroffset);
 Data* OffHour2(const Data* timestruct, const Data* houroffsetstruct);
-Data* OffMin1(const Data* minuteoffset);
+Data* OffMin1(ClockState& clock, const Data* minuteoffset);
 Data* OffMin2(const Data* timestruct, const Data* minuteoffsetstruct);
-Data* OffDay1(const Data* dayoffset);
+Data* OffDay1(ClockState& clock, const Data* dayoffset);
 Data* OffDay2(const Data* datestruct, const Data* dayoffsetstruct);
 
-Data* DyByWk1(const Data* weekstruct, const Data* daystruct);
+Data* DyByWk1(ClockState& clock, const Data* weekstruct, const Data* daystruct);
 Data* DyByWk2(const Data* datestruct, const Data* weekstruct, const Data* daystruct);
-Data* NDyByWk1(const Data* weekstruct, const Data* daystruct);
+Data* NDyByWk1(ClockState& clock, const Data* weekstruct, const Data* daystruct);
 Data* NDyByWk2(const Data* datestruct, const Data* weekstruct, const Data* daystruct);
-Data* DyByMn1(const Data* monthstruct, const Data* daystruct);
+Data* DyByMn1(ClockState& clock, const Data* monthstruct, const Data* daystruct);
 Data* DyByMn2(const Data* datestruct, const Data* monthstruct, const Data* daystruct);
-Data* NDyByMn1(const Data* monthstruct, const Data* daystruct);
+Data* NDyByMn1(ClockState& clock, const Data* monthstruct, const Data* daystruct);
 Data* NDyByMn2(const Data* datestruct, const Data* monthstruct, const Data* daystruct);
-Data* NDyByYr1(const Data* yearoffset, const Data* monthstruct, const Data* daystruct);
+Data* NDyByYr1(ClockState& clock, const Data* yearoffset, const Data* monthstruct, const Data* daystruct);
 Data* NDyByYr2(const Data* datestruct, const Data* offsetstruct, const Data* monthstruct, const Data* daystruct);
 
-Data* IsFuture(const Data* datestruct);
-Data* IsPast(const Data* datestruct);
-Data* IsToday(const Data* datestruct);
-Data* IsWkDay(const Data* datestruct);
-Data* IsWkEnd(const Data* datestruct);
+Data* IsFuture(ClockState& clock, const Data* datestruct);
+Data* IsPast(ClockState& clock, const Data* datestruct);
+Data* IsToday(ClockState& clock, const Data* datestruct);
+Data* IsWkDay(ClockState& clock, const Data* datestruct);
+Data* IsWkEnd(ClockState& clock, const Data* datestruct);
 Data* IsSameDt(const Data* datestruct1, const Data* datestruct2);

@@ -20,7 +20,7 @@ constexpr int kLogEntries = 10;
 constexpr std::chrono::milliseconds kLockWait{2000};
 }  // namespace
 
-void WriteErrorLog(std::string_view errortype, std::string_view errortext) {
+void WriteErrorLog(ClockState& clock, std::string_view errortype, std::string_view errortext) {
   const std::string& root = engine_config.pathhtml;
   if (root.empty()) return;  // before the configuration is read there is no private tree
   std::string saved = errmsg;
@@ -42,7 +42,7 @@ void WriteErrorLog(std::string_view errortype, std::string_view errortext) {
   } else {
     row = table->rows;
   }
-  Data* now = Now();
+  Data* now = Now(clock, TagResults::kNone);
   DataPutIndex(table, 0, row, now->first(), "ErrorLog");
   DataFree(now, "ErrorLog");
   DataPutIndex(table, 1, row, errortext, "ErrorLog");

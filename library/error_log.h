@@ -3,6 +3,8 @@
 
 #include <string_view>
 
-// Appends one entry to /system/error/<errortype>; errmsg is unchanged by the call. Installed
-// as the value layer's ErrorLog.
-void WriteErrorLog(std::string_view errortype, std::string_view errortext);
+struct ClockState;
+
+// Appends one entry, stamped with the request clock, to /system/error/<errortype>; errmsg is
+// unchanged by the call. Installed as the value layer's ErrorLog.
+void WriteErrorLog(ClockState& clock, std::string_view errortype, std::string_view errortext);

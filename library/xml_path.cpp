@@ -14,8 +14,6 @@
 #include "library/error_values.h"
 #include "library/table_text.h"
 
-int xmlcasecompare = 2;
-
 namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
@@ -26,22 +24,22 @@ bool NameChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
 }
 
-char Fold(char c) { return xmlcasecompare == 1 ? c : AsciiUpper(c); }
+char Fold(XmlCase letter_case, char c) { return letter_case == XmlCase::kExact ? c : AsciiUpper(c); }
 
-bool Same(std::string_view a, std::string_view b) {
+bool Same(XmlCase letter_case, std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (Fold(a[i]) != Fold(b[i])) return false;
+    if (Fold(letter_case, a[i]) != Fold(letter_case, b[i])) return false;
   return true;
 }
 
-bool StartsWith(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && Same(text.substr(0, prefix.size()), prefix);
+bool StartsWith(XmlCase letter_case, std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && Same(letter_case, text.substr(0, prefix.size()), prefix);
 }
 
-std::string Folded(std::string_view text) {
+std::string Folded(XmlCase letter_case, std::string_view text) {
   std::string out(text);
-  for (char& c : out) c = Fold(c);
+  for (char& c : out) c = Fold(letter_case, c);
   return out;
 }
 
@@ -61,13 +59,14 @@ struct Tag {
   std::string_view name;
 };
 
-// The text of one call and what its scans would otherwise find again and again: where a tag
-// ends, where a name stops, the last end tag before a point, where an element ends. Each is
-// read off an index made once per call, so that every built-in stays linear in the size of the
-// text however hostile it is (a '<' with no '>' after it, deep nesting that never closes).
+// The text of one call, the letter case it compares in, and what its scans would otherwise find
+// again and again: where a tag ends, where a name stops, the last end tag before a point, where an
+// element ends. Each is read off an index made once per call, so that every built-in stays linear
+// in the size of the text however hostile it is (a '<' with no '>' after it, deep nesting that
+// never closes).
 class Doc {
  public:
-  explicit Doc(std::string_view text) : t(text), parity_(text.size() + 1, 0) {
+  Doc(std::string_view text, XmlCase mode) : t(text), letter_case(mode), parity_(text.size() + 1, 0) {
     for (std::size_t i = 0; i < t.size(); ++i) {
       parity_[i + 1] = static_cast<unsigned char>(parity_[i] ^ (t[i] == '"' ? 1 : 0));
       if (t[i] == '>') gt_[parity_[i]].push_back(i);
@@ -77,6 +76,7 @@ class Doc {
   }
 
   const std::string_view t;
+  const XmlCase letter_case;
 
   // The position after the first '>' from `lt` that stands outside double quotes (counted from
   // `lt`); npos when a quote left open runs to the end of the text.
@@ -108,12 +108,12 @@ class Doc {
   bool Occurs(std::string_view part, std::size_t begin, std::size_t end) {
     if (part.empty()) return true;
     if (end < begin + part.size()) return false;
-    std::string key = Folded(part);
+    std::string key = Folded(letter_case, part);
     auto found = occurrences_.find(key);
     if (found == occurrences_.end()) {
       std::vector<std::size_t> at;
       for (std::size_t i = 0; i + part.size() <= t.size(); ++i)
-        if (Same(t.substr(i, part.size()), part)) at.push_back(i);
+        if (Same(letter_case, t.substr(i, part.size()), part)) at.push_back(i);
       found = occurrences_.emplace(key, std::move(at)).first;
     }
     const std::vector<std::size_t>& at = found->second;
@@ -135,12 +135,12 @@ class Doc {
   // The answers of attribute searches, by attribute and tag end (the search's steps depend on
   // the position alone, so searches from nested '<' of one tag share them).
   std::unordered_map<std::size_t, std::optional<Attribute>>& AttributeMemo(std::string_view attr, std::size_t limit) {
-    return attributes_[std::to_string(limit) + '\n' + Folded(attr)];
+    return attributes_[std::to_string(limit) + '\n' + Folded(letter_case, attr)];
   }
 
  private:
-  static std::string ExtentKey(std::size_t after, std::string_view name) {
-    return std::to_string(after) + '\n' + Folded(name);
+  std::string ExtentKey(std::size_t after, std::string_view name) const {
+    return std::to_string(after) + '\n' + Folded(letter_case, name);
   }
 
   std::vector<unsigned char> parity_;           // parity_[i]: the quotes before i, mod 2
@@ -207,7 +207,7 @@ std::optional<std::size_t> Extent(Doc& d, std::size_t pos) {
       // The end tag closes the open elements down to one of its name, each of the others
       // ending just before it.
       while (true) {
-        if (!name.empty() && Same(name, open.back().name)) {
+        if (!name.empty() && Same(d.letter_case, name, open.back().name)) {
           if (!well_ended) return fail_all();
           close_top(n + 1);
           p = n + 1;
@@ -221,7 +221,7 @@ std::optional<std::size_t> Extent(Doc& d, std::size_t pos) {
     }
     std::optional<Tag> inner = TagAt(d, p);
     if (!inner) return fail_all();
-    if (Same(inner->name, open.back().name)) {
+    if (Same(d.letter_case, inner->name, open.back().name)) {
       close_top(p);
       if (open.empty()) return p;
       continue;  // the enclosing element goes on with this tag
@@ -255,8 +255,9 @@ std::optional<Span> Content(const Doc& d, std::size_t lt, std::size_t end) {
 
 // One step of the search for `attr` in a tag that ends at `limit`: from `i`, the attribute,
 // the end of the search (nullopt with *done), or the next position.
-std::optional<Attribute> AttributeStep(std::string_view t, std::size_t limit, std::string_view attr, std::size_t& i,
+std::optional<Attribute> AttributeStep(const Doc& d, std::size_t limit, std::string_view attr, std::size_t& i,
                                        bool& done) {
+  std::string_view t = d.t;
   if (i >= limit) {
     done = true;
     return std::nullopt;
@@ -270,7 +271,7 @@ std::optional<Attribute> AttributeStep(std::string_view t, std::size_t limit, st
     i = close + 1;
     return std::nullopt;
   }
-  if (t[i] != ' ' || !StartsWith(t.substr(i + 1, limit - i - 1), attr)) {
+  if (t[i] != ' ' || !StartsWith(d.letter_case, t.substr(i + 1, limit - i - 1), attr)) {
     ++i;
     return std::nullopt;
   }
@@ -320,7 +321,7 @@ std::optional<Attribute> FindAttribute(Doc& d, std::size_t lt, std::string_view 
       break;
     }
     visited.push_back(i);
-    answer = AttributeStep(d.t, limit, attr, i, done);
+    answer = AttributeStep(d, limit, attr, i, done);
     if (done) break;
   }
   for (std::size_t i : visited) memo[i] = answer;
@@ -414,8 +415,8 @@ bool Passes(Doc& d, const Tag& tag, const Segment& s) {
     if (std::optional<Span> content = Content(d, tag.lt, *end)) compared = *content;
   }
   std::string_view text = d.t.substr(compared.begin, compared.end - compared.begin);
-  if (s.op == "=") return Same(text, s.value);
-  if (s.op == "~") return StartsWith(text, s.value);
+  if (s.op == "=") return Same(d.letter_case, text, s.value);
+  if (s.op == "~") return StartsWith(d.letter_case, text, s.value);
   return d.Occurs(s.value, compared.begin, compared.end);
 }
 
@@ -428,7 +429,7 @@ std::optional<std::size_t> NthMatch(Doc& d, std::size_t from, const Segment& s) 
     std::size_t lt = d.t.find('<', p);
     if (lt == npos) return std::nullopt;
     std::optional<Tag> tag = TagAt(d, lt);
-    if (!tag || !Same(tag->name, s.name) || !Passes(d, *tag, s)) {
+    if (!tag || !Same(d.letter_case, tag->name, s.name) || !Passes(d, *tag, s)) {
       p = lt + 1;
       continue;
     }
@@ -513,27 +514,27 @@ std::string Quoted(std::string_view value) {
 
 }  // namespace
 
-Data* XMLGet(const Data* xml, const Data* path) {
+Data* XMLGet(XmlCase letter_case, const Data* xml, const Data* path) {
   if (AnyTable({xml, path})) return DataTableError();
   std::string_view t = xml->first();
-  Doc d(t);
+  Doc d(t, letter_case);
   std::optional<Element> e = SelectMeasured(d, path->first());
   return Text(e ? t.substr(e->lt, e->end - e->lt) : std::string_view());
 }
 
-Data* XMLGetValue(const Data* xml, const Data* path) {
+Data* XMLGetValue(XmlCase letter_case, const Data* xml, const Data* path) {
   if (AnyTable({xml, path})) return DataTableError();
   std::string_view t = xml->first();
-  Doc d(t);
+  Doc d(t, letter_case);
   std::optional<Element> e = SelectMeasured(d, path->first());
   std::optional<Span> c = e ? Content(d, e->lt, e->end) : std::nullopt;
   return Text(c ? t.substr(c->begin, c->end - c->begin) : std::string_view());
 }
 
-Data* XMLGetAttributes(const Data* xml, const Data* path) {
+Data* XMLGetAttributes(XmlCase letter_case, const Data* xml, const Data* path) {
   if (AnyTable({xml, path})) return DataTableError();
   std::string_view t = xml->first();
-  Doc d(t);
+  Doc d(t, letter_case);
   std::optional<Element> e = SelectMeasured(d, path->first());
   if (!e) return Text("");
   std::size_t tag_end = d.TagEnd(e->lt);
@@ -546,62 +547,62 @@ Data* XMLGetAttributes(const Data* xml, const Data* path) {
   return Text(i < stop ? t.substr(i, stop - i) : std::string_view());
 }
 
-Data* XMLGetAttributeValue(const Data* xml, const Data* path, const Data* attr) {
+Data* XMLGetAttributeValue(XmlCase letter_case, const Data* xml, const Data* path, const Data* attr) {
   if (AnyTable({xml, path, attr})) return DataTableError();
   std::string_view t = xml->first();
-  Doc d(t);
+  Doc d(t, letter_case);
   std::optional<Element> e = SelectMeasured(d, path->first());
   std::optional<Attribute> a = e ? FindAttribute(d, e->lt, attr->first()) : std::nullopt;
   return Text(a ? t.substr(a->value.begin, a->value.end - a->value.begin) : std::string_view());
 }
 
-Data* XMLGetRec(const Data* xml, const Data* count) {
+Data* XMLGetRec(XmlCase letter_case, const Data* xml, const Data* count) {
   if (DataIsTable(xml)) return DataTableError();
   std::string_view t = xml->first();
-  Doc d(t);
+  Doc d(t, letter_case);
   bool bad = false;
   std::optional<Span> r = Record(d, count, &bad);
   if (bad) return DataCreateError("XMLGetRec");
   return Text(r ? t.substr(r->begin, r->end - r->begin) : std::string_view());
 }
 
-Data* XMLGetRecAttribute(const Data* xml, const Data* count, const Data* attr) {
+Data* XMLGetRecAttribute(XmlCase letter_case, const Data* xml, const Data* count, const Data* attr) {
   if (AnyTable({xml, attr})) return DataTableError();
   std::string_view t = xml->first();
-  Doc d(t);
+  Doc d(t, letter_case);
   bool bad = false;
   std::optional<Span> r = Record(d, count, &bad);
   if (bad) return DataCreateError("XMLGetRecAttribute");
   if (!r) return Text("");
   std::string_view record = t.substr(r->begin, r->end - r->begin);
-  Doc rd(record);
+  Doc rd(record, letter_case);
   std::optional<Attribute> a = FindAttribute(rd, record.find('<'), attr->first());
   return Text(a ? record.substr(a->value.begin, a->value.end - a->value.begin) : std::string_view());
 }
 
-Data* XMLEdit(const Data* xml, const Data* path, const Data* replacement) {
+Data* XMLEdit(XmlCase letter_case, const Data* xml, const Data* path, const Data* replacement) {
   if (AnyTable({xml, path, replacement})) return DataTableError();
   std::string_view t = xml->first();
-  Doc d(t);
+  Doc d(t, letter_case);
   std::optional<Element> e = SelectMeasured(d, path->first());
   if (!e) return Text(t);
   return Text(Piece(t, 0, e->lt) + replacement->first() + Piece(t, e->end, t.size()));
 }
 
-Data* XMLEditValue(const Data* xml, const Data* path, const Data* value) {
+Data* XMLEditValue(XmlCase letter_case, const Data* xml, const Data* path, const Data* value) {
   if (AnyTable({xml, path, value})) return DataTableError();
   std::string_view t = xml->first();
-  Doc d(t);
+  Doc d(t, letter_case);
   std::optional<Element> e = SelectMeasured(d, path->first());
   std::optional<Span> c = e ? Content(d, e->lt, e->end) : std::nullopt;
   if (!c) return Text(t);
   return Text(Piece(t, 0, c->begin) + value->first() + Piece(t, c->end, t.size()));
 }
 
-Data* XMLEditAttribute(const Data* xml, const Data* path, const Data* attr, const Data* value) {
+Data* XMLEditAttribute(XmlCase letter_case, const Data* xml, const Data* path, const Data* attr, const Data* value) {
   if (AnyTable({xml, path, attr, value})) return DataTableError();
   std::string_view t = xml->first();
-  Doc d(t);
+  Doc d(t, letter_case);
   std::string_view name = attr->first();
   std::string_view v = value->first();
   std::optional<Element> e = SelectMeasured(d, path->first());
@@ -621,87 +622,87 @@ Data* XMLEditAttribute(const Data* xml, const Data* path, const Data* attr, cons
   return Text(Piece(t, 0, at) + added + Piece(t, at, t.size()));
 }
 
-Data* XMLDelete(const Data* xml, const Data* path) {
+Data* XMLDelete(XmlCase letter_case, const Data* xml, const Data* path) {
   if (AnyTable({xml, path})) return DataTableError();
   std::string_view t = xml->first();
-  Doc d(t);
+  Doc d(t, letter_case);
   std::optional<Element> e = SelectMeasured(d, path->first());
   if (!e) return Text(t);
   return Text(Piece(t, 0, e->lt) + Piece(t, e->end, t.size()));
 }
 
-Data* XMLDeleteAttribute(const Data* xml, const Data* path, const Data* attr) {
+Data* XMLDeleteAttribute(XmlCase letter_case, const Data* xml, const Data* path, const Data* attr) {
   if (AnyTable({xml, path, attr})) return DataTableError();
   std::string_view t = xml->first();
-  Doc d(t);
+  Doc d(t, letter_case);
   std::optional<Element> e = SelectMeasured(d, path->first());
   std::optional<Attribute> a = e ? FindAttribute(d, e->lt, attr->first()) : std::nullopt;
   if (!a) return Text(t);
   return Text(Piece(t, 0, a->whole.begin) + Piece(t, a->whole.end, t.size()));
 }
 
-Data* XMLInsertBefore(const Data* xml, const Data* path, const Data* insert) {
+Data* XMLInsertBefore(XmlCase letter_case, const Data* xml, const Data* path, const Data* insert) {
   if (AnyTable({xml, path, insert})) return DataTableError();
   std::string_view t = xml->first();
-  Doc d(t);
+  Doc d(t, letter_case);
   std::optional<std::size_t> lt = Select(d, path->first());
   if (!lt) return Text(t);
   return Text(Piece(t, 0, *lt) + insert->first() + Piece(t, *lt, t.size()));
 }
 
-Data* XMLInsertAfter(const Data* xml, const Data* path, const Data* insert) {
+Data* XMLInsertAfter(XmlCase letter_case, const Data* xml, const Data* path, const Data* insert) {
   if (AnyTable({xml, path, insert})) return DataTableError();
   std::string_view t = xml->first();
-  Doc d(t);
+  Doc d(t, letter_case);
   std::optional<Element> e = SelectMeasured(d, path->first());
   if (!e) return Text(t);
   return Text(Piece(t, 0, e->end) + insert->first() + Piece(t, e->end, t.size()));
 }
 
-Data* XMLChopLeftBefore(const Data* xml, const Data* path) {
+Data* XMLChopLeftBefore(XmlCase letter_case, const Data* xml, const Data* path) {
   if (AnyTable({xml, path})) return DataTableError();
   std::string_view t = xml->first();
-  Doc d(t);
+  Doc d(t, letter_case);
   std::optional<std::size_t> lt = Select(d, path->first());
   return Text(lt ? t.substr(*lt) : t);
 }
 
-Data* XMLChopLeftAfter(const Data* xml, const Data* path) {
+Data* XMLChopLeftAfter(XmlCase letter_case, const Data* xml, const Data* path) {
   if (AnyTable({xml, path})) return DataTableError();
   std::string_view t = xml->first();
-  Doc d(t);
+  Doc d(t, letter_case);
   std::optional<Element> e = SelectMeasured(d, path->first());
   return Text(e ? t.substr(e->end) : t);
 }
 
-Data* XMLChopRightBefore(const Data* xml, const Data* path) {
+Data* XMLChopRightBefore(XmlCase letter_case, const Data* xml, const Data* path) {
   if (AnyTable({xml, path})) return DataTableError();
   std::string_view t = xml->first();
-  Doc d(t);
+  Doc d(t, letter_case);
   std::optional<std::size_t> lt = Select(d, path->first());
   return Text(lt ? t.substr(0, *lt) : t);
 }
 
-Data* XMLChopRightAfter(const Data* xml, const Data* path) {
+Data* XMLChopRightAfter(XmlCase letter_case, const Data* xml, const Data* path) {
   if (AnyTable({xml, path})) return DataTableError();
   std::string_view t = xml->first();
-  Doc d(t);
+  Doc d(t, letter_case);
   std::optional<Element> e = SelectMeasured(d, path->first());
   return Text(e ? t.substr(0, e->end) : t);
 }
 
-Data* XMLLocateBefore(const Data* xml, const Data* path) {
+Data* XMLLocateBefore(XmlCase letter_case, const Data* xml, const Data* path) {
   if (AnyTable({xml, path})) return DataTableError();
   std::string_view t = xml->first();
-  Doc d(t);
+  Doc d(t, letter_case);
   std::optional<Element> e = SelectMeasured(d, path->first());
   return DataSetNumber(DataCreateText(), e ? static_cast<double>(e->lt + 1) : 0, "XMLLocateBefore");
 }
 
-Data* XMLLocateAfter(const Data* xml, const Data* path) {
+Data* XMLLocateAfter(XmlCase letter_case, const Data* xml, const Data* path) {
   if (AnyTable({xml, path})) return DataTableError();
   std::string_view t = xml->first();
-  Doc d(t);
+  Doc d(t, letter_case);
   std::optional<Element> e = SelectMeasured(d, path->first());
   return DataSetNumber(DataCreateText(), e ? static_cast<double>(e->end + 1) : 0, "XMLLocateAfter");
 }

@@ -6,26 +6,25 @@
 
 struct Data;
 
-// 1 for exact comparison of names and values (the X forms), 2 for any letter case. The grammar
-// sets it just before each call.
-extern int xmlcasecompare;
+// How names and values compare: exactly (the X forms) or in any letter case.
+enum class XmlCase { kExact, kAny };
 
-Data* XMLGet(const Data* xml, const Data* path);
-Data* XMLGetValue(const Data* xml, const Data* path);
-Data* XMLGetAttributes(const Data* xml, const Data* path);
-Data* XMLGetAttributeValue(const Data* xml, const Data* path, const Data* attr);
-Data* XMLGetRec(const Data* xml, const Data* count);
-Data* XMLGetRecAttribute(const Data* xml, const Data* count, const Data* attr);
-Data* XMLEdit(const Data* xml, const Data* path, const Data* replacement);
-Data* XMLEditValue(const Data* xml, const Data* path, const Data* value);
-Data* XMLEditAttribute(const Data* xml, const Data* path, const Data* attr, const Data* value);
-Data* XMLDelete(const Data* xml, const Data* path);
-Data* XMLDeleteAttribute(const Data* xml, const Data* path, const Data* attr);
-Data* XMLInsertBefore(const Data* xml, const Data* path, const Data* insert);
-Data* XMLInsertAfter(const Data* xml, const Data* path, const Data* insert);
-Data* XMLChopLeftBefore(const Data* xml, const Data* path);
-Data* XMLChopLeftAfter(const Data* xml, const Data* path);
-Data* XMLChopRightBefore(const Data* xml, const Data* path);
-Data* XMLChopRightAfter(const Data* xml, const Data* path);
-Data* XMLLocateBefore(const Data* xml, const Data* path);
-Data* XMLLocateAfter(const Data* xml, const Data* path);
+Data* XMLGet(XmlCase letter_case, const Data* xml, const Data* path);
+Data* XMLGetValue(XmlCase letter_case, const Data* xml, const Data* path);
+Data* XMLGetAttributes(XmlCase letter_case, const Data* xml, const Data* path);
+Data* XMLGetAttributeValue(XmlCase letter_case, const Data* xml, const Data* path, const Data* attr);
+Data* XMLGetRec(XmlCase letter_case, const Data* xml, const Data* count);
+Data* XMLGetRecAttribute(XmlCase letter_case, const Data* xml, const Data* count, const Data* attr);
+Data* XMLEdit(XmlCase letter_case, const Data* xml, const Data* path, const Data* replacement);
+Data* XMLEditValue(XmlCase letter_case, const Data* xml, const Data* path, const Data* value);
+Data* XMLEditAttribute(XmlCase letter_case, const Data* xml, const Data* path, const Data* attr, const Data* value);
+Data* XMLDelete(XmlCase letter_case, const Data* xml, const Data* path);
+Data* XMLDeleteAttribute(XmlCase letter_case, const Data* xml, const Data* path, const Data* attr);
+Data* XMLInsertBefore(XmlCase letter_case, const Data* xml, const Data* path, const Data* insert);
+Data* XMLInsertAfter(XmlCase letter_case, const Data* xml, const Data* path, const Data* insert);
+Data* XMLChopLeftBefore(XmlCase letter_case, const Data* xml, const Data* path);
+Data* XMLChopLeftAfter(XmlCase letter_case, const Data* xml, const Data* path);
+Data* XMLChopRightBefore(XmlCase letter_case, const Data* xml, const Data* path);
+Data* XMLChopRightAfter(XmlCase letter_case, const Data* xml, const Data* path);
+Data* XMLLocateBefore(XmlCase letter_case, const Data* xml, const Data* path);
+Data* XMLLocateAfter(XmlCase letter_case, const Data* xml, const Data* path);

@@ -62,7 +62,7 @@ std::string HeaderLines(std::string_view text) {
 // One client run: the connection and the budget it counts against.
 class Exchange {
  public:
-  Exchange(const HttpRequest& request, HttpReply& reply) : request_(request), reply_(reply) {}
+  Exchange(NetState& net, const HttpRequest& request, HttpReply& reply) : net_(net), request_(request), reply_(reply) {}
 
   void Run() {
     if (!Prepare() || !Connect() || !Send() || !Receive()) return;
@@ -83,7 +83,7 @@ class Exchange {
     if (method_.empty()) return Fail("Missing Method");
     if (method_ != "GET" && method_ != "POST" && method_ != "HEAD") return Fail("Unknown Method Type");
     if (request_.url.empty()) return Fail("Missing Page Name");
-    StartBudget(request_.maxtime < 1 ? kDefaultWaitSeconds : request_.maxtime);
+    StartBudget(net_, request_.maxtime < 1 ? kDefaultWaitSeconds : request_.maxtime);
     if (std::string message = ParseWebUrl(request_.url, &url_); !message.empty()) return Fail(message);
     // Nothing that would break the request's lines goes out.
     if (HasLineBreak(url_.path)) return Fail("Bad character in file name");
@@ -115,15 +115,15 @@ class Exchange {
 
   // The pending connect: true connected, false failed, nothing when it is time to reconnect.
   std::optional<bool> AwaitConnect(int reconnects) {
-    NetState& net = Net();
     for (int fast = 0;; ) {
       int timeout_ms = 50;
       if (fast < 20) {
         ++fast;
       } else {
-        ++net.waitseconds;
-        if (request_.reconnect && reconnects < kMaxReconnects && net.waitseconds == 6 * reconnects + 2) return std::nullopt;
-        if (net.waitseconds > net.waitmax) return Fail("Connect Timed Out");
+        ++net_.waitseconds;
+        if (request_.reconnect && reconnects < kMaxReconnects && net_.waitseconds == 6 * reconnects + 2)
+          return std::nullopt;
+        if (net_.waitseconds > net_.waitmax) return Fail("Connect Timed Out");
         timeout_ms = 1000;
       }
       IoResult r = socket_.WaitConnected(timeout_ms);
@@ -162,7 +162,7 @@ class Exchange {
     std::size_t head = out.size();
     if (method_ == "POST") out += data;
     std::size_t sent = 0;
-    if (mywrite(socket_, out, &sent) == 0) return true;
+    if (mywrite(net_, socket_, out, &sent) == 0) return true;
     for (const auto& [end, message] : pieces) {
       if (sent < end) return Fail(message);
     }
@@ -178,12 +178,12 @@ class Exchange {
     std::string& bytes = reply_.bytes;
     std::vector<char> piece(kReadPiece);
     for (;;) {
-      std::size_t got = myread(socket_, piece.data(), piece.size());
+      std::size_t got = myread(net_, socket_, piece.data(), piece.size());
       if (got == 0) break;
       bytes.append(piece.data(), got);  // grows geometrically
       if (bytes.size() > limit) return Fail(Fmt("Page size > Maximum Specified (%s)", url_.path.c_str()));
     }
-    if (Net().waitseconds > Net().waitmax) return Fail("Page timed out.");
+    if (net_.waitseconds > net_.waitmax) return Fail("Page timed out.");
     socket_.Close();
     if (request_.text_only) {
       for (char& c : bytes) {
@@ -193,6 +193,7 @@ class Exchange {
     return true;
   }
 
+  NetState& net_;
   const HttpRequest& request_;
   HttpReply& reply_;
   std::string method_;
@@ -231,22 +232,22 @@ Data* WriteBodyFile(const std::string& scriptname, const HttpReply& reply) {
 
 }  // namespace
 
-HttpReply HttpFetch(const HttpRequest& request) {
+HttpReply HttpFetch(NetState& net, const HttpRequest& request) {
   HttpReply reply;
-  Exchange(request, reply).Run();
+  Exchange(net, request, reply).Run();
   return reply;
 }
 
-Data* do_netweb(Data* instruct, Data* maxsize, Data* maxtime, Data* mymethod, Data* putdata, Data* headerlines,
-                Data* outfilename, int tagcall) {
+Data* do_netweb(NetState& net, Data* instruct, Data* maxsize, Data* maxtime, Data* mymethod, Data* putdata,
+                Data* headerlines, Data* outfilename, int tagcall) {
   HttpRequest request = RequestOf(instruct, maxsize, maxtime, mymethod, putdata, headerlines);
   if (tagcall == 0) {
-    NetWebMemberCall(std::move(request));
+    NetWebMemberCall(net, std::move(request));
     return DataCreateText();
   }
   const std::string& outfile = outfilename->first();
   request.text_only = outfile.empty();
-  HttpReply reply = HttpFetch(request);
+  HttpReply reply = HttpFetch(net, request);
   if (!outfile.empty()) {
     if (!reply.ok) return NetResultsTable(reply);
     return WriteBodyFile(outfile, reply);
@@ -258,9 +259,9 @@ Data* do_netweb(Data* instruct, Data* maxsize, Data* maxtime, Data* mymethod, Da
   return DataCreateString(reply.body(), "do_netweb");
 }
 
-HttpReply NetWebMemberCall(HttpRequest request) {
+HttpReply NetWebMemberCall(NetState& net, HttpRequest request) {
   request.reconnect = true;
-  HttpReply reply = HttpFetch(request);
+  HttpReply reply = HttpFetch(net, request);
   Data* table = NetResultsTable(reply);
   PutData("TAGRESULTS", table);
   DataFreeIfNecessary(table, "NetWebMemberCall");

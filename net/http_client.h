@@ -10,6 +10,7 @@
 #include <vector>
 
 struct Data;
+struct NetState;
 
 // Replies are never kept beyond this size when the caller sets no smaller limit.
 constexpr long kMaxReplyBytes = 10000000;
@@ -38,7 +39,7 @@ struct HttpReply {
 };
 
 // Fetches the URL. Never fails the run: a failure is ok == false with its message.
-HttpReply HttpFetch(const HttpRequest& request);
+HttpReply HttpFetch(NetState& net, const HttpRequest& request);
 
 // The results table: "TRUE", the status line and the body length over one row per header line
 // (name, value); on failure "FALSE" beside the message.
@@ -52,9 +53,9 @@ void SplitReply(HttpReply& reply);
 // the body is written to that file unchanged and the results table comes back. With tagcall 0
 // the table goes into TAGRESULTS and an empty cell comes back (NetWebMemberCall is the
 // member-host form).
-Data* do_netweb(Data* instruct, Data* maxsize, Data* maxtime, Data* mymethod, Data* putdata, Data* headerlines,
-                Data* outfilename, int tagcall);
+Data* do_netweb(NetState& net, Data* instruct, Data* maxsize, Data* maxtime, Data* mymethod, Data* putdata,
+                Data* headerlines, Data* outfilename, int tagcall);
 
 // The member-host transport: the request with reconnects; TAGRESULTS gets the results table
 // (on failure "FALSE" and the message). The reply, its body inside, comes back.
-HttpReply NetWebMemberCall(HttpRequest request);
+HttpReply NetWebMemberCall(NetState& net, HttpRequest request);

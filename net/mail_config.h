@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+struct ClockState;
+
 struct MailConfig {
   std::string toserver;    // MAILSERVEROUT: the SMTP server every send connects to
   std::string inserver;    // MAILSERVERIN: kept, used by no sender
@@ -23,4 +25,4 @@ struct MailConfig {
 int read_sendmail_conf(MailConfig* config);
 
 // The Date header's value for now, on the engine's clock: "Fri, 05 Mar 2004 14:05:00 +0100".
-std::string setdatepointer();
+std::string setdatepointer(ClockState& clock);

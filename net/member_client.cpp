@@ -135,8 +135,8 @@ long ReadBlockReply(std::string_view body, const std::string& url, std::string* 
   return length;
 }
 
-int MemberHostCall(const std::string& host, const std::string& reqtype, const std::vector<std::string>& fields,
-                   Data** out1, Data** out2) {
+int MemberHostCall(NetState& net, const std::string& host, const std::string& reqtype,
+                   const std::vector<std::string>& fields, Data** out1, Data** out2) {
   *out1 = nullptr;
   *out2 = nullptr;
   std::string base = MemberHostUrl(host);
@@ -150,7 +150,7 @@ int MemberHostCall(const std::string& host, const std::string& reqtype, const st
   request.data = "host=" + FormEncode(engine_config.MemberName) + "&type=" + FormEncode(reqtype);
   for (std::size_t i = 0; i < kFields; ++i)
     request.data += "&p" + std::to_string(i + 1) + "=" + (i < fields.size() ? Encode64(fields[i], false) : "");
-  HttpReply reply = NetWebMemberCall(request);
+  HttpReply reply = NetWebMemberCall(net, request);
   if (!reply.ok) {
     // The client's own table stays in TAGRESULTS.
     Log("Cluster function call failed in NETWEB: " + request.url + " (" + reply.message + ")");
@@ -159,8 +159,8 @@ int MemberHostCall(const std::string& host, const std::string& reqtype, const st
   return ReadOperationReply(reply.body(), reqtype, request.url, out1, out2);
 }
 
-long MemberHostGetFile(const std::string& host, const std::string& path, long offset, long length, std::string* block,
-                       long* filelength) {
+long MemberHostGetFile(NetState& net, const std::string& host, const std::string& path, long offset, long length,
+                       std::string* block, long* filelength) {
   std::string base = MemberHostUrl(host);
   if (base.empty()) return NoMemberFile(host);
   HttpRequest request;
@@ -169,7 +169,7 @@ long MemberHostGetFile(const std::string& host, const std::string& path, long of
   request.method = "GET";
   request.maxsize = kReplyLimit;
   request.maxtime = kBlockSeconds;
-  HttpReply reply = NetWebMemberCall(request);
+  HttpReply reply = NetWebMemberCall(net, request);
   if (!reply.ok) {
     Log("Cluster get file failed in NETWEB: " + request.url);
     return -1;

@@ -8,6 +8,7 @@
 #include <vector>
 
 struct Data;
+struct NetState;
 
 // The base URL of `host`'s engine: row 1, column 1 of its member-host file, which must have at
 // least 4 columns. Empty for a host with no usable file (or a name that is no host name).
@@ -15,13 +16,13 @@ std::string MemberHostUrl(const std::string& host);
 
 // An operation of type `reqtype` with up to seven fields: 0 with the reply's first and second
 // table (either may stay null), -1 on failure.
-int MemberHostCall(const std::string& host, const std::string& reqtype, const std::vector<std::string>& fields,
-                   Data** out1, Data** out2);
+int MemberHostCall(NetState& net, const std::string& host, const std::string& reqtype,
+                   const std::vector<std::string>& fields, Data** out1, Data** out2);
 
 // The block of `path` on `host` from `offset`, `length` bytes (0: to the end): the block's length
 // with its bytes and the whole file's length, or -1 on failure.
-long MemberHostGetFile(const std::string& host, const std::string& path, long offset, long length, std::string* block,
-                       long* filelength);
+long MemberHostGetFile(NetState& net, const std::string& host, const std::string& path, long offset, long length,
+                       std::string* block, long* filelength);
 
 // The readers of a reply body; `url` names the request in messages.
 int ReadOperationReply(std::string_view body, const std::string& reqtype, const std::string& url, Data** out1,

@@ -5,11 +5,6 @@
 
 #include "core/data.h"
 
-NetState& Net() {
-  static NetState state;
-  return state;
-}
-
 long CellInteger(const Data* data) {
   if (!data || data->type != DATA_TEXT) return 0;
   return std::strtol(data->first().c_str(), nullptr, 10);
@@ -20,17 +15,17 @@ long BudgetSeconds(const Data* data) {
   return seconds < 1 ? kDefaultWaitSeconds : seconds;
 }
 
-void StartBudget(long seconds) {
-  Net().waitseconds = 0;
-  Net().waitmax = seconds;
+void StartBudget(NetState& net, long seconds) {
+  net.waitseconds = 0;
+  net.waitmax = seconds;
 }
 
 namespace {
 
 // One counted wait; false when the budget is spent.
-bool CountOneSecond() { return ++Net().waitseconds <= Net().waitmax; }
+bool CountOneSecond(NetState& net) { return ++net.waitseconds <= net.waitmax; }
 
-std::size_t Read(TcpSocket& socket, char* buffer, std::size_t length, int fast_polls) {
+std::size_t Read(NetState& net, TcpSocket& socket, char* buffer, std::size_t length, int fast_polls) {
   for (;;) {
     std::size_t got = 0;
     IoResult r = socket.Receive(buffer, length, &got);
@@ -41,19 +36,19 @@ std::size_t Read(TcpSocket& socket, char* buffer, std::size_t length, int fast_p
       socket.WaitReadable(1);
       continue;
     }
-    if (!CountOneSecond()) return 0;
+    if (!CountOneSecond(net)) return 0;
     socket.WaitReadable(1000);
   }
 }
 
 }  // namespace
 
-int mywrite(TcpSocket& socket, std::string_view buffer) {
+int mywrite(NetState& net, TcpSocket& socket, std::string_view buffer) {
   std::size_t sent = 0;
-  return mywrite(socket, buffer, &sent);
+  return mywrite(net, socket, buffer, &sent);
 }
 
-int mywrite(TcpSocket& socket, std::string_view buffer, std::size_t* sent) {
+int mywrite(NetState& net, TcpSocket& socket, std::string_view buffer, std::size_t* sent) {
   *sent = 0;
   while (!buffer.empty()) {
     std::size_t taken = 0;
@@ -63,17 +58,21 @@ int mywrite(TcpSocket& socket, std::string_view buffer, std::size_t* sent) {
       *sent += taken;
       continue;
     }
-    if (r != IoResult::kWouldBlock || !CountOneSecond()) return -1;
+    if (r != IoResult::kWouldBlock || !CountOneSecond(net)) return -1;
     socket.WaitWritable(1000);
   }
   return 0;
 }
 
-std::size_t myread(TcpSocket& socket, char* buffer, std::size_t length) { return Read(socket, buffer, length, 1000); }
+std::size_t myread(NetState& net, TcpSocket& socket, char* buffer, std::size_t length) {
+  return Read(net, socket, buffer, length, 1000);
+}
 
-std::size_t myoldread(TcpSocket& socket, char* buffer, std::size_t length) { return Read(socket, buffer, length, 0); }
+std::size_t myoldread(NetState& net, TcpSocket& socket, char* buffer, std::size_t length) {
+  return Read(net, socket, buffer, length, 0);
+}
 
-ConnectOutcome ConnectPolled(TcpSocket& socket, const IPv4Address& address, int port, int fast_polls) {
+ConnectOutcome ConnectPolled(NetState& net, TcpSocket& socket, const IPv4Address& address, int port, int fast_polls) {
   IoResult r = socket.StartConnect(address, port);
   if (r == IoResult::kDone) return ConnectOutcome::kConnected;
   if (r == IoResult::kFailed) return ConnectOutcome::kStartFailed;
@@ -82,7 +81,7 @@ ConnectOutcome ConnectPolled(TcpSocket& socket, const IPv4Address& address, int 
     if (fast_polls > 0) {
       --fast_polls;
     } else {
-      if (!CountOneSecond()) return ConnectOutcome::kTimedOut;
+      if (!CountOneSecond(net)) return ConnectOutcome::kTimedOut;
       timeout_ms = 1000;
     }
     r = socket.WaitConnected(timeout_ms);

@@ -37,7 +37,7 @@ bool HasBreak(std::string_view text) { return text.find_first_of("\r\n") != std:
 // leaves the socket built-in's table in error().
 class PopSlot {
  public:
-  explicit PopSlot(const Data* socketindex) : slot_(SlotOf(socketindex)) {
+  PopSlot(NetState& net, const Data* socketindex) : net_(net), slot_(SlotOf(net, socketindex)) {
     if (!slot_) error_ = False("Socket Index Out of Bounds");
   }
   ~PopSlot() {
@@ -53,17 +53,17 @@ class PopSlot {
 
   bool Write(const std::string& command) {
     if (!Usable()) return false;
-    StartBudget(slot_->waitmax);
-    if (mywrite(slot_->socket, command) == 0) return true;
+    StartBudget(net_, slot_->waitmax);
+    if (mywrite(net_, slot_->socket, command) == 0) return true;
     error_ = False("Error Writing To Socket");
     return false;
   }
 
   bool Read(std::size_t maxsize, std::string* line) {
     if (!Usable()) return false;
-    StartBudget(slot_->waitmax);
+    StartBudget(net_, slot_->waitmax);
     std::string message;
-    if (ReadSlotLine(*slot_, maxsize, true, line, &message)) return true;
+    if (ReadSlotLine(net_, *slot_, maxsize, true, line, &message)) return true;
     error_ = False(message);
     return false;
   }
@@ -85,6 +85,7 @@ class PopSlot {
     return false;
   }
 
+  NetState& net_;
   SocketSlot* slot_;
   Data* error_ = nullptr;
 };
@@ -116,7 +117,8 @@ Data* TableRow0(std::initializer_list<std::string_view> cells) {
 
 }  // namespace
 
-Data* do_netmailopen(Data* socketindex, Data* servername, Data* login, Data* password, Data* maxtimestruct) {
+Data* do_netmailopen(NetState& net, Data* socketindex, Data* servername, Data* login, Data* password,
+                     Data* maxtimestruct) {
   const std::string& user = login->first();
   const std::string& pass = password->first();
   if (user.empty()) return False("login name missing");
@@ -124,12 +126,12 @@ Data* do_netmailopen(Data* socketindex, Data* servername, Data* login, Data* pas
   if (HasBreak(user)) return False("Bad character in login name");
   if (HasBreak(pass)) return False("Bad character in password");
   Data* port = DataCreateString("110", "do_netmailopen");
-  Data* opened = do_netsockopen(socketindex, servername, port, maxtimestruct, 1);
+  Data* opened = do_netsockopen(net, socketindex, servername, port, maxtimestruct, 1);
   DataFree(port, "do_netmailopen");
   if (opened->first() != "TRUE") return opened;
   DataFree(opened, "do_netmailopen");
 
-  PopSlot pop(socketindex);
+  PopSlot pop(net, socketindex);
   std::string reply;
   for (int tries = 1; !pop.Read(kGreetingMax, &reply); ++tries) {
     if (tries == 3) return pop.error();
@@ -143,8 +145,8 @@ Data* do_netmailopen(Data* socketindex, Data* servername, Data* login, Data* pas
   return NetStatusTable(true, "OK");
 }
 
-Data* do_netmailgetlist(Data* socketindex) {
-  PopSlot pop(socketindex);
+Data* do_netmailgetlist(NetState& net, Data* socketindex) {
+  PopSlot pop(net, socketindex);
   std::string reply;
   if (!pop.Command("STAT\r\n", kShortReplyMax, &reply)) return pop.error();
   std::string_view rest = std::string_view(reply).substr(std::min<std::size_t>(4, reply.size()));
@@ -181,8 +183,8 @@ Data* do_netmailgetlist(Data* socketindex) {
   return table;
 }
 
-Data* do_netmailgetmsg(Data* socketindex, Data* getmsgnum, Data* mailboxdir, Data* mboxmaxbytes, Data* mboxmaxfiles,
-                       Data* messagesize) {
+Data* do_netmailgetmsg(NetState& net, Data* socketindex, Data* getmsgnum, Data* mailboxdir, Data* mboxmaxbytes,
+                       Data* mboxmaxfiles, Data* messagesize) {
   const std::string& number = getmsgnum->first();
   if (number.empty()) return False("No Message Number");
   if (HasBreak(number)) return False("Bad character in message number");
@@ -190,7 +192,7 @@ Data* do_netmailgetmsg(Data* socketindex, Data* getmsgnum, Data* mailboxdir, Dat
   if (messagesize) {
     size_text = messagesize->first();
   } else {
-    Data* list = do_netmailgetlist(socketindex);
+    Data* list = do_netmailgetlist(net, socketindex);
     if (list->first() != "TRUE") return list;
     bool found = false;
     if (std::strtol(DataGetIndex(list, 1, 0).c_str(), nullptr, 10) >= 1) {
@@ -215,7 +217,7 @@ Data* do_netmailgetmsg(Data* socketindex, Data* getmsgnum, Data* mailboxdir, Dat
     if (maxfiles > 0 && maxfiles < files + 1) return False("Mailbox Is Full (files)");
   }
 
-  PopSlot pop(socketindex);
+  PopSlot pop(net, socketindex);
   std::string line;
   if (!pop.Command("RETR " + number + "\r\n", kMessageReplyMax, &line)) return pop.error();
   std::string from, subject, date, to, kept;
@@ -258,18 +260,19 @@ Data* do_netmailgetmsg(Data* socketindex, Data* getmsgnum, Data* mailboxdir, Dat
   }
 }
 
-Data* do_netmaildelmsg(Data* socketindex, Data* delmsgnum) {
+Data* do_netmaildelmsg(NetState& net, Data* socketindex, Data* delmsgnum) {
   const std::string& number = delmsgnum->first();
   if (number.empty()) return False("No Message Number");
   if (HasBreak(number)) return False("Bad character in message number");
-  PopSlot pop(socketindex);
+  PopSlot pop(net, socketindex);
   std::string reply;
   if (!pop.Command("DELE " + number + "\r\n", kMessageReplyMax, &reply)) return pop.error();
   return DataCreateTrue();
 }
 
-Data* do_netmailgetall(Data* socketindex, Data* delflag, Data* mailboxdir, Data* maxfilesize, Data* maxmessages) {
-  Data* list = do_netmailgetlist(socketindex);
+Data* do_netmailgetall(NetState& net, Data* socketindex, Data* delflag, Data* mailboxdir, Data* maxfilesize,
+                       Data* maxmessages) {
+  Data* list = do_netmailgetlist(net, socketindex);
   if (list->first() != "TRUE") return list;
   long count = std::strtol(DataGetIndex(list, 1, 0).c_str(), nullptr, 10);
   if (count < 1) {
@@ -282,7 +285,7 @@ Data* do_netmailgetall(Data* socketindex, Data* delflag, Data* mailboxdir, Data*
   for (int i = 1; i < list->rows && i <= count; ++i) {
     Data* number = DataCreateString(list->cell(0, i), "do_netmailgetall");
     Data* size = DataCreateString(list->cell(1, i), "do_netmailgetall");
-    Data* got = do_netmailgetmsg(socketindex, number, mailboxdir, maxfilesize, maxmessages, size);
+    Data* got = do_netmailgetmsg(net, socketindex, number, mailboxdir, maxfilesize, maxmessages, size);
     DataFree(size, "do_netmailgetall");
     bool stored = got->first() == "TRUE";
     if (!stored && i == 1) {
@@ -300,7 +303,7 @@ Data* do_netmailgetall(Data* socketindex, Data* delflag, Data* mailboxdir, Data*
     DataFree(got, "do_netmailgetall");
     bool go_on = stored;
     if (stored && remove) {
-      Data* del = do_netmaildelmsg(socketindex, number);
+      Data* del = do_netmaildelmsg(net, socketindex, number);
       bool ok = del->first() == "TRUE";
       if (!ok && i == 1) {
         DataFree(number, "do_netmailgetall");
@@ -324,8 +327,8 @@ Data* do_netmailgetall(Data* socketindex, Data* delflag, Data* mailboxdir, Data*
   return result;
 }
 
-Data* do_netmailclose(Data* socketindex) {
-  PopSlot pop(socketindex);
+Data* do_netmailclose(NetState& net, Data* socketindex) {
+  PopSlot pop(net, socketindex);
   std::string reply;
   if (!pop.Write("QUIT\r\n")) return pop.error();
   if (!pop.Read(kShortReplyMax, &reply)) return pop.error();

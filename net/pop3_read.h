@@ -5,15 +5,18 @@
 #pragma once
 
 struct Data;
+struct NetState;
 
-Data* do_netmailopen(Data* socketindex, Data* servername, Data* login, Data* password, Data* maxtimestruct);
+Data* do_netmailopen(NetState& net, Data* socketindex, Data* servername, Data* login, Data* password,
+                     Data* maxtimestruct);
 // Row 0: TRUE, the message count and the total size; then one row per message: number, size.
-Data* do_netmailgetlist(Data* socketindex);
+Data* do_netmailgetlist(NetState& net, Data* socketindex);
 // Row 0: TRUE, file name, stored size, From, Subject, Date, To. messagesize null: the size is
 // taken from the message list.
-Data* do_netmailgetmsg(Data* socketindex, Data* getmsgnum, Data* mailboxdir, Data* mboxmaxbytes, Data* mboxmaxfiles,
-                       Data* messagesize = nullptr);
-Data* do_netmaildelmsg(Data* socketindex, Data* delmsgnum);
+Data* do_netmailgetmsg(NetState& net, Data* socketindex, Data* getmsgnum, Data* mailboxdir, Data* mboxmaxbytes,
+                       Data* mboxmaxfiles, Data* messagesize = nullptr);
+Data* do_netmaildelmsg(NetState& net, Data* socketindex, Data* delmsgnum);
 // Row 0: TRUE, fetched, bytes, deleted, left; then one row per stored message.
-Data* do_netmailgetall(Data* socketindex, Data* delflag, Data* mailboxdir, Data* maxfilesize, Data* maxmessages);
-Data* do_netmailclose(Data* socketindex);
+Data* do_netmailgetall(NetState& net, Data* socketindex, Data* delflag, Data* mailboxdir, Data* maxfilesize,
+                       Data* maxmessages);
+Data* do_netmailclose(NetState& net, Data* socketindex);

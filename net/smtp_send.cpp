@@ -107,6 +107,7 @@ Data* TwoCells(const char* flag, std::string_view below) {
 
 class MailSend {
  public:
+  MailSend(NetState& net, ClockState& clock) : net_(net), clock_(clock) {}
   Data* Run(Data* fromwho, Data* towho, Data* subjectd, Data* msg, Data* maxtime, Data* locheader, Data* ctyped,
             Data* boundd);
 
@@ -127,7 +128,7 @@ class MailSend {
   int ReadReply(int state) {
     for (int lines = 0; lines < kMaxReplyLines; ++lines) {
       std::string line, message;
-      if (!ReadSlotLine(*slot_, kReplyLineMax, busywait_, &line, &message)) {
+      if (!ReadSlotLine(net_, *slot_, kReplyLineMax, busywait_, &line, &message)) {
         errmsg_ = message;
         return 2;
       }
@@ -155,7 +156,7 @@ class MailSend {
 
   int WriteAndCheck(const std::string& command, int state) {
     Note("--" + command + "-->\n");
-    if (mywrite(slot_->socket, command) != 0) {
+    if (mywrite(net_, slot_->socket, command) != 0) {
       errmsg_ = "Error Writing To Socket";
       return 2;
     }
@@ -176,15 +177,23 @@ class MailSend {
     slot_->open = false;
   }
 
+  NetState& net_;
+  ClockState& clock_;
   SocketSlot* slot_ = nullptr;
   bool busywait_ = true;
   std::string errcode_, errmsg_, transcript_;
 };
 
 // doing_internal is 1 while the sender holds the internal slot, and 0 on every way out.
-struct InternalDialogue {
-  InternalDialogue() { Net().doing_internal = 1; }
-  ~InternalDialogue() { Net().doing_internal = 0; }
+class InternalDialogue {
+ public:
+  explicit InternalDialogue(NetState& net) : net_(net) { net_.doing_internal = 1; }
+  ~InternalDialogue() { net_.doing_internal = 0; }
+  InternalDialogue(const InternalDialogue&) = delete;
+  InternalDialogue& operator=(const InternalDialogue&) = delete;
+
+ private:
+  NetState& net_;
 };
 
 Data* MailSend::Run(Data* fromwho, Data* towho, Data* subjectd, Data* msg, Data* maxtime, Data* locheader,
@@ -194,7 +203,7 @@ Data* MailSend::Run(Data* fromwho, Data* towho, Data* subjectd, Data* msg, Data*
   const std::string& subject = subjectd->first();
   const std::string& boundary = boundd->first();
   std::string ctype = ctyped->first().empty() ? "text/plain" : ctyped->first();
-  if (Net().doing_internal != 1) StartBudget(BudgetSeconds(maxtime));
+  if (net_.doing_internal != 1) StartBudget(net_, BudgetSeconds(maxtime));
 
   MailConfig conf;
   read_sendmail_conf(&conf);
@@ -228,12 +237,12 @@ Data* MailSend::Run(Data* fromwho, Data* towho, Data* subjectd, Data* msg, Data*
   if (!refusal.empty()) return Refuse(refusal);
 
   // The internal slot, under the running budget.
-  Net().doing_internal = 0;
+  net_.doing_internal = 0;
   Data* slotname = DataCreateString("99", "do_netmailsend");
   Data* servername = DataCreateString(server, "do_netmailsend");
   Data* port = DataCreateString("25", "do_netmailsend");
-  Data* budget = DataCreateString(Fmt("%ld", Net().waitmax), "do_netmailsend");
-  Data* opened = do_netsockopen(slotname, servername, port, budget, conf.dobusywait ? 1 : 0);
+  Data* budget = DataCreateString(Fmt("%ld", net_.waitmax), "do_netmailsend");
+  Data* opened = do_netsockopen(net_, slotname, servername, port, budget, conf.dobusywait ? 1 : 0);
   for (Data* d : {slotname, servername, port, budget}) DataFree(d, "do_netmailsend");
   if (opened->first() != "TRUE") {
     errcode_ = "b";
@@ -242,13 +251,12 @@ Data* MailSend::Run(Data* fromwho, Data* towho, Data* subjectd, Data* msg, Data*
     return Refuse(message);
   }
   DataFree(opened, "do_netmailsend");
-  InternalDialogue internal;
-  slot_ = &Net().slots[kInternalSlot];
+  InternalDialogue internal(net_);
+  slot_ = &net_.slots[kInternalSlot];
   busywait_ = conf.dobusywait;
 
   if (ReadReply(5) != 0 || WriteAndCheck("HELO " + helo + "\r\n", 8) != 0) return Failed();
-  NetState& net = Net();
-  if (net.waitmax - net.waitseconds < 10) net.waitseconds = net.waitmax > 10 ? net.waitmax - 10 : 0;
+  if (net_.waitmax - net_.waitseconds < 10) net_.waitseconds = net_.waitmax > 10 ? net_.waitmax - 10 : 0;
   if (WriteAndCheck("MAIL From:<" + sender + ">\r\n", 9) != 0) return Failed();
   for (const std::string& r : recipients)
     if (WriteAndCheck("RCPT To:<" + r + ">\r\n", 10) != 0) return Failed();
@@ -259,7 +267,7 @@ Data* MailSend::Run(Data* fromwho, Data* towho, Data* subjectd, Data* msg, Data*
   if (!subject.empty()) PutStuffedLine(data, "Subject: " + subject);
   if (conf.dotoheader && recipients.size() == 1) PutStuffedLine(data, "To: " + recipients[0]);
   if (conf.dofromheader) PutStuffedLine(data, "From: " + sender);
-  if (conf.dodateheader) PutStuffedLine(data, "Date: " + setdatepointer());
+  if (conf.dodateheader) PutStuffedLine(data, "Date: " + setdatepointer(clock_));
   for (const std::string& line : ExtraHeaderLines(locheader->first(), conf)) PutStuffedLine(data, line);
   if (!boundary.empty()) {
     PutStuffedLine(data, "MIME-Version: 1.0");
@@ -278,7 +286,7 @@ Data* MailSend::Run(Data* fromwho, Data* towho, Data* subjectd, Data* msg, Data*
       line.remove_prefix(std::min(line.size(), kMaxBodyLine));
     } while (!line.empty());
   }
-  if (mywrite(slot_->socket, data) != 0) {
+  if (mywrite(net_, slot_->socket, data) != 0) {
     errmsg_ = "Error Writing To Socket";
     return Failed();
   }
@@ -293,6 +301,7 @@ Data* MailSend::Run(Data* fromwho, Data* towho, Data* subjectd, Data* msg, Data*
 
 class TcpSmtp {
  public:
+  TcpSmtp(NetState& net, ClockState& clock) : net_(net), clock_(clock) {}
   Data* Run(Data* fromwho, Data* towho, Data* subjectd, Data* msg, Data* maxtime, Data* attach, Data* locheader);
 
  private:
@@ -310,7 +319,7 @@ class TcpSmtp {
     std::size_t line_start = 0;
     for (;;) {
       char c;
-      if (myread(socket_, &c, 1) != 1 || c == '\0' || reply->size() >= kMaxReplyBytes) return false;
+      if (myread(net_, socket_, &c, 1) != 1 || c == '\0' || reply->size() >= kMaxReplyBytes) return false;
       *reply += c;
       if (c != '\n' || reply->size() < 2 || (*reply)[reply->size() - 2] != '\r') continue;
       std::size_t length = reply->size() - 2 - line_start;
@@ -322,17 +331,17 @@ class TcpSmtp {
     }
   }
 
-  std::string ReadFailure(const char* plain) {
-    return Net().waitseconds > Net().waitmax ? "Timed Out." : plain;
-  }
+  std::string ReadFailure(const char* plain) { return net_.waitseconds > net_.waitmax ? "Timed Out." : plain; }
 
+  NetState& net_;
+  ClockState& clock_;
   TcpSocket socket_;
   std::string transcript_;
 };
 
 Data* TcpSmtp::Run(Data* fromwho, Data* towho, Data* subjectd, Data* msg, Data* maxtime, Data* attach,
                    Data* locheader) {
-  StartBudget(BudgetSeconds(maxtime));
+  StartBudget(net_, BudgetSeconds(maxtime));
   MailConfig conf;
   read_sendmail_conf(&conf);
   const std::string& to = towho->first();
@@ -359,7 +368,7 @@ Data* TcpSmtp::Run(Data* fromwho, Data* towho, Data* subjectd, Data* msg, Data* 
   }
   IPv4Address address;
   if (!LookupIPv4(server, &address)) return Refuse(Fmt("Outgoing server %s not found", server.c_str()));
-  switch (ConnectPolled(socket_, address, 25, 1000)) {
+  switch (ConnectPolled(net_, socket_, address, 25, 1000)) {
     case ConnectOutcome::kConnected: break;
     case ConnectOutcome::kStartFailed: return Refuse("Connection to mail server failed.");
     case ConnectOutcome::kPollFailed: return Refuse("Connection refused by mail server.");
@@ -376,7 +385,7 @@ Data* TcpSmtp::Run(Data* fromwho, Data* towho, Data* subjectd, Data* msg, Data* 
       {"HELO " + helo, 8}, {"MAIL FROM:<" + sender + ">", 9}, {"RCPT TO:<" + to + ">", 10}, {"DATA", 11}};
   for (const auto& [command, state] : commands) {
     if (transcript_.size() + reply.size() + 2 > kTranscriptMax) return Refuse("message buffer overflow");
-    if (mywrite(socket_, command + "\r\n") != 0) return Failed("Error Writing To Socket");
+    if (mywrite(net_, socket_, command + "\r\n") != 0) return Failed("Error Writing To Socket");
     transcript_ += command + "\n";
     if (!ReadReply(&reply)) return Failed(ReadFailure("read failed"));
     transcript_ += reply + "\n";
@@ -389,7 +398,7 @@ Data* TcpSmtp::Run(Data* fromwho, Data* towho, Data* subjectd, Data* msg, Data* 
   if (!subject.empty()) data += "Subject: " + subject + "\r\n";
   if (conf.dotoheader) data += "To: " + to + "\r\n";
   if (conf.dofromheader) data += "From: " + sender + "\r\n";
-  if (conf.dodateheader) data += "Date: " + setdatepointer() + "\r\n";
+  if (conf.dodateheader) data += "Date: " + setdatepointer(clock_) + "\r\n";
   for (const std::string& line : ExtraHeaderLines(locheader->first(), conf)) data += line + "\r\n";
   data += attachments ? kMimeHeader2 : "\r\n";
   transcript_ += "...SENDING MESSAGE TEXT...\n";
@@ -418,13 +427,14 @@ Data* TcpSmtp::Run(Data* fromwho, Data* towho, Data* subjectd, Data* msg, Data* 
   }
   if (attachments) data += kMimeHeader6;
   data += "\r\n.\r\n";
-  if (mywrite(socket_, data) != 0) return Failed("Error Writing To Socket");
+  if (mywrite(net_, socket_, data) != 0) return Failed("Error Writing To Socket");
   transcript_ += "Sending empty line with . to close off DATA\n";
   if (!ReadReply(&reply)) return Failed(ReadFailure("read failed"));
   if (process_message(12, std::atoi(reply.substr(0, 3).c_str())) != 0) return Failed("Command Failed");
   // Sent: what QUIT answers no longer matters.
   if (transcript_.size() + reply.size() + 1 < kTranscriptMax) transcript_ += reply + "\n";
-  if (mywrite(socket_, "QUIT\r\n") == 0 && ReadReply(&reply) && transcript_.size() + reply.size() + 1 < kTranscriptMax)
+  if (mywrite(net_, socket_, "QUIT\r\n") == 0 && ReadReply(&reply) &&
+      transcript_.size() + reply.size() + 1 < kTranscriptMax)
     transcript_ += reply + "\n";
   return TwoCells("TRUE", transcript_);
 }
@@ -450,16 +460,18 @@ int process_message(int state, int imcode) {
   }
 }
 
-Data* do_netmailsend(Data* fromwhostruct, Data* towhostruct, Data* subjectstruct, Data* msgstruct,
-                     Data* maxtimestruct, Data* locheaderstruct, Data* ctypestruct, Data* boundstruct) {
-  return MailSend().Run(fromwhostruct, towhostruct, subjectstruct, msgstruct, maxtimestruct, locheaderstruct,
-                        ctypestruct, boundstruct);
+Data* do_netmailsend(NetState& net, ClockState& clock, Data* fromwhostruct, Data* towhostruct, Data* subjectstruct,
+                     Data* msgstruct, Data* maxtimestruct, Data* locheaderstruct, Data* ctypestruct,
+                     Data* boundstruct) {
+  return MailSend(net, clock)
+      .Run(fromwhostruct, towhostruct, subjectstruct, msgstruct, maxtimestruct, locheaderstruct, ctypestruct,
+           boundstruct);
 }
 
-Data* do_tcpsmtp(Data* fromwhostruct, Data* towhostruct, Data* subjectstruct, Data* msgstruct, Data* maxtimestruct,
-                 Data* attachstruct, Data* locheaderstruct) {
-  return TcpSmtp().Run(fromwhostruct, towhostruct, subjectstruct, msgstruct, maxtimestruct, attachstruct,
-                       locheaderstruct);
+Data* do_tcpsmtp(NetState& net, ClockState& clock, Data* fromwhostruct, Data* towhostruct, Data* subjectstruct,
+                 Data* msgstruct, Data* maxtimestruct, Data* attachstruct, Data* locheaderstruct) {
+  return TcpSmtp(net, clock)
+      .Run(fromwhostruct, towhostruct, subjectstruct, msgstruct, maxtimestruct, attachstruct, locheaderstruct);
 }
 
 namespace {
@@ -475,7 +487,7 @@ Data* ReadLocalMailFile(const Data* file) {
 
 Data* (*mail_file_reader)(const Data* name) = ReadLocalMailFile;
 
-int send_mail(int flg, Data* messageString, Data* toString, Data* subjectString) {
+int send_mail(NetState& net, ClockState& clock, int flg, Data* messageString, Data* toString, Data* subjectString) {
   Data* body = nullptr;
   if (flg == 2) {
     body = mail_file_reader(messageString);
@@ -493,7 +505,7 @@ int send_mail(int flg, Data* messageString, Data* toString, Data* subjectString)
   Data* from = DataCreateText();
   Data* maxtime = DataCreateString("500", "send_mail");
   Data* none = DataCreateText();
-  Data* table = do_tcpsmtp(from, toString, subjectString, body ? body : messageString, maxtime, none, none);
+  Data* table = do_tcpsmtp(net, clock, from, toString, subjectString, body ? body : messageString, maxtime, none, none);
   for (Data* d : {from, maxtime, none}) DataFree(d, "send_mail");
   if (body) DataFree(body, "send_mail");
   bool sent = EqualsIgnoreCase(table->first(), "TRUE");

@@ -45,21 +45,22 @@ Data* do_iplookup(Data* servername) {
   return DataCreateString(Fmt("%u.%u.%u.%u", address[0], address[1], address[2], address[3]), "do_iplookup");
 }
 
-SocketSlot* SlotOf(const Data* socketindex) {
+SocketSlot* SlotOf(NetState& net, const Data* socketindex) {
   long index = CellInteger(socketindex);
-  if (index == 99) return &Net().slots[kInternalSlot];
+  if (index == 99) return &net.slots[kInternalSlot];
   if (index < 0 || index > 9) return nullptr;
-  return &Net().slots[static_cast<std::size_t>(index)];
+  return &net.slots[static_cast<std::size_t>(index)];
 }
 
-bool ReadSlotLine(SocketSlot& slot, std::size_t maxsize, bool busywait, std::string* line, std::string* message) {
+bool ReadSlotLine(NetState& net, SocketSlot& slot, std::size_t maxsize, bool busywait, std::string* line,
+                  std::string* message) {
   // One byte per receive, so that nothing behind the line end is taken from the connection.
   line->clear();
   for (;;) {
     char c;
-    std::size_t got = busywait ? myread(slot.socket, &c, 1) : myoldread(slot.socket, &c, 1);
+    std::size_t got = busywait ? myread(net, slot.socket, &c, 1) : myoldread(net, slot.socket, &c, 1);
     if (got != 1) {
-      *message = Net().waitseconds > Net().waitmax ? "Timed Out" : "Read Failed";
+      *message = net.waitseconds > net.waitmax ? "Timed Out" : "Read Failed";
       return false;
     }
     if (c == '\0') return true;
@@ -91,31 +92,32 @@ Data* Connected(SocketSlot& slot) {
 }
 
 // The budget of a read or write on the slot, unless the mail sender runs its own.
-void SlotBudget(const SocketSlot& slot) {
-  if (Net().doing_internal != 1) StartBudget(slot.waitmax);
+void SlotBudget(NetState& net, const SocketSlot& slot) {
+  if (net.doing_internal != 1) StartBudget(net, slot.waitmax);
 }
 
-Data* ReadLine(Data* socketindex, Data* maxreadsize) {
-  SocketSlot* slot = SlotOf(socketindex);
+Data* ReadLine(NetState& net, Data* socketindex, Data* maxreadsize) {
+  SocketSlot* slot = SlotOf(net, socketindex);
   if (!slot) return OutOfBounds();
   if (!slot->open) return NetStatusTable(false, "Socket Not Open");
   long maxsize = CellInteger(maxreadsize);
   if (maxsize < 1) return NetStatusTable(false, "Bad Message Maximum Size");
-  SlotBudget(*slot);
+  SlotBudget(net, *slot);
   std::string line, message;
-  if (!ReadSlotLine(*slot, static_cast<std::size_t>(maxsize), true, &line, &message))
+  if (!ReadSlotLine(net, *slot, static_cast<std::size_t>(maxsize), true, &line, &message))
     return NetStatusTable(false, message);
   return DataCreateString(line, "do_netsockread");
 }
 
 }  // namespace
 
-Data* do_netsockopen(Data* socketindex, Data* servername, Data* portnum, Data* maxtimestruct, int dobusywait) {
-  SocketSlot* found = SlotOf(socketindex);
+Data* do_netsockopen(NetState& net, Data* socketindex, Data* servername, Data* portnum, Data* maxtimestruct,
+                     int dobusywait) {
+  SocketSlot* found = SlotOf(net, socketindex);
   if (!found) return OutOfBounds();
   SocketSlot& slot = *found;
-  StartBudget(BudgetSeconds(maxtimestruct));
-  slot.waitmax = Net().waitmax;
+  StartBudget(net, BudgetSeconds(maxtimestruct));
+  slot.waitmax = net.waitmax;
   if (portnum->first().empty()) return NetStatusTable(false, "Outgoing server port is empty");
   const std::string& server = servername->first();
   if (server.empty()) return NetStatusTable(false, "Outgoing server name is empty");
@@ -130,7 +132,7 @@ Data* do_netsockopen(Data* socketindex, Data* servername, Data* portnum, Data* m
   if (!LookupIPv4(server, &address)) return OpenFailed(slot, Fmt("Outgoing server %s not found", server.c_str()));
   int port = static_cast<int>(static_cast<unsigned long>(CellInteger(portnum)) % 65536);
 
-  switch (ConnectPolled(slot.socket, address, port, dobusywait ? 1000 : 0)) {
+  switch (ConnectPolled(net, slot.socket, address, port, dobusywait ? 1000 : 0)) {
     case ConnectOutcome::kConnected: return Connected(slot);
     case ConnectOutcome::kStartFailed: return OpenFailed(slot, "Connect Failed (1)");
     case ConnectOutcome::kPollFailed: return OpenFailed(slot, Fmt("Connect Failed (2)(%d)", errno));
@@ -140,21 +142,23 @@ Data* do_netsockopen(Data* socketindex, Data* servername, Data* portnum, Data* m
   return OpenFailed(slot, "Not Connected");
 }
 
-Data* do_netsockread(Data* socketindex, Data* maxreadsize) { return ReadLine(socketindex, maxreadsize); }
+Data* do_netsockread(NetState& net, Data* socketindex, Data* maxreadsize) {
+  return ReadLine(net, socketindex, maxreadsize);
+}
 
-Data* do_netsockwrite(Data* socketindex, Data* stuff) {
-  SocketSlot* slot = SlotOf(socketindex);
+Data* do_netsockwrite(NetState& net, Data* socketindex, Data* stuff) {
+  SocketSlot* slot = SlotOf(net, socketindex);
   if (!slot) return OutOfBounds();
   if (!slot->open) return NetStatusTable(false, "Socket Not Open");
   const std::string& text = stuff->first();
   if (text.empty()) return NetStatusTable(false, "Empty Output String");
-  SlotBudget(*slot);
-  if (mywrite(slot->socket, text) != 0) return NetStatusTable(false, "Error Writing To Socket");
+  SlotBudget(net, *slot);
+  if (mywrite(net, slot->socket, text) != 0) return NetStatusTable(false, "Error Writing To Socket");
   return NetStatusTable(true, "OK");
 }
 
-Data* do_netsockclose(Data* socketindex) {
-  SocketSlot* slot = SlotOf(socketindex);
+Data* do_netsockclose(NetState& net, Data* socketindex) {
+  SocketSlot* slot = SlotOf(net, socketindex);
   if (!slot) return OutOfBounds();
   slot->socket.Close();
   slot->open = false;

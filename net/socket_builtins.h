@@ -9,14 +9,16 @@
 #include "platform/tcp_socket.h"
 
 struct Data;
+struct NetState;
 struct SocketSlot;
 
 // The slot a script names: 0 to 9, or 99 for the mail sender's; nullptr for any other.
-SocketSlot* SlotOf(const Data* socketindex);
+SocketSlot* SlotOf(NetState& net, const Data* socketindex);
 // One line from an open slot under the running budget, without its CR LF (a NUL ends it too);
 // false with "Timed Out", "Read Failed" or "Message Too Long" (maxsize bytes without a line end).
 // Without busywait every wait is a counted second.
-bool ReadSlotLine(SocketSlot& slot, std::size_t maxsize, bool busywait, std::string* line, std::string* message);
+bool ReadSlotLine(NetState& net, SocketSlot& slot, std::size_t maxsize, bool busywait, std::string* line,
+                  std::string* message);
 
 // The status table of the socket and mail built-ins: "TRUE" or "FALSE" over the message.
 Data* NetStatusTable(bool ok, std::string_view message);
@@ -27,7 +29,8 @@ int isanIP(std::string_view domainname, IPv4Address* address);
 
 Data* do_iplookup(Data* servername);
 // dobusywait 1 polls a pending connect every millisecond for its first second.
-Data* do_netsockopen(Data* socketindex, Data* servername, Data* portnum, Data* maxtimestruct, int dobusywait);
-Data* do_netsockread(Data* socketindex, Data* maxreadsize);
-Data* do_netsockwrite(Data* socketindex, Data* stuff);
-Data* do_netsockclose(Data* socketindex);
+Data* do_netsockopen(NetState& net, Data* socketindex, Data* servername, Data* portnum, Data* maxtimestruct,
+                     int dobusywait);
+Data* do_netsockread(NetState& net, Data* socketindex, Data* maxreadsize);
+Data* do_netsockwrite(NetState& net, Data* socketindex, Data* stuff);
+Data* do_netsockclose(NetState& net, Data* socketindex);

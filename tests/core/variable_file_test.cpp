@@ -29,7 +29,8 @@ std::string Int(std::int64_t value) {
 
 // Key and a save time of now: a head that passes the expiry test.
 std::string Head() {
-  Data* now = Now();
+  ClockState clock;
+  Data* now = Now(clock, TagResults::kNone);
   std::string head = "12345678" + Int(static_cast<std::int64_t>(now->first().size())) + now->first();
   DataFree(now, "test");
   return head;

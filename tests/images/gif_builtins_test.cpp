@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <type_traits>
 
 #include "core/variables.h"
 #include "images/gif_file.h"
+#include "language/run.h"
 #include "tests/images/gif_test_support.h"
 #include "tests/support/child_run.h"
 
@@ -16,10 +18,15 @@ namespace {
 Data* Text(const std::string& s) { return DataCreateString(s, "test"); }
 Data* Num(double n) { return DataSetNumber(DataCreateText(), n, "test"); }
 
-// Calls a built-in with fresh argument values and answers its text.
+// Calls a built-in with fresh argument values (and the run's images part when it takes it) and
+// answers its text.
 template <typename F, typename... A>
 std::string Call(F f, A... args) {
-  Data* result = f(args...);
+  Data* result;
+  if constexpr (std::is_invocable_v<F, ImageState&, A...>)
+    result = f(CurrentRun().images, args...);
+  else
+    result = f(args...);
   std::string text = result->first();
   DataFree(result, "test");
   (DataFree(args, "test"), ...);
@@ -32,10 +39,7 @@ class GifBuiltins : public ::testing::Test {
     if (!HavePillow()) GTEST_SKIP() << "Pillow not installed (scripts/test.sh installs it)";
     PushVariableTable();
   }
-  void TearDown() override {
-    CurrentGifName().clear();
-    FreeAllVariableTables();
-  }
+  void TearDown() override { FreeAllVariableTables(); }
   // A white w x h frame as the current frame of the current GIF "g", drawing in red.
   void Canvas(int w, int h) {
     ASSERT_EQ(Call(GifNew, Text("g")), "TRUE");

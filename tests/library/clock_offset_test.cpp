@@ -23,27 +23,27 @@ TEST_F(Clock, OffsetHoursFromTheSetting) {
   };
   for (const auto& c : cases) {
     SetOffsetHours(c.hours);
-    globaltimeoffset = 99;
-    EXPECT_EQ(mytime(), fixed_now_ + c.seconds) << c.hours;
-    EXPECT_EQ(returnoffsetseconds(), c.seconds) << c.hours;
-    EXPECT_EQ(globaltimeoffset, c.wholehours) << c.hours;
+    clock_.globaltimeoffset = 99;
+    EXPECT_EQ(mytime(clock_), fixed_now_ + c.seconds) << c.hours;
+    EXPECT_EQ(returnoffsetseconds(clock_), c.seconds) << c.hours;
+    EXPECT_EQ(clock_.globaltimeoffset, c.wholehours) << c.hours;
   }
 }
 
 TEST_F(Clock, OffsetThatWouldMoveTheClockBefore1970CountsAsZero) {
   SetServerClock([] { return std::int64_t{3600}; });
   SetOffsetHours("-2");
-  EXPECT_EQ(mytime(), 3600);
+  EXPECT_EQ(mytime(clock_), 3600);
   SetOffsetHours("-1");
-  EXPECT_EQ(mytime(), 0);
+  EXPECT_EQ(mytime(clock_), 0);
 }
 
 TEST_F(Clock, PlainServerClockWhileSwitchedOff) {
   SetOffsetHours("-5");
-  use_no_time_offset = 1;
-  EXPECT_EQ(mytime(), fixed_now_);
-  use_no_time_offset = 0;
-  EXPECT_EQ(mytime(), fixed_now_ - 18000);
+  clock_.use_no_time_offset = 1;
+  EXPECT_EQ(mytime(clock_), fixed_now_);
+  clock_.use_no_time_offset = 0;
+  EXPECT_EQ(mytime(clock_), fixed_now_ - 18000);
 }
 
 TEST_F(Clock, FirstCellOfATableCounts) {
@@ -51,7 +51,7 @@ TEST_F(Clock, FirstCellOfATableCounts) {
   DataPutIndex(table, 1, 0, "7", "test");
   DataPutIndex(table, 0, 1, "9", "test");
   Store("SYSTEM.TIMENAME", table);
-  EXPECT_EQ(returnoffsetseconds(), 3 * 3600);
+  EXPECT_EQ(returnoffsetseconds(clock_), 3 * 3600);
 }
 
 // Without a setting the offset comes from /system/conf/time.conf in the private tree, which
@@ -78,22 +78,22 @@ class ClockFromTimeConf : public DateTest {
 
 TEST_F(ClockFromTimeConf, ReadOnceAndKept) {
   tree_.Write("private/system/conf/time.conf", "-5,ignored\n2\n");
-  EXPECT_EQ(returnoffsetseconds(), -18000);
+  EXPECT_EQ(returnoffsetseconds(clock_), -18000);
   EXPECT_EQ(GetData("SYSTEM.TIMENAME", "test")->rows, 2);
   tree_.Write("private/system/conf/time.conf", "7\n");
-  EXPECT_EQ(mytime(), fixed_now_ - 18000);
-  EXPECT_EQ(globaltimeoffset, -5);
+  EXPECT_EQ(mytime(clock_), fixed_now_ - 18000);
+  EXPECT_EQ(clock_.globaltimeoffset, -5);
 }
 
 TEST_F(ClockFromTimeConf, MissingFileOrNoNumberCountsAsZero) {
-  EXPECT_EQ(returnoffsetseconds(), 0);
-  EXPECT_EQ(mytime(), fixed_now_);
+  EXPECT_EQ(returnoffsetseconds(clock_), 0);
+  EXPECT_EQ(mytime(clock_), fixed_now_);
   tree_.Write("private/system/conf/time.conf", "EST\n");
-  EXPECT_EQ(returnoffsetseconds(), 0);
+  EXPECT_EQ(returnoffsetseconds(clock_), 0);
   tree_.Write("private/system/conf/time.conf", "1.5\n");
-  EXPECT_EQ(returnoffsetseconds(), 0);  // kept from the read before
+  EXPECT_EQ(returnoffsetseconds(clock_), 0);  // kept from the read before
   SetOffsetHours("error");
-  EXPECT_EQ(returnoffsetseconds(), 5400);
+  EXPECT_EQ(returnoffsetseconds(clock_), 5400);
 }
 
 }  // namespace

@@ -31,8 +31,6 @@ class DateTest : public ::testing::Test {
   }
   void TearDown() override {
     SetServerClock(nullptr);
-    use_no_time_offset = 0;
-    dotagresults = 0;
     FreeAllVariableTables();
     if (had_tz_) setenv("TZ", old_tz_.c_str(), 1);
     else unsetenv("TZ");
@@ -63,30 +61,47 @@ class DateTest : public ::testing::Test {
     SetServerClock([] { return fixed_now_; });
   }
 
-  // Runs a built-in on one-cell texts and gives its first cell.
+  // Runs a built-in on one-cell texts and gives its first cell; one that reads the clock runs on
+  // the test's clock.
   template <typename... Params, typename... Texts>
   static std::string Run(Data* (*operation)(const Params*...), Texts... texts) {
-    static_assert(sizeof...(Params) == sizeof...(Texts) && sizeof...(Texts) > 0);
-    Data* args[] = {DataCreateString(texts, "test")...};
-    Data* result = Apply(operation, args, std::index_sequence_for<Texts...>{});
-    std::string text = result->first();
-    DataFree(result, "test");
-    for (Data* a : args) DataFree(a, "test");
-    return text;
+    return RunOn([&](Data** args) { return Apply(operation, args, std::index_sequence_for<Texts...>{}); }, texts...);
   }
-  static std::string Run(Data* (*operation)()) {
-    Data* result = operation();
-    std::string text = result->first();
-    DataFree(result, "test");
-    return text;
+  template <typename... Params, typename... Texts>
+  std::string Run(Data* (*operation)(ClockState&, const Params*...), Texts... texts) {
+    return RunOn(
+        [&](Data** args) {
+          return Apply([&](const Params*... a) { return operation(clock_, a...); }, args,
+                       std::index_sequence_for<Texts...>{});
+        },
+        texts...);
+  }
+  std::string Run(Data* (*operation)(ClockState&)) { return FirstCell(operation(clock_)); }
+  // TIME, NOW and TODAY, leaving TAGRESULTS alone unless asked.
+  std::string Run(Data* (*operation)(ClockState&, TagResults), TagResults tagresults = TagResults::kNone) {
+    return FirstCell(operation(clock_, tagresults));
   }
 
   static inline std::int64_t fixed_now_ = 0;
+  ClockState clock_;  // the request clock the built-ins read
 
  private:
   template <typename F, std::size_t... I>
   static Data* Apply(F operation, Data** args, std::index_sequence<I...>) {
     return operation(args[I]...);
+  }
+  template <typename Call, typename... Texts>
+  static std::string RunOn(Call call, Texts... texts) {
+    static_assert(sizeof...(Texts) > 0);
+    Data* args[] = {DataCreateString(texts, "test")...};
+    std::string text = FirstCell(call(args));
+    for (Data* a : args) DataFree(a, "test");
+    return text;
+  }
+  static std::string FirstCell(Data* result) {
+    std::string text = result->first();
+    DataFree(result, "test");
+    return text;
   }
 
   const char* zone_;

@@ -23,9 +23,7 @@ TEST_F(DateFormats, TagResultsOnlyWhenFlagged) {
   EXPECT_EQ(Run(Tomorrow), "01/01/2000");
   EXPECT_EQ(GetData("TAGRESULTS", "test")->first(), "untouched");
 
-  dotagresults = 1;
-  EXPECT_EQ(Run(Now), "12/31/1999 23:05");
-  EXPECT_EQ(dotagresults, 0);
+  EXPECT_EQ(Run(Now, TagResults::kStore), "12/31/1999 23:05");
   Data* tag = GetData("TAGRESULTS", "test");
   ASSERT_EQ(tag->cols, 7);
   ASSERT_EQ(tag->rows, 2);
@@ -35,17 +33,13 @@ TEST_F(DateFormats, TagResultsOnlyWhenFlagged) {
   for (int c = 1; c < 7; ++c) EXPECT_EQ(DataGetIndex(tag, c, 1), "") << c;
 
   SetLocalClock(2000, 1, 2, 3, 4, 5);
-  dotagresults = 1;
-  EXPECT_EQ(Run(Time), "03:04");
+  EXPECT_EQ(Run(Time, TagResults::kStore), "03:04");
   EXPECT_EQ(DataGetIndex(GetData("TAGRESULTS", "test"), 1, 0), "100");
 }
 
-TEST_F(DateFormats, FailingClockCallClearsTheFlag) {
+TEST_F(DateFormats, TomorrowFailsAtTheClocksEnd) {
   SetServerClock([] { return std::int64_t{2147483647}; });  // the clock's last second
   EXPECT_EQ(Run(Tomorrow), "ERROR");
-  dotagresults = 1;
-  EXPECT_EQ(Run(Tomorrow), "ERROR");
-  EXPECT_EQ(dotagresults, 0);
 }
 
 TEST_F(DateFormats, TomorrowAndYesterdayAreCalendarDays) {

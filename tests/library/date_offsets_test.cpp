@@ -134,7 +134,7 @@ TEST_F(DateOffsets, NextDayByYear) {
 TEST_F(DateOffsets, Predicates) {
   // The clock stands at 12/31/1999 23:05:09.
   struct {
-    Data* (*operation)(const Data*);
+    Data* (*operation)(ClockState&, const Data*);
     const char* date;
     const char* expected;
   } const cases[] = {
@@ -171,7 +171,7 @@ TEST_F(DateOffsets, PredicatesFollowTheOffsetUnlessSwitchedOff) {
   SetOffsetHours("2");  // the offset clock is 01/01/2000 01:05
   EXPECT_EQ(Run(IsToday, "1/1/2000"), "TRUE");
   EXPECT_EQ(Run(IsFuture, "1/1/2000 00:30"), "FALSE");
-  use_no_time_offset = 1;
+  clock_.use_no_time_offset = 1;
   EXPECT_EQ(Run(IsToday, "1/1/2000"), "FALSE");
   EXPECT_EQ(Run(IsFuture, "1/1/2000 00:30"), "TRUE");
 }
@@ -180,9 +180,9 @@ TEST_F(DateOffsets, TablesAreRefused) {
   Data* table = TwoCellTable();
   Data* text = DataCreateString("1/5/2000", "test");
   Data* word = DataCreateString("THIS", "test");
-  for (Data* result : {OffHour2(table, word), OffDay2(text, table), DyByWk2(text, word, table),
-                       DyByMn2(table, word, word), NDyByYr2(text, word, word, table), IsFuture(table),
-                       IsSameDt(text, table)}) {
+  for (Data* result :
+       {OffHour2(table, word), OffDay2(text, table), DyByWk2(text, word, table), DyByMn2(table, word, word),
+        NDyByYr2(text, word, word, table), IsFuture(clock_, table), IsSameDt(text, table)}) {
     EXPECT_EQ(result->first(), "ERROR");
     DataFree(result, "test");
   }

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <string>
 
+#include "library/clock_offset.h"
 #include "platform/clock.h"
 #include "tests/support/installed_trees.h"
 
@@ -89,10 +90,11 @@ TEST_F(MailConfigFile, DateZoneIsTheRealOffsetOfTheMoment) {
   const char* old = std::getenv("TZ");
   std::string saved = old ? old : "";
   SetServerClock(FixedClock);
+  ClockState clock;
   for (const Case& c : cases) {
     setenv("TZ", c.tz, 1);
     tzset();
-    EXPECT_EQ(setdatepointer(), c.want) << c.tz;
+    EXPECT_EQ(setdatepointer(clock), c.want) << c.tz;
   }
   SetServerClock(nullptr);
   // The zone of the process as it was.

@@ -1,5 +1,7 @@
 // The member-host client's readers of a reply body: every damaged or short reply is a failure
 // with its message, and nothing is taken from past the reply's end.
+#include "net/member_client.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,7 +9,7 @@
 #include "core/cluster_text.h"
 #include "core/data.h"
 #include "core/variables.h"
-#include "net/member_client.h"
+#include "net/net_state.h"
 #include "tests/support/installed_trees.h"
 
 namespace {
@@ -146,16 +148,17 @@ TEST_F(MemberClient, DamagedOperationReplies) {
 TEST_F(MemberClient, AHostWithoutAUsableMemberFile) {
   tree.Write("private/system/conf/three.mbr", "http://x/cgi-bin/karvis.cgi,127.0.0.2,Y\n");
   tree.Write("private/system/x.mbr", "http://x/cgi-bin/karvis.cgi,127.0.0.2,Y,w\n");
+  NetState net;
   for (const char* host : {"nohost", "three", "../x", ".x"}) {
     SCOPED_TRACE(host);
     EXPECT_EQ(MemberHostUrl(host), "");
     Data* out1 = nullptr;
     Data* out2 = nullptr;
-    EXPECT_EQ(MemberHostCall(host, "isfile", {"/a"}, &out1, &out2), -1);
+    EXPECT_EQ(MemberHostCall(net, host, "isfile", {"/a"}, &out1, &out2), -1);
     EXPECT_EQ(Tag(0, 1), std::string("Bad or Missing Config file for remote host ") + host);
     std::string block;
     long length = 0;
-    EXPECT_EQ(MemberHostGetFile(host, "/a", 0, 0, &block, &length), -1);
+    EXPECT_EQ(MemberHostGetFile(net, host, "/a", 0, 0, &block, &length), -1);
     EXPECT_EQ(Tag(0, 0), "FALSE");
   }
   tree.Write("private/system/conf/four.mbr", "http://x/cgi-bin/karvis.cgi,127.0.0.2,Y,w\n");
