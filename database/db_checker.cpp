@@ -160,11 +160,11 @@ std::vector<std::string> CheckDatabase(const std::string& stem) {
     c.Fail("cannot open " + stem + ".db");
     return c.problems;
   }
-  if (read_db_header(stem, db) != 0) {
+  DatabaseState s;
+  if (read_db_header(s, stem, db) != 0) {
     c.Fail(errmsg);
     return c.problems;
   }
-  DatabaseState s = dbstate;
   CheckFields(s, c);
   if (s.nlines < 0 || s.naddedlines < 0) c.Fail("negative record counts");
   if (s.DBVersion != 1 && s.DBVersion != 2) c.Fail("unknown version " + std::to_string(s.DBVersion));

@@ -1,9 +1,11 @@
 #include "core/data.h"
+#include "database/database.h"
 #include "database/db_builtins.h"
 #include "database/db_frame.h"
 #include "database/db_schema.h"
 
-Data* DBCreate(const Data* dbname) {
+Data* DBCreate(Database& db, const Data* dbname) {
   static const DbFrame frame{"dbcreate", DbLockKind::kWrite, "Unknown Error"};
-  return RunDatabaseFrame(dbname, frame, std::array<std::string, 6>{}, [](const std::string& path, Data* table) { return do_create_db(path, table); });
+  return RunDatabaseFrame(db, dbname, frame, std::array<std::string, 6>{},
+                          [&](const std::string& path, Data* table) { return do_create_db(db.dbstate, path, table); });
 }

@@ -6,10 +6,9 @@
 #include "core/errors.h"
 #include "core/guarded_file.h"
 #include "core/mystring.h"
+#include "database/database.h"
 #include "database/db_file_args.h"
 #include "database/db_frame.h"
-#include "database/db_open.h"
-#include "database/db_state.h"
 #include "database/delimited_fields.h"
 #include "files/path_resolver.h"
 #include "platform/replacing_file.h"
@@ -39,21 +38,21 @@ ExportDelimiters ReadExportDelimiters(std::string_view spec) {
 
 }  // namespace
 
-long do_export_db(std::string_view dbname, std::string_view textname, std::string_view dlmin, Data* returndata) {
+long do_export_db(Database& db, std::string_view dbname, std::string_view textname, std::string_view dlmin, Data* returndata) {
   const ExportDelimiters d = ReadExportDelimiters(dlmin);
   // The export file is a temporary beside it until the last line is in.
   std::string path = constructfilename(textname, 1);
   std::string filtered = path;
   std::optional<ReplacingFile> out;
   if (!path.empty() && CheckOKFilename(filtered)) out.emplace(path);
-  if (!out || !out->is_open()) return DbFail(returndata, Fmt("error opening output file %s", std::string(textname).c_str()));
-  if (OpenDatabase(dbname, RandomAccessFile::kRead, "error opening input file %s.db") != 0) return DbFail(returndata, errmsg);
-  const DatabaseState& s = dbstate;
+  if (!out || !out->is_open()) return DbFail(db, returndata, Fmt("error opening output file %s", std::string(textname).c_str()));
+  if (OpenDatabase(db, dbname, RandomAccessFile::kRead, "error opening input file %s.db") != 0) return DbFail(db, returndata, errmsg);
+  const DatabaseState& s = db.dbstate;
   const std::int64_t total = s.total_records();
-  if (total == 0) return DbFail(returndata, Fmt("DB file is empty: %s.db", std::string(dbname).c_str()));
-  OpenIndex(dbname, RandomAccessFile::kRead);
+  if (total == 0) return DbFail(db, returndata, Fmt("DB file is empty: %s.db", std::string(dbname).c_str()));
+  OpenIndex(db, dbname, RandomAccessFile::kRead);
   RecordBitSet deleted_bits;
-  if (!ReadDeleteBits(&deleted_bits)) return DbFail(returndata, "Error reading index file");
+  if (!ReadDeleteBits(db, &deleted_bits)) return DbFail(db, returndata, "Error reading index file");
   const std::size_t length = static_cast<std::size_t>(s.recordlength);
   const std::int64_t per_chunk = std::max<std::int64_t>(1, static_cast<std::int64_t>(kChunkBytes / length));
   std::string chunk, lines;
@@ -62,8 +61,8 @@ long do_export_db(std::string_view dbname, std::string_view textname, std::strin
   for (std::int64_t at = 0; at < total; at += per_chunk) {
     const std::int64_t n = std::min(per_chunk, total - at);
     chunk.resize(static_cast<std::size_t>(n) * length);
-    if (!dbfiles.IFDB.ReadAt(s.RecordOffset(at), chunk.data(), chunk.size()))
-      return DbFail(returndata, Fmt("Error reading record %ld", static_cast<long>(at)));
+    if (!db.dbfiles.IFDB.ReadAt(s.RecordOffset(at), chunk.data(), chunk.size()))
+      return DbFail(db, returndata, Fmt("Error reading record %ld", static_cast<long>(at)));
     lines.clear();
     for (std::int64_t k = 0; k < n; ++k) {
       const std::string_view record(chunk.data() + k * length, length);
@@ -78,20 +77,20 @@ long do_export_db(std::string_view dbname, std::string_view textname, std::strin
       lines += '\n';
       ++count;
     }
-    if (!out->Write(lines)) return DbFail(returndata, Fmt("Error writing record %ld to export file", static_cast<long>(at)));
+    if (!out->Write(lines)) return DbFail(db, returndata, Fmt("Error writing record %ld to export file", static_cast<long>(at)));
   }
-  CloseDatabase();
-  if (!out->Commit()) return DbFail(returndata, Fmt("Error writing record %ld to export file", static_cast<long>(total - 1)));
+  CloseDatabase(db);
+  if (!out->Commit()) return DbFail(db, returndata, Fmt("Error writing record %ld to export file", static_cast<long>(total - 1)));
   return count;
 }
 
-Data* DBExport(const Data* dbname, const Data* outfile, const Data* delim) {
+Data* DBExport(Database& db, const Data* dbname, const Data* outfile, const Data* delim) {
   static const DbFrame frame{"dbexport", DbLockKind::kRead, "Error Allocating Memory"};
   const std::string file = DbText(outfile), spec = DbText(delim);
   DbFileCall call = CheckDbFileCall(dbname, file, true, "Export", "Empty Export Filename Argument");
   if (call.failure) return call.failure;
-  return RunFileFrame(call, frame, {call.file, spec}, [&](const std::string& path, Data* table) {
-    const long count = do_export_db(path, call.file, spec, table);
+  return RunFileFrame(db, call, frame, {call.file, spec}, [&](const std::string& path, Data* table) {
+    const long count = do_export_db(db, path, call.file, spec, table);
     if (count < 0) return -1;
     DbSetTrue(table);
     DataPutIndex(table, 1, 0, std::to_string(count), "dbexport");
@@ -99,13 +98,13 @@ Data* DBExport(const Data* dbname, const Data* outfile, const Data* delim) {
   });
 }
 
-Data* DBExportParts(const Data* dbname, const Data* outfile, const Data* fielddelim, const Data* quote, const Data* escape) {
+Data* DBExportParts(Database& db, const Data* dbname, const Data* outfile, const Data* fielddelim, const Data* quote, const Data* escape) {
   const std::string& a = DbText(fielddelim);
   const std::string& b = DbText(quote);
   const std::string& c = DbText(escape);
-  if (a.empty() || b.empty() || c.empty()) return DBExport(dbname, outfile, fielddelim);
+  if (a.empty() || b.empty() || c.empty()) return DBExport(db, dbname, outfile, fielddelim);
   Data* spec = DataCreateString(std::string{a[0], b[0], c[0]}, "dbexport");
-  Data* table = DBExport(dbname, outfile, spec);
+  Data* table = DBExport(db, dbname, outfile, spec);
   DataFree(spec, "dbexport");
   return table;
 }

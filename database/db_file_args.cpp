@@ -48,9 +48,10 @@ DbFileCall CheckDbFileCall(const Data* dbname, std::string_view file, bool args_
   return call;
 }
 
-Data* RunFileFrame(const DbFileCall& call, const DbFrame& frame, const std::array<std::string, 6>& fields, const DbCore& core) {
+Data* RunFileFrame(Database& db, const DbFileCall& call, const DbFrame& frame, const std::array<std::string, 6>& fields,
+                   const DbCore& core) {
   Data* name = DataCreateString(call.dbname, "dbfile");
-  Data* table = RunDatabaseFrame(name, frame, fields, core);
+  Data* table = RunDatabaseFrame(db, name, frame, fields, core);
   DataFree(name, "dbfile");
   if (table->first() == "FALSE" && table->cols < 2) DataPutIndex(table, 1, 0, "0", "dbfile");
   return table;

@@ -23,4 +23,5 @@ DbFileCall CheckDbFileCall(const Data* dbname, std::string_view file, bool args_
                            std::string_view file_missing);
 
 // The database frame for the checked call; a failure table gets "0" at (1,0).
-Data* RunFileFrame(const DbFileCall& call, const DbFrame& frame, const std::array<std::string, 6>& fields, const DbCore& core);
+Data* RunFileFrame(Database& db, const DbFileCall& call, const DbFrame& frame, const std::array<std::string, 6>& fields,
+                   const DbCore& core);

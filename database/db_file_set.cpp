@@ -56,7 +56,8 @@ int ResultTable(int result, Data* returndata) {
 
 }  // namespace
 
-bool GroupFieldNames(std::string_view dbname, const char* open_failure, bool mark_open_failed, std::vector<std::string>* groups) {
+bool GroupFieldNames(DatabaseState& dbstate, std::string_view dbname, const char* open_failure, bool mark_open_failed,
+                     std::vector<std::string>* groups) {
   const std::string formed = std::string(dbname) + ".db";
   RandomAccessFile file;
   const std::string path = DbFileName(dbname, "db", kKudRead);
@@ -65,7 +66,7 @@ bool GroupFieldNames(std::string_view dbname, const char* open_failure, bool mar
     ErrmsgPrintf(open_failure, formed.c_str());
     return false;
   }
-  if (read_db_header(dbname, file) != 0) return false;
+  if (read_db_header(dbstate, dbname, file) != 0) return false;
   groups->clear();
   for (const DbField& f : dbstate.fields)
     if (f.group()) groups->push_back(f.name);
@@ -121,21 +122,21 @@ int RenameDBFiles(std::string_view oldname, std::string_view newname, const std:
   return 0;
 }
 
-int do_kill_db(std::string_view dbname, Data* returndata) {
+int do_kill_db(DatabaseState& dbstate, std::string_view dbname, Data* returndata) {
   std::vector<std::string> groups;
-  if (!GroupFieldNames(dbname, "error opening input DB file %s", false, &groups)) return ResultTable(-1, returndata);
+  if (!GroupFieldNames(dbstate, dbname, "error opening input DB file %s", false, &groups)) return ResultTable(-1, returndata);
   return ResultTable(DeleteDBFiles(dbname, groups), returndata);
 }
 
-int do_copy_db_files(std::string_view olddbname, std::string_view newdbname, Data* returndata) {
+int do_copy_db_files(DatabaseState& dbstate, std::string_view olddbname, std::string_view newdbname, Data* returndata) {
   std::vector<std::string> groups;
-  if (!GroupFieldNames(olddbname, "error opening input DB file: %s", true, &groups)) return ResultTable(-1, returndata);
+  if (!GroupFieldNames(dbstate, olddbname, "error opening input DB file: %s", true, &groups)) return ResultTable(-1, returndata);
   return ResultTable(CopyDBFiles(olddbname, newdbname, groups), returndata);
 }
 
-int do_rename_db(std::string_view olddbname, std::string_view newdbname, Data* returndata) {
+int do_rename_db(DatabaseState& dbstate, std::string_view olddbname, std::string_view newdbname, Data* returndata) {
   std::vector<std::string> groups;
-  if (!GroupFieldNames(olddbname, "error opening input DB file: %s", true, &groups)) return ResultTable(-1, returndata);
+  if (!GroupFieldNames(dbstate, olddbname, "error opening input DB file: %s", true, &groups)) return ResultTable(-1, returndata);
   return ResultTable(RenameDBFiles(olddbname, newdbname, groups), returndata);
 }
 

@@ -7,10 +7,12 @@
 #include <vector>
 
 struct Data;
+struct DatabaseState;
 
-// The group fields of the database, from its header; false with the message in errmsg
-// (`open_failure` takes the data file's name as formed, "<db>.db").
-bool GroupFieldNames(std::string_view dbname, const char* open_failure, bool mark_open_failed, std::vector<std::string>* groups);
+// The group fields of the database, from its header read into dbstate; false with the message
+// in errmsg (`open_failure` takes the data file's name as formed, "<db>.db").
+bool GroupFieldNames(DatabaseState& dbstate, std::string_view dbname, const char* open_failure, bool mark_open_failed,
+                     std::vector<std::string>* groups);
 
 // Each returns 0, or -1 with the message in errmsg. Names are the script's.
 int DeleteDBFiles(std::string_view dbname, const std::vector<std::string>& groups);
@@ -18,9 +20,9 @@ int CopyDBFiles(std::string_view oldname, std::string_view newname, const std::v
 int RenameDBFiles(std::string_view oldname, std::string_view newname, const std::vector<std::string>& groups);
 
 // 0 with ["TRUE"; "OK"], or -1 with ["FALSE"; message].
-int do_kill_db(std::string_view dbname, Data* returndata);
-int do_copy_db_files(std::string_view olddbname, std::string_view newdbname, Data* returndata);
-int do_rename_db(std::string_view olddbname, std::string_view newdbname, Data* returndata);
+int do_kill_db(DatabaseState& dbstate, std::string_view dbname, Data* returndata);
+int do_copy_db_files(DatabaseState& dbstate, std::string_view olddbname, std::string_view newdbname, Data* returndata);
+int do_rename_db(DatabaseState& dbstate, std::string_view olddbname, std::string_view newdbname, Data* returndata);
 
 // Both names resolve to one data file (the same path, or one file under two names).
 bool SameDatabase(std::string_view a, std::string_view b);

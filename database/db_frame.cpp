@@ -3,10 +3,8 @@
 #include "core/data.h"
 #include "core/errors.h"
 #include "core/variables.h"
-#include "database/db_locks.h"
-#include "database/db_open.h"
+#include "database/database.h"
 #include "database/db_schema.h"
-#include "database/db_state.h"
 #include "files/network_path.h"
 
 DatabaseHooks database_hooks;
@@ -25,9 +23,9 @@ void DbSetFalse(Data* table, std::string_view message) {
   DataPutIndex(table, 0, 1, message, "dbframe");
 }
 
-int DbFail(Data* table, std::string_view message) {
+int DbFail(Database& db, Data* table, std::string_view message) {
   DbSetFalse(table, message);
-  CloseDatabase();
+  CloseDatabase(db);
   return -1;
 }
 
@@ -67,10 +65,10 @@ bool ResolveDatabaseHandles(std::string* name, std::string* message) {
   return !name->empty();
 }
 
-Data* RunDatabaseFrame(const Data* dbname, const DbFrame& frame, const std::array<std::string, 6>& fields, const DbCore& core,
-                       const DbRemote& remote) {
+Data* RunDatabaseFrame(Database& db, const Data* dbname, const DbFrame& frame, const std::array<std::string, 6>& fields,
+                       const DbCore& core, const DbRemote& remote) {
   return RunDatabaseFrame(
-      dbname, frame,
+      db, dbname, frame,
       [&](std::array<std::string, 6>& p, std::string&) {
         p = fields;
         return true;
@@ -78,7 +76,7 @@ Data* RunDatabaseFrame(const Data* dbname, const DbFrame& frame, const std::arra
       core, remote);
 }
 
-Data* RunDatabaseFrame(const Data* dbname, const DbFrame& frame, const DbRequest& request, const DbCore& core,
+Data* RunDatabaseFrame(Database& db, const Data* dbname, const DbFrame& frame, const DbRequest& request, const DbCore& core,
                        const DbRemote& remote) {
   std::string name = dbname && dbname->type == DATA_TEXT ? dbname->first() : "";
   if (name.empty()) return DbFalseTable("Missing Database Name");
@@ -107,16 +105,16 @@ Data* RunDatabaseFrame(const Data* dbname, const DbFrame& frame, const DbRequest
   }
   name = local;
   DbLockHandle lock = 0;
-  if (frame.lock == DbLockKind::kWrite && db_write_lock(name, &lock) != 0) return DbFalseTable(errmsg);
-  if (frame.lock == DbLockKind::kRead && db_read_lock(name) != 0) return DbFalseTable(errmsg);
-  dbstate.global_dbopenfailed = false;
+  if (frame.lock == DbLockKind::kWrite && db_write_lock(db.locktable, name, &lock) != 0) return DbFalseTable(errmsg);
+  if (frame.lock == DbLockKind::kRead && db_read_lock(db.locktable, name) != 0) return DbFalseTable(errmsg);
+  db.dbstate.global_dbopenfailed = false;
   Data* table = DataCreateText();
   const int result = core(name, table);
   // A reader leaves the FILE-mode count before the lock file of a missing database goes.
-  if (frame.lock == DbLockKind::kWrite) db_write_unlock(&lock, name);
-  if (frame.lock == DbLockKind::kRead) db_read_unlock(name);
-  if (frame.lock != DbLockKind::kNone && (frame.drop_lock || (result != 0 && dbstate.global_dbopenfailed))) db_delete_lock(name);
-  dbstate.global_dbopenfailed = false;
+  if (frame.lock == DbLockKind::kWrite) db_write_unlock(db.locktable, &lock, name);
+  if (frame.lock == DbLockKind::kRead) db_read_unlock(db.locktable, name);
+  if (frame.lock != DbLockKind::kNone && (frame.drop_lock || (result != 0 && db.dbstate.global_dbopenfailed))) db_delete_lock(name);
+  db.dbstate.global_dbopenfailed = false;
   if (result != 0 && table->rows == 1) DataPutIndex(table, 0, 1, frame.fallback, "dbframe");
   return table;
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 struct Data;
+struct Database;
 
 // Services from the layers above, set at start-up; unset, handles are undefined and member
 // hosts unreachable.
@@ -41,7 +42,7 @@ const std::string& DbText(const Data* value);
 Data* DbFalseTable(std::string_view message);
 void DbSetFalse(Data* table, std::string_view message);
 // DbSetFalse, then the database closed: -1, the answer of an operation that fails.
-int DbFail(Data* table, std::string_view message);
+int DbFail(Database& db, Data* table, std::string_view message);
 void DbSetTrue(Data* table);
 
 using DbCore = std::function<int(const std::string& path, Data* table)>;
@@ -52,11 +53,11 @@ using DbRequest = std::function<bool(std::array<std::string, 6>& fields, std::st
 // Runs the frame. `core` gets the local path and an empty table and returns 0 on success.
 // `remote` (may be empty) sees the reply's second table of a member-host call. The answer is a
 // new results table.
-Data* RunDatabaseFrame(const Data* dbname, const DbFrame& frame, const DbRequest& request, const DbCore& core,
+Data* RunDatabaseFrame(Database& db, const Data* dbname, const DbFrame& frame, const DbRequest& request, const DbCore& core,
                        const DbRemote& remote = {});
 // The same with fixed request fields p2..p7.
-Data* RunDatabaseFrame(const Data* dbname, const DbFrame& frame, const std::array<std::string, 6>& fields, const DbCore& core,
-                       const DbRemote& remote = {});
+Data* RunDatabaseFrame(Database& db, const Data* dbname, const DbFrame& frame, const std::array<std::string, 6>& fields,
+                       const DbCore& core, const DbRemote& remote = {});
 
 // A member-host reply's second table of two rows: each column's name (row 0) becomes a local
 // variable holding row 1.

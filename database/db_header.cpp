@@ -8,8 +8,6 @@
 #include "database/le_fields.h"
 #include "files/path_resolver.h"
 
-DatabaseState dbstate;
-
 int DatabaseState::FindField(const std::string& upper_name) const {
   for (int i = 0; i < nfld(); ++i)
     if (fields[i].name == upper_name) return i;
@@ -36,7 +34,7 @@ int ComputeFieldOffsets(DatabaseState& state) {
     if (field.group()) continue;
     if (field.leng < 1) return 14;
     running += field.leng;
-    if (running >= kMaxRecordLength) return 15;
+    if (running >= kMaxDbRecordLength) return 15;
   }
   state.recordlength = static_cast<std::int32_t>(running + 1);
   return 0;
@@ -51,8 +49,7 @@ int HeaderFailure(std::string_view dbname, int step) {
 
 // The header from its bytes, which may run on into the records. `needed` gets the header's size
 // once its field count is read: more than the bytes given when they end inside it.
-int HeaderFromBytes(std::string_view dbname, const std::string& head, std::size_t* needed) {
-  DatabaseState& s = dbstate;
+int HeaderFromBytes(DatabaseState& s, std::string_view dbname, const std::string& head, std::size_t* needed) {
   std::size_t at = 0;
   auto read_word = [&](std::int32_t* out) {
     if (at + 4 > head.size()) return false;
@@ -108,7 +105,7 @@ int HeaderFromBytes(std::string_view dbname, const std::string& head, std::size_
 
 }  // namespace
 
-int read_db_header(std::string_view dbname, const RandomAccessFile& file, std::int64_t expected_size) {
+int read_db_header(DatabaseState& dbstate, std::string_view dbname, const RandomAccessFile& file, std::int64_t expected_size) {
   // A first read takes the header of the size it had when last read, or else of up to twenty
   // fields; a second one the rest of a larger header. The steps find what is missing.
   constexpr std::size_t kFirstRead = 1024;
@@ -117,17 +114,16 @@ int read_db_header(std::string_view dbname, const RandomAccessFile& file, std::i
   long got = file.ReadSome(0, head.data(), head.size());
   head.resize(static_cast<std::size_t>(got < 0 ? 0 : got));
   std::size_t needed = 0;
-  if (HeaderFromBytes(dbname, head, &needed) == 0) return 0;
+  if (HeaderFromBytes(dbstate, dbname, head, &needed) == 0) return 0;
   // The file ended, or the header is damaged within the bytes read: the message stands.
   if (head.size() < first || needed <= head.size()) return -1;
   head.resize(needed);
   got = file.ReadSome(static_cast<std::int64_t>(first), head.data() + first, needed - first);
   head.resize(first + static_cast<std::size_t>(got < 0 ? 0 : got));
-  return HeaderFromBytes(dbname, head, &needed);
+  return HeaderFromBytes(dbstate, dbname, head, &needed);
 }
 
-std::string HeaderBytes() {
-  const DatabaseState& s = dbstate;
+std::string HeaderBytes(const DatabaseState& s) {
   std::string out;
   if (s.DBVersion == 2) {
     PutInt32(out, -12);
@@ -149,8 +145,8 @@ std::string HeaderBytes() {
   return out;
 }
 
-int write_db_header(std::string_view dbname, RandomAccessFile& file) {
-  const std::string bytes = HeaderBytes();
+int write_db_header(DatabaseState& dbstate, std::string_view dbname, RandomAccessFile& file) {
+  const std::string bytes = HeaderBytes(dbstate);
   if (!file.WriteAt(0, bytes.data(), bytes.size())) {
     if (dbstate.DBVersion == 2)
       ErrmsgPrintf("error(1.1) writing to db file %.*s", static_cast<int>(dbname.size()), dbname.data());

@@ -14,11 +14,12 @@ std::string DbFileName(std::string_view dbname, std::string_view ext, int kud_ac
 // Reads the header into dbstate and computes offsets and record length; 0, or -1 with the
 // message in errmsg. `expected_size`, the header's size when last read, makes the first read
 // one of that many bytes; a larger header takes a second one.
-int read_db_header(std::string_view dbname, const RandomAccessFile& file, std::int64_t expected_size = 0);
+int read_db_header(DatabaseState& dbstate, std::string_view dbname, const RandomAccessFile& file, std::int64_t expected_size = 0);
 // The header bytes of dbstate as write_db_header writes them.
-std::string HeaderBytes();
-// Writes the whole header at offset 0; 0 or -1 with the message in errmsg.
-int write_db_header(std::string_view dbname, RandomAccessFile& file);
+std::string HeaderBytes(const DatabaseState& dbstate);
+// Writes the whole header of dbstate at offset 0 (its dataoffset follows); 0 or -1 with the
+// message in errmsg.
+int write_db_header(DatabaseState& dbstate, std::string_view dbname, RandomAccessFile& file);
 // Recomputes fieldoffset[] and recordlength from the widths; the failing step (14, 15) or 0.
 int ComputeFieldOffsets(DatabaseState& state);
 // Rewrites header words in place at a byte offset; false on a write failure.

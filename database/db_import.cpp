@@ -7,11 +7,9 @@
 #include "core/errors.h"
 #include "core/guarded_file.h"
 #include "core/mystring.h"
+#include "database/database.h"
 #include "database/db_file_args.h"
 #include "database/db_frame.h"
-#include "database/db_locks.h"
-#include "database/db_open.h"
-#include "database/db_state.h"
 #include "database/key_values.h"
 #include "database/le_fields.h"
 #include "database/record_appender.h"
@@ -25,10 +23,10 @@ constexpr std::size_t kMaxImportLine = 100000;
 constexpr std::size_t kMaxImportFields = 250;
 constexpr long kLockRefreshLines = 101;
 
-int Fail(Data* table, std::string_view message) {
+int Fail(Database& db, Data* table, std::string_view message) {
   DbSetFalse(table, message);
   DataPutIndex(table, 1, 0, "0", "dbimport");
-  CloseDatabase();
+  CloseDatabase(db);
   return -1;
 }
 
@@ -50,25 +48,25 @@ std::vector<std::string> SplitFieldSpec(std::string_view spec) {
   return names;
 }
 
-int do_import_db(std::string_view infile, std::string_view dbname, std::string_view dlmin, std::string_view fieldspec,
+int do_import_db(Database& db, std::string_view infile, std::string_view dbname, std::string_view dlmin, std::string_view fieldspec,
                  std::string_view truncate, Data* returndata) {
-  if (dlmin.empty()) return Fail(returndata, "Missing delimiter character. Import cancelled.");
+  if (dlmin.empty()) return Fail(db, returndata, "Missing delimiter character. Import cancelled.");
   const Delimiters d = ReadDelimiters(dlmin);
   const std::string inname = constructfilename(infile, 0);
   GuardedFile in = inname.empty() ? nullptr : myfopen(inname, "r");
-  if (!in) return Fail(returndata, Fmt("error opening input file %s", std::string(infile).c_str()));
-  if (OpenDatabase(dbname, RandomAccessFile::kUpdate, "error opening DB: %s.db") != 0) return Fail(returndata, errmsg);
-  DatabaseState& s = dbstate;
+  if (!in) return Fail(db, returndata, Fmt("error opening input file %s", std::string(infile).c_str()));
+  if (OpenDatabase(db, dbname, RandomAccessFile::kUpdate, "error opening DB: %s.db") != 0) return Fail(db, returndata, errmsg);
+  DatabaseState& s = db.dbstate;
 
   // Column n feeds field column_field[n] (-1: skipped); a later column for the same field wins.
   const std::vector<std::string> names = SplitFieldSpec(fieldspec);
   std::vector<int> column_field(names.size(), -1);
   for (std::size_t n = 0; n < names.size(); ++n) {
     if (names[n].empty()) continue;
-    if (names[n] == "RECORD") return Fail(returndata, "RECORD Field cannot be imported.");
+    if (names[n] == "RECORD") return Fail(db, returndata, "RECORD Field cannot be imported.");
     const int f = s.FindField(names[n]);
-    if (f < 0) return Fail(returndata, Fmt("Field name %s not found in db file.", names[n].c_str()));
-    if (s.fields[static_cast<std::size_t>(f)].group()) return Fail(returndata, "Cannot Import to GRP field.");
+    if (f < 0) return Fail(db, returndata, Fmt("Field name %s not found in db file.", names[n].c_str()));
+    if (s.fields[static_cast<std::size_t>(f)].group()) return Fail(db, returndata, "Cannot Import to GRP field.");
     for (int& earlier : column_field)
       if (earlier == f) earlier = -1;
     column_field[n] = f;
@@ -81,36 +79,36 @@ int do_import_db(std::string_view infile, std::string_view dbname, std::string_v
   for (;;) {
     SetErrmsg("");
     if (!fgetline(first, kMaxImportLine, static_cast<int>(lines + 1), values, d.separator, d.bound, d.escape, kMaxImportFields)) {
-      if (!errmsg.empty()) return Fail(returndata, errmsg);
+      if (!errmsg.empty()) return Fail(db, returndata, errmsg);
       break;
     }
     ++lines;
     if (values.size() < names.size())
-      return Fail(returndata, Fmt("Too few fields (%d) on line %ld", static_cast<int>(values.size()), lines));
+      return Fail(db, returndata, Fmt("Too few fields (%d) on line %ld", static_cast<int>(values.size()), lines));
     for (std::size_t n = 0; n < names.size(); ++n) {
       if (column_field[n] < 0) continue;
       const DbField& f = s.fields[static_cast<std::size_t>(column_field[n])];
       const std::size_t width = static_cast<std::size_t>(f.leng);
       if (values[n].size() > width) {
         if (!cut)
-          return Fail(returndata, Fmt("field %ld too long(%ld bytes) on line %ld", static_cast<long>(n),
+          return Fail(db, returndata, Fmt("field %ld too long(%ld bytes) on line %ld", static_cast<long>(n),
                                       static_cast<long>(values[n].size()), lines));
         ++too_long;
       }
       // An amount the index cannot key would stop every later index build.
       std::int32_t cents = 0;
       if (f.type == kFieldDOL && f.searchable() && !DollarCents(std::string_view(values[n]).substr(0, width), &cents))
-        return Fail(returndata, kDollarTooLarge);
+        return Fail(db, returndata, kDollarTooLarge);
     }
-    if (lines % kLockRefreshLines == 0) UpdateWriteLock();
+    if (lines % kLockRefreshLines == 0) UpdateWriteLock(db.locktable);
   }
-  if (lines == 0) return Fail(returndata, Fmt("Empty import file: %s\n", std::string(infile).c_str()));
+  if (lines == 0) return Fail(db, returndata, Fmt("Empty import file: %s\n", std::string(infile).c_str()));
   if (s.DBVersion == 2 && static_cast<std::int64_t>(s.NextRecord) + lines >= std::numeric_limits<std::int32_t>::max())
-    return Fail(returndata, Fmt("Record Number too high (> %d digits). Time to re-create DB.", s.fields[0].leng));
+    return Fail(db, returndata, Fmt("Record Number too high (> %d digits). Time to re-create DB.", s.fields[0].leng));
 
-  if (std::fseek(in.get(), 0, SEEK_SET) != 0) return Fail(returndata, "Seek(1) failed on import file");
+  if (std::fseek(in.get(), 0, SEEK_SET) != 0) return Fail(db, returndata, "Seek(1) failed on import file");
   RecordSource second(in.get(), true);
-  RecordAppender out(dbfiles.IFDB, s.RecordOffset(s.total_records()));
+  RecordAppender out(db.dbfiles.IFDB, s.RecordOffset(s.total_records()));
   long written = 0;
   std::string record;
   while (written < lines) {
@@ -121,14 +119,14 @@ int do_import_db(std::string_view infile, std::string_view dbname, std::string_v
     for (std::size_t n = 0; n < names.size() && n < values.size(); ++n)
       if (column_field[n] >= 0) PutFieldBytes(record, s.fields[static_cast<std::size_t>(column_field[n])], values[n]);
     if (s.DBVersion == 2) PutFieldBytes(record, s.fields[0], std::to_string(s.NextRecord++));
-    if (!out.Append(record)) return Fail(returndata, "error(6) writing to db file");
+    if (!out.Append(record)) return Fail(db, returndata, "error(6) writing to db file");
     ++written;
-    if ((lines + written) % kLockRefreshLines == 0) UpdateWriteLock();
+    if ((lines + written) % kLockRefreshLines == 0) UpdateWriteLock(db.locktable);
   }
-  if (!out.Flush()) return Fail(returndata, "error(6) writing to db file");
+  if (!out.Flush()) return Fail(db, returndata, "error(6) writing to db file");
   s.naddedlines += static_cast<std::int32_t>(written);
-  if (!WriteAppendCounters(dbfiles.IFDB)) return Fail(returndata, "error(9) writing to db file");
-  CloseDatabase();
+  if (!WriteAppendCounters(db.dbstate, db.dbfiles.IFDB)) return Fail(db, returndata, "error(9) writing to db file");
+  CloseDatabase(db);
   DbSetTrue(returndata);
   DataPutIndex(returndata, 1, 0, std::to_string(written), "dbimport");
   DataPutIndex(returndata, 2, 0, too_long > 0 ? "Y" : "N", "dbimport");
@@ -136,12 +134,12 @@ int do_import_db(std::string_view infile, std::string_view dbname, std::string_v
   return 0;
 }
 
-Data* DBImport(const Data* dbname, const Data* infile, const Data* delim, const Data* fieldspec, const Data* truncate) {
+Data* DBImport(Database& db, const Data* dbname, const Data* infile, const Data* delim, const Data* fieldspec, const Data* truncate) {
   static const DbFrame frame{"dbimport", DbLockKind::kWrite, "Error Allocating Memory"};
   const std::string file = DbText(infile), dl = DbText(delim), spec = DbText(fieldspec), cut = DbText(truncate);
   DbFileCall call = CheckDbFileCall(dbname, file, !file.empty() && !dl.empty() && !spec.empty() && !cut.empty(), "Import", "");
   if (call.failure) return call.failure;
-  return RunFileFrame(call, frame, {call.file, dl, spec, cut}, [&](const std::string& path, Data* table) {
-    return do_import_db(call.file, path, dl, spec, cut, table);
+  return RunFileFrame(db, call, frame, {call.file, dl, spec, cut}, [&](const std::string& path, Data* table) {
+    return do_import_db(db, call.file, path, dl, spec, cut, table);
   });
 }

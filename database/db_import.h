@@ -6,6 +6,7 @@
 #include <vector>
 
 struct Data;
+struct Database;
 
 // A field specification of DBIMPORT and DBTRANSFER: one name per column (or input field),
 // upper-cased, separated by a comma and/or white space; an empty name between two commas keeps
@@ -15,7 +16,7 @@ std::vector<std::string> SplitFieldSpec(std::string_view fieldspec);
 // 0 with the results table "TRUE", records added, "Y"/"N" (values cut) over "OK" and the count
 // of values too long; nonzero with "FALSE" and the message. Nothing is written unless every
 // line passes.
-int do_import_db(std::string_view infile, std::string_view dbname, std::string_view dlmin, std::string_view fieldspec,
+int do_import_db(Database& db, std::string_view infile, std::string_view dbname, std::string_view dlmin, std::string_view fieldspec,
                  std::string_view truncate, Data* returndata);
 
-Data* DBImport(const Data* dbname, const Data* infile, const Data* delim, const Data* fieldspec, const Data* truncate);
+Data* DBImport(Database& db, const Data* dbname, const Data* infile, const Data* delim, const Data* fieldspec, const Data* truncate);

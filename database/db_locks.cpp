@@ -3,10 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "core/data.h"
 #include "core/errors.h"
@@ -28,28 +26,7 @@ constexpr std::int64_t kStampLimit = 180;    // a stamp further ahead is stale
 constexpr int kWriterTakeover = 61;          // FILE mode: waits before a writer's lock is broken
 constexpr int kCountStale = 31;              // FILE mode: checks before a reader count is forced
 
-struct HeldWriteLock {
-  DbLockHandle id = 0;
-  std::unique_ptr<ByteRangeLock> lock;  // LCK mode
-  std::string kept;           // LCK mode: the key it stays open under once unlocked (empty: closed)
-  std::string wlk;            // FILE mode: the held write-lock file
-  std::int64_t refresh = 0;
-};
-
-struct DbLockTable {
-  std::vector<std::unique_ptr<HeldWriteLock>> held;
-  // FILE mode: readers inside a database hold a shared range of its count file, so that a
-  // writer can tell a count of live readers from one left by crashed ones.
-  std::map<std::string, std::unique_ptr<ByteRangeLock>> readers;
-  // LCK mode: lock files open between write locks, by database key; empty while one is held.
-  std::map<std::string, std::unique_ptr<ByteRangeLock>> kept;
-  DbLockHandle next_id = 1;
-  DbLockSleep sleeper = nullptr;
-};
-
-DbLockTable locktable;
-
-void SleepOneSecond() {
+void SleepOneSecond(const DbLockTable& locktable) {
   if (locktable.sleeper) locktable.sleeper();
   else ::sleep(1);
 }
@@ -118,7 +95,7 @@ bool WriteCount(const std::string& path, std::int32_t count) {
   return f.WriteAt(0, word, 4);
 }
 
-int waitfor_read_lock(const FileLockNames& n) {
+int waitfor_read_lock(const DbLockTable& locktable, const FileLockNames& n) {
   std::int32_t last = 0;
   int unchanged = 0;
   bool first = true;
@@ -142,17 +119,17 @@ int waitfor_read_lock(const FileLockNames& n) {
       if (!WriteCount(n.ulk, 0)) return LockFailure("Error (10) opening lock file %s", n.ulk);
       return 0;
     }
-    SleepOneSecond();
+    SleepOneSecond(locktable);
   }
 }
 
-int get_write_lock(const FileLockNames& n) {
+int get_write_lock(const DbLockTable& locktable, const FileLockNames& n) {
   int waits = 0;
   long long seen = ModificationStamp(n.wlk);
   for (bool first = true; !IsRegularFile(n.wuk); first = false) {
     if (first && !IsRegularFile(n.wlk)) {
       if (!WriteFileText(n.wlk, "LCK")) return LockFailure("Error opening write lock file %s", n.wlk);
-      return waitfor_read_lock(n);
+      return waitfor_read_lock(locktable, n);
     }
     // A holder that refreshes its lock file is alive: the takeover clock starts again.
     long long now_seen = ModificationStamp(n.wlk);
@@ -162,17 +139,17 @@ int get_write_lock(const FileLockNames& n) {
     }
     if (waits >= kWriterTakeover) {
       if (!WriteFileText(n.wlk, "LCK")) return LockFailure("Error (2) opening write lock file %s", n.wlk);
-      return waitfor_read_lock(n);
+      return waitfor_read_lock(locktable, n);
     }
-    SleepOneSecond();
+    SleepOneSecond(locktable);
     ++waits;
   }
   if (!RenameNoReplace(n.wuk, n.wlk)) {
     // Someone else renamed it first: wait for them like any holder.
-    if (IsRegularFile(n.wlk)) return get_write_lock(n);
+    if (IsRegularFile(n.wlk)) return get_write_lock(locktable, n);
     return LockFailure("Error renaming write lock file %s", n.wlk);
   }
-  return waitfor_read_lock(n);
+  return waitfor_read_lock(locktable, n);
 }
 
 int release_write_lock(const FileLockNames& n) {
@@ -182,7 +159,7 @@ int release_write_lock(const FileLockNames& n) {
   return LockFailure("Error (11) renaming lock file to %s", n.wuk);
 }
 
-int waitfor_write_lock(const FileLockNames& n) {
+int waitfor_write_lock(const DbLockTable& locktable, const FileLockNames& n) {
   int waits = 0;
   long long seen = ModificationStamp(n.wlk);
   while (IsRegularFile(n.wlk)) {
@@ -196,14 +173,14 @@ int waitfor_write_lock(const FileLockNames& n) {
       if (!WriteFileText(n.wlk, "LCK")) return LockFailure("Error opening lock file %s", n.wlk);
       return 0;
     }
-    SleepOneSecond();
+    SleepOneSecond(locktable);
     ++waits;
   }
   return 0;
 }
 
-int incdec_read_lock(const FileLockNames& n, bool incit) {
-  if (incit && waitfor_write_lock(n) != 0) return -1;
+int incdec_read_lock(const DbLockTable& locktable, const FileLockNames& n, bool incit) {
+  if (incit && waitfor_write_lock(locktable, n) != 0) return -1;
   int waits = 0;
   for (bool first = true; !IsRegularFile(n.ulk); first = false) {
     if (first && !IsRegularFile(n.lck)) {
@@ -217,11 +194,11 @@ int incdec_read_lock(const FileLockNames& n, bool incit) {
       if (!WriteCount(n.ulk, incit ? 1 : 0)) return LockFailure("Error (4) opening lock file %s", n.ulk);
       return 0;
     }
-    SleepOneSecond();
+    SleepOneSecond(locktable);
     ++waits;
   }
   if (!RenameNoReplace(n.ulk, n.lck)) {
-    if (!IsRegularFile(n.ulk) && IsRegularFile(n.lck)) return incdec_read_lock(n, incit);  // lost the race
+    if (!IsRegularFile(n.ulk) && IsRegularFile(n.lck)) return incdec_read_lock(locktable, n, incit);  // lost the race
     return LockFailure("Error (5) renaming lock file to %s", n.lck);
   }
   RandomAccessFile f;
@@ -243,9 +220,9 @@ int incdec_read_lock(const FileLockNames& n, bool incit) {
 
 }  // namespace
 
-void SetDbLockSleep(DbLockSleep sleeper) { locktable.sleeper = sleeper; }
+void SetDbLockSleep(DbLockTable& locktable, DbLockSleep sleeper) { locktable.sleeper = sleeper; }
 
-int HeldDbWriteLocks() { return static_cast<int>(locktable.held.size()); }
+int HeldDbWriteLocks(const DbLockTable& locktable) { return static_cast<int>(locktable.held.size()); }
 
 int DBLockType() {
   Data* value = GetData("KARVIS.DBLOCKTYPE", "dblocktype");
@@ -258,7 +235,7 @@ int DBLockType() {
 
 namespace {
 
-int SetLockTimeout(std::unique_ptr<HeldWriteLock> held, DbLockHandle* lockfidx) {
+int SetLockTimeout(DbLockTable& locktable, std::unique_ptr<HeldWriteLock> held, DbLockHandle* lockfidx) {
   if (static_cast<int>(locktable.held.size()) >= kMaxOpenWriteLocks) {
     held->lock->Unlock();
     ErrmsgPrintf("More than %d open DB write locks.", kMaxOpenWriteLocks);
@@ -278,13 +255,13 @@ int SetLockTimeout(std::unique_ptr<HeldWriteLock> held, DbLockHandle* lockfidx) 
 
 }  // namespace
 
-int db_write_lock(std::string_view dbname, DbLockHandle* lockfidx) {
+int db_write_lock(DbLockTable& locktable, std::string_view dbname, DbLockHandle* lockfidx) {
   *lockfidx = 0;
   const int mode = DBLockType();
   if (mode == kDbLockNONE) return 0;
   if (mode == kDbLockFILE) {
     FileLockNames names(dbname);
-    if (get_write_lock(names) != 0) return -1;
+    if (get_write_lock(locktable, names) != 0) return -1;
     auto held = std::make_unique<HeldWriteLock>();
     held->wlk = names.wlk;
     held->refresh = Now() + kRefreshEvery;
@@ -301,7 +278,7 @@ int db_write_lock(std::string_view dbname, DbLockHandle* lockfidx) {
     auto held = std::make_unique<HeldWriteLock>();
     held->lock = std::move(kept->second);
     held->kept = key;
-    return SetLockTimeout(std::move(held), lockfidx);
+    return SetLockTimeout(locktable, std::move(held), lockfidx);
   }
   const std::string path = DbFileName(dbname, "lck", 1);
   int tries = 0;
@@ -312,7 +289,7 @@ int db_write_lock(std::string_view dbname, DbLockHandle* lockfidx) {
     if (path.empty() || !held->lock->Open(path)) return LockFailure("Can't open DB lockfile %s", path);
     for (;;) {
       ++tries;
-      if (held->lock->TryLock()) return SetLockTimeout(std::move(held), lockfidx);
+      if (held->lock->TryLock()) return SetLockTimeout(locktable, std::move(held), lockfidx);
       // A stale stamp of a file nobody holds any more: remove it and try again at once. One that
       // a live process holds stays (deleting it would make two holders): wait as for any holder.
       if (StaleStamp(*held->lock) && !ByteRangeLock::IsLockedByOther(path)) {
@@ -321,13 +298,13 @@ int db_write_lock(std::string_view dbname, DbLockHandle* lockfidx) {
         break;
       }
       if (tries >= kLockTries) return LockFailure("DB write lock %s timed out.", path);
-      SleepOneSecond();
+      SleepOneSecond(locktable);
     }
   }
   return LockFailure("DB write lock %s timed out.", path);
 }
 
-void db_write_unlock(DbLockHandle* lockfidx, std::string_view dbname) {
+void db_write_unlock(DbLockTable& locktable, DbLockHandle* lockfidx, std::string_view dbname) {
   for (auto it = locktable.held.begin(); it != locktable.held.end(); ++it) {
     if ((*it)->id != *lockfidx) continue;
     if (!(*it)->wlk.empty()) {
@@ -346,12 +323,12 @@ void db_write_unlock(DbLockHandle* lockfidx, std::string_view dbname) {
   *lockfidx = 0;
 }
 
-int db_read_lock(std::string_view dbname) {
+int db_read_lock(DbLockTable& locktable, std::string_view dbname) {
   const int mode = DBLockType();
   if (mode == kDbLockNONE) return 0;
   if (mode == kDbLockFILE) {
     FileLockNames names(dbname);
-    if (incdec_read_lock(names, true) != 0) return -1;
+    if (incdec_read_lock(locktable, names, true) != 0) return -1;
     auto hold = std::make_unique<ByteRangeLock>();
     if (hold->Open(names.ulk) && hold->TryLockShared()) locktable.readers[names.ulk] = std::move(hold);
     return 0;
@@ -370,14 +347,14 @@ int db_read_lock(std::string_view dbname) {
       return 0;
     }
     if (tries >= kLockTries) return LockFailure("DB read lock %s timed out.", path);
-    SleepOneSecond();
+    SleepOneSecond(locktable);
   }
 }
 
-int db_read_unlock(std::string_view dbname) {
+int db_read_unlock(DbLockTable& locktable, std::string_view dbname) {
   if (DBLockType() != kDbLockFILE) return 0;
   FileLockNames names(dbname);
-  int result = incdec_read_lock(names, false);
+  int result = incdec_read_lock(locktable, names, false);
   locktable.readers.erase(names.ulk);
   return result;
 }
@@ -388,7 +365,7 @@ void db_delete_lock(std::string_view dbname) {
   if (!path.empty() && !ByteRangeLock::IsLockedByOther(path)) RemoveFile(path);
 }
 
-void UpdateWriteLock() {
+void UpdateWriteLock(DbLockTable& locktable) {
   const std::int64_t now = Now();
   for (auto& held : locktable.held) {
     if (now <= held->refresh) continue;

@@ -3,7 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "platform/byte_lock.h"
 
 enum DbLockMode { kDbLockLCK = 0, kDbLockFILE = 1, kDbLockNONE = 2 };
 
@@ -17,18 +23,39 @@ int DBLockType();
 // The caller's handle of one held write lock (0: none).
 using DbLockHandle = int;
 
+// How the locks wait one second; tests replace it (nullptr: the real sleep).
+using DbLockSleep = void (*)();
+
+struct HeldWriteLock {
+  DbLockHandle id = 0;
+  std::unique_ptr<ByteRangeLock> lock;  // LCK mode
+  std::string kept;           // LCK mode: the key it stays open under once unlocked (empty: closed)
+  std::string wlk;            // FILE mode: the held write-lock file
+  std::int64_t refresh = 0;
+};
+
+struct DbLockTable {
+  std::vector<std::unique_ptr<HeldWriteLock>> held;
+  // FILE mode: readers inside a database hold a shared range of its count file, so that a
+  // writer can tell a count of live readers from one left by crashed ones.
+  std::map<std::string, std::unique_ptr<ByteRangeLock>> readers;
+  // LCK mode: lock files open between write locks, by database key; empty while one is held.
+  std::map<std::string, std::unique_ptr<ByteRangeLock>> kept;
+  DbLockHandle next_id = 1;
+  DbLockSleep sleeper = nullptr;
+};
+
 // 0, or -1 with the message in errmsg (also logged to db.txt).
-int db_write_lock(std::string_view dbname, DbLockHandle* lockfidx);
-void db_write_unlock(DbLockHandle* lockfidx, std::string_view dbname);
-int db_read_lock(std::string_view dbname);
-int db_read_unlock(std::string_view dbname);
+int db_write_lock(DbLockTable& locktable, std::string_view dbname, DbLockHandle* lockfidx);
+void db_write_unlock(DbLockTable& locktable, DbLockHandle* lockfidx, std::string_view dbname);
+int db_read_lock(DbLockTable& locktable, std::string_view dbname);
+int db_read_unlock(DbLockTable& locktable, std::string_view dbname);
 // LCK mode: removes <db>.lck unless some process holds it.
 void db_delete_lock(std::string_view dbname);
 // Rewrites the stamps of the held write locks that are due (every 10 seconds at most).
-void UpdateWriteLock();
+void UpdateWriteLock(DbLockTable& locktable);
 
-// How the locks wait one second; tests replace it (nullptr restores the real sleep).
-using DbLockSleep = void (*)();
-void SetDbLockSleep(DbLockSleep sleeper);
+// Replaces how the locks wait one second (nullptr restores the real sleep).
+void SetDbLockSleep(DbLockTable& locktable, DbLockSleep sleeper);
 // Held write locks of this process (LCK and FILE mode).
-int HeldDbWriteLocks();
+int HeldDbWriteLocks(const DbLockTable& locktable);

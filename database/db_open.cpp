@@ -1,6 +1,7 @@
 #include "database/db_open.h"
 
 #include "core/errors.h"
+#include "database/database.h"
 #include "database/db_header.h"
 #include "database/kept_files.h"
 #include "database/key_values.h"
@@ -8,15 +9,13 @@
 
 #include <algorithm>
 
-DbOpenFiles dbfiles;
-
 namespace {
 
 constexpr std::size_t kReadAhead = 64 * 1024;
 
 // Opens a file of the database; one opened for writing comes from the kept files, and `lent`
 // gets the key it is kept under (empty for a file not kept). False when it cannot be opened.
-bool OpenDbFile(std::string_view dbname, std::string_view ext, RandomAccessFile::Mode mode, RandomAccessFile& file, std::string& lent) {
+bool OpenDbFile(DbOpenFiles& dbfiles, std::string_view dbname, std::string_view ext, RandomAccessFile::Mode mode, RandomAccessFile& file, std::string& lent) {
   lent.clear();
   std::string key = mode == RandomAccessFile::kUpdate ? KeptFileKey(dbname) : std::string();
   if (!key.empty()) {
@@ -41,7 +40,7 @@ bool OpenDbFile(std::string_view dbname, std::string_view ext, RandomAccessFile:
 }
 
 // A lent file goes back to its place among the kept files.
-void GiveBack(RandomAccessFile& file, std::string& lent) {
+void GiveBack(DbOpenFiles& dbfiles, RandomAccessFile& file, std::string& lent) {
   auto kept = lent.empty() ? dbfiles.kept.end() : dbfiles.kept.find(lent);
   if (kept != dbfiles.kept.end()) kept->second.file = std::move(file);
   lent.clear();
@@ -50,10 +49,11 @@ void GiveBack(RandomAccessFile& file, std::string& lent) {
 
 }  // namespace
 
-int OpenDatabase(std::string_view dbname, RandomAccessFile::Mode mode, const char* open_failure) {
-  CloseDatabase();
-  if (!OpenDbFile(dbname, "db", mode, dbfiles.IFDB, dbfiles.lent)) {
-    dbstate.global_dbopenfailed = true;
+int OpenDatabase(Database& db, std::string_view dbname, RandomAccessFile::Mode mode, const char* open_failure) {
+  CloseDatabase(db);
+  DbOpenFiles& dbfiles = db.dbfiles;
+  if (!OpenDbFile(dbfiles, dbname, "db", mode, dbfiles.IFDB, dbfiles.lent)) {
+    db.dbstate.global_dbopenfailed = true;
     ErrmsgPrintf(open_failure, std::string(dbname).c_str());
     return -1;
   }
@@ -62,21 +62,23 @@ int OpenDatabase(std::string_view dbname, RandomAccessFile::Mode mode, const cha
   auto kept = dbfiles.lent.empty() ? dbfiles.kept.end() : dbfiles.kept.find(dbfiles.lent);
   // Scans read one record after another: a window read ahead serves them.
   dbfiles.IFDB.SetReadAhead(kReadAhead);
-  if (read_db_header(dbname, dbfiles.IFDB, kept != dbfiles.kept.end() ? kept->second.header_size : 0) != 0) {
-    CloseDatabase();
+  if (read_db_header(db.dbstate, dbname, dbfiles.IFDB, kept != dbfiles.kept.end() ? kept->second.header_size : 0) != 0) {
+    CloseDatabase(db);
     return -1;
   }
-  if (kept != dbfiles.kept.end()) kept->second.header_size = dbstate.dataoffset;
+  if (kept != dbfiles.kept.end()) kept->second.header_size = db.dbstate.dataoffset;
   return 0;
 }
 
-void OpenIndex(std::string_view dbname, RandomAccessFile::Mode mode) {
-  dbfiles.have_index = OpenDbFile(dbname, "idx", mode, dbfiles.IFIDX, dbfiles.lent_index);
+void OpenIndex(Database& db, std::string_view dbname, RandomAccessFile::Mode mode) {
+  DbOpenFiles& dbfiles = db.dbfiles;
+  DatabaseState& dbstate = db.dbstate;
+  dbfiles.have_index = OpenDbFile(dbfiles, dbname, "idx", mode, dbfiles.IFIDX, dbfiles.lent_index);
   dbfiles.IFIDX.SetReadAhead(kReadAhead);
   // An index whose size the header does not describe belongs to a build that never reached
   // its counters: it is no index at all.
-  if (dbfiles.have_index && dbfiles.IFIDX.Size() != DeleteBitmapOffset() + 4 * BitBuffLongs(dbstate.nlines)) {
-    GiveBack(dbfiles.IFIDX, dbfiles.lent_index);
+  if (dbfiles.have_index && dbfiles.IFIDX.Size() != DeleteBitmapOffset(dbstate) + 4 * BitBuffLongs(dbstate.nlines)) {
+    GiveBack(dbfiles, dbfiles.IFIDX, dbfiles.lent_index);
     dbfiles.have_index = false;
   }
   if (!dbfiles.have_index) {
@@ -85,13 +87,14 @@ void OpenIndex(std::string_view dbname, RandomAccessFile::Mode mode) {
   }
 }
 
-void CloseDatabase() {
-  GiveBack(dbfiles.IFDB, dbfiles.lent);
-  GiveBack(dbfiles.IFIDX, dbfiles.lent_index);
+void CloseDatabase(Database& db) {
+  DbOpenFiles& dbfiles = db.dbfiles;
+  GiveBack(dbfiles, dbfiles.IFDB, dbfiles.lent);
+  GiveBack(dbfiles, dbfiles.IFIDX, dbfiles.lent_index);
   dbfiles.have_index = false;
 }
 
-std::int64_t DeleteBitmapOffset() {
+std::int64_t DeleteBitmapOffset(const DatabaseState& dbstate) {
   std::int64_t offset = -1;
   for (const DbField& f : dbstate.fields)
     if (f.searchable() && !f.group())
@@ -99,7 +102,7 @@ std::int64_t DeleteBitmapOffset() {
   return offset;
 }
 
-bool FeedsWordIndex(std::string_view dbname, int field) {
+bool FeedsWordIndex(const DatabaseState& dbstate, std::string_view dbname, int field) {
   for (const DbField& g : dbstate.fields) {
     if (!g.group()) continue;
     RandomAccessFile words;
@@ -114,43 +117,44 @@ bool FeedsWordIndex(std::string_view dbname, int field) {
   return false;
 }
 
-bool ReadRecord(std::int64_t recnum, std::string* record) {
-  record->resize(static_cast<std::size_t>(dbstate.recordlength));
-  return dbfiles.IFDB.ReadAt(dbstate.RecordOffset(recnum), record->data(), record->size());
+bool ReadRecord(Database& db, std::int64_t recnum, std::string* record) {
+  record->resize(static_cast<std::size_t>(db.dbstate.recordlength));
+  return db.dbfiles.IFDB.ReadAt(db.dbstate.RecordOffset(recnum), record->data(), record->size());
 }
 
-std::string FieldText(const std::string& record, int field) {
+std::string FieldText(const DatabaseState& dbstate, const std::string& record, int field) {
   const DbField& f = dbstate.fields[static_cast<std::size_t>(field)];
   std::string text = record.substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.leng));
   text.erase(text.find_last_not_of(' ') + 1);
   return text;
 }
 
-int DeleteBitSet(std::int64_t recnum) {
+int DeleteBitSet(Database& db, std::int64_t recnum) {
+  const DatabaseState& dbstate = db.dbstate;
   // A delete counts before it marks: no count, no bit.
   if (dbstate.ndeletedlines < 1) return 0;
-  const std::int64_t at = DeleteBitmapOffset();
-  if (!dbfiles.have_index || at < 0 || recnum < 0 || recnum >= dbstate.nlines) return 0;
+  const std::int64_t at = DeleteBitmapOffset(dbstate);
+  if (!db.dbfiles.have_index || at < 0 || recnum < 0 || recnum >= dbstate.nlines) return 0;
   RecordBitSet bits(8);  // the byte that holds the record's bit, as the first eight records
-  if (!dbfiles.IFIDX.ReadAt(at + recnum / 8, bits.bytes().data(), 1)) {
+  if (!db.dbfiles.IFIDX.ReadAt(at + recnum / 8, bits.bytes().data(), 1)) {
     ErrmsgPrintf("Error reading record %ld", static_cast<long>(recnum));
     return -1;
   }
   return bits.RecordSelected(recnum % 8) ? 1 : 0;
 }
 
-bool ReadDeleteBits(RecordBitSet* bits) {
-  bits->Resize(dbstate.nlines);
-  const std::int64_t at = DeleteBitmapOffset();
-  if (!dbfiles.have_index || at < 0 || dbstate.nlines < 1) return true;
-  return dbfiles.IFIDX.ReadAt(at, bits->bytes().data(), bits->bytes().size());
+bool ReadDeleteBits(Database& db, RecordBitSet* bits) {
+  bits->Resize(db.dbstate.nlines);
+  const std::int64_t at = DeleteBitmapOffset(db.dbstate);
+  if (!db.dbfiles.have_index || at < 0 || db.dbstate.nlines < 1) return true;
+  return db.dbfiles.IFIDX.ReadAt(at, bits->bytes().data(), bits->bytes().size());
 }
 
-int IsDeleted(std::int64_t recnum, std::string* filebuff) {
-  if (dbstate.ndeletedlines < 1) return 0;
-  if (!ReadRecord(recnum, filebuff)) {
+int IsDeleted(Database& db, std::int64_t recnum, std::string* filebuff) {
+  if (db.dbstate.ndeletedlines < 1) return 0;
+  if (!ReadRecord(db, recnum, filebuff)) {
     ErrmsgPrintf("Error reading record %ld", static_cast<long>(recnum));
     return -1;
   }
-  return RecordIsDeleted(*filebuff) ? 1 : DeleteBitSet(recnum);
+  return RecordIsDeleted(*filebuff) ? 1 : DeleteBitSet(db, recnum);
 }

@@ -28,41 +28,42 @@ struct DbOpenFiles {
   std::map<std::string, KeptFile> kept;
   std::string lent, lent_index;  // the keys of the kept files IFDB and IFIDX hold, empty for none
 };
-extern DbOpenFiles dbfiles;
+
+struct Database;
 
 // Opens <db>.db and reads its header. Failure to open sets global_dbopenfailed and formats
 // `open_failure` (a "%s" for the stem) into errmsg; -1 on any failure. A data file opened for
 // writing stays open after CloseDatabase, for the next writer of the run (an index too).
-int OpenDatabase(std::string_view dbname, RandomAccessFile::Mode mode, const char* open_failure);
+int OpenDatabase(Database& db, std::string_view dbname, RandomAccessFile::Mode mode, const char* open_failure);
 // Opens <db>.idx when present and of the size the header gives; without it every record
 // counts as added (in memory only).
-void OpenIndex(std::string_view dbname, RandomAccessFile::Mode mode);
-void CloseDatabase();
+void OpenIndex(Database& db, std::string_view dbname, RandomAccessFile::Mode mode);
+void CloseDatabase(Database& db);
 
 // The delete bitmap's place in the index: the end of the last searchable non-group field's
 // section; -1 when no field has a section.
-std::int64_t DeleteBitmapOffset();
+std::int64_t DeleteBitmapOffset(const DatabaseState& dbstate);
 
 // Whether some group field's word sub-index lists the field among its members: its words are
 // then indexed, as a searchable field's keys are.
-bool FeedsWordIndex(std::string_view dbname, int field);
+bool FeedsWordIndex(const DatabaseState& dbstate, std::string_view dbname, int field);
 
 // Reads record `recnum` whole; false on a read failure.
-bool ReadRecord(std::int64_t recnum, std::string* record);
+bool ReadRecord(Database& db, std::int64_t recnum, std::string* record);
 // A record's status byte says deleted (anything but a blank).
 inline bool RecordIsDeleted(const std::string& record) { return record.empty() || record.back() != ' '; }
 // A field's stored bytes of a record, trailing blanks cut.
-std::string FieldText(const std::string& record, int field);
+std::string FieldText(const DatabaseState& dbstate, const std::string& record, int field);
 
 // A delete sets an indexed record's bit in the delete bitmap before it marks the status byte, so
 // that searches, which test the bit, never list a record deleted by its status byte. A record
 // is deleted by either mark: a run killed between the two leaves the bit alone.
 // 1 when the open index has the record's delete bit set, 0 when not (or it is no indexed
 // record, or there is no index), -1 on a read failure (message in errmsg).
-int DeleteBitSet(std::int64_t recnum);
+int DeleteBitSet(Database& db, std::int64_t recnum);
 // The whole delete bitmap of the open index, all clear without one; false on a read failure.
-bool ReadDeleteBits(RecordBitSet* bits);
+bool ReadDeleteBits(Database& db, RecordBitSet* bits);
 
 // 0 live, 1 deleted by either mark, -1 on a read failure (message in errmsg). Reads nothing
 // while the header counts no deleted record.
-int IsDeleted(std::int64_t recnum, std::string* filebuff);
+int IsDeleted(Database& db, std::int64_t recnum, std::string* filebuff);

@@ -7,10 +7,9 @@
 #include "core/data.h"
 #include "core/errors.h"
 #include "core/mystring.h"
+#include "database/database.h"
 #include "database/db_frame.h"
 #include "database/db_header.h"
-#include "database/db_locks.h"
-#include "database/db_open.h"
 #include "database/db_schema.h"
 #include "database/index_entries.h"
 #include "database/le_fields.h"
@@ -28,8 +27,8 @@ struct PurgeFiles {
         id2(DbFileName(dbname, "id2", kKudWrite)), tdb(DbFileName(dbname, "tdb", kKudWrite)), tdx(DbFileName(dbname, "tdx", kKudWrite)) {}
 };
 
-int Fail(Data* returndata, std::string_view message) {
-  CloseDatabase();
+int Fail(Database& db, Data* returndata, std::string_view message) {
+  CloseDatabase(db);
   DbSetFalse(returndata, message);
   DataPutIndex(returndata, 1, 0, "0", "dbpurge");
   return -1;
@@ -38,16 +37,16 @@ int Fail(Data* returndata, std::string_view message) {
 // The old index's sections remapped: entries of deleted records dropped, the others given their
 // new positions, key order kept. False with *damaged set when an entry holds no record of the
 // old index; false alone on a read or write failure (message in errmsg).
-bool RemapSections(RandomAccessFile& out, const std::vector<std::int32_t>& newpos, std::int32_t old_nlines,
+bool RemapSections(Database& db, RandomAccessFile& out, const std::vector<std::int32_t>& newpos, std::int32_t old_nlines,
                    std::vector<std::int32_t>* soffsets, bool* damaged) {
   FileAppender appender(out);
-  for (int fi = 0; fi < dbstate.nfld(); ++fi) {
-    const DbField& f = dbstate.fields[static_cast<std::size_t>(fi)];
+  for (int fi = 0; fi < db.dbstate.nfld(); ++fi) {
+    const DbField& f = db.dbstate.fields[static_cast<std::size_t>(fi)];
     if (f.group() || !f.searchable()) continue;
-    UpdateWriteLock();
+    UpdateWriteLock(db.locktable);
     (*soffsets)[static_cast<std::size_t>(fi)] = static_cast<std::int32_t>(appender.length());
     std::int64_t at = 0;
-    const bool read = ForEachIndexEntry(f, old_nlines, [&](std::int64_t k, char* e) {
+    const bool read = ForEachIndexEntry(db, f, old_nlines, [&](std::int64_t k, char* e) {
       at = k + 1;
       const std::int32_t pos = EntryPosition(f, e);
       if (pos < 0 || pos >= old_nlines) {
@@ -103,7 +102,7 @@ bool ExchangeFiles(const PurgeFiles& n, bool old_index, bool new_index) {
 
 // The word sub-indexes keep their member lists and lose their words: every record is unindexed
 // now, and the next DBINDEX lists them anew.
-void ResetWordIndexes(std::string_view dbname) {
+void ResetWordIndexes(const DatabaseState& dbstate, std::string_view dbname) {
   for (const DbField& g : dbstate.fields) {
     if (!g.group()) continue;
     const std::string path = DbFileName(dbname, "-" + g.name + ".idx", kKudWrite);
@@ -116,11 +115,11 @@ void ResetWordIndexes(std::string_view dbname) {
 
 }  // namespace
 
-int do_purge_db(std::string_view dbname, Data* returndata) {
-  if (OpenDatabase(dbname, RandomAccessFile::kUpdate, "error opening input DB: %s") != 0) return Fail(returndata, errmsg);
-  DatabaseState& s = dbstate;
+int do_purge_db(Database& db, std::string_view dbname, Data* returndata) {
+  if (OpenDatabase(db, dbname, RandomAccessFile::kUpdate, "error opening input DB: %s") != 0) return Fail(db, returndata, errmsg);
+  DatabaseState& s = db.dbstate;
   if (s.ndeletedlines < 1) {
-    CloseDatabase();
+    CloseDatabase(db);
     DataPutIndex(returndata, 0, 0, "TRUE", "dbpurge");
     DataPutIndex(returndata, 1, 0, "0", "dbpurge");
     DataPutIndex(returndata, 0, 1, "OK", "dbpurge");
@@ -128,16 +127,16 @@ int do_purge_db(std::string_view dbname, Data* returndata) {
   }
   const PurgeFiles names(dbname);
   const bool old_index_file = IsRegularFile(names.idx);
-  OpenIndex(dbname, RandomAccessFile::kRead);
+  OpenIndex(db, dbname, RandomAccessFile::kRead);
   RecordBitSet deleted_bits;
-  if (!ReadDeleteBits(&deleted_bits)) return Fail(returndata, "error(3.3c) reading database file");
+  if (!ReadDeleteBits(db, &deleted_bits)) return Fail(db, returndata, "error(3.3c) reading database file");
   RandomAccessFile db2;
   if (names.db2.empty() || !db2.Open(names.db2, RandomAccessFile::kTruncate))
-    return Fail(returndata, Fmt("error opening output DB: %s", std::string(dbname).c_str()));
+    return Fail(db, returndata, Fmt("error opening output DB: %s", std::string(dbname).c_str()));
   RandomAccessFile id2;
   if (names.id2.empty() || !id2.Open(names.id2, RandomAccessFile::kTruncate))
-    return Fail(returndata, Fmt("error opening %s.id2", std::string(dbname).c_str()));
-  if (write_db_header(dbname, db2) != 0) return Fail(returndata, errmsg);
+    return Fail(db, returndata, Fmt("error opening %s.id2", std::string(dbname).c_str()));
+  if (write_db_header(s, dbname, db2) != 0) return Fail(db, returndata, errmsg);
   // The live records, indexed ones first, each noted at its new position.
   const std::int32_t old_nlines = s.nlines;
   std::vector<std::int32_t> newpos(static_cast<std::size_t>(old_nlines), -1);
@@ -145,8 +144,8 @@ int do_purge_db(std::string_view dbname, Data* returndata) {
   {
     FileAppender out(db2, s.dataoffset);
     std::int64_t copied = 0;
-    bool ok = ForEachRecord(0, s.total_records(), [&](std::int64_t n, std::string_view record) {
-      if (n % 100 == 0) UpdateWriteLock();
+    bool ok = ForEachRecord(db, 0, s.total_records(), [&](std::int64_t n, std::string_view record) {
+      if (n % 100 == 0) UpdateWriteLock(db.locktable);
       if (record.back() != ' ' || deleted_bits.RecordSelected(n)) {
         ++removed;
         return;
@@ -156,12 +155,12 @@ int do_purge_db(std::string_view dbname, Data* returndata) {
       out.Append(record.data(), record.size());
       ++copied;
     });
-    if (!ok) return Fail(returndata, errmsg);
-    if (!out.Flush()) return Fail(returndata, Fmt("Cant write new db file, record %ld", static_cast<long>(copied)));
+    if (!ok) return Fail(db, returndata, errmsg);
+    if (!out.Flush()) return Fail(db, returndata, Fmt("Cant write new db file, record %ld", static_cast<long>(copied)));
   }
   bool has_group = false;
   for (const DbField& f : s.fields) has_group = has_group || f.group();
-  bool with_index = dbfiles.have_index && !has_group;
+  bool with_index = db.dbfiles.have_index && !has_group;
   std::int32_t nlines = live_indexed, naddedlines = live_added;
   if (!with_index) {
     naddedlines += nlines;
@@ -175,33 +174,33 @@ int do_purge_db(std::string_view dbname, Data* returndata) {
     PutInt32(words, 0);
     return db2.WriteAt(s.CounterOffset(), words.data(), words.size());
   };
-  if (!write_counters()) return Fail(returndata, "error(9) writing to db file");
+  if (!write_counters()) return Fail(db, returndata, "error(9) writing to db file");
   if (with_index) {
     std::vector<std::int32_t> soffsets(static_cast<std::size_t>(s.nfld()), 0);
     for (int fi = 0; fi < s.nfld(); ++fi) soffsets[static_cast<std::size_t>(fi)] = s.fields[static_cast<std::size_t>(fi)].soffset;
     bool damaged = false;
-    if (RemapSections(id2, newpos, old_nlines, &soffsets, &damaged)) {
+    if (RemapSections(db, id2, newpos, old_nlines, &soffsets, &damaged)) {
       std::string words;
       for (std::int32_t o : soffsets) PutInt32(words, o);
-      if (!db2.WriteAt(s.SoffsetOffset(0), words.data(), words.size())) return Fail(returndata, "error(9.1) writing to db file");
+      if (!db2.WriteAt(s.SoffsetOffset(0), words.data(), words.size())) return Fail(db, returndata, "error(9.1) writing to db file");
       const std::string bitmap(static_cast<std::size_t>(4 * BitBuffLongs(nlines)), '\0');
-      if (!id2.WriteAt(id2.Size(), bitmap.data(), bitmap.size())) return Fail(returndata, "error(3.4b) writing to idx file");
+      if (!id2.WriteAt(id2.Size(), bitmap.data(), bitmap.size())) return Fail(db, returndata, "error(3.4b) writing to idx file");
     } else if (damaged) {
       // An index that names records it does not have is no index: every record is unindexed.
       with_index = false;
       naddedlines += nlines;
       nlines = 0;
-      if (!write_counters()) return Fail(returndata, "error(9) writing to db file");
+      if (!write_counters()) return Fail(db, returndata, "error(9) writing to db file");
     } else {
-      return Fail(returndata, errmsg);
+      return Fail(db, returndata, errmsg);
     }
   }
-  CloseDatabase();
+  CloseDatabase(db);
   db2.Close();
   id2.Close();
   if (!with_index) RemoveFile(names.id2);
-  if (!ExchangeFiles(names, old_index_file, with_index)) return Fail(returndata, errmsg);
-  if (has_group) ResetWordIndexes(dbname);
+  if (!ExchangeFiles(names, old_index_file, with_index)) return Fail(db, returndata, errmsg);
+  if (has_group) ResetWordIndexes(s, dbname);
   DataPutIndex(returndata, 0, 0, "TRUE", "dbpurge");
   DataPutIndex(returndata, 1, 0, std::to_string(removed), "dbpurge");
   DataPutIndex(returndata, 0, 1, "OK", "dbpurge");

@@ -4,7 +4,8 @@
 #include <string_view>
 
 struct Data;
+struct Database;
 
 // 0 with ["TRUE", records removed; "OK"], or -1 with ["FALSE", "0"; message]. Record numbers
 // and the next record number stay; a database with a group field is left wholly unindexed.
-int do_purge_db(std::string_view dbname, Data* returndata);
+int do_purge_db(Database& db, std::string_view dbname, Data* returndata);

@@ -118,7 +118,7 @@ bool ParseLine(std::string_view dbname, std::string_view line, long n, Schema* s
         return false;
       }
       width = width * 10 + (c - '0');
-      if (width >= kMaxRecordLength) width = kMaxRecordLength;
+      if (width >= kMaxDbRecordLength) width = kMaxDbRecordLength;
     }
     // A field without bytes makes every later header read fail: refuse it here.
     if (width == 0) {
@@ -127,8 +127,8 @@ bool ParseLine(std::string_view dbname, std::string_view line, long n, Schema* s
     }
     long running = 1;
     for (const auto& f : schema->fields) running += f.leng;
-    if (running + width >= kMaxRecordLength) {
-      ErrmsgPrintf("total record length in db configuration file is more than maximum(%ld)", static_cast<long>(kMaxRecordLength));
+    if (running + width >= kMaxDbRecordLength) {
+      ErrmsgPrintf("total record length in db configuration file is more than maximum(%ld)", static_cast<long>(kMaxDbRecordLength));
       return false;
     }
     field.leng = static_cast<std::int32_t>(width);
@@ -196,7 +196,7 @@ std::string EmptyWordSubIndex(const std::vector<int>& members) {
   return bytes;
 }
 
-int do_create_db(std::string_view dbname, Data* returndata) {
+int do_create_db(DatabaseState& dbstate, std::string_view dbname, Data* returndata) {
   const std::string conf_name = DbFileName(dbname, "conf", 0);
   std::string text;
   if (conf_name.empty() || !ReadWholeFile(conf_name, text)) {
@@ -234,7 +234,7 @@ int do_create_db(std::string_view dbname, Data* returndata) {
   dbstate.nlines = dbstate.naddedlines = dbstate.ndeletedlines = 0;
   dbstate.DBVersion = 2;
   dbstate.NextRecord = 1;
-  if (write_db_header(dbname, db) != 0) return fail();
+  if (write_db_header(dbstate, dbname, db) != 0) return fail();
   DataPutIndex(returndata, 0, 0, "TRUE", "dbcreate");
   DataPutIndex(returndata, 0, 1, "OK", "dbcreate");
   return 0;

@@ -25,4 +25,4 @@ bool ParseSchema(std::string_view dbname, std::string_view text, Schema* schema)
 // The bytes of a new, empty word sub-index for those members.
 std::string EmptyWordSubIndex(const std::vector<int>& members);
 // Creates or empties the database from its schema; 0, or 1 with ["FALSE"; message].
-int do_create_db(std::string_view dbname, Data* returndata);
+int do_create_db(DatabaseState& dbstate, std::string_view dbname, Data* returndata);

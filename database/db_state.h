@@ -11,7 +11,7 @@
 constexpr int kMaxFields = 250;        // RECORD included
 constexpr int kFieldNameSlot = 40;     // bytes per name in the header, the zero included
 constexpr int kMaxFieldName = 39;
-constexpr int kMaxRecordLength = 100000;
+constexpr int kMaxDbRecordLength = 100000;
 constexpr int kRecordFieldWidth = 10;  // width of RECORD
 constexpr int kMaxGroupMembers = 256;
 
@@ -61,8 +61,6 @@ struct DatabaseState {
   // The same without regard to case.
   int FindFieldIgnoringCase(const std::string& name) const;
 };
-
-extern DatabaseState dbstate;
 
 // The header's size for n fields.
 inline std::int64_t HeaderSize(int version, int n) { return (version == 2 ? 24 : 16) + 50LL * n; }

@@ -3,9 +3,9 @@
 
 #include "core/data.h"
 #include "core/errors.h"
+#include "database/database.h"
 #include "database/db_frame.h"
 #include "database/db_header.h"
-#include "database/db_open.h"
 #include "database/le_fields.h"
 
 namespace {
@@ -13,15 +13,15 @@ namespace {
 constexpr const char* kTypeNames[] = {"STR", "INT", "FLT", "DAT", "DOL", "GRP"};
 constexpr std::size_t kMaxStatusName = 250;
 
-int Fail(Data* returndata, std::string_view message) {
-  CloseDatabase();
+int Fail(Database& db, Data* returndata, std::string_view message) {
+  CloseDatabase(db);
   DbSetFalse(returndata, message);
   return -1;
 }
 
 // The member names of a group field from its word sub-index; false with the message in
 // *message, or with no message when the file does not open.
-bool GroupMembers(std::string_view dbname, const DbField& g, std::string* names, std::string* message) {
+bool GroupMembers(const DatabaseState& dbstate, std::string_view dbname, const DbField& g, std::string* names, std::string* message) {
   RandomAccessFile words;
   if (!words.Open(DbFileName(dbname, "-" + g.name + ".idx", 0), RandomAccessFile::kRead)) return false;
   char head[8];
@@ -57,22 +57,22 @@ std::int64_t FileSize(std::string_view dbname, const std::string& ext) {
 
 }  // namespace
 
-int do_status_db(std::string_view dbname, Data* returndata) {
-  if (dbname.size() > kMaxStatusName) return Fail(returndata, "Input DB Name Too Long");
-  if (OpenDatabase(dbname, RandomAccessFile::kRead, "error opening input DB: %s") != 0) return Fail(returndata, errmsg);
-  OpenIndex(dbname, RandomAccessFile::kRead);
-  const DatabaseState& s = dbstate;
+int do_status_db(Database& db, std::string_view dbname, Data* returndata) {
+  if (dbname.size() > kMaxStatusName) return Fail(db, returndata, "Input DB Name Too Long");
+  if (OpenDatabase(db, dbname, RandomAccessFile::kRead, "error opening input DB: %s") != 0) return Fail(db, returndata, errmsg);
+  OpenIndex(db, dbname, RandomAccessFile::kRead);
+  const DatabaseState& s = db.dbstate;
   std::int64_t index_size = 0;
-  if (dbfiles.have_index) {
-    index_size = dbfiles.IFIDX.Size();
-    if (index_size < 0) return Fail(returndata, "Cant stat idx file");
+  if (db.dbfiles.have_index) {
+    index_size = db.dbfiles.IFIDX.Size();
+    if (index_size < 0) return Fail(db, returndata, "Cant stat idx file");
     for (const DbField& f : s.fields)
       if (f.group()) index_size += FileSize(dbname, "-" + f.name + ".idx");
   }
-  const std::int64_t data_size = dbfiles.IFDB.Size();
-  if (data_size < 0) return Fail(returndata, "Cant stat db file");
+  const std::int64_t data_size = db.dbfiles.IFDB.Size();
+  if (data_size < 0) return Fail(db, returndata, "Cant stat db file");
   // The header counts too: a file cut anywhere in its records is damaged.
-  if (data_size < s.dataoffset + s.total_records() * s.recordlength) return Fail(returndata, "Bad db file");
+  if (data_size < s.dataoffset + s.total_records() * s.recordlength) return Fail(db, returndata, "Bad db file");
   auto put = [&](int col, int row, const std::string& text) { DataPutIndex(returndata, col, row, text, "dbstatus"); };
   DataSetRowsAndCols(returndata, 4, s.nfld() + 4);
   const std::string zero = "0";
@@ -103,14 +103,14 @@ int do_status_db(std::string_view dbname, Data* returndata) {
       continue;
     }
     std::string names, message;
-    if (GroupMembers(dbname, f, &names, &message)) {
+    if (GroupMembers(s, dbname, f, &names, &message)) {
       put(3, row, names);
     } else if (message.empty()) {
       put(3, row, "MissingIndexFile!");
     } else {
-      return Fail(returndata, message);
+      return Fail(db, returndata, message);
     }
   }
-  CloseDatabase();
+  CloseDatabase(db);
   return 0;
 }

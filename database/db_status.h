@@ -4,7 +4,8 @@
 #include <string_view>
 
 struct Data;
+struct Database;
 
 // The status table: counters, sizes and one row per field (see the guide); 0, or -1 with
 // ["FALSE"; message].
-int do_status_db(std::string_view dbname, Data* returndata);
+int do_status_db(Database& db, std::string_view dbname, Data* returndata);

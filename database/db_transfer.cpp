@@ -7,11 +7,9 @@
 #include "core/data.h"
 #include "core/errors.h"
 #include "core/mystring.h"
+#include "database/database.h"
 #include "database/db_frame.h"
 #include "database/db_import.h"
-#include "database/db_locks.h"
-#include "database/db_open.h"
-#include "database/db_state.h"
 #include "database/key_values.h"
 #include "database/record_appender.h"
 #include "database/record_writes.h"
@@ -29,17 +27,19 @@ struct FieldCopy {
 
 }  // namespace
 
-int do_transfer_db(std::string_view indbname, std::string_view outdbname, std::string_view fieldspec, std::string_view truncate,
-                   Data* returndata) {
+int do_transfer_db(Database& db, std::string_view indbname, std::string_view outdbname, std::string_view fieldspec,
+                   std::string_view truncate, Data* returndata) {
   // One database is open at a time: the input's header is kept aside with its file.
-  if (OpenDatabase(indbname, RandomAccessFile::kRead, "error opening input DB file: %s.db") != 0) return DbFail(returndata, errmsg);
-  OpenIndex(indbname, RandomAccessFile::kRead);
+  if (OpenDatabase(db, indbname, RandomAccessFile::kRead, "error opening input DB file: %s.db") != 0)
+    return DbFail(db, returndata, errmsg);
+  OpenIndex(db, indbname, RandomAccessFile::kRead);
   RecordBitSet input_deleted;
-  if (!ReadDeleteBits(&input_deleted)) return DbFail(returndata, "Read failed on old db record");
-  const DatabaseState input = dbstate;
-  RandomAccessFile infile(std::move(dbfiles.IFDB));
-  if (OpenDatabase(outdbname, RandomAccessFile::kUpdate, "error opening output DB file: %s.db") != 0) return DbFail(returndata, errmsg);
-  DatabaseState& s = dbstate;
+  if (!ReadDeleteBits(db, &input_deleted)) return DbFail(db, returndata, "Read failed on old db record");
+  const DatabaseState input = db.dbstate;
+  RandomAccessFile infile(std::move(db.dbfiles.IFDB));
+  if (OpenDatabase(db, outdbname, RandomAccessFile::kUpdate, "error opening output DB file: %s.db") != 0)
+    return DbFail(db, returndata, errmsg);
+  DatabaseState& s = db.dbstate;
 
   // The n-th name receives input field first + n; RECORD of a version 2 input is never a source.
   const int first = input.DBVersion == 2 ? 1 : 0;
@@ -49,31 +49,31 @@ int do_transfer_db(std::string_view indbname, std::string_view outdbname, std::s
   for (std::size_t n = 0; n < names.size(); ++n) {
     if (names[n].empty()) continue;
     const int f = s.FindField(names[n]);
-    if (f < 0) return DbFail(returndata, Fmt("Field name %s not found in db file.", names[n].c_str()));
-    if (f == 0) return DbFail(returndata, "Cannot import to RECORD field.");
+    if (f < 0) return DbFail(db, returndata, Fmt("Field name %s not found in db file.", names[n].c_str()));
+    if (f == 0) return DbFail(db, returndata, "Cannot import to RECORD field.");
     const DbField& to = s.fields[static_cast<std::size_t>(f)];
-    if (to.group()) return DbFail(returndata, "Cannot Transfer to GRP field.");
+    if (to.group()) return DbFail(db, returndata, "Cannot Transfer to GRP field.");
     // Names beyond the input's fields have nothing to receive.
     const std::size_t source = static_cast<std::size_t>(first) + n;
     if (source >= input.fields.size()) continue;
     const DbField& from = input.fields[source];
-    if (from.group()) return DbFail(returndata, Fmt("Cannot Transfer from GRP Field: %s", to.name.c_str()));
-    if (!cut && to.leng < from.leng) return DbFail(returndata, Fmt("Field overflow in %s", to.name.c_str()));
+    if (from.group()) return DbFail(db, returndata, Fmt("Cannot Transfer from GRP Field: %s", to.name.c_str()));
+    if (!cut && to.leng < from.leng) return DbFail(db, returndata, Fmt("Field overflow in %s", to.name.c_str()));
     copies.push_back({from, to});
   }
 
   const std::int64_t total = input.total_records();
   const std::size_t inlength = static_cast<std::size_t>(input.recordlength);
   const std::int64_t per_chunk = std::max<std::int64_t>(1, static_cast<std::int64_t>(kChunkBytes / inlength));
-  RecordAppender out(dbfiles.IFDB, s.RecordOffset(s.total_records()));
+  RecordAppender out(db.dbfiles.IFDB, s.RecordOffset(s.total_records()));
   std::string chunk, record;
   std::int64_t appended = 0;
   for (std::int64_t at = 0; at < total; at += per_chunk) {
     const std::int64_t n = std::min(per_chunk, total - at);
     chunk.resize(static_cast<std::size_t>(n) * inlength);
-    if (!infile.ReadAt(input.RecordOffset(at), chunk.data(), chunk.size())) return DbFail(returndata, "Read failed on old db record");
+    if (!infile.ReadAt(input.RecordOffset(at), chunk.data(), chunk.size())) return DbFail(db, returndata, "Read failed on old db record");
     for (std::int64_t k = 0; k < n; ++k) {
-      if ((at + k) % kLockRefreshRecords == 0) UpdateWriteLock();
+      if ((at + k) % kLockRefreshRecords == 0) UpdateWriteLock(db.locktable);
       const std::string_view old(chunk.data() + k * inlength, inlength);
       if (old.back() != ' ' || input_deleted.RecordSelected(at + k)) continue;
       record.assign(static_cast<std::size_t>(s.recordlength), ' ');
@@ -85,43 +85,43 @@ int do_transfer_db(std::string_view indbname, std::string_view outdbname, std::s
         if (c.to.type == kFieldDOL && c.to.searchable() &&
             !DollarCents(std::string_view(record).substr(static_cast<std::size_t>(c.to.offset), static_cast<std::size_t>(c.to.leng)),
                          &cents))
-          return DbFail(returndata, kDollarTooLarge);
+          return DbFail(db, returndata, kDollarTooLarge);
       }
       if (s.DBVersion == 2) {
         if (s.NextRecord >= std::numeric_limits<std::int32_t>::max())
-          return DbFail(returndata, Fmt("Record Number too high (> %d digits). Time to re-create DB.", s.fields[0].leng));
+          return DbFail(db, returndata, Fmt("Record Number too high (> %d digits). Time to re-create DB.", s.fields[0].leng));
         PutFieldBytes(record, s.fields[0], std::to_string(s.NextRecord++));
       }
-      if (!out.Append(record)) return DbFail(returndata, "error(6) writing to db file");
+      if (!out.Append(record)) return DbFail(db, returndata, "error(6) writing to db file");
       ++appended;
     }
   }
-  if (!out.Flush()) return DbFail(returndata, "error(6) writing to db file");
+  if (!out.Flush()) return DbFail(db, returndata, "error(6) writing to db file");
   s.naddedlines += static_cast<std::int32_t>(appended);
-  if (total > 0 && !WriteAppendCounters(dbfiles.IFDB)) return DbFail(returndata, "error(9) writing to db file");
-  CloseDatabase();
+  if (total > 0 && !WriteAppendCounters(db.dbstate, db.dbfiles.IFDB)) return DbFail(db, returndata, "error(9) writing to db file");
+  CloseDatabase(db);
   DbSetTrue(returndata);
   DataPutIndex(returndata, 1, 0, std::to_string(appended), "dbtransfer");
   return 0;
 }
 
-Data* DBTransfer(const Data* indbname, const Data* outdbname, const Data* fieldspec, const Data* truncate) {
+Data* DBTransfer(Database& db, const Data* indbname, const Data* outdbname, const Data* fieldspec, const Data* truncate) {
   const std::string spec = DbText(fieldspec), cut = DbText(truncate);
   TwoDatabases names;
   if (Data* refusal = CheckTwoDatabases(indbname, outdbname, "DBTRANSFER", &names,
                                         spec.empty() || cut.empty() ? "Empty Argument String" : ""))
     return refusal;
   DbLockHandle inlock = 0, outlock = 0;
-  if (!LockBothForWriting(names, &inlock, &outlock)) return DbFalseTable(errmsg);
-  dbstate.global_dbopenfailed = false;
+  if (!LockBothForWriting(db.locktable, names, &inlock, &outlock)) return DbFalseTable(errmsg);
+  db.dbstate.global_dbopenfailed = false;
   Data* table = DataCreateText();
-  const int result = do_transfer_db(names.first, names.second, spec, cut, table);
-  db_write_unlock(&outlock, names.second);
-  db_write_unlock(&inlock, names.first);
-  if (result != 0 && dbstate.global_dbopenfailed) {
+  const int result = do_transfer_db(db, names.first, names.second, spec, cut, table);
+  db_write_unlock(db.locktable, &outlock, names.second);
+  db_write_unlock(db.locktable, &inlock, names.first);
+  if (result != 0 && db.dbstate.global_dbopenfailed) {
     db_delete_lock(names.second);
     db_delete_lock(names.first);
   }
-  dbstate.global_dbopenfailed = false;
+  db.dbstate.global_dbopenfailed = false;
   return table;
 }

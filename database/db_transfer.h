@@ -4,9 +4,10 @@
 #include <string_view>
 
 struct Data;
+struct Database;
 
 // 0 with "TRUE", the records appended, "OK"; -1 with "FALSE" and the message.
-int do_transfer_db(std::string_view indbname, std::string_view outdbname, std::string_view fieldspec, std::string_view truncate,
-                   Data* returndata);
+int do_transfer_db(Database& db, std::string_view indbname, std::string_view outdbname, std::string_view fieldspec,
+                   std::string_view truncate, Data* returndata);
 
-Data* DBTransfer(const Data* indbname, const Data* outdbname, const Data* fieldspec, const Data* truncate);
+Data* DBTransfer(Database& db, const Data* indbname, const Data* outdbname, const Data* fieldspec, const Data* truncate);

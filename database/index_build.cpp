@@ -7,10 +7,9 @@
 #include "core/data.h"
 #include "core/errors.h"
 #include "core/mystring.h"
+#include "database/database.h"
 #include "database/db_frame.h"
 #include "database/db_header.h"
-#include "database/db_locks.h"
-#include "database/db_open.h"
 #include "database/db_schema.h"
 #include "database/group_words.h"
 #include "database/index_entries.h"
@@ -23,7 +22,7 @@
 namespace {
 
 // Missing word sub-indexes: every one is made anew, empty, from the schema file as it is now.
-bool RecreateWordIndexes(std::string_view dbname) {
+bool RecreateWordIndexes(const DatabaseState& dbstate, std::string_view dbname) {
   std::string text;
   Schema schema;
   const std::string conf = DbFileName(dbname, "conf", 0);
@@ -44,25 +43,27 @@ bool RecreateWordIndexes(std::string_view dbname) {
   return true;
 }
 
-int Fail(Data* table, std::string_view message) {
+int Fail(Database& db, Data* table, std::string_view message) {
   DbSetFalse(table, message);
-  CloseDatabase();
+  CloseDatabase(db);
   return 1;
 }
 
 }  // namespace
 
-int do_index_db(std::string_view dbname, std::int64_t maxrec, Data* returndata) {
+int do_index_db(Database& db, std::string_view dbname, std::int64_t maxrec, Data* returndata) {
   const std::string stem(dbname);
-  if (OpenDatabase(dbname, RandomAccessFile::kUpdate, "error opening DB %s.db") != 0) return Fail(returndata, errmsg);
-  DatabaseState& s = dbstate;
+  if (OpenDatabase(db, dbname, RandomAccessFile::kUpdate, "error opening DB %s.db") != 0)
+    return Fail(db, returndata, errmsg);
+  DatabaseState& s = db.dbstate;
   bool missing_words = false;
   for (const DbField& f : s.fields)
     if (f.group() && !IsRegularFile(DbFileName(dbname, "-" + f.name + ".idx", 0))) missing_words = true;
   if (missing_words) {
-    if (!RecreateWordIndexes(dbname)) return Fail(returndata, Fmt("Create temporary GRP db failed (%s)", (stem + "-tempx253").c_str()));
+    if (!RecreateWordIndexes(s, dbname))
+      return Fail(db, returndata, Fmt("Create temporary GRP db failed (%s)", (stem + "-tempx253").c_str()));
   } else {
-    OpenIndex(dbname, RandomAccessFile::kRead);
+    OpenIndex(db, dbname, RandomAccessFile::kRead);
   }
   if (missing_words) {
     // Everything is indexed anew.
@@ -72,11 +73,11 @@ int do_index_db(std::string_view dbname, std::int64_t maxrec, Data* returndata) 
   const std::string id2_name = DbFileName(dbname, "id2", 1);
   RandomAccessFile id2;
   if (id2_name.empty() || !id2.Open(id2_name, RandomAccessFile::kTruncate))
-    return Fail(returndata, Fmt("error opening temporary IDX %s", id2_name.c_str()));
-  const bool old_index = dbfiles.have_index && s.nlines > 0;
+    return Fail(db, returndata, Fmt("error opening temporary IDX %s", id2_name.c_str()));
+  const bool old_index = db.dbfiles.have_index && s.nlines > 0;
   const std::int64_t M = std::min<std::int64_t>(maxrec, s.naddedlines);
   if (M < 1) {
-    CloseDatabase();
+    CloseDatabase(db);
     DataPutIndex(returndata, 0, 0, "TRUE", "dbindex");
     DataPutIndex(returndata, 1, 0, "0", "dbindex");
     DataPutIndex(returndata, 2, 0, "0", "dbindex");
@@ -92,19 +93,19 @@ int do_index_db(std::string_view dbname, std::int64_t maxrec, Data* returndata) 
       new_offsets[static_cast<std::size_t>(fi)] = f.soffset;
       continue;
     }
-    UpdateWriteLock();
+    UpdateWriteLock(db.locktable);
     const int size = EntrySize(f);
     std::string entries(static_cast<std::size_t>(M * size), '\0');
     bool dollars_ok = true;
     std::string entry;
-    if (!ForEachRecord(N, M, [&](std::int64_t j, std::string_view record) {
+    if (!ForEachRecord(db, N, M, [&](std::int64_t j, std::string_view record) {
           if (!MakeIndexEntry(f, record.substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.leng)),
                               static_cast<std::int32_t>(N + j), &entry))
             dollars_ok = false;
           entry.copy(entries.data() + j * size, static_cast<std::size_t>(size));
         }))
-      return Fail(returndata, errmsg);
-    if (!dollars_ok) return Fail(returndata, kDollarTooLarge);
+      return Fail(db, returndata, errmsg);
+    if (!dollars_ok) return Fail(db, returndata, kDollarTooLarge);
     // Equal keys stay in record order, so one build and several smaller ones give one index.
     std::vector<std::int64_t> order(static_cast<std::size_t>(M));
     std::iota(order.begin(), order.end(), 0);
@@ -112,7 +113,7 @@ int do_index_db(std::string_view dbname, std::int64_t maxrec, Data* returndata) 
       int c = CompareIndexKeys(f, entries.data() + a * size, entries.data() + b * size);
       return c != 0 ? c < 0 : a < b;
     });
-    UpdateWriteLock();
+    UpdateWriteLock(db.locktable);
     new_offsets[static_cast<std::size_t>(fi)] = static_cast<std::int32_t>(out.length());
     std::size_t next = 0;
     auto new_entry = [&](std::size_t k) { return entries.data() + order[k] * size; };
@@ -123,8 +124,8 @@ int do_index_db(std::string_view dbname, std::int64_t maxrec, Data* returndata) 
       for (std::int64_t k = 0; k < N; k += per_chunk) {
         const std::int64_t count = std::min(per_chunk, N - k);
         chunk.resize(static_cast<std::size_t>(count * size));
-        if (!dbfiles.IFIDX.ReadAt(f.soffset + k * size, chunk.data(), chunk.size()))
-          return Fail(returndata, Fmt("Can't read old IDX file, record %ld", static_cast<long>(k)));
+        if (!db.dbfiles.IFIDX.ReadAt(f.soffset + k * size, chunk.data(), chunk.size()))
+          return Fail(db, returndata, Fmt("Can't read old IDX file, record %ld", static_cast<long>(k)));
         for (std::int64_t j = 0; j < count; ++j) {
           const char* old = chunk.data() + j * size;
           while (next < order.size() && CompareIndexKeys(f, new_entry(next), old) < 0)
@@ -134,15 +135,16 @@ int do_index_db(std::string_view dbname, std::int64_t maxrec, Data* returndata) 
       }
     }
     while (next < order.size()) out.Append(new_entry(next++), static_cast<std::size_t>(size));
-    if (!out.ok()) return Fail(returndata, old_index ? "error(3.3) writing to new IDX file" : "error(3.3b) writing to new IDX file");
+    if (!out.ok())
+      return Fail(db, returndata, old_index ? "error(3.3) writing to new IDX file" : "error(3.3b) writing to new IDX file");
   }
   // The delete bitmap for N + M records: the old bits kept, the new ones from the records.
   RecordBitSet bits(N + M);
   bool have_old_bits = false;
   if (old_index) {
     RecordBitSet old(N);
-    const std::int64_t at = DeleteBitmapOffset();
-    if (at >= 0 && dbfiles.IFIDX.ReadAt(at, old.bytes().data(), old.bytes().size())) {
+    const std::int64_t at = DeleteBitmapOffset(db.dbstate);
+    if (at >= 0 && db.dbfiles.IFIDX.ReadAt(at, old.bytes().data(), old.bytes().size())) {
       have_old_bits = true;
       for (std::int64_t n = 0; n < N; ++n)
         if (old.RecordSelected(n)) bits.SelectRecord(n);
@@ -150,19 +152,19 @@ int do_index_db(std::string_view dbname, std::int64_t maxrec, Data* returndata) 
   }
   if (s.ndeletedlines > 0) {
     const std::int64_t from = have_old_bits ? N : 0;
-    if (!ForEachRecord(from, N + M - from, [&](std::int64_t j, std::string_view record) {
+    if (!ForEachRecord(db, from, N + M - from, [&](std::int64_t j, std::string_view record) {
           if (record.back() != ' ') bits.SelectRecord(from + j);
         }))
-      return Fail(returndata, "error(3.3c) reading database file");
+      return Fail(db, returndata, "error(3.3c) reading database file");
   }
   out.Append(bits.bytes());
-  if (!out.Flush()) return Fail(returndata, "error(3.3c) writing to new IDX file");
+  if (!out.Flush()) return Fail(db, returndata, "error(3.3c) writing to new IDX file");
   id2.Close();
   // Word sub-indexes: built completely beside the old ones.
   std::vector<std::pair<std::string, std::string>> renames;  // built file, its place
   for (const DbField& g : s.fields) {
     if (!g.group()) continue;
-    UpdateWriteLock();
+    UpdateWriteLock(db.locktable);
     const std::string place = DbFileName(dbname, "-" + g.name + ".idx", 1);
     const std::string built = DbFileName(dbname, "-" + g.name + ".id2", 1);
     std::vector<std::int32_t> members;
@@ -172,7 +174,7 @@ int do_index_db(std::string_view dbname, std::int64_t maxrec, Data* returndata) 
     for (auto& w : old_words) std::erase_if(w.positions, [&](std::int32_t p) { return p < 0 || p >= N; });
     std::erase_if(old_words, [](const WordEntry& w) { return w.positions.empty(); });
     std::vector<std::pair<std::string, std::int32_t>> found;
-    if (!ForEachRecord(N, M, [&](std::int64_t j, std::string_view record) {
+    if (!ForEachRecord(db, N, M, [&](std::int64_t j, std::string_view record) {
           std::vector<std::string> words;
           for (std::int32_t m : members) {
             if (m < 0 || m >= s.nfld()) continue;
@@ -182,7 +184,7 @@ int do_index_db(std::string_view dbname, std::int64_t maxrec, Data* returndata) 
             for (auto& w : words) found.emplace_back(w, static_cast<std::int32_t>(N + j));
           }
         }))
-      return Fail(returndata, "Error reading db file");
+      return Fail(db, returndata, "Error reading db file");
     if (found.empty() && N > 0) continue;
     std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<WordEntry> merged;
@@ -198,12 +200,12 @@ int do_index_db(std::string_view dbname, std::int64_t maxrec, Data* returndata) 
       merged.push_back(std::move(w));
     }
     if (built.empty() || !WriteFileReplacing(built, WordIndexBytes(members, merged)))
-      return Fail(returndata, Fmt("Error opening temporary sub-IDX file %s", built.c_str()));
+      return Fail(db, returndata, Fmt("Error opening temporary sub-IDX file %s", built.c_str()));
     renames.emplace_back(built, place);
   }
   for (const auto& [built, place] : renames)
-    if (!RenameReplace(built, place)) return Fail(returndata, "error renaming new idx file");
-  if (!RenameReplace(id2_name, DbFileName(dbname, "idx", 1))) return Fail(returndata, "error renaming new idx file");
+    if (!RenameReplace(built, place)) return Fail(db, returndata, "error renaming new idx file");
+  if (!RenameReplace(id2_name, DbFileName(dbname, "idx", 1))) return Fail(db, returndata, "error renaming new idx file");
   // The index in place, its offsets and then its counters go into the header.
   s.nlines = static_cast<std::int32_t>(N + M);
   s.naddedlines = static_cast<std::int32_t>(s.naddedlines - M);
@@ -214,8 +216,9 @@ int do_index_db(std::string_view dbname, std::int64_t maxrec, Data* returndata) 
   PutInt32(words, s.nfld());
   PutInt32(words, s.ndeletedlines);
   for (std::int32_t o : new_offsets) PutInt32(words, o);
-  if (!dbfiles.IFDB.WriteAt(s.CounterOffset(), words.data(), words.size())) return Fail(returndata, "error(9) writing to db file");
-  CloseDatabase();
+  if (!db.dbfiles.IFDB.WriteAt(s.CounterOffset(), words.data(), words.size()))
+    return Fail(db, returndata, "error(9) writing to db file");
+  CloseDatabase(db);
   DataPutIndex(returndata, 0, 0, "TRUE", "dbindex");
   DataPutIndex(returndata, 1, 0, std::to_string(M), "dbindex");
   DataPutIndex(returndata, 2, 0, std::to_string(s.naddedlines), "dbindex");

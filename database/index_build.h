@@ -6,6 +6,7 @@
 #include <string_view>
 
 struct Data;
+struct Database;
 
 // 0 with ["TRUE", indexed now, still unindexed; "OK"], or non-zero with ["FALSE"; message].
-int do_index_db(std::string_view dbname, std::int64_t maxrec, Data* returndata);
+int do_index_db(Database& db, std::string_view dbname, std::int64_t maxrec, Data* returndata);

@@ -4,7 +4,7 @@
 
 #include "core/errors.h"
 #include "core/mystring.h"
-#include "database/db_state.h"
+#include "database/database.h"
 #include "database/key_values.h"
 #include "database/term_search.h"
 
@@ -57,15 +57,15 @@ bool NumericValue(const DbField& f, const std::string& value, double* key) {
 }
 
 // One term into a new bit set; false with the message in errmsg.
-bool EvaluateTerm(int field, long op, const std::string& value, std::string_view dbname, RecordBitSet* bits) {
-  const DbField& f = dbstate.fields[static_cast<std::size_t>(field)];
+bool EvaluateTerm(Database& db, int field, long op, const std::string& value, std::string_view dbname, RecordBitSet* bits) {
+  const DbField& f = db.dbstate.fields[static_cast<std::size_t>(field)];
   const std::string_view fop = OperatorText(op);
-  if (f.type == kFieldSTR) return ssearch(field, fop, value, *bits) == 0;
-  if (f.type == kFieldGRP) return msearch(field, fop, value, *bits, dbname) == 0;
+  if (f.type == kFieldSTR) return ssearch(db, field, fop, value, *bits) == 0;
+  if (f.type == kFieldGRP) return msearch(db, field, fop, value, *bits, dbname) == 0;
   double key = 0;
   if (!NumericValue(f, value, &key)) return false;
-  if (f.type == kFieldFLT) return fsearch(field, fop, key, *bits) == 0;
-  return isearch(field, fop, static_cast<std::int32_t>(key), *bits) == 0;
+  if (f.type == kFieldFLT) return fsearch(db, field, fop, key, *bits) == 0;
+  return isearch(db, field, fop, static_cast<std::int32_t>(key), *bits) == 0;
 }
 
 // A range term whose index read waits for the terms after it: bounds on the same field joined
@@ -105,7 +105,7 @@ bool istoken(std::string_view token, std::string_view instr) {
 
 bool relop(const TokenStruct& tok) { return (tok.type >= 1 && tok.type <= 8) || (tok.type >= 19 && tok.type <= 22); }
 
-int gettoken(std::string_view istr, std::size_t* offset, TokenStruct* tokptr) {
+int gettoken(const DatabaseState& dbstate, std::string_view istr, std::size_t* offset, TokenStruct* tokptr) {
   std::size_t i = *offset;
   while (i < istr.size() && Blank(istr[i])) ++i;
   *tokptr = TokenStruct();
@@ -208,7 +208,8 @@ int NotThenBitField(const TokenStack& stack, std::size_t start, std::size_t end,
   return 0;
 }
 
-bool EvaluateQuery(std::string_view ibuff, std::string_view dbname, bool deleting, RecordBitSet* selection) {
+bool EvaluateQuery(Database& db, std::string_view ibuff, std::string_view dbname, bool deleting, RecordBitSet* selection) {
+  const DatabaseState& dbstate = db.dbstate;
   const std::int64_t records = dbstate.total_records();
   TokenStack stack;
   std::optional<PendingRange> pending;
@@ -217,7 +218,7 @@ bool EvaluateQuery(std::string_view ibuff, std::string_view dbname, bool deletin
   auto settle = [&] {
     if (!pending) return true;
     auto bits = std::make_unique<RecordBitSet>(records);
-    const bool ok = rangesearch(pending->field, pending->bounds, *bits) == 0;
+    const bool ok = rangesearch(db, pending->field, pending->bounds, *bits) == 0;
     stack[pending->slot].bits = std::move(bits);
     pending.reset();
     return ok;
@@ -225,7 +226,7 @@ bool EvaluateQuery(std::string_view ibuff, std::string_view dbname, bool deletin
   std::size_t offset = 0;
   for (;;) {
     TokenStruct tok;
-    const int r = gettoken(ibuff, &offset, &tok);
+    const int r = gettoken(dbstate, ibuff, &offset, &tok);
     if (pending && (r != 1 || !ContinuesRange(*pending, stack, tok)) && !settle()) return false;
     if (r == -1) break;
     if (r < 0) {
@@ -268,7 +269,7 @@ bool EvaluateQuery(std::string_view ibuff, std::string_view dbname, bool deletin
         continue;
       }
       auto bits = std::make_unique<RecordBitSet>(records);
-      if (!EvaluateTerm(field, op, tok.sval, dbname, bits.get())) return false;
+      if (!EvaluateTerm(db, field, op, tok.sval, dbname, bits.get())) return false;
       stack.resize(n - 2);
       TokenStruct term;
       term.type = kTokBits;

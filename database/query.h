@@ -9,6 +9,9 @@
 
 #include "database/record_bits.h"
 
+struct Database;
+struct DatabaseState;
+
 enum TokenType : long {
   kTokEqual = 1, kTokNotEqual = 2, kTokLess = 3, kTokGreater = 4, kTokLessEqual = 5, kTokGreaterEqual = 6,
   kTokContains = 7, kTokBegins = 8, kTokOpen = 9, kTokClose = 10, kTokOr = 11, kTokAnd = 12, kTokNot = 13,
@@ -28,7 +31,7 @@ constexpr std::size_t kMaxPendingTokens = 99;
 
 // The token at or after `offset` of the open database's query: 1, -1 at the end, -3 for an
 // unterminated quoted string.
-int gettoken(std::string_view istr, std::size_t* offset, TokenStruct* tokptr);
+int gettoken(const DatabaseState& dbstate, std::string_view istr, std::size_t* offset, TokenStruct* tokptr);
 // `instr` begins with the keyword, followed by a blank, the end or "(".
 bool istoken(std::string_view token, std::string_view instr);
 bool relop(const TokenStruct& tok);
@@ -40,4 +43,4 @@ int NotThenBitField(const TokenStack& stack, std::size_t start, std::size_t end,
 
 // Evaluates the (upper-cased) query over the open database into `selection`; false with the
 // message in errmsg. An empty query selects every record, except for deleting (`deleting`).
-bool EvaluateQuery(std::string_view ibuff, std::string_view dbname, bool deleting, RecordBitSet* selection);
+bool EvaluateQuery(Database& db, std::string_view ibuff, std::string_view dbname, bool deleting, RecordBitSet* selection);

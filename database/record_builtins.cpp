@@ -3,9 +3,9 @@
 
 #include "core/data.h"
 #include "core/errors.h"
+#include "database/database.h"
 #include "database/db_builtins.h"
 #include "database/db_frame.h"
-#include "database/db_state.h"
 #include "database/record_navigation.h"
 #include "database/record_writes.h"
 
@@ -26,11 +26,11 @@ struct FieldList {
 
 }  // namespace
 
-Data* DBAdd(const Data* dbname, const Data* fieldlist) {
+Data* DBAdd(Database& db, const Data* dbname, const Data* fieldlist) {
   static const DbFrame frame{"dbadd", DbLockKind::kWrite, "Unknown Error"};
   FieldList list(fieldlist);
   return RunDatabaseFrame(
-      dbname, frame,
+      db, dbname, frame,
       [&](std::array<std::string, 6>& p, std::string& refusal) {
         if (!list.given) {
           refusal = "Network DBADD missing required fieldlist";
@@ -40,17 +40,17 @@ Data* DBAdd(const Data* dbname, const Data* fieldlist) {
         p[1] = std::to_string(p[0].size());
         return true;
       },
-      [&](const std::string& path, Data* table) { return do_add_db(path, table, list.list()); });
+      [&](const std::string& path, Data* table) { return do_add_db(db, path, table, list.list()); });
 }
 
-Data* DBEdit(const Data* dbname, const Data* recordnumber, const Data* fieldlist) {
+Data* DBEdit(Database& db, const Data* dbname, const Data* recordnumber, const Data* fieldlist) {
   static const DbFrame frame{"dbedit", DbLockKind::kWrite, "Error Allocating Memory"};
   if (Text(dbname).empty()) return DbFalseTable("Missing Database Name");
   if (Text(recordnumber).empty()) return DbFalseTable("Empty Argument String");
   FieldList list(fieldlist);
   const std::string number = Text(recordnumber);
   return RunDatabaseFrame(
-      dbname, frame,
+      db, dbname, frame,
       [&](std::array<std::string, 6>& p, std::string& refusal) {
         if (!list.given) {
           refusal = "Network DBEDIT missing required fieldlist";
@@ -61,29 +61,29 @@ Data* DBEdit(const Data* dbname, const Data* recordnumber, const Data* fieldlist
         p[2] = std::to_string(p[1].size());
         return true;
       },
-      [&](const std::string& path, Data* table) { return do_edit_db(path, number, table, list.list()); });
+      [&](const std::string& path, Data* table) { return do_edit_db(db, path, number, table, list.list()); });
 }
 
-Data* DBDelete(const Data* dbname, const Data* recordnumber) {
+Data* DBDelete(Database& db, const Data* dbname, const Data* recordnumber) {
   static const DbFrame frame{"dbdelete", DbLockKind::kWrite, "Error Allocating Memory"};
   if (Text(dbname).empty()) return DbFalseTable("Missing Database Name");
   if (Text(recordnumber).empty()) return DbFalseTable("Empty Argument String");
   const std::string number = Text(recordnumber);
-  return RunDatabaseFrame(dbname, frame, {number}, [&](const std::string& path, Data* table) {
-    return do_delete_db(path, number, table);
+  return RunDatabaseFrame(db, dbname, frame, {number}, [&](const std::string& path, Data* table) {
+    return do_delete_db(db, path, number, table);
   });
 }
 
-Data* DBPoke(const Data* dbname, const Data* recordnumber, const Data* changefield, const Data* changeval, const Data* compareval,
-             const Data* docompare) {
+Data* DBPoke(Database& db, const Data* dbname, const Data* recordnumber, const Data* changefield, const Data* changeval,
+             const Data* compareval, const Data* docompare) {
   static const DbFrame frame{"dbpoke", DbLockKind::kWrite, "Unknown Error"};
   if (Text(dbname).empty()) return DbFalseTable("Missing Database Name");
   if (Text(changefield).empty()) return DbFalseTable("Missing Poke Field Name");
   if (Text(recordnumber).empty()) return DbFalseTable("Empty Argument String");
   const std::string number = Text(recordnumber), field = Text(changefield), value = Text(changeval),
                     compare = Text(compareval), flag = Text(docompare);
-  return RunDatabaseFrame(dbname, frame, {number, field, value, compare, flag}, [&](const std::string& path, Data* table) {
-    if (do_poke_db(path, number, field, value, compare, flag) != 0) {
+  return RunDatabaseFrame(db, dbname, frame, {number, field, value, compare, flag}, [&](const std::string& path, Data* table) {
+    if (do_poke_db(db, path, number, field, value, compare, flag) != 0) {
       DbSetFalse(table, errmsg);
       return -1;
     }
@@ -92,18 +92,18 @@ Data* DBPoke(const Data* dbname, const Data* recordnumber, const Data* changefie
   });
 }
 
-Data* DBGetRec(const Data* dbname, const Data* recordnumber, const Data* whichflag, const Data* fromnet) {
+Data* DBGetRec(Database& db, const Data* dbname, const Data* recordnumber, const Data* whichflag, const Data* fromnet) {
   static const DbFrame frame{"dbgetrec", DbLockKind::kRead, "Error Allocating Memory"};
   if (Text(dbname).empty()) return DbFalseTable("Missing Database Name");
   if (Text(whichflag).empty()) return DbFalseTable("Empty Argument String");
   const std::string number = Text(recordnumber), flag = Text(whichflag);
   const bool net = Text(fromnet) == "Y";
   return RunDatabaseFrame(
-      dbname, frame, {number, flag, "Y"},
+      db, dbname, frame, {number, flag, "Y"},
       [&](const std::string& path, Data* table) {
-        dbstate.global_fromnet = net;
-        int result = do_getrec(path, number, flag, table);
-        dbstate.global_fromnet = false;
+        db.dbstate.global_fromnet = net;
+        int result = do_getrec(db, path, number, flag, table);
+        db.dbstate.global_fromnet = false;
         return result;
       },
       SetVariablesFromRemoteRecord);

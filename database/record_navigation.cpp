@@ -6,9 +6,8 @@
 #include "core/errors.h"
 #include "core/mystring.h"
 #include "core/variables.h"
+#include "database/database.h"
 #include "database/db_frame.h"
-#include "database/db_state.h"
-#include "database/db_open.h"
 #include "database/key_values.h"
 #include "database/le_fields.h"
 #include "database/record_writes.h"
@@ -25,15 +24,15 @@ enum class Walk { kUp, kDown };
 
 // From entry k of the RECORD section, the first live record walking that way; nullopt for none.
 // False on a read failure (message in errmsg).
-bool WalkIndex(std::int64_t k, Walk walk, std::optional<Candidate>* found) {
+bool WalkIndex(Database& db, std::int64_t k, Walk walk, std::optional<Candidate>* found) {
   std::string record;
-  for (; k >= 0 && k < dbstate.nlines; k += walk == Walk::kUp ? 1 : -1) {
-    if (getrec(k) != 0) {
+  for (; k >= 0 && k < db.dbstate.nlines; k += walk == Walk::kUp ? 1 : -1) {
+    if (getrec(db, k) != 0) {
       SetErrmsg("Error Loading Record");
       return false;
     }
-    Candidate c{LoadInt32(dbfiles.sortbuffer.data()), LoadInt32(dbfiles.sortbuffer.data() + 4)};
-    int deleted = IsDeleted(c.position, &record);
+    Candidate c{LoadInt32(db.dbfiles.sortbuffer.data()), LoadInt32(db.dbfiles.sortbuffer.data() + 4)};
+    int deleted = IsDeleted(db, c.position, &record);
     if (deleted < 0) return false;
     if (deleted == 0) {
       *found = c;
@@ -45,15 +44,15 @@ bool WalkIndex(std::int64_t k, Walk walk, std::optional<Candidate>* found) {
 
 // The live added record whose number is best by `better` among those `eligible`.
 template <typename Eligible, typename Better>
-bool ScanAdded(Eligible eligible, Better better, std::optional<Candidate>* found) {
+bool ScanAdded(Database& db, Eligible eligible, Better better, std::optional<Candidate>* found) {
   std::string record;
-  for (std::int64_t n = dbstate.nlines; n < dbstate.total_records(); ++n) {
-    if (!ReadRecord(n, &record)) {
+  for (std::int64_t n = db.dbstate.nlines; n < db.dbstate.total_records(); ++n) {
+    if (!ReadRecord(db, n, &record)) {
       ErrmsgPrintf("Error reading record %ld", static_cast<long>(n));
       return false;
     }
     if (RecordIsDeleted(record)) continue;
-    Candidate c{IntegerKey(FieldText(record, 0)), n};
+    Candidate c{IntegerKey(FieldText(db.dbstate, record, 0)), n};
     if (!eligible(c.number)) continue;
     if (!*found || better(c.number, (*found)->number)) *found = c;
   }
@@ -62,15 +61,15 @@ bool ScanAdded(Eligible eligible, Better better, std::optional<Candidate>* found
 
 }  // namespace
 
-int load_rec_vars(std::int64_t recoffset, std::string* recordbuff) {
-  recordbuff->resize(static_cast<std::size_t>(dbstate.recordlength));
-  if (!dbfiles.IFDB.ReadAt(recoffset, recordbuff->data(), recordbuff->size())) return -1;
-  Data* table = dbstate.global_fromnet ? DataCreateText() : nullptr;
+int load_rec_vars(Database& db, std::int64_t recoffset, std::string* recordbuff) {
+  recordbuff->resize(static_cast<std::size_t>(db.dbstate.recordlength));
+  if (!db.dbfiles.IFDB.ReadAt(recoffset, recordbuff->data(), recordbuff->size())) return -1;
+  Data* table = db.dbstate.global_fromnet ? DataCreateText() : nullptr;
   int col = 0;
-  for (int f = 0; f < dbstate.nfld(); ++f) {
-    const DbField& field = dbstate.fields[static_cast<std::size_t>(f)];
+  for (int f = 0; f < db.dbstate.nfld(); ++f) {
+    const DbField& field = db.dbstate.fields[static_cast<std::size_t>(f)];
     if (field.group()) continue;
-    const std::string text = FieldText(*recordbuff, f);
+    const std::string text = FieldText(db.dbstate, *recordbuff, f);
     if (table) {
       DataPutIndex(table, col, 0, field.name, "getrec");
       DataPutIndex(table, col, 1, text, "getrec");
@@ -83,50 +82,53 @@ int load_rec_vars(std::int64_t recoffset, std::string* recordbuff) {
   return 0;
 }
 
-int do_getrec(std::string_view dbname, std::string_view recordnumber, std::string_view whichflag, Data* returndata) {
+int do_getrec(Database& db, std::string_view dbname, std::string_view recordnumber, std::string_view whichflag, Data* returndata) {
   const std::string flag = GetUpperString(whichflag);
   if ((flag == "CURR" || flag == "PREV" || flag == "NEXT") && recordnumber.empty())
-    return DbFail(returndata, "Empty Record Number");
-  if (OpenDatabase(dbname, RandomAccessFile::kUpdate, "error opening input file %s.db") != 0) return DbFail(returndata, errmsg);
-  OpenIndex(dbname, RandomAccessFile::kRead);
-  if (dbstate.DBVersion == 1) return DbFail(returndata, "Command not valid for Version 1 DB");
-  if (dbstate.total_records() == 0) return DbFail(returndata, "Record not found. Database empty.");
+    return DbFail(db, returndata, "Empty Record Number");
+  if (OpenDatabase(db, dbname, RandomAccessFile::kUpdate, "error opening input file %s.db") != 0)
+    return DbFail(db, returndata, errmsg);
+  OpenIndex(db, dbname, RandomAccessFile::kRead);
+  if (db.dbstate.DBVersion == 1) return DbFail(db, returndata, "Command not valid for Version 1 DB");
+  if (db.dbstate.total_records() == 0) return DbFail(db, returndata, "Record not found. Database empty.");
   const std::int64_t n = IntegerKey(recordnumber);
   std::int64_t position = -1;
   if (flag == "CURR") {
-    position = FindLiveRecord(recordnumber);
-    if (position == -2) return DbFail(returndata, errmsg);
+    position = FindLiveRecord(db, recordnumber);
+    if (position == -2) return DbFail(db, returndata, errmsg);
   } else if (flag == "FIRST" || flag == "LAST" || flag == "NEXT" || flag == "PREV") {
-    SelectSection(0);
+    SelectSection(db, 0);
     std::optional<Candidate> indexed, added;
     bool ok = true;
     const bool up = flag == "FIRST" || flag == "NEXT";
-    if (flag == "FIRST") ok = WalkIndex(0, Walk::kUp, &indexed);
-    else if (flag == "LAST") ok = WalkIndex(dbstate.nlines - 1, Walk::kDown, &indexed);
-    else if (dbstate.nlines > 0) {
-      std::int64_t start = flag == "NEXT" ? isearchgt(static_cast<std::int32_t>(n)) : isearchlt(static_cast<std::int32_t>(n));
-      if (start == -2) return DbFail(returndata, "Error Loading Record");
-      ok = WalkIndex(start, up ? Walk::kUp : Walk::kDown, &indexed);
+    if (flag == "FIRST") ok = WalkIndex(db, 0, Walk::kUp, &indexed);
+    else if (flag == "LAST") ok = WalkIndex(db, db.dbstate.nlines - 1, Walk::kDown, &indexed);
+    else if (db.dbstate.nlines > 0) {
+      std::int64_t start =
+          flag == "NEXT" ? isearchgt(db, static_cast<std::int32_t>(n)) : isearchlt(db, static_cast<std::int32_t>(n));
+      if (start == -2) return DbFail(db, returndata, "Error Loading Record");
+      ok = WalkIndex(db, start, up ? Walk::kUp : Walk::kDown, &indexed);
     }
-    if (!ok) return DbFail(returndata, errmsg);
+    if (!ok) return DbFail(db, returndata, errmsg);
     auto eligible = [&](std::int64_t number) {
-      if (flag == "FIRST") return number < dbstate.NextRecord;
+      if (flag == "FIRST") return number < db.dbstate.NextRecord;
       if (flag == "NEXT") return number > n;
       if (flag == "PREV") return number < n;
       return true;
     };
     auto better = [&](std::int64_t a, std::int64_t b) { return up ? a < b : a > b; };
-    if (!ScanAdded(eligible, better, &added)) return DbFail(returndata, errmsg);
+    if (!ScanAdded(db, eligible, better, &added)) return DbFail(db, returndata, errmsg);
     // An added record wins a tie: it is the newer copy.
     if (indexed && (!added || better(indexed->number, added->number))) position = indexed->position;
     else if (added) position = added->position;
   } else {
-    return DbFail(returndata, "Flag Not CURR, FIRST, LAST, NEXT, or PREV");
+    return DbFail(db, returndata, "Flag Not CURR, FIRST, LAST, NEXT, or PREV");
   }
-  if (position < 0) return DbFail(returndata, "Record not found");
+  if (position < 0) return DbFail(db, returndata, "Record not found");
   std::string record;
-  if (load_rec_vars(dbstate.RecordOffset(position), &record) != 0) return DbFail(returndata, "Error Loading Record");
-  CloseDatabase();
+  if (load_rec_vars(db, db.dbstate.RecordOffset(position), &record) != 0)
+    return DbFail(db, returndata, "Error Loading Record");
+  CloseDatabase(db);
   DbSetTrue(returndata);
   return 0;
 }

@@ -5,8 +5,9 @@
 #include <string_view>
 
 struct Data;
+struct Database;
 
-int do_getrec(std::string_view dbname, std::string_view recordnumber, std::string_view whichflag, Data* returndata);
+int do_getrec(Database& db, std::string_view dbname, std::string_view recordnumber, std::string_view whichflag, Data* returndata);
 // Reads the record at that byte offset and sets a variable per field (or, for a member-host
 // request, DBRESULTS); 0 or -1.
-int load_rec_vars(std::int64_t recoffset, std::string* recordbuff);
+int load_rec_vars(Database& db, std::int64_t recoffset, std::string* recordbuff);

@@ -8,9 +8,8 @@
 #include <string_view>
 
 #include "core/errors.h"
-#include "database/db_open.h"
+#include "database/database.h"
 #include "database/index_entries.h"
-#include "database/db_state.h"
 #include "platform/random_access_file.h"
 
 constexpr std::int64_t kStreamChunkBytes = 1 << 20;
@@ -45,19 +44,19 @@ class FileAppender {
 // The open database's records from `first`, `count` of them, whole, in chunks: visit(j, record)
 // for the j-th. False with "Cant read db file, record %ld" in errmsg on a read failure.
 template <typename Visit>
-bool ForEachRecord(std::int64_t first, std::int64_t count, Visit visit) {
-  const std::int64_t per_chunk = std::max<std::int64_t>(1, kStreamChunkBytes / dbstate.recordlength);
+bool ForEachRecord(Database& db, std::int64_t first, std::int64_t count, Visit visit) {
+  const std::int64_t per_chunk = std::max<std::int64_t>(1, kStreamChunkBytes / db.dbstate.recordlength);
   std::string chunk;
   for (std::int64_t j = 0; j < count; j += per_chunk) {
     const std::int64_t n = std::min(per_chunk, count - j);
-    chunk.resize(static_cast<std::size_t>(n * dbstate.recordlength));
-    if (!dbfiles.IFDB.ReadAt(dbstate.RecordOffset(first + j), chunk.data(), chunk.size())) {
+    chunk.resize(static_cast<std::size_t>(n * db.dbstate.recordlength));
+    if (!db.dbfiles.IFDB.ReadAt(db.dbstate.RecordOffset(first + j), chunk.data(), chunk.size())) {
       ErrmsgPrintf("Cant read db file, record %ld", static_cast<long>(first + j));
       return false;
     }
     for (std::int64_t k = 0; k < n; ++k)
-      visit(j + k, std::string_view(chunk).substr(static_cast<std::size_t>(k * dbstate.recordlength),
-                                                  static_cast<std::size_t>(dbstate.recordlength)));
+      visit(j + k, std::string_view(chunk).substr(static_cast<std::size_t>(k * db.dbstate.recordlength),
+                                                  static_cast<std::size_t>(db.dbstate.recordlength)));
   }
   return true;
 }
@@ -66,14 +65,14 @@ bool ForEachRecord(std::int64_t first, std::int64_t count, Visit visit) {
 // for the k-th, which may change the entry in the chunk and answers false to stop. False on a
 // read failure or a stop.
 template <typename Visit>
-bool ForEachIndexEntry(const DbField& f, std::int64_t count, Visit visit) {
+bool ForEachIndexEntry(Database& db, const DbField& f, std::int64_t count, Visit visit) {
   const int size = EntrySize(f);
   const std::int64_t per_chunk = std::max<std::int64_t>(1, kStreamChunkBytes / size);
   std::string chunk;
   for (std::int64_t k = 0; k < count; k += per_chunk) {
     const std::int64_t n = std::min<std::int64_t>(per_chunk, count - k);
     chunk.resize(static_cast<std::size_t>(n * size));
-    if (!dbfiles.IFIDX.ReadAt(f.soffset + k * size, chunk.data(), chunk.size())) return false;
+    if (!db.dbfiles.IFIDX.ReadAt(f.soffset + k * size, chunk.data(), chunk.size())) return false;
     for (std::int64_t j = 0; j < n; ++j)
       if (!visit(k + j, chunk.data() + j * size)) return false;
   }

@@ -7,11 +7,9 @@
 #include "core/errors.h"
 #include "core/mystring.h"
 #include "core/variables.h"
+#include "database/database.h"
 #include "database/db_frame.h"
-#include "database/db_state.h"
 #include "database/db_header.h"
-#include "database/db_locks.h"
-#include "database/db_open.h"
 #include "database/delimited_fields.h"
 #include "database/key_values.h"
 #include "database/le_fields.h"
@@ -42,8 +40,7 @@ void PutFieldBytes(std::string& record, const DbField& f, std::string_view value
   record.replace(at + n, width - n, width - n, ' ');
 }
 
-bool WriteAppendCounters(RandomAccessFile& file) {
-  const DatabaseState& s = dbstate;
+bool WriteAppendCounters(const DatabaseState& s, RandomAccessFile& file) {
   // The counters in one write (the next record number first in version 2): the records count
   // whole or not at all.
   std::string counters;
@@ -82,18 +79,18 @@ namespace {
 // The positions of the live records whose RECORD equals the number text, in file order; -1 when
 // the search failed (message in errmsg). The database is open. Only an edit or fill cut off part
 // way leaves more than one: the last is the newest.
-int FindLiveCopies(std::string_view recordnumber, std::vector<std::int64_t>* copies) {
+int FindLiveCopies(Database& db, std::string_view recordnumber, std::vector<std::int64_t>* copies) {
   copies->clear();
-  RecordBitSet bits(dbstate.total_records());
-  if (isearch(0, "=", IntegerKey(recordnumber), bits) != 0) return -1;
+  RecordBitSet bits(db.dbstate.total_records());
+  if (isearch(db, 0, "=", IntegerKey(recordnumber), bits) != 0) return -1;
   std::string record;
-  for (std::int64_t n = 0; n < dbstate.total_records(); ++n) {
+  for (std::int64_t n = 0; n < db.dbstate.total_records(); ++n) {
     if (!bits.RecordSelected(n)) continue;
-    if (!ReadRecord(n, &record)) {
+    if (!ReadRecord(db, n, &record)) {
       ErrmsgPrintf("Error reading record %ld", static_cast<long>(n));
       return -1;
     }
-    const int bit = RecordIsDeleted(record) ? 1 : DeleteBitSet(n);
+    const int bit = RecordIsDeleted(record) ? 1 : DeleteBitSet(db, n);
     if (bit < 0) return -1;
     if (bit == 0) copies->push_back(n);
   }
@@ -102,9 +99,9 @@ int FindLiveCopies(std::string_view recordnumber, std::vector<std::int64_t>* cop
 
 }  // namespace
 
-std::int64_t FindLiveRecord(std::string_view recordnumber) {
+std::int64_t FindLiveRecord(Database& db, std::string_view recordnumber) {
   std::vector<std::int64_t> copies;
-  if (FindLiveCopies(recordnumber, &copies) != 0) return -2;
+  if (FindLiveCopies(db, recordnumber, &copies) != 0) return -2;
   return copies.empty() ? -1 : copies.back();
 }
 
@@ -113,9 +110,9 @@ namespace {
 // The bytes of a record to write: the fields from their variables (or the listed ones over the
 // old record `prev_recbuff`), RECORD the old number or the next one. Nothing is written; -1
 // with the results table set when a value cannot be stored.
-int BuildRecord(Data* returndata, std::int32_t oldrecnum, const std::vector<fl_struct>* fieldlist,
+int BuildRecord(Database& db, Data* returndata, std::int32_t oldrecnum, const std::vector<fl_struct>* fieldlist,
                 const std::string* prev_recbuff, std::string* record, std::string* number) {
-  DatabaseState& s = dbstate;
+  DatabaseState& s = db.dbstate;
   *record = prev_recbuff && prev_recbuff->size() == static_cast<std::size_t>(s.recordlength)
                 ? *prev_recbuff
                 : std::string(static_cast<std::size_t>(s.recordlength), ' ');
@@ -144,14 +141,14 @@ int BuildRecord(Data* returndata, std::int32_t oldrecnum, const std::vector<fl_s
     std::int32_t cents = 0;
     if (f.type == kFieldDOL && f.searchable() &&
         !DollarCents(record->substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.leng)), &cents))
-      return DbFail(returndata, kDollarTooLarge);
+      return DbFail(db, returndata, kDollarTooLarge);
   }
   number->clear();
   if (s.DBVersion == 2) {
     std::int64_t value = oldrecnum > 0 ? oldrecnum : s.NextRecord;
     *number = std::to_string(value);
     if (number->size() > static_cast<std::size_t>(s.fields[0].leng) || value >= std::numeric_limits<std::int32_t>::max())
-      return DbFail(returndata, Fmt("Record Number too high (> %d digits). Time to re-create DB.", s.fields[0].leng));
+      return DbFail(db, returndata, Fmt("Record Number too high (> %d digits). Time to re-create DB.", s.fields[0].leng));
     PutFieldBytes(*record, s.fields[0], *number);
     if (oldrecnum <= 0) ++s.NextRecord;
   }
@@ -161,16 +158,17 @@ int BuildRecord(Data* returndata, std::int32_t oldrecnum, const std::vector<fl_s
 // Opens the database for a change of the live record of that number: the positions of its live
 // copies (the last is the record) and the record's bytes; -1 with the results table set when it
 // cannot be had.
-int OpenLiveRecord(std::string_view dbname, std::string_view recordnumber, Data* returndata, std::vector<std::int64_t>* copies,
-                   std::string* record) {
-  if (OpenDatabase(dbname, RandomAccessFile::kUpdate, "error opening input file %s.db") != 0) return DbFail(returndata, errmsg);
-  OpenIndex(dbname, RandomAccessFile::kUpdate);
-  if (dbstate.DBVersion == 1) return DbFail(returndata, "Command not valid for Version 1 DB");
-  if (dbstate.total_records() == 0) return DbFail(returndata, "Record not found. Database empty.");
-  if (FindLiveCopies(recordnumber, copies) != 0) return DbFail(returndata, errmsg);
-  if (copies->empty()) return DbFail(returndata, "Record not found");
+int OpenLiveRecord(Database& db, std::string_view dbname, std::string_view recordnumber, Data* returndata,
+                   std::vector<std::int64_t>* copies, std::string* record) {
+  if (OpenDatabase(db, dbname, RandomAccessFile::kUpdate, "error opening input file %s.db") != 0)
+    return DbFail(db, returndata, errmsg);
+  OpenIndex(db, dbname, RandomAccessFile::kUpdate);
+  if (db.dbstate.DBVersion == 1) return DbFail(db, returndata, "Command not valid for Version 1 DB");
+  if (db.dbstate.total_records() == 0) return DbFail(db, returndata, "Record not found. Database empty.");
+  if (FindLiveCopies(db, recordnumber, copies) != 0) return DbFail(db, returndata, errmsg);
+  if (copies->empty()) return DbFail(db, returndata, "Record not found");
   const std::int64_t n = copies->back();
-  if (!ReadRecord(n, record)) return DbFail(returndata, Fmt("Error reading record %ld", static_cast<long>(n)));
+  if (!ReadRecord(db, n, record)) return DbFail(db, returndata, Fmt("Error reading record %ld", static_cast<long>(n)));
   return 0;
 }
 
@@ -178,24 +176,25 @@ int OpenLiveRecord(std::string_view dbname, std::string_view recordnumber, Data*
 // then the status byte (a run killed in between leaves the records deleted by the bit). A
 // search tests indexed records by the bitmap, so a bit that cannot be set would bring a record
 // back: then every mark is taken back. Empty, or the message of the failure.
-std::string MarkDeleted(const std::vector<std::int64_t>& positions) {
-  const DatabaseState& s = dbstate;
+std::string MarkDeleted(Database& db, const std::vector<std::int64_t>& positions) {
+  const DatabaseState& s = db.dbstate;
   auto status = [&](std::int64_t n) { return s.RecordOffset(n) + s.recordlength - 1; };
-  const std::int64_t at = DeleteBitmapOffset();
+  const std::int64_t at = DeleteBitmapOffset(db.dbstate);
   RecordBitSet before;
-  const bool indexed = dbfiles.have_index && std::any_of(positions.begin(), positions.end(), [&](std::int64_t n) { return n < s.nlines; });
+  const bool indexed =
+      db.dbfiles.have_index && std::any_of(positions.begin(), positions.end(), [&](std::int64_t n) { return n < s.nlines; });
   if (indexed) {
-    if (at < 0 || !ReadDeleteBits(&before)) return "error re-writing IDX";
+    if (at < 0 || !ReadDeleteBits(db, &before)) return "error re-writing IDX";
     RecordBitSet bits = before;
     for (std::int64_t n : positions)
       if (n < s.nlines && bits.SelectRecord(n) != 0) return "error re-writing IDX";
-    if (!dbfiles.IFIDX.WriteAt(at, bits.bytes().data(), bits.bytes().size())) return "error re-writing IDX";
+    if (!db.dbfiles.IFIDX.WriteAt(at, bits.bytes().data(), bits.bytes().size())) return "error re-writing IDX";
   }
   std::size_t marked = 0;
-  while (marked < positions.size() && dbfiles.IFDB.WriteAt(status(positions[marked]), "X", 1)) ++marked;
+  while (marked < positions.size() && db.dbfiles.IFDB.WriteAt(status(positions[marked]), "X", 1)) ++marked;
   if (marked == positions.size()) return "";
-  for (std::size_t k = 0; k < marked; ++k) dbfiles.IFDB.WriteAt(status(positions[k]), " ", 1);
-  if (indexed) dbfiles.IFIDX.WriteAt(at, before.bytes().data(), before.bytes().size());
+  for (std::size_t k = 0; k < marked; ++k) db.dbfiles.IFDB.WriteAt(status(positions[k]), " ", 1);
+  if (indexed) db.dbfiles.IFIDX.WriteAt(at, before.bytes().data(), before.bytes().size());
   return Fmt("Error deleting record %ld", static_cast<long>(positions[marked]));
 }
 
@@ -203,114 +202,118 @@ std::string MarkDeleted(const std::vector<std::int64_t>& positions) {
 // header write, then marks them. The count goes first: a run killed in between leaves it high,
 // which only makes readers look at status bytes; low would let them skip a deleted record. A
 // failure takes both back and leaves its message in errmsg (`counting` when the count fails).
-bool RetireCopies(const std::vector<std::int64_t>& positions, bool appended, std::string_view counting = "error(9) writing to db file") {
+bool RetireCopies(Database& db, const std::vector<std::int64_t>& positions, bool appended,
+                  std::string_view counting = "error(9) writing to db file") {
   if (positions.empty()) return true;
-  DatabaseState& s = dbstate;
+  DatabaseState& s = db.dbstate;
   const std::int32_t added = s.naddedlines, deleted = s.ndeletedlines;
   if (appended) ++s.naddedlines;
   s.CountDeleted(static_cast<std::int64_t>(positions.size()));
-  if (!WriteAppendCounters(dbfiles.IFDB)) {
+  if (!WriteAppendCounters(db.dbstate, db.dbfiles.IFDB)) {
     SetErrmsg(counting);
     return false;
   }
-  std::string failure = MarkDeleted(positions);
+  std::string failure = MarkDeleted(db, positions);
   if (failure.empty()) return true;
   s.naddedlines = added;
   s.ndeletedlines = deleted;
-  WriteAppendCounters(dbfiles.IFDB);
+  WriteAppendCounters(db.dbstate, db.dbfiles.IFDB);
   SetErrmsg(failure);
   return false;
 }
 
 }  // namespace
 
-int do_add_db(std::string_view dbname, Data* returndata, const std::vector<fl_struct>* fieldlist) {
-  if (OpenDatabase(dbname, RandomAccessFile::kUpdate, "error opening DB: %s.db") != 0) return DbFail(returndata, errmsg);
-  DatabaseState& s = dbstate;
+int do_add_db(Database& db, std::string_view dbname, Data* returndata, const std::vector<fl_struct>* fieldlist) {
+  if (OpenDatabase(db, dbname, RandomAccessFile::kUpdate, "error opening DB: %s.db") != 0)
+    return DbFail(db, returndata, errmsg);
+  DatabaseState& s = db.dbstate;
   std::string record, number;
-  if (BuildRecord(returndata, 0, fieldlist, nullptr, &record, &number) != 0) return -1;
-  if (!s.RoomFor(1) || !dbfiles.IFDB.WriteAt(s.RecordOffset(s.total_records()), record.data(), record.size()))
-    return DbFail(returndata, "error(6) writing to db file");
+  if (BuildRecord(db, returndata, 0, fieldlist, nullptr, &record, &number) != 0) return -1;
+  if (!s.RoomFor(1) || !db.dbfiles.IFDB.WriteAt(s.RecordOffset(s.total_records()), record.data(), record.size()))
+    return DbFail(db, returndata, "error(6) writing to db file");
   ++s.naddedlines;
-  if (!WriteAppendCounters(dbfiles.IFDB)) return DbFail(returndata, "error(9) writing to db file");
-  CloseDatabase();
+  if (!WriteAppendCounters(db.dbstate, db.dbfiles.IFDB)) return DbFail(db, returndata, "error(9) writing to db file");
+  CloseDatabase(db);
   DataPutIndex(returndata, 0, 0, "TRUE", "dbadd");
   DataPutIndex(returndata, 1, 0, number, "dbadd");
   DataPutIndex(returndata, 0, 1, "OK", "dbadd");
   return 0;
 }
 
-int do_delete_db(std::string_view dbname, std::string_view recordnumber, Data* returndata) {
+int do_delete_db(Database& db, std::string_view dbname, std::string_view recordnumber, Data* returndata) {
   std::vector<std::int64_t> copies;
   std::string record;
-  if (OpenLiveRecord(dbname, recordnumber, returndata, &copies, &record) != 0) return -1;
+  if (OpenLiveRecord(db, dbname, recordnumber, returndata, &copies, &record) != 0) return -1;
   // Every live copy goes, so none that a cut-off edit left comes back.
-  if (!RetireCopies(copies, false, "error(9d) writing to db file")) return DbFail(returndata, errmsg);
-  CloseDatabase();
+  if (!RetireCopies(db, copies, false, "error(9d) writing to db file")) return DbFail(db, returndata, errmsg);
+  CloseDatabase(db);
   DbSetTrue(returndata);
   return 0;
 }
 
-int do_edit_db(std::string_view dbname, std::string_view recordnumber, Data* returndata, const std::vector<fl_struct>* fieldlist) {
+int do_edit_db(Database& db, std::string_view dbname, std::string_view recordnumber, Data* returndata,
+               const std::vector<fl_struct>* fieldlist) {
   std::vector<std::int64_t> copies;
   std::string old, record, number;
-  if (OpenLiveRecord(dbname, recordnumber, returndata, &copies, &old) != 0) return -1;
-  DatabaseState& s = dbstate;
+  if (OpenLiveRecord(db, dbname, recordnumber, returndata, &copies, &old) != 0) return -1;
+  DatabaseState& s = db.dbstate;
   // The new bytes are made first: a value that cannot be stored leaves the record as it was.
-  if (BuildRecord(returndata, IntegerKey(recordnumber), fieldlist, &old, &record, &number) != 0) return -1;
+  if (BuildRecord(db, returndata, IntegerKey(recordnumber), fieldlist, &old, &record, &number) != 0) return -1;
   const std::int64_t n = copies.back();
   std::vector<std::int64_t> retired(copies.begin(), copies.end() - 1);  // what a cut-off edit left
   const bool indexed = n < s.nlines;
   if (!indexed) {
     // An added record is in no index: it is rewritten where it stands, in one write.
-    if (!RetireCopies(retired, false)) return DbFail(returndata, errmsg);
-    if (!dbfiles.IFDB.WriteAt(s.RecordOffset(n), record.data(), record.size())) return DbFail(returndata, "error(6) writing to db file");
+    if (!RetireCopies(db, retired, false)) return DbFail(db, returndata, errmsg);
+    if (!db.dbfiles.IFDB.WriteAt(s.RecordOffset(n), record.data(), record.size()))
+      return DbFail(db, returndata, "error(6) writing to db file");
   } else {
     // An indexed one keeps its index entries with the old copy. The new copy is appended, then
     // counted with the old one's delete in one header write, then the old one is marked: a run
     // killed on the way leaves the old record, or both for a moment, never neither.
-    if (!s.RoomFor(1) || !dbfiles.IFDB.WriteAt(s.RecordOffset(s.total_records()), record.data(), record.size()))
-      return DbFail(returndata, "error(6) writing to db file");
+    if (!s.RoomFor(1) || !db.dbfiles.IFDB.WriteAt(s.RecordOffset(s.total_records()), record.data(), record.size()))
+      return DbFail(db, returndata, "error(6) writing to db file");
     retired.push_back(n);
-    if (!RetireCopies(retired, true)) return DbFail(returndata, errmsg);
+    if (!RetireCopies(db, retired, true)) return DbFail(db, returndata, errmsg);
   }
-  CloseDatabase();
+  CloseDatabase(db);
   DataSetRowsAndCols(returndata, 1, 2);
   DbSetTrue(returndata);
   return 0;
 }
 
-int do_poke_db(std::string_view dbname, std::string_view recordnumber, std::string_view changefield, std::string_view changeval,
-               std::string_view compareval, std::string_view docompare) {
-  auto fail = [](std::string_view message) {
+int do_poke_db(Database& db, std::string_view dbname, std::string_view recordnumber, std::string_view changefield,
+               std::string_view changeval, std::string_view compareval, std::string_view docompare) {
+  auto fail = [&](std::string_view message) {
     SetErrmsg(message);
-    CloseDatabase();
+    CloseDatabase(db);
     return -1;
   };
-  if (OpenDatabase(dbname, RandomAccessFile::kUpdate, "error opening DB: %s.db") != 0) return -1;
-  DatabaseState& s = dbstate;
+  if (OpenDatabase(db, dbname, RandomAccessFile::kUpdate, "error opening DB: %s.db") != 0) return -1;
+  DatabaseState& s = db.dbstate;
   if (s.total_records() == 0) return fail("Record not found. Database empty.");
-  OpenIndex(dbname, RandomAccessFile::kRead);
+  OpenIndex(db, dbname, RandomAccessFile::kRead);
   const int field = s.FindFieldIgnoringCase(std::string(changefield));
   if (field < 0) return fail("Field not found");
   const DbField& f = s.fields[static_cast<std::size_t>(field)];
   if (f.group()) return fail("Group fields cannot be poked");
   // A group's member is searched through its words, which a poke would leave stale.
-  if (f.searchable() || FeedsWordIndex(dbname, field)) return fail("Searchable fields cannot be poked");
+  if (f.searchable() || FeedsWordIndex(db.dbstate, dbname, field)) return fail("Searchable fields cannot be poked");
   std::string value = changeval.empty() ? DefaultValue(f.type) : std::string(changeval);
-  const std::int64_t n = FindLiveRecord(recordnumber);
+  const std::int64_t n = FindLiveRecord(db, recordnumber);
   if (n == -2) return fail(errmsg);
   if (n < 0) return fail("Record not found in database.");
   const std::int64_t at = s.RecordOffset(n) + f.offset;
   if (EqualsIgnoreCase(docompare, "Y")) {
     std::string current(static_cast<std::size_t>(f.leng), ' ');
-    if (!dbfiles.IFDB.ReadAt(at, current.data(), current.size())) return fail("error(6b) reading db file");
+    if (!db.dbfiles.IFDB.ReadAt(at, current.data(), current.size())) return fail("error(6b) reading db file");
     current.erase(current.find_last_not_of(' ') + 1);
     if (!EqualsIgnoreCase(current, compareval)) return fail("compare value mismatch");
   }
   std::string bytes = value.substr(0, static_cast<std::size_t>(f.leng));
   bytes.resize(static_cast<std::size_t>(f.leng), ' ');
-  if (!dbfiles.IFDB.WriteAt(at, bytes.data(), bytes.size())) return fail("error(6) writing to db file");
-  CloseDatabase();
+  if (!db.dbfiles.IFDB.WriteAt(at, bytes.data(), bytes.size())) return fail("error(6) writing to db file");
+  CloseDatabase(db);
   return 0;
 }

@@ -11,11 +11,12 @@
 #include "platform/random_access_file.h"
 
 struct Data;
+struct Database;
 
 // A field's value written into a record's bytes: left-aligned, cut at the width, blank-padded.
 void PutFieldBytes(std::string& record, const DbField& f, std::string_view value);
 // The open database's counters after appends, written into its header in one write.
-bool WriteAppendCounters(RandomAccessFile& file);
+bool WriteAppendCounters(const DatabaseState& dbstate, RandomAccessFile& file);
 
 // One name of a field list and the value of the script variable of that name.
 struct fl_struct {
@@ -31,10 +32,11 @@ std::string PackFieldList(const std::vector<fl_struct>& fieldlist);
 
 // The position of the record of that number (its newest live copy), -1 when there is none, -2
 // when the search failed (message in errmsg). The database is open.
-std::int64_t FindLiveRecord(std::string_view recordnumber);
+std::int64_t FindLiveRecord(Database& db, std::string_view recordnumber);
 
-int do_add_db(std::string_view dbname, Data* returndata, const std::vector<fl_struct>* fieldlist);
-int do_edit_db(std::string_view dbname, std::string_view recordnumber, Data* returndata, const std::vector<fl_struct>* fieldlist);
-int do_delete_db(std::string_view dbname, std::string_view recordnumber, Data* returndata);
-int do_poke_db(std::string_view dbname, std::string_view recordnumber, std::string_view changefield, std::string_view changeval,
-               std::string_view compareval, std::string_view docompare);
+int do_add_db(Database& db, std::string_view dbname, Data* returndata, const std::vector<fl_struct>* fieldlist);
+int do_edit_db(Database& db, std::string_view dbname, std::string_view recordnumber, Data* returndata,
+               const std::vector<fl_struct>* fieldlist);
+int do_delete_db(Database& db, std::string_view dbname, std::string_view recordnumber, Data* returndata);
+int do_poke_db(Database& db, std::string_view dbname, std::string_view recordnumber, std::string_view changefield,
+               std::string_view changeval, std::string_view compareval, std::string_view docompare);

@@ -6,11 +6,10 @@
 #include "core/errors.h"
 #include "core/mystring.h"
 #include "core/variables.h"
+#include "database/database.h"
 #include "database/db_builtins.h"
 #include "database/db_frame.h"
-#include "database/db_state.h"
 #include "database/key_values.h"
-#include "database/search_run.h"
 
 namespace {
 
@@ -23,13 +22,13 @@ std::string UpperCaseQuery(Data* searchstr) {
   return Text(searchstr);
 }
 
-void ResetInputs() {
-  searchinputs.output_fieldlist.clear();
-  searchinputs.resultfile.clear();
-  searchinputs.uniquefieldname.clear();
-  searchinputs.setfieldval.clear();
-  searchinputs.amcopying = false;
-  dbstate.global_fromnet = false;
+void ResetInputs(Database& db) {
+  db.searchinputs.output_fieldlist.clear();
+  db.searchinputs.resultfile.clear();
+  db.searchinputs.uniquefieldname.clear();
+  db.searchinputs.setfieldval.clear();
+  db.searchinputs.amcopying = false;
+  db.dbstate.global_fromnet = false;
 }
 
 // The status of a windowed run: "TRUE", rows, first and last hit (0 when none) and the number of
@@ -56,8 +55,8 @@ int CountFailure(Data* table) {
 
 }  // namespace
 
-Data* DBGetSort(const Data* dbname, Data* searchstr, const Data* start, const Data* sortfield, const Data* descending,
-                const Data* fromnet) {
+Data* DBGetSort(Database& db, const Data* dbname, Data* searchstr, const Data* start, const Data* sortfield,
+                const Data* descending, const Data* fromnet) {
   static const DbFrame frame{"dbgetsort", DbLockKind::kRead, "Error Allocating Memory"};
   if (Text(dbname).empty()) return DbFalseTable("Missing Database Name");
   if (Text(start).empty()) return DbFalseTable("Empty Argument String");
@@ -65,46 +64,49 @@ Data* DBGetSort(const Data* dbname, Data* searchstr, const Data* start, const Da
   const std::string n = Text(start), sort = Text(sortfield), down = Text(descending);
   const bool net = Text(fromnet) == "Y";
   return RunDatabaseFrame(
-      dbname, frame, {query, n, sort, down, "Y"},
+      db, dbname, frame, {query, n, sort, down, "Y"},
       [&](const std::string& path, Data* table) {
-        ResetInputs();
-        dbstate.global_fromnet = net;
+        ResetInputs(db);
+        db.dbstate.global_fromnet = net;
         long rows = 0, columns = 0, total = 0, first = 0, last = 0;
         const long number = IntegerKey(n);
         Data* scratch = DataCreateText();
-        int result = do_search(query, path, scratch, number, number, &rows, &columns, &total, &first, &last, kSearchMode, sort, down, 1);
+        int result =
+            do_search(db, query, path, scratch, number, number, &rows, &columns, &total, &first, &last, kSearchMode, sort, down, 1);
         DataFree(scratch, "dbget");
-        dbstate.global_fromnet = false;
+        db.dbstate.global_fromnet = false;
         return WindowStatus(table, result, result == 1, first, last, total);
       },
       SetVariablesFromRemoteRecord);
 }
 
-Data* DBSearchDelete(const Data* dbname, Data* searchstr) {
+Data* DBSearchDelete(Database& db, const Data* dbname, Data* searchstr) {
   static const DbFrame frame{"dbremove", DbLockKind::kWrite, "Error Allocating Memory"};
   if (Text(dbname).empty()) return DbFalseTable("Missing Database Name");
   const std::string query = UpperCaseQuery(searchstr);
-  return RunDatabaseFrame(dbname, frame, {query}, [&](const std::string& path, Data* table) {
-    ResetInputs();
+  return RunDatabaseFrame(db, dbname, frame, {query}, [&](const std::string& path, Data* table) {
+    ResetInputs(db);
     long rows = 0, columns = 0, total = 0, first = 0, last = 0;
-    if (do_search(query, path, table, 0, 0, &rows, &columns, &total, &first, &last, kDeleteMode, "", "", 0) < 0) return CountFailure(table);
+    if (do_search(db, query, path, table, 0, 0, &rows, &columns, &total, &first, &last, kDeleteMode, "", "", 0) < 0)
+      return CountFailure(table);
     return 0;
   });
 }
 
-Data* DBFill(const Data* dbname, Data* searchstr, const Data* setfield, const Data* setval) {
+Data* DBFill(Database& db, const Data* dbname, Data* searchstr, const Data* setfield, const Data* setval) {
   static const DbFrame frame{"dbfill", DbLockKind::kWrite, "Error Allocating Memory"};
   if (Text(dbname).empty()) return DbFalseTable("Missing Database Name");
   const std::string field = Text(setfield), value = Text(setval);
   if (field.empty()) return DbFalseTable("Field name is missing");
   if (field.size() >= static_cast<std::size_t>(kFieldNameSlot)) return DbFalseTable("Field name too long");
   const std::string query = UpperCaseQuery(searchstr);
-  return RunDatabaseFrame(dbname, frame, {query, field, value}, [&](const std::string& path, Data* table) {
-    ResetInputs();
-    searchinputs.uniquefieldname = field;
-    searchinputs.setfieldval = value;
+  return RunDatabaseFrame(db, dbname, frame, {query, field, value}, [&](const std::string& path, Data* table) {
+    ResetInputs(db);
+    db.searchinputs.uniquefieldname = field;
+    db.searchinputs.setfieldval = value;
     long rows = 0, columns = 0, total = 0, first = 0, last = 0;
-    if (do_search(query, path, table, 0, 0, &rows, &columns, &total, &first, &last, kFillMode, "", "", 0) < 0) return CountFailure(table);
+    if (do_search(db, query, path, table, 0, 0, &rows, &columns, &total, &first, &last, kFillMode, "", "", 0) < 0)
+      return CountFailure(table);
     return 0;
   });
 }
@@ -136,7 +138,7 @@ struct RemoteReply {
 
 }  // namespace
 
-Data* DBSearch(const Data* dbname, Data* searchstr, const Data* start, const Data* end, const Data* sortfield,
+Data* DBSearch(Database& db, const Data* dbname, Data* searchstr, const Data* start, const Data* end, const Data* sortfield,
                const Data* descending, const Data* filename, const Data* fieldlist) {
   static const DbFrame frame{"dbsearch", DbLockKind::kRead, "Error Allocating Memory"};
   auto fail = [](std::string_view message) {
@@ -151,7 +153,7 @@ Data* DBSearch(const Data* dbname, Data* searchstr, const Data* start, const Dat
   Data* value = nullptr;
   RemoteReply reply;
   Data* status = RunDatabaseFrame(
-      dbname, frame,
+      db, dbname, frame,
       [&](std::array<std::string, 6>& p, std::string& refusal) {
         if (!file.empty()) {
           refusal = "Output File Not Allowed in Network Search";
@@ -161,12 +163,12 @@ Data* DBSearch(const Data* dbname, Data* searchstr, const Data* start, const Dat
         return true;
       },
       [&](const std::string& path, Data* table) {
-        ResetInputs();
-        searchinputs.resultfile = file;
-        searchinputs.output_fieldlist = fields;
+        ResetInputs(db);
+        db.searchinputs.resultfile = file;
+        db.searchinputs.output_fieldlist = fields;
         long rows = 0, columns = 0, total = 0, from = 0, to = 0;
         value = DataCreateText();
-        const int result = do_search(query, path, value, IntegerKey(first), IntegerKey(last), &rows, &columns, &total, &from, &to,
+        const int result = do_search(db, query, path, value, IntegerKey(first), IntegerKey(last), &rows, &columns, &total, &from, &to,
                                      kSearchMode, sort, down, 0);
         return WindowStatus(table, result, from > 0, from, to, total);
       },
@@ -175,12 +177,12 @@ Data* DBSearch(const Data* dbname, Data* searchstr, const Data* start, const Dat
   return AnswerWithResults(status, value, DataCreateError("dbsearch"));
 }
 
-Data* DBFindFile(const Data* dbname, Data* searchstr, const Data* start, const Data* end, const Data* sortfield,
+Data* DBFindFile(Database& db, const Data* dbname, Data* searchstr, const Data* start, const Data* end, const Data* sortfield,
                  const Data* descending, const Data* fieldlist, const Data* filename) {
-  return DBSearch(dbname, searchstr, start, end, sortfield, descending, filename, fieldlist);
+  return DBSearch(db, dbname, searchstr, start, end, sortfield, descending, filename, fieldlist);
 }
 
-Data* DBUnique(const Data* dbname, Data* searchstr, Data* fieldname) {
+Data* DBUnique(Database& db, const Data* dbname, Data* searchstr, Data* fieldname) {
   static const DbFrame frame{"dbunique", DbLockKind::kRead, "Error Allocating Memory"};
   auto fail = [](std::string_view message) {
     PutData("DBRESULTS", DbFalseTable(message));
@@ -195,13 +197,13 @@ Data* DBUnique(const Data* dbname, Data* searchstr, Data* fieldname) {
   Data* value = nullptr;
   RemoteReply reply;
   Data* status = RunDatabaseFrame(
-      dbname, frame, {query, field},
+      db, dbname, frame, {query, field},
       [&](const std::string& path, Data* table) {
-        ResetInputs();
-        searchinputs.uniquefieldname = field;
+        ResetInputs(db);
+        db.searchinputs.uniquefieldname = field;
         long rows = 0, columns = 0, total = 0, from = 0, to = 0;
         value = DataCreateText();
-        if (do_search(query, path, value, 0, 0, &rows, &columns, &total, &from, &to, kUniqueMode, "", "", 0) < 0) {
+        if (do_search(db, query, path, value, 0, 0, &rows, &columns, &total, &from, &to, kUniqueMode, "", "", 0) < 0) {
           DbSetFalse(table, errmsg);
           return -1;
         }

@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "core/mystring.h"
 #include "core/variables.h"
+#include "database/database.h"
 #include "database/db_frame.h"
 #include "database/db_header.h"
 #include "database/db_locks.h"
@@ -25,8 +26,6 @@
 #include "files/path_resolver.h"
 #include "platform/files.h"
 
-SearchInputs searchinputs;
-
 namespace {
 
 constexpr int kRefreshHits = 101;
@@ -38,53 +37,53 @@ struct DeleteBitmap {
   RecordBitSet bits;
   std::int64_t offset = -1;
   // The whole bitmap, as the runs that rewrite it need.
-  void Read() { ReadBytes(0, -1); }
+  void Read(Database& db) { ReadBytes(db, 0, -1); }
   // Only the bytes that can answer for the hits; the others stay clear and are never asked.
-  void ReadFor(const RecordBitSet& hits) {
+  void ReadFor(Database& db, const RecordBitSet& hits) {
     const std::int64_t first = hits.NextSelected(0);
-    ReadBytes(first / 8, (std::min<std::int64_t>(hits.SelectedEnd(), dbstate.nlines) + 7) / 8);
+    ReadBytes(db, first / 8, (std::min<std::int64_t>(hits.SelectedEnd(), db.dbstate.nlines) + 7) / 8);
   }
 
  private:
-  void ReadBytes(std::int64_t from, std::int64_t to) {
-    if (!dbfiles.have_index || dbstate.nlines < 1) return;
-    offset = DeleteBitmapOffset();
-    bits.Resize(dbstate.nlines);
+  void ReadBytes(Database& db, std::int64_t from, std::int64_t to) {
+    if (!db.dbfiles.have_index || db.dbstate.nlines < 1) return;
+    offset = DeleteBitmapOffset(db.dbstate);
+    bits.Resize(db.dbstate.nlines);
     std::string& bytes = bits.bytes();
     const auto size = static_cast<std::int64_t>(bytes.size());
     if (to < 0 || to > size) to = size;
     if (from >= to) return;  // no indexed hit: the records answer for themselves
-    present = offset >= 0 && dbfiles.IFIDX.ReadAt(offset + from, bytes.data() + from, static_cast<std::size_t>(to - from));
+    present = offset >= 0 && db.dbfiles.IFIDX.ReadAt(offset + from, bytes.data() + from, static_cast<std::size_t>(to - from));
   }
 };
 
 // 1 deleted, 0 live, -1 on a read failure: the bitmap decides for indexed records.
-int IsDeletedBitmap(std::int64_t recnum, std::string* filebuff, const DeleteBitmap& bitmap) {
-  if (dbstate.ndeletedlines < 1) return 0;
-  if (recnum < dbstate.nlines && bitmap.present) return bitmap.bits.RecordSelected(recnum) ? 1 : 0;
-  if (!ReadRecord(recnum, filebuff)) {
+int IsDeletedBitmap(Database& db, std::int64_t recnum, std::string* filebuff, const DeleteBitmap& bitmap) {
+  if (db.dbstate.ndeletedlines < 1) return 0;
+  if (recnum < db.dbstate.nlines && bitmap.present) return bitmap.bits.RecordSelected(recnum) ? 1 : 0;
+  if (!ReadRecord(db, recnum, filebuff)) {
     ErrmsgPrintf("Error reading record %ld", static_cast<long>(recnum));
     return -1;
   }
   return RecordIsDeleted(*filebuff) ? 1 : 0;
 }
 
-int Failure(std::string_view message) {
+int Failure(Database& db, std::string_view message) {
   SetErrmsg(message);
-  CloseDatabase();
+  CloseDatabase(db);
   return -1;
 }
 
 // The columns of the output: the listed fields, or every field.
-bool OutputColumns(std::vector<int>* columns) {
+bool OutputColumns(Database& db, std::vector<int>* columns) {
   columns->clear();
-  const std::string& list = searchinputs.output_fieldlist;
+  const std::string& list = db.searchinputs.output_fieldlist;
   if (list.empty()) {
-    for (int f = 0; f < dbstate.nfld(); ++f) columns->push_back(f);
+    for (int f = 0; f < db.dbstate.nfld(); ++f) columns->push_back(f);
     return true;
   }
   for (const std::string& name : SplitNameList(list)) {
-    const int f = dbstate.FindField(name);
+    const int f = db.dbstate.FindField(name);
     if (f < 0) {
       ErrmsgPrintf("Field name %s not found in db file.", name.c_str());
       return false;
@@ -102,32 +101,32 @@ bool OutputColumns(std::vector<int>* columns) {
   return true;
 }
 
-int SearchOutput(Data* returndata, const RecordBitSet& hits, long first, long last, long* rows, long* columns,
+int SearchOutput(Database& db, Data* returndata, const RecordBitSet& hits, long first, long last, long* rows, long* columns,
                  std::string_view sortfield, std::string_view descending, int doget) {
   std::vector<int> fields;
-  if (!doget && !OutputColumns(&fields)) return Failure(errmsg);
+  if (!doget && !OutputColumns(db, &fields)) return Failure(db, errmsg);
   *columns = 1;
   *rows = first < 0 ? 1 : last - first + 1;
   if (!doget) DataSetRowsAndCols(returndata, 1, static_cast<int>(*rows));
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(nullptr, std::fclose);
-  if (!doget && !searchinputs.resultfile.empty()) {
-    const std::string name = constructfilename(searchinputs.resultfile, 1);
+  if (!doget && !db.searchinputs.resultfile.empty()) {
+    const std::string name = constructfilename(db.searchinputs.resultfile, 1);
     file.reset(name.empty() ? nullptr : std::fopen(name.c_str(), "wb"));
-    if (!file) return Failure(Fmt("error opening output file %s", name.c_str()));
+    if (!file) return Failure(db, Fmt("error opening output file %s", name.c_str()));
   }
   // The visiting order: a sort field's index section, or the records in file order.
   int sort = -1;
   if (!sortfield.empty()) {
     const std::string upper = GetUpperString(sortfield);
-    sort = dbstate.FindField(upper);
-    if (sort < 0 || !dbstate.fields[static_cast<std::size_t>(sort)].searchable())
-      return Failure(Fmt("Sort Field Is Not In DB: %s", upper.c_str()));
+    sort = db.dbstate.FindField(upper);
+    if (sort < 0 || !db.dbstate.fields[static_cast<std::size_t>(sort)].searchable())
+      return Failure(db, Fmt("Sort Field Is Not In DB: %s", upper.c_str()));
     // A group field has no section of keys to visit.
-    if (dbstate.fields[static_cast<std::size_t>(sort)].group()) return Failure("Cannot sort by GRP Field");
-    SelectSection(sort);
+    if (db.dbstate.fields[static_cast<std::size_t>(sort)].group()) return Failure(db, "Cannot sort by GRP Field");
+    SelectSection(db, sort);
   }
   const bool down = descending == "Y" || descending == "y";
-  const std::int64_t total = sort >= 0 ? dbstate.nlines : dbstate.total_records();
+  const std::int64_t total = sort >= 0 ? db.dbstate.nlines : db.dbstate.total_records();
   long hit = 0;
   int row = 0;
   int found = 0;
@@ -139,29 +138,30 @@ int SearchOutput(Data* returndata, const RecordBitSet& hits, long first, long la
     }
     std::int64_t position = k;
     if (sort >= 0) {
-      if (getrec(down ? total - 1 - k : k) != 0) return Failure(errmsg);
-      position = EntryPosition(dbstate.fields[static_cast<std::size_t>(sort)], dbfiles.sortbuffer.data());
+      if (getrec(db, down ? total - 1 - k : k) != 0) return Failure(db, errmsg);
+      position = EntryPosition(db.dbstate.fields[static_cast<std::size_t>(sort)], db.dbfiles.sortbuffer.data());
     }
     if (!hits.RecordSelected(position)) continue;
     ++hit;
     if (hit < first) continue;
     if (doget) {
-      if (load_rec_vars(dbstate.RecordOffset(position), &record) != 0) return Failure(Fmt("Error printing record %ld", static_cast<long>(position)));
+      if (load_rec_vars(db, db.dbstate.RecordOffset(position), &record) != 0)
+        return Failure(db, Fmt("Error printing record %ld", static_cast<long>(position)));
       found = 1;
       break;
     }
-    if (!ReadRecord(position, &record)) return Failure(Fmt("Error printing record %ld", static_cast<long>(position)));
+    if (!ReadRecord(db, position, &record)) return Failure(db, Fmt("Error printing record %ld", static_cast<long>(position)));
     if (file) {
       std::string line;
       for (std::size_t c = 0; c < fields.size(); ++c)
-        AppendDelimitedField(line, dbstate.fields[static_cast<std::size_t>(fields[c])].group() ? "" : FieldText(record, fields[c]),
+        AppendDelimitedField(line, db.dbstate.fields[static_cast<std::size_t>(fields[c])].group() ? "" : FieldText(db.dbstate, record, fields[c]),
                              static_cast<int>(c), ',', '"', '^');
       line += '\n';
-      if (std::fwrite(line.data(), 1, line.size(), file.get()) != line.size()) return Failure("Write to export file failed");
+      if (std::fwrite(line.data(), 1, line.size(), file.get()) != line.size()) return Failure(db, "Write to export file failed");
     } else {
       for (std::size_t c = 0; c < fields.size(); ++c) {
-        const DbField& f = dbstate.fields[static_cast<std::size_t>(fields[c])];
-        DataPutIndex(returndata, static_cast<int>(c), row, f.group() ? "" : FieldText(record, fields[c]), "dbsearch");
+        const DbField& f = db.dbstate.fields[static_cast<std::size_t>(fields[c])];
+        DataPutIndex(returndata, static_cast<int>(c), row, f.group() ? "" : FieldText(db.dbstate, record, fields[c]), "dbsearch");
       }
     }
     ++row;
@@ -175,8 +175,8 @@ int SearchOutput(Data* returndata, const RecordBitSet& hits, long first, long la
   return row;
 }
 
-int DeleteHits(Data* returndata, const RecordBitSet& hits, long numresults, const DeleteBitmap& bitmap) {
-  DatabaseState& s = dbstate;
+int DeleteHits(Database& db, Data* returndata, const RecordBitSet& hits, long numresults, const DeleteBitmap& bitmap) {
+  DatabaseState& s = db.dbstate;
   std::vector<std::int64_t> marks;
   for (std::int64_t n = hits.NextSelected(0); n < s.total_records() && n < hits.records(); n = hits.NextSelected(n + 1))
     marks.push_back(n);
@@ -184,15 +184,15 @@ int DeleteHits(Data* returndata, const RecordBitSet& hits, long numresults, cons
   // makes readers look at status bytes; a count too low would let them skip deleted records.
   const std::int32_t before = s.ndeletedlines;
   s.CountDeleted(static_cast<std::int64_t>(marks.size()));
-  if (!WriteHeaderWord(dbfiles.IFDB, s.DeletedOffset(), s.ndeletedlines)) return Failure("error(9d) writing to db file");
+  if (!WriteHeaderWord(db.dbfiles.IFDB, s.DeletedOffset(), s.ndeletedlines)) return Failure(db, "error(9d) writing to db file");
   std::vector<std::int64_t> done;
   const bool indexed = bitmap.present && std::any_of(marks.begin(), marks.end(), [&](std::int64_t n) { return n < s.nlines; });
   auto undo = [&](const std::string& message) {
-    for (std::int64_t m : done) dbfiles.IFDB.WriteAt(s.RecordOffset(m) + s.recordlength - 1, " ", 1);
-    if (indexed) dbfiles.IFIDX.WriteAt(bitmap.offset, bitmap.bits.bytes().data(), bitmap.bits.bytes().size());
+    for (std::int64_t m : done) db.dbfiles.IFDB.WriteAt(s.RecordOffset(m) + s.recordlength - 1, " ", 1);
+    if (indexed) db.dbfiles.IFIDX.WriteAt(bitmap.offset, bitmap.bits.bytes().data(), bitmap.bits.bytes().size());
     s.ndeletedlines = before;
-    WriteHeaderWord(dbfiles.IFDB, s.DeletedOffset(), s.ndeletedlines);
-    return Failure(message);
+    WriteHeaderWord(db.dbfiles.IFDB, s.DeletedOffset(), s.ndeletedlines);
+    return Failure(db, message);
   };
   // The bits first, then the status bytes: a run killed in between leaves them deleted by the
   // bit. A bit left clear would bring a deleted record back: the deletes are undone instead.
@@ -200,11 +200,11 @@ int DeleteHits(Data* returndata, const RecordBitSet& hits, long numresults, cons
     RecordBitSet bits = bitmap.bits;
     for (std::int64_t n : marks)
       if (n < s.nlines) bits.SelectRecord(n);
-    if (!dbfiles.IFIDX.WriteAt(bitmap.offset, bits.bytes().data(), bits.bytes().size())) return undo("error re-writing IDX");
+    if (!db.dbfiles.IFIDX.WriteAt(bitmap.offset, bits.bytes().data(), bits.bytes().size())) return undo("error re-writing IDX");
   }
   for (std::int64_t n : marks) {
-    if (done.size() % kRefreshHits == 0) UpdateWriteLock();
-    if (!dbfiles.IFDB.WriteAt(s.RecordOffset(n) + s.recordlength - 1, "X", 1))
+    if (done.size() % kRefreshHits == 0) UpdateWriteLock(db.locktable);
+    if (!db.dbfiles.IFDB.WriteAt(s.RecordOffset(n) + s.recordlength - 1, "X", 1))
       return undo(Fmt("Error deleting record %ld", static_cast<long>(n)));
     done.push_back(n);
   }
@@ -215,41 +215,41 @@ int DeleteHits(Data* returndata, const RecordBitSet& hits, long numresults, cons
   return 0;
 }
 
-int FillHits(std::string_view dbname, Data* returndata, const RecordBitSet& selection, const DeleteBitmap& bitmap) {
-  DatabaseState& s = dbstate;
+int FillHits(Database& db, std::string_view dbname, Data* returndata, const RecordBitSet& selection, const DeleteBitmap& bitmap) {
+  DatabaseState& s = db.dbstate;
   int field = -1;
   for (int f = 1; f < s.nfld(); ++f)
-    if (EqualsIgnoreCase(s.fields[static_cast<std::size_t>(f)].name, searchinputs.uniquefieldname)) field = f;
-  if (field < 0) return Failure("Field Not Found");
+    if (EqualsIgnoreCase(s.fields[static_cast<std::size_t>(f)].name, db.searchinputs.uniquefieldname)) field = f;
+  if (field < 0) return Failure(db, "Field Not Found");
   const DbField& f = s.fields[static_cast<std::size_t>(field)];
-  const std::string& value = searchinputs.setfieldval;
-  if (value.size() > static_cast<std::size_t>(f.leng)) return Failure("Fill value is too long for field");
+  const std::string& value = db.searchinputs.setfieldval;
+  if (value.size() > static_cast<std::size_t>(f.leng)) return Failure(db, "Fill value is too long for field");
   std::string bytes = value;
   bytes.resize(static_cast<std::size_t>(f.leng), ' ');
   std::int32_t cents = 0;
-  if (f.type == kFieldDOL && f.searchable() && !DollarCents(bytes, &cents)) return Failure(kDollarTooLarge);
+  if (f.type == kFieldDOL && f.searchable() && !DollarCents(bytes, &cents)) return Failure(db, kDollarTooLarge);
   long count = 0;
   std::string record;
   // Deleted records are left as they were and not counted.
-  auto deletion = [&](std::int64_t n) { return IsDeletedBitmap(n, &record, bitmap); };
+  auto deletion = [&](std::int64_t n) { return IsDeletedBitmap(db, n, &record, bitmap); };
   std::vector<std::int64_t> moved;
   const std::int64_t added_end = s.total_records();
-  const bool indexed_field = !f.group() && (f.searchable() || FeedsWordIndex(dbname, field));
+  const bool indexed_field = !f.group() && (f.searchable() || FeedsWordIndex(db.dbstate, dbname, field));
   // A field whose keys or words are indexed: an indexed record keyed anew moves to the added
   // records, so the index never holds a stale key.
   if (indexed_field) {
     for (std::int64_t n = 0; n < s.nlines; ++n) {
       if (!selection.RecordSelected(n)) continue;
       int deleted = deletion(n);
-      if (deleted < 0) return Failure(errmsg);
+      if (deleted < 0) return Failure(db, errmsg);
       if (deleted) continue;
-      if (!ReadRecord(n, &record)) return Failure(Fmt("Seek failed on fill record %ld", static_cast<long>(n)));
+      if (!ReadRecord(db, n, &record)) return Failure(db, Fmt("Seek failed on fill record %ld", static_cast<long>(n)));
       record.replace(static_cast<std::size_t>(f.offset), bytes.size(), bytes);
       const std::int64_t copies = static_cast<std::int64_t>(moved.size());
-      if (!s.RoomFor(copies + 1) || !dbfiles.IFDB.WriteAt(s.RecordOffset(added_end + copies), record.data(), record.size()))
-        return Failure(Fmt("Error writing fill record %ld", static_cast<long>(n)));
+      if (!s.RoomFor(copies + 1) || !db.dbfiles.IFDB.WriteAt(s.RecordOffset(added_end + copies), record.data(), record.size()))
+        return Failure(db, Fmt("Error writing fill record %ld", static_cast<long>(n)));
       moved.push_back(n);
-      if (++count % kRefreshHits == 0) UpdateWriteLock();
+      if (++count % kRefreshHits == 0) UpdateWriteLock(db.locktable);
     }
     if (!moved.empty()) {
       // The new copies are counted before the old ones go: a stop in between leaves two copies, never none.
@@ -260,27 +260,27 @@ int FillHits(std::string_view dbname, Data* returndata, const RecordBitSet& sele
       PutInt32(words, s.naddedlines);
       PutInt32(words, s.nfld());
       PutInt32(words, s.ndeletedlines);
-      if (!dbfiles.IFDB.WriteAt(s.AddedOffset(), words.data(), words.size())) return Failure("error(9d1) writing to db file");
+      if (!db.dbfiles.IFDB.WriteAt(s.AddedOffset(), words.data(), words.size())) return Failure(db, "error(9d1) writing to db file");
       // The bits first, as a delete sets them.
       if (bitmap.present) {
         RecordBitSet bits = bitmap.bits;
         for (std::int64_t n : moved) bits.SelectRecord(n);
-        if (!dbfiles.IFIDX.WriteAt(bitmap.offset, bits.bytes().data(), bits.bytes().size())) return Failure("error re-opening IDX for write");
+        if (!db.dbfiles.IFIDX.WriteAt(bitmap.offset, bits.bytes().data(), bits.bytes().size())) return Failure(db, "error re-opening IDX for write");
       }
       for (std::int64_t n : moved)
-        if (!dbfiles.IFDB.WriteAt(s.RecordOffset(n) + s.recordlength - 1, "X", 1))
-          return Failure(Fmt("Error deleting record %ld (2)", static_cast<long>(n)));
+        if (!db.dbfiles.IFDB.WriteAt(s.RecordOffset(n) + s.recordlength - 1, "X", 1))
+          return Failure(db, Fmt("Error deleting record %ld (2)", static_cast<long>(n)));
     }
   }
   const std::int64_t from = indexed_field ? s.nlines : 0;
   for (std::int64_t n = from; n < added_end; ++n) {
     if (!selection.RecordSelected(n)) continue;
     int deleted = deletion(n);
-    if (deleted < 0) return Failure(errmsg);
+    if (deleted < 0) return Failure(db, errmsg);
     if (deleted) continue;
-    if (!dbfiles.IFDB.WriteAt(s.RecordOffset(n) + f.offset, bytes.data(), bytes.size()))
-      return Failure(Fmt("Error writing fill record %ld", static_cast<long>(n)));
-    if (++count % kRefreshHits == 0) UpdateWriteLock();
+    if (!db.dbfiles.IFDB.WriteAt(s.RecordOffset(n) + f.offset, bytes.data(), bytes.size()))
+      return Failure(db, Fmt("Error writing fill record %ld", static_cast<long>(n)));
+    if (++count % kRefreshHits == 0) UpdateWriteLock(db.locktable);
   }
   DataSetRowsAndCols(returndata, 1, 2);
   DataPutIndex(returndata, 0, 0, "TRUE", "dbfill");
@@ -291,32 +291,32 @@ int FillHits(std::string_view dbname, Data* returndata, const RecordBitSet& sele
 
 // Distinct values of a field among the hits, compared without regard to case: the value met
 // last comes first. Equal keys next to each other in the index section count once.
-int UniqueHits(Data* returndata, RecordBitSet& hits, long* numresults) {
-  DatabaseState& s = dbstate;
-  const int field = s.FindFieldIgnoringCase(searchinputs.uniquefieldname);
-  if (field < 0) return Failure("Field Not Found");
+int UniqueHits(Database& db, Data* returndata, RecordBitSet& hits, long* numresults) {
+  DatabaseState& s = db.dbstate;
+  const int field = s.FindFieldIgnoringCase(db.searchinputs.uniquefieldname);
+  if (field < 0) return Failure(db, "Field Not Found");
   const DbField& f = s.fields[static_cast<std::size_t>(field)];
-  if (!f.searchable() || f.group()) return Failure(Fmt("Field %s is not searchable.", f.name.c_str()));
-  if (dbfiles.have_index && s.nlines > 0) {
-    SelectSection(field);
+  if (!f.searchable() || f.group()) return Failure(db, Fmt("Field %s is not searchable.", f.name.c_str()));
+  if (db.dbfiles.have_index && s.nlines > 0) {
+    SelectSection(db, field);
     std::string previous;
     for (std::int64_t k = 0; k < s.nlines; ++k) {
-      if (getrec(k) != 0) return Failure(errmsg);
-      const std::int32_t position = EntryPosition(f, dbfiles.sortbuffer.data());
+      if (getrec(db, k) != 0) return Failure(db, errmsg);
+      const std::int32_t position = EntryPosition(f, db.dbfiles.sortbuffer.data());
       if (!hits.RecordSelected(position)) continue;
-      if (!previous.empty() && CompareIndexKeys(f, previous.data(), dbfiles.sortbuffer.data()) == 0) {
+      if (!previous.empty() && CompareIndexKeys(f, previous.data(), db.dbfiles.sortbuffer.data()) == 0) {
         hits.UnSelectRecord(position);
         continue;
       }
-      previous = dbfiles.sortbuffer;
+      previous = db.dbfiles.sortbuffer;
     }
   }
   std::unordered_set<std::string> seen;
   std::vector<std::string> values;
   std::string record;
   for (std::int64_t n = hits.NextSelected(0); n < s.total_records() && n < hits.records(); n = hits.NextSelected(n + 1)) {
-    if (!ReadRecord(n, &record)) return Failure(Fmt("Error reading unique record %ld", static_cast<long>(n)));
-    std::string text = FieldText(record, field);
+    if (!ReadRecord(db, n, &record)) return Failure(db, Fmt("Error reading unique record %ld", static_cast<long>(n)));
+    std::string text = FieldText(db.dbstate, record, field);
     if (seen.insert(GetUpperString(text)).second) values.push_back(std::move(text));
   }
   *numresults = static_cast<long>(values.size());
@@ -328,23 +328,23 @@ int UniqueHits(Data* returndata, RecordBitSet& hits, long* numresults) {
 
 }  // namespace
 
-int do_search(std::string_view ibuff, std::string_view dbname, Data* returndata, long rstart, long rmax, long* rows,
+int do_search(Database& db, std::string_view ibuff, std::string_view dbname, Data* returndata, long rstart, long rmax, long* rows,
               long* columns, long* numresults, long* firstresult, long* lastresult, int deleteinstead,
               std::string_view sortfield, std::string_view descending, int doget) {
   *rows = *columns = *numresults = 0;
   *firstresult = *lastresult = -1;
   const bool writing = deleteinstead == kDeleteMode || deleteinstead == kFillMode;
   const RandomAccessFile::Mode mode = writing ? RandomAccessFile::kUpdate : RandomAccessFile::kRead;
-  if (OpenDatabase(dbname, mode, "error opening input file %s.db") != 0) return -1;
-  OpenIndex(dbname, mode);
-  DatabaseState& s = dbstate;
+  if (OpenDatabase(db, dbname, mode, "error opening input file %s.db") != 0) return -1;
+  OpenIndex(db, dbname, mode);
+  DatabaseState& s = db.dbstate;
   // The writing runs rewrite the bitmap whole; a search reads the part its hits need, after
   // the query, and none when no record is deleted.
   DeleteBitmap bitmap;
-  if (writing) bitmap.Read();
-  if (!sortfield.empty() && s.naddedlines > 0) return Failure("A database with unindexed records cannot return values in sorted order");
+  if (writing) bitmap.Read(db);
+  if (!sortfield.empty() && s.naddedlines > 0) return Failure(db, "A database with unindexed records cannot return values in sorted order");
   if (s.total_records() == 0) {
-    if (deleteinstead == kUniqueMode) return Failure("empty database");
+    if (deleteinstead == kUniqueMode) return Failure(db, "empty database");
     DataSetRowsAndCols(returndata, 1, 2);
     if (deleteinstead == kDeleteMode) {
       DataPutIndex(returndata, 0, 0, "TRUE", "dbsearch");
@@ -355,30 +355,30 @@ int do_search(std::string_view ibuff, std::string_view dbname, Data* returndata,
     } else {
       DataSetRowsAndCols(returndata, 1, 1);
       *rows = *columns = doget ? 0 : 1;
-      if (searchinputs.amcopying) searchinputs.copybitbuff.Resize(0);
+      if (db.searchinputs.amcopying) db.searchinputs.copybitbuff.Resize(0);
     }
-    CloseDatabase();
+    CloseDatabase(db);
     return 0;
   }
   RecordBitSet hits;
-  if (!EvaluateQuery(ibuff, dbname, deleteinstead == kDeleteMode, &hits)) return Failure(errmsg);
-  if (!writing && s.ndeletedlines > 0) bitmap.ReadFor(hits);
-  if (searchinputs.amcopying) {
-    searchinputs.copybitbuff = hits;
+  if (!EvaluateQuery(db, ibuff, dbname, deleteinstead == kDeleteMode, &hits)) return Failure(db, errmsg);
+  if (!writing && s.ndeletedlines > 0) bitmap.ReadFor(db, hits);
+  if (db.searchinputs.amcopying) {
+    db.searchinputs.copybitbuff = hits;
     *numresults = 1;
-    CloseDatabase();
+    CloseDatabase(db);
     return 0;
   }
   if (deleteinstead == kFillMode) {
-    int result = FillHits(dbname, returndata, hits, bitmap);
-    CloseDatabase();
+    int result = FillHits(db, dbname, returndata, hits, bitmap);
+    CloseDatabase(db);
     return result;
   }
   std::string record;
   long count = 0;
   for (std::int64_t n = hits.NextSelected(0); n < s.total_records() && n < hits.records(); n = hits.NextSelected(n + 1)) {
-    int deleted = IsDeletedBitmap(n, &record, bitmap);
-    if (deleted < 0) return Failure(errmsg);
+    int deleted = IsDeletedBitmap(db, n, &record, bitmap);
+    if (deleted < 0) return Failure(db, errmsg);
     if (deleted) hits.UnSelectRecord(n);
     else ++count;
   }
@@ -401,14 +401,14 @@ int do_search(std::string_view ibuff, std::string_view dbname, Data* returndata,
       DataPutIndex(returndata, 1, 0, "0", "dbremove");
       DataPutIndex(returndata, 0, 1, "OK", "dbremove");
     } else {
-      result = DeleteHits(returndata, hits, count, bitmap);
+      result = DeleteHits(db, returndata, hits, count, bitmap);
     }
   } else if (deleteinstead == kSearchMode) {
-    result = SearchOutput(returndata, hits, *firstresult, *lastresult, rows, columns, sortfield, descending, doget);
+    result = SearchOutput(db, returndata, hits, *firstresult, *lastresult, rows, columns, sortfield, descending, doget);
   } else {
-    result = UniqueHits(returndata, hits, numresults);
+    result = UniqueHits(db, returndata, hits, numresults);
     if (result < 0) return result;
   }
-  CloseDatabase();
+  CloseDatabase(db);
   return result;
 }

@@ -8,6 +8,7 @@
 #include "database/record_bits.h"
 
 struct Data;
+struct Database;
 
 enum SearchMode { kSearchMode = 0, kDeleteMode = 1, kUniqueMode = 2, kFillMode = 3 };
 
@@ -22,10 +23,9 @@ struct SearchInputs {
   bool amcopying = false;        // stop after the selection (DBSORT)
   RecordBitSet copybitbuff;
 };
-extern SearchInputs searchinputs;
 
 // Negative with the message in errmsg on failure; otherwise 0, or 1 when a result file was
 // written or the hit of `doget` existed.
-int do_search(std::string_view ibuff, std::string_view dbname, Data* returndata, long rstart, long rmax, long* rows,
+int do_search(Database& db, std::string_view ibuff, std::string_view dbname, Data* returndata, long rstart, long rmax, long* rows,
               long* columns, long* numresults, long* firstresult, long* lastresult, int deleteinstead,
               std::string_view sortfield, std::string_view descending, int doget);

@@ -2,34 +2,34 @@
 #include "core/data.h"
 #include "core/errors.h"
 #include "core/mystring.h"
+#include "database/database.h"
 #include "database/db_builtins.h"
 #include "database/db_frame.h"
-#include "database/db_locks.h"
 #include "database/db_sorted_copy.h"
-#include "database/db_state.h"
-#include "database/search_run.h"
 #include "database/two_database_frame.h"
 
 namespace {
 
-// The selection of a non-empty query, left in searchinputs.copybitbuff; false with the message
+// The selection of a non-empty query, left in db.searchinputs.copybitbuff; false with the message
 // in errmsg.
-bool SelectForCopy(const std::string& query, const std::string& indb, const std::string& sort, const std::string& down) {
-  searchinputs.output_fieldlist.clear();
-  searchinputs.resultfile.clear();
-  searchinputs.amcopying = true;
-  dbstate.global_fromnet = false;
+bool SelectForCopy(Database& db, const std::string& query, const std::string& indb, const std::string& sort,
+                   const std::string& down) {
+  db.searchinputs.output_fieldlist.clear();
+  db.searchinputs.resultfile.clear();
+  db.searchinputs.amcopying = true;
+  db.dbstate.global_fromnet = false;
   long rows = 0, columns = 0, total = 0, first = 0, last = 0;
   Data* scratch = DataCreateText();
-  const int result = do_search(query, indb, scratch, 0, 0, &rows, &columns, &total, &first, &last, kSearchMode, sort, down, 0);
+  const int result = do_search(db, query, indb, scratch, 0, 0, &rows, &columns, &total, &first, &last, kSearchMode, sort, down, 0);
   DataFree(scratch, "dbsort");
-  searchinputs.amcopying = false;
+  db.searchinputs.amcopying = false;
   return result >= 0;
 }
 
 }  // namespace
 
-Data* DBCopy(const Data* indbname, const Data* outdbname, Data* searchstr, const Data* sortfield, const Data* descending) {
+Data* DBCopy(Database& db, const Data* indbname, const Data* outdbname, Data* searchstr, const Data* sortfield,
+             const Data* descending) {
   const std::string sort = DbText(sortfield), down = DbText(descending);
   const bool arguments_ok = !sort.empty() && !down.empty();
   TwoDatabases names;
@@ -39,27 +39,28 @@ Data* DBCopy(const Data* indbname, const Data* outdbname, Data* searchstr, const
   if (searchstr && searchstr->type == DATA_TEXT && !searchstr->text.empty())
     for (char& c : searchstr->text[0]) c = AsciiUpper(c);
   const std::string query = DbText(searchstr);
-  if (db_read_lock(names.first) != 0) return DbFalseTable(errmsg);
-  dbstate.global_dbopenfailed = false;
+  if (db_read_lock(db.locktable, names.first) != 0) return DbFalseTable(errmsg);
+  db.dbstate.global_dbopenfailed = false;
   bool ok = true;
   const bool selected = !query.empty();
-  if (selected) ok = SelectForCopy(query, names.first, sort, down);
+  if (selected) ok = SelectForCopy(db, query, names.first, sort, down);
   DbLockHandle out_lock = 0;
   bool out_locked = false;
   if (ok) {
-    out_locked = db_write_lock(names.second, &out_lock) == 0;
+    out_locked = db_write_lock(db.locktable, names.second, &out_lock) == 0;
     ok = out_locked;
   }
-  if (ok) ok = do_copy_db(names.first, names.second, sort, down, selected ? &searchinputs.copybitbuff : nullptr) == 0;
+  if (ok)
+    ok = do_copy_db(db, names.first, names.second, sort, down, selected ? &db.searchinputs.copybitbuff : nullptr) == 0;
   const std::string message = errmsg;
-  searchinputs.copybitbuff.Resize(0);
-  if (out_locked) db_write_unlock(&out_lock, names.second);
-  db_read_unlock(names.first);
-  if (!ok && dbstate.global_dbopenfailed) {
+  db.searchinputs.copybitbuff.Resize(0);
+  if (out_locked) db_write_unlock(db.locktable, &out_lock, names.second);
+  db_read_unlock(db.locktable, names.first);
+  if (!ok && db.dbstate.global_dbopenfailed) {
     db_delete_lock(names.first);
     if (out_locked) db_delete_lock(names.second);
   }
-  dbstate.global_dbopenfailed = false;
+  db.dbstate.global_dbopenfailed = false;
   if (!ok) return DbFalseTable(message);
   Data* table = DataCreateText();
   DbSetTrue(table);

@@ -6,8 +6,8 @@
 
 #include "core/errors.h"
 #include "core/mystring.h"
+#include "database/database.h"
 #include "database/db_header.h"
-#include "database/db_open.h"
 #include "database/group_words.h"
 #include "database/index_entries.h"
 #include "database/key_values.h"
@@ -17,12 +17,12 @@ namespace {
 
 constexpr std::int64_t kChunkBytes = 1 << 20;
 
-const DbField& Field(int f) { return dbstate.fields[static_cast<std::size_t>(f)]; }
+const DbField& Field(const DatabaseState& dbstate, int f) { return dbstate.fields[static_cast<std::size_t>(f)]; }
 
 constexpr std::int64_t kProbeChunkBytes = 4096;
 
 // The message of an index entry that cannot be read.
-void EntryReadFailure(std::int64_t recnum, std::int64_t offset) {
+void EntryReadFailure(const DbOpenFiles& dbfiles, std::int64_t recnum, std::int64_t offset) {
   ErrmsgPrintf("Cant read idx file, index %ld, offset %ld, size %ld", static_cast<long>(recnum), static_cast<long>(offset),
                static_cast<long>(dbfiles.sortreclen));
 }
@@ -32,9 +32,11 @@ void EntryReadFailure(std::int64_t recnum, std::int64_t offset) {
 // memory, and a later search of the same section starting inside that piece stays there.
 class SectionSearch {
  public:
-  // The first entry in lo..hi-1 for which `before` is false (the entries for which it holds
-  // come first); -2 on a read failure.
-  std::int64_t Partition(const std::function<bool(const char*)>& before, std::int64_t lo = 0, std::int64_t hi = dbstate.nlines) {
+  explicit SectionSearch(Database& db) : db_(db) {}
+  // The first entry in lo..nlines-1 for which `before` is false (the entries for which it
+  // holds come first); -2 on a read failure.
+  std::int64_t Partition(const std::function<bool(const char*)>& before, std::int64_t lo = 0) {
+    std::int64_t hi = db_.dbstate.nlines;
     while (lo < hi) {
       if (Holds(lo)) {
         // An entry of the piece that `before` rejects bounds the answer inside it.
@@ -57,16 +59,16 @@ class SectionSearch {
   }
 
  private:
-  static std::int64_t PieceEntries() { return std::max<std::int64_t>(1, kProbeChunkBytes / dbfiles.sortreclen); }
+  std::int64_t PieceEntries() const { return std::max<std::int64_t>(1, kProbeChunkBytes / db_.dbfiles.sortreclen); }
   bool Holds(std::int64_t k) const { return k >= piece_at_ && k < piece_at_ + piece_count_; }
-  const char* Entry(std::int64_t k) const { return piece_.data() + (k - piece_at_) * dbfiles.sortreclen; }
+  const char* Entry(std::int64_t k) const { return piece_.data() + (k - piece_at_) * db_.dbfiles.sortreclen; }
   // A piece from `from` on; after a short read the search goes on by probes alone.
   bool ReadPiece(std::int64_t from) {
-    const std::int64_t count = std::min(PieceEntries(), dbstate.nlines - from);
-    const std::int64_t offset = dbfiles.sortoffset + from * dbfiles.sortreclen;
-    piece_.resize(static_cast<std::size_t>(count * dbfiles.sortreclen));
+    const std::int64_t count = std::min(PieceEntries(), db_.dbstate.nlines - from);
+    const std::int64_t offset = db_.dbfiles.sortoffset + from * db_.dbfiles.sortreclen;
+    piece_.resize(static_cast<std::size_t>(count * db_.dbfiles.sortreclen));
     piece_count_ = 0;
-    if (count < 1 || offset < 0 || dbfiles.IFIDX.ReadSome(offset, piece_.data(), piece_.size()) != static_cast<long>(piece_.size())) {
+    if (count < 1 || offset < 0 || db_.dbfiles.IFIDX.ReadSome(offset, piece_.data(), piece_.size()) != static_cast<long>(piece_.size())) {
       short_piece_ = true;
       return false;
     }
@@ -75,63 +77,64 @@ class SectionSearch {
     return true;
   }
   const char* Probe(std::int64_t k) {
-    probe_.resize(static_cast<std::size_t>(dbfiles.sortreclen));
-    const std::int64_t offset = dbfiles.sortoffset + k * dbfiles.sortreclen;
+    probe_.resize(static_cast<std::size_t>(db_.dbfiles.sortreclen));
+    const std::int64_t offset = db_.dbfiles.sortoffset + k * db_.dbfiles.sortreclen;
     if (offset < 0) {
       SetErrmsg("Seek(3.x) failed on IDX file");
       return nullptr;
     }
-    if (dbfiles.IFIDX.ReadSome(offset, probe_.data(), probe_.size()) != static_cast<long>(probe_.size())) {
-      EntryReadFailure(k, offset);
+    if (db_.dbfiles.IFIDX.ReadSome(offset, probe_.data(), probe_.size()) != static_cast<long>(probe_.size())) {
+      EntryReadFailure(db_.dbfiles, k, offset);
       return nullptr;
     }
     return probe_.data();
   }
 
+  Database& db_;
   std::string piece_, probe_;
   std::int64_t piece_at_ = 0, piece_count_ = 0;
   bool short_piece_ = false;
 };
 
 // The entries from..to-1 of the current section into the set; 1 on a failure.
-int SelectEntries(std::int64_t from, std::int64_t to, const DbField& field, RecordBitSet& bits) {
+int SelectEntries(Database& db, std::int64_t from, std::int64_t to, const DbField& field, RecordBitSet& bits) {
   // A range may hold most of the section: read its entries in chunks. A chunk that cannot be
   // read whole is read entry by entry, so the error names the entry that fails.
-  const std::int64_t len = dbfiles.sortreclen;
+  const std::int64_t len = db.dbfiles.sortreclen;
   const std::int64_t per_chunk = std::max<std::int64_t>(1, kChunkBytes / std::max<std::int64_t>(len, 1));
   std::string chunk;
   for (std::int64_t k = from; k < to; k += per_chunk) {
     const std::int64_t count = std::min(per_chunk, to - k);
-    const std::int64_t offset = dbfiles.sortoffset + k * len;
+    const std::int64_t offset = db.dbfiles.sortoffset + k * len;
     chunk.resize(static_cast<std::size_t>(count * len));
-    if (offset >= 0 && dbfiles.IFIDX.ReadAt(offset, chunk.data(), chunk.size())) {
+    if (offset >= 0 && db.dbfiles.IFIDX.ReadAt(offset, chunk.data(), chunk.size())) {
       for (std::int64_t j = 0; j < count; ++j)
         if (bits.SelectRecord(EntryPosition(field, chunk.data() + j * len)) != 0) return 1;
       continue;
     }
     for (std::int64_t j = k; j < k + count; ++j) {
-      if (getrec(j) != 0) return 1;
-      if (bits.SelectRecord(EntryPosition(field, dbfiles.sortbuffer.data())) != 0) return 1;
+      if (getrec(db, j) != 0) return 1;
+      if (bits.SelectRecord(EntryPosition(field, db.dbfiles.sortbuffer.data())) != 0) return 1;
     }
   }
   return 0;
 }
 
 // Visits field `field` of the records from `first` to the last, read in chunks.
-int ForEachField(std::int64_t first, int field, const std::function<void(std::int64_t, std::string_view)>& visit) {
-  const DbField& f = Field(field);
-  const std::int64_t total = dbstate.total_records();
-  const std::int64_t per_chunk = std::max<std::int64_t>(1, kChunkBytes / dbstate.recordlength);
+int ForEachField(Database& db, std::int64_t first, int field, const std::function<void(std::int64_t, std::string_view)>& visit) {
+  const DbField& f = Field(db.dbstate, field);
+  const std::int64_t total = db.dbstate.total_records();
+  const std::int64_t per_chunk = std::max<std::int64_t>(1, kChunkBytes / db.dbstate.recordlength);
   std::string chunk;
   for (std::int64_t n = first; n < total; n += per_chunk) {
     const std::int64_t count = std::min(per_chunk, total - n);
-    chunk.resize(static_cast<std::size_t>(count * dbstate.recordlength));
-    if (!dbfiles.IFDB.ReadAt(dbstate.RecordOffset(n), chunk.data(), chunk.size())) {
-      ErrmsgPrintf("Cant read db file, index %ld, offset %ld", static_cast<long>(n), static_cast<long>(dbstate.RecordOffset(n)));
+    chunk.resize(static_cast<std::size_t>(count * db.dbstate.recordlength));
+    if (!db.dbfiles.IFDB.ReadAt(db.dbstate.RecordOffset(n), chunk.data(), chunk.size())) {
+      ErrmsgPrintf("Cant read db file, index %ld, offset %ld", static_cast<long>(n), static_cast<long>(db.dbstate.RecordOffset(n)));
       return -1;
     }
     for (std::int64_t k = 0; k < count; ++k)
-      visit(n + k, std::string_view(chunk).substr(static_cast<std::size_t>(k * dbstate.recordlength + f.offset),
+      visit(n + k, std::string_view(chunk).substr(static_cast<std::size_t>(k * db.dbstate.recordlength + f.offset),
                                                   static_cast<std::size_t>(f.leng)));
   }
   return 0;
@@ -149,16 +152,16 @@ bool Compare(std::string_view op, double a, double b) {
 bool NumericOp(std::string_view op) { return op == "=" || op == "<>" || op == "<" || op == ">" || op == "<=" || op == ">="; }
 
 // The indexed part of an equality or inequality term, from the equal range.
-int SelectNumericIndexed(std::string_view op, const DbField& field, RecordBitSet& bits,
+int SelectNumericIndexed(Database& db, std::string_view op, const DbField& field, RecordBitSet& bits,
                          const std::function<int(std::int64_t*, std::int64_t*)>& eq) {
-  const std::int64_t n = dbstate.nlines;
+  const std::int64_t n = db.dbstate.nlines;
   if (n == 0) return 0;
   std::int64_t first = 0, last = -1;
   int found = eq(&first, &last);
   if (found == -2) return 1;
-  if (op == "=") return found == 0 ? SelectEntries(first, last + 1, field, bits) : 0;
-  if (found != 0) return SelectEntries(0, n, field, bits);
-  return SelectEntries(0, first, field, bits) || SelectEntries(last + 1, n, field, bits);
+  if (op == "=") return found == 0 ? SelectEntries(db, first, last + 1, field, bits) : 0;
+  if (found != 0) return SelectEntries(db, 0, n, field, bits);
+  return SelectEntries(db, 0, first, field, bits) || SelectEntries(db, last + 1, n, field, bits);
 }
 
 bool RangeOp(std::string_view op) { return op == "<" || op == ">" || op == "<=" || op == ">="; }
@@ -189,27 +192,27 @@ struct WordIndex {
 
 }  // namespace
 
-void SelectSection(int field) {
-  dbfiles.sortoffset = Field(field).soffset;
-  dbfiles.sortreclen = EntrySize(Field(field));
+void SelectSection(Database& db, int field) {
+  db.dbfiles.sortoffset = Field(db.dbstate, field).soffset;
+  db.dbfiles.sortreclen = EntrySize(Field(db.dbstate, field));
 }
 
-int getrec(std::int64_t recnum) {
-  dbfiles.sortbuffer.resize(static_cast<std::size_t>(dbfiles.sortreclen));
-  const std::int64_t offset = dbfiles.sortoffset + recnum * dbfiles.sortreclen;
+int getrec(Database& db, std::int64_t recnum) {
+  db.dbfiles.sortbuffer.resize(static_cast<std::size_t>(db.dbfiles.sortreclen));
+  const std::int64_t offset = db.dbfiles.sortoffset + recnum * db.dbfiles.sortreclen;
   if (offset < 0) {
     SetErrmsg("Seek(3.x) failed on IDX file");
     return -1;
   }
-  if (!dbfiles.IFIDX.ReadAt(offset, dbfiles.sortbuffer.data(), dbfiles.sortbuffer.size())) {
-    EntryReadFailure(recnum, offset);
+  if (!db.dbfiles.IFIDX.ReadAt(offset, db.dbfiles.sortbuffer.data(), db.dbfiles.sortbuffer.size())) {
+    EntryReadFailure(db.dbfiles, recnum, offset);
     return -1;
   }
   return 0;
 }
 
-int isearcheq(std::int32_t val, std::int64_t* iptr, std::int64_t* kptr) {
-  SectionSearch search;
+int isearcheq(Database& db, std::int32_t val, std::int64_t* iptr, std::int64_t* kptr) {
+  SectionSearch search(db);
   const std::int64_t first = search.Partition([&](const char* e) { return LoadInt32(e) < val; });
   if (first == -2) return -2;
   const std::int64_t end = search.Partition([&](const char* e) { return LoadInt32(e) <= val; }, first);
@@ -220,8 +223,8 @@ int isearcheq(std::int32_t val, std::int64_t* iptr, std::int64_t* kptr) {
   return 0;
 }
 
-int fsearcheq(double val, std::int64_t* iptr, std::int64_t* kptr) {
-  SectionSearch search;
+int fsearcheq(Database& db, double val, std::int64_t* iptr, std::int64_t* kptr) {
+  SectionSearch search(db);
   const std::int64_t first = search.Partition([&](const char* e) { return LoadDouble(e) < val; });
   if (first == -2) return -2;
   const std::int64_t end = search.Partition([&](const char* e) { return LoadDouble(e) <= val; }, first);
@@ -232,12 +235,14 @@ int fsearcheq(double val, std::int64_t* iptr, std::int64_t* kptr) {
   return 0;
 }
 
-std::int64_t isearchlt(std::int32_t val) {
-  std::int64_t first = SectionSearch().Partition([&](const char* e) { return LoadInt32(e) < val; });
+std::int64_t isearchlt(Database& db, std::int32_t val) {
+  std::int64_t first = SectionSearch(db).Partition([&](const char* e) { return LoadInt32(e) < val; });
   return first == -2 ? -2 : first - 1;
 }
 
-std::int64_t isearchgt(std::int32_t val) { return SectionSearch().Partition([&](const char* e) { return LoadInt32(e) <= val; }); }
+std::int64_t isearchgt(Database& db, std::int32_t val) {
+  return SectionSearch(db).Partition([&](const char* e) { return LoadInt32(e) <= val; });
+}
 
 namespace {
 
@@ -275,12 +280,12 @@ int mystrcmp_fileb(std::string_view word, std::string_view key) {
 
 int mystrcmp_filei(std::string_view word, std::string_view key) { return ByteOrder(word.substr(0, 8), key.substr(0, 8)); }
 
-int ssearchbe(std::string_view val, std::int64_t* iptr, std::int64_t* kptr, bool exact) {
+int ssearchbe(Database& db, std::string_view val, std::int64_t* iptr, std::int64_t* kptr, bool exact) {
   auto cmp = [&](const char* e) {
-    std::string_view key(e, static_cast<std::size_t>(dbfiles.sortreclen - 4));
+    std::string_view key(e, static_cast<std::size_t>(db.dbfiles.sortreclen - 4));
     return exact ? Exmystrcmp(val, key) : Begmystrcmp(val, key);
   };
-  SectionSearch search;
+  SectionSearch search(db);
   const std::int64_t first = search.Partition([&](const char* e) { return cmp(e) < 0; });
   if (first == -2) return -2;
   const std::int64_t end = search.Partition([&](const char* e) { return cmp(e) <= 0; }, first);
@@ -291,10 +296,10 @@ int ssearchbe(std::string_view val, std::int64_t* iptr, std::int64_t* kptr, bool
   return 0;
 }
 
-int ssearch(int sfld, std::string_view fop, std::string_view fval, RecordBitSet& bitbuff) {
-  const DbField& f = Field(sfld);
+int ssearch(Database& db, int sfld, std::string_view fop, std::string_view fval, RecordBitSet& bitbuff) {
+  const DbField& f = Field(db.dbstate, sfld);
   if (fop == "~~") {
-    return ForEachField(0, sfld, [&](std::int64_t n, std::string_view stored) {
+    return ForEachField(db, 0, sfld, [&](std::int64_t n, std::string_view stored) {
              if (TextKey(stored).find(fval) != std::string::npos) bitbuff.SelectRecord(n);
            }) != 0;
   }
@@ -303,21 +308,21 @@ int ssearch(int sfld, std::string_view fop, std::string_view fval, RecordBitSet&
     return 1;
   }
   const bool exact = fop == "=";
-  if (dbstate.nlines > 0) {
-    SelectSection(sfld);
+  if (db.dbstate.nlines > 0) {
+    SelectSection(db, sfld);
     std::int64_t first = 0, last = -1;
-    int found = ssearchbe(fval, &first, &last, exact);
+    int found = ssearchbe(db, fval, &first, &last, exact);
     if (found == -2) return 1;
-    if (found == 0 && SelectEntries(first, last + 1, f, bitbuff) != 0) return 1;
+    if (found == 0 && SelectEntries(db, first, last + 1, f, bitbuff) != 0) return 1;
   }
-  return ForEachField(dbstate.nlines, sfld, [&](std::int64_t n, std::string_view stored) {
+  return ForEachField(db, db.dbstate.nlines, sfld, [&](std::int64_t n, std::string_view stored) {
            const std::string key = TextKey(stored);
            if ((exact ? Exmystrcmp(fval, key) : Begmystrcmp(fval, key)) == 0) bitbuff.SelectRecord(n);
          }) != 0;
 }
 
-bool AddedIntegerKey(int field, std::string_view stored, std::int32_t* key) {
-  switch (Field(field).type) {
+bool AddedIntegerKey(const DatabaseState& dbstate, int field, std::string_view stored, std::int32_t* key) {
+  switch (Field(dbstate, field).type) {
     case kFieldDOL:
       if (!DollarCents(stored, key)) {
         SetErrmsg("Error: Dollar value too large (+-20,000,000 max)");
@@ -329,14 +334,14 @@ bool AddedIntegerKey(int field, std::string_view stored, std::int32_t* key) {
   }
 }
 
-int rangesearch(int sfld, const std::vector<RangeBound>& bounds, RecordBitSet& bitbuff) {
-  const DbField& f = Field(sfld);
-  SelectSection(sfld);
+int rangesearch(Database& db, int sfld, const std::vector<RangeBound>& bounds, RecordBitSet& bitbuff) {
+  const DbField& f = Field(db.dbstate, sfld);
+  SelectSection(db, sfld);
   // Each bound cuts the sorted section at one entry: a lower bound from below, an upper one
   // from above; the records between all cuts are read once.
-  std::int64_t from = 0, to = dbstate.nlines;
-  SectionSearch search;
-  if (dbstate.nlines > 0)
+  std::int64_t from = 0, to = db.dbstate.nlines;
+  SectionSearch search(db);
+  if (db.dbstate.nlines > 0)
     for (const RangeBound& b : bounds) {
       const bool key_counts_below = b.op == ">" || b.op == "<=";
       const std::int64_t cut = search.Partition([&](const char* e) { return key_counts_below ? EntryKey(f, e) <= b.value : EntryKey(f, e) < b.value; });
@@ -344,16 +349,16 @@ int rangesearch(int sfld, const std::vector<RangeBound>& bounds, RecordBitSet& b
       if (b.op[0] == '>') from = std::max(from, cut);
       else to = std::min(to, cut);
     }
-  if (from < to && SelectEntries(from, to, f, bitbuff) != 0) return 1;
+  if (from < to && SelectEntries(db, from, to, f, bitbuff) != 0) return 1;
   bool bad = false;
-  if (ForEachField(dbstate.nlines, sfld, [&](std::int64_t n, std::string_view stored) {
+  if (ForEachField(db, db.dbstate.nlines, sfld, [&](std::int64_t n, std::string_view stored) {
         if (bad) return;
         double key = 0;
         if (f.type == kFieldFLT) {
           key = ReadDecimalPrefix(stored);
         } else {
           std::int32_t whole = 0;
-          if (!AddedIntegerKey(sfld, stored, &whole)) {
+          if (!AddedIntegerKey(db.dbstate, sfld, stored, &whole)) {
             bad = true;
             return;
           }
@@ -366,41 +371,41 @@ int rangesearch(int sfld, const std::vector<RangeBound>& bounds, RecordBitSet& b
   return bad ? 1 : 0;
 }
 
-int isearch(int sfld, std::string_view fop, std::int32_t flval, RecordBitSet& bitbuff) {
+int isearch(Database& db, int sfld, std::string_view fop, std::int32_t flval, RecordBitSet& bitbuff) {
   if (!NumericOp(fop)) {
     SetErrmsg("Operation not supported for integer field");
     return 1;
   }
-  if (RangeOp(fop)) return rangesearch(sfld, {{fop, static_cast<double>(flval)}}, bitbuff);
-  const DbField& f = Field(sfld);
-  SelectSection(sfld);
-  if (SelectNumericIndexed(fop, f, bitbuff, [&](std::int64_t* a, std::int64_t* b) { return isearcheq(flval, a, b); }) != 0) return 1;
+  if (RangeOp(fop)) return rangesearch(db, sfld, {{fop, static_cast<double>(flval)}}, bitbuff);
+  const DbField& f = Field(db.dbstate, sfld);
+  SelectSection(db, sfld);
+  if (SelectNumericIndexed(db, fop, f, bitbuff, [&](std::int64_t* a, std::int64_t* b) { return isearcheq(db, flval, a, b); }) != 0) return 1;
   bool bad = false;
-  if (ForEachField(dbstate.nlines, sfld, [&](std::int64_t n, std::string_view stored) {
+  if (ForEachField(db, db.dbstate.nlines, sfld, [&](std::int64_t n, std::string_view stored) {
         std::int32_t key = 0;
         if (bad) return;
-        if (!AddedIntegerKey(sfld, stored, &key)) bad = true;
+        if (!AddedIntegerKey(db.dbstate, sfld, stored, &key)) bad = true;
         else if (Compare(fop, key, flval)) bitbuff.SelectRecord(n);
       }) != 0)
     return 1;
   return bad ? 1 : 0;
 }
 
-int fsearch(int sfld, std::string_view fop, double floatval, RecordBitSet& bitbuff) {
+int fsearch(Database& db, int sfld, std::string_view fop, double floatval, RecordBitSet& bitbuff) {
   if (!NumericOp(fop)) {
     SetErrmsg("Operation not supported for float field");
     return 1;
   }
-  if (RangeOp(fop)) return rangesearch(sfld, {{fop, floatval}}, bitbuff);
-  const DbField& f = Field(sfld);
-  SelectSection(sfld);
-  if (SelectNumericIndexed(fop, f, bitbuff, [&](std::int64_t* a, std::int64_t* b) { return fsearcheq(floatval, a, b); }) != 0) return 1;
-  return ForEachField(dbstate.nlines, sfld, [&](std::int64_t n, std::string_view stored) {
+  if (RangeOp(fop)) return rangesearch(db, sfld, {{fop, floatval}}, bitbuff);
+  const DbField& f = Field(db.dbstate, sfld);
+  SelectSection(db, sfld);
+  if (SelectNumericIndexed(db, fop, f, bitbuff, [&](std::int64_t* a, std::int64_t* b) { return fsearcheq(db, floatval, a, b); }) != 0) return 1;
+  return ForEachField(db, db.dbstate.nlines, sfld, [&](std::int64_t n, std::string_view stored) {
            if (Compare(fop, ReadDecimalPrefix(stored), floatval)) bitbuff.SelectRecord(n);
          }) != 0;
 }
 
-int msearch(int sfld, std::string_view fop, std::string_view fval, RecordBitSet& bitbuff, std::string_view dbname) {
+int msearch(Database& db, int sfld, std::string_view fop, std::string_view fval, RecordBitSet& bitbuff, std::string_view dbname) {
   const bool prefix = fop == "~" || fop == "~|" || fop == "~&";
   const bool exact = fop == "=" || fop == "=|" || fop == "=&";
   if (!prefix && !exact) {
@@ -408,7 +413,7 @@ int msearch(int sfld, std::string_view fop, std::string_view fval, RecordBitSet&
     return 1;
   }
   const bool all = fop == "~&" || fop == "=&";
-  const std::string name = DbFileName(dbname, "-" + Field(sfld).name + ".idx", 0);
+  const std::string name = DbFileName(dbname, "-" + Field(db.dbstate, sfld).name + ".idx", 0);
   WordIndex words;
   if (name.empty() || !words.file.Open(name, RandomAccessFile::kRead)) {
     ErrmsgPrintf("can't open word sub-idx file: %s", name.c_str());
@@ -432,7 +437,7 @@ int msearch(int sfld, std::string_view fop, std::string_view fval, RecordBitSet&
   }
   for (std::int32_t m = 0; m < nmembers; ++m) {
     std::int32_t f = LoadInt32(member_bytes.data() + 4 * m);
-    if (f >= 0 && f < dbstate.nfld() && !Field(f).group()) words.members.push_back(f);
+    if (f >= 0 && f < db.dbstate.nfld() && !Field(db.dbstate, f).group()) words.members.push_back(f);
   }
   words.entries = 8 + 4 * static_cast<std::int64_t>(nmembers);
   std::vector<std::string> search;
@@ -442,10 +447,10 @@ int msearch(int sfld, std::string_view fop, std::string_view fval, RecordBitSet&
     return prefix ? mystrcmp_fileb(word, key) == 0 : mystrcmp_filei(word, key) == 0;
   };
   // The added records' member texts, read once for all search words.
-  std::vector<std::vector<std::string>> added_words(static_cast<std::size_t>(dbstate.naddedlines));
+  std::vector<std::vector<std::string>> added_words(static_cast<std::size_t>(db.dbstate.naddedlines));
   for (int m : words.members)
-    if (ForEachField(dbstate.nlines, m, [&](std::int64_t n, std::string_view stored) {
-          CollectWords(stored, &added_words[static_cast<std::size_t>(n - dbstate.nlines)]);
+    if (ForEachField(db, db.dbstate.nlines, m, [&](std::int64_t n, std::string_view stored) {
+          CollectWords(stored, &added_words[static_cast<std::size_t>(n - db.dbstate.nlines)]);
         }) != 0)
       return 1;
   RecordBitSet second(bitbuff.records());
@@ -475,14 +480,14 @@ int msearch(int sfld, std::string_view fop, std::string_view fval, RecordBitSet&
       }
       for (std::int32_t p = 0; p < count; ++p) {
         const std::int32_t position = LoadInt32(positions.data() + 4 * p);
-        if (position < dbstate.nlines) into.SelectRecord(position);
+        if (position < db.dbstate.nlines) into.SelectRecord(position);
       }
       if (exact) break;
     }
     for (std::size_t a = 0; a < added_words.size(); ++a)
       for (const auto& record_word : added_words[a])
         if (matches(word, record_word)) {
-          into.SelectRecord(dbstate.nlines + static_cast<std::int64_t>(a));
+          into.SelectRecord(db.dbstate.nlines + static_cast<std::int64_t>(a));
           break;
         }
     if (all && w > 0) bitbuff.BitFieldAnd(second);

@@ -10,20 +10,23 @@
 
 #include "database/record_bits.h"
 
+struct Database;
+struct DatabaseState;
+
 // The current section: that of field `field` (sortoffset, sortreclen).
-void SelectSection(int field);
+void SelectSection(Database& db, int field);
 // Reads index entry `recnum` of the current section into sortbuffer; 0 or -1 with errmsg.
-int getrec(std::int64_t recnum);
+int getrec(Database& db, std::int64_t recnum);
 
 // Probes over the current section's entries 0..nlines-1. The equal-range probes give 0 with the
 // first and last matching entry, -1 for none, -2 on a read failure.
-int isearcheq(std::int32_t val, std::int64_t* iptr, std::int64_t* kptr);
-int fsearcheq(double val, std::int64_t* iptr, std::int64_t* kptr);
-int ssearchbe(std::string_view val, std::int64_t* iptr, std::int64_t* kptr, bool exact);
+int isearcheq(Database& db, std::int32_t val, std::int64_t* iptr, std::int64_t* kptr);
+int fsearcheq(Database& db, double val, std::int64_t* iptr, std::int64_t* kptr);
+int ssearchbe(Database& db, std::string_view val, std::int64_t* iptr, std::int64_t* kptr, bool exact);
 // The last entry whose key is less (-1 none), the first whose key is greater (nlines none);
 // -2 on a read failure.
-std::int64_t isearchlt(std::int32_t val);
-std::int64_t isearchgt(std::int32_t val);
+std::int64_t isearchlt(Database& db, std::int32_t val);
+std::int64_t isearchgt(Database& db, std::int32_t val);
 
 // Text comparisons, the value first and the key second: 0 when the key begins with the value
 // (Beg), or equals it followed by blanks (Ex); otherwise their byte order.
@@ -35,9 +38,9 @@ int mystrcmp_fileb(std::string_view word, std::string_view key);
 int mystrcmp_filei(std::string_view word, std::string_view key);
 
 // Term searches: 0, or 1 with the message in errmsg. `fval` is upper-cased by the caller.
-int ssearch(int sfld, std::string_view fop, std::string_view fval, RecordBitSet& bitbuff);
-int isearch(int sfld, std::string_view fop, std::int32_t flval, RecordBitSet& bitbuff);
-int fsearch(int sfld, std::string_view fop, double floatval, RecordBitSet& bitbuff);
+int ssearch(Database& db, int sfld, std::string_view fop, std::string_view fval, RecordBitSet& bitbuff);
+int isearch(Database& db, int sfld, std::string_view fop, std::int32_t flval, RecordBitSet& bitbuff);
+int fsearch(Database& db, int sfld, std::string_view fop, double floatval, RecordBitSet& bitbuff);
 // One bound of a range term on a numeric field: <, <=, > or >= and the value as the field's keys
 // compare it (integer kinds exactly).
 struct RangeBound {
@@ -46,9 +49,9 @@ struct RangeBound {
 };
 // The records meeting every bound: one range of the index section, the added records tested
 // against each bound. 0, or 1 with the message in errmsg.
-int rangesearch(int sfld, const std::vector<RangeBound>& bounds, RecordBitSet& bitbuff);
-int msearch(int sfld, std::string_view fop, std::string_view fval, RecordBitSet& bitbuff, std::string_view dbname);
+int rangesearch(Database& db, int sfld, const std::vector<RangeBound>& bounds, RecordBitSet& bitbuff);
+int msearch(Database& db, int sfld, std::string_view fop, std::string_view fval, RecordBitSet& bitbuff, std::string_view dbname);
 
 // The key of an added record's integer-like field as the searches compare it; false with the
 // message in errmsg for a dollar amount beyond the limit.
-bool AddedIntegerKey(int field, std::string_view stored, std::int32_t* key);
+bool AddedIntegerKey(const DatabaseState& dbstate, int field, std::string_view stored, std::int32_t* key);

@@ -25,11 +25,12 @@ Data* CheckTwoDatabases(const Data* first, const Data* second, std::string_view 
   return nullptr;
 }
 
-bool LockBothForWriting(const TwoDatabases& names, DbLockHandle* first_lock, DbLockHandle* second_lock) {
-  if (db_write_lock(names.first, first_lock) != 0) return false;
-  if (db_write_lock(names.second, second_lock) != 0) {
+bool LockBothForWriting(DbLockTable& locktable, const TwoDatabases& names, DbLockHandle* first_lock,
+                        DbLockHandle* second_lock) {
+  if (db_write_lock(locktable, names.first, first_lock) != 0) return false;
+  if (db_write_lock(locktable, names.second, second_lock) != 0) {
     const std::string message = errmsg;
-    db_write_unlock(first_lock, names.first);
+    db_write_unlock(locktable, first_lock, names.first);
     SetErrmsg(message);
     return false;
   }

@@ -21,4 +21,5 @@ Data* CheckTwoDatabases(const Data* first, const Data* second, std::string_view 
 
 // The first database's write lock, then the second's; false with the message in errmsg and
 // neither held.
-bool LockBothForWriting(const TwoDatabases& names, DbLockHandle* first_lock, DbLockHandle* second_lock);
+bool LockBothForWriting(DbLockTable& locktable, const TwoDatabases& names, DbLockHandle* first_lock,
+                        DbLockHandle* second_lock);

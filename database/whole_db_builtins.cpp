@@ -1,60 +1,61 @@
 // The page-language entries that treat a database as a whole: DBKILL, DBSTATUS, DBCOPY, DBMOVE.
 #include "core/data.h"
 #include "core/errors.h"
+#include "database/database.h"
 #include "database/db_builtins.h"
 #include "database/db_file_set.h"
 #include "database/db_frame.h"
-#include "database/db_locks.h"
 #include "database/db_purge.h"
-#include "database/db_state.h"
 #include "database/db_status.h"
 #include "database/two_database_frame.h"
 
-Data* DBKill(const Data* dbname) {
+Data* DBKill(Database& db, const Data* dbname) {
   static const DbFrame frame{"dbkill", DbLockKind::kWrite, "Error Allocating Memory", true};
-  return RunDatabaseFrame(dbname, frame, std::array<std::string, 6>{},
-                          [](const std::string& path, Data* table) { return do_kill_db(path, table); });
+  return RunDatabaseFrame(db, dbname, frame, std::array<std::string, 6>{},
+                          [&](const std::string& path, Data* table) { return do_kill_db(db.dbstate, path, table); });
 }
 
-Data* DBPurge(const Data* dbname) {
+Data* DBPurge(Database& db, const Data* dbname) {
   static const DbFrame frame{"dbpurge", DbLockKind::kWrite, "Error Allocating Memory"};
-  return RunDatabaseFrame(dbname, frame, std::array<std::string, 6>{}, [](const std::string& path, Data* table) {
-    return do_purge_db(path, table);
+  return RunDatabaseFrame(db, dbname, frame, std::array<std::string, 6>{}, [&](const std::string& path, Data* table) {
+    return do_purge_db(db, path, table);
   });
 }
 
-Data* DBStatus(const Data* dbname) {
+Data* DBStatus(Database& db, const Data* dbname) {
   static const DbFrame frame{"dbstatus", DbLockKind::kNone, "Error Allocating Memory"};
-  return RunDatabaseFrame(dbname, frame, std::array<std::string, 6>{},
-                          [](const std::string& path, Data* table) { return do_status_db(path, table); });
+  return RunDatabaseFrame(db, dbname, frame, std::array<std::string, 6>{},
+                          [&](const std::string& path, Data* table) { return do_status_db(db, path, table); });
 }
 
 namespace {
 
 // DBCOPY and DBMOVE: both write locks around the core. A move leaves no lock file of the old
 // name; a data file that failed to open leaves none of the names concerned.
-Data* RunOnBoth(const Data* olddbname, const Data* newdbname, const char* keyword, bool move,
-                int (*core)(std::string_view, std::string_view, Data*)) {
+Data* RunOnBoth(Database& db, const Data* olddbname, const Data* newdbname, const char* keyword, bool move,
+                int (*core)(DatabaseState&, std::string_view, std::string_view, Data*)) {
   TwoDatabases names;
   if (Data* refusal = CheckTwoDatabases(olddbname, newdbname, keyword, &names)) return refusal;
   DbLockHandle old_lock = 0, new_lock = 0;
-  if (!LockBothForWriting(names, &old_lock, &new_lock)) return DbFalseTable(errmsg);
-  dbstate.global_dbopenfailed = false;
+  if (!LockBothForWriting(db.locktable, names, &old_lock, &new_lock)) return DbFalseTable(errmsg);
+  db.dbstate.global_dbopenfailed = false;
   Data* table = DataCreateText();
-  const int result = core(names.first, names.second, table);
-  db_write_unlock(&old_lock, names.first);
-  db_write_unlock(&new_lock, names.second);
-  const bool open_failed = result != 0 && dbstate.global_dbopenfailed;
+  const int result = core(db.dbstate, names.first, names.second, table);
+  db_write_unlock(db.locktable, &old_lock, names.first);
+  db_write_unlock(db.locktable, &new_lock, names.second);
+  const bool open_failed = result != 0 && db.dbstate.global_dbopenfailed;
   if (move || open_failed) db_delete_lock(names.first);
   if (open_failed) db_delete_lock(names.second);
-  dbstate.global_dbopenfailed = false;
+  db.dbstate.global_dbopenfailed = false;
   return table;
 }
 
 }  // namespace
 
-Data* DBCopyFiles(const Data* olddbname, const Data* newdbname) {
-  return RunOnBoth(olddbname, newdbname, "DBCOPY", false, do_copy_db_files);
+Data* DBCopyFiles(Database& db, const Data* olddbname, const Data* newdbname) {
+  return RunOnBoth(db, olddbname, newdbname, "DBCOPY", false, do_copy_db_files);
 }
 
-Data* DBMove(const Data* olddbname, const Data* newdbname) { return RunOnBoth(olddbname, newdbname, "DBMOVE", true, do_rename_db); }
+Data* DBMove(Database& db, const Data* olddbname, const Data* newdbname) {
+  return RunOnBoth(db, olddbname, newdbname, "DBMOVE", true, do_rename_db);
+}

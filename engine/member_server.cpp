@@ -37,6 +37,7 @@
 #include "files/sandbox.h"
 #include "files/sys_copy.h"
 #include "files/tree_repair.h"
+#include "language/run.h"
 #include "library/delimited_files.h"
 #include "net/base64.h"
 #include "platform/files.h"
@@ -409,28 +410,28 @@ struct DbOperation {
   char access;
   int fields;
   bool results;
-  Data* (*run)(Fields& p);
+  Data* (*run)(Database& db, Fields& p);
 };
 const DbOperation kDbOperations[] = {
-    {"dbkill", 'w', 1, false, [](Fields& p) { return DBKill(p[0]); }},
-    {"dbstatus", 'r', 1, false, [](Fields& p) { return DBStatus(p[0]); }},
-    {"dbcreate", 'w', 1, false, [](Fields& p) { return DBCreate(p[0]); }},
-    {"dbpurge", 'w', 1, false, [](Fields& p) { return DBPurge(p[0]); }},
-    {"dbindex", 'w', 2, false, [](Fields& p) { return DBIndex(p[0], p[1]); }},
-    {"dbdelete", 'w', 2, false, [](Fields& p) { return DBDelete(p[0], p[1]); }},
-    {"dbremove", 'w', 2, false, [](Fields& p) { return DBSearchDelete(p[0], p[1]); }},
-    {"dbunique", 'r', 3, true, [](Fields& p) { return DBUnique(p[0], p[1], p[2]); }},
-    {"dbadd", 'w', 3, false, [](Fields& p) { return DBAdd(p[0], p[1]); }},
-    {"dbgetrec", 'r', 4, true, [](Fields& p) { return DBGetRec(p[0], p[1], p[2], p[3]); }},
-    {"dbedit", 'w', 4, false, [](Fields& p) { return DBEdit(p[0], p[1], p[2]); }},
-    {"dbfill", 'w', 4, false, [](Fields& p) { return DBFill(p[0], p[1], p[2], p[3]); }},
-    {"dbgetsort", 'r', 6, true, [](Fields& p) { return DBGetSort(p[0], p[1], p[2], p[3], p[4], p[5]); }},
-    {"dbpoke", 'w', 6, false, [](Fields& p) { return DBPoke(p[0], p[1], p[2], p[3], p[4], p[5]); }},
-    {"dbexport", 'w', 3, false, [](Fields& p) { return DBExport(p[0], p[1], p[2]); }},
-    {"dbimport", 'w', 5, false, [](Fields& p) { return DBImport(p[0], p[1], p[2], p[3], p[4]); }},
-    {"dbsearch", 'r', 7, true, [](Fields& p) {
+    {"dbkill", 'w', 1, false, [](Database& db, Fields& p) { return DBKill(db, p[0]); }},
+    {"dbstatus", 'r', 1, false, [](Database& db, Fields& p) { return DBStatus(db, p[0]); }},
+    {"dbcreate", 'w', 1, false, [](Database& db, Fields& p) { return DBCreate(db, p[0]); }},
+    {"dbpurge", 'w', 1, false, [](Database& db, Fields& p) { return DBPurge(db, p[0]); }},
+    {"dbindex", 'w', 2, false, [](Database& db, Fields& p) { return DBIndex(db, p[0], p[1]); }},
+    {"dbdelete", 'w', 2, false, [](Database& db, Fields& p) { return DBDelete(db, p[0], p[1]); }},
+    {"dbremove", 'w', 2, false, [](Database& db, Fields& p) { return DBSearchDelete(db, p[0], p[1]); }},
+    {"dbunique", 'r', 3, true, [](Database& db, Fields& p) { return DBUnique(db, p[0], p[1], p[2]); }},
+    {"dbadd", 'w', 3, false, [](Database& db, Fields& p) { return DBAdd(db, p[0], p[1]); }},
+    {"dbgetrec", 'r', 4, true, [](Database& db, Fields& p) { return DBGetRec(db, p[0], p[1], p[2], p[3]); }},
+    {"dbedit", 'w', 4, false, [](Database& db, Fields& p) { return DBEdit(db, p[0], p[1], p[2]); }},
+    {"dbfill", 'w', 4, false, [](Database& db, Fields& p) { return DBFill(db, p[0], p[1], p[2], p[3]); }},
+    {"dbgetsort", 'r', 6, true, [](Database& db, Fields& p) { return DBGetSort(db, p[0], p[1], p[2], p[3], p[4], p[5]); }},
+    {"dbpoke", 'w', 6, false, [](Database& db, Fields& p) { return DBPoke(db, p[0], p[1], p[2], p[3], p[4], p[5]); }},
+    {"dbexport", 'w', 3, false, [](Database& db, Fields& p) { return DBExport(db, p[0], p[1], p[2]); }},
+    {"dbimport", 'w', 5, false, [](Database& db, Fields& p) { return DBImport(db, p[0], p[1], p[2], p[3], p[4]); }},
+    {"dbsearch", 'r', 7, true, [](Database& db, Fields& p) {
        Data* nofile = DataCreateText();
-       Data* found = DBSearch(p[0], p[1], p[2], p[3], p[4], p[5], nofile, p[6]);
+       Data* found = DBSearch(db, p[0], p[1], p[2], p[3], p[4], p[5], nofile, p[6]);
        DataFree(nofile, "do_mrequest");
        return found;
      }},
@@ -482,7 +483,7 @@ std::string DefineBlockVariables(const std::string& block, const std::string& le
   if (EqualsIgnoreCase(op.type, "dbedit")) text[2] = DefineBlockVariables(text[2], text[3]);
   Fields p;
   for (const std::string& field : text) p.push_back(DataCreateString(field, "do_mrequest"));
-  Data* table = op.run(p);
+  Data* table = op.run(CurrentRun().db, p);
   Data* results = op.results ? GetData("DBRESULTS", "do_mrequest") : nullptr;
   OperationReply(table, results);
 }

@@ -8,6 +8,7 @@
 #include "database/db_builtins.h"
 #include "database/db_checker.h"
 #include "fuzz/fuzz_support.h"
+#include "language/run.h"
 
 namespace {
 
@@ -32,18 +33,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzWriteFile(stem + ".idx", rest.substr(dblength));
   Data* name = Text("f");
   RunUntilExit([&] {
-    DataFree(DBStatus(name), "fuzz");
+    Database& db = CurrentRun().db;
+    DataFree(DBStatus(db, name), "fuzz");
     for (const char* sort : {"", "WHO", "AGE"}) {
       Data* query = Text("AGE > 3 OR WHO ~ A AND NOT NOTE = x");
       Data* args[] = {Text("1"), Text("20"), Text(sort), Text("N"), Text(""), Text("")};
-      DataFree(DBSearch(name, query, args[0], args[1], args[2], args[3], args[4], args[5]), "fuzz");
+      DataFree(DBSearch(db, name, query, args[0], args[1], args[2], args[3], args[4], args[5]), "fuzz");
       for (Data* d : args) DataFree(d, "fuzz");
       DataFree(query, "fuzz");
     }
     Data* record = Text("1");
     Data* flag = Text("CURR");
     Data* net = Text("");
-    DataFree(DBGetRec(name, record, flag, net), "fuzz");
+    DataFree(DBGetRec(db, name, record, flag, net), "fuzz");
     for (Data* d : {record, flag, net}) DataFree(d, "fuzz");
   });
   DataFree(name, "fuzz");

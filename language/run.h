@@ -10,6 +10,7 @@
 // includes: settings
 
 // includes: database
+#include "database/database.h"
 
 // includes: files
 
@@ -34,6 +35,7 @@ struct Run {
   // part: settings
 
   // part: database
+  Database db;  // the open database, its files, the write locks held and the search run's inputs
 
   // part: files
 

@@ -40,10 +40,11 @@ class CutOffEdit : public DatabaseTest {
     ASSERT_EQ(Problems("shop"), "");
     RandomAccessFile db;
     ASSERT_TRUE(db.Open(Path("shop.db"), RandomAccessFile::kUpdate));
-    ASSERT_EQ(read_db_header(Path("shop"), db), 0) << errmsg;
-    ASSERT_EQ(dbstate.nlines, 3);
-    ASSERT_EQ(dbstate.naddedlines, 1);
-    ASSERT_TRUE(db.WriteAt(dbstate.RecordOffset(1) + dbstate.recordlength - 1, " ", 1));
+    DatabaseState state;
+    ASSERT_EQ(read_db_header(state, Path("shop"), db), 0) << errmsg;
+    ASSERT_EQ(state.nlines, 3);
+    ASSERT_EQ(state.naddedlines, 1);
+    ASSERT_TRUE(db.WriteAt(state.RecordOffset(1) + state.recordlength - 1, " ", 1));
     std::string idx = tree.Read("shop.idx");
     RecordBitSet bits(3);
     const std::size_t at = idx.size() - bits.bytes().size();
@@ -100,7 +101,7 @@ TEST_F(CutOffEdit, AnEditWhoseNewCopyCannotBeWrittenKeepsTheRecord) {
     Data* name = DataCreateString("shop", "test");
     Data* number = DataCreateString("2", "test");
     Data* list = DataCreateString("QTY", "test");
-    std::printf("%s", Answer(DBEdit(name, number, list)).c_str());
+    std::printf("%s", Answer(DBEdit(Db(), name, number, list)).c_str());
     DataFree(name, "test");
     DataFree(number, "test");
     DataFree(list, "test");

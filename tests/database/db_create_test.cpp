@@ -12,7 +12,7 @@ class DbCreate : public DatabaseTest {
  protected:
   std::string Create(const std::string& db) {
     Data* name = DataCreateString(db, "test");
-    Data* table = DBCreate(name);
+    Data* table = DBCreate(Db(), name);
     std::string answer = table->cell(0, 0) + "|" + table->cell(0, 1);
     DataFree(table, "test");
     DataFree(name, "test");

@@ -8,7 +8,9 @@
 
 #include "core/data.h"
 #include "core/variables.h"
+#include "database/database.h"
 #include "database/db_checker.h"
+#include "language/run.h"
 #include "settings/config.h"
 #include "settings/current_directory.h"
 #include "tests/support/temp_tree.h"
@@ -26,6 +28,8 @@ class DatabaseTest : public ::testing::Test {
   }
   void TearDown() override { FreeAllVariableTables(); }
 
+  // The run's database part, which the built-ins and cores called here work on.
+  static Database& Db() { return CurrentRun().db; }
   void LockMode(const char* mode) { EnginePutData("KARVIS.DBLOCKTYPE", DataCreateString(mode, "test")); }
   std::string Path(const std::string& relative) const { return tree.Path(relative); }
   // The checker's findings for the database at that stem, joined.

@@ -66,7 +66,7 @@ TEST_F(DbFrameTest, MemberHostCallsCarryTheirRequestFields) {
   PutData("B", DataCreateString("", "test"));
   Data* name = DataCreateString("far:/data/shop", "test");
   Data* list = DataCreateString("a, b", "test");
-  EXPECT_EQ(Status(DBAdd(name, list)), "TRUE;OK");
+  EXPECT_EQ(Status(DBAdd(Db(), name, list)), "TRUE;OK");
   EXPECT_EQ(sent.host, "far");
   EXPECT_EQ(sent.reqtype, "dbadd");
   EXPECT_EQ(sent.fields[0], "/data/shop");
@@ -77,14 +77,14 @@ TEST_F(DbFrameTest, MemberHostCallsCarryTheirRequestFields) {
   Data* value = DataCreateString("x", "test");
   Data* compare = DataCreateString("old", "test");
   Data* flag = DataCreateString("Y", "test");
-  EXPECT_EQ(Status(DBPoke(name, number, field, value, compare, flag)), "TRUE;OK");
+  EXPECT_EQ(Status(DBPoke(Db(), name, number, field, value, compare, flag)), "TRUE;OK");
   EXPECT_EQ(sent.reqtype, "dbpoke");
   EXPECT_EQ((std::vector<std::string>(sent.fields.begin() + 1, sent.fields.end())),
             (std::vector<std::string>{"7", "note", "x", "old", "Y", ""}));
   // A name of this member host is local: no call.
   sent = {};
   Data* local = DataCreateString("here:nothere", "test");
-  EXPECT_EQ(Status(DBDelete(local, number)), "FALSE;error opening input file nothere.db");
+  EXPECT_EQ(Status(DBDelete(Db(), local, number)), "FALSE;error opening input file nothere.db");
   EXPECT_EQ(sent.reqtype, "");
   for (Data* d : {name, list, number, field, value, compare, flag, local}) DataFree(d, "test");
 }
@@ -100,7 +100,7 @@ TEST_F(DbFrameTest, ARemoteRecordSetsOnlyNamesAFieldCanHave) {
   Data* number = DataCreateString("1", "test");
   Data* flag = DataCreateString("CURR", "test");
   Data* net = DataCreateString("0", "test");
-  EXPECT_EQ(Status(DBGetRec(name, number, flag, net)), "TRUE;OK");
+  EXPECT_EQ(Status(DBGetRec(Db(), name, number, flag, net)), "TRUE;OK");
   EXPECT_EQ(sent.reqtype, "dbgetrec");
   EXPECT_EQ(sent.fields[3], "Y");
   auto value = [](const char* var) {
@@ -115,7 +115,7 @@ TEST_F(DbFrameTest, ARemoteRecordSetsOnlyNamesAFieldCanHave) {
   EXPECT_EQ(value("COUNT"), "ERROR");
   // A handle that names itself ends as an undefined one.
   Data* loop = DataCreateString("$loop", "test");
-  EXPECT_EQ(Status(DBGetRec(loop, number, flag, net)), "FALSE;Undefined Handle: loop");
+  EXPECT_EQ(Status(DBGetRec(Db(), loop, number, flag, net)), "FALSE;Undefined Handle: loop");
   for (Data* d : {name, number, flag, net, loop}) DataFree(d, "test");
 }
 

@@ -25,10 +25,10 @@ class DbAddKill : public DatabaseTest {
     DataFree(table, "test");
     return out;
   }
-  std::string Run(Data* (*builtin)(const Data*, const Data*), const std::string& a, const std::string& b) {
+  std::string Run(Data* (*builtin)(Database&, const Data*, const Data*), const std::string& a, const std::string& b) {
     Data* x = DataCreateString(a, "test");
     Data* y = DataCreateString(b, "test");
-    std::string out = Call(builtin(x, y));
+    std::string out = Call(builtin(Db(), x, y));
     DataFree(x, "test");
     DataFree(y, "test");
     return out;
@@ -39,7 +39,7 @@ TEST_F(DbAddKill, AcknowledgedRecordsSurviveSigkill) {
   tree.Write("shop.conf", "WHO,STR,Y,12\nQTY,INT,Y,6\nNOTE,STR,N,40\nKEYS,GRP,NOTE\n");
   {
     Data* name = DataCreateString("shop", "test");
-    ASSERT_EQ(Call(DBCreate(name)), "TRUE,;OK");
+    ASSERT_EQ(Call(DBCreate(Db(), name)), "TRUE,;OK");
     DataFree(name, "test");
   }
   std::mt19937 random(2026);
@@ -58,14 +58,14 @@ TEST_F(DbAddKill, AcknowledgedRecordsSurviveSigkill) {
         PutData("NOTE", DataCreateString("word" + std::to_string(i % 13) + " common", "test"));
         Data* name = DataCreateString("shop", "test");
         Data* list = DataCreateString("", "test");
-        Data* table = DBAdd(name, list);
+        Data* table = DBAdd(Db(), name, list);
         if (table->cell(0, 0) == "TRUE") {
           std::string line = table->cell(1, 0) + " w" + std::to_string(i) + "\n";
           (void)!::write(pipe_fds[1], line.data(), line.size());
         }
         if (i % 37 == 0) {
           Data* max = DataCreateString("20", "test");
-          DataFree(DBIndex(name, max), "test");
+          DataFree(DBIndex(Db(), name, max), "test");
           DataFree(max, "test");
         }
       }
@@ -108,7 +108,7 @@ TEST_F(DbAddKill, AcknowledgedRecordsSurviveSigkill) {
     Data* num = DataCreateString(number, "test");
     Data* flag = DataCreateString("CURR", "test");
     Data* net = DataCreateString("0", "test");
-    Data* table = DBGetRec(name, num, flag, net);
+    Data* table = DBGetRec(Db(), name, num, flag, net);
     EXPECT_EQ(table->cell(0, 0), "TRUE") << number << ": " << table->cell(0, 1);
     Data* got = GetData("WHO", "test");
     EXPECT_EQ(got->first(), who) << number;

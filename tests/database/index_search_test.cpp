@@ -34,7 +34,7 @@ class DbIndex : public DatabaseTest {
   std::string Create(const std::string& db, const std::string& schema) {
     tree.Write(db + ".conf", schema);
     Data* name = Text(db);
-    std::string r = Answer(DBCreate(name));
+    std::string r = Answer(DBCreate(Db(), name));
     DataFree(name, "test");
     return r;
   }
@@ -46,7 +46,7 @@ class DbIndex : public DatabaseTest {
     }
     Data* name = Text(db);
     Data* fields = Text(list);
-    std::string r = Answer(DBAdd(name, fields));
+    std::string r = Answer(DBAdd(Db(), name, fields));
     DataFree(name, "test");
     DataFree(fields, "test");
     return r;
@@ -54,7 +54,7 @@ class DbIndex : public DatabaseTest {
   std::string Index(const std::string& db, const std::string& max) {
     Data* name = Text(db);
     Data* m = Text(max);
-    std::string r = Answer(DBIndex(name, m));
+    std::string r = Answer(DBIndex(Db(), name, m));
     DataFree(name, "test");
     DataFree(m, "test");
     return r;
@@ -62,7 +62,7 @@ class DbIndex : public DatabaseTest {
   std::string Delete(const std::string& db, const std::string& number) {
     Data* name = Text(db);
     Data* n = Text(number);
-    std::string r = Answer(DBDelete(name, n));
+    std::string r = Answer(DBDelete(Db(), name, n));
     DataFree(name, "test");
     DataFree(n, "test");
     return r;
@@ -121,20 +121,20 @@ TEST_F(DbIndex, TermsFindIndexedAndAddedRecordsAlike) {
       {"KEYS", "~~", "RED", {}, "Operation not supported for fileindex field"},
   };
   auto run = [&](const char* when) {
-    ASSERT_EQ(OpenDatabase("shop", RandomAccessFile::kRead, "no %s"), 0) << errmsg;
-    OpenIndex("shop", RandomAccessFile::kRead);
+    ASSERT_EQ(OpenDatabase(Db(), "shop", RandomAccessFile::kRead, "no %s"), 0) << errmsg;
+    OpenIndex(Db(), "shop", RandomAccessFile::kRead);
     for (const auto& t : terms) {
-      const int f = dbstate.FindField(t.field);
-      RecordBitSet bits(dbstate.total_records());
+      const int f = Db().dbstate.FindField(t.field);
+      RecordBitSet bits(Db().dbstate.total_records());
       int result;
-      const unsigned char type = dbstate.fields[static_cast<std::size_t>(f)].type;
-      if (type == 1) result = ssearch(f, t.op, t.value, bits);
-      else if (type == 3) result = fsearch(f, t.op, ReadDecimalPrefix(t.value), bits);
-      else if (type == 6) result = msearch(f, t.op, t.value, bits, "shop");
+      const unsigned char type = Db().dbstate.fields[static_cast<std::size_t>(f)].type;
+      if (type == 1) result = ssearch(Db(), f, t.op, t.value, bits);
+      else if (type == 3) result = fsearch(Db(), f, t.op, ReadDecimalPrefix(t.value), bits);
+      else if (type == 6) result = msearch(Db(), f, t.op, t.value, bits, "shop");
       else {
         std::int32_t key = 0;
-        ASSERT_TRUE(AddedIntegerKey(f, t.value, &key));
-        result = isearch(f, t.op, key, bits);
+        ASSERT_TRUE(AddedIntegerKey(Db().dbstate, f, t.value, &key));
+        result = isearch(Db(), f, t.op, key, bits);
       }
       const std::string what = std::string(when) + ": " + t.field + " " + t.op + " " + t.value;
       if (t.error) {
@@ -148,7 +148,7 @@ TEST_F(DbIndex, TermsFindIndexedAndAddedRecordsAlike) {
         if (bits.RecordSelected(n)) found.insert(static_cast<int>(n + 1));
       EXPECT_EQ(found, t.numbers) << what;
     }
-    CloseDatabase();
+    CloseDatabase(Db());
   };
   run("all added");
   ASSERT_EQ(Index("shop", "4"), "TRUE,4,2;OK");
@@ -246,9 +246,9 @@ TEST_F(DbIndex, BoundsOnOneFieldJoinedByAndReadOnlyTheEntriesBetweenThem) {
   for (const char* age : {"15", "50"}) ASSERT_EQ(Add("shop", {{"AGE", age}}).substr(0, 4), "TRUE");  // unindexed
   // The first and the last AGE entries are made to name no record: a search that reads them
   // fails, so the queries below show which entries they read.
-  ASSERT_EQ(OpenDatabase("shop", RandomAccessFile::kRead, "no %s"), 0) << errmsg;
-  const DbField age = dbstate.fields[static_cast<std::size_t>(dbstate.FindField("AGE"))];
-  CloseDatabase();
+  ASSERT_EQ(OpenDatabase(Db(), "shop", RandomAccessFile::kRead, "no %s"), 0) << errmsg;
+  const DbField age = Db().dbstate.fields[static_cast<std::size_t>(Db().dbstate.FindField("AGE"))];
+  CloseDatabase(Db());
   std::string idx = tree.Read("shop.idx");
   for (int entry : {0, 39}) SetEntryPosition(age, idx.data() + age.soffset + entry * EntrySize(age), 5000);
   tree.Write("shop.idx", idx);
@@ -270,11 +270,11 @@ TEST_F(DbIndex, BoundsOnOneFieldJoinedByAndReadOnlyTheEntriesBetweenThem) {
       {"AGE = 3 OR AGE < 12 AND AGE >= 9", true, {}},
   };
   for (const auto& q : queries) {
-    ASSERT_EQ(OpenDatabase("shop", RandomAccessFile::kRead, "no %s"), 0) << errmsg;
-    OpenIndex("shop", RandomAccessFile::kRead);
+    ASSERT_EQ(OpenDatabase(Db(), "shop", RandomAccessFile::kRead, "no %s"), 0) << errmsg;
+    OpenIndex(Db(), "shop", RandomAccessFile::kRead);
     RecordBitSet hits;
-    const bool ok = EvaluateQuery(q.query, "shop", false, &hits);
-    CloseDatabase();
+    const bool ok = EvaluateQuery(Db(), q.query, "shop", false, &hits);
+    CloseDatabase(Db());
     if (q.reads_damage) {
       EXPECT_FALSE(ok) << q.query;
       EXPECT_EQ(errmsg, "Error- selecting out-of-bounds record 5000") << q.query;
@@ -330,12 +330,12 @@ TEST_F(DbIndex, HeaderCountsNoDatabaseCanHoldAreRefused) {
     for (const char* call : {"status", "search", "add"}) {
       Data* name = Text("good");
       std::string answer;
-      if (std::string(call) == "status") answer = Answer(DBStatus(name));
+      if (std::string(call) == "status") answer = Answer(DBStatus(Db(), name));
       if (std::string(call) == "search") {
         Data* q = Text("WHO = ann");
         Data* none = Text("");
         Data* zero = Text("0");
-        DataFree(DBSearch(name, q, zero, zero, none, none, none, none), "test");
+        DataFree(DBSearch(Db(), name, q, zero, zero, none, none, none, none), "test");
         DataFree(zero, "test");
         Data* results = GetData("DBRESULTS", "test");
         answer = results->cell(0, 0) + ";" + results->cell(0, 1);

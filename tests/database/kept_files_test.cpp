@@ -29,7 +29,7 @@ class KeptFiles : public DatabaseTest {
     PutData("WHO", DataCreateString(who, "test"));
     Data* name = DataCreateString("shop", "test");
     Data* none = DataCreateString("", "test");
-    std::string answer = Answer(DBAdd(name, none));
+    std::string answer = Answer(DBAdd(Db(), name, none));
     DataFree(name, "test");
     DataFree(none, "test");
     return answer;
@@ -96,12 +96,12 @@ TEST_F(KeptFiles, ALockFileRemovedAndMadeAgainIsTheOneLocked) {
   static int waits;
   holder = &other;
   waits = 0;
-  SetDbLockSleep([] {
+  SetDbLockSleep(Db().locktable, [] {
     // The write waits for the holder, who lets go after a few seconds.
     if (++waits == 3) holder->Unlock();
   });
   EXPECT_EQ(Add("b"), "TRUE,2;OK");
-  SetDbLockSleep(nullptr);
+  SetDbLockSleep(Db().locktable, nullptr);
   EXPECT_EQ(waits, 3);
   EXPECT_EQ(Dump(), "1:a 2:b");
 }

@@ -8,10 +8,11 @@
 namespace {
 
 TEST(QueryTokens, OperatorsKeywordsValuesAndFields) {
-  dbstate.fields.assign(3, DbField());
-  dbstate.fields[0].name = "RECORD";
-  dbstate.fields[1].name = "WHO";
-  dbstate.fields[2].name = "ORDERS";
+  DatabaseState state;
+  state.fields.assign(3, DbField());
+  state.fields[0].name = "RECORD";
+  state.fields[1].name = "WHO";
+  state.fields[2].name = "ORDERS";
   const std::string query = "orders=5 OR( who == 'it\\'s' ) and not X ~| \"a\\b\" <=<>>=!=~~~&=|=&ORDER<>beg SUB eq";
   const struct {
     long type;
@@ -26,7 +27,7 @@ TEST(QueryTokens, OperatorsKeywordsValuesAndFields) {
   std::size_t offset = 0;
   for (const auto& e : expected) {
     TokenStruct tok;
-    ASSERT_EQ(gettoken(query, &offset, &tok), 1) << e.text;
+    ASSERT_EQ(gettoken(state, query, &offset, &tok), 1) << e.text;
     EXPECT_EQ(tok.type, e.type) << "at " << offset;
     if (e.type == kTokField) {
       EXPECT_EQ(std::to_string(tok.lval), e.text);
@@ -36,11 +37,11 @@ TEST(QueryTokens, OperatorsKeywordsValuesAndFields) {
     }
   }
   TokenStruct tok;
-  EXPECT_EQ(gettoken(query, &offset, &tok), -1);
+  EXPECT_EQ(gettoken(state, query, &offset, &tok), -1);
   offset = 0;
-  EXPECT_EQ(gettoken("'open", &offset, &tok), -3);
+  EXPECT_EQ(gettoken(state, "'open", &offset, &tok), -3);
   offset = 0;
-  EXPECT_EQ(gettoken("\"line\nbreak\"", &offset, &tok), -3);
+  EXPECT_EQ(gettoken(state, "\"line\nbreak\"", &offset, &tok), -3);
   EXPECT_TRUE(istoken("OR", "or("));
   EXPECT_FALSE(istoken("OR", "ORDER"));
 }

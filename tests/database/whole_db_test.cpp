@@ -36,9 +36,9 @@ class WholeDb : public DatabaseTest {
     DatabaseTest::TearDown();
   }
   // Runs a built-in of one database-name argument on `db`.
-  std::string Run(Data* (*builtin)(const Data*), const std::string& db) {
+  std::string Run(Data* (*builtin)(Database&, const Data*), const std::string& db) {
     Data* name = DataCreateString(db, "test");
-    std::string r = Answer(builtin(name));
+    std::string r = Answer(builtin(Db(), name));
     DataFree(name, "test");
     return r;
   }
@@ -51,21 +51,21 @@ class WholeDb : public DatabaseTest {
       PutData("AGE", DataCreateString(std::to_string(20 + i), "test"));
       Data* name = DataCreateString(db, "test");
       Data* list = DataCreateString("", "test");
-      ASSERT_EQ(Answer(DBAdd(name, list)).substr(0, 4), "TRUE");
+      ASSERT_EQ(Answer(DBAdd(Db(), name, list)).substr(0, 4), "TRUE");
       DataFree(name, "test");
       DataFree(list, "test");
     }
     Data* name = DataCreateString(db, "test");
     Data* max = DataCreateString("100", "test");
     Data* two = DataCreateString("2", "test");
-    ASSERT_EQ(Answer(DBIndex(name, max)).substr(0, 4), "TRUE");
-    ASSERT_EQ(Answer(DBDelete(name, two)), "TRUE;OK");
+    ASSERT_EQ(Answer(DBIndex(Db(), name, max)).substr(0, 4), "TRUE");
+    ASSERT_EQ(Answer(DBDelete(Db(), name, two)), "TRUE;OK");
     for (Data* d : {name, max, two}) DataFree(d, "test");
   }
   // Cells (c, r) of DBSTATUS's table for the listed places.
   std::string Status(const std::string& db, const std::vector<std::pair<int, int>>& cells) {
     Data* name = DataCreateString(db, "test");
-    Data* t = DBStatus(name);
+    Data* t = DBStatus(Db(), name);
     std::string out;
     for (auto [c, r] : cells) out += t->cell(c, r) + " ";
     DataFree(t, "test");
@@ -119,7 +119,8 @@ TEST_F(WholeDb, StatusRefusesLongNamesAndShortDataFiles) {
 TEST_F(WholeDb, MemberHostsGetTheirRequestsAndPairsAreRefused) {
   database_hooks.call_cluster = FakeCluster;
   engine_config.MemberName = "here";
-  const std::map<std::string, Data* (*)(const Data*)> builtins = {{"dbkill", DBKill}, {"dbstatus", DBStatus}, {"dbpurge", DBPurge}};
+  const std::map<std::string, Data* (*)(Database&, const Data*)> builtins = {
+      {"dbkill", DBKill}, {"dbstatus", DBStatus}, {"dbpurge", DBPurge}};
   for (const auto& [reqtype, builtin] : builtins) {
     sent_reqtype.clear();
     EXPECT_EQ(Run(builtin, "far:/data/shop"), "TRUE;OK") << reqtype;
@@ -129,8 +130,8 @@ TEST_F(WholeDb, MemberHostsGetTheirRequestsAndPairsAreRefused) {
   sent_reqtype.clear();
   Data* remote = DataCreateString("far:/data/shop", "test");
   Data* local = DataCreateString("shop", "test");
-  EXPECT_EQ(Answer(DBCopyFiles(local, remote)), "FALSE;DBCOPY Does Not Support Network Databases");
-  EXPECT_EQ(Answer(DBMove(remote, local)), "FALSE;DBMOVE Does Not Support Network Databases");
+  EXPECT_EQ(Answer(DBCopyFiles(Db(), local, remote)), "FALSE;DBCOPY Does Not Support Network Databases");
+  EXPECT_EQ(Answer(DBMove(Db(), remote, local)), "FALSE;DBMOVE Does Not Support Network Databases");
   EXPECT_EQ(sent_reqtype, "");
   DataFree(remote, "test");
   DataFree(local, "test");
@@ -146,7 +147,7 @@ std::vector<std::string> Rows(const std::string& db, const std::string& query) {
   Data* q = DataCreateString(query, "test");
   Data* zero = DataCreateString("0", "test");
   Data* none = DataCreateString("", "test");
-  Data* t = DBSearch(name, q, zero, zero, none, none, none, none);
+  Data* t = DBSearch(CurrentRun().db, name, q, zero, zero, none, none, none, none);
   std::vector<std::string> rows;
   if (t->first() != "ERROR" && !(t->rows == 1 && t->cols == 1 && t->first().empty()))
     for (int r = 0; r < t->rows; ++r) {
@@ -174,20 +175,20 @@ TEST_F(WholeDb, PurgeAndSortKeepEveryLiveRecordOfARandomDatabase) {
                         pay = std::to_string(pick(500)), note = "n" + std::to_string(pick(1000));
       for (auto [f, v] : {std::pair{"WHO", who}, {"AGE", age}, {"PRICE", price}, {"BORN", born}, {"PAY", pay}, {"NOTE", note}})
         PutData(f, DataCreateString(v, "test"));
-      Data* added = DBAdd(name, list);
+      Data* added = DBAdd(Db(), name, list);
       const int number = std::stoi(added->cell(1, 0));
       DataFree(added, "test");
       live[number] = "";
     }
     if (round % 2 == 0) {
       Data* max = DataCreateString(std::to_string(20 + pick(40)), "test");
-      ASSERT_EQ(Answer(DBIndex(name, max)).substr(0, 4), "TRUE");
+      ASSERT_EQ(Answer(DBIndex(Db(), name, max)).substr(0, 4), "TRUE");
       DataFree(max, "test");
     }
     for (int k = 0; k < 12 && !live.empty(); ++k) {
       auto it = std::next(live.begin(), pick(static_cast<int>(live.size())));
       Data* number = DataCreateString(std::to_string(it->first), "test");
-      ASSERT_EQ(Answer(DBDelete(name, number)), "TRUE;OK");
+      ASSERT_EQ(Answer(DBDelete(Db(), name, number)), "TRUE;OK");
       DataFree(number, "test");
       live.erase(it);
     }
@@ -202,7 +203,7 @@ TEST_F(WholeDb, PurgeAndSortKeepEveryLiveRecordOfARandomDatabase) {
   std::vector<std::string> after = Rows("rand", "");
   EXPECT_EQ(after, before);
   Data* max = DataCreateString("1000", "test");
-  ASSERT_EQ(Answer(DBIndex(name, max)).substr(0, 4), "TRUE");
+  ASSERT_EQ(Answer(DBIndex(Db(), name, max)).substr(0, 4), "TRUE");
   EXPECT_EQ(Rows("rand", ""), before);
   // Sorted copies by every searchable field, both ways, of a selection and of everything.
   for (const char* field : {"RECORD", "WHO", "AGE", "PRICE", "BORN", "PAY"})
@@ -213,12 +214,12 @@ TEST_F(WholeDb, PurgeAndSortKeepEveryLiveRecordOfARandomDatabase) {
       Data* query = DataCreateString("age > 20", "test");
       Data* f = DataCreateString(field, "test");
       Data* d = DataCreateString(down, "test");
-      ASSERT_EQ(Answer(DBCopy(in, out, query, f, d)), "TRUE;OK");
+      ASSERT_EQ(Answer(DBCopy(Db(), in, out, query, f, d)), "TRUE;OK");
       EXPECT_EQ(Problems("sorted"), "");
       Data* query_sorted = DataCreateString("age > 20", "test");
       Data* start = DataCreateString("0", "test");
       Data* none = DataCreateString("", "test");
-      Data* expected = DBSearch(in, query_sorted, start, start, f, d, none, none);
+      Data* expected = DBSearch(Db(), in, query_sorted, start, start, f, d, none, none);
       std::vector<std::string> want;
       for (int r = 0; r < expected->rows; ++r) {
         std::string row;
