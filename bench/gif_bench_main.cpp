@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
     double t0 = Seconds();
     std::FILE* in = std::fopen(argv[1], "rb");
     if (!in) return 1;
-    Data* gif = ReadGIFFromFile(in);
+    Data* gif = ReadGIFFromFile(CurrentRun().settings, in);
     std::fclose(in);
     if (!gif) return 1;
     TranslateGIF(gif);

@@ -41,7 +41,7 @@ ExportDelimiters ReadExportDelimiters(std::string_view spec) {
 long do_export_db(Database& db, std::string_view dbname, std::string_view textname, std::string_view dlmin, Data* returndata) {
   const ExportDelimiters d = ReadExportDelimiters(dlmin);
   // The export file is a temporary beside it until the last line is in.
-  std::string path = constructfilename(textname, 1);
+  std::string path = constructfilename(database_hooks.settings(), textname, 1);
   std::string filtered = path;
   std::optional<ReplacingFile> out;
   if (!path.empty() && CheckOKFilename(filtered)) out.emplace(path);

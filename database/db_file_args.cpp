@@ -28,8 +28,8 @@ DbFileCall CheckDbFileCall(const Data* dbname, std::string_view file, bool args_
     call.failure = Refusal(message);
     return call;
   }
-  const ScriptName db = SplitScriptName(call.dbname);
-  const ScriptName target = SplitScriptName(file);
+  const ScriptName db = SplitScriptName(database_hooks.settings(), call.dbname);
+  const ScriptName target = SplitScriptName(database_hooks.settings(), file);
   const std::string File = std::string(what) + " File";
   if (db.bad() || target.bad()) {
     message = kBadFileName;

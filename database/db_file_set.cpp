@@ -41,7 +41,7 @@ std::string ScriptName(std::string_view stem, const DbFileTail& tail) {
 // A script name below the current directory when it is relative.
 std::string Anchored(std::string name) {
   fix_slashes(name);
-  AddCurrentDirectory(name);
+  AddCurrentDirectory(database_hooks.settings(), name);
   return name;
 }
 
@@ -110,7 +110,8 @@ int RenameDBFiles(std::string_view oldname, std::string_view newname, const std:
     }
     // A new name that climbs out of both trees is refused.
     const std::string to = FoldParentSteps(from.substr(0, from.size() - old_tail.size()) + Anchored(ScriptName(newname, tail)));
-    if (!LiesInTree(to, engine_config.pathhtml) && !LiesInTree(to, engine_config.physicalpathpublic)) {
+    const EngineConfig& config = database_hooks.settings().config;
+    if (!LiesInTree(to, config.pathhtml) && !LiesInTree(to, config.physicalpathpublic)) {
       ErrmsgPrintf(bad, to.c_str());
       return -1;
     }

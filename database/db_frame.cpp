@@ -83,7 +83,7 @@ Data* RunDatabaseFrame(Database& db, const Data* dbname, const DbFrame& frame, c
   std::string message;
   if (!ResolveDatabaseHandles(&name, &message)) return DbFalseTable(message);
   std::string host, path, local;
-  const int where = is_networkpath(name, &host, &path, &local);
+  const int where = is_networkpath(database_hooks.settings(), name, &host, &path, &local);
   if (where < 0) return DbFalseTable(RefusalMessage(where));
   if (where == 1) {
     std::array<std::string, 6> fields;

@@ -9,10 +9,13 @@
 
 struct Data;
 struct Database;
+struct Settings;
 
 // Services from the layers above, set at start-up; unset, handles are undefined and member
 // hosts unreachable.
 struct DatabaseHooks {
+  // The run's settings, which the database built-ins do not take by hand yet.
+  const Settings& (*settings)() = nullptr;
   // The database name a "$" handle stands for; false with the message in *message.
   bool (*resolve_handle)(std::string_view handle, std::string* target, std::string* message) = nullptr;
   // One member-host call: request type and the fields p1..p7; 0 with the reply's two tables

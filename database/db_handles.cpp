@@ -7,6 +7,7 @@
 #include "files/path_resolver.h"
 #include "files/sandbox.h"
 #include "library/delimited_files.h"
+#include "database/db_frame.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ Data* HandleTable() {
   std::string path;
   {
     SkipSandbox skip;  // the engine's own configuration
-    path = constructfilename("/system/conf/handle.conf", kKudRead);
+    path = constructfilename(database_hooks.settings(), "/system/conf/handle.conf", kKudRead);
   }
   bool ok = false;
   Data* loaded = path.empty() ? nullptr : ReadDelimitedTable(path, ",", nullptr, "dbhandles", &ok);

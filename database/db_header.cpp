@@ -7,6 +7,7 @@
 #include "core/mystring.h"
 #include "database/le_fields.h"
 #include "files/path_resolver.h"
+#include "database/db_frame.h"
 
 int DatabaseState::FindField(const std::string& upper_name) const {
   for (int i = 0; i < nfld(); ++i)
@@ -24,7 +25,7 @@ std::string DbFileName(std::string_view dbname, std::string_view ext, int kud_ac
   std::string name(dbname);
   if (!ext.empty() && ext[0] != '-') name += '.';
   name += ext;
-  return constructfilename(name, kud_access_type);
+  return constructfilename(database_hooks.settings(), name, kud_access_type);
 }
 
 int ComputeFieldOffsets(DatabaseState& state) {

@@ -52,7 +52,7 @@ int do_import_db(Database& db, std::string_view infile, std::string_view dbname,
                  std::string_view truncate, Data* returndata) {
   if (dlmin.empty()) return Fail(db, returndata, "Missing delimiter character. Import cancelled.");
   const Delimiters d = ReadDelimiters(dlmin);
-  const std::string inname = constructfilename(infile, 0);
+  const std::string inname = constructfilename(database_hooks.settings(), infile, 0);
   GuardedFile in = inname.empty() ? nullptr : myfopen(inname, "r");
   if (!in) return Fail(db, returndata, Fmt("error opening input file %s", std::string(infile).c_str()));
   if (OpenDatabase(db, dbname, RandomAccessFile::kUpdate, "error opening DB: %s.db") != 0) return Fail(db, returndata, errmsg);

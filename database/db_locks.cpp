@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "core/mystring.h"
 #include "core/variables.h"
+#include "database/db_frame.h"
 #include "database/db_header.h"
 #include "database/kept_files.h"
 #include "database/le_fields.h"
@@ -17,6 +18,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/random_access_file.h"
+#include "settings/settings.h"
 
 namespace {
 
@@ -31,7 +33,7 @@ void SleepOneSecond(const DbLockTable& locktable) {
   else ::sleep(1);
 }
 
-std::int64_t Now() { return ServerTime(); }
+std::int64_t Now() { return database_hooks.settings().server_clock(); }
 
 int LogFailure() {
   const std::string message = errmsg;  // the log's own file work may reuse errmsg

@@ -4,10 +4,12 @@
 #include "files/sandbox.h"
 #include "settings/config.h"
 #include "settings/current_directory.h"
+#include "database/db_frame.h"
 
 std::string KeptFileKey(std::string_view dbname) {
   if (InSandbox()) return {};
-  const std::string* parts[] = {&currentdirectory, &engine_config.pathhtml, &engine_config.physicalpathpublic};
+  const Settings& settings = database_hooks.settings();
+  const std::string* parts[] = {&settings.currentdirectory, &settings.config.pathhtml, &settings.config.physicalpathpublic};
   std::size_t size = dbname.size();
   for (const std::string* part : parts) size += 1 + part->size();
   std::string key;
@@ -21,7 +23,7 @@ std::string KeptFileKey(std::string_view dbname) {
 }
 
 bool KeepableName(const std::string& physical) {
-  const EngineConfig& c = engine_config;
+  const EngineConfig& c = database_hooks.settings().config;
   // A name the public tree holds too could be the public pick of the resolver.
   return !physical.empty() && LiesInTree(physical, c.pathhtml) && (c.pathhtml == c.physicalpathpublic || !LiesInTree(physical, c.physicalpathpublic));
 }

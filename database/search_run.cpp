@@ -110,7 +110,7 @@ int SearchOutput(Database& db, Data* returndata, const RecordBitSet& hits, long 
   if (!doget) DataSetRowsAndCols(returndata, 1, static_cast<int>(*rows));
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(nullptr, std::fclose);
   if (!doget && !db.searchinputs.resultfile.empty()) {
-    const std::string name = constructfilename(db.searchinputs.resultfile, 1);
+    const std::string name = constructfilename(database_hooks.settings(), db.searchinputs.resultfile, 1);
     file.reset(name.empty() ? nullptr : std::fopen(name.c_str(), "wb"));
     if (!file) return Failure(db, Fmt("error opening output file %s", name.c_str()));
   }

@@ -14,7 +14,7 @@ Data* CheckTwoDatabases(const Data* first, const Data* second, std::string_view 
   if (a.empty() || b.empty()) return DbFalseTable("Missing Database Name");
   if (a[0] == '$' || b[0] == '$') return DbFalseTable(kw + " Does Not Support Handles");
   if (!argument_failure.empty()) return DbFalseTable(argument_failure);
-  const ScriptName sa = SplitScriptName(a), sb = SplitScriptName(b);
+  const ScriptName sa = SplitScriptName(database_hooks.settings(), a), sb = SplitScriptName(database_hooks.settings(), b);
   if (sa.bad() || sb.bad()) return DbFalseTable(kBadFileName);
   if (sa.where != 0 || sb.where != 0) return DbFalseTable(kw + " Does Not Support Network Databases");
   if (sa.local.empty() || sb.local.empty()) return DbFalseTable("Missing Database Name");

@@ -7,6 +7,7 @@
 #include "core/data.h"
 #include "core/errors.h"
 #include "core/mystring.h"
+#include "language/run.h"
 #include "settings/config.h"
 #include "engine/link_tag.h"
 #include "files/file_exists.h"
@@ -19,7 +20,7 @@ namespace {
 // The physical name of one of the engine's own files.
 std::string OwnFile(const char* scriptpath) {
   SkipSandbox skip;
-  return constructfilename(scriptpath, kKudRead);
+  return constructfilename(CurrentRun().settings, scriptpath, kKudRead);
 }
 
 enum class ListRead { kRead, kMissing, kNoSize, kShort };
@@ -89,7 +90,7 @@ bool ReadFirstLine(const std::string& path, std::size_t limit, std::string& line
 }  // namespace
 
 void read_extslist() {
-  auto& list = engine_config.extensionslist;
+  auto& list = CurrentRun().settings.config.extensionslist;
   list.clear();
   std::string path = OwnFile("/system/conf/exts.conf");
   std::string text;
@@ -104,7 +105,7 @@ void read_extslist() {
 }
 
 void read_startlist() {
-  auto& list = engine_config.accesshtmllist;
+  auto& list = CurrentRun().settings.config.accesshtmllist;
   list.clear();
   std::string path = OwnFile("/system/conf/access.conf");
   std::string text;
@@ -118,7 +119,7 @@ void read_startlist() {
 }
 
 void read_jumpstartlist(const Data* mbrfile) {
-  auto& list = engine_config.accesshtmllist;
+  auto& list = CurrentRun().settings.config.accesshtmllist;
   list.clear();
   if (!mbrfile) return;
   for (int row = 1; row < mbrfile->rows; ++row) {
@@ -147,7 +148,7 @@ int check_dreq(const Data* mbrfile, std::string_view dbname, std::string_view at
 }
 
 void read_expire() {
-  EngineConfig& c = engine_config;
+  EngineConfig& c = CurrentRun().settings.config;
   c.doautoexpire = 0;
   std::string path = OwnFile("/system/conf/restart.conf");
   std::string line;
@@ -162,7 +163,7 @@ void read_expire() {
 }
 
 std::string gethomepage() {
-  std::string& home = engine_config.homefilecontents;
+  std::string& home = CurrentRun().settings.config.homefilecontents;
   if (home.empty()) {
     // A missing file, or an empty first line, starts on index.html.
     if (!ReadFirstLine(OwnFile("/system/conf/home.conf"), 79, home) || home.empty()) home = "index.html";
@@ -171,7 +172,7 @@ std::string gethomepage() {
 }
 
 std::string get_exit_filename() {
-  std::string path = constructfilename("/system/conf/error.conf", kKudRead);
+  std::string path = constructfilename(CurrentRun().settings, "/system/conf/error.conf", kKudRead);
   std::string text;
   if (!path.empty() && ReadWholeFile(path, text)) {
     TextLines lines(text, 499);

@@ -7,16 +7,16 @@
 
 struct Data;
 
-// engine_config.extensionslist from exts.conf.
+// The configuration's extensionslist from exts.conf.
 void read_extslist();
-// engine_config.accesshtmllist from access.conf; "login.html" is always admitted.
+// The configuration's accesshtmllist from access.conf; "login.html" is always admitted.
 void read_startlist();
-// engine_config.accesshtmllist from the JUMP rows of a member-host file (a comma table).
+// The configuration's accesshtmllist from the JUMP rows of a member-host file (a comma table).
 void read_jumpstartlist(const Data* mbrfile);
 // 1 when the member host that `mbrfile` describes may make a database request of kind
 // `atype` ("w" writing, "r" reading) on `dbname`, else 0.
 int check_dreq(const Data* mbrfile, std::string_view dbname, std::string_view atype);
-// engine_config.doautoexpire and autoexpiretag from restart.conf.
+// The configuration's doautoexpire and autoexpiretag from restart.conf.
 void read_expire();
 // The home page's name: the first line of home.conf, "index.html" without one.
 std::string gethomepage();

@@ -46,7 +46,7 @@ std::string SessionTimeText() {
   return text;
 }
 
-std::int64_t SessionTimeoutMinutes() { return engine_config.timedif; }
+std::int64_t SessionTimeoutMinutes() { return CurrentRun().settings.config.timedif; }
 
 bool SandboxOn() { return InSandbox(); }
 
@@ -59,23 +59,23 @@ std::string MintLink(Run&, const std::string& page) {
 
 std::string BaseLink() { return bstring; }
 
-Data* ReadMailFile(const Data* name) { return ReadScriptFile(CurrentRun().session, name, nullptr); }
+Data* ReadMailFile(const Settings&, const Data* name) { return ReadScriptFile(CurrentRun().session, name, nullptr); }
 // From the configuration: a new session has not named its programs yet.
 std::string StartProgram() { return "start" + ProgramExtension(); }
 std::string EngineProgram() { return "karvis" + ProgramExtension(); }
 
 void LogWithRunClock(std::string_view errortype, std::string_view errortext) {
-  WriteErrorLog(CurrentRun().clock, errortype, errortext);
+  WriteErrorLog(CurrentRun().settings, CurrentRun().clock, errortype, errortext);
 }
 
 int MemberCall(const std::string& host, const std::string& reqtype, const std::vector<std::string>& fields,
                Data** out1, Data** out2) {
-  return MemberHostCall(CurrentRun().net, host, reqtype, fields, out1, out2);
+  return MemberHostCall(CurrentRun().settings, CurrentRun().net, host, reqtype, fields, out1, out2);
 }
 
 long MemberGetFile(const std::string& host, const std::string& path, long offset, long length, std::string* block,
                    long* filelength) {
-  return MemberHostGetFile(CurrentRun().net, host, path, offset, length, block, filelength);
+  return MemberHostGetFile(CurrentRun().settings, CurrentRun().net, host, path, offset, length, block, filelength);
 }
 
 int DatabaseClusterCall(const std::string& host, const std::string& reqtype, const std::array<std::string, 7>& fields,
@@ -83,10 +83,14 @@ int DatabaseClusterCall(const std::string& host, const std::string& reqtype, con
   return CallClusterFunc(host, reqtype, std::vector<std::string>(fields.begin(), fields.end()), out1, out2);
 }
 
+const Settings& RunSettings() { return CurrentRun().settings; }
+
 }  // namespace
 
 void InstallLayerHooks() {
   core_services.error_log = LogWithRunClock;
+  database_hooks.settings = RunSettings;
+  clock_offset_settings = RunSettings;
   database_hooks.resolve_handle = ResolveDatabaseHandle;
   core_services.in_sandbox = SandboxOn;
   core_services.session_time_text = SessionTimeText;
@@ -131,6 +135,8 @@ std::vector<std::string_view> UnsetEngineHooks() {
   need("system_value_hooks.engine_program", system_value_hooks.engine_program);
   need("member_host_calls.call", member_host_calls.call);
   need("member_host_calls.get_file", member_host_calls.get_file);
+  need("database_hooks.settings", database_hooks.settings);
+  need("clock_offset_settings", clock_offset_settings);
   need("database_hooks.resolve_handle", database_hooks.resolve_handle);
   need("database_hooks.call_cluster", database_hooks.call_cluster);
   need("put_config_system_variable", put_config_system_variable);

@@ -1,6 +1,7 @@
 // Multipart form input (multipart/form-data): text fields and uploaded files.
 #include "core/errors.h"
 #include "core/mystring.h"
+#include "language/run.h"
 #include "settings/config.h"
 #include "engine/form_decoding.h"
 #include "engine/form_input.h"
@@ -21,7 +22,7 @@ bool IsUploadName(std::string_view name) {
 
 // Written beside its final name and renamed into place, so that two uploads never mix.
 void WriteUpload(const std::string& name, std::string_view content) {
-  std::string path = engine_config.pathhtml + "/upload/" + name;
+  std::string path = CurrentRun().settings.config.pathhtml + "/upload/" + name;
   if (!PassesFileNameFilter(path) || !WriteFileReplacing(path, content)) exit_message("Can't Open Upload File");
 }
 

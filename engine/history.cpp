@@ -11,6 +11,7 @@
 #include "core/output.h"
 #include "core/variable_file.h"
 #include "core/variables.h"
+#include "language/run.h"
 #include "settings/config.h"
 #include "engine/file_type.h"
 #include "language/run.h"
@@ -43,7 +44,7 @@ std::string OneLine(std::string_view text) {
 // The current page as a script path: the tree's root removed from its front.
 std::string CurrentPageScriptPath() {
   Session& session = CurrentRun().session;
-  for (const std::string* root : {&engine_config.pathhtml, &engine_config.physicalpathpublic}) {
+  for (const std::string* root : {&CurrentRun().settings.config.pathhtml, &CurrentRun().settings.config.physicalpathpublic}) {
     if (root->empty() || session.ifile.compare(0, root->size(), *root) != 0) continue;
     std::string rest = session.ifile.substr(root->size());
     return (!rest.empty() && rest[0] == '/') ? rest : "/" + rest;
@@ -55,7 +56,7 @@ std::string CurrentPageScriptPath() {
 // session then keeps what it had before this request.
 std::string SavableVariableFile() {
   Session& session = CurrentRun().session;
-  std::string problem = UnsavableVariable(static_cast<std::size_t>(engine_config.sessionvaluelimit));
+  std::string problem = UnsavableVariable(static_cast<std::size_t>(CurrentRun().settings.config.sessionvaluelimit));
   if (!problem.empty()) exit_message(problem);
   std::string content;
   WriteAllVariableTablesToBuffer(session, content);
@@ -68,7 +69,7 @@ std::string SavableVariableFile() {
 }  // namespace
 
 std::string_view HistoryScrambleKey() {
-  const EngineConfig& c = engine_config;
+  const EngineConfig& c = CurrentRun().settings.config;
   return c.enchost.empty() ? std::string_view(c.domainname) : std::string_view(c.enchost);
 }
 

@@ -9,6 +9,7 @@
 #include "core/mystring.h"
 #include "files/path_resolver.h"
 #include "files/sandbox.h"
+#include "language/run.h"
 #include "settings/config.h"
 #include "settings/current_directory.h"
 
@@ -115,7 +116,7 @@ std::string ismap(long x, long y, const std::string& ifile) {
     }
   }
   if (answer.empty()) return answer;
-  AddCurrentDirectory(answer);
+  AddCurrentDirectory(CurrentRun().settings, answer);
   return answer;
 }
 
@@ -131,10 +132,10 @@ std::string ImageMapPage(const std::string& mapname) {
   if (x == 0 && y == 0) exit_message("This Browser Does Not Support IMGMAPS");
   // Relative targets are relative to the map file's own directory.
   std::string mapscript = mapname.empty() || mapname[0] != '/' ? "/" + mapname : mapname;
-  currentdirectory = mapscript.substr(0, mapscript.rfind('/') + 1);
-  std::string target = ismap(x, y, constructfilename(mapscript, kKudRead));
+  CurrentRun().settings.currentdirectory = mapscript.substr(0, mapscript.rfind('/') + 1);
+  std::string target = ismap(x, y, constructfilename(CurrentRun().settings, mapscript, kKudRead));
   if (target.empty()) exit_message("Ismap File Error");
   // The target must name a file of the trees, as the page it becomes does.
-  constructfilename(target, kKudRead);
+  constructfilename(CurrentRun().settings, target, kKudRead);
   return target;
 }

@@ -20,6 +20,7 @@
 #include "engine/url_token.h"
 #include "files/path_resolver.h"
 #include "files/sandbox.h"
+#include "language/run.h"
 #include "library/delimited_files.h"
 #include "platform/files.h"
 #include "settings/config.h"
@@ -53,7 +54,7 @@ std::string FirstCell(const char* name) {
 }
 
 Data* LoadKUDFile(std::string_view infile) {
-  std::string path = constructfilename(infile, kKudRead);
+  std::string path = constructfilename(CurrentRun().settings, infile, kKudRead);
   Data* name = DataCreateString(path, "LoadKUDFile");
   Data* table = GetFile(name, ",", "LoadKUDFile");
   DataFreeIfNecessary(name, "LoadKUDFile");
@@ -110,7 +111,7 @@ void CarryValues(const Data* kudtable, const char* prefix, bool by_descriptor_na
 // The physical prefix of a directory named from the private root: one '/' between them.
 std::string PrivatePrefix(std::string_view dir) {
   dir.remove_prefix(std::min(dir.find_first_not_of('/'), dir.size()));
-  return engine_config.pathhtml + "/" + std::string(dir);
+  return CurrentRun().settings.config.pathhtml + "/" + std::string(dir);
 }
 
 // A one-column table of the private prefix of each non-empty `prefix`1..5; `*rows` counts them.
@@ -125,7 +126,7 @@ Data* Prefixes(const Data* kudtable, const char* prefix, int kud_access_type, in
     std::string physical = PrivatePrefix(dir);
     std::string judged = FoldParentSteps(physical);
     if (judged.back() != '/') judged += '/';
-    check_kud_access(judged, kud_access_type, 0);
+    check_kud_access(CurrentRun().settings.config, judged, kud_access_type, 0);
     DataPutIndex(table, 0, (*rows)++, physical, "kud");
   }
   return table;

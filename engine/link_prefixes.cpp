@@ -2,6 +2,7 @@
 
 #include "core/data.h"
 #include "core/variables.h"
+#include "language/run.h"
 #include "settings/config.h"
 #include "language/run.h"
 
@@ -16,7 +17,7 @@ namespace {
 
 // Scheme, "www.", domain and port: what comes before the CGI directory in an absolute link.
 std::string ServerPrefix() {
-  const EngineConfig& c = engine_config;
+  const EngineConfig& c = CurrentRun().settings.config;
   return c.servicetype + "://" + c.wwwstring + c.domainname + c.portnum;
 }
 
@@ -28,7 +29,7 @@ void BuildProgramStrings(const std::string& e) {
 }  // namespace
 
 std::string ProgramExtension() {
-  const std::string& ext = engine_config.overlaysextension;
+  const std::string& ext = CurrentRun().settings.config.overlaysextension;
   if (ext.empty()) return ".exe";
   return "." + ext.substr(0, 19);
 }
@@ -43,7 +44,7 @@ void BuildResumeLinkPrefixes() {
   DataFreeIfNecessary(dir, "BuildResumeLinkPrefixes");
   BuildProgramStrings(e);
   std::string view = std::to_string(session.sessionnumber);
-  std::string host = session.HomeName == engine_config.MemberName ? std::string() : session.HomeName + ":";
+  std::string host = session.HomeName == CurrentRun().settings.config.MemberName ? std::string() : session.HomeName + ":";
   fixpathstring = "/karvis" + e + "/" + host + session.cachesubdir + session.uid + "." + view;
   bstring = ServerPrefix() + cgidir + fixpathstring;
   kudreturnstring = session.cachesubdir + session.uid + "." + view;

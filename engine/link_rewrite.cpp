@@ -3,6 +3,7 @@
 #include "core/data.h"
 #include "core/errors.h"
 #include "core/mystring.h"
+#include "language/run.h"
 #include "settings/config.h"
 #include "settings/current_directory.h"
 #include "engine/form_state.h"
@@ -69,8 +70,8 @@ void AppendLinkTag(std::string& link, std::string_view target, const TagContext&
     t = EqualsIgnoreCase(found.value, "AUTO") ? source : found.value;
   }
   if (t.empty()) {
-    if (engine_config.doautoexpire == 1) t = source;
-    if (engine_config.doautoexpire == 2) t = engine_config.autoexpiretag;
+    if (CurrentRun().settings.config.doautoexpire == 1) t = source;
+    if (CurrentRun().settings.config.doautoexpire == 2) t = CurrentRun().settings.config.autoexpiretag;
   }
   if (badtag(t)) exit_message(Fmt("Bad HREF TAG: %s", FileNameInMessage(t).c_str()));
   if (t.empty()) return;
@@ -107,7 +108,7 @@ int MintAttributeLink(const TagContext& tag, std::string_view attribute, bool wh
   }
   const bool engine_prefix = DropEnginePrefix(v);
   std::string target = v;
-  AddCurrentDirectory(v);
+  AddCurrentDirectory(CurrentRun().settings, v);
 
   const long code = make_rand();
   const std::string path = PathValue(tag);
@@ -122,7 +123,7 @@ int MintAttributeLink(const TagContext& tag, std::string_view attribute, bool wh
   if (prefixed) {
     DropMemberPrefix(whole_value ? std::string_view(again.value) : BeforeSpace(again.value), value);
   } else {
-    if (HTMLFilename(value)) AddCurrentDirectory(value);
+    if (HTMLFilename(value)) AddCurrentDirectory(CurrentRun().settings, value);
     anchor = FindNameTag(value);
   }
   addurltail(link);
@@ -168,9 +169,9 @@ int MintKudLink(const TagContext& tag, const FoundValue& found, bool kudreturn, 
 
 // A URL of the public tree for a page-relative source.
 std::string PublicUrl(std::string value) {
-  AddCurrentDirectory(value);
+  AddCurrentDirectory(CurrentRun().settings, value);
   if (!value.empty() && value[0] == '/') value.erase(0, 1);
-  const std::string& prefix = engine_config.virpathpublic;
+  const std::string& prefix = CurrentRun().settings.config.virpathpublic;
   if (prefix.empty()) return "/" + value;
   if (prefix[0] == '/') return prefix + "/" + value;
   return "/" + prefix + "/" + value;
@@ -184,7 +185,7 @@ int RewriteSource(const TagContext& tag, const FoundValue& found, std::string_vi
 }
 
 bool IsScriptDirectory(const std::string& dir) {
-  Data* answer = f_isdir(dir);
+  Data* answer = f_isdir(CurrentRun().settings, dir);
   bool yes = answer->first() == "TRUE";
   DataFreeIfNecessary(answer, "BASE");
   return yes;
@@ -238,7 +239,7 @@ int RewriteFrameTag(const TagContext& tag, long* cout) {
   const long code = make_rand();
   std::string link = SessionLinkText(code, {});
   std::string value = src.value;
-  AddCurrentDirectory(value);
+  AddCurrentDirectory(CurrentRun().settings, value);
   std::string anchor = FindNameTag(value);
   addurltail(link);
   if (!anchor.empty()) link += "#" + anchor;
@@ -334,7 +335,7 @@ int RewriteInputImageSource(const TagContext& tag, long* cout) {
   FoundValue found;
   if (!findval("SRC", tag.after_name, &found)) return kPlainCopy;
   std::string value = found.value;
-  AddCurrentDirectory(value);
+  AddCurrentDirectory(CurrentRun().settings, value);
   if (!value.empty() && value[0] == '/') value.erase(0, 1);
   if (http_check(value)) return kPlainCopy;
   repstring(tag.cbeg, found.vbeg, found.vend, PublicUrl(found.value));
@@ -347,15 +348,15 @@ int RewriteBaseTag(const TagContext& tag, long* cout) {
   if (!findval("HREF", tag.after_name, &href)) return kPlainCopy;
   std::string dir;
   if (href.value == "..") {
-    dir = ParentDirectory(currentdirectory);
+    dir = ParentDirectory(CurrentRun().settings.currentdirectory);
   } else if (!href.value.empty() && href.value[0] == '/') {
     dir = href.value;
   } else {
-    dir = currentdirectory + href.value;
+    dir = CurrentRun().settings.currentdirectory + href.value;
   }
   if (!dir.empty() && dir.size() <= kMaxDirectory && IsScriptDirectory(dir)) {
     if (dir.back() != '/') dir += '/';
-    currentdirectory = dir;
+    CurrentRun().settings.currentdirectory = dir;
   }
   int result = RenameAttribute(tag, href, "HREF", cout);
   RemoveValueFromCommandBuffer("HREF");

@@ -27,6 +27,7 @@
 #include "engine/history.h"
 #include "engine/session_lock.h"
 #include "engine/url_token.h"
+#include "language/run.h"
 #include "settings/config.h"
 #include "files/directories.h"
 #include "files/file_move.h"
@@ -200,7 +201,7 @@ long FileLength(const std::string& name) {
   const std::string* v1 = getcgivar("p1");
   if (!v1) cluster_exit("missing filename in file request from host " + mreq.host);
   std::string p1 = Decode64(*v1);
-  std::string fname = constructfilename(p1, kKudWrite);
+  std::string fname = constructfilename(CurrentRun().settings, p1, kKudWrite);
   if (fname.empty()) cluster_exit("Bad filename (" + p1 + ") in file request from host " + mreq.host);
   const std::string* v2 = getcgivar("p2");
   if (!v2) cluster_exit("missing file data in file request from host " + mreq.host);
@@ -282,7 +283,7 @@ long FileLength(const std::string& name) {
   if (!ilength) cluster_exit("missing length in getfile request from host " + mreq.host);
   long offset = ToLong(*ioffset);
   long length = ToLong(*ilength);
-  std::string fname = constructfilename(*path, kKudWrite);
+  std::string fname = constructfilename(CurrentRun().settings, *path, kKudWrite);
   if (fname.empty()) cluster_exit(Fmt("Bad filename (%s) in getfile request from host %s", *path, mreq.host));
   std::ifstream in(fname, std::ios::binary);
   long size = in ? FileLength(fname) : -1;
@@ -331,7 +332,7 @@ bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0;
   // Home member, cache subdirectory and session number become a path: plain names and digits only.
   if (!IsSafeHostName(home) || rest.size() < 3 || rest.size() > 11 || !AllDigits(rest))
     cluster_exit(Fmt("missing cachesubdir in link (%s) of vdata request from host %s", *sessionvar, host));
-  if (home != engine_config.MemberName) session.pathsys += "/" + home;
+  if (home != CurrentRun().settings.config.MemberName) session.pathsys += "/" + home;
   session.cachesubdir = rest.substr(0, 2);
   session.pathsys += "/" + session.cachesubdir;
   session.uid = rest.substr(2);
@@ -389,7 +390,7 @@ bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0;
   ExitProcess(0);
 }
 
-using OneArg = Data* (*)(std::string_view);
+using OneArg = Data* (*)(const Settings& settings, std::string_view);
 struct FileOperation {
   const char* type;
   OneArg one;
@@ -398,7 +399,7 @@ const FileOperation kFileOperations[] = {
     {"sysrd", sys_rd},         {"sysrm", sys_rm},           {"sysmd", sys_md},
     {"isfile", f_isfile},      {"isdir", f_isdir},          {"isprivate", f_isprivate},
     {"ispublic", f_ispublic},  {"fixprivate", f_fixprivate}, {"fixpublic", f_fixpublic},
-    {"sysls", [](std::string_view dirname) { return sys_ls(CurrentRun().session, dirname); }},
+    {"sysls", [](const Settings& settings, std::string_view dirname) { return sys_ls(settings, CurrentRun().session, dirname); }},
 };
 
 // The database requests: the access they need ('w' writing, 'r' reading; the caller's write
@@ -502,7 +503,7 @@ void do_mrequest() {
   mreq.host = *host;
   // The caller's name becomes a file name: only a plain host name is looked up.
   if (!IsSafeHostName(mreq.host)) cluster_exit("missing fields in host file for " + mreq.host);
-  Data* mbrname = DataCreateString(constructfilename("/system/conf/" + mreq.host + ".mbr", kKudRead), "do_mrequest");
+  Data* mbrname = DataCreateString(constructfilename(CurrentRun().settings, "/system/conf/" + mreq.host + ".mbr", kKudRead), "do_mrequest");
   Data* mbr = GetFile(mbrname, ",", "do_mrequest");
   if (!mbr || mbr->cols < 4) cluster_exit("missing fields in host file for " + mreq.host);
   const std::string& ip = mbr->cell(1, 0);
@@ -531,7 +532,7 @@ void do_mrequest() {
     if (!is(op.type)) continue;
     std::string p1 = Param(1);
     need_write();
-    OperationReply(op.one(p1));
+    OperationReply(op.one(CurrentRun().settings, p1));
   }
   for (const DbOperation& op : kDbOperations)
     if (is(op.type)) DoDatabase(op, mbr, may_write);
@@ -539,7 +540,7 @@ void do_mrequest() {
     std::string p1 = Param(1);
     std::string p2 = Param(2);
     need_write();
-    OperationReply(is("syscp") ? sys_cp(p1, p2, "0", "0") : sys_mv(p1, p2));
+    OperationReply(is("syscp") ? sys_cp(CurrentRun().settings, p1, p2, "0", "0") : sys_mv(CurrentRun().settings, p1, p2));
   }
   cluster_exit(Fmt("unknown request type %s from host %s", mreq.type, mreq.host));
 }

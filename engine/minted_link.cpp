@@ -8,6 +8,7 @@
 #include "engine/history.h"
 #include "engine/link_tag.h"
 #include "engine/session_link.h"
+#include "language/run.h"
 #include "settings/config.h"
 #include "settings/current_directory.h"
 
@@ -23,7 +24,7 @@ PendingLink NewPendingLink() {
 }
 
 void RecordPendingLink(const PendingLink& link, std::string page, const char* argname, const char* argvalue) {
-  AddCurrentDirectory(page);
+  AddCurrentDirectory(CurrentRun().settings, page);
   if (argname && *argname) {
     page += " \x04";
     page += argname;
@@ -58,7 +59,7 @@ Data* GetLink(Run&, const char* mypagename, const char* varname, const char* var
               const char*, const char* namelist) {
   if (!mypagename) return DataCreateFalse();
   std::string page = mypagename;
-  AddCurrentDirectory(page);
+  AddCurrentDirectory(CurrentRun().settings, page);
   PendingLink link = NewPendingLink();
   if (tagstring && *tagstring) {
     std::string tag = EqualsIgnoreCase(tagstring, "AUTO") ? page : std::string(tagstring);

@@ -52,7 +52,7 @@ void PutText(std::string_view name, std::string_view text) {
 
 void ReadDelimiterFile() {
   SkipSandbox skip;
-  Data* name = DataCreateString(constructfilename("/system/conf/delims.conf", kKudRead), "common");
+  Data* name = DataCreateString(constructfilename(CurrentRun().settings, "/system/conf/delims.conf", kKudRead), "common");
   Data* table = GetFile(name, ",", "common");
   DataFreeIfNecessary(name, "common");
   PutData("#DELIMS", table);
@@ -93,7 +93,7 @@ void EnterPage(const std::string& page) {
   PutText("#CURR", page);
   std::string dir = SitePageName(session.ifile);
   std::size_t slash = dir.rfind('/');
-  currentdirectory = slash == std::string::npos ? std::string() : dir.substr(0, slash + 1);
+  CurrentRun().settings.currentdirectory = slash == std::string::npos ? std::string() : dir.substr(0, slash + 1);
 }
 
 // The overlay section after the page's end: finds the named overlay from `inputindex` and runs
@@ -134,7 +134,7 @@ std::string RunOverlay(std::string_view overlayname) {
     call_parser(CurrentRun(), newyb, {site_page, std::string_view(text).substr(0, keyword)});
     if (CurrentRun().parse.file_exit.empty()) exit_message("Bad GOTO in overlay");
     std::string next = CurrentRun().parse.file_exit;
-    AddCurrentDirectory(next);
+    AddCurrentDirectory(CurrentRun().settings, next);
     return next;
   }
 }
@@ -155,20 +155,20 @@ std::string WalkPage(OutputMode* mode) {
     CurrentRun().parse.overlaybegin = ccur;
     if (answer == 1) {
       *mode = OutputMode::kAfterJump;
-      CurrentRun().parse.lay = Lay::kBeforeOutput;
+      CurrentRun().parse.lay = LayKind::kBeforeOutput;
       CurrentRun().parse.file_exit.clear();
       outputbuffer.clear();
       call_parser(CurrentRun(), inputbuffer, {name, {}});
       if (!CurrentRun().parse.file_exit.empty()) {
         std::string next = CurrentRun().parse.file_exit;
-        AddCurrentDirectory(next);
+        AddCurrentDirectory(CurrentRun().settings, next);
         return next;
       }
-      CurrentRun().parse.lay = Lay::kInline;
+      CurrentRun().parse.lay = LayKind::kInline;
       session.inputindex = CurrentRun().parse.overlayend + 3;
       continue;
     }
-    CurrentRun().parse.lay = Lay::kInline;
+    CurrentRun().parse.lay = LayKind::kInline;
     call_parser(CurrentRun(), inputbuffer, {name, {}});
     if (!tempbuff.empty()) {
       long dcur = 0;
@@ -189,7 +189,7 @@ void RunCommandLinePage(std::string_view shown) {
   if (!ReadWholeFile(session.ifile, inputbuffer)) exit_message(Fmt("Error opening input file %s\n", std::string(shown).c_str()));
   inputbuffer += ">>";
   outputbuffer.clear();
-  CurrentRun().parse.lay = Lay::kInline;
+  CurrentRun().parse.lay = LayKind::kInline;
   CurrentRun().parse.overlaybegin = 0;
   const std::string name = SitePageName(session.ifile);
   call_parser(CurrentRun(), inputbuffer, {name, {}});
@@ -266,7 +266,7 @@ void common() {
   // The page run is bounded, not the wait for the session's lock before it.
   ArmRunLimit();
   OutputMode mode = OutputMode::kFresh;
-  CurrentRun().parse.lay = Lay::kStart;
+  CurrentRun().parse.lay = LayKind::kStart;
   tempbuff.clear();
   tempbuff.reserve(5000);
   LinkFields link = DecodeLinkRecord(session.ifileln);
@@ -299,20 +299,20 @@ void common() {
       link.argname.clear();
     }
     if (branchtype == kBranchPage) {
-      CurrentRun().parse.lay = Lay::kInline;
+      CurrentRun().parse.lay = LayKind::kInline;
     } else if (branchtype == kBranchOverlay) {
       session.inputindex = link.overlayoffset;
       mode = OutputMode::kOverlay;
-      CurrentRun().parse.lay = Lay::kOverlay;
+      CurrentRun().parse.lay = LayKind::kOverlay;
     } else if (branchtype == kBranchImageMap) {
       page = ImageMapPage(page);
-      CurrentRun().parse.lay = Lay::kInline;
+      CurrentRun().parse.lay = LayKind::kInline;
     } else {
       exit_message("Bad URL");
     }
     if (page.empty() || page[0] != '/') page.insert(0, "/");
     std::string shown = page.substr(0, page.find('#'));
-    session.ifile = constructfilename(shown, kKudRead);
+    session.ifile = constructfilename(CurrentRun().settings, shown, kKudRead);
     EnterPage(page);
     if (doing_command_line) {
       RunCommandLinePage(shown);
@@ -320,10 +320,10 @@ void common() {
     }
     inputbuffer = LoadPageFile(session.ifile, shown);
     ApplyPageDelimiters();
-    if (CurrentRun().parse.lay == Lay::kOverlay) {
+    if (CurrentRun().parse.lay == LayKind::kOverlay) {
       page = RunOverlay(link.overlay);
       branchtype = getfiletype(page);
-      CurrentRun().parse.lay = Lay::kInline;
+      CurrentRun().parse.lay = LayKind::kInline;
       continue;
     }
     if (mode == OutputMode::kFresh || outputbuffer.empty()) outputbuffer.clear();

@@ -12,6 +12,7 @@
 #include "core/mystring.h"
 #include "core/variables.h"
 #include "engine/form_input.h"
+#include "language/run.h"
 #include "settings/config.h"
 
 std::string ReadBody(std::size_t length) {
@@ -57,9 +58,9 @@ void ReadRequestInput(bool force_get) {
     errno = 0;
     long n = std::strtol(length, nullptr, 10);
     // Refused before a byte is read: the run ends and the session stays as it was.
-    if (errno == ERANGE || n > engine_config.requestbodylimit)
+    if (errno == ERANGE || n > CurrentRun().settings.config.requestbodylimit)
       exit_message(Fmt("Request body of %s bytes is larger than the limit of %d bytes", MessageText(Excerpt(length)).c_str(),
-                       engine_config.requestbodylimit));
+                       CurrentRun().settings.config.requestbodylimit));
     std::string body = n > 0 ? ReadBody(static_cast<std::size_t>(n)) : std::string();
     const char* type = ourGetenv("CONTENT_TYPE");
     if (!type) exit_message("No CONTENT_TYPE For Post Method-common");

@@ -11,6 +11,7 @@
 #include "core/mystring.h"
 #include "core/variable_file.h"
 #include "core/variables.h"
+#include "language/run.h"
 #include "settings/config.h"
 #include "engine/history.h"
 #include "engine/link_prefixes.h"
@@ -46,8 +47,8 @@ void SetHostVariables() {
   std::string_view script = script_name;
   std::size_t slash = script.rfind('/');
   SetText("KARVIS.STARTCGIDIR",
-          engine_config.scriptprefix + std::string(script.substr(0, slash == std::string_view::npos ? 0 : slash)));
-  SetText("KARVIS.MEMBERNAME", engine_config.MemberName);
+          CurrentRun().settings.config.scriptprefix + std::string(script.substr(0, slash == std::string_view::npos ? 0 : slash)));
+  SetText("KARVIS.MEMBERNAME", CurrentRun().settings.config.MemberName);
   EnginePutData("SYSTEM.TIMENAME", DataCreateError("resume"));
 }
 
@@ -125,7 +126,7 @@ void PrepareResumedSession(const std::string& linkcode, const std::string& urlke
   // A fetched session's lock was taken when its variable file was stored.
   if (!fetched_session) loclck();
   session.datenow = static_cast<long>(std::time(nullptr));
-  SeedRandom15(static_cast<std::uint32_t>(session.datenow));
+  SeedRandom15(CurrentRun().random, static_cast<std::uint32_t>(session.datenow));
 
   std::FILE* variables = OpenVariableFile();
   std::string head(kHeadBytes, '\0');

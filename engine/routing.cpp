@@ -9,6 +9,7 @@
 #include "core/output.h"
 #include "core/variables.h"
 #include "engine/cgi_directory.h"
+#include "language/run.h"
 #include "settings/config.h"
 #include "engine/config_lists.h"
 #include "engine/history.h"
@@ -44,7 +45,7 @@ void InstallSessionHooks() {
 int RouteRequest(int argc, char** argv) {
   Session& session = CurrentRun().session;
   std::string field = CgiDirectorySlot();
-  engine_config.pathcgi = CgiDirectoryFromField(field);
+  CurrentRun().settings.config.pathcgi = CgiDirectoryFromField(field);
   const char* path_info = ourGetenv("PATH_INFO");
   if (!path_info) return startmain(argc, argv);
   // Under a web server program arguments are ignored (some servers pass query words as arguments).
@@ -83,7 +84,7 @@ int RouteRequest(int argc, char** argv) {
   // Host names from the URL become directory names.
   if ((!session.HomeName.empty() && !IsSafeHostName(session.HomeName)) || (!holder.empty() && !IsSafeHostName(holder)))
     exit_to_firsthtml("Bad host name in PATH_INFO");
-  if (session.HomeName.empty()) session.HomeName = engine_config.MemberName;
+  if (session.HomeName.empty()) session.HomeName = CurrentRun().settings.config.MemberName;
   if (!holder.empty()) FetchSessionFromHolder(holder, p);
   read_extslist();
   if (member_request) do_mrequest();
@@ -96,7 +97,7 @@ int RouteRequest(int argc, char** argv) {
     if (!DecomposeToken(p, token, error)) exit_to_firsthtml(error);
     if (!token.explink.empty()) session.ExpLink = token.explink;
     session.cachesubdir = token.cachesubdir;
-    if (session.HomeName != engine_config.MemberName && !session.HomeName.empty()) session.pathsys += "/" + session.HomeName;
+    if (session.HomeName != CurrentRun().settings.config.MemberName && !session.HomeName.empty()) session.pathsys += "/" + session.HomeName;
     session.pathsys += "/" + session.cachesubdir;
     session.uid = token.uid;
     session.sessionnumber = token.sessionnumber;

@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/run_limit.h"
 #include "engine/session_lock.h"
+#include "language/run.h"
 #include "platform/run_watch.h"
 #include "settings/config.h"
 
@@ -26,7 +27,7 @@ void EndStuckRun() {
 void ArmRunLimit() {
   if (armed || doing_command_line) return;
   armed = true;
-  run_limit_seconds = engine_config.runlimit;
+  run_limit_seconds = CurrentRun().settings.config.runlimit;
   SetRunDeadline(run_limit_seconds, &run_time_over, kStuckGrace, EndStuckRun);
 }
 

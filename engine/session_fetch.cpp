@@ -41,7 +41,7 @@ constexpr int kMaxHops = 4;
 struct MemberFile {
   Data* table = nullptr;
   explicit MemberFile(const std::string& host) {
-    Data* name = DataCreateString(constructfilename("/system/conf/" + host + ".mbr", kKudRead), kLabel);
+    Data* name = DataCreateString(constructfilename(CurrentRun().settings, "/system/conf/" + host + ".mbr", kKudRead), kLabel);
     table = GetFile(name, ",", kLabel);
     DataFreeIfNecessary(name, kLabel);
   }
@@ -102,7 +102,7 @@ void CreateFreeLock(const std::string& path, const std::string& held) {
 // when this host has not held the session before.
 void glxU2(const std::string& home) {
   Session& session = CurrentRun().session;
-  if (home != engine_config.MemberName) {
+  if (home != CurrentRun().settings.config.MemberName) {
     session.pathsys += "/" + home;
     MakeDirectory(session.pathsys);
   }
@@ -123,13 +123,13 @@ std::string_view FollowMoves(std::string& reply, std::size_t at, const char* cal
   for (int hop = 0; MovedOn(rest); ++hop) {
     if (hop == kMaxHops) exit_to_firsthtml("Cluster session moved too many times");
     std::string host = NextHost(rest.substr(kNewHost.size()), "Cluster hostname not in variable table");
-    if (host == engine_config.MemberName) {
+    if (host == CurrentRun().settings.config.MemberName) {
       *here = true;
       return rest;
     }
     MemberFile member(host);
     if (!member.complete()) exit_to_firsthtml("Missing fields in cluster host file for " + host);
-    reply = AskForSession(member, "host=" + engine_config.MemberName + "&type=vdata&flag=nohistory&session=" +
+    reply = AskForSession(member, "host=" + CurrentRun().settings.config.MemberName + "&type=vdata&flag=nohistory&session=" +
                                       session.HomeName + ":" + session.cachesubdir + session.uid +
                                       "&key=" + session.sessionkey);
     if (reply.size() < shortest) exit_to_firsthtml(no_data);
@@ -177,7 +177,7 @@ void MarkFetchedVariableFile() {
 
 void FetchSessionFromHolder(const std::string& holder, std::string p) {
   Session& session = CurrentRun().session;
-  if (holder == engine_config.MemberName) exit_to_firsthtml("Missing original hostname in PATH_INFO");
+  if (holder == CurrentRun().settings.config.MemberName) exit_to_firsthtml("Missing original hostname in PATH_INFO");
   MemberFile member(holder);
   if (!member.complete()) exit_to_firsthtml("Missing columns in cluster host file for " + holder);
   const std::string& write = member.write_access();
@@ -216,7 +216,7 @@ void FetchSessionFromHolder(const std::string& holder, std::string p) {
 
   // No lock of this host is held while another host is asked: two hosts handing one session to
   // each other at once would each wait for the other.
-  std::string reply = AskForSession(member, "host=" + engine_config.MemberName + "&type=vdata&session=" +
+  std::string reply = AskForSession(member, "host=" + CurrentRun().settings.config.MemberName + "&type=vdata&session=" +
                                                 session.HomeName + ":" + session.cachesubdir + session.uid +
                                                 "&link=" + link + "&key=" + session.sessionkey);
   if (reply.size() < 8) exit_to_firsthtml("Cluster netweb (1) returned no data");
@@ -234,7 +234,7 @@ void FetchSessionFromHolder(const std::string& holder, std::string p) {
 
   // From here on the fetched copy is this host's: it is stored under the session lock, which
   // the resume then goes on holding.
-  if (!any_page && !SearchInListInsensitive(RecordPage(session.ifileln), engine_config.accesshtmllist)) {
+  if (!any_page && !SearchInListInsensitive(RecordPage(session.ifileln), CurrentRun().settings.config.accesshtmllist)) {
     std::string_view scopes = std::string_view(reply).substr(at);
     loclck();
     SaveClusterVtable(scopes);

@@ -11,7 +11,7 @@ int extnum = 0;
 int aolflag = -1;
 
 long make_rand() {
-  double r = (1000000000.0 - 100000000.0) * (1.0 / 32767.0) * Random15() + 100000000.0;
+  double r = (1000000000.0 - 100000000.0) * (1.0 / 32767.0) * Random15(CurrentRun().random) + 100000000.0;
   return static_cast<long>(r);
 }
 

@@ -13,6 +13,7 @@
 #include "core/variable_file.h"
 #include "core/variables.h"
 #include "engine/cgi_directory.h"
+#include "language/run.h"
 #include "settings/config.h"
 #include "engine/config_lists.h"
 #include "settings/current_directory.h"
@@ -80,7 +81,7 @@ std::string FirstPage(int, char** argv) {
 
 bool NamesDirectory(const std::string& page) {
   std::string privatedir, publicdir;
-  awputdir("/" + page, &privatedir, &publicdir, kKudRead);
+  awputdir(CurrentRun().settings, "/" + page, &privatedir, &publicdir, kKudRead);
   return (!privatedir.empty() && IsDirectory(privatedir)) || (!publicdir.empty() && IsDirectory(publicdir));
 }
 
@@ -111,11 +112,11 @@ void RestoreRunUmask() {
   if (umask_set) ::umask(old_umask);
 }
 
-void ReadEngineConfiguration() { read_perm_file(CurrentRun().session.pathsys); }
+void ReadEngineConfiguration() { read_perm_file(CurrentRun().settings.config, CurrentRun().session.pathsys); }
 
 int start_read_config() {
   if (doing_command_line) {
-    engine_config.pathcgi = CurrentWorkingDirectory();
+    CurrentRun().settings.config.pathcgi = CurrentWorkingDirectory();
     ReadEngineConfiguration();
     cgidir = "/cmdonly";
     return 0;
@@ -126,37 +127,37 @@ int start_read_config() {
   ReadEngineConfiguration();
   std::string_view script = script_name;
   std::size_t slash = script.rfind('/');
-  cgidir = engine_config.scriptprefix + std::string(script.substr(0, slash == std::string_view::npos ? 0 : slash));
+  cgidir = CurrentRun().settings.config.scriptprefix + std::string(script.substr(0, slash == std::string_view::npos ? 0 : slash));
   return 0;
 }
 
 int startmain(int argc, char** argv) {
   Session& session = CurrentRun().session;
-  engine_config.comconffile.clear();
+  CurrentRun().settings.config.comconffile.clear();
   PushVariableTable();
   // Under a web server program arguments never make a command-line run.
   if (!DoingExecStart && !ourGetenv("PATH_INFO") && argc > 1 && !ourGetenv("GATEWAY_INTERFACE")) {
     doing_command_line = true;
-    if (argc > 2) engine_config.comconffile = argv[2];
+    if (argc > 2) CurrentRun().settings.config.comconffile = argv[2];
   }
   if (!doing_command_line && !DoingExecStart) WriteContentTypeLine();
   debug = 0;
   SetRunUmask();
   start_read_config();
-  session.HomeName = engine_config.MemberName;
+  session.HomeName = CurrentRun().settings.config.MemberName;
   std::string page = FirstPage(argc, argv);
   read_startlist();
   read_extslist();
   read_expire();
   std::time_t t = std::time(nullptr);
-  SeedRandom15(static_cast<std::uint32_t>(t));
+  SeedRandom15(CurrentRun().random, static_cast<std::uint32_t>(t));
   session.sessionkey = Fmt("%08u", OsRandomBelow(100000000));
   long userno = 1;
   if (!doing_command_line) {
     glxU(t, &userno);
-    currentdirectory.clear();
+    CurrentRun().settings.currentdirectory.clear();
     if (!DoingKUDStart && NamesDirectory(page)) page += "/" + gethomepage();
-    if (!DoingKUDStart && !SearchInList(page, engine_config.accesshtmllist))
+    if (!DoingKUDStart && !SearchInList(page, CurrentRun().settings.config.accesshtmllist))
       exit_message("Unauthorized Entry File - " + FileNameInMessage(page));
   } else {
     session.cachesubdir = "00";
@@ -188,7 +189,7 @@ int startmain(int argc, char** argv) {
     EnginePutData("KARVIS.ARGUMENTS", arguments);
   }
   SetText("KARVIS.STARTCGIDIR", cgidir);
-  SetText("KARVIS.MEMBERNAME", engine_config.MemberName);
+  SetText("KARVIS.MEMBERNAME", CurrentRun().settings.config.MemberName);
   session.doing_start = 1;
   common();
   return 0;

@@ -11,6 +11,7 @@
 
 #include "core/errors.h"
 #include "core/mystring.h"
+#include "language/run.h"
 #include "settings/config.h"
 #include "language/run.h"
 #include "engine/session_lock.h"
@@ -66,7 +67,7 @@ void ClearCacheSubdirectory(std::time_t datenow) {
   char when[64] = "";
   struct tm local {};
   if (localtime_r(&datenow, &local)) asctime_r(&local, when);
-  std::string log = engine_config.pathhtml + "/system/cacheerrors.dat";
+  std::string log = CurrentRun().settings.config.pathhtml + "/system/cacheerrors.dat";
   if (std::FILE* f = std::fopen(log.c_str(), "ab")) {
     // The time text ends in its own line feed, and the line in one more.
     std::fprintf(f, "Cache directory cleared %s\n", when);
@@ -146,7 +147,7 @@ long TakeSessionNumber(long from) {
 
 void FixPathsys(const std::string& hostname) {
   Session& session = CurrentRun().session;
-  if (hostname != engine_config.MemberName) session.pathsys += "/" + hostname;
+  if (hostname != CurrentRun().settings.config.MemberName) session.pathsys += "/" + hostname;
   session.pathsys += "/" + session.cachesubdir;
   if (session.pathsys.size() + 11 >= 256) exit_message("Pathsys + 11 Exceeds FILEPATHSIZE!");
   session.fsys = session.pathsys + "/server.sys";
@@ -233,7 +234,7 @@ void deleteusr(long myuserno) {
 void glxU(std::time_t locdatenow, long* userno) {
   Session& session = CurrentRun().session;
   session.cachesubdir = "00";
-  FixPathsys(engine_config.MemberName);
+  FixPathsys(CurrentRun().settings.config.MemberName);
   int day = GetStartDay(locdatenow);
   funl(1);
   SystemTable table = load_system_table(day, locdatenow);

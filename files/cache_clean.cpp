@@ -81,10 +81,10 @@ std::string BaseName(std::string_view name) {
 }
 
 // The CGI-directory file a KARVISCTC or KARVISDFC argument names; empty when it names none.
-std::string CgiDirectoryFile(std::string_view argument) {
+std::string CgiDirectoryFile(const Settings& settings, std::string_view argument) {
   std::string base = BaseName(argument);
   if (base.empty() || base == "." || base == "..") return {};
-  return engine_config.pathcgi + "/" + base;
+  return settings.config.pathcgi + "/" + base;
 }
 
 bool CarriesMarker(const std::string& path) {
@@ -151,19 +151,19 @@ int lssols(std::FILE* infile) {
   return 0;
 }
 
-Data* do_mftoc(Data* fname) {
+Data* do_mftoc(const Settings& settings, Data* fname) {
   if (InSandbox() || fname->first().empty()) return DataCreateError("do_mftoc");
-  std::string destination = CgiDirectoryFile(fname->first());
-  std::string source = constructfilename(fname->first(), kKudRead);
+  std::string destination = CgiDirectoryFile(settings, fname->first());
+  std::string source = constructfilename(settings, fname->first(), kKudRead);
   if (destination.empty() || source.empty() || !CarriesMarker(source)) return DataCreateError("do_mftoc");
   std::string bytes;
   if (!ReadWholeFile(source, bytes) || !WriteFileReplacing(destination, bytes, 0755)) return DataCreateError("do_mftoc");
   return DataCreateTrue();
 }
 
-Data* do_dffrc(Data* fname) {
+Data* do_dffrc(const Settings& settings, Data* fname) {
   if (InSandbox() || fname->first().empty()) return DataCreateError("do_dffrc");
-  std::string path = CgiDirectoryFile(fname->first());
+  std::string path = CgiDirectoryFile(settings, fname->first());
   if (path.empty()) return DataCreateError("do_dffrc");
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return DataCreateTrue();

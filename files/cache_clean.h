@@ -9,6 +9,7 @@
 
 struct Data;
 struct Session;
+struct Settings;
 
 // CLEANCACHE: deletes every session idle longer than `minutesold` minutes from the bucket
 // directories ("00" to "99") of the cache root and of its subdirectories; answers the number
@@ -24,9 +25,9 @@ void deletesession(const std::string& cdir, long usernum);
 
 // KARVISCTC: installs a file that carries the engine's marker into the CGI directory under its
 // base name, executable; "TRUE" or "ERROR".
-Data* do_mftoc(Data* fname);
+Data* do_mftoc(const Settings& settings, Data* fname);
 // KARVISDFC: deletes the engine file of that base name from the CGI directory; "TRUE" when it
 // is gone (also when there was none), "ERROR" when it stays or is no engine file.
-Data* do_dffrc(Data* fname);
+Data* do_dffrc(const Settings& settings, Data* fname);
 // 1 when the open file holds the engine's marker anywhere.
 int lssols(std::FILE* infile);

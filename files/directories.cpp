@@ -19,8 +19,8 @@
 namespace {
 
 // A tree's root itself is never made or removed through a script name.
-bool IsTreeRoot(std::string_view physical) {
-  return physical == engine_config.pathhtml || physical == engine_config.physicalpathpublic;
+bool IsTreeRoot(const Settings& settings, std::string_view physical) {
+  return physical == settings.config.pathhtml || physical == settings.config.physicalpathpublic;
 }
 
 bool MakeDirectory(std::string_view name) {
@@ -28,22 +28,22 @@ bool MakeDirectory(std::string_view name) {
   return ::mkdir(std::string(name).c_str(), 0777) == 0;
 }
 
-bool RemoveDirectory(std::string_view name) {
-  if (name.empty() || IsTreeRoot(name)) return false;
+bool RemoveDirectory(const Settings& settings, std::string_view name) {
+  if (name.empty() || IsTreeRoot(settings, name)) return false;
   return ::rmdir(std::string(name).c_str()) == 0;
 }
 
 // Both sides' physical names of a local directory, or the forwarded answer in *answer.
-bool LocalDirectory(std::string_view dirname, const char* reqtype, std::string* privatedir, std::string* publicdir,
+bool LocalDirectory(const Settings& settings, std::string_view dirname, const char* reqtype, std::string* privatedir, std::string* publicdir,
                     Data** answer) {
   *answer = nullptr;
-  ScriptName name = SplitScriptName(dirname);
+  ScriptName name = SplitScriptName(settings, dirname);
   if (dirname.empty() || name.refused()) {
     *answer = DataCreateError(reqtype);
   } else if (name.remote()) {
     *answer = ForwardToMemberHost(name.host, reqtype, {name.path}, "ERROR");
   } else {
-    awputdir(name.local, privatedir, publicdir, kKudWrite);
+    awputdir(settings, name.local, privatedir, publicdir, kKudWrite);
     return true;
   }
   return false;
@@ -55,12 +55,12 @@ Data* EitherSide(bool public_done, bool private_done, const char* label) {
 }
 
 // Recurses into every real subdirectory of `physicaldir`, as the script path dir/entry.
-bool FixSubdirectories(const std::string& dir, const std::string& physicaldir) {
+bool FixSubdirectories(const Settings& settings, const std::string& dir, const std::string& physicaldir) {
   std::vector<std::string> names;
   if (!ReadDirectoryNames(physicaldir, &names)) return true;
   for (const std::string& entry : names) {
     if (!IsDirectoryNotLink(physicaldir + "/" + entry)) continue;
-    Data* answer = f_fixdirs(dir + "/" + entry);
+    Data* answer = f_fixdirs(settings, dir + "/" + entry);
     bool failed = DataIsError(answer);
     DataFree(answer, "f_fixdirs");
     if (failed) return false;
@@ -76,30 +76,30 @@ Data* MakeDirectoryInBothTrees(std::string_view publicdir, std::string_view priv
   return EitherSide(made_public, made_private, "sys_md");
 }
 
-Data* sys_md(std::string_view dirname) {
+Data* sys_md(const Settings& settings, std::string_view dirname) {
   std::string privatedir, publicdir;
   Data* answer;
-  if (!LocalDirectory(dirname, "sysmd", &privatedir, &publicdir, &answer)) return answer;
+  if (!LocalDirectory(settings, dirname, "sysmd", &privatedir, &publicdir, &answer)) return answer;
   return MakeDirectoryInBothTrees(publicdir, privatedir);
 }
 
-Data* sys_rd(std::string_view dirname) {
+Data* sys_rd(const Settings& settings, std::string_view dirname) {
   std::string privatedir, publicdir;
   Data* answer;
-  if (!LocalDirectory(dirname, "sysrd", &privatedir, &publicdir, &answer)) return answer;
-  bool removed_public = RemoveDirectory(publicdir);
-  bool removed_private = RemoveDirectory(privatedir);
+  if (!LocalDirectory(settings, dirname, "sysrd", &privatedir, &publicdir, &answer)) return answer;
+  bool removed_public = RemoveDirectory(settings, publicdir);
+  bool removed_private = RemoveDirectory(settings, privatedir);
   return EitherSide(removed_public, removed_private, "sys_rd");
 }
 
-Data* f_fixdirs(std::string_view directory) {
-  ScriptName name = SplitScriptName(directory);
+Data* f_fixdirs(const Settings& settings, std::string_view directory) {
+  ScriptName name = SplitScriptName(settings, directory);
   if (name.where != 0) return DataCreateError("f_fixdirs");
   std::string privatedir, publicdir;
-  awputdir(name.local, &privatedir, &publicdir, kKudWrite);
+  awputdir(settings, name.local, &privatedir, &publicdir, kKudWrite);
   if (privatedir.empty() || publicdir.empty()) return DataCreateError("f_fixdirs");
   std::string dir = name.local;
-  AddCurrentDirectory(dir);
+  AddCurrentDirectory(settings, dir);
   while (!dir.empty() && dir.back() == '/') dir.pop_back();
   // This level's missing half is made before the walk goes down, so that a nested directory
   // missing on one side has its parent there. A linked directory counts as present, but the
@@ -107,6 +107,6 @@ Data* f_fixdirs(std::string_view directory) {
   for (const std::string* side : {&privatedir, &publicdir})
     if (!IsDirectory(*side) && !MakeDirectory(*side)) return DataCreateError("f_fixdirs");
   for (const std::string* side : {&privatedir, &publicdir})
-    if (IsDirectoryNotLink(*side) && !FixSubdirectories(dir, *side)) return DataCreateError("f_fixdirs");
+    if (IsDirectoryNotLink(*side) && !FixSubdirectories(settings, dir, *side)) return DataCreateError("f_fixdirs");
   return DataCreateText();
 }

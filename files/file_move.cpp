@@ -19,28 +19,28 @@ short myrename(const std::string& fromfilename, const std::string& tofilename) {
   return 0;
 }
 
-Data* sys_mv(std::string_view file1, std::string_view file2) {
+Data* sys_mv(const Settings& settings, std::string_view file1, std::string_view file2) {
   if (file1.empty() || file2.empty()) return DataCreateError("sys_mv");
-  ScriptName from = SplitScriptName(file1);
-  ScriptName to = SplitScriptName(file2);
+  ScriptName from = SplitScriptName(settings, file1);
+  ScriptName to = SplitScriptName(settings, file2);
   if (from.refused() || to.refused() || from.remote() != to.remote()) return DataCreateError("sys_mv");
   if (from.remote()) {
     if (from.host != to.host) return DataCreateError("sys_mv");
     return ForwardToMemberHost(from.host, "sysmv", {from.path, to.path}, "ERROR");
   }
-  std::string source = constructfilename(from.local, kKudWrite);
-  std::string target = constructfilename(to.local, kKudWrite);
+  std::string source = constructfilename(settings, from.local, kKudWrite);
+  std::string target = constructfilename(settings, to.local, kKudWrite);
   if (source.empty() || target.empty()) return DataCreateError("sys_mv");
   if (RenameReplace(source, target) || myrename(source, target) == 0) return DataCreateText();
   return DataCreateError("sys_mv");
 }
 
-Data* sys_rm(std::string_view file) {
+Data* sys_rm(const Settings& settings, std::string_view file) {
   if (file.empty()) return DataCreateError("sys_rm");
-  ScriptName name = SplitScriptName(file);
+  ScriptName name = SplitScriptName(settings, file);
   if (name.refused()) return DataCreateError("sys_rm");
   if (name.remote()) return ForwardToMemberHost(name.host, "sysrm", {name.path}, "ERROR");
-  std::string physical = constructfilename(name.local, kKudWrite);
+  std::string physical = constructfilename(settings, name.local, kKudWrite);
   if (physical.empty() || ::unlink(physical.c_str()) != 0) return DataCreateError("sys_rm");
   return DataCreateText();
 }

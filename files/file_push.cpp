@@ -29,11 +29,11 @@ struct FileCloser {
 
 }  // namespace
 
-Data* do_filepush(const char* pushfilename, const char* pushtype) {
+Data* do_filepush(const Settings& settings, const char* pushfilename, const char* pushtype) {
   if (!Given(pushfilename) || !Given(pushtype)) return DataCreateFalse();
   std::string type = PushType(pushtype);
   if (type.empty()) return DataCreateFalse();
-  std::string path = constructfilename(pushfilename, kKudRead);
+  std::string path = constructfilename(settings, pushfilename, kKudRead);
   if (path.empty() || !IsRegularFile(path)) return DataCreateFalse();
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
   if (!file) return DataCreateFalse();

@@ -3,10 +3,11 @@
 #pragma once
 
 struct Data;
+struct Settings;
 
 // FILEPUSH: writes the content type and the file's bytes and ends the request; "FALSE" when an
 // argument is missing or the file cannot be opened (the page goes on).
-Data* do_filepush(const char* pushfilename, const char* pushtype);
+Data* do_filepush(const Settings& settings, const char* pushfilename, const char* pushtype);
 // WEBPUSH: writes the content type and every non-empty cell of the variable and ends the
 // request; "FALSE" when an argument is missing.
 Data* do_webpush(const char* pushvarname, const char* pushtype);

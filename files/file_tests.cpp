@@ -10,19 +10,19 @@
 
 namespace {
 
-bool IsLocalDirectory(const std::string& name) {
+bool IsLocalDirectory(const Settings& settings, const std::string& name) {
   std::string privatedir, publicdir;
-  awputdir(name, &privatedir, &publicdir, kKudRead);
+  awputdir(settings, name, &privatedir, &publicdir, kKudRead);
   return DirectoryInEitherTree(privatedir, publicdir);
 }
 
 // ISPRIVATE (want_private) or ISPUBLIC.
-Data* SideTest(std::string_view filename, bool want_private, const char* reqtype) {
+Data* SideTest(const Settings& settings, std::string_view filename, bool want_private, const char* reqtype) {
   if (filename.empty()) return DataCreateFalse();
-  ScriptName name = SplitScriptName(filename);
+  ScriptName name = SplitScriptName(settings, filename);
   if (name.refused()) return DataCreateError(reqtype);
   if (name.remote()) return ForwardToMemberHost(name.host, reqtype, {name.path}, "ERROR");
-  bool is_private = checkisprivate(name.local, kKudRead) == 1;
+  bool is_private = checkisprivate(settings, name.local, kKudRead) == 1;
   return DataCreateBool(is_private == want_private);
 }
 
@@ -33,22 +33,22 @@ bool DirectoryInEitherTree(const std::string& privatedir, const std::string& pub
   return IsDirectory(privatedir) || IsDirectory(publicdir);
 }
 
-Data* f_isfile(std::string_view filename) {
+Data* f_isfile(const Settings& settings, std::string_view filename) {
   if (filename.empty()) return DataCreateFalse();
-  ScriptName name = SplitScriptName(filename);
+  ScriptName name = SplitScriptName(settings, filename);
   if (name.refused()) return DataCreateFalse();
   if (name.remote()) return ForwardToMemberHost(name.host, "isfile", {name.path}, "FALSE");
-  if (IsLocalDirectory(name.local)) return DataCreateFalse();
-  std::string physical = constructfilename(name.local, kKudRead);
+  if (IsLocalDirectory(settings, name.local)) return DataCreateFalse();
+  std::string physical = constructfilename(settings, name.local, kKudRead);
   return DataCreateBool(!physical.empty() && myfopen(physical, "r") != nullptr);
 }
 
-Data* f_isdir(std::string_view fname) {
-  ScriptName name = SplitScriptName(fname);
+Data* f_isdir(const Settings& settings, std::string_view fname) {
+  ScriptName name = SplitScriptName(settings, fname);
   if (name.refused()) return DataCreateFalse();
   if (name.remote()) return ForwardToMemberHost(name.host, "isdir", {name.path}, "FALSE");
-  return DataCreateBool(IsLocalDirectory(name.local));
+  return DataCreateBool(IsLocalDirectory(settings, name.local));
 }
 
-Data* f_isprivate(std::string_view filename) { return SideTest(filename, true, "isprivate"); }
-Data* f_ispublic(std::string_view filename) { return SideTest(filename, false, "ispublic"); }
+Data* f_isprivate(const Settings& settings, std::string_view filename) { return SideTest(settings, filename, true, "isprivate"); }
+Data* f_ispublic(const Settings& settings, std::string_view filename) { return SideTest(settings, filename, false, "ispublic"); }

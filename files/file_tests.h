@@ -5,17 +5,18 @@
 #include <string_view>
 
 struct Data;
+struct Settings;
 
 // "TRUE" when the name is no directory and opens for reading as a file; "FALSE" for the
 // empty name.
-Data* f_isfile(std::string_view filename);
+Data* f_isfile(const Settings& settings, std::string_view filename);
 // "TRUE" when a directory of that name is in either tree (the empty name is the current
 // directory).
-Data* f_isdir(std::string_view fname);
+Data* f_isdir(const Settings& settings, std::string_view fname);
 // "TRUE" when the name belongs to the private tree; "FALSE" for the empty name.
-Data* f_isprivate(std::string_view filename);
+Data* f_isprivate(const Settings& settings, std::string_view filename);
 // The opposite of ISPRIVATE; "FALSE" for the empty name.
-Data* f_ispublic(std::string_view filename);
+Data* f_ispublic(const Settings& settings, std::string_view filename);
 
 // Either physical name is a directory; false for an empty public name (a name outside the trees).
 bool DirectoryInEitherTree(const std::string& privatedir, const std::string& publicdir);

@@ -94,12 +94,12 @@ std::string TopPartBelow(std::string_view name, std::string_view root) {
 
 // The engine's own directories hidden from the listing of /: the cache directory `cachedir` where
 // it lies in the private tree, the CGI directory where it lies in the public tree.
-void HiddenAtRoot(const std::string& cachedir, const std::string& privatedir, const std::string& publicdir,
+void HiddenAtRoot(const Settings& settings, const std::string& cachedir, const std::string& privatedir, const std::string& publicdir,
                   std::string* hide_private, std::string* hide_public) {
-  const std::string& publicroot = engine_config.physicalpathpublic;
+  const std::string& publicroot = settings.config.physicalpathpublic;
   if (publicdir != publicroot) return;
   *hide_private = TopPartBelow(cachedir, privatedir);
-  *hide_public = TopPartBelow(engine_config.pathcgi, publicroot);
+  *hide_public = TopPartBelow(settings.config.pathcgi, publicroot);
 }
 
 void ReadSide(const std::string& physicaldir, const std::string& hidden, bool public_side, Listing* listing) {
@@ -141,12 +141,12 @@ Data* TableOf(const Listing& listing) {
   return table;
 }
 
-Data* LocalListing(const Session& session, const std::string& dirname, bool five_cells) {
+Data* LocalListing(const Settings& settings, const Session& session, const std::string& dirname, bool five_cells) {
   std::string privatedir, publicdir;
-  awputdir(dirname, &privatedir, &publicdir, kKudRead);
+  awputdir(settings, dirname, &privatedir, &publicdir, kKudRead);
   if (publicdir.empty()) return DataCreateText();
   std::string hide_private, hide_public;
-  HiddenAtRoot(session.pathsys, privatedir, publicdir, &hide_private, &hide_public);
+  HiddenAtRoot(settings, session.pathsys, privatedir, publicdir, &hide_private, &hide_public);
   Listing listing;
   listing.five_cells = five_cells;
   ReadSide(privatedir, hide_private, false, &listing);
@@ -160,24 +160,24 @@ bool IsRegularOpen(const std::string& physical, OpenedStatus* status) {
 
 }  // namespace
 
-Data* sys_ls(const Session& session, std::string_view dirname) {
-  ScriptName name = SplitScriptName(dirname);
+Data* sys_ls(const Settings& settings, const Session& session, std::string_view dirname) {
+  ScriptName name = SplitScriptName(settings, dirname);
   if (name.refused()) return DataCreateError("sys_ls");
   if (name.remote()) return ForwardToMemberHost(name.host, "sysls", {name.path}, "ERROR");
-  return LocalListing(session, name.local, false);
+  return LocalListing(settings, session, name.local, false);
 }
 
-Data* do_filelist(const Session& session, std::string_view dirname) {
-  ScriptName name = SplitScriptName(dirname);
+Data* do_filelist(const Settings& settings, const Session& session, std::string_view dirname) {
+  ScriptName name = SplitScriptName(settings, dirname);
   if (name.where != 0) return DataCreateError("do_filelist");
-  return LocalListing(session, name.local, true);
+  return LocalListing(settings, session, name.local, true);
 }
 
-Data* do_fileinfo(std::string_view dirname) {
-  ScriptName name = SplitScriptName(dirname);
+Data* do_fileinfo(const Settings& settings, std::string_view dirname) {
+  ScriptName name = SplitScriptName(settings, dirname);
   if (name.where != 0) return DataCreateError("do_fileinfo");
   std::string privatename, publicname;
-  awputdir(name.local, &privatename, &publicname, kKudRead);
+  awputdir(settings, name.local, &privatename, &publicname, kKudRead);
   if (publicname.empty()) return DataCreateText();
   OpenedStatus privatestatus, publicstatus;
   Entry e;

@@ -5,13 +5,14 @@
 
 struct Data;
 struct Session;
+struct Settings;
 
 // Rows of name, size, date "mm/dd/yy hh:mm:ss", DIR or FILE over both trees: the directories,
 // then the files. A directory in both trees is listed once, a file in both twice. The empty
 // name lists the current directory; a host:path name asks that member host. The listing of /
 // hides `session`'s cache directory.
-Data* sys_ls(const Session& session, std::string_view dirname);
+Data* sys_ls(const Settings& settings, const Session& session, std::string_view dirname);
 // As SYSLS with a fifth cell PRIVATE, PUBLIC or MIRROR (a directory in both trees); local only.
-Data* do_filelist(const Session& session, std::string_view dirname);
+Data* do_filelist(const Settings& settings, const Session& session, std::string_view dirname);
 // The one row of a file or directory with the fifth cell; the name cell is the argument.
-Data* do_fileinfo(std::string_view dirname);
+Data* do_fileinfo(const Settings& settings, std::string_view dirname);

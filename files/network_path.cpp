@@ -12,7 +12,7 @@ bool IsSafeHostName(std::string_view name) {
   return true;
 }
 
-int is_networkpath(std::string_view pathname, std::string* desthost, std::string* destpath, std::string* newpathname) {
+int is_networkpath(const Settings& settings, std::string_view pathname, std::string* desthost, std::string* destpath, std::string* newpathname) {
   std::size_t colon = pathname.find(':');
   if (colon == std::string_view::npos) {
     *newpathname = pathname;
@@ -20,7 +20,7 @@ int is_networkpath(std::string_view pathname, std::string* desthost, std::string
   }
   std::string_view host = pathname.substr(0, colon);
   std::string_view path = pathname.substr(colon + 1);
-  if (host == engine_config.MemberName) {
+  if (host == settings.config.MemberName) {
     *newpathname = path;
     return 0;
   }
@@ -28,14 +28,14 @@ int is_networkpath(std::string_view pathname, std::string* desthost, std::string
   if (InSandbox()) return -1;
   *desthost = host;
   *destpath = path;
-  AddCurrentDirectory(*destpath);
+  AddCurrentDirectory(settings, *destpath);
   return 1;
 }
 
 const char* RefusalMessage(int where) { return where == kBadHostPart ? kBadFileName : kMemberHostRefused; }
 
-ScriptName SplitScriptName(std::string_view name) {
+ScriptName SplitScriptName(const Settings& settings, std::string_view name) {
   ScriptName split;
-  split.where = is_networkpath(name, &split.host, &split.path, &split.local);
+  split.where = is_networkpath(settings, name, &split.host, &split.path, &split.local);
   return split;
 }

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+struct Settings;
+
 // A host or member name that may become part of a file name: letters, digits, '.', '_' and '-',
 // not beginning with '.'.
 bool IsSafeHostName(std::string_view name);
@@ -14,7 +16,7 @@ bool IsSafeHostName(std::string_view name);
 // a host part that is no safe host name ("a/b:c"), which names no file at all. For both the
 // caller answers as for a failed call.
 constexpr int kBadHostPart = -2;
-int is_networkpath(std::string_view pathname, std::string* desthost, std::string* destpath, std::string* newpathname);
+int is_networkpath(const Settings& settings, std::string_view pathname, std::string* desthost, std::string* destpath, std::string* newpathname);
 
 // What a built-in that reports its failures says of a host:path name refused in a sandbox, and
 // of a bad host part.
@@ -33,4 +35,4 @@ struct ScriptName {
   bool refused() const { return where < 0; }
   bool bad() const { return where == kBadHostPart; }
 };
-ScriptName SplitScriptName(std::string_view name);
+ScriptName SplitScriptName(const Settings& settings, std::string_view name);

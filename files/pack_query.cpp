@@ -13,8 +13,8 @@
 namespace {
 
 // The header of the pack, or the message.
-bool PackStat(const Data* packfile, PackHeader* header, std::string* message) {
-  std::string physical = PackPhysicalName(packfile);
+bool PackStat(const Settings& settings, const Data* packfile, PackHeader* header, std::string* message) {
+  std::string physical = PackPhysicalName(settings, packfile);
   std::string pack;
   if (!ReadPack(physical, &pack)) {
     *message = Fmt("Error Opening Packfile: %s", physical.c_str());
@@ -25,17 +25,17 @@ bool PackStat(const Data* packfile, PackHeader* header, std::string* message) {
 
 }  // namespace
 
-Data* SysIsPackFile(Data* packfile) {
+Data* SysIsPackFile(const Settings& settings, Data* packfile) {
   if (InSandbox()) return SandboxRefusal();
   PackHeader header;
   std::string message;
-  return DataCreateBool(PackStat(packfile, &header, &message));
+  return DataCreateBool(PackStat(settings, packfile, &header, &message));
 }
 
-Data* SysIsInPackFile(Data* packfile, Data* filename) {
+Data* SysIsInPackFile(const Settings& settings, Data* packfile, Data* filename) {
   if (InSandbox()) return SandboxRefusal();
   std::string pack;
-  if (!ReadPack(PackPhysicalName(packfile), &pack)) return DataCreateFalse();
+  if (!ReadPack(PackPhysicalName(settings, packfile), &pack)) return DataCreateFalse();
   PackReader reader(pack, PackMessages::kUnpack);
   PackHeader header;
   PackEntry entry;
@@ -46,20 +46,20 @@ Data* SysIsInPackFile(Data* packfile, Data* filename) {
   return DataCreateFalse();
 }
 
-Data* SysPackStat(Data* packfile) {
+Data* SysPackStat(const Settings& settings, Data* packfile) {
   if (InSandbox()) return SandboxRefusal();
   PackHeader header;
   std::string message;
-  if (!PackStat(packfile, &header, &message)) return StatusTable("FALSE", message);
+  if (!PackStat(settings, packfile, &header, &message)) return StatusTable("FALSE", message);
   Data* result = DataSetRowsAndCols(DataCreateText(), 1, 5);
   const PackField order[] = {kPackDefaultDir, kPackIconFile, kPackIconName, kPackHrefName, kPackVersionField};
   for (int row = 0; row < 5; ++row) DataPutIndex(result, 0, row, header[order[row]], "SysPackStat");
   return result;
 }
 
-Data* SysPackList(Data* packfile) {
+Data* SysPackList(const Settings& settings, Data* packfile) {
   if (InSandbox()) return SandboxRefusal();
-  std::string physical = PackPhysicalName(packfile);
+  std::string physical = PackPhysicalName(settings, packfile);
   std::string pack;
   if (!ReadPack(physical, &pack)) return StatusTable("FALSE", Fmt("Error Opening Packfile: %s", physical.c_str()));
   PackReader reader(pack, PackMessages::kList);

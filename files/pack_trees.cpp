@@ -11,18 +11,18 @@
 #include "files/tag_results.h"
 #include "platform/files.h"
 
-std::string CurrentRelative() {
+std::string CurrentRelative(const Settings& settings) {
   std::string current;
-  AddCurrentDirectory(current);
+  AddCurrentDirectory(settings, current);
   std::size_t start = current.find_first_not_of('/');
   if (start == std::string::npos) return std::string();
   std::size_t end = current.find_last_not_of('/');
   return current.substr(start, end - start + 1);
 }
 
-TreePair CurrentBases() {
-  const EngineConfig& c = engine_config;
-  std::string relative = CurrentRelative();
+TreePair CurrentBases(const Settings& settings) {
+  const EngineConfig& c = settings.config;
+  std::string relative = CurrentRelative(settings);
   if (relative.empty()) return {c.pathhtml, c.physicalpathpublic};
   return {c.pathhtml + "/" + relative, c.physicalpathpublic + "/" + relative};
 }
@@ -42,19 +42,19 @@ std::string AddDirectory(const std::string& base, std::string_view path) {
   return Fmt("Can't create directory %s", shown.c_str());
 }
 
-TreePair Below(const TreePair& base, std::string_view name) {
-  const EngineConfig& c = engine_config;
+TreePair Below(const Settings& settings, const TreePair& base, std::string_view name) {
+  const EngineConfig& c = settings.config;
   if (!name.empty() && name[0] == '/') return {c.pathhtml + std::string(name), c.physicalpathpublic + std::string(name)};
   return {base.privatedir + "/" + std::string(name), base.publicdir + "/" + std::string(name)};
 }
 
-bool InsideTrees(const TreePair& dirs) {
-  const EngineConfig& c = engine_config;
+bool InsideTrees(const Settings& settings, const TreePair& dirs) {
+  const EngineConfig& c = settings.config;
   return LiesInTree(FoldParentSteps(dirs.privatedir), c.pathhtml) &&
          LiesInTree(FoldParentSteps(dirs.publicdir), c.physicalpathpublic);
 }
 
-std::string PackPhysicalName(const Data* packfile) { return constructfilename(packfile->first(), kKudWrite); }
+std::string PackPhysicalName(const Settings& settings, const Data* packfile) { return constructfilename(settings, packfile->first(), kKudWrite); }
 
 bool ReadPack(const std::string& physical, std::string* bytes) {
   return !physical.empty() && ReadWholeFile(physical, *bytes);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 struct Data;
+struct Settings;
 
 // A directory on both trees.
 struct TreePair {
@@ -14,19 +15,19 @@ struct TreePair {
 };
 
 // The current directory without its leading and trailing '/' (empty at the top).
-std::string CurrentRelative();
+std::string CurrentRelative(const Settings& settings);
 // The current directory on both trees (the roots for an empty one).
-TreePair CurrentBases();
+TreePair CurrentBases(const Settings& settings);
 // `name` below both sides of `base`: below the roots when it begins with '/'.
-TreePair Below(const TreePair& base, std::string_view name);
+TreePair Below(const Settings& settings, const TreePair& base, std::string_view name);
 // Both sides lie inside their trees.
-bool InsideTrees(const TreePair& dirs);
+bool InsideTrees(const Settings& settings, const TreePair& dirs);
 
 // Creates `path` below `base` and the missing directories on its way; "OK" or the message.
 std::string AddDirectory(const std::string& base, std::string_view path);
 
 // The physical name of the pack file argument (resolved for writing, also when reading).
-std::string PackPhysicalName(const Data* packfile);
+std::string PackPhysicalName(const Settings& settings, const Data* packfile);
 // Reads the whole pack; false when it cannot be opened.
 bool ReadPack(const std::string& physical, std::string* bytes);
 

@@ -40,15 +40,15 @@ std::string WriteEntry(const TreePair& bases, const PackEntry& entry, const std:
 
 // The bases entries go below: the current directory, then the directory argument, made on both
 // trees.
-std::string UnpackBases(std::string_view dirname, TreePair* bases) {
-  const EngineConfig& c = engine_config;
-  std::string current = CurrentRelative();
+std::string UnpackBases(const Settings& settings, std::string_view dirname, TreePair* bases) {
+  const EngineConfig& c = settings.config;
+  std::string current = CurrentRelative(settings);
   if (!current.empty()) {
     std::string made = AddDirectory(c.pathhtml, current);
     if (made == "OK") made = AddDirectory(c.physicalpathpublic, current);
     if (made != "OK") return made;
   }
-  *bases = CurrentBases();
+  *bases = CurrentBases(settings);
   if (dirname.empty()) return "OK";
   TreePair from = *bases;
   if (dirname[0] == '/') from = {c.pathhtml, c.physicalpathpublic};
@@ -58,7 +58,7 @@ std::string UnpackBases(std::string_view dirname, TreePair* bases) {
     *bases = std::move(from);
     return "OK";
   }
-  if (!InsideTrees(target)) return Fmt("Can't create directory %s", std::string(dirname).c_str());
+  if (!InsideTrees(settings, target)) return Fmt("Can't create directory %s", std::string(dirname).c_str());
   std::string made = AddDirectory(from.privatedir, path);
   if (made == "OK") made = AddDirectory(from.publicdir, path);
   if (made != "OK") return made;
@@ -66,17 +66,17 @@ std::string UnpackBases(std::string_view dirname, TreePair* bases) {
   return "OK";
 }
 
-std::string Unpack(const Data* packfile, const Data* dirname, const Data* filelist) {
+std::string Unpack(const Settings& settings, const Data* packfile, const Data* dirname, const Data* filelist) {
   std::vector<WantedName> wanted;
   if (filelist != nullptr) {
     for (std::size_t i = 0; i < filelist->text.size() && i < static_cast<std::size_t>(filelist->rows); ++i)
       if (filelist->text[i] != "ERROR") wanted.push_back({filelist->text[i]});
   }
   std::string pack;
-  if (!ReadPack(PackPhysicalName(packfile), &pack))
+  if (!ReadPack(PackPhysicalName(settings, packfile), &pack))
     return Fmt("Error Opening Packfile:%s", packfile->first().c_str());
   TreePair bases;
-  std::string made = UnpackBases(dirname->first(), &bases);
+  std::string made = UnpackBases(settings, dirname->first(), &bases);
   if (made != "OK") return made;
   PackHeader header;
   std::string message;
@@ -112,9 +112,9 @@ std::string Unpack(const Data* packfile, const Data* dirname, const Data* fileli
   return "OK";
 }
 
-std::string UnpackFile(const Data* packfile, const Data* srcfile, const Data* destfile) {
+std::string UnpackFile(const Settings& settings, const Data* packfile, const Data* srcfile, const Data* destfile) {
   std::string pack;
-  if (!ReadPack(PackPhysicalName(packfile), &pack))
+  if (!ReadPack(PackPhysicalName(settings, packfile), &pack))
     return Fmt("Error Opening Packfile:%s", packfile->first().c_str());
   PackHeader header;
   std::string message;
@@ -124,7 +124,7 @@ std::string UnpackFile(const Data* packfile, const Data* srcfile, const Data* de
   for (PackReader::Step step; (step = reader.Next(&entry, &message)) != PackReader::kEnd;) {
     if (step == PackReader::kBad) return message;
     if (entry.is_dir() || entry.name != srcfile->first()) continue;
-    std::string dest = constructfilename(destfile->first(), kKudWrite);
+    std::string dest = constructfilename(settings, destfile->first(), kKudWrite);
     if (dest.empty()) return Fmt("Error Opening file:%s", destfile->first().c_str());
     ReplacingFile out(dest);
     if (!out.is_open()) return Fmt("Error Opening file:%s", destfile->first().c_str());
@@ -137,17 +137,17 @@ std::string UnpackFile(const Data* packfile, const Data* srcfile, const Data* de
 
 }  // namespace
 
-Data* SysUnPack(Data* packfile, Data* dirname) {
+Data* SysUnPack(const Settings& settings, Data* packfile, Data* dirname) {
   if (InSandbox()) return SandboxRefusal();
-  return PackAnswer(Unpack(packfile, dirname, nullptr));
+  return PackAnswer(Unpack(settings, packfile, dirname, nullptr));
 }
 
-Data* SysUnPackFiles(Data* packfile, Data* dirname, Data* filelist) {
+Data* SysUnPackFiles(const Settings& settings, Data* packfile, Data* dirname, Data* filelist) {
   if (InSandbox()) return SandboxRefusal();
-  return PackAnswer(Unpack(packfile, dirname, filelist));
+  return PackAnswer(Unpack(settings, packfile, dirname, filelist));
 }
 
-Data* SysUnPackFile(Data* packfile, Data* srcfile, Data* destfile) {
+Data* SysUnPackFile(const Settings& settings, Data* packfile, Data* srcfile, Data* destfile) {
   if (InSandbox()) return SandboxRefusal();
-  return PackAnswer(UnpackFile(packfile, srcfile, destfile));
+  return PackAnswer(UnpackFile(settings, packfile, srcfile, destfile));
 }

@@ -115,8 +115,8 @@ std::string ReadSpectable(const Data* spectable, PackHeader* header) {
   return "OK";
 }
 
-std::string Pack(const Data* packfile, const Data* filetable, const Data* spectable) {
-  std::string packname = PackPhysicalName(packfile);
+std::string Pack(const Settings& settings, const Data* packfile, const Data* filetable, const Data* spectable) {
+  std::string packname = PackPhysicalName(settings, packfile);
   if (packname.empty()) return "Error Opening Packfile: ";
   ReplacingFile out(packname);
   if (!out.is_open()) return Fmt("Error Opening Packfile: %s", packname.c_str());
@@ -130,12 +130,12 @@ std::string Pack(const Data* packfile, const Data* filetable, const Data* specta
   writer.hrefname = header[kPackHrefName];
   if (!out.Write(PackHeaderBytes(header))) return "Error writing pack file";
   if (filetable->cols != 1) return "Bad Filetable Variable: > 1 column";
-  TreePair bases = CurrentBases();
+  TreePair bases = CurrentBases(settings);
   for (int row = 0; row < filetable->rows; ++row) {
     const std::string& cell = filetable->cell(0, row);
     if (cell.empty()) continue;
-    TreePair names = Below(bases, cell);
-    if (!InsideTrees(names)) return Fmt("Can't open input file %s", cell.c_str());
+    TreePair names = Below(settings, bases, cell);
+    if (!InsideTrees(settings, names)) return Fmt("Can't open input file %s", cell.c_str());
     bool isdir = IsDirectory(names.privatedir) || IsDirectory(names.publicdir);
     if (!(isdir ? writer.AddDirectory(names, cell) : writer.AddFile(names, cell))) return writer.message;
   }
@@ -149,7 +149,7 @@ std::string Pack(const Data* packfile, const Data* filetable, const Data* specta
 
 }  // namespace
 
-Data* SysPack(Data* packfile, Data* filetable, Data* spectable) {
+Data* SysPack(const Settings& settings, Data* packfile, Data* filetable, Data* spectable) {
   if (InSandbox()) return SandboxRefusal();
-  return PackAnswer(Pack(packfile, filetable, spectable));
+  return PackAnswer(Pack(settings, packfile, filetable, spectable));
 }

@@ -3,17 +3,18 @@
 #pragma once
 
 struct Data;
+struct Settings;
 
 // A status table, "TRUE" over "OK" or "FALSE" over a message; a lone "FALSE" in a sandbox.
-Data* SysPack(Data* packfile, Data* filetable, Data* spectable);
-Data* SysUnPack(Data* packfile, Data* dirname);
-Data* SysUnPackFiles(Data* packfile, Data* dirname, Data* filelist);
-Data* SysUnPackFile(Data* packfile, Data* srcfile, Data* destfile);
+Data* SysPack(const Settings& settings, Data* packfile, Data* filetable, Data* spectable);
+Data* SysUnPack(const Settings& settings, Data* packfile, Data* dirname);
+Data* SysUnPackFiles(const Settings& settings, Data* packfile, Data* dirname, Data* filelist);
+Data* SysUnPackFile(const Settings& settings, Data* packfile, Data* srcfile, Data* destfile);
 // "TRUE" or "FALSE".
-Data* SysIsPackFile(Data* packfile);
-Data* SysIsInPackFile(Data* packfile, Data* filename);
+Data* SysIsPackFile(const Settings& settings, Data* packfile);
+Data* SysIsInPackFile(const Settings& settings, Data* packfile, Data* filename);
 // The five header values (default directory, icon file, icon name, start page, version) in one
 // column, or the status table of the failure.
-Data* SysPackStat(Data* packfile);
+Data* SysPackStat(const Settings& settings, Data* packfile);
 // A row per entry: name, kind, size; or the status table of the failure.
-Data* SysPackList(Data* packfile);
+Data* SysPackList(const Settings& settings, Data* packfile);

@@ -4,7 +4,6 @@
 
 #include "core/errors.h"
 #include "core/mystring.h"
-#include "settings/config.h"
 #include "settings/current_directory.h"
 #include "files/file_exists.h"
 #include "files/sandbox.h"
@@ -32,14 +31,13 @@ std::string_view Extension(std::string_view absname) {
   return absname.substr(dot + 1);
 }
 
-SideChoice ChooseSide(std::string_view absname, int kud_access_type) {
-  const EngineConfig& c = engine_config;
+SideChoice ChooseSide(const EngineConfig& c, std::string_view absname, int kud_access_type) {
   SideChoice choice;
   choice.private_candidate = FoldParentSteps(c.pathhtml + std::string(absname));
   choice.public_candidate = FoldParentSteps(c.physicalpathpublic + std::string(absname));
   // Either candidate may be the one opened: a link on the public side is judged too.
-  check_kud_access(choice.private_candidate, kud_access_type, 0);
-  check_kud_access(choice.public_candidate, kud_access_type, 1);
+  check_kud_access(c, choice.private_candidate, kud_access_type, 0);
+  check_kud_access(c, choice.public_candidate, kud_access_type, 1);
   if (LiesInTree(choice.private_candidate, c.pathhtml) && myisfile(choice.private_candidate)) {
     choice.private_side = choice.exists = true;
   } else if (LiesInTree(choice.public_candidate, c.physicalpathpublic) && myisfile(choice.public_candidate)) {
@@ -71,35 +69,35 @@ bool LiesInTree(std::string_view name, std::string_view root) {
   return name.size() == root.size() || name[root.size()] == '/' || root.back() == '/';
 }
 
-short checkisprivate(std::string_view infilename, int kud_access_type) {
+short checkisprivate(const Settings& settings, std::string_view infilename, int kud_access_type) {
   std::string absname = WithSlashes(infilename);
-  AddCurrentDirectory(absname);
-  return ChooseSide(absname, kud_access_type).private_side ? 1 : 0;
+  AddCurrentDirectory(settings, absname);
+  return ChooseSide(settings.config, absname, kud_access_type).private_side ? 1 : 0;
 }
 
-std::string constructfilename1(std::string_view infilename, int kud_access_type) {
-  const EngineConfig& c = engine_config;
+std::string constructfilename1(const Settings& settings, std::string_view infilename, int kud_access_type) {
+  const EngineConfig& c = settings.config;
   std::string name = WithSlashes(infilename);
   std::string physical;
   if (GivenWithRoot(name, c.pathhtml, &physical)) {
-    check_kud_access(physical, kud_access_type, 0);
+    check_kud_access(c, physical, kud_access_type, 0);
     return physical;
   }
   if (GivenWithRoot(name, c.physicalpathpublic, &physical)) {
-    check_kud_access(physical, kud_access_type, 1);
+    check_kud_access(c, physical, kud_access_type, 1);
     return physical;
   }
-  AddCurrentDirectory(name);
-  SideChoice choice = ChooseSide(name, kud_access_type);
+  AddCurrentDirectory(settings, name);
+  SideChoice choice = ChooseSide(c, name, kud_access_type);
   std::string& first = choice.private_side ? choice.private_candidate : choice.public_candidate;
   std::string& second = choice.private_side ? choice.public_candidate : choice.private_candidate;
   if (choice.exists || DirectoryPresent(first) || !DirectoryPresent(second)) return std::move(first);
   return std::move(second);
 }
 
-std::string constructfilename(std::string_view infilename, int kud_access_type) {
-  const EngineConfig& c = engine_config;
-  std::string physical = constructfilename1(infilename, kud_access_type);
+std::string constructfilename(const Settings& settings, std::string_view infilename, int kud_access_type) {
+  const EngineConfig& c = settings.config;
+  std::string physical = constructfilename1(settings, infilename, kud_access_type);
   if (!LiesInTree(physical, c.pathhtml) && !LiesInTree(physical, c.physicalpathpublic)) {
     exit_message(Fmt("Filename %s outside of Karvis file structure\n", FileNameInMessage(physical).c_str()));
   }
@@ -107,10 +105,11 @@ std::string constructfilename(std::string_view infilename, int kud_access_type) 
   return physical;
 }
 
-void awputdir(std::string_view dirname, std::string* privatedir, std::string* publicdir, int kud_access_type) {
-  const EngineConfig& c = engine_config;
+void awputdir(const Settings& settings, std::string_view dirname, std::string* privatedir, std::string* publicdir,
+              int kud_access_type) {
+  const EngineConfig& c = settings.config;
   std::string absname = WithSlashes(dirname);
-  AddCurrentDirectory(absname);
+  AddCurrentDirectory(settings, absname);
   std::string_view rest(absname);
   if (!rest.empty() && rest[0] == '/') rest.remove_prefix(1);
   privatedir->clear();
@@ -128,6 +127,6 @@ void awputdir(std::string_view dirname, std::string* privatedir, std::string* pu
       *publicdir = std::move(publicname);
     }
   }
-  check_kud_access(*privatedir, kud_access_type, 0);
-  if (!publicdir->empty()) check_kud_access(*publicdir, kud_access_type, 1);
+  check_kud_access(c, *privatedir, kud_access_type, 0);
+  if (!publicdir->empty()) check_kud_access(c, *publicdir, kud_access_type, 1);
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/path_fold.h"
+#include "settings/settings.h"
 
 // Longest physical name the resolver hands out.
 constexpr std::size_t kMaxPhysicalName = 256;
@@ -14,18 +15,18 @@ constexpr std::size_t kMaxPhysicalName = 256;
 // name that leaves both trees and, through check_kud_access, for one the sandbox forbids. An
 // empty result names no file (its physical form would be too long): the caller answers as
 // for a file that cannot be opened.
-std::string constructfilename(std::string_view infilename, int kud_access_type);
+std::string constructfilename(const Settings& settings, std::string_view infilename, int kud_access_type);
 
 // The side choice of constructfilename, without the tree test.
-std::string constructfilename1(std::string_view infilename, int kud_access_type);
+std::string constructfilename1(const Settings& settings, std::string_view infilename, int kud_access_type);
 
 // 1 when the script path belongs to the private side, 0 for the public side. Runs the
 // sandbox test on the name's candidates on both sides.
-short checkisprivate(std::string_view infilename, int kud_access_type);
+short checkisprivate(const Settings& settings, std::string_view infilename, int kud_access_type);
 
 // The private and the public physical name of a directory; both empty for a name that climbs
 // out of the trees or is too long. Runs the sandbox test on both names.
-void awputdir(std::string_view dirname, std::string* privatedir, std::string* publicdir, int kud_access_type);
+void awputdir(const Settings& settings, std::string_view dirname, std::string* privatedir, std::string* publicdir, int kud_access_type);
 
 // `name` is `root` or lies below it: the root text is followed by '/' or the end.
 bool LiesInTree(std::string_view name, std::string_view root);

@@ -58,23 +58,23 @@ std::optional<std::string> Resolved(std::string_view name) {
 }
 
 // The places a prefix allows: where it leads, and where its public-tree twin leads.
-std::vector<std::string> AllowedPlaces(const std::vector<std::string>& prefixes) {
-  const std::string& privateroot = engine_config.pathhtml;
+std::vector<std::string> AllowedPlaces(const EngineConfig& config, const std::vector<std::string>& prefixes) {
+  const std::string& privateroot = config.pathhtml;
   std::vector<std::string> places;
   for (const std::string& prefix : prefixes) {
     if (std::optional<std::string> real = Resolved(prefix)) places.push_back(std::move(*real));
     if (!LiesBelow(prefix, privateroot)) continue;
-    if (std::optional<std::string> real = Resolved(Rerooted(prefix, privateroot, engine_config.physicalpathpublic)))
+    if (std::optional<std::string> real = Resolved(Rerooted(prefix, privateroot, config.physicalpathpublic)))
       places.push_back(std::move(*real));
   }
   return places;
 }
 
-bool AllowedWhereItLeads(std::string_view filename, int kud_access_type) {
+bool AllowedWhereItLeads(const EngineConfig& config, std::string_view filename, int kud_access_type) {
   std::optional<std::string> real = Resolved(filename);
   if (!real) return false;
-  if (AnyLiesBelow(*real, AllowedPlaces(sandbox.sbwprivate))) return true;
-  return kud_access_type == kKudRead && AnyLiesBelow(*real, AllowedPlaces(sandbox.sbrprivate));
+  if (AnyLiesBelow(*real, AllowedPlaces(config, sandbox.sbwprivate))) return true;
+  return kud_access_type == kKudRead && AnyLiesBelow(*real, AllowedPlaces(config, sandbox.sbrprivate));
 }
 
 }  // namespace
@@ -100,15 +100,15 @@ void SandboxResume(const Data* kudread, const Data* kudwrite) {
 
 void SandboxLeave() { sandbox = SandboxState(); }
 
-void check_kud_access(std::string_view filename, int kud_access_type, int publicname) {
+void check_kud_access(const EngineConfig& config, std::string_view filename, int kud_access_type, int publicname) {
   if (!sandbox.do_sandbox || skipsandbox) return;
-  const std::string& privateroot = engine_config.pathhtml;
-  const std::string& publicroot = engine_config.physicalpathpublic;
+  const std::string& privateroot = config.pathhtml;
+  const std::string& publicroot = config.physicalpathpublic;
   std::string judged(filename);
   if (publicname && filename.substr(0, publicroot.size()) == publicroot) judged = Rerooted(filename, publicroot, privateroot);
   // The name as written and the place it leads to must both lie inside: a link planted in an
   // allowed directory leads nowhere else.
-  if (Allowed(judged, kud_access_type) && AllowedWhereItLeads(filename, kud_access_type)) return;
+  if (Allowed(judged, kud_access_type) && AllowedWhereItLeads(config, filename, kud_access_type)) return;
   std::string_view shown = judged;
   if (shown.substr(0, privateroot.size()) == privateroot) shown.remove_prefix(privateroot.size());
   exit_message(Fmt("Illegal KUD file reference (%s)", FileNameInMessage(shown).c_str()));

@@ -6,6 +6,7 @@
 #include <vector>
 
 struct Data;
+struct EngineConfig;
 
 struct SandboxState {
   int do_sandbox = 0;
@@ -45,4 +46,4 @@ constexpr int kKudWrite = 1;
 // Returns when the access is allowed; otherwise fatal "Illegal KUD file reference (%s)".
 // `publicname` is 1 when `filename` is a physical name in the public tree. Both the name and the
 // place its symbolic links lead to must lie below an allowed prefix.
-void check_kud_access(std::string_view filename, int kud_access_type, int publicname);
+void check_kud_access(const EngineConfig& config, std::string_view filename, int kud_access_type, int publicname);

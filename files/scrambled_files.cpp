@@ -17,41 +17,41 @@
 namespace {
 
 // The physical name of a script name, or empty when it names no file the engine may open.
-std::string PhysicalName(std::string_view name, int access) {
-  std::string physical = constructfilename(name, access);
+std::string PhysicalName(const Settings& settings, std::string_view name, int access) {
+  std::string physical = constructfilename(settings, name, access);
   return PassesFileNameFilter(physical) ? physical : std::string();
 }
 
 }  // namespace
 
-std::string InstallationIdentity() {
-  const EngineConfig& c = engine_config;
+std::string InstallationIdentity(const Settings& settings) {
+  const EngineConfig& c = settings.config;
   return c.enchost.empty() ? c.domainname : c.enchost;
 }
 
-Data* sys_enc(std::string_view myinfilename, std::string_view productname, std::string_view message) {
+Data* sys_enc(const Settings& settings, std::string_view myinfilename, std::string_view productname, std::string_view message) {
   if (myinfilename.empty() || productname.empty() || !checkalnum(productname)) return DataCreateError("sys_enc");
   std::string product = GetUpperString(productname);
-  std::string path = PhysicalName(myinfilename, kKudWrite);
+  std::string path = PhysicalName(settings, myinfilename, kKudWrite);
   std::string plain;
   if (path.empty() || !ReadWholeFile(path, plain)) return DataCreateError("sys_enc");
   if (IsEncrypted(plain)) return DataCreateTrue();
-  std::optional<std::string> encoded = EncodeFileBytes(plain, product, message, InstallationIdentity());
+  std::optional<std::string> encoded = EncodeFileBytes(plain, product, message, InstallationIdentity(settings));
   // The encoded file is written in full beside the plain one before it takes its place.
   if (!encoded || !WriteFileReplacing(path, *encoded)) return DataCreateError("sys_enc");
   return DataCreateTrue();
 }
 
-Data* sys_unenc(std::string_view myinfilename) {
+Data* sys_unenc(const Settings& settings, std::string_view myinfilename) {
   if (myinfilename.empty()) return DataCreateError("sys_unenc");
-  std::string path = PhysicalName(myinfilename, kKudWrite);
+  std::string path = PhysicalName(settings, myinfilename, kKudWrite);
   std::string file;
   if (path.empty() || !ReadWholeFile(path, file)) return DataCreateError("sys_unenc");
   if (!IsEncrypted(file)) return DataCreateTrue();
   std::size_t body = 0;
   std::optional<EncodedHeader> header = UnencryptHeader(file, kEncodedMarkerSize, &body);
   if (!header) return DataCreateError("sys_unenc");
-  std::string identity = InstallationIdentity();
+  std::string identity = InstallationIdentity(settings);
   if (header->identity != identity) return DataCreateFalse();
   EncodeCodes codes{};
   GenDevEncrypt(codes, header->productname, identity);
@@ -62,9 +62,9 @@ Data* sys_unenc(std::string_view myinfilename) {
   return DataCreateTrue();
 }
 
-Data* sys_isscramble(std::string_view filename) {
+Data* sys_isscramble(const Settings& settings, std::string_view filename) {
   if (filename.empty()) return DataCreateFalse();
-  std::string path = PhysicalName(filename, kKudRead);
+  std::string path = PhysicalName(settings, filename, kKudRead);
   int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return DataCreateFalse();
   char marker[kEncodedMarkerSize];

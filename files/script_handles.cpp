@@ -62,11 +62,11 @@ bool ReadLinePiece(std::FILE* file, std::string* line) {
 
 }  // namespace
 
-Data* do_openfile(Data* arg1) {
+Data* do_openfile(const Settings& settings, Data* arg1) {
   if (script_handles.files.size() >= kMaxOpenFiles) return DataCreateString("Too Many Open Files", "do_openfile");
   const std::string& name = arg1->first();
   if (name.empty()) return DataCreateString("No File Name", "do_openfile");
-  std::string physical = constructfilename(name, kKudRead);
+  std::string physical = constructfilename(settings, name, kKudRead);
   GuardedFile file = physical.empty() ? nullptr : myfopen(physical, "rb");
   if (!file) return DataCreateString("File Open Failed", "do_openfile");
   script_handles.files.push_back(OpenScriptFile{name, std::move(file)});

@@ -3,9 +3,10 @@
 #pragma once
 
 struct Data;
+struct Settings;
 
 // "TRUE", or the text "Too Many Open Files", "No File Name" or "File Open Failed".
-Data* do_openfile(Data* arg1);
+Data* do_openfile(const Settings& settings, Data* arg1);
 // "TRUE", or "No Open Files", "No File Name" or "File Handle Not Found" (names compared
 // without regard to case).
 Data* do_closefile(Data* arg1);

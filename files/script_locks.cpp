@@ -33,17 +33,17 @@ bool Number(const Data* value, double* number) {
   return IsLegalNumber(text) && ParseNumberWithErrorCheck(number, std::string_view(text)) == kParseOk;
 }
 
-std::string LockFileName(const Data* filename) {
-  return constructfilename(filename->first() + ".flk", kKudWrite);
+std::string LockFileName(const Settings& settings, const Data* filename) {
+  return constructfilename(settings, filename->first() + ".flk", kKudWrite);
 }
 
 }  // namespace
 
-Data* FileLock2(Data* filename, Data* tries, Data* delay, Data*) {
+Data* FileLock2(const Settings& settings, Data* filename, Data* tries, Data* delay, Data*) {
   double count = 0, wait = 0;
   if (!filename || filename->first().empty() || !Number(tries, &count) || !Number(delay, &wait))
     return DataCreateFalse();
-  std::string name = LockFileName(filename);
+  std::string name = LockFileName(settings, filename);
   auto lock = std::make_unique<ByteRangeLock>();
   if (name.empty() || !lock->Open(name)) return DataCreateFalse();
   long attempts = count < 1 ? 1 : static_cast<long>(std::ceil(count));
@@ -62,9 +62,9 @@ Data* FileLock2(Data* filename, Data* tries, Data* delay, Data*) {
   return DataCreateFalse();
 }
 
-Data* FileUnlock2(Data* filename) {
+Data* FileUnlock2(const Settings& settings, Data* filename) {
   if (!filename || filename->first().empty()) return DataCreateFalse();
-  std::string name = LockFileName(filename);
+  std::string name = LockFileName(settings, filename);
   auto& held = script_locks.locklist;
   for (auto it = held.begin(); it != held.end(); ++it) {
     if (it->name != name) continue;

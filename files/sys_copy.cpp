@@ -44,8 +44,8 @@ Data* RemoteToRemote(const CopyRequest& r) {
   return ForwardToMemberHost(r.to.host, "putfile", {r.to.path, bytes, "0", length, length}, "ERROR");
 }
 
-Data* LocalToRemote(const CopyRequest& r) {
-  std::string source = constructfilename(r.from.local, kKudRead);
+Data* LocalToRemote(const Settings& settings, const CopyRequest& r) {
+  std::string source = constructfilename(settings, r.from.local, kKudRead);
   if (source.empty()) return Failed("Bad Input Filename");
   std::string bytes;
   if (!ReadWholeFile(source, bytes)) return Failed("Error Opening Input File");
@@ -98,22 +98,22 @@ Data* LaterBlock(const std::string& target, const std::string& block, long offse
   return DataCreateText();
 }
 
-Data* RemoteToLocal(const CopyRequest& r) {
+Data* RemoteToLocal(const Settings& settings, const CopyRequest& r) {
   if (r.offset < 0) return Failed("File Position Must Be 1 or More");
   std::string block;
   long filelength = 0;
   if (GetClusterFile(r.from.host, r.from.path, r.offset, r.blocksize, &block, &filelength) < 0)
     return DataCreateError("sys_cp");
-  std::string target = constructfilename(r.to.local, kKudWrite);
+  std::string target = constructfilename(settings, r.to.local, kKudWrite);
   if (target.empty()) return Failed("Bad Output Filename");
   if (r.offset == 0) return FirstBlock(target, block, filelength);
   return LaterBlock(target, block, r.offset, filelength);
 }
 
-Data* LocalToLocal(const CopyRequest& r) {
-  std::string source = constructfilename(r.from.local, kKudRead);
+Data* LocalToLocal(const Settings& settings, const CopyRequest& r) {
+  std::string source = constructfilename(settings, r.from.local, kKudRead);
   if (source.empty()) return Failed("Bad Input Filename");
-  std::string target = constructfilename(r.to.local, kKudWrite);
+  std::string target = constructfilename(settings, r.to.local, kKudWrite);
   if (target.empty()) return Failed("Bad Output Filename");
   if (source == target || IsSameFile(source, target)) return Failed("Input File And Output File Cannot Be The Same");
   if (IsDirectory(target)) return Failed("Error Opening Output File");
@@ -133,16 +133,16 @@ Data* LocalToLocal(const CopyRequest& r) {
 
 std::string ConstructTempFilename(const std::string& oldname) { return oldname + ".trx"; }
 
-Data* sys_cp(std::string_view file1, std::string_view file2, std::string_view foffset, std::string_view inflength) {
+Data* sys_cp(const Settings& settings, std::string_view file1, std::string_view file2, std::string_view foffset, std::string_view inflength) {
   if (file1.empty() || file2.empty()) return Failed("Missing File Parameter");
   CopyRequest r;
-  r.from = SplitScriptName(file1);
-  r.to = SplitScriptName(file2);
+  r.from = SplitScriptName(settings, file1);
+  r.to = SplitScriptName(settings, file2);
   if (r.from.refused() || r.to.refused()) return Failed(RefusalMessage(r.from.refused() ? r.from.where : r.to.where));
   r.offset = LeadingInteger(foffset) - 1;
   r.blocksize = LeadingInteger(inflength);
   if (r.from.remote() && r.to.remote()) return RemoteToRemote(r);
-  if (r.to.remote()) return LocalToRemote(r);
-  if (r.from.remote()) return RemoteToLocal(r);
-  return LocalToLocal(r);
+  if (r.to.remote()) return LocalToRemote(settings, r);
+  if (r.from.remote()) return RemoteToLocal(settings, r);
+  return LocalToLocal(settings, r);
 }

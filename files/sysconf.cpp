@@ -8,6 +8,7 @@
 #include "settings/config.h"
 #include "files/sandbox.h"
 #include "platform/files.h"
+#include "settings/settings.h"
 
 namespace {
 
@@ -35,8 +36,8 @@ std::string PasswordLines(const std::string& old_text) {
 
 }  // namespace
 
-Data* GetSysConf() {
-  std::optional<std::string> path = ConfigFilePath();
+Data* GetSysConf(const Settings& settings) {
+  std::optional<std::string> path = ConfigFilePath(settings.config);
   std::string text;
   if (InSandbox() || !path || !ReadWholeFile(*path, text)) return DataCreateError("GetSysConf");
   Data* table = DataCreateText();
@@ -52,12 +53,12 @@ Data* GetSysConf() {
   return table;
 }
 
-Data* PutSysConf(const Data* newconf) {
+Data* PutSysConf(const Settings& settings, const Data* newconf) {
   if (!newconf || doing_command_line || InSandbox()) return DataCreateError("PutSysConf");
   if (newconf->type != DATA_TEXT || newconf->rows < 10 || newconf->cols != 2 || HoldsLineBreak(*newconf)) {
     return DataCreateError("PutSysConf");
   }
-  const std::string dir = engine_config.pathcgi;
+  const std::string dir = settings.config.pathcgi;
   const std::string conf = dir + "/karvis.conf";
   std::string old_text;
   bool had_old = ReadWholeFile(conf, old_text);

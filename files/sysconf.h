@@ -2,12 +2,13 @@
 #pragma once
 
 struct Data;
+struct Settings;
 
 // The configuration file as a two-column table of keys and first words, in file order;
 // "ERROR" when there is no file to read, and inside a sandbox. UserPassword is never shown.
-Data* GetSysConf();
+Data* GetSysConf(const Settings& settings);
 
 // Writes a table of at least 10 rows and exactly 2 columns as the new karvis.conf, keeping the
 // old file as karvis.bak and its UserPassword lines; "TRUE", or "ERROR" with karvis.conf
 // unchanged.
-Data* PutSysConf(const Data* newconf);
+Data* PutSysConf(const Settings& settings, const Data* newconf);

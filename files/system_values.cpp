@@ -49,8 +49,8 @@ Data* SystemTableCount(const Session& session, std::size_t offset) {
   return DataCreateString(field.substr(0, field.find('\0')), "SystemTableCount");
 }
 
-bool IsScriptDirectory(const std::string& dir, Data** answer) {
-  *answer = f_isdir(dir);
+bool IsScriptDirectory(const Settings& settings, const std::string& dir, Data** answer) {
+  *answer = f_isdir(settings, dir);
   return (*answer)->first() == "TRUE";
 }
 
@@ -96,44 +96,44 @@ Data* f_userstoday(const Session& session) { return SystemTableCount(session, 20
 Data* f_iscache() { return DataCreateFalse(); }
 
 Data* f_version() { return DataCreateString(karvisversion, "f_version"); }
-Data* f_pathcgi() { return DataCreateString(engine_config.pathcgi, "f_pathcgi"); }
+Data* f_pathcgi(const Settings& settings) { return DataCreateString(settings.config.pathcgi, "f_pathcgi"); }
 
-Data* f_pathhtml() {
-  return InSandbox() ? DataCreateError("f_pathhtml") : DataCreateString(engine_config.pathhtml, "f_pathhtml");
+Data* f_pathhtml(const Settings& settings) {
+  return InSandbox() ? DataCreateError("f_pathhtml") : DataCreateString(settings.config.pathhtml, "f_pathhtml");
 }
 
 Data* f_sysstartpath() { return DataCreateString(Hooked(system_value_hooks.start_program), "f_sysstartpath"); }
 Data* f_sysoverlayspath() { return DataCreateString(Hooked(system_value_hooks.engine_program), "f_sysoverlayspath"); }
-Data* SysDomainName() { return DataCreateString(engine_config.domainname, "DOMAINNAME"); }
-Data* SysPublicPrefix() { return DataCreateString(engine_config.virpathpublic, "SYSPUBLICPREFIX"); }
+Data* SysDomainName(const Settings& settings) { return DataCreateString(settings.config.domainname, "DOMAINNAME"); }
+Data* SysPublicPrefix(const Settings& settings) { return DataCreateString(settings.config.virpathpublic, "SYSPUBLICPREFIX"); }
 Data* f_cr() { return DataCreateString("\r", "f_cr"); }
 Data* f_lf() { return DataCreateString("\n", "f_lf"); }
 
-Data* SysWd() { return DataCreateString(currentdirectory, "SYSWD"); }
+Data* SysWd(const Settings& settings) { return DataCreateString(settings.currentdirectory, "SYSWD"); }
 
-Data* SysCd(std::string_view dir) {
+Data* SysCd(Settings& settings, std::string_view dir) {
   // A copy: assigning #CURRENTDIRECTORY may release the value the name came from.
   const std::string d(dir);
   if (d.empty()) return DataCreateFalse();
   std::string path;
   if (d == "..") {
-    path = ParentDirectory(currentdirectory);
+    path = ParentDirectory(settings.currentdirectory);
   } else if (d[0] == '/') {
     path = d;
   } else {
-    path = currentdirectory.empty() ? "/" : currentdirectory;
+    path = settings.currentdirectory.empty() ? "/" : settings.currentdirectory;
     if (path.back() != '/') path += '/';
     path += d;
   }
   path = FoldParentSteps(path);
   if (path.empty() || path.size() + (path.back() == '/' ? 0 : 1) > kMaxCurrentDirectory) return DataCreateFalse();
   Data* answer = nullptr;
-  if (!IsScriptDirectory(path, &answer)) return answer;
+  if (!IsScriptDirectory(settings, path, &answer)) return answer;
   if (path.back() != '/') path += '/';
   Data* value = DataCreateString(path, "SYSCD");
   EnginePutData("#CURRENTDIRECTORY", value);
   DataFreeIfNecessary(value, "SYSCD");
-  currentdirectory = path;
+  settings.currentdirectory = path;
   return answer;
 }
 

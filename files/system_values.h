@@ -7,6 +7,7 @@
 
 struct Data;
 struct Session;
+struct Settings;
 
 // The names only the engine knows; it installs them at start-up. Unset, each reads as empty.
 struct SystemValueHooks {
@@ -34,19 +35,19 @@ Data* f_iscache();       // always "FALSE": nothing sets the cache flag
 
 // Paths, names and characters.
 Data* f_version();
-Data* f_pathcgi();
-Data* f_pathhtml();  // "ERROR" inside a sandbox
+Data* f_pathcgi(const Settings& settings);
+Data* f_pathhtml(const Settings& settings);  // "ERROR" inside a sandbox
 Data* f_sysstartpath();
 Data* f_sysoverlayspath();
-Data* SysDomainName();
-Data* SysPublicPrefix();
+Data* SysDomainName(const Settings& settings);
+Data* SysPublicPrefix(const Settings& settings);
 Data* f_cr();
 Data* f_lf();
 
 // The current directory: SYSWD reads it, SYSCD changes it (and #CURRENTDIRECTORY) when the
 // name is a directory. "FALSE" for an empty name, ".." at the root or a path too long to keep.
-Data* SysWd();
-Data* SysCd(std::string_view dir);
+Data* SysWd(const Settings& settings);
+Data* SysCd(Settings& settings, std::string_view dir);
 // The longest current directory the engine keeps, its final '/' included.
 constexpr std::size_t kMaxCurrentDirectory = 255;
 

@@ -15,13 +15,13 @@
 namespace {
 
 // Moves the file to the side `to_private` names unless it is there already.
-Data* FixSide(std::string_view filename, bool to_private, const char* reqtype) {
+Data* FixSide(const Settings& settings, std::string_view filename, bool to_private, const char* reqtype) {
   if (filename.empty()) return DataCreateFalse();
-  ScriptName name = SplitScriptName(filename);
+  ScriptName name = SplitScriptName(settings, filename);
   if (name.refused()) return DataCreateError(reqtype);
   if (name.remote()) return ForwardToMemberHost(name.host, reqtype, {name.path}, "ERROR");
   std::string privatename, publicname;
-  awputdir(name.local, &privatename, &publicname, kKudWrite);
+  awputdir(settings, name.local, &privatename, &publicname, kKudWrite);
   if (privatename.empty() || publicname.empty()) return DataCreateFalse();
   const std::string& wanted = to_private ? privatename : publicname;
   const std::string& other = to_private ? publicname : privatename;
@@ -31,16 +31,16 @@ Data* FixSide(std::string_view filename, bool to_private, const char* reqtype) {
 
 }  // namespace
 
-Data* f_fixprivate(std::string_view filename) { return FixSide(filename, true, "fixprivate"); }
-Data* f_fixpublic(std::string_view filename) { return FixSide(filename, false, "fixpublic"); }
+Data* f_fixprivate(const Settings& settings, std::string_view filename) { return FixSide(settings, filename, true, "fixprivate"); }
+Data* f_fixpublic(const Settings& settings, std::string_view filename) { return FixSide(settings, filename, false, "fixpublic"); }
 
-Data* f_fixfile(std::string_view filename) {
-  ScriptName name = SplitScriptName(filename);
+Data* f_fixfile(const Settings& settings, std::string_view filename) {
+  ScriptName name = SplitScriptName(settings, filename);
   if (filename.empty() || name.where != 0) return DataCreateFalse();
   std::string privatename, publicname;
-  awputdir(name.local, &privatename, &publicname, kKudWrite);
+  awputdir(settings, name.local, &privatename, &publicname, kKudWrite);
   if (privatename.empty() || publicname.empty()) return DataCreateFalse();
-  bool is_private = checkisprivate(name.local, kKudWrite) == 1;
+  bool is_private = checkisprivate(settings, name.local, kKudWrite) == 1;
   const std::string& wanted = is_private ? privatename : publicname;
   const std::string& other = is_private ? publicname : privatename;
   bool have_wanted = IsRegularFile(wanted);

@@ -2,7 +2,8 @@
 #pragma once
 
 struct Data;
+struct Settings;
 
 // A one-column table: "TRUE" over the page title (empty for text files), or "FALSE" over a
 // message.
-Data* UniqueWords(Data* infile, Data* outfile, Data* filetag, Data* inflag, Data* outflag);
+Data* UniqueWords(const Settings& settings, Data* infile, Data* outfile, Data* filetag, Data* inflag, Data* outflag);

@@ -18,7 +18,7 @@ namespace {
 enum class Direction { kCompress, kExpand };
 
 // The local script name of a one-cell file argument, or the message that refuses it.
-bool LocalName(const Data* arg, std::string* name, const char** message) {
+bool LocalName(const Settings& settings, const Data* arg, std::string* name, const char** message) {
   if (arg->rows != 1 || arg->cols != 1) {
     *message = "Bad File Parameter";
     return false;
@@ -28,7 +28,7 @@ bool LocalName(const Data* arg, std::string* name, const char** message) {
     return false;
   }
   std::string host, path;
-  const int where = is_networkpath(arg->first(), &host, &path, name);
+  const int where = is_networkpath(settings, arg->first(), &host, &path, name);
   if (where < 0) {
     *message = RefusalMessage(where);
     return false;
@@ -40,12 +40,12 @@ bool LocalName(const Data* arg, std::string* name, const char** message) {
   return true;
 }
 
-const char* Run(Direction direction, const Data* infile, const Data* outfile) {
+const char* Run(const Settings& settings, Direction direction, const Data* infile, const Data* outfile) {
   std::string inname, outname;
   const char* message = nullptr;
-  if (!LocalName(infile, &inname, &message) || !LocalName(outfile, &outname, &message)) return message;
-  std::string inpath = constructfilename(inname, kKudRead);
-  std::string outpath = constructfilename(outname, kKudWrite);
+  if (!LocalName(settings, infile, &inname, &message) || !LocalName(settings, outfile, &outname, &message)) return message;
+  std::string inpath = constructfilename(settings, inname, kKudRead);
+  std::string outpath = constructfilename(settings, outname, kKudWrite);
   if (!inpath.empty() && inpath == outpath) return "Input File And Output File Cannot Be The Same";
   std::string in;
   if (inpath.empty() || !ReadWholeFile(inpath, in)) return "Error Opening Input File";
@@ -58,8 +58,8 @@ const char* Run(Direction direction, const Data* infile, const Data* outfile) {
     result = ZQREncode(in, sink);
   } else {
     // A tiny file may stand for gigabytes: the expansion is measured before a byte is written.
-    const std::size_t ratio_bound = static_cast<std::size_t>(engine_config.uncramratio) * std::max<std::size_t>(in.size(), 1);
-    const std::size_t limit = std::min(static_cast<std::size_t>(engine_config.uncramlimit), ratio_bound);
+    const std::size_t ratio_bound = static_cast<std::size_t>(settings.config.uncramratio) * std::max<std::size_t>(in.size(), 1);
+    const std::size_t limit = std::min(static_cast<std::size_t>(settings.config.uncramlimit), ratio_bound);
     if (ZQRExpandedSize(in, limit) > limit) return "Expanded File Too Large";
     result = ZQRDecode(in, sink, limit);
   }
@@ -67,8 +67,8 @@ const char* Run(Direction direction, const Data* infile, const Data* outfile) {
   return nullptr;
 }
 
-Data* Answer(Direction direction, const Data* infile, const Data* outfile) {
-  if (const char* message = Run(direction, infile, outfile)) {
+Data* Answer(const Settings& settings, Direction direction, const Data* infile, const Data* outfile) {
+  if (const char* message = Run(settings, direction, infile, outfile)) {
     SetTagResults("FALSE", message);
     return DataCreateError("ZQR file");
   }
@@ -78,6 +78,6 @@ Data* Answer(Direction direction, const Data* infile, const Data* outfile) {
 
 }  // namespace
 
-Data* do_compress(Data* infile, Data* outfile) { return Answer(Direction::kCompress, infile, outfile); }
+Data* do_compress(const Settings& settings, Data* infile, Data* outfile) { return Answer(settings, Direction::kCompress, infile, outfile); }
 
-Data* do_decompress(Data* infile, Data* outfile) { return Answer(Direction::kExpand, infile, outfile); }
+Data* do_decompress(const Settings& settings, Data* infile, Data* outfile) { return Answer(settings, Direction::kExpand, infile, outfile); }

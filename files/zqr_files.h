@@ -2,7 +2,8 @@
 #pragma once
 
 struct Data;
+struct Settings;
 
 // The empty text with TAGRESULTS "TRUE" over "OK"; "ERROR" with "FALSE" and the reason.
-Data* do_compress(Data* infile, Data* outfile);
-Data* do_decompress(Data* infile, Data* outfile);
+Data* do_compress(const Settings& settings, Data* infile, Data* outfile);
+Data* do_decompress(const Settings& settings, Data* infile, Data* outfile);

@@ -5,6 +5,7 @@
 #include "core/variables.h"
 #include "engine/form_input.h"
 #include "fuzz/fuzz_support.h"
+#include "language/run.h"
 #include "settings/config.h"
 
 namespace {
@@ -20,7 +21,7 @@ std::string_view Line(std::string_view& rest) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string& root = FuzzInstallation();
-  engine_config.pathhtml = root;
+  CurrentRun().settings.config.pathhtml = root;
   std::filesystem::create_directories(root + "/upload");
   std::string_view rest = FuzzText(data, size);
   std::string_view names = Line(rest);

@@ -55,10 +55,9 @@ const std::string& FuzzTrees() {
     const std::string& installation = FuzzInstallation();
     std::filesystem::create_directories(installation + "/priv");
     std::filesystem::create_directories(installation + "/pub");
-    engine_config.pathhtml = installation + "/priv";
-    engine_config.physicalpathpublic = installation + "/pub";
-    engine_config.UseRelativePath = "Y";
-    currentdirectory = "";
+    CurrentRun().settings.config.pathhtml = installation + "/priv";
+    CurrentRun().settings.config.physicalpathpublic = installation + "/pub";
+    CurrentRun().settings.config.UseRelativePath = "Y";
     return installation;
   }();
   return root;

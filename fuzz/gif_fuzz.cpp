@@ -7,12 +7,13 @@
 #include "images/gif_translate.h"
 #include "images/gif_value.h"
 #include "images/lzw_codec.h"
+#include "language/run.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzInstallation();
   std::string bytes(reinterpret_cast<const char*>(data), size);
   std::string fatal;
-  Data* gif = ReadGIFFromBuffer(bytes, &fatal);
+  Data* gif = ReadGIFFromBuffer(CurrentRun().settings, bytes, &fatal);
   if (!gif) return 0;
   for (GIFExtensionPtr& slot : Gif(gif).extensions)
     if (auto* image = slot ? std::get_if<GIFIMDESC>(slot.get()) : nullptr) GifRaster(image);
@@ -20,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string file, record;
   WriteGIFToBuffer(gif, file);
   DataWriteToFileGIF(gif, record);
-  Data* again = ReadGIFFromBuffer(file, &fatal);
+  Data* again = ReadGIFFromBuffer(CurrentRun().settings, file, &fatal);
   ByteReader in{record};
   Data* restored = DataReadFromFileGIF(in);
   for (Data* d : {gif, again, restored}) DataFree(d, "fuzz");

@@ -4,6 +4,7 @@
 
 #include "core/data.h"
 #include "fuzz/fuzz_support.h"
+#include "language/run.h"
 #include "net/mime_unpack.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -18,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)DecodeQuotedPrintable(bytes);
   Data* file = DataCreateString("msg.txt", "fuzz");
   Data* dir = DataCreateString("/box", "fuzz");
-  RunUntilExit([&] { DataFree(do_netmailparse(file, dir), "fuzz"); });
+  RunUntilExit([&] { DataFree(do_netmailparse(CurrentRun().settings, file, dir), "fuzz"); });
   DataFree(file, "fuzz");
   DataFree(dir, "fuzz");
   return 0;

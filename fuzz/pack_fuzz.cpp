@@ -7,6 +7,7 @@
 #include "files/pack_format.h"
 #include "files/packs.h"
 #include "fuzz/fuzz_support.h"
+#include "language/run.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzWriteFile(root + "/pub/in.pak", pack);
   Data* name = DataCreateString("/in.pak", "fuzz");
   Data* dir = DataCreateString("u", "fuzz");
-  for (Data* d : {SysUnPack(name, dir), SysPackList(name), SysPackStat(name)}) DataFree(d, "fuzz");
+  for (Data* d : {SysUnPack(CurrentRun().settings, name, dir), SysPackList(CurrentRun().settings, name), SysPackStat(CurrentRun().settings, name)}) DataFree(d, "fuzz");
   DataFree(name, "fuzz");
   DataFree(dir, "fuzz");
   if (!OnlyThePackAndTheTarget(root)) FuzzFail("an unpacked entry landed outside its directory");

@@ -133,8 +133,8 @@ Data* StoreFontNumber(const ImageState& images, const Data* name, int (*value)(c
 }
 
 // Resolves a file of the font directory.
-std::string InDirectory(const std::string& dir, const std::string& name, int access) {
-  return constructfilename(dir + "/" + name, access);
+std::string InDirectory(const Settings& settings, const std::string& dir, const std::string& name, int access) {
+  return constructfilename(settings, dir + "/" + name, access);
 }
 
 std::string GlyphName(int c, const char* extension) {
@@ -144,11 +144,11 @@ std::string GlyphName(int c, const char* extension) {
 }
 
 // Writes the built font; false when the file cannot be written.
-bool WriteFont(Data* font, const Data* outputfile) {
+bool WriteFont(const Settings& settings, Data* font, const Data* outputfile) {
   std::string bytes;
   WriteGIFToBuffer(font, bytes);
   PutFontRecords(Gif(font), bytes);
-  return SaveImageFile(outputfile, bytes);
+  return SaveImageFile(settings, outputfile, bytes);
 }
 
 void MakeTransparent(ImgStore* raster, int transparent) {
@@ -196,31 +196,31 @@ Data* NewFont() {
 
 }  // namespace
 
-Data* GifLoadFont(const Data* filename, const Data* varname) {
+Data* GifLoadFont(const Settings& settings, const Data* filename, const Data* varname) {
   std::string rest;
-  Data* font = LoadGifFile(filename, &rest);
+  Data* font = LoadGifFile(settings, filename, &rest);
   if (!font) return DataCreateFalse();
   ReadFontRecords(rest, font);
   TranslateGIF(font);
   return StoreResult(varname, font);
 }
 
-Data* GifSaveFont(const Data* filename, const Data* varname) {
+Data* GifSaveFont(const Settings& settings, const Data* filename, const Data* varname) {
   Data* font = GifInVariable(varname);
-  return DataCreateBool(font && WriteFont(font, filename));
+  return DataCreateBool(font && WriteFont(settings, font, filename));
 }
 
-Data* GifConstructFontTransparent(const Data* directory, const Data* outputfile, const Data*, const Data*, const Data*,
+Data* GifConstructFontTransparent(const Settings& settings, const Data* directory, const Data* outputfile, const Data*, const Data*, const Data*,
                                   const Data*, const Data* transparentcolor) {
   std::string dir;
   SingleText(directory, &dir);
-  Data* isdir = f_isdir(dir);
+  Data* isdir = f_isdir(settings, dir);
   bool found = isdir->first() == "TRUE";
   DataFree(isdir, "GifConstructFont");
   if (!found) exit_message("a");
   std::string metrics, logs;
-  if (!ReadWholeFile(InDirectory(dir, "METRICS.MET", kKudRead), metrics)) exit_message("b");
-  if (!ReadWholeFile(InDirectory(dir, "LOG.LOG", kKudRead), logs)) exit_message("DataCreateFalse3");
+  if (!ReadWholeFile(InDirectory(settings, dir, "METRICS.MET", kKudRead), metrics)) exit_message("b");
+  if (!ReadWholeFile(InDirectory(settings, dir, "LOG.LOG", kKudRead), logs)) exit_message("DataCreateFalse3");
   Data* font = NewFont();
   LeReader specs{logs};
   Gif(font).logicalspecs[0] = {specs.I32(), specs.I32()};
@@ -229,26 +229,26 @@ Data* GifConstructFontTransparent(const Data* directory, const Data* outputfile,
   int transparent = ReturnClosestColor(transparentcolor);
   for (int c = 0; c < kGlyphs; ++c) {
     // Each glyph's name goes through the resolver, so that a build stays inside the trees.
-    ImgStorePtr raster = load_bmp(InDirectory(dir, GlyphName(c, "BMP"), kKudRead));
+    ImgStorePtr raster = load_bmp(InDirectory(settings, dir, GlyphName(c, "BMP"), kKudRead));
     MakeTransparent(raster.get(), transparent);
     PutGlyph(font, c, std::move(raster));
   }
-  bool written = WriteFont(font, outputfile);
+  bool written = WriteFont(settings, font, outputfile);
   DataFree(font, "GifConstructFont");
   if (!written) exit_message("DataCreateFalse4");
   return DataCreateTrue();
 }
 
-Data* GifMakeFontTransparent(const Data* directory, const Data* outputfile, const Data*, const Data*, const Data*,
+Data* GifMakeFontTransparent(const Settings& settings, const Data* directory, const Data* outputfile, const Data*, const Data*, const Data*,
                              const Data*, const Data* transparentcolor) {
   std::string dir;
   if (!SingleText(directory, &dir)) return DataCreateFalse();
-  Data* isdir = f_isdir(dir);
+  Data* isdir = f_isdir(settings, dir);
   bool found = isdir->first() == "TRUE";
   DataFree(isdir, "GifMakeFont");
   if (!found) return DataCreateFalse();
   bool ok = false;
-  Data* log = ReadDelimitedTable(InDirectory(dir, "log.log", kKudRead), ",", nullptr, "GifMakeFont", &ok);
+  Data* log = ReadDelimitedTable(InDirectory(settings, dir, "log.log", kKudRead), ",", nullptr, "GifMakeFont", &ok);
   if (!ok || !log || DataIsError(log) || log->rows * log->cols < 2) {
     if (log) DataFree(log, "GifMakeFont");
     return DataCreateFalse();
@@ -260,11 +260,11 @@ Data* GifMakeFontTransparent(const Data* directory, const Data* outputfile, cons
   DataFree(log, "GifMakeFont");
   int transparent = ReturnClosestColor(transparentcolor);
   for (int c = 0; c < kGlyphs; ++c) {
-    ImgStorePtr raster = load_text(InDirectory(dir, GlyphName(c, "txt"), kKudRead), &(*Gif(font).mymetrics)[c]);
+    ImgStorePtr raster = load_text(InDirectory(settings, dir, GlyphName(c, "txt"), kKudRead), &(*Gif(font).mymetrics)[c]);
     MakeTransparent(raster.get(), transparent);
     PutGlyph(font, c, std::move(raster));
   }
-  bool written = WriteFont(font, outputfile);
+  bool written = WriteFont(settings, font, outputfile);
   DataFree(font, "GifMakeFont");
   return DataCreateBool(written);
 }

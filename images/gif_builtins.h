@@ -5,6 +5,8 @@
 #include "core/data.h"
 #include "images/image_state.h"
 
+struct Settings;
+
 // The current GIF and its frame.
 Data* IsGif(const Data* name);
 Data* GifSetCurrent(ImageState& images, const Data* name);
@@ -20,9 +22,9 @@ Data* GifColorToColor(const ImageState& images, const Data* fromcolordata, const
 Data* GifPenColorToColor(const ImageState& images, const Data* tocolordata);
 
 // Images and frames.
-Data* IsGifFile(const Data* filename);
-Data* GifLoad(const Data* filename, const Data* varname);
-Data* GifSave(const Data* filename, const Data* varname);
+Data* IsGifFile(const Settings& settings, const Data* filename);
+Data* GifLoad(const Settings& settings, const Data* filename, const Data* varname);
+Data* GifSave(const Settings& settings, const Data* filename, const Data* varname);
 Data* GifNew(const Data* varname);
 Data* GifGet(const ImageState& images, const Data* fieldname, const Data* returnname);
 Data* GifEdit(const ImageState& images, const Data* fieldname, const Data* newvalue);
@@ -82,11 +84,11 @@ Data* GifPenDrawFillPie(const ImageState& images, const Data* x2, const Data* y2
                         const Data* endangle);
 
 // Bitmap fonts and text.
-Data* GifLoadFont(const Data* filename, const Data* varname);
-Data* GifSaveFont(const Data* filename, const Data* varname);
-Data* GifConstructFontTransparent(const Data* directory, const Data* outputfile, const Data* ignorew, const Data* ignorex,
+Data* GifLoadFont(const Settings& settings, const Data* filename, const Data* varname);
+Data* GifSaveFont(const Settings& settings, const Data* filename, const Data* varname);
+Data* GifConstructFontTransparent(const Settings& settings, const Data* directory, const Data* outputfile, const Data* ignorew, const Data* ignorex,
                                   const Data* ignorey, const Data* ignorez, const Data* transparentcolor);
-Data* GifMakeFontTransparent(const Data* directory, const Data* outputfile, const Data* ignorew, const Data* ignorex,
+Data* GifMakeFontTransparent(const Settings& settings, const Data* directory, const Data* outputfile, const Data* ignorew, const Data* ignorex,
                              const Data* ignorey, const Data* ignorez, const Data* transparentcolor);
 Data* GifFontAddFont(const ImageState& images, const Data* varname);
 Data* GifSetFont(const ImageState& images, const Data* name);

@@ -8,6 +8,7 @@
 #include "images/le_fields.h"
 #include "images/lzw_codec.h"
 #include "settings/config.h"
+#include "settings/settings.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ std::string_view TakeSubBlocks(LeReader& in) { return in.Take(num_blocks(in.byte
 // request may decode (alone, or with the images before it, counted in *pixels), or data that
 // ends before the image is full. A few bytes can claim gigabytes: the raster grows with what
 // the data gives.
-bool ReadImage(LeReader& in, Data* gif, std::size_t* pixels) {
+bool ReadImage(const Settings& settings, LeReader& in, Data* gif, std::size_t* pixels) {
   GIFIMDESC image;
   TakeImageFields(in, &image);
   if (!in.ok) return true;  // cut inside the descriptor: nothing of it is kept
@@ -37,7 +38,7 @@ bool ReadImage(LeReader& in, Data* gif, std::size_t* pixels) {
   if (image.size < kMinCodeSizeLow || image.size > kMinCodeSizeHigh) return false;
   const std::size_t npixels = static_cast<std::size_t>(image.imwidth) * image.imheight;
   *pixels += npixels;
-  if (npixels > kMaxImagePixels || *pixels > static_cast<std::size_t>(engine_config.gifpixellimit)) return false;
+  if (npixels > kMaxImagePixels || *pixels > static_cast<std::size_t>(settings.config.gifpixellimit)) return false;
   image.bytes = std::string(TakeSubBlocks(in));
   if (!GifDecodeWhole(&image)) return false;
   GifInsExtensionNoCopy(gif, gif->rows, std::make_unique<GIFEXTENSION>(std::move(image)));
@@ -109,7 +110,7 @@ std::size_t num_blocks(std::string_view bytes, std::size_t pos) {
   return std::min(at, bytes.size()) - std::min(pos, bytes.size());
 }
 
-Data* ReadGIFFromBuffer(std::string_view bytes, std::string* fatal, std::size_t* end) {
+Data* ReadGIFFromBuffer(const Settings& settings, std::string_view bytes, std::string* fatal, std::size_t* end) {
   fatal->clear();
   Data* gif = DataCreateGIF();
   GIFData& g = Gif(gif);
@@ -132,7 +133,7 @@ Data* ReadGIFFromBuffer(std::string_view bytes, std::string* fatal, std::size_t*
     std::uint8_t id = in.U8();
     if (id == kTrailer || id == 0x00) break;
     if (id == kImageId) {
-      if (!ReadImage(in, gif, &pixels)) {
+      if (!ReadImage(settings, in, gif, &pixels)) {
         DataFree(gif, "ReadGIFFromBuffer");
         return nullptr;
       }
@@ -160,13 +161,13 @@ Data* ReadGIFFromBuffer(std::string_view bytes, std::string* fatal, std::size_t*
   return gif;
 }
 
-Data* ReadGIFFromFile(std::FILE* f) {
+Data* ReadGIFFromFile(const Settings& settings, std::FILE* f) {
   std::string bytes;
   char buffer[65536];
   std::size_t got;
   while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, got);
   std::string fatal;
-  Data* gif = ReadGIFFromBuffer(bytes, &fatal);
+  Data* gif = ReadGIFFromBuffer(settings, bytes, &fatal);
   if (!fatal.empty()) exit_message(fatal);
   return gif;
 }

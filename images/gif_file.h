@@ -9,15 +9,17 @@
 #include "images/gifdata.h"
 #include "images/le_fields.h"
 
+struct Settings;
+
 // A new GIF value from the bytes of a GIF file, blocks in file order (images and control blocks
 // kept, other extensions dropped); a file that ends early is read as far as it goes. Null for a
 // bad file: then *fatal holds the message that ends the run, or is empty when the file is merely
 // refused (a code size outside 2 to 11, an image too large to decode, images over the
 // GifPixelLimit of karvis.conf together, an image whose data ends before it is full).
 // *end (when given) receives the position after the last byte read.
-Data* ReadGIFFromBuffer(std::string_view bytes, std::string* fatal, std::size_t* end = nullptr);
+Data* ReadGIFFromBuffer(const Settings& settings, std::string_view bytes, std::string* fatal, std::size_t* end = nullptr);
 // The same from an open file at its start; a fatal message ends the run.
-Data* ReadGIFFromFile(std::FILE* f);
+Data* ReadGIFFromFile(const Settings& settings, std::FILE* f);
 // Appends the value as a GIF file; changed rasters are encoded first.
 void WriteGIFToBuffer(Data* data, std::string& out);
 // 0 when the write failed.

@@ -47,24 +47,24 @@ std::string FieldName(const Data* fieldname) {
 
 }  // namespace
 
-Data* IsGifFile(const Data* filename) {
+Data* IsGifFile(const Settings& settings, const Data* filename) {
   std::string physical;
-  return DataCreateBool(ResolveImageFile(filename, kKudRead, &physical) && gif_check(physical));
+  return DataCreateBool(ResolveImageFile(settings, filename, kKudRead, &physical) && gif_check(physical));
 }
 
-Data* GifLoad(const Data* filename, const Data* varname) {
-  Data* gif = LoadGifFile(filename, nullptr);
+Data* GifLoad(const Settings& settings, const Data* filename, const Data* varname) {
+  Data* gif = LoadGifFile(settings, filename, nullptr);
   if (!gif) return DataCreateFalse();
   TranslateGIF(gif);
   return StoreResult(varname, gif);
 }
 
-Data* GifSave(const Data* filename, const Data* varname) {
+Data* GifSave(const Settings& settings, const Data* filename, const Data* varname) {
   Data* gif = GifInVariable(varname);
   if (!gif) return DataCreateFalse();
   std::string bytes;
   WriteGIFToBuffer(gif, bytes);
-  return DataCreateBool(SaveImageFile(filename, bytes));
+  return DataCreateBool(SaveImageFile(settings, filename, bytes));
 }
 
 Data* GifNew(const Data* varname) { return StoreResult(varname, NewGifValue()); }

@@ -9,28 +9,28 @@
 #include "images/palette.h"
 #include "platform/files.h"
 
-bool ResolveImageFile(const Data* filename, int kud_access_type, std::string* physical) {
+bool ResolveImageFile(const Settings& settings, const Data* filename, int kud_access_type, std::string* physical) {
   std::string name;
   if (!SingleText(filename, &name)) return false;
-  *physical = constructfilename(name, kud_access_type);
+  *physical = constructfilename(settings, name, kud_access_type);
   return !physical->empty();
 }
 
-Data* LoadGifFile(const Data* filename, std::string* rest) {
+Data* LoadGifFile(const Settings& settings, const Data* filename, std::string* rest) {
   std::string physical, bytes;
-  if (!ResolveImageFile(filename, kKudRead, &physical) || !gif_check(physical) || !ReadWholeFile(physical, bytes))
+  if (!ResolveImageFile(settings, filename, kKudRead, &physical) || !gif_check(physical) || !ReadWholeFile(physical, bytes))
     return nullptr;
   std::string fatal;
   std::size_t end = 0;
-  Data* gif = ReadGIFFromBuffer(bytes, &fatal, &end);
+  Data* gif = ReadGIFFromBuffer(settings, bytes, &fatal, &end);
   if (!fatal.empty()) exit_message(fatal);
   if (gif && rest) *rest = bytes.substr(end);
   return gif;
 }
 
-bool SaveImageFile(const Data* filename, std::string_view bytes) {
+bool SaveImageFile(const Settings& settings, const Data* filename, std::string_view bytes) {
   std::string physical;
-  return ResolveImageFile(filename, kKudWrite, &physical) && WriteFileReplacing(physical, bytes);
+  return ResolveImageFile(settings, filename, kKudWrite, &physical) && WriteFileReplacing(physical, bytes);
 }
 
 Data* NewGifValue() {

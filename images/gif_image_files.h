@@ -6,12 +6,14 @@
 
 #include "core/data.h"
 
+struct Settings;
+
 // The physical name of a file-name argument; false for a table or a name that resolves to none.
-bool ResolveImageFile(const Data* filename, int kud_access_type, std::string* physical);
+bool ResolveImageFile(const Settings& settings, const Data* filename, int kud_access_type, std::string* physical);
 // The GIF file a file-name argument names, not yet remapped; null when it is no GIF file or
 // cannot be read. *rest (when given) receives the bytes after the GIF's trailer.
-Data* LoadGifFile(const Data* filename, std::string* rest);
+Data* LoadGifFile(const Settings& settings, const Data* filename, std::string* rest);
 // Writes the bytes as the file; an existing file stays as it was when that fails.
-bool SaveImageFile(const Data* filename, std::string_view bytes);
+bool SaveImageFile(const Settings& settings, const Data* filename, std::string_view bytes);
 // A new GIF as GIFNEW makes it: the fixed palette, a 0 x 0 screen and one control block.
 Data* NewGifValue();

@@ -8,6 +8,7 @@
 #include "language/grow_in_place.h"
 #include "language/run.h"
 #include "core/variables.h"
+#include "language/run.h"
 #include "language/script_files.h"
 #include "files/file_exists.h"
 #include "files/member_host.h"
@@ -50,9 +51,9 @@ void CopyReadText(Data* text, const Data* target, int append) {
 
 // Both names on one other member host: that host copies. False when they are not, or when the
 // host does not answer; the copy is then made through this host.
-bool CopyOnMemberHost(const Data* file, const Data* target) {
-  ScriptName from = SplitScriptName(file->first());
-  ScriptName to = SplitScriptName(target->first());
+bool CopyOnMemberHost(const Settings& settings, const Data* file, const Data* target) {
+  ScriptName from = SplitScriptName(settings, file->first());
+  ScriptName to = SplitScriptName(settings, target->first());
   if (!from.remote() || !to.remote() || from.host != to.host) return false;
   Data* first = nullptr;
   Data* second = nullptr;
@@ -69,7 +70,7 @@ bool CopyOnMemberHost(const Data* file, const Data* target) {
 void MailStatement(Run& run, int kind, Data* message, Data* address, Data* subject) {
   // A form without SUBJECT= sends an empty one.
   Data* empty = subject ? nullptr : DataCreateText();
-  send_mail(run.net, run.clock, kind, message, address, subject ? subject : empty);
+  send_mail(run.settings, run.net, run.clock, kind, message, address, subject ? subject : empty);
   ExprRelease(run.parse, message);
   ExprRelease(run.parse, address);
   ExprRelease(run.parse, subject);
@@ -108,7 +109,7 @@ void CopyFileToName(Run& run, Data* file, Data* rows, Data* delimiter, const cha
 
 void CopyRowsToFile(Run& run, Data* file, Data* rows, Data* target) {
   // The line reader reports nothing of its own: a missing source is found here.
-  SetFileStatus(myisfile(constructfilename(file->first(), kKudRead)) != 0);
+  SetFileStatus(myisfile(constructfilename(run.settings, file->first(), kKudRead)) != 0);
   CopyReadText(ReadScriptRows(file, rows, nullptr), target, 0);
   ExprRelease(run.parse, file);
   ExprRelease(run.parse, rows);
@@ -116,7 +117,7 @@ void CopyRowsToFile(Run& run, Data* file, Data* rows, Data* target) {
 }
 
 void CopyFileToFile(Run& run, Data* file, Data* target, int append) {
-  if (!append && CopyOnMemberHost(file, target)) {
+  if (!append && CopyOnMemberHost(run.settings, file, target)) {
     ExprRelease(run.parse, file);
     ExprRelease(run.parse, target);
     return;

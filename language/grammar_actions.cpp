@@ -80,7 +80,7 @@ void ResetGrammarState(Parse& parse) {
 // ---------------------------------------------------------------- block structure
 
 void DisplayLeadingExpression(Run& run, Data* value) {
-  if (run.parse.lay != Lay::kInline) {
+  if (run.parse.lay != LayKind::kInline) {
     std::string message = er_DisplayNotFromInlay();
     yyerror(message.c_str());
   }

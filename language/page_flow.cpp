@@ -9,6 +9,7 @@
 #include "language/grammar_actions.h"
 #include "core/variables.h"
 #include "language/parse_frames.h"
+#include "language/run.h"
 #include "language/scanner.h"
 #include "language/script_files.h"
 #include "settings/config.h"
@@ -48,14 +49,14 @@ long GotoLimit() {
   // its sandbox reaches no other member host.
   if (IsSafeHostName(host) && !InSandbox()) {
     SkipSandbox engine_file;
-    Data* path = DataCreateString(constructfilename("/system/conf/" + host + ".mbr", kKudRead), kLabel);
+    Data* path = DataCreateString(constructfilename(run.settings, "/system/conf/" + host + ".mbr", kKudRead), kLabel);
     member = GetFile(path, ",", kLabel);
     Release(path);
   }
   if (!member || member->first() == "ERROR") exit_message("GOTO destination cluster file not found.");
-  AddCurrentDirectory(page);
+  AddCurrentDirectory(run.settings, page);
   std::string link = page_flow_hooks.mint_link(run, page);
-  std::string url = member->first() + "/" + engine_config.MemberName + ":" + session.HomeName + ":" +
+  std::string url = member->first() + "/" + run.settings.config.MemberName + ":" + session.HomeName + ":" +
                     session.cachesubdir + session.uid + "." + std::to_string(session.sessionnumber) + "." + link +
                     session.sessionkey;
   exit_noerrormessage(url);
@@ -65,7 +66,7 @@ long GotoLimit() {
 
 void GotoStatement(Run& run, Data* value) {
   Parse& parse = run.parse;
-  if (parse.lay == Lay::kInline) ScriptError(er_GotoFromInlay());
+  if (parse.lay == LayKind::kInline) ScriptError(er_GotoFromInlay());
   std::string target = value->first();
   if (target.empty()) exit_message("Missing GOTO destination");
   if (target.find("://") != std::string::npos) exit_noerrormessage(target);
@@ -73,7 +74,7 @@ void GotoStatement(Run& run, Data* value) {
   std::size_t colon = target.rfind(':');
   if (colon != std::string::npos && colon > 0) {
     std::string host = target.substr(0, colon);
-    if (host != engine_config.MemberName) JumpToMemberHost(run, host, target.substr(colon + 1));
+    if (host != run.settings.config.MemberName) JumpToMemberHost(run, host, target.substr(colon + 1));
     parse.file_exit = target.substr(colon + 1);
   } else {
     parse.file_exit = target;
@@ -89,7 +90,7 @@ void GotoStatement(Run& run, Data* value) {
 }
 
 void ExitGotoStatement(Parse& parse, Data* value) {
-  if (parse.lay == Lay::kInline) ScriptError(er_GotoFromInlay());
+  if (parse.lay == LayKind::kInline) ScriptError(er_GotoFromInlay());
   std::string target = value->first();
   if (target.empty()) exit_message("Missing EXITGOTO destination");
   exit_noerrormessage(target, "Missing EXITGOTO destination");
@@ -129,7 +130,7 @@ void ExpandFile(Run& run, Data* name) {
 }
 
 void DisplayStatement(Run& run, Data* value) {
-  if (run.parse.lay == Lay::kInline) page_flow_hooks.display(run, value);
+  if (run.parse.lay == LayKind::kInline) page_flow_hooks.display(run, value);
   else ScriptError(er_DisplayNotFromInlay());
   ExprRelease(run.parse, value);
 }
@@ -141,11 +142,11 @@ void DisplayFile(Run& run, Data* name, Data* rows) {
 }
 
 void ExitDisplayStatement(Run& run, Data* value) {
-  if (run.parse.lay == Lay::kInline) page_flow_hooks.display_exit(run, value);
+  if (run.parse.lay == LayKind::kInline) page_flow_hooks.display_exit(run, value);
   else ScriptError(er_DisplayNotFromInlay());
   ExprRelease(run.parse, value);
 }
 
 void OverlayStatement(const Parse& parse) {
-  if (parse.lay != Lay::kOverlay) ScriptError(er_WrongOverlayLocation());
+  if (parse.lay != LayKind::kOverlay) ScriptError(er_WrongOverlayLocation());
 }

@@ -8,7 +8,7 @@ struct Run;
 
 // The kind of block that runs: none yet, a block before the page's output (GOTO allowed), a
 // block inside the page's output (DISPLAY allowed), an overlay.
-enum class Lay { kStart, kBeforeOutput, kInline, kOverlay };
+enum class LayKind { kStart, kBeforeOutput, kInline, kOverlay };
 
 // What the page-flow statements need of the page run; the engine installs them at start-up.
 struct PageFlowHooks {

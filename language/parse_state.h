@@ -60,7 +60,7 @@ struct Parse {
   BlockErrorContext block_error_context;    // the block's source and place, for its error messages
 
   // page run
-  Lay lay = Lay::kStart;                    // which kind of block runs
+  LayKind lay = LayKind::kStart;            // which kind of block runs
   std::string file_exit;                    // the page a GOTO named
   int gotocounter = 0;                      // the GOTOs this request has followed
 };

@@ -8,6 +8,8 @@
 #include "core/session.h"
 
 // includes: settings
+#include "platform/random15.h"
+#include "settings/settings.h"
 
 // includes: database
 #include "database/database.h"
@@ -33,6 +35,8 @@ struct Run {
   // part: core errors
 
   // part: settings
+  Settings settings;  // the configuration and the script directory of the page being run
+  RandomState random;  // the pseudo-random source of RANDOM, link codes and mail boundaries
 
   // part: database
   Database db;  // the open database, its files, the write locks held and the search run's inputs

@@ -11,6 +11,7 @@
 #include "files/path_resolver.h"
 #include "files/sandbox.h"
 #include "files/tag_results.h"
+#include "language/run.h"
 #include "library/delimited_files.h"
 #include "library/delimited_writer.h"
 #include "library/file_status.h"
@@ -53,27 +54,27 @@ Data* ReadMemberHostFile(const Session& session, const ScriptName& name, const c
 }  // namespace
 
 Data* ReadScriptFile(const Session& session, const Data* name, const char* delimiter) {
-  ScriptName split = SplitScriptName(name->first());
+  ScriptName split = SplitScriptName(CurrentRun().settings, name->first());
   if (split.refused()) return ReadFailed(nullptr);
   if (split.remote()) return ReadMemberHostFile(session, split, delimiter);
-  Data* path = DataCreateString(constructfilename(split.local, kKudRead), kLabel);
+  Data* path = DataCreateString(constructfilename(CurrentRun().settings, split.local, kKudRead), kLabel);
   Data* text = GetFile(path, delimiter, kLabel);
   DataFreeIfNecessary(path, kLabel);
   return text;
 }
 
 Data* ReadScriptRows(const Data* name, const Data* rows, const char* delimiter) {
-  return GetRow(constructfilename(name->first(), kKudRead), rows, delimiter);
+  return GetRow(constructfilename(CurrentRun().settings, name->first(), kKudRead), rows, delimiter);
 }
 
 int WriteScriptFile(const Data* name, const Data* value, const char* delimiter, int append) {
   const char* dlmin = delimiter ? delimiter : "";
-  ScriptName split = SplitScriptName(name->first());
+  ScriptName split = SplitScriptName(CurrentRun().settings, name->first());
   if (split.refused()) {
     SetFileStatus(false);
     return 1;
   }
-  if (!split.remote()) return PutOrAppFile(constructfilename(split.local, kKudWrite), value, dlmin, append);
+  if (!split.remote()) return PutOrAppFile(constructfilename(CurrentRun().settings, split.local, kKudWrite), value, dlmin, append);
   SetFileStatus(true);
   std::string bytes = DelimitedText(value, dlmin);
   std::string length = std::to_string(bytes.size());

@@ -13,14 +13,16 @@
 #include "library/delimited_files.h"
 #include "core/number_model.h"
 
+const Settings& (*clock_offset_settings)() = nullptr;
+
 namespace {
 
 constexpr std::int64_t kClockMax = std::numeric_limits<std::int32_t>::max();
 
 // /system/conf/time.conf as a comma table, read past the sandbox test (an engine file).
-Data* ReadTimeConf() {
+Data* ReadTimeConf(const Settings& settings) {
   SkipSandbox skip;
-  Data* name = DataCreateString(constructfilename("/system/conf/time.conf", kKudRead), "ReadTimeConf");
+  Data* name = DataCreateString(constructfilename(settings, "/system/conf/time.conf", kKudRead), "ReadTimeConf");
   Data* table = GetFile(name, ",", "ReadTimeConf");
   DataFree(name, "ReadTimeConf");
   return table;
@@ -28,11 +30,11 @@ Data* ReadTimeConf() {
 
 // The offset in hours: the first cell of SYSTEM.TIMENAME, read from time.conf into that
 // variable while it holds "ERROR"; a first cell that is no number counts as 0.
-double OffsetHours() {
+double OffsetHours(const Settings& settings) {
   Data* setting = GetData("SYSTEM.TIMENAME", "returnoffsetseconds");
   if (EqualsIgnoreCase(setting->first(), "ERROR")) {
     DataFreeIfNecessary(setting, "returnoffsetseconds");
-    Data* table = ReadTimeConf();
+    Data* table = ReadTimeConf(settings);
     EnginePutData("SYSTEM.TIMENAME", table);
     DataFreeIfNecessary(table, "returnoffsetseconds");
     setting = GetData("SYSTEM.TIMENAME", "returnoffsetseconds");
@@ -46,8 +48,8 @@ double OffsetHours() {
 
 // The offset for a clock that reads `now`; one that would move it outside its 32-bit range
 // counts as 0.
-long OffsetSecondsAt(ClockState& clock, std::int64_t now) {
-  double hours = OffsetHours();
+long OffsetSecondsAt(ClockState& clock, const Settings& settings, std::int64_t now) {
+  double hours = OffsetHours(settings);
   double seconds = std::trunc(hours * 3600);
   if (!(std::fabs(seconds) <= static_cast<double>(kClockMax)) || now + static_cast<std::int64_t>(seconds) < 0 ||
       now + static_cast<std::int64_t>(seconds) > kClockMax) {
@@ -60,10 +62,14 @@ long OffsetSecondsAt(ClockState& clock, std::int64_t now) {
 
 }  // namespace
 
-long returnoffsetseconds(ClockState& clock) { return OffsetSecondsAt(clock, ServerTime()); }
+long returnoffsetseconds(ClockState& clock) {
+  const Settings& settings = clock_offset_settings();
+  return OffsetSecondsAt(clock, settings, settings.server_clock());
+}
 
 long mytime(ClockState& clock) {
-  std::int64_t now = ServerTime();
+  const Settings& settings = clock_offset_settings();
+  std::int64_t now = settings.server_clock();
   if (clock.use_no_time_offset) return static_cast<long>(now);
-  return static_cast<long>(now + OffsetSecondsAt(clock, now));
+  return static_cast<long>(now + OffsetSecondsAt(clock, settings, now));
 }

@@ -3,6 +3,12 @@
 
 #include "platform/clock.h"
 
+struct Settings;
+
+// The run's settings, for the resolver to find time.conf and for the clock; the engine sets it at
+// start-up.
+extern const Settings& (*clock_offset_settings)();
+
 // The request clock's state.
 struct ClockState {
   int globaltimeoffset = 0;    // whole hours of the offset last taken (for the mail header's time-zone text)

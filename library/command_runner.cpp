@@ -12,13 +12,14 @@
 #include "core/mystring.h"
 #include "platform/process_runner.h"
 #include "settings/config.h"
+#include "settings/settings.h"
 
-Data* RunSystemProgram(const std::string& tempfile, std::string_view programname, int usesystemdir,
+Data* RunSystemProgram(const Settings& settings, const std::string& tempfile, std::string_view programname, int usesystemdir,
                        int timeout_seconds) {
   ::unlink(tempfile.c_str());
-  std::string command = usesystemdir ? engine_config.systemdirectory + "/" + std::string(programname)
+  std::string command = usesystemdir ? settings.config.systemdirectory + "/" + std::string(programname)
                                      : std::string(programname);
-  std::string runner = engine_config.pathcgi + "/spawn";
+  std::string runner = settings.config.pathcgi + "/spawn";
   {
     std::FILE* out = std::fopen(tempfile.c_str(), "wb");
     if (!out) exit_message(Fmt("Can't Open Temp File - %s", FileNameInMessage(tempfile).c_str()));

@@ -13,6 +13,7 @@
 #include "library/delimited_files.h"
 #include "library/delimited_writer.h"
 #include "platform/byte_lock.h"
+#include "settings/settings.h"
 
 namespace {
 constexpr int kLogEntries = 10;
@@ -20,8 +21,8 @@ constexpr int kLogEntries = 10;
 constexpr std::chrono::milliseconds kLockWait{2000};
 }  // namespace
 
-void WriteErrorLog(ClockState& clock, std::string_view errortype, std::string_view errortext) {
-  const std::string& root = engine_config.pathhtml;
+void WriteErrorLog(const Settings& settings, ClockState& clock, std::string_view errortype, std::string_view errortext) {
+  const std::string& root = settings.config.pathhtml;
   if (root.empty()) return;  // before the configuration is read there is no private tree
   std::string saved = errmsg;
   std::string directory = root + "/system/error";

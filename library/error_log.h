@@ -4,7 +4,8 @@
 #include <string_view>
 
 struct ClockState;
+struct Settings;
 
 // Appends one entry, stamped with the request clock, to /system/error/<errortype>; errmsg is
 // unchanged by the call. Installed as the value layer's ErrorLog.
-void WriteErrorLog(ClockState& clock, std::string_view errortype, std::string_view errortext);
+void WriteErrorLog(const Settings& settings, ClockState& clock, std::string_view errortype, std::string_view errortext);

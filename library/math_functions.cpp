@@ -12,8 +12,8 @@
 namespace {
 
 // A draw folded into 1..n: values up to n are kept, larger ones taken modulo n, 0 becomes n.
-double DrawUpTo(double n) {
-  int r = Random15();
+double DrawUpTo(RandomState& random, double n) {
+  int r = Random15(random);
   int limit = static_cast<int>(n);  // 1..32766, tested by the callers
   if (r > limit) r %= limit;
   if (r == 0) r = limit;
@@ -45,22 +45,22 @@ Data* LimitedQuotient(double numerator, double denominator) {
 
 }  // namespace
 
-Data* Random1(const Data* numberstruct) {
+Data* Random1(RandomState& random, const Data* numberstruct) {
   double n;
   if (Data* error = NumberArgument(numberstruct, &n)) return error;
   if (!IsLongTest(n) || n < 1) return DataPosIntegerError();
   if (n >= kRandom15Max) return DataNumberTooBigError();
-  return NumberResult(DrawUpTo(n));
+  return NumberResult(DrawUpTo(random, n));
 }
 
-Data* Random2(const Data* numberstruct1, const Data* numberstruct2) {
+Data* Random2(RandomState& random, const Data* numberstruct1, const Data* numberstruct2) {
   double v[2];
   if (Data* error = NumberArguments(numberstruct1, numberstruct2, &v[0], &v[1])) return error;
   if (!IsLongTest(v[0]) || !IsLongTest(v[1])) return DataIntegerError();
   double span = v[1] - v[0] + 1;
   if (span >= kRandom15Max) return DataNumberTooBigError();
   if (span < 1) return DataArg1LessArg2Error();
-  return NumberResult(v[0] - 1 + DrawUpTo(span));
+  return NumberResult(v[0] - 1 + DrawUpTo(random, span));
 }
 
 Data* Inverse(const Data* numberstruct) {

@@ -5,8 +5,10 @@
 
 #include "core/data.h"
 
-Data* Random1(const Data* numberstruct);
-Data* Random2(const Data* numberstruct1, const Data* numberstruct2);
+struct RandomState;
+
+Data* Random1(RandomState& random, const Data* numberstruct);
+Data* Random2(RandomState& random, const Data* numberstruct1, const Data* numberstruct2);
 Data* Inverse(const Data* numberstruct);
 Data* Square(const Data* numberstruct);
 Data* Cube(const Data* numberstruct);

@@ -17,10 +17,10 @@ namespace {
 
 // The row of a configuration table whose first cell is `handle` (any case). The tables are read
 // at each call: db.conf holds logins, which must not outlive the call in session variables.
-std::optional<std::vector<std::string>> HandleRow(const char* file, const std::string& handle, bool engine_file) {
+std::optional<std::vector<std::string>> HandleRow(const Settings& settings, const char* file, const std::string& handle, bool engine_file) {
   std::optional<SkipSandbox> skip;
   if (engine_file) skip.emplace();
-  Data* name = DataCreateString(constructfilename(file, kKudRead), "HandleRow");
+  Data* name = DataCreateString(constructfilename(settings, file, kKudRead), "HandleRow");
   Data* table = GetFile(name, ",", "HandleRow");
   DataFree(name, "HandleRow");
   Data* rows = DataSearchByColumn(table, 1, handle, StringEqualTo);
@@ -38,9 +38,9 @@ std::optional<std::vector<std::string>> HandleRow(const char* file, const std::s
 std::string Cell(const std::vector<std::string>& row, std::size_t col) { return col < row.size() ? row[col] : ""; }
 
 // The Java program and the class path of a java.conf row, placed in the trees as pages are.
-std::string JavaCommandHead(const std::vector<std::string>& java) {
-  std::string program = constructfilename(Cell(java, 1), 0);
-  std::string classpath = constructfilename(Cell(java, 2) + ".html", 0);
+std::string JavaCommandHead(const Settings& settings, const std::vector<std::string>& java) {
+  std::string program = constructfilename(settings, Cell(java, 1), 0);
+  std::string classpath = constructfilename(settings, Cell(java, 2) + ".html", 0);
   std::size_t dot = classpath.rfind('.');
   if (dot != std::string::npos) classpath.resize(dot);
   return program + " -cp " + classpath;
@@ -55,12 +55,12 @@ Data* Run(const std::string& command) {
 
 }  // namespace
 
-Data* NetSql(const Data* handle, const Data* sql) {
-  std::optional<std::vector<std::string>> db = HandleRow("/system/conf/db.conf", handle->first(), false);
+Data* NetSql(const Settings& settings, const Data* handle, const Data* sql) {
+  std::optional<std::vector<std::string>> db = HandleRow(settings, "/system/conf/db.conf", handle->first(), false);
   if (!db) return DataCreateError("NetSql");
-  std::optional<std::vector<std::string>> java = HandleRow("/system/conf/java.conf", Cell(*db, 2), true);
+  std::optional<std::vector<std::string>> java = HandleRow(settings, "/system/conf/java.conf", Cell(*db, 2), true);
   if (!java) return DataCreateError("NetSql");
-  std::string command = JavaCommandHead(*java) + " RunSql " + Cell(*db, 3) + " " + Cell(*db, 4);
+  std::string command = JavaCommandHead(settings, *java) + " RunSql " + Cell(*db, 3) + " " + Cell(*db, 4);
   for (std::size_t col = 5; col <= 7; ++col) {
     std::string part = Cell(*db, col);
     command += " " + (part.empty() ? std::string("~") : part);
@@ -72,8 +72,8 @@ Data* NetSql(const Data* handle, const Data* sql) {
   return table;
 }
 
-Data* java_call(const Data* handle, const Data* classname, const Data* args) {
-  std::optional<std::vector<std::string>> java = HandleRow("/system/conf/java.conf", handle->first(), true);
+Data* java_call(const Settings& settings, const Data* handle, const Data* classname, const Data* args) {
+  std::optional<std::vector<std::string>> java = HandleRow(settings, "/system/conf/java.conf", handle->first(), true);
   if (!java) return DataCreateError("java_call");
-  return Run(JavaCommandHead(*java) + " " + classname->first() + " " + args->first());
+  return Run(JavaCommandHead(settings, *java) + " " + classname->first() + " " + args->first());
 }

@@ -4,9 +4,10 @@
 #pragma once
 
 struct Data;
+struct Settings;
 
 // NETSQL(handle, sql): the command path's answer read as CSV (a one-cell "DISABLED"); "ERROR"
 // for a handle that db.conf or java.conf does not hold.
-Data* NetSql(const Data* handle, const Data* sql);
+Data* NetSql(const Settings& settings, const Data* handle, const Data* sql);
 // JAVA(handle, class, args): the command path's answer; "ERROR" for an unknown handle.
-Data* java_call(const Data* handle, const Data* classname, const Data* args);
+Data* java_call(const Settings& settings, const Data* handle, const Data* classname, const Data* args);

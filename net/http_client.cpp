@@ -213,8 +213,8 @@ HttpRequest RequestOf(Data* instruct, Data* maxsize, Data* maxtime, Data* mymeth
 }
 
 // The body written to the script's output file; the table that the call answers.
-Data* WriteBodyFile(const std::string& scriptname, const HttpReply& reply) {
-  std::string path = constructfilename(scriptname, kKudWrite);
+Data* WriteBodyFile(const Settings& settings, const std::string& scriptname, const HttpReply& reply) {
+  std::string path = constructfilename(settings, scriptname, kKudWrite);
   auto failed = [](const char* message) {
     Data* table = DataSetRowsAndCols(DataCreateText(), 2, 1);
     DataPutIndex(table, 0, 0, "FALSE", "do_netweb");
@@ -238,7 +238,7 @@ HttpReply HttpFetch(NetState& net, const HttpRequest& request) {
   return reply;
 }
 
-Data* do_netweb(NetState& net, Data* instruct, Data* maxsize, Data* maxtime, Data* mymethod, Data* putdata,
+Data* do_netweb(const Settings& settings, NetState& net, Data* instruct, Data* maxsize, Data* maxtime, Data* mymethod, Data* putdata,
                 Data* headerlines, Data* outfilename, int tagcall) {
   HttpRequest request = RequestOf(instruct, maxsize, maxtime, mymethod, putdata, headerlines);
   if (tagcall == 0) {
@@ -250,7 +250,7 @@ Data* do_netweb(NetState& net, Data* instruct, Data* maxsize, Data* maxtime, Dat
   HttpReply reply = HttpFetch(net, request);
   if (!outfile.empty()) {
     if (!reply.ok) return NetResultsTable(reply);
-    return WriteBodyFile(outfile, reply);
+    return WriteBodyFile(settings, outfile, reply);
   }
   Data* table = NetResultsTable(reply);
   PutData("netresults", table);

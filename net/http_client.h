@@ -11,6 +11,7 @@
 
 struct Data;
 struct NetState;
+struct Settings;
 
 // Replies are never kept beyond this size when the caller sets no smaller limit.
 constexpr long kMaxReplyBytes = 10000000;
@@ -53,7 +54,7 @@ void SplitReply(HttpReply& reply);
 // the body is written to that file unchanged and the results table comes back. With tagcall 0
 // the table goes into TAGRESULTS and an empty cell comes back (NetWebMemberCall is the
 // member-host form).
-Data* do_netweb(NetState& net, Data* instruct, Data* maxsize, Data* maxtime, Data* mymethod, Data* putdata,
+Data* do_netweb(const Settings& settings, NetState& net, Data* instruct, Data* maxsize, Data* maxtime, Data* mymethod, Data* putdata,
                 Data* headerlines, Data* outfilename, int tagcall);
 
 // The member-host transport: the request with reconnects; TAGRESULTS gets the results table

@@ -46,12 +46,12 @@ bool IsY(const std::string& v) { return v == "Y" || v == "y"; }
 
 }  // namespace
 
-int read_sendmail_conf(MailConfig* config) {
+int read_sendmail_conf(const Settings& settings, MailConfig* config) {
   *config = MailConfig();
   std::string path;
   {
     SkipSandbox skip;  // the engine's own configuration
-    path = constructfilename("/system/conf/netmail.conf", kKudRead);
+    path = constructfilename(settings, "/system/conf/netmail.conf", kKudRead);
   }
   std::ifstream in(path, std::ios::binary);
   if (path.empty() || !in) return -1;
@@ -78,13 +78,13 @@ int read_sendmail_conf(MailConfig* config) {
   return 0;
 }
 
-std::string setdatepointer(ClockState& clock) {
+std::string setdatepointer(const Settings& settings, ClockState& clock) {
   static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   std::time_t shown = static_cast<std::time_t>(mytime(clock));
   // The configured offset the clock added, to the minute (the two readings may straddle a second).
-  long offset_minutes = std::lround(static_cast<double>(shown - ServerTime()) / 60.0);
+  long offset_minutes = std::lround(static_cast<double>(shown - settings.server_clock()) / 60.0);
   std::time_t server = shown - offset_minutes * 60;
   std::tm real{};
   localtime_r(&server, &real);

@@ -6,6 +6,7 @@
 #include <vector>
 
 struct ClockState;
+struct Settings;
 
 struct MailConfig {
   std::string toserver;    // MAILSERVEROUT: the SMTP server every send connects to
@@ -22,7 +23,7 @@ struct MailConfig {
 
 // Fills the settings (defaults first): -1 when the file cannot be opened, 1 when a line was too
 // long (the lines before it count), else 0.
-int read_sendmail_conf(MailConfig* config);
+int read_sendmail_conf(const Settings& settings, MailConfig* config);
 
 // The Date header's value for now, on the engine's clock: "Fri, 05 Mar 2004 14:05:00 +0100".
-std::string setdatepointer(ClockState& clock);
+std::string setdatepointer(const Settings& settings, ClockState& clock);

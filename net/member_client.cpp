@@ -75,11 +75,11 @@ bool LengthField(std::string_view body, std::size_t* at, std::size_t last, long*
 
 }  // namespace
 
-std::string MemberHostUrl(const std::string& host) {
+std::string MemberHostUrl(const Settings& settings, const std::string& host) {
   // The host's name becomes part of a file name.
   if (!IsSafeHostName(host)) return "";
   SkipSandbox engine_file;
-  std::string path = constructfilename("/system/conf/" + host + ".mbr", kKudRead);
+  std::string path = constructfilename(settings, "/system/conf/" + host + ".mbr", kKudRead);
   if (path.empty()) return "";
   bool ok = false;
   Data* table = ReadDelimitedTable(path, ",", nullptr, kLabel, &ok);
@@ -135,11 +135,11 @@ long ReadBlockReply(std::string_view body, const std::string& url, std::string* 
   return length;
 }
 
-int MemberHostCall(NetState& net, const std::string& host, const std::string& reqtype,
+int MemberHostCall(const Settings& settings, NetState& net, const std::string& host, const std::string& reqtype,
                    const std::vector<std::string>& fields, Data** out1, Data** out2) {
   *out1 = nullptr;
   *out2 = nullptr;
-  std::string base = MemberHostUrl(host);
+  std::string base = MemberHostUrl(settings, host);
   if (base.empty()) return NoMemberFile(host);
   HttpRequest request;
   request.url = base + "/req";
@@ -147,7 +147,7 @@ int MemberHostCall(NetState& net, const std::string& host, const std::string& re
   request.headers = "Content-Type: application/x-www-form-urlencoded";
   request.maxsize = kReplyLimit;
   request.maxtime = kCallSeconds;
-  request.data = "host=" + FormEncode(engine_config.MemberName) + "&type=" + FormEncode(reqtype);
+  request.data = "host=" + FormEncode(settings.config.MemberName) + "&type=" + FormEncode(reqtype);
   for (std::size_t i = 0; i < kFields; ++i)
     request.data += "&p" + std::to_string(i + 1) + "=" + (i < fields.size() ? Encode64(fields[i], false) : "");
   HttpReply reply = NetWebMemberCall(net, request);
@@ -159,12 +159,12 @@ int MemberHostCall(NetState& net, const std::string& host, const std::string& re
   return ReadOperationReply(reply.body(), reqtype, request.url, out1, out2);
 }
 
-long MemberHostGetFile(NetState& net, const std::string& host, const std::string& path, long offset, long length,
+long MemberHostGetFile(const Settings& settings, NetState& net, const std::string& host, const std::string& path, long offset, long length,
                        std::string* block, long* filelength) {
-  std::string base = MemberHostUrl(host);
+  std::string base = MemberHostUrl(settings, host);
   if (base.empty()) return NoMemberFile(host);
   HttpRequest request;
-  request.url = base + "/req?host=" + FormEncode(engine_config.MemberName) + "&type=getfile&path=" + FormEncode(path) +
+  request.url = base + "/req?host=" + FormEncode(settings.config.MemberName) + "&type=getfile&path=" + FormEncode(path) +
                 "&ioffset=" + std::to_string(offset) + "&ilength=" + std::to_string(length);
   request.method = "GET";
   request.maxsize = kReplyLimit;

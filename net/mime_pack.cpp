@@ -29,12 +29,12 @@ void PutText(std::string& out, std::string_view text) {
 
 }  // namespace
 
-Data* do_netmailpack(Data* attachstruct, Data* outfile) {
+Data* do_netmailpack(const Settings& settings, RandomState& random, Data* attachstruct, Data* outfile) {
   if (attachstruct->type != DATA_TEXT || attachstruct->cols != 6)
     return NetStatusTable(false, "Bad Attachment List - Not Enough Columns");
   std::string boundary = "------------";
   for (int i = 0; i < 24; ++i) {
-    int v = Random15() & 15;
+    int v = Random15(random) & 15;
     boundary += static_cast<char>(v < 10 ? '0' + v : 'A' + v - 10);
   }
   const std::string& name = outfile->first();
@@ -43,7 +43,7 @@ Data* do_netmailpack(Data* attachstruct, Data* outfile) {
     for (int col = 1; col < 6; ++col)
       if (attachstruct->cell(col, row).find_first_of("\r\n") != std::string::npos)
         return NetStatusTable(false, "Bad character in attachment list");
-  std::string path = constructfilename(name, kKudWrite);
+  std::string path = constructfilename(settings, name, kKudWrite);
 
   // Structural lines end in a bare CR: NETMAILSEND cuts the body into lines at CR, LF or CR LF.
   std::string out;
@@ -52,7 +52,7 @@ Data* do_netmailpack(Data* attachstruct, Data* outfile) {
     const std::string& type = cell(1);
     bool seven = SevenBit(type);
     std::string message;
-    std::optional<std::string> content = EncodeAttach(cell(0), !seven, &message);
+    std::optional<std::string> content = EncodeAttach(settings, cell(0), !seven, &message);
     if (!content) return NetStatusTable(false, message.empty() ? "Error Reading Attach File" : message);
     if (seven) content->resize(std::min(content->size(), content->find('\0')));
     out += "--" + boundary + "\rContent-Type: " + type;

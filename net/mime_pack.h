@@ -3,7 +3,9 @@
 #pragma once
 
 struct Data;
+struct RandomState;
+struct Settings;
 
 // attachstruct: six columns per part: file, content type, name, disposition, file name,
 // content id. Answers TRUE over the boundary, or FALSE over the reason.
-Data* do_netmailpack(Data* attachstruct, Data* outfile);
+Data* do_netmailpack(const Settings& settings, RandomState& random, Data* attachstruct, Data* outfile);

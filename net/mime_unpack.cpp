@@ -223,17 +223,17 @@ MessageScan lookforattachments(std::string_view message) {
   return scan;
 }
 
-bool WritePart(const std::string& shown, std::string_view content) {
-  std::string path = constructfilename(shown, kKudWrite);
+bool WritePart(const Settings& settings, const std::string& shown, std::string_view content) {
+  std::string path = constructfilename(settings, shown, kKudWrite);
   return !path.empty() && WriteFileReplacing(path, content);
 }
 
 // A part file that cannot be written is skipped.
-void saveattachment(std::string_view message, const AttachmentStruct& part, const std::string& shown) {
+void saveattachment(const Settings& settings, std::string_view message, const AttachmentStruct& part, const std::string& shown) {
   std::string_view body = message.substr(part.begin, part.end - part.begin);
-  if (EqualsIgnoreCase(part.encoding, "base64")) WritePart(shown, DecodeStandardBase64(body));
-  else if (EqualsIgnoreCase(part.encoding, "quoted-printable")) WritePart(shown, DecodeQuotedPrintable(body));
-  else WritePart(shown, body);
+  if (EqualsIgnoreCase(part.encoding, "base64")) WritePart(settings, shown, DecodeStandardBase64(body));
+  else if (EqualsIgnoreCase(part.encoding, "quoted-printable")) WritePart(settings, shown, DecodeQuotedPrintable(body));
+  else WritePart(settings, shown, body);
 }
 
 int Base64Value(char c) {
@@ -316,12 +316,12 @@ std::string DecodeQuotedPrintable(std::string_view text) {
   return out;
 }
 
-Data* do_netmailparse(Data* mailfile, Data* mailboxdir) {
+Data* do_netmailparse(const Settings& settings, Data* mailfile, Data* mailboxdir) {
   const std::string& file = mailfile->first();
   const std::string& dir = mailboxdir->first();
   if (file.empty()) return NetStatusTable(false, "Missing Filename");
   if (dir.empty()) return NetStatusTable(false, "Missing Mailbox Directory");
-  std::string path = constructfilename(dir + "/" + file, kKudRead);
+  std::string path = constructfilename(settings, dir + "/" + file, kKudRead);
   std::string message;
   if (path.empty() || !IsRegularFile(path)) return NetStatusTable(false, "Cannot open input mail file");
   if (!ReadWholeFile(path, message)) return NetStatusTable(false, "Failed to read mail file.");
@@ -355,7 +355,7 @@ Data* do_netmailparse(Data* mailfile, Data* mailboxdir) {
     if (header_end != npos) body.remove_prefix(header_end + 4);
     std::string name = base + "-1.txt";
     std::string shown = dir + "/" + name;
-    std::string out = constructfilename(shown, kKudWrite);
+    std::string out = constructfilename(settings, shown, kKudWrite);
     const char* failure = out.empty() ? "error opening message file " : !WriteFileReplacing(out, body) ? "error writing message file " : nullptr;
     if (failure) {
       DataFree(table, "do_netmailparse");
@@ -370,7 +370,7 @@ Data* do_netmailparse(Data* mailfile, Data* mailboxdir) {
       if (part.end <= part.begin) continue;
       ++n;
       std::string name = base + "-" + std::to_string(n) + ".txt";
-      saveattachment(message, part, dir + "/" + name);
+      saveattachment(settings, message, part, dir + "/" + name);
       int row = static_cast<int>(n);
       DataPutIndex(table, 0, row, name, "do_netmailparse");
       DataPutIndex(table, 1, row, part.contenttype, "do_netmailparse");

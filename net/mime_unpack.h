@@ -7,6 +7,7 @@
 #include <string_view>
 
 struct Data;
+struct Settings;
 
 // Standard base64 (A-Z a-z 0-9 '+' '/', pad '='); other bytes are skipped. A last group that is
 // short gives the bytes it holds (two characters one byte, three two).
@@ -17,4 +18,4 @@ std::string DecodeQuotedPrintable(std::string_view text);
 
 // Row 0: TRUE, file size, From, Subject, Date, To (column 7 "none" for a message without parts);
 // rows 1 to n: part file name, content type, disposition, content id. Or FALSE over the reason.
-Data* do_netmailparse(Data* mailfile, Data* mailboxdir);
+Data* do_netmailparse(const Settings& settings, Data* mailfile, Data* mailboxdir);

@@ -92,9 +92,9 @@ class PopSlot {
 
 // The number and total size of the plain files of the mailbox directory; false when it cannot
 // be listed.
-bool netmailgetmboxinfo(const std::string& mailboxdir, long* files, long* bytes) {
+bool netmailgetmboxinfo(const Settings& settings, const std::string& mailboxdir, long* files, long* bytes) {
   *files = *bytes = 0;
-  std::string path = constructfilename(mailboxdir, kKudRead);
+  std::string path = constructfilename(settings, mailboxdir, kKudRead);
   DIR* dir = path.empty() ? nullptr : ::opendir(path.c_str());
   if (!dir) return false;
   while (dirent* entry = ::readdir(dir)) {
@@ -183,7 +183,7 @@ Data* do_netmailgetlist(NetState& net, Data* socketindex) {
   return table;
 }
 
-Data* do_netmailgetmsg(NetState& net, Data* socketindex, Data* getmsgnum, Data* mailboxdir, Data* mboxmaxbytes,
+Data* do_netmailgetmsg(const Settings& settings, NetState& net, Data* socketindex, Data* getmsgnum, Data* mailboxdir, Data* mboxmaxbytes,
                        Data* mboxmaxfiles, Data* messagesize) {
   const std::string& number = getmsgnum->first();
   if (number.empty()) return False("No Message Number");
@@ -212,7 +212,7 @@ Data* do_netmailgetmsg(NetState& net, Data* socketindex, Data* getmsgnum, Data* 
   const std::string& dir = mailboxdir->first();
   if (maxbytes > 0 || maxfiles > 0) {
     long files = 0, bytes = 0;
-    if (!netmailgetmboxinfo(dir, &files, &bytes)) return False("Bad Mailbox Directory");
+    if (!netmailgetmboxinfo(settings, dir, &files, &bytes)) return False("Bad Mailbox Directory");
     if (maxbytes > 0 && maxbytes < bytes + size) return False("Mailbox Is Full (size)");
     if (maxfiles > 0 && maxfiles < files + 1) return False("Mailbox Is Full (files)");
   }
@@ -246,12 +246,12 @@ Data* do_netmailgetmsg(NetState& net, Data* socketindex, Data* getmsgnum, Data* 
   kept += "\r\n";
 
   if (dir.size() + 25 > kMaxPhysicalName) return False("Mailbox filename too long");
-  long n = static_cast<long>(ServerTime());
+  long n = static_cast<long>(settings.server_clock());
   for (int tries = 0;; ++tries, ++n) {
     if (tries > 1000) return False("cannot find unused message file");
     std::string name = Fmt("%ld.txt", n);
     std::string shown = dir + "/" + name;
-    std::string path = constructfilename(shown, kKudWrite);
+    std::string path = constructfilename(settings, shown, kKudWrite);
     NewFileResult r = path.empty() ? NewFileResult::kOpenFailed : WriteNewFile(path, kept);
     if (r == NewFileResult::kExists) continue;
     if (r == NewFileResult::kOpenFailed) return False("error opening message file " + shown);
@@ -270,7 +270,7 @@ Data* do_netmaildelmsg(NetState& net, Data* socketindex, Data* delmsgnum) {
   return DataCreateTrue();
 }
 
-Data* do_netmailgetall(NetState& net, Data* socketindex, Data* delflag, Data* mailboxdir, Data* maxfilesize,
+Data* do_netmailgetall(const Settings& settings, NetState& net, Data* socketindex, Data* delflag, Data* mailboxdir, Data* maxfilesize,
                        Data* maxmessages) {
   Data* list = do_netmailgetlist(net, socketindex);
   if (list->first() != "TRUE") return list;
@@ -285,7 +285,7 @@ Data* do_netmailgetall(NetState& net, Data* socketindex, Data* delflag, Data* ma
   for (int i = 1; i < list->rows && i <= count; ++i) {
     Data* number = DataCreateString(list->cell(0, i), "do_netmailgetall");
     Data* size = DataCreateString(list->cell(1, i), "do_netmailgetall");
-    Data* got = do_netmailgetmsg(net, socketindex, number, mailboxdir, maxfilesize, maxmessages, size);
+    Data* got = do_netmailgetmsg(settings, net, socketindex, number, mailboxdir, maxfilesize, maxmessages, size);
     DataFree(size, "do_netmailgetall");
     bool stored = got->first() == "TRUE";
     if (!stored && i == 1) {

@@ -108,7 +108,7 @@ Data* TwoCells(const char* flag, std::string_view below) {
 class MailSend {
  public:
   MailSend(NetState& net, ClockState& clock) : net_(net), clock_(clock) {}
-  Data* Run(Data* fromwho, Data* towho, Data* subjectd, Data* msg, Data* maxtime, Data* locheader, Data* ctyped,
+  Data* Run(const Settings& settings, Data* fromwho, Data* towho, Data* subjectd, Data* msg, Data* maxtime, Data* locheader, Data* ctyped,
             Data* boundd);
 
  private:
@@ -196,7 +196,7 @@ class InternalDialogue {
   NetState& net_;
 };
 
-Data* MailSend::Run(Data* fromwho, Data* towho, Data* subjectd, Data* msg, Data* maxtime, Data* locheader,
+Data* MailSend::Run(const Settings& settings, Data* fromwho, Data* towho, Data* subjectd, Data* msg, Data* maxtime, Data* locheader,
                     Data* ctyped, Data* boundd) {
   const std::string& from_arg = fromwho->first();
   const std::string& to = towho->first();
@@ -206,7 +206,7 @@ Data* MailSend::Run(Data* fromwho, Data* towho, Data* subjectd, Data* msg, Data*
   if (net_.doing_internal != 1) StartBudget(net_, BudgetSeconds(maxtime));
 
   MailConfig conf;
-  read_sendmail_conf(&conf);
+  read_sendmail_conf(settings, &conf);
   if (to.empty()) return Refuse("Missing \"To\" field");
   std::vector<std::string> recipients;
   for (std::size_t at = 0; at <= to.size();) {
@@ -267,7 +267,7 @@ Data* MailSend::Run(Data* fromwho, Data* towho, Data* subjectd, Data* msg, Data*
   if (!subject.empty()) PutStuffedLine(data, "Subject: " + subject);
   if (conf.dotoheader && recipients.size() == 1) PutStuffedLine(data, "To: " + recipients[0]);
   if (conf.dofromheader) PutStuffedLine(data, "From: " + sender);
-  if (conf.dodateheader) PutStuffedLine(data, "Date: " + setdatepointer(clock_));
+  if (conf.dodateheader) PutStuffedLine(data, "Date: " + setdatepointer(settings, clock_));
   for (const std::string& line : ExtraHeaderLines(locheader->first(), conf)) PutStuffedLine(data, line);
   if (!boundary.empty()) {
     PutStuffedLine(data, "MIME-Version: 1.0");
@@ -302,7 +302,7 @@ Data* MailSend::Run(Data* fromwho, Data* towho, Data* subjectd, Data* msg, Data*
 class TcpSmtp {
  public:
   TcpSmtp(NetState& net, ClockState& clock) : net_(net), clock_(clock) {}
-  Data* Run(Data* fromwho, Data* towho, Data* subjectd, Data* msg, Data* maxtime, Data* attach, Data* locheader);
+  Data* Run(const Settings& settings, Data* fromwho, Data* towho, Data* subjectd, Data* msg, Data* maxtime, Data* attach, Data* locheader);
 
  private:
   Data* Refuse(std::string_view message) { return TwoCells("FALSE", message); }
@@ -339,11 +339,11 @@ class TcpSmtp {
   std::string transcript_;
 };
 
-Data* TcpSmtp::Run(Data* fromwho, Data* towho, Data* subjectd, Data* msg, Data* maxtime, Data* attach,
+Data* TcpSmtp::Run(const Settings& settings, Data* fromwho, Data* towho, Data* subjectd, Data* msg, Data* maxtime, Data* attach,
                    Data* locheader) {
   StartBudget(net_, BudgetSeconds(maxtime));
   MailConfig conf;
-  read_sendmail_conf(&conf);
+  read_sendmail_conf(settings, &conf);
   const std::string& to = towho->first();
   const std::string& subject = subjectd->first();
   if (to.empty()) return Refuse("Missing \"To\" field");
@@ -398,7 +398,7 @@ Data* TcpSmtp::Run(Data* fromwho, Data* towho, Data* subjectd, Data* msg, Data* 
   if (!subject.empty()) data += "Subject: " + subject + "\r\n";
   if (conf.dotoheader) data += "To: " + to + "\r\n";
   if (conf.dofromheader) data += "From: " + sender + "\r\n";
-  if (conf.dodateheader) data += "Date: " + setdatepointer(clock_) + "\r\n";
+  if (conf.dodateheader) data += "Date: " + setdatepointer(settings, clock_) + "\r\n";
   for (const std::string& line : ExtraHeaderLines(locheader->first(), conf)) data += line + "\r\n";
   data += attachments ? kMimeHeader2 : "\r\n";
   transcript_ += "...SENDING MESSAGE TEXT...\n";
@@ -413,7 +413,7 @@ Data* TcpSmtp::Run(Data* fromwho, Data* towho, Data* subjectd, Data* msg, Data* 
     const std::string& file = attach->cell(0, row);
     if (file.empty()) continue;
     std::string message;
-    std::optional<std::string> encoded = EncodeAttach(file, true, &message);
+    std::optional<std::string> encoded = EncodeAttach(settings, file, true, &message);
     if (!encoded) return Failed(message);
     const std::string& type = attach->cols >= 2 ? attach->cell(1, row) : Data::empty_cell();
     std::string base = file.substr(file.rfind('/') == std::string::npos ? 0 : file.rfind('/') + 1);
@@ -460,24 +460,24 @@ int process_message(int state, int imcode) {
   }
 }
 
-Data* do_netmailsend(NetState& net, ClockState& clock, Data* fromwhostruct, Data* towhostruct, Data* subjectstruct,
+Data* do_netmailsend(const Settings& settings, NetState& net, ClockState& clock, Data* fromwhostruct, Data* towhostruct, Data* subjectstruct,
                      Data* msgstruct, Data* maxtimestruct, Data* locheaderstruct, Data* ctypestruct,
                      Data* boundstruct) {
   return MailSend(net, clock)
-      .Run(fromwhostruct, towhostruct, subjectstruct, msgstruct, maxtimestruct, locheaderstruct, ctypestruct,
+      .Run(settings, fromwhostruct, towhostruct, subjectstruct, msgstruct, maxtimestruct, locheaderstruct, ctypestruct,
            boundstruct);
 }
 
-Data* do_tcpsmtp(NetState& net, ClockState& clock, Data* fromwhostruct, Data* towhostruct, Data* subjectstruct,
+Data* do_tcpsmtp(const Settings& settings, NetState& net, ClockState& clock, Data* fromwhostruct, Data* towhostruct, Data* subjectstruct,
                  Data* msgstruct, Data* maxtimestruct, Data* attachstruct, Data* locheaderstruct) {
   return TcpSmtp(net, clock)
-      .Run(fromwhostruct, towhostruct, subjectstruct, msgstruct, maxtimestruct, attachstruct, locheaderstruct);
+      .Run(settings, fromwhostruct, towhostruct, subjectstruct, msgstruct, maxtimestruct, attachstruct, locheaderstruct);
 }
 
 namespace {
 
-Data* ReadLocalMailFile(const Data* file) {
-  Data* name = DataCreateString(constructfilename(file->first(), kKudRead), "send_mail");
+Data* ReadLocalMailFile(const Settings& settings, const Data* file) {
+  Data* name = DataCreateString(constructfilename(settings, file->first(), kKudRead), "send_mail");
   Data* body = GetFile(name, nullptr, "send_mail");
   DataFree(name, "send_mail");
   return body;
@@ -485,12 +485,12 @@ Data* ReadLocalMailFile(const Data* file) {
 
 }  // namespace
 
-Data* (*mail_file_reader)(const Data* name) = ReadLocalMailFile;
+Data* (*mail_file_reader)(const Settings& settings, const Data* name) = ReadLocalMailFile;
 
-int send_mail(NetState& net, ClockState& clock, int flg, Data* messageString, Data* toString, Data* subjectString) {
+int send_mail(const Settings& settings, NetState& net, ClockState& clock, int flg, Data* messageString, Data* toString, Data* subjectString) {
   Data* body = nullptr;
   if (flg == 2) {
-    body = mail_file_reader(messageString);
+    body = mail_file_reader(settings, messageString);
     if (DataIsError(body)) {
       DataFree(body, "send_mail");
       Data* text = DataCreateString("File Not Found. Mail Not Sent.", "send_mail");
@@ -505,7 +505,7 @@ int send_mail(NetState& net, ClockState& clock, int flg, Data* messageString, Da
   Data* from = DataCreateText();
   Data* maxtime = DataCreateString("500", "send_mail");
   Data* none = DataCreateText();
-  Data* table = do_tcpsmtp(net, clock, from, toString, subjectString, body ? body : messageString, maxtime, none, none);
+  Data* table = do_tcpsmtp(settings, net, clock, from, toString, subjectString, body ? body : messageString, maxtime, none, none);
   for (Data* d : {from, maxtime, none}) DataFree(d, "send_mail");
   if (body) DataFree(body, "send_mail");
   bool sent = EqualsIgnoreCase(table->first(), "TRUE");

@@ -6,6 +6,7 @@
 struct ClockState;
 struct Data;
 struct NetState;
+struct Settings;
 
 // The class of a reply code in a dialogue state: 0 accepted, 1 command error, 2 temporary or
 // mailbox error, 4 unexpected.
@@ -13,19 +14,19 @@ int process_message(int state, int imcode);
 
 // TRUE over the transcript; or FALSE, the error code beside it, over the message or the
 // transcript with "ERROR:" and the message.
-Data* do_netmailsend(NetState& net, ClockState& clock, Data* fromwhostruct, Data* towhostruct, Data* subjectstruct,
+Data* do_netmailsend(const Settings& settings, NetState& net, ClockState& clock, Data* fromwhostruct, Data* towhostruct, Data* subjectstruct,
                      Data* msgstruct, Data* maxtimestruct, Data* locheaderstruct, Data* ctypestruct, Data* boundstruct);
 // TRUE or FALSE over the transcript or the message. attachstruct: file names in column 0 and
 // content types in column 1; one empty cell for none.
-Data* do_tcpsmtp(NetState& net, ClockState& clock, Data* fromwhostruct, Data* towhostruct, Data* subjectstruct,
+Data* do_tcpsmtp(const Settings& settings, NetState& net, ClockState& clock, Data* fromwhostruct, Data* towhostruct, Data* subjectstruct,
                  Data* msgstruct, Data* maxtimestruct, Data* attachstruct, Data* locheaderstruct);
 
 // How the MAIL statement reads the file it names ("ERROR" when it cannot): a local file, until
 // the engine sets the file statements' reader, which fetches a host:path name from that host.
-extern Data* (*mail_file_reader)(const Data* name);
+extern Data* (*mail_file_reader)(const Settings& settings, const Data* name);
 
 // The MAIL statement: kind 1 sends the message value, kind 2 the file it names. The results go
 // into karvis.errormessage, and ismail gets TRUE or ERROR.
-int send_mail(NetState& net, ClockState& clock, int flg, Data* messageString, Data* toString, Data* subjectString);
+int send_mail(const Settings& settings, NetState& net, ClockState& clock, int flg, Data* messageString, Data* toString, Data* subjectString);
 
 Data* send_mail_attach(Data* ImessageString, Data* ItoString, Data* IsubjectString, Data* IattachFile);  // "ERROR"

@@ -1,9 +1,9 @@
-// The server clock, replaceable by tests.
+// The server clock.
 #pragma once
 
 #include <cstdint>
 
-// The server clock itself. Tests replace it to fix the time; nullptr restores the real one.
+// A clock the run reads the time by: the server's own, or one a test fixes.
 using ServerClockFunction = std::int64_t (*)();
-void SetServerClock(ServerClockFunction clock);
-std::int64_t ServerTime();
+// Seconds since 1970 by the system's clock.
+std::int64_t RealServerClock();

@@ -2,21 +2,13 @@
 
 #include <ctime>
 
-namespace {
-
-// A linear congruential generator whose bits 16 to 30 are the value.
-uint32_t state = 0;
-bool seeded = false;
-
-}  // namespace
-
-void SeedRandom15(uint32_t seed) {
-  state = seed;
-  seeded = true;
+void SeedRandom15(RandomState& random, uint32_t seed) {
+  random.state = seed;
+  random.seeded = true;
 }
 
-int Random15() {
-  if (!seeded) SeedRandom15(static_cast<uint32_t>(std::time(nullptr)));
-  state = state * 214013u + 2531011u;
-  return static_cast<int>((state >> 16) & 0x7fffu);
+int Random15(RandomState& random) {
+  if (!random.seeded) SeedRandom15(random, static_cast<uint32_t>(std::time(nullptr)));
+  random.state = random.state * 214013u + 2531011u;
+  return static_cast<int>((random.state >> 16) & 0x7fffu);
 }

@@ -7,8 +7,14 @@
 
 constexpr int kRandom15Max = 32767;
 
+// A linear congruential generator whose bits 16 to 30 are the value.
+struct RandomState {
+  uint32_t state = 0;
+  bool seeded = false;
+};
+
 // Seeds the generator; the request entry calls it once. A draw before any seeding seeds with
 // the current time in seconds.
-void SeedRandom15(uint32_t seed);
+void SeedRandom15(RandomState& random, uint32_t seed);
 // The next value, 0 to 32,767.
-int Random15();
+int Random15(RandomState& random);

@@ -9,7 +9,6 @@
 #include "core/mystring.h"
 #include "platform/files.h"
 
-EngineConfig engine_config;
 void (*put_config_system_variable)(std::string_view name, std::string_view value) = nullptr;
 
 namespace {
@@ -202,17 +201,17 @@ const char* MissingRequiredKey(const EngineConfig& c, const std::string& pathsys
 
 }  // namespace
 
-bool UseRootRelativePaths() { return BeginsWithN(engine_config.UseRelativePath); }
+bool UseRootRelativePaths(const EngineConfig& config) { return BeginsWithN(config.UseRelativePath); }
 
 void fix_slashes(std::string& str) {
   for (char& c : str)
     if (c == '\\') c = '/';
 }
 
-std::optional<std::string> ConfigFilePath() {
-  if (!doing_command_line) return engine_config.pathcgi + "/karvis.conf";
-  if (engine_config.comconffile.empty()) return std::nullopt;
-  return engine_config.comconffile;
+std::optional<std::string> ConfigFilePath(const EngineConfig& config) {
+  if (!doing_command_line) return config.pathcgi + "/karvis.conf";
+  if (config.comconffile.empty()) return std::nullopt;
+  return config.comconffile;
 }
 
 bool TextLines::Next(std::string& line) {
@@ -250,9 +249,8 @@ ConfigLine SplitConfigLine(std::string_view line) {
   return result;
 }
 
-void read_perm_file(std::string& pathsys) {
-  EngineConfig& c = engine_config;
-  std::optional<std::string> path = ConfigFilePath();
+void read_perm_file(EngineConfig& c, std::string& pathsys) {
+  std::optional<std::string> path = ConfigFilePath(c);
   if (!path) {
     SetCommandLineDefaults(c, pathsys);
     return;

@@ -58,10 +58,8 @@ struct EngineConfig {
   std::string homefilecontents;  // gethomepage's copy of home.conf
 };
 
-extern EngineConfig engine_config;
-
 // True when relative script names start at the tree's root (UseRelativePath N).
-bool UseRootRelativePaths();
+bool UseRootRelativePaths(const EngineConfig& config);
 
 // How the reader hands the three system variables (KARVIS.DBLOCKTYPE, KARVIS.IPSECURITY,
 // KARVIS.COOKIESECURITY) to the variables of the current scope; the engine installs it.
@@ -69,12 +67,12 @@ extern void (*put_config_system_variable)(std::string_view name, std::string_vie
 
 // Reads karvis.conf (or the command-line file, or the command-line defaults). Fatal on a
 // missing file or a missing required key. KARVISCache goes to `pathsys`, the session's.
-void read_perm_file(std::string& pathsys);
+void read_perm_file(EngineConfig& config, std::string& pathsys);
 
 void fix_slashes(std::string& str);
 
 // The file read_perm_file reads; nullopt in a command-line run that names none.
-std::optional<std::string> ConfigFilePath();
+std::optional<std::string> ConfigFilePath(const EngineConfig& config);
 
 constexpr std::size_t kConfigLineLimit = 20000;  // characters a karvis.conf line is read in
 

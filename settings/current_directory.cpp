@@ -1,16 +1,13 @@
 #include "settings/current_directory.h"
 
-#include "settings/config.h"
-
-std::string currentdirectory;
-
-void AddCurrentDirectory(std::string& filename) {
+void AddCurrentDirectory(const Settings& settings, std::string& filename) {
+  const std::string& currentdirectory = settings.currentdirectory;
   for (char c : filename) {
     if (c == ' ' || c == '\x04') break;
     if (c == ':') return;
   }
   if (!filename.empty() && filename[0] == '/') return;
-  if (UseRootRelativePaths()) {
+  if (UseRootRelativePaths(settings.config)) {
     filename.insert(0, "/");
   } else if (!currentdirectory.empty() && currentdirectory.back() == '/') {
     filename.insert(0, currentdirectory);

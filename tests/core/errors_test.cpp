@@ -7,6 +7,7 @@
 
 #include "core/data.h"
 #include "core/output.h"
+#include "language/run.h"
 #include "settings/config.h"
 #include "library/delimited_files.h"
 #include "tests/support/child_run.h"
@@ -211,9 +212,9 @@ struct LogRoot : TempDir {
   LogRoot() {
     std::filesystem::create_directories(path / "system/conf");
     WriteBytes(*this / "system/conf/time.conf", "0\n");
-    engine_config.pathhtml = path.string();
+    CurrentRun().settings.config.pathhtml = path.string();
   }
-  ~LogRoot() { engine_config.pathhtml.clear(); }
+  ~LogRoot() { CurrentRun().settings.config.pathhtml.clear(); }
 };
 
 TEST(ErrorLog, KeepsTheLastTenEntries) {

@@ -12,6 +12,7 @@
 #include "core/functions.h"
 #include "core/memory.h"
 #include "core/variables.h"
+#include "language/run.h"
 #include "settings/config.h"
 #include "core/session_time.h"
 #include "language/run.h"
@@ -52,7 +53,7 @@ class VariableFile : public ::testing::Test {
     FreeAllVariableTables();
     PushVariableTable();
     CurrentRun().session.sessionkey = "12345678";
-    engine_config.timedif = 100;
+    CurrentRun().settings.config.timedif = 100;
   }
   void TearDown() override { FreeAllVariableTables(); }
 

@@ -18,11 +18,11 @@
 class DatabaseTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine_config = EngineConfig();
-    engine_config.pathhtml = tree.root();
-    engine_config.physicalpathpublic = tree.root();
-    engine_config.UseRelativePath = "Y";
-    currentdirectory = "/";
+    CurrentRun().settings.config = EngineConfig();
+    CurrentRun().settings.config.pathhtml = tree.root();
+    CurrentRun().settings.config.physicalpathpublic = tree.root();
+    CurrentRun().settings.config.UseRelativePath = "Y";
+    CurrentRun().settings.currentdirectory = "/";
     FreeAllVariableTables();
     PushVariableTable();
   }

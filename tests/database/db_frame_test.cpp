@@ -6,6 +6,7 @@
 #include "core/data.h"
 #include "core/variables.h"
 #include "database/db_builtins.h"
+#include "language/run.h"
 #include "settings/config.h"
 #include "tests/database/db_fixture.h"
 
@@ -46,12 +47,13 @@ class DbFrameTest : public DatabaseTest {
  protected:
   void SetUp() override {
     DatabaseTest::SetUp();
-    engine_config.MemberName = "here";
+    CurrentRun().settings.config.MemberName = "here";
     database_hooks.call_cluster = FakeCluster;
     database_hooks.resolve_handle = FakeHandles;
   }
   void TearDown() override {
-    database_hooks = DatabaseHooks();
+    database_hooks.resolve_handle = nullptr;
+    database_hooks.call_cluster = nullptr;
     DatabaseTest::TearDown();
   }
   std::string Status(Data* table) {

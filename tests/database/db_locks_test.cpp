@@ -11,6 +11,7 @@
 
 #include "core/errors.h"
 #include "database/le_fields.h"
+#include "language/run.h"
 #include "platform/byte_lock.h"
 #include "platform/clock.h"
 #include "tests/database/db_fixture.h"
@@ -147,7 +148,7 @@ TEST_F(DbLocks, AKilledWriterLeavesALockTheNextOneTakesAtOnce) {
   // The fresh stamp lies 30 seconds ahead.
   std::string stamp = ReadBytes(Path("shop.lck"));
   ASSERT_GE(stamp.size(), 4u);
-  EXPECT_NEAR(static_cast<double>(LoadUint32(stamp.data())), static_cast<double>(ServerTime() + 30), 2);
+  EXPECT_NEAR(static_cast<double>(LoadUint32(stamp.data())), static_cast<double>(RealServerClock() + 30), 2);
   db_write_unlock(Db().locktable, &lock, "shop");
 }
 
@@ -178,7 +179,7 @@ std::int64_t After2038() { return (std::int64_t{1} << 31) + 1000; }
 
 TEST_F(DbLocks, StampsStayValidPast2038) {
   // The stamp's 32 bits read unsigned: a holder's fresh stamp is live, so a reader waits.
-  SetServerClock(After2038);
+  CurrentRun().settings.server_clock = After2038;
   Child holder = Holder("LCK");
   holder.AwaitChild();
   std::string stamp = ReadBytes(Path("shop.lck"));
@@ -192,7 +193,6 @@ TEST_F(DbLocks, StampsStayValidPast2038) {
   EXPECT_EQ(db_read_lock(Db().locktable, "shop"), 0) << errmsg;
   EXPECT_GE(sleeps, 2);
   EXPECT_EQ(holder.Wait(), 0);
-  SetServerClock(nullptr);
 }
 
 TEST_F(DbLocks, TwentyLocksAtOnceAndNoMore) {

@@ -12,6 +12,7 @@
 #include "core/variables.h"
 #include "database/db_builtins.h"
 #include "database/db_frame.h"
+#include "language/run.h"
 #include "settings/config.h"
 #include "tests/database/db_fixture.h"
 
@@ -32,7 +33,8 @@ int FakeCluster(const std::string&, const std::string& reqtype, const std::array
 class WholeDb : public DatabaseTest {
  protected:
   void TearDown() override {
-    database_hooks = DatabaseHooks();
+    database_hooks.resolve_handle = nullptr;
+    database_hooks.call_cluster = nullptr;
     DatabaseTest::TearDown();
   }
   // Runs a built-in of one database-name argument on `db`.
@@ -118,7 +120,7 @@ TEST_F(WholeDb, StatusRefusesLongNamesAndShortDataFiles) {
 
 TEST_F(WholeDb, MemberHostsGetTheirRequestsAndPairsAreRefused) {
   database_hooks.call_cluster = FakeCluster;
-  engine_config.MemberName = "here";
+  CurrentRun().settings.config.MemberName = "here";
   const std::map<std::string, Data* (*)(Database&, const Data*)> builtins = {
       {"dbkill", DBKill}, {"dbstatus", DBStatus}, {"dbpurge", DBPurge}};
   for (const auto& [reqtype, builtin] : builtins) {

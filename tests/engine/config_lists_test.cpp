@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/data.h"
+#include "language/run.h"
 #include "settings/config.h"
 #include "settings/current_directory.h"
 #include "engine/link_tag.h"
@@ -25,11 +26,11 @@ std::vector<std::string> Sorted(std::vector<std::string> list) {
 class ConfLists : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine_config = EngineConfig();
-    engine_config.pathhtml = tree.Path("private");
-    engine_config.physicalpathpublic = tree.Path("public");
-    engine_config.UseRelativePath = "Y";
-    currentdirectory = "/";
+    CurrentRun().settings.config = EngineConfig();
+    CurrentRun().settings.config.pathhtml = tree.Path("private");
+    CurrentRun().settings.config.physicalpathpublic = tree.Path("public");
+    CurrentRun().settings.config.UseRelativePath = "Y";
+    CurrentRun().settings.currentdirectory = "/";
     doing_command_line = false;
     SandboxLeave();
     tree.MakeDir("private/system/conf");
@@ -43,10 +44,10 @@ class ConfLists : public ::testing::Test {
 
 TEST_F(ConfLists, Extensions) {
   read_extslist();
-  EXPECT_TRUE(engine_config.extensionslist.empty());
+  EXPECT_TRUE(CurrentRun().settings.config.extensionslist.empty());
   Conf("exts.conf", "html htm\r\n\"cgi\"\tkud\n");
   read_extslist();
-  EXPECT_EQ(Sorted(engine_config.extensionslist), (std::vector<std::string>{"cgi", "htm", "html", "kud"}));
+  EXPECT_EQ(Sorted(CurrentRun().settings.config.extensionslist), (std::vector<std::string>{"cgi", "htm", "html", "kud"}));
 }
 
 TEST_F(ConfLists, AListFileThatIsADirectoryIsMissing) {
@@ -54,16 +55,16 @@ TEST_F(ConfLists, AListFileThatIsADirectoryIsMissing) {
   tree.MakeDir("private/system/conf/access.conf");
   read_extslist();
   read_startlist();
-  EXPECT_TRUE(engine_config.extensionslist.empty());
-  EXPECT_EQ(engine_config.accesshtmllist, std::vector<std::string>{"login.html"});
+  EXPECT_TRUE(CurrentRun().settings.config.extensionslist.empty());
+  EXPECT_EQ(CurrentRun().settings.config.accesshtmllist, std::vector<std::string>{"login.html"});
 }
 
 TEST_F(ConfLists, AccessList) {
   read_startlist();
-  EXPECT_EQ(engine_config.accesshtmllist, std::vector<std::string>{"login.html"});
+  EXPECT_EQ(CurrentRun().settings.config.accesshtmllist, std::vector<std::string>{"login.html"});
   Conf("access.conf", "/shop.html \"news.html\"\n\\a.html / b.html //c.html");
   read_startlist();
-  EXPECT_EQ(Sorted(engine_config.accesshtmllist),
+  EXPECT_EQ(Sorted(CurrentRun().settings.config.accesshtmllist),
             (std::vector<std::string>{"/c.html", "a.html", "b.html", "login.html", "news.html", "shop.html"}));
 }
 
@@ -71,7 +72,7 @@ TEST_F(ConfLists, OwnFilesAreReadInsideASandbox) {
   Conf("access.conf", "shop.html");
   SandboxStart(nullptr, nullptr);
   read_startlist();
-  EXPECT_EQ(Sorted(engine_config.accesshtmllist), (std::vector<std::string>{"login.html", "shop.html"}));
+  EXPECT_EQ(Sorted(CurrentRun().settings.config.accesshtmllist), (std::vector<std::string>{"login.html", "shop.html"}));
   EXPECT_EQ(skipsandbox, 0);
   // error.conf is mapped without the exemption.
   EXPECT_FATAL(get_exit_filename(), "Illegal KUD file reference (/system/conf/error.conf)");
@@ -85,9 +86,9 @@ TEST_F(ConfLists, JumpRowsOfAMemberHostFile) {
     DataPutIndex(mbr, 0, r, rows[r][0], "test");
     DataPutIndex(mbr, 1, r, rows[r][1], "test");
   }
-  engine_config.accesshtmllist = {"old.html"};
+  CurrentRun().settings.config.accesshtmllist = {"old.html"};
   read_jumpstartlist(mbr);
-  EXPECT_EQ(Sorted(engine_config.accesshtmllist), (std::vector<std::string>{"a.html", "b.html"}));
+  EXPECT_EQ(Sorted(CurrentRun().settings.config.accesshtmllist), (std::vector<std::string>{"a.html", "b.html"}));
   DataFree(mbr, "test");
 }
 
@@ -135,11 +136,11 @@ TEST_F(ConfLists, AutomaticLinkTags) {
     SCOPED_TRACE(c.text ? c.text : "(none)");
     std::filesystem::remove(tree.Path("private/system/conf/restart.conf"));
     if (c.text) Conf("restart.conf", c.text);
-    engine_config.doautoexpire = 5;
-    engine_config.autoexpiretag.clear();
+    CurrentRun().settings.config.doautoexpire = 5;
+    CurrentRun().settings.config.autoexpiretag.clear();
     read_expire();
-    EXPECT_EQ(engine_config.doautoexpire, c.mode);
-    EXPECT_EQ(engine_config.autoexpiretag, c.tag);
+    EXPECT_EQ(CurrentRun().settings.config.doautoexpire, c.mode);
+    EXPECT_EQ(CurrentRun().settings.config.autoexpiretag, c.tag);
   }
 }
 
@@ -153,15 +154,15 @@ TEST(BadTag, AllowsLettersDigitsAndFourMarks) {
 
 TEST_F(ConfLists, HomePage) {
   EXPECT_EQ(gethomepage(), "index.html");
-  engine_config.homefilecontents.clear();
+  CurrentRun().settings.config.homefilecontents.clear();
   Conf("home.conf", "start.html\r\nother.html\n");
   EXPECT_EQ(gethomepage(), "start.html");
   Conf("home.conf", "changed.html\n");
   EXPECT_EQ(gethomepage(), "start.html");  // read once per run
-  engine_config.homefilecontents.clear();
+  CurrentRun().settings.config.homefilecontents.clear();
   Conf("home.conf", "\nsecond.html\n");
   EXPECT_EQ(gethomepage(), "index.html");
-  engine_config.homefilecontents.clear();
+  CurrentRun().settings.config.homefilecontents.clear();
   Conf("home.conf", std::string(100, 'h'));
   EXPECT_EQ(gethomepage(), std::string(79, 'h'));
 }

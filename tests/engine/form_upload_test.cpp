@@ -9,6 +9,7 @@
 #include "core/data.h"
 #include "core/variables.h"
 #include "engine/form_input.h"
+#include "language/run.h"
 #include "settings/config.h"
 #include "tests/engine/session_fixture.h"
 #include "tests/support/child_run.h"
@@ -175,7 +176,7 @@ TEST_F(RequestInput, AClaimedLengthIsNotAllocatedBeforeTheBodyArrives) {
   CreateVnameList("a");
   Post("200000000", "a=12");
   ChildResult r = RunInChild([this] {
-    engine_config.requestbodylimit = 200000000;
+    CurrentRun().settings.config.requestbodylimit = 200000000;
     struct rusage before {}, after {};
     getrusage(RUSAGE_SELF, &before);
     ReadRequestInput(false);

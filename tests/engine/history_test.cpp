@@ -9,6 +9,7 @@
 #include "core/variables.h"
 #include "engine/file_type.h"
 #include "engine/session_lock.h"
+#include "language/run.h"
 #include "settings/config.h"
 #include "tests/engine/session_fixture.h"
 #include "tests/support/expect_fatal.h"
@@ -86,9 +87,9 @@ TEST_F(History, AddBranchTakesTheArgumentAfterTheTarget) {
 }
 
 TEST_F(History, AnOverlayLinkRecordsTheCurrentPage) {
-  session.ifile = engine_config.pathhtml + "/shop/list.html";
+  session.ifile = CurrentRun().settings.config.pathhtml + "/shop/list.html";
   AddBranch(1, 2, "summary");
-  session.ifile = engine_config.physicalpathpublic + "/pub.html";
+  session.ifile = CurrentRun().settings.config.physicalpathpublic + "/pub.html";
   AddBranch(1, 3, "more");
   ASSERT_EQ(branch_list.size(), 2u);
   EXPECT_EQ(branch_list[0].filename, "/shop/list.html");
@@ -186,10 +187,10 @@ TEST_F(History, ARefusedSaveLeavesEverySessionFile) {
   tree.Write("cache/00/5.v", "old contents");
   const std::string a = tree.Read("cache/00/5.a"), b = tree.Read("cache/00/5.b");
   AddBranch(1, 1, "next.html");
-  engine_config.sessionvaluelimit = 1000;
+  CurrentRun().settings.config.sessionvaluelimit = 1000;
   EnginePutData("BIG", DataCreateString(std::string(1001, 'b'), "test"));
   EXPECT_FATAL(SaveHistoryAndDataFiles(1), "Variable BIG holds 1001 bytes, more than the 1000 a session can keep");
-  engine_config.sessionvaluelimit = kDefaultSessionValueLimit;
+  CurrentRun().settings.config.sessionvaluelimit = kDefaultSessionValueLimit;
   EXPECT_EQ(tree.Read("cache/00/5.a"), a);
   EXPECT_EQ(tree.Read("cache/00/5.b"), b);
   EXPECT_EQ(tree.Read("cache/00/5.v"), "old contents");

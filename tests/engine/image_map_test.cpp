@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "language/run.h"
 #include "settings/config.h"
 #include "settings/current_directory.h"
 #include "tests/support/expect_fatal.h"
@@ -14,11 +15,11 @@ namespace {
 class ImageMapTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine_config = EngineConfig();
-    engine_config.pathhtml = tree.Path("private");
-    engine_config.physicalpathpublic = tree.Path("public");
+    CurrentRun().settings.config = EngineConfig();
+    CurrentRun().settings.config.pathhtml = tree.Path("private");
+    CurrentRun().settings.config.physicalpathpublic = tree.Path("public");
     tree.MakeDir("public");
-    currentdirectory = "/maps/";
+    CurrentRun().settings.currentdirectory = "/maps/";
   }
   std::string Map(std::string_view text, long x, long y) {
     tree.Write("private/maps/nav.map", text);
@@ -85,7 +86,7 @@ TEST_F(ImageMapTest, DamagedOrMissingMapsEndTheRun) {
 
 TEST_F(ImageMapTest, TheRunsPageComesFromTheClickInTheQuery) {
   tree.Write("private/maps/nav.map", "rect page.html 0,0 50,50\n");
-  currentdirectory.clear();
+  CurrentRun().settings.currentdirectory.clear();
   setenv("QUERY_STRING", "12,30", 1);
   EXPECT_EQ(ImageMapPage("/maps/nav.map"), "/maps/page.html");
   setenv("QUERY_STRING", "0,0", 1);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/form_state.h"
+#include "language/run.h"
 #include "tests/engine/page_fixture.h"
 #include "tests/support/expect_fatal.h"
 #include "tests/support/temp_tree.h"
@@ -91,11 +92,11 @@ TEST_F(LinkRewriteTest, PathReplacesTheOwnPrefix) {
 }
 
 TEST_F(LinkRewriteTest, RestartConfTags) {
-  engine_config.doautoexpire = 1;
+  CurrentRun().settings.config.doautoexpire = 1;
   EXPECT_LINK_CASES({{"<a href=p.html>", "<a href={0}/dir/p.html>", {"/dir/p.html"}},
                      {"<a href=p.html tag=mine>", "<a href={0}/mine >", {"/dir/p.html"}}});
-  engine_config.doautoexpire = 2;
-  engine_config.autoexpiretag = "fixed";
+  CurrentRun().settings.config.doautoexpire = 2;
+  CurrentRun().settings.config.autoexpiretag = "fixed";
   EXPECT_LINK_CASES({{"<a href=overlay1 TAG=AUTO>", "<a href={0}/fixed >", {"overlay1"}}});
 }
 
@@ -183,7 +184,7 @@ TEST_F(LinkRewriteTest, ImagesBecomePublicUrls) {
       {"", "<input type=image src=http://x/go.gif>", "<input type=image src=http://x/go.gif>"},
   };
   for (const Case& c : cases) {
-    engine_config.virpathpublic = c.prefix;
+    CurrentRun().settings.config.virpathpublic = c.prefix;
     EXPECT_EQ(Copy(c.page), c.output) << c.page;
   }
   EXPECT_TRUE(MintedLinks().empty());
@@ -193,18 +194,18 @@ TEST_F(LinkRewriteTest, BaseMovesTheCurrentDirectory) {
   TempTree tree;
   tree.MakeDir("private");
   tree.MakeDir("public/sub/deep");
-  engine_config.pathhtml = tree.Path("private");
-  engine_config.physicalpathpublic = tree.Path("public");
-  currentdirectory = "/";
+  CurrentRun().settings.config.pathhtml = tree.Path("private");
+  CurrentRun().settings.config.physicalpathpublic = tree.Path("public");
+  CurrentRun().settings.currentdirectory = "/";
   EXPECT_EQ(Copy("<base href=sub><img src=a.gif>"), "<base ><img src=/sub/a.gif>");
-  EXPECT_EQ(currentdirectory, "/sub/");
+  EXPECT_EQ(CurrentRun().settings.currentdirectory, "/sub/");
   Copy("<BASE HREF=\"/sub/deep\">");
-  EXPECT_EQ(currentdirectory, "/sub/deep/");
+  EXPECT_EQ(CurrentRun().settings.currentdirectory, "/sub/deep/");
   Copy("<base href=..>");
-  EXPECT_EQ(currentdirectory, "/sub/");
+  EXPECT_EQ(CurrentRun().settings.currentdirectory, "/sub/");
   // A directory that does not exist leaves it; the HREF still goes.
   EXPECT_EQ(Copy("<base href=nowhere target=x>"), "<base  target=x>");
-  EXPECT_EQ(currentdirectory, "/sub/");
+  EXPECT_EQ(CurrentRun().settings.currentdirectory, "/sub/");
 }
 
 TEST(LinkHelpers, Checks) {

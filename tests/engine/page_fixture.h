@@ -11,6 +11,7 @@
 #include "core/data.h"
 #include "core/output.h"
 #include "core/variables.h"
+#include "language/run.h"
 #include "settings/config.h"
 #include "settings/current_directory.h"
 #include "engine/display_buffer.h"
@@ -46,7 +47,7 @@ class PageFixture : public ::testing::Test {
     ResetHtmlCopy();
     branch_list.clear();
     formlist.clear();
-    CurrentRun().parse.lay = Lay::kInline;
+    CurrentRun().parse.lay = LayKind::kInline;
     outputbuffer.clear();
     tempbuff.clear();
     extnum = 0;
@@ -56,11 +57,11 @@ class PageFixture : public ::testing::Test {
     startstring = "/cgi/start.cgi";
     karvisstring = "/cgi/karvis.cgi";
     session.sessionkey = "12345678";
-    currentdirectory = "/dir/";
-    engine_config.UseRelativePath.clear();
-    engine_config.virpathpublic.clear();
-    engine_config.doautoexpire = 0;
-    engine_config.autoexpiretag.clear();
+    CurrentRun().settings.currentdirectory = "/dir/";
+    CurrentRun().settings.config.UseRelativePath.clear();
+    CurrentRun().settings.config.virpathpublic.clear();
+    CurrentRun().settings.config.doautoexpire = 0;
+    CurrentRun().settings.config.autoexpiretag.clear();
     unsetenv("HTTP_VIA");
   }
 

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "core/variable_file.h"
+#include "language/run.h"
 #include "tests/engine/session_fixture.h"
 #include "tests/support/child_run.h"
 #include "tests/support/expect_fatal.h"
@@ -18,7 +19,7 @@ class SessionFaults : public SessionFixture {
  protected:
   void SetUp() override {
     SessionFixture::SetUp();
-    engine_config.timedif = 60;  // a saved session stays alive for the check
+    CurrentRun().settings.config.timedif = 60;  // a saved session stays alive for the check
   }
 
   // One page view's save, as the end of a run makes it: a link and the variables.

@@ -9,6 +9,7 @@
 #include "core/data.h"
 #include "core/errors.h"
 #include "core/variables.h"
+#include "language/run.h"
 #include "settings/config.h"
 #include "engine/history.h"
 #include "language/run.h"
@@ -32,11 +33,11 @@ inline std::string Shown(const char* name) {
 class SessionFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine_config = EngineConfig();
-    engine_config.pathhtml = tree.Path("private");
-    engine_config.physicalpathpublic = tree.Path("public");
-    engine_config.domainname = "example.com";
-    engine_config.MemberName = "local";
+    CurrentRun().settings.config = EngineConfig();
+    CurrentRun().settings.config.pathhtml = tree.Path("private");
+    CurrentRun().settings.config.physicalpathpublic = tree.Path("public");
+    CurrentRun().settings.config.domainname = "example.com";
+    CurrentRun().settings.config.MemberName = "local";
     doing_command_line = false;
     tree.MakeDir("private/upload");
     tree.MakeDir("public");

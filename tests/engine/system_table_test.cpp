@@ -7,6 +7,7 @@
 #include <ctime>
 #include <string>
 
+#include "language/run.h"
 #include "settings/config.h"
 #include "language/run.h"
 #include "platform/byte_lock.h"
@@ -28,9 +29,9 @@ std::string Fields(std::initializer_list<const char*> values) {
 class SystemTableTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine_config = EngineConfig();
-    engine_config.MemberName = "local";
-    engine_config.pathhtml = tree.Path("private");
+    CurrentRun().settings.config = EngineConfig();
+    CurrentRun().settings.config.MemberName = "local";
+    CurrentRun().settings.config.pathhtml = tree.Path("private");
     tree.MakeDir("private/system");
     session.pathsys = tree.Path("cache");
   }

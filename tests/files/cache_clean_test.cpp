@@ -9,6 +9,7 @@
 #include "core/data.h"
 #include "core/session.h"
 #include "files/sandbox.h"
+#include "language/run.h"
 #include "settings/config.h"
 #include "tests/support/temp_tree.h"
 
@@ -21,10 +22,10 @@ namespace fs = std::filesystem;
 class CacheCleanTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine_config = EngineConfig();
-    engine_config.pathhtml = tree.Path("private");
-    engine_config.physicalpathpublic = tree.Path("public");
-    engine_config.pathcgi = tree.Path("cgi");
+    CurrentRun().settings.config = EngineConfig();
+    CurrentRun().settings.config.pathhtml = tree.Path("private");
+    CurrentRun().settings.config.physicalpathpublic = tree.Path("public");
+    CurrentRun().settings.config.pathcgi = tree.Path("cgi");
     tree.MakeDir("public");
     tree.MakeDir("cgi");
     session.pathsys = tree.Path("cache/00");
@@ -46,9 +47,9 @@ class CacheCleanTest : public ::testing::Test {
     DataFree(result, "test");
     return text;
   }
-  static std::string Answer(Data* (*op)(Data*), const std::string& name) {
+  static std::string Answer(Data* (*op)(const Settings&, Data*), const std::string& name) {
     Data* arg = DataCreateString(name, "test");
-    Data* result = op(arg);
+    Data* result = op(CurrentRun().settings, arg);
     std::string text = result->first();
     DataFree(arg, "test");
     DataFree(result, "test");

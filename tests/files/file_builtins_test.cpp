@@ -55,13 +55,13 @@ class FileBuiltins : public ::testing::Test {
   Data* Text(const char* s) { return DataCreateString(s, "test"); }
   std::string Lock(const char* name, const char* tries, const char* wait) {
     Data *n = Text(name), *t = Text(tries), *w = Text(wait), *x = Text("");
-    std::string answer = Answer(FileLock2(n, t, w, x));
+    std::string answer = Answer(FileLock2(CurrentRun().settings, n, t, w, x));
     for (Data* d : {n, t, w, x}) DataFree(d, "test");
     return answer;
   }
   std::string Unlock(const char* name) {
     Data* n = Text(name);
-    std::string answer = Answer(FileUnlock2(n));
+    std::string answer = Answer(FileUnlock2(CurrentRun().settings, n));
     DataFree(n, "test");
     return answer;
   }
@@ -164,9 +164,9 @@ TEST_F(FileBuiltins, AWriteThatFailsHalfWayLeavesTargetAndSource) {
     ::signal(SIGXFSZ, SIG_IGN);
     struct rlimit limit {8192, 8192};
     ::setrlimit(RLIMIT_FSIZE, &limit);
-    bool copy_failed = Answer(sys_cp("/src.txt", "/dst.txt", "1", "0")) == "ERROR" &&
+    bool copy_failed = Answer(sys_cp(CurrentRun().settings, "/src.txt", "/dst.txt", "1", "0")) == "ERROR" &&
                        Tag(0, 1) == "Error Writing Output File";
-    bool move_failed = Answer(sys_mv("/src.txt", "/none/x.txt")) == "ERROR";
+    bool move_failed = Answer(sys_mv(CurrentRun().settings, "/src.txt", "/none/x.txt")) == "ERROR";
     bool fix_failed = myrename(tree.Path("public/src.txt"), tree.Path("private/src.txt")) == 1;
     ::_exit(copy_failed && move_failed && fix_failed ? 0 : 1);
   }
@@ -187,14 +187,14 @@ TEST_F(FileBuiltins, AMoveAcrossFileSystemsCopiesThenRemoves) {
     GTEST_SKIP() << "no second file system";
   char pattern[] = "/dev/shm/karvis-test-XXXXXX";
   std::string shmroot = ::mkdtemp(pattern);
-  engine_config.physicalpathpublic = shmroot;
+  CurrentRun().settings.config.physicalpathpublic = shmroot;
   std::FILE* f = std::fopen((shmroot + "/m.txt").c_str(), "w");
   std::fputs("moving", f);
   std::fclose(f);
-  EXPECT_EQ(Answer(f_fixprivate("/m.txt")), "TRUE");
+  EXPECT_EQ(Answer(f_fixprivate(CurrentRun().settings, "/m.txt")), "TRUE");
   EXPECT_EQ(tree.Read("private/m.txt"), "moving");
   EXPECT_FALSE(std::filesystem::exists(shmroot + "/m.txt"));
-  EXPECT_EQ(Answer(sys_mv("/m.txt", shmroot + "/n.txt")), "");
+  EXPECT_EQ(Answer(sys_mv(CurrentRun().settings, "/m.txt", shmroot + "/n.txt")), "");
   EXPECT_FALSE(tree.Exists("private/m.txt"));
   std::filesystem::remove_all(shmroot);
 }
@@ -215,13 +215,13 @@ TEST_F(FileBuiltins, ListingDatesAndTheHiddenCgiDirectory) {
   struct timespec times[2] = {{timegm(&t), 0}, {timegm(&t), 0}};
   ASSERT_EQ(::utimensat(AT_FDCWD, tree.Path("public/dated.txt").c_str(), times, 0), 0);
   tree.MakeDir("public/cgi-bin/inner");
-  engine_config.pathcgi = tree.Path("public/cgi-bin/inner");
-  Data* root = sys_ls(CurrentRun().session, "/");
+  CurrentRun().settings.config.pathcgi = tree.Path("public/cgi-bin/inner");
+  Data* root = sys_ls(CurrentRun().settings, CurrentRun().session, "/");
   ASSERT_EQ(root->rows, 1);
   EXPECT_EQ(DataGetIndex(root, 0, 0), "dated.txt");
   EXPECT_EQ(DataGetIndex(root, 2, 0), "03/05/04 14:07:09");
   DataFree(root, "test");
-  EXPECT_EQ(Answer(sys_ls(CurrentRun().session, "/cgi-bin")), "inner");  // only the listing of / hides it
+  EXPECT_EQ(Answer(sys_ls(CurrentRun().settings, CurrentRun().session, "/cgi-bin")), "inner");  // only the listing of / hides it
   if (old) setenv("TZ", saved.c_str(), 1);
   else unsetenv("TZ");
   tzset();
@@ -268,7 +268,7 @@ TEST_F(FileBuiltins, ALargeListingKeepsItsOrder) {
       if (!(five && mirrored && it->ends_with(" PRIVATE"))) expected.push_back(*it);
     }
     expected.insert(expected.end(), files.rbegin(), files.rend());
-    Data* listing = five ? do_filelist(CurrentRun().session, "/big") : sys_ls(CurrentRun().session, "/big");
+    Data* listing = five ? do_filelist(CurrentRun().settings, CurrentRun().session, "/big") : sys_ls(CurrentRun().settings, CurrentRun().session, "/big");
     ASSERT_EQ(listing->rows, static_cast<int>(expected.size()));
     for (int row = 0; row < listing->rows; ++row) {
       const std::string& want = expected[static_cast<std::size_t>(row)];
@@ -286,7 +286,7 @@ TEST_F(FileBuiltins, TreeRepairDoesNotFollowALinkOutOfTheTrees) {
   outside.MakeDir("secret/deeper");
   tree.MakeDir("private/app/sub");
   std::filesystem::create_directory_symlink(outside.Path("secret"), tree.Path("private/app/link"));
-  EXPECT_EQ(Answer(f_fixdirs("/app")), "");
+  EXPECT_EQ(Answer(f_fixdirs(CurrentRun().settings, "/app")), "");
   EXPECT_TRUE(std::filesystem::is_directory(tree.Path("public/app/sub")));
   EXPECT_FALSE(std::filesystem::exists(tree.Path("public/app/link")));
   EXPECT_FALSE(std::filesystem::exists(outside.Path("secret/deeper/deeper")));
@@ -314,7 +314,7 @@ TEST_F(FileBuiltins, ABlockCopyFromAMemberHostReplacesTheFileOnlyWhenComplete) {
   } steps[] = {{"1", "INCOMPLETE", "4000"}, {"4001", "INCOMPLETE", "8000"}, {"8001", "COMPLETE", "10000"}};
   for (const Step& s : steps) {
     SCOPED_TRACE(s.position);
-    EXPECT_EQ(Answer(sys_cp("hostb:/f.txt", "/got.txt", s.position, "4000")), "");
+    EXPECT_EQ(Answer(sys_cp(CurrentRun().settings, "hostb:/f.txt", "/got.txt", s.position, "4000")), "");
     EXPECT_EQ(Tag(1, 0), s.complete);
     EXPECT_EQ(Tag(2, 0), s.count);
     EXPECT_EQ(Tag(3, 0), "10000");
@@ -326,14 +326,14 @@ TEST_F(FileBuiltins, ABlockCopyFromAMemberHostReplacesTheFileOnlyWhenComplete) {
   EXPECT_FALSE(tree.Exists("public/got.txt.trx"));
 
   // A block after a missing one, and a block ending short of what the file holds, are refused.
-  EXPECT_EQ(Answer(sys_cp("hostb:/f.txt", "/two.txt", "1", "4000")), "");
-  EXPECT_EQ(Answer(sys_cp("hostb:/f.txt", "/two.txt", "8001", "2000")), "ERROR");
+  EXPECT_EQ(Answer(sys_cp(CurrentRun().settings, "hostb:/f.txt", "/two.txt", "1", "4000")), "");
+  EXPECT_EQ(Answer(sys_cp(CurrentRun().settings, "hostb:/f.txt", "/two.txt", "8001", "2000")), "ERROR");
   EXPECT_EQ(Tag(0, 1), "Seek To Offset Failed On Output File");
-  EXPECT_EQ(Answer(sys_cp("hostb:/f.txt", "/two.txt", "1001", "1000")), "ERROR");
+  EXPECT_EQ(Answer(sys_cp(CurrentRun().settings, "hostb:/f.txt", "/two.txt", "1001", "1000")), "ERROR");
   EXPECT_EQ(Tag(0, 1), "Output File is longer than offset+block");
   EXPECT_FALSE(tree.Exists("public/two.txt") || tree.Exists("private/two.txt"));
   // The whole file in one block goes straight to its name.
-  EXPECT_EQ(Answer(sys_cp("hostb:/f.txt", "/whole.txt", "1", "0")), "");
+  EXPECT_EQ(Answer(sys_cp(CurrentRun().settings, "hostb:/f.txt", "/whole.txt", "1", "0")), "");
   EXPECT_EQ(Tag(1, 0), "COMPLETE");
   EXPECT_EQ(tree.Read("public/whole.txt"), served);
 }
@@ -351,14 +351,14 @@ TEST_F(FileBuiltins, InsideASandboxMemberHostNamesAreRefused) {
   Data* area = DataCreateString(tree.Path("private/app"), "test");
   SandboxStart(area, area);
   DataFree(area, "test");
-  EXPECT_EQ(Answer(sys_ls(CurrentRun().session, "hostb:/app")), "ERROR");
-  EXPECT_EQ(Answer(f_isfile("hostb:/app/x")), "FALSE");
-  EXPECT_EQ(Answer(sys_rm("hostb:/app/x")), "ERROR");
-  EXPECT_EQ(Answer(sys_cp("hostb:/app/x", "hostb:/app/y", "1", "0")), "ERROR");
+  EXPECT_EQ(Answer(sys_ls(CurrentRun().settings, CurrentRun().session, "hostb:/app")), "ERROR");
+  EXPECT_EQ(Answer(f_isfile(CurrentRun().settings, "hostb:/app/x")), "FALSE");
+  EXPECT_EQ(Answer(sys_rm(CurrentRun().settings, "hostb:/app/x")), "ERROR");
+  EXPECT_EQ(Answer(sys_cp(CurrentRun().settings, "hostb:/app/x", "hostb:/app/y", "1", "0")), "ERROR");
   EXPECT_EQ(Tag(0, 0), "FALSE");
   EXPECT_EQ(calls, 0);
   SandboxLeave();
-  EXPECT_EQ(Answer(f_isfile("hostb:/app/x")), "TRUE");  // outside a sandbox the host is asked
+  EXPECT_EQ(Answer(f_isfile(CurrentRun().settings, "hostb:/app/x")), "TRUE");  // outside a sandbox the host is asked
   EXPECT_EQ(calls, 1);
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/data.h"
 #include "core/mystring.h"
+#include "language/run.h"
 #include "settings/config.h"
 #include "settings/current_directory.h"
 #include "files/file_exists.h"
@@ -22,13 +23,13 @@ namespace {
 // An installation with the private tree in private/ and the public tree in public/, the page
 // being run in /shop, and exts.conf listing html.
 void Install(const TempTree& tree) {
-  engine_config = EngineConfig();
-  engine_config.pathhtml = tree.Path("private");
-  engine_config.physicalpathpublic = tree.Path("public");
-  engine_config.UseRelativePath = "Y";
-  engine_config.MemberName = "hosta";
-  engine_config.extensionslist = {"html"};
-  currentdirectory = "/shop";
+  CurrentRun().settings.config = EngineConfig();
+  CurrentRun().settings.config.pathhtml = tree.Path("private");
+  CurrentRun().settings.config.physicalpathpublic = tree.Path("public");
+  CurrentRun().settings.config.UseRelativePath = "Y";
+  CurrentRun().settings.config.MemberName = "hosta";
+  CurrentRun().settings.config.extensionslist = {"html"};
+  CurrentRun().settings.currentdirectory = "/shop";
   doing_command_line = false;
   SandboxLeave();
   tree.MakeDir("private");
@@ -92,26 +93,26 @@ TEST(ResolverSides, ChoosesTheSide) {
     TempTree installation;
     Install(installation);
     ::Lay(installation, c.files, c.dirs);
-    currentdirectory = c.cwd;
-    engine_config.UseRelativePath = c.userelative;
-    EXPECT_EQ(constructfilename(c.name, kKudRead), installation.Path(c.expected));
+    CurrentRun().settings.currentdirectory = c.cwd;
+    CurrentRun().settings.config.UseRelativePath = c.userelative;
+    EXPECT_EQ(constructfilename(CurrentRun().settings, c.name, kKudRead), installation.Path(c.expected));
   }
 }
 
 TEST_F(Resolver, TakesNamesThatAlreadyBeginWithARoot) {
   std::string priv = tree.Path("private");
   std::string pub = tree.Path("public");
-  EXPECT_EQ(constructfilename(priv + "/a/../b.txt", kKudRead), priv + "/b.txt");
-  EXPECT_EQ(constructfilename(pub + "/c.html", kKudRead), pub + "/c.html");
-  EXPECT_EQ(constructfilename(priv, kKudRead), priv);
+  EXPECT_EQ(constructfilename(CurrentRun().settings, priv + "/a/../b.txt", kKudRead), priv + "/b.txt");
+  EXPECT_EQ(constructfilename(CurrentRun().settings, pub + "/c.html", kKudRead), pub + "/c.html");
+  EXPECT_EQ(constructfilename(CurrentRun().settings, priv, kKudRead), priv);
   // The root without its first character is the root.
-  EXPECT_EQ(constructfilename(priv.substr(1) + "/z", kKudRead), priv + "/z");
+  EXPECT_EQ(constructfilename(CurrentRun().settings, priv.substr(1) + "/z", kKudRead), priv + "/z");
 }
 
 TEST_F(Resolver, RootTextFollowedByMoreIsNotInsideTheTree) {
   // A sibling directory whose name begins with the root's text is an ordinary script path.
   std::string sibling = tree.Path("private2/x");
-  EXPECT_EQ(constructfilename(sibling, kKudRead), tree.Path("public") + sibling);
+  EXPECT_EQ(constructfilename(CurrentRun().settings, sibling, kKudRead), tree.Path("public") + sibling);
   EXPECT_TRUE(LiesInTree("/srv/k/private/x", "/srv/k/private"));
   EXPECT_TRUE(LiesInTree("/srv/k/private", "/srv/k/private"));
   EXPECT_TRUE(LiesInTree("/srv/k/private/x", "/srv/k/"));
@@ -121,39 +122,39 @@ TEST_F(Resolver, RootTextFollowedByMoreIsNotInsideTheTree) {
 
 TEST_F(Resolver, NamesOutsideBothTreesEndTheRun) {
   std::string priv = tree.Path("private");
-  EXPECT_FATAL(constructfilename("/../x", kKudRead),
+  EXPECT_FATAL(constructfilename(CurrentRun().settings, "/../x", kKudRead),
                "Filename " + tree.Path("x") + " outside of Karvis file structure\n");
-  EXPECT_FATAL(constructfilename(priv + "/../../etc/passwd", kKudRead),
+  EXPECT_FATAL(constructfilename(CurrentRun().settings, priv + "/../../etc/passwd", kKudRead),
                "Filename " + tree.root().substr(0, tree.root().rfind('/')) + "/etc/passwd outside of Karvis file structure\n");
   // A page shows the name escaped.
-  EXPECT_FATAL(constructfilename("/../<b>", kKudRead),
+  EXPECT_FATAL(constructfilename(CurrentRun().settings, "/../<b>", kKudRead),
                "Filename " + tree.Path("&lt;b&gt;") + " outside of Karvis file structure\n");
   // A host prefix left on a name cannot be resolved into a tree.
-  EXPECT_FATAL(constructfilename("hostb:x", kKudRead),
+  EXPECT_FATAL(constructfilename(CurrentRun().settings, "hostb:x", kKudRead),
                "Filename " + tree.Path("publichostb:x") + " outside of Karvis file structure\n");
 }
 
 TEST_F(Resolver, TooLongNamesAreRefusedNotCut) {
   std::string longname = "/" + std::string(300, 'a') + ".txt";
-  EXPECT_EQ(constructfilename(longname, kKudWrite), "");
+  EXPECT_EQ(constructfilename(CurrentRun().settings, longname, kKudWrite), "");
   std::string priv, pub;
-  awputdir(longname, &priv, &pub, kKudWrite);
+  awputdir(CurrentRun().settings, longname, &priv, &pub, kKudWrite);
   EXPECT_EQ(priv, "");
   EXPECT_EQ(pub, "");
   std::string fits = "/" + std::string(kMaxPhysicalName - tree.Path("public").size() - 1, 'b');
-  EXPECT_EQ(constructfilename(fits, kKudWrite), tree.Path("public") + fits);
+  EXPECT_EQ(constructfilename(CurrentRun().settings, fits, kKudWrite), tree.Path("public") + fits);
 }
 
 TEST_F(Resolver, CheckIsPrivate) {
   Lay({"private/shop/a.txt", "public/shop/b.html", "secret.txt"}, {});
-  EXPECT_EQ(checkisprivate("a.txt", kKudRead), 1);
-  EXPECT_EQ(checkisprivate("b.html", kKudRead), 0);
-  EXPECT_EQ(checkisprivate("c.html", kKudRead), 1);
-  EXPECT_EQ(checkisprivate("c.txt", kKudRead), 0);
-  EXPECT_EQ(checkisprivate("/shop", kKudRead), 0);       // no extension
-  EXPECT_EQ(checkisprivate("/x.y/z", kKudRead), 0);      // "y/z" is no listed extension
+  EXPECT_EQ(checkisprivate(CurrentRun().settings, "a.txt", kKudRead), 1);
+  EXPECT_EQ(checkisprivate(CurrentRun().settings, "b.html", kKudRead), 0);
+  EXPECT_EQ(checkisprivate(CurrentRun().settings, "c.html", kKudRead), 1);
+  EXPECT_EQ(checkisprivate(CurrentRun().settings, "c.txt", kKudRead), 0);
+  EXPECT_EQ(checkisprivate(CurrentRun().settings, "/shop", kKudRead), 0);       // no extension
+  EXPECT_EQ(checkisprivate(CurrentRun().settings, "/x.y/z", kKudRead), 0);      // "y/z" is no listed extension
   // A file outside the trees counts as existing on neither side.
-  EXPECT_EQ(checkisprivate("/../secret.txt", kKudRead), 0);
+  EXPECT_EQ(checkisprivate(CurrentRun().settings, "/../secret.txt", kKudRead), 0);
 }
 
 TEST_F(Resolver, AwputdirNamesBothSides) {
@@ -176,9 +177,9 @@ TEST_F(Resolver, AwputdirNamesBothSides) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    engine_config.UseRelativePath = c.userelative;
+    CurrentRun().settings.config.UseRelativePath = c.userelative;
     std::string privatedir = "old", publicdir = "old";
-    awputdir(c.name, &privatedir, &publicdir, kKudRead);
+    awputdir(CurrentRun().settings, c.name, &privatedir, &publicdir, kKudRead);
     EXPECT_EQ(privatedir, c.privatedir);
     EXPECT_EQ(publicdir, c.publicdir);
   }
@@ -216,12 +217,12 @@ TEST(AddCurrentDirectory, MakesNamesAbsolute) {
       {"a\x04" "b:c", "/shop", "Y", "/shop/a\x04" "b:c"},
       {"", "/shop", "Y", "/shop/"},
   };
-  engine_config = EngineConfig();
+  CurrentRun().settings.config = EngineConfig();
   for (const auto& c : cases) {
-    currentdirectory = c.cwd;
-    engine_config.UseRelativePath = c.userelative;
+    CurrentRun().settings.currentdirectory = c.cwd;
+    CurrentRun().settings.config.UseRelativePath = c.userelative;
     std::string name = c.name;
-    AddCurrentDirectory(name);
+    AddCurrentDirectory(CurrentRun().settings, name);
     EXPECT_EQ(name, c.expected) << c.name << " in " << c.cwd;
   }
 }
@@ -260,7 +261,7 @@ TEST_F(Resolver, NetworkPaths) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::string host, path, local;
-    int remote = is_networkpath(c.name, &host, &path, &local);
+    int remote = is_networkpath(CurrentRun().settings, c.name, &host, &path, &local);
     EXPECT_EQ(remote, c.remote);
     EXPECT_EQ(host, c.host);
     EXPECT_EQ(remote ? path : local, c.path);
@@ -282,32 +283,32 @@ class Sandboxed : public Resolver {
 };
 
 TEST_F(Sandboxed, AllowsWhatItsPrefixesCover) {
-  EXPECT_EQ(constructfilename("/app/data.html", kKudWrite), tree.Path("private/app/data.html"));
-  EXPECT_EQ(constructfilename("/app/data.html", kKudRead), tree.Path("private/app/data.html"));
-  EXPECT_EQ(constructfilename("/lib/x.txt", kKudRead), tree.Path("private/lib/x.txt"));
+  EXPECT_EQ(constructfilename(CurrentRun().settings, "/app/data.html", kKudWrite), tree.Path("private/app/data.html"));
+  EXPECT_EQ(constructfilename(CurrentRun().settings, "/app/data.html", kKudRead), tree.Path("private/app/data.html"));
+  EXPECT_EQ(constructfilename(CurrentRun().settings, "/lib/x.txt", kKudRead), tree.Path("private/lib/x.txt"));
   // Names that go to the public side are judged by their private form.
-  EXPECT_EQ(constructfilename("/app/data.db", kKudWrite), tree.Path("public/app/data.db"));
-  EXPECT_EQ(constructfilename("/app", kKudWrite), tree.Path("public/app"));
-  EXPECT_EQ(constructfilename("/app/pic.gif", kKudWrite), tree.Path("public/app/pic.gif"));
-  EXPECT_EQ(constructfilename(tree.Path("public/app/pic.gif"), kKudWrite), tree.Path("public/app/pic.gif"));
+  EXPECT_EQ(constructfilename(CurrentRun().settings, "/app/data.db", kKudWrite), tree.Path("public/app/data.db"));
+  EXPECT_EQ(constructfilename(CurrentRun().settings, "/app", kKudWrite), tree.Path("public/app"));
+  EXPECT_EQ(constructfilename(CurrentRun().settings, "/app/pic.gif", kKudWrite), tree.Path("public/app/pic.gif"));
+  EXPECT_EQ(constructfilename(CurrentRun().settings, tree.Path("public/app/pic.gif"), kKudWrite), tree.Path("public/app/pic.gif"));
   std::string priv, pub;
-  awputdir("/app/sub", &priv, &pub, kKudWrite);
+  awputdir(CurrentRun().settings, "/app/sub", &priv, &pub, kKudWrite);
   EXPECT_EQ(priv, tree.Path("private/app/sub"));
   SkipSandbox skip;
-  EXPECT_EQ(constructfilename("/other.db", kKudWrite), tree.Path("private/other.db"));
+  EXPECT_EQ(constructfilename(CurrentRun().settings, "/other.db", kKudWrite), tree.Path("private/other.db"));
 }
 
 TEST_F(Sandboxed, RefusesEverythingElse) {
-  EXPECT_FATAL(constructfilename("/other.db", kKudWrite), "Illegal KUD file reference (/other.db)");
-  EXPECT_FATAL(constructfilename("/other.db", kKudRead), "Illegal KUD file reference (/other.db)");
-  EXPECT_FATAL(constructfilename("/lib/x.txt", kKudWrite), "Illegal KUD file reference (/lib/x.txt)");
-  EXPECT_FATAL(constructfilename("/app2/x", kKudWrite), "Illegal KUD file reference (/app2/x)");
-  EXPECT_FATAL(constructfilename("/app/../other.db", kKudWrite), "Illegal KUD file reference (/other.db)");
-  EXPECT_FATAL(constructfilename(tree.Path("public/other.gif"), kKudRead),
+  EXPECT_FATAL(constructfilename(CurrentRun().settings, "/other.db", kKudWrite), "Illegal KUD file reference (/other.db)");
+  EXPECT_FATAL(constructfilename(CurrentRun().settings, "/other.db", kKudRead), "Illegal KUD file reference (/other.db)");
+  EXPECT_FATAL(constructfilename(CurrentRun().settings, "/lib/x.txt", kKudWrite), "Illegal KUD file reference (/lib/x.txt)");
+  EXPECT_FATAL(constructfilename(CurrentRun().settings, "/app2/x", kKudWrite), "Illegal KUD file reference (/app2/x)");
+  EXPECT_FATAL(constructfilename(CurrentRun().settings, "/app/../other.db", kKudWrite), "Illegal KUD file reference (/other.db)");
+  EXPECT_FATAL(constructfilename(CurrentRun().settings, tree.Path("public/other.gif"), kKudRead),
                "Illegal KUD file reference (/other.gif)");
-  EXPECT_FATAL(checkisprivate("/other.db", kKudRead), "Illegal KUD file reference (/other.db)");
+  EXPECT_FATAL(checkisprivate(CurrentRun().settings, "/other.db", kKudRead), "Illegal KUD file reference (/other.db)");
   std::string priv, pub;
-  EXPECT_FATAL(awputdir("/other", &priv, &pub, kKudWrite), "Illegal KUD file reference (/other)");
+  EXPECT_FATAL(awputdir(CurrentRun().settings, "/other", &priv, &pub, kKudWrite), "Illegal KUD file reference (/other)");
 }
 
 // Links planted in the allowed directories are judged by the place they lead to.
@@ -351,16 +352,16 @@ TEST_F(Sandboxed, LinksAreJudgedWhereTheyLead) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.refused) {
-      EXPECT_FATAL(constructfilename(c.name, c.access), Fmt("Illegal KUD file reference (%s)", c.refused));
+      EXPECT_FATAL(constructfilename(CurrentRun().settings, c.name, c.access), Fmt("Illegal KUD file reference (%s)", c.refused));
     } else {
-      EXPECT_NE(constructfilename(c.name, c.access), "");
+      EXPECT_NE(constructfilename(CurrentRun().settings, c.name, c.access), "");
     }
   }
-  EXPECT_FATAL(constructfilename(tree.Path("public/app/pub/other.db"), kKudRead),
+  EXPECT_FATAL(constructfilename(CurrentRun().settings, tree.Path("public/app/pub/other.db"), kKudRead),
                "Illegal KUD file reference (/app/pub/other.db)");
   std::string priv, pub;
-  EXPECT_FATAL(awputdir("/lib/up", &priv, &pub, kKudRead), "Illegal KUD file reference (/lib/up)");
-  EXPECT_FATAL(awputdir("/app/pub", &priv, &pub, kKudRead), "Illegal KUD file reference (/app/pub)");
+  EXPECT_FATAL(awputdir(CurrentRun().settings, "/lib/up", &priv, &pub, kKudRead), "Illegal KUD file reference (/lib/up)");
+  EXPECT_FATAL(awputdir(CurrentRun().settings, "/app/pub", &priv, &pub, kKudRead), "Illegal KUD file reference (/app/pub)");
 }
 
 // A directory the site itself links elsewhere still is the directory it allows.
@@ -370,16 +371,16 @@ TEST_F(Resolver, AnAllowedDirectoryThatIsALinkStaysAllowed) {
   Data* read = DataCreateString(tree.Path("private/ext/"), "test");
   SandboxStart(read, nullptr);
   DataFree(read, "test");
-  EXPECT_EQ(constructfilename("/ext/x.txt", kKudRead), tree.Path("private/ext/x.txt"));
-  EXPECT_FATAL(constructfilename("/ext/x.txt", kKudWrite), "Illegal KUD file reference (/ext/x.txt)");
+  EXPECT_EQ(constructfilename(CurrentRun().settings, "/ext/x.txt", kKudRead), tree.Path("private/ext/x.txt"));
+  EXPECT_FATAL(constructfilename(CurrentRun().settings, "/ext/x.txt", kKudWrite), "Illegal KUD file reference (/ext/x.txt)");
 }
 
 TEST_F(Sandboxed, MemberHostNamesAreRefused) {
   std::string host, path, local;
-  EXPECT_EQ(is_networkpath("hostb:/app/x.html", &host, &path, &local), -1);
+  EXPECT_EQ(is_networkpath(CurrentRun().settings, "hostb:/app/x.html", &host, &path, &local), -1);
   EXPECT_EQ(host, "");
   // This member's own prefix still names a local file.
-  EXPECT_EQ(is_networkpath("hosta:/app/x.html", &host, &path, &local), 0);
+  EXPECT_EQ(is_networkpath(CurrentRun().settings, "hosta:/app/x.html", &host, &path, &local), 0);
   EXPECT_EQ(local, "/app/x.html");
 }
 

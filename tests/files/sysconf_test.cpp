@@ -7,6 +7,7 @@
 
 #include "core/data.h"
 #include "core/errors.h"
+#include "language/run.h"
 #include "settings/config.h"
 #include "files/sandbox.h"
 #include "language/run.h"
@@ -37,8 +38,8 @@ const char kConf[] =
 class SysConf : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine_config = EngineConfig();
-    engine_config.pathcgi = tree.root();
+    CurrentRun().settings.config = EngineConfig();
+    CurrentRun().settings.config.pathcgi = tree.root();
     doing_command_line = false;
     SandboxLeave();
     tree.Write("karvis.conf", kConf);
@@ -54,7 +55,7 @@ class SysConf : public ::testing::Test {
   }
 
   std::string Put(Data* table) {
-    Data* answer = PutSysConf(table);
+    Data* answer = PutSysConf(CurrentRun().settings, table);
     std::string first = answer->first();
     DataFree(answer, "test");
     DataFree(table, "test");
@@ -73,7 +74,7 @@ class SysConf : public ::testing::Test {
 };
 
 TEST_F(SysConf, GetShowsKeysAndFirstWordsWithoutThePassword) {
-  Data* table = GetSysConf();
+  Data* table = GetSysConf(CurrentRun().settings);
   ASSERT_EQ(table->cols, 2);
   ASSERT_EQ(table->rows, 12);
   const char* expected[][2] = {{"DocumentPath", "/w/public"}, {"KARVISPrivate", "/w/private"},
@@ -91,7 +92,7 @@ TEST_F(SysConf, GetShowsKeysAndFirstWordsWithoutThePassword) {
 
 TEST_F(SysConf, GetAnswersErrorWithoutAFile) {
   auto first = [] {
-    Data* table = GetSysConf();
+    Data* table = GetSysConf(CurrentRun().settings);
     std::string cell = table->first();
     int cells = table->rows * table->cols;
     DataFree(table, "test");
@@ -104,12 +105,12 @@ TEST_F(SysConf, GetAnswersErrorWithoutAFile) {
   doing_command_line = true;
   EXPECT_EQ(first(), "ERROR/1");
   tree.Write("cmd.conf", "A b\n");
-  engine_config.comconffile = tree.Path("cmd.conf");
+  CurrentRun().settings.config.comconffile = tree.Path("cmd.conf");
   EXPECT_EQ(first(), "A/2");
 }
 
 TEST_F(SysConf, PutRoundTripKeepsThePasswordAndTheBackup) {
-  Data* table = GetSysConf();
+  Data* table = GetSysConf(CurrentRun().settings);
   DataPutIndex(table, 0, table->rows, "UserPassword", "test");  // a password row is ignored
   DataPutIndex(table, 1, table->rows - 1, "guessed", "test");
   DataPutIndex(table, 1, 4, "45", "test");  // Timeout
@@ -130,8 +131,8 @@ TEST_F(SysConf, PutRoundTripKeepsThePasswordAndTheBackup) {
             "UseRelativePath Y\n"
             "UserPassword $6$salt$digest rest\n");
   ExpectNoTemporaries();
-  read_perm_file(CurrentRun().session.pathsys);
-  EXPECT_EQ(engine_config.timedif, 45);
+  read_perm_file(CurrentRun().settings.config, CurrentRun().session.pathsys);
+  EXPECT_EQ(CurrentRun().settings.config.timedif, 45);
 }
 
 TEST_F(SysConf, PutSkipsRowsWithoutAKey) {
@@ -170,7 +171,7 @@ TEST_F(SysConf, PutRefusesAndLeavesTheFile) {
     EXPECT_FALSE(tree.Exists("karvis.bak"));
     ExpectNoTemporaries();
   }
-  Data* answer = PutSysConf(nullptr);
+  Data* answer = PutSysConf(CurrentRun().settings, nullptr);
   EXPECT_EQ(answer->first(), "ERROR");
   DataFree(answer, "test");
 }
@@ -181,7 +182,7 @@ TEST_F(SysConf, PutRefusesOnTheCommandLineAndInASandbox) {
   doing_command_line = false;
   SandboxStart(nullptr, nullptr);
   EXPECT_EQ(Put(Table(10)), "ERROR");
-  Data* table = GetSysConf();
+  Data* table = GetSysConf(CurrentRun().settings);
   EXPECT_EQ(table->first(), "ERROR");
   DataFree(table, "test");
   EXPECT_EQ(tree.Read("karvis.conf"), kConf);

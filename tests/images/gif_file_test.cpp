@@ -4,6 +4,7 @@
 
 #include "core/variable_file.h"
 #include "images/le_fields.h"
+#include "language/run.h"
 #include "settings/config.h"
 #include "tests/images/gif_test_support.h"
 #include "tests/support/child_run.h"
@@ -53,7 +54,7 @@ Kinds KindsOf(Data* gif) {
 
 Data* Read(const std::string& bytes) {
   std::string fatal;
-  Data* gif = ReadGIFFromBuffer(bytes, &fatal);
+  Data* gif = ReadGIFFromBuffer(CurrentRun().settings, bytes, &fatal);
   EXPECT_EQ(fatal, "");
   return gif;
 }
@@ -115,22 +116,22 @@ TEST(GifFile, BadFilesAreRefusedOrEndTheRun) {
   std::string image = Image();
   for (int size : {0, 1, 12, 200}) {
     image[10] = static_cast<char>(size);
-    EXPECT_EQ(ReadGIFFromBuffer(File("GIF89a", image + ";"), &fatal), nullptr) << size;
+    EXPECT_EQ(ReadGIFFromBuffer(CurrentRun().settings, File("GIF89a", image + ";"), &fatal), nullptr) << size;
     EXPECT_EQ(fatal, "") << size;
   }
   std::string huge = Image();
   huge[5] = huge[6] = huge[7] = huge[8] = '\xff';  // 65535 x 65535 from a few bytes
-  EXPECT_EQ(ReadGIFFromBuffer(File("GIF89a", huge + ";"), &fatal), nullptr);
-  EXPECT_EQ(ReadGIFFromBuffer(File("GIF89a", "\x07"), &fatal), nullptr);
+  EXPECT_EQ(ReadGIFFromBuffer(CurrentRun().settings, File("GIF89a", huge + ";"), &fatal), nullptr);
+  EXPECT_EQ(ReadGIFFromBuffer(CurrentRun().settings, File("GIF89a", "\x07"), &fatal), nullptr);
   EXPECT_EQ(fatal, "Read GIF From File - Unknown Type 07h");
-  EXPECT_EQ(ReadGIFFromBuffer(File("GIF89a", "\x21\x42\x00"), &fatal), nullptr);
+  EXPECT_EQ(ReadGIFFromBuffer(CurrentRun().settings, File("GIF89a", "\x21\x42\x00"), &fatal), nullptr);
   EXPECT_EQ(fatal, "Unknown Extension in ReadGIFFromFile 42h");
   TempDir dir;
   WriteBytes(dir / "bad.gif", File("GIF89a", "\x07"));
   EXPECT_FATAL(
       {
         std::FILE* f = std::fopen((dir / "bad.gif").c_str(), "rb");
-        ReadGIFFromFile(f);
+        ReadGIFFromFile(CurrentRun().settings, f);
       },
       "Read GIF From File - Unknown Type 07h");
 }
@@ -161,16 +162,16 @@ TEST(GifFile, ImagesClaimingMorePixelsThanTheirDataOrTheBoundAreRefused) {
       {"four whole frames, past the bound of twelve", frames(4, 2, 2, four), false},
       {"an image without pixels needs no data", File("GIF89a", block(0, 5, "") + ";"), true},
   };
-  const int saved = engine_config.gifpixellimit;
-  engine_config.gifpixellimit = 12;
+  const int saved = CurrentRun().settings.config.gifpixellimit;
+  CurrentRun().settings.config.gifpixellimit = 12;
   for (const Case& c : cases) {
     std::string fatal = "unset";
-    Data* gif = ReadGIFFromBuffer(c.bytes, &fatal);
+    Data* gif = ReadGIFFromBuffer(CurrentRun().settings, c.bytes, &fatal);
     EXPECT_EQ(gif != nullptr, c.kept) << c.name;
     EXPECT_EQ(fatal, "") << c.name;
     if (gif) DataFree(gif, "test");
   }
-  engine_config.gifpixellimit = saved;
+  CurrentRun().settings.config.gifpixellimit = saved;
 }
 
 TEST(GifFile, CheckWantsAHeaderAndAWholeScreenDescriptor) {

@@ -7,6 +7,7 @@
 #include "images/gif_file.h"
 #include "images/gif_translate.h"
 #include "images/palette.h"
+#include "language/run.h"
 #include "tests/images/gif_test_support.h"
 #include "tests/support/child_run.h"
 
@@ -56,7 +57,7 @@ std::string OurPixels(Data* gif) {
 
 Data* ReadFile(const std::string& path) {
   std::string fatal;
-  Data* gif = ReadGIFFromBuffer(ReadBytes(path), &fatal);
+  Data* gif = ReadGIFFromBuffer(CurrentRun().settings, ReadBytes(path), &fatal);
   EXPECT_EQ(fatal, "") << path;
   return gif;
 }
@@ -192,7 +193,7 @@ for px in rgb.getdata():
     std::string again;
     WriteGIFToBuffer(gif, again);
     std::string fatal;
-    Data* reloaded = ReadGIFFromBuffer(again, &fatal);
+    Data* reloaded = ReadGIFFromBuffer(CurrentRun().settings, again, &fatal);
     ASSERT_NE(reloaded, nullptr);
     EXPECT_EQ(TranslateGIF(reloaded), 0) << kind;
     EXPECT_EQ(reloaded->rows, gif->rows) << kind;

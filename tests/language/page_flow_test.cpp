@@ -30,8 +30,8 @@ class PageFlow : public SessionFixture {
     session.HomeName = "home";
     session.sessionnumber = 3;
     extnum = 7;
-    currentdirectory = "/dir/";
-    CurrentRun().parse.lay = Lay::kBeforeOutput;
+    CurrentRun().settings.currentdirectory = "/dir/";
+    CurrentRun().parse.lay = LayKind::kBeforeOutput;
     outputbuffer.clear();
     errorlist.clear();
     parse_error_context = nullptr;
@@ -91,7 +91,7 @@ TEST_F(PageFlow, RedirectsKeepLineBreaksOutOfTheHeader) {
 }
 
 TEST_F(PageFlow, GotoInsideThePageIsAScriptErrorAndGoesOn) {
-  CurrentRun().parse.lay = Lay::kInline;
+  CurrentRun().parse.lay = LayKind::kInline;
   GotoStatement(CurrentRun(), Text("page.html"));
   EXPECT_NE(outputbuffer.find("<b>GOTO</b> Allowed Only Before Or After HTML Page."), std::string::npos);
   EXPECT_EQ(CurrentRun().parse.file_exit, "page.html");

@@ -1,3 +1,4 @@
+#include "language/run.h"
 #include "library/clock_offset.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +32,7 @@ TEST_F(Clock, OffsetHoursFromTheSetting) {
 }
 
 TEST_F(Clock, OffsetThatWouldMoveTheClockBefore1970CountsAsZero) {
-  SetServerClock([] { return std::int64_t{3600}; });
+  CurrentRun().settings.server_clock = [] { return std::int64_t{3600}; };
   SetOffsetHours("-2");
   EXPECT_EQ(mytime(clock_), 3600);
   SetOffsetHours("-1");
@@ -60,16 +61,16 @@ class ClockFromTimeConf : public DateTest {
  protected:
   void SetUp() override {
     DateTest::SetUp();
-    saved_ = engine_config;
-    engine_config.pathhtml = tree_.Path("private");
-    engine_config.physicalpathpublic = tree_.Path("public");
-    engine_config.UseRelativePath = "Y";
+    saved_ = CurrentRun().settings.config;
+    CurrentRun().settings.config.pathhtml = tree_.Path("private");
+    CurrentRun().settings.config.physicalpathpublic = tree_.Path("public");
+    CurrentRun().settings.config.UseRelativePath = "Y";
     tree_.MakeDir("private/system/conf");
     tree_.MakeDir("public");
     SetOffsetHours("ERROR");
   }
   void TearDown() override {
-    engine_config = saved_;
+    CurrentRun().settings.config = saved_;
     DateTest::TearDown();
   }
   TempTree tree_;

@@ -1,3 +1,4 @@
+#include "language/run.h"
 #include "library/command_runner.h"
 
 #include <gtest/gtest.h>
@@ -18,8 +19,8 @@ namespace {
 class CommandRunner : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine_config.pathcgi = tree_.root();
-    engine_config.systemdirectory = tree_.Path("tools");
+    CurrentRun().settings.config.pathcgi = tree_.root();
+    CurrentRun().settings.config.systemdirectory = tree_.Path("tools");
     // The real spawn of this build, installed beside the engine as the installer does.
     std::filesystem::copy_file(KARVIS_SPAWN_PATH, tree_.Path("spawn"));
     tree_.MakeDir("tools");
@@ -29,7 +30,7 @@ class CommandRunner : public ::testing::Test {
   void TearDown() override { SetAllocationBound(kDefaultAllocationBound); }
 
   std::string Run(const std::string& command, int usesystemdir = 0, int timeout = 10) {
-    Data* d = RunSystemProgram(tree_.Path("7.temp"), command, usesystemdir, timeout);
+    Data* d = RunSystemProgram(CurrentRun().settings, tree_.Path("7.temp"), command, usesystemdir, timeout);
     std::string out = d->first();
     DataFree(d, "test");
     return out;

@@ -11,6 +11,7 @@
 
 #include "core/data.h"
 #include "core/variables.h"
+#include "language/run.h"
 #include "library/date_formats.h"
 #include "library/clock_offset.h"
 
@@ -30,7 +31,7 @@ class DateTest : public ::testing::Test {
     SetLocalClock(1999, 12, 31, 23, 5, 9);
   }
   void TearDown() override {
-    SetServerClock(nullptr);
+    CurrentRun().settings.server_clock = RealServerClock;
     FreeAllVariableTables();
     if (had_tz_) setenv("TZ", old_tz_.c_str(), 1);
     else unsetenv("TZ");
@@ -58,7 +59,7 @@ class DateTest : public ::testing::Test {
     t.tm_sec = second;
     t.tm_isdst = -1;
     fixed_now_ = static_cast<std::int64_t>(std::mktime(&t));
-    SetServerClock([] { return fixed_now_; });
+    CurrentRun().settings.server_clock = [] { return fixed_now_; };
   }
 
   // Runs a built-in on one-cell texts and gives its first cell; one that reads the clock runs on

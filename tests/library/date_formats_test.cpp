@@ -1,3 +1,4 @@
+#include "language/run.h"
 #include "library/date_formats.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +39,7 @@ TEST_F(DateFormats, TagResultsOnlyWhenFlagged) {
 }
 
 TEST_F(DateFormats, TomorrowFailsAtTheClocksEnd) {
-  SetServerClock([] { return std::int64_t{2147483647}; });  // the clock's last second
+  CurrentRun().settings.server_clock = [] { return std::int64_t{2147483647}; };  // the clock's last second
   EXPECT_EQ(Run(Tomorrow), "ERROR");
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "library/unit_conversions.h"
+#include "language/run.h"
 #include "platform/random15.h"
 #include "tests/library/case_table.h"
 
@@ -183,29 +184,35 @@ TEST(MathFunctions, UnitConversions) {
   });
 }
 
+namespace {
+// RANDOM draws from the run's generator.
+Data* RunRandom1(const Data* n) { return Random1(CurrentRun().random, n); }
+Data* RunRandom2(const Data* a, const Data* b) { return Random2(CurrentRun().random, a, b); }
+}  // namespace
+
 TEST(MathFunctions, RandomStaysInItsRange) {
-  SeedRandom15(12345);
+  SeedRandom15(CurrentRun().random, 12345);
   ExpectAll({
-      {ROW(Random1, {"1"}), "1"},
-      {ROW(Random1, {"0"}), "ERROR"},
-      {ROW(Random1, {"2.5"}), "ERROR"},
-      {ROW(Random1, {"32767"}), "ERROR"},
-      {ROW(Random1, {"-3"}), "ERROR"},
-      {ROW(Random2, {"5", "5"}), "5"},
-      {ROW(Random2, {"5", "4"}), "ERROR"},
-      {ROW(Random2, {"0", "32766"}), "ERROR"},
-      {ROW(Random2, {"1.5", "4"}), "ERROR"},
-      {ROW(Random2, {"-2147483648", "2147483647"}), "ERROR"},
+      {ROW(RunRandom1, {"1"}), "1"},
+      {ROW(RunRandom1, {"0"}), "ERROR"},
+      {ROW(RunRandom1, {"2.5"}), "ERROR"},
+      {ROW(RunRandom1, {"32767"}), "ERROR"},
+      {ROW(RunRandom1, {"-3"}), "ERROR"},
+      {ROW(RunRandom2, {"5", "5"}), "5"},
+      {ROW(RunRandom2, {"5", "4"}), "ERROR"},
+      {ROW(RunRandom2, {"0", "32766"}), "ERROR"},
+      {ROW(RunRandom2, {"1.5", "4"}), "ERROR"},
+      {ROW(RunRandom2, {"-2147483648", "2147483647"}), "ERROR"},
   });
   std::set<std::string> seen;
   for (int i = 0; i < 2000; ++i) {
-    std::string one = Call(Random1, {"6"});
+    std::string one = Call(RunRandom1, {"6"});
     int v = std::stoi(one);
     EXPECT_TRUE(v >= 1 && v <= 6) << one;
     seen.insert(one);
-    int w = std::stoi(Call(Random2, {"-10", "-1"}));
+    int w = std::stoi(Call(RunRandom2, {"-10", "-1"}));
     EXPECT_TRUE(w >= -10 && w <= -1) << w;
-    int big = std::stoi(Call(Random1, {"32766"}));
+    int big = std::stoi(Call(RunRandom1, {"32766"}));
     EXPECT_TRUE(big >= 1 && big <= 32766) << big;
   }
   EXPECT_EQ(seen.size(), 6u);

@@ -1,3 +1,4 @@
+#include "language/run.h"
 #include "net/mail_config.h"
 
 #include <gtest/gtest.h>
@@ -18,12 +19,12 @@ class MailConfigFile : public ::testing::Test {
     InstallTrees(tree);
     tree.MakeDir("private/system/conf");
   }
-  void TearDown() override { engine_config = EngineConfig(); }
+  void TearDown() override { CurrentRun().settings.config = EngineConfig(); }
 
   MailConfig Read(const std::string& text, int* result = nullptr) {
     tree.Write("private/system/conf/netmail.conf", text);
     MailConfig conf;
-    int r = read_sendmail_conf(&conf);
+    int r = read_sendmail_conf(CurrentRun().settings, &conf);
     if (result) *result = r;
     return conf;
   }
@@ -69,7 +70,7 @@ TEST_F(MailConfigFile, AnOverlongLineEndsTheReading) {
 TEST_F(MailConfigFile, AMissingFileLeavesTheDefaults) {
   MailConfig conf;
   conf.toserver = "stale";
-  EXPECT_EQ(read_sendmail_conf(&conf), -1);
+  EXPECT_EQ(read_sendmail_conf(CurrentRun().settings, &conf), -1);
   EXPECT_TRUE(conf.toserver.empty());
   EXPECT_TRUE(conf.dobusywait);
 }
@@ -89,14 +90,13 @@ TEST_F(MailConfigFile, DateZoneIsTheRealOffsetOfTheMoment) {
   };
   const char* old = std::getenv("TZ");
   std::string saved = old ? old : "";
-  SetServerClock(FixedClock);
+  CurrentRun().settings.server_clock = FixedClock;
   ClockState clock;
   for (const Case& c : cases) {
     setenv("TZ", c.tz, 1);
     tzset();
-    EXPECT_EQ(setdatepointer(clock), c.want) << c.tz;
+    EXPECT_EQ(setdatepointer(CurrentRun().settings, clock), c.want) << c.tz;
   }
-  SetServerClock(nullptr);
   // The zone of the process as it was.
   if (old) {
     setenv("TZ", saved.c_str(), 1);

@@ -1,3 +1,4 @@
+#include "language/run.h"
 #include "settings/config.h"
 
 #include <gtest/gtest.h>
@@ -31,8 +32,8 @@ const char kRequired[] =
 class ConfigFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine_config = EngineConfig();
-    engine_config.pathcgi = tree.root();
+    CurrentRun().settings.config = EngineConfig();
+    CurrentRun().settings.config.pathcgi = tree.root();
     doing_command_line = false;
     system_variables.clear();
     put_config_system_variable = RecordSystemVariable;
@@ -41,8 +42,8 @@ class ConfigFile : public ::testing::Test {
 
   const EngineConfig& Read(const std::string& text) {
     tree.Write("karvis.conf", text);
-    read_perm_file(session.pathsys);
-    return engine_config;
+    read_perm_file(CurrentRun().settings.config, session.pathsys);
+    return CurrentRun().settings.config;
   }
 
   TempTree tree;
@@ -77,53 +78,53 @@ TEST_F(ConfigFile, AppliesEachKeysValueRule) {
     std::string (*get)();
     const char* expected;
   } cases[] = {
-      {"DocumentPath   C:/web/public extra", [] { return engine_config.physicalpathpublic; }, "C:/web/public"},
-      {"DocumentPath C:/My Site", [] { return engine_config.physicalpathpublic; }, "C:/My"},
-      {"DocumentPath\t/tabbed\t", [] { return engine_config.physicalpathpublic; }, "/tabbed"},
-      {"PublicURLPrefix /", [] { return engine_config.virpathpublic; }, ""},
-      {"PublicURLPrefix /web", [] { return engine_config.virpathpublic; }, "/web"},
-      {"BackLimit unlimited", [] { return std::to_string(engine_config.cachedepth); }, "9999"},
-      {"BackLimit", [] { return std::to_string(engine_config.cachedepth); }, "9999"},
-      {"BackLimit 2", [] { return std::to_string(engine_config.cachedepth); }, "5"},
-      {"BackLimit 20000", [] { return std::to_string(engine_config.cachedepth); }, "9999"},
-      {"CacheDirectories 0", [] { return std::to_string(engine_config.cachedirectories); }, "1"},
-      {"CacheDirectories 500", [] { return std::to_string(engine_config.cachedirectories); }, "100"},
-      {"CacheDirectories 7x", [] { return std::to_string(engine_config.cachedirectories); }, "7"},
-      {"RunLimit 5", [] { return std::to_string(engine_config.runlimit); }, "5"},
-      {"RunLimit 0", [] { return std::to_string(engine_config.runlimit); }, "60"},
-      {"RunLimit -3", [] { return std::to_string(engine_config.runlimit); }, "60"},
-      {"RunLimit soon", [] { return std::to_string(engine_config.runlimit); }, "60"},
-      {"RunLimit 99999999999", [] { return std::to_string(engine_config.runlimit); }, "86400"},
-      {"UncramLimit 5000", [] { return std::to_string(engine_config.uncramlimit); }, "5000"},
-      {"UncramLimit 0", [] { return std::to_string(engine_config.uncramlimit); }, "1073741824"},
-      {"UncramLimit none", [] { return std::to_string(engine_config.uncramlimit); }, "1073741824"},
-      {"UncramRatio 20", [] { return std::to_string(engine_config.uncramratio); }, "20"},
-      {"UncramRatio -1", [] { return std::to_string(engine_config.uncramratio); }, "1000"},
-      {"GifPixelLimit 99", [] { return std::to_string(engine_config.gifpixellimit); }, "99"},
-      {"GifPixelLimit", [] { return std::to_string(engine_config.gifpixellimit); }, "67108864"},
-      {"RequestBodyLimit 1000", [] { return std::to_string(engine_config.requestbodylimit); }, "1000"},
-      {"RequestBodyLimit 0", [] { return std::to_string(engine_config.requestbodylimit); }, "16777216"},
-      {"RequestBodyLimit big", [] { return std::to_string(engine_config.requestbodylimit); }, "16777216"},
-      {"SessionValueLimit 64k", [] { return std::to_string(engine_config.sessionvaluelimit); }, "64"},
-      {"SessionValueLimit -1", [] { return std::to_string(engine_config.sessionvaluelimit); }, "4194304"},
-      {"CgiWrapCpuLim 0", [] { return std::to_string(engine_config.CgiWrapCpuLim); }, "10000"},
-      {"CgiWrapCpuLim 77", [] { return std::to_string(engine_config.CgiWrapCpuLim); }, "77"},
-      {"CgiWrapStackLim", [] { return std::to_string(engine_config.CgiWrapStackLim); }, "2000000"},
-      {"PortNum 8080", [] { return engine_config.portnum; }, ":8080"},
-      {"AddWWW No", [] { return engine_config.wwwstring; }, ""},
-      {"AddWWW Y", [] { return engine_config.wwwstring; }, "www."},
-      {"ServiceType", [] { return engine_config.servicetype; }, "http"},
-      {"ServiceType https", [] { return engine_config.servicetype; }, "https"},
-      {"KARVISPrivate C:\\web\\private", [] { return engine_config.pathhtml; }, "C:/web/private"},
+      {"DocumentPath   C:/web/public extra", [] { return CurrentRun().settings.config.physicalpathpublic; }, "C:/web/public"},
+      {"DocumentPath C:/My Site", [] { return CurrentRun().settings.config.physicalpathpublic; }, "C:/My"},
+      {"DocumentPath\t/tabbed\t", [] { return CurrentRun().settings.config.physicalpathpublic; }, "/tabbed"},
+      {"PublicURLPrefix /", [] { return CurrentRun().settings.config.virpathpublic; }, ""},
+      {"PublicURLPrefix /web", [] { return CurrentRun().settings.config.virpathpublic; }, "/web"},
+      {"BackLimit unlimited", [] { return std::to_string(CurrentRun().settings.config.cachedepth); }, "9999"},
+      {"BackLimit", [] { return std::to_string(CurrentRun().settings.config.cachedepth); }, "9999"},
+      {"BackLimit 2", [] { return std::to_string(CurrentRun().settings.config.cachedepth); }, "5"},
+      {"BackLimit 20000", [] { return std::to_string(CurrentRun().settings.config.cachedepth); }, "9999"},
+      {"CacheDirectories 0", [] { return std::to_string(CurrentRun().settings.config.cachedirectories); }, "1"},
+      {"CacheDirectories 500", [] { return std::to_string(CurrentRun().settings.config.cachedirectories); }, "100"},
+      {"CacheDirectories 7x", [] { return std::to_string(CurrentRun().settings.config.cachedirectories); }, "7"},
+      {"RunLimit 5", [] { return std::to_string(CurrentRun().settings.config.runlimit); }, "5"},
+      {"RunLimit 0", [] { return std::to_string(CurrentRun().settings.config.runlimit); }, "60"},
+      {"RunLimit -3", [] { return std::to_string(CurrentRun().settings.config.runlimit); }, "60"},
+      {"RunLimit soon", [] { return std::to_string(CurrentRun().settings.config.runlimit); }, "60"},
+      {"RunLimit 99999999999", [] { return std::to_string(CurrentRun().settings.config.runlimit); }, "86400"},
+      {"UncramLimit 5000", [] { return std::to_string(CurrentRun().settings.config.uncramlimit); }, "5000"},
+      {"UncramLimit 0", [] { return std::to_string(CurrentRun().settings.config.uncramlimit); }, "1073741824"},
+      {"UncramLimit none", [] { return std::to_string(CurrentRun().settings.config.uncramlimit); }, "1073741824"},
+      {"UncramRatio 20", [] { return std::to_string(CurrentRun().settings.config.uncramratio); }, "20"},
+      {"UncramRatio -1", [] { return std::to_string(CurrentRun().settings.config.uncramratio); }, "1000"},
+      {"GifPixelLimit 99", [] { return std::to_string(CurrentRun().settings.config.gifpixellimit); }, "99"},
+      {"GifPixelLimit", [] { return std::to_string(CurrentRun().settings.config.gifpixellimit); }, "67108864"},
+      {"RequestBodyLimit 1000", [] { return std::to_string(CurrentRun().settings.config.requestbodylimit); }, "1000"},
+      {"RequestBodyLimit 0", [] { return std::to_string(CurrentRun().settings.config.requestbodylimit); }, "16777216"},
+      {"RequestBodyLimit big", [] { return std::to_string(CurrentRun().settings.config.requestbodylimit); }, "16777216"},
+      {"SessionValueLimit 64k", [] { return std::to_string(CurrentRun().settings.config.sessionvaluelimit); }, "64"},
+      {"SessionValueLimit -1", [] { return std::to_string(CurrentRun().settings.config.sessionvaluelimit); }, "4194304"},
+      {"CgiWrapCpuLim 0", [] { return std::to_string(CurrentRun().settings.config.CgiWrapCpuLim); }, "10000"},
+      {"CgiWrapCpuLim 77", [] { return std::to_string(CurrentRun().settings.config.CgiWrapCpuLim); }, "77"},
+      {"CgiWrapStackLim", [] { return std::to_string(CurrentRun().settings.config.CgiWrapStackLim); }, "2000000"},
+      {"PortNum 8080", [] { return CurrentRun().settings.config.portnum; }, ":8080"},
+      {"AddWWW No", [] { return CurrentRun().settings.config.wwwstring; }, ""},
+      {"AddWWW Y", [] { return CurrentRun().settings.config.wwwstring; }, "www."},
+      {"ServiceType", [] { return CurrentRun().settings.config.servicetype; }, "http"},
+      {"ServiceType https", [] { return CurrentRun().settings.config.servicetype; }, "https"},
+      {"KARVISPrivate C:\\web\\private", [] { return CurrentRun().settings.config.pathhtml; }, "C:/web/private"},
       {"KARVISCache c:\\cache", [] { return CurrentRun().session.pathsys; }, "c:/cache"},
-      {"ScriptPrefix \\cgi", [] { return engine_config.scriptprefix; }, "\\cgi"},
-      {"Timeout 15min", [] { return std::to_string(engine_config.timedif); }, "15"},
-      {"Timeout +5", [] { return std::to_string(engine_config.timedif); }, "5"},
-      {"Timeout 99999999999", [] { return std::to_string(engine_config.timedif); }, "2147483647"},
-      {"MemberName hosta", [] { return engine_config.MemberName; }, "hosta"},
-      {"  # MemberName hostb", [] { return engine_config.MemberName; }, "local"},
-      {"membername hostb", [] { return engine_config.MemberName; }, "local"},
-      {"UseRelativePath N", [] { return engine_config.UseRelativePath; }, "N"},
+      {"ScriptPrefix \\cgi", [] { return CurrentRun().settings.config.scriptprefix; }, "\\cgi"},
+      {"Timeout 15min", [] { return std::to_string(CurrentRun().settings.config.timedif); }, "15"},
+      {"Timeout +5", [] { return std::to_string(CurrentRun().settings.config.timedif); }, "5"},
+      {"Timeout 99999999999", [] { return std::to_string(CurrentRun().settings.config.timedif); }, "2147483647"},
+      {"MemberName hosta", [] { return CurrentRun().settings.config.MemberName; }, "hosta"},
+      {"  # MemberName hostb", [] { return CurrentRun().settings.config.MemberName; }, "local"},
+      {"membername hostb", [] { return CurrentRun().settings.config.MemberName; }, "local"},
+      {"UseRelativePath N", [] { return CurrentRun().settings.config.UseRelativePath; }, "N"},
   };
   for (const Case& c : cases) {
     // The line comes after the required keys, so it wins over them.
@@ -171,39 +172,39 @@ TEST_F(ConfigFile, MissingRequiredKeysEndTheRun) {
   };
   for (const Case& c : cases) {
     tree.Write("karvis.conf", c.text);
-    EXPECT_FATAL(read_perm_file(session.pathsys), std::string("Missing variable in perm file (") + c.missing + ")") << c.text;
+    EXPECT_FATAL(read_perm_file(CurrentRun().settings.config, session.pathsys), std::string("Missing variable in perm file (") + c.missing + ")") << c.text;
   }
 }
 
 TEST_F(ConfigFile, MissingFileEndsTheRun) {
-  EXPECT_FATAL(read_perm_file(session.pathsys), "No configuration file " + tree.Path("karvis.conf") + "\n");
+  EXPECT_FATAL(read_perm_file(CurrentRun().settings.config, session.pathsys), "No configuration file " + tree.Path("karvis.conf") + "\n");
   tree.MakeDir("karvis.conf");
-  EXPECT_FATAL(read_perm_file(session.pathsys), "No configuration file " + tree.Path("karvis.conf") + "\n");
+  EXPECT_FATAL(read_perm_file(CurrentRun().settings.config, session.pathsys), "No configuration file " + tree.Path("karvis.conf") + "\n");
 }
 
 TEST_F(ConfigFile, CommandLineRuns) {
   doing_command_line = true;
   // Without a file: the command-line defaults, no required keys.
-  engine_config.MemberName = "kept";
-  read_perm_file(session.pathsys);
+  CurrentRun().settings.config.MemberName = "kept";
+  read_perm_file(CurrentRun().settings.config, session.pathsys);
   char here[4096];
   ASSERT_NE(getcwd(here, sizeof here), nullptr);
-  EXPECT_EQ(engine_config.pathhtml, here);
-  EXPECT_EQ(engine_config.physicalpathpublic, here);
-  EXPECT_EQ(engine_config.systemdirectory, here);
+  EXPECT_EQ(CurrentRun().settings.config.pathhtml, here);
+  EXPECT_EQ(CurrentRun().settings.config.physicalpathpublic, here);
+  EXPECT_EQ(CurrentRun().settings.config.systemdirectory, here);
   EXPECT_EQ(session.pathsys, here);
-  EXPECT_EQ(engine_config.virpathpublic, "/");
-  EXPECT_EQ(engine_config.mailprogram, "/usr/sbin/sendmail");
-  EXPECT_EQ(engine_config.timedif, 100);
-  EXPECT_EQ(engine_config.cachedepth, 9999);
-  EXPECT_EQ(engine_config.MemberName, "kept");
-  EXPECT_EQ(ConfigFilePath(), std::nullopt);
+  EXPECT_EQ(CurrentRun().settings.config.virpathpublic, "/");
+  EXPECT_EQ(CurrentRun().settings.config.mailprogram, "/usr/sbin/sendmail");
+  EXPECT_EQ(CurrentRun().settings.config.timedif, 100);
+  EXPECT_EQ(CurrentRun().settings.config.cachedepth, 9999);
+  EXPECT_EQ(CurrentRun().settings.config.MemberName, "kept");
+  EXPECT_EQ(ConfigFilePath(CurrentRun().settings.config), std::nullopt);
   // With the file the command line names.
   tree.Write("other.conf", std::string(kRequired) + "MemberName m\n");
-  engine_config.comconffile = tree.Path("other.conf");
-  read_perm_file(session.pathsys);
-  EXPECT_EQ(engine_config.pathhtml, "/w/private");
-  EXPECT_EQ(engine_config.MemberName, "m");
+  CurrentRun().settings.config.comconffile = tree.Path("other.conf");
+  read_perm_file(CurrentRun().settings.config, session.pathsys);
+  EXPECT_EQ(CurrentRun().settings.config.pathhtml, "/w/private");
+  EXPECT_EQ(CurrentRun().settings.config.MemberName, "m");
 }
 
 TEST(ConfigLines, SplitsKeyAndFirstWord) {

@@ -3,16 +3,17 @@
 #pragma once
 
 #include "files/sandbox.h"
+#include "language/run.h"
 #include "settings/config.h"
 #include "settings/current_directory.h"
 #include "tests/support/temp_tree.h"
 
 inline void InstallTrees(const TempTree& tree) {
-  engine_config = EngineConfig();
-  engine_config.pathhtml = tree.Path("private");
-  engine_config.physicalpathpublic = tree.Path("public");
-  engine_config.UseRelativePath = "Y";
-  currentdirectory = "";
+  CurrentRun().settings.config = EngineConfig();
+  CurrentRun().settings.config.pathhtml = tree.Path("private");
+  CurrentRun().settings.config.physicalpathpublic = tree.Path("public");
+  CurrentRun().settings.config.UseRelativePath = "Y";
+  CurrentRun().settings.currentdirectory = "";
   SandboxLeave();
   tree.MakeDir("private");
   tree.MakeDir("public");
