@@ -3,12 +3,12 @@
 #include "core/data.h"
 #include "core/errors.h"
 #include "core/output.h"
-
-std::string tempbuff;
+#include "engine/engine_state.h"
+#include "language/run.h"
 
 namespace {
 
-void Display(Data* value, bool exitdata) {
+void Display(std::string& tempbuff, Data* value, bool exitdata) {
   if (!value || value->type != DATA_TEXT) return;
   for (std::string& cell : value->text) {
     if (cell.empty()) continue;
@@ -30,5 +30,5 @@ void Display(Data* value, bool exitdata) {
 
 }  // namespace
 
-void DisplayData(Run&, Data* value) { Display(value, false); }
-void DisplayExitData(Run&, Data* value) { Display(value, true); }
+void DisplayData(Run& run, Data* value) { Display(run.engine->copy.tempbuff, value, false); }
+void DisplayExitData(Run& run, Data* value) { Display(run.engine->copy.tempbuff, value, true); }

@@ -1,12 +1,11 @@
-// The display buffer: what DISPLAY and EXITDISPLAY of the running code block put into the page.
+// The display buffer (the page copy's tempbuff): what DISPLAY and EXITDISPLAY of the running code
+// block put into the page.
 #pragma once
 
 #include <string>
 
 struct Data;
 struct Run;
-
-extern std::string tempbuff;
 
 // Every non-empty cell, in row order, without separator; on the command line straight to
 // standard output.

@@ -13,6 +13,7 @@
 #include "database/db_frame.h"
 #include "database/db_handles.h"
 #include "engine/display_buffer.h"
+#include "engine/engine_state.h"
 #include "engine/history.h"
 #include "engine/link_prefixes.h"
 #include "engine/minted_link.h"
@@ -50,14 +51,16 @@ std::int64_t SessionTimeoutMinutes() { return CurrentRun().settings.config.timed
 
 bool SandboxOn() { return InSandbox(); }
 
-std::string MintLink(Run&, const std::string& page) {
+std::string MintLink(Run& run, const std::string& page) {
+  EngineState& engine = *run.engine;
   long code = make_rand();
-  std::string link = std::to_string(extnum) + std::to_string(code);
-  AddBranch(extnum, code, page);
+  std::string link = std::to_string(engine.links.extnum) + std::to_string(code);
+  AddBranch(engine, engine.links.extnum, code, page);
   return link;
 }
 
-std::string BaseLink() { return bstring; }
+// The files layer is below the run: its hook reaches the run as the fatal paths do.
+std::string BaseLink() { return CurrentRun().engine->links.bstring; }
 
 Data* ReadMailFile(const Settings&, const Data* name) { return ReadScriptFile(CurrentRun().session, name, nullptr); }
 // From the configuration: a new session has not named its programs yet.

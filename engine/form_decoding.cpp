@@ -48,8 +48,8 @@ void PutFormCell(const std::string& name, std::string_view col, std::string_view
   DataFreeIfNecessary(v, "form value");
 }
 
-FormDecoding::FormDecoding()
-    : registry_("Name buffer overflow in parser_query", "Name buffer overflow(2) in parser_query") {}
+FormDecoding::FormDecoding(const EngineForms& forms)
+    : forms_(forms), registry_("Name buffer overflow in parser_query", "Name buffer overflow(2) in parser_query") {}
 
 void FormDecoding::StorePlain(const std::string& name, std::string_view value) {
   if (name == kHiddenList) {
@@ -102,7 +102,7 @@ void FormDecoding::check_cvnlist() {
     std::size_t comma = list.find(',');
     std::string_view name = list.substr(0, comma);
     std::string accepted;
-    if (FindListedName(name, accepted) && !registry_.IsRegistered(accepted)) PutFormValue(accepted, DataCreateText());
+    if (FindListedName(forms_, name, accepted) && !registry_.IsRegistered(accepted)) PutFormValue(accepted, DataCreateText());
     if (comma == std::string_view::npos) break;
     list.remove_prefix(comma + 1);
   }
@@ -124,7 +124,7 @@ void FormDecoding::check_cvnindexlist() {
     std::size_t bar = list.find('|', i);
     pos = bar == std::string_view::npos ? list.size() : bar + 1;
     std::string accepted;
-    if (!FindListedName(name, accepted) || CellSeen(accepted, DigitsValue(col), DigitsValue(row))) continue;
+    if (!FindListedName(forms_, name, accepted) || CellSeen(accepted, DigitsValue(col), DigitsValue(row))) continue;
     PutFormCell(accepted, col, row, "");
   }
 }

@@ -10,10 +10,12 @@
 #include "engine/form_names.h"
 
 struct Data;
+struct EngineForms;
 
 class FormDecoding {
  public:
-  FormDecoding();
+  // `forms` holds the names the clicked link's form may post.
+  explicit FormDecoding(const EngineForms& forms);
   // A plain field under its accepted name: the first occurrence sets the variable, later ones
   // add rows in column 0; the two hidden fields are kept instead.
   void StorePlain(const std::string& name, std::string_view value);
@@ -32,6 +34,7 @@ class FormDecoding {
   void check_cvnindexlist();
   bool CellSeen(std::string_view name, long column, long row) const;
 
+  const EngineForms& forms_;
   FormNameRegistry registry_;
   std::vector<Cell> indexlist_;
   // The value each plain field's variable got from this decoding, to grow it in place.

@@ -8,15 +8,14 @@
 #include "core/mystring.h"
 #include "core/variables.h"
 #include "settings/config.h"
+#include "engine/engine_state.h"
 #include "engine/form_state.h"
 #include "engine/html_copy.h"
 #include "engine/link_rewrite.h"
 #include "engine/tag_tools.h"
+#include "language/run.h"
 
 namespace {
-
-bool inselectbox = false;
-std::vector<std::string> select_cells;  // the open selection's value, which its options match
 
 // Frees a value the filling read unless a variable owns it.
 class ReadValue {
@@ -44,9 +43,9 @@ struct FieldName {
 }
 
 // Checks the field's name, adds it to the form's names and splits off its index part.
-FieldName TakeFieldName(std::string_view full) {
+FieldName TakeFieldName(EngineState& engine, std::string_view full) {
   CheckFormVariableName(full);
-  AddToVnameList(full);
+  AddToVnameList(engine, full);
   FieldName field;
   field.indexed = ParseNameString(full, &field.col, &field.row) != 0;
   field.name = std::string(full.substr(0, full.find('[')));
@@ -61,9 +60,9 @@ Data* CellOf(const FieldName& field, long row) {
 
 // The value of a text field or text area: the cell it names, or, without an index, the first
 // cell outside a form and the row of its turn inside one.
-Data* TextFieldValue(const FieldName& field) {
+Data* TextFieldValue(EngineState& engine, const FieldName& field) {
   if (field.indexed) return CellOf(field, field.row);
-  FormStore* store = CurrentFormStore();
+  FormStore* store = CurrentFormStore(engine);
   long row = store ? store->repeated_variable_value(field.name) : 1;
   return GetDataIndex(field.name, 1, ClampIndex(row), "form fill");
 }
@@ -90,21 +89,22 @@ std::string FilledText(std::string_view text, bool in_attribute) {
   return out;
 }
 
-std::string AttributeValue(const TagContext& tag, std::string_view name, bool* found) {
+std::string AttributeValue(EngineState& engine, const TagContext& tag, std::string_view name, bool* found) {
   FoundValue value;
-  *found = findval(name, tag.after_name, &value) != 0;
+  *found = findval(engine, name, tag.after_name, &value) != 0;
   return *found ? value.value : std::string();
 }
 
 // The comparison text of a checkbox or radio button: its VALUE, else its NAME without index.
-std::string ButtonText(const TagContext& tag, std::string_view full_name) {
+std::string ButtonText(EngineState& engine, const TagContext& tag, std::string_view full_name) {
   bool has = false;
-  std::string value = AttributeValue(tag, "VALUE", &has);
+  std::string value = AttributeValue(engine, tag, "VALUE", &has);
   return has ? value : std::string(full_name.substr(0, full_name.find('[')));
 }
 
 // 1 when the tag's last word ends in `word` (any case); its first and last position.
-int FindLastWord(const TagContext& tag, std::string_view word, long* vbeg, long* vend) {
+int FindLastWord(EngineState& engine, const TagContext& tag, std::string_view word, long* vbeg, long* vend) {
+  const ScanText& istring = engine.copy.istring;
   long k = tag.end - 1;
   while (k > tag.cbeg && IsTagSpace(istring[k])) --k;
   long first = k - static_cast<long>(word.size()) + 1;
@@ -116,59 +116,59 @@ int FindLastWord(const TagContext& tag, std::string_view word, long* vbeg, long*
 }
 
 // Marks or unmarks the tag: removes a final `word` or adds `addition` before the '>'.
-int SetMark(const TagContext& tag, bool marked, std::string_view word, std::string_view addition, long* cout) {
+int SetMark(EngineState& engine, const TagContext& tag, bool marked, std::string_view word, std::string_view addition, long* cout) {
   long vbeg = 0, vend = 0;
-  bool has = FindLastWord(tag, word, &vbeg, &vend) != 0;
+  bool has = FindLastWord(engine, tag, word, &vbeg, &vend) != 0;
   if (marked == has) return kPlainCopy;
   if (has) {
-    repstring(tag.cbeg, vbeg, vend, "");
+    repstring(engine, tag.cbeg, vbeg, vend, "");
   } else {
-    repstring(tag.cbeg, 0, 0, addition);
+    repstring(engine, tag.cbeg, 0, 0, addition);
   }
   *cout = tag.end;
   return 2;
 }
 
-int FillTextInput(const TagContext& tag, std::string_view full_name, long* cout) {
-  FieldName field = TakeFieldName(full_name);
-  ReadValue value(TextFieldValue(field));
+int FillTextInput(EngineState& engine, const TagContext& tag, std::string_view full_name, long* cout) {
+  FieldName field = TakeFieldName(engine, full_name);
+  ReadValue value(TextFieldValue(engine, field));
   if (value.first() == "ERROR") return kPlainCopy;
   std::string text = FilledText(value.first(), true);
   FoundValue found;
-  if (findval("VALUE", tag.after_name, &found)) {
-    repstring(tag.cbeg, found.vbeg, found.vend, found.quote ? text : "\"" + text + "\"");
+  if (findval(engine, "VALUE", tag.after_name, &found)) {
+    repstring(engine, tag.cbeg, found.vbeg, found.vend, found.quote ? text : "\"" + text + "\"");
   } else {
-    repstring(tag.cbeg, 0, 0, " VALUE=\"" + text + "\">");
+    repstring(engine, tag.cbeg, 0, 0, " VALUE=\"" + text + "\">");
   }
   *cout = tag.end;
   return 2;
 }
 
-int FillCheckbox(const TagContext& tag, std::string_view full_name, long* cout) {
-  FieldName field = TakeFieldName(full_name);
+int FillCheckbox(EngineState& engine, const TagContext& tag, std::string_view full_name, long* cout) {
+  FieldName field = TakeFieldName(engine, full_name);
   Data* data = nullptr;
   if (field.indexed) {
-    AddIndexCheckbox(full_name);
+    AddIndexCheckbox(engine, full_name);
     data = CellOf(field, field.row);
   } else {
     data = GetData(field.name, "form fill");
-    if (FormStore* store = CurrentFormStore()) {
+    if (FormStore* store = CurrentFormStore(engine)) {
       store->repeated_variable_value(field.name);
       store->var_is_checkbox(field.name);
     }
   }
   ReadValue value(data);
-  bool checked = valexists(ButtonText(tag, full_name), value.get()) != 0;
-  return SetMark(tag, checked, "CHECKED", " checked>", cout);
+  bool checked = valexists(ButtonText(engine, tag, full_name), value.get()) != 0;
+  return SetMark(engine, tag, checked, "CHECKED", " checked>", cout);
 }
 
-int FillRadio(const TagContext& tag, std::string_view full_name, long* cout) {
-  FieldName field = TakeFieldName(full_name);
+int FillRadio(EngineState& engine, const TagContext& tag, std::string_view full_name, long* cout) {
+  FieldName field = TakeFieldName(engine, full_name);
   ReadValue value(field.indexed ? CellOf(field, field.row) : GetData(field.name, "form fill"));
   if (value.first() == "ERROR") return kPlainCopy;
-  std::string w = ButtonText(tag, full_name);
-  bool checked = (CurrentFormStore() && !field.indexed) ? valexists(w, value.get()) != 0 : value.first() == w;
-  return SetMark(tag, checked, "CHECKED", " checked>", cout);
+  std::string w = ButtonText(engine, tag, full_name);
+  bool checked = (CurrentFormStore(engine) && !field.indexed) ? valexists(w, value.get()) != 0 : value.first() == w;
+  return SetMark(engine, tag, checked, "CHECKED", " checked>", cout);
 }
 
 // The text that follows the tag in the page: leading white space skipped, up to the first
@@ -223,64 +223,69 @@ int valexists(std::string_view searchval, const Data* value) {
   return 0;
 }
 
-int FillInputTag(const TagContext& tag, long* cout) {
+int FillInputTag(Run& run, const TagContext& tag, long* cout) {
+  EngineState& engine = *run.engine;
   bool has_type = false, has_name = false;
-  std::string type = AttributeValue(tag, "TYPE", &has_type);
-  std::string name = AttributeValue(tag, "NAME", &has_name);
+  std::string type = AttributeValue(engine, tag, "TYPE", &has_type);
+  std::string name = AttributeValue(engine, tag, "NAME", &has_name);
   if (!has_type || EqualsIgnoreCase(type, "text") || EqualsIgnoreCase(type, "password") ||
       EqualsIgnoreCase(type, "hidden") || EqualsIgnoreCase(type, "file"))
-    return has_name ? FillTextInput(tag, name, cout) : kPlainCopy;
-  if (EqualsIgnoreCase(type, "checkbox")) return has_name ? FillCheckbox(tag, name, cout) : kPlainCopy;
-  if (EqualsIgnoreCase(type, "radio")) return has_name ? FillRadio(tag, name, cout) : kPlainCopy;
+    return has_name ? FillTextInput(engine, tag, name, cout) : kPlainCopy;
+  if (EqualsIgnoreCase(type, "checkbox")) return has_name ? FillCheckbox(engine, tag, name, cout) : kPlainCopy;
+  if (EqualsIgnoreCase(type, "radio")) return has_name ? FillRadio(engine, tag, name, cout) : kPlainCopy;
   if (EqualsIgnoreCase(type, "image")) {
     if (has_name) {
       CheckFormVariableName(name);
-      AddToVnameList(name + ".x");
-      AddToVnameList(name + ".y");
+      AddToVnameList(engine, name + ".x");
+      AddToVnameList(engine, name + ".y");
     }
-    return RewriteInputImageSource(tag, cout);
+    return RewriteInputImageSource(run, tag, cout);
   }
   if (EqualsIgnoreCase(type, "submit") && has_name) {
     CheckFormVariableName(name);
-    AddToVnameList(name);
+    AddToVnameList(engine, name);
   }
-  if (EqualsIgnoreCase(type, "submit") && !has_name) return MintKudButton(tag, cout);
+  if (EqualsIgnoreCase(type, "submit") && !has_name) return MintKudButton(run, tag, cout);
   return kPlainCopy;
 }
 
-int FillTextareaTag(const TagContext& tag, long* cout) {
+int FillTextareaTag(Run& run, const TagContext& tag, long* cout) {
+  EngineState& engine = *run.engine;
   bool has_name = false;
-  std::string name = AttributeValue(tag, "NAME", &has_name);
+  std::string name = AttributeValue(engine, tag, "NAME", &has_name);
   if (!has_name) return kPlainCopy;
-  FieldName field = TakeFieldName(name);
-  ReadValue value(TextFieldValue(field));
+  FieldName field = TakeFieldName(engine, name);
+  ReadValue value(TextFieldValue(engine, field));
   // Without its variable the text area stays as the page wrote it.
   if (value.first() == "ERROR") return kPlainCopy;
-  intextarea = true;
-  commandbuffer.assign(istring.Slice(tag.cbeg, tag.end));
+  engine.copy.intextarea = true;
+  std::string& commandbuffer = engine.copy.commandbuffer;
+  commandbuffer.assign(engine.copy.istring.Slice(tag.cbeg, tag.end));
   commandbuffer += '>';
   commandbuffer += FilledText(value.first(), false);
   *cout = tag.end;
   return 2;
 }
 
-int EndTextareaTag(const TagContext&, long*) {
-  intextarea = false;
+int EndTextareaTag(Run& run, const TagContext&, long*) {
+  run.engine->copy.intextarea = false;
   return kPlainCopy;
 }
 
-int FillSelectTag(const TagContext& tag, long*) {
+int FillSelectTag(Run& run, const TagContext& tag, long*) {
+  EngineState& engine = *run.engine;
   bool has_name = false;
-  std::string name = AttributeValue(tag, "NAME", &has_name);
+  std::string name = AttributeValue(engine, tag, "NAME", &has_name);
   if (!has_name) return kPlainCopy;
-  FieldName field = TakeFieldName(name);
+  FieldName field = TakeFieldName(engine, name);
   FoundValue multiple;
+  std::vector<std::string>& select_cells = engine.forms.select_cells;
   select_cells.clear();
-  FormStore* store = CurrentFormStore();
+  FormStore* store = CurrentFormStore(engine);
   if (field.indexed) {
     ReadValue value(CellOf(field, field.row));
     select_cells.push_back(value.first());
-  } else if (!findval("MULTIPLE", tag.after_name, &multiple)) {
+  } else if (!findval(engine, "MULTIPLE", tag.after_name, &multiple)) {
     long row = 1;
     if (store) {
       row = store->repeated_variable_value(field.name);
@@ -298,26 +303,22 @@ int FillSelectTag(const TagContext& tag, long*) {
       store->var_is_checkbox(field.name);
     }
   }
-  inselectbox = true;
+  engine.forms.inselectbox = true;
   return kPlainCopy;
 }
 
-int FillOptionTag(const TagContext& tag, long* cout) {
-  if (!inselectbox) return kPlainCopy;
+int FillOptionTag(Run& run, const TagContext& tag, long* cout) {
+  EngineState& engine = *run.engine;
+  if (!engine.forms.inselectbox) return kPlainCopy;
   bool has_value = false;
-  std::string w = AttributeValue(tag, "VALUE", &has_value);
-  if (!has_value) w = TextAfter(TextAfterTag());
-  return SetMark(tag, AnyCellEquals(w, select_cells), "SELECTED", " selected>", cout);
+  std::string w = AttributeValue(engine, tag, "VALUE", &has_value);
+  if (!has_value) w = TextAfter(TextAfterTag(engine));
+  return SetMark(engine, tag, AnyCellEquals(w, engine.forms.select_cells), "SELECTED", " selected>", cout);
 }
 
-int EndSelectTag(const TagContext&, long*) {
-  inselectbox = false;
+int EndSelectTag(Run& run, const TagContext&, long*) {
+  run.engine->forms.inselectbox = false;
   return kPlainCopy;
 }
 
-void ReleaseFormFillValues() { select_cells.clear(); }
-
-void ResetFormFill() {
-  inselectbox = false;
-  select_cells.clear();
-}
+void ReleaseFormFillValues(EngineState& engine) { engine.forms.select_cells.clear(); }

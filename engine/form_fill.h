@@ -6,6 +6,8 @@
 #include <string_view>
 
 struct Data;
+struct EngineState;
+struct Run;
 struct TagContext;
 
 // Fatal "Bad Variable name in form: %s" unless the name's part before '[' is a legal name.
@@ -16,13 +18,12 @@ int ParseNameString(std::string_view valuestring, long* col, long* row);
 int valexists(std::string_view searchval, const Data* value);
 
 // The INPUT tag by its TYPE, and the other field tags.
-int FillInputTag(const TagContext& tag, long* cout);
-int FillTextareaTag(const TagContext& tag, long* cout);
-int EndTextareaTag(const TagContext& tag, long* cout);
-int FillSelectTag(const TagContext& tag, long* cout);
-int FillOptionTag(const TagContext& tag, long* cout);
-int EndSelectTag(const TagContext& tag, long* cout);
+int FillInputTag(Run& run, const TagContext& tag, long* cout);
+int FillTextareaTag(Run& run, const TagContext& tag, long* cout);
+int EndTextareaTag(Run& run, const TagContext& tag, long* cout);
+int FillSelectTag(Run& run, const TagContext& tag, long* cout);
+int FillOptionTag(Run& run, const TagContext& tag, long* cout);
+int EndSelectTag(Run& run, const TagContext& tag, long* cout);
 
 // Releases what the filling still holds (the open selection's value).
-void ReleaseFormFillValues();
-void ResetFormFill();
+void ReleaseFormFillValues(EngineState& engine);

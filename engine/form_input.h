@@ -10,22 +10,21 @@
 // with the bytes that arrive, so a claimed length costs nothing until the body is sent.
 std::string ReadBody(std::size_t length);
 
-// The field names the clicked link's form may post (newest first, as the list is built). An
-// entry is a name, or a name, '=' and the name to store it under.
-extern std::vector<std::string> vnamelist;
-// A sub-application submit button seen in the input, and its link code.
-extern int found_kud_button;
-extern std::string kud_button_key;
+struct EngineForms;
+
+// The field names the clicked link's form may post are forms.vnamelist (newest first, as the list
+// is built): an entry is a name, or a name, '=' and the name to store it under. A sub-application
+// submit button seen in the input sets forms.found_kud_button and forms.kud_button_key.
 
 // The list from a link record's form variable list (names joined with '|', ending at ']').
-void CreateVnameList(std::string_view pnt);
+void CreateVnameList(EngineForms& forms, std::string_view pnt);
 // A new session's first request accepts no field.
-void read_startvbl();
+void read_startvbl(EngineForms& forms);
 // 1 when `vstr` is an accepted field name, with `othername` the name to store it under; a name
 // beginning "KUD " is a sub-application button (recorded, not accepted).
-long VnameCheck(std::string_view vstr, std::string& othername);
+long VnameCheck(EngineForms& forms, std::string_view vstr, std::string& othername);
 // The list look-up alone: true when `vstr` is listed, with the name to store it under.
-bool FindListedName(std::string_view vstr, std::string& othername);
+bool FindListedName(const EngineForms& forms, std::string_view vstr, std::string& othername);
 
 // The byte of a percent escape: 0 when either character is no hexadecimal digit or for the
 // byte 3 (both written as "[hh]"), 1 for a carriage return (dropped), else the byte.
@@ -42,12 +41,12 @@ short ParseUploadVariable(std::string_view name, std::string& returnname, std::s
 int findtok(std::string_view tok, std::string_view findstring, std::size_t checkmax, std::size_t start,
             std::size_t* returnindex);
 
-void parse_query(std::string_view qstr);
+void parse_query(EngineForms& forms, std::string_view qstr);
 // `boundary` is the boundary parameter of CONTENT_TYPE (empty when it has none).
-void parse_upload(std::string_view qstr, std::string_view boundary);
+void parse_upload(EngineForms& forms, std::string_view qstr, std::string_view boundary);
 // The boundary parameter of a multipart content type, or empty.
 std::string BoundaryParameter(std::string_view content_type);
 
 // The request-input steps of a page run: REQUEST_METHOD, QUERY_STRING or the POST body.
 // `force_get` is set for runs that take GET whatever the request said.
-void ReadRequestInput(bool force_get);
+void ReadRequestInput(EngineForms& forms, bool force_get);

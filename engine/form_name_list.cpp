@@ -1,10 +1,7 @@
 // The names a posted form may send, from the clicked link's record.
 #include "core/mystring.h"
+#include "engine/engine_state.h"
 #include "engine/form_input.h"
-
-std::vector<std::string> vnamelist;
-int found_kud_button = 0;
-std::string kud_button_key;
 
 namespace {
 
@@ -13,7 +10,8 @@ constexpr std::size_t kMaxListName = 255;
 
 }  // namespace
 
-void CreateVnameList(std::string_view pnt) {
+void CreateVnameList(EngineForms& forms, std::string_view pnt) {
+  std::vector<std::string>& vnamelist = forms.vnamelist;
   vnamelist.clear();
   pnt = pnt.substr(0, pnt.find(']'));
   while (true) {
@@ -25,11 +23,11 @@ void CreateVnameList(std::string_view pnt) {
   }
 }
 
-void read_startvbl() { vnamelist.clear(); }
+void read_startvbl(EngineForms& forms) { forms.vnamelist.clear(); }
 
-bool FindListedName(std::string_view vstr, std::string& othername) {
+bool FindListedName(const EngineForms& forms, std::string_view vstr, std::string& othername) {
   othername.clear();
-  for (const auto& entry : vnamelist) {
+  for (const auto& entry : forms.vnamelist) {
     std::size_t eq = entry.find('=');
     std::string_view key = std::string_view(entry).substr(0, eq);
     if (key.size() > kMaxListName || !EqualsIgnoreCase(key, vstr)) continue;
@@ -39,12 +37,12 @@ bool FindListedName(std::string_view vstr, std::string& othername) {
   return false;
 }
 
-long VnameCheck(std::string_view vstr, std::string& othername) {
+long VnameCheck(EngineForms& forms, std::string_view vstr, std::string& othername) {
   if (vstr.substr(0, 4) == "KUD ") {
     othername.clear();
-    found_kud_button = 1;
-    kud_button_key.assign(vstr.substr(4));
+    forms.found_kud_button = 1;
+    forms.kud_button_key.assign(vstr.substr(4));
     return 0;
   }
-  return FindListedName(vstr, othername) ? 1 : 0;
+  return FindListedName(forms, vstr, othername) ? 1 : 0;
 }

@@ -65,15 +65,15 @@ short ParseIndexValues(std::string_view q, std::size_t* beginindex, std::string&
   return 1;
 }
 
-void parse_query(std::string_view qstr) {
+void parse_query(EngineForms& forms, std::string_view qstr) {
   qstr = qstr.substr(0, qstr.find('\0'));
-  FormDecoding decoding;
+  FormDecoding decoding(forms);
   std::string name, value, col, row;
   bool in_value = false, is_cell = false;
   // A pair without '=' names no value and is not stored.
   auto store = [&](bool last) {
     std::string accepted;
-    if (in_value && name.size() <= kMaxFieldName && VnameCheck(name, accepted) && !(last && accepted.empty())) {
+    if (in_value && name.size() <= kMaxFieldName && VnameCheck(forms, name, accepted) && !(last && accepted.empty())) {
       if (is_cell) decoding.StoreCell(accepted, col, row, value);
       else decoding.StorePlain(accepted, value);
     }

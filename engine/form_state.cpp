@@ -2,18 +2,10 @@
 
 #include <memory>
 
+#include "engine/engine_state.h"
 #include "engine/history.h"
-#include "engine/session_link.h"
-
-short fixhtml_inform = 0;
-long formextnum = 0;
-int exitaction = 0;
 
 namespace {
-
-std::vector<std::string> fixnamelist;        // newest first
-std::vector<std::string> indexcheckboxlist;  // newest first
-std::unique_ptr<FormStore> form_store;
 
 constexpr std::string_view kIndexListField = R"(INPUT TYPE="HIDDEN" NAME="VELMORACVNINDEXLIST" VALUE=")";
 constexpr std::string_view kNameListField = R"(INPUT TYPE="HIDDEN" NAME="VELMORACVNLIST" VALUE=")";
@@ -39,28 +31,33 @@ std::vector<std::string> FormStore::CheckboxNames() const {
   return names;
 }
 
-FormStore* CurrentFormStore() { return form_store.get(); }
-void OpenFormStore() { form_store = std::make_unique<FormStore>(); }
-void CloseFormStore() { form_store.reset(); }
+FormStore* CurrentFormStore(EngineState& engine) { return engine.forms.form_store.get(); }
+void OpenFormStore(EngineState& engine) { engine.forms.form_store = std::make_unique<FormStore>(); }
+void CloseFormStore(EngineState& engine) { engine.forms.form_store.reset(); }
 
-void StartFormList() { formextnum = extnum; }
+void StartFormList(EngineState& engine) { engine.forms.formextnum = engine.links.extnum; }
 
-void AddToVnameList(std::string_view vstr) {
+void AddToVnameList(EngineState& engine, std::string_view vstr) {
+  std::vector<std::string>& fixnamelist = engine.forms.fixnamelist;
   std::string_view name = vstr.substr(0, vstr.find('['));
   for (const std::string& known : fixnamelist)
     if (known == name) return;
   fixnamelist.insert(fixnamelist.begin(), std::string(name));
 }
 
-void AddIndexCheckbox(std::string_view name) { indexcheckboxlist.insert(indexcheckboxlist.begin(), std::string(name)); }
+void AddIndexCheckbox(EngineState& engine, std::string_view name) {
+  engine.forms.indexcheckboxlist.insert(engine.forms.indexcheckboxlist.begin(), std::string(name));
+}
 
-std::string FormEndFields() {
+std::string FormEndFields(EngineState& engine) {
+  std::vector<std::string>& indexcheckboxlist = engine.forms.indexcheckboxlist;
+  const std::unique_ptr<FormStore>& form_store = engine.forms.form_store;
   std::string fields;
   if (!indexcheckboxlist.empty()) {
     fields += kIndexListField;
     for (const std::string& name : indexcheckboxlist) fields += name + '|';
     fields += kFieldEnd;
-    AddToVnameList("VELMORACVNINDEXLIST");
+    AddToVnameList(engine, "VELMORACVNINDEXLIST");
     indexcheckboxlist.clear();
   }
   std::vector<std::string> checkboxes = form_store ? form_store->CheckboxNames() : std::vector<std::string>();
@@ -71,27 +68,19 @@ std::string FormEndFields() {
       fields += checkboxes[k];
     }
     fields += kFieldEnd;
-    AddToVnameList("VELMORACVNLIST");
+    AddToVnameList(engine, "VELMORACVNLIST");
   }
   return fields;
 }
 
-void SaveFormList() {
-  if (exitaction) return;
+void SaveFormList(EngineState& engine) {
+  std::vector<std::string>& fixnamelist = engine.forms.fixnamelist;
+  if (engine.forms.exitaction) return;
   std::string joined;
   for (std::size_t k = 0; k < fixnamelist.size(); ++k) {
     if (k) joined += '|';
     joined += fixnamelist[k];
   }
-  formlist.push_back(FormListStruct{std::move(joined), formextnum});
+  engine.links.formlist.push_back(FormListStruct{std::move(joined), engine.forms.formextnum});
   fixnamelist.clear();
-}
-
-void ResetFormState() {
-  fixhtml_inform = 0;
-  formextnum = 0;
-  exitaction = 0;
-  fixnamelist.clear();
-  indexcheckboxlist.clear();
-  form_store.reset();
 }

@@ -8,9 +8,7 @@
 
 #include "engine/form_names.h"
 
-extern short fixhtml_inform;  // a form of the page is open
-extern long formextnum;       // the link number taken at the open form's FORM tag
-extern int exitaction;        // the open form leaves the engine: it stores no variable list
+struct EngineState;
 
 // The per-form name store: how often each field name was seen in the form, and which are
 // checkbox and select fields, in the order the names first appeared.
@@ -28,19 +26,17 @@ class FormStore {
 };
 
 // Null while no form is open.
-FormStore* CurrentFormStore();
-void OpenFormStore();
-void CloseFormStore();
+FormStore* CurrentFormStore(EngineState& engine);
+void OpenFormStore(EngineState& engine);
+void CloseFormStore(EngineState& engine);
 
-void StartFormList();
+void StartFormList(EngineState& engine);
 // Adds `vstr` up to its first '[' to the open form's names, unless it is there already.
-void AddToVnameList(std::string_view vstr);
+void AddToVnameList(EngineState& engine, std::string_view vstr);
 // Adds an indexed checkbox name (name[c,r]) for the form's index list.
-void AddIndexCheckbox(std::string_view name);
+void AddIndexCheckbox(EngineState& engine, std::string_view name);
 // The hidden fields that end the open form, without the '<' before the first; each ends in
 // "><". Adds their names to the form's names and empties the index list.
-std::string FormEndFields();
+std::string FormEndFields(EngineState& engine);
 // Stores the open form's variable list in `formlist` (unless it leaves the engine).
-void SaveFormList();
-// Forgets the form state of a run.
-void ResetFormState();
+void SaveFormList(EngineState& engine);

@@ -86,8 +86,8 @@ std::string BoundaryParameter(std::string_view content_type) {
   return std::string(b.substr(0, b.find_first_of("; \t")));
 }
 
-void parse_upload(std::string_view qstr, std::string_view boundary) {
-  FormDecoding decoding;
+void parse_upload(EngineForms& forms, std::string_view qstr, std::string_view boundary) {
+  FormDecoding decoding(forms);
   // The separator a browser announces; the body's leading run when the content type has none.
   std::string separator = boundary.empty() ? LeadingSeparator(qstr) : "--" + std::string(boundary);
   std::size_t pos = qstr.find(separator);
@@ -144,7 +144,7 @@ void parse_upload(std::string_view qstr, std::string_view boundary) {
     // Only fields the form offered are taken, and a sub-application button is seen, as for
     // URL-encoded input.
     std::string accepted;
-    if (!VnameCheck(std::string_view(field).substr(0, field.find('[')), accepted)) continue;
+    if (!VnameCheck(forms, std::string_view(field).substr(0, field.find('[')), accepted)) continue;
     std::string plain, cols, rows;
     bool cell = ParseUploadVariable(field, plain, cols, rows) != 0;
     if (is_file && (cell || !IsUploadName(field))) continue;

@@ -13,14 +13,12 @@
 #include "core/variables.h"
 #include "language/run.h"
 #include "settings/config.h"
+#include "engine/engine_state.h"
 #include "engine/file_type.h"
 #include "language/run.h"
 #include "engine/session_lock.h"
 #include "engine/start.h"
 #include "platform/files.h"
-
-std::vector<BranchStruct> branch_list;
-std::vector<FormListStruct> formlist;
 
 namespace {
 
@@ -153,7 +151,7 @@ int get_ifileln(std::string_view code, long pageview) {
   return 12;
 }
 
-void AddBranch(long idx, long key, std::string_view hrefstring) {
+void AddBranch(EngineState& engine, long idx, long key, std::string_view hrefstring) {
   BranchStruct node;
   node.code1 = idx;
   node.code2 = key;
@@ -181,14 +179,15 @@ void AddBranch(long idx, long key, std::string_view hrefstring) {
   } else {
     node.filename = OneLine(target);
   }
-  branch_list.push_back(std::move(node));
+  engine.links.branch_list.push_back(std::move(node));
 }
 
-void SaveHistoryAndDataFiles(int savevartable) {
+void SaveHistoryAndDataFiles(EngineState& engine, int savevartable) {
   Session& session = CurrentRun().session;
+  std::vector<BranchStruct>& branch_list = engine.links.branch_list;
   // Checked before anything is written, so a refused save leaves every session file as it was.
   std::string content = savevartable ? SavableVariableFile() : std::string();
-  LockHist();
+  LockHist(engine.lock);
   session.sessionheader = session.pathsys + "/" + session.uid + ".a";
   session.sessiondata = session.pathsys + "/" + session.uid + ".b";
   std::FILE* index = std::fopen(session.sessionheader.c_str(), "r+b");
@@ -201,7 +200,7 @@ void SaveHistoryAndDataFiles(int savevartable) {
   long length = 0, count = 0;
   for (std::size_t k = 0; k < branch_list.size(); ++k) {
     std::string_view form;
-    for (const auto& f : formlist)
+    for (const auto& f : engine.links.formlist)
       if (f.ext == static_cast<long>(k)) {
         form = f.value;
         break;
@@ -223,41 +222,41 @@ void SaveHistoryAndDataFiles(int savevartable) {
   AppendInt32(fields, count);
   if (std::fwrite(fields.data(), 1, fields.size(), index) != fields.size() || std::fclose(index) != 0)
     exit_message("Error Writing Session Header File");
-  UnlockHist();
+  UnlockHist(engine.lock);
   if (savevartable) {
     DropAllVariableTables();
     // Written beside the file and renamed into place: an overlapping run never sees it torn. The
     // temporary is the lock holder's; a run that has lost its lock saves nothing over the
     // holder's work.
-    if (SessionLockLost() || !WriteFileReplacingThrough(session.vtable, session.tempfile, content))
+    if (SessionLockLost(engine.lock) || !WriteFileReplacingThrough(session.vtable, session.tempfile, content))
       exit_message(Fmt("Error opening output temp file %s\n", session.tempfile.c_str()));
   }
 }
 
-void DeleteHistoryAndDataFiles() {
+void DeleteHistoryAndDataFiles(EngineState& engine) {
   Session& session = CurrentRun().session;
-  LockHist();
+  LockHist(engine.lock);
   ::unlink(session.sessionheader.c_str());
   ::unlink(session.sessiondata.c_str());
-  UnlockHist();
+  UnlockHist(engine.lock);
   ::unlink(session.vtable.c_str());
   FreeAllVariableTables();
 }
 
-void SaveOrDeleteSessionFiles() {
+void SaveOrDeleteSessionFiles(EngineState& engine) {
   Data* logout = GetData("KARVIS.LOGOUT", "SaveOrDeleteSessionFiles");
   bool delete_files = EqualsIgnoreCase(logout->first(), "YES");
   DataFreeIfNecessary(logout, "SaveOrDeleteSessionFiles");
-  if (delete_files) DeleteHistoryAndDataFiles();
-  else SaveHistoryAndDataFiles(1);
+  if (delete_files) DeleteHistoryAndDataFiles(engine);
+  else SaveHistoryAndDataFiles(engine, 1);
 }
 
-void exit_to_firsthtml(std::string_view msg) {
-  Session& session = CurrentRun().session;
+void exit_to_firsthtml(Run& run, std::string_view msg) {
+  Session& session = run.session;
   ErrorLog("restart.txt", msg);
   FreeAllVariableTables();
-  UnlockHist();
+  UnlockHist(run.engine->lock);
   UnlockProgram();
-  RestartOnPage("/restart.html", session.ExpLink);
+  RestartOnPage(run, "/restart.html", session.ExpLink);
   ExitProcess(1);
 }

@@ -25,8 +25,8 @@ struct FormListStruct {
   long ext = 0;
 };
 
-extern std::vector<BranchStruct> branch_list;
-extern std::vector<FormListStruct> formlist;
+struct EngineState;
+struct Run;
 
 // Limits of a page view's index record that a lookup accepts.
 constexpr long kMaxRecordOffset = 1000000;
@@ -49,10 +49,10 @@ bool ReadInt32(std::FILE* f, long* value);
 // Finds the link record whose code is `ifile` among the records of page view `pageview`: 0 with
 // the record in ifileln, or an error number (1 when the index cannot be opened).
 int get_ifileln(std::string_view ifile, long pageview);
-void AddBranch(long idx, long key, std::string_view hrefstring);
-void SaveHistoryAndDataFiles(int savevartable);
-void DeleteHistoryAndDataFiles();
+void AddBranch(EngineState& engine, long idx, long key, std::string_view hrefstring);
+void SaveHistoryAndDataFiles(EngineState& engine, int savevartable);
+void DeleteHistoryAndDataFiles(EngineState& engine);
 // The end of a run: the history and variables saved, or deleted when KARVIS.LOGOUT is "YES".
-void SaveOrDeleteSessionFiles();
+void SaveOrDeleteSessionFiles(EngineState& engine);
 // Logs `msg` in restart.txt and starts a new session on /restart.html instead.
-[[noreturn]] void exit_to_firsthtml(std::string_view msg);
+[[noreturn]] void exit_to_firsthtml(Run& run, std::string_view msg);

@@ -6,6 +6,7 @@
 #include "core/output.h"
 #include "core/variables.h"
 #include "engine/display_buffer.h"
+#include "engine/engine_state.h"
 #include "engine/form_fill.h"
 #include "engine/form_state.h"
 #include "engine/link_rewrite.h"
@@ -15,15 +16,7 @@
 #include "engine/tag_tools.h"
 #include "core/version.h"
 
-int iinlay = 0;
-bool intextarea = false;
-bool foundend = false;
-bool foundslashhtml = false;
-
 namespace {
-
-std::string tagstring;     // the work copy of the tag being rewritten
-std::string_view after_tag;  // the text after it
 
 bool SpellsName(const ScanText& text, long from) {
   static constexpr std::string_view kName = "NAME";
@@ -63,10 +56,11 @@ class NameHold {
   Data* later_ = nullptr;
 };
 
-int CommentBeforeHtml(const TagContext& tag, long* cout) {
+int CommentBeforeHtml(Run& run, const TagContext& tag, long* cout) {
   if (doing_command_line) return kPlainCopy;
+  std::string& commandbuffer = run.engine->copy.commandbuffer;
   commandbuffer = Fmt("!-- Engine: Velmora Karvis Version %s -->\r\n<", std::string(karvisversion).c_str());
-  commandbuffer += istring.Slice(tag.cbeg, tag.end);
+  commandbuffer += run.engine->copy.istring.Slice(tag.cbeg, tag.end);
   commandbuffer += '>';
   *cout = tag.end;
   return 2;
@@ -74,11 +68,12 @@ int CommentBeforeHtml(const TagContext& tag, long* cout) {
 
 // The closing HTML tag is held back: the page run writes it after everything else. A form
 // still open ends here, with its hidden fields.
-int EndOfPage(const TagContext& tag, long* cout) {
-  foundslashhtml = true;
+int EndOfPage(Run& run, const TagContext& tag, long* cout) {
+  EngineState& engine = *run.engine;
+  engine.copy.foundslashhtml = true;
   std::string fields;
-  if (CurrentFormStore()) fields = EndFormFields();
-  foundend = true;
+  if (CurrentFormStore(engine)) fields = EndFormFields(engine);
+  engine.copy.foundend = true;
   if (!fields.empty()) {
     fields.pop_back();  // the '<' that would open the held-back tag
     WriteOutput(fields);
@@ -89,7 +84,7 @@ int EndOfPage(const TagContext& tag, long* cout) {
   return 1;
 }
 
-using TagHandler = int (*)(const TagContext&, long*);
+using TagHandler = int (*)(Run&, const TagContext&, long*);
 
 struct TagRoute {
   std::string_view name;
@@ -105,9 +100,9 @@ constexpr TagRoute kRoutes[] = {
     {"/SELECT", EndSelectTag},
 };
 
-int Dispatch(const TagContext& tag, long* cout) {
+int Dispatch(Run& run, const TagContext& tag, long* cout) {
   for (const TagRoute& route : kRoutes)
-    if (route.name == tag.name) return route.handler(tag, cout);
+    if (route.name == tag.name) return route.handler(run, tag, cout);
   return kPlainCopy;
 }
 
@@ -115,21 +110,24 @@ int Dispatch(const TagContext& tag, long* cout) {
 
 void WriteOutput(std::string_view text) { outputbuffer += text; }
 
-std::string_view TextAfterTag() { return after_tag; }
+std::string_view TextAfterTag(const EngineState& engine) { return engine.copy.after_tag; }
 
-int PlainCopy(const TagContext& tag, long* cout) {
-  commandbuffer.assign(istring.Slice(tag.cbeg, tag.end));
+int PlainCopy(EngineState& engine, const TagContext& tag, long* cout) {
+  std::string& commandbuffer = engine.copy.commandbuffer;
+  commandbuffer.assign(engine.copy.istring.Slice(tag.cbeg, tag.end));
   commandbuffer += '>';
   WriteOutput(commandbuffer);
   *cout = tag.end;
-  return foundend ? 1 : 0;
+  return engine.copy.foundend ? 1 : 0;
 }
 
-int fixcom(long cbeg, long* cout) {
-  InitCommandBuffer();
+int fixcom(Run& run, long cbeg, long* cout) {
+  EngineState& engine = *run.engine;
+  const ScanText& istring = engine.copy.istring;
+  InitCommandBuffer(engine);
   TagContext tag;
   tag.cbeg = cbeg;
-  tag.end = TagEnd(cbeg);
+  tag.end = TagEnd(engine, cbeg);
   if (istring[tag.end] == '\0') {
     SetErrmsg("Non matching HTML brackets");
     yyerror2();
@@ -140,12 +138,14 @@ int fixcom(long cbeg, long* cout) {
   while (!IsTagSpace(istring[n]) && istring[n] != '>' && istring[n] != '\0') ++n;
   tag.name = GetUpperString(istring.Slice(i, n));
   tag.after_name = n;
-  int result = Dispatch(tag, cout);
-  return result == kPlainCopy ? PlainCopy(tag, cout) : result;
+  int result = Dispatch(run, tag, cout);
+  return result == kPlainCopy ? PlainCopy(engine, tag, cout) : result;
 }
 
-int myfixcom(long cbeg, long* cout, CopySource source) {
-  const ScanText page = istring;
+int myfixcom(Run& run, long cbeg, long* cout, CopySource source) {
+  EngineHtmlCopy& copy = run.engine->copy;
+  std::string& tagstring = copy.tagstring;
+  const ScanText page = copy.istring;
   tagstring.clear();
   long cur = cbeg;
   long value_start = -1;
@@ -162,11 +162,11 @@ int myfixcom(long cbeg, long* cout, CopySource source) {
     }
     if (c == '>' || c == '\0') break;
     if (source == CopySource::kPage && c == '<' && page[cur + 1] == '<') {
-      const std::string name = SitePageName(CurrentRun().session.ifile);
-      call_parser_from_fixcom(CurrentRun(), page.Slice(cur + 2, page.end()), {name, page.Slice(page.base(), cur + 2)});
-      long blocklength = CurrentRun().parse.overlayend + 5;
-      tagstring += tempbuff;
-      tempbuff.clear();
+      const std::string name = SitePageName(run.session.ifile);
+      call_parser_from_fixcom(run, page.Slice(cur + 2, page.end()), {name, page.Slice(page.base(), cur + 2)});
+      long blocklength = run.parse.overlayend + 5;
+      tagstring += copy.tempbuff;
+      copy.tempbuff.clear();
       cur += blocklength;
       ran_code = true;
       continue;
@@ -182,28 +182,31 @@ int myfixcom(long cbeg, long* cout, CopySource source) {
   }
   if (page[cur] == '>') tagstring += '>';
 
-  after_tag = page.Slice(cur + 1, page.end());
-  istring = ScanText(tagstring, cbeg);
+  copy.after_tag = page.Slice(cur + 1, page.end());
+  copy.istring = ScanText(tagstring, cbeg);
   bool rewound = hold.active() && ran_code && hold.Rewind();
   long work_cout = cbeg;
-  int result = fixcom(cbeg, &work_cout);
+  int result = fixcom(run, cbeg, &work_cout);
   if (rewound) hold.Restore();
 
   // A '>' that the tag's code displayed ends the tag for the rewriter; the rest of the tag
   // follows as text, and the copy goes on after the tag's own end in the page.
-  long work_end = TagEnd(cbeg);
-  std::string rest(istring.Slice(work_end + 1, istring.end()));
+  long work_end = TagEnd(*run.engine, cbeg);
+  std::string rest(copy.istring.Slice(work_end + 1, copy.istring.end()));
   *cout = cur + (work_cout - work_end);
-  if (result == 2) commandbuffer += rest;
+  if (result == 2) copy.commandbuffer += rest;
   if (result == 0) WriteOutput(rest);
-  istring = page;
-  after_tag = {};
+  copy.istring = page;
+  copy.after_tag = {};
   return result;
 }
 
-int fixhtml(std::string_view fixstring, long fixbeginindex, long fixendindex, long* ccur, CopySource source) {
+int fixhtml(Run& run, std::string_view fixstring, long fixbeginindex, long fixendindex, long* ccur, CopySource source) {
+  EngineHtmlCopy& copy = run.engine->copy;
+  int& iinlay = copy.iinlay;
+  const bool& intextarea = copy.intextarea;
   const ScanText text(fixstring, 0);
-  istring = text;
+  copy.istring = text;
   const bool page = source == CopySource::kPage;
   long i = fixbeginindex;
   while (i < fixendindex) {
@@ -227,13 +230,13 @@ int fixhtml(std::string_view fixstring, long fixbeginindex, long fixendindex, lo
       iinlay = 2;
       WriteOutput("<");
       long cout = i;
-      int result = myfixcom(i + 1, &cout, source);
+      int result = myfixcom(run, i + 1, &cout, source);
       i = cout + 1;
       if (result == 1) {
         *ccur = cout;
         return 5;
       }
-      if (result == 2) WriteOutput(commandbuffer);
+      if (result == 2) WriteOutput(copy.commandbuffer);
     } else if (c == '\0') {
       *ccur = i;
       return 0;
@@ -248,15 +251,4 @@ int fixhtml(std::string_view fixstring, long fixbeginindex, long fixendindex, lo
     if (iinlay == 1) iinlay = 2;
   }
   return 0;
-}
-
-void ResetHtmlCopy() {
-  iinlay = 0;
-  intextarea = false;
-  foundend = false;
-  foundslashhtml = false;
-  istring = ScanText();
-  tagstring.clear();
-  ResetFormFill();
-  ResetFormState();
 }

@@ -5,10 +5,8 @@
 #include <string>
 #include <string_view>
 
-extern int iinlay;           // 0 before any text, 1 at a code block before any text, then 2
-extern bool intextarea;      // the body of a filled TEXTAREA is being replaced
-extern bool foundend;        // the page's closing HTML tag has been reached
-extern bool foundslashhtml;  // a closing HTML tag was met
+struct EngineState;
+struct Run;
 
 // A tag being rewritten: the position of its name, just after its name, and of its '>'.
 struct TagContext {
@@ -28,17 +26,14 @@ enum class CopySource { kPage, kDisplay };
 // Copies `fixstring` from `fixbeginindex` towards `fixendindex`. 0: copied to the end (or a
 // NUL, then *ccur is its position); 1 or 2: a code block starts at *ccur (1 while nothing but
 // white space came before it in the run); 5: the page's closing HTML tag was reached.
-int fixhtml(std::string_view fixstring, long fixbeginindex, long fixendindex, long* ccur,
+int fixhtml(Run& run, std::string_view fixstring, long fixbeginindex, long fixendindex, long* ccur,
             CopySource source = CopySource::kPage);
-int myfixcom(long cbeg, long* cout, CopySource source);
+int myfixcom(Run& run, long cbeg, long* cout, CopySource source);
 // Rewrites the tag of istring whose name starts at `cbeg`: 0 written (or nothing to write), 1
 // the page ends here, 2 commandbuffer holds the tag; *cout where the copy goes on, minus one.
-int fixcom(long cbeg, long* cout);
+int fixcom(Run& run, long cbeg, long* cout);
 // The plain copy of a tag; also the rewriters' way of writing a tag they leave alone.
-int PlainCopy(const TagContext& tag, long* cout);
+int PlainCopy(EngineState& engine, const TagContext& tag, long* cout);
 void WriteOutput(std::string_view text);
 // The text that follows the tag being rewritten, in the text being copied.
-std::string_view TextAfterTag();
-
-// Forgets the copy state of a run.
-void ResetHtmlCopy();
+std::string_view TextAfterTag(const EngineState& engine);

@@ -8,6 +8,7 @@
 #include "core/output.h"
 #include "language/run.h"
 #include "core/variables.h"
+#include "engine/engine_state.h"
 #include "engine/file_type.h"
 #include "engine/form_input.h"
 #include "engine/history.h"
@@ -25,20 +26,7 @@
 #include "platform/files.h"
 #include "settings/config.h"
 
-int DoingKUDStart = 0;
-
 namespace {
-
-constexpr int kPassed = 10;
-
-// Carried from the run that starts or ends a sub-application into the session it continues.
-struct KudCarry {
-  std::string parent;       // the parent reference
-  std::string kudfilename;  // the descriptor as named in the link
-  Data* values[kPassed + 1] = {};
-};
-
-KudCarry carry;
 
 std::string BaseName(std::string_view name) {
   std::size_t slash = name.rfind('/');
@@ -98,7 +86,7 @@ void SetArgument(const LinkFields& link) {
 }
 
 // Copies of the variables the descriptor names under `prefix`1..10, read in this session.
-void CarryValues(const Data* kudtable, const char* prefix, bool by_descriptor_name) {
+void CarryValues(KudCarry& carry, const Data* kudtable, const char* prefix, bool by_descriptor_name) {
   for (int i = 1; i <= kPassed; ++i) {
     std::string named = LookupKUD(kudtable, Fmt("%s%d", prefix, i));
     if (named.empty()) continue;
@@ -143,33 +131,36 @@ bool IsKudReturnLink(std::string_view filename) {
   return IsKudLink(filename) && EqualsIgnoreCase(BaseName(filename.substr(0, filename.find(' '))), "kudreturn.kud");
 }
 
-void KudStart(const LinkFields& link) {
-  Session& session = CurrentRun().session;
+void KudStart(Run& run, const LinkFields& link) {
+  Session& session = run.session;
+  EngineState& engine = *run.engine;
+  KudCarry& carry = engine.start.carry;
   SetArgument(link);
   Data* kudtable = LoadKUDFile(link.filename);
   if (IsErrorTable(kudtable)) exit_message(Fmt("Unable to read KUD file %s", FileNameInMessage(link.filename).c_str()));
-  CarryValues(kudtable, "VELMORA.S", true);
+  CarryValues(carry, kudtable, "VELMORA.S", true);
   DataFreeIfNecessary(kudtable, "kud");
   long r = make_rand();
-  carry.parent = Fmt("%s.%d%ld%s", kudreturnstring.c_str(), extnum, r, session.sessionkey.c_str());
+  carry.parent = Fmt("%s.%d%ld%s", engine.links.kudreturnstring.c_str(), engine.links.extnum, r, session.sessionkey.c_str());
   carry.kudfilename = link.filename;
-  AddBranch(extnum, r, link.filename);
-  SaveHistoryAndDataFiles(1);
+  AddBranch(engine, engine.links.extnum, r, link.filename);
+  SaveHistoryAndDataFiles(engine, 1);
   FreeAllVariableTables();
   UnlockProgram();
-  DoingExecStart = 1;
-  DoingExecPage = link.filename;
-  DoingExecTag.clear();
-  DoingKUDStart = 1;
-  static char program[] = "karvis.exe";
+  engine.start.DoingExecStart = 1;
+  engine.start.DoingExecPage = link.filename;
+  engine.start.DoingExecTag.clear();
+  engine.start.DoingKUDStart = 1;
+  char program[] = "karvis.exe";
   char* argv[] = {program, nullptr};
-  startmain(1, argv);
+  startmain(run, 1, argv);
   std::exit(0);
 }
 
-void KudEnterSession() {
-  Session& session = CurrentRun().session;
-  DoingKUDStart = 0;
+void KudEnterSession(Run& run) {
+  Session& session = run.session;
+  KudCarry& carry = run.engine->start.carry;
+  run.engine->start.DoingKUDStart = 0;
   Data* kudtable = LoadKUDFile(carry.kudfilename);
   if (IsErrorTable(kudtable)) exit_message(Fmt("Unable to read KUD file %s", FileNameInMessage(carry.kudfilename).c_str()));
   std::string startfile = LookupKUD(kudtable, "STARTFILE");
@@ -197,8 +188,9 @@ void KudEnterSession() {
   DataFreeIfNecessary(kudtable, "kud");
 }
 
-void KudReturn(LinkFields* link) {
-  Session& session = CurrentRun().session;
+void KudReturn(Run& run, LinkFields* link) {
+  Session& session = run.session;
+  KudCarry& carry = run.engine->start.carry;
   SetArgument(*link);
   std::string kudfilename = FirstCell("#KUDFILENAME");
   if (kudfilename.empty()) exit_message("KUD return filename not found");
@@ -208,7 +200,7 @@ void KudReturn(LinkFields* link) {
   Data* kudtable = IsErrorTable(kept) ? nullptr : DataCopy(kept);
   DataFreeIfNecessary(kept, "kud");
   if (!kudtable) exit_message(Fmt("Unable to read return KUD file %s", FileNameInMessage(kudfilename).c_str()));
-  CarryValues(kudtable, "VELMORA.R", false);
+  CarryValues(carry, kudtable, "VELMORA.R", false);
   std::string returnfile = LookupKUD(kudtable, "RETURNFILE");
   if (returnfile.empty()) exit_message("Return page name missing in KUD file");
   std::string parent = FirstCell("#KUDPARENT");
@@ -226,8 +218,8 @@ void KudReturn(LinkFields* link) {
   session.uid = token.uid;
   session.sessionnumber = token.sessionnumber;
   session.BuildSessionFileNames();
-  if (!IsRegularFile(session.vtable)) exit_to_firsthtml("Error opening kudparent session variable table");
-  PrepareResumedSession(token.linkcode, token.urlkey);
+  if (!IsRegularFile(session.vtable)) exit_to_firsthtml(run, "Error opening kudparent session variable table");
+  PrepareResumedSession(run, token.linkcode, token.urlkey);
 
   *link = LinkFields();
   link->filename = returnfile;
@@ -241,18 +233,19 @@ void KudReturn(LinkFields* link) {
   DataFreeIfNecessary(kudtable, "kud");
 }
 
-void FollowKudLink(LinkFields* link) {
-  if (IsKudReturnLink(link->filename)) KudReturn(link);
-  else if (IsKudLink(link->filename)) KudStart(*link);
+void FollowKudLink(Run& run, LinkFields* link) {
+  if (IsKudReturnLink(link->filename)) KudReturn(run, link);
+  else if (IsKudLink(link->filename)) KudStart(run, *link);
 }
 
-LinkFields KudButtonLink() {
-  Session& session = CurrentRun().session;
+LinkFields KudButtonLink(Run& run) {
+  Session& session = run.session;
+  EngineState& engine = *run.engine;
   // The page view that held the form, not merely the last one: another page view of the same
   // session may have come in since the form was sent.
-  LockHist();
-  int error = get_ifileln(kud_button_key, session.linkpageview);
-  UnlockHist();
+  LockHist(engine.lock);
+  int error = get_ifileln(engine.forms.kud_button_key, session.linkpageview);
+  UnlockHist(engine.lock);
   if (error == 1) exit_message("Error processing KUD submit link");
   if (error != 0) exit_message("Error looking up KUD submit link");
   LinkFields link = DecodeLinkRecord(session.ifileln);

@@ -5,23 +5,32 @@
 #include <string>
 #include <string_view>
 
+struct Data;
 struct LinkFields;
+struct Run;
 
-// Set while startmain creates a sub-application's session.
-extern int DoingKUDStart;
+// How many values a descriptor passes into a sub-application and back.
+constexpr int kPassed = 10;
+
+// Carried from the run that starts or ends a sub-application into the session it continues.
+struct KudCarry {
+  std::string parent;       // the parent reference
+  std::string kudfilename;  // the descriptor as named in the link
+  Data* values[kPassed + 1] = {};
+};
 
 bool IsKudLink(std::string_view filename);
 bool IsKudReturnLink(std::string_view filename);
 
 // In the parent's run: starts the sub-application the link names; never returns.
-[[noreturn]] void KudStart(const LinkFields& link);
+[[noreturn]] void KudStart(Run& run, const LinkFields& link);
 // In startmain, after the session number is taken: the descriptor's first page into `ifileln`,
 // the sandbox, and the values passed in.
-void KudEnterSession();
+void KudEnterSession(Run& run);
 // In the sub-application's run: resumes the parent session; `link` becomes its return page.
-void KudReturn(LinkFields* link);
+void KudReturn(Run& run, LinkFields* link);
 // A descriptor link is started, a return link resumes the parent; any other link is left alone.
-void FollowKudLink(LinkFields* link);
+void FollowKudLink(Run& run, LinkFields* link);
 // The record of the sub-application button a form posted, looked up in the page view that the
 // form's URL named; fatal when it is not there.
-LinkFields KudButtonLink();
+LinkFields KudButtonLink(Run& run);

@@ -2,16 +2,9 @@
 
 #include "core/data.h"
 #include "core/variables.h"
-#include "language/run.h"
+#include "engine/engine_state.h"
 #include "settings/config.h"
 #include "language/run.h"
-
-std::string startpath, overlayspath;
-std::string cgidir;
-std::string startstring, karvisstring;
-std::string bstring;
-std::string fixpathstring;
-std::string kudreturnstring;
 
 namespace {
 
@@ -21,9 +14,9 @@ std::string ServerPrefix() {
   return c.servicetype + "://" + c.wwwstring + c.domainname + c.portnum;
 }
 
-void BuildProgramStrings(const std::string& e) {
-  startstring = cgidir + "/start" + e;
-  karvisstring = cgidir + "/karvis" + e;
+void BuildProgramStrings(EngineLinks& links, const std::string& e) {
+  links.startstring = links.cgidir + "/start" + e;
+  links.karvisstring = links.cgidir + "/karvis" + e;
 }
 
 }  // namespace
@@ -34,26 +27,24 @@ std::string ProgramExtension() {
   return "." + ext.substr(0, 19);
 }
 
-void BuildResumeLinkPrefixes() {
-  Session& session = CurrentRun().session;
+void BuildResumeLinkPrefixes(EngineLinks& links, const Session& session) {
   std::string e = ProgramExtension();
-  startpath = "start" + e;
-  overlayspath = "karvis" + e;
+  links.startpath = "start" + e;
+  links.overlayspath = "karvis" + e;
   Data* dir = GetData("KARVIS.STARTCGIDIR", "BuildResumeLinkPrefixes");
-  cgidir = dir->first();
+  links.cgidir = dir->first();
   DataFreeIfNecessary(dir, "BuildResumeLinkPrefixes");
-  BuildProgramStrings(e);
+  BuildProgramStrings(links, e);
   std::string view = std::to_string(session.sessionnumber);
   std::string host = session.HomeName == CurrentRun().settings.config.MemberName ? std::string() : session.HomeName + ":";
-  fixpathstring = "/karvis" + e + "/" + host + session.cachesubdir + session.uid + "." + view;
-  bstring = ServerPrefix() + cgidir + fixpathstring;
-  kudreturnstring = session.cachesubdir + session.uid + "." + view;
+  links.fixpathstring = "/karvis" + e + "/" + host + session.cachesubdir + session.uid + "." + view;
+  links.bstring = ServerPrefix() + links.cgidir + links.fixpathstring;
+  links.kudreturnstring = session.cachesubdir + session.uid + "." + view;
 }
 
-void BuildNewSessionLinkPrefixes(long userno) {
-  Session& session = CurrentRun().session;
+void BuildNewSessionLinkPrefixes(EngineLinks& links, const Session& session, long userno) {
   std::string e = ProgramExtension();
-  BuildProgramStrings(e);
-  fixpathstring = "/karvis" + e + "/" + session.cachesubdir + std::to_string(userno) + ".1";
-  bstring = ServerPrefix() + cgidir + fixpathstring;
+  BuildProgramStrings(links, e);
+  links.fixpathstring = "/karvis" + e + "/" + session.cachesubdir + std::to_string(userno) + ".1";
+  links.bstring = ServerPrefix() + links.cgidir + links.fixpathstring;
 }

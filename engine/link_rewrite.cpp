@@ -6,6 +6,7 @@
 #include "language/run.h"
 #include "settings/config.h"
 #include "settings/current_directory.h"
+#include "engine/engine_state.h"
 #include "engine/form_state.h"
 #include "engine/html_copy.h"
 #include "engine/link_tag.h"
@@ -14,6 +15,7 @@
 #include "engine/session_link.h"
 #include "engine/tag_tools.h"
 #include "files/file_tests.h"
+#include "language/run.h"
 
 namespace {
 
@@ -42,8 +44,8 @@ bool DropMemberPrefix(std::string_view scope, std::string& value) {
 }
 
 // The engine's own entry URL written into a page becomes a link within the session.
-bool DropEnginePrefix(std::string& value) {
-  for (const std::string* prefix : {&startstring, &karvisstring})
+bool DropEnginePrefix(EngineState& engine, std::string& value) {
+  for (const std::string* prefix : {&engine.links.startstring, &engine.links.karvisstring})
     if (!prefix->empty() && value.compare(0, prefix->size(), *prefix) == 0) {
       value.erase(0, prefix->size());
       return true;
@@ -52,20 +54,20 @@ bool DropEnginePrefix(std::string& value) {
 }
 
 // Keeps the attribute's value; only its name is written as `name`.
-int RenameAttribute(const TagContext& tag, const FoundValue& found, std::string_view name, long* cout) {
-  repstring(tag.cbeg, found.xbeg, found.xend, name);
+int RenameAttribute(EngineState& engine, const TagContext& tag, const FoundValue& found, std::string_view name, long* cout) {
+  repstring(engine, tag.cbeg, found.xbeg, found.xend, name);
   *cout = tag.end;
   return 2;
 }
 
 // The tag of a minted link: the TAG attribute ("AUTO" for the target), else restart.conf's.
-void AppendLinkTag(std::string& link, std::string_view target, const TagContext& tag, std::string* tagvalue) {
+void AppendLinkTag(EngineState& engine, std::string& link, std::string_view target, const TagContext& tag, std::string* tagvalue) {
   std::string_view first = target.substr(0, target.find(' '));
   // The tag source is the target's page, without an anchor.
   std::string source = first.find('.') == std::string_view::npos ? std::string() : std::string(first.substr(0, first.find('#')));
   FoundValue found;
   std::string t;
-  if (findval("TAG", tag.after_name, &found) && !found.value.empty()) {
+  if (findval(engine, "TAG", tag.after_name, &found) && !found.value.empty()) {
     *tagvalue = found.value;
     t = EqualsIgnoreCase(found.value, "AUTO") ? source : found.value;
   }
@@ -79,45 +81,45 @@ void AppendLinkTag(std::string& link, std::string_view target, const TagContext&
   link += t;
 }
 
-std::string PathValue(const TagContext& tag) {
+std::string PathValue(EngineState& engine, const TagContext& tag) {
   FoundValue path;
-  return findval("PATH", tag.after_name, &path) ? path.value : std::string();
+  return findval(engine, "PATH", tag.after_name, &path) ? path.value : std::string();
 }
 
 // Removes the engine's own attributes from the rewritten tag.
-void FreeHrefTags(const TagContext& tag, bool with_tag_and_path, const std::string& tagvalue, const std::string& path) {
+void FreeHrefTags(EngineState& engine, const TagContext& tag, bool with_tag_and_path, const std::string& tagvalue, const std::string& path) {
   FoundValue found;
   for (std::string_view flag : {"SECURE", "AUDIO", "VIDEO"})
-    if (findval(flag, tag.after_name, &found)) RemoveFlagFromCommandBuffer(flag);
+    if (findval(engine, flag, tag.after_name, &found)) RemoveFlagFromCommandBuffer(engine, flag);
   if (!with_tag_and_path) return;
-  if (!tagvalue.empty()) RemoveValueFromCommandBuffer("TAG");
-  if (!path.empty()) RemoveValueFromCommandBuffer("PATH");
+  if (!tagvalue.empty()) RemoveValueFromCommandBuffer(engine, "TAG");
+  if (!path.empty()) RemoveValueFromCommandBuffer(engine, "PATH");
 }
 
 // Rewrites a link attribute (HREF of A and AREA, ACTION of FORM) with a minted session link.
 // `whole_value` looks for a member-host prefix over the whole value rather than up to a blank.
-int MintAttributeLink(const TagContext& tag, std::string_view attribute, bool whole_value, long* cout) {
+int MintAttributeLink(EngineState& engine, const TagContext& tag, std::string_view attribute, bool whole_value, long* cout) {
   FoundValue first;
-  findval(attribute, tag.after_name, &first);
-  const bool has_argument = hrefvalueflag != 0;
+  findval(engine, attribute, tag.after_name, &first);
+  const bool has_argument = engine.copy.hrefvalueflag != 0;
   std::string v = first.value;
   std::string_view scope = whole_value ? std::string_view(v) : std::string_view(v).substr(0, v.find(' '));
   const bool prefixed = DropMemberPrefix(scope, v);
   if (!whole_value && http_check(v)) {
-    return RenameAttribute(tag, first, "HREF", cout);
+    return RenameAttribute(engine, tag, first, "HREF", cout);
   }
-  const bool engine_prefix = DropEnginePrefix(v);
+  const bool engine_prefix = DropEnginePrefix(engine, v);
   std::string target = v;
   AddCurrentDirectory(CurrentRun().settings, v);
 
   const long code = make_rand();
-  const std::string path = PathValue(tag);
-  std::string link = SessionLinkText(code, path);
+  const std::string path = PathValue(engine, tag);
+  std::string link = SessionLinkText(engine, code, path);
   std::string tagvalue;
-  AppendLinkTag(link, v, tag, &tagvalue);
+  AppendLinkTag(engine, link, v, tag, &tagvalue);
 
   FoundValue again;
-  findval(attribute, tag.after_name, &again);
+  findval(engine, attribute, tag.after_name, &again);
   std::string value = again.value;
   std::string anchor;
   if (prefixed) {
@@ -126,15 +128,15 @@ int MintAttributeLink(const TagContext& tag, std::string_view attribute, bool wh
     if (HTMLFilename(value)) AddCurrentDirectory(CurrentRun().settings, value);
     anchor = FindNameTag(value);
   }
-  addurltail(link);
+  addurltail(engine, link);
   if (!anchor.empty()) link += "#" + anchor;
-  repstring(tag.cbeg, again.vbeg, again.vend, link);
-  AddBranch(extnum, code, engine_prefix ? target : value);
-  ++extnum;
-  FreeHrefTags(tag, true, tagvalue, path);
+  repstring(engine, tag.cbeg, again.vbeg, again.vend, link);
+  AddBranch(engine, engine.links.extnum, code, engine_prefix ? target : value);
+  ++engine.links.extnum;
+  FreeHrefTags(engine, tag, true, tagvalue, path);
   if (has_argument && !whole_value) {
-    RemoveValueFromCommandBuffer("NAME");
-    RemoveValueFromCommandBuffer("VALUE");
+    RemoveValueFromCommandBuffer(engine, "NAME");
+    RemoveValueFromCommandBuffer(engine, "VALUE");
   }
   *cout = tag.end;
   return 2;
@@ -142,26 +144,26 @@ int MintAttributeLink(const TagContext& tag, std::string_view attribute, bool wh
 
 // A sub-application link: the attribute becomes an HREF to a minted link whose target is the
 // descriptor (or "kudreturn.kud") as written.
-int MintKudLink(const TagContext& tag, const FoundValue& found, bool kudreturn, long* cout) {
-  const bool has_argument = hrefvalueflag != 0;
+int MintKudLink(EngineState& engine, const TagContext& tag, const FoundValue& found, bool kudreturn, long* cout) {
+  const bool has_argument = engine.copy.hrefvalueflag != 0;
   const long code = make_rand();
-  const std::string path = PathValue(tag);
-  std::string link = SessionLinkText(code, path);
+  const std::string path = PathValue(engine, tag);
+  std::string link = SessionLinkText(engine, code, path);
   std::string tagvalue;
-  AppendLinkTag(link, found.value, tag, &tagvalue);
-  addurltail(link);
+  AppendLinkTag(engine, link, found.value, tag, &tagvalue);
+  addurltail(engine, link);
   if (kudreturn) {
-    repstring(tag.cbeg, found.xbeg, found.xend, "HREF=" + link);
+    repstring(engine, tag.cbeg, found.xbeg, found.xend, "HREF=" + link);
   } else {
     const std::string quote = found.quote ? std::string(1, found.quote) : std::string();
-    repstring(tag.cbeg, found.xbeg, found.vend, "HREF=" + quote + link);
+    repstring(engine, tag.cbeg, found.xbeg, found.vend, "HREF=" + quote + link);
   }
-  AddBranch(extnum, code, found.value);
-  ++extnum;
-  FreeHrefTags(tag, true, tagvalue, path);
+  AddBranch(engine, engine.links.extnum, code, found.value);
+  ++engine.links.extnum;
+  FreeHrefTags(engine, tag, true, tagvalue, path);
   if (has_argument) {
-    RemoveValueFromCommandBuffer("NAME");
-    RemoveValueFromCommandBuffer("VALUE");
+    RemoveValueFromCommandBuffer(engine, "NAME");
+    RemoveValueFromCommandBuffer(engine, "VALUE");
   }
   *cout = tag.end;
   return 2;
@@ -177,9 +179,9 @@ std::string PublicUrl(std::string value) {
   return "/" + prefix + "/" + value;
 }
 
-int RewriteSource(const TagContext& tag, const FoundValue& found, std::string_view name, long* cout) {
-  if (http_check(found.value)) return RenameAttribute(tag, found, name, cout);
-  repstring(tag.cbeg, found.vbeg, found.vend, PublicUrl(found.value));
+int RewriteSource(EngineState& engine, const TagContext& tag, const FoundValue& found, std::string_view name, long* cout) {
+  if (http_check(found.value)) return RenameAttribute(engine, tag, found, name, cout);
+  repstring(engine, tag.cbeg, found.vbeg, found.vend, PublicUrl(found.value));
   *cout = tag.end;
   return 2;
 }
@@ -221,144 +223,154 @@ std::string FindNameTag(std::string& valuestring) {
   return name;
 }
 
-int RewriteLinkTag(const TagContext& tag, long* cout) {
+int RewriteLinkTag(Run& run, const TagContext& tag, long* cout) {
+  EngineState& engine = *run.engine;
   FoundValue found;
-  if (findval("HREF", tag.after_name, &found)) return MintAttributeLink(tag, "HREF", false, cout);
-  if (findval("KUD", tag.after_name, &found)) return MintKudLink(tag, found, false, cout);
-  if (findval("KUDRETURN", tag.after_name, &found)) return MintKudLink(tag, found, true, cout);
-  if (!findval("EXITHREF", tag.after_name, &found)) return kPlainCopy;
-  return RenameAttribute(tag, found, "HREF", cout);
+  if (findval(engine, "HREF", tag.after_name, &found)) return MintAttributeLink(engine, tag, "HREF", false, cout);
+  if (findval(engine, "KUD", tag.after_name, &found)) return MintKudLink(engine, tag, found, false, cout);
+  if (findval(engine, "KUDRETURN", tag.after_name, &found)) return MintKudLink(engine, tag, found, true, cout);
+  if (!findval(engine, "EXITHREF", tag.after_name, &found)) return kPlainCopy;
+  return RenameAttribute(engine, tag, found, "HREF", cout);
 }
 
-int RewriteFrameTag(const TagContext& tag, long* cout) {
+int RewriteFrameTag(Run& run, const TagContext& tag, long* cout) {
+  EngineState& engine = *run.engine;
   FoundValue src;
-  if (!findval("SRC", tag.after_name, &src)) return kPlainCopy;
+  if (!findval(engine, "SRC", tag.after_name, &src)) return kPlainCopy;
   if (http_check(src.value)) {
-    return RenameAttribute(tag, src, "SRC", cout);
+    return RenameAttribute(engine, tag, src, "SRC", cout);
   }
   const long code = make_rand();
-  std::string link = SessionLinkText(code, {});
+  std::string link = SessionLinkText(engine, code, {});
   std::string value = src.value;
-  AddCurrentDirectory(CurrentRun().settings, value);
+  AddCurrentDirectory(run.settings, value);
   std::string anchor = FindNameTag(value);
-  addurltail(link);
+  addurltail(engine, link);
   if (!anchor.empty()) link += "#" + anchor;
-  repstring(tag.cbeg, src.vbeg, src.vend, link);
-  AddBranch(extnum, code, value);
-  ++extnum;
-  FreeHrefTags(tag, false, {}, {});
+  repstring(engine, tag.cbeg, src.vbeg, src.vend, link);
+  AddBranch(engine, engine.links.extnum, code, value);
+  ++engine.links.extnum;
+  FreeHrefTags(engine, tag, false, {}, {});
   *cout = tag.end;
   return 2;
 }
 
-int RewriteFormTag(const TagContext& tag, long* cout) {
-  StartFormList();
-  fixhtml_inform = 1;
-  OpenFormStore();
+int RewriteFormTag(Run& run, const TagContext& tag, long* cout) {
+  EngineState& engine = *run.engine;
+  StartFormList(engine);
+  engine.forms.fixhtml_inform = 1;
+  OpenFormStore(engine);
   FoundValue action;
-  if (!findval("ACTION", tag.after_name, &action)) {
-    if (!findval("EXITACTION", tag.after_name, &action)) return kPlainCopy;
-    exitaction = 1;
-    return RenameAttribute(tag, action, "ACTION", cout);
+  if (!findval(engine, "ACTION", tag.after_name, &action)) {
+    if (!findval(engine, "EXITACTION", tag.after_name, &action)) return kPlainCopy;
+    engine.forms.exitaction = 1;
+    return RenameAttribute(engine, tag, action, "ACTION", cout);
   }
-  exitaction = 0;
+  engine.forms.exitaction = 0;
   // An outside address is left as written and, like EXITACTION, stores no variable list.
   std::size_t colon = action.value.find(':');
   if (colon != std::string::npos && IsOutsideScheme(std::string_view(action.value).substr(0, colon))) {
-    exitaction = 1;
+    engine.forms.exitaction = 1;
     return kPlainCopy;
   }
-  return MintAttributeLink(tag, "ACTION", true, cout);
+  return MintAttributeLink(engine, tag, "ACTION", true, cout);
 }
 
-std::string EndFormFields() {
-  std::string fields = FormEndFields();
-  SaveFormList();
-  CloseFormStore();
-  exitaction = 0;
+std::string EndFormFields(EngineState& engine) {
+  std::string fields = FormEndFields(engine);
+  SaveFormList(engine);
+  CloseFormStore(engine);
+  engine.forms.exitaction = 0;
   return fields;
 }
 
-int RewriteFormEnd(const TagContext& tag, long* cout) {
-  if (!fixhtml_inform) return kPlainCopy;
-  commandbuffer = EndFormFields();
-  commandbuffer += istring.Slice(tag.cbeg, tag.end);
+int RewriteFormEnd(Run& run, const TagContext& tag, long* cout) {
+  EngineState& engine = *run.engine;
+  if (!engine.forms.fixhtml_inform) return kPlainCopy;
+  std::string& commandbuffer = engine.copy.commandbuffer;
+  commandbuffer = EndFormFields(engine);
+  commandbuffer += engine.copy.istring.Slice(tag.cbeg, tag.end);
   commandbuffer += '>';
   WriteOutput(commandbuffer);
-  fixhtml_inform = 0;
+  engine.forms.fixhtml_inform = 0;
   *cout = tag.end;
   return 0;
 }
 
-void EndFormAtPageEnd() {
-  if (!CurrentFormStore()) return;
-  std::string fields = EndFormFields();
+void EndFormAtPageEnd(EngineState& engine) {
+  if (!CurrentFormStore(engine)) return;
+  std::string fields = EndFormFields(engine);
   if (fields.empty()) return;
   fields.pop_back();
   WriteOutput("<" + fields);
 }
 
-int RewriteImageTag(const TagContext& tag, long* cout) {
+int RewriteImageTag(Run& run, const TagContext& tag, long* cout) {
+  EngineState& engine = *run.engine;
   FoundValue found;
   for (std::string_view name : {"SRC", "LOWSRC"})
-    if (findval(name, tag.after_name, &found)) return RewriteSource(tag, found, name, cout);
-  if (!findval("EXITSRC", tag.after_name, &found)) return kPlainCopy;
-  return RenameAttribute(tag, found, "SRC", cout);
+    if (findval(engine, name, tag.after_name, &found)) return RewriteSource(engine, tag, found, name, cout);
+  if (!findval(engine, "EXITSRC", tag.after_name, &found)) return kPlainCopy;
+  return RenameAttribute(engine, tag, found, "SRC", cout);
 }
 
-int RewriteBodyTag(const TagContext& tag, long* cout) {
+int RewriteBodyTag(Run& run, const TagContext& tag, long* cout) {
+  EngineState& engine = *run.engine;
   FoundValue found;
-  if (!findval("BACKGROUND", tag.after_name, &found)) return kPlainCopy;
-  return RewriteSource(tag, found, "BACKGROUND", cout);
+  if (!findval(engine, "BACKGROUND", tag.after_name, &found)) return kPlainCopy;
+  return RewriteSource(engine, tag, found, "BACKGROUND", cout);
 }
 
 // A submit button that starts or ends a sub-application: it gets a minted name, which the form
 // input recognises, and its descriptor is recorded under that name's link code.
-int MintKudButton(const TagContext& tag, long* cout) {
+int MintKudButton(Run& run, const TagContext& tag, long* cout) {
+  EngineState& engine = *run.engine;
   FoundValue found;
-  if (!findval("KUD", tag.after_name, &found)) return kPlainCopy;
+  if (!findval(engine, "KUD", tag.after_name, &found)) return kPlainCopy;
   const std::string target = found.value.substr(0, found.value.find(' '));
   const long code = make_rand();
-  AddBranch(extnum, code, target);
-  const std::string name = Fmt("KUD %d%ld", extnum, code);
+  AddBranch(engine, engine.links.extnum, code, target);
+  const std::string name = Fmt("KUD %d%ld", engine.links.extnum, code);
   // The name holds a blank: a value written without quotes gets them, or a browser would post
   // the name "KUD" alone.
-  if (found.quote) repstring(tag.cbeg, found.xbeg, found.vend, "NAME=" + std::string(1, found.quote) + name);
-  else repstring(tag.cbeg, found.xbeg, found.vend, "NAME=\"" + name + "\"");
-  AddToVnameList(name);
-  ++extnum;
+  if (found.quote) repstring(engine, tag.cbeg, found.xbeg, found.vend, "NAME=" + std::string(1, found.quote) + name);
+  else repstring(engine, tag.cbeg, found.xbeg, found.vend, "NAME=\"" + name + "\"");
+  AddToVnameList(engine, name);
+  ++engine.links.extnum;
   *cout = tag.end;
   return 2;
 }
 
-int RewriteInputImageSource(const TagContext& tag, long* cout) {
+int RewriteInputImageSource(Run& run, const TagContext& tag, long* cout) {
+  EngineState& engine = *run.engine;
   FoundValue found;
-  if (!findval("SRC", tag.after_name, &found)) return kPlainCopy;
+  if (!findval(engine, "SRC", tag.after_name, &found)) return kPlainCopy;
   std::string value = found.value;
-  AddCurrentDirectory(CurrentRun().settings, value);
+  AddCurrentDirectory(run.settings, value);
   if (!value.empty() && value[0] == '/') value.erase(0, 1);
   if (http_check(value)) return kPlainCopy;
-  repstring(tag.cbeg, found.vbeg, found.vend, PublicUrl(found.value));
+  repstring(engine, tag.cbeg, found.vbeg, found.vend, PublicUrl(found.value));
   *cout = tag.end;
   return 2;
 }
 
-int RewriteBaseTag(const TagContext& tag, long* cout) {
+int RewriteBaseTag(Run& run, const TagContext& tag, long* cout) {
+  EngineState& engine = *run.engine;
   FoundValue href;
-  if (!findval("HREF", tag.after_name, &href)) return kPlainCopy;
+  if (!findval(engine, "HREF", tag.after_name, &href)) return kPlainCopy;
   std::string dir;
   if (href.value == "..") {
-    dir = ParentDirectory(CurrentRun().settings.currentdirectory);
+    dir = ParentDirectory(run.settings.currentdirectory);
   } else if (!href.value.empty() && href.value[0] == '/') {
     dir = href.value;
   } else {
-    dir = CurrentRun().settings.currentdirectory + href.value;
+    dir = run.settings.currentdirectory + href.value;
   }
   if (!dir.empty() && dir.size() <= kMaxDirectory && IsScriptDirectory(dir)) {
     if (dir.back() != '/') dir += '/';
-    CurrentRun().settings.currentdirectory = dir;
+    run.settings.currentdirectory = dir;
   }
-  int result = RenameAttribute(tag, href, "HREF", cout);
-  RemoveValueFromCommandBuffer("HREF");
+  int result = RenameAttribute(engine, tag, href, "HREF", cout);
+  RemoveValueFromCommandBuffer(engine, "HREF");
   return result;
 }

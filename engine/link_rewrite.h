@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+struct EngineState;
+struct Run;
 struct TagContext;
 
 // 1 when `word` starts with '#' or holds a ':' before its first white space.
@@ -16,20 +18,20 @@ int HTMLFilename(std::string_view file);
 // there is none.
 std::string FindNameTag(std::string& valuestring);
 
-int RewriteLinkTag(const TagContext& tag, long* cout);  // A, AREA
-int RewriteFrameTag(const TagContext& tag, long* cout);
-int RewriteFormTag(const TagContext& tag, long* cout);
-int RewriteFormEnd(const TagContext& tag, long* cout);  // /FORM
-int RewriteImageTag(const TagContext& tag, long* cout);
-int RewriteBodyTag(const TagContext& tag, long* cout);
-int RewriteBaseTag(const TagContext& tag, long* cout);
+int RewriteLinkTag(Run& run, const TagContext& tag, long* cout);  // A, AREA
+int RewriteFrameTag(Run& run, const TagContext& tag, long* cout);
+int RewriteFormTag(Run& run, const TagContext& tag, long* cout);
+int RewriteFormEnd(Run& run, const TagContext& tag, long* cout);  // /FORM
+int RewriteImageTag(Run& run, const TagContext& tag, long* cout);
+int RewriteBodyTag(Run& run, const TagContext& tag, long* cout);
+int RewriteBaseTag(Run& run, const TagContext& tag, long* cout);
 // An INPUT of TYPE submit without NAME and with KUD: a sub-application button.
-int MintKudButton(const TagContext& tag, long* cout);
+int MintKudButton(Run& run, const TagContext& tag, long* cout);
 // The SRC of an INPUT of TYPE image.
-int RewriteInputImageSource(const TagContext& tag, long* cout);
+int RewriteInputImageSource(Run& run, const TagContext& tag, long* cout);
 
 // Ends the open form's name collection: its hidden fields (without the '<' before the first,
 // each ending in "><"), its variable list stored.
-std::string EndFormFields();
+std::string EndFormFields(EngineState& engine);
 // A form still open when the page ends is ended here: its hidden fields are written.
-void EndFormAtPageEnd();
+void EndFormAtPageEnd(EngineState& engine);

@@ -6,6 +6,7 @@
 #include "core/mystring.h"
 #include "core/output.h"
 #include "engine/engine_hooks.h"
+#include "engine/engine_state.h"
 #include "engine/routing.h"
 #include "engine/run_deadline.h"
 #include "language/run.h"
@@ -17,13 +18,16 @@ extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
 #endif
 
 int karvis_main(int argc, char** argv) {
+  // The run is there before anything that may end the process needs it.
+  Run run;
+  EngineState engine;
+  run.engine = &engine;
+  SetCurrentRun(run);
   InstallAllocationFailureHandler();
   TuneAllocatorForOneRequest();
   IgnoreBrokenPipe();
   EndOnServerTermination();
   InstallEngineHooks();
-  Run run;
-  SetCurrentRun(run);
   // Outside a web server, without a page to run there is nothing to do; "--help" is no page.
   if (!ourGetenv("PATH_INFO") && !ourGetenv("GATEWAY_INTERFACE")) {
     bool help = argc >= 2 && std::string_view(argv[1]) == "--help";
@@ -35,6 +39,6 @@ int karvis_main(int argc, char** argv) {
       ExitProcess(help ? 0 : 1);
     }
   }
-  RouteRequest(argc, argv);
+  RouteRequest(run, argc, argv);
   ExitProcess(0);
 }

@@ -24,6 +24,7 @@
 #include "database/db_import.h"
 #include "engine/config_lists.h"
 #include "engine/form_input.h"
+#include "engine/engine_state.h"
 #include "engine/history.h"
 #include "engine/session_lock.h"
 #include "engine/url_token.h"
@@ -44,14 +45,6 @@
 #include "platform/files.h"
 
 namespace {
-
-// The parsed request: name/value pairs in their order; a pair without '=' has no value.
-struct MemberRequest {
-  std::vector<std::pair<std::string, std::optional<std::string>>> pairs;
-  std::string host;
-  std::string type;
-};
-MemberRequest mreq;
 
 constexpr const char* kErrorHead = "Content-type: Unknown/cgi\n\n";
 constexpr std::size_t kPiece = 2048;
@@ -92,7 +85,7 @@ void unescape_url(std::string& url) {
   url = out;
 }
 
-int setupcgivars(std::string& message) {
+int setupcgivars(MemberRequest& mreq, std::string& message) {
   const char* method = ourGetenv("REQUEST_METHOD");
   std::string text;
   if (method && EqualsIgnoreCase(method, "POST")) {
@@ -139,7 +132,7 @@ int setupcgivars(std::string& message) {
   return 0;
 }
 
-const std::string* getcgivar(std::string_view namestr) {
+const std::string* getcgivar(const MemberRequest& mreq, std::string_view namestr) {
   for (const auto& [name, value] : mreq.pairs)
     if (EqualsIgnoreCase(name, namestr)) return value ? &*value : nullptr;
   return nullptr;
@@ -163,8 +156,8 @@ namespace {
 const char* const kMissing[] = {"first", "second", "third", "fourth", "fifth", "sixth", "seventh"};
 
 // Operation field p1..p7, decoded; missing is an error reply.
-std::string Param(int n) {
-  const std::string* v = getcgivar("p" + std::to_string(n));
+std::string Param(const MemberRequest& mreq, int n) {
+  const std::string* v = getcgivar(mreq, "p" + std::to_string(n));
   if (!v) cluster_exit(Fmt("missing %s parameter in %s request from host %s", kMissing[n - 1], mreq.type, mreq.host));
   return Decode64(*v);
 }
@@ -197,24 +190,24 @@ long FileLength(const std::string& name) {
   return ec ? -1 : static_cast<long>(n);
 }
 
-[[noreturn]] void DoFileWrite(bool append) {
-  const std::string* v1 = getcgivar("p1");
+[[noreturn]] void DoFileWrite(const MemberRequest& mreq, bool append) {
+  const std::string* v1 = getcgivar(mreq, "p1");
   if (!v1) cluster_exit("missing filename in file request from host " + mreq.host);
   std::string p1 = Decode64(*v1);
   std::string fname = constructfilename(CurrentRun().settings, p1, kKudWrite);
   if (fname.empty()) cluster_exit("Bad filename (" + p1 + ") in file request from host " + mreq.host);
-  const std::string* v2 = getcgivar("p2");
+  const std::string* v2 = getcgivar(mreq, "p2");
   if (!v2) cluster_exit("missing file data in file request from host " + mreq.host);
   std::string data = Decode64(*v2);
-  const std::string* v3 = getcgivar("p3");
+  const std::string* v3 = getcgivar(mreq, "p3");
   if (!v3) cluster_exit(Fmt("missing offset in file request for %s from host %s", p1, mreq.host));
   long offset = ToLong(Decode64(*v3));
-  const std::string* v4 = getcgivar("p4");
+  const std::string* v4 = getcgivar(mreq, "p4");
   if (!v4) cluster_exit(Fmt("missing buffer length in file request for %s from host %s", p1, mreq.host));
   long length = ToLong(Decode64(*v4));
   if (length < 0 || static_cast<std::size_t>(length) != data.size())
     cluster_exit(Fmt("buffer length mismatch in file request for %s from host %s", p1, mreq.host));
-  const std::string* v5 = getcgivar("p5");
+  const std::string* v5 = getcgivar(mreq, "p5");
   if (!v5) cluster_exit("missing file length in file request from host " + mreq.host);
   long total = ToLong(Decode64(*v5));
   if (append) {
@@ -274,12 +267,12 @@ long FileLength(const std::string& name) {
   cluster_exit(Fmt("Unknown error writing file %s in putfile request from host %s", fname, mreq.host));
 }
 
-[[noreturn]] void DoGetFile() {
-  const std::string* path = getcgivar("path");
+[[noreturn]] void DoGetFile(const MemberRequest& mreq) {
+  const std::string* path = getcgivar(mreq, "path");
   if (!path) cluster_exit("missing filename in getfile request from host " + mreq.host);
-  const std::string* ioffset = getcgivar("ioffset");
+  const std::string* ioffset = getcgivar(mreq, "ioffset");
   if (!ioffset) cluster_exit("missing offset in getfile request from host " + mreq.host);
-  const std::string* ilength = getcgivar("ilength");
+  const std::string* ilength = getcgivar(mreq, "ilength");
   if (!ilength) cluster_exit("missing length in getfile request from host " + mreq.host);
   long offset = ToLong(*ioffset);
   long length = ToLong(*ilength);
@@ -318,12 +311,14 @@ bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0;
 // The hand-over of a session to the calling member: its variable file (and the clicked link's
 // record) go to the caller, and the file here becomes a stub naming the caller. The session's
 // lock is held throughout, so neither a run here nor another hand-over sees the file half done.
-[[noreturn]] void DoVdata() {
-  Session& session = CurrentRun().session;
+[[noreturn]] void DoVdata(Run& run) {
+  Session& session = run.session;
+  EngineState& engine = *run.engine;
+  const MemberRequest& mreq = engine.mreq;
   const std::string& host = mreq.host;
-  const std::string* key = getcgivar("key");
+  const std::string* key = getcgivar(mreq, "key");
   if (!key) cluster_exit("missing key in vdata request from host " + host);
-  const std::string* sessionvar = getcgivar("session");
+  const std::string* sessionvar = getcgivar(mreq, "session");
   if (!sessionvar) cluster_exit("missing session in vdata request from host " + host);
   if (sessionvar->empty()) cluster_exit("session too short in vdata request from host " + host);
   std::size_t colon = sessionvar->find(':');
@@ -332,16 +327,16 @@ bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0;
   // Home member, cache subdirectory and session number become a path: plain names and digits only.
   if (!IsSafeHostName(home) || rest.size() < 3 || rest.size() > 11 || !AllDigits(rest))
     cluster_exit(Fmt("missing cachesubdir in link (%s) of vdata request from host %s", *sessionvar, host));
-  if (home != CurrentRun().settings.config.MemberName) session.pathsys += "/" + home;
+  if (home != run.settings.config.MemberName) session.pathsys += "/" + home;
   session.cachesubdir = rest.substr(0, 2);
   session.pathsys += "/" + session.cachesubdir;
   session.uid = rest.substr(2);
   session.BuildSessionFileNames();
-  const std::string* flag = getcgivar("flag");
+  const std::string* flag = getcgivar(mreq, "flag");
   bool history = !(flag && *flag == "nohistory");
   std::string linkcode;
   if (history) {
-    const std::string* link = getcgivar("link");
+    const std::string* link = getcgivar(mreq, "link");
     if (!link) cluster_exit("missing link var in vdata request from host " + host);
     std::size_t dot = link->find('.');
     std::string view = dot == std::string::npos ? std::string() : link->substr(0, dot);
@@ -353,7 +348,7 @@ bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0;
   // A session that is not here makes no lock files here.
   if (!Exists(session.vtable) || (!Exists(session.fulock) && !Exists(session.myflock)))
     cluster_exit(Fmt("error opening session data file (%s) for vdata request from host %s", session.vtable, host));
-  loclck();
+  loclck(engine.lock);
   std::string reply = std::string(kErrorHead) + "vdataOK";
   if (history) {
     session.sessionheader = session.pathsys + "/" + session.uid + ".a";
@@ -385,7 +380,7 @@ bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0;
     if (!WriteFileReplacing(session.vtable, stub))
       cluster_exit(Fmt("error replacing session data file (%s) for vdata request from host %s", session.vtable, host));
   }
-  ReleaseRunLocks();
+  ReleaseRunLocks(engine.lock);
   WriteStdout(reply);
   ExitProcess(0);
 }
@@ -443,7 +438,7 @@ constexpr std::size_t kMaxVariableName = 99;
 
 // The name/value block of dbadd and dbedit: each entry becomes a variable of the request's
 // scope; the names, joined with ',', are the field list.
-std::string DefineBlockVariables(const std::string& block, const std::string& length_field) {
+std::string DefineBlockVariables(const MemberRequest& mreq, const std::string& block, const std::string& length_field) {
   const std::string& type = mreq.type;
   auto bad = [&](int n) {
     cluster_exit("bad data name (" + std::to_string(n) + ") in " + type + " request from " + mreq.host);
@@ -472,16 +467,16 @@ std::string DefineBlockVariables(const std::string& block, const std::string& le
   return names;
 }
 
-[[noreturn]] void DoDatabase(const DbOperation& op, const Data* mbr, bool may_write) {
+[[noreturn]] void DoDatabase(const MemberRequest& mreq, const DbOperation& op, const Data* mbr, bool may_write) {
   std::vector<std::string> text;
-  for (int n = 1; n <= op.fields; ++n) text.push_back(Param(n));
+  for (int n = 1; n <= op.fields; ++n) text.push_back(Param(mreq, n));
   bool allowed = may_write;
   if (!allowed) allowed = check_dreq(mbr, text[0], op.access == 'w' ? "w" : "r") == 1;
   if (!allowed) cluster_exit(Fmt("%s access denied to host %s", mreq.type, mreq.host));
   PushVariableTable();
   // dbadd and dbedit send a block and its length where the call takes a field list.
-  if (EqualsIgnoreCase(op.type, "dbadd")) text[1] = DefineBlockVariables(text[1], text[2]);
-  if (EqualsIgnoreCase(op.type, "dbedit")) text[2] = DefineBlockVariables(text[2], text[3]);
+  if (EqualsIgnoreCase(op.type, "dbadd")) text[1] = DefineBlockVariables(mreq, text[1], text[2]);
+  if (EqualsIgnoreCase(op.type, "dbedit")) text[2] = DefineBlockVariables(mreq, text[2], text[3]);
   Fields p;
   for (const std::string& field : text) p.push_back(DataCreateString(field, "do_mrequest"));
   Data* table = op.run(CurrentRun().db, p);
@@ -493,17 +488,18 @@ std::string DefineBlockVariables(const std::string& block, const std::string& le
 
 // The member-host file's first row, counted from 1: column 1 the host's base URL, 2 its IP
 // address, 3 its write permission, 4 its database fallback.
-void do_mrequest() {
+void do_mrequest(Run& run) {
+  MemberRequest& mreq = run.engine->mreq;
   // Whatever fails from here on, the caller gets the error reply, never a page.
   fatal_reply_hook = [](std::string_view message) { cluster_exit(message); };
   std::string message;
-  if (setupcgivars(message) != 0) cluster_exit(message);
-  const std::string* host = getcgivar("host");
+  if (setupcgivars(mreq, message) != 0) cluster_exit(message);
+  const std::string* host = getcgivar(mreq, "host");
   if (!host) cluster_exit("missing host");
   mreq.host = *host;
   // The caller's name becomes a file name: only a plain host name is looked up.
   if (!IsSafeHostName(mreq.host)) cluster_exit("missing fields in host file for " + mreq.host);
-  Data* mbrname = DataCreateString(constructfilename(CurrentRun().settings, "/system/conf/" + mreq.host + ".mbr", kKudRead), "do_mrequest");
+  Data* mbrname = DataCreateString(constructfilename(run.settings, "/system/conf/" + mreq.host + ".mbr", kKudRead), "do_mrequest");
   Data* mbr = GetFile(mbrname, ",", "do_mrequest");
   if (!mbr || mbr->cols < 4) cluster_exit("missing fields in host file for " + mreq.host);
   const std::string& ip = mbr->cell(1, 0);
@@ -511,7 +507,7 @@ void do_mrequest() {
   const char* remote = ourGetenv("REMOTE_ADDR");
   if (!remote) cluster_exit("getenv(REMOTE_ADDR) failed");
   if (ip != remote) cluster_exit(Fmt("host IP mismatch for %s, %s/%s", mreq.host, remote, ip));
-  const std::string* type = getcgivar("type");
+  const std::string* type = getcgivar(mreq, "type");
   if (!type) cluster_exit("missing request type in request from host " + mreq.host);
   mreq.type = *type;
   bool may_write = EqualsIgnoreCase(mbr->cell(2, 0), "Y");
@@ -519,28 +515,28 @@ void do_mrequest() {
   auto need_write = [&] {
     if (!may_write) cluster_exit(Fmt("%s access denied to host %s", mreq.type, mreq.host));
   };
-  if (is("vdata")) DoVdata();
+  if (is("vdata")) DoVdata(run);
   if (is("putfile") || is("appfile")) {
     need_write();
-    DoFileWrite(is("appfile"));
+    DoFileWrite(mreq, is("appfile"));
   }
   if (is("getfile")) {
     need_write();
-    DoGetFile();
+    DoGetFile(mreq);
   }
   for (const FileOperation& op : kFileOperations) {
     if (!is(op.type)) continue;
-    std::string p1 = Param(1);
+    std::string p1 = Param(mreq, 1);
     need_write();
-    OperationReply(op.one(CurrentRun().settings, p1));
+    OperationReply(op.one(run.settings, p1));
   }
   for (const DbOperation& op : kDbOperations)
-    if (is(op.type)) DoDatabase(op, mbr, may_write);
+    if (is(op.type)) DoDatabase(mreq, op, mbr, may_write);
   if (is("syscp") || is("sysmv")) {
-    std::string p1 = Param(1);
-    std::string p2 = Param(2);
+    std::string p1 = Param(mreq, 1);
+    std::string p2 = Param(mreq, 2);
     need_write();
-    OperationReply(is("syscp") ? sys_cp(CurrentRun().settings, p1, p2, "0", "0") : sys_mv(CurrentRun().settings, p1, p2));
+    OperationReply(is("syscp") ? sys_cp(run.settings, p1, p2, "0", "0") : sys_mv(run.settings, p1, p2));
   }
   cluster_exit(Fmt("unknown request type %s from host %s", mreq.type, mreq.host));
 }

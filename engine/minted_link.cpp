@@ -5,8 +5,10 @@
 #include "core/data.h"
 #include "core/errors.h"
 #include "core/mystring.h"
+#include "engine/engine_state.h"
 #include "engine/history.h"
 #include "engine/link_tag.h"
+#include "language/run.h"
 #include "engine/session_link.h"
 #include "language/run.h"
 #include "settings/config.h"
@@ -16,14 +18,14 @@ namespace {
 bool Given(const char* text) { return text && *text; }
 }  // namespace
 
-PendingLink NewPendingLink() {
+PendingLink NewPendingLink(EngineState& engine) {
   PendingLink link;
   link.code = make_rand();
-  link.text = SessionLinkText(link.code, {});
+  link.text = SessionLinkText(engine, link.code, {});
   return link;
 }
 
-void RecordPendingLink(const PendingLink& link, std::string page, const char* argname, const char* argvalue) {
+void RecordPendingLink(EngineState& engine, const PendingLink& link, std::string page, const char* argname, const char* argvalue) {
   AddCurrentDirectory(CurrentRun().settings, page);
   if (argname && *argname) {
     page += " \x04";
@@ -31,8 +33,8 @@ void RecordPendingLink(const PendingLink& link, std::string page, const char* ar
     page += '\x04';
     if (argvalue) page += argvalue;
   }
-  AddBranch(extnum, link.code, page);
-  ++extnum;
+  AddBranch(engine, engine.links.extnum, link.code, page);
+  ++engine.links.extnum;
 }
 
 std::string GetLinkNameList(std::string_view namelist) {
@@ -55,28 +57,29 @@ std::string GetLinkNameList(std::string_view namelist) {
   return joined;
 }
 
-Data* GetLink(Run&, const char* mypagename, const char* varname, const char* varvalue, const char* tagstring,
+Data* GetLink(Run& run, const char* mypagename, const char* varname, const char* varvalue, const char* tagstring,
               const char*, const char* namelist) {
   if (!mypagename) return DataCreateFalse();
+  EngineState& engine = *run.engine;
   std::string page = mypagename;
-  AddCurrentDirectory(CurrentRun().settings, page);
-  PendingLink link = NewPendingLink();
+  AddCurrentDirectory(run.settings, page);
+  PendingLink link = NewPendingLink(engine);
   if (tagstring && *tagstring) {
     std::string tag = EqualsIgnoreCase(tagstring, "AUTO") ? page : std::string(tagstring);
     if (badtag(tag)) exit_message(Fmt("Bad GETLINK HREF: %s", FileNameInMessage(tag).c_str()));
     link.text += '/';
     link.text += tag;
   }
-  if (namelist && *namelist) formlist.push_back(FormListStruct{GetLinkNameList(namelist), extnum});
-  RecordPendingLink(link, std::move(page), varname, varvalue);
+  if (namelist && *namelist) engine.links.formlist.push_back(FormListStruct{GetLinkNameList(namelist), engine.links.extnum});
+  RecordPendingLink(engine, link, std::move(page), varname, varvalue);
   return DataCreateString(link.text, "GetLink");
 }
 
-Data* do_filepushlink(Run&, const char* mypagename, const char* varname, const char* varvalue, const char* extension) {
+Data* do_filepushlink(Run& run, const char* mypagename, const char* varname, const char* varvalue, const char* extension) {
   if (!Given(mypagename) || !Given(extension)) return DataCreateFalse();
-  PendingLink link = NewPendingLink();
+  PendingLink link = NewPendingLink(*run.engine);
   link.text += std::string_view(extension).find('.') == std::string_view::npos ? "/push." : "/push/";
   link.text += extension;
-  RecordPendingLink(link, mypagename, varname, varvalue);
+  RecordPendingLink(*run.engine, link, mypagename, varname, varvalue);
   return DataCreateString(link.text, "do_filepushlink");
 }

@@ -9,6 +9,7 @@
 #include "core/output.h"
 #include "core/variables.h"
 #include "settings/config.h"
+#include "engine/engine_state.h"
 #include "engine/file_type.h"
 #include "engine/form_fill.h"
 #include "engine/form_input.h"
@@ -27,8 +28,6 @@
 #include "files/sandbox.h"
 #include "platform/files.h"
 #include "library/delimited_files.h"
-
-std::string inputbuffer;
 
 namespace {
 
@@ -61,9 +60,9 @@ void ReadDelimiterFile() {
 
 // The request input, and #FHTML when the session has none yet: the query of a GET request or
 // the content type of a POST request.
-void TakeRequestInput() {
-  const bool force_get = doing_command_line || DoingExecStart;
-  ReadRequestInput(force_get);
+void TakeRequestInput(EngineState& engine) {
+  const bool force_get = doing_command_line || engine.start.DoingExecStart;
+  ReadRequestInput(engine.forms, force_get);
   const char* method = force_get ? "GET" : ourGetenv("REQUEST_METHOD");
   std::string examined;
   if (method && std::string_view(method) == "POST") {
@@ -79,7 +78,7 @@ void TakeRequestInput() {
   if (unset) PutText("#FHTML", examined);
 }
 
-void ApplyPageDelimiters() {
+void ApplyPageDelimiters(std::string& inputbuffer) {
   Data* delims = GetData("#DELIMS", "common");
   if (delims->type == DATA_TEXT && delims->rows > 1 && delims->text.size() > 1)
     ReplaceDelimiters(inputbuffer, delims->text[0], delims->text[1]);
@@ -87,8 +86,7 @@ void ApplyPageDelimiters() {
 }
 
 // Steps a and b of loading a page: #BACK, #CURR and the current directory.
-void EnterPage(const std::string& page) {
-  Session& session = CurrentRun().session;
+void EnterPage(const Session& session, const std::string& page) {
   PutText("#BACK", page);
   PutText("#CURR", page);
   std::string dir = SitePageName(session.ifile);
@@ -98,10 +96,10 @@ void EnterPage(const std::string& page) {
 
 // The overlay section after the page's end: finds the named overlay from `inputindex` and runs
 // it; answers the page its GOTO names.
-std::string RunOverlay(std::string_view overlayname) {
-  Session& session = CurrentRun().session;
+std::string RunOverlay(Run& run, std::string_view overlayname) {
+  Session& session = run.session;
   std::string_view name = overlayname.substr(overlayname.rfind('/') == std::string_view::npos ? 0 : overlayname.rfind('/') + 1);
-  const std::string& text = inputbuffer;
+  const std::string& text = run.engine->copy.inputbuffer;
   std::size_t pos = static_cast<std::size_t>(std::max(0L, session.inputindex));
   auto skip_space = [&](std::size_t k) {
     while (k < text.size() && IsAsciiSpace(static_cast<unsigned char>(text[k]))) ++k;
@@ -131,23 +129,26 @@ std::string RunOverlay(std::string_view overlayname) {
     std::string newyb = text.substr(keyword);
     CurrentRun().parse.overlaybegin = 0;
     const std::string site_page = SitePageName(session.ifile);
-    call_parser(CurrentRun(), newyb, {site_page, std::string_view(text).substr(0, keyword)});
-    if (CurrentRun().parse.file_exit.empty()) exit_message("Bad GOTO in overlay");
-    std::string next = CurrentRun().parse.file_exit;
-    AddCurrentDirectory(CurrentRun().settings, next);
+    call_parser(run, newyb, {site_page, std::string_view(text).substr(0, keyword)});
+    if (run.parse.file_exit.empty()) exit_message("Bad GOTO in overlay");
+    std::string next = run.parse.file_exit;
+    AddCurrentDirectory(run.settings, next);
     return next;
   }
 }
 
 // Walks the page; answers the page a GOTO before the page's output names, or empty.
-std::string WalkPage(OutputMode* mode) {
-  Session& session = CurrentRun().session;
+std::string WalkPage(Run& run, OutputMode* mode) {
+  Session& session = run.session;
+  EngineHtmlCopy& copy = run.engine->copy;
+  const std::string& inputbuffer = copy.inputbuffer;
+  std::string& tempbuff = copy.tempbuff;
   session.inputindex = 0;
   const std::string name = SitePageName(session.ifile);
   const long size = static_cast<long>(inputbuffer.size());
   for (;;) {
     long ccur = session.inputindex;
-    int answer = fixhtml(inputbuffer, session.inputindex, size, &ccur);
+    int answer = fixhtml(run, inputbuffer, session.inputindex, size, &ccur);
     if (answer == 0 || answer == 5) {
       session.inputindex = ccur;
       return {};
@@ -158,21 +159,21 @@ std::string WalkPage(OutputMode* mode) {
       CurrentRun().parse.lay = LayKind::kBeforeOutput;
       CurrentRun().parse.file_exit.clear();
       outputbuffer.clear();
-      call_parser(CurrentRun(), inputbuffer, {name, {}});
-      if (!CurrentRun().parse.file_exit.empty()) {
-        std::string next = CurrentRun().parse.file_exit;
-        AddCurrentDirectory(CurrentRun().settings, next);
+      call_parser(run, inputbuffer, {name, {}});
+      if (!run.parse.file_exit.empty()) {
+        std::string next = run.parse.file_exit;
+        AddCurrentDirectory(run.settings, next);
         return next;
       }
       CurrentRun().parse.lay = LayKind::kInline;
       session.inputindex = CurrentRun().parse.overlayend + 3;
       continue;
     }
-    CurrentRun().parse.lay = LayKind::kInline;
-    call_parser(CurrentRun(), inputbuffer, {name, {}});
+    run.parse.lay = LayKind::kInline;
+    call_parser(run, inputbuffer, {name, {}});
     if (!tempbuff.empty()) {
       long dcur = 0;
-      int shown = fixhtml(tempbuff, 0, static_cast<long>(tempbuff.size()), &dcur, CopySource::kDisplay);
+      int shown = fixhtml(run, tempbuff, 0, static_cast<long>(tempbuff.size()), &dcur, CopySource::kDisplay);
       tempbuff.clear();
       if (shown == 5) {
         session.inputindex = CurrentRun().parse.overlayend;
@@ -184,33 +185,34 @@ std::string WalkPage(OutputMode* mode) {
 }
 
 // The command-line run: the file as it is, run as one code block.
-void RunCommandLinePage(std::string_view shown) {
-  Session& session = CurrentRun().session;
+void RunCommandLinePage(Run& run, std::string_view shown) {
+  Session& session = run.session;
+  std::string& inputbuffer = run.engine->copy.inputbuffer;
   if (!ReadWholeFile(session.ifile, inputbuffer)) exit_message(Fmt("Error opening input file %s\n", std::string(shown).c_str()));
   inputbuffer += ">>";
   outputbuffer.clear();
   CurrentRun().parse.lay = LayKind::kInline;
   CurrentRun().parse.overlaybegin = 0;
   const std::string name = SitePageName(session.ifile);
-  call_parser(CurrentRun(), inputbuffer, {name, {}});
+  call_parser(run, inputbuffer, {name, {}});
   FreeAllVariableTables();
   outputbuffer.clear();
   inputbuffer.clear();
 }
 
-void Finish() {
+void Finish(EngineState& engine) {
   DisarmRunLimit();
-  EndFormAtPageEnd();
-  ReleaseFormFillValues();
-  SaveOrDeleteSessionFiles();
+  EndFormAtPageEnd(engine);
+  ReleaseFormFillValues(engine);
+  SaveOrDeleteSessionFiles(engine);
   CompleteHeader();
   WriteStdout(outputbuffer);
   if (std::ferror(stdout) && !OutputLost()) exit_message("Error writing output html file");
   outputbuffer.clear();
-  if (fixhtml_inform) WriteStdout("</form>\n");
-  if (foundslashhtml) WriteStdout("</html>\n");
-  inputbuffer.clear();
-  RestoreRunUmask();
+  if (engine.forms.fixhtml_inform) WriteStdout("</form>\n");
+  if (engine.copy.foundslashhtml) WriteStdout("</html>\n");
+  engine.copy.inputbuffer.clear();
+  RestoreRunUmask(engine.start);
   UnlockProgram();
 }
 
@@ -261,31 +263,33 @@ void ReplaceDelimiters(std::string& text, std::string_view open, std::string_vie
   text = std::move(out);
 }
 
-void common() {
-  Session& session = CurrentRun().session;
+void common(Run& run) {
+  Session& session = run.session;
+  EngineState& engine = *run.engine;
+  std::string& inputbuffer = engine.copy.inputbuffer;
   // The page run is bounded, not the wait for the session's lock before it.
-  ArmRunLimit();
+  ArmRunLimit(engine.start);
   OutputMode mode = OutputMode::kFresh;
-  CurrentRun().parse.lay = LayKind::kStart;
-  tempbuff.clear();
-  tempbuff.reserve(5000);
+  run.parse.lay = LayKind::kStart;
+  engine.copy.tempbuff.clear();
+  engine.copy.tempbuff.reserve(5000);
   LinkFields link = DecodeLinkRecord(session.ifileln);
-  FollowKudLink(&link);
+  FollowKudLink(run, &link);
   if (session.doing_start) {
-    read_startvbl();
+    read_startvbl(engine.forms);
     ReadDelimiterFile();
   } else {
-    CreateVnameList(link.formvariables);
+    CreateVnameList(engine.forms, link.formvariables);
   }
   session.ifileln.clear();
-  TakeRequestInput();
-  if (found_kud_button) {
-    found_kud_button = 0;
+  TakeRequestInput(engine);
+  if (engine.forms.found_kud_button) {
+    engine.forms.found_kud_button = 0;
     // The form's fields are stored; the button is then followed as if its link was clicked. A
     // new session's first request holds no page view a button could come from.
     if (!session.doing_start) {
-      link = KudButtonLink();
-      FollowKudLink(&link);
+      link = KudButtonLink(run);
+      FollowKudLink(run, &link);
     }
   }
 
@@ -312,26 +316,26 @@ void common() {
     }
     if (page.empty() || page[0] != '/') page.insert(0, "/");
     std::string shown = page.substr(0, page.find('#'));
-    session.ifile = constructfilename(CurrentRun().settings, shown, kKudRead);
-    EnterPage(page);
+    session.ifile = constructfilename(run.settings, shown, kKudRead);
+    EnterPage(session, page);
     if (doing_command_line) {
-      RunCommandLinePage(shown);
+      RunCommandLinePage(run, shown);
       return;
     }
     inputbuffer = LoadPageFile(session.ifile, shown);
-    ApplyPageDelimiters();
-    if (CurrentRun().parse.lay == LayKind::kOverlay) {
-      page = RunOverlay(link.overlay);
+    ApplyPageDelimiters(inputbuffer);
+    if (run.parse.lay == LayKind::kOverlay) {
+      page = RunOverlay(run, link.overlay);
       branchtype = getfiletype(page);
       CurrentRun().parse.lay = LayKind::kInline;
       continue;
     }
     if (mode == OutputMode::kFresh || outputbuffer.empty()) outputbuffer.clear();
     outputbuffer.reserve(outputbuffer.size() + inputbuffer.size() + 10000);
-    std::string next = WalkPage(&mode);
+    std::string next = WalkPage(run, &mode);
     if (next.empty()) break;
     page = std::move(next);
     branchtype = getfiletype(page);
   }
-  Finish();
+  Finish(engine);
 }

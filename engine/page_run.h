@@ -10,7 +10,7 @@
 #include "engine/file_type.h"
 #include "language/page_state.h"
 
-extern std::string inputbuffer;  // the page text
+struct Run;
 
 // The link record's fields.
 struct LinkFields {
@@ -31,4 +31,4 @@ LinkFields DecodeLinkRecord(std::string_view line);
 void ReplaceDelimiters(std::string& text, std::string_view open, std::string_view close);
 
 // Runs one request's page once its session is established or created.
-void common();
+void common(Run& run);

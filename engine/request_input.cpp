@@ -40,7 +40,7 @@ void SetFirstRequestText(std::string_view text) {
 
 }  // namespace
 
-void ReadRequestInput(bool force_get) {
+void ReadRequestInput(EngineForms& forms, bool force_get) {
   const char* method = force_get ? "GET" : ourGetenv("REQUEST_METHOD");
   if (!method) exit_message("Request Method return NULL-common");
   std::string_view m = method;
@@ -49,7 +49,7 @@ void ReadRequestInput(bool force_get) {
     const char* query = ourGetenv("QUERY_STRING");
     std::string copy = query ? query : "";
     SetFirstRequestText(copy);
-    if (!copy.empty()) parse_query(copy);
+    if (!copy.empty()) parse_query(forms, copy);
     return;
   }
   if (m == "POST") {
@@ -65,8 +65,8 @@ void ReadRequestInput(bool force_get) {
     const char* type = ourGetenv("CONTENT_TYPE");
     if (!type) exit_message("No CONTENT_TYPE For Post Method-common");
     SetFirstRequestText(type);
-    if (std::string_view(type).substr(0, 19) == "multipart/form-data") parse_upload(body, BoundaryParameter(type));
-    else parse_query(body);
+    if (std::string_view(type).substr(0, 19) == "multipart/form-data") parse_upload(forms, body, BoundaryParameter(type));
+    else parse_query(forms, body);
     return;
   }
   exit_message("Only GET Or POST Methods Accepted");

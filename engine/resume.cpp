@@ -22,6 +22,7 @@
 #include "files/sandbox.h"
 #include "platform/files.h"
 #include "platform/random15.h"
+#include "engine/engine_state.h"
 
 namespace {
 
@@ -54,16 +55,16 @@ void SetHostVariables() {
 
 namespace {
 
-std::FILE* OpenVariableFile() {
-  Session& session = CurrentRun().session;
+std::FILE* OpenVariableFile(Run& run) {
+  Session& session = run.session;
   std::FILE* f = std::fopen(session.vtable.c_str(), "rb");
-  if (!f) exit_to_firsthtml("Error opening session variable table");
+  if (!f) exit_to_firsthtml(run, "Error opening session variable table");
   return f;
 }
 
 // A fetched session's history files: kept when their key is the session's, else made anew.
-std::FILE* OpenFetchedHistory() {
-  Session& session = CurrentRun().session;
+std::FILE* OpenFetchedHistory(Run& run) {
+  Session& session = run.session;
   std::FILE* index = std::fopen(session.sessionheader.c_str(), "r+b");
   const char* create_error = "Error creating session header file";
   const char* init_error = "Error initializing session header file";
@@ -77,33 +78,33 @@ std::FILE* OpenFetchedHistory() {
     data_error = "Error (2) creating session history file";
   }
   index = std::fopen(session.sessionheader.c_str(), "w+b");
-  if (!index) exit_to_firsthtml(create_error);
+  if (!index) exit_to_firsthtml(run, create_error);
   const std::string& sessionkey = session.sessionkey;
-  if (std::fwrite(sessionkey.data(), 1, sessionkey.size(), index) != sessionkey.size()) exit_to_firsthtml(init_error);
+  if (std::fwrite(sessionkey.data(), 1, sessionkey.size(), index) != sessionkey.size()) exit_to_firsthtml(run, init_error);
   std::FILE* data = std::fopen(session.sessiondata.c_str(), "wb");
-  if (!data) exit_to_firsthtml(data_error);
+  if (!data) exit_to_firsthtml(run, data_error);
   std::fclose(data);
   return index;
 }
 
-std::FILE* OpenHistoryAndFindLink(const std::string& linkcode) {
-  Session& session = CurrentRun().session;
+std::FILE* OpenHistoryAndFindLink(Run& run, const std::string& linkcode) {
+  Session& session = run.session;
   std::FILE* index = std::fopen(session.sessionheader.c_str(), "r+b");
-  if (!index) exit_to_firsthtml("Error(3) opening session header file");
+  if (!index) exit_to_firsthtml(run, "Error(3) opening session header file");
   std::string key(kSessionKeySize, '\0');
   if (std::fread(key.data(), 1, key.size(), index) != key.size() || key != session.sessionkey)
-    exit_to_firsthtml("Key mismatch(3) in session header file");
-  if (get_ifileln(linkcode, session.sessionnumber) != 0) exit_to_firsthtml("Link mismatch in session history file");
+    exit_to_firsthtml(run, "Key mismatch(3) in session header file");
+  if (get_ifileln(linkcode, session.sessionnumber) != 0) exit_to_firsthtml(run, "Link mismatch in session history file");
   return index;
 }
 
 // Reserves the new page view's record at the end of the index: three values, each the index's
 // length, until the run saves its history.
-void ReservePageView(std::FILE* index) {
-  Session& session = CurrentRun().session;
-  if (std::fseek(index, 0, SEEK_END) != 0) exit_to_firsthtml("Seek failed in session history file");
+void ReservePageView(Run& run, std::FILE* index) {
+  Session& session = run.session;
+  if (std::fseek(index, 0, SEEK_END) != 0) exit_to_firsthtml(run, "Seek failed in session history file");
   long length = std::ftell(index);
-  if (length < static_cast<long>(kSessionKeySize)) exit_to_firsthtml("Seek failed in session history file");
+  if (length < static_cast<long>(kSessionKeySize)) exit_to_firsthtml(run, "Seek failed in session history file");
   session.sessionnumber = (length - 8) / 12 + 1;
   static const char* const kWriteErrors[] = {"Error (1) writing to session history file",
                                              "Error (2) writing to session history file",
@@ -111,50 +112,52 @@ void ReservePageView(std::FILE* index) {
   for (const char* message : kWriteErrors) {
     std::string value;
     AppendInt32(value, length);
-    if (std::fwrite(value.data(), 1, value.size(), index) != value.size()) exit_to_firsthtml(message);
+    if (std::fwrite(value.data(), 1, value.size(), index) != value.size()) exit_to_firsthtml(run, message);
   }
-  if (std::fclose(index) != 0) exit_to_firsthtml(kWriteErrors[2]);
+  if (std::fclose(index) != 0) exit_to_firsthtml(run, kWriteErrors[2]);
 }
 
 }  // namespace
 
-void PrepareResumedSession(const std::string& linkcode, const std::string& urlkey) {
-  Session& session = CurrentRun().session;
+void PrepareResumedSession(Run& run, const std::string& linkcode, const std::string& urlkey) {
+  Session& session = run.session;
   // A token that names no session restarts before anything waits or is made.
+  EngineState& engine = *run.engine;
+  const bool& fetched_session = engine.lock.fetched_session;
   if (!fetched_session && !Exists(session.fulock) && !Exists(session.myflock) && !Exists(session.vtable))
-    exit_to_firsthtml("Error opening session variable table");
+    exit_to_firsthtml(run, "Error opening session variable table");
   // A fetched session's lock was taken when its variable file was stored.
-  if (!fetched_session) loclck();
+  if (!fetched_session) loclck(engine.lock);
   session.datenow = static_cast<long>(std::time(nullptr));
   SeedRandom15(CurrentRun().random, static_cast<std::uint32_t>(session.datenow));
 
-  std::FILE* variables = OpenVariableFile();
+  std::FILE* variables = OpenVariableFile(run);
   std::string head(kHeadBytes, '\0');
   head.resize(std::fread(head.data(), 1, head.size(), variables));
   VariableFileHead stub;
   if (ReadVariableFileHead(head, &stub) && stub.moved) {
-    if (urlkey != stub.key) exit_to_firsthtml("Variable table key mismatch");
+    if (urlkey != stub.key) exit_to_firsthtml(run, "Variable table key mismatch");
     session.sessionkey = stub.key;
     std::fclose(variables);
-    FetchMovedSession(stub.newhost);
-    moved_session = true;
-    variables = OpenVariableFile();
+    FetchMovedSession(run, stub.newhost);
+    engine.lock.moved_session = true;
+    variables = OpenVariableFile(run);
   }
   VariableFileStatus status = ReadAllVariableTablesFromFile(session, variables);
   std::fclose(variables);
-  if (status == VARFILE_EXPIRED) exit_to_firsthtml("Session expired");
-  if (status != VARFILE_OK) exit_to_firsthtml("Damaged session variable table");
+  if (status == VARFILE_EXPIRED) exit_to_firsthtml(run, "Session expired");
+  if (status != VARFILE_OK) exit_to_firsthtml(run, "Damaged session variable table");
 
-  if (fetched_session || moved_session) SetHostVariables();
-  else if (urlkey != session.sessionkey) exit_to_firsthtml("Variable table key mismatch");
+  if (fetched_session || engine.lock.moved_session) SetHostVariables();
+  else if (urlkey != session.sessionkey) exit_to_firsthtml(run, "Variable table key mismatch");
   debug = std::atoi(FirstCell("#DEBUG").c_str());
 
-  LockHist();
+  LockHist(engine.lock);
   session.sessionheader = session.pathsys + "/" + session.uid + ".a";
-  std::FILE* index = fetched_session ? OpenFetchedHistory() : OpenHistoryAndFindLink(linkcode);
+  std::FILE* index = fetched_session ? OpenFetchedHistory(run) : OpenHistoryAndFindLink(run, linkcode);
   session.linkpageview = fetched_session ? 0 : session.sessionnumber;
-  ReservePageView(index);
-  UnlockHist();
+  ReservePageView(run, index);
+  UnlockHist(engine.lock);
 
   Data* kudread = GetData("#KUDREAD", "resume");
   Data* kudwrite = GetData("#KUDWRITE", "resume");
@@ -164,13 +167,13 @@ void PrepareResumedSession(const std::string& linkcode, const std::string& urlke
 
   if (EqualsIgnoreCase(FirstCell("KARVIS.IPSECURITY"), "ON")) {
     const char* address = ourGetenv("REMOTE_ADDR");
-    if (FirstCell("#REMOTE_ADDR") != (address ? address : "ERROR")) exit_to_firsthtml("KARVIS.IPSECURITY Mismatch");
+    if (FirstCell("#REMOTE_ADDR") != (address ? address : "ERROR")) exit_to_firsthtml(run, "KARVIS.IPSECURITY Mismatch");
   }
-  BuildResumeLinkPrefixes();
+  BuildResumeLinkPrefixes(engine.links, session);
   session.doing_start = 0;
 }
 
-void ResumeSession(const std::string& linkcode, const std::string& urlkey) {
-  PrepareResumedSession(linkcode, urlkey);
-  common();
+void ResumeSession(Run& run, const std::string& linkcode, const std::string& urlkey) {
+  PrepareResumedSession(run, linkcode, urlkey);
+  common(run);
 }

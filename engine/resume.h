@@ -4,10 +4,12 @@
 
 #include <string>
 
+struct Run;
+
 // Everything up to the page run loop; a failure restarts the session (it does not return).
-void PrepareResumedSession(const std::string& linkcode, const std::string& urlkey);
+void PrepareResumedSession(Run& run, const std::string& linkcode, const std::string& urlkey);
 // PrepareResumedSession, then the page run loop.
-void ResumeSession(const std::string& linkcode, const std::string& urlkey);
+void ResumeSession(Run& run, const std::string& linkcode, const std::string& urlkey);
 // The host variables of a session that came from another member host: KARVIS.STARTCGIDIR,
 // KARVIS.MEMBERNAME and SYSTEM.TIMENAME.
 void SetHostVariables();

@@ -12,6 +12,7 @@
 #include "language/run.h"
 #include "settings/config.h"
 #include "engine/config_lists.h"
+#include "engine/engine_state.h"
 #include "engine/history.h"
 #include "engine/member_server.h"
 #include "engine/program_slots.h"
@@ -31,8 +32,9 @@ void PutConfigVariable(std::string_view name, std::string_view value) {
   EnginePutData(name, DataCreateString(value, "read_perm_file"));
 }
 
-// The redirect of a GOTO to a URL ends the run with the session saved, or deleted at logout.
-void SaveOrDeleteForRedirect() { SaveOrDeleteSessionFiles(); }
+// The redirect of a GOTO to a URL ends the run with the session saved, or deleted at logout; it
+// comes from below the run, like the fatal exit.
+void SaveOrDeleteForRedirect() { SaveOrDeleteSessionFiles(*CurrentRun().engine); }
 
 }  // namespace
 
@@ -42,21 +44,22 @@ void InstallSessionHooks() {
   redirect_session_hook = SaveOrDeleteForRedirect;
 }
 
-int RouteRequest(int argc, char** argv) {
-  Session& session = CurrentRun().session;
+int RouteRequest(Run& run, int argc, char** argv) {
+  Session& session = run.session;
+  EngineState& engine = *run.engine;
   std::string field = CgiDirectorySlot();
-  CurrentRun().settings.config.pathcgi = CgiDirectoryFromField(field);
+  run.settings.config.pathcgi = CgiDirectoryFromField(field);
   const char* path_info = ourGetenv("PATH_INFO");
-  if (!path_info) return startmain(argc, argv);
+  if (!path_info) return startmain(run, argc, argv);
   // Under a web server program arguments are ignored (some servers pass query words as arguments).
-  if (argc == 3 && std::string_view(argv[1]) == "-setup" && !ourGetenv("GATEWAY_INTERFACE")) return startmain(3, argv);
+  if (argc == 3 && std::string_view(argv[1]) == "-setup" && !ourGetenv("GATEWAY_INTERFACE")) return startmain(run, 3, argv);
 
   std::string p = path_info;
   bool member_request = EqualsIgnoreCase(p, "/req") || EqualsIgnoreCase(p, "req");
   bool push = false;
   if (!member_request) {
     int end = locate_url_pattern(p);
-    if (end < 0) return startmain(argc, argv);
+    if (end < 0) return startmain(run, argc, argv);
     auto at = static_cast<std::size_t>(end);
     if (at < p.size()) {
       session.ExpLink = p.substr(at, kExpLinkCapacity);
@@ -77,32 +80,32 @@ int RouteRequest(int argc, char** argv) {
   }
 
   if (!push && !member_request) WriteContentTypeLine();
-  SetRunUmask();
+  SetRunUmask(engine.start);
   if (!CgiFieldComplete(field)) exit_message("Configuration Failure");
-  ReadEngineConfiguration();
+  ReadEngineConfiguration(run);
 
   // Host names from the URL become directory names.
   if ((!session.HomeName.empty() && !IsSafeHostName(session.HomeName)) || (!holder.empty() && !IsSafeHostName(holder)))
-    exit_to_firsthtml("Bad host name in PATH_INFO");
-  if (session.HomeName.empty()) session.HomeName = CurrentRun().settings.config.MemberName;
-  if (!holder.empty()) FetchSessionFromHolder(holder, p);
+    exit_to_firsthtml(run, "Bad host name in PATH_INFO");
+  if (session.HomeName.empty()) session.HomeName = run.settings.config.MemberName;
+  if (!holder.empty()) FetchSessionFromHolder(run, holder, p);
   read_extslist();
-  if (member_request) do_mrequest();
+  if (member_request) do_mrequest(run);
   read_startlist();
   read_expire();
 
   SessionToken token;
-  if (!fetched_session) {
+  if (!engine.lock.fetched_session) {
     std::string error;
-    if (!DecomposeToken(p, token, error)) exit_to_firsthtml(error);
+    if (!DecomposeToken(p, token, error)) exit_to_firsthtml(run, error);
     if (!token.explink.empty()) session.ExpLink = token.explink;
     session.cachesubdir = token.cachesubdir;
-    if (session.HomeName != CurrentRun().settings.config.MemberName && !session.HomeName.empty()) session.pathsys += "/" + session.HomeName;
+    if (session.HomeName != run.settings.config.MemberName && !session.HomeName.empty()) session.pathsys += "/" + session.HomeName;
     session.pathsys += "/" + session.cachesubdir;
     session.uid = token.uid;
     session.sessionnumber = token.sessionnumber;
     session.BuildSessionFileNames();
   }
-  ResumeSession(token.linkcode, token.urlkey);
+  ResumeSession(run, token.linkcode, token.urlkey);
   return 0;
 }

@@ -4,6 +4,7 @@
 
 #include "core/errors.h"
 #include "core/run_limit.h"
+#include "engine/engine_state.h"
 #include "engine/session_lock.h"
 #include "language/run.h"
 #include "platform/run_watch.h"
@@ -15,18 +16,17 @@ namespace {
 // after its bound, with its locks released and nothing saved.
 constexpr std::chrono::seconds kStuckGrace{5};
 
-bool armed = false;
-
+// Called from the watch (or for a termination signal), which has no run in hand.
 void EndStuckRun() {
-  ReleaseRunLocks();
+  ReleaseRunLocks(CurrentRun().engine->lock);
   ::_exit(1);
 }
 
 }  // namespace
 
-void ArmRunLimit() {
-  if (armed || doing_command_line) return;
-  armed = true;
+void ArmRunLimit(EngineStart& start) {
+  if (start.armed || doing_command_line) return;
+  start.armed = true;
   run_limit_seconds = CurrentRun().settings.config.runlimit;
   SetRunDeadline(run_limit_seconds, &run_time_over, kStuckGrace, EndStuckRun);
 }

@@ -1,8 +1,10 @@
 // The bound on a request's page run (karvis.conf RunLimit).
 #pragma once
 
+struct EngineStart;
+
 // Arms it once per request, when its page run starts; nothing in a command-line run.
-void ArmRunLimit();
+void ArmRunLimit(EngineStart& start);
 // A request the web server ends (its client has gone) releases its locks: at the next token of
 // the page, or from the watch a second later.
 void EndOnServerTermination();

@@ -26,9 +26,7 @@
 #include "net/http_client.h"
 #include "platform/files.h"
 #include "settings/config.h"
-
-bool fetched_session = false;
-bool moved_session = false;
+#include "engine/engine_state.h"
 
 namespace {
 
@@ -54,7 +52,7 @@ struct MemberFile {
 };
 
 // One session request to a member host: the reply body, empty when the host did not answer.
-std::string AskForSession(const MemberFile& member, const std::string& query) {
+std::string AskForSession(Run& run, const MemberFile& member, const std::string& query) {
   HttpRequest request;
   request.url = member.base_url() + "/req";
   request.method = "GET";
@@ -62,18 +60,18 @@ std::string AskForSession(const MemberFile& member, const std::string& query) {
   request.maxsize = kMaxReplyBytes;
   request.maxtime = 60;
   request.reconnect = true;
-  HttpReply reply = HttpFetch(CurrentRun().net, request);
+  HttpReply reply = HttpFetch(run.net, request);
   if (!reply.ok) return std::string();
   return std::string(reply.body());
 }
 
 // The host a stub names ("newhost=" already taken off): up to its '/'.
-std::string NextHost(std::string_view rest, const char* missing) {
+std::string NextHost(Run& run, std::string_view rest, const char* missing) {
   std::size_t slash = rest.find('/');
   std::string_view host = rest.substr(0, slash);
-  if (host.size() > kMaxHostName) exit_to_firsthtml("Cluster hostname too long in variable table");
+  if (host.size() > kMaxHostName) exit_to_firsthtml(run, "Cluster hostname too long in variable table");
   // A host name becomes a file name.
-  if (host.empty() || !IsSafeHostName(host)) exit_to_firsthtml(missing);
+  if (host.empty() || !IsSafeHostName(host)) exit_to_firsthtml(run, missing);
   return std::string(host);
 }
 
@@ -82,12 +80,12 @@ bool MovedOn(std::string_view rest) { return rest.substr(0, kNewHost.size()) == 
 
 // The variable file from a member's reply: key and save time of now, then the scopes as the
 // other host stored them. Written whole and renamed into place, under the session lock.
-void SaveClusterVtable(std::string_view scopes) {
-  Session& session = CurrentRun().session;
+void SaveClusterVtable(Run& run, std::string_view scopes) {
+  Session& session = run.session;
   std::string bytes;
   WriteVariableFileHead(session, bytes);
   bytes.append(scopes);
-  if (!WriteFileReplacing(session.vtable, bytes)) exit_to_firsthtml("Cannot save cluster variable table");
+  if (!WriteFileReplacing(session.vtable, bytes)) exit_to_firsthtml(run, "Cannot save cluster variable table");
 }
 
 void MakeDirectory(const std::string& path) { ::mkdir(path.c_str(), 0755); }
@@ -100,8 +98,7 @@ void CreateFreeLock(const std::string& path, const std::string& held) {
 
 // The guest session's folder, names and free locks (its history lock and session lock), made
 // when this host has not held the session before.
-void glxU2(const std::string& home) {
-  Session& session = CurrentRun().session;
+void glxU2(Session& session, const std::string& home) {
   if (home != CurrentRun().settings.config.MemberName) {
     session.pathsys += "/" + home;
     MakeDirectory(session.pathsys);
@@ -115,25 +112,24 @@ void glxU2(const std::string& home) {
 
 // Follows "newhost=" answers from host to host; answers the scopes of the session. A session is
 // never fetched from this host itself: when the answers lead here, *here is set instead.
-std::string_view FollowMoves(std::string& reply, std::size_t at, const char* call_failed, const char* no_data,
+std::string_view FollowMoves(Run& run, std::string& reply, std::size_t at, const char* call_failed, const char* no_data,
                              std::size_t shortest, bool* here) {
-  Session& session = CurrentRun().session;
+  Session& session = run.session;
   *here = false;
   std::string_view rest = std::string_view(reply).substr(at);
   for (int hop = 0; MovedOn(rest); ++hop) {
-    if (hop == kMaxHops) exit_to_firsthtml("Cluster session moved too many times");
-    std::string host = NextHost(rest.substr(kNewHost.size()), "Cluster hostname not in variable table");
-    if (host == CurrentRun().settings.config.MemberName) {
+    if (hop == kMaxHops) exit_to_firsthtml(run, "Cluster session moved too many times");
+    std::string host = NextHost(run, rest.substr(kNewHost.size()), "Cluster hostname not in variable table");
+    if (host == run.settings.config.MemberName) {
       *here = true;
       return rest;
     }
     MemberFile member(host);
-    if (!member.complete()) exit_to_firsthtml("Missing fields in cluster host file for " + host);
-    reply = AskForSession(member, "host=" + CurrentRun().settings.config.MemberName + "&type=vdata&flag=nohistory&session=" +
-                                      session.HomeName + ":" + session.cachesubdir + session.uid +
-                                      "&key=" + session.sessionkey);
-    if (reply.size() < shortest) exit_to_firsthtml(no_data);
-    if (reply.compare(0, 7, "vdataOK") != 0) exit_to_firsthtml(std::string(call_failed) + std::string(Excerpt(reply)));
+    if (!member.complete()) exit_to_firsthtml(run, "Missing fields in cluster host file for " + host);
+    reply = AskForSession(run, member, "host=" + run.settings.config.MemberName + "&type=vdata&flag=nohistory&session=" +
+                                      session.HomeName + ":" + session.cachesubdir + session.uid + "&key=" + session.sessionkey);
+    if (reply.size() < shortest) exit_to_firsthtml(run, no_data);
+    if (reply.compare(0, 7, "vdataOK") != 0) exit_to_firsthtml(run, std::string(call_failed) + std::string(Excerpt(reply)));
     rest = std::string_view(reply).substr(7);
   }
   return rest;
@@ -150,8 +146,7 @@ std::string RecordPage(const std::string& record) {
 }
 
 // Whether this host's variable file belongs to the session: it holds the session's key.
-bool HoldsSessionKey() {
-  Session& session = CurrentRun().session;
+bool HoldsSessionKey(const Session& session) {
   std::string bytes;
   if (!ReadWholeFile(session.vtable, bytes)) return false;
   VariableFileHead head;
@@ -160,38 +155,38 @@ bool HoldsSessionKey() {
 
 // A fetched session that may not enter here is still stored as this host's, with its host
 // variables set as the resume would set them.
-void MarkFetchedVariableFile() {
-  Session& session = CurrentRun().session;
+void MarkFetchedVariableFile(Run& run) {
+  Session& session = run.session;
   std::FILE* in = std::fopen(session.vtable.c_str(), "rb");
-  if (!in) exit_to_firsthtml("Error opening variable table");
+  if (!in) exit_to_firsthtml(run, "Error opening variable table");
   VariableFileStatus status = ReadAllVariableTablesFromFile(session, in);
   std::fclose(in);
   if (status != VARFILE_OK) return;
   SetHostVariables();
   std::string bytes;
   WriteAllVariableTablesToBuffer(session, bytes);
-  if (!WriteFileReplacing(session.vtable, bytes)) exit_to_firsthtml("Error opening variable table");
+  if (!WriteFileReplacing(session.vtable, bytes)) exit_to_firsthtml(run, "Error opening variable table");
 }
 
 }  // namespace
 
-void FetchSessionFromHolder(const std::string& holder, std::string p) {
-  Session& session = CurrentRun().session;
-  if (holder == CurrentRun().settings.config.MemberName) exit_to_firsthtml("Missing original hostname in PATH_INFO");
+void FetchSessionFromHolder(Run& run, const std::string& holder, std::string p) {
+  Session& session = run.session;
+  if (holder == run.settings.config.MemberName) exit_to_firsthtml(run, "Missing original hostname in PATH_INFO");
   MemberFile member(holder);
-  if (!member.complete()) exit_to_firsthtml("Missing columns in cluster host file for " + holder);
+  if (!member.complete()) exit_to_firsthtml(run, "Missing columns in cluster host file for " + holder);
   const std::string& write = member.write_access();
   if (write.empty() || EqualsIgnoreCase(write, "ERROR"))
-    exit_to_firsthtml("Missing Write Access Field in cluster host file for " + holder);
+    exit_to_firsthtml(run, "Missing Write Access Field in cluster host file for " + holder);
   bool any_page = EqualsIgnoreCase(write, "Y");
   if (!any_page) read_jumpstartlist(member.table);
 
-  if (p.size() > 256) exit_to_firsthtml("Pathinfo too long");
+  if (p.size() > 256) exit_to_firsthtml(run, "Pathinfo too long");
   if (!p.empty() && p.back() == '/') p.pop_back();
   std::size_t slash = p.rfind('/');
   std::string segment = slash == std::string::npos ? p : p.substr(slash + 1);
   std::size_t dot = segment.find('.');
-  if (dot == std::string::npos) exit_to_firsthtml("Missing Key in PATH_INFO");
+  if (dot == std::string::npos) exit_to_firsthtml(run, "Missing Key in PATH_INFO");
   std::string link = segment.substr(dot + 1);
   if (link.size() > 7) {
     session.sessionkey = link.substr(link.size() - 8);
@@ -200,7 +195,7 @@ void FetchSessionFromHolder(const std::string& holder, std::string p) {
   segment.resize(dot);
   session.datenow = static_cast<long>(std::time(nullptr));
   std::size_t colon = segment.find(':');
-  if (colon == std::string::npos) exit_to_firsthtml("Missing original hostname in PATH_INFO");
+  if (colon == std::string::npos) exit_to_firsthtml(run, "Missing original hostname in PATH_INFO");
   session.HomeName = segment.substr(0, colon);
   std::string number = segment.substr(colon + 1);
   // Every part becomes a file name or goes into the request: plain names and digits only.
@@ -208,56 +203,55 @@ void FetchSessionFromHolder(const std::string& holder, std::string p) {
   if (!IsSafeHostName(session.HomeName) || number.size() < 3 || number.size() > 11 || !AllDigits(number) ||
       session.sessionkey.size() != 8 || !AllDigits(session.sessionkey) || link_dot == std::string::npos ||
       !AllDigits(link.substr(0, link_dot)) || !AllDigits(link.substr(link_dot + 1)))
-    exit_to_firsthtml("Bad PATH_INFO");
+    exit_to_firsthtml(run, "Bad PATH_INFO");
   session.cachesubdir = number.substr(0, 2);
   session.uid = number.substr(2);
-  glxU2(session.HomeName);
+  glxU2(session, session.HomeName);
   session.sessionnumber = 0;
 
   // No lock of this host is held while another host is asked: two hosts handing one session to
   // each other at once would each wait for the other.
-  std::string reply = AskForSession(member, "host=" + CurrentRun().settings.config.MemberName + "&type=vdata&session=" +
-                                                session.HomeName + ":" + session.cachesubdir + session.uid +
-                                                "&link=" + link + "&key=" + session.sessionkey);
-  if (reply.size() < 8) exit_to_firsthtml("Cluster netweb (1) returned no data");
-  if (reply.compare(0, 7, "vdataOK") != 0) exit_to_firsthtml("Cluster call (1) returned " + std::string(Excerpt(reply)));
+  std::string reply = AskForSession(run, member, "host=" + run.settings.config.MemberName + "&type=vdata&session=" + session.HomeName +
+                                                ":" + session.cachesubdir + session.uid + "&link=" + link + "&key=" + session.sessionkey);
+  if (reply.size() < 8) exit_to_firsthtml(run, "Cluster netweb (1) returned no data");
+  if (reply.compare(0, 7, "vdataOK") != 0) exit_to_firsthtml(run, "Cluster call (1) returned " + std::string(Excerpt(reply)));
   std::size_t at = 7;
   std::size_t digits = 0;
   while (at + digits < reply.size() && digits < 9 && IsAsciiDigit(static_cast<unsigned char>(reply[at + digits])))
     ++digits;
-  if (digits == 0) exit_to_firsthtml("Cluster netweb (1) data length mismatch");
+  if (digits == 0) exit_to_firsthtml(run, "Cluster netweb (1) data length mismatch");
   std::size_t length = std::strtoul(reply.substr(at, digits).c_str(), nullptr, 10);
   at += digits + 1;
-  if (at > reply.size() || length > reply.size() - at) exit_to_firsthtml("Cluster netweb (1) data length mismatch");
+  if (at > reply.size() || length > reply.size() - at) exit_to_firsthtml(run, "Cluster netweb (1) data length mismatch");
   session.ifileln = reply.substr(at, length);
   at += length;
 
   // From here on the fetched copy is this host's: it is stored under the session lock, which
   // the resume then goes on holding.
-  if (!any_page && !SearchInListInsensitive(RecordPage(session.ifileln), CurrentRun().settings.config.accesshtmllist)) {
+  if (!any_page && !SearchInListInsensitive(RecordPage(session.ifileln), run.settings.config.accesshtmllist)) {
     std::string_view scopes = std::string_view(reply).substr(at);
-    loclck();
-    SaveClusterVtable(scopes);
-    if (!MovedOn(scopes)) MarkFetchedVariableFile();
+    loclck(run.engine->lock);
+    SaveClusterVtable(run, scopes);
+    if (!MovedOn(scopes)) MarkFetchedVariableFile(run);
     exit_message("Unauthorized Entry File");
   }
   bool here = false;
   std::string_view scopes =
-      FollowMoves(reply, at, "Cluster call (2) returned ", "Cluster netweb (2) returned no data", 8, &here);
-  loclck();
+      FollowMoves(run, reply, at, "Cluster call (2) returned ", "Cluster netweb (2) returned no data", 8, &here);
+  loclck(run.engine->lock);
   // The session came here already (a link followed twice): this host's copy is the session's.
-  if (!here) SaveClusterVtable(scopes);
-  else if (!HoldsSessionKey()) exit_to_firsthtml("Cluster hostname not in variable table");
-  fetched_session = true;
+  if (!here) SaveClusterVtable(run, scopes);
+  else if (!HoldsSessionKey(run.session)) exit_to_firsthtml(run, "Cluster hostname not in variable table");
+  run.engine->lock.fetched_session = true;
 }
 
-void FetchMovedSession(const std::string& newhost) {
-  std::string first = NextHost(newhost, "Cluster hostname missing in variable table");
+void FetchMovedSession(Run& run, const std::string& newhost) {
+  std::string first = NextHost(run, newhost, "Cluster hostname missing in variable table");
   std::string reply = "vdataOKnewhost=" + first + "/";
   bool here = false;
   std::string_view scopes =
-      FollowMoves(reply, 7, "Cluster call (3) returned ", "Cluster netweb (3) returned no data", 16, &here);
+      FollowMoves(run, reply, 7, "Cluster call (3) returned ", "Cluster netweb (3) returned no data", 16, &here);
   // This host holds only the stub that sent it away.
-  if (here) exit_to_firsthtml("Cluster hostname not in variable table");
-  SaveClusterVtable(scopes);
+  if (here) exit_to_firsthtml(run, "Cluster hostname not in variable table");
+  SaveClusterVtable(run, scopes);
 }

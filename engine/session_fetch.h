@@ -4,14 +4,13 @@
 
 #include <string>
 
-// Set when the session of this run was fetched through a holder prefix or followed its move.
-extern bool fetched_session;
-extern bool moved_session;
+struct Run;
+
 
 // The holder fetch (start-up): `p` is PATH_INFO without the holder prefix. The guest session's
 // files are made and its variable file is stored locally under its session lock, which the run
-// then holds; or the run restarts.
-void FetchSessionFromHolder(const std::string& holder, std::string p);
+// then holds (run.engine->lock.fetched_session is set); or the run restarts.
+void FetchSessionFromHolder(Run& run, const std::string& holder, std::string p);
 // The fetch of a moved session (under the session lock): afterwards the local variable file is
 // the session's again, or the run restarts.
-void FetchMovedSession(const std::string& newhost);
+void FetchMovedSession(Run& run, const std::string& newhost);

@@ -3,28 +3,26 @@
 #include "core/data.h"
 #include "core/mystring.h"
 #include "core/variables.h"
-#include "engine/link_prefixes.h"
+#include "engine/engine_state.h"
 #include "language/run.h"
 #include "platform/random15.h"
-
-int extnum = 0;
-int aolflag = -1;
 
 long make_rand() {
   double r = (1000000000.0 - 100000000.0) * (1.0 / 32767.0) * Random15(CurrentRun().random) + 100000000.0;
   return static_cast<long>(r);
 }
 
-std::string SessionLinkText(long code, std::string_view path) {
+std::string SessionLinkText(EngineState& engine, long code, std::string_view path) {
   Session& session = CurrentRun().session;
-  std::string numbers = "." + std::to_string(extnum) + std::to_string(code) + session.sessionkey;
-  if (path.empty()) return bstring + numbers;
+  std::string numbers = "." + std::to_string(engine.links.extnum) + std::to_string(code) + session.sessionkey;
+  if (path.empty()) return engine.links.bstring + numbers;
   std::string prefix(path);
   if (!prefix.empty() && prefix.back() == '\n') prefix.pop_back();
-  return prefix + fixpathstring + numbers;
+  return prefix + engine.links.fixpathstring + numbers;
 }
 
-int addurltail(std::string& rstring) {
+int addurltail(EngineState& engine, std::string& rstring) {
+  int& aolflag = engine.links.aolflag;
   if (aolflag == -1) {
     if (ourGetenv("HTTP_VIA")) {
       aolflag = 1;

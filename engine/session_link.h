@@ -5,15 +5,14 @@
 #include <string>
 #include <string_view>
 
-extern int extnum;   // the number of the next link minted on the page
-extern int aolflag;  // -1 until the first link of the run decides the URL tail
+struct EngineState;
 
 // A link code from 100,000,000 to 1,000,000,000.
 long make_rand();
 
-// The session link for link number `extnum` and `code`; with a PATH value `path` that replaces
+// The session link for the next link number and `code`; with a PATH value `path` that replaces
 // the page's own scheme, host and CGI directory.
-std::string SessionLinkText(long code, std::string_view path);
+std::string SessionLinkText(EngineState& engine, long code, std::string_view path);
 
 // Appends the URL tail when the request came through a proxy or the page asked for it.
-int addurltail(std::string& rstring);
+int addurltail(EngineState& engine, std::string& rstring);

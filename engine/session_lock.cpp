@@ -13,12 +13,10 @@
 #include "core/errors.h"
 #include "core/output.h"
 #include "language/run.h"
+#include "engine/engine_state.h"
 #include "engine/system_table.h"
 #include "platform/files.h"
 #include "platform/run_watch.h"
-
-bool histislocked = false;
-long lastlocktime = 0;
 
 namespace {
 
@@ -29,20 +27,6 @@ constexpr auto kFirstLookAtHolder = std::chrono::seconds(11);
 constexpr auto kNextLookAtHolder = std::chrono::seconds(11);
 constexpr auto kForceHistoryLock = std::chrono::seconds(11);
 constexpr long kStaleSeconds = 10;
-
-// The lock files this run holds, open from taking to release: the watch refreshes them through
-// these descriptors, and the name on disk is ours only while it names the same file.
-struct HeldLocks {
-  int session = -1;
-  int history = -1;
-};
-HeldLocks held;
-
-// Both the run and, for a run past its time, the watch thread release.
-std::mutex& ReleaseMutex() {
-  static std::mutex* m = new std::mutex;
-  return *m;
-}
 
 void Pause() { std::this_thread::sleep_for(kLockPollInterval); }
 
@@ -77,26 +61,26 @@ bool IsStale(long t) {
 }
 
 // Creates the lock file afresh, when no other run made one first.
-bool CreateOwnLock() {
+bool CreateOwnLock(EngineSessionLock& lock) {
   Session& session = CurrentRun().session;
   int fd = ::open(session.myflock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) {
     if (errno == EEXIST) return false;
     exit_message("Can't Open Output Lock File");
   }
-  Hold(&held.session, fd, FreshForm::kTime32);
-  WriteTimeToLockFile();
+  Hold(&lock.held.session, fd, FreshForm::kTime32);
+  WriteTimeToLockFile(lock);
   return true;
 }
 
 // The look at the holder: true when the lock was taken from a dead one (or from nobody).
-bool TakeFromDeadHolder() {
+bool TakeFromDeadHolder(EngineSessionLock& lock) {
   Session& session = CurrentRun().session;
   int fd = ::open(session.myflock.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     // No holder: unless the lock is free to be taken the usual way, it is made anew.
     if (::access(session.fulock.c_str(), F_OK) == 0) return false;
-    return CreateOwnLock();
+    return CreateOwnLock(lock);
   }
   unsigned char b[4] = {0, 0, 0, 0};
   ssize_t got = ::pread(fd, b, 4, 0);
@@ -107,7 +91,7 @@ bool TakeFromDeadHolder() {
   ::close(fd);
   if (!broken) return false;
   ::unlink(session.fulock.c_str());
-  return CreateOwnLock();
+  return CreateOwnLock(lock);
 }
 
 bool HistoryHolderIsDead(const std::string& held_name, int* fd) {
@@ -120,8 +104,9 @@ bool HistoryHolderIsDead(const std::string& held_name, int* fd) {
 
 }  // namespace
 
-void WriteTimeToLockFile() {
+void WriteTimeToLockFile(EngineSessionLock& lock) {
   Session& session = CurrentRun().session;
+  HeldLocks& held = lock.held;
   if (held.session < 0) {
     int fd = ::open(session.myflock.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) exit_message("Can't Open Output Lock File");
@@ -132,29 +117,29 @@ void WriteTimeToLockFile() {
   Time32Bytes(now, b);
   if (::pwrite(held.session, b, 4, 0) != 4 || ::ftruncate(held.session, 4) != 0)
     exit_message("Can't Open Output Lock File");
-  lastlocktime = TimeFromBytes(b);
+  lock.lastlocktime = TimeFromBytes(b);
 }
 
-void loclck() {
+void loclck(EngineSessionLock& lock) {
   Session& session = CurrentRun().session;
   auto next_look = Clock::now() + kFirstLookAtHolder;
   while (true) {
     if (RenameNoReplace(session.fulock, session.myflock)) {
       int fd = ::open(session.myflock.c_str(), O_WRONLY | O_CLOEXEC);
       if (fd < 0) exit_message("Can't Open Output Lock File");
-      Hold(&held.session, fd, FreshForm::kTime32);
-      WriteTimeToLockFile();
+      Hold(&lock.held.session, fd, FreshForm::kTime32);
+      WriteTimeToLockFile(lock);
       return;
     }
     if (Clock::now() >= next_look) {
-      if (TakeFromDeadHolder()) return;
+      if (TakeFromDeadHolder(lock)) return;
       next_look = Clock::now() + kNextLookAtHolder;
     }
     Pause();
   }
 }
 
-void HoldNewSessionLock() {
+void HoldNewSessionLock(EngineSessionLock& lock) {
   Session& session = CurrentRun().session;
   for (int attempt = 0; attempt < 10; ++attempt) {
     if (attempt > 0) std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -164,36 +149,39 @@ void HoldNewSessionLock() {
       ::close(fd);
       continue;
     }
-    Hold(&held.session, fd, FreshForm::kTime32);
+    Hold(&lock.held.session, fd, FreshForm::kTime32);
     return;
   }
 }
 
-void UnlockSession() {
+void UnlockSession(EngineSessionLock& lock) {
   Session& session = CurrentRun().session;
   if (doing_command_line || session.myflock.empty() || session.fulock.empty()) return;
-  if (!LetGo(&held.session, session.myflock)) return;
+  if (!LetGo(&lock.held.session, session.myflock)) return;
   for (int i = 0; i < 100; ++i)
     if (RenameNoReplace(session.myflock, session.fulock)) return;
 }
 
-bool SessionLockLost() {
-  return held.session >= 0 && !IsSameFile(CurrentRun().session.myflock, held.session);
+bool SessionLockLost(EngineSessionLock& lock) {
+  return lock.held.session >= 0 && !IsSameFile(CurrentRun().session.myflock, lock.held.session);
 }
 
-void ReleaseRunLocks() {
-  std::lock_guard<std::mutex> lock(ReleaseMutex());
-  UnlockHist();
-  UnlockSession();
-  funl(0);
+void ReleaseRunLocks(EngineSessionLock& lock) {
+  std::lock_guard<std::mutex> guard(lock.m);
+  UnlockHist(lock);
+  UnlockSession(lock);
+  funl(lock, 0);
 }
 
-void InstallSessionUnlock() { unlock_program_hook = ReleaseRunLocks; }
+// Every exit path ends here, also the fatal ones that have no run at hand.
+void InstallSessionUnlock() {
+  unlock_program_hook = [] { ReleaseRunLocks(CurrentRun().engine->lock); };
+}
 
-void LockHist() {
+void LockHist(EngineSessionLock& lock) {
   Session& session = CurrentRun().session;
   if (doing_command_line) return;
-  histislocked = true;
+  lock.histislocked = true;
   std::string free_name = session.pathsys + "/" + session.uid + ".c";
   std::string held_name = session.pathsys + "/" + session.uid + ".d";
   auto next_look = Clock::now() + kForceHistoryLock;
@@ -209,7 +197,7 @@ void LockHist() {
         if (made < 0 && errno != EEXIST) exit_message("Error: cannot create history lock file");
         if (made >= 0) {
           ::unlink(free_name.c_str());
-          Hold(&held.history, made, FreshForm::kModified);
+          Hold(&lock.held.history, made, FreshForm::kModified);
           return;
         }
       }
@@ -221,16 +209,16 @@ void LockHist() {
   if (fd < 0) return;
   // The rename kept the file's old time: the holder marks its own start.
   (void)::futimens(fd, nullptr);
-  Hold(&held.history, fd, FreshForm::kModified);
+  Hold(&lock.held.history, fd, FreshForm::kModified);
 }
 
-void UnlockHist() {
+void UnlockHist(EngineSessionLock& lock) {
   Session& session = CurrentRun().session;
-  if (doing_command_line || !histislocked) return;
-  histislocked = false;
+  if (doing_command_line || !lock.histislocked) return;
+  lock.histislocked = false;
   std::string free_name = session.pathsys + "/" + session.uid + ".c";
   std::string held_name = session.pathsys + "/" + session.uid + ".d";
-  if (!LetGo(&held.history, held_name)) return;
+  if (!LetGo(&lock.held.history, held_name)) return;
   for (int i = 0; i < 100; ++i) {
     if (RenameNoReplace(held_name, free_name)) return;
     ::unlink(free_name.c_str());

@@ -4,25 +4,31 @@
 
 #include <chrono>
 
-extern bool histislocked;
-extern long lastlocktime;
+struct EngineSessionLock;
+
+// The lock files this run holds, open from taking to release: the watch refreshes them through
+// these descriptors, and the name on disk is ours only while it names the same file.
+struct HeldLocks {
+  int session = -1;
+  int history = -1;
+};
 
 // How often a waiting run tries again; the waits and stale ages are counted in seconds all the same.
 constexpr std::chrono::milliseconds kLockPollInterval{10};
 
-void loclck();
-void WriteTimeToLockFile();
-void UnlockSession();
+void loclck(EngineSessionLock& lock);
+void WriteTimeToLockFile(EngineSessionLock& lock);
+void UnlockSession(EngineSessionLock& lock);
 // Whether the session lock this run took is no longer the one on disk.
-bool SessionLockLost();
-void LockHist();
-void UnlockHist();
+bool SessionLockLost(EngineSessionLock& lock);
+void LockHist(EngineSessionLock& lock);
+void UnlockHist(EngineSessionLock& lock);
 // A new session is born holding its lock: `myflock` created holding "0".
-void HoldNewSessionLock();
+void HoldNewSessionLock(EngineSessionLock& lock);
 // Releases every lock the run holds: the history lock, the session lock and the server-wide
 // lock (the page's file locks end with the process). Every way a run ends comes through here
 // (the unlock hook of the output); a run holds its locks' files open, keeps them fresh while it
 // lives, and releases only a lock that is still its own.
-void ReleaseRunLocks();
-// Installs ReleaseRunLocks as what every exit path calls.
+void ReleaseRunLocks(EngineSessionLock& lock);
+// Installs ReleaseRunLocks, for the current run, as what every exit path calls.
 void InstallSessionUnlock();

@@ -17,6 +17,7 @@
 #include "settings/config.h"
 #include "engine/config_lists.h"
 #include "settings/current_directory.h"
+#include "engine/engine_state.h"
 #include "engine/file_type.h"
 #include "engine/history.h"
 #include "engine/kud.h"
@@ -32,16 +33,9 @@
 #include "platform/os_random.h"
 #include "platform/random15.h"
 
-int DoingExecStart = 0;
-std::string DoingExecPage;
-std::string DoingExecTag;
-
 namespace {
 
 constexpr std::size_t kMaxPageName = 256;
-
-bool umask_set = false;
-mode_t old_umask = 0;
 
 void SetText(const char* name, std::string_view text) { EnginePutData(name, DataCreateString(text, "startmain")); }
 
@@ -58,13 +52,13 @@ std::string CurrentWorkingDirectory() {
 }
 
 // The first page of the session, as named, without leading slashes and one trailing slash.
-std::string FirstPage(int, char** argv) {
+std::string FirstPage(const EngineStart& start, char** argv) {
   std::string page;
   if (doing_command_line) {
     page = argv[1];
     if (page.empty()) exit_message("usage: start karvisfile [configfile]");
-  } else if (DoingExecStart) {
-    page = DoingExecPage;
+  } else if (start.DoingExecStart) {
+    page = start.DoingExecPage;
   } else if (const char* path_info = ourGetenv("PATH_INFO")) {
     page = path_info;
   } else {
@@ -86,9 +80,8 @@ bool NamesDirectory(const std::string& page) {
 }
 
 // The index with the key and a placeholder record for page view 1, and an empty record file.
-void CreateHistoryFiles() {
-  Session& session = CurrentRun().session;
-  LockHist();
+void CreateHistoryFiles(const Session& session, EngineSessionLock& lock) {
+  LockHist(lock);
   std::FILE* index = std::fopen(session.sessionheader.c_str(), "wb");
   if (!index) exit_message("Can't Create Session Header File");
   std::string head = session.sessionkey;
@@ -97,55 +90,58 @@ void CreateHistoryFiles() {
     exit_message("Can't Write Pre-Header To Session Data File");
   std::FILE* data = std::fopen(session.sessiondata.c_str(), "wb");
   if (!data || std::fclose(data) != 0) exit_message("Can't Create Session Data File");
-  UnlockHist();
+  UnlockHist(lock);
 }
 
 }  // namespace
 
-void SetRunUmask() {
+void SetRunUmask(EngineStart& start) {
   mode_t old = ::umask(022);
-  if (!umask_set) old_umask = old;
-  umask_set = true;
+  if (!start.umask_set) start.old_umask = old;
+  start.umask_set = true;
 }
 
-void RestoreRunUmask() {
-  if (umask_set) ::umask(old_umask);
+void RestoreRunUmask(const EngineStart& start) {
+  if (start.umask_set) ::umask(start.old_umask);
 }
 
-void ReadEngineConfiguration() { read_perm_file(CurrentRun().settings.config, CurrentRun().session.pathsys); }
+void ReadEngineConfiguration(Run& run) { read_perm_file(run.settings.config, run.session.pathsys); }
 
-int start_read_config() {
+int start_read_config(Run& run) {
+  EngineLinks& links = run.engine->links;
   if (doing_command_line) {
-    CurrentRun().settings.config.pathcgi = CurrentWorkingDirectory();
-    ReadEngineConfiguration();
-    cgidir = "/cmdonly";
+    run.settings.config.pathcgi = CurrentWorkingDirectory();
+    ReadEngineConfiguration(run);
+    links.cgidir = "/cmdonly";
     return 0;
   }
   if (!CgiFieldComplete(CgiDirectorySlot())) exit_message("Configuration failure");
   const char* script_name = ourGetenv("SCRIPT_NAME");
   if (!script_name) exit_message("SCRIPT_NAME Is Missing.");
-  ReadEngineConfiguration();
+  ReadEngineConfiguration(run);
   std::string_view script = script_name;
   std::size_t slash = script.rfind('/');
-  cgidir = CurrentRun().settings.config.scriptprefix + std::string(script.substr(0, slash == std::string_view::npos ? 0 : slash));
+  links.cgidir = run.settings.config.scriptprefix + std::string(script.substr(0, slash == std::string_view::npos ? 0 : slash));
   return 0;
 }
 
-int startmain(int argc, char** argv) {
-  Session& session = CurrentRun().session;
-  CurrentRun().settings.config.comconffile.clear();
+int startmain(Run& run, int argc, char** argv) {
+  Session& session = run.session;
+  EngineState& engine = *run.engine;
+  EngineStart& start = engine.start;
+  run.settings.config.comconffile.clear();
   PushVariableTable();
   // Under a web server program arguments never make a command-line run.
-  if (!DoingExecStart && !ourGetenv("PATH_INFO") && argc > 1 && !ourGetenv("GATEWAY_INTERFACE")) {
+  if (!start.DoingExecStart && !ourGetenv("PATH_INFO") && argc > 1 && !ourGetenv("GATEWAY_INTERFACE")) {
     doing_command_line = true;
-    if (argc > 2) CurrentRun().settings.config.comconffile = argv[2];
+    if (argc > 2) run.settings.config.comconffile = argv[2];
   }
-  if (!doing_command_line && !DoingExecStart) WriteContentTypeLine();
+  if (!doing_command_line && !start.DoingExecStart) WriteContentTypeLine();
   debug = 0;
-  SetRunUmask();
-  start_read_config();
-  session.HomeName = CurrentRun().settings.config.MemberName;
-  std::string page = FirstPage(argc, argv);
+  SetRunUmask(start);
+  start_read_config(run);
+  session.HomeName = run.settings.config.MemberName;
+  std::string page = FirstPage(start, argv);
   read_startlist();
   read_extslist();
   read_expire();
@@ -154,10 +150,10 @@ int startmain(int argc, char** argv) {
   session.sessionkey = Fmt("%08u", OsRandomBelow(100000000));
   long userno = 1;
   if (!doing_command_line) {
-    glxU(t, &userno);
-    CurrentRun().settings.currentdirectory.clear();
-    if (!DoingKUDStart && NamesDirectory(page)) page += "/" + gethomepage();
-    if (!DoingKUDStart && !SearchInList(page, CurrentRun().settings.config.accesshtmllist))
+    glxU(engine.lock, t, &userno);
+    run.settings.currentdirectory.clear();
+    if (!start.DoingKUDStart && NamesDirectory(page)) page += "/" + gethomepage();
+    if (!start.DoingKUDStart && !SearchInList(page, run.settings.config.accesshtmllist))
       exit_message("Unauthorized Entry File - " + FileNameInMessage(page));
   } else {
     session.cachesubdir = "00";
@@ -170,38 +166,39 @@ int startmain(int argc, char** argv) {
   }
   // The record is made from the page as completed, so that a directory starts on its home page.
   session.ifileln = std::string("\x04") + page + "\x04\x04\x04\x04\x04" + std::to_string(getfiletype(page)) + "\x04";
-  if (DoingKUDStart) KudEnterSession();
+  if (start.DoingKUDStart) KudEnterSession(run);
   session.sessionheader = session.pathsys + "/" + std::to_string(userno) + ".a";
   session.sessiondata = session.pathsys + "/" + std::to_string(userno) + ".b";
   session.sessionnumber = 1;
-  if (!doing_command_line) CreateHistoryFiles();
+  if (!doing_command_line) CreateHistoryFiles(session, engine.lock);
   SetText("#DEBUG", "0");
   SetEnvironmentValue("#REFERER", "HTTP_REFERER");
   SetEnvironmentValue("#REMOTE_ADDR", "REMOTE_ADDR");
-  BuildNewSessionLinkPrefixes(userno);
+  BuildNewSessionLinkPrefixes(engine.links, session, userno);
   std::string isp = IspMessageSlot();
   isp.resize(std::min(isp.find('\0'), isp.size()));
   if (!isp.empty() && isp[0] != '#') SetText("KARVIS.ISPMESSAGE", isp);
-  if (DoingExecStart) SetText("TAG", DoingExecTag);
+  if (start.DoingExecStart) SetText("TAG", start.DoingExecTag);
   if (doing_command_line) {
     Data* arguments = DataCreateText();
     for (int i = 0; i < argc; ++i) DataPutIndex(arguments, i, 0, argv[i], "startmain");
     EnginePutData("KARVIS.ARGUMENTS", arguments);
   }
-  SetText("KARVIS.STARTCGIDIR", cgidir);
-  SetText("KARVIS.MEMBERNAME", CurrentRun().settings.config.MemberName);
+  SetText("KARVIS.STARTCGIDIR", engine.links.cgidir);
+  SetText("KARVIS.MEMBERNAME", run.settings.config.MemberName);
   session.doing_start = 1;
-  common();
+  common(run);
   return 0;
 }
 
-void RestartOnPage(std::string_view page, std::string_view tag) {
+void RestartOnPage(Run& run, std::string_view page, std::string_view tag) {
   // A push run has written no content-type line yet; the restart page needs one.
   WriteContentTypeLine();
-  DoingExecStart = 1;
-  DoingExecPage = page;
-  DoingExecTag = tag;
-  static char program[] = "karvis.exe";
+  EngineStart& start = run.engine->start;
+  start.DoingExecStart = 1;
+  start.DoingExecPage = page;
+  start.DoingExecTag = tag;
+  char program[] = "karvis.exe";
   char* argv[] = {program, nullptr};
-  startmain(1, argv);
+  startmain(run, 1, argv);
 }

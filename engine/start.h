@@ -5,19 +5,20 @@
 #include <string>
 #include <string_view>
 
-// Set by a restart before it calls startmain: the page and the TAG of the new session.
-extern int DoingExecStart;
-extern std::string DoingExecPage;
-extern std::string DoingExecTag;
+struct Session;
+struct EngineStart;
+struct Run;
 
-int startmain(int argc, char** argv);
-int start_read_config();
+// A restart sets run.engine->start.DoingExecStart, DoingExecPage and DoingExecTag (the page and
+// the TAG of the new session) before it calls startmain.
+int startmain(Run& run, int argc, char** argv);
+int start_read_config(Run& run);
 
 // A new session on `page` with TAG `tag`, inside the request that is running.
-void RestartOnPage(std::string_view page, std::string_view tag);
+void RestartOnPage(Run& run, std::string_view page, std::string_view tag);
 
 // Sets the file-creation mask to 022; the end of the run restores the old one.
-void SetRunUmask();
-void RestoreRunUmask();
+void SetRunUmask(EngineStart& start);
+void RestoreRunUmask(const EngineStart& start);
 // read_perm_file, and the settings other parts take from it.
-void ReadEngineConfiguration();
+void ReadEngineConfiguration(Run& run);

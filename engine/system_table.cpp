@@ -13,12 +13,11 @@
 #include "core/mystring.h"
 #include "language/run.h"
 #include "settings/config.h"
-#include "language/run.h"
+#include "engine/engine_state.h"
 #include "engine/session_lock.h"
+#include "language/run.h"
 #include "platform/byte_lock.h"
 #include "platform/files.h"
-
-std::string fsysbak;
 
 namespace {
 
@@ -27,8 +26,6 @@ constexpr long kMaxField = 999999999;  // nine digits
 constexpr long kMaxNumberTries = 1000000;
 // Two hundred attempts a second apart: 199 seconds of waiting before the run gives up.
 constexpr auto kServerLockWait = std::chrono::seconds(199);
-
-ByteRangeLock server_lock;
 
 long Field(const std::string& buf, int n) {
   long value = 0;
@@ -78,12 +75,12 @@ void ClearCacheSubdirectory(std::time_t datenow) {
 // One copy of the table, written beside itself and renamed into place. Writers hold the
 // server-wide lock, so the temporary's name needs no owner; one left by a run that died is
 // overwritten by the next.
-void WriteTableFile(const std::string& path, const std::string& bytes, const char* cannot_open,
+void WriteTableFile(EngineSessionLock& lock, const std::string& path, const std::string& bytes, const char* cannot_open,
                     const char* cannot_write) {
   std::string temp = path + ".tmp";
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
-    funl(0);
+    funl(lock, 0);
     exit_message(cannot_open);
   }
   std::string_view rest = bytes;
@@ -97,7 +94,7 @@ void WriteTableFile(const std::string& path, const std::string& bytes, const cha
   ok = ::close(fd) == 0 && ok;
   if (!ok || !RenameReplace(temp, path)) {
     ::unlink(temp.c_str());
-    funl(0);
+    funl(lock, 0);
     exit_message(cannot_write);
   }
 }
@@ -131,7 +128,7 @@ bool SessionNumberInUse(long n) {
 
 // Takes the first free number from `from` on and marks it held with its history lock file, so
 // that the next start, once the server-wide lock is free, sees it taken.
-long TakeSessionNumber(long from) {
+long TakeSessionNumber(EngineSessionLock& lock, long from) {
   Session& session = CurrentRun().session;
   long n = from > 0 && from <= kMaxField ? from : 1;
   for (long tries = 0; tries < kMaxNumberTries; ++tries, n = n >= kMaxField ? 1 : n + 1) {
@@ -139,19 +136,19 @@ long TakeSessionNumber(long from) {
     // A history lock file that cannot be made at all is gone without, as before.
     if (CreateHolding0(session.pathsys + "/" + std::to_string(n) + ".c", true) != Made::kExists) return n;
   }
-  funl(0);
+  funl(lock, 0);
   exit_message("No Free Session Number");
 }
 
 }  // namespace
 
-void FixPathsys(const std::string& hostname) {
+void FixPathsys(EngineSessionLock& lock, const std::string& hostname) {
   Session& session = CurrentRun().session;
   if (hostname != CurrentRun().settings.config.MemberName) session.pathsys += "/" + hostname;
   session.pathsys += "/" + session.cachesubdir;
   if (session.pathsys.size() + 11 >= 256) exit_message("Pathsys + 11 Exceeds FILEPATHSIZE!");
   session.fsys = session.pathsys + "/server.sys";
-  fsysbak = session.pathsys + "/server.bak";
+  lock.fsysbak = session.pathsys + "/server.bak";
 }
 
 int GetStartDay(std::time_t locdatenow) {
@@ -160,8 +157,9 @@ int GetStartDay(std::time_t locdatenow) {
   return local.tm_mday;
 }
 
-void funl(int dowhat) {
+void funl(EngineSessionLock& lock, int dowhat) {
   Session& session = CurrentRun().session;
+  ByteRangeLock& server_lock = lock.server_lock;
   std::string path = session.fsys + "0.opn";
   if (!dowhat) {
     server_lock.Unlock();
@@ -189,10 +187,10 @@ SystemTable ParseSystemTable(const std::string& bytes) {
   return table;
 }
 
-SystemTable load_system_table(int day, std::time_t locdatenow) {
+SystemTable load_system_table(EngineSessionLock& lock, int day, std::time_t locdatenow) {
   Session& session = CurrentRun().session;
   std::string buf;
-  if (ReadTable(session.fsys, buf) || ReadTable(fsysbak, buf)) {
+  if (ReadTable(session.fsys, buf) || ReadTable(lock.fsysbak, buf)) {
     SystemTable table = ParseSystemTable(buf);
     table.totalusers += 1;
     table.todayusers = table.todaydate == day ? table.todayusers + 1 : 1;
@@ -215,11 +213,11 @@ std::string fillsysbuff(const SystemTable& table, int day) {
   return out;
 }
 
-void save_system_table(const SystemTable& table, int day) {
+void save_system_table(EngineSessionLock& lock, const SystemTable& table, int day) {
   Session& session = CurrentRun().session;
   std::string bytes = fillsysbuff(table, day);
-  WriteTableFile(session.fsys, bytes, "No Permission To Write File fsys", "Error Writing System Variable File");
-  WriteTableFile(fsysbak, bytes, "No Permission To Write File fsysbak", "Error Writing System Variable File Backup");
+  WriteTableFile(lock, session.fsys, bytes, "No Permission To Write File fsys", "Error Writing System Variable File");
+  WriteTableFile(lock, lock.fsysbak, bytes, "No Permission To Write File fsysbak", "Error Writing System Variable File Backup");
 }
 
 void deleteusr(long myuserno) {
@@ -231,20 +229,20 @@ void deleteusr(long myuserno) {
     if (::unlink((base + "." + std::to_string(n) + ".f").c_str()) != 0) break;
 }
 
-void glxU(std::time_t locdatenow, long* userno) {
+void glxU(EngineSessionLock& lock, std::time_t locdatenow, long* userno) {
   Session& session = CurrentRun().session;
   session.cachesubdir = "00";
-  FixPathsys(CurrentRun().settings.config.MemberName);
+  FixPathsys(lock, CurrentRun().settings.config.MemberName);
   int day = GetStartDay(locdatenow);
-  funl(1);
-  SystemTable table = load_system_table(day, locdatenow);
-  long n = TakeSessionNumber(table.totalusers);
-  save_system_table(table, day);
-  funl(0);
+  funl(lock, 1);
+  SystemTable table = load_system_table(lock, day, locdatenow);
+  long n = TakeSessionNumber(lock, table.totalusers);
+  save_system_table(lock, table, day);
+  funl(lock, 0);
   if (session.pathsys.size() + 10 > 256) exit_message("Filename Variable Overflow In Main");
   deleteusr(n);
   session.uid = std::to_string(n);
   session.BuildSessionFileNames();
-  HoldNewSessionLock();
+  HoldNewSessionLock(lock);
   *userno = n;
 }

@@ -3,11 +3,8 @@
 #include "core/errors.h"
 #include "core/mystring.h"
 #include "core/variables.h"
+#include "engine/engine_state.h"
 #include "settings/config.h"
-
-ScanText istring;
-std::string commandbuffer;
-short hrefvalueflag = 0;
 
 namespace {
 
@@ -31,12 +28,12 @@ bool MatchesAt(const ScanText& text, long pos, std::string_view word) {
 }
 
 // The link argument of a tag with VALUE: a blank, 0x04, the argument name, 0x04 and the value.
-std::string LinkArgument(long begin) {
+std::string LinkArgument(EngineState& engine, long begin) {
   FoundValue value;
-  if (!findval("VALUE", begin, &value)) return {};
+  if (!findval(engine, "VALUE", begin, &value)) return {};
   std::string name = "#arg";
   FoundValue named;
-  if (findval("NAME", begin, &named)) {
+  if (findval(engine, "NAME", begin, &named)) {
     if (!VarTableNameOK(named.value))
       exit_message(Fmt("%s is not a valid variable name", FileNameInMessage(named.value).c_str()));
     name = named.value;
@@ -59,19 +56,19 @@ std::string_view ScanText::Slice(long from, long to) const {
   return text_.substr(static_cast<std::size_t>(lo - base_), static_cast<std::size_t>(hi - lo));
 }
 
-void InitCommandBuffer() {
-  commandbuffer.clear();
-  commandbuffer.reserve(10000);
+void InitCommandBuffer(EngineState& engine) {
+  engine.copy.commandbuffer.clear();
+  engine.copy.commandbuffer.reserve(10000);
 }
 
-int findval(std::string_view findstring, long begin, FoundValue* found) {
-  hrefvalueflag = 0;
+int findval(EngineState& engine, std::string_view findstring, long begin, FoundValue* found) {
+  engine.copy.hrefvalueflag = 0;
   std::string argument;
   if (IsLinkAttribute(findstring)) {
-    argument = LinkArgument(begin);
-    hrefvalueflag = argument.empty() ? 0 : 1;
+    argument = LinkArgument(engine, begin);
+    engine.copy.hrefvalueflag = argument.empty() ? 0 : 1;
   }
-  const ScanText& s = istring;
+  const ScanText& s = engine.copy.istring;
   const bool flag = IsFlagAttribute(findstring);
   const long len = static_cast<long>(findstring.size());
   long i = begin;
@@ -148,14 +145,17 @@ std::string FindVarName(const ScanText& text, long start, long end) {
   return std::string(text.Slice(start, end));
 }
 
-long TagEnd(long from) {
+long TagEnd(EngineState& engine, long from) {
+  const ScanText& istring = engine.copy.istring;
   long i = from;
   while (istring[i] != '>' && istring[i] != '\0') ++i;
   return i;
 }
 
-int repstring(long cbeg, long vbeg, long vend, std::string_view rstring) {
-  long end = TagEnd(cbeg);
+int repstring(EngineState& engine, long cbeg, long vbeg, long vend, std::string_view rstring) {
+  const ScanText& istring = engine.copy.istring;
+  std::string& commandbuffer = engine.copy.commandbuffer;
+  long end = TagEnd(engine, cbeg);
   if (vbeg == 0) {
     commandbuffer.assign(istring.Slice(cbeg, end));
     commandbuffer += rstring;
@@ -169,25 +169,28 @@ int repstring(long cbeg, long vbeg, long vend, std::string_view rstring) {
   return 0;
 }
 
-int CheckCommandString(std::size_t i, std::string_view value) {
+int CheckCommandString(EngineState& engine, std::size_t i, std::string_view value) {
+  const std::string& commandbuffer = engine.copy.commandbuffer;
   if (i + value.size() >= commandbuffer.size()) return 0;
   if (!EqualsIgnoreCase(std::string_view(commandbuffer).substr(i, value.size()), value)) return 0;
   char after = commandbuffer[i + value.size()];
   return (after == ' ' || after == '=') ? 1 : 0;
 }
 
-int CheckFlagString(std::size_t i, std::string_view value) {
+int CheckFlagString(EngineState& engine, std::size_t i, std::string_view value) {
+  const std::string& commandbuffer = engine.copy.commandbuffer;
   if (i + value.size() >= commandbuffer.size()) return 0;
   if (!EqualsIgnoreCase(std::string_view(commandbuffer).substr(i, value.size()), value)) return 0;
   char after = commandbuffer[i + value.size()];
   return (IsTagSpace(after) || after == '>') ? 1 : 0;
 }
 
-void RemoveValueFromCommandBuffer(std::string_view value) {
+void RemoveValueFromCommandBuffer(EngineState& engine, std::string_view value) {
+  std::string& commandbuffer = engine.copy.commandbuffer;
   const std::size_t limit = commandbuffer.size();
   auto fail = [&]() { exit_message(Fmt("Syntax error in %s Href", std::string(value).c_str())); };
   for (std::size_t i = 0; i + value.size() + 1 < limit && i < commandbuffer.size(); ++i) {
-    if (!CheckCommandString(i, value)) continue;
+    if (!CheckCommandString(engine, i, value)) continue;
     const std::string& b = commandbuffer;
     std::size_t j = i + value.size();
     while (j < b.size() && b[j] == ' ') ++j;
@@ -210,7 +213,8 @@ void RemoveValueFromCommandBuffer(std::string_view value) {
   }
 }
 
-void RemoveFlagFromCommandBuffer(std::string_view value) {
+void RemoveFlagFromCommandBuffer(EngineState& engine, std::string_view value) {
+  std::string& commandbuffer = engine.copy.commandbuffer;
   for (std::size_t i = 0; i + value.size() < commandbuffer.size(); ++i)
-    if (CheckFlagString(i, value)) commandbuffer.erase(i, value.size());
+    if (CheckFlagString(engine, i, value)) commandbuffer.erase(i, value.size());
 }

@@ -26,11 +26,11 @@ class ScanText {
   long base_ = 0;
 };
 
-extern ScanText istring;          // what is being scanned: the page text, or the current tag
-extern std::string commandbuffer;  // the rewritten tag, without its leading '<'
-extern short hrefvalueflag;        // the last findval of a link found a link argument
+struct EngineState;
 
-void InitCommandBuffer();
+// The work of the tag rewriters is on the page copy's state: istring (what is being scanned, the
+// page text or the current tag), commandbuffer (the rewritten tag) and hrefvalueflag.
+void InitCommandBuffer(EngineState& engine);
 
 inline bool IsTagSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -45,7 +45,7 @@ struct FoundValue {
 };
 
 // Finds the attribute `findstring` in istring after `begin`; 1 when found.
-int findval(std::string_view findstring, long begin, FoundValue* found);
+int findval(EngineState& engine, std::string_view findstring, long begin, FoundValue* found);
 
 // The variable name of a NAME attribute whose value starts at `start`, when the character at
 // `end` completes it; empty while it does not.
@@ -54,13 +54,13 @@ std::string FindVarName(const ScanText& text, long start, long end);
 // commandbuffer = the tag from `cbeg` to its '>' with the text from `vbeg` to `vend` replaced
 // by `rstring` and the '>' after it; with `vbeg` 0, the tag without its '>' and then `rstring`,
 // which brings its own '>'.
-int repstring(long cbeg, long vbeg, long vend, std::string_view rstring);
+int repstring(EngineState& engine, long cbeg, long vbeg, long vend, std::string_view rstring);
 // The position of the tag's '>' (or NUL) from `from` on.
-long TagEnd(long from);
+long TagEnd(EngineState& engine, long from);
 
-int CheckCommandString(std::size_t i, std::string_view value);
-int CheckFlagString(std::size_t i, std::string_view value);
+int CheckCommandString(EngineState& engine, std::size_t i, std::string_view value);
+int CheckFlagString(EngineState& engine, std::size_t i, std::string_view value);
 // Removes the attribute `value` with its '=' and value from commandbuffer.
-void RemoveValueFromCommandBuffer(std::string_view value);
+void RemoveValueFromCommandBuffer(EngineState& engine, std::string_view value);
 // Removes the word `value` from commandbuffer.
-void RemoveFlagFromCommandBuffer(std::string_view value);
+void RemoveFlagFromCommandBuffer(EngineState& engine, std::string_view value);

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "core/variables.h"
+#include "engine/engine_state.h"
 #include "engine/form_input.h"
 #include "fuzz/fuzz_support.h"
 #include "language/run.h"
@@ -27,10 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view names = Line(rest);
   std::string content_type(Line(rest));
   PushVariableTable();
+  EngineForms& forms = CurrentRun().engine->forms;
   RunUntilExit([&] {
-    CreateVnameList(names);
-    if (content_type.rfind("multipart/form-data", 0) == 0) parse_upload(rest, BoundaryParameter(content_type));
-    else parse_query(rest);
+    CreateVnameList(forms, names);
+    if (content_type.rfind("multipart/form-data", 0) == 0) parse_upload(forms, rest, BoundaryParameter(content_type));
+    else parse_query(forms, rest);
   });
   FreeAllVariableTables();
   return 0;

@@ -12,6 +12,7 @@
 #include "core/output.h"
 #include "core/variables.h"
 #include "engine/engine_hooks.h"
+#include "engine/engine_state.h"
 #include "language/grammar_actions.h"
 #include "language/page_state.h"
 #include "language/parse_frames.h"
@@ -39,6 +40,8 @@ std::string MakeInstallation() {
   InstallLayerHooks();
   exit_process_hook = ThrowExit;
   static Run run;  // the run every input starts from
+  static EngineState engine;
+  run.engine = &engine;
   SetCurrentRun(run);
   return dir;
 }

@@ -1,6 +1,7 @@
 // Page text through the scanner and the grammar, as a command-line run of one page.
 #include "engine/start.h"
 #include "fuzz/fuzz_support.h"
+#include "language/run.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string& root = FuzzInstallation();
@@ -9,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   char page[] = "fuzz.html";
   char* argv[] = {program, page, nullptr};
   // A run that ends normally frees its scopes itself; one cut short is put back by the harness.
-  RunUntilExit([&] { startmain(2, argv); });
+  RunUntilExit([&] { startmain(CurrentRun(), 2, argv); });
   FuzzResetRun();
   return 0;
 }

@@ -52,6 +52,7 @@ struct Run {
   Parse parse;  // the block reader, the scanner, the parse frames, the grammar, the page run
 
   // part: engine
+  EngineState* engine = nullptr;  // the engine's state (engine/engine_state.h); main creates it beside the run
 };
 
 // The run main created, for what cannot be handed it: the signal handlers and the fatal exit.

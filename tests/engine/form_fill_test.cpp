@@ -95,8 +95,8 @@ TEST_F(FormFillTest, SelectionsMarkTheirOptions) {
 TEST_F(FormFillTest, SubmitAndImageNamesJoinTheFormList) {
   Copy("<form action=f.html><input type=submit name=go value=Go><input type=image name=pic src=p.gif>"
        "<input type=reset name=ignored></form>");
-  ASSERT_EQ(formlist.size(), 1u);
-  EXPECT_EQ(formlist[0].value, "pic.y|pic.x|go");
+  ASSERT_EQ(engine.links.formlist.size(), 1u);
+  EXPECT_EQ(engine.links.formlist[0].value, "pic.y|pic.x|go");
 }
 
 TEST(FormFillHelpers, ValueExistsIgnoresCase) {

@@ -18,29 +18,29 @@ class FormInput : public SessionFixture {
  protected:
   void SetUp() override {
     SessionFixture::SetUp();
-    found_kud_button = 0;
-    kud_button_key.clear();
+    engine.forms.found_kud_button = 0;
+    engine.forms.kud_button_key.clear();
     SandboxLeave();
   }
   void TearDown() override {
     SandboxLeave();
     SessionFixture::TearDown();
   }
-  void Listed(std::string_view names) { CreateVnameList(names); }
+  void Listed(std::string_view names) { CreateVnameList(engine.forms, names); }
 };
 
 TEST_F(FormInput, TheNameListComesFromTheRecord) {
-  CreateVnameList("a|b=c|VELMORACVNLIST]ignored|x");
-  EXPECT_EQ(vnamelist, (std::vector<std::string>{"VELMORACVNLIST", "b=c", "a"}));
+  CreateVnameList(engine.forms, "a|b=c|VELMORACVNLIST]ignored|x");
+  EXPECT_EQ(engine.forms.vnamelist, (std::vector<std::string>{"VELMORACVNLIST", "b=c", "a"}));
   std::string other;
-  EXPECT_EQ(VnameCheck("A", other), 1);
+  EXPECT_EQ(VnameCheck(engine.forms, "A", other), 1);
   EXPECT_EQ(other, "a");
-  EXPECT_EQ(VnameCheck("b", other), 1);
+  EXPECT_EQ(VnameCheck(engine.forms, "b", other), 1);
   EXPECT_EQ(other, "c");
-  EXPECT_EQ(VnameCheck("c", other), 0);
-  EXPECT_EQ(VnameCheck("x", other), 0);
-  read_startvbl();
-  EXPECT_TRUE(vnamelist.empty());
+  EXPECT_EQ(VnameCheck(engine.forms, "c", other), 0);
+  EXPECT_EQ(VnameCheck(engine.forms, "x", other), 0);
+  read_startvbl(engine.forms);
+  EXPECT_TRUE(engine.forms.vnamelist.empty());
 }
 
 TEST_F(FormInput, QueriesDecodeIntoTheListedVariables) {
@@ -71,7 +71,7 @@ TEST_F(FormInput, QueriesDecodeIntoTheListedVariables) {
     FreeAllVariableTables();
     PushVariableTable();
     Listed(c.list);
-    parse_query(c.query);
+    parse_query(engine.forms, c.query);
     for (const auto& [name, want] : c.expect) EXPECT_EQ(Shown(name), want) << c.query << " " << name;
   }
 }
@@ -79,16 +79,16 @@ TEST_F(FormInput, QueriesDecodeIntoTheListedVariables) {
 TEST_F(FormInput, AFieldNameLongerThanAFormOffersIsRefused) {
   std::string name(52, 'q');
   Listed(name + "|" + name.substr(0, 51));
-  parse_query(name + "=long&" + name.substr(0, 51) + "=fits");
+  parse_query(engine.forms, name + "=long&" + name.substr(0, 51) + "=fits");
   EXPECT_EQ(Shown(name.c_str()), "ERROR");
   EXPECT_EQ(Shown(name.substr(0, 51).c_str()), "fits");
 }
 
 TEST_F(FormInput, ASubApplicationButtonSetsItsKeyAndNothingElse) {
   Listed("a");
-  parse_query("KUD+123456=Go&a=1");
-  EXPECT_EQ(found_kud_button, 1);
-  EXPECT_EQ(kud_button_key, "123456");
+  parse_query(engine.forms, "KUD+123456=Go&a=1");
+  EXPECT_EQ(engine.forms.found_kud_button, 1);
+  EXPECT_EQ(engine.forms.kud_button_key, "123456");
   EXPECT_EQ(Shown("KUD 123456"), "ERROR");
   EXPECT_EQ(Shown("A"), "1");
 }
@@ -98,13 +98,13 @@ TEST_F(FormInput, UncheckedBoxesOfTheFormBecomeEmpty) {
   EnginePutData("BOX", DataCreateString("was on", "test"));
   EnginePutData("SEL", DataCreateString("was chosen", "test"));
   EnginePutData("SECRET", DataCreateString("kept", "test"));
-  parse_query("VELMORACVNLIST=box,sel,secret&other=1");
+  parse_query(engine.forms, "VELMORACVNLIST=box,sel,secret&other=1");
   EXPECT_EQ(Shown("BOX"), "");
   EXPECT_EQ(Shown("SEL"), "");
   EXPECT_EQ(Shown("VELMORACVNLIST"), "ERROR");
   // Only names the form listed are cleared.
   EXPECT_EQ(Shown("SECRET"), "kept");
-  parse_query("VELMORACVNLIST=box&box=on");
+  parse_query(engine.forms, "VELMORACVNLIST=box&box=on");
   EXPECT_EQ(Shown("BOX"), "on");
 }
 
@@ -114,7 +114,7 @@ TEST_F(FormInput, UncheckedCellBoxesBecomeEmpty) {
   for (int c = 0; c < 2; ++c)
     for (int r = 0; r < 2; ++r) DataPutIndex(table, c, r, "x", "test");
   EnginePutData("T", table);
-  parse_query("VELMORACVNINDEXLIST=t%5B1%2C1%5D%7Ct%5B2%2C2%5D%7Cu%5B1%2C1%5D%7C&t%5B1%2C1%5D=on");
+  parse_query(engine.forms, "VELMORACVNINDEXLIST=t%5B1%2C1%5D%7Ct%5B2%2C2%5D%7Cu%5B1%2C1%5D%7C&t%5B1%2C1%5D=on");
   EXPECT_EQ(Shown("T"), "on,x;x,");
 }
 
@@ -123,7 +123,7 @@ TEST_F(FormInput, InsideASandboxFormInputLeavesItsVariablesAlone) {
   EnginePutData("#KUDREAD", kudread);
   SandboxResume(kudread, nullptr);
   Listed("#KUDREAD|#KUDWRITE|a|VELMORACVNLIST");
-  parse_query("#KUDREAD=/&#KUDREAD=/x&#KUDWRITE=/&a=1&VELMORACVNLIST=#KUDREAD");
+  parse_query(engine.forms, "#KUDREAD=/&#KUDREAD=/x&#KUDWRITE=/&a=1&VELMORACVNLIST=#KUDREAD");
   EXPECT_EQ(Shown("#KUDREAD"), "/sub/");
   EXPECT_EQ(Shown("#KUDWRITE"), "ERROR");
   EXPECT_EQ(Shown("A"), "1");
@@ -131,11 +131,11 @@ TEST_F(FormInput, InsideASandboxFormInputLeavesItsVariablesAlone) {
 
 TEST_F(FormInput, BadInputEndsTheRun) {
   Listed("x");
-  EXPECT_FATAL(parse_query("x%2F=1"), "Wrong Variable Name %2F=1 In Form");
-  EXPECT_FATAL(parse_query("x%5B%2C3%5D=v"), "Index  to Variable Name x is Invalid");
-  EXPECT_FATAL(parse_query("x%5B0%2C3%5D=v"), "to Variable Name x is not a positive integer");
+  EXPECT_FATAL(parse_query(engine.forms, "x%2F=1"), "Wrong Variable Name %2F=1 In Form");
+  EXPECT_FATAL(parse_query(engine.forms, "x%5B%2C3%5D=v"), "Index  to Variable Name x is Invalid");
+  EXPECT_FATAL(parse_query(engine.forms, "x%5B0%2C3%5D=v"), "to Variable Name x is not a positive integer");
   // A cell far out in a table needs more memory than one request may take.
-  EXPECT_FATAL(parse_query("x%5B1000%2C100000%5D=v"), "Cannot malloc");
+  EXPECT_FATAL(parse_query(engine.forms, "x%5B1000%2C100000%5D=v"), "Cannot malloc");
 }
 
 TEST_F(FormInput, TheNameRegistryHasItsLimits) {
@@ -147,7 +147,7 @@ TEST_F(FormInput, TheNameRegistryHasItsLimits) {
     query += name + "=1&";
   }
   Listed(list);
-  EXPECT_FATAL(parse_query(query), "Name buffer overflow in parser_query");
+  EXPECT_FATAL(parse_query(engine.forms, query), "Name buffer overflow in parser_query");
   list.clear();
   query.clear();
   for (int i = 0; i < 100; ++i) {
@@ -156,7 +156,7 @@ TEST_F(FormInput, TheNameRegistryHasItsLimits) {
     query += name + "=1&";
   }
   Listed(list);
-  EXPECT_FATAL(parse_query(query), "Name buffer overflow(2) in parser_query");
+  EXPECT_FATAL(parse_query(engine.forms, query), "Name buffer overflow(2) in parser_query");
 }
 
 TEST(PercentEscape, Bytes) {

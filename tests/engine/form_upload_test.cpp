@@ -29,7 +29,7 @@ std::string End() { return std::string("--") + kBoundary + "--\r\n"; }
 class Upload : public SessionFixture {};
 
 TEST_F(Upload, AnOldClientsBodyWithBareLineFeeds) {
-  CreateVnameList("f|g");
+  CreateVnameList(engine.forms, "f|g");
   std::string body =
       "-----------------------------7d01\n"
       "Content-Disposition: form-data; name=\"f\"; filename=\"c:\\tmp\\a.txt\"\n"
@@ -41,21 +41,21 @@ TEST_F(Upload, AnOldClientsBodyWithBareLineFeeds) {
       "\n"
       "two\nlines\n"
       "-----------------------------7d01--\n";
-  parse_upload(body, "");
+  parse_upload(engine.forms, body, "");
   EXPECT_EQ(tree.Read("private/upload/f"), "hello");
   EXPECT_EQ(Shown("F"), "c:\\tmp\\a.txt");
   EXPECT_EQ(Shown("G"), "two\nlines");
 }
 
 TEST_F(Upload, ABrowsersBodyByItsBoundary) {
-  CreateVnameList("a|n|t|photo|VELMORACVNLIST|box");
+  CreateVnameList(engine.forms, "a|n|t|photo|VELMORACVNLIST|box");
   EnginePutData("BOX", DataCreateString("on", "test"));
   std::string image("GIF89a\0\r\n------\r\n\xff", 18);
   std::string body = Part("name=\"a\"", "one\r\ntwo") + Part("name=\"n\"", "1") + Part("name=\"n\"", "2") +
                      Part("name=\"t[2,1]\"", "cell") +
                      Part("name=\"photo\"; filename=\"me.gif\"", image, "Content-Type: image/gif\r\n") +
                      Part("name=\"VELMORACVNLIST\"", "box") + End();
-  parse_upload(body, kBoundary);
+  parse_upload(engine.forms, body, kBoundary);
   EXPECT_EQ(Shown("A"), "one\r\ntwo");
   EXPECT_EQ(Shown("N"), "1;2");
   EXPECT_EQ(Shown("T"), "ERROR,cell");
@@ -65,12 +65,12 @@ TEST_F(Upload, ABrowsersBodyByItsBoundary) {
 }
 
 TEST_F(Upload, OnlyListedFieldsAndPlainUploadNamesAreTaken) {
-  CreateVnameList("a|.hidden|c");
+  CreateVnameList(engine.forms, "a|.hidden|c");
   std::string body = Part("name=\"a\"", "1") + Part("name=\"b\"", "unlisted") +
                      Part("name=\"zz\"; filename=\"x.txt\"", "unlisted file") +
                      Part("name=\".hidden\"; filename=\"x.txt\"", "dot file") +
                      Part("name=\"c[1,1]\"; filename=\"y.txt\"", "cell file") + End();
-  parse_upload(body, kBoundary);
+  parse_upload(engine.forms, body, kBoundary);
   EXPECT_EQ(Shown("A"), "1");
   EXPECT_EQ(Shown("B"), "ERROR");
   EXPECT_EQ(Shown("ZZ"), "ERROR");
@@ -82,29 +82,29 @@ TEST_F(Upload, OnlyListedFieldsAndPlainUploadNamesAreTaken) {
 }
 
 TEST_F(Upload, AHeaderCutShortEndsTheInput) {
-  CreateVnameList("a|b");
+  CreateVnameList(engine.forms, "a|b");
   std::string body = Part("name=\"a\"", "1") + std::string("--") + kBoundary + "\r\nContent-Disposition: form-data; name=\"b";
-  parse_upload(body, kBoundary);
+  parse_upload(engine.forms, body, kBoundary);
   EXPECT_EQ(Shown("A"), "1");
   EXPECT_EQ(Shown("B"), "ERROR");
 }
 
 TEST_F(Upload, BadBodiesEndTheRun) {
-  CreateVnameList("a b|c|d");
-  EXPECT_FATAL(parse_upload(Part("name=\"a b\"", "1") + End(), kBoundary), "Illegal Name In Upload Form - Name");
-  EXPECT_FATAL(parse_upload(Part("name=\"c[1]\"", "1") + End(), kBoundary),
+  CreateVnameList(engine.forms, "a b|c|d");
+  EXPECT_FATAL(parse_upload(engine.forms, Part("name=\"a b\"", "1") + End(), kBoundary), "Illegal Name In Upload Form - Name");
+  EXPECT_FATAL(parse_upload(engine.forms, Part("name=\"c[1]\"", "1") + End(), kBoundary),
                "Illegal Name In Upload Form - Parse Indicies");
   std::string start = std::string("--") + kBoundary + "\r\nContent-Disposition: form-data; name=\"c\"";
-  EXPECT_FATAL(parse_upload(start + "\r\n\r\nno end", kBoundary), "No separator-parse_upload");
-  EXPECT_FATAL(parse_upload(start + "--" + kBoundary, kBoundary), "No separator break(1) parse_upload");
-  EXPECT_FATAL(parse_upload(start + "\r\nX: y\r\n--" + kBoundary, kBoundary), "No separator break(2) parse_upload");
-  EXPECT_FATAL(parse_upload(std::string(101, '-') + "\nx", ""), "Only Netscape 2.0+ Format for Files Upload is Supported");
-  EXPECT_FATAL(parse_upload("Content-Disposition: form-data; name=\"c\"\r\n\r\n1", ""),
+  EXPECT_FATAL(parse_upload(engine.forms, start + "\r\n\r\nno end", kBoundary), "No separator-parse_upload");
+  EXPECT_FATAL(parse_upload(engine.forms, start + "--" + kBoundary, kBoundary), "No separator break(1) parse_upload");
+  EXPECT_FATAL(parse_upload(engine.forms, start + "\r\nX: y\r\n--" + kBoundary, kBoundary), "No separator break(2) parse_upload");
+  EXPECT_FATAL(parse_upload(engine.forms, std::string(101, '-') + "\nx", ""), "Only Netscape 2.0+ Format for Files Upload is Supported");
+  EXPECT_FATAL(parse_upload(engine.forms, "Content-Disposition: form-data; name=\"c\"\r\n\r\n1", ""),
                "Only Netscape 2.0+ Format for Files Upload is Supported");
   std::filesystem::remove_all(tree.Path("private/upload"));
   tree.Write("private/upload", "a file, not the directory");
-  CreateVnameList("f");
-  EXPECT_FATAL(parse_upload(Part("name=\"f\"; filename=\"x\"", "data") + End(), kBoundary), "Can't Open Upload File");
+  CreateVnameList(engine.forms, "f");
+  EXPECT_FATAL(parse_upload(engine.forms, Part("name=\"f\"; filename=\"x\"", "data") + End(), kBoundary), "Can't Open Upload File");
 }
 
 TEST(BoundaryParameter, AsBrowsersSendIt) {
@@ -146,40 +146,40 @@ class RequestInput : public SessionFixture {
 };
 
 TEST_F(RequestInput, GetDecodesTheQuery) {
-  CreateVnameList("a");
+  CreateVnameList(engine.forms, "a");
   setenv("REQUEST_METHOD", "GET", 1);
   setenv("QUERY_STRING", "a=1", 1);
-  ReadRequestInput(false);
+  ReadRequestInput(engine.forms, false);
   EXPECT_EQ(Shown("A"), "1");
   EXPECT_EQ(Shown("#FHTML"), "a=1");
 }
 
 TEST_F(RequestInput, PostReadsTheBodyItsLengthGives) {
-  CreateVnameList("a|b");
+  CreateVnameList(engine.forms, "a|b");
   Post("7", "a=1&b=2&c=3");
-  ReadRequestInput(false);
+  ReadRequestInput(engine.forms, false);
   EXPECT_EQ(Shown("A"), "1");
   EXPECT_EQ(Shown("B"), "2");
   EXPECT_EQ(Shown("#FHTML"), "application/x-www-form-urlencoded");
 }
 
 TEST_F(RequestInput, AShortBodyIsDecodedAsFarAsItCame) {
-  CreateVnameList("a");
+  CreateVnameList(engine.forms, "a");
   Post("100", "a=12");
-  ReadRequestInput(false);
+  ReadRequestInput(engine.forms, false);
   EXPECT_EQ(Shown("A"), "12");
 }
 
 // A length within the bound that the body does not live up to costs no memory beyond the bytes
 // that came.
 TEST_F(RequestInput, AClaimedLengthIsNotAllocatedBeforeTheBodyArrives) {
-  CreateVnameList("a");
+  CreateVnameList(engine.forms, "a");
   Post("200000000", "a=12");
   ChildResult r = RunInChild([this] {
     CurrentRun().settings.config.requestbodylimit = 200000000;
     struct rusage before {}, after {};
     getrusage(RUSAGE_SELF, &before);
-    ReadRequestInput(false);
+    ReadRequestInput(engine.forms, false);
     getrusage(RUSAGE_SELF, &after);
     std::printf("%ld %s", after.ru_maxrss - before.ru_maxrss, Shown("A").c_str());
     std::fflush(stdout);
@@ -192,28 +192,28 @@ TEST_F(RequestInput, AClaimedLengthIsNotAllocatedBeforeTheBodyArrives) {
 }
 
 TEST_F(RequestInput, ARestartTakesGet) {
-  CreateVnameList("a");
+  CreateVnameList(engine.forms, "a");
   setenv("REQUEST_METHOD", "POST", 1);
   setenv("QUERY_STRING", "a=from+query", 1);
-  ReadRequestInput(true);
+  ReadRequestInput(engine.forms, true);
   EXPECT_EQ(Shown("A"), "from query");
 }
 
 TEST_F(RequestInput, MissingPartsOfTheRequestEndTheRun) {
-  EXPECT_FATAL(ReadRequestInput(false), "Request Method return NULL-common");
+  EXPECT_FATAL(ReadRequestInput(engine.forms, false), "Request Method return NULL-common");
   setenv("REQUEST_METHOD", "PUT", 1);
-  EXPECT_FATAL(ReadRequestInput(false), "Only GET Or POST Methods Accepted");
+  EXPECT_FATAL(ReadRequestInput(engine.forms, false), "Only GET Or POST Methods Accepted");
   setenv("REQUEST_METHOD", "post", 1);
-  EXPECT_FATAL(ReadRequestInput(false), "Only GET Or POST Methods Accepted");
+  EXPECT_FATAL(ReadRequestInput(engine.forms, false), "Only GET Or POST Methods Accepted");
   setenv("REQUEST_METHOD", "POST", 1);
-  EXPECT_FATAL(ReadRequestInput(false), "CONTENT_LENGTH Is Missing-common.");
+  EXPECT_FATAL(ReadRequestInput(engine.forms, false), "CONTENT_LENGTH Is Missing-common.");
   setenv("CONTENT_LENGTH", "0", 1);
-  EXPECT_FATAL(ReadRequestInput(false), "No CONTENT_TYPE For Post Method-common");
+  EXPECT_FATAL(ReadRequestInput(engine.forms, false), "No CONTENT_TYPE For Post Method-common");
   // A body over the limit is refused before it is read.
   setenv("CONTENT_LENGTH", "16777217", 1);
-  EXPECT_FATAL(ReadRequestInput(false), "Request body of 16777217 bytes is larger than the limit of 16777216 bytes");
+  EXPECT_FATAL(ReadRequestInput(engine.forms, false), "Request body of 16777217 bytes is larger than the limit of 16777216 bytes");
   setenv("CONTENT_LENGTH", "99999999999999999999", 1);
-  EXPECT_FATAL(ReadRequestInput(false), "Request body of 99999999999999999999 bytes is larger than the limit");
+  EXPECT_FATAL(ReadRequestInput(engine.forms, false), "Request body of 99999999999999999999 bytes is larger than the limit");
 }
 
 }  // namespace

@@ -65,48 +65,48 @@ TEST(FileType, ByTheLastDotBeforeTheFirstBlank) {
 class History : public SessionFixture {};
 
 TEST_F(History, AddBranchTakesTheArgumentAfterTheTarget) {
-  AddBranch(1, 11, "page.html \x04" "COLOR\x04red");
-  AddBranch(2, 22, "page.html some text");
-  AddBranch(3, 33, "page.html \x04" "NAME");
-  AddBranch(4, 44, "other.html");
-  AddBranch(5, 55, "bad\nname.html \x04" "A\rB\x04line\none");
-  ASSERT_EQ(branch_list.size(), 5u);
-  EXPECT_EQ(branch_list[0].filename, "page.html");
-  EXPECT_EQ(branch_list[0].argname, "COLOR");
-  EXPECT_EQ(branch_list[0].argval, "red");
-  EXPECT_EQ(branch_list[0].filetype, 1);
-  EXPECT_EQ(branch_list[1].argname, "#arg");
-  EXPECT_EQ(branch_list[1].argval, "some text");
-  EXPECT_EQ(branch_list[2].argname, "NAME");
-  EXPECT_EQ(branch_list[2].argval, "");
-  EXPECT_EQ(branch_list[3].argname, "");
+  AddBranch(engine, 1, 11, "page.html \x04" "COLOR\x04red");
+  AddBranch(engine, 2, 22, "page.html some text");
+  AddBranch(engine, 3, 33, "page.html \x04" "NAME");
+  AddBranch(engine, 4, 44, "other.html");
+  AddBranch(engine, 5, 55, "bad\nname.html \x04" "A\rB\x04line\none");
+  ASSERT_EQ(engine.links.branch_list.size(), 5u);
+  EXPECT_EQ(engine.links.branch_list[0].filename, "page.html");
+  EXPECT_EQ(engine.links.branch_list[0].argname, "COLOR");
+  EXPECT_EQ(engine.links.branch_list[0].argval, "red");
+  EXPECT_EQ(engine.links.branch_list[0].filetype, 1);
+  EXPECT_EQ(engine.links.branch_list[1].argname, "#arg");
+  EXPECT_EQ(engine.links.branch_list[1].argval, "some text");
+  EXPECT_EQ(engine.links.branch_list[2].argname, "NAME");
+  EXPECT_EQ(engine.links.branch_list[2].argval, "");
+  EXPECT_EQ(engine.links.branch_list[3].argname, "");
   // Text from the page never breaks a record's line.
-  EXPECT_EQ(branch_list[4].filename, "bad name.html");
-  EXPECT_EQ(branch_list[4].argname, "A B");
-  EXPECT_EQ(branch_list[4].argval, "line one");
+  EXPECT_EQ(engine.links.branch_list[4].filename, "bad name.html");
+  EXPECT_EQ(engine.links.branch_list[4].argname, "A B");
+  EXPECT_EQ(engine.links.branch_list[4].argval, "line one");
 }
 
 TEST_F(History, AnOverlayLinkRecordsTheCurrentPage) {
   session.ifile = CurrentRun().settings.config.pathhtml + "/shop/list.html";
-  AddBranch(1, 2, "summary");
+  AddBranch(engine, 1, 2, "summary");
   session.ifile = CurrentRun().settings.config.physicalpathpublic + "/pub.html";
-  AddBranch(1, 3, "more");
-  ASSERT_EQ(branch_list.size(), 2u);
-  EXPECT_EQ(branch_list[0].filename, "/shop/list.html");
-  EXPECT_EQ(branch_list[0].overlay, "summary");
-  EXPECT_EQ(branch_list[0].filetype, 2);
-  EXPECT_EQ(branch_list[1].filename, "/pub.html");
+  AddBranch(engine, 1, 3, "more");
+  ASSERT_EQ(engine.links.branch_list.size(), 2u);
+  EXPECT_EQ(engine.links.branch_list[0].filename, "/shop/list.html");
+  EXPECT_EQ(engine.links.branch_list[0].overlay, "summary");
+  EXPECT_EQ(engine.links.branch_list[0].filetype, 2);
+  EXPECT_EQ(engine.links.branch_list[1].filename, "/pub.html");
 }
 
 TEST_F(History, SavedLinksAreFoundByTheirCode) {
   MakeNewSessionFiles();
   session.inputindex = 77;
-  AddBranch(1, 4321, "a.html");
-  AddBranch(2, 99, "b.html \x04X\x04" "1");
-  AddBranch(3, 5, "summary");
-  formlist.push_back({"name|email", 1});
-  SaveHistoryAndDataFiles(0);
-  EXPECT_TRUE(branch_list.empty());
+  AddBranch(engine, 1, 4321, "a.html");
+  AddBranch(engine, 2, 99, "b.html \x04X\x04" "1");
+  AddBranch(engine, 3, 5, "summary");
+  engine.links.formlist.push_back({"name|email", 1});
+  SaveHistoryAndDataFiles(engine, 0);
+  EXPECT_TRUE(engine.links.branch_list.empty());
   std::string b = tree.Read("cache/00/5.b");
   std::string index = tree.Read("cache/00/5.a");
   EXPECT_EQ(index, "12345678" + Int32(0) + Int32(static_cast<long>(b.size())) + Int32(3));
@@ -123,16 +123,16 @@ TEST_F(History, SavedLinksAreFoundByTheirCode) {
 
 TEST_F(History, TheNextPageViewAppendsItsRecords) {
   MakeNewSessionFiles();
-  AddBranch(1, 1, "a.html");
-  SaveHistoryAndDataFiles(0);
+  AddBranch(engine, 1, 1, "a.html");
+  SaveHistoryAndDataFiles(engine, 0);
   long first_length = static_cast<long>(tree.Read("cache/00/5.b").size());
   // Page view 2, reserved as a resumed run reserves it.
   std::string index = tree.Read("cache/00/5.a");
   long reserved = static_cast<long>(index.size());
   tree.Write("cache/00/5.a", index + Int32(reserved) + Int32(reserved) + Int32(reserved));
   session.sessionnumber = 2;
-  AddBranch(1, 1, "second.html");
-  SaveHistoryAndDataFiles(0);
+  AddBranch(engine, 1, 1, "second.html");
+  SaveHistoryAndDataFiles(engine, 0);
   index = tree.Read("cache/00/5.a");
   ASSERT_EQ(index.size(), 32u);
   EXPECT_EQ(index.substr(20, 4), Int32(first_length));
@@ -146,7 +146,7 @@ TEST_F(History, TheNextPageViewAppendsItsRecords) {
 TEST_F(History, LookupErrorsByNumber) {
   MakeNewSessionFiles();
   // A page without links: length and count 0, so no code of it matches.
-  SaveHistoryAndDataFiles(0);
+  SaveHistoryAndDataFiles(engine, 0);
   EXPECT_EQ(tree.Read("cache/00/5.a"), "12345678" + Int32(0) + Int32(0) + Int32(0));
   EXPECT_EQ(get_ifileln("11", session.sessionnumber), 5);
   session.sessionnumber = 2;
@@ -173,7 +173,7 @@ TEST_F(History, SavingTheVariablesReplacesTheFileWhole) {
   MakeNewSessionFiles();
   EnginePutData("COLOR", DataCreateString("red", "test"));
   tree.Write("cache/00/5.v", "old contents");
-  SaveHistoryAndDataFiles(1);
+  SaveHistoryAndDataFiles(engine, 1);
   std::string v = tree.Read("cache/00/5.v");
   EXPECT_EQ(v.substr(0, 8), "12345678");
   EXPECT_NE(v.find("red"), std::string::npos);
@@ -186,10 +186,10 @@ TEST_F(History, ARefusedSaveLeavesEverySessionFile) {
   MakeNewSessionFiles();
   tree.Write("cache/00/5.v", "old contents");
   const std::string a = tree.Read("cache/00/5.a"), b = tree.Read("cache/00/5.b");
-  AddBranch(1, 1, "next.html");
+  AddBranch(engine, 1, 1, "next.html");
   CurrentRun().settings.config.sessionvaluelimit = 1000;
   EnginePutData("BIG", DataCreateString(std::string(1001, 'b'), "test"));
-  EXPECT_FATAL(SaveHistoryAndDataFiles(1), "Variable BIG holds 1001 bytes, more than the 1000 a session can keep");
+  EXPECT_FATAL(SaveHistoryAndDataFiles(engine, 1), "Variable BIG holds 1001 bytes, more than the 1000 a session can keep");
   CurrentRun().settings.config.sessionvaluelimit = kDefaultSessionValueLimit;
   EXPECT_EQ(tree.Read("cache/00/5.a"), a);
   EXPECT_EQ(tree.Read("cache/00/5.b"), b);
@@ -200,7 +200,7 @@ TEST_F(History, LogoutDeletesTheHistoryAndTheVariables) {
   MakeNewSessionFiles();
   tree.Write("cache/00/5.v", "vars");
   EnginePutData("KARVIS.LOGOUT", DataCreateString("yes", "test"));
-  SaveOrDeleteSessionFiles();
+  SaveOrDeleteSessionFiles(engine);
   EXPECT_FALSE(tree.Exists("cache/00/5.a"));
   EXPECT_FALSE(tree.Exists("cache/00/5.b"));
   EXPECT_FALSE(tree.Exists("cache/00/5.v"));
@@ -210,11 +210,11 @@ TEST_F(History, LogoutDeletesTheHistoryAndTheVariables) {
 TEST_F(History, AMissingHistoryFileEndsTheSave) {
   MakeNewSessionFiles();
   std::remove(session.sessionheader.c_str());
-  EXPECT_FATAL(SaveHistoryAndDataFiles(0), "Can't ReOpen Session Header File");
+  EXPECT_FATAL(SaveHistoryAndDataFiles(engine, 0), "Can't ReOpen Session Header File");
   MakeNewSessionFiles();
   std::remove((session.pathsys + "/5.d").c_str());
   std::remove(session.sessiondata.c_str());
-  EXPECT_FATAL(SaveHistoryAndDataFiles(0), "Can't ReOpen Session Data File");
+  EXPECT_FATAL(SaveHistoryAndDataFiles(engine, 0), "Can't ReOpen Session Data File");
 }
 
 // A save that fails ends the run with every lock it held released: the history lock it was
@@ -224,12 +224,12 @@ TEST_F(History, AFailedSaveReleasesTheRunsLocks) {
   tree.Write("cache/00/5.opn", "");
   std::remove(session.sessiondata.c_str());
   ASSERT_EQ(symlink("/dev/full", session.sessiondata.c_str()), 0);
-  AddBranch(1, 1, "next.html");
+  AddBranch(engine, 1, 1, "next.html");
   EXPECT_FATAL(
       {
         InstallSessionUnlock();
-        loclck();
-        SaveHistoryAndDataFiles(0);
+        loclck(engine.lock);
+        SaveHistoryAndDataFiles(engine, 0);
       },
       "Error Writing Session File");
   EXPECT_TRUE(tree.Exists("cache/00/5.c"));

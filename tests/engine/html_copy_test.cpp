@@ -21,7 +21,7 @@ TEST_F(HtmlCopyTest, EngineCommentBeforeHtmlAndTheClosingTagHeldBack) {
   std::string out = Copy("<html lang=en><body>x</body></HTML>after <<DISPLAY 'no' /DISPLAY>>", &answer);
   EXPECT_EQ(out, "<!-- Engine: Velmora Karvis Version 1.86 -->\r\n<html lang=en><body>x</body>");
   EXPECT_EQ(answer, 5);
-  EXPECT_EQ(foundslashhtml, 1);
+  EXPECT_EQ(engine.copy.foundslashhtml, 1);
 }
 
 TEST_F(HtmlCopyTest, CommandLineRunCopiesTheHtmlTagAsWritten) {
@@ -34,13 +34,13 @@ TEST_F(HtmlCopyTest, CommandLineRunCopiesTheHtmlTagAsWritten) {
 TEST_F(HtmlCopyTest, CodeBlocksAnswerWhereTheyStand) {
   long ccur = 0;
   std::string_view page = " \n<<a=1>><<b=2>> <<c=3>>";
-  EXPECT_EQ(fixhtml(page, 0, static_cast<long>(page.size()), &ccur), 1);
+  EXPECT_EQ(fixhtml(CurrentRun(), page, 0, static_cast<long>(page.size()), &ccur), 1);
   EXPECT_EQ(ccur, 4);
-  EXPECT_EQ(fixhtml(page, 9, static_cast<long>(page.size()), &ccur), 1);
-  EXPECT_EQ(fixhtml(page, 16, static_cast<long>(page.size()), &ccur), 2);
-  ResetHtmlCopy();
+  EXPECT_EQ(fixhtml(CurrentRun(), page, 9, static_cast<long>(page.size()), &ccur), 1);
+  EXPECT_EQ(fixhtml(CurrentRun(), page, 16, static_cast<long>(page.size()), &ccur), 2);
+  engine.copy = EngineHtmlCopy();
   std::string_view text = "x<<a=1>>";
-  EXPECT_EQ(fixhtml(text, 0, static_cast<long>(text.size()), &ccur), 2);
+  EXPECT_EQ(fixhtml(CurrentRun(), text, 0, static_cast<long>(text.size()), &ccur), 2);
 }
 
 TEST_F(HtmlCopyTest, ExitDisplayTextPassesUnchanged) {
@@ -52,13 +52,13 @@ TEST_F(HtmlCopyTest, DisplayedDelimitersAreText) {
   long ccur = 0;
   std::string shown = "x << y >> <a href=p.html>z";
   outputbuffer.clear();
-  EXPECT_EQ(fixhtml(shown, 0, static_cast<long>(shown.size()), &ccur, CopySource::kDisplay), 0);
+  EXPECT_EQ(fixhtml(CurrentRun(), shown, 0, static_cast<long>(shown.size()), &ccur, CopySource::kDisplay), 0);
   ASSERT_EQ(MintedLinks().size(), 1u);
   EXPECT_EQ(outputbuffer, "x << y >> <a href=" + Link(0) + ">z");
   // Nor does a code block inside a displayed tag run.
   outputbuffer.clear();
   std::string tag = "<input name=v value=\"<<v='hacked'>>\">";
-  fixhtml(tag, 0, static_cast<long>(tag.size()), &ccur, CopySource::kDisplay);
+  fixhtml(CurrentRun(), tag, 0, static_cast<long>(tag.size()), &ccur, CopySource::kDisplay);
   EXPECT_EQ(outputbuffer, tag);
   EXPECT_EQ(Get("V"), "ERROR");
 }
@@ -84,19 +84,19 @@ TEST_F(HtmlCopyTest, FormStillOpenAtTheClosingHtmlTagGetsItsHiddenFields) {
   ASSERT_EQ(MintedLinks().size(), 1u);
   EXPECT_EQ(out, "<form action=" + Link(0) + "><input type=checkbox name=c>" +
                      "<INPUT TYPE=\"HIDDEN\" NAME=\"VELMORACVNLIST\" VALUE=\"c\">");
-  EXPECT_EQ(fixhtml_inform, 1);
-  ASSERT_EQ(formlist.size(), 1u);
-  EXPECT_EQ(formlist[0].value, "VELMORACVNLIST|c");
-  EXPECT_EQ(formlist[0].ext, 0);
+  EXPECT_EQ(engine.forms.fixhtml_inform, 1);
+  ASSERT_EQ(engine.links.formlist.size(), 1u);
+  EXPECT_EQ(engine.links.formlist[0].value, "VELMORACVNLIST|c");
+  EXPECT_EQ(engine.links.formlist[0].ext, 0);
 }
 
 TEST_F(HtmlCopyTest, FormNeverClosedEndsAtThePageEnd) {
   std::string out = Copy("<form action=a.html><input type=checkbox name=c>");
-  EndFormAtPageEnd();
+  EndFormAtPageEnd(engine);
   EXPECT_EQ(outputbuffer, out + "<INPUT TYPE=\"HIDDEN\" NAME=\"VELMORACVNLIST\" VALUE=\"c\">");
-  ASSERT_EQ(formlist.size(), 1u);
-  EndFormAtPageEnd();
-  EXPECT_EQ(formlist.size(), 1u);
+  ASSERT_EQ(engine.links.formlist.size(), 1u);
+  EndFormAtPageEnd(engine);
+  EXPECT_EQ(engine.links.formlist.size(), 1u);
 }
 
 }  // namespace

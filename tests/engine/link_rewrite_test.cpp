@@ -21,8 +21,8 @@ class LinkRewriteTest : public PageFixture {
  protected:
   void ExpectLinks(const std::vector<LinkCase>& cases) {
     for (const LinkCase& c : cases) {
-      branch_list.clear();
-      extnum = 0;
+      engine.links.branch_list.clear();
+      engine.links.extnum = 0;
       std::string out = Copy(c.page);
       ASSERT_EQ(MintedLinks().size(), c.targets.size()) << c.page;
       std::string expected = c.output;
@@ -46,9 +46,9 @@ TEST_F(LinkRewriteTest, MintedLinkHasTheSessionTokenLinkNumberCodeAndKey) {
     EXPECT_GE(m.code, 100000000);
     EXPECT_LE(m.code, 1000000000);
   }
-  EXPECT_EQ(outputbuffer, "<a href=" + bstring + ".0" + std::to_string(MintedLinks()[0].code) + "12345678>n</a><a href=" +
-                              bstring + ".1" + std::to_string(MintedLinks()[1].code) + "12345678>o</a>");
-  EXPECT_EQ(extnum, 2);
+  EXPECT_EQ(outputbuffer, "<a href=" + engine.links.bstring + ".0" + std::to_string(MintedLinks()[0].code) + "12345678>n</a><a href=" +
+                              engine.links.bstring + ".1" + std::to_string(MintedLinks()[1].code) + "12345678>o</a>");
+  EXPECT_EQ(engine.links.extnum, 2);
 }
 
 TEST_F(LinkRewriteTest, AnchorsTagsArgumentsAndPrefixes) {
@@ -131,18 +131,18 @@ TEST_F(LinkRewriteTest, FormsGetTheirLinkHiddenFieldsAndVariableList) {
                       "<INPUT TYPE=\"HIDDEN\" NAME=\"VELMORACVNINDEXLIST\" VALUE=\"x[1,2]|\">"
                       "<INPUT TYPE=\"HIDDEN\" NAME=\"VELMORACVNLIST\" VALUE=\"c\"></form>",
                       {"/dir/post.html"}}});
-  ASSERT_EQ(formlist.size(), 1u);
-  EXPECT_EQ(formlist[0].value, "VELMORACVNLIST|VELMORACVNINDEXLIST|t|x|c");
-  EXPECT_EQ(formlist[0].ext, 0);
-  EXPECT_EQ(fixhtml_inform, 0);
+  ASSERT_EQ(engine.links.formlist.size(), 1u);
+  EXPECT_EQ(engine.links.formlist[0].value, "VELMORACVNLIST|VELMORACVNINDEXLIST|t|x|c");
+  EXPECT_EQ(engine.links.formlist[0].ext, 0);
+  EXPECT_EQ(engine.forms.fixhtml_inform, 0);
 }
 
 TEST_F(LinkRewriteTest, FormWithoutCheckboxesHasNoHiddenFields) {
   EXPECT_LINK_CASES({{"<a href=a.html><form action=f.html TAG=AUTO><input name=t></form>",
                       "<a href={0}><form action={1}/dir/f.html ><input name=t></form>", {"/dir/a.html", "/dir/f.html"}}});
-  ASSERT_EQ(formlist.size(), 1u);
-  EXPECT_EQ(formlist[0].value, "t");
-  EXPECT_EQ(formlist[0].ext, 1);
+  ASSERT_EQ(engine.links.formlist.size(), 1u);
+  EXPECT_EQ(engine.links.formlist[0].value, "t");
+  EXPECT_EQ(engine.links.formlist[0].ext, 1);
 }
 
 TEST_F(LinkRewriteTest, FormsThatLeaveTheEngineStoreNoList) {
@@ -152,17 +152,17 @@ TEST_F(LinkRewriteTest, FormsThatLeaveTheEngineStoreNoList) {
        "<form action=\"https://pay.example/go\"><input name=b></form>",
        {}},
   });
-  EXPECT_TRUE(formlist.empty());
+  EXPECT_TRUE(engine.links.formlist.empty());
   // Their names join the next form's list.
   Copy("<form action=f.html></form>");
-  ASSERT_EQ(formlist.size(), 1u);
-  EXPECT_EQ(formlist[0].value, "b|a");
+  ASSERT_EQ(engine.links.formlist.size(), 1u);
+  EXPECT_EQ(engine.links.formlist[0].value, "b|a");
 }
 
 TEST_F(LinkRewriteTest, FormWithoutActionStoresItsListUnderTheNextLink) {
   Copy("<form><input name=a></form><a href=x.html>");
-  ASSERT_EQ(formlist.size(), 1u);
-  EXPECT_EQ(formlist[0].ext, 0);
+  ASSERT_EQ(engine.links.formlist.size(), 1u);
+  EXPECT_EQ(engine.links.formlist[0].ext, 0);
   EXPECT_EQ(MintedLinks().at(0).idx, 0);
   EXPECT_EQ(outputbuffer, "<form><input name=a></form><a href=" + Link(0) + ">");
 }

@@ -38,25 +38,25 @@ TEST_F(MintedLinkTest, GetLinkRecordsTheBranchAndAnswersTheSessionLink) {
       {"page.html", nullptr, nullptr, "t-1.x", "/t-1.x", "/dir/page.html"},
   };
   for (const Case& c : cases) {
-    branch_list.clear();
-    extnum = 0;
+    engine.links.branch_list.clear();
+    engine.links.extnum = 0;
     std::string link = Text(GetLink(CurrentRun(), c.page, c.name, c.value, c.tag, "ignored", nullptr));
     ASSERT_EQ(MintedLinks().size(), 1u) << c.page;
     EXPECT_EQ(link, Link(0) + c.suffix) << c.page;
     EXPECT_EQ(MintedLinks()[0].target, c.target) << c.page;
-    EXPECT_EQ(extnum, 1);
+    EXPECT_EQ(engine.links.extnum, 1);
   }
-  EXPECT_TRUE(formlist.empty());
+  EXPECT_TRUE(engine.links.formlist.empty());
   EXPECT_EQ(Text(GetLink(CurrentRun(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr)), "FALSE");
 }
 
 TEST_F(MintedLinkTest, GetLinkNameListIsStoredForItsLinkNumber) {
-  extnum = 3;
+  engine.links.extnum = 3;
   Text(GetLink(CurrentRun(), "form.html", nullptr, nullptr, nullptr, nullptr, " a, b c"));
-  ASSERT_EQ(formlist.size(), 1u);
-  EXPECT_EQ(formlist[0].value, "a|b|c");
-  EXPECT_EQ(formlist[0].ext, 3);
-  EXPECT_EQ(extnum, 4);
+  ASSERT_EQ(engine.links.formlist.size(), 1u);
+  EXPECT_EQ(engine.links.formlist[0].value, "a|b|c");
+  EXPECT_EQ(engine.links.formlist[0].ext, 3);
+  EXPECT_EQ(engine.links.extnum, 4);
   // A character that cannot begin a name is passed over; names keep '_' and '.'.
   EXPECT_EQ(GetLinkNameList("first_name,, 9x last.name  -z"), "first_name|x|last.name|z");
   EXPECT_EQ(GetLinkNameList("  "), "");
@@ -78,7 +78,7 @@ TEST_F(MintedLinkTest, FilePushLinkEndsInThePushNameAndTakesConsecutiveNumbers) 
   EXPECT_EQ(MintedLinks()[1].target, "/dir/send.html \x04" "file\x04r 1");
   EXPECT_EQ(Text(do_filepushlink(CurrentRun(), "", "", "", "pdf")), "FALSE");
   EXPECT_EQ(Text(do_filepushlink(CurrentRun(), "send.html", "", "", "")), "FALSE");
-  EXPECT_EQ(extnum, 2);
+  EXPECT_EQ(engine.links.extnum, 2);
 }
 
 }  // namespace

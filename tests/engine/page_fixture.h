@@ -15,13 +15,12 @@
 #include "settings/config.h"
 #include "settings/current_directory.h"
 #include "engine/display_buffer.h"
+#include "engine/engine_state.h"
 #include "engine/history.h"
 #include "engine/html_copy.h"
 #include "engine/link_prefixes.h"
 #include "engine/page_run.h"
-#include "language/run.h"
 #include "engine/session_link.h"
-#include "language/run.h"
 
 // One minted link as AddBranch received it.
 struct MintedLink {
@@ -31,7 +30,7 @@ struct MintedLink {
 };
 inline std::vector<MintedLink> MintedLinks() {
   std::vector<MintedLink> links;
-  for (const BranchStruct& b : branch_list) {
+  for (const BranchStruct& b : CurrentRun().engine->links.branch_list) {
     std::string target = b.filetype == 2 ? b.overlay : b.filename;
     if (!b.argname.empty()) target += " \x04" + b.argname + "\x04" + b.argval;
     links.push_back(MintedLink{b.code1, b.code2, target});
@@ -41,21 +40,18 @@ inline std::vector<MintedLink> MintedLinks() {
 
 class PageFixture : public ::testing::Test {
  protected:
+  // The fresh run of the test holds it.
+  EngineState& engine = *CurrentRun().engine;
+
   void SetUp() override {
     FreeAllVariableTables();
     PushVariableTable();
-    ResetHtmlCopy();
-    branch_list.clear();
-    formlist.clear();
     CurrentRun().parse.lay = LayKind::kInline;
     outputbuffer.clear();
-    tempbuff.clear();
-    extnum = 0;
-    aolflag = -1;
-    bstring = "http://www.example.com/cgi/karvis.cgi/00123.4";
-    fixpathstring = "/karvis.cgi/00123.4";
-    startstring = "/cgi/start.cgi";
-    karvisstring = "/cgi/karvis.cgi";
+    engine.links.bstring = "http://www.example.com/cgi/karvis.cgi/00123.4";
+    engine.links.fixpathstring = "/karvis.cgi/00123.4";
+    engine.links.startstring = "/cgi/start.cgi";
+    engine.links.karvisstring = "/cgi/karvis.cgi";
     session.sessionkey = "12345678";
     CurrentRun().settings.currentdirectory = "/dir/";
     CurrentRun().settings.config.UseRelativePath.clear();
@@ -69,7 +65,7 @@ class PageFixture : public ::testing::Test {
   std::string Copy(std::string_view page, int* answer = nullptr) {
     outputbuffer.clear();
     long ccur = 0;
-    int result = fixhtml(page, 0, static_cast<long>(page.size()), &ccur);
+    int result = fixhtml(CurrentRun(), page, 0, static_cast<long>(page.size()), &ccur);
     if (answer) *answer = result;
     return outputbuffer;
   }
@@ -77,7 +73,7 @@ class PageFixture : public ::testing::Test {
   // The session link of the k-th minted link.
   std::string Link(std::size_t k) const {
     const MintedLink m = MintedLinks().at(k);
-    return bstring + "." + std::to_string(m.idx) + std::to_string(m.code) + session.sessionkey;
+    return engine.links.bstring + "." + std::to_string(m.idx) + std::to_string(m.code) + session.sessionkey;
   }
 
   static void Set(std::string_view name, std::vector<std::string> rows) {

@@ -27,8 +27,9 @@ class SessionFaults : public SessionFixture {
     FreeAllVariableTables();
     PushVariableTable();
     EnginePutData("COUNT", DataCreateString(std::to_string(n), "test"));
-    AddBranch(1, n, "a.html");
-    SaveHistoryAndDataFiles(1);
+    EngineState& engine = *CurrentRun().engine;
+    AddBranch(engine, 1, n, "a.html");
+    SaveHistoryAndDataFiles(engine, 1);
   }
 
   // COUNT of the session file on disk; -1 when the file does not read.
@@ -105,7 +106,7 @@ TEST_F(SessionFaults, AFullDiskFailsTheSaveAndKeepsTheOldFiles) {
         PushVariableTable();
         EnginePutData("COUNT", DataCreateString("2", "test"));
         EnginePutData("BIG", DataCreateString(std::string(200000, 'x'), "test"));
-        SaveHistoryAndDataFiles(1);
+        SaveHistoryAndDataFiles(engine, 1);
       },
       "Error opening output temp file");
   EXPECT_EQ(tree.Read("small/5.v"), before);

@@ -11,6 +11,7 @@
 #include "core/variables.h"
 #include "language/run.h"
 #include "settings/config.h"
+#include "engine/engine_state.h"
 #include "engine/history.h"
 #include "language/run.h"
 #include "tests/support/temp_tree.h"
@@ -32,6 +33,9 @@ inline std::string Shown(const char* name) {
 
 class SessionFixture : public ::testing::Test {
  protected:
+  // The fresh run of the test holds it.
+  EngineState& engine = *CurrentRun().engine;
+
   void SetUp() override {
     CurrentRun().settings.config = EngineConfig();
     CurrentRun().settings.config.pathhtml = tree.Path("private");
@@ -48,8 +52,6 @@ class SessionFixture : public ::testing::Test {
     session.sessionkey = "12345678";
     session.sessionnumber = 1;
     session.BuildSessionFileNames();
-    branch_list.clear();
-    formlist.clear();
     FreeAllVariableTables();
     PushVariableTable();
   }

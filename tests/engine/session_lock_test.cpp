@@ -10,10 +10,14 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "engine/engine_state.h"
 #include "language/run.h"
 #include "tests/support/temp_tree.h"
 
 namespace {
+
+// The session locks of the test's fresh run.
+EngineSessionLock& Lock() { return CurrentRun().engine->lock; }
 
 std::string LockTime(std::int64_t t) {
   auto v = static_cast<std::uint32_t>(static_cast<std::int32_t>(t));
@@ -47,11 +51,11 @@ TEST(SessionLock, ConcurrentRunsOfOneSessionLoseNoUpdate) {
     if (child == 0) {
       UseSession(tree, "1");
       for (int i = 0; i < kRuns; ++i) {
-        loclck();
+        loclck(Lock());
         int count = std::stoi(tree.Read("1.count"));
         usleep(200);
         tree.Write("1.count", std::to_string(count + 1));
-        UnlockSession();
+        UnlockSession(Lock());
       }
       _exit(0);
     }
@@ -68,11 +72,11 @@ TEST(SessionLock, TheHolderWritesItsStartTime) {
   tree.Write("2.opn", "");
   UseSession(tree, "2");
   std::int64_t before = std::time(nullptr);
-  loclck();
+  loclck(Lock());
   std::string held = tree.Read("2.lck");
   EXPECT_TRUE(held == LockTime(before) || held == LockTime(before + 1));
   EXPECT_FALSE(tree.Exists("2.opn"));
-  UnlockSession();
+  UnlockSession(Lock());
   EXPECT_TRUE(tree.Exists("2.opn"));
 }
 
@@ -87,7 +91,7 @@ TEST(SessionLock, AStaleLockIsBrokenAfterElevenSeconds) {
     if (child == 0) {
       UseSession(tree, number);
       std::time_t start = std::time(nullptr);
-      loclck();
+      loclck(Lock());
       std::time_t waited = std::time(nullptr) - start;
       std::string held = tree.Read(std::string(number) + ".lck");
       bool fresh = held == LockTime(std::time(nullptr)) || held == LockTime(std::time(nullptr) - 1);
@@ -103,10 +107,10 @@ TEST(HistoryLock, RenamesTheFreeFileAndBack) {
   TempTree tree;
   tree.Write("5.c", "0");
   UseSession(tree, "5");
-  LockHist();
+  LockHist(Lock());
   EXPECT_TRUE(tree.Exists("5.d"));
   EXPECT_FALSE(tree.Exists("5.c"));
-  UnlockHist();
+  UnlockHist(Lock());
   EXPECT_EQ(tree.Read("5.c"), "0");
   EXPECT_FALSE(tree.Exists("5.d"));
 }
@@ -121,15 +125,15 @@ TEST(SessionLock, ALiveHolderKeepsItsLocksPastTheStaleAge) {
   tree.Write("6.hcount", "0");
   auto run = [&](int hold_seconds) {
     UseSession(tree, "6");
-    loclck();
-    LockHist();
+    loclck(Lock());
+    LockHist(Lock());
     int count = std::stoi(tree.Read("6.count"));
     int hcount = std::stoi(tree.Read("6.hcount"));
     sleep(static_cast<unsigned>(hold_seconds));
     tree.Write("6.hcount", std::to_string(hcount + 1));
-    UnlockHist();
+    UnlockHist(Lock());
     tree.Write("6.count", std::to_string(count + 1));
-    ReleaseRunLocks();
+    ReleaseRunLocks(Lock());
     _exit(0);
   };
   std::vector<pid_t> children;
@@ -158,13 +162,13 @@ TEST(SessionLock, ARunReleasesOnlyLocksStillItsOwn) {
   tree.Write("7.opn", "");
   tree.Write("7.c", "0");
   UseSession(tree, "7");
-  loclck();
-  LockHist();
+  loclck(Lock());
+  LockHist(Lock());
   ::unlink(tree.Path("7.lck").c_str());
   ::unlink(tree.Path("7.d").c_str());
   tree.Write("7.lck", LockTime(std::time(nullptr)));
   tree.Write("7.d", "");
-  ReleaseRunLocks();
+  ReleaseRunLocks(Lock());
   EXPECT_TRUE(tree.Exists("7.lck"));
   EXPECT_FALSE(tree.Exists("7.opn"));
   EXPECT_TRUE(tree.Exists("7.d"));

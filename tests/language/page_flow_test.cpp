@@ -29,7 +29,7 @@ class PageFlow : public SessionFixture {
     SessionFixture::SetUp();
     session.HomeName = "home";
     session.sessionnumber = 3;
-    extnum = 7;
+    engine.links.extnum = 7;
     CurrentRun().settings.currentdirectory = "/dir/";
     CurrentRun().parse.lay = LayKind::kBeforeOutput;
     outputbuffer.clear();
@@ -102,7 +102,7 @@ TEST_F(PageFlow, JumpToAnotherMemberHost) {
   ChildResult r = RunInChild([] {
     // The session is saved before the location is written; show the link minted for the jump.
     redirect_session_hook = [] {
-      const BranchStruct& b = branch_list.back();
+      const BranchStruct& b = CurrentRun().engine->links.branch_list.back();
       WriteStdout("branch " + std::to_string(b.code1) + " " + std::to_string(b.code2) + " " + b.filename + "\n");
     };
     GotoStatement(CurrentRun(), Text("far:shop/a.html"));

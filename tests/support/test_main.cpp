@@ -11,6 +11,7 @@
 
 #include "core/errors.h"
 #include "core/output.h"
+#include "engine/engine_state.h"
 #include "language/run.h"
 
 namespace {
@@ -54,11 +55,14 @@ class FreshRunPerTest : public ::testing::EmptyTestEventListener {
  public:
   void OnTestStart(const ::testing::TestInfo&) override {
     run_ = std::make_unique<Run>();
+    engine_ = std::make_unique<EngineState>();
+    run_->engine = engine_.get();
     SetCurrentRun(*run_);
   }
 
  private:
   std::unique_ptr<Run> run_;
+  std::unique_ptr<EngineState> engine_;
 };
 
 }  // namespace
