@@ -5,10 +5,11 @@
 
 struct Variables;
 struct Data;
+struct Session;
 
 // The whole text of the file (`delimiter` null) or the file read as a table; "ERROR" when it
 // cannot be read.
-Data* ReadScriptFile(Variables& vars, const Data* name, const char* delimiter);
+Data* ReadScriptFile(Variables& vars, const Session& session, const Data* name, const char* delimiter);
 // The lines (or, with a delimiter, the records) that the ROW= list selects.
 Data* ReadScriptRows(Variables& vars, const Data* name, const Data* rows, const char* delimiter);
 // COPY and APPEND with FILE=: the value written (append 0) or appended to the file, verbatim or
