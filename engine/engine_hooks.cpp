@@ -51,31 +51,18 @@ std::int64_t SessionTimeoutMinutes() { return CurrentRun().settings.config.timed
 
 bool SandboxOn() { return InSandbox(CurrentRun().files); }
 
-// The language's hooks are called without the run in hand.
-void Display(Data* value) { DisplayData(CurrentRun(), value); }
-void DisplayExit(Data* value) { DisplayExitData(CurrentRun(), value); }
-
-std::string MintLink(const std::string& page) {
-  EngineState& engine = *CurrentRun().engine;
+std::string MintLink(Run& run, const std::string& page) {
+  EngineState& engine = *run.engine;
   long code = make_rand();
   std::string link = std::to_string(engine.links.extnum) + std::to_string(code);
   AddBranch(engine, engine.links.extnum, code, page);
   return link;
 }
 
-Data* GetLinkHook(const char* page, const char* argname, const char* argvalue, const char* tag, const char* server,
-                  const char* namelist) {
-  return GetLink(CurrentRun(), page, argname, argvalue, tag, server, namelist);
-}
-
-Data* FilePushLinkHook(const char* page, const char* argname, const char* argvalue, const char* extension) {
-  return do_filepushlink(CurrentRun(), page, argname, argvalue, extension);
-}
-
 // The files layer is below the run: its hook reaches the run as the fatal paths do.
 std::string BaseLink() { return CurrentRun().engine->links.bstring; }
 
-Data* ReadMailFile(Variables& vars, const Settings&, Files& files, const Data* name) { return ReadScriptFile(vars, files, name, nullptr); }
+Data* ReadMailFile(Variables& vars, const Settings&, Files& files, const Data* name) { return ReadScriptFile(vars, CurrentRun().session, files, name, nullptr); }
 // From the configuration: a new session has not named its programs yet.
 std::string StartProgram() { return "start" + ProgramExtension(); }
 std::string EngineProgram() { return "karvis" + ProgramExtension(); }
@@ -116,11 +103,11 @@ void InstallLayerHooks() {
   core_services.session_time_text = SessionTimeText;
   core_services.session_timeout_minutes = SessionTimeoutMinutes;
   InstallImageValueHooks();
-  page_flow_hooks.display = Display;
-  page_flow_hooks.display_exit = DisplayExit;
+  page_flow_hooks.display = DisplayData;
+  page_flow_hooks.display_exit = DisplayExitData;
   page_flow_hooks.mint_link = MintLink;
-  link_mint_hooks.get_link = GetLinkHook;
-  link_mint_hooks.file_push_link = FilePushLinkHook;
+  link_mint_hooks.get_link = GetLink;
+  link_mint_hooks.file_push_link = do_filepushlink;
   system_value_hooks.base_link = BaseLink;
   system_value_hooks.start_program = StartProgram;
   system_value_hooks.engine_program = EngineProgram;

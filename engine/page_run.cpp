@@ -125,14 +125,14 @@ std::string RunOverlay(Run& run, std::string_view overlayname) {
       pos = k;
       continue;
     }
-    file_exit.clear();
+    CurrentRun().parse.file_exit.clear();
     CurrentRun().output.outputbuffer.clear();
     std::string newyb = text.substr(keyword);
-    overlaybegin = 0;
+    CurrentRun().parse.overlaybegin = 0;
     const std::string site_page = SitePageName(session.ifile);
     call_parser(run, newyb, {site_page, std::string_view(text).substr(0, keyword)});
-    if (file_exit.empty()) exit_message("Bad GOTO in overlay");
-    std::string next = file_exit;
+    if (run.parse.file_exit.empty()) exit_message("Bad GOTO in overlay");
+    std::string next = run.parse.file_exit;
     AddCurrentDirectory(run.settings, next);
     return next;
   }
@@ -154,34 +154,34 @@ std::string WalkPage(Run& run, OutputMode* mode) {
       session.inputindex = ccur;
       return {};
     }
-    overlaybegin = ccur;
+    CurrentRun().parse.overlaybegin = ccur;
     if (answer == 1) {
       *mode = OutputMode::kAfterJump;
-      lay = 1;
-      file_exit.clear();
+      CurrentRun().parse.lay = LayKind::kBeforeOutput;
+      CurrentRun().parse.file_exit.clear();
       CurrentRun().output.outputbuffer.clear();
       call_parser(run, inputbuffer, {name, {}});
-      if (!file_exit.empty()) {
-        std::string next = file_exit;
+      if (!run.parse.file_exit.empty()) {
+        std::string next = run.parse.file_exit;
         AddCurrentDirectory(run.settings, next);
         return next;
       }
-      lay = 2;
-      session.inputindex = overlayend + 3;
+      CurrentRun().parse.lay = LayKind::kInline;
+      session.inputindex = CurrentRun().parse.overlayend + 3;
       continue;
     }
-    lay = 2;
+    run.parse.lay = LayKind::kInline;
     call_parser(run, inputbuffer, {name, {}});
     if (!tempbuff.empty()) {
       long dcur = 0;
       int shown = fixhtml(run, tempbuff, 0, static_cast<long>(tempbuff.size()), &dcur, CopySource::kDisplay);
       tempbuff.clear();
       if (shown == 5) {
-        session.inputindex = overlayend;
+        session.inputindex = CurrentRun().parse.overlayend;
         return {};
       }
     }
-    session.inputindex = overlayend + 3;
+    session.inputindex = CurrentRun().parse.overlayend + 3;
   }
 }
 
@@ -192,8 +192,8 @@ void RunCommandLinePage(Run& run, std::string_view shown) {
   if (!ReadWholeFile(session.ifile, inputbuffer)) exit_message(Fmt("Error opening input file %s\n", std::string(shown).c_str()));
   inputbuffer += ">>";
   CurrentRun().output.outputbuffer.clear();
-  lay = 2;
-  overlaybegin = 0;
+  CurrentRun().parse.lay = LayKind::kInline;
+  CurrentRun().parse.overlaybegin = 0;
   const std::string name = SitePageName(session.ifile);
   call_parser(run, inputbuffer, {name, {}});
   FreeAllVariableTables(CurrentRun().vars);
@@ -272,7 +272,7 @@ void common(Run& run) {
   // The page run is bounded, not the wait for the session's lock before it.
   ArmRunLimit(engine.start, CurrentRun().limit);
   OutputMode mode = OutputMode::kFresh;
-  lay = 0;
+  run.parse.lay = LayKind::kStart;
   engine.copy.tempbuff.clear();
   engine.copy.tempbuff.reserve(5000);
   LinkFields link = DecodeLinkRecord(session.ifileln);
@@ -305,14 +305,14 @@ void common(Run& run) {
       link.argname.clear();
     }
     if (branchtype == kBranchPage) {
-      lay = 2;
+      CurrentRun().parse.lay = LayKind::kInline;
     } else if (branchtype == kBranchOverlay) {
       session.inputindex = link.overlayoffset;
       mode = OutputMode::kOverlay;
-      lay = 3;
+      CurrentRun().parse.lay = LayKind::kOverlay;
     } else if (branchtype == kBranchImageMap) {
       page = ImageMapPage(page);
-      lay = 2;
+      CurrentRun().parse.lay = LayKind::kInline;
     } else {
       exit_message("Bad URL");
     }
@@ -326,10 +326,10 @@ void common(Run& run) {
     }
     inputbuffer = LoadPageFile(session.ifile, shown);
     ApplyPageDelimiters(inputbuffer);
-    if (lay == 3) {
+    if (run.parse.lay == LayKind::kOverlay) {
       page = RunOverlay(run, link.overlay);
       branchtype = getfiletype(page);
-      lay = 2;
+      CurrentRun().parse.lay = LayKind::kInline;
       continue;
     }
     std::string& outputbuffer = CurrentRun().output.outputbuffer;

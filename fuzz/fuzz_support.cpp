@@ -67,14 +67,15 @@ const std::string& FuzzTrees() {
 }
 
 void FuzzResetRun() {
-  while (parsestruct) PopParseStruct();
-  ResetGrammarState();
+  Parse& parse = CurrentRun().parse;
+  while (parse.parsestruct) PopParseStruct(parse);
+  ResetGrammarState(parse);
   CurrentRun().vars = Variables();
-  yy_init_flex();
+  yy_init_flex(parse);
   errorlist.clear();
   CurrentRun().output = Output();
-  file_exit.clear();
-  gotocounter = 0;
+  parse.file_exit.clear();
+  parse.gotocounter = 0;
 }
 
 void FuzzWriteFile(const std::string& path, std::string_view bytes) {

@@ -1,8 +1,16 @@
 // The code-block reader and the runner of one code block.
 #pragma once
 
+#include <cstddef>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "core/errors.h"
+
+struct Parse;
+struct ParseStruct;
 struct Run;
 
 // Where a code block's text comes from, for the place its errors name: the page file as the site
@@ -13,10 +21,31 @@ struct BlockSource {
   std::string_view before;
 };
 
-extern std::string_view lexinputbuffer;  // the page text the block is read from
-extern long lexinputindex;               // the reader's position in it
-extern long overlaybegin;                // where the block starts (just after "<<")
-extern long overlayend;                  // -1, then the last character before ">>"
+// The source text of the block as read so far, for the error excerpts of yyerror, and where in
+// the page the scanner stands, for the place an error names.
+class BlockErrorContext : public ParseErrorContext {
+ public:
+  bool BaseFrameExecuting() const override;
+  std::string FunctionName() const override;
+  std::string ExcerptBeforePoint(std::size_t max, bool* at_end) const override;
+  std::string Place() const override;
+
+  void Begin(const Parse& parse, BlockSource from);
+  // The reader left out page text (a comment): block text from `copied` on is page text from `page` on.
+  void Skipped(std::size_t copied, std::size_t page) { skips.emplace_back(copied, page); }
+  void FaultAt(std::size_t page) { reader_fault = page; }
+
+ private:
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+  std::size_t BlockPosition(const ParseStruct* base) const;
+  std::size_t PagePosition(const ParseStruct* base) const;
+
+  const Parse* parse = nullptr;  // the state the block is read with
+  BlockSource source;
+  std::vector<std::pair<std::size_t, std::size_t>> skips;  // block text offset, page offset
+  std::size_t reader_fault = kNone;
+};
 
 // Runs the code block of `newinputbuffer` that starts at `overlaybegin`.
 void call_parser(Run& run, std::string_view newinputbuffer, BlockSource source = {});
@@ -24,10 +53,10 @@ void call_parser(Run& run, std::string_view newinputbuffer, BlockSource source =
 void call_parser_from_fixcom(Run& run, std::string_view newinputbuffer, BlockSource source = {});
 // The two halves of call_parser around the parse: the block's fresh scanner and BASE frame, and
 // the end-of-block checks that every frame it opened was closed.
-void BeginBlock(std::string_view newinputbuffer, BlockSource source = {});
-void EndBlock();
+void BeginBlock(Parse& parse, std::string_view newinputbuffer, BlockSource source = {});
+void EndBlock(Parse& parse);
 // Reads at most max_size - 2 characters of code, appends them to the block's BASE frame text and
 // returns how many; 0 once the block's ">>" is reached.
-int my_yyinput(int max_size);
+int my_yyinput(Parse& parse, int max_size);
 
 int yyparse(Run& run);

@@ -51,9 +51,9 @@ void CopyReadText(Variables& vars, Files& files, Data* text, const Data* target,
 
 // Both names on one other member host: that host copies. False when they are not, or when the
 // host does not answer; the copy is then made through this host.
-bool CopyOnMemberHost(Variables& vars, Files& files, const Data* file, const Data* target) {
-  ScriptName from = SplitScriptName(CurrentRun().settings, files, file->first());
-  ScriptName to = SplitScriptName(CurrentRun().settings, files, target->first());
+bool CopyOnMemberHost(Variables& vars, const Settings& settings, Files& files, const Data* file, const Data* target) {
+  ScriptName from = SplitScriptName(settings, files, file->first());
+  ScriptName to = SplitScriptName(settings, files, target->first());
   if (!from.remote() || !to.remote() || from.host != to.host) return false;
   Data* first = nullptr;
   Data* second = nullptr;
@@ -70,62 +70,62 @@ bool CopyOnMemberHost(Variables& vars, Files& files, const Data* file, const Dat
 void MailStatement(Run& run, int kind, Data* message, Data* address, Data* subject) {
   // A form without SUBJECT= sends an empty one.
   Data* empty = subject ? nullptr : DataCreateText();
-  send_mail(run.vars, CurrentRun().settings, CurrentRun().net, CurrentRun().clock, CurrentRun().files, kind, message, address, subject ? subject : empty);
-  ExprRelease(message);
-  ExprRelease(address);
-  ExprRelease(subject);
+  send_mail(run.vars, run.settings, run.net, run.clock, run.files, kind, message, address, subject ? subject : empty);
+  ExprRelease(run.parse, message);
+  ExprRelease(run.parse, address);
+  ExprRelease(run.parse, subject);
   Release(empty);
 }
 
-void AppendValueToName(Run& run, Data* value, const char* name) { AppendToVariable(run.vars, name, value); }
+void AppendValueToName(Run& run, Data* value, const char* name) { AppendToVariable(run.vars, run.parse, name, value); }
 
 void AppendFileToName(Run& run, Data* file, Data* delimiter, const char* name) {
-  AppendToVariable(run.vars, name, ReadScriptFile(run.vars, run.files, file, DelimiterText(delimiter)));
-  ExprRelease(file);
-  ExprRelease(delimiter);
+  AppendToVariable(run.vars, run.parse, name, ReadScriptFile(run.vars, run.session, run.files, file, DelimiterText(delimiter)));
+  ExprRelease(run.parse, file);
+  ExprRelease(run.parse, delimiter);
 }
 
 void CopyValueToName(Run& run, Data* value, const char* name) {
   PutData(run.vars, name, value);
-  ExprRelease(value);
+  ExprRelease(run.parse, value);
 }
 
 void CopyValueToFile(Run& run, Data* value, Data* file, Data* delimiter, int append) {
   WriteScriptFile(run.vars, run.files, file, value, DelimiterText(delimiter), append);
-  ExprRelease(value);
-  ExprRelease(file);
-  ExprRelease(delimiter);
+  ExprRelease(run.parse, value);
+  ExprRelease(run.parse, file);
+  ExprRelease(run.parse, delimiter);
 }
 
 void CopyFileToName(Run& run, Data* file, Data* rows, Data* delimiter, const char* name) {
   const char* dlm = DelimiterText(delimiter);
   Files& files = CurrentRun().files;
-  Data* text = rows ? ReadScriptRows(run.vars, files, file, rows, dlm) : ReadScriptFile(run.vars, files, file, dlm);
+  Data* text = rows ? ReadScriptRows(run.vars, files, file, rows, dlm) : ReadScriptFile(run.vars, run.session, files, file, dlm);
   PutData(run.vars, name, text);
   Release(text);
-  ExprRelease(file);
-  ExprRelease(rows);
-  ExprRelease(delimiter);
+  ExprRelease(run.parse, file);
+  ExprRelease(run.parse, rows);
+  ExprRelease(run.parse, delimiter);
 }
 
 void CopyRowsToFile(Run& run, Data* file, Data* rows, Data* target) {
   Files& files = CurrentRun().files;
   // The line reader reports nothing of its own: a missing source is found here.
-  SetFileStatus(run.vars, myisfile(constructfilename(CurrentRun().settings, files, file->first(), kKudRead)) != 0);
+  SetFileStatus(run.vars, myisfile(constructfilename(run.settings, files, file->first(), kKudRead)) != 0);
   CopyReadText(run.vars, files, ReadScriptRows(run.vars, files, file, rows, nullptr), target, 0);
-  ExprRelease(file);
-  ExprRelease(rows);
-  ExprRelease(target);
+  ExprRelease(run.parse, file);
+  ExprRelease(run.parse, rows);
+  ExprRelease(run.parse, target);
 }
 
 void CopyFileToFile(Run& run, Data* file, Data* target, int append) {
   Files& files = CurrentRun().files;
-  if (!append && CopyOnMemberHost(run.vars, files, file, target)) {
-    ExprRelease(file);
-    ExprRelease(target);
+  if (!append && CopyOnMemberHost(run.vars, run.settings, files, file, target)) {
+    ExprRelease(run.parse, file);
+    ExprRelease(run.parse, target);
     return;
   }
-  CopyReadText(run.vars, files, ReadScriptFile(run.vars, files, file, nullptr), target, append);
-  ExprRelease(file);
-  ExprRelease(target);
+  CopyReadText(run.vars, files, ReadScriptFile(run.vars, run.session, files, file, nullptr), target, append);
+  ExprRelease(run.parse, file);
+  ExprRelease(run.parse, target);
 }

@@ -7,15 +7,15 @@ LinkMintHooks link_mint_hooks;
 
 namespace {
 
-Data* GetLink(const char* page, const char* argname, const char* argvalue, const char* tag, const char* server,
+Data* GetLink(Run& run, const char* page, const char* argname, const char* argvalue, const char* tag, const char* server,
               const char* namelist) {
   if (!link_mint_hooks.get_link) return DataCreateError("GetLink");
-  return link_mint_hooks.get_link(page, argname, argvalue, tag, server, namelist);
+  return link_mint_hooks.get_link(run, page, argname, argvalue, tag, server, namelist);
 }
 
-Data* do_filepushlink(const char* page, const char* argname, const char* argvalue, const char* extension) {
+Data* do_filepushlink(Run& run, const char* page, const char* argname, const char* argvalue, const char* extension) {
   if (!link_mint_hooks.file_push_link) return DataCreateError("do_filepushlink");
-  return link_mint_hooks.file_push_link(page, argname, argvalue, extension);
+  return link_mint_hooks.file_push_link(run, page, argname, argvalue, extension);
 }
 
 const char* Text(const Data* d) { return d->first().c_str(); }
@@ -35,34 +35,34 @@ void CheckValue(const Data* value) {
 
 }  // namespace
 
-Data* GetLinkForm1(Data* page) { return GetLink(Text(page), nullptr, nullptr, nullptr, nullptr, nullptr); }
+Data* GetLinkForm1(Run& run, Data* page) { return GetLink(run, Text(page), nullptr, nullptr, nullptr, nullptr, nullptr); }
 
-Data* GetLinkForm2(Data* page, Data* value) {
+Data* GetLinkForm2(Run& run, Data* page, Data* value) {
   CheckValue(value);
-  return GetLink(Text(page), "#arg", Text(value), nullptr, nullptr, nullptr);
+  return GetLink(run, Text(page), "#arg", Text(value), nullptr, nullptr, nullptr);
 }
 
-Data* GetLinkForm3(Data* page, Data* name, Data* value) {
+Data* GetLinkForm3(Run& run, Data* page, Data* name, Data* value) {
   CheckName(name, "GETLINK");
   CheckValue(value);
-  return GetLink(Text(page), Text(name), Text(value), nullptr, nullptr, nullptr);
+  return GetLink(run, Text(page), Text(name), Text(value), nullptr, nullptr, nullptr);
 }
 
-Data* GetLinkForm5(Data* page, Data* name, Data* value, Data* tag, Data* server) {
+Data* GetLinkForm5(Run& run, Data* page, Data* name, Data* value, Data* tag, Data* server) {
   CheckName(name, "GETLINK");
   CheckValue(value);
-  return GetLink(Text(page), Text(name), Text(value), Text(tag), Text(server), nullptr);
+  return GetLink(run, Text(page), Text(name), Text(value), Text(tag), Text(server), nullptr);
 }
 
-Data* GetLinkForm6(Data* page, Data* name, Data* value, Data* tag, Data* server, Data* namelist) {
+Data* GetLinkForm6(Run& run, Data* page, Data* name, Data* value, Data* tag, Data* server, Data* namelist) {
   CheckName(name, "GETLINK");
   CheckValue(value);
-  return GetLink(Text(page), Text(name), Text(value), Text(tag), Text(server), Text(namelist));
+  return GetLink(run, Text(page), Text(name), Text(value), Text(tag), Text(server), Text(namelist));
 }
 
-Data* FilePushLinkForm(Data* page, Data* name, Data* value, Data* extension) {
+Data* FilePushLinkForm(Run& run, Data* page, Data* name, Data* value, Data* extension) {
   CheckName(name, "FILEPUSHLINK");
-  return do_filepushlink(Text(page), Text(name), Text(value), Text(extension));
+  return do_filepushlink(run, Text(page), Text(name), Text(value), Text(extension));
 }
 
 Data* SysDumpBare() { return DataCreateError("SysDumpBare"); }

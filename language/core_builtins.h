@@ -5,21 +5,23 @@
 #include "core/data.h"
 #include "core/variables.h"
 
+struct Run;
+
 // The engine's link minting, which GETLINK and FILEPUSHLINK call; the engine installs it at
 // start-up. Unset, both answer "ERROR".
 struct LinkMintHooks {
-  Data* (*get_link)(const char* page, const char* argname, const char* argvalue, const char* tag, const char* server,
+  Data* (*get_link)(Run& run, const char* page, const char* argname, const char* argvalue, const char* tag, const char* server,
                     const char* namelist) = nullptr;
-  Data* (*file_push_link)(const char* page, const char* argname, const char* argvalue, const char* extension) = nullptr;
+  Data* (*file_push_link)(Run& run, const char* page, const char* argname, const char* argvalue, const char* extension) = nullptr;
 };
 extern LinkMintHooks link_mint_hooks;
 
-Data* GetLinkForm1(Data* page);
-Data* GetLinkForm2(Data* page, Data* value);
-Data* GetLinkForm3(Data* page, Data* name, Data* value);
-Data* GetLinkForm5(Data* page, Data* name, Data* value, Data* tag, Data* server);
-Data* GetLinkForm6(Data* page, Data* name, Data* value, Data* tag, Data* server, Data* namelist);
-Data* FilePushLinkForm(Data* page, Data* name, Data* value, Data* extension);
+Data* GetLinkForm1(Run& run, Data* page);
+Data* GetLinkForm2(Run& run, Data* page, Data* value);
+Data* GetLinkForm3(Run& run, Data* page, Data* name, Data* value);
+Data* GetLinkForm5(Run& run, Data* page, Data* name, Data* value, Data* tag, Data* server);
+Data* GetLinkForm6(Run& run, Data* page, Data* name, Data* value, Data* tag, Data* server, Data* namelist);
+Data* FilePushLinkForm(Run& run, Data* page, Data* name, Data* value, Data* extension);
 Data* SysDumpBare();
 // ROW(list): the comma list itself is the result.
 Data* ListItself(Data* list);

@@ -3,72 +3,72 @@
 #include <vector>
 
 #include "core/data.h"
+#include "language/parse_state.h"
 
 namespace {
 
 constexpr const char* kLabel = "expression";
 
-// One entry per hold; a value read twice in one expression has two.
-struct ExpressionHolds {
-  std::vector<Data*> held;
-};
-
-ExpressionHolds holds;
-
-bool TakeEntry(Data* value) {
-  for (std::size_t i = holds.held.size(); i-- > 0;) {
-    if (holds.held[i] == value) {
-      holds.held.erase(holds.held.begin() + static_cast<std::ptrdiff_t>(i));
+bool TakeEntry(ExpressionHolds& holds, Data* value) {
+  std::vector<Data*>& held = holds.held;
+  // Mostly the value read last is let go of first.
+  if (!held.empty() && held.back() == value) {
+    held.pop_back();
+    return true;
+  }
+  for (std::size_t i = held.size(); i-- > 0;) {
+    if (held[i] == value) {
+      held.erase(held.begin() + static_cast<std::ptrdiff_t>(i));
       return true;
     }
   }
   return false;
 }
 
-bool HasEntry(const Data* value) {
+bool HasEntry(const ExpressionHolds& holds, const Data* value) {
   for (const Data* entry : holds.held)
     if (entry == value) return true;
   return false;
 }
 
-void Hold(Data* value) {
+void Hold(ExpressionHolds& holds, Data* value) {
   DataSetTempPointer(value, kLabel);
   holds.held.push_back(value);
 }
 
 }  // namespace
 
-Data* ExprValue(Data* value) {
-  if (value && value->variablepointer) Hold(value);
+Data* ExprValue(Parse& parse, Data* value) {
+  if (value && value->variablepointer) Hold(parse.holds, value);
   return value;
 }
 
-void ExprKeep(Data* value) {
-  if (value && !HasEntry(value)) Hold(value);
+void ExprKeep(Parse& parse, Data* value) {
+  if (value && !HasEntry(parse.holds, value)) Hold(parse.holds, value);
 }
 
-void ExprRelease(Data* value) {
+void ExprRelease(Parse& parse, Data* value) {
   if (!value) return;
-  if (TakeEntry(value)) DataUnsetTempPointer(value, kLabel);
+  if (TakeEntry(parse.holds, value)) DataUnsetTempPointer(value, kLabel);
   else DataFreeIfNecessary(value, kLabel);
 }
 
-Data* ExprResult(Data* result, std::initializer_list<Data*> args) {
+Data* ExprResult(Parse& parse, Data* result, std::initializer_list<Data*> args) {
   bool passed = false;
   for (Data* arg : args) {
     if (arg == result && !passed) {
       passed = true;
       continue;
     }
-    ExprRelease(arg);
+    ExprRelease(parse, arg);
   }
-  return passed ? result : ExprValue(result);
+  return passed ? result : ExprValue(parse, result);
 }
 
-void ExprDropAllHolds() {
+void ExprDropAllHolds(Parse& parse) {
   std::vector<Data*> left;
-  left.swap(holds.held);
+  left.swap(parse.holds.held);
   for (Data* value : left) DataUnsetTempPointer(value, kLabel);
 }
 
-int ExprHoldCount() { return static_cast<int>(holds.held.size()); }
+int ExprHoldCount(const Parse& parse) { return static_cast<int>(parse.holds.held.size()); }

@@ -9,22 +9,29 @@
 #pragma once
 
 #include <initializer_list>
+#include <vector>
 
 struct Data;
+struct Parse;
+
+// One entry per hold; a value read twice in one expression has two.
+struct ExpressionHolds {
+  std::vector<Data*> held;
+};
 
 // A value that becomes the expression's: a variable's own value is held; a new value is the
 // expression's outright.
-Data* ExprValue(Data* value);
+Data* ExprValue(Parse& parse, Data* value);
 // Makes sure the expression holds the value whoever owns it, for code that may hand it to a
 // variable while the expression still uses it (argument lists, held call forms).
-void ExprKeep(Data* value);
+void ExprKeep(Parse& parse, Data* value);
 // The expression is done with the value: drops its hold, then frees the value when nothing else
 // owns or holds it.
-void ExprRelease(Data* value);
+void ExprRelease(Parse& parse, Data* value);
 // The result of an operation on expression values: releases the arguments except the one the
 // result is (its hold passes to the result), and holds a result that a variable owns.
-Data* ExprResult(Data* result, std::initializer_list<Data*> args);
+Data* ExprResult(Parse& parse, Data* result, std::initializer_list<Data*> args);
 // Drops every hold left (before each block: a block abandoned on a syntax error leaves some).
-void ExprDropAllHolds();
+void ExprDropAllHolds(Parse& parse);
 // The number of holds taken and not yet dropped.
-int ExprHoldCount();
+int ExprHoldCount(const Parse& parse);

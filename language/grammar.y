@@ -74,8 +74,8 @@ static void yyerror(Run&, const char* message) { yyerror(message); }
 
 stmts: stmt
   | stmts stmt
-  | exprstmt                  { DisplayLeadingExpression($1); }
-  | error                     { ExitYacc(); }
+  | exprstmt                  { DisplayLeadingExpression(run, $1); }
+  | error                     { ExitYacc(run.parse); }
   ;
 
 exprstmt: expr ;
@@ -83,18 +83,18 @@ exprstmt: expr ;
 stmt: IDENTIFIER '=' expr                          { AssignName(run, $1, $3); }
   | IDENTIFIER '[' expr ']' '=' expr               { AssignCell(run, $1, $3, nullptr, $6); }
   | IDENTIFIER '[' expr ',' expr ']' '=' expr      { AssignCell(run, $1, $3, $5, $8); }
-  | KW_IF cond KW_DO                               { IfHeader($2); }
-  | KW_ELIF cond KW_DO                             { ElifHeader($2); }
+  | KW_IF cond KW_DO                               { IfHeader(run.parse, $2); }
+  | KW_ELIF cond KW_DO                             { ElifHeader(run.parse, $2); }
   | KW_ELSE
   | KW_END_IF
-  | KW_WHILE cond KW_DO                            { WhileHeader($2); }
+  | KW_WHILE cond KW_DO                            { WhileHeader(run.parse, $2); }
   | KW_END_WHILE
-  | KW_SWITCH cond KW_DO                           { SwitchHeader($2); }
-  | KW_SWITCH expr KW_DO                           { SwitchHeader($2); }
-  | KW_CASE cond KW_DO                             { CaseHeader($2); }
-  | KW_CASE expr KW_DO                             { CaseHeader($2); }
-  | KW_CASE KW_MATCHED KW_DO                       { CaseMatched(false); }
-  | KW_CASE KW_NOT KW_MATCHED KW_DO                { CaseMatched(true); }
+  | KW_SWITCH cond KW_DO                           { SwitchHeader(run.parse, $2); }
+  | KW_SWITCH expr KW_DO                           { SwitchHeader(run.parse, $2); }
+  | KW_CASE cond KW_DO                             { CaseHeader(run.parse, $2); }
+  | KW_CASE expr KW_DO                             { CaseHeader(run.parse, $2); }
+  | KW_CASE KW_MATCHED KW_DO                       { CaseMatched(run.parse, false); }
+  | KW_CASE KW_NOT KW_MATCHED KW_DO                { CaseMatched(run.parse, true); }
   | KW_END_CASE
   | KW_END_SWITCH
   | forheader
@@ -103,24 +103,24 @@ stmt: IDENTIFIER '=' expr                          { AssignName(run, $1, $3); }
   | KW_BREAKALL
   | KW_CONTINUE
   | KW_EXIT
-  | KW_FUNCTION IDENTIFIER '(' ')' KW_DO                                 { FunctionHeader($2, nullptr, nullptr); }
-  | KW_FUNCTION IDENTIFIER '(' namelist ')' KW_DO                        { FunctionHeader($2, $4, nullptr); }
-  | KW_FUNCTION IDENTIFIER '(' ')' KW_LOCALS localslist KW_DO            { FunctionHeader($2, nullptr, $6); }
-  | KW_FUNCTION IDENTIFIER '(' namelist ')' KW_LOCALS localslist KW_DO   { FunctionHeader($2, $4, $7); }
+  | KW_FUNCTION IDENTIFIER '(' ')' KW_DO                                 { FunctionHeader(run.parse, $2, nullptr, nullptr); }
+  | KW_FUNCTION IDENTIFIER '(' namelist ')' KW_DO                        { FunctionHeader(run.parse, $2, $4, nullptr); }
+  | KW_FUNCTION IDENTIFIER '(' ')' KW_LOCALS localslist KW_DO            { FunctionHeader(run.parse, $2, nullptr, $6); }
+  | KW_FUNCTION IDENTIFIER '(' namelist ')' KW_LOCALS localslist KW_DO   { FunctionHeader(run.parse, $2, $4, $7); }
   | FUNCTIONTEXT
   | KW_END_FUNCTION                                { FunctionEnd(run); }
-  | KW_RETURN expr KW_END_RETURN                   { ReturnStatement($2); }
+  | KW_RETURN expr KW_END_RETURN                   { ReturnStatement(run.parse, $2); }
   | KW_GOTO expr                                   { GotoStatement(run, $2); }
-  | KW_EXITGOTO expr                               { ExitGotoStatement($2); }
+  | KW_EXITGOTO expr                               { ExitGotoStatement(run.parse, $2); }
   | '$' IDENTIFIER                                 { DollarName(run, $2); }
-  | '$' '(' expr ')'                               { DollarValue($3); }
-  | KW_EXPAND expr KW_END_EXPAND                   { ExpandValue($2); }
+  | '$' '(' expr ')'                               { DollarValue(run.parse, $3); }
+  | KW_EXPAND expr KW_END_EXPAND                   { ExpandValue(run.parse, $2); }
   | KW_EXPAND KW_FILE '=' expr KW_END_EXPAND       { ExpandFile(run, $4); }
-  | KW_DISPLAY expr KW_END_DISPLAY                 { DisplayStatement($2); }
+  | KW_DISPLAY expr KW_END_DISPLAY                 { DisplayStatement(run, $2); }
   | KW_DISPLAY KW_FILE '=' expr KW_END_DISPLAY     { DisplayFile(run, $4, nullptr); }
   | KW_DISPLAY KW_FILE '=' expr KW_ROW '=' exprlist KW_END_DISPLAY  { DisplayFile(run, $4, $7); }
-  | KW_EXITDISPLAY expr KW_END_EXITDISPLAY         { ExitDisplayStatement($2); }
-  | KW_OVERLAY IDENTIFIER                          { OverlayStatement(); }
+  | KW_EXITDISPLAY expr KW_END_EXITDISPLAY         { ExitDisplayStatement(run, $2); }
+  | KW_OVERLAY IDENTIFIER                          { OverlayStatement(run.parse); }
   | COMMENT_OPEN
   | COMMENT_CLOSE
   | KW_MAIL expr KW_TO KW_ADDRESS '=' expr KW_END_MAIL                              { MailStatement(run, 1, $2, $6, nullptr); }
@@ -177,10 +177,10 @@ localslist: IDENTIFIER                { $$ = NameListStart($1); }
   | localslist ',' IDENTIFIER         { $$ = NameListAdd($1, $3); }
   ;
 
-expr: expr '+' expr                   { $$ = ExprResult(PlusValue(run.vars, $1, $3), {$1, $3}); }
-  | expr '-' expr                     { $$ = BinaryOperator(Minus, $1, $3); }
-  | expr '*' expr                     { $$ = BinaryOperator(Mult, $1, $3); }
-  | expr '/' expr                     { $$ = BinaryOperator(Div, $1, $3); }
+expr: expr '+' expr                   { $$ = ExprResult(run.parse, PlusValue(run.vars, run.parse, $1, $3), {$1, $3}); }
+  | expr '-' expr                     { $$ = BinaryOperator(run.parse, Minus, $1, $3); }
+  | expr '*' expr                     { $$ = BinaryOperator(run.parse, Mult, $1, $3); }
+  | expr '/' expr                     { $$ = BinaryOperator(run.parse, Div, $1, $3); }
   | '(' expr ')'                      { $$ = $2; }
   | IDENTIFIER                        { $$ = NameValue(run, $1); }
   | IDENTIFIER '[' expr ']'           { $$ = CellValue(run, $1, $3, nullptr); }
@@ -190,34 +190,34 @@ expr: expr '+' expr                   { $$ = ExprResult(PlusValue(run.vars, $1, 
   | callbody KW_INTERNALCLEANUPFUNCTION  { $$ = $1; }
   ;
 
-callbody: callhead KW_INTERNALSTARTFUNCTION stmts KW_INTERNALENDFUNCTION  { $$ = CallReturnValue(); }
+callbody: callhead KW_INTERNALSTARTFUNCTION stmts KW_INTERNALENDFUNCTION  { $$ = CallReturnValue(run.parse); }
   ;
 
 callhead: IDENTIFIER '(' callarglist ')'   { CallHead(run, $1, true); }
   | IDENTIFIER '(' ')'                     { CallHead(run, $1, false); }
   ;
 
-callarglist: expr                     { CallArgStart($1); }
-  | callarglist ',' expr              { CallArgAdd($3); }
+callarglist: expr                     { CallArgStart(run.parse, $1); }
+  | callarglist ',' expr              { CallArgAdd(run.parse, $3); }
   ;
 
 exprlist: expr                        { $$ = $1; }
-  | exprlist ',' expr                 { $$ = ExprListAdd($1, $3); }
+  | exprlist ',' expr                 { $$ = ExprListAdd(run.parse, $1, $3); }
   ;
 
-idxlist: expr                         { $$ = IdxListStart($1, "text"); }
-  | bracketidx                        { $$ = IdxListStart($1, "index"); }
-  | idxlist ',' expr                  { $$ = IdxListAdd($1, $3, "text"); }
-  | idxlist ',' bracketidx            { $$ = IdxListAdd($1, $3, "index"); }
+idxlist: expr                         { $$ = IdxListStart(run.parse, $1, "text"); }
+  | bracketidx                        { $$ = IdxListStart(run.parse, $1, "index"); }
+  | idxlist ',' expr                  { $$ = IdxListAdd(run.parse, $1, $3, "text"); }
+  | idxlist ',' bracketidx            { $$ = IdxListAdd(run.parse, $1, $3, "index"); }
   ;
 
 bracketidx: '[' expr ']'              { $$ = $2; }
   ;
 
-cond: cond KW_OR cond                 { $$ = ConditionOperator(Or, $1, $3); }
-  | cond KW_AND cond                  { $$ = ConditionOperator(And, $1, $3); }
+cond: cond KW_OR cond                 { $$ = ConditionOperator(run.parse, Or, $1, $3); }
+  | cond KW_AND cond                  { $$ = ConditionOperator(run.parse, And, $1, $3); }
   | '(' cond ')'                      { $$ = $2; }
-  | expr RELOP expr                   { $$ = Comparison($2, $1, $3); }
+  | expr RELOP expr                   { $$ = Comparison(run.parse, $2, $1, $3); }
   | expr                              { $$ = $1; }
   ;
 
@@ -228,11 +228,12 @@ cond: cond KW_OR cond                 { $$ = ConditionOperator(Or, $1, $3); }
 
 // What follows the token just read, past blanks, as far as the text is read: whether it is an
 // assignment's "=" or an index's "[".
-static bool AssignmentFollows() {
-  const std::string* text = yy_current_buffer.text;
-  if (!text || charno < 0) return false;
-  std::size_t end = yy_current_buffer.base ? text->size() : static_cast<std::size_t>(yy_current_buffer.end);
-  std::size_t i = static_cast<std::size_t>(charno);
+static bool AssignmentFollows(const Parse& parse) {
+  const ScanBuffer& buffer = parse.yy_current_buffer;
+  const std::string* text = buffer.text;
+  if (!text || parse.charno < 0) return false;
+  std::size_t end = buffer.base ? text->size() : static_cast<std::size_t>(buffer.end);
+  std::size_t i = static_cast<std::size_t>(parse.charno);
   while (i < end && IsAsciiSpace(static_cast<unsigned char>((*text)[i]))) ++i;
   if (i >= end) return false;
   if ((*text)[i] == '[') return true;
@@ -242,8 +243,8 @@ static bool AssignmentFollows() {
 // The word a syntax error points at when it may be a keyword written as a name: the token met
 // where a name would fit when an assignment follows it (NAME = 1), or the word before an "="
 // that could not follow it (ROW = 1).
-static std::string_view WordAtError(const yypcontext_t* context, std::string& excerpt) {
-  std::string_view word = yytext();
+static std::string_view WordAtError(const Parse& parse, const yypcontext_t* context, std::string& excerpt) {
+  std::string_view word = yytext(parse);
   if (word == "=") {
     bool at_end = false;
     excerpt = parse_error_context ? parse_error_context->ExcerptBeforePoint(45, &at_end) : std::string();
@@ -254,7 +255,7 @@ static std::string_view WordAtError(const yypcontext_t* context, std::string& ex
     while (start > 0 && !is_separator(excerpt[start - 1])) --start;
     return std::string_view(excerpt).substr(start, end + 1 - start);
   }
-  if (!AssignmentFollows()) return {};
+  if (!AssignmentFollows(parse)) return {};
   yysymbol_kind_t expected[YYNTOKENS];
   int n = yypcontext_expected_tokens(context, expected, YYNTOKENS);
   for (int k = 0; k < n; ++k)
@@ -263,9 +264,9 @@ static std::string_view WordAtError(const yypcontext_t* context, std::string& ex
 }
 
 // A syntax error; a keyword written as a name is called one.
-static int yyreport_syntax_error(const yypcontext_t* context, Run&) {
+static int yyreport_syntax_error(const yypcontext_t* context, Run& run) {
   std::string excerpt;
-  std::string_view word = WordAtError(context, excerpt);
+  std::string_view word = WordAtError(run.parse, context, excerpt);
   int keyword = !word.empty() && IsAsciiAlpha(static_cast<unsigned char>(word[0])) ? LookupKeyword(word) : 0;
   yyerror("Syntax error", keyword ? std::string(KeywordText(keyword)) + " is a keyword" : std::string());
   return 0;

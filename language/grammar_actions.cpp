@@ -20,6 +20,8 @@
 #include "language/run.h"
 #include "language/scanner.h"
 #include "language/page_state.h"
+#include "language/parse_state.h"
+#include "language/run.h"
 
 namespace {
 
@@ -49,23 +51,15 @@ bool IsTrueAndRelease(Data* result) {
   return yes;
 }
 
-// Argument lists of the user-function calls being read, one after the other: an argument that
-// holds a call of its own gathers its list above the outer one.
-struct CallArguments {
-  std::vector<Data*> values;
-  std::vector<std::size_t> starts;  // where each open list begins in values
-};
-CallArguments call_arguments;
-
 // Lets go of the arguments from `from` on.
-void DropHolds(std::size_t from) {
-  std::vector<Data*>& values = call_arguments.values;
-  for (std::size_t k = from; k < values.size(); ++k) ExprRelease(values[k]);
+void DropHolds(Parse& parse, std::size_t from) {
+  std::vector<Data*>& values = parse.call_arguments.values;
+  for (std::size_t k = from; k < values.size(); ++k) ExprRelease(parse, values[k]);
   values.resize(from);
 }
 
-ParseStruct* NearestCallFrame() {
-  for (ParseStruct* frame = parsestruct; frame; frame = frame->next)
+ParseStruct* NearestCallFrame(const Parse& parse) {
+  for (ParseStruct* frame = parse.parsestruct; frame; frame = frame->next)
     if (ReturnType(frame->type)) return frame;
   return nullptr;
 }
@@ -78,34 +72,38 @@ void ReplaceHeld(Data*& slot, Data* value) {
 
 }  // namespace
 
-void ResetGrammarState() {
-  DropHolds(0);
-  call_arguments.starts.clear();
-  ExprDropAllHolds();
+void ResetGrammarState(Parse& parse) {
+  DropHolds(parse, 0);
+  parse.call_arguments.starts.clear();
+  ExprDropAllHolds(parse);
 }
 
 // ---------------------------------------------------------------- block structure
 
-void DisplayLeadingExpression(Data* value) {
-  if (lay != 2) {
+void DisplayLeadingExpression(Run& run, Data* value) {
+  if (run.parse.lay != LayKind::kInline) {
     std::string message = er_DisplayNotFromInlay();
     yyerror(message.c_str());
   }
-  page_flow_hooks.display(value);
-  ExprRelease(value);
+  page_flow_hooks.display(run, value);
+  ExprRelease(run.parse, value);
 }
 
 // ---------------------------------------------------------------- expressions
 
-Data* BinaryOperator(BinaryOp op, Data* left, Data* right) { return ExprResult(op(left, right), {left, right}); }
+Data* BinaryOperator(Parse& parse, BinaryOp op, Data* left, Data* right) {
+  return ExprResult(parse, op(left, right), {left, right});
+}
 
-Data* NameValue(Run& run, const char* name) { return ExprValue(GetDataSlot(run.vars, name, SlotOfName(name), "YACC-name")); }
+Data* NameValue(Run& run, const char* name) {
+  return ExprValue(run.parse, GetDataSlot(run.vars, name, SlotOfName(run.parse, name), "YACC-name"));
+}
 
 Data* CellValue(Run& run, const char* name, Data* column, Data* row) {
   Data* one = row ? nullptr : One();
   Data* result = GetDataFromDataIndicies(run.vars, name, column, row ? row : one);
   if (one) Release(one);
-  return ExprResult(result, {column, row});
+  return ExprResult(run.parse, result, {column, row});
 }
 
 Data* LiteralValue(StrView text) {
@@ -113,38 +111,38 @@ Data* LiteralValue(StrView text) {
 }
 
 // A list grows in place only when nothing but the expression has it.
-Data* OwnList(Data* list) {
+Data* OwnList(Parse& parse, Data* list) {
   if (!DataIsLocked(list)) return list;
   Data* copy = DataCopy(list);
-  ExprRelease(list);
+  ExprRelease(parse, list);
   return copy;
 }
 
-Data* ExprListAdd(Data* list, Data* item) {
-  list = OwnList(list);
+Data* ExprListAdd(Parse& parse, Data* list, Data* item) {
+  list = OwnList(parse, list);
   DataPutIndex(list, list->cols, 0, item->first(), "YACC-list");
-  ExprRelease(item);
+  ExprRelease(parse, item);
   return list;
 }
 
-Data* IdxListStart(Data* item, const char* kind) {
-  Data* list = OwnList(item);
+Data* IdxListStart(Parse& parse, Data* item, const char* kind) {
+  Data* list = OwnList(parse, item);
   DataPutIndex(list, 0, 1, kind, "YACC-idx");
   return list;
 }
 
-Data* IdxListAdd(Data* list, Data* item, const char* kind) {
-  list = OwnList(list);
+Data* IdxListAdd(Parse& parse, Data* list, Data* item, const char* kind) {
+  list = OwnList(parse, list);
   int column = list->cols;
   DataPutIndex(list, column, 0, item->first(), "YACC-idx");
   DataPutIndex(list, column, 1, kind, "YACC-idx");
-  ExprRelease(item);
+  ExprRelease(parse, item);
   return list;
 }
 
-Data* ConditionOperator(BinaryOp op, Data* left, Data* right) { return BinaryOperator(op, left, right); }
+Data* ConditionOperator(Parse& parse, BinaryOp op, Data* left, Data* right) { return BinaryOperator(parse, op, left, right); }
 
-Data* Comparison(const char* op, Data* left, Data* right) {
+Data* Comparison(Parse& parse, const char* op, Data* left, Data* right) {
   static const struct {
     const char* text;
     BinaryOp comparator;
@@ -155,7 +153,7 @@ Data* Comparison(const char* op, Data* left, Data* right) {
       {"~&", CmpAllBegin},    {"~~|", CmpAnySubstring},  {"~~&", CmpAllSubstring},
   };
   for (const auto& entry : kComparators) {
-    if (std::strcmp(entry.text, op) == 0) return BinaryOperator(entry.comparator, left, right);
+    if (std::strcmp(entry.text, op) == 0) return BinaryOperator(parse, entry.comparator, left, right);
   }
   ErrmsgPrintf("Unknown Comparison %s", op);
   exit_message(errmsg);
@@ -169,74 +167,75 @@ bool ConditionIsTrue(const Data* value) {
 // ---------------------------------------------------------------- assignments and headers
 
 void AssignName(Run& run, const char* name, Data* value) {
-  AssignDone();
-  PutDataSlot(run.vars, name, SlotOfName(name), value);
-  ExprRelease(value);
+  AssignDone(run.parse);
+  PutDataSlot(run.vars, name, SlotOfName(run.parse, name), value);
+  ExprRelease(run.parse, value);
 }
 
 void AssignCell(Run& run, const char* name, Data* column, Data* row, Data* value) {
   Data* one = row ? nullptr : One();
   PutItemDirect(run.vars, name, column, row ? row : one, value);
   if (one) Release(one);
-  ExprRelease(value);
-  ExprRelease(column);
-  ExprRelease(row);
+  ExprRelease(run.parse, value);
+  ExprRelease(run.parse, column);
+  ExprRelease(run.parse, row);
 }
 
-void IfHeader(Data* condition) {
-  ParseStruct* frame = parsestruct;
-  int yes = frame->parentexecuteflag && ConditionIsTrue(condition) ? 1 : 0;
+void IfHeader(Parse& parse, Data* condition) {
+  ParseStruct* frame = parse.parsestruct;
+  bool yes = frame->parentexecuteflag && ConditionIsTrue(condition);
   frame->executeflag = yes;
   frame->continueflag = yes;
-  ExprRelease(condition);
+  ExprRelease(parse, condition);
 }
 
-void ElifHeader(Data* condition) {
-  ParseStruct* frame = parsestruct;
+void ElifHeader(Parse& parse, Data* condition) {
+  ParseStruct* frame = parse.parsestruct;
   if (frame->parentexecuteflag && !frame->continueflag && ConditionIsTrue(condition)) {
-    frame->executeflag = 1;
-    frame->continueflag = 1;
+    frame->executeflag = true;
+    frame->continueflag = true;
   } else {
-    frame->executeflag = 0;
+    frame->executeflag = false;
   }
-  ExprRelease(condition);
+  ExprRelease(parse, condition);
 }
 
-void WhileHeader(Data* condition) {
-  ParseStruct* frame = parsestruct;
-  frame->executeflag = frame->parentexecuteflag && ConditionIsTrue(condition) ? 1 : 0;
-  ExprRelease(condition);
+void WhileHeader(Parse& parse, Data* condition) {
+  ParseStruct* frame = parse.parsestruct;
+  frame->executeflag = frame->parentexecuteflag && ConditionIsTrue(condition);
+  ExprRelease(parse, condition);
 }
 
-void SwitchHeader(Data* value) {
+void SwitchHeader(Parse& parse, Data* value) {
   if (value->rows > 1 || value->cols > 1) exit_message("Tables are not allowed in SWITCH statements");
-  ParseStruct* frame = parsestruct;
+  ParseStruct* frame = parse.parsestruct;
   if (frame->equalbuffer) Release(frame->equalbuffer);
   frame->equalbuffer = DataCopy(value);
-  ExprRelease(value);
+  ExprRelease(parse, value);
 }
 
-void CaseHeader(Data* value) {
-  ParseStruct* frame = parsestruct;
+void CaseHeader(Parse& parse, Data* value) {
+  ParseStruct* frame = parse.parsestruct;
   ParseStruct* sw = frame->next;
   const std::string& switched = sw && sw->equalbuffer ? sw->equalbuffer->first() : Data::empty_cell();
   if (EqualsIgnoreCase(value->first(), switched)) {
-    frame->executeflag = 1;
-    if (sw) sw->continueflag = 1;
+    frame->executeflag = true;
+    if (sw) sw->continueflag = true;
   } else {
-    frame->executeflag = 0;
+    frame->executeflag = false;
   }
-  ExprRelease(value);
+  ExprRelease(parse, value);
 }
 
-void CaseMatched(bool notmatched) {
-  ParseStruct* frame = parsestruct;
-  int matched = frame->next ? frame->next->continueflag : 0;
-  frame->executeflag = notmatched ? !matched : (matched ? 1 : 0);
+void CaseMatched(Parse& parse, bool notmatched) {
+  ParseStruct* frame = parse.parsestruct;
+  bool matched = frame->next && frame->next->continueflag;
+  frame->executeflag = notmatched ? !matched : matched;
 }
 
 void ForValue(Run& run, const char* name, Data* column, Data* row, Data* start, Data* end, Data* step) {
-  ParseStruct* frame = parsestruct;
+  Parse& parse = run.parse;
+  ParseStruct* frame = parse.parsestruct;
   Data* value = nullptr;
   if (frame->parentexecuteflag) {
     if (!frame->hasindex) {
@@ -248,10 +247,10 @@ void ForValue(Run& run, const char* name, Data* column, Data* row, Data* start, 
       frame->indexbuffer = name;
       frame->hasindex = true;
       frame->step = step ? DataCopy(step) : stepvalue;
-      frame->stepdown = 0;
+      frame->stepdown = false;
       if (step) {
         Data* zero = DataCreateString("0", kLabel);
-        frame->stepdown = IsTrueAndRelease(LThEqual(step, zero)) ? 1 : 0;
+        frame->stepdown = IsTrueAndRelease(LThEqual(step, zero));
         Release(zero);
       }
       if (column) {
@@ -267,18 +266,18 @@ void ForValue(Run& run, const char* name, Data* column, Data* row, Data* start, 
       value = VarTableIncVar(run.vars, frame->indexbuffer, frame->step);
     }
     Data* test = frame->stepdown ? GThEqual(value, frame->equalbuffer) : LThEqual(value, frame->equalbuffer);
-    frame->executeflag = IsTrueAndRelease(test) ? 1 : 0;
+    frame->executeflag = IsTrueAndRelease(test);
     Release(value);
   }
-  ExprRelease(start);
-  ExprRelease(end);
-  ExprRelease(step);
-  ExprRelease(column);
-  ExprRelease(row);
+  ExprRelease(parse, start);
+  ExprRelease(parse, end);
+  ExprRelease(parse, step);
+  ExprRelease(parse, column);
+  ExprRelease(parse, row);
 }
 
 void ForCount(Run& run, const char* table, bool columns, const char* name, Data* column, Data* row) {
-  ParseStruct* frame = parsestruct;
+  ParseStruct* frame = run.parse.parsestruct;
   if (frame->parentexecuteflag) {
     if (!frame->hasindex) {
       if (column) CheckIndex(column);
@@ -300,15 +299,15 @@ void ForCount(Run& run, const char* table, bool columns, const char* name, Data*
     Data* value = frame->columnindex ? VarTableIncVarIndex(run.vars, frame->indexbuffer, frame->columnindex, frame->rowindex, one)
                                      : VarTableIncVar(run.vars, frame->indexbuffer, one);
     Release(one);
-    frame->executeflag = IsTrueAndRelease(LThEqual(value, frame->equalbuffer)) ? 1 : 0;
+    frame->executeflag = IsTrueAndRelease(LThEqual(value, frame->equalbuffer));
     Release(value);
   }
-  ExprRelease(column);
-  ExprRelease(row);
+  ExprRelease(run.parse, column);
+  ExprRelease(run.parse, row);
 }
 
 void ForName(Run& run, const char* table, bool columns, const char* name) {
-  ParseStruct* frame = parsestruct;
+  ParseStruct* frame = run.parse.parsestruct;
   if (!frame->parentexecuteflag) return;
   if (!frame->hasindex) {
     Data* counted = GetData(run.vars, table, "YACC-for");
@@ -332,7 +331,7 @@ void ForName(Run& run, const char* table, bool columns, const char* name) {
   } else {
     Release(next);
   }
-  frame->executeflag = more ? 1 : 0;
+  frame->executeflag = more;
 }
 
 // ---------------------------------------------------------------- user functions
@@ -344,14 +343,14 @@ Data* NameListAdd(Data* list, const char* name) {
   return list;
 }
 
-void FunctionHeader(const char* name, Data* params, Data* locals) {
-  ParseStruct* frame = parsestruct;
+void FunctionHeader(Parse& parse, const char* name, Data* params, Data* locals) {
+  ParseStruct* frame = parse.parsestruct;
   if (!frame->executeflag) {
-    ExprRelease(params);
-    ExprRelease(locals);
+    ExprRelease(parse, params);
+    ExprRelease(parse, locals);
     return;
   }
-  frame->functiondefineflag = 1;
+  frame->functiondefineflag = true;
   frame->functionname = name;
   frame->paramlist = params ? params : DataCreateText();
   frame->arglist = locals ? locals : DataCreateText();
@@ -360,32 +359,34 @@ void FunctionHeader(const char* name, Data* params, Data* locals) {
 }
 
 void FunctionEnd(Run& run) {
-  ParseStruct* frame = parsestruct;
+  ParseStruct* frame = run.parse.parsestruct;
   if (frame->type != FRAME_FUNCTION) ParseEndError(frame, FRAME_FUNCTION);
   if (!frame->doflag) ParseErrorString("No DO or THEN for Function Definition");
   PutFunction(run.vars, FunctionCreate(frame->functionname, frame->paramlist, frame->arglist, frame->readbuffer));
-  PopParseStruct();
+  PopParseStruct(run.parse);
 }
 
-void CallArgStart(Data* value) {
-  ExprKeep(value);
-  call_arguments.starts.push_back(call_arguments.values.size());
-  call_arguments.values.push_back(value);
+void CallArgStart(Parse& parse, Data* value) {
+  ExprKeep(parse, value);
+  parse.call_arguments.starts.push_back(parse.call_arguments.values.size());
+  parse.call_arguments.values.push_back(value);
 }
 
-void CallArgAdd(Data* value) {
-  ExprKeep(value);
-  call_arguments.values.push_back(value);
+void CallArgAdd(Parse& parse, Data* value) {
+  ExprKeep(parse, value);
+  parse.call_arguments.values.push_back(value);
 }
 
 void CallHead(Run& run, const char* name, bool withargs) {
+  Parse& parse = run.parse;
+  CallArguments& call_arguments = parse.call_arguments;
   std::size_t from = call_arguments.values.size();
   if (withargs && !call_arguments.starts.empty()) {
     from = call_arguments.starts.back();
     call_arguments.starts.pop_back();
   }
-  if (!parsestruct->executeflag) {
-    DropHolds(from);
+  if (!parse.parsestruct->executeflag) {
+    DropHolds(parse, from);
     return;
   }
   Function* function = GetFunction(run.vars, name);
@@ -393,12 +394,12 @@ void CallHead(Run& run, const char* name, bool withargs) {
     ErrmsgPrintf("Call to undefined function %s", name);
     exit_message(errmsg);
   }
-  PushParseStruct(FRAME_FUNCTIONCALL);
-  parsestruct->eqassignflag = eqassignflag;
-  eqassignflag = 1;
-  parsestruct->whichfunctionname = name;
-  PushLexBufferStruct();
-  SetLexBufferStruct();
+  PushParseStruct(parse, FRAME_FUNCTIONCALL);
+  parse.parsestruct->eqassignflag = parse.eqassignflag;
+  parse.eqassignflag = true;
+  parse.parsestruct->whichfunctionname = name;
+  PushLexBufferStruct(parse);
+  SetLexBufferStruct(parse);
   PushVariableTable(run.vars);
   for (const auto& local : function->locallist) PutDataLocal(run.vars, local, DataCreateError("YACC-locals"));
   if (withargs) {
@@ -409,29 +410,29 @@ void CallHead(Run& run, const char* name, bool withargs) {
     }
     for (std::size_t k = 0; k < count; ++k) PutDataLocal(run.vars, function->paramlist[k], call_arguments.values[from + k]);
   }
-  DropHolds(from);
+  DropHolds(parse, from);
   // The record stays in the global scope while the body is set up; nothing here defines one.
-  yy_inject_function_bytes(function->code);
+  yy_inject_function_bytes(parse, function->code);
 }
 
-Data* CallReturnValue() {
-  ParseStruct* frame = NearestCallFrame();
+Data* CallReturnValue(Parse& parse) {
+  ParseStruct* frame = NearestCallFrame(parse);
   Data* value = frame ? frame->functionreturnstruct : nullptr;
   if (frame) frame->functionreturnstruct = nullptr;
   return value ? value : DataCreateText();
 }
 
-void ReturnStatement(Data* value) {
-  if (parsestruct->executeflag) {
-    ParseStruct* call = NearestCallFrame();
+void ReturnStatement(Parse& parse, Data* value) {
+  if (parse.parsestruct->executeflag) {
+    ParseStruct* call = NearestCallFrame(parse);
     if (!call) ParseReturnError("RETURN");
-    for (ParseStruct* frame = parsestruct;; frame = frame->next) {
-      frame->executeflag = 0;
-      frame->parentexecuteflag = 0;
+    for (ParseStruct* frame = parse.parsestruct;; frame = frame->next) {
+      frame->executeflag = false;
+      frame->parentexecuteflag = false;
       if (frame == call) break;
     }
     if (call->functionreturnstruct) Release(call->functionreturnstruct);
     call->functionreturnstruct = DataCopy(value);
   }
-  ExprRelease(value);
+  ExprRelease(parse, value);
 }

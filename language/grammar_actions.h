@@ -1,39 +1,52 @@
-// The actions of the grammar's statement, expression and condition rules.
+// The actions of the grammar's statement, expression and condition rules. An action that reads
+// or writes more than the language's own state takes the run; one that works on the parse only
+// takes that.
 #pragma once
+
+#include <cstddef>
+#include <vector>
 
 #include "language/yystype.h"
 
 struct Variables;
 struct Data;
+struct Parse;
 struct Run;
 
 using BinaryOp = Data* (*)(const Data*, const Data*);
 
+// Argument lists of the user-function calls being read, one after the other: an argument that
+// holds a call of its own gathers its list above the outer one.
+struct CallArguments {
+  std::vector<Data*> values;
+  std::vector<std::size_t> starts;  // where each open list begins in values
+};
+
 // Block structure.
-void DisplayLeadingExpression(Data* value);
-void ResetGrammarState();  // before each block
+void DisplayLeadingExpression(Run& run, Data* value);
+void ResetGrammarState(Parse& parse);  // before each block
 
 // Expressions, lists and conditions.
-Data* BinaryOperator(BinaryOp op, Data* left, Data* right);
+Data* BinaryOperator(Parse& parse, BinaryOp op, Data* left, Data* right);
 Data* NameValue(Run& run, const char* name);
 Data* CellValue(Run& run, const char* name, Data* column, Data* row);
 Data* LiteralValue(StrView text);
-Data* ExprListAdd(Data* list, Data* item);
-Data* IdxListStart(Data* item, const char* kind);
-Data* IdxListAdd(Data* list, Data* item, const char* kind);
-Data* ConditionOperator(BinaryOp op, Data* left, Data* right);
-Data* Comparison(const char* op, Data* left, Data* right);
+Data* ExprListAdd(Parse& parse, Data* list, Data* item);
+Data* IdxListStart(Parse& parse, Data* item, const char* kind);
+Data* IdxListAdd(Parse& parse, Data* list, Data* item, const char* kind);
+Data* ConditionOperator(Parse& parse, BinaryOp op, Data* left, Data* right);
+Data* Comparison(Parse& parse, const char* op, Data* left, Data* right);
 bool ConditionIsTrue(const Data* value);  // the truth test of IF, ELIF and WHILE
 
 // Assignments and control statements.
 void AssignName(Run& run, const char* name, Data* value);
 void AssignCell(Run& run, const char* name, Data* column, Data* row, Data* value);
-void IfHeader(Data* condition);
-void ElifHeader(Data* condition);
-void WhileHeader(Data* condition);
-void SwitchHeader(Data* value);
-void CaseHeader(Data* value);
-void CaseMatched(bool notmatched);
+void IfHeader(Parse& parse, Data* condition);
+void ElifHeader(Parse& parse, Data* condition);
+void WhileHeader(Parse& parse, Data* condition);
+void SwitchHeader(Parse& parse, Data* value);
+void CaseHeader(Parse& parse, Data* value);
+void CaseMatched(Parse& parse, bool notmatched);
 void ForValue(Run& run, const char* name, Data* column, Data* row, Data* start, Data* end, Data* step);
 void ForCount(Run& run, const char* table, bool columns, const char* name, Data* column, Data* row);
 void ForName(Run& run, const char* table, bool columns, const char* name);
@@ -41,25 +54,25 @@ void ForName(Run& run, const char* table, bool columns, const char* name);
 // User functions.
 Data* NameListStart(const char* name);
 Data* NameListAdd(Data* list, const char* name);
-void FunctionHeader(const char* name, Data* params, Data* locals);
+void FunctionHeader(Parse& parse, const char* name, Data* params, Data* locals);
 void FunctionEnd(Run& run);
-void CallArgStart(Data* value);
-void CallArgAdd(Data* value);
+void CallArgStart(Parse& parse, Data* value);
+void CallArgAdd(Parse& parse, Data* value);
 void CallHead(Run& run, const char* name, bool withargs);
-Data* CallReturnValue();
-void ReturnStatement(Data* value);
+Data* CallReturnValue(Parse& parse);
+void ReturnStatement(Parse& parse, Data* value);
 
 // Page flow.
 void GotoStatement(Run& run, Data* value);
-void ExitGotoStatement(Data* value);
+void ExitGotoStatement(Parse& parse, Data* value);
 void DollarName(Run& run, const char* name);
-void DollarValue(Data* value);
-void ExpandValue(Data* value);
+void DollarValue(Parse& parse, Data* value);
+void ExpandValue(Parse& parse, Data* value);
 void ExpandFile(Run& run, Data* name);
-void DisplayStatement(Data* value);
+void DisplayStatement(Run& run, Data* value);
 void DisplayFile(Run& run, Data* name, Data* rows);
-void ExitDisplayStatement(Data* value);
-void OverlayStatement();
+void ExitDisplayStatement(Run& run, Data* value);
+void OverlayStatement(const Parse& parse);
 
 // COPY, APPEND and MAIL.
 void MailStatement(Run& run, int kind, Data* message, Data* address, Data* subject);

@@ -4,17 +4,18 @@
 #pragma once
 
 struct Data;
+struct Parse;
 struct Variables;
 
 // The assignment `name = ...` begins: its right-hand side may grow `name`'s own value.
-void AssignTarget(const char* name);
+void AssignTarget(Parse& parse, const char* name);
 // The assignment ends (its value is stored).
-void AssignDone();
+void AssignDone(Parse& parse);
 
 // CONCAT(a, b), a + b and APPEND(a, b), in place when `a` is the own value of the variable being
 // assigned and nothing else has it.
-Data* ConcatValue(Variables& vars, Data* input1, Data* input2);
-Data* PlusValue(Variables& vars, Data* input1, Data* input2);
-Data* AppendValue(Variables& vars, Data* tableinput1, Data* tableinput2);
+Data* ConcatValue(Variables& vars, Parse& parse, Data* input1, Data* input2);
+Data* PlusValue(Variables& vars, Parse& parse, Data* input1, Data* input2);
+Data* AppendValue(Variables& vars, Parse& parse, Data* tableinput1, Data* tableinput2);
 // APPEND value TO name.
-void AppendToVariable(Variables& vars, const char* name, Data* value);
+void AppendToVariable(Variables& vars, Parse& parse, const char* name, Data* value);

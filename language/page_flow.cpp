@@ -15,6 +15,7 @@
 #include "settings/config.h"
 #include "settings/current_directory.h"
 #include "language/page_state.h"
+#include "language/parse_state.h"
 #include "language/run.h"
 #include "files/network_path.h"
 #include "files/path_resolver.h"
@@ -41,22 +42,22 @@ long GotoLimit(Variables& vars) {
 
 // Leaves for `page` on the member host `host`: the session goes on there under a link minted
 // for this page view.
-[[noreturn]] void JumpToMemberHost(Variables& vars, const std::string& host, std::string page) {
-  Session& session = CurrentRun().session;
+[[noreturn]] void JumpToMemberHost(Run& run, const std::string& host, std::string page) {
+  Session& session = run.session;
   Data* member = nullptr;
   // The host part becomes a file name only when it is a plain host name; a sub-application in
   // its sandbox reaches no other member host.
   Files& files = CurrentRun().files;
   if (IsSafeHostName(host) && !InSandbox(files)) {
     SkipSandbox engine_file(files);
-    Data* path = DataCreateString(constructfilename(CurrentRun().settings, files, "/system/conf/" + host + ".mbr", kKudRead), kLabel);
-    member = GetFile(vars, path, ",", kLabel);
+    Data* path = DataCreateString(constructfilename(run.settings, files, "/system/conf/" + host + ".mbr", kKudRead), kLabel);
+    member = GetFile(run.vars, path, ",", kLabel);
     Release(path);
   }
   if (!member || member->first() == "ERROR") exit_message("GOTO destination cluster file not found.");
-  AddCurrentDirectory(CurrentRun().settings, page);
-  std::string link = page_flow_hooks.mint_link(page);
-  std::string url = member->first() + "/" + CurrentRun().settings.config.MemberName + ":" + session.HomeName + ":" +
+  AddCurrentDirectory(run.settings, page);
+  std::string link = page_flow_hooks.mint_link(run, page);
+  std::string url = member->first() + "/" + run.settings.config.MemberName + ":" + session.HomeName + ":" +
                     session.cachesubdir + session.uid + "." + std::to_string(session.sessionnumber) + "." + link +
                     session.sessionkey;
   exit_noerrormessage(url);
@@ -65,7 +66,8 @@ long GotoLimit(Variables& vars) {
 }  // namespace
 
 void GotoStatement(Run& run, Data* value) {
-  if (lay == 2) ScriptError(er_GotoFromInlay());
+  Parse& parse = run.parse;
+  if (parse.lay == LayKind::kInline) ScriptError(er_GotoFromInlay());
   std::string target = value->first();
   if (target.empty()) exit_message("Missing GOTO destination");
   if (target.find("://") != std::string::npos) exit_noerrormessage(target);
@@ -73,78 +75,80 @@ void GotoStatement(Run& run, Data* value) {
   std::size_t colon = target.rfind(':');
   if (colon != std::string::npos && colon > 0) {
     std::string host = target.substr(0, colon);
-    if (host != CurrentRun().settings.config.MemberName) JumpToMemberHost(run.vars, host, target.substr(colon + 1));
-    file_exit = target.substr(colon + 1);
+    if (host != run.settings.config.MemberName) JumpToMemberHost(run, host, target.substr(colon + 1));
+    parse.file_exit = target.substr(colon + 1);
   } else {
-    file_exit = target;
+    parse.file_exit = target;
   }
-  ExitYacc();
-  ExprRelease(value);
-  ++gotocounter;
+  ExitYacc(parse);
+  ExprRelease(parse, value);
+  ++parse.gotocounter;
   long gotovar = GotoLimit(run.vars);
-  if (gotocounter >= gotovar) {
+  if (parse.gotocounter >= gotovar) {
     ErrmsgPrintf("Maximum number of GOTO's (%ld) Exceeded", gotovar);
     exit_message(errmsg);
   }
 }
 
-void ExitGotoStatement(Data* value) {
-  if (lay == 2) ScriptError(er_GotoFromInlay());
+void ExitGotoStatement(Parse& parse, Data* value) {
+  if (parse.lay == LayKind::kInline) ScriptError(er_GotoFromInlay());
   std::string target = value->first();
   if (target.empty()) exit_message("Missing EXITGOTO destination");
   exit_noerrormessage(target, "Missing EXITGOTO destination");
 }
 
 void DollarName(Run& run, const char* name) {
-  if (!parsestruct->executeflag) return;
+  Parse& parse = run.parse;
+  if (!parse.parsestruct->executeflag) return;
   Data* value = GetData(run.vars, name, "YACC-dollar");
-  PutExpandStructOnStack();
+  PutExpandStructOnStack(parse);
   DataSetTempPointer(value, "YACC-dollar");
-  yy_inject_bytes(value->first());
+  yy_inject_bytes(parse, value->first());
   DataUnsetTempPointer(value, "YACC-dollar");
 }
 
-void DollarValue(Data* value) {
-  if (parsestruct->executeflag) {
-    PutExpandStructOnStack();
-    yy_inject_bytes(value->first());
+void DollarValue(Parse& parse, Data* value) {
+  if (parse.parsestruct->executeflag) {
+    PutExpandStructOnStack(parse);
+    yy_inject_bytes(parse, value->first());
   }
-  ExprRelease(value);
+  ExprRelease(parse, value);
 }
 
-void ExpandValue(Data* value) {
-  if (parsestruct->executeflag) yy_inject_bytes(value->first());
-  ExprRelease(value);
+void ExpandValue(Parse& parse, Data* value) {
+  if (parse.parsestruct->executeflag) yy_inject_bytes(parse, value->first());
+  ExprRelease(parse, value);
 }
 
 void ExpandFile(Run& run, Data* name) {
-  if (parsestruct->executeflag) {
-    Data* text = ReadScriptFile(run.vars, run.files, name, nullptr);
-    yy_inject_bytes(text->first());
+  Parse& parse = run.parse;
+  if (parse.parsestruct->executeflag) {
+    Data* text = ReadScriptFile(run.vars, run.session, run.files, name, nullptr);
+    yy_inject_bytes(parse, text->first());
     Release(text);
   }
-  ExprRelease(name);
+  ExprRelease(parse, name);
 }
 
-void DisplayStatement(Data* value) {
-  if (lay == 2) page_flow_hooks.display(value);
+void DisplayStatement(Run& run, Data* value) {
+  if (run.parse.lay == LayKind::kInline) page_flow_hooks.display(run, value);
   else ScriptError(er_DisplayNotFromInlay());
-  ExprRelease(value);
+  ExprRelease(run.parse, value);
 }
 
 void DisplayFile(Run& run, Data* name, Data* rows) {
   Files& files = CurrentRun().files;
-  DisplayStatement(rows ? ReadScriptRows(run.vars, files, name, rows, nullptr) : ReadScriptFile(run.vars, files, name, nullptr));
-  ExprRelease(name);
-  ExprRelease(rows);
+  DisplayStatement(run, rows ? ReadScriptRows(run.vars, files, name, rows, nullptr) : ReadScriptFile(run.vars, run.session, files, name, nullptr));
+  ExprRelease(run.parse, name);
+  ExprRelease(run.parse, rows);
 }
 
-void ExitDisplayStatement(Data* value) {
-  if (lay == 2) page_flow_hooks.display_exit(value);
+void ExitDisplayStatement(Run& run, Data* value) {
+  if (run.parse.lay == LayKind::kInline) page_flow_hooks.display_exit(run, value);
   else ScriptError(er_DisplayNotFromInlay());
-  ExprRelease(value);
+  ExprRelease(run.parse, value);
 }
 
-void OverlayStatement() {
-  if (lay != 3) ScriptError(er_WrongOverlayLocation());
+void OverlayStatement(const Parse& parse) {
+  if (parse.lay != LayKind::kOverlay) ScriptError(er_WrongOverlayLocation());
 }

@@ -3,18 +3,19 @@
 
 #include <string>
 
-extern long lay;               // 0 at the start, 1 before the page's output, 2 inside it, 3 in an overlay
-extern std::string file_exit;  // the page a GOTO named
-extern int gotocounter;
-
 struct Data;
+struct Run;
+
+// The kind of block that runs: none yet, a block before the page's output (GOTO allowed), a
+// block inside the page's output (DISPLAY allowed), an overlay.
+enum class LayKind { kStart, kBeforeOutput, kInline, kOverlay };
 
 // What the page-flow statements need of the page run; the engine installs them at start-up.
 struct PageFlowHooks {
-  void (*display)(Data* value) = nullptr;       // DISPLAY: into the page's output
-  void (*display_exit)(Data* value) = nullptr;  // EXITDISPLAY
+  void (*display)(Run& run, Data* value) = nullptr;       // DISPLAY: into the page's output
+  void (*display_exit)(Run& run, Data* value) = nullptr;  // EXITDISPLAY
   // Mints this page view's next link to `page` and answers its link number and code as the
   // session URL carries them.
-  std::string (*mint_link)(const std::string& page) = nullptr;
+  std::string (*mint_link)(Run& run, const std::string& page) = nullptr;
 };
 extern PageFlowHooks page_flow_hooks;

@@ -5,18 +5,11 @@
 #include "library/comparisons.h"
 #include "library/predicates.h"
 #include "core/mystring.h"
-
-ParseStruct* parsestruct = nullptr;
-ParseStruct* currentparsestruct = nullptr;
-short usesameloopflag = 0;
-short countflag = 0;
+#include "language/parse_state.h"
 
 namespace {
 
 constexpr std::size_t kBodyStep = 5000;
-
-// Frames are recycled: a loop body pushes and pops its IF frames on every pass.
-std::vector<ParseStruct*>& spare_frames = *new std::vector<ParseStruct*>();
 
 void Release(Data*& data, bool temporary) {
   if (!data) return;
@@ -27,31 +20,40 @@ void Release(Data*& data, bool temporary) {
 
 }  // namespace
 
-void PushParseStruct(short newtype) {
-  ParseStruct* frame;
-  if (spare_frames.empty()) {
-    frame = new ParseStruct();
-  } else {
-    frame = spare_frames.back();
-    spare_frames.pop_back();
+Parse::~Parse() {
+  while (ParseStruct* frame = parsestruct) {
+    parsestruct = frame->next;
+    delete frame;
   }
-  frame->type = newtype;
-  frame->next = parsestruct;
-  if (parsestruct) {
-    frame->whichfunctionname = parsestruct->whichfunctionname;
-    frame->parentexecuteflag = parsestruct->executeflag;
-  } else {
-    frame->whichfunctionname.clear();
-    frame->parentexecuteflag = 1;
-  }
-  frame->executeflag = frame->parentexecuteflag;
-  parsestruct = frame;
 }
 
-void PopParseStruct() {
-  ParseStruct* frame = parsestruct;
+void PushParseStruct(Parse& parse, short newtype) {
+  ParseStruct* frame;
+  // Frames are recycled: a loop body pushes and pops its IF frames on every pass.
+  if (parse.spare_frames.empty()) {
+    frame = new ParseStruct();
+  } else {
+    frame = parse.spare_frames.back().release();
+    parse.spare_frames.pop_back();
+  }
+  ParseStruct* outer = parse.parsestruct;
+  frame->type = newtype;
+  frame->next = outer;
+  if (outer) {
+    frame->whichfunctionname = outer->whichfunctionname;
+    frame->parentexecuteflag = outer->executeflag;
+  } else {
+    frame->whichfunctionname.clear();
+    frame->parentexecuteflag = true;
+  }
+  frame->executeflag = frame->parentexecuteflag;
+  parse.parsestruct = frame;
+}
+
+void PopParseStruct(Parse& parse) {
+  ParseStruct* frame = parse.parsestruct;
   if (!frame) ParseErrorString("Unecessary Pop Parse Struct");
-  parsestruct = frame->next;
+  parse.parsestruct = frame->next;
   Release(frame->equalbuffer, false);
   Release(frame->step, false);
   Release(frame->columnindex, false);
@@ -61,20 +63,20 @@ void PopParseStruct() {
   Release(frame->arglist, true);
   // Reset for reuse; the strings keep their capacity.
   frame->type = FRAME_BASE;
-  frame->parentexecuteflag = 1;
-  frame->executeflag = 1;
-  frame->elseflag = 0;
-  frame->doflag = 0;
-  frame->continueflag = 0;
-  frame->functiondefineflag = 0;
-  frame->eqassignflag = 0;
+  frame->parentexecuteflag = true;
+  frame->executeflag = true;
+  frame->elseflag = false;
+  frame->doflag = false;
+  frame->continueflag = false;
+  frame->functiondefineflag = false;
+  frame->eqassignflag = false;
   frame->readbufferframe = nullptr;
   frame->ownstext = false;
   frame->readbuffer.clear();
   frame->tokens.reset();
   frame->indexbuffer.clear();
   frame->hasindex = false;
-  frame->stepdown = 0;
+  frame->stepdown = false;
   frame->startcharno = 0;
   frame->endcharno = 0;
   frame->functionname.clear();
@@ -84,7 +86,7 @@ void PopParseStruct() {
   frame->assigntarget = nullptr;
   frame->lastname = nullptr;
   frame->lastnameend = -1;
-  if (spare_frames.size() < 64) spare_frames.push_back(frame);
+  if (parse.spare_frames.size() < 64) parse.spare_frames.emplace_back(frame);
   else delete frame;
 }
 
@@ -124,11 +126,11 @@ const char* ParseLastName(int type) {
   }
 }
 
-void ExitYacc() {
-  if (!parsestruct || !parsestruct->executeflag) return;
-  for (ParseStruct* frame = parsestruct; frame; frame = frame->next) {
-    frame->executeflag = 0;
-    frame->parentexecuteflag = 0;
+void ExitYacc(Parse& parse) {
+  if (!parse.parsestruct || !parse.parsestruct->executeflag) return;
+  for (ParseStruct* frame = parse.parsestruct; frame; frame = frame->next) {
+    frame->executeflag = false;
+    frame->parentexecuteflag = false;
   }
 }
 
@@ -157,8 +159,8 @@ int ReturnType(int type) { return type == FRAME_FUNCTIONCALL ? 1 : 0; }
 
 void ParseReturnError(const char* word) { exit_message(Fmt("%s not in Function", word)); }
 
-void ParseStructFunctionAdd(std::string_view addstring) {
-  ParseStruct* frame = parsestruct;
+void ParseStructFunctionAdd(Parse& parse, std::string_view addstring) {
+  ParseStruct* frame = parse.parsestruct;
   if (EqualsIgnoreCase(addstring, "/FUNCTION")) {
     ParseStructFunctionEnd();
     return;
@@ -205,8 +207,8 @@ ParseStruct* TextOwner(ParseStruct* frame) {
   return nullptr;
 }
 
-ParseStruct* BottomFrame() {
-  ParseStruct* frame = parsestruct;
+ParseStruct* BottomFrame(const Parse& parse) {
+  ParseStruct* frame = parse.parsestruct;
   while (frame && frame->next) frame = frame->next;
   return frame;
 }

@@ -5,8 +5,10 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 struct Data;
+struct Parse;
 class TokenCache;
 
 enum FrameType {
@@ -26,13 +28,13 @@ enum FrameType {
 
 struct ParseStruct {
   int type = FRAME_BASE;
-  int parentexecuteflag = 1;
-  int executeflag = 1;
-  int elseflag = 0;
-  int doflag = 0;
-  int continueflag = 0;
-  int functiondefineflag = 0;
-  int eqassignflag = 0;              // FUNCTION CALL: the caller's eqassignflag
+  bool parentexecuteflag = true;     // the frame outside executes
+  bool executeflag = true;           // code in this frame executes
+  bool elseflag = false;             // IF: its ELSE was met
+  bool doflag = false;               // the header's DO or THEN was met
+  bool continueflag = false;         // IF: a branch ran; SWITCH: a CASE matched; loops: CONTINUE
+  bool functiondefineflag = false;   // FUNCTION: the body is being collected
+  bool eqassignflag = false;         // FUNCTION CALL: the caller's eqassignflag
   ParseStruct* readbufferframe = nullptr;  // WHILE, FOR: the frame whose text the loop re-scans
   bool ownstext = false;             // readbuffer is scanned source text (BASE, EXPAND, FUNCTION CALL)
   std::string readbuffer;            // the frame's source text, or the body being collected
@@ -44,7 +46,7 @@ struct ParseStruct {
   Data* rowindex = nullptr;
   Data* step = nullptr;
   Data* counter = nullptr;
-  int stepdown = 0;
+  bool stepdown = false;             // FOR: the step is not above zero
   int startcharno = 0;
   int endcharno = 0;
   std::string functionname;
@@ -58,16 +60,14 @@ struct ParseStruct {
   int lastnameend = -1;
 };
 
-extern ParseStruct* parsestruct;         // the innermost frame
-extern ParseStruct* currentparsestruct;  // the frame the BREAK family walks with
-extern short usesameloopflag;            // a loop's text is being re-scanned
-extern short countflag;                  // BREAKALL met a SWITCH, WHILE or FOR frame
+// Frames popped and kept for reuse.
+using SpareFrames = std::vector<std::unique_ptr<ParseStruct>>;
 
-void PushParseStruct(short newtype);
-void PopParseStruct();
+void PushParseStruct(Parse& parse, short newtype);
+void PopParseStruct(Parse& parse);
 const char* ParseFirstName(int type);
 const char* ParseLastName(int type);
-void ExitYacc();
+void ExitYacc(Parse& parse);
 std::string ParseMissingEndError(const ParseStruct* frame);
 std::string ParseMissingStartError(const ParseStruct* frame, short errortype);
 [[noreturn]] void ParseEndError(const ParseStruct* frame, short errortype);
@@ -76,11 +76,11 @@ int BreakType(int type);
 [[noreturn]] void ParseBreakError(const char* word);
 int ReturnType(int type);
 [[noreturn]] void ParseReturnError(const char* word);
-void ParseStructFunctionAdd(std::string_view addstring);
+void ParseStructFunctionAdd(Parse& parse, std::string_view addstring);
 void ParseStructFunctionEnd();
-// 1 while the innermost frame collects a function body (asked for every token).
-inline int InFunctionDefinep() {
-  return parsestruct && parsestruct->type == FRAME_FUNCTION && parsestruct->functiondefineflag == 1 ? 1 : 0;
+// Whether the innermost frame `frame` collects a function body (asked for every token).
+inline bool InFunctionDefinep(const ParseStruct* frame) {
+  return frame && frame->type == FRAME_FUNCTION && frame->functiondefineflag;
 }
 void CheckIndex(Data* index);
 void CheckForNumbers(Data* start, Data* end, Data* step);
@@ -88,4 +88,4 @@ void CheckForNumbers(Data* start, Data* end, Data* step);
 // The nearest frame, from `frame` outwards, that owns scanned source text.
 ParseStruct* TextOwner(ParseStruct* frame);
 // The bottom frame of the stack (the block's BASE frame).
-ParseStruct* BottomFrame();
+ParseStruct* BottomFrame(const Parse& parse);

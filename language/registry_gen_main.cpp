@@ -93,7 +93,7 @@ std::vector<std::string> SplitParams(const std::string& text, const std::string&
   }
   out.push_back(item);
   for (const auto& p : out) {
-    bool ok = p == "V" || p == "T" ||
+    bool ok = p == "V" || p == "T" || p == "RUN" ||
               (p.size() > 2 && (p.rfind("K:", 0) == 0 || p.rfind("F:", 0) == 0 || p.rfind("S:", 0) == 0));
     if (p.rfind("F:", 0) == 0 && (p.size() < 4 || p[2] != '"' || p.back() != '"')) ok = false;
     if (!ok) Fail(file, line, "bad parameter kind " + p);
@@ -218,10 +218,11 @@ Registry ReadRegistry(const std::string& file) {
     else if (w[3] != "plain") Fail(file, lineno, "mode is plain or held");
     if (w[4] == "R1") f.r1 = true;
     else if (w[4] != "-") Fail(file, lineno, "R1 column is R1 or -");
-    // The run's parts come before the script's arguments.
-    auto first_arg = std::find_if(f.params.begin(), f.params.end(), [](const std::string& p) { return p.rfind("S:", 0) != 0; });
-    if (f.r1 && (f.nargs == 0 || first_arg == f.params.end() || *first_arg != "V"))
-      Fail(file, lineno, "R1 needs a first value argument");
+    if (f.r1) {
+      // The first script argument, after the parts of the run the operation takes.
+      auto first = std::find_if(f.params.begin(), f.params.end(), [](const std::string& p) { return p == "V" || p == "T"; });
+      if (first == f.params.end() || *first != "V") Fail(file, lineno, "R1 needs a first value argument");
+    }
     if (f.r1 && f.held) Fail(file, lineno, "R1 with held mode is not supported");
     if (w[5] != "-") Fail(file, lineno, "the FLAG column is -");
     f.operation = w[6];
@@ -269,7 +270,7 @@ std::string RuleFor(const Form& f) {
   rule << "\n    {";
   for (std::size_t i = 0; i < positions.size(); ++i) rule << " Data* a" << i + 1 << " = $" << positions[i] << ";";
   if (f.held)
-    for (std::size_t i = 0; i < positions.size(); ++i) rule << " ExprKeep(a" << i + 1 << ");";
+    for (std::size_t i = 0; i < positions.size(); ++i) rule << " ExprKeep(run.parse, a" << i + 1 << ");";
   int fresh = 0;
   std::vector<std::string> call_args;
   int next_arg = 0;
@@ -282,6 +283,8 @@ std::string RuleFor(const Form& f) {
       call_args.push_back(p.substr(2));
     } else if (p.rfind("S:", 0) == 0) {
       call_args.push_back("run." + p.substr(2));
+    } else if (p == "RUN") {
+      call_args.push_back("run");
     } else {
       std::string lit = p.substr(2);
       std::string name = Numbered("f", ++fresh);
@@ -295,7 +298,7 @@ std::string RuleFor(const Form& f) {
   rule << ");\n     ";
   // The arguments go back through the expression holds; the one the result is passes its hold on.
   for (int i = 1; i <= fresh; ++i) rule << " if (f" << i << " != r) DataFreeIfNecessary(f" << i << ", " << label << ");";
-  rule << " $$ = ExprResult(r, {";
+  rule << " $$ = ExprResult(run.parse, r, {";
   for (std::size_t i = 0; i < positions.size(); ++i) rule << (i ? ", " : "") << "a" << i + 1;
   rule << "}); }\n  ;\n";
   return rule.str();

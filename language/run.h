@@ -26,6 +26,7 @@
 #include "net/net_state.h"
 
 // includes: language
+#include "language/parse_state.h"
 
 struct EngineState;
 
@@ -56,6 +57,7 @@ struct Run {
   ClockState clock;   // the request clock's offset, read by the date built-ins
 
   // part: language
+  Parse parse;  // the block reader, the scanner, the parse frames, the grammar, the page run
 
   // part: engine
   EngineState* engine = nullptr;  // the engine's state (engine/engine_state.h); main creates it beside the run

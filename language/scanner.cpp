@@ -1,9 +1,9 @@
 #include "language/scanner.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <unordered_map>
 
 #include "language/block_reader.h"
 #include "core/errors.h"
@@ -12,15 +12,11 @@
 #include "language/parse_frames.h"
 #include "language/grow_in_place.h"
 #include "language/name_pool.h"
+#include "language/parse_state.h"
 #include "language/run.h"
 #include "language/scanner_structure.h"
 #include "language/token_replay.h"
 #include "grammar.tab.hpp"
-
-int charno = 0;
-short eqassignflag = 1;
-ScanBuffer yy_current_buffer;
-std::vector<LexBufferStruct> bufferstate;
 
 namespace {
 
@@ -70,117 +66,111 @@ constexpr KeywordHash kKeywordHash = BuildKeywordHash();
 // Refills of the code block's buffer ask the reader for at most this much at a time.
 constexpr int kReadSize = 256000;
 
-int match_start = 0;
-int match_len = 0;
-
-// What the lexing of one match looked at: one past the furthest character, and the end of the
-// text when it ran into it.
-int probe = 0;
-int probe_end = -1;
-
-inline int BufferEnd() {
-  return yy_current_buffer.base ? static_cast<int>(yy_current_buffer.text->size()) : yy_current_buffer.end;
+inline int BufferEnd(const Parse& parse) {
+  const ScanBuffer& buffer = parse.yy_current_buffer;
+  return buffer.base ? static_cast<int>(buffer.text->size()) : buffer.end;
 }
 
 // Reads more of the code block into the base frame's text; false at the end of the block.
-bool Refill() {
-  if (!yy_current_buffer.base) return false;
-  return my_yyinput(kReadSize) > 0;
+bool Refill(Parse& parse) {
+  if (!parse.yy_current_buffer.base) return false;
+  return my_yyinput(parse, kReadSize) > 0;
 }
 
 // The character at position i of the current source, reading more of the block when needed;
-// -1 at the end of the input.
-inline int At(int i) {
-  while (i >= BufferEnd()) {
-    if (!Refill()) {
-      probe_end = BufferEnd();
+// -1 at the end of the input. What the lexing of one match looked at goes to probe (one past
+// the furthest character) and probe_end (the end of the text when it ran into it).
+inline int At(Parse& parse, int i) {
+  while (i >= BufferEnd(parse)) {
+    if (!Refill(parse)) {
+      parse.probe_end = BufferEnd(parse);
       return -1;
     }
   }
-  if (i >= probe) probe = i + 1;
-  return static_cast<unsigned char>((*yy_current_buffer.text)[i]);
+  if (i >= parse.probe) parse.probe = i + 1;
+  return static_cast<unsigned char>((*parse.yy_current_buffer.text)[i]);
 }
 
 inline bool IsNameChar(int c) { return c >= 0 && (IsAsciiAlnum(static_cast<unsigned char>(c)) || c == '_' || c == '.'); }
 inline bool IsLetter(int c) { return c >= 0 && IsAsciiAlpha(static_cast<unsigned char>(c)); }
 inline bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 
-int NameEnd(int i) {
-  while (IsNameChar(At(i))) ++i;
+int NameEnd(Parse& parse, int i) {
+  while (IsNameChar(At(parse, i))) ++i;
   return i;
 }
 
-const char* MatchText() { return yy_current_buffer.text->data() + match_start; }
+inline std::string_view MatchText(const Parse& parse) {
+  return std::string_view(parse.yy_current_buffer.text->data() + parse.match_start, static_cast<std::size_t>(parse.match_len));
+}
 
 // Single characters and operators need no pooling: their texts are fixed.
-const char* CharText(int c) {
-  static char texts[256][2];
-  unsigned char at = static_cast<unsigned char>(c);
-  texts[at][0] = static_cast<char>(at);
-  return texts[at];
-}
+constexpr std::array<std::array<char, 2>, 256> kCharTexts = [] {
+  std::array<std::array<char, 2>, 256> texts{};
+  for (std::size_t c = 0; c < texts.size(); ++c) texts[c][0] = static_cast<char>(c);
+  return texts;
+}();
+
+const char* CharText(int c) { return kCharTexts[static_cast<unsigned char>(c)].data(); }
 
 // The common action: the token is dropped while the frame does not execute and goes into the
 // body while a function body is collected.
-inline int Common(int token) {
-  if (!parsestruct->executeflag) return -1;
-  if (InFunctionDefinep()) {
-    ParseStructFunctionAdd(std::string_view(MatchText(), static_cast<std::size_t>(match_len)));
+inline int Common(Parse& parse, int token) {
+  if (!parse.parsestruct->executeflag) return -1;
+  if (InFunctionDefinep(parse.parsestruct)) {
+    ParseStructFunctionAdd(parse, MatchText(parse));
     return FUNCTIONTEXT;
   }
   return token;
 }
 
 // Names and operators: `pooled` is the lexeme's pooled text, filled in the first time.
-int NameToken(YYSTYPE& lval, const char*& pooled) {
-  int t = Common(IDENTIFIER);
+int NameToken(Parse& parse, YYSTYPE& lval, const char*& pooled) {
+  int t = Common(parse, IDENTIFIER);
   if (t == IDENTIFIER) {
-    if (match_len > kVarSize - 1) {
-      ErrmsgPrintf("Variable Name %s is too long.  Max Length = %d",
-                   std::string(Excerpt(std::string_view(MatchText(), static_cast<std::size_t>(match_len)))).c_str(),
+    if (parse.match_len > kVarSize - 1) {
+      ErrmsgPrintf("Variable Name %s is too long.  Max Length = %d", std::string(Excerpt(MatchText(parse))).c_str(),
                    kVarSize - 1);
       exit_message(errmsg);
     }
-    if (!pooled) pooled = PooledName(std::string_view(MatchText(), static_cast<std::size_t>(match_len)));
+    if (!pooled) pooled = PooledName(parse, MatchText(parse));
     lval.var = pooled;
-    parsestruct->lastname = pooled;
-    parsestruct->lastnameend = charno;
+    parse.parsestruct->lastname = pooled;
+    parse.parsestruct->lastnameend = parse.charno;
   }
   return t;
 }
 
-int RelopToken(YYSTYPE& lval, const char*& pooled) {
-  int t = Common(RELOP);
+int RelopToken(Parse& parse, YYSTYPE& lval, const char*& pooled) {
+  int t = Common(parse, RELOP);
   if (t == RELOP) {
-    if (!pooled) pooled = PooledName(std::string_view(MatchText(), static_cast<std::size_t>(match_len)));
+    if (!pooled) pooled = PooledName(parse, MatchText(parse));
     lval.var = pooled;
   }
   return t;
 }
 
-int CharToken(YYSTYPE& lval, int c) {
-  int t = Common(c);
+int CharToken(Parse& parse, YYSTYPE& lval, int c) {
+  int t = Common(parse, c);
   if (t == c) lval.var = CharText(c);
   return t;
 }
 
-// A few texts in turn: a LITERAL is reduced before the token after the next one is read.
-const StrView* TextOfToken(const char* text, int len) {
-  static StrView slots[4];
-  static unsigned next = 0;
-  StrView& slot = slots[next++ & 3u];
+const StrView* TextOfToken(Parse& parse, const char* text, int len) {
+  TokenTexts& texts = parse.token_texts;
+  StrView& slot = texts.slots[texts.next++ & 3u];
   slot = StrView{text, len};
   return &slot;
 }
 
-int StrvalToken(YYSTYPE& lval, int token) {
-  int t = Common(token);
-  if (t == token) lval.strval = TextOfToken(MatchText(), match_len);
+int StrvalToken(Parse& parse, YYSTYPE& lval, int token) {
+  int t = Common(parse, token);
+  if (t == token) lval.strval = TextOfToken(parse, MatchText(parse).data(), parse.match_len);
   return t;
 }
 
-int KeywordToken(YYSTYPE& lval, int token) {
-  if (IsStructuralKeyword(token)) return StructuralKeyword(token, match_start, match_len);
+int KeywordToken(Parse& parse, YYSTYPE& lval, int token) {
+  if (IsStructuralKeyword(token)) return StructuralKeyword(parse, token, parse.match_start, parse.match_len);
   switch (token) {
     case KW_RETURN:
     case KW_END_RETURN:
@@ -189,19 +179,19 @@ int KeywordToken(YYSTYPE& lval, int token) {
     case KW_COPY:
     case KW_TO:
     case KW_END_COPY:
-      return StrvalToken(lval, token);
+      return StrvalToken(parse, lval, token);
     default:
-      return Common(token);
+      return Common(parse, token);
   }
 }
 
 // Longest slash keyword (or /COMMENT) at position i, which holds the '/'.
-int SlashMatch(int i, int* token) {
+int SlashMatch(Parse& parse, int i, int* token) {
   char word[64];
   word[0] = '/';
   int n = 1;
   while (n < kMaxKeywordLength && n < 63) {
-    int c = At(i + n);
+    int c = At(parse, i + n);
     if (!(IsLetter(c) || IsDigit(c))) break;
     word[n] = AsciiUpper(static_cast<char>(c));
     ++n;
@@ -221,35 +211,35 @@ int SlashMatch(int i, int* token) {
   return 0;
 }
 
-int NumberEnd(int i) {
-  if (IsDigit(At(i))) {
-    while (IsDigit(At(i))) ++i;
-    if (At(i) == '.') {
+int NumberEnd(Parse& parse, int i) {
+  if (IsDigit(At(parse, i))) {
+    while (IsDigit(At(parse, i))) ++i;
+    if (At(parse, i) == '.') {
       ++i;
-      while (IsDigit(At(i))) ++i;
+      while (IsDigit(At(parse, i))) ++i;
     }
   } else {  // '.'
     ++i;
-    while (IsDigit(At(i))) ++i;
+    while (IsDigit(At(parse, i))) ++i;
   }
-  int c = At(i);
+  int c = At(parse, i);
   if (c == 'e' || c == 'E') {
     int j = i + 1;
-    if (At(j) == '+' || At(j) == '-') ++j;
-    if (IsDigit(At(j))) {
-      while (IsDigit(At(j))) ++j;
+    if (At(parse, j) == '+' || At(parse, j) == '-') ++j;
+    if (IsDigit(At(parse, j))) {
+      while (IsDigit(At(parse, j))) ++j;
       i = j;
     }
   }
   return i;
 }
 
-int RelopLength(int i) {
-  int c = At(i), d = At(i + 1);
+int RelopLength(Parse& parse, int i) {
+  int c = At(parse, i), d = At(parse, i + 1);
   switch (c) {
     case '~':
       if (d == '~') {
-        int e = At(i + 2);
+        int e = At(parse, i + 2);
         return (e == '|' || e == '&') ? 3 : 2;
       }
       return (d == '|' || d == '&') ? 2 : 1;
@@ -263,10 +253,10 @@ int RelopLength(int i) {
 
 // The next match from `pos`: skips blanks and characters no rule takes, then finds the longest
 // match. It only reads the text; what the match does is up to the caller.
-Lexeme Lex(int pos) {
+Lexeme Lex(Parse& parse, int pos) {
   Lexeme lx;
   for (int start = pos;; ) {
-    int c = At(start);
+    int c = At(parse, start);
     lx.start = start;
     lx.len = 1;
     if (c < 0) {
@@ -279,8 +269,8 @@ Lexeme Lex(int pos) {
       continue;
     }
     if (IsLetter(c)) {
-      lx.len = NameEnd(start + 1) - start;
-      const char* text = yy_current_buffer.text->data() + start;
+      lx.len = NameEnd(parse, start + 1) - start;
+      const char* text = parse.yy_current_buffer.text->data() + start;
       int kw = lx.len <= kMaxKeywordLength ? LookupKeyword(std::string_view(text, static_cast<std::size_t>(lx.len))) : 0;
       if (kw) {
         lx.kind = LEX_KEYWORD;
@@ -293,23 +283,23 @@ Lexeme Lex(int pos) {
       return lx;
     }
     if (c == '#') {
-      lx.len = NameEnd(start + 1) - start;
+      lx.len = NameEnd(parse, start + 1) - start;
       lx.kind = lx.len == 1 ? LEX_COMMENT_OPEN : LEX_NAME;
       return lx;
     }
-    if (c == '@' && (IsLetter(At(start + 1)) || At(start + 1) == '#')) {
-      lx.len = NameEnd(start + 2) - start;
+    if (c == '@' && (IsLetter(At(parse, start + 1)) || At(parse, start + 1) == '#')) {
+      lx.len = NameEnd(parse, start + 2) - start;
       lx.kind = LEX_NAME;
       return lx;
     }
     if (c == '/') {
-      if (At(start + 1) == '#') {
+      if (At(parse, start + 1) == '#') {
         lx.len = 2;
         lx.kind = LEX_COMMENT_CLOSE;
         return lx;
       }
       int kw = 0;
-      int len = SlashMatch(start, &kw);
+      int len = SlashMatch(parse, start, &kw);
       if (len > 0) {
         lx.len = len;
         lx.kind = kw == COMMENT_CLOSE ? LEX_COMMENT_CLOSE : LEX_KEYWORD;
@@ -321,14 +311,14 @@ Lexeme Lex(int pos) {
       return lx;
     }
     if (IsDigit(c) || c == '.') {
-      lx.len = NumberEnd(start) - start;
+      lx.len = NumberEnd(parse, start) - start;
       lx.kind = LEX_NUMBER;
       return lx;
     }
     if (c == '\'' || c == '"') {
       int j = start + 1;
       int d;
-      while ((d = At(j)) >= 0 && d != c) ++j;
+      while ((d = At(parse, j)) >= 0 && d != c) ++j;
       if (d < 0) {
         ++start;  // a quote without its partner is skipped
         continue;
@@ -337,7 +327,7 @@ Lexeme Lex(int pos) {
       lx.kind = LEX_QUOTED;
       return lx;
     }
-    int len = RelopLength(start);
+    int len = RelopLength(parse, start);
     if (len > 0) {
       lx.len = len;
       lx.kind = len == 1 && c == '=' ? LEX_EQUALS : LEX_RELOP;
@@ -358,25 +348,25 @@ Lexeme Lex(int pos) {
 
 // The lexeme at `pos`: kept from an earlier pass over this text when it still holds, else
 // scanned (and kept when the text has a cache).
-Lexeme* NextLexeme(int pos, Lexeme& scratch) {
-  TokenCache* cache = yy_current_buffer.cache;
+Lexeme* NextLexeme(Parse& parse, int pos, Lexeme& scratch) {
+  TokenCache* cache = parse.yy_current_buffer.cache;
   if (cache) {
-    if (Lexeme* kept = cache->Find(pos, BufferEnd())) return kept;
+    if (Lexeme* kept = cache->Find(pos, BufferEnd(parse))) return kept;
   }
-  probe = pos;
-  probe_end = -1;
-  scratch = Lex(pos);
-  scratch.probe = probe;
-  scratch.end = probe_end;
+  parse.probe = pos;
+  parse.probe_end = -1;
+  scratch = Lex(parse, pos);
+  scratch.probe = parse.probe;
+  scratch.end = parse.probe_end;
   if (cache && scratch.kind != LEX_END) return cache->Store(pos, scratch);
   return &scratch;
 }
 
 }  // namespace
 
-std::string_view yytext() {
-  if (!yy_current_buffer.text) return {};
-  return std::string_view(MatchText(), static_cast<std::size_t>(match_len));
+std::string_view yytext(const Parse& parse) {
+  if (!parse.yy_current_buffer.text) return {};
+  return MatchText(parse);
 }
 
 int LookupKeyword(std::string_view word) {
@@ -401,59 +391,60 @@ const char* KeywordText(int token) {
 }
 
 int yylex(YYSTYPE* lvalp, Run& run) {
+  Parse& parse = run.parse;
   YYSTYPE& lval = *lvalp;
   // Every loop of a page reads its tokens again: a runaway page ends here.
   CheckRunLimit(run.limit, run.output);
   for (;;) {
     Lexeme scratch;
-    int from = charno;
-    Lexeme* found = NextLexeme(charno, scratch);
-    match_start = found->start;
-    match_len = found->len;
-    charno = found->start + found->len;
+    int from = parse.charno;
+    Lexeme* found = NextLexeme(parse, parse.charno, scratch);
+    parse.match_start = found->start;
+    parse.match_len = found->len;
+    parse.charno = found->start + found->len;
     int token = -1;
     switch (found->kind) {
       case LEX_END:
         return 0;
       case LEX_KEYWORD:
-        token = KeywordToken(lval, found->token);
+        token = KeywordToken(parse, lval, found->token);
         break;
       case LEX_COMMENT_OPEN:
         return COMMENT_OPEN;
       case LEX_COMMENT_CLOSE:
         return COMMENT_CLOSE;
       case LEX_NAME:
-        token = NameToken(lval, found->name);
+        token = NameToken(parse, lval, found->name);
         break;
       case LEX_NUMBER:
-        token = StrvalToken(lval, LITERAL);
+        token = StrvalToken(parse, lval, LITERAL);
         break;
       case LEX_QUOTED:
-        if (!parsestruct->executeflag) continue;
-        if (InFunctionDefinep()) {
-          ParseStructFunctionAdd(std::string_view(MatchText(), static_cast<std::size_t>(match_len)));
+        if (!parse.parsestruct->executeflag) continue;
+        if (InFunctionDefinep(parse.parsestruct)) {
+          ParseStructFunctionAdd(parse, MatchText(parse));
           return FUNCTIONTEXT;
         }
-        lval.strval = TextOfToken(MatchText() + 1, match_len - 2);
+        lval.strval = TextOfToken(parse, MatchText(parse).data() + 1, parse.match_len - 2);
         return LITERAL;
       case LEX_EQUALS:
-        if (eqassignflag == 0) {
+        if (!parse.eqassignflag) {
           const char* pooled = CharText('=');
-          token = RelopToken(lval, pooled);
+          token = RelopToken(parse, lval, pooled);
         } else {
-          token = StrvalToken(lval, '=');
+          token = StrvalToken(parse, lval, '=');
           // NAME = ...: what the right-hand side builds may grow NAME's own value.
-          if (token == '=' && parsestruct->lastnameend == from) AssignTarget(parsestruct->lastname);
+          if (token == '=' && parse.parsestruct->lastnameend == from) AssignTarget(parse, parse.parsestruct->lastname);
         }
         break;
       case LEX_RELOP:
-        token = RelopToken(lval, found->name);
+        token = RelopToken(parse, lval, found->name);
         break;
       case LEX_CHAR:
-        token = CharToken(lval, found->token);
+        token = CharToken(parse, lval, found->token);
         break;
       case LEX_DOLLAR:
-        token = Common('$');
+        token = Common(parse, '$');
         break;
     }
     if (token >= 0) return token;
@@ -462,18 +453,18 @@ int yylex(YYSTYPE* lvalp, Run& run) {
 
 // ---------------------------------------------------------------- buffers
 
-void yy_init_flex() {
-  yy_current_buffer = ScanBuffer();
-  bufferstate.clear();
-  match_start = match_len = 0;
+void yy_init_flex(Parse& parse) {
+  parse.yy_current_buffer = ScanBuffer();
+  parse.bufferstate.clear();
+  parse.match_start = parse.match_len = 0;
 }
 
-void yy_switch_to_buffer(const ScanBuffer& buffer) {
-  yy_current_buffer = buffer;
-  charno = buffer.pos;
+void yy_switch_to_buffer(Parse& parse, const ScanBuffer& buffer) {
+  parse.yy_current_buffer = buffer;
+  parse.charno = buffer.pos;
 }
 
-void yy_scan_span(ParseStruct* owner, int start, int end) {
+void yy_scan_span(Parse& parse, ParseStruct* owner, int start, int end) {
   if (!owner->tokens) owner->tokens = std::make_shared<TokenCache>();
   ScanBuffer buffer;
   buffer.text = &owner->readbuffer;
@@ -481,7 +472,7 @@ void yy_scan_span(ParseStruct* owner, int start, int end) {
   buffer.base = false;
   buffer.pos = start;
   buffer.cache = owner->tokens.get();
-  yy_switch_to_buffer(buffer);
+  yy_switch_to_buffer(parse, buffer);
 }
 
 int is_separator(char c) {
@@ -542,44 +533,32 @@ std::string InjectionFilter(std::string_view bytes) {
 namespace {
 
 // Starts scanning the current frame's new text; `tokens` keeps what is scanned of it.
-void ScanFrameText(std::shared_ptr<TokenCache> tokens) {
-  ParseStruct* frame = parsestruct;
+void ScanFrameText(Parse& parse, std::shared_ptr<TokenCache> tokens) {
+  ParseStruct* frame = parse.parsestruct;
   frame->ownstext = true;
   frame->tokens = std::move(tokens);
-  charno = 0;
+  parse.charno = 0;
   ScanBuffer buffer;
   buffer.text = &frame->readbuffer;
   buffer.end = static_cast<int>(frame->readbuffer.size());
   buffer.cache = frame->tokens.get();
-  yy_switch_to_buffer(buffer);
+  yy_switch_to_buffer(parse, buffer);
 }
 
-struct BodyHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
-};
-
-// A function body as it is scanned, with the lexemes of its earlier calls.
-struct PreparedBody {
-  std::string text;
-  std::shared_ptr<TokenCache> tokens;
-};
-
 constexpr std::size_t kPreparedBodies = 256;
-std::unordered_map<std::string, PreparedBody, BodyHash, std::equal_to<>>& prepared_bodies =
-    *new std::unordered_map<std::string, PreparedBody, BodyHash, std::equal_to<>>();
 
 }  // namespace
 
-void yy_inject_bytes(std::string_view bytes) {
+void yy_inject_bytes(Parse& parse, std::string_view bytes) {
   std::string text = " ";
   text += InjectionFilter(bytes);
   text += " /INTERNALEXPANDEND";
-  parsestruct->readbuffer = std::move(text);
-  ScanFrameText(nullptr);
+  parse.parsestruct->readbuffer = std::move(text);
+  ScanFrameText(parse, nullptr);
 }
 
-void yy_inject_function_bytes(std::string_view bytes) {
+void yy_inject_function_bytes(Parse& parse, std::string_view bytes) {
+  PreparedBodies& prepared_bodies = parse.prepared_bodies;
   auto found = prepared_bodies.find(bytes);
   if (found == prepared_bodies.end()) {
     std::string text = " INTERNALSTARTFUNCTION ";
@@ -588,29 +567,29 @@ void yy_inject_function_bytes(std::string_view bytes) {
     if (prepared_bodies.size() >= kPreparedBodies) prepared_bodies.clear();
     found = prepared_bodies.emplace(std::string(bytes), PreparedBody{std::move(text), std::make_shared<TokenCache>()}).first;
   }
-  parsestruct->readbuffer = found->second.text;
-  ScanFrameText(found->second.tokens);
+  parse.parsestruct->readbuffer = found->second.text;
+  ScanFrameText(parse, found->second.tokens);
 }
 
-void PushLexBufferStruct() { bufferstate.push_back(LexBufferStruct()); }
+void PushLexBufferStruct(Parse& parse) { parse.bufferstate.push_back(LexBufferStruct()); }
 
-void PopLexBufferStruct() {
-  if (bufferstate.empty()) exit_message("Unnecessary While State Pop");
-  bufferstate.pop_back();
+void PopLexBufferStruct(Parse& parse) {
+  if (parse.bufferstate.empty()) exit_message("Unnecessary While State Pop");
+  parse.bufferstate.pop_back();
 }
 
-void SetLexBufferStruct() {
-  parsestruct->startcharno = 0;
-  ScanBuffer saved = yy_current_buffer;
-  saved.pos = charno;
-  bufferstate.back().firststate = saved;
-  parsestruct->endcharno = charno;
+void SetLexBufferStruct(Parse& parse) {
+  parse.parsestruct->startcharno = 0;
+  ScanBuffer saved = parse.yy_current_buffer;
+  saved.pos = parse.charno;
+  parse.bufferstate.back().firststate = saved;
+  parse.parsestruct->endcharno = parse.charno;
 }
 
-void PutExpandStructOnStack() {
-  PushParseStruct(FRAME_EXPAND);
-  PushLexBufferStruct();
-  SetLexBufferStruct();
+void PutExpandStructOnStack(Parse& parse) {
+  PushParseStruct(parse, FRAME_EXPAND);
+  PushLexBufferStruct(parse);
+  SetLexBufferStruct(parse);
 }
 
-void ReturnToSavedBuffer() { yy_switch_to_buffer(bufferstate.back().firststate); }
+void ReturnToSavedBuffer(Parse& parse) { yy_switch_to_buffer(parse, parse.bufferstate.back().firststate); }

@@ -2,11 +2,16 @@
 // owned by the parse frames (the block being read, EXPAND text, function bodies, loop re-scans).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "language/text_hash.h"
+
 class TokenCache;
+struct Parse;
 struct Run;
 union YYSTYPE;
 struct ParseStruct;
@@ -23,35 +28,38 @@ struct ScanBuffer {
 
 // One record of the return stack: where to come back to when a loop, a splice or a call ends.
 struct LexBufferStruct {
-  short firsttime = 1;
+  bool firsttime = true;
   ScanBuffer firststate;
 };
 
-extern int charno;           // position of the next character in the current source text
-extern short eqassignflag;   // 1 where "=" assigns, 0 where it compares
-extern ScanBuffer yy_current_buffer;
-extern std::vector<LexBufferStruct> bufferstate;  // back() is the top record
+// A function body as it is scanned, with the lexemes of its earlier calls.
+struct PreparedBody {
+  std::string text;
+  std::shared_ptr<TokenCache> tokens;
+};
+// The bodies of the functions called lately, by the body text they were defined with.
+using PreparedBodies = std::unordered_map<std::string, PreparedBody, TextHash, std::equal_to<>>;
 
 // Token numbers the scanner returns besides the grammar's own: the comment markers and "$" are
 // grammar tokens too; these name them for the scanner's tests.
 // The next token; its value goes to *lvalp.
 int yylex(YYSTYPE* lvalp, Run& run);
-void yy_init_flex();
-void yy_switch_to_buffer(const ScanBuffer& buffer);
+void yy_init_flex(Parse& parse);
+void yy_switch_to_buffer(Parse& parse, const ScanBuffer& buffer);
 // Scans the span [start, end) of the frame's text again, keeping what it finds for the next pass.
-void yy_scan_span(ParseStruct* owner, int start, int end);
-void yy_inject_bytes(std::string_view bytes);
-void yy_inject_function_bytes(std::string_view bytes);
+void yy_scan_span(Parse& parse, ParseStruct* owner, int start, int end);
+void yy_inject_bytes(Parse& parse, std::string_view bytes);
+void yy_inject_function_bytes(Parse& parse, std::string_view bytes);
 int is_separator(char c);
-void PushLexBufferStruct();
-void PopLexBufferStruct();
-void SetLexBufferStruct();
-void PutExpandStructOnStack();
+void PushLexBufferStruct(Parse& parse);
+void PopLexBufferStruct(Parse& parse);
+void SetLexBufferStruct(Parse& parse);
+void PutExpandStructOnStack(Parse& parse);
 // Goes back to the buffer saved in the top record.
-void ReturnToSavedBuffer();
+void ReturnToSavedBuffer(Parse& parse);
 
 // The text of the last match (valid until the next call of yylex).
-std::string_view yytext();
+std::string_view yytext(const Parse& parse);
 // Keyword look-up, ignoring case: the token, or 0 when the word is no keyword.
 int LookupKeyword(std::string_view word);
 // How many keywords the language has.

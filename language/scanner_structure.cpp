@@ -3,91 +3,92 @@
 #include "core/errors.h"
 #include "core/variables.h"
 #include "language/parse_frames.h"
+#include "language/parse_state.h"
 #include "language/run.h"
 #include "language/scanner.h"
 #include "grammar.tab.hpp"
 
 namespace {
 
-inline int IfExecuting(int token) { return parsestruct->executeflag ? token : -1; }
+inline int IfExecuting(const Parse& parse, int token) { return parse.parsestruct->executeflag ? token : -1; }
 
-void CheckFrame(int type, short errortype) {
-  if (parsestruct->type != type) ParseEndError(parsestruct, errortype);
+void CheckFrame(const Parse& parse, int type, short errortype) {
+  if (parse.parsestruct->type != type) ParseEndError(parse.parsestruct, errortype);
 }
 
-void CheckDo(const char* message) {
-  if (!parsestruct->doflag) ParseErrorString(message);
+void CheckDo(const Parse& parse, const char* message) {
+  if (!parse.parsestruct->doflag) ParseErrorString(message);
 }
 
-void OpenLoop(int type, int start) {
-  if (usesameloopflag) {
-    usesameloopflag = 0;  // a repeat pass re-enters the loop's own frame
+void OpenLoop(Parse& parse, int type, int start) {
+  if (parse.usesameloopflag) {
+    parse.usesameloopflag = false;  // a repeat pass re-enters the loop's own frame
     return;
   }
-  PushParseStruct(static_cast<short>(type));
-  PushLexBufferStruct();
-  parsestruct->startcharno = start;
-  parsestruct->readbufferframe = TextOwner(parsestruct->next);
-  if (!parsestruct->readbufferframe) ParseErrorString("No Availible Parse Frame");
+  PushParseStruct(parse, static_cast<short>(type));
+  PushLexBufferStruct(parse);
+  parse.parsestruct->startcharno = start;
+  parse.parsestruct->readbufferframe = TextOwner(parse.parsestruct->next);
+  if (!parse.parsestruct->readbufferframe) ParseErrorString("No Availible Parse Frame");
 }
 
-int CloseLoop(int token, int start, int n) {
-  ParseStruct* frame = parsestruct;
+int CloseLoop(Parse& parse, int token, int start, int n) {
+  ParseStruct* frame = parse.parsestruct;
   if (frame->continueflag) {
-    frame->continueflag = 0;
-    frame->executeflag = 1;
+    frame->continueflag = false;
+    frame->executeflag = true;
   }
-  LexBufferStruct& record = bufferstate.back();
+  LexBufferStruct& record = parse.bufferstate.back();
   if (frame->executeflag) {
     if (record.firsttime) {
-      record.firsttime = 0;
-      ScanBuffer saved = yy_current_buffer;
-      saved.pos = charno;
+      record.firsttime = false;
+      ScanBuffer saved = parse.yy_current_buffer;
+      saved.pos = parse.charno;
       record.firststate = saved;
       frame->endcharno = start + n;
     }
-    usesameloopflag = 1;
-    yy_scan_span(frame->readbufferframe, frame->startcharno, frame->endcharno);
+    parse.usesameloopflag = true;
+    yy_scan_span(parse, frame->readbufferframe, frame->startcharno, frame->endcharno);
     return token;
   }
-  usesameloopflag = 0;
-  if (!record.firsttime) ReturnToSavedBuffer();
-  PopLexBufferStruct();
-  PopParseStruct();
-  return IfExecuting(token);
+  parse.usesameloopflag = false;
+  if (!record.firsttime) ReturnToSavedBuffer(parse);
+  PopLexBufferStruct(parse);
+  PopParseStruct(parse);
+  return IfExecuting(parse, token);
 }
 
-void Break() {
-  ParseStruct* frame = parsestruct;
+void Break(Parse& parse) {
+  ParseStruct* frame = parse.parsestruct;
   while (frame && !BreakType(frame->type)) frame = frame->next;
   if (!frame) ParseBreakError("BREAK");
-  for (ParseStruct* f = parsestruct;; f = f->next) {
-    f->executeflag = 0;
-    f->parentexecuteflag = 0;
+  for (ParseStruct* f = parse.parsestruct;; f = f->next) {
+    f->executeflag = false;
+    f->parentexecuteflag = false;
     if (f == frame) break;
   }
 }
 
-void BreakAll() {
-  countflag = 0;
-  for (ParseStruct* f = parsestruct; f && f->type != FRAME_BASE; f = f->next)
-    if (BreakType(f->type)) countflag = 1;
-  if (!countflag) ParseBreakError("BREAKALL");
-  for (ParseStruct* f = parsestruct; f && f->type != FRAME_BASE; f = f->next) {
-    f->executeflag = 0;
-    f->parentexecuteflag = 0;
+void BreakAll(Parse& parse) {
+  parse.countflag = false;
+  for (ParseStruct* f = parse.parsestruct; f && f->type != FRAME_BASE; f = f->next)
+    if (BreakType(f->type)) parse.countflag = true;
+  if (!parse.countflag) ParseBreakError("BREAKALL");
+  for (ParseStruct* f = parse.parsestruct; f && f->type != FRAME_BASE; f = f->next) {
+    f->executeflag = false;
+    f->parentexecuteflag = false;
   }
 }
 
-void Continue() {
-  ParseStruct* frame = parsestruct;
+void Continue(Parse& parse) {
+  ParseStruct* frame = parse.parsestruct;
   while (frame && !BreakType(frame->type)) frame = frame->next;
   if (!frame) ParseBreakError("CONTINUE");
-  for (ParseStruct* f = parsestruct;; f = f->next) {
-    f->executeflag = 0;
+  for (ParseStruct* f = parse.parsestruct;; f = f->next) {
+    f->executeflag = false;
     if (f == frame) break;
   }
-  frame->continueflag = 1;
+  frame->continueflag = true;
 }
 
 }  // namespace
@@ -106,153 +107,153 @@ bool IsStructuralKeyword(int token) {
   }
 }
 
-int StructuralKeyword(int token, int start, int len) {
-  ParseStruct* frame = parsestruct;
-  if (InFunctionDefinep()) {
+int StructuralKeyword(Parse& parse, int token, int start, int len) {
+  ParseStruct* frame = parse.parsestruct;
+  if (InFunctionDefinep(parse.parsestruct)) {
     switch (token) {
       case KW_FUNCTION:
         ParseErrorString("Cannot Define a Function within a Function");
       case KW_END_FUNCTION: case KW_INTERNALENDFUNCTION: case KW_INTERNALCLEANUPFUNCTION: case KW_END_INTERNALEXPANDEND:
         break;
       default:
-        ParseStructFunctionAdd(yytext());
+        ParseStructFunctionAdd(parse, yytext(parse));
         return FUNCTIONTEXT;
     }
   }
   switch (token) {
     case KW_IF:
-      PushParseStruct(FRAME_IF);
-      eqassignflag = 0;
-      parsestruct->doflag = 0;
-      parsestruct->elseflag = 0;
-      return IfExecuting(token);
+      PushParseStruct(parse, FRAME_IF);
+      parse.eqassignflag = false;
+      parse.parsestruct->doflag = false;
+      parse.parsestruct->elseflag = false;
+      return IfExecuting(parse, token);
     case KW_ELIF:
-      CheckFrame(FRAME_IF, FRAME_ELIF);
+      CheckFrame(parse, FRAME_IF, FRAME_ELIF);
       if (frame->elseflag) ParseErrorString("ELIF after ELSE in IF");
-      eqassignflag = 0;
-      frame->doflag = 0;
-      if (frame->parentexecuteflag) frame->executeflag = 1;
-      return IfExecuting(token);
+      parse.eqassignflag = false;
+      frame->doflag = false;
+      if (frame->parentexecuteflag) frame->executeflag = true;
+      return IfExecuting(parse, token);
     case KW_ELSE:
-      CheckFrame(FRAME_IF, FRAME_ELSE);
+      CheckFrame(parse, FRAME_IF, FRAME_ELSE);
       if (frame->elseflag) ParseErrorString("Too Many ELSEs in IF");
-      frame->elseflag = 1;
+      frame->elseflag = true;
       if (frame->parentexecuteflag) {
         if (!frame->continueflag) {
-          frame->continueflag = 1;
-          frame->executeflag = 1;
+          frame->continueflag = true;
+          frame->executeflag = true;
         } else {
-          frame->executeflag = 0;
+          frame->executeflag = false;
         }
       }
-      return IfExecuting(token);
+      return IfExecuting(parse, token);
     case KW_DO: {
-      bool then = yytext()[0] == 'T' || yytext()[0] == 't';
+      bool then = yytext(parse)[0] == 'T' || yytext(parse)[0] == 't';
       if (frame->doflag) ParseErrorString(then ? "Unmatched Then" : "Unmatched DO");
-      frame->doflag = 1;
-      eqassignflag = 1;
-      return IfExecuting(token);
+      frame->doflag = true;
+      parse.eqassignflag = true;
+      return IfExecuting(parse, token);
     }
     case KW_END_IF:
-      CheckFrame(FRAME_IF, FRAME_IF);
-      CheckDo("No DO or THEN for IF statement");
-      PopParseStruct();
-      return IfExecuting(token);
+      CheckFrame(parse, FRAME_IF, FRAME_IF);
+      CheckDo(parse, "No DO or THEN for IF statement");
+      PopParseStruct(parse);
+      return IfExecuting(parse, token);
     case KW_SWITCH:
-      PushParseStruct(FRAME_SWITCH);
-      eqassignflag = 0;
-      parsestruct->doflag = 0;
-      return IfExecuting(token);
+      PushParseStruct(parse, FRAME_SWITCH);
+      parse.eqassignflag = false;
+      parse.parsestruct->doflag = false;
+      return IfExecuting(parse, token);
     case KW_END_SWITCH:
-      CheckFrame(FRAME_SWITCH, FRAME_SWITCH);
-      CheckDo("No DO or THEN for SWITCH statement");
-      PopParseStruct();
-      return IfExecuting(token);
+      CheckFrame(parse, FRAME_SWITCH, FRAME_SWITCH);
+      CheckDo(parse, "No DO or THEN for SWITCH statement");
+      PopParseStruct(parse);
+      return IfExecuting(parse, token);
     case KW_CASE:
       if (frame->type != FRAME_SWITCH) ParseErrorString("CASE statement outside of SWITCH");
-      PushParseStruct(FRAME_CASE);
-      eqassignflag = 0;
-      parsestruct->doflag = 0;
-      return IfExecuting(token);
+      PushParseStruct(parse, FRAME_CASE);
+      parse.eqassignflag = false;
+      parse.parsestruct->doflag = false;
+      return IfExecuting(parse, token);
     case KW_END_CASE:
-      CheckFrame(FRAME_CASE, FRAME_CASE);
-      CheckDo("No DO or THEN for CASE statement");
-      PopParseStruct();
-      return IfExecuting(token);
+      CheckFrame(parse, FRAME_CASE, FRAME_CASE);
+      CheckDo(parse, "No DO or THEN for CASE statement");
+      PopParseStruct(parse);
+      return IfExecuting(parse, token);
     case KW_WHILE:
-      eqassignflag = 0;
-      OpenLoop(FRAME_WHILE, start);
-      parsestruct->doflag = 0;
-      return IfExecuting(token);
+      parse.eqassignflag = false;
+      OpenLoop(parse, FRAME_WHILE, start);
+      parse.parsestruct->doflag = false;
+      return IfExecuting(parse, token);
     case KW_END_WHILE:
-      CheckFrame(FRAME_WHILE, FRAME_WHILE);
-      CheckDo("No DO or THEN for WHILE statement");
-      return CloseLoop(token, start, len);
+      CheckFrame(parse, FRAME_WHILE, FRAME_WHILE);
+      CheckDo(parse, "No DO or THEN for WHILE statement");
+      return CloseLoop(parse, token, start, len);
     case KW_FOR:
-      OpenLoop(FRAME_FOR, start);
-      parsestruct->doflag = 0;
-      return IfExecuting(token);
+      OpenLoop(parse, FRAME_FOR, start);
+      parse.parsestruct->doflag = false;
+      return IfExecuting(parse, token);
     case KW_END_FOR:
-      CheckFrame(FRAME_FOR, FRAME_FOR);
-      CheckDo("No DO or THEN for FOR statement");
-      return CloseLoop(token, start, len);
+      CheckFrame(parse, FRAME_FOR, FRAME_FOR);
+      CheckDo(parse, "No DO or THEN for FOR statement");
+      return CloseLoop(parse, token, start, len);
     case KW_BREAK:
-      if (frame->executeflag) Break();
-      return IfExecuting(token);
+      if (frame->executeflag) Break(parse);
+      return IfExecuting(parse, token);
     case KW_BREAKALL:
-      if (frame->executeflag) BreakAll();
-      return IfExecuting(token);
+      if (frame->executeflag) BreakAll(parse);
+      return IfExecuting(parse, token);
     case KW_CONTINUE:
-      if (frame->executeflag) Continue();
-      return IfExecuting(token);
+      if (frame->executeflag) Continue(parse);
+      return IfExecuting(parse, token);
     case KW_EXIT:
-      ExitYacc();
-      return IfExecuting(token);
+      ExitYacc(parse);
+      return IfExecuting(parse, token);
     case KW_EXPAND:
       if (frame->executeflag) {
-        PushParseStruct(FRAME_EXPAND);
-        PushLexBufferStruct();
-        parsestruct->startcharno = 0;
+        PushParseStruct(parse, FRAME_EXPAND);
+        PushLexBufferStruct(parse);
+        parse.parsestruct->startcharno = 0;
       }
-      return IfExecuting(token);
+      return IfExecuting(parse, token);
     case KW_END_EXPAND:
       if (frame->executeflag) {
-        CheckFrame(FRAME_EXPAND, FRAME_EXPAND);
-        ScanBuffer saved = yy_current_buffer;
-        saved.pos = charno;
-        bufferstate.back().firststate = saved;
-        frame->endcharno = charno;
+        CheckFrame(parse, FRAME_EXPAND, FRAME_EXPAND);
+        ScanBuffer saved = parse.yy_current_buffer;
+        saved.pos = parse.charno;
+        parse.bufferstate.back().firststate = saved;
+        frame->endcharno = parse.charno;
       }
-      return IfExecuting(token);
+      return IfExecuting(parse, token);
     case KW_END_INTERNALEXPANDEND:
       if (frame->type != FRAME_EXPAND) ParseErrorString("Error Unknown Input /INTERNALEXPANDEND");
-      ReturnToSavedBuffer();
-      charno = frame->endcharno;
-      PopLexBufferStruct();
-      PopParseStruct();
+      ReturnToSavedBuffer(parse);
+      parse.charno = frame->endcharno;
+      PopLexBufferStruct(parse);
+      PopParseStruct(parse);
       return -1;
     case KW_FUNCTION:
       if (frame->executeflag) {
-        PushParseStruct(FRAME_FUNCTION);
-        parsestruct->startcharno = 0;
-        parsestruct->doflag = 0;
+        PushParseStruct(parse, FRAME_FUNCTION);
+        parse.parsestruct->startcharno = 0;
+        parse.parsestruct->doflag = false;
       }
-      return IfExecuting(token);
+      return IfExecuting(parse, token);
     case KW_END_FUNCTION:
       if (frame->executeflag) ParseStructFunctionEnd();
-      return IfExecuting(token);
+      return IfExecuting(parse, token);
     case KW_INTERNALENDFUNCTION:
       return token;
     case KW_INTERNALCLEANUPFUNCTION:
-      CheckFrame(FRAME_FUNCTIONCALL, FRAME_FUNCTIONCALL);
-      eqassignflag = static_cast<short>(frame->eqassignflag);
+      CheckFrame(parse, FRAME_FUNCTIONCALL, FRAME_FUNCTIONCALL);
+      parse.eqassignflag = frame->eqassignflag;
       PopVariableTable(CurrentRun().vars);
-      ReturnToSavedBuffer();
-      charno = frame->endcharno;
-      PopLexBufferStruct();
-      PopParseStruct();
+      ReturnToSavedBuffer(parse);
+      parse.charno = frame->endcharno;
+      PopLexBufferStruct(parse);
+      PopParseStruct(parse);
       return token;
     default:
-      return IfExecuting(token);
+      return IfExecuting(parse, token);
   }
 }

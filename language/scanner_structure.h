@@ -2,7 +2,9 @@
 // also in code that does not execute, so that nesting stays matched.
 #pragma once
 
+struct Parse;
+
 bool IsStructuralKeyword(int token);
 // Runs the keyword's frame work for the match at `start` of length `len`; returns the token to
 // hand to the grammar, or -1 when the keyword yields none.
-int StructuralKeyword(int token, int start, int len);
+int StructuralKeyword(Parse& parse, int token, int start, int len);

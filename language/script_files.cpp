@@ -5,7 +5,7 @@
 
 #include "core/data.h"
 #include "core/guarded_file.h"
-#include "language/run.h"
+#include "core/session.h"
 #include "files/member_host.h"
 #include "files/network_path.h"
 #include "files/path_resolver.h"
@@ -28,8 +28,7 @@ Data* ReadFailed(Variables& vars, const char* message) {
 
 // A file on another member host, fetched whole into the session's scratch file and read from
 // there as a local one would be.
-Data* ReadMemberHostFile(Variables& vars, Files& files, const ScriptName& name, const char* delimiter) {
-  Session& session = CurrentRun().session;
+Data* ReadMemberHostFile(Variables& vars, const Session& session, Files& files, const ScriptName& name, const char* delimiter) {
   SetFileStatus(vars, true);
   std::string bytes;
   long filelength = 0;
@@ -54,10 +53,10 @@ Data* ReadMemberHostFile(Variables& vars, Files& files, const ScriptName& name, 
 
 }  // namespace
 
-Data* ReadScriptFile(Variables& vars, Files& files, const Data* name, const char* delimiter) {
+Data* ReadScriptFile(Variables& vars, const Session& session, Files& files, const Data* name, const char* delimiter) {
   ScriptName split = SplitScriptName(CurrentRun().settings, files, name->first());
   if (split.refused()) return ReadFailed(vars, nullptr);
-  if (split.remote()) return ReadMemberHostFile(vars, files, split, delimiter);
+  if (split.remote()) return ReadMemberHostFile(vars, session, files, split, delimiter);
   Data* path = DataCreateString(constructfilename(CurrentRun().settings, files, split.local, kKudRead), kLabel);
   Data* text = GetFile(vars, path, delimiter, kLabel);
   DataFreeIfNecessary(path, kLabel);

@@ -5,11 +5,12 @@
 
 struct Variables;
 struct Data;
+struct Session;
 struct Files;
 
 // The whole text of the file (`delimiter` null) or the file read as a table; "ERROR" when it
 // cannot be read.
-Data* ReadScriptFile(Variables& vars, Files& files, const Data* name, const char* delimiter);
+Data* ReadScriptFile(Variables& vars, const Session& session, Files& files, const Data* name, const char* delimiter);
 // The lines (or, with a delimiter, the records) that the ROW= list selects.
 Data* ReadScriptRows(Variables& vars, Files& files, const Data* name, const Data* rows, const char* delimiter);
 // COPY and APPEND with FILE=: the value written (append 0) or appended to the file, verbatim or

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "files/file_push.h"
+#include "language/run.h"
 #include "tests/engine/page_fixture.h"
 #include "tests/support/expect_fatal.h"
 

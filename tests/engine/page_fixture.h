@@ -20,9 +20,7 @@
 #include "engine/html_copy.h"
 #include "engine/link_prefixes.h"
 #include "engine/page_run.h"
-#include "language/run.h"
 #include "engine/session_link.h"
-#include "language/run.h"
 
 // One minted link as AddBranch received it.
 struct MintedLink {
@@ -47,7 +45,7 @@ class PageFixture : public ::testing::Test {
 
   void SetUp() override {
     PushVariableTable(CurrentRun().vars);
-    lay = 2;
+    CurrentRun().parse.lay = LayKind::kInline;
     engine.links.bstring = "http://www.example.com/cgi/karvis.cgi/00123.4";
     engine.links.fixpathstring = "/karvis.cgi/00123.4";
     engine.links.startstring = "/cgi/start.cgi";

@@ -5,6 +5,7 @@
 #include "core/data.h"
 #include "core/variables.h"
 #include "language/run.h"
+#include "language/parse_state.h"
 
 namespace {
 
@@ -16,44 +17,45 @@ class ExpressionHoldsTest : public ::testing::Test {
     PutData(CurrentRun().vars, "a", DataCreateString("old", "test"));
   }
   void TearDown() override {
-    ExprDropAllHolds();
+    ExprDropAllHolds(parse);
     FreeAllVariableTables(CurrentRun().vars);
   }
+  Parse parse;
 };
 
 TEST_F(ExpressionHoldsTest, ReadValueOutlivesTheWriteAndIsFreedByTheRelease) {
-  Data* read = ExprValue(GetData(CurrentRun().vars, "a", "test"));
-  Data* again = ExprValue(GetData(CurrentRun().vars, "a", "test"));  // the same value read twice holds twice
+  Data* read = ExprValue(parse, GetData(CurrentRun().vars, "a", "test"));
+  Data* again = ExprValue(parse, GetData(CurrentRun().vars, "a", "test"));  // the same value read twice holds twice
   PutData(CurrentRun().vars, "a", DataCreateString("new", "test"));
   EXPECT_EQ(read->first(), "old");
   EXPECT_EQ(read->temporarycounter, 2);
-  ExprRelease(read);
+  ExprRelease(parse, read);
   EXPECT_EQ(again->first(), "old");
-  ExprRelease(again);  // the last hold frees it (ASan reports a use after this)
-  EXPECT_EQ(ExprHoldCount(), 0);
+  ExprRelease(parse, again);  // the last hold frees it (ASan reports a use after this)
+  EXPECT_EQ(ExprHoldCount(parse), 0);
   EXPECT_EQ(GetData(CurrentRun().vars, "a", "test")->first(), "new");
 }
 
 TEST_F(ExpressionHoldsTest, ResultThatIsAnArgumentKeepsItsHold) {
-  Data* a = ExprValue(GetData(CurrentRun().vars, "a", "test"));
+  Data* a = ExprValue(parse, GetData(CurrentRun().vars, "a", "test"));
   Data* fresh = DataCreateString("x", "test");
-  EXPECT_EQ(ExprResult(a, {a, fresh}), a);  // fresh is freed, a's hold passes to the result
-  EXPECT_EQ(ExprHoldCount(), 1);
-  Data* b = ExprValue(GetData(CurrentRun().vars, "a", "test"));
-  EXPECT_EQ(ExprResult(a, {a, b}), a);  // a + a where the result is the left one
-  EXPECT_EQ(ExprHoldCount(), 1);
-  ExprRelease(a);
-  EXPECT_EQ(ExprHoldCount(), 0);
+  EXPECT_EQ(ExprResult(parse, a, {a, fresh}), a);  // fresh is freed, a's hold passes to the result
+  EXPECT_EQ(ExprHoldCount(parse), 1);
+  Data* b = ExprValue(parse, GetData(CurrentRun().vars, "a", "test"));
+  EXPECT_EQ(ExprResult(parse, a, {a, b}), a);  // a + a where the result is the left one
+  EXPECT_EQ(ExprHoldCount(parse), 1);
+  ExprRelease(parse, a);
+  EXPECT_EQ(ExprHoldCount(parse), 0);
   EXPECT_EQ(GetData(CurrentRun().vars, "a", "test")->temporarycounter, 0);
 }
 
 TEST_F(ExpressionHoldsTest, KeptArgumentHandedToAVariableStaysWithIt) {
   Data* fresh = DataCreateString("arg", "test");
-  ExprKeep(fresh);
-  ExprKeep(fresh);  // a second keep of a held value adds nothing
+  ExprKeep(parse, fresh);
+  ExprKeep(parse, fresh);  // a second keep of a held value adds nothing
   PutData(CurrentRun().vars, "p", fresh);
-  ExprRelease(fresh);
-  EXPECT_EQ(ExprHoldCount(), 0);
+  ExprRelease(parse, fresh);
+  EXPECT_EQ(ExprHoldCount(parse), 0);
   EXPECT_EQ(GetData(CurrentRun().vars, "p", "test"), fresh);
   EXPECT_EQ(fresh->temporarycounter, 0);
 }

@@ -31,19 +31,12 @@ class PageFlow : public SessionFixture {
     session.sessionnumber = 3;
     engine.links.extnum = 7;
     CurrentRun().settings.currentdirectory = "/dir/";
-    lay = 1;
-    gotocounter = 0;
-    file_exit.clear();
+    CurrentRun().parse.lay = LayKind::kBeforeOutput;
     CurrentRun().output.outputbuffer.clear();
     errorlist.clear();
     parse_error_context = nullptr;
     redirect_session_hook = nullptr;
-    PushParseStruct(FRAME_BASE);
-  }
-  void TearDown() override {
-    while (parsestruct) PopParseStruct();
-    lay = 0;
-    SessionFixture::TearDown();
+    PushParseStruct(CurrentRun().parse, FRAME_BASE);
   }
 };
 
@@ -58,12 +51,12 @@ TEST_F(PageFlow, DestinationsOfThisHost) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.destination);
-    parsestruct->executeflag = parsestruct->parentexecuteflag = 1;
+    CurrentRun().parse.parsestruct->executeflag = CurrentRun().parse.parsestruct->parentexecuteflag = true;
     GotoStatement(CurrentRun(), Text(c.destination));
-    EXPECT_EQ(file_exit, c.page);
-    EXPECT_EQ(parsestruct->executeflag, 0);  // nothing more of the block runs
+    EXPECT_EQ(CurrentRun().parse.file_exit, c.page);
+    EXPECT_FALSE(CurrentRun().parse.parsestruct->executeflag);  // nothing more of the block runs
   }
-  EXPECT_EQ(gotocounter, 3);
+  EXPECT_EQ(CurrentRun().parse.gotocounter, 3);
 }
 
 TEST_F(PageFlow, GotoLimitFromMaxGotos) {
@@ -74,34 +67,34 @@ TEST_F(PageFlow, GotoLimitFromMaxGotos) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.maxgotos ? c.maxgotos : "unset");
     if (c.maxgotos) PutData(CurrentRun().vars, "KARVIS.MAXGOTOS", Text(c.maxgotos));
-    gotocounter = c.limit - 2;
+    CurrentRun().parse.gotocounter = c.limit - 2;
     GotoStatement(CurrentRun(), Text("next.html"));  // the count reaches limit - 1
-    EXPECT_EQ(gotocounter, c.limit - 1);
+    EXPECT_EQ(CurrentRun().parse.gotocounter, c.limit - 1);
     EXPECT_FATAL(GotoStatement(CurrentRun(), Text("next.html")), "Maximum number of GOTO's (" + std::to_string(c.limit) + ") Exceeded");
   }
 }
 
 TEST_F(PageFlow, MissingDestinations) {
   EXPECT_FATAL(GotoStatement(CurrentRun(), Text("")), "Missing GOTO destination");
-  EXPECT_FATAL(ExitGotoStatement(Text("")), "Missing EXITGOTO destination");
+  EXPECT_FATAL(ExitGotoStatement(CurrentRun().parse, Text("")), "Missing EXITGOTO destination");
   // Nothing is left for the location header once CR and LF are gone.
-  EXPECT_FATAL(ExitGotoStatement(Text("\r\n")), "Missing EXITGOTO destination");
+  EXPECT_FATAL(ExitGotoStatement(CurrentRun().parse, Text("\r\n")), "Missing EXITGOTO destination");
 }
 
 TEST_F(PageFlow, RedirectsKeepLineBreaksOutOfTheHeader) {
   ChildResult r = RunInChild([] { GotoStatement(CurrentRun(), Text("http://x/a\r\nSet-Cookie: z")); });
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out.rfind("location: http://x/aSet-Cookie: z\n\n<html>", 0), 0u) << r.out;
-  r = RunInChild([] { ExitGotoStatement(Text("/other.html?a=<b>")); });
+  r = RunInChild([] { ExitGotoStatement(CurrentRun().parse, Text("/other.html?a=<b>")); });
   EXPECT_EQ(r.out.rfind("location: /other.html?a=<b>\n\n", 0), 0u) << r.out;
   EXPECT_NE(r.out.find("<a href=\"/other.html?a=&lt;b&gt;\">"), std::string::npos) << r.out;
 }
 
 TEST_F(PageFlow, GotoInsideThePageIsAScriptErrorAndGoesOn) {
-  lay = 2;
+  CurrentRun().parse.lay = LayKind::kInline;
   GotoStatement(CurrentRun(), Text("page.html"));
   EXPECT_NE(CurrentRun().output.outputbuffer.find("<b>GOTO</b> Allowed Only Before Or After HTML Page."), std::string::npos);
-  EXPECT_EQ(file_exit, "page.html");
+  EXPECT_EQ(CurrentRun().parse.file_exit, "page.html");
 }
 
 TEST_F(PageFlow, JumpToAnotherMemberHost) {

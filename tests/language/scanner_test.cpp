@@ -17,12 +17,10 @@
 
 namespace {
 
-// The value slot and the run the parser would hand the scanner.
+// The value slot the parser would hand the scanner, and the test's run.
 YYSTYPE yylval;
-int Lex() {
-  static ::Run run;
-  return yylex(&yylval, run);
-}
+int Lex() { return yylex(&yylval, CurrentRun()); }
+Parse& parse() { return CurrentRun().parse; }
 
 // A fatal report ends the process with code 1; its text goes to standard output, which the death
 // test matches on standard error.
@@ -50,10 +48,10 @@ std::string Kind(int token) {
 
 // One token as "KIND:text@charno" (a LITERAL shows its strval).
 std::string Describe(int token) {
-  if (token == KW_INTERNALCLEANUPFUNCTION) return Kind(token) + "@" + std::to_string(charno);
+  if (token == KW_INTERNALCLEANUPFUNCTION) return Kind(token) + "@" + std::to_string(parse().charno);
   std::string text = token == LITERAL ? std::string(yylval.strval->ptr, static_cast<std::size_t>(yylval.strval->len))
-                                      : std::string(yytext());
-  return Kind(token) + ":" + text + "@" + std::to_string(charno);
+                                      : std::string(yytext(parse()));
+  return Kind(token) + ":" + text + "@" + std::to_string(parse().charno);
 }
 
 class ScannerTest : public ::testing::Test {
@@ -62,20 +60,17 @@ class ScannerTest : public ::testing::Test {
     doing_command_line = true;
     PushVariableTable(CurrentRun().vars);
   }
-  void TearDown() override {
-    while (parsestruct) PopParseStruct();
-    FreeAllVariableTables(CurrentRun().vars);
-  }
+  void TearDown() override { FreeAllVariableTables(CurrentRun().vars); }
   // Scanner input without the block reader: the text is the BASE frame's source as it stands.
   void Raw(const std::string& text) {
     page_ = ">>";
-    BeginBlock(page_);
-    parsestruct->readbuffer = text;
+    BeginBlock(parse(), page_);
+    parse().parsestruct->readbuffer = text;
   }
   // Scanner input through the block reader.
   void Page(const std::string& text) {
     page_ = text + ">>";
-    BeginBlock(page_);
+    BeginBlock(parse(), page_);
   }
   std::vector<std::string> All() {
     std::vector<std::string> out;
@@ -118,21 +113,21 @@ TEST_F(ScannerTest, RulesInPriorityOrder) {
   };
   for (const Case& c : cases) {
     Raw(c.input);
-    parsestruct->executeflag = c.executeflag;
-    eqassignflag = c.eqassign;
+    parse().parsestruct->executeflag = c.executeflag;
+    parse().eqassignflag = c.eqassign;
     EXPECT_EQ(All(), c.tokens) << "input: " << c.input;
-    EXPECT_EQ(charno, static_cast<int>(std::string(c.input).size())) << "input: " << c.input;
-    while (parsestruct) PopParseStruct();
+    EXPECT_EQ(parse().charno, static_cast<int>(std::string(c.input).size())) << "input: " << c.input;
+    while (parse().parsestruct) PopParseStruct(parse());
   }
 }
 
 TEST_F(ScannerTest, TheReaderRemovesCommentsAndKeepsQuotesWhole) {
   Page("x = 'a>>b' # note /# y COMMENT z /comment COMMENT_1 w /COMMENT. X_COMMENT q /COMMENT x.COMMENT /comment");
-  EXPECT_EQ(parsestruct->readbuffer, "");
+  EXPECT_EQ(parse().parsestruct->readbuffer, "");
   EXPECT_EQ(All(), (std::vector<std::string>{"ID:x@1", "=:=@3", "LIT:a>>b@10", "ID:y@13", "LIT:.@16", "ID:X_@19",
                                                "ID:x.COMMENT@29", "/#:/comment@38"}));
   // Every read is appended to the BASE frame's source text, which loops re-scan.
-  EXPECT_EQ(parsestruct->readbuffer, "x = 'a>>b'  y  . X_ x.COMMENT /comment");
+  EXPECT_EQ(parse().parsestruct->readbuffer, "x = 'a>>b'  y  . X_ x.COMMENT /comment");
 }
 
 TEST_F(ScannerTest, TheReaderStopsOnUnclosedTexts) {
@@ -147,23 +142,23 @@ TEST_F(ScannerTest, TheReaderStopsOnUnclosedTexts) {
   for (const auto& [text, message] : cases) {
     Page(text);
     EXPECT_FATAL(Lex(), message) << text;
-    while (parsestruct) PopParseStruct();
+    while (parse().parsestruct) PopParseStruct(parse());
   }
   page_ = "x = 1";
-  BeginBlock(page_);
+  BeginBlock(parse(), page_);
   EXPECT_FATAL(Lex(), "x = 1 - missing &gt;&gt;");
 }
 
 TEST_F(ScannerTest, FunctionBodiesCollectEveryTokenButComments) {
   Raw("x=1 IF x DO y='a b' /IF # /# /FUNCTION");
-  PushParseStruct(FRAME_FUNCTION);
-  parsestruct->functiondefineflag = 1;
-  parsestruct->doflag = 1;
+  PushParseStruct(parse(), FRAME_FUNCTION);
+  parse().parsestruct->functiondefineflag = 1;
+  parse().parsestruct->doflag = 1;
   std::vector<std::string> kinds;
   for (int t; (t = Lex()) != 0 && t != KW_END_FUNCTION;) kinds.push_back(Kind(t));
   EXPECT_EQ(kinds, (std::vector<std::string>{"FT", "FT", "FT", "FT", "FT", "FT", "FT", "FT", "FT", "FT", "#", "/#"}));
-  EXPECT_EQ(parsestruct->readbuffer, "x = 1 IF x DO y = 'a b' /IF ");
-  EXPECT_EQ(parsestruct->type, FRAME_FUNCTION);  // the IF pushed no frame
+  EXPECT_EQ(parse().parsestruct->readbuffer, "x = 1 IF x DO y = 'a b' /IF ");
+  EXPECT_EQ(parse().parsestruct->type, FRAME_FUNCTION);  // the IF pushed no frame
 }
 
 TEST_F(ScannerTest, LongNamesEndTheRun) {
@@ -185,20 +180,20 @@ class Driver {
     std::vector<std::string> out;
     for (int t; (t = Lex()) != 0;) {
       out.push_back(Describe(t));
-      if (t == KW_DO && parsestruct->type == FRAME_WHILE) {
+      if (t == KW_DO && parse().parsestruct->type == FRAME_WHILE) {
         bool more = !passes_.empty() && passes_.front() > 0;
         if (more) --passes_.front();
         else if (!passes_.empty()) passes_.erase(passes_.begin());
-        parsestruct->executeflag = more ? 1 : 0;
+        parse().parsestruct->executeflag = more ? 1 : 0;
       }
-      if (t == KW_END_EXPAND) yy_inject_bytes(expansion_);
+      if (t == KW_END_EXPAND) yy_inject_bytes(parse(), expansion_);
       if (t == IDENTIFIER && std::string(yylval.var) == "call") {
-        PushParseStruct(FRAME_FUNCTIONCALL);
-        parsestruct->eqassignflag = eqassignflag;
-        PushLexBufferStruct();
-        SetLexBufferStruct();
+        PushParseStruct(parse(), FRAME_FUNCTIONCALL);
+        parse().parsestruct->eqassignflag = parse().eqassignflag;
+        PushLexBufferStruct(parse());
+        SetLexBufferStruct(parse());
         PushVariableTable(CurrentRun().vars);
-        yy_inject_function_bytes(body_);
+        yy_inject_function_bytes(parse(), body_);
       }
     }
     return out;
@@ -218,8 +213,8 @@ TEST_F(ScannerTest, ALoopReplaysItsTextFromItsFrame) {
   // The last pass only reads the header; the body is dropped and the scanner goes on after /WHILE.
   want.insert(want.end(), {"WHILE:WHILE@7", "ID:c@9", "DO:DO@12", "/WHILE:/WHILE@21", "ID:e@23"});
   EXPECT_EQ(Driver({3}, "", "").Run(), want);
-  EXPECT_EQ(parsestruct->type, FRAME_BASE);
-  EXPECT_TRUE(bufferstate.empty());
+  EXPECT_EQ(parse().parsestruct->type, FRAME_BASE);
+  EXPECT_TRUE(parse().bufferstate.empty());
 }
 
 TEST_F(ScannerTest, ALoopAfterAnExpandOrACallReScansTheRightText) {
