@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view rest = FuzzText(data, size);
   std::string_view names = Line(rest);
   std::string content_type(Line(rest));
-  PushVariableTable();
+  PushVariableTable(CurrentRun().vars);
   EngineForms& forms = CurrentRun().engine->forms;
   RunUntilExit([&] {
     CreateVnameList(forms, names);

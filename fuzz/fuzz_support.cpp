@@ -70,7 +70,9 @@ void FuzzResetRun() {
   Parse& parse = CurrentRun().parse;
   while (parse.parsestruct) PopParseStruct(parse);
   ResetGrammarState(parse);
-  CurrentRun().vars = Variables();
+  // Freed in place: the scopes' generation goes on counting, so a name slot the scanner kept
+  // from this input cannot pass for one of the next.
+  FreeAllVariableTables(CurrentRun().vars);
   yy_init_flex(parse);
   errorlist.clear();
   CurrentRun().output = Output();

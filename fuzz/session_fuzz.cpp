@@ -11,13 +11,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   RunUntilExit([&] {
     VariableFileHead head;
     ReadVariableFileHead(bytes, &head);
-    if (ReadAllVariableTablesFromBuffer(CurrentRun().session, bytes) == VARFILE_OK) {
+    if (ReadAllVariableTablesFromBuffer(CurrentRun().vars, CurrentRun().session, bytes) == VARFILE_OK) {
       std::string saved;
-      WriteAllVariableTablesToBuffer(CurrentRun().session, saved);
-      int scopes = ScopeCount();
+      WriteAllVariableTablesToBuffer(CurrentRun().vars, CurrentRun().session, saved);
+      int scopes = ScopeCount(CurrentRun().vars);
       // Saved now, it may have outlived a lifetime of 0 minutes (no configuration): not damaged.
-      VariableFileStatus again = ReadAllVariableTablesFromBuffer(CurrentRun().session, saved);
-      if (again == VARFILE_DAMAGED || (again == VARFILE_OK && ScopeCount() != scopes))
+      VariableFileStatus again = ReadAllVariableTablesFromBuffer(CurrentRun().vars, CurrentRun().session, saved);
+      if (again == VARFILE_DAMAGED || (again == VARFILE_OK && ScopeCount(CurrentRun().vars) != scopes))
         FuzzFail("a session file written from a session read does not read back");
     }
   });
