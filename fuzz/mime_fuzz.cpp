@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)DecodeQuotedPrintable(bytes);
   Data* file = DataCreateString("msg.txt", "fuzz");
   Data* dir = DataCreateString("/box", "fuzz");
-  RunUntilExit([&] { DataFree(do_netmailparse(CurrentRun().settings, file, dir), "fuzz"); });
+  RunUntilExit([&] { DataFree(do_netmailparse(CurrentRun().settings, CurrentRun().files, file, dir), "fuzz"); });
   DataFree(file, "fuzz");
   DataFree(dir, "fuzz");
   return 0;

@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzWriteFile(root + "/pub/in.pak", pack);
   Data* name = DataCreateString("/in.pak", "fuzz");
   Data* dir = DataCreateString("u", "fuzz");
-  for (Data* d : {SysUnPack(CurrentRun().settings, name, dir), SysPackList(CurrentRun().settings, name), SysPackStat(CurrentRun().settings, name)}) DataFree(d, "fuzz");
+  for (Data* d : {SysUnPack(CurrentRun().settings, CurrentRun().files, name, dir), SysPackList(CurrentRun().settings, CurrentRun().files, name), SysPackStat(CurrentRun().settings, CurrentRun().files, name)}) DataFree(d, "fuzz");
   DataFree(name, "fuzz");
   DataFree(dir, "fuzz");
   if (!OnlyThePackAndTheTarget(root)) FuzzFail("an unpacked entry landed outside its directory");
