@@ -192,7 +192,7 @@ Registry ReadRegistry(const std::string& file) {
       if (w.size() == 3) reg.shares[w[0]] = w[2];
       continue;
     }
-    if (w.size() != 7) Fail(file, lineno, "a call form has 7 columns and an optional description");
+    if (w.size() != 6) Fail(file, lineno, "a call form has 6 columns and an optional description");
     Form f;
     f.keyword = w[0];
     f.shape = w[1];
@@ -224,8 +224,7 @@ Registry ReadRegistry(const std::string& file) {
       if (first == f.params.end() || *first != "V") Fail(file, lineno, "R1 needs a first value argument");
     }
     if (f.r1 && f.held) Fail(file, lineno, "R1 with held mode is not supported");
-    if (w[5] != "-") Fail(file, lineno, "the FLAG column is -");
-    f.operation = w[6];
+    f.operation = w[5];
     f.description = description;
     f.comment = comment;
     f.section = section;
