@@ -292,10 +292,10 @@ int FillSelectTag(Run& run, const TagContext& tag, long*) {
       row = store->repeated_variable_value(field.name);
       store->var_is_checkbox(field.name);
     }
-    ReadValue value(GetDataIndex(CurrentRun().vars, field.name, 1, ClampIndex(row), "form fill"));
+    ReadValue value(GetDataIndex(run.vars, field.name, 1, ClampIndex(row), "form fill"));
     select_cells.push_back(value.first());
   } else {
-    ReadValue value(GetData(CurrentRun().vars, field.name, "form fill"));
+    ReadValue value(GetData(run.vars, field.name, "form fill"));
     const Data* data = value.get();
     for (int i = 0; i < data->rows * data->cols; ++i)
       select_cells.push_back(static_cast<std::size_t>(i) < data->text.size() ? data->text[static_cast<std::size_t>(i)] : std::string());

@@ -254,9 +254,9 @@ void SaveOrDeleteSessionFiles(EngineState& engine) {
 void exit_to_firsthtml(Run& run, std::string_view msg) {
   Session& session = run.session;
   ErrorLog("restart.txt", msg);
-  FreeAllVariableTables(CurrentRun().vars);
+  FreeAllVariableTables(run.vars);
   UnlockHist(run.engine->lock);
   UnlockProgram();
   RestartOnPage(run, "/restart.html", session.ExpLink);
-  ExitProcess(CurrentRun().output, 1);
+  ExitProcess(run.output, 1);
 }

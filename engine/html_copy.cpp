@@ -77,7 +77,7 @@ int EndOfPage(Run& run, const TagContext& tag, long* cout) {
   if (!fields.empty()) {
     fields.pop_back();  // the '<' that would open the held-back tag
     WriteOutput(fields);
-  } else if (std::string& outputbuffer = CurrentRun().output.outputbuffer; !outputbuffer.empty()) {
+  } else if (std::string& outputbuffer = run.output.outputbuffer; !outputbuffer.empty()) {
     outputbuffer.pop_back();
   }
   *cout = tag.end + 1;
@@ -208,7 +208,7 @@ int fixhtml(Run& run, std::string_view fixstring, long fixbeginindex, long fixen
   const ScanText text(fixstring, 0);
   copy.istring = text;
   const bool page = source == CopySource::kPage;
-  std::string& outputbuffer = CurrentRun().output.outputbuffer;
+  std::string& outputbuffer = run.output.outputbuffer;
   long i = fixbeginindex;
   while (i < fixendindex) {
     char c = text[i];

@@ -145,7 +145,7 @@ void KudStart(Run& run, const LinkFields& link) {
   carry.kudfilename = link.filename;
   AddBranch(engine, engine.links.extnum, r, link.filename);
   SaveHistoryAndDataFiles(engine, 1);
-  FreeAllVariableTables(CurrentRun().vars);
+  FreeAllVariableTables(run.vars);
   UnlockProgram();
   engine.start.DoingExecStart = 1;
   engine.start.DoingExecPage = link.filename;
@@ -174,8 +174,8 @@ void KudEnterSession(Run& run) {
   // sub-application keeps to the directory of its descriptor.
   if (readrows == 0 && writerows == 0)
     DataPutIndex(kudread, 0, 0, PrivatePrefix(carry.kudfilename.substr(0, carry.kudfilename.rfind('/') + 1)), "kud");
-  SandboxStart(CurrentRun().files, kudread, kudwrite);
-  Variables& vars = CurrentRun().vars;
+  SandboxStart(run.files, kudread, kudwrite);
+  Variables& vars = run.vars;
   EnginePutData(vars, "#KUDREAD", kudread);
   EnginePutData(vars, "#KUDWRITE", kudwrite);
   EnginePutData(vars, "#KUDPARENT", DataCreateString(carry.parent, "kud"));
@@ -196,8 +196,8 @@ void KudReturn(Run& run, LinkFields* link) {
   std::string kudfilename = FirstCell("#KUDFILENAME");
   if (kudfilename.empty()) exit_message("KUD return filename not found");
   if (EqualsIgnoreCase(kudfilename, "ERROR")) exit_message("Cannot use KUDRETURN from non-KUD page");
-  SandboxLeave(CurrentRun().files);
-  Data* kept = GetData(CurrentRun().vars, "#KUDRETURN", "kud");
+  SandboxLeave(run.files);
+  Data* kept = GetData(run.vars, "#KUDRETURN", "kud");
   Data* kudtable = IsErrorTable(kept) ? nullptr : DataCopy(kept);
   DataFreeIfNecessary(kept, "kud");
   if (!kudtable) exit_message(Fmt("Unable to read return KUD file %s", FileNameInMessage(kudfilename).c_str()));
@@ -207,7 +207,7 @@ void KudReturn(Run& run, LinkFields* link) {
   std::string parent = FirstCell("#KUDPARENT");
   if (parent.empty()) exit_message("KUDPARENT not found (1)");
   if (EqualsIgnoreCase(parent, "ERROR")) exit_message("KUDPARENT not found");
-  FreeAllVariableTables(CurrentRun().vars);
+  FreeAllVariableTables(run.vars);
   UnlockProgram();
 
   // The reference names files: its session numbers must be digits, as in a URL's token.
@@ -228,7 +228,7 @@ void KudReturn(Run& run, LinkFields* link) {
   for (int i = 1; i <= kPassed; ++i) {
     std::string named = LookupKUD(kudtable, Fmt("VELMORA.R%d", i));
     if (named.empty()) continue;
-    EnginePutData(CurrentRun().vars, named, carry.values[i] ? carry.values[i] : DataCreateError("kud"));
+    EnginePutData(run.vars, named, carry.values[i] ? carry.values[i] : DataCreateError("kud"));
     carry.values[i] = nullptr;
   }
   DataFreeIfNecessary(kudtable, "kud");

@@ -40,5 +40,5 @@ int karvis_main(int argc, char** argv) {
     }
   }
   RouteRequest(run, argc, argv);
-  ExitProcess(CurrentRun().output, 0);
+  ExitProcess(run.output, 0);
 }

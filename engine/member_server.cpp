@@ -384,8 +384,8 @@ bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0;
       cluster_exit(Fmt("error replacing session data file (%s) for vdata request from host %s", session.vtable, host));
   }
   ReleaseRunLocks(engine.lock);
-  WriteStdout(CurrentRun().output, reply);
-  ExitProcess(CurrentRun().output, 0);
+  WriteStdout(run.output, reply);
+  ExitProcess(run.output, 0);
 }
 
 using OneArg = Data* (*)(Variables& vars, const Settings& settings, Files& files, std::string_view);
@@ -505,7 +505,7 @@ void do_mrequest(Run& run) {
   // The caller's name becomes a file name: only a plain host name is looked up.
   if (!IsSafeHostName(mreq.host)) cluster_exit("missing fields in host file for " + mreq.host);
   Data* mbrname = DataCreateString(constructfilename(run.settings, files, "/system/conf/" + mreq.host + ".mbr", kKudRead), "do_mrequest");
-  Data* mbr = GetFile(CurrentRun().vars, mbrname, ",", "do_mrequest");
+  Data* mbr = GetFile(run.vars, mbrname, ",", "do_mrequest");
   if (!mbr || mbr->cols < 4) cluster_exit("missing fields in host file for " + mreq.host);
   const std::string& ip = mbr->cell(1, 0);
   if (EqualsIgnoreCase(ip, "ERROR")) cluster_exit("missing IP in host file for " + mreq.host);
@@ -533,7 +533,7 @@ void do_mrequest(Run& run) {
     if (!is(op.type)) continue;
     std::string p1 = Param(mreq, 1);
     need_write();
-    OperationReply(op.one(CurrentRun().vars, run.settings, files, p1));
+    OperationReply(op.one(run.vars, run.settings, files, p1));
   }
   for (const DbOperation& op : kDbOperations)
     if (is(op.type)) DoDatabase(mreq, op, mbr, may_write);
@@ -541,7 +541,7 @@ void do_mrequest(Run& run) {
     std::string p1 = Param(mreq, 1);
     std::string p2 = Param(mreq, 2);
     need_write();
-    OperationReply(is("syscp") ? sys_cp(CurrentRun().vars, run.settings, files, p1, p2, "0", "0") : sys_mv(CurrentRun().vars, run.settings, files, p1, p2));
+    OperationReply(is("syscp") ? sys_cp(run.vars, run.settings, files, p1, p2, "0", "0") : sys_mv(run.vars, run.settings, files, p1, p2));
   }
   cluster_exit(Fmt("unknown request type %s from host %s", mreq.type, mreq.host));
 }

@@ -125,10 +125,10 @@ std::string RunOverlay(Run& run, std::string_view overlayname) {
       pos = k;
       continue;
     }
-    CurrentRun().parse.file_exit.clear();
-    CurrentRun().output.outputbuffer.clear();
+    run.parse.file_exit.clear();
+    run.output.outputbuffer.clear();
     std::string newyb = text.substr(keyword);
-    CurrentRun().parse.overlaybegin = 0;
+    run.parse.overlaybegin = 0;
     const std::string site_page = SitePageName(session.ifile);
     call_parser(run, newyb, {site_page, std::string_view(text).substr(0, keyword)});
     if (run.parse.file_exit.empty()) exit_message("Bad GOTO in overlay");
@@ -154,20 +154,20 @@ std::string WalkPage(Run& run, OutputMode* mode) {
       session.inputindex = ccur;
       return {};
     }
-    CurrentRun().parse.overlaybegin = ccur;
+    run.parse.overlaybegin = ccur;
     if (answer == 1) {
       *mode = OutputMode::kAfterJump;
-      CurrentRun().parse.lay = LayKind::kBeforeOutput;
-      CurrentRun().parse.file_exit.clear();
-      CurrentRun().output.outputbuffer.clear();
+      run.parse.lay = LayKind::kBeforeOutput;
+      run.parse.file_exit.clear();
+      run.output.outputbuffer.clear();
       call_parser(run, inputbuffer, {name, {}});
       if (!run.parse.file_exit.empty()) {
         std::string next = run.parse.file_exit;
         AddCurrentDirectory(run.settings, next);
         return next;
       }
-      CurrentRun().parse.lay = LayKind::kInline;
-      session.inputindex = CurrentRun().parse.overlayend + 3;
+      run.parse.lay = LayKind::kInline;
+      session.inputindex = run.parse.overlayend + 3;
       continue;
     }
     run.parse.lay = LayKind::kInline;
@@ -177,11 +177,11 @@ std::string WalkPage(Run& run, OutputMode* mode) {
       int shown = fixhtml(run, tempbuff, 0, static_cast<long>(tempbuff.size()), &dcur, CopySource::kDisplay);
       tempbuff.clear();
       if (shown == 5) {
-        session.inputindex = CurrentRun().parse.overlayend;
+        session.inputindex = run.parse.overlayend;
         return {};
       }
     }
-    session.inputindex = CurrentRun().parse.overlayend + 3;
+    session.inputindex = run.parse.overlayend + 3;
   }
 }
 
@@ -191,13 +191,13 @@ void RunCommandLinePage(Run& run, std::string_view shown) {
   std::string& inputbuffer = run.engine->copy.inputbuffer;
   if (!ReadWholeFile(session.ifile, inputbuffer)) exit_message(Fmt("Error opening input file %s\n", std::string(shown).c_str()));
   inputbuffer += ">>";
-  CurrentRun().output.outputbuffer.clear();
-  CurrentRun().parse.lay = LayKind::kInline;
-  CurrentRun().parse.overlaybegin = 0;
+  run.output.outputbuffer.clear();
+  run.parse.lay = LayKind::kInline;
+  run.parse.overlaybegin = 0;
   const std::string name = SitePageName(session.ifile);
   call_parser(run, inputbuffer, {name, {}});
-  FreeAllVariableTables(CurrentRun().vars);
-  CurrentRun().output.outputbuffer.clear();
+  FreeAllVariableTables(run.vars);
+  run.output.outputbuffer.clear();
   inputbuffer.clear();
 }
 
@@ -270,7 +270,7 @@ void common(Run& run) {
   EngineState& engine = *run.engine;
   std::string& inputbuffer = engine.copy.inputbuffer;
   // The page run is bounded, not the wait for the session's lock before it.
-  ArmRunLimit(engine.start, CurrentRun().limit);
+  ArmRunLimit(engine.start, run.limit);
   OutputMode mode = OutputMode::kFresh;
   run.parse.lay = LayKind::kStart;
   engine.copy.tempbuff.clear();
@@ -305,14 +305,14 @@ void common(Run& run) {
       link.argname.clear();
     }
     if (branchtype == kBranchPage) {
-      CurrentRun().parse.lay = LayKind::kInline;
+      run.parse.lay = LayKind::kInline;
     } else if (branchtype == kBranchOverlay) {
       session.inputindex = link.overlayoffset;
       mode = OutputMode::kOverlay;
-      CurrentRun().parse.lay = LayKind::kOverlay;
+      run.parse.lay = LayKind::kOverlay;
     } else if (branchtype == kBranchImageMap) {
       page = ImageMapPage(page);
-      CurrentRun().parse.lay = LayKind::kInline;
+      run.parse.lay = LayKind::kInline;
     } else {
       exit_message("Bad URL");
     }
@@ -329,10 +329,10 @@ void common(Run& run) {
     if (run.parse.lay == LayKind::kOverlay) {
       page = RunOverlay(run, link.overlay);
       branchtype = getfiletype(page);
-      CurrentRun().parse.lay = LayKind::kInline;
+      run.parse.lay = LayKind::kInline;
       continue;
     }
-    std::string& outputbuffer = CurrentRun().output.outputbuffer;
+    std::string& outputbuffer = run.output.outputbuffer;
     if (mode == OutputMode::kFresh || outputbuffer.empty()) outputbuffer.clear();
     outputbuffer.reserve(outputbuffer.size() + inputbuffer.size() + 10000);
     std::string next = WalkPage(run, &mode);

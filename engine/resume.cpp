@@ -129,7 +129,7 @@ void PrepareResumedSession(Run& run, const std::string& linkcode, const std::str
   // A fetched session's lock was taken when its variable file was stored.
   if (!fetched_session) loclck(engine.lock);
   session.datenow = static_cast<long>(std::time(nullptr));
-  SeedRandom15(CurrentRun().random, static_cast<std::uint32_t>(session.datenow));
+  SeedRandom15(run.random, static_cast<std::uint32_t>(session.datenow));
 
   std::FILE* variables = OpenVariableFile(run);
   std::string head(kHeadBytes, '\0');
@@ -143,7 +143,7 @@ void PrepareResumedSession(Run& run, const std::string& linkcode, const std::str
     engine.lock.moved_session = true;
     variables = OpenVariableFile(run);
   }
-  VariableFileStatus status = ReadAllVariableTablesFromFile(CurrentRun().vars, session, variables);
+  VariableFileStatus status = ReadAllVariableTablesFromFile(run.vars, session, variables);
   std::fclose(variables);
   if (status == VARFILE_EXPIRED) exit_to_firsthtml(run, "Session expired");
   if (status != VARFILE_OK) exit_to_firsthtml(run, "Damaged session variable table");
@@ -159,9 +159,9 @@ void PrepareResumedSession(Run& run, const std::string& linkcode, const std::str
   ReservePageView(run, index);
   UnlockHist(engine.lock);
 
-  Data* kudread = GetData(CurrentRun().vars, "#KUDREAD", "resume");
-  Data* kudwrite = GetData(CurrentRun().vars, "#KUDWRITE", "resume");
-  SandboxResume(CurrentRun().files, kudread, kudwrite);
+  Data* kudread = GetData(run.vars, "#KUDREAD", "resume");
+  Data* kudwrite = GetData(run.vars, "#KUDWRITE", "resume");
+  SandboxResume(run.files, kudread, kudwrite);
   DataFreeIfNecessary(kudread, "resume");
   DataFreeIfNecessary(kudwrite, "resume");
 

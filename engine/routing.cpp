@@ -79,7 +79,7 @@ int RouteRequest(Run& run, int argc, char** argv) {
     p.erase(segment, colon - segment + 1);
   }
 
-  if (!push && !member_request) WriteContentTypeLine(CurrentRun().output);
+  if (!push && !member_request) WriteContentTypeLine(run.output);
   SetRunUmask(engine.start);
   if (!CgiFieldComplete(field)) exit_message("Configuration Failure");
   ReadEngineConfiguration(run);

@@ -159,12 +159,12 @@ void MarkFetchedVariableFile(Run& run) {
   Session& session = run.session;
   std::FILE* in = std::fopen(session.vtable.c_str(), "rb");
   if (!in) exit_to_firsthtml(run, "Error opening variable table");
-  VariableFileStatus status = ReadAllVariableTablesFromFile(CurrentRun().vars, session, in);
+  VariableFileStatus status = ReadAllVariableTablesFromFile(run.vars, session, in);
   std::fclose(in);
   if (status != VARFILE_OK) return;
   SetHostVariables();
   std::string bytes;
-  WriteAllVariableTablesToBuffer(CurrentRun().vars, session, bytes);
+  WriteAllVariableTablesToBuffer(run.vars, session, bytes);
   if (!WriteFileReplacing(session.vtable, bytes)) exit_to_firsthtml(run, "Error opening variable table");
 }
 

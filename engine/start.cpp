@@ -130,13 +130,13 @@ int startmain(Run& run, int argc, char** argv) {
   EngineState& engine = *run.engine;
   EngineStart& start = engine.start;
   run.settings.config.comconffile.clear();
-  PushVariableTable(CurrentRun().vars);
+  PushVariableTable(run.vars);
   // Under a web server program arguments never make a command-line run.
   if (!start.DoingExecStart && !ourGetenv("PATH_INFO") && argc > 1 && !ourGetenv("GATEWAY_INTERFACE")) {
     doing_command_line = true;
     if (argc > 2) run.settings.config.comconffile = argv[2];
   }
-  if (!doing_command_line && !start.DoingExecStart) WriteContentTypeLine(CurrentRun().output);
+  if (!doing_command_line && !start.DoingExecStart) WriteContentTypeLine(run.output);
   debug = 0;
   SetRunUmask(start);
   start_read_config(run);
@@ -146,7 +146,7 @@ int startmain(Run& run, int argc, char** argv) {
   read_extslist();
   read_expire();
   std::time_t t = std::time(nullptr);
-  SeedRandom15(CurrentRun().random, static_cast<std::uint32_t>(t));
+  SeedRandom15(run.random, static_cast<std::uint32_t>(t));
   session.sessionkey = Fmt("%08u", OsRandomBelow(100000000));
   long userno = 1;
   if (!doing_command_line) {
@@ -182,7 +182,7 @@ int startmain(Run& run, int argc, char** argv) {
   if (doing_command_line) {
     Data* arguments = DataCreateText();
     for (int i = 0; i < argc; ++i) DataPutIndex(arguments, i, 0, argv[i], "startmain");
-    EnginePutData(CurrentRun().vars, "KARVIS.ARGUMENTS", arguments);
+    EnginePutData(run.vars, "KARVIS.ARGUMENTS", arguments);
   }
   SetText("KARVIS.STARTCGIDIR", engine.links.cgidir);
   SetText("KARVIS.MEMBERNAME", run.settings.config.MemberName);
@@ -193,7 +193,7 @@ int startmain(Run& run, int argc, char** argv) {
 
 void RestartOnPage(Run& run, std::string_view page, std::string_view tag) {
   // A push run has written no content-type line yet; the restart page needs one.
-  WriteContentTypeLine(CurrentRun().output);
+  WriteContentTypeLine(run.output);
   EngineStart& start = run.engine->start;
   start.DoingExecStart = 1;
   start.DoingExecPage = page;

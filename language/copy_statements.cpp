@@ -99,7 +99,7 @@ void CopyValueToFile(Run& run, Data* value, Data* file, Data* delimiter, int app
 
 void CopyFileToName(Run& run, Data* file, Data* rows, Data* delimiter, const char* name) {
   const char* dlm = DelimiterText(delimiter);
-  Files& files = CurrentRun().files;
+  Files& files = run.files;
   Data* text = rows ? ReadScriptRows(run.vars, files, file, rows, dlm) : ReadScriptFile(run.vars, run.session, files, file, dlm);
   PutData(run.vars, name, text);
   Release(text);
@@ -109,7 +109,7 @@ void CopyFileToName(Run& run, Data* file, Data* rows, Data* delimiter, const cha
 }
 
 void CopyRowsToFile(Run& run, Data* file, Data* rows, Data* target) {
-  Files& files = CurrentRun().files;
+  Files& files = run.files;
   // The line reader reports nothing of its own: a missing source is found here.
   SetFileStatus(run.vars, myisfile(constructfilename(run.settings, files, file->first(), kKudRead)) != 0);
   CopyReadText(run.vars, files, ReadScriptRows(run.vars, files, file, rows, nullptr), target, 0);
@@ -119,7 +119,7 @@ void CopyRowsToFile(Run& run, Data* file, Data* rows, Data* target) {
 }
 
 void CopyFileToFile(Run& run, Data* file, Data* target, int append) {
-  Files& files = CurrentRun().files;
+  Files& files = run.files;
   if (!append && CopyOnMemberHost(run.vars, run.settings, files, file, target)) {
     ExprRelease(run.parse, file);
     ExprRelease(run.parse, target);

@@ -47,7 +47,7 @@ long GotoLimit(Variables& vars) {
   Data* member = nullptr;
   // The host part becomes a file name only when it is a plain host name; a sub-application in
   // its sandbox reaches no other member host.
-  Files& files = CurrentRun().files;
+  Files& files = run.files;
   if (IsSafeHostName(host) && !InSandbox(files)) {
     SkipSandbox engine_file(files);
     Data* path = DataCreateString(constructfilename(run.settings, files, "/system/conf/" + host + ".mbr", kKudRead), kLabel);
@@ -137,7 +137,7 @@ void DisplayStatement(Run& run, Data* value) {
 }
 
 void DisplayFile(Run& run, Data* name, Data* rows) {
-  Files& files = CurrentRun().files;
+  Files& files = run.files;
   DisplayStatement(run, rows ? ReadScriptRows(run.vars, files, name, rows, nullptr) : ReadScriptFile(run.vars, run.session, files, name, nullptr));
   ExprRelease(run.parse, name);
   ExprRelease(run.parse, rows);
