@@ -345,7 +345,7 @@ void FreeAllVariableTables(Variables& vars) {
 
 void DropAllVariableTables(Variables& vars) {
   // Deliberately not freed: the process ends with the request, and its exit releases them at once.
-  for (auto& table : vars.scopes.tables) static_cast<void>(table.release());
+  for (auto& table : vars.scopes.tables) vars.dropped_tables.push_back(std::move(table));
   vars.scopes.tables.clear();
   SyncScopePointers(vars);
 }

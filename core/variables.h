@@ -71,6 +71,8 @@ struct Variables {
   ScopeStack scopes;                           // every scope, owned
   // Emptied scopes kept for the next call: every user-function call pushes one.
   std::vector<std::unique_ptr<VariableTable>> spare_tables;
+  // Scopes dropped at the run's end without freeing their values (the exit does that).
+  std::vector<std::unique_ptr<VariableTable>> dropped_tables;
 };
 
 // True when a script-level write of this upper-cased name must have no effect: inside a

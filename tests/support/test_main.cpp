@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/errors.h"
 #include "core/output.h"
@@ -54,15 +55,19 @@ class ProcessEndIsAFailure : public ::testing::Environment {
 class FreshRunPerTest : public ::testing::EmptyTestEventListener {
  public:
   void OnTestStart(const ::testing::TestInfo&) override {
-    run_ = std::make_unique<Run>();
-    engine_ = std::make_unique<EngineState>();
-    run_->engine = engine_.get();
-    SetCurrentRun(*run_);
+    // A request's run lasts until its process ends, and what it leaves behind goes with the
+    // process; a test's run is kept to the end of the test process likewise, so that what an
+    // earlier test left stays reachable instead of showing as a leak in a later test's child.
+    runs_.push_back(std::make_unique<Run>());
+    engines_.push_back(std::make_unique<EngineState>());
+    runs_.back()->engine = engines_.back().get();
+    SetCurrentRun(*runs_.back());
+    parse_error_context = nullptr;  // no error names a place of an earlier test's block
   }
 
  private:
-  std::unique_ptr<Run> run_;
-  std::unique_ptr<EngineState> engine_;
+  std::vector<std::unique_ptr<Run>> runs_;
+  std::vector<std::unique_ptr<EngineState>> engines_;
 };
 
 }  // namespace
