@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     if (!out || !WriteGIFToFile(gif, out)) return 1;
     std::fclose(out);
     double t2 = Seconds();
-    DataFree(gif, "gif_bench");
+    DataFree(gif);
     loads.push_back(t1 - t0);
     saves.push_back(t2 - t1);
   }

@@ -24,7 +24,7 @@ Data* DataReadFromClusterText(std::string_view buff, std::size_t* bidx) {
     std::int64_t length = ReadIntString(in);
     std::string_view bytes;
     if (length < 0 || !in.Take(static_cast<std::size_t>(length), &bytes)) {
-      DataFree(table, "DataReadFromClusterText");
+      DataFree(table);
       return nullptr;
     }
     table->text[i].assign(bytes);

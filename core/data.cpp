@@ -81,15 +81,15 @@ Data* DataCreateVoid() { return NewData(); }
 
 Data* DataCreateText() { return NewData(); }
 
-Data* DataCreateString(std::string_view string, const char*) {
+Data* DataCreateString(std::string_view string) {
   Data* data = NewData();
   data->text[0].assign(string);
   return data;
 }
 
-Data* DataCreateError(const char* which) { return DataCreateString("ERROR", which); }
-Data* DataCreateTrue() { return DataCreateString("TRUE", "DataCreateTrue"); }
-Data* DataCreateFalse() { return DataCreateString("FALSE", "DataCreateFalse"); }
+Data* DataCreateError() { return DataCreateString("ERROR"); }
+Data* DataCreateTrue() { return DataCreateString("TRUE"); }
+Data* DataCreateFalse() { return DataCreateString("FALSE"); }
 Data* DataCreateBool(bool value) { return value ? DataCreateTrue() : DataCreateFalse(); }
 
 Data* DataCopyText(const Data* data) {
@@ -108,7 +108,7 @@ void GIFDataDeleter::operator()(GIFData* gif) const {
 }
 
 static Data* CopyImage(const Data* data) {
-  return image_value_hooks.copy ? image_value_hooks.copy(data) : DataCreateError("DataCopyGIF");
+  return image_value_hooks.copy ? image_value_hooks.copy(data) : DataCreateError();
 }
 
 Data* DataCopy(const Data* data) {
@@ -124,32 +124,32 @@ void DataSetVarPointer(Data* data) {
   data->variablepointer = 1;
 }
 
-void DataUnsetVarPointer(Data* data, const char* which) {
+void DataUnsetVarPointer(Data* data, std::source_location where) {
   data->variablepointer = 0;
-  if (data->temporarycounter == 0) DataFree(data, which);
+  if (data->temporarycounter == 0) DataFree(data, where);
 }
 
-void DataSetTempPointer(Data* data, const char*) { data->temporarycounter++; }
+void DataSetTempPointer(Data* data) { data->temporarycounter++; }
 
-void DataUnsetTempPointer(Data* data, const char* which) {
+void DataUnsetTempPointer(Data* data, std::source_location where) {
   data->temporarycounter--;
   if (data->temporarycounter < 0) {
-    ErrmsgPrintf("Too Many Temporary Counter Frees - %s", which ? which : "");
+    ErrmsgPrintf("Too Many Temporary Counter Frees - %s:%u", where.file_name(), static_cast<unsigned>(where.line()));
     exit_message(errmsg);
   }
-  if (data->temporarycounter == 0 && data->variablepointer == 0) DataFree(data, which);
+  if (data->temporarycounter == 0 && data->variablepointer == 0) DataFree(data, where);
 }
 
 int DataIsLocked(const Data* data) { return (data->variablepointer != 0 || data->temporarycounter > 0) ? 1 : 0; }
 
-void DataFreeIfNecessary(Data* data, const char* which) {
-  if (data && data->variablepointer == 0 && data->temporarycounter == 0) DataFree(data, which);
+void DataFreeIfNecessary(Data* data, std::source_location where) {
+  if (data && data->variablepointer == 0 && data->temporarycounter == 0) DataFree(data, where);
 }
 
-void DataFree(Data* data, const char* which) {
+void DataFree(Data* data, std::source_location where) {
   if (!data) return;
   if (data->type != DATA_TEXT && data->type != DATA_GIF) {
-    ErrmsgPrintf("Data Free Unknown Data Type %d %s", data->type, which ? which : "");
+    ErrmsgPrintf("Data Free Unknown Data Type %d %s:%u", data->type, where.file_name(), static_cast<unsigned>(where.line()));
     ErrorLog("malloc.txt", errmsg);
     return;
   }
@@ -185,7 +185,7 @@ static void MakeSingleCell(Data* data) {
   data->text.assign(1, std::string());
 }
 
-Data* DataSet(Data* data, std::string_view string, const char*) {
+Data* DataSet(Data* data, std::string_view string) {
   std::string value(string);  // string may view a cell of data itself
   MakeSingleCell(data);
   data->text[0] = std::move(value);
@@ -199,7 +199,7 @@ Data* DataSetNoCopy(Data* data, std::string&& string) {
   return data;
 }
 
-Data* DataSetNumber(Data* data, double inputnumber, const char*) {
+Data* DataSetNumber(Data* data, double inputnumber) {
   return DataSetNoCopy(data, NumberToText(inputnumber));
 }
 
@@ -231,9 +231,9 @@ std::string DataGetIndex(const Data* data, int col, int row) {
   return data->cell(col, row);
 }
 
-Data* DataGetIndexData(const Data* data, int col, int row, const char* which) {
-  if (data->type != DATA_TEXT) return DataCreateError(which);
-  return DataCreateString(data->cell(col, row), which);
+Data* DataGetIndexData(const Data* data, int col, int row) {
+  if (data->type != DATA_TEXT) return DataCreateError();
+  return DataCreateString(data->cell(col, row));
 }
 
 static std::string& CellForStore(Data* data, int col, int row) {
@@ -241,7 +241,7 @@ static std::string& CellForStore(Data* data, int col, int row) {
   return data->text[Index(data, col, row)];
 }
 
-void DataPutIndex(Data* data, int col, int row, std::string_view string, const char*) {
+void DataPutIndex(Data* data, int col, int row, std::string_view string) {
   if (col < 0 || row < 0) return;  // never outside the table
   std::string value(string);
   CellForStore(data, col, row) = std::move(value);
@@ -258,7 +258,7 @@ void DataPutIndexNumber(Data* data, int col, int row, long number) {
 }
 
 void DataPutIndexData(Data* data, int col, int row, const Data* putdata) {
-  DataPutIndex(data, col, row, putdata->first(), "DataPutIndexData");
+  DataPutIndex(data, col, row, putdata->first());
 }
 
 void DataFlipItems(Data* data, int columnx, int rowx, int columny, int rowy) {

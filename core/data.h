@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,8 +58,8 @@ constexpr int kMaxCols = 1000;
 // Constructors: each returns a new value nobody owns or holds.
 Data* DataCreateVoid();
 Data* DataCreateText();
-Data* DataCreateString(std::string_view string, const char* debug);
-Data* DataCreateError(const char* debug);
+Data* DataCreateString(std::string_view string);
+Data* DataCreateError();
 Data* DataCreateTrue();
 Data* DataCreateFalse();
 Data* DataCreateBool(bool value);
@@ -67,12 +68,12 @@ Data* DataCopyText(const Data* data);
 
 // Ownership and release.
 void DataSetVarPointer(Data* data);
-void DataUnsetVarPointer(Data* data, const char* which);
-void DataSetTempPointer(Data* data, const char* where);
-void DataUnsetTempPointer(Data* data, const char* which);
+void DataUnsetVarPointer(Data* data, std::source_location where = std::source_location::current());
+void DataSetTempPointer(Data* data);
+void DataUnsetTempPointer(Data* data, std::source_location where = std::source_location::current());
 int DataIsLocked(const Data* data);
-void DataFreeIfNecessary(Data* data, const char* which);
-void DataFree(Data* data, const char* which);
+void DataFreeIfNecessary(Data* data, std::source_location where = std::source_location::current());
+void DataFree(Data* data, std::source_location where = std::source_location::current());
 Data* DataFlush(Data* data);
 
 // Tests.
@@ -80,17 +81,17 @@ int DataIsEmpty(const Data* data);
 int DataIsError(const Data* data);
 
 // Whole-value setters: drop every old cell, keep ownership and holds.
-Data* DataSet(Data* data, std::string_view string, const char* debugstring);
+Data* DataSet(Data* data, std::string_view string);
 Data* DataSetNoCopy(Data* data, std::string&& string);
-Data* DataSetNumber(Data* data, double inputnumber, const char* debug);
+Data* DataSetNumber(Data* data, double inputnumber);
 Data* DataSetRowsAndCols(Data* data, int cols, int rows);
 Data* DataSetRowsAndColsText(Data* data, int cols, int rows);
 
 // Cell access, 0-based.
 int DataComputeIndex(const Data* data, int col, int row);
 std::string DataGetIndex(const Data* data, int col, int row);
-Data* DataGetIndexData(const Data* data, int col, int row, const char* debug);
-void DataPutIndex(Data* data, int col, int row, std::string_view string, const char* debug);
+Data* DataGetIndexData(const Data* data, int col, int row);
+void DataPutIndex(Data* data, int col, int row, std::string_view string);
 void DataPutIndexNoCopy(Data* data, int col, int row, std::string&& string);
 void DataPutIndexNumber(Data* data, int col, int row, long number);
 void DataPutIndexData(Data* data, int col, int row, const Data* putdata);

@@ -91,7 +91,7 @@ Data* DataReadFromFileText(ByteReader& in) {
     std::int64_t length = ReadIntString(in);
     if (length == 0) continue;  // a null cell
     if (!TakeCountedText(in, length, kIntStringMax, &table->text[i])) {
-      DataFree(table, "DataReadFromFileText");
+      DataFree(table);
       return nullptr;
     }
   }
@@ -129,7 +129,7 @@ void VariableWriteToFile(const Variable& var, std::string& out) {
   // An assignment left unfinished never gave the variable its grown value.
   Data* before = ValueBeforeGrowth(var);
   DataWriteToFile(before, out);
-  DataFree(before, "VariableWriteToFile");
+  DataFree(before);
 }
 
 bool VariableReadFromFile(ByteReader& in, Variable* var) {

@@ -217,7 +217,7 @@ Variable::Variable(Variable&& other) noexcept
 
 Variable& Variable::operator=(Variable&& other) noexcept {
   if (this != &other) {
-    if (vardata) DataUnsetVarPointer(vardata, "VariableFree");
+    if (vardata) DataUnsetVarPointer(vardata);
     name = std::move(other.name);
     vardata = std::exchange(other.vardata, nullptr);
     growth = std::exchange(other.growth, GrowthMark{});
@@ -226,7 +226,7 @@ Variable& Variable::operator=(Variable&& other) noexcept {
 }
 
 Variable::~Variable() {
-  if (vardata) DataUnsetVarPointer(vardata, "VariableFree");
+  if (vardata) DataUnsetVarPointer(vardata);
 }
 
 // A value another variable owns is copied; a missing one becomes the empty text.
@@ -249,7 +249,7 @@ int VariableReplaceData(Variable* var, Data* data) {
   Data* stored = OwnableValue(data);
   DataSetVarPointer(stored);
   Data* old = std::exchange(var->vardata, stored);
-  if (old) DataUnsetVarPointer(old, "VariableReplaceData");
+  if (old) DataUnsetVarPointer(old);
   return 1;
 }
 
@@ -275,12 +275,12 @@ Data* ValueBeforeGrowth(const Variable& var) {
   return before;
 }
 
-Data* VariableTableGetData(VariableTable* table, std::string_view inputvarname, const char* which) {
+Data* VariableTableGetData(VariableTable* table, std::string_view inputvarname) {
   if (!table) exit_message("Error - Variable Table Is Not Initialized - VariableTableGetData");
   UpperName upper;
   LookupUpper(upper, inputvarname);
   auto it = FindIn(table, upper.view());
-  if (it == table->myvars.end()) return DataCreateError(which);
+  if (it == table->myvars.end()) return DataCreateError();
   return Settled(MoveToFront(table, it))->vardata;
 }
 
@@ -303,7 +303,7 @@ int VariableTablePutData(Variables& vars, VariableTable* table, std::string_view
 }
 
 void VariableTablePutIndexData(Variables& vars, VariableTable* vartable, std::string_view name, int col, int row, const Data* data) {
-  Data* value = VariableTableGetData(vartable, name, "VariableTablePutIndexData");
+  Data* value = VariableTableGetData(vartable, name);
   // An image has no cells: the write is dropped rather than mixing cells into it.
   if (value->type != DATA_TEXT) return;
   DataPutIndexData(value, col, row, data);
@@ -372,32 +372,32 @@ void InstallVariableTables(Variables& vars, std::vector<std::unique_ptr<Variable
 }
 
 // The visible variable's own value when it has the given type, else a new "ERROR".
-static Data* GetDataOfType(const Variables& vars, std::string_view varname, int type, const char* which) {
-  if (!vars.variabletables) return DataCreateError(which);
+static Data* GetDataOfType(const Variables& vars, std::string_view varname, int type) {
+  if (!vars.variabletables) return DataCreateError();
   UpperName upper;
   ResolveName(vars, upper, varname, kGetTableMessage);
   Variable* var = Lookup(vars, upper.view());
-  if (!var || var->vardata->type != type) return DataCreateError(which);
+  if (!var || var->vardata->type != type) return DataCreateError();
   return var->vardata;
 }
 
-Data* GetData(Variables& vars, std::string_view varname, const char* which) {
-  return GetDataOfType(vars, varname, DATA_TEXT, which);
+Data* GetData(Variables& vars, std::string_view varname) {
+  return GetDataOfType(vars, varname, DATA_TEXT);
 }
 
-Data* GetDataSlot(Variables& vars, std::string_view varname, NameSlot& slot, const char* which) {
-  if (!vars.variabletables) return DataCreateError(which);
+Data* GetDataSlot(Variables& vars, std::string_view varname, NameSlot& slot) {
+  if (!vars.variabletables) return DataCreateError();
   Variable* var = FromSlot(vars, slot);
   if (var) {
     Settled(var);
   } else {
-    if (!varname.empty() && varname[0] == '@') return GetData(vars, varname, which);
+    if (!varname.empty() && varname[0] == '@') return GetData(vars, varname);
     UpperName upper;
     varnamecpy(upper, varname);
     var = Lookup(vars, upper.view(), &slot);
-    if (!var) return DataCreateError(which);
+    if (!var) return DataCreateError();
   }
-  return var->vardata->type == DATA_TEXT ? var->vardata : DataCreateError(which);
+  return var->vardata->type == DATA_TEXT ? var->vardata : DataCreateError();
 }
 
 void PutDataSlot(Variables& vars, std::string_view varname, NameSlot& slot, Data* newdata) {
@@ -410,8 +410,8 @@ void PutDataSlot(Variables& vars, std::string_view varname, NameSlot& slot, Data
   VariableReplaceData(var, newdata);
 }
 
-Data* GetDataGIF(Variables& vars, std::string_view varname, const char* which) {
-  return GetDataOfType(vars, varname, DATA_GIF, which);
+Data* GetDataGIF(Variables& vars, std::string_view varname) {
+  return GetDataOfType(vars, varname, DATA_GIF);
 }
 
 void PutData(Variables& vars, std::string_view varname, Data* newdata) { PutChecked(vars, varname, newdata, true); }
@@ -428,15 +428,15 @@ void PutDataLocal(Variables& vars, std::string_view varname, Data* newdata) {
   PutIn(vars, vars.variabletables, upper.view(), newdata);
 }
 
-Data* GetDataIndex(Variables& vars, std::string_view varname, int col, int row, const char* which) {
-  if (!vars.variabletables) return DataCreateError(which);
+Data* GetDataIndex(Variables& vars, std::string_view varname, int col, int row) {
+  if (!vars.variabletables) return DataCreateError();
   if (!varname.empty() && varname[0] == '@')
-    return GetData(vars, IndirectIndexName(vars, varname, col - 1, row - 1), which);
+    return GetData(vars, IndirectIndexName(vars, varname, col - 1, row - 1));
   UpperName upper;
   varnamecpy(upper, varname);
   Variable* var = Lookup(vars, upper.view());
-  if (!var) return DataCreateError(which);
-  return DataGetIndexData(var->vardata, col - 1, row - 1, which);
+  if (!var) return DataCreateError();
+  return DataGetIndexData(var->vardata, col - 1, row - 1);
 }
 
 void PutDataIndex(Variables& vars, std::string_view varname, int col, int row, const Data* newdata) {
@@ -445,7 +445,7 @@ void PutDataIndex(Variables& vars, std::string_view varname, int col, int row, c
     // The whole value goes to the variable named in the cell; the caller keeps its own.
     Data* copy = DataCopy(newdata);
     PutData(vars, IndirectIndexName(vars, varname, col - 1, row - 1), copy);
-    DataFreeIfNecessary(copy, "PutDataIndex");
+    DataFreeIfNecessary(copy);
     return;
   }
   UpperName upper;
@@ -458,8 +458,8 @@ Data* GetDataFromDataIndicies(Variables& vars, std::string_view varname, const D
                               const Data* whichrow) {
   int col = 0, row = 0;
   if (!PositionNumber(whichcolumn, &col) || !PositionNumber(whichrow, &row) || col < 1 || row < 1)
-    return DataCreateError("GetDataFromDataIndicies");
-  return GetDataIndex(vars, varname, col, row, "GetDataFromDataIndicies");
+    return DataCreateError();
+  return GetDataIndex(vars, varname, col, row);
 }
 
 int VarTableNameOK(std::string_view varname) {

@@ -93,7 +93,7 @@ Variable VariableCreate(std::string_view name, Data* data);
 int VariableReplaceData(Variable* var, Data* data);
 
 // One table, by name.
-Data* VariableTableGetData(VariableTable* table, std::string_view inputvarname, const char* debug);
+Data* VariableTableGetData(VariableTable* table, std::string_view inputvarname);
 int VariableTableDefinedp(VariableTable* table, std::string_view inputvarname);
 int VariableTablePutData(Variables& vars, VariableTable* table, std::string_view inputname, Data* newdata);
 void VariableTablePutIndexData(Variables& vars, VariableTable* vartable, std::string_view name, int col, int row, const Data* data);  // 0-based
@@ -116,16 +116,16 @@ VariableTable* ScopeAt(const Variables& vars, int k);
 void InstallVariableTables(Variables& vars, std::vector<std::unique_ptr<VariableTable>>&& tables);
 
 // By name as scripts use it: '@' indirection, 1-based positions.
-Data* GetData(Variables& vars, std::string_view varname, const char* debug);
-Data* GetDataGIF(Variables& vars, std::string_view varname, const char* debug);
+Data* GetData(Variables& vars, std::string_view varname);
+Data* GetDataGIF(Variables& vars, std::string_view varname);
 void PutData(Variables& vars, std::string_view varname, Data* newdata);
 // GetData and PutData through the name's slot.
-Data* GetDataSlot(Variables& vars, std::string_view varname, NameSlot& slot, const char* which);
+Data* GetDataSlot(Variables& vars, std::string_view varname, NameSlot& slot);
 void PutDataSlot(Variables& vars, std::string_view varname, NameSlot& slot, Data* newdata);
 // The engine's own write: passes the sandbox check.
 void EnginePutData(Variables& vars, std::string_view varname, Data* newdata);
 void PutDataLocal(Variables& vars, std::string_view varname, Data* newdata);
-Data* GetDataIndex(Variables& vars, std::string_view varname, int col, int row, const char* debug);
+Data* GetDataIndex(Variables& vars, std::string_view varname, int col, int row);
 void PutDataIndex(Variables& vars, std::string_view varname, int col, int row, const Data* newdata);
 Data* GetDataFromDataIndicies(Variables& vars, std::string_view varname, const Data* whichcolumn, const Data* whichrow);
 Data* VarTableIncVar(Variables& vars, std::string_view varname, Data* step);

@@ -93,7 +93,7 @@ Data* DBExport(Variables& vars, Database& db, Files& files, const Data* dbname, 
     const long count = do_export_db(db, files, path, call.file, spec, table);
     if (count < 0) return -1;
     DbSetTrue(table);
-    DataPutIndex(table, 1, 0, std::to_string(count), "dbexport");
+    DataPutIndex(table, 1, 0, std::to_string(count));
     return 0;
   });
 }
@@ -103,8 +103,8 @@ Data* DBExportParts(Variables& vars, Database& db, Files& files, const Data* dbn
   const std::string& b = DbText(quote);
   const std::string& c = DbText(escape);
   if (a.empty() || b.empty() || c.empty()) return DBExport(vars, db, files, dbname, outfile, fielddelim);
-  Data* spec = DataCreateString(std::string{a[0], b[0], c[0]}, "dbexport");
+  Data* spec = DataCreateString(std::string{a[0], b[0], c[0]});
   Data* table = DBExport(vars, db, files, dbname, outfile, spec);
-  DataFree(spec, "dbexport");
+  DataFree(spec);
   return table;
 }

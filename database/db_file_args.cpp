@@ -9,7 +9,7 @@ namespace {
 
 Data* Refusal(std::string_view message) {
   Data* table = DbFalseTable(message);
-  DataPutIndex(table, 1, 0, "0", "dbfile");
+  DataPutIndex(table, 1, 0, "0");
   return table;
 }
 
@@ -50,9 +50,9 @@ DbFileCall CheckDbFileCall(Variables& vars, Files& files, const Data* dbname, st
 
 Data* RunFileFrame(Variables& vars, Database& db, Files& files, const DbFileCall& call, const DbFrame& frame, const std::array<std::string, 6>& fields,
                    const DbCore& core) {
-  Data* name = DataCreateString(call.dbname, "dbfile");
+  Data* name = DataCreateString(call.dbname);
   Data* table = RunDatabaseFrame(vars, db, files, name, frame, fields, core);
-  DataFree(name, "dbfile");
-  if (table->first() == "FALSE" && table->cols < 2) DataPutIndex(table, 1, 0, "0", "dbfile");
+  DataFree(name);
+  if (table->first() == "FALSE" && table->cols < 2) DataPutIndex(table, 1, 0, "0");
   return table;
 }

@@ -19,8 +19,8 @@ const std::string& DbText(const Data* value) { return value && value->type == DA
 
 void DbSetFalse(Data* table, std::string_view message) {
   DataSetRowsAndCols(table, 1, 2);
-  DataPutIndex(table, 0, 0, "FALSE", "dbframe");
-  DataPutIndex(table, 0, 1, message, "dbframe");
+  DataPutIndex(table, 0, 0, "FALSE");
+  DataPutIndex(table, 0, 1, message);
 }
 
 int DbFail(Database& db, Data* table, std::string_view message) {
@@ -30,8 +30,8 @@ int DbFail(Database& db, Data* table, std::string_view message) {
 }
 
 void DbSetTrue(Data* table) {
-  DataPutIndex(table, 0, 0, "TRUE", "dbframe");
-  DataPutIndex(table, 0, 1, "OK", "dbframe");
+  DataPutIndex(table, 0, 0, "TRUE");
+  DataPutIndex(table, 0, 1, "OK");
 }
 
 Data* DbFalseTable(std::string_view message) {
@@ -46,7 +46,7 @@ void SetVariablesFromRemoteRecord(Variables& vars, const Data* second) {
     // Only names a database field can have: a peer's reply creates no other variables.
     const std::string& name = second->cell(c, 0);
     if (!IsPossibleFieldName(name)) continue;
-    PutDataLocal(vars, name, DataCreateString(second->cell(c, 1), "dbremote"));
+    PutDataLocal(vars, name, DataCreateString(second->cell(c, 1)));
   }
 }
 
@@ -95,12 +95,12 @@ Data* RunDatabaseFrame(Variables& vars, Database& db, Files& files, const Data* 
     Data* first = nullptr;
     Data* second = nullptr;
     if (!database_hooks.call_cluster || database_hooks.call_cluster(vars, files, host, frame.reqtype, sent, &first, &second) != 0 || !first) {
-      if (first) DataFree(first, "dbframe");
-      if (second) DataFree(second, "dbframe");
+      if (first) DataFree(first);
+      if (second) DataFree(second);
       return DbFalseTable("Network Call Failed");
     }
     if (remote && first->first() != "FALSE") remote(second);
-    if (second) DataFree(second, "dbframe");
+    if (second) DataFree(second);
     return first;
   }
   name = local;
@@ -115,6 +115,6 @@ Data* RunDatabaseFrame(Variables& vars, Database& db, Files& files, const Data* 
   if (frame.lock == DbLockKind::kRead) db_read_unlock(vars, files, db.locktable, name);
   if (frame.lock != DbLockKind::kNone && (frame.drop_lock || (result != 0 && db.dbstate.global_dbopenfailed))) db_delete_lock(vars, files, name);
   db.dbstate.global_dbopenfailed = false;
-  if (result != 0 && table->rows == 1) DataPutIndex(table, 0, 1, frame.fallback, "dbframe");
+  if (result != 0 && table->rows == 1) DataPutIndex(table, 0, 1, frame.fallback);
   return table;
 }

@@ -38,22 +38,22 @@ bool IsError(const Data* value) {
 // The session's table of handles, read from handle.conf the first time (and again while the
 // file is missing). Released with DataFreeIfNecessary.
 Data* HandleTable(Variables& vars, Files& files) {
-  Data* table = GetData(vars, kHandlesVariable, "dbhandles");
+  Data* table = GetData(vars, kHandlesVariable);
   if (!IsError(table)) return table;
-  DataFreeIfNecessary(table, "dbhandles");
+  DataFreeIfNecessary(table);
   std::string path;
   {
     SkipSandbox skip(files);  // the engine's own configuration
     path = constructfilename(database_hooks.settings(), files, "/system/conf/handle.conf", kKudRead);
   }
   bool ok = false;
-  Data* loaded = path.empty() ? nullptr : ReadDelimitedTable(path, ",", nullptr, "dbhandles", &ok);
+  Data* loaded = path.empty() ? nullptr : ReadDelimitedTable(path, ",", nullptr, &ok);
   if (!loaded || !ok) {
-    if (loaded) DataFree(loaded, "dbhandles");
-    loaded = DataCreateError("dbhandles");
+    if (loaded) DataFree(loaded);
+    loaded = DataCreateError();
   }
   EnginePutData(vars, kHandlesVariable, loaded);
-  return GetData(vars, kHandlesVariable, "dbhandles");
+  return GetData(vars, kHandlesVariable);
 }
 
 }  // namespace
@@ -79,6 +79,6 @@ bool ResolveDatabaseHandle(Variables& vars, Files& files, std::string_view handl
       break;
     }
   }
-  DataFreeIfNecessary(table, "dbhandles");
+  DataFreeIfNecessary(table);
   return ok;
 }

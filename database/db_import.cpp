@@ -25,7 +25,7 @@ constexpr long kLockRefreshLines = 101;
 
 int Fail(Database& db, Data* table, std::string_view message) {
   DbSetFalse(table, message);
-  DataPutIndex(table, 1, 0, "0", "dbimport");
+  DataPutIndex(table, 1, 0, "0");
   CloseDatabase(db);
   return -1;
 }
@@ -128,9 +128,9 @@ int do_import_db(Database& db, Files& files, std::string_view infile, std::strin
   if (!WriteAppendCounters(db.dbstate, db.dbfiles.IFDB)) return Fail(db, returndata, "error(9) writing to db file");
   CloseDatabase(db);
   DbSetTrue(returndata);
-  DataPutIndex(returndata, 1, 0, std::to_string(written), "dbimport");
-  DataPutIndex(returndata, 2, 0, too_long > 0 ? "Y" : "N", "dbimport");
-  DataPutIndex(returndata, 1, 1, std::to_string(too_long), "dbimport");
+  DataPutIndex(returndata, 1, 0, std::to_string(written));
+  DataPutIndex(returndata, 2, 0, too_long > 0 ? "Y" : "N");
+  DataPutIndex(returndata, 1, 1, std::to_string(too_long));
   return 0;
 }
 

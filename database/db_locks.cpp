@@ -227,9 +227,9 @@ void SetDbLockSleep(DbLockTable& locktable, DbLockSleep sleeper) { locktable.sle
 int HeldDbWriteLocks(const DbLockTable& locktable) { return static_cast<int>(locktable.held.size()); }
 
 int DBLockType(Variables& vars) {
-  Data* value = GetData(vars, "KARVIS.DBLOCKTYPE", "dblocktype");
+  Data* value = GetData(vars, "KARVIS.DBLOCKTYPE");
   std::string mode = value && value->type == DATA_TEXT && !DataIsError(value) ? value->first() : "";
-  DataFreeIfNecessary(value, "dblocktype");
+  DataFreeIfNecessary(value);
   if (EqualsIgnoreCase(mode, "FILE")) return kDbLockFILE;
   if (EqualsIgnoreCase(mode, "NONE")) return kDbLockNONE;
   return kDbLockLCK;

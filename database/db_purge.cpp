@@ -30,7 +30,7 @@ struct PurgeFiles {
 int Fail(Database& db, Data* returndata, std::string_view message) {
   CloseDatabase(db);
   DbSetFalse(returndata, message);
-  DataPutIndex(returndata, 1, 0, "0", "dbpurge");
+  DataPutIndex(returndata, 1, 0, "0");
   return -1;
 }
 
@@ -120,9 +120,9 @@ int do_purge_db(Database& db, Files& files, std::string_view dbname, Data* retur
   DatabaseState& s = db.dbstate;
   if (s.ndeletedlines < 1) {
     CloseDatabase(db);
-    DataPutIndex(returndata, 0, 0, "TRUE", "dbpurge");
-    DataPutIndex(returndata, 1, 0, "0", "dbpurge");
-    DataPutIndex(returndata, 0, 1, "OK", "dbpurge");
+    DataPutIndex(returndata, 0, 0, "TRUE");
+    DataPutIndex(returndata, 1, 0, "0");
+    DataPutIndex(returndata, 0, 1, "OK");
     return 0;
   }
   const PurgeFiles names(files, dbname);
@@ -201,8 +201,8 @@ int do_purge_db(Database& db, Files& files, std::string_view dbname, Data* retur
   if (!with_index) RemoveFile(names.id2);
   if (!ExchangeFiles(names, old_index_file, with_index)) return Fail(db, returndata, errmsg);
   if (has_group) ResetWordIndexes(files, s, dbname);
-  DataPutIndex(returndata, 0, 0, "TRUE", "dbpurge");
-  DataPutIndex(returndata, 1, 0, std::to_string(removed), "dbpurge");
-  DataPutIndex(returndata, 0, 1, "OK", "dbpurge");
+  DataPutIndex(returndata, 0, 0, "TRUE");
+  DataPutIndex(returndata, 1, 0, std::to_string(removed));
+  DataPutIndex(returndata, 0, 1, "OK");
   return 0;
 }

@@ -201,14 +201,14 @@ int do_create_db(Files& files, DatabaseState& dbstate, std::string_view dbname, 
   std::string text;
   if (conf_name.empty() || !ReadWholeFile(conf_name, text)) {
     ErrmsgPrintf("error opening db configuration file %.*s.conf", static_cast<int>(dbname.size()), dbname.data());
-    DataPutIndex(returndata, 0, 0, "FALSE", "dbcreate");
-    DataPutIndex(returndata, 0, 1, errmsg, "dbcreate");
+    DataPutIndex(returndata, 0, 0, "FALSE");
+    DataPutIndex(returndata, 0, 1, errmsg);
     return 1;
   }
   Schema schema;
   auto fail = [&] {
-    DataPutIndex(returndata, 0, 0, "FALSE", "dbcreate");
-    DataPutIndex(returndata, 0, 1, errmsg, "dbcreate");
+    DataPutIndex(returndata, 0, 0, "FALSE");
+    DataPutIndex(returndata, 0, 1, errmsg);
     return 1;
   };
   if (!ParseSchema(dbname, text, &schema)) return fail();
@@ -235,7 +235,7 @@ int do_create_db(Files& files, DatabaseState& dbstate, std::string_view dbname, 
   dbstate.DBVersion = 2;
   dbstate.NextRecord = 1;
   if (write_db_header(dbstate, dbname, db) != 0) return fail();
-  DataPutIndex(returndata, 0, 0, "TRUE", "dbcreate");
-  DataPutIndex(returndata, 0, 1, "OK", "dbcreate");
+  DataPutIndex(returndata, 0, 0, "TRUE");
+  DataPutIndex(returndata, 0, 1, "OK");
   return 0;
 }

@@ -73,7 +73,7 @@ int do_status_db(Database& db, Files& files, std::string_view dbname, Data* retu
   if (data_size < 0) return Fail(db, returndata, "Cant stat db file");
   // The header counts too: a file cut anywhere in its records is damaged.
   if (data_size < s.dataoffset + s.total_records() * s.recordlength) return Fail(db, returndata, "Bad db file");
-  auto put = [&](int col, int row, const std::string& text) { DataPutIndex(returndata, col, row, text, "dbstatus"); };
+  auto put = [&](int col, int row, const std::string& text) { DataPutIndex(returndata, col, row, text); };
   DataSetRowsAndCols(returndata, 4, s.nfld() + 4);
   const std::string zero = "0";
   put(0, 0, "TRUE");

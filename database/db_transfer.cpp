@@ -101,7 +101,7 @@ int do_transfer_db(Database& db, Files& files, std::string_view indbname, std::s
   if (total > 0 && !WriteAppendCounters(db.dbstate, db.dbfiles.IFDB)) return DbFail(db, returndata, "error(9) writing to db file");
   CloseDatabase(db);
   DbSetTrue(returndata);
-  DataPutIndex(returndata, 1, 0, std::to_string(appended), "dbtransfer");
+  DataPutIndex(returndata, 1, 0, std::to_string(appended));
   return 0;
 }
 

@@ -78,10 +78,10 @@ int do_index_db(Database& db, Files& files, std::string_view dbname, std::int64_
   const std::int64_t M = std::min<std::int64_t>(maxrec, s.naddedlines);
   if (M < 1) {
     CloseDatabase(db);
-    DataPutIndex(returndata, 0, 0, "TRUE", "dbindex");
-    DataPutIndex(returndata, 1, 0, "0", "dbindex");
-    DataPutIndex(returndata, 2, 0, "0", "dbindex");
-    DataPutIndex(returndata, 0, 1, "OK", "dbindex");
+    DataPutIndex(returndata, 0, 0, "TRUE");
+    DataPutIndex(returndata, 1, 0, "0");
+    DataPutIndex(returndata, 2, 0, "0");
+    DataPutIndex(returndata, 0, 1, "OK");
     return 0;
   }
   const std::int64_t N = s.nlines;
@@ -219,9 +219,9 @@ int do_index_db(Database& db, Files& files, std::string_view dbname, std::int64_
   if (!db.dbfiles.IFDB.WriteAt(s.CounterOffset(), words.data(), words.size()))
     return Fail(db, returndata, "error(9) writing to db file");
   CloseDatabase(db);
-  DataPutIndex(returndata, 0, 0, "TRUE", "dbindex");
-  DataPutIndex(returndata, 1, 0, std::to_string(M), "dbindex");
-  DataPutIndex(returndata, 2, 0, std::to_string(s.naddedlines), "dbindex");
-  DataPutIndex(returndata, 0, 1, "OK", "dbindex");
+  DataPutIndex(returndata, 0, 0, "TRUE");
+  DataPutIndex(returndata, 1, 0, std::to_string(M));
+  DataPutIndex(returndata, 2, 0, std::to_string(s.naddedlines));
+  DataPutIndex(returndata, 0, 1, "OK");
   return 0;
 }

@@ -71,11 +71,11 @@ int load_rec_vars(Variables& vars, Database& db, std::int64_t recoffset, std::st
     if (field.group()) continue;
     const std::string text = FieldText(db.dbstate, *recordbuff, f);
     if (table) {
-      DataPutIndex(table, col, 0, field.name, "getrec");
-      DataPutIndex(table, col, 1, text, "getrec");
+      DataPutIndex(table, col, 0, field.name);
+      DataPutIndex(table, col, 1, text);
       ++col;
     } else {
-      PutData(vars, field.name, DataCreateString(text, "getrec"));
+      PutData(vars, field.name, DataCreateString(text));
     }
   }
   if (table) PutData(vars, "DBRESULTS", table);

@@ -18,9 +18,9 @@
 namespace {
 
 std::string FirstCellOfVariable(Variables& vars, const std::string& name) {
-  Data* value = GetData(vars, name, "dbadd");
+  Data* value = GetData(vars, name);
   std::string text = value && value->type == DATA_TEXT ? value->first() : "ERROR";
-  DataFreeIfNecessary(value, "dbadd");
+  DataFreeIfNecessary(value);
   return text;
 }
 
@@ -235,9 +235,9 @@ int do_add_db(Variables& vars, Database& db, Files& files, std::string_view dbna
   ++s.naddedlines;
   if (!WriteAppendCounters(db.dbstate, db.dbfiles.IFDB)) return DbFail(db, returndata, "error(9) writing to db file");
   CloseDatabase(db);
-  DataPutIndex(returndata, 0, 0, "TRUE", "dbadd");
-  DataPutIndex(returndata, 1, 0, number, "dbadd");
-  DataPutIndex(returndata, 0, 1, "OK", "dbadd");
+  DataPutIndex(returndata, 0, 0, "TRUE");
+  DataPutIndex(returndata, 1, 0, number);
+  DataPutIndex(returndata, 0, 1, "OK");
   return 0;
 }
 

@@ -116,7 +116,7 @@ Data* do_isname(const Data* line1) {
 
 Data* do_ismod10(const Data* line1) {
   const std::string& text = line1->first();
-  if (text.empty()) return DataCreateError("ismod10");
+  if (text.empty()) return DataCreateError();
   if (text.size() != 13 && text.size() != 15 && text.size() != 16) return DataCreateFalse();
   int total = 0;
   bool doubled = false;

@@ -39,17 +39,17 @@ int WindowStatus(Data* table, int result, bool any, long first, long last, long 
     return -1;
   }
   DbSetTrue(table);
-  DataPutIndex(table, 1, 0, any ? std::to_string(last - first + 1) : "0", "dbsearch");
-  DataPutIndex(table, 2, 0, any ? std::to_string(first) : "0", "dbsearch");
-  DataPutIndex(table, 3, 0, any ? std::to_string(last) : "0", "dbsearch");
-  DataPutIndex(table, 4, 0, std::to_string(total), "dbsearch");
+  DataPutIndex(table, 1, 0, any ? std::to_string(last - first + 1) : "0");
+  DataPutIndex(table, 2, 0, any ? std::to_string(first) : "0");
+  DataPutIndex(table, 3, 0, any ? std::to_string(last) : "0");
+  DataPutIndex(table, 4, 0, std::to_string(total));
   return 0;
 }
 
 // A failed count: "FALSE", "0", the message.
 int CountFailure(Data* table) {
   DbSetFalse(table, errmsg);
-  DataPutIndex(table, 1, 0, "0", "dbsearch");
+  DataPutIndex(table, 1, 0, "0");
   return -1;
 }
 
@@ -73,7 +73,7 @@ Data* DBGetSort(Variables& vars, Database& db, Files& files, const Data* dbname,
         Data* scratch = DataCreateText();
         int result =
             do_search(vars, db, files, query, path, scratch, number, number, &rows, &columns, &total, &first, &last, kSearchMode, sort, down, 1);
-        DataFree(scratch, "dbget");
+        DataFree(scratch);
         db.dbstate.global_fromnet = false;
         return WindowStatus(table, result, result == 1, first, last, total);
       },
@@ -118,10 +118,10 @@ Data* AnswerWithResults(Variables& vars, Data* status, Data* value, Data* failed
   const bool ok = value && status->first() != "FALSE";
   PutData(vars, "DBRESULTS", status);
   if (ok) {
-    DataFree(failed, "dbsearch");
+    DataFree(failed);
     return value;
   }
-  if (value) DataFree(value, "dbsearch");
+  if (value) DataFree(value);
   return failed;
 }
 
@@ -143,7 +143,7 @@ Data* DBSearch(Variables& vars, Database& db, Files& files, const Data* dbname, 
   static const DbFrame frame{"dbsearch", DbLockKind::kRead, "Error Allocating Memory"};
   auto fail = [&vars](std::string_view message) {
     PutData(vars, "DBRESULTS", DbFalseTable(message));
-    return DataCreateError("dbsearch");
+    return DataCreateError();
   };
   if (Text(dbname).empty()) return fail("Missing Database Name");
   if (Text(start).empty() || Text(end).empty()) return fail("Empty Argument String");
@@ -174,7 +174,7 @@ Data* DBSearch(Variables& vars, Database& db, Files& files, const Data* dbname, 
       },
       reply.Keep(vars));
   if (reply.seen) return status;
-  return AnswerWithResults(vars, status, value, DataCreateError("dbsearch"));
+  return AnswerWithResults(vars, status, value, DataCreateError());
 }
 
 Data* DBFindFile(Variables& vars, Database& db, Files& files, const Data* dbname, Data* searchstr, const Data* start, const Data* end, const Data* sortfield,

@@ -161,7 +161,7 @@ int SearchOutput(Variables& vars, Database& db, Files& files, Data* returndata, 
     } else {
       for (std::size_t c = 0; c < fields.size(); ++c) {
         const DbField& f = db.dbstate.fields[static_cast<std::size_t>(fields[c])];
-        DataPutIndex(returndata, static_cast<int>(c), row, f.group() ? "" : FieldText(db.dbstate, record, fields[c]), "dbsearch");
+        DataPutIndex(returndata, static_cast<int>(c), row, f.group() ? "" : FieldText(db.dbstate, record, fields[c]));
       }
     }
     ++row;
@@ -169,7 +169,7 @@ int SearchOutput(Variables& vars, Database& db, Files& files, Data* returndata, 
   if (doget) return found;
   *columns = static_cast<long>(std::max<std::size_t>(fields.size(), 1));
   if (file) {
-    DataSet(returndata, "TRUE", "dbsearch");
+    DataSet(returndata, "TRUE");
     return 1;
   }
   return row;
@@ -209,9 +209,9 @@ int DeleteHits(Database& db, Data* returndata, const RecordBitSet& hits, long nu
     done.push_back(n);
   }
   DataSetRowsAndCols(returndata, 1, 2);
-  DataPutIndex(returndata, 0, 0, "TRUE", "dbremove");
-  DataPutIndex(returndata, 1, 0, std::to_string(numresults), "dbremove");
-  DataPutIndex(returndata, 0, 1, "OK", "dbremove");
+  DataPutIndex(returndata, 0, 0, "TRUE");
+  DataPutIndex(returndata, 1, 0, std::to_string(numresults));
+  DataPutIndex(returndata, 0, 1, "OK");
   return 0;
 }
 
@@ -283,9 +283,9 @@ int FillHits(Database& db, Files& files, std::string_view dbname, Data* returnda
     if (++count % kRefreshHits == 0) UpdateWriteLock(db.locktable);
   }
   DataSetRowsAndCols(returndata, 1, 2);
-  DataPutIndex(returndata, 0, 0, "TRUE", "dbfill");
-  DataPutIndex(returndata, 1, 0, std::to_string(count), "dbfill");
-  DataPutIndex(returndata, 0, 1, "OK", "dbfill");
+  DataPutIndex(returndata, 0, 0, "TRUE");
+  DataPutIndex(returndata, 1, 0, std::to_string(count));
+  DataPutIndex(returndata, 0, 1, "OK");
   return 0;
 }
 
@@ -322,7 +322,7 @@ int UniqueHits(Database& db, Data* returndata, RecordBitSet& hits, long* numresu
   *numresults = static_cast<long>(values.size());
   DataSetRowsAndCols(returndata, 1, std::max<int>(1, static_cast<int>(values.size())));
   for (std::size_t r = 0; r < values.size(); ++r)
-    DataPutIndex(returndata, 0, static_cast<int>(r), values[values.size() - 1 - r], "dbunique");
+    DataPutIndex(returndata, 0, static_cast<int>(r), values[values.size() - 1 - r]);
   return 0;
 }
 
@@ -347,9 +347,9 @@ int do_search(Variables& vars, Database& db, Files& files, std::string_view ibuf
     if (deleteinstead == kUniqueMode) return Failure(db, "empty database");
     DataSetRowsAndCols(returndata, 1, 2);
     if (deleteinstead == kDeleteMode) {
-      DataPutIndex(returndata, 0, 0, "TRUE", "dbsearch");
-      DataPutIndex(returndata, 1, 0, "0", "dbsearch");
-      DataPutIndex(returndata, 0, 1, "OK", "dbsearch");
+      DataPutIndex(returndata, 0, 0, "TRUE");
+      DataPutIndex(returndata, 1, 0, "0");
+      DataPutIndex(returndata, 0, 1, "OK");
     } else if (deleteinstead == kFillMode) {
       DbSetTrue(returndata);
     } else {
@@ -397,9 +397,9 @@ int do_search(Variables& vars, Database& db, Files& files, std::string_view ibuf
   if (deleteinstead == kDeleteMode) {
     if (count == 0) {
       DataSetRowsAndCols(returndata, 1, 2);
-      DataPutIndex(returndata, 0, 0, "TRUE", "dbremove");
-      DataPutIndex(returndata, 1, 0, "0", "dbremove");
-      DataPutIndex(returndata, 0, 1, "OK", "dbremove");
+      DataPutIndex(returndata, 0, 0, "TRUE");
+      DataPutIndex(returndata, 1, 0, "0");
+      DataPutIndex(returndata, 0, 1, "OK");
     } else {
       result = DeleteHits(db, returndata, hits, count, bitmap);
     }

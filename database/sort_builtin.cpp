@@ -21,7 +21,7 @@ bool SelectForCopy(Variables& vars, Database& db, Files& files, const std::strin
   long rows = 0, columns = 0, total = 0, first = 0, last = 0;
   Data* scratch = DataCreateText();
   const int result = do_search(vars, db, files, query, indb, scratch, 0, 0, &rows, &columns, &total, &first, &last, kSearchMode, sort, down, 0);
-  DataFree(scratch, "dbsort");
+  DataFree(scratch);
   db.searchinputs.amcopying = false;
   return result >= 0;
 }

@@ -43,7 +43,7 @@ std::string SessionTimeText() {
   Data* now = Now(CurrentRun().vars, clock, TagResults::kNone);
   clock.use_no_time_offset = saved;
   std::string text = now->first();
-  DataFree(now, "SessionTimeText");
+  DataFree(now);
   return text;
 }
 

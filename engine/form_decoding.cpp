@@ -33,20 +33,20 @@ std::string Digits(std::string_view text, std::size_t* i) {
 bool PutFormValue(const std::string& name, Data* value) {
   PutData(CurrentRun().vars, name, value);
   if (value->variablepointer) return true;
-  DataFree(value, "form field");
+  DataFree(value);
   return false;
 }
 
 }  // namespace
 
 void PutFormCell(const std::string& name, std::string_view col, std::string_view row, std::string_view value) {
-  Data* c = DataCreateString(col, "form column");
-  Data* r = DataCreateString(row, "form row");
-  Data* v = DataCreateString(value, "form value");
+  Data* c = DataCreateString(col);
+  Data* r = DataCreateString(row);
+  Data* v = DataCreateString(value);
   PutItemDirect(CurrentRun().vars, name, c, r, v);
-  DataFreeIfNecessary(c, "form column");
-  DataFreeIfNecessary(r, "form row");
-  DataFreeIfNecessary(v, "form value");
+  DataFreeIfNecessary(c);
+  DataFreeIfNecessary(r);
+  DataFreeIfNecessary(v);
 }
 
 FormDecoding::FormDecoding(const EngineForms& forms)
@@ -66,20 +66,20 @@ void FormDecoding::StorePlain(const std::string& name, std::string_view value) {
   long seen = registry_.repeated_variable_value(name);
   Data* grown = nullptr;
   if (seen == 1) {
-    grown = DataCreateString(value, "form field");
+    grown = DataCreateString(value);
   } else {
-    Data* current = GetData(CurrentRun().vars, name, "form field");
+    Data* current = GetData(CurrentRun().vars, name);
     auto stored = stored_.find(name);
     if (current->variablepointer && stored != stored_.end() && stored->second == current) {
       // Still the value this decoding stored, so PutData accepted the name: the row is added in
       // place rather than by copying the whole table for every repeat.
-      DataPutIndex(current, 0, static_cast<int>(seen - 1), value, "form field");
+      DataPutIndex(current, 0, static_cast<int>(seen - 1), value);
       return;
     }
     // The grown value goes back through PutData, so that the sandbox's rule holds for every row.
     grown = DataCopy(current);
-    DataFreeIfNecessary(current, "form field");
-    DataPutIndex(grown, 0, static_cast<int>(seen - 1), value, "form field");
+    DataFreeIfNecessary(current);
+    DataPutIndex(grown, 0, static_cast<int>(seen - 1), value);
   }
   if (PutFormValue(name, grown)) stored_[name] = grown;
 }

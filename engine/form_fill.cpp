@@ -22,7 +22,7 @@ namespace {
 class ReadValue {
  public:
   explicit ReadValue(Data* data) : data_(data) {}
-  ~ReadValue() { DataFreeIfNecessary(data_, "form fill"); }
+  ~ReadValue() { DataFreeIfNecessary(data_); }
   ReadValue(const ReadValue&) = delete;
   ReadValue& operator=(const ReadValue&) = delete;
   const Data* get() const { return data_; }
@@ -56,7 +56,7 @@ FieldName TakeFieldName(EngineState& engine, std::string_view full) {
 int ClampIndex(long n) { return n > INT_MAX ? INT_MAX : static_cast<int>(n); }
 
 Data* CellOf(const FieldName& field, long row) {
-  return GetDataIndex(CurrentRun().vars, field.name, ClampIndex(field.col), ClampIndex(row), "form fill");
+  return GetDataIndex(CurrentRun().vars, field.name, ClampIndex(field.col), ClampIndex(row));
 }
 
 // The value of a text field or text area: the cell it names, or, without an index, the first
@@ -65,7 +65,7 @@ Data* TextFieldValue(EngineState& engine, const FieldName& field) {
   if (field.indexed) return CellOf(field, field.row);
   FormStore* store = CurrentFormStore(engine);
   long row = store ? store->repeated_variable_value(field.name) : 1;
-  return GetDataIndex(CurrentRun().vars, field.name, 1, ClampIndex(row), "form fill");
+  return GetDataIndex(CurrentRun().vars, field.name, 1, ClampIndex(row));
 }
 
 bool AnyCellEquals(std::string_view w, const std::vector<std::string>& cells) {
@@ -152,7 +152,7 @@ int FillCheckbox(EngineState& engine, const TagContext& tag, std::string_view fu
     AddIndexCheckbox(engine, full_name);
     data = CellOf(field, field.row);
   } else {
-    data = GetData(CurrentRun().vars, field.name, "form fill");
+    data = GetData(CurrentRun().vars, field.name);
     if (FormStore* store = CurrentFormStore(engine)) {
       store->repeated_variable_value(field.name);
       store->var_is_checkbox(field.name);
@@ -165,7 +165,7 @@ int FillCheckbox(EngineState& engine, const TagContext& tag, std::string_view fu
 
 int FillRadio(EngineState& engine, const TagContext& tag, std::string_view full_name, long* cout) {
   FieldName field = TakeFieldName(engine, full_name);
-  ReadValue value(field.indexed ? CellOf(field, field.row) : GetData(CurrentRun().vars, field.name, "form fill"));
+  ReadValue value(field.indexed ? CellOf(field, field.row) : GetData(CurrentRun().vars, field.name));
   if (value.first() == "ERROR") return kPlainCopy;
   std::string w = ButtonText(engine, tag, full_name);
   bool checked = (CurrentFormStore(engine) && !field.indexed) ? valexists(w, value.get()) != 0 : value.first() == w;
@@ -292,10 +292,10 @@ int FillSelectTag(Run& run, const TagContext& tag, long*) {
       row = store->repeated_variable_value(field.name);
       store->var_is_checkbox(field.name);
     }
-    ReadValue value(GetDataIndex(run.vars, field.name, 1, ClampIndex(row), "form fill"));
+    ReadValue value(GetDataIndex(run.vars, field.name, 1, ClampIndex(row)));
     select_cells.push_back(value.first());
   } else {
-    ReadValue value(GetData(run.vars, field.name, "form fill"));
+    ReadValue value(GetData(run.vars, field.name));
     const Data* data = value.get();
     for (int i = 0; i < data->rows * data->cols; ++i)
       select_cells.push_back(static_cast<std::size_t>(i) < data->text.size() ? data->text[static_cast<std::size_t>(i)] : std::string());

@@ -244,9 +244,9 @@ void DeleteHistoryAndDataFiles(EngineState& engine) {
 }
 
 void SaveOrDeleteSessionFiles(EngineState& engine) {
-  Data* logout = GetData(CurrentRun().vars, "KARVIS.LOGOUT", "SaveOrDeleteSessionFiles");
+  Data* logout = GetData(CurrentRun().vars, "KARVIS.LOGOUT");
   bool delete_files = EqualsIgnoreCase(logout->first(), "YES");
-  DataFreeIfNecessary(logout, "SaveOrDeleteSessionFiles");
+  DataFreeIfNecessary(logout);
   if (delete_files) DeleteHistoryAndDataFiles(engine);
   else SaveHistoryAndDataFiles(engine, 1);
 }

@@ -30,20 +30,20 @@ bool SpellsName(const ScanText& text, long from) {
 class NameHold {
  public:
   ~NameHold() {
-    if (held_) DataUnsetTempPointer(held_, "myfixcom");
-    if (later_) DataUnsetTempPointer(later_, "myfixcom");
+    if (held_) DataUnsetTempPointer(held_);
+    if (later_) DataUnsetTempPointer(later_);
   }
   bool active() const { return held_ != nullptr; }
   void Take(const std::string& name) {
     if (!VarTableNameOK(name)) return;
     name_ = name;
-    held_ = GetData(CurrentRun().vars, name_, "myfixcom");
-    DataSetTempPointer(held_, "myfixcom");
+    held_ = GetData(CurrentRun().vars, name_);
+    DataSetTempPointer(held_);
   }
   // Sets the variable back to its value at the NAME; false when nothing is to be done.
   bool Rewind() {
-    later_ = GetData(CurrentRun().vars, name_, "myfixcom");
-    DataSetTempPointer(later_, "myfixcom");
+    later_ = GetData(CurrentRun().vars, name_);
+    DataSetTempPointer(later_);
     if (later_ == held_ || (!held_->variablepointer && !later_->variablepointer)) return false;
     PutData(CurrentRun().vars, name_, held_);
     return true;

@@ -34,18 +34,18 @@ std::string BaseName(std::string_view name) {
 }
 
 std::string FirstCell(const char* name) {
-  Data* value = GetData(CurrentRun().vars, name, "kud");
+  Data* value = GetData(CurrentRun().vars, name);
   std::string text = DataIsError(value) ? std::string("ERROR") : value->first();
   bool missing = value->type != DATA_TEXT || value->text.empty();
-  DataFreeIfNecessary(value, "kud");
+  DataFreeIfNecessary(value);
   return missing ? std::string() : text;
 }
 
 Data* LoadKUDFile(std::string_view infile) {
   std::string path = constructfilename(CurrentRun().settings, CurrentRun().files, infile, kKudRead);
-  Data* name = DataCreateString(path, "LoadKUDFile");
-  Data* table = GetFile(CurrentRun().vars, name, ",", "LoadKUDFile");
-  DataFreeIfNecessary(name, "LoadKUDFile");
+  Data* name = DataCreateString(path);
+  Data* table = GetFile(CurrentRun().vars, name, ",");
+  DataFreeIfNecessary(name);
   return table;
 }
 
@@ -67,12 +67,12 @@ Data* ReturnRows(const Data* kudtable) {
   auto keep = [&](const std::string& key) {
     std::string value = LookupKUD(kudtable, key);
     if (value.empty()) return;
-    DataPutIndex(rows, 0, row, key, "kud");
-    DataPutIndex(rows, 1, row++, value, "kud");
+    DataPutIndex(rows, 0, row, key);
+    DataPutIndex(rows, 1, row++, value);
   };
   keep("RETURNFILE");
   for (int i = 1; i <= kPassed; ++i) keep(Fmt("VELMORA.R%d", i));
-  if (row == 0) DataPutIndex(rows, 0, 0, "", "kud");
+  if (row == 0) DataPutIndex(rows, 0, 0, "");
   return rows;
 }
 
@@ -80,9 +80,9 @@ bool IsErrorTable(const Data* table) { return !table || table->type != DATA_TEXT
 
 void SetArgument(const LinkFields& link) {
   if (link.argname.empty()) return;
-  Data* value = DataCreateString(link.argvalue, "kud");
+  Data* value = DataCreateString(link.argvalue);
   PutData(CurrentRun().vars, link.argname, value);
-  DataFreeIfNecessary(value, "kud");
+  DataFreeIfNecessary(value);
 }
 
 // Copies of the variables the descriptor names under `prefix`1..10, read in this session.
@@ -90,9 +90,9 @@ void CarryValues(KudCarry& carry, const Data* kudtable, const char* prefix, bool
   for (int i = 1; i <= kPassed; ++i) {
     std::string named = LookupKUD(kudtable, Fmt("%s%d", prefix, i));
     if (named.empty()) continue;
-    Data* value = GetData(CurrentRun().vars, by_descriptor_name ? named : Fmt("%s%d", prefix, i), "kud");
+    Data* value = GetData(CurrentRun().vars, by_descriptor_name ? named : Fmt("%s%d", prefix, i));
     carry.values[i] = DataCopy(value);
-    DataFreeIfNecessary(value, "kud");
+    DataFreeIfNecessary(value);
   }
 }
 
@@ -115,7 +115,7 @@ Data* Prefixes(const Data* kudtable, const char* prefix, int kud_access_type, in
     std::string judged = FoldParentSteps(physical);
     if (judged.back() != '/') judged += '/';
     check_kud_access(CurrentRun().settings.config, CurrentRun().files, judged, kud_access_type, 0);
-    DataPutIndex(table, 0, (*rows)++, physical, "kud");
+    DataPutIndex(table, 0, (*rows)++, physical);
   }
   return table;
 }
@@ -139,7 +139,7 @@ void KudStart(Run& run, const LinkFields& link) {
   Data* kudtable = LoadKUDFile(link.filename);
   if (IsErrorTable(kudtable)) exit_message(Fmt("Unable to read KUD file %s", FileNameInMessage(link.filename).c_str()));
   CarryValues(carry, kudtable, "VELMORA.S", true);
-  DataFreeIfNecessary(kudtable, "kud");
+  DataFreeIfNecessary(kudtable);
   long r = make_rand();
   carry.parent = Fmt("%s.%d%ld%s", engine.links.kudreturnstring.c_str(), engine.links.extnum, r, session.sessionkey.c_str());
   carry.kudfilename = link.filename;
@@ -173,20 +173,20 @@ void KudEnterSession(Run& run) {
   // Without any directory the later runs would find nothing to turn the sandbox back on: the
   // sub-application keeps to the directory of its descriptor.
   if (readrows == 0 && writerows == 0)
-    DataPutIndex(kudread, 0, 0, PrivatePrefix(carry.kudfilename.substr(0, carry.kudfilename.rfind('/') + 1)), "kud");
+    DataPutIndex(kudread, 0, 0, PrivatePrefix(carry.kudfilename.substr(0, carry.kudfilename.rfind('/') + 1)));
   SandboxStart(run.files, kudread, kudwrite);
   Variables& vars = run.vars;
   EnginePutData(vars, "#KUDREAD", kudread);
   EnginePutData(vars, "#KUDWRITE", kudwrite);
-  EnginePutData(vars, "#KUDPARENT", DataCreateString(carry.parent, "kud"));
-  EnginePutData(vars, "#KUDFILENAME", DataCreateString(carry.kudfilename, "kud"));
+  EnginePutData(vars, "#KUDPARENT", DataCreateString(carry.parent));
+  EnginePutData(vars, "#KUDFILENAME", DataCreateString(carry.kudfilename));
   EnginePutData(vars, "#KUDRETURN", ReturnRows(kudtable));
   for (int i = 1; i <= kPassed; ++i) {
     if (LookupKUD(kudtable, Fmt("VELMORA.S%d", i)).empty()) continue;
-    EnginePutData(vars, Fmt("VELMORA.S%d", i), carry.values[i] ? carry.values[i] : DataCreateError("kud"));
+    EnginePutData(vars, Fmt("VELMORA.S%d", i), carry.values[i] ? carry.values[i] : DataCreateError());
     carry.values[i] = nullptr;
   }
-  DataFreeIfNecessary(kudtable, "kud");
+  DataFreeIfNecessary(kudtable);
 }
 
 void KudReturn(Run& run, LinkFields* link) {
@@ -197,9 +197,9 @@ void KudReturn(Run& run, LinkFields* link) {
   if (kudfilename.empty()) exit_message("KUD return filename not found");
   if (EqualsIgnoreCase(kudfilename, "ERROR")) exit_message("Cannot use KUDRETURN from non-KUD page");
   SandboxLeave(run.files);
-  Data* kept = GetData(run.vars, "#KUDRETURN", "kud");
+  Data* kept = GetData(run.vars, "#KUDRETURN");
   Data* kudtable = IsErrorTable(kept) ? nullptr : DataCopy(kept);
-  DataFreeIfNecessary(kept, "kud");
+  DataFreeIfNecessary(kept);
   if (!kudtable) exit_message(Fmt("Unable to read return KUD file %s", FileNameInMessage(kudfilename).c_str()));
   CarryValues(carry, kudtable, "VELMORA.R", false);
   std::string returnfile = LookupKUD(kudtable, "RETURNFILE");
@@ -228,10 +228,10 @@ void KudReturn(Run& run, LinkFields* link) {
   for (int i = 1; i <= kPassed; ++i) {
     std::string named = LookupKUD(kudtable, Fmt("VELMORA.R%d", i));
     if (named.empty()) continue;
-    EnginePutData(run.vars, named, carry.values[i] ? carry.values[i] : DataCreateError("kud"));
+    EnginePutData(run.vars, named, carry.values[i] ? carry.values[i] : DataCreateError());
     carry.values[i] = nullptr;
   }
-  DataFreeIfNecessary(kudtable, "kud");
+  DataFreeIfNecessary(kudtable);
 }
 
 void FollowKudLink(Run& run, LinkFields* link) {

@@ -31,9 +31,9 @@ void BuildResumeLinkPrefixes(EngineLinks& links, const Session& session) {
   std::string e = ProgramExtension();
   links.startpath = "start" + e;
   links.overlayspath = "karvis" + e;
-  Data* dir = GetData(CurrentRun().vars, "KARVIS.STARTCGIDIR", "BuildResumeLinkPrefixes");
+  Data* dir = GetData(CurrentRun().vars, "KARVIS.STARTCGIDIR");
   links.cgidir = dir->first();
-  DataFreeIfNecessary(dir, "BuildResumeLinkPrefixes");
+  DataFreeIfNecessary(dir);
   BuildProgramStrings(links, e);
   std::string view = std::to_string(session.sessionnumber);
   std::string host = session.HomeName == CurrentRun().settings.config.MemberName ? std::string() : session.HomeName + ":";

@@ -189,7 +189,7 @@ int RewriteSource(EngineState& engine, const TagContext& tag, const FoundValue& 
 bool IsScriptDirectory(const std::string& dir) {
   Data* answer = f_isdir(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, dir);
   bool yes = answer->first() == "TRUE";
-  DataFreeIfNecessary(answer, "BASE");
+  DataFreeIfNecessary(answer);
   return yes;
 }
 

@@ -431,7 +431,7 @@ const DbOperation kDbOperations[] = {
     {"dbsearch", 'r', 7, true, [](Database& db, Files& files, Fields& p) {
        Data* nofile = DataCreateText();
        Data* found = DBSearch(CurrentRun().vars, db, files, p[0], p[1], p[2], p[3], p[4], p[5], nofile, p[6]);
-       DataFree(nofile, "do_mrequest");
+       DataFree(nofile);
        return found;
      }},
 };
@@ -462,7 +462,7 @@ std::string DefineBlockVariables(const MemberRequest& mreq, const std::string& b
     nul = bytes.find('\0', at);
     if (nul == std::string_view::npos) bad(3);
     if (++count > kMaxBlockEntries) cluster_exit("data name table overflow in " + type + " request from " + mreq.host);
-    PutDataLocal(CurrentRun().vars, name, DataCreateString(bytes.substr(at, nul - at), "do_mrequest"));
+    PutDataLocal(CurrentRun().vars, name, DataCreateString(bytes.substr(at, nul - at)));
     at = nul + 1;
     if (!names.empty()) names += ',';
     names += name;
@@ -482,9 +482,9 @@ std::string DefineBlockVariables(const MemberRequest& mreq, const std::string& b
   if (EqualsIgnoreCase(op.type, "dbadd")) text[1] = DefineBlockVariables(mreq, text[1], text[2]);
   if (EqualsIgnoreCase(op.type, "dbedit")) text[2] = DefineBlockVariables(mreq, text[2], text[3]);
   Fields p;
-  for (const std::string& field : text) p.push_back(DataCreateString(field, "do_mrequest"));
+  for (const std::string& field : text) p.push_back(DataCreateString(field));
   Data* table = op.run(CurrentRun().db, CurrentRun().files, p);
-  Data* results = op.results ? GetData(CurrentRun().vars, "DBRESULTS", "do_mrequest") : nullptr;
+  Data* results = op.results ? GetData(CurrentRun().vars, "DBRESULTS") : nullptr;
   OperationReply(table, results);
 }
 
@@ -504,8 +504,8 @@ void do_mrequest(Run& run) {
   mreq.host = *host;
   // The caller's name becomes a file name: only a plain host name is looked up.
   if (!IsSafeHostName(mreq.host)) cluster_exit("missing fields in host file for " + mreq.host);
-  Data* mbrname = DataCreateString(constructfilename(run.settings, files, "/system/conf/" + mreq.host + ".mbr", kKudRead), "do_mrequest");
-  Data* mbr = GetFile(run.vars, mbrname, ",", "do_mrequest");
+  Data* mbrname = DataCreateString(constructfilename(run.settings, files, "/system/conf/" + mreq.host + ".mbr", kKudRead));
+  Data* mbr = GetFile(run.vars, mbrname, ",");
   if (!mbr || mbr->cols < 4) cluster_exit("missing fields in host file for " + mreq.host);
   const std::string& ip = mbr->cell(1, 0);
   if (EqualsIgnoreCase(ip, "ERROR")) cluster_exit("missing IP in host file for " + mreq.host);

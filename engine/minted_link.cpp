@@ -72,7 +72,7 @@ Data* GetLink(Run& run, const char* mypagename, const char* varname, const char*
   }
   if (namelist && *namelist) engine.links.formlist.push_back(FormListStruct{GetLinkNameList(namelist), engine.links.extnum});
   RecordPendingLink(engine, link, std::move(page), varname, varvalue);
-  return DataCreateString(link.text, "GetLink");
+  return DataCreateString(link.text);
 }
 
 Data* do_filepushlink(Run& run, const char* mypagename, const char* varname, const char* varvalue, const char* extension) {
@@ -81,5 +81,5 @@ Data* do_filepushlink(Run& run, const char* mypagename, const char* varname, con
   link.text += std::string_view(extension).find('.') == std::string_view::npos ? "/push." : "/push/";
   link.text += extension;
   RecordPendingLink(*run.engine, link, mypagename, varname, varvalue);
-  return DataCreateString(link.text, "do_filepushlink");
+  return DataCreateString(link.text);
 }

@@ -38,9 +38,9 @@ constexpr char kSeparator = '\x04';
 enum class OutputMode { kFresh, kOverlay, kAfterJump };
 
 void PutText(std::string_view name, std::string_view text) {
-  Data* value = DataCreateString(text, "common");
+  Data* value = DataCreateString(text);
   PutData(CurrentRun().vars, name, value);
-  DataFreeIfNecessary(value, "common");
+  DataFreeIfNecessary(value);
 }
 
 // A script error that ends the run, shown after the output so far.
@@ -52,11 +52,11 @@ void PutText(std::string_view name, std::string_view text) {
 void ReadDelimiterFile() {
   Files& files = CurrentRun().files;
   SkipSandbox skip(files);
-  Data* name = DataCreateString(constructfilename(CurrentRun().settings, files, "/system/conf/delims.conf", kKudRead), "common");
-  Data* table = GetFile(CurrentRun().vars, name, ",", "common");
-  DataFreeIfNecessary(name, "common");
+  Data* name = DataCreateString(constructfilename(CurrentRun().settings, files, "/system/conf/delims.conf", kKudRead));
+  Data* table = GetFile(CurrentRun().vars, name, ",");
+  DataFreeIfNecessary(name);
   PutData(CurrentRun().vars, "#DELIMS", table);
-  DataFreeIfNecessary(table, "common");
+  DataFreeIfNecessary(table);
 }
 
 // The request input, and #FHTML when the session has none yet: the query of a GET request or
@@ -73,17 +73,17 @@ void TakeRequestInput(EngineState& engine) {
     const char* query = ourGetenv("QUERY_STRING");
     examined = query ? query : "";
   }
-  Data* first = GetData(CurrentRun().vars, "#FHTML", "common");
+  Data* first = GetData(CurrentRun().vars, "#FHTML");
   bool unset = DataIsError(first);
-  DataFreeIfNecessary(first, "common");
+  DataFreeIfNecessary(first);
   if (unset) PutText("#FHTML", examined);
 }
 
 void ApplyPageDelimiters(std::string& inputbuffer) {
-  Data* delims = GetData(CurrentRun().vars, "#DELIMS", "common");
+  Data* delims = GetData(CurrentRun().vars, "#DELIMS");
   if (delims->type == DATA_TEXT && delims->rows > 1 && delims->text.size() > 1)
     ReplaceDelimiters(inputbuffer, delims->text[0], delims->text[1]);
-  DataFreeIfNecessary(delims, "common");
+  DataFreeIfNecessary(delims);
 }
 
 // Steps a and b of loading a page: #BACK, #CURR and the current directory.

@@ -32,10 +32,10 @@ namespace {
 
 // #FHTML, once per session: what the method step looked at first.
 void SetFirstRequestText(std::string_view text) {
-  Data* fhtml = GetData(CurrentRun().vars, "#FHTML", "ReadRequestInput");
+  Data* fhtml = GetData(CurrentRun().vars, "#FHTML");
   bool unset = DataIsError(fhtml);
-  DataFreeIfNecessary(fhtml, "ReadRequestInput");
-  if (unset) EnginePutData(CurrentRun().vars, "#FHTML", DataCreateString(text, "ReadRequestInput"));
+  DataFreeIfNecessary(fhtml);
+  if (unset) EnginePutData(CurrentRun().vars, "#FHTML", DataCreateString(text));
 }
 
 }  // namespace

@@ -32,13 +32,13 @@ constexpr std::size_t kHeadBytes = kSessionKeySize + 6 + kSaveTimeMax + 8;
 bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 
 std::string FirstCell(const char* name) {
-  Data* value = GetData(CurrentRun().vars, name, "resume");
+  Data* value = GetData(CurrentRun().vars, name);
   std::string text = value->first();
-  DataFreeIfNecessary(value, "resume");
+  DataFreeIfNecessary(value);
   return text;
 }
 
-void SetText(const char* name, std::string_view text) { EnginePutData(CurrentRun().vars, name, DataCreateString(text, "resume")); }
+void SetText(const char* name, std::string_view text) { EnginePutData(CurrentRun().vars, name, DataCreateString(text)); }
 
 }  // namespace
 
@@ -50,7 +50,7 @@ void SetHostVariables() {
   SetText("KARVIS.STARTCGIDIR",
           CurrentRun().settings.config.scriptprefix + std::string(script.substr(0, slash == std::string_view::npos ? 0 : slash)));
   SetText("KARVIS.MEMBERNAME", CurrentRun().settings.config.MemberName);
-  EnginePutData(CurrentRun().vars, "SYSTEM.TIMENAME", DataCreateError("resume"));
+  EnginePutData(CurrentRun().vars, "SYSTEM.TIMENAME", DataCreateError());
 }
 
 namespace {
@@ -159,11 +159,11 @@ void PrepareResumedSession(Run& run, const std::string& linkcode, const std::str
   ReservePageView(run, index);
   UnlockHist(engine.lock);
 
-  Data* kudread = GetData(run.vars, "#KUDREAD", "resume");
-  Data* kudwrite = GetData(run.vars, "#KUDWRITE", "resume");
+  Data* kudread = GetData(run.vars, "#KUDREAD");
+  Data* kudwrite = GetData(run.vars, "#KUDWRITE");
   SandboxResume(run.files, kudread, kudwrite);
-  DataFreeIfNecessary(kudread, "resume");
-  DataFreeIfNecessary(kudwrite, "resume");
+  DataFreeIfNecessary(kudread);
+  DataFreeIfNecessary(kudwrite);
 
   if (EqualsIgnoreCase(FirstCell("KARVIS.IPSECURITY"), "ON")) {
     const char* address = ourGetenv("REMOTE_ADDR");

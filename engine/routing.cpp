@@ -29,7 +29,7 @@ namespace {
 constexpr std::size_t kExpLinkCapacity = 259;
 
 void PutConfigVariable(std::string_view name, std::string_view value) {
-  EnginePutData(CurrentRun().vars, name, DataCreateString(value, "read_perm_file"));
+  EnginePutData(CurrentRun().vars, name, DataCreateString(value));
 }
 
 // The redirect of a GOTO to a URL ends the run with the session saved, or deleted at logout; it

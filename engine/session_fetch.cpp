@@ -30,7 +30,6 @@
 
 namespace {
 
-constexpr const char* kLabel = "session_fetch";
 constexpr std::size_t kMaxHostName = 79;
 // A session that moved on more often than this between two requests is lost in a loop.
 constexpr int kMaxHops = 4;
@@ -39,11 +38,11 @@ constexpr int kMaxHops = 4;
 struct MemberFile {
   Data* table = nullptr;
   explicit MemberFile(const std::string& host) {
-    Data* name = DataCreateString(constructfilename(CurrentRun().settings, CurrentRun().files, "/system/conf/" + host + ".mbr", kKudRead), kLabel);
-    table = GetFile(CurrentRun().vars, name, ",", kLabel);
-    DataFreeIfNecessary(name, kLabel);
+    Data* name = DataCreateString(constructfilename(CurrentRun().settings, CurrentRun().files, "/system/conf/" + host + ".mbr", kKudRead));
+    table = GetFile(CurrentRun().vars, name, ",");
+    DataFreeIfNecessary(name);
   }
-  ~MemberFile() { DataFreeIfNecessary(table, kLabel); }
+  ~MemberFile() { DataFreeIfNecessary(table); }
   MemberFile(const MemberFile&) = delete;
   MemberFile& operator=(const MemberFile&) = delete;
   bool complete() const { return table && table->cols >= 4; }

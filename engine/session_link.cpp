@@ -26,18 +26,18 @@ int addurltail(EngineState& engine, std::string& rstring) {
   if (aolflag == -1) {
     if (ourGetenv("HTTP_VIA")) {
       aolflag = 1;
-      Data* yes = DataCreateString("TRUE", "addurltail");
+      Data* yes = DataCreateString("TRUE");
       PutData(CurrentRun().vars, "KARVIS.AOLFLAG", yes);
-      DataFreeIfNecessary(yes, "addurltail");
+      DataFreeIfNecessary(yes);
     } else {
-      Data* flag = GetData(CurrentRun().vars, "KARVIS.AOLFLAG", "addurltail");
+      Data* flag = GetData(CurrentRun().vars, "KARVIS.AOLFLAG");
       aolflag = EqualsIgnoreCase(flag->first(), "TRUE") ? 1 : 0;
-      DataFreeIfNecessary(flag, "addurltail");
+      DataFreeIfNecessary(flag);
     }
   }
   if (aolflag != 1) return 0;
-  Data* tail = GetData(CurrentRun().vars, "KARVIS.URLTAIL", "addurltail");
+  Data* tail = GetData(CurrentRun().vars, "KARVIS.URLTAIL");
   rstring += EqualsIgnoreCase(tail->first(), "ERROR") ? std::string("?") : tail->first();
-  DataFreeIfNecessary(tail, "addurltail");
+  DataFreeIfNecessary(tail);
   return 0;
 }

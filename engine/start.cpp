@@ -37,11 +37,11 @@ namespace {
 
 constexpr std::size_t kMaxPageName = 256;
 
-void SetText(const char* name, std::string_view text) { EnginePutData(CurrentRun().vars, name, DataCreateString(text, "startmain")); }
+void SetText(const char* name, std::string_view text) { EnginePutData(CurrentRun().vars, name, DataCreateString(text)); }
 
 void SetEnvironmentValue(const char* name, const char* variable) {
   const char* value = ourGetenv(variable);
-  EnginePutData(CurrentRun().vars, name, value ? DataCreateString(value, "startmain") : DataCreateError("startmain"));
+  EnginePutData(CurrentRun().vars, name, value ? DataCreateString(value) : DataCreateError());
 }
 
 std::string CurrentWorkingDirectory() {
@@ -181,7 +181,7 @@ int startmain(Run& run, int argc, char** argv) {
   if (start.DoingExecStart) SetText("TAG", start.DoingExecTag);
   if (doing_command_line) {
     Data* arguments = DataCreateText();
-    for (int i = 0; i < argc; ++i) DataPutIndex(arguments, i, 0, argv[i], "startmain");
+    for (int i = 0; i < argc; ++i) DataPutIndex(arguments, i, 0, argv[i]);
     EnginePutData(run.vars, "KARVIS.ARGUMENTS", arguments);
   }
   SetText("KARVIS.STARTCGIDIR", engine.links.cgidir);

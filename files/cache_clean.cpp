@@ -120,19 +120,19 @@ int cleanupcache(const Session& session, const std::string& cdir, std::time_t ol
 }
 
 Data* do_cleancache(Files& files, const Session& session, Data* minutesold, const char*, int) {
-  if (InSandbox(files)) return DataCreateError("do_cleancache");
+  if (InSandbox(files)) return DataCreateError();
   long minutes = 0;
   // Ages past a century are all the same.
-  if (!ReadWholeNumber(minutesold->first(), 60L * 24 * 366 * 100, &minutes)) return DataCreateError("do_cleancache");
+  if (!ReadWholeNumber(minutesold->first(), 60L * 24 * 366 * 100, &minutes)) return DataCreateError();
   std::size_t slash = session.pathsys.rfind('/');
-  if (slash == std::string::npos) return DataCreateError("do_cleancache");
+  if (slash == std::string::npos) return DataCreateError();
   std::string root = session.pathsys.substr(0, slash);
   // Idle longer than the limit: modified before now less the limit.
   std::time_t oldtime = std::time(nullptr) - static_cast<std::time_t>(minutes) * 60;
   bool opened = false;
   int deleted = CleanBuckets(session, root, oldtime, true, &opened);
-  if (!opened) return DataCreateError("do_cleancache");
-  return DataCreateString(std::to_string(deleted), "do_cleancache");
+  if (!opened) return DataCreateError();
+  return DataCreateString(std::to_string(deleted));
 }
 
 int lssols(std::FILE* infile) {
@@ -152,22 +152,22 @@ int lssols(std::FILE* infile) {
 }
 
 Data* do_mftoc(const Settings& settings, Files& files, Data* fname) {
-  if (InSandbox(files) || fname->first().empty()) return DataCreateError("do_mftoc");
+  if (InSandbox(files) || fname->first().empty()) return DataCreateError();
   std::string destination = CgiDirectoryFile(settings, fname->first());
   std::string source = constructfilename(settings, files, fname->first(), kKudRead);
-  if (destination.empty() || source.empty() || !CarriesMarker(source)) return DataCreateError("do_mftoc");
+  if (destination.empty() || source.empty() || !CarriesMarker(source)) return DataCreateError();
   std::string bytes;
-  if (!ReadWholeFile(source, bytes) || !WriteFileReplacing(destination, bytes, 0755)) return DataCreateError("do_mftoc");
+  if (!ReadWholeFile(source, bytes) || !WriteFileReplacing(destination, bytes, 0755)) return DataCreateError();
   return DataCreateTrue();
 }
 
 Data* do_dffrc(const Settings& settings, Files& files, Data* fname) {
-  if (InSandbox(files) || fname->first().empty()) return DataCreateError("do_dffrc");
+  if (InSandbox(files) || fname->first().empty()) return DataCreateError();
   std::string path = CgiDirectoryFile(settings, fname->first());
-  if (path.empty()) return DataCreateError("do_dffrc");
+  if (path.empty()) return DataCreateError();
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return DataCreateTrue();
-  if (!CarriesMarker(path)) return DataCreateError("do_dffrc");
+  if (!CarriesMarker(path)) return DataCreateError();
   ::unlink(path.c_str());
-  return ::access(path.c_str(), F_OK) == 0 ? DataCreateError("do_dffrc") : DataCreateTrue();
+  return ::access(path.c_str(), F_OK) == 0 ? DataCreateError() : DataCreateTrue();
 }

@@ -39,7 +39,7 @@ bool LocalDirectory(Variables& vars, const Settings& settings, Files& files, std
   *answer = nullptr;
   ScriptName name = SplitScriptName(settings, files, dirname);
   if (dirname.empty() || name.refused()) {
-    *answer = DataCreateError(reqtype);
+    *answer = DataCreateError();
   } else if (name.remote()) {
     *answer = ForwardToMemberHost(vars, files, name.host, reqtype, {name.path}, "ERROR");
   } else {
@@ -49,8 +49,8 @@ bool LocalDirectory(Variables& vars, const Settings& settings, Files& files, std
   return false;
 }
 
-Data* EitherSide(bool public_done, bool private_done, const char* label) {
-  if (!public_done && !private_done) return DataCreateError(label);
+Data* EitherSide(bool public_done, bool private_done) {
+  if (!public_done && !private_done) return DataCreateError();
   return DataCreateText();
 }
 
@@ -62,7 +62,7 @@ bool FixSubdirectories(const Settings& settings, Files& files, const std::string
     if (!IsDirectoryNotLink(physicaldir + "/" + entry)) continue;
     Data* answer = f_fixdirs(settings, files, dir + "/" + entry);
     bool failed = DataIsError(answer);
-    DataFree(answer, "f_fixdirs");
+    DataFree(answer);
     if (failed) return false;
   }
   return true;
@@ -73,7 +73,7 @@ bool FixSubdirectories(const Settings& settings, Files& files, const std::string
 Data* MakeDirectoryInBothTrees(std::string_view publicdir, std::string_view privatedir) {
   bool made_public = MakeDirectory(publicdir);
   bool made_private = MakeDirectory(privatedir);
-  return EitherSide(made_public, made_private, "sys_md");
+  return EitherSide(made_public, made_private);
 }
 
 Data* sys_md(Variables& vars, const Settings& settings, Files& files, std::string_view dirname) {
@@ -89,15 +89,15 @@ Data* sys_rd(Variables& vars, const Settings& settings, Files& files, std::strin
   if (!LocalDirectory(vars, settings, files, dirname, "sysrd", &privatedir, &publicdir, &answer)) return answer;
   bool removed_public = RemoveDirectory(settings, publicdir);
   bool removed_private = RemoveDirectory(settings, privatedir);
-  return EitherSide(removed_public, removed_private, "sys_rd");
+  return EitherSide(removed_public, removed_private);
 }
 
 Data* f_fixdirs(const Settings& settings, Files& files, std::string_view directory) {
   ScriptName name = SplitScriptName(settings, files, directory);
-  if (name.where != 0) return DataCreateError("f_fixdirs");
+  if (name.where != 0) return DataCreateError();
   std::string privatedir, publicdir;
   awputdir(settings, files, name.local, &privatedir, &publicdir, kKudWrite);
-  if (privatedir.empty() || publicdir.empty()) return DataCreateError("f_fixdirs");
+  if (privatedir.empty() || publicdir.empty()) return DataCreateError();
   std::string dir = name.local;
   AddCurrentDirectory(settings, dir);
   while (!dir.empty() && dir.back() == '/') dir.pop_back();
@@ -105,8 +105,8 @@ Data* f_fixdirs(const Settings& settings, Files& files, std::string_view directo
   // missing on one side has its parent there. A linked directory counts as present, but the
   // walk does not go through it.
   for (const std::string* side : {&privatedir, &publicdir})
-    if (!IsDirectory(*side) && !MakeDirectory(*side)) return DataCreateError("f_fixdirs");
+    if (!IsDirectory(*side) && !MakeDirectory(*side)) return DataCreateError();
   for (const std::string* side : {&privatedir, &publicdir})
-    if (IsDirectoryNotLink(*side) && !FixSubdirectories(settings, files, dir, *side)) return DataCreateError("f_fixdirs");
+    if (IsDirectoryNotLink(*side) && !FixSubdirectories(settings, files, dir, *side)) return DataCreateError();
   return DataCreateText();
 }

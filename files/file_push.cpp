@@ -51,7 +51,7 @@ Data* do_webpush(Variables& vars, Output& output, const char* pushvarname, const
   std::string type = PushType(pushtype);
   if (type.empty()) return DataCreateFalse();
   WritePushHeader(output, type);
-  Data* value = GetData(vars, pushvarname, "do_webpush");
+  Data* value = GetData(vars, pushvarname);
   UnlockProgram();
   if (value->type == DATA_TEXT)
     for (const std::string& cell : value->text) WriteStdout(output, cell);

@@ -20,7 +20,7 @@ bool IsLocalDirectory(const Settings& settings, Files& files, const std::string&
 Data* SideTest(Variables& vars, const Settings& settings, Files& files, std::string_view filename, bool want_private, const char* reqtype) {
   if (filename.empty()) return DataCreateFalse();
   ScriptName name = SplitScriptName(settings, files, filename);
-  if (name.refused()) return DataCreateError(reqtype);
+  if (name.refused()) return DataCreateError();
   if (name.remote()) return ForwardToMemberHost(vars, files, name.host, reqtype, {name.path}, "ERROR");
   bool is_private = checkisprivate(settings, files, name.local, kKudRead) == 1;
   return DataCreateBool(is_private == want_private);

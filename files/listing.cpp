@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr const char* kLabel = "listing";
-
 struct Entry {
   std::string name;
   std::string date;
@@ -121,11 +119,11 @@ void ReadSide(const std::string& physicaldir, const std::string& hidden, bool pu
 }
 
 void PutRow(Data* table, int row, const Entry& e, bool five_cells) {
-  DataPutIndex(table, 0, row, e.name, kLabel);
-  DataPutIndex(table, 1, row, e.size, kLabel);
-  DataPutIndex(table, 2, row, e.date, kLabel);
-  DataPutIndex(table, 3, row, e.directory ? "DIR" : "FILE", kLabel);
-  if (five_cells) DataPutIndex(table, 4, row, e.ppriv, kLabel);
+  DataPutIndex(table, 0, row, e.name);
+  DataPutIndex(table, 1, row, e.size);
+  DataPutIndex(table, 2, row, e.date);
+  DataPutIndex(table, 3, row, e.directory ? "DIR" : "FILE");
+  if (five_cells) DataPutIndex(table, 4, row, e.ppriv);
 }
 
 Data* TableOf(const Listing& listing) {
@@ -162,20 +160,20 @@ bool IsRegularOpen(const std::string& physical, OpenedStatus* status) {
 
 Data* sys_ls(Variables& vars, const Settings& settings, Files& files, const Session& session, std::string_view dirname) {
   ScriptName name = SplitScriptName(settings, files, dirname);
-  if (name.refused()) return DataCreateError("sys_ls");
+  if (name.refused()) return DataCreateError();
   if (name.remote()) return ForwardToMemberHost(vars, files, name.host, "sysls", {name.path}, "ERROR");
   return LocalListing(settings, files, session, name.local, false);
 }
 
 Data* do_filelist(const Settings& settings, Files& files, const Session& session, std::string_view dirname) {
   ScriptName name = SplitScriptName(settings, files, dirname);
-  if (name.where != 0) return DataCreateError("do_filelist");
+  if (name.where != 0) return DataCreateError();
   return LocalListing(settings, files, session, name.local, true);
 }
 
 Data* do_fileinfo(const Settings& settings, Files& files, std::string_view dirname) {
   ScriptName name = SplitScriptName(settings, files, dirname);
-  if (name.where != 0) return DataCreateError("do_fileinfo");
+  if (name.where != 0) return DataCreateError();
   std::string privatename, publicname;
   awputdir(settings, files, name.local, &privatename, &publicname, kKudRead);
   if (publicname.empty()) return DataCreateText();
@@ -191,7 +189,7 @@ Data* do_fileinfo(const Settings& settings, Files& files, std::string_view dirna
   } else if (IsRegularOpen(privatename, &privatestatus)) {
     e = MakeEntry(std::string(dirname), privatestatus, false, "PRIVATE");
   } else {
-    return DataCreateError("do_fileinfo");
+    return DataCreateError();
   }
   Data* table = DataSetRowsAndCols(DataCreateText(), 5, 1);
   PutRow(table, 0, e, true);

@@ -44,8 +44,8 @@ Data* ForwardToMemberHost(Variables& vars, Files& files, const std::string& host
   Data* first = nullptr;
   Data* second = nullptr;
   if (CallClusterFunc(vars, files, host, reqtype, fields, &first, &second) != 0) {
-    return std::string_view(on_failure) == "FALSE" ? DataCreateFalse() : DataCreateError("ForwardToMemberHost");
+    return std::string_view(on_failure) == "FALSE" ? DataCreateFalse() : DataCreateError();
   }
-  if (second) DataFree(second, "ForwardToMemberHost");
+  if (second) DataFree(second);
   return first ? first : DataCreateText();
 }

@@ -53,7 +53,7 @@ Data* SysPackStat(const Settings& settings, Files& files, Data* packfile) {
   if (!PackStat(settings, files, packfile, &header, &message)) return StatusTable("FALSE", message);
   Data* result = DataSetRowsAndCols(DataCreateText(), 1, 5);
   const PackField order[] = {kPackDefaultDir, kPackIconFile, kPackIconName, kPackHrefName, kPackVersionField};
-  for (int row = 0; row < 5; ++row) DataPutIndex(result, 0, row, header[order[row]], "SysPackStat");
+  for (int row = 0; row < 5; ++row) DataPutIndex(result, 0, row, header[order[row]]);
   return result;
 }
 
@@ -76,9 +76,9 @@ Data* SysPackList(const Settings& settings, Files& files, Data* packfile) {
   Data* result = DataSetRowsAndCols(DataCreateText(), 3, static_cast<int>(entries.size()));
   for (std::size_t i = 0; i < entries.size(); ++i) {
     int row = static_cast<int>(i);
-    DataPutIndex(result, 0, row, entries[i].name, "SysPackList");
-    DataPutIndex(result, 1, row, entries[i].kind, "SysPackList");
-    DataPutIndex(result, 2, row, entries[i].size, "SysPackList");
+    DataPutIndex(result, 0, row, entries[i].name);
+    DataPutIndex(result, 1, row, entries[i].kind);
+    DataPutIndex(result, 2, row, entries[i].size);
   }
   return result;
 }

@@ -30,27 +30,27 @@ std::string InstallationIdentity(const Settings& settings) {
 }
 
 Data* sys_enc(const Settings& settings, Files& files, std::string_view myinfilename, std::string_view productname, std::string_view message) {
-  if (myinfilename.empty() || productname.empty() || !checkalnum(productname)) return DataCreateError("sys_enc");
+  if (myinfilename.empty() || productname.empty() || !checkalnum(productname)) return DataCreateError();
   std::string product = GetUpperString(productname);
   std::string path = PhysicalName(settings, files, myinfilename, kKudWrite);
   std::string plain;
-  if (path.empty() || !ReadWholeFile(path, plain)) return DataCreateError("sys_enc");
+  if (path.empty() || !ReadWholeFile(path, plain)) return DataCreateError();
   if (IsEncrypted(plain)) return DataCreateTrue();
   std::optional<std::string> encoded = EncodeFileBytes(plain, product, message, InstallationIdentity(settings));
   // The encoded file is written in full beside the plain one before it takes its place.
-  if (!encoded || !WriteFileReplacing(path, *encoded)) return DataCreateError("sys_enc");
+  if (!encoded || !WriteFileReplacing(path, *encoded)) return DataCreateError();
   return DataCreateTrue();
 }
 
 Data* sys_unenc(const Settings& settings, Files& files, std::string_view myinfilename) {
-  if (myinfilename.empty()) return DataCreateError("sys_unenc");
+  if (myinfilename.empty()) return DataCreateError();
   std::string path = PhysicalName(settings, files, myinfilename, kKudWrite);
   std::string file;
-  if (path.empty() || !ReadWholeFile(path, file)) return DataCreateError("sys_unenc");
+  if (path.empty() || !ReadWholeFile(path, file)) return DataCreateError();
   if (!IsEncrypted(file)) return DataCreateTrue();
   std::size_t body = 0;
   std::optional<EncodedHeader> header = UnencryptHeader(file, kEncodedMarkerSize, &body);
-  if (!header) return DataCreateError("sys_unenc");
+  if (!header) return DataCreateError();
   std::string identity = InstallationIdentity(settings);
   if (header->identity != identity) return DataCreateFalse();
   EncodeCodes codes{};
@@ -58,7 +58,7 @@ Data* sys_unenc(const Settings& settings, Files& files, std::string_view myinfil
   ChangeToUnencrypt(codes);
   std::string plain = file.substr(body);
   UnencryptBuffer(reinterpret_cast<std::uint8_t*>(plain.data()), plain.size(), codes);
-  if (!WriteFileReplacing(path, plain)) return DataCreateError("sys_unenc");
+  if (!WriteFileReplacing(path, plain)) return DataCreateError();
   return DataCreateTrue();
 }
 

@@ -16,10 +16,10 @@ constexpr std::size_t kMaxLine = 255;
 
 void SetFileResults(Variables& vars, bool ok, const char* message) {
   Data* table = DataSetRowsAndCols(DataCreateText(), 1, 2);
-  DataPutIndex(table, 0, 0, ok ? "TRUE" : "FALSE", "fileresults");
-  DataPutIndex(table, 0, 1, message, "fileresults");
+  DataPutIndex(table, 0, 0, ok ? "TRUE" : "FALSE");
+  DataPutIndex(table, 0, 1, message);
   PutData(vars, "fileresults", table);
-  DataFreeIfNecessary(table, "fileresults");
+  DataFreeIfNecessary(table);
 }
 
 // Up to 255 characters through the next line feed, read as a text-mode read would: a CR
@@ -50,23 +50,23 @@ std::vector<OpenScriptFile>::iterator ScriptHandles::Find(const std::string& nam
 
 Data* do_openfile(const Settings& settings, Files& files, Data* arg1) {
   ScriptHandles& script_handles = files.script_handles;
-  if (script_handles.files.size() >= kMaxOpenFiles) return DataCreateString("Too Many Open Files", "do_openfile");
+  if (script_handles.files.size() >= kMaxOpenFiles) return DataCreateString("Too Many Open Files");
   const std::string& name = arg1->first();
-  if (name.empty()) return DataCreateString("No File Name", "do_openfile");
+  if (name.empty()) return DataCreateString("No File Name");
   std::string physical = constructfilename(settings, files, name, kKudRead);
   GuardedFile file = physical.empty() ? nullptr : myfopen(physical, "rb");
-  if (!file) return DataCreateString("File Open Failed", "do_openfile");
+  if (!file) return DataCreateString("File Open Failed");
   script_handles.files.push_back(OpenScriptFile{name, std::move(file)});
   return DataCreateTrue();
 }
 
 Data* do_closefile(Files& files, Data* arg1) {
   ScriptHandles& script_handles = files.script_handles;
-  if (script_handles.files.empty()) return DataCreateString("No Open Files", "do_closefile");
+  if (script_handles.files.empty()) return DataCreateString("No Open Files");
   const std::string& name = arg1->first();
-  if (name.empty()) return DataCreateString("No File Name", "do_closefile");
+  if (name.empty()) return DataCreateString("No File Name");
   auto it = script_handles.Find(name);
-  if (it == script_handles.files.end()) return DataCreateString("File Handle Not Found", "do_closefile");
+  if (it == script_handles.files.end()) return DataCreateString("File Handle Not Found");
   script_handles.files.erase(it);
   return DataCreateTrue();
 }
@@ -95,8 +95,8 @@ Data* do_getstring(Variables& vars, Files& files, Data* arg1) {
 
 Data* do_dirname(Data* arg1) {
   const std::string& path = arg1->first();
-  if (path.empty()) return DataCreateError("do_dirname");
+  if (path.empty()) return DataCreateError();
   std::size_t slash = path.find_last_of("/\\");
   if (slash == std::string::npos) return DataCreateText();
-  return DataCreateString(std::string_view(path).substr(0, slash + 1), "do_dirname");
+  return DataCreateString(std::string_view(path).substr(0, slash + 1));
 }

@@ -19,7 +19,7 @@ namespace {
 
 Data* Failed(Variables& vars, const char* message) {
   SetTagResults(vars, "FALSE", message);
-  return DataCreateError("sys_cp");
+  return DataCreateError();
 }
 
 // A decimal integer after leading blanks, with an optional sign; anything else counts as 0.
@@ -38,7 +38,7 @@ Data* RemoteToRemote(Variables& vars, Files& files, const CopyRequest& r) {
   std::string bytes;
   long filelength = 0;
   long got = GetClusterFile(vars, files, r.from.host, r.from.path, 0, 0, &bytes, &filelength);
-  if (got < 0) return DataCreateError("sys_cp");
+  if (got < 0) return DataCreateError();
   if (got != filelength) return Failed(vars, "Complete Remote File Was Not Recieved");
   std::string length = std::to_string(got);
   return ForwardToMemberHost(vars, files, r.to.host, "putfile", {r.to.path, bytes, "0", length, length}, "ERROR");
@@ -59,7 +59,7 @@ Data* LocalToRemote(Variables& vars, const Settings& settings, Files& files, con
       vars, files, r.to.host, "putfile", {r.to.path, block, std::to_string(r.offset), std::to_string(length), std::to_string(size)},
       "ERROR");
   if (DataIsError(answer)) return answer;
-  DataFree(answer, "sys_cp");
+  DataFree(answer);
   return DataCreateText();
 }
 
@@ -103,7 +103,7 @@ Data* RemoteToLocal(Variables& vars, const Settings& settings, Files& files, con
   std::string block;
   long filelength = 0;
   if (GetClusterFile(vars, files, r.from.host, r.from.path, r.offset, r.blocksize, &block, &filelength) < 0)
-    return DataCreateError("sys_cp");
+    return DataCreateError();
   std::string target = constructfilename(settings, files, r.to.local, kKudWrite);
   if (target.empty()) return Failed(vars, "Bad Output Filename");
   if (r.offset == 0) return FirstBlock(vars, target, block, filelength);

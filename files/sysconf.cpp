@@ -39,30 +39,30 @@ std::string PasswordLines(const std::string& old_text) {
 Data* GetSysConf(const Settings& settings, Files& files) {
   std::optional<std::string> path = ConfigFilePath(settings.config);
   std::string text;
-  if (InSandbox(files) || !path || !ReadWholeFile(*path, text)) return DataCreateError("GetSysConf");
+  if (InSandbox(files) || !path || !ReadWholeFile(*path, text)) return DataCreateError();
   Data* table = DataCreateText();
   int row = 0;
   TextLines lines(text, kConfigLineLimit);
   for (std::string line; lines.Next(line);) {
     ConfigLine entry = SplitConfigLine(line);
     if (!entry.is_entry || entry.key == kPasswordKey) continue;
-    DataPutIndex(table, 0, row, entry.key, "GetSysConf");
-    DataPutIndex(table, 1, row, entry.value, "GetSysConf");
+    DataPutIndex(table, 0, row, entry.key);
+    DataPutIndex(table, 1, row, entry.value);
     ++row;
   }
   return table;
 }
 
 Data* PutSysConf(const Settings& settings, Files& files, const Data* newconf) {
-  if (!newconf || doing_command_line || InSandbox(files)) return DataCreateError("PutSysConf");
+  if (!newconf || doing_command_line || InSandbox(files)) return DataCreateError();
   if (newconf->type != DATA_TEXT || newconf->rows < 10 || newconf->cols != 2 || HoldsLineBreak(*newconf)) {
-    return DataCreateError("PutSysConf");
+    return DataCreateError();
   }
   const std::string dir = settings.config.pathcgi;
   const std::string conf = dir + "/karvis.conf";
   std::string old_text;
   bool had_old = ReadWholeFile(conf, old_text);
-  if (!had_old && IsRegularFile(conf)) return DataCreateError("PutSysConf");  // unreadable: keep it
+  if (!had_old && IsRegularFile(conf)) return DataCreateError();  // unreadable: keep it
 
   std::string text;
   for (int row = 0; row < newconf->rows; ++row) {
@@ -76,7 +76,7 @@ Data* PutSysConf(const Settings& settings, Files& files, const Data* newconf) {
   }
   if (had_old) text += PasswordLines(old_text);
 
-  if (had_old && !WriteFileReplacing(dir + "/karvis.bak", old_text)) return DataCreateError("PutSysConf");
-  if (!WriteFileReplacing(conf, text)) return DataCreateError("PutSysConf");
+  if (had_old && !WriteFileReplacing(dir + "/karvis.bak", old_text)) return DataCreateError();
+  if (!WriteFileReplacing(conf, text)) return DataCreateError();
   return DataCreateTrue();
 }

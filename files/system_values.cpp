@@ -26,14 +26,14 @@ std::string Hooked(std::string (*hook)()) { return hook ? hook() : std::string()
 
 Data* CgiValue(const char* name) {
   const char* value = ourGetenv(name);
-  return value ? DataCreateString(value, name) : DataCreateError(name);
+  return value ? DataCreateString(value) : DataCreateError();
 }
 
 // A copy of a session variable's value; "ERROR" when it is not set.
 Data* SessionValue(Variables& vars, std::string_view name) {
-  Data* value = GetData(vars, name, "SessionValue");
+  Data* value = GetData(vars, name);
   Data* copy = DataCopy(value);
-  DataFreeIfNecessary(value, "SessionValue");
+  DataFreeIfNecessary(value);
   return copy;
 }
 
@@ -43,10 +43,10 @@ Data* SystemTableCount(const Session& session, std::size_t offset) {
   if (!ReadWholeFile(session.fsys, bytes)) {
     SetErrmsg("System File Failure");
     yyerror1();
-    return DataCreateError("SystemTableCount");
+    return DataCreateError();
   }
   std::string field = offset < bytes.size() ? bytes.substr(offset, 10) : std::string();
-  return DataCreateString(field.substr(0, field.find('\0')), "SystemTableCount");
+  return DataCreateString(field.substr(0, field.find('\0')));
 }
 
 bool IsScriptDirectory(Variables& vars, const Settings& settings, Files& files, const std::string& dir, Data** answer) {
@@ -61,22 +61,22 @@ Data* f_username() { return CgiValue("REMOTE_HOST"); }
 Data* f_servername() { return CgiValue("SERVER_NAME"); }
 
 Data* f_scriptname() {
-  return ourGetenv("SCRIPT_NAME") ? DataCreateString("", "f_scriptname") : DataCreateError("f_scriptname");
+  return ourGetenv("SCRIPT_NAME") ? DataCreateString("") : DataCreateError();
 }
 
 Data* f_userservice() {
   const char* host = ourGetenv("REMOTE_HOST");
-  if (!host) return DataCreateError("f_userservice");
+  if (!host) return DataCreateError();
   std::string_view name = host;
   std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return DataCreateString("Unknown", "f_userservice");
+  if (dot == std::string_view::npos || dot == 0) return DataCreateString("Unknown");
   static constexpr std::pair<std::string_view, std::string_view> kClasses[] = {
       {"edu", "USA Education"}, {"com", "USA Commercial"}, {"gov", "USA Goverment"},
       {"net", "USA Network"},   {"mil", "USA Military"}};
   std::string_view label = name.substr(dot + 1);
   for (const auto& [suffix, text] : kClasses)
-    if (label == suffix) return DataCreateString(text, "f_userservice");
-  return DataCreateString("International", "f_userservice");
+    if (label == suffix) return DataCreateString(text);
+  return DataCreateString("International");
 }
 
 Data* f_http_referer(Variables& vars) { return SessionValue(vars, "#REFERER"); }
@@ -88,28 +88,28 @@ Data* f_userno() {
   std::size_t slash = bstring.rfind('/');
   std::size_t from = slash == std::string::npos ? 0 : slash + 1;
   std::size_t dot = bstring.find('.', from);
-  return DataCreateString(std::string_view(bstring).substr(from, dot == std::string::npos ? dot : dot - from), "f_userno");
+  return DataCreateString(std::string_view(bstring).substr(from, dot == std::string::npos ? dot : dot - from));
 }
 
 Data* f_userstotal(const Session& session) { return SystemTableCount(session, 10); }
 Data* f_userstoday(const Session& session) { return SystemTableCount(session, 20); }
 Data* f_iscache() { return DataCreateFalse(); }
 
-Data* f_version() { return DataCreateString(karvisversion, "f_version"); }
-Data* f_pathcgi(const Settings& settings) { return DataCreateString(settings.config.pathcgi, "f_pathcgi"); }
+Data* f_version() { return DataCreateString(karvisversion); }
+Data* f_pathcgi(const Settings& settings) { return DataCreateString(settings.config.pathcgi); }
 
 Data* f_pathhtml(const Settings& settings, Files& files) {
-  return InSandbox(files) ? DataCreateError("f_pathhtml") : DataCreateString(settings.config.pathhtml, "f_pathhtml");
+  return InSandbox(files) ? DataCreateError() : DataCreateString(settings.config.pathhtml);
 }
 
-Data* f_sysstartpath() { return DataCreateString(Hooked(system_value_hooks.start_program), "f_sysstartpath"); }
-Data* f_sysoverlayspath() { return DataCreateString(Hooked(system_value_hooks.engine_program), "f_sysoverlayspath"); }
-Data* SysDomainName(const Settings& settings) { return DataCreateString(settings.config.domainname, "DOMAINNAME"); }
-Data* SysPublicPrefix(const Settings& settings) { return DataCreateString(settings.config.virpathpublic, "SYSPUBLICPREFIX"); }
-Data* f_cr() { return DataCreateString("\r", "f_cr"); }
-Data* f_lf() { return DataCreateString("\n", "f_lf"); }
+Data* f_sysstartpath() { return DataCreateString(Hooked(system_value_hooks.start_program)); }
+Data* f_sysoverlayspath() { return DataCreateString(Hooked(system_value_hooks.engine_program)); }
+Data* SysDomainName(const Settings& settings) { return DataCreateString(settings.config.domainname); }
+Data* SysPublicPrefix(const Settings& settings) { return DataCreateString(settings.config.virpathpublic); }
+Data* f_cr() { return DataCreateString("\r"); }
+Data* f_lf() { return DataCreateString("\n"); }
 
-Data* SysWd(const Settings& settings) { return DataCreateString(settings.currentdirectory, "SYSWD"); }
+Data* SysWd(const Settings& settings) { return DataCreateString(settings.currentdirectory); }
 
 Data* SysCd(Variables& vars, Settings& settings, Files& files, std::string_view dir) {
   // A copy: assigning #CURRENTDIRECTORY may release the value the name came from.
@@ -130,24 +130,24 @@ Data* SysCd(Variables& vars, Settings& settings, Files& files, std::string_view 
   Data* answer = nullptr;
   if (!IsScriptDirectory(vars, settings, files, path, &answer)) return answer;
   if (path.back() != '/') path += '/';
-  Data* value = DataCreateString(path, "SYSCD");
+  Data* value = DataCreateString(path);
   EnginePutData(vars, "#CURRENTDIRECTORY", value);
-  DataFreeIfNecessary(value, "SYSCD");
+  DataFreeIfNecessary(value);
   settings.currentdirectory = path;
   return answer;
 }
 
-Data* SysWc(Data*) { return DataCreateString("", "SYSWC"); }
-Data* SysRc() { return DataCreateString("", "SYSRC"); }
-Data* SysDumpValue(Data*) { return DataCreateError("SYSDUMP"); }
-Data* EncryptFile(Data*, Data*) { return DataCreateError("EncryptFile"); }
-Data* DecryptFile(Data*, Data*) { return DataCreateError("DecryptFile"); }
-Data* sys_mail(std::string_view, std::string_view) { return DataCreateString("DISABLED", "sys_mail"); }
-Data* system_call(Data*, int) { return DataCreateString("DISABLED", "system_call"); }
+Data* SysWc(Data*) { return DataCreateString(""); }
+Data* SysRc() { return DataCreateString(""); }
+Data* SysDumpValue(Data*) { return DataCreateError(); }
+Data* EncryptFile(Data*, Data*) { return DataCreateError(); }
+Data* DecryptFile(Data*, Data*) { return DataCreateError(); }
+Data* sys_mail(std::string_view, std::string_view) { return DataCreateString("DISABLED"); }
+Data* system_call(Data*, int) { return DataCreateString("DISABLED"); }
 
 Data* GetEnv(Data* name) {
   const char* value = ourGetenv(name->first().c_str());
-  return value ? DataCreateString(value, "GetEnv") : DataCreateError("GetEnv");
+  return value ? DataCreateString(value) : DataCreateError();
 }
 
 bool ReadWholeNumber(std::string_view text, long limit, long* value) {
@@ -163,7 +163,7 @@ bool ReadWholeNumber(std::string_view text, long limit, long* value) {
 
 Data* FSleep(Data* milliseconds) {
   long ms = 0;
-  if (!ReadWholeNumber(milliseconds->first(), 3600000, &ms)) return DataCreateError("FSleep");
+  if (!ReadWholeNumber(milliseconds->first(), 3600000, &ms)) return DataCreateError();
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
   return DataCreateTrue();
 }

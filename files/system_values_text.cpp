@@ -8,7 +8,7 @@
 
 Data* do_ascii(Data* arg1) {
   const std::string& text = arg1->first();
-  if (text.empty()) return DataCreateError("do_ascii");
+  if (text.empty()) return DataCreateError();
   // A decimal integer as atol reads it; anything past 255 is out of range anyway.
   std::size_t k = 0;
   while (k < text.size() && IsAsciiSpace(static_cast<unsigned char>(text[k]))) ++k;
@@ -18,13 +18,13 @@ Data* do_ascii(Data* arg1) {
   for (; k < text.size() && IsAsciiDigit(static_cast<unsigned char>(text[k])); ++k)
     code = std::min(1000L, code * 10 + (text[k] - '0'));
   if (negative || code < 1 || code > 255) code = 1;
-  return DataCreateString(std::string(1, static_cast<char>(code)), "do_ascii");
+  return DataCreateString(std::string(1, static_cast<char>(code)));
 }
 
 Data* do_getascii(Data* arg1) {
   const std::string& text = arg1->first();
-  if (text.size() != 1) return DataCreateError("do_getascii");
-  return DataCreateString(std::to_string(static_cast<unsigned char>(text[0])), "do_getascii");
+  if (text.size() != 1) return DataCreateError();
+  return DataCreateString(std::to_string(static_cast<unsigned char>(text[0])));
 }
 
 std::string FormEncode(std::string_view text) {
@@ -45,4 +45,4 @@ std::string FormEncode(std::string_view text) {
   return out;
 }
 
-Data* do_postprep(Data* arg1) { return DataCreateString(FormEncode(arg1->first()), "do_postprep"); }
+Data* do_postprep(Data* arg1) { return DataCreateString(FormEncode(arg1->first())); }

@@ -88,7 +88,7 @@ void csc22b(std::string& buff, std::string_view passwd) { Scramble(buff, passwd,
 
 Data* do_excr(Data* invbl, Data* inpass) {
   const std::string& key = inpass->first();
-  if (key.empty()) return DataCreateError("do_excr");
+  if (key.empty()) return DataCreateError();
   Data* out = DataSetRowsAndCols(DataCreateText(), invbl->cols, invbl->rows);
   for (std::size_t i = 0; i < invbl->text.size() && i < out->text.size(); ++i) {
     const std::string& cell = invbl->text[i];
@@ -100,7 +100,7 @@ Data* do_excr(Data* invbl, Data* inpass) {
 
 Data* do_excrde(Data* invbl, Data* inpass) {
   const std::string& key = inpass->first();
-  if (key.empty()) return DataCreateError("do_excrde");
+  if (key.empty()) return DataCreateError();
   Data* out = DataSetRowsAndCols(DataCreateText(), invbl->cols, invbl->rows);
   for (std::size_t i = 0; i < invbl->text.size() && i < out->text.size(); ++i) {
     const std::string& cell = invbl->text[i];

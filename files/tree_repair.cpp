@@ -18,7 +18,7 @@ namespace {
 Data* FixSide(Variables& vars, const Settings& settings, Files& files, std::string_view filename, bool to_private, const char* reqtype) {
   if (filename.empty()) return DataCreateFalse();
   ScriptName name = SplitScriptName(settings, files, filename);
-  if (name.refused()) return DataCreateError(reqtype);
+  if (name.refused()) return DataCreateError();
   if (name.remote()) return ForwardToMemberHost(vars, files, name.host, reqtype, {name.path}, "ERROR");
   std::string privatename, publicname;
   awputdir(settings, files, name.local, &privatename, &publicname, kKudWrite);

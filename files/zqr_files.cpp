@@ -70,7 +70,7 @@ const char* Run(const Settings& settings, Files& files, Direction direction, con
 Data* Answer(Variables& vars, const Settings& settings, Files& files, Direction direction, const Data* infile, const Data* outfile) {
   if (const char* message = Run(settings, files, direction, infile, outfile)) {
     SetTagResults(vars, "FALSE", message);
-    return DataCreateError("ZQR file");
+    return DataCreateError();
   }
   SetTagResults(vars, "TRUE", "OK");
   return DataCreateText();

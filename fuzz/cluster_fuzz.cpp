@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Data* again = DataReadFromClusterText(text, &again_at);
       if (!again || again->rows != table->rows || again->cols != table->cols || again->text != table->text)
         FuzzFail("a table written as cluster text reads back different");
-      DataFree(again, "fuzz");
-      DataFree(table, "fuzz");
+      DataFree(again);
+      DataFree(table);
       if (at <= before) break;
     }
   });

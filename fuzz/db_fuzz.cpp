@@ -12,7 +12,7 @@
 
 namespace {
 
-Data* Text(std::string_view text) { return DataCreateString(text, "fuzz"); }
+Data* Text(std::string_view text) { return DataCreateString(text); }
 
 }  // namespace
 
@@ -34,21 +34,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Data* name = Text("f");
   RunUntilExit([&] {
     Database& db = CurrentRun().db;
-    DataFree(DBStatus(CurrentRun().vars, db, CurrentRun().files, name), "fuzz");
+    DataFree(DBStatus(CurrentRun().vars, db, CurrentRun().files, name));
     for (const char* sort : {"", "WHO", "AGE"}) {
       Data* query = Text("AGE > 3 OR WHO ~ A AND NOT NOTE = x");
       Data* args[] = {Text("1"), Text("20"), Text(sort), Text("N"), Text(""), Text("")};
-      DataFree(DBSearch(CurrentRun().vars, db, CurrentRun().files, name, query, args[0], args[1], args[2], args[3], args[4], args[5]), "fuzz");
-      for (Data* d : args) DataFree(d, "fuzz");
-      DataFree(query, "fuzz");
+      DataFree(DBSearch(CurrentRun().vars, db, CurrentRun().files, name, query, args[0], args[1], args[2], args[3], args[4], args[5]));
+      for (Data* d : args) DataFree(d);
+      DataFree(query);
     }
     Data* record = Text("1");
     Data* flag = Text("CURR");
     Data* net = Text("");
-    DataFree(DBGetRec(CurrentRun().vars, db, CurrentRun().files, name, record, flag, net), "fuzz");
-    for (Data* d : {record, flag, net}) DataFree(d, "fuzz");
+    DataFree(DBGetRec(CurrentRun().vars, db, CurrentRun().files, name, record, flag, net));
+    for (Data* d : {record, flag, net}) DataFree(d);
   });
-  DataFree(name, "fuzz");
+  DataFree(name);
   (void)CheckDatabase(stem);
   return 0;
 }

@@ -24,6 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Data* again = ReadGIFFromBuffer(CurrentRun().settings, file, &fatal);
   ByteReader in{record};
   Data* restored = DataReadFromFileGIF(in);
-  for (Data* d : {gif, again, restored}) DataFree(d, "fuzz");
+  for (Data* d : {gif, again, restored}) DataFree(d);
   return 0;
 }

@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       for (Data* out : {out1, out2}) {
         if (!out) continue;
         for (const std::string& cell : out->text) cells += cell.size();
-        DataFree(out, "fuzz");
+        DataFree(out);
       }
       if (cells > body.size()) FuzzFail("the tables hold more bytes than the reply");
     }

@@ -17,10 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzWriteFile(root + "/priv/box/msg.txt", bytes);
   (void)DecodeStandardBase64(bytes);
   (void)DecodeQuotedPrintable(bytes);
-  Data* file = DataCreateString("msg.txt", "fuzz");
-  Data* dir = DataCreateString("/box", "fuzz");
-  RunUntilExit([&] { DataFree(do_netmailparse(CurrentRun().settings, CurrentRun().files, file, dir), "fuzz"); });
-  DataFree(file, "fuzz");
-  DataFree(dir, "fuzz");
+  Data* file = DataCreateString("msg.txt");
+  Data* dir = DataCreateString("/box");
+  RunUntilExit([&] { DataFree(do_netmailparse(CurrentRun().settings, CurrentRun().files, file, dir)); });
+  DataFree(file);
+  DataFree(dir);
   return 0;
 }

@@ -44,11 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Walk(pack, PackMessages::kUnpack);
   Walk(pack, PackMessages::kList);
   FuzzWriteFile(root + "/pub/in.pak", pack);
-  Data* name = DataCreateString("/in.pak", "fuzz");
-  Data* dir = DataCreateString("u", "fuzz");
-  for (Data* d : {SysUnPack(CurrentRun().settings, CurrentRun().files, name, dir), SysPackList(CurrentRun().settings, CurrentRun().files, name), SysPackStat(CurrentRun().settings, CurrentRun().files, name)}) DataFree(d, "fuzz");
-  DataFree(name, "fuzz");
-  DataFree(dir, "fuzz");
+  Data* name = DataCreateString("/in.pak");
+  Data* dir = DataCreateString("u");
+  for (Data* d : {SysUnPack(CurrentRun().settings, CurrentRun().files, name, dir), SysPackList(CurrentRun().settings, CurrentRun().files, name), SysPackStat(CurrentRun().settings, CurrentRun().files, name)}) DataFree(d);
+  DataFree(name);
+  DataFree(dir);
   if (!OnlyThePackAndTheTarget(root)) FuzzFail("an unpacked entry landed outside its directory");
   fs::remove_all(root + "/priv/u");
   fs::remove_all(root + "/pub/u");

@@ -9,11 +9,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view bytes = FuzzText(data, size);
   std::size_t line = bytes.find('\n');
   if (line == std::string_view::npos) return 0;
-  Data* path = DataCreateString(bytes.substr(0, line), "fuzz");
-  Data* xml = DataCreateString(bytes.substr(line + 1), "fuzz");
-  Data* attr = DataCreateString("a", "fuzz");
-  Data* piece = DataCreateString("<n a=\"1\">v</n>", "fuzz");
-  Data* count = DataCreateString("2", "fuzz");
+  Data* path = DataCreateString(bytes.substr(0, line));
+  Data* xml = DataCreateString(bytes.substr(line + 1));
+  Data* attr = DataCreateString("a");
+  Data* piece = DataCreateString("<n a=\"1\">v</n>");
+  Data* count = DataCreateString("2");
   for (XmlCase mode : {XmlCase::kExact, XmlCase::kAny}) {
     RunUntilExit([&] {
       Data* answers[] = {XMLGet(mode, xml, path), XMLGetValue(mode, xml, path), XMLGetAttributes(mode, xml, path),
@@ -25,9 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                          XMLChopLeftBefore(mode, xml, path), XMLChopLeftAfter(mode, xml, path),
                          XMLChopRightBefore(mode, xml, path), XMLChopRightAfter(mode, xml, path),
                          XMLLocateBefore(mode, xml, path)};
-      for (Data* d : answers) DataFree(d, "fuzz");
+      for (Data* d : answers) DataFree(d);
     });
   }
-  for (Data* d : {path, xml, attr, piece, count}) DataFree(d, "fuzz");
+  for (Data* d : {path, xml, attr, piece, count}) DataFree(d);
   return 0;
 }

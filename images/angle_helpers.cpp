@@ -21,8 +21,8 @@ double RoundHalfUp(double value) { return std::floor(value + 0.5); }
 // A one-row table of two numbers.
 Data* PointResult(double x, double y) {
   Data* result = DataCreateText();
-  DataPutIndex(result, 0, 0, NumberToText(x), "PointResult");
-  DataPutIndex(result, 1, 0, NumberToText(y), "PointResult");
+  DataPutIndex(result, 0, 0, NumberToText(x));
+  DataPutIndex(result, 1, 0, NumberToText(y));
   return result;
 }
 
@@ -45,7 +45,7 @@ Data* PointToAngle(const Data* x1, const Data* y1, const Data* x2, const Data* y
     double t = std::atan((dy / d) / (dx / d)) * kRadiansToDegrees;
     angle = dx < 0 ? t + 270 : t + 90;
   }
-  return DataSetNumber(DataCreateText(), angle, "PointToAngle");
+  return DataSetNumber(DataCreateText(), angle);
 }
 
 Data* AngleToPoint(const Data* x1, const Data* y1, const Data* x2, const Data* y2, const Data* a) {

@@ -159,9 +159,9 @@ void MakeTransparent(ImgStore* raster, int transparent) {
 ImgStorePtr load_text(const std::string& filename, MyMetrics* metrics) {
   *metrics = MyMetrics();
   bool ok = false;
-  Data* table = ReadDelimitedTable(filename, ",", nullptr, "load_text", &ok);
+  Data* table = ReadDelimitedTable(filename, ",", nullptr, &ok);
   if (!ok || !table || table->rows * table->cols <= 1) {
-    if (table) DataFree(table, "load_text");
+    if (table) DataFree(table);
     return nullptr;
   }
   auto number = [&](int col) { return std::atof(DataGetIndex(table, col, 0).c_str()); };
@@ -173,7 +173,7 @@ ImgStorePtr load_text(const std::string& filename, MyMetrics* metrics) {
     for (int x = 0; x < raster->colcnt; ++x)
       raster->at(x, r - 1) = (x < static_cast<int>(line.size()) && (line[x] == 'x' || line[x] == 'X')) ? kBlackIndex : kWhiteIndex;
   }
-  DataFree(table, "load_text");
+  DataFree(table);
   return raster;
 }
 
@@ -216,7 +216,7 @@ Data* GifConstructFontTransparent(Variables& vars, const Settings& settings, Fil
   SingleText(directory, &dir);
   Data* isdir = f_isdir(vars, settings, files, dir);
   bool found = isdir->first() == "TRUE";
-  DataFree(isdir, "GifConstructFont");
+  DataFree(isdir);
   if (!found) exit_message("a");
   std::string metrics, logs;
   if (!ReadWholeFile(InDirectory(settings, files, dir, "METRICS.MET", kKudRead), metrics)) exit_message("b");
@@ -234,7 +234,7 @@ Data* GifConstructFontTransparent(Variables& vars, const Settings& settings, Fil
     PutGlyph(font, c, std::move(raster));
   }
   bool written = WriteFont(settings, files, font, outputfile);
-  DataFree(font, "GifConstructFont");
+  DataFree(font);
   if (!written) exit_message("DataCreateFalse4");
   return DataCreateTrue();
 }
@@ -245,19 +245,19 @@ Data* GifMakeFontTransparent(Variables& vars, const Settings& settings, Files& f
   if (!SingleText(directory, &dir)) return DataCreateFalse();
   Data* isdir = f_isdir(vars, settings, files, dir);
   bool found = isdir->first() == "TRUE";
-  DataFree(isdir, "GifMakeFont");
+  DataFree(isdir);
   if (!found) return DataCreateFalse();
   bool ok = false;
-  Data* log = ReadDelimitedTable(InDirectory(settings, files, dir, "log.log", kKudRead), ",", nullptr, "GifMakeFont", &ok);
+  Data* log = ReadDelimitedTable(InDirectory(settings, files, dir, "log.log", kKudRead), ",", nullptr, &ok);
   if (!ok || !log || DataIsError(log) || log->rows * log->cols < 2) {
-    if (log) DataFree(log, "GifMakeFont");
+    if (log) DataFree(log);
     return DataCreateFalse();
   }
   Data* font = NewFont();
   auto field = [&](int i) { return DataGetIndex(log, i % log->cols, i / log->cols); };
   Gif(font).logicalspecs[0] = {static_cast<std::int32_t>(std::atof(field(0).c_str())),
                                static_cast<std::int32_t>(std::atof(field(1).c_str()))};
-  DataFree(log, "GifMakeFont");
+  DataFree(log);
   int transparent = ReturnClosestColor(transparentcolor);
   for (int c = 0; c < kGlyphs; ++c) {
     ImgStorePtr raster = load_text(InDirectory(settings, files, dir, GlyphName(c, "txt"), kKudRead), &(*Gif(font).mymetrics)[c]);
@@ -265,7 +265,7 @@ Data* GifMakeFontTransparent(Variables& vars, const Settings& settings, Files& f
     PutGlyph(font, c, std::move(raster));
   }
   bool written = WriteFont(settings, files, font, outputfile);
-  DataFree(font, "GifMakeFont");
+  DataFree(font);
   return DataCreateBool(written);
 }
 
@@ -305,7 +305,7 @@ Data* GifSetFont(Variables& vars, const ImageState& images, const Data* name) {
 Data* GifFont(Variables& vars, const ImageState& images, const Data* returnfontname) {
   Data* gif = GetCurrentGIF(vars, images);
   if (!gif) return DataCreateFalse();
-  return StoreResult(vars, returnfontname, DataCreateString(Gif(gif).font.value_or(""), "GifFont"));
+  return StoreResult(vars, returnfontname, DataCreateString(Gif(gif).font.value_or("")));
 }
 
 Data* GifSetFontRes(Variables& vars, const ImageState& images, const Data* n) {

@@ -15,22 +15,22 @@ bool SingleText(const Data* data, std::string* text) {
 Data* StoreResult(Variables& vars, const Data* varname, Data* value) {
   std::string name;
   if (!SingleText(varname, &name)) {
-    DataFree(value, "StoreResult");
+    DataFree(value);
     return DataCreateFalse();
   }
   PutData(vars, name, value);
-  DataFreeIfNecessary(value, "StoreResult");  // a write the sandbox refused keeps nothing
+  DataFreeIfNecessary(value);  // a write the sandbox refused keeps nothing
   return DataCreateTrue();
 }
 
 Data* StoreNumber(Variables& vars, const Data* varname, double number) {
-  return StoreResult(vars, varname, DataSetNumber(DataCreateText(), number, "StoreNumber"));
+  return StoreResult(vars, varname, DataSetNumber(DataCreateText(), number));
 }
 
 Data* GifInVariable(Variables& vars, const std::string& name) {
-  Data* gif = GetDataGIF(vars, name, "GifInVariable");
+  Data* gif = GetDataGIF(vars, name);
   if (gif->type == DATA_GIF) return gif;
-  DataFreeIfNecessary(gif, "GifInVariable");
+  DataFreeIfNecessary(gif);
   return nullptr;
 }
 

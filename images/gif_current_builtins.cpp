@@ -25,7 +25,7 @@ Data* GifSetCurrent(Variables& vars, ImageState& images, const Data* name) {
 
 Data* GifCurrent(Variables& vars, const ImageState& images, const Data* varname) {
   if (images.currentgifname.empty()) return DataCreateFalse();
-  return StoreResult(vars, varname, DataCreateString(images.currentgifname, "GifCurrent"));
+  return StoreResult(vars, varname, DataCreateString(images.currentgifname));
 }
 
 Data* GifSetFrame(Variables& vars, const ImageState& images, const Data* n) {
@@ -55,7 +55,7 @@ Data* GifColor(Variables& vars, const ImageState& images, const Data* varname) {
   int color = Gif(gif).color;
   // No palette entry stands for an unset colour: it is stored as an empty cell.
   std::string text = color == kTransparentIndex ? "TRANSPARENT" : color < 0 ? "" : PaletteIndexText(color);
-  return StoreResult(vars, varname, DataCreateString(text, "GifColor"));
+  return StoreResult(vars, varname, DataCreateString(text));
 }
 
 Data* GifGetColors(Variables& vars, const ImageState& images, const Data* varname) {
@@ -68,7 +68,7 @@ Data* GifGetColors(Variables& vars, const ImageState& images, const Data* varnam
   Data* table = DataCreateText();
   int row = 0;
   for (int index = kTransparentIndex - 1; index >= 0; --index)
-    if (present[index]) DataPutIndex(table, 0, row++, PaletteIndexText(index), "GifGetColors");
+    if (present[index]) DataPutIndex(table, 0, row++, PaletteIndexText(index));
   return StoreResult(vars, varname, table);
 }
 

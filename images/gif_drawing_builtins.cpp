@@ -232,7 +232,7 @@ Data* GifPointer(Variables& vars, const ImageState& images, const Data* name) {
   if (!gif) return DataCreateFalse();
   // One more than what GIFSETPOINTER stored.
   Data* table = DataCreateText();
-  DataPutIndex(table, 0, 0, NumberToText(Gif(gif).penx + 1.0), "GifPointer");
-  DataPutIndex(table, 0, 1, NumberToText(Gif(gif).peny + 1.0), "GifPointer");
+  DataPutIndex(table, 0, 0, NumberToText(Gif(gif).penx + 1.0));
+  DataPutIndex(table, 0, 1, NumberToText(Gif(gif).peny + 1.0));
   return StoreResult(vars, name, table);
 }

@@ -134,14 +134,14 @@ Data* ReadGIFFromBuffer(const Settings& settings, std::string_view bytes, std::s
     if (id == kTrailer || id == 0x00) break;
     if (id == kImageId) {
       if (!ReadImage(settings, in, gif, &pixels)) {
-        DataFree(gif, "ReadGIFFromBuffer");
+        DataFree(gif);
         return nullptr;
       }
       continue;
     }
     if (id != kExtensionId) {
       *fatal = Formatted("Read GIF From File - Unknown Type %02Xh", id);
-      DataFree(gif, "ReadGIFFromBuffer");
+      DataFree(gif);
       return nullptr;
     }
     std::uint8_t label = in.U8();
@@ -153,7 +153,7 @@ Data* ReadGIFFromBuffer(const Settings& settings, std::string_view bytes, std::s
       case kCommentLabel: TakeSubBlocks(in); break;
       default:
         *fatal = Formatted("Unknown Extension in ReadGIFFromFile %02Xh", label);
-        DataFree(gif, "ReadGIFFromBuffer");
+        DataFree(gif);
         return nullptr;
     }
   }

@@ -103,7 +103,7 @@ Data* GifStat(Variables& vars, const ImageState& images, const Data* returnname)
   if (!gif) return DataCreateFalse();
   const GIFData& g = Gif(gif);
   Data* table = DataSetRowsAndCols(DataCreateText(), 7, 2 + gif->rows);
-  auto put = [&](int col, int row, const std::string& text) { DataPutIndex(table, col, row, text, "GifStat"); };
+  auto put = [&](int col, int row, const std::string& text) { DataPutIndex(table, col, row, text); };
   auto number = [](double v) { return NumberToText(v); };
   put(0, 0, "FRAME"), put(1, 0, number(g.frame)), put(2, 0, "COLOR"), put(3, 0, number(g.color));
   GIFSCDESC s = g.scdesc ? *g.scdesc : GIFSCDESC();
@@ -315,7 +315,7 @@ Data* GifCut(Variables& vars, const ImageState& images, const Data* x1, const Da
     PutData(vars, targetname, fresh);
     target = GifInVariable(vars, targetname);
     if (!target) {  // the write was refused
-      DataFreeIfNecessary(fresh, "GifCut");
+      DataFreeIfNecessary(fresh);
       return DataCreateFalse();
     }
   }
@@ -359,6 +359,6 @@ Data* GifDrop(Variables& vars, const ImageState& images) {
   Gif(dropped).scdesc = std::make_unique<GIFSCDESC>(screen);
   GifInsExtensionNoCopy(dropped, 0, std::make_unique<GIFEXTENSION>(std::move(flat)));
   PutData(vars, images.currentgifname, dropped);
-  DataFreeIfNecessary(dropped, "GifDrop");
+  DataFreeIfNecessary(dropped);
   return DataCreateTrue();
 }

@@ -175,7 +175,7 @@ Data* DataReadFromFileGIF(ByteReader& reader) {
   Data* gif = DataCreateGIF();
   GIFData& g = Gif(gif);
   auto damaged = [&]() -> Data* {
-    DataFree(gif, "DataReadFromFileGIF");
+    DataFree(gif);
     return nullptr;
   };
   g.header = std::make_unique<GIFHEADER>();

@@ -140,9 +140,9 @@ int FontResolutions(const Data* data) { return data->rows / 256; }
 
 Data* GetCurrentGIF(Variables& vars, const ImageState& images) {
   if (images.currentgifname.empty()) return nullptr;
-  Data* gif = GetDataGIF(vars, images.currentgifname, "GetCurrentGIF");
+  Data* gif = GetDataGIF(vars, images.currentgifname);
   if (gif->type != DATA_GIF) {
-    DataFreeIfNecessary(gif, "GetCurrentGIF");
+    DataFreeIfNecessary(gif);
     return nullptr;
   }
   return gif;

@@ -21,17 +21,15 @@
 
 namespace {
 
-constexpr const char* kLabel = "YACC-copy";
-
 // Values the statements make for themselves; the statement's own operands go back through
 // ExprRelease.
 void Release(Data* data) {
-  if (data) DataFreeIfNecessary(data, kLabel);
+  if (data) DataFreeIfNecessary(data);
 }
 
 // The read of a file to file copy failed (GetFile reports it in system.filestatus).
 bool ReadFailed(Variables& vars) {
-  Data* status = GetData(vars, "system.filestatus", kLabel);
+  Data* status = GetData(vars, "system.filestatus");
   bool failed = status->first() == "FALSE";
   Release(status);
   return failed;

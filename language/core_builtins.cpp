@@ -9,12 +9,12 @@ namespace {
 
 Data* GetLink(Run& run, const char* page, const char* argname, const char* argvalue, const char* tag, const char* server,
               const char* namelist) {
-  if (!link_mint_hooks.get_link) return DataCreateError("GetLink");
+  if (!link_mint_hooks.get_link) return DataCreateError();
   return link_mint_hooks.get_link(run, page, argname, argvalue, tag, server, namelist);
 }
 
 Data* do_filepushlink(Run& run, const char* page, const char* argname, const char* argvalue, const char* extension) {
-  if (!link_mint_hooks.file_push_link) return DataCreateError("do_filepushlink");
+  if (!link_mint_hooks.file_push_link) return DataCreateError();
   return link_mint_hooks.file_push_link(run, page, argname, argvalue, extension);
 }
 
@@ -65,6 +65,6 @@ Data* FilePushLinkForm(Run& run, Data* page, Data* name, Data* value, Data* exte
   return do_filepushlink(run, Text(page), Text(name), Text(value), Text(extension));
 }
 
-Data* SysDumpBare() { return DataCreateError("SysDumpBare"); }
+Data* SysDumpBare() { return DataCreateError(); }
 
 Data* ListItself(Data* list) { return list; }

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr const char* kLabel = "expression";
-
 bool TakeEntry(ExpressionHolds& holds, Data* value) {
   std::vector<Data*>& held = holds.held;
   // Mostly the value read last is let go of first.
@@ -32,7 +30,7 @@ bool HasEntry(const ExpressionHolds& holds, const Data* value) {
 }
 
 void Hold(ExpressionHolds& holds, Data* value) {
-  DataSetTempPointer(value, kLabel);
+  DataSetTempPointer(value);
   holds.held.push_back(value);
 }
 
@@ -49,8 +47,8 @@ void ExprKeep(Parse& parse, Data* value) {
 
 void ExprRelease(Parse& parse, Data* value) {
   if (!value) return;
-  if (TakeEntry(parse.holds, value)) DataUnsetTempPointer(value, kLabel);
-  else DataFreeIfNecessary(value, kLabel);
+  if (TakeEntry(parse.holds, value)) DataUnsetTempPointer(value);
+  else DataFreeIfNecessary(value);
 }
 
 Data* ExprResult(Parse& parse, Data* result, std::initializer_list<Data*> args) {
@@ -68,7 +66,7 @@ Data* ExprResult(Parse& parse, Data* result, std::initializer_list<Data*> args) 
 void ExprDropAllHolds(Parse& parse) {
   std::vector<Data*> left;
   left.swap(parse.holds.held);
-  for (Data* value : left) DataUnsetTempPointer(value, kLabel);
+  for (Data* value : left) DataUnsetTempPointer(value);
 }
 
 int ExprHoldCount(const Parse& parse) { return static_cast<int>(parse.holds.held.size()); }

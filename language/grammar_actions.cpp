@@ -25,20 +25,18 @@
 
 namespace {
 
-constexpr const char* kLabel = "YACC";
-
 // Values the actions make for themselves; values that come from the grammar's rules go back
 // through ExprRelease.
-void Release(Data* data) { DataFreeIfNecessary(data, kLabel); }
+void Release(Data* data) { DataFreeIfNecessary(data); }
 
-Data* One() { return DataCreateString("1", "DataCreateString-yacc"); }
+Data* One() { return DataCreateString("1"); }
 
 // A FOR loop that counts in a cell: the frame keeps the cell's place, and cell (column, row) of
 // the variable `name` is set to `value`.
 void PutCounterCell(Variables& vars, ParseStruct* frame, const char* name, Data* column, Data* row, const Data* value) {
   frame->columnindex = DataCopy(column);
   frame->rowindex = row ? DataCopy(row) : One();
-  Data* old = GetData(vars, name, "YACC-for");
+  Data* old = GetData(vars, name);
   Data* changed = PutItem(old, frame->columnindex, frame->rowindex, value);
   if (changed != old) Release(old);
   PutData(vars, name, changed);
@@ -65,8 +63,8 @@ ParseStruct* NearestCallFrame(const Parse& parse) {
 }
 
 void ReplaceHeld(Data*& slot, Data* value) {
-  DataSetTempPointer(value, "YACC-counter");
-  if (slot) DataUnsetTempPointer(slot, "YACC-counter");
+  DataSetTempPointer(value);
+  if (slot) DataUnsetTempPointer(slot);
   slot = value;
 }
 
@@ -96,7 +94,7 @@ Data* BinaryOperator(Parse& parse, BinaryOp op, Data* left, Data* right) {
 }
 
 Data* NameValue(Run& run, const char* name) {
-  return ExprValue(run.parse, GetDataSlot(run.vars, name, SlotOfName(run.parse, name), "YACC-name"));
+  return ExprValue(run.parse, GetDataSlot(run.vars, name, SlotOfName(run.parse, name)));
 }
 
 Data* CellValue(Run& run, const char* name, Data* column, Data* row) {
@@ -107,7 +105,7 @@ Data* CellValue(Run& run, const char* name, Data* column, Data* row) {
 }
 
 Data* LiteralValue(StrView text) {
-  return DataCreateString(std::string_view(text.ptr, static_cast<std::size_t>(text.len)), "DataCreateString-yacc");
+  return DataCreateString(std::string_view(text.ptr, static_cast<std::size_t>(text.len)));
 }
 
 // A list grows in place only when nothing but the expression has it.
@@ -120,22 +118,22 @@ Data* OwnList(Parse& parse, Data* list) {
 
 Data* ExprListAdd(Parse& parse, Data* list, Data* item) {
   list = OwnList(parse, list);
-  DataPutIndex(list, list->cols, 0, item->first(), "YACC-list");
+  DataPutIndex(list, list->cols, 0, item->first());
   ExprRelease(parse, item);
   return list;
 }
 
 Data* IdxListStart(Parse& parse, Data* item, const char* kind) {
   Data* list = OwnList(parse, item);
-  DataPutIndex(list, 0, 1, kind, "YACC-idx");
+  DataPutIndex(list, 0, 1, kind);
   return list;
 }
 
 Data* IdxListAdd(Parse& parse, Data* list, Data* item, const char* kind) {
   list = OwnList(parse, list);
   int column = list->cols;
-  DataPutIndex(list, column, 0, item->first(), "YACC-idx");
-  DataPutIndex(list, column, 1, kind, "YACC-idx");
+  DataPutIndex(list, column, 0, item->first());
+  DataPutIndex(list, column, 1, kind);
   ExprRelease(parse, item);
   return list;
 }
@@ -249,7 +247,7 @@ void ForValue(Run& run, const char* name, Data* column, Data* row, Data* start, 
       frame->step = step ? DataCopy(step) : stepvalue;
       frame->stepdown = false;
       if (step) {
-        Data* zero = DataCreateString("0", kLabel);
+        Data* zero = DataCreateString("0");
         frame->stepdown = IsTrueAndRelease(LThEqual(step, zero));
         Release(zero);
       }
@@ -258,7 +256,7 @@ void ForValue(Run& run, const char* name, Data* column, Data* row, Data* start, 
         value = GetDataFromDataIndicies(run.vars, name, frame->columnindex, frame->rowindex);
       } else {
         PutData(run.vars, name, start);
-        value = GetData(run.vars, name, "YACC-for");
+        value = GetData(run.vars, name);
       }
     } else if (frame->columnindex) {
       value = VarTableIncVarIndex(run.vars, frame->indexbuffer, frame->columnindex, frame->rowindex, frame->step);
@@ -282,12 +280,12 @@ void ForCount(Run& run, const char* table, bool columns, const char* name, Data*
     if (!frame->hasindex) {
       if (column) CheckIndex(column);
       if (row) CheckIndex(row);
-      Data* counted = GetData(run.vars, table, "YACC-for");
+      Data* counted = GetData(run.vars, table);
       frame->equalbuffer = columns ? NumCols(counted) : NumRows(counted);
       Release(counted);
       frame->indexbuffer = name;
       frame->hasindex = true;
-      Data* zero = DataCreateString("0", kLabel);
+      Data* zero = DataCreateString("0");
       if (column) {
         PutCounterCell(run.vars, frame, name, column, row, zero);
       } else {
@@ -310,20 +308,20 @@ void ForName(Run& run, const char* table, bool columns, const char* name) {
   ParseStruct* frame = run.parse.parsestruct;
   if (!frame->parentexecuteflag) return;
   if (!frame->hasindex) {
-    Data* counted = GetData(run.vars, table, "YACC-for");
+    Data* counted = GetData(run.vars, table);
     frame->equalbuffer = columns ? NumCols(counted) : NumRows(counted);
     Release(counted);
     frame->indexbuffer = name;
     frame->hasindex = true;
-    ReplaceHeld(frame->counter, DataCreateString("0", kLabel));
+    ReplaceHeld(frame->counter, DataCreateString("0"));
   }
   Data* one = One();
-  Data* next = Plus(frame->counter, one, "YACC-for");
+  Data* next = Plus(frame->counter, one);
   Release(one);
   bool more = IsTrueAndRelease(LThEqual(next, frame->equalbuffer));
   if (more) {
     ReplaceHeld(frame->counter, next);
-    Data* source = GetData(run.vars, table, "YACC-for");
+    Data* source = GetData(run.vars, table);
     Data* part = columns ? Column(source, frame->counter) : Row(source, frame->counter);
     Release(source);
     PutData(run.vars, frame->indexbuffer, part);
@@ -336,10 +334,10 @@ void ForName(Run& run, const char* table, bool columns, const char* name) {
 
 // ---------------------------------------------------------------- user functions
 
-Data* NameListStart(const char* name) { return DataCreateString(name, "YACC-names"); }
+Data* NameListStart(const char* name) { return DataCreateString(name); }
 
 Data* NameListAdd(Data* list, const char* name) {
-  DataPutIndex(list, 0, list->rows, name, "YACC-names");
+  DataPutIndex(list, 0, list->rows, name);
   return list;
 }
 
@@ -354,8 +352,8 @@ void FunctionHeader(Parse& parse, const char* name, Data* params, Data* locals) 
   frame->functionname = name;
   frame->paramlist = params ? params : DataCreateText();
   frame->arglist = locals ? locals : DataCreateText();
-  DataSetTempPointer(frame->paramlist, "YACC-function");
-  DataSetTempPointer(frame->arglist, "YACC-function");
+  DataSetTempPointer(frame->paramlist);
+  DataSetTempPointer(frame->arglist);
 }
 
 void FunctionEnd(Run& run) {
@@ -401,7 +399,7 @@ void CallHead(Run& run, const char* name, bool withargs) {
   PushLexBufferStruct(parse);
   SetLexBufferStruct(parse);
   PushVariableTable(run.vars);
-  for (const auto& local : function->locallist) PutDataLocal(run.vars, local, DataCreateError("YACC-locals"));
+  for (const auto& local : function->locallist) PutDataLocal(run.vars, local, DataCreateError());
   if (withargs) {
     std::size_t count = call_arguments.values.size() - from;
     if (function->paramnum() != static_cast<int>(count)) {

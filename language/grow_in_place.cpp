@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr const char* kLabel = "YACC-append";
-
 // True when the assignment in progress may change `value` in place: it is the target's own value
 // and the expression's hold on it is the only one.
 bool GrowsTarget(Variables& vars, const Parse& parse, Data* value) {
@@ -48,11 +46,11 @@ Data* AppendValue(Variables& vars, Parse& parse, Data* tableinput1, Data* tablei
 // NAME = Append(NAME, value). The old value is held while Append reads it, so that it outlives
 // the assignment that replaces it.
 void AppendToVariable(Variables& vars, Parse& parse, const char* name, Data* value) {
-  Data* old = GetData(vars, name, kLabel);
-  DataSetTempPointer(old, kLabel);
+  Data* old = GetData(vars, name);
+  DataSetTempPointer(old);
   Data* result = BeginGrowth(vars, name, old) ? AppendInPlace(old, value) : Append(old, value);
   PutData(vars, name, result);
   ExprRelease(parse, value);
-  if (result != old) DataFreeIfNecessary(result, kLabel);
-  DataUnsetTempPointer(old, kLabel);
+  if (result != old) DataFreeIfNecessary(result);
+  DataUnsetTempPointer(old);
 }

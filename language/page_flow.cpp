@@ -24,9 +24,7 @@
 
 namespace {
 
-constexpr const char* kLabel = "YACC";
-
-void Release(Data* data) { DataFreeIfNecessary(data, kLabel); }
+void Release(Data* data) { DataFreeIfNecessary(data); }
 
 // er_ helpers leave their text in errmsg, which yyerror formats into: take a copy first.
 void ScriptError(const std::string& message) { yyerror(std::string(message).c_str()); }
@@ -34,7 +32,7 @@ void ScriptError(const std::string& message) { yyerror(std::string(message).c_st
 // The GOTO limit in force: the number KARVIS.MAXGOTOS begins with (none counts as 0), kept
 // within 10..100.
 long GotoLimit(Variables& vars) {
-  Data* limit = GetData(vars, "KARVIS.MAXGOTOS", "YACC-goto");
+  Data* limit = GetData(vars, "KARVIS.MAXGOTOS");
   long n = std::strtol(limit->first().c_str(), nullptr, 10);
   Release(limit);
   return std::clamp(n, 10L, 100L);
@@ -50,8 +48,8 @@ long GotoLimit(Variables& vars) {
   Files& files = run.files;
   if (IsSafeHostName(host) && !InSandbox(files)) {
     SkipSandbox engine_file(files);
-    Data* path = DataCreateString(constructfilename(run.settings, files, "/system/conf/" + host + ".mbr", kKudRead), kLabel);
-    member = GetFile(run.vars, path, ",", kLabel);
+    Data* path = DataCreateString(constructfilename(run.settings, files, "/system/conf/" + host + ".mbr", kKudRead));
+    member = GetFile(run.vars, path, ",");
     Release(path);
   }
   if (!member || member->first() == "ERROR") exit_message("GOTO destination cluster file not found.");
@@ -100,11 +98,11 @@ void ExitGotoStatement(Parse& parse, Data* value) {
 void DollarName(Run& run, const char* name) {
   Parse& parse = run.parse;
   if (!parse.parsestruct->executeflag) return;
-  Data* value = GetData(run.vars, name, "YACC-dollar");
+  Data* value = GetData(run.vars, name);
   PutExpandStructOnStack(parse);
-  DataSetTempPointer(value, "YACC-dollar");
+  DataSetTempPointer(value);
   yy_inject_bytes(parse, value->first());
-  DataUnsetTempPointer(value, "YACC-dollar");
+  DataUnsetTempPointer(value);
 }
 
 void DollarValue(Parse& parse, Data* value) {

@@ -13,8 +13,8 @@ constexpr std::size_t kBodyStep = 5000;
 
 void Release(Data*& data, bool temporary) {
   if (!data) return;
-  if (temporary) DataUnsetTempPointer(data, "PopParseStruct");
-  else DataFreeIfNecessary(data, "PopParseStruct");
+  if (temporary) DataUnsetTempPointer(data);
+  else DataFreeIfNecessary(data);
   data = nullptr;
 }
 
@@ -183,7 +183,7 @@ namespace {
 
 bool IsTrueResult(Data* result) {
   bool ok = result->first() == "TRUE";
-  DataFreeIfNecessary(result, "CheckFor");
+  DataFreeIfNecessary(result);
   return ok;
 }
 
@@ -191,9 +191,9 @@ bool IsTrueResult(Data* result) {
 
 void CheckIndex(Data* index) {
   if (!IsTrueResult(IsInt(index))) exit_message("The FOR statement indicies must be an integer");
-  Data* zero = DataCreateString("0", "CheckIndex");
+  Data* zero = DataCreateString("0");
   bool positive = IsTrueResult(GreatrTh(index, zero));
-  DataFreeIfNecessary(zero, "CheckIndex");
+  DataFreeIfNecessary(zero);
   if (!positive) exit_message("The FOR statement indicies must be Greater Than 0");
 }
 

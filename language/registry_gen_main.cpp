@@ -246,7 +246,6 @@ std::string Numbered(const char* prefix, int n) {
 
 std::string RuleFor(const Form& f) {
   std::string tok = TokenName(f.keyword);
-  std::string label = "\"YACC-" + f.keyword + "\"";
   std::ostringstream rule;
   rule << "expr: " << tok;
   std::vector<int> positions;  // $n of each script argument
@@ -288,7 +287,7 @@ std::string RuleFor(const Form& f) {
       std::string lit = p.substr(2);
       std::string name = Numbered("f", ++fresh);
       if (lit == "\"\"") rule << " Data* " << name << " = DataCreateText();";
-      else rule << " Data* " << name << " = DataCreateString(" << lit << ", " << label << ");";
+      else rule << " Data* " << name << " = DataCreateString(" << lit << ");";
       call_args.push_back(name);
     }
   }
@@ -296,7 +295,7 @@ std::string RuleFor(const Form& f) {
   for (std::size_t i = 0; i < call_args.size(); ++i) rule << (i ? ", " : "") << call_args[i];
   rule << ");\n     ";
   // The arguments go back through the expression holds; the one the result is passes its hold on.
-  for (int i = 1; i <= fresh; ++i) rule << " if (f" << i << " != r) DataFreeIfNecessary(f" << i << ", " << label << ");";
+  for (int i = 1; i <= fresh; ++i) rule << " if (f" << i << " != r) DataFreeIfNecessary(f" << i << ");";
   rule << " $$ = ExprResult(run.parse, r, {";
   for (std::size_t i = 0; i < positions.size(); ++i) rule << (i ? ", " : "") << "a" << i + 1;
   rule << "}); }\n  ;\n";

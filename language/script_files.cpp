@@ -18,12 +18,10 @@
 
 namespace {
 
-constexpr const char* kLabel = "ReadScriptFile";
-
 Data* ReadFailed(Variables& vars, const char* message) {
   SetFileStatus(vars, false);
   if (message) SetTagResults(vars, "FALSE", message);
-  return DataCreateError(kLabel);
+  return DataCreateError();
 }
 
 // A file on another member host, fetched whole into the session's scratch file and read from
@@ -44,9 +42,9 @@ Data* ReadMemberHostFile(Variables& vars, const Session& session, Files& files, 
     }
   }
   SetCopyResults(vars, true, got, filelength);
-  Data* path = DataCreateString(session.ofile, kLabel);
-  Data* text = GetFile(vars, path, delimiter, kLabel);
-  DataFreeIfNecessary(path, kLabel);
+  Data* path = DataCreateString(session.ofile);
+  Data* text = GetFile(vars, path, delimiter);
+  DataFreeIfNecessary(path);
   std::remove(session.ofile.c_str());
   return text;
 }
@@ -57,9 +55,9 @@ Data* ReadScriptFile(Variables& vars, const Session& session, Files& files, cons
   ScriptName split = SplitScriptName(CurrentRun().settings, files, name->first());
   if (split.refused()) return ReadFailed(vars, nullptr);
   if (split.remote()) return ReadMemberHostFile(vars, session, files, split, delimiter);
-  Data* path = DataCreateString(constructfilename(CurrentRun().settings, files, split.local, kKudRead), kLabel);
-  Data* text = GetFile(vars, path, delimiter, kLabel);
-  DataFreeIfNecessary(path, kLabel);
+  Data* path = DataCreateString(constructfilename(CurrentRun().settings, files, split.local, kKudRead));
+  Data* text = GetFile(vars, path, delimiter);
+  DataFreeIfNecessary(path);
   return text;
 }
 
@@ -82,8 +80,8 @@ int WriteScriptFile(Variables& vars, Files& files, const Data* name, const Data*
   Data* second = nullptr;
   int result = CallClusterFunc(vars, files, split.host, append ? "appfile" : "putfile", {split.path, bytes, "0", length, length},
                                &first, &second);
-  if (first) DataFree(first, "WriteScriptFile");
-  if (second) DataFree(second, "WriteScriptFile");
+  if (first) DataFree(first);
+  if (second) DataFree(second);
   if (result != 0) {
     SetFileStatus(vars, false);
     return 1;

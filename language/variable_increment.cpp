@@ -5,22 +5,22 @@
 #include "library/table_cells.h"
 
 Data* VarTableIncVar(Variables& vars, std::string_view varname, Data* step) {
-  Data* value = GetData(vars, varname, "VarTableIncVar");
-  Data* sum = Plus(value, step, "VarTableIncVar");
-  DataFreeIfNecessary(value, "VarTableIncVar");
+  Data* value = GetData(vars, varname);
+  Data* sum = Plus(value, step);
+  DataFreeIfNecessary(value);
   PutData(vars, varname, sum);
   return sum;
 }
 
 Data* VarTableIncVarIndex(Variables& vars, std::string_view varname, Data* columnindex, Data* rowindex, Data* step) {
-  Data* value = GetData(vars, varname, "VarTableIncVarIndex");
-  DataSetTempPointer(value, "VarTableIncVarIndex");
+  Data* value = GetData(vars, varname);
+  DataSetTempPointer(value);
   Data* cell = GetItem(value, columnindex, rowindex);
-  Data* sum = Plus(cell, step, "VarTableIncVarIndex");
-  DataFreeIfNecessary(cell, "VarTableIncVarIndex");
+  Data* sum = Plus(cell, step);
+  DataFreeIfNecessary(cell);
   Data* table = PutItem(value, columnindex, rowindex, sum);
   PutData(vars, varname, table);
-  DataFreeIfNecessary(table, "VarTableIncVarIndex");
-  DataUnsetTempPointer(value, "VarTableIncVarIndex");
+  DataFreeIfNecessary(table);
+  DataUnsetTempPointer(value);
   return sum;
 }

@@ -23,26 +23,26 @@ constexpr std::int64_t kClockMax = std::numeric_limits<std::int32_t>::max();
 // resolved as outside any sandbox, so the clock needs no request's files part.
 Data* ReadTimeConf(Variables& vars, const Settings& settings) {
   Files unsandboxed;
-  Data* name = DataCreateString(constructfilename(settings, unsandboxed, "/system/conf/time.conf", kKudRead), "ReadTimeConf");
-  Data* table = GetFile(vars, name, ",", "ReadTimeConf");
-  DataFree(name, "ReadTimeConf");
+  Data* name = DataCreateString(constructfilename(settings, unsandboxed, "/system/conf/time.conf", kKudRead));
+  Data* table = GetFile(vars, name, ",");
+  DataFree(name);
   return table;
 }
 
 // The offset in hours: the first cell of SYSTEM.TIMENAME, read from time.conf into that
 // variable while it holds "ERROR"; a first cell that is no number counts as 0.
 double OffsetHours(Variables& vars, const Settings& settings) {
-  Data* setting = GetData(vars, "SYSTEM.TIMENAME", "returnoffsetseconds");
+  Data* setting = GetData(vars, "SYSTEM.TIMENAME");
   if (EqualsIgnoreCase(setting->first(), "ERROR")) {
-    DataFreeIfNecessary(setting, "returnoffsetseconds");
+    DataFreeIfNecessary(setting);
     Data* table = ReadTimeConf(vars, settings);
     EnginePutData(vars, "SYSTEM.TIMENAME", table);
-    DataFreeIfNecessary(table, "returnoffsetseconds");
-    setting = GetData(vars, "SYSTEM.TIMENAME", "returnoffsetseconds");
+    DataFreeIfNecessary(table);
+    setting = GetData(vars, "SYSTEM.TIMENAME");
   }
   double hours = 0;
   std::string first = setting->first();
-  DataFreeIfNecessary(setting, "returnoffsetseconds");
+  DataFreeIfNecessary(setting);
   if (!IsLegalNumber(first) || ParseNumberWithErrorCheck(&hours, first) == kParseTooBig) return 0;
   return hours;
 }

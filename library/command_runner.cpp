@@ -29,10 +29,10 @@ Data* RunSystemProgram(const Settings& settings, const std::string& tempfile, st
   RunResult run = RunProgram({runner, tempfile, command}, timeout_seconds);
   if (run.outcome != RunOutcome::kExited) {
     ::unlink(tempfile.c_str());
-    return DataCreateError("RunSystemProgram");
+    return DataCreateError();
   }
   std::FILE* in = std::fopen(tempfile.c_str(), "rb");
-  if (!in) return DataCreateError("RunSystemProgram");
+  if (!in) return DataCreateError();
   struct stat status {};
   if (::fstat(::fileno(in), &status) != 0) {
     std::fclose(in);
@@ -48,7 +48,7 @@ Data* RunSystemProgram(const Settings& settings, const std::string& tempfile, st
   std::size_t end = output.find('\0');
   if (end != std::string::npos) output.resize(end);
   ::unlink(tempfile.c_str());
-  return DataCreateString(output, "RunSystemProgram");
+  return DataCreateString(output);
 }
 
-Data* f_karvisserver() { return DataCreateString("WIN", "f_karvisserver"); }
+Data* f_karvisserver() { return DataCreateString("WIN"); }

@@ -43,11 +43,11 @@ std::string GetCSVStringWithQuotes(std::string_view list, char delim, char escap
 }
 
 Data* CSVToTable(const Data* data, char delim, char escape, CSVFieldReader reader) {
-  if (!DataIsTextTable(data)) return DataCreateError("CSVToTable");
+  if (!DataIsTextTable(data)) return DataCreateError();
   std::string_view text = data->first();
   // Every line feed makes a row, those inside quoted fields too.
   std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
-  if (lines > static_cast<std::size_t>(kMaxRows)) return DataCreateError("CSVToTable");
+  if (lines > static_cast<std::size_t>(kMaxRows)) return DataCreateError();
   std::vector<std::vector<std::string>> rows(lines);
   std::size_t width = 1, row = 0, col = 0, pos = 0;
   while (pos < text.size()) {
@@ -59,7 +59,7 @@ Data* CSVToTable(const Data* data, char delim, char escape, CSVFieldReader reade
       ++col;
       ++pos;
     }
-    if (col >= static_cast<std::size_t>(kMaxCols)) return DataCreateError("CSVToTable");
+    if (col >= static_cast<std::size_t>(kMaxCols)) return DataCreateError();
     std::string field = reader(text, delim, escape, &pos);
     std::vector<std::string>& cells = rows[row];
     if (cells.size() <= col) cells.resize(col + 1);
@@ -102,11 +102,11 @@ Data* CSVToTable3(const Data* list, std::string_view delim, std::string_view esc
 }
 
 Data* TableToCSV1(const Data* table) {
-  if (!DataIsTextTable(table)) return DataCreateError("TableToCSV");
-  return DataCreateString(TableToCSV(table, ',', '^', true), "TableToCSV");
+  if (!DataIsTextTable(table)) return DataCreateError();
+  return DataCreateString(TableToCSV(table, ',', '^', true));
 }
 
 Data* TableToCSV3(const Data* table, std::string_view delim, std::string_view escape) {
-  if (!DataIsTextTable(table)) return DataCreateError("TableToCSV");
-  return DataCreateString(TableToCSV(table, FirstOr(delim, ','), FirstOr(escape, '^'), false), "TableToCSV");
+  if (!DataIsTextTable(table)) return DataCreateError();
+  return DataCreateString(TableToCSV(table, FirstOr(delim, ','), FirstOr(escape, '^'), false));
 }

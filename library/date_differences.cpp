@@ -78,11 +78,11 @@ Data* TimeBetInternal(const Data* date1struct, const Data* date2struct, const Da
     if (whattype == 1) amount = days > 0 ? days : 0;
     else if (whattype == -1) amount = days < 0 ? -days : 0;
     else amount = days;
-    return DataSetNumber(DataCreateText(), static_cast<double>(amount), "TimeBetInternal");
+    return DataSetNumber(DataCreateText(), static_cast<double>(amount));
   }
   bool forward = t2 > t1;
   if ((forward && whattype == -1) || (!forward && whattype == 1))
-    return DataSetNumber(DataCreateText(), 0, "TimeBetInternal");
+    return DataSetNumber(DataCreateText(), 0);
   long s = forward ? t2 - t1 : t1 - t2;
   switch (unit) {
     case kUnitMinutes:
@@ -108,7 +108,7 @@ Data* TimeBetInternal(const Data* date1struct, const Data* date2struct, const Da
       break;
   }
   if (whattype == 0 && !forward) amount = -amount;
-  return DataSetNumber(DataCreateText(), static_cast<double>(amount), "TimeBetInternal");
+  return DataSetNumber(DataCreateText(), static_cast<double>(amount));
 }
 
 void ConcatTime(std::string* mainstring, long number, const char* unitstring, int includezeroflag) {
@@ -174,7 +174,7 @@ Data* MTimeBetInternal(const Data* date1struct, const Data* date2struct, const D
     s %= u.length;
   }
   if (whattype == 0 && last != 0) text += direction;
-  return DataCreateString(text, "MTimeBetInternal");
+  return DataCreateString(text);
 }
 
 Data* TimeBet(const Data* a, const Data* b, const Data* f) { return TimeBetInternal(a, b, f, 0); }

@@ -40,25 +40,25 @@ std::string SpokenTime(const std::tm& t, bool shortform) {
 void StoreTagResults(Variables& vars, const std::tm& t) {
   Data* table = DataSetRowsAndCols(DataCreateText(), 7, 2);
   const int parts[] = {t.tm_year, t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec};
-  DataPutIndex(table, 0, 0, "TRUE", "StoreTagResults");
-  for (int c = 0; c < 6; ++c) DataPutIndex(table, c + 1, 0, Fmt("%d", parts[c]), "StoreTagResults");
-  DataPutIndex(table, 0, 1, "OK", "StoreTagResults");
+  DataPutIndex(table, 0, 0, "TRUE");
+  for (int c = 0; c < 6; ++c) DataPutIndex(table, c + 1, 0, Fmt("%d", parts[c]));
+  DataPutIndex(table, 0, 1, "OK");
   PutData(vars, "TAGRESULTS", table);
-  DataFreeIfNecessary(table, "StoreTagResults");
+  DataFreeIfNecessary(table);
 }
 
 // TODAY, NOW and TIME: the moment of the request clock in the default form.
-Data* CurrentTime(Variables& vars, ClockState& clock, TagResults tagresults, TimeFormatter timefunction, const char* debug) {
-  return GeneralDefaultTimeFunction(vars, mytime(vars, clock), 0, timefunction, debug, tagresults);
+Data* CurrentTime(Variables& vars, ClockState& clock, TagResults tagresults, TimeFormatter timefunction) {
+  return GeneralDefaultTimeFunction(vars, mytime(vars, clock), 0, timefunction, tagresults);
 }
 
 // TOMORROW and YESTERDAY: the calendar date moved by one day, as ADDDAYS moves it.
-Data* CurrentDateMovedBy(Variables& vars, ClockState& clock, int days, const char* debug) {
+Data* CurrentDateMovedBy(Variables& vars, ClockState& clock, int days) {
   std::tm now;
   long seconds =
       LocalTime(mytime(vars, clock), &now) ? NumberSeconds(now.tm_mday + days, now.tm_mon + 1, now.tm_year + 1900) : -1;
   if (seconds == -1) return DataDateOutOfBoundsError();
-  return GeneralDefaultTimeFunction(vars, seconds, 0, FormatFullDate, debug, TagResults::kNone);
+  return GeneralDefaultTimeFunction(vars, seconds, 0, FormatFullDate, TagResults::kNone);
 }
 
 // The GET forms of a date: formatted at 00:00:01 of its day; a time in the text is ignored.
@@ -85,7 +85,7 @@ Data* DatePartNumber(const Data* datestruct, int DateText::*component) {
   DateText date;
   if (DataIsTable(datestruct) || !ReadDateText(datestruct, &date) || date.*component == -1)
     return DataIllegalDateError();
-  return DataSetNumber(DataCreateText(), date.*component, "DatePartNumber");
+  return DataSetNumber(DataCreateText(), date.*component);
 }
 
 }  // namespace
@@ -161,27 +161,27 @@ std::string FormatAMPM(const std::tm& t, int format) {
 Data* GeneralTimeFunction(const Data* whatformat, long seconds, long offset, TimeFormatter timefunction) {
   std::tm t;
   if (DataIsTable(whatformat) || !LocalTime(seconds + offset, &t)) return DataTableError();
-  return DataCreateString(timefunction(t, TimeFormat(whatformat)), "GeneralTimeFunction");
+  return DataCreateString(timefunction(t, TimeFormat(whatformat)));
 }
 
-Data* GeneralDefaultTimeFunction(Variables& vars, long seconds, long offset, TimeFormatter timefunction, const char* debug,
+Data* GeneralDefaultTimeFunction(Variables& vars, long seconds, long offset, TimeFormatter timefunction,
                                  TagResults tagresults) {
   std::tm t;
-  if (!LocalTime(seconds + offset, &t)) return DataCreateError(debug);
+  if (!LocalTime(seconds + offset, &t)) return DataCreateError();
   if (tagresults == TagResults::kStore) StoreTagResults(vars, t);
-  return DataCreateString(timefunction(t, kFormatDefault), debug);
+  return DataCreateString(timefunction(t, kFormatDefault));
 }
 
 Data* Today(Variables& vars, ClockState& clock, TagResults tagresults) {
-  return CurrentTime(vars, clock, tagresults, FormatFullDate, "Today");
+  return CurrentTime(vars, clock, tagresults, FormatFullDate);
 }
 Data* Now(Variables& vars, ClockState& clock, TagResults tagresults) {
-  return CurrentTime(vars, clock, tagresults, FormatFullDateAndTime, "Now");
+  return CurrentTime(vars, clock, tagresults, FormatFullDateAndTime);
 }
-Data* Time(Variables& vars, ClockState& clock, TagResults tagresults) { return CurrentTime(vars, clock, tagresults, FormatFullTime, "Time"); }
-Data* Tomorrow(Variables& vars, ClockState& clock) { return CurrentDateMovedBy(vars, clock, 1, "Tomorrow"); }
-Data* Yesterdy(Variables& vars, ClockState& clock) { return CurrentDateMovedBy(vars, clock, -1, "Yesterdy"); }
-Data* SysTime(Variables& vars, ClockState& clock) { return DataCreateString(Fmt("%ld", mytime(vars, clock)), "SysTime"); }
+Data* Time(Variables& vars, ClockState& clock, TagResults tagresults) { return CurrentTime(vars, clock, tagresults, FormatFullTime); }
+Data* Tomorrow(Variables& vars, ClockState& clock) { return CurrentDateMovedBy(vars, clock, 1); }
+Data* Yesterdy(Variables& vars, ClockState& clock) { return CurrentDateMovedBy(vars, clock, -1); }
+Data* SysTime(Variables& vars, ClockState& clock) { return DataCreateString(Fmt("%ld", mytime(vars, clock))); }
 
 Data* GetDay(const Data* datestruct) { return DatePartNumber(datestruct, &DateText::day); }
 Data* GetMonth(const Data* datestruct) { return DatePartNumber(datestruct, &DateText::month); }
@@ -202,9 +202,9 @@ Data* MakeDate(const Data* whatmonthstruct, const Data* whatdaystruct, const Dat
   if (DataIsTable(whatmonthstruct) || DataIsTable(whatdaystruct) || DataIsTable(whatyearstruct) || DataIsTable(whatformat))
     return DataTableError();
   Data* joined = DataCreateString(
-      whatmonthstruct->first() + "/" + whatdaystruct->first() + "/" + whatyearstruct->first(), "MakeDate");
+      whatmonthstruct->first() + "/" + whatdaystruct->first() + "/" + whatyearstruct->first());
   Data* result = FormDate(joined, whatformat);
-  DataFree(joined, "MakeDate");
+  DataFree(joined);
   return result;
 }
 

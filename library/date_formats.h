@@ -38,7 +38,7 @@ std::string FormatAMPM(const std::tm& whatdate, int format);
 // The text timefunction writes for the local time of seconds + offset, with the format word's
 // code ("ERROR" for a table) or the default form.
 Data* GeneralTimeFunction(const Data* whatformat, long seconds, long offset, TimeFormatter timefunction);
-Data* GeneralDefaultTimeFunction(Variables& vars, long seconds, long offset, TimeFormatter timefunction, const char* debug,
+Data* GeneralDefaultTimeFunction(Variables& vars, long seconds, long offset, TimeFormatter timefunction,
                                  TagResults tagresults);
 
 // Clock values.
@@ -77,6 +77,6 @@ Data* WithCurrent(Variables& vars, ClockState& clock, Data* (*current)(Variables
                   Operation operation) {
   Data* moment = current(vars, clock, TagResults::kNone);
   Data* result = operation(moment);
-  DataFree(moment, "WithCurrent");
+  DataFree(moment);
   return result;
 }

@@ -38,9 +38,9 @@ bool IsDayWord(const Data* word) {
   return w == "FIRST" || w == "THIS" || w == "LAST" || w == "END";
 }
 
-Data* DateResult(Variables& vars, long seconds, TimeFormatter timefunction, const char* debug) {
+Data* DateResult(Variables& vars, long seconds, TimeFormatter timefunction) {
   if (seconds == -1) return DataDateOutOfBoundsError();
-  return GeneralDefaultTimeFunction(vars, seconds, 0, timefunction, debug, TagResults::kNone);
+  return GeneralDefaultTimeFunction(vars, seconds, 0, timefunction, TagResults::kNone);
 }
 
 // ADDHOURS and ADDMINUTES: one field of the date and time raised by n; a text without a date,
@@ -55,11 +55,11 @@ Data* OffsetTimeField(Variables& vars, const Data* timestruct, const Data* offse
   int newminute = hours ? minute : minute + static_cast<int>(n);
   if (date.HasDate()) {
     long seconds = LocalClockValue(date.day, date.month, date.year, newhour, newminute);
-    if (seconds != -1) return DateResult(vars, seconds, FormatFullDateAndTime, "OffsetTimeField");
+    if (seconds != -1) return DateResult(vars, seconds, FormatFullDateAndTime);
   }
   long seconds = LocalClockValue(1, 1, 1996, newhour, newminute);
   if (seconds == -1) return failure();
-  return GeneralDefaultTimeFunction(vars, seconds, 0, FormatFullTime, "OffsetTimeField", TagResults::kNone);
+  return GeneralDefaultTimeFunction(vars, seconds, 0, FormatFullTime, TagResults::kNone);
 }
 
 // The week's Sunday moved by k weeks, plus the chosen weekday; `next` moves on a week when
@@ -75,7 +75,7 @@ Data* DayByWeek(Variables& vars, const Data* datestruct, const Data* weekstruct,
   int d = CalculateDayOfWeek(daystruct, w + 1);
   if (d == -1) return DataDayOffsetError();
   if (next && w + 1 >= d) ++k;
-  return DateResult(vars, NumberSeconds(date.day - w + 7 * k + d - 1, date.month, date.year), FormatFullDate, "DayByWeek");
+  return DateResult(vars, NumberSeconds(date.day - w + 7 * k + d - 1, date.month, date.year), FormatFullDate);
 }
 
 // A day of the month k months from the date's; `next` moves on a month when the date's day is
@@ -95,7 +95,7 @@ Data* DayByMonth(Variables& vars, const Data* datestruct, const Data* monthstruc
     CarryMonth(&month, &year);
     if (IsDayWord(daystruct)) CalculateDayOfMonth(daystruct, month, year, date.day, &day);
   }
-  return DateResult(vars, NumberSeconds(day, month, year), FormatFullDate, "DayByMonth");
+  return DateResult(vars, NumberSeconds(day, month, year), FormatFullDate);
 }
 
 enum class Relation { kFuture, kPast, kToday, kWeekday, kWeekend };
@@ -122,7 +122,7 @@ Data* DatePredicate(Variables& vars, ClockState& clock, const Data* datestruct, 
     case Relation::kWeekend:
       return DataCreateBool(local.tm_wday == 0 || local.tm_wday == 6);
   }
-  return DataCreateError("DatePredicate");
+  return DataCreateError();
 }
 
 }  // namespace
@@ -197,9 +197,8 @@ Data* OffDay2(Variables& vars, const Data* datestruct, const Data* dayoffsetstru
       !date.HasDate())
     return DataDayOffsetError();
   int day = date.day + static_cast<int>(n);
-  if (!date.HasTime()) return DateResult(vars, NumberSeconds(day, date.month, date.year), FormatFullDate, "OffDay2");
-  return DateResult(vars, NumberSecondsWithTime(day, date.month, date.year, date.hour, date.minute), FormatFullDateAndTime,
-                    "OffDay2");
+  if (!date.HasTime()) return DateResult(vars, NumberSeconds(day, date.month, date.year), FormatFullDate);
+  return DateResult(vars, NumberSecondsWithTime(day, date.month, date.year, date.hour, date.minute), FormatFullDateAndTime);
 }
 
 Data* OffDay1(Variables& vars, ClockState& clock, const Data* n) {
@@ -238,7 +237,7 @@ Data* NDyByYr2(Variables& vars, const Data* datestruct, const Data* offsetstruct
     ++year;
     if (IsDayWord(daystruct)) CalculateDayOfMonth(daystruct, month, year, date.day, &day);
   }
-  return DateResult(vars, NumberSeconds(day, month, year), FormatFullDate, "NDyByYr2");
+  return DateResult(vars, NumberSeconds(day, month, year), FormatFullDate);
 }
 
 Data* NDyByYr1(Variables& vars, ClockState& clock, const Data* y, const Data* m, const Data* d) {

@@ -60,18 +60,18 @@ std::vector<long> ListedLineNumbers(const Data* rows) {
   return numbers;
 }
 
-Data* ReadDelimitedTable(std::string_view path, std::string_view delimstr, const Data* rows, const char* which,
+Data* ReadDelimitedTable(std::string_view path, std::string_view delimstr, const Data* rows,
                          bool* ok) {
   *ok = false;
   GuardedFile file = myfopen(path, "r");
   if (!file) {
     ErrmsgPrintf("error opening input file %s", MessageText(path).c_str());
-    return DataCreateError(which);
+    return DataCreateError();
   }
   struct stat status {};
   if (myfstat(::fileno(file.get()), &status) != 0) {
     ErrmsgPrintf("error stating input file %s", MessageText(path).c_str());
-    return DataCreateError(which);
+    return DataCreateError();
   }
   const std::size_t tempmax = static_cast<std::size_t>(status.st_size);
   const Delimiters d = ReadDelimiters(delimstr);
@@ -100,32 +100,32 @@ Data* ReadDelimitedTable(std::string_view path, std::string_view delimstr, const
   } else {
     while (next()) keep(fields);
   }
-  if (!errmsg.empty()) return DataCreateError(which);
+  if (!errmsg.empty()) return DataCreateError();
   *ok = true;
   return TableOf(records, width);
 }
 
-Data* GetCDTableNew(Variables& vars, std::string_view infile, const char* delimstr, const Data* rows, const char* which,
+Data* GetCDTableNew(Variables& vars, std::string_view infile, const char* delimstr, const Data* rows,
                     int) {
   if (!delimstr) {
     SetFileStatus(vars, false);
-    return DataCreateError(which);
+    return DataCreateError();
   }
   bool ok = false;
-  Data* table = ReadDelimitedTable(infile, delimstr, rows, which, &ok);
+  Data* table = ReadDelimitedTable(infile, delimstr, rows, &ok);
   if (!ok) SetFileStatus(vars, false);
   return table;
 }
 
-Data* GetFile(Variables& vars, const Data* file_name, const char* dlmin, const char* which) {
+Data* GetFile(Variables& vars, const Data* file_name, const char* dlmin) {
   SetFileStatus(vars, true);
   const std::string& name = file_name->first();
-  if (dlmin) return GetCDTableNew(vars, name, dlmin, nullptr, which, 1);
+  if (dlmin) return GetCDTableNew(vars, name, dlmin, nullptr, 1);
   auto not_found = [&]() {
     SetFileStatus(vars, false);
     er_NoInputFile(name);
     yyerror1();
-    return DataCreateError(which);
+    return DataCreateError();
   };
   GuardedFile file = myfopen(name, "rb");
   if (!file) return not_found();
@@ -144,7 +144,7 @@ Data* GetFile(Variables& vars, const Data* file_name, const char* dlmin, const c
   if (std::ferror(file.get())) return not_found();
   if (IsEncrypted(bytes)) {
     SetFileStatus(vars, false);
-    return DataCreateError(which);
+    return DataCreateError();
   }
   std::size_t zero = bytes.find('\0');
   if (zero != std::string::npos) bytes.resize(zero);
@@ -152,14 +152,14 @@ Data* GetFile(Variables& vars, const Data* file_name, const char* dlmin, const c
 }
 
 Data* GetRow(Variables& vars, std::string_view file_name, const Data* rows, const char* dlmin) {
-  if (dlmin) return GetCDTableNew(vars, file_name, dlmin, rows, "GetRow", 0);
+  if (dlmin) return GetCDTableNew(vars, file_name, dlmin, rows, 0);
   GuardedFile file = myfopen(file_name, "rb");
-  if (!file) return DataCreateError("GetRow");
+  if (!file) return DataCreateError();
   std::string result, line;
   long current = 0;
   for (long wanted : ListedLineNumbers(rows)) {
     while (current < wanted) {
-      if (!ReadLineChunk(file.get(), line)) return DataCreateError("GetRow");
+      if (!ReadLineChunk(file.get(), line)) return DataCreateError();
       ++current;
     }
     result += line;

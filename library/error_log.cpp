@@ -32,7 +32,7 @@ void WriteErrorLog(Variables& vars, const Settings& settings, ClockState& clock,
   ByteRangeLock lock;
   if (lock.Open(path)) lock.LockWithin(kLockWait);
   bool ok = false;
-  Data* table = ReadDelimitedTable(path, ",", nullptr, "ErrorLog", &ok);
+  Data* table = ReadDelimitedTable(path, ",", nullptr, &ok);
   int row;
   if (table->rows >= kLogEntries) {
     DataDeleteRows(table, 1, table->rows - (kLogEntries - 1));
@@ -44,10 +44,10 @@ void WriteErrorLog(Variables& vars, const Settings& settings, ClockState& clock,
     row = table->rows;
   }
   Data* now = Now(vars, clock, TagResults::kNone);
-  DataPutIndex(table, 0, row, now->first(), "ErrorLog");
-  DataFree(now, "ErrorLog");
-  DataPutIndex(table, 1, row, errortext, "ErrorLog");
+  DataPutIndex(table, 0, row, now->first());
+  DataFree(now);
+  DataPutIndex(table, 1, row, errortext);
   WriteValueToFile(path, table, ",", false);
-  DataFree(table, "ErrorLog");
+  DataFree(table);
   errmsg = saved;
 }

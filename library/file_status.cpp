@@ -4,7 +4,7 @@
 #include "core/variables.h"
 
 void SetFileStatus(Variables& vars, bool ok) {
-  Data* status = DataCreateString(ok ? "TRUE" : "FALSE", "SetFileStatus");
+  Data* status = DataCreateString(ok ? "TRUE" : "FALSE");
   PutData(vars, "system.filestatus", status);
-  DataFreeIfNecessary(status, "SetFileStatus");
+  DataFreeIfNecessary(status);
 }

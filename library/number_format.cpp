@@ -25,12 +25,12 @@ Data* Format3(const Data* textstring, const Data* typestring, const Data* decima
   const std::string& style = typestring->first();
   std::optional<std::string> text;
   if (EqualsIgnoreCase(style, "PERCENT")) {
-    Data* hundred = DataCreateString("100", "Format3");
+    Data* hundred = DataCreateString("100");
     Data* product = Mult(textstring, hundred);
-    DataFree(hundred, "Format3");
+    DataFree(hundred);
     bool refused = DataIsError(product);
     if (!refused) text = RoundNumberText(product->first(), places);
-    DataFree(product, "Format3");
+    DataFree(product);
     if (refused) return DataOverflowError();
     if (text) text->push_back('%');
   } else if (EqualsIgnoreCase(style, "NORMAL")) {
@@ -57,9 +57,9 @@ Data* Format2(const Data* textstring, const Data* typestring) {
     if (ParseNumberWithErrorCheck(&number, textstring->first()) == kParseTooBig) return DataNumberTooBigError();
     return NumberResult(number);
   }
-  Data* decimals = DataCreateString(EqualsIgnoreCase(style, "PERCENT") ? "0" : "2", "Format2");
+  Data* decimals = DataCreateString(EqualsIgnoreCase(style, "PERCENT") ? "0" : "2");
   Data* result = Format3(textstring, typestring, decimals);
-  DataFree(decimals, "Format2");
+  DataFree(decimals);
   return result;
 }
 

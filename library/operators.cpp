@@ -31,9 +31,9 @@ Data* Arithmetic(const Data* input1, const Data* input2, CheckedOp op, bool divi
 // The text of an operand of a join: its first cell, or a table's cells run together.
 std::string JoinText(const Data* input) {
   if (!DataIsTable(input)) return input->first();
-  Data* flat = DataConvertToList(input, "StrCat");
+  Data* flat = DataConvertToList(input);
   std::string text = std::move(flat->text[0]);
-  DataFree(flat, "StrCat");
+  DataFree(flat);
   return text;
 }
 
@@ -47,7 +47,7 @@ Data* Logical(const Data* input1, const Data* input2, Combine combine) {
   if (code1 == kTruthNone || code2 == kTruthNone) return DataLogicalInputError();
   bool result = combine(code1 == kTruthHolds, code2 == kTruthHolds);
   if (IsLegalNumber(input1->first()) && IsLegalNumber(input2->first()))
-    return DataCreateString(result ? "1" : "0", "Logical");
+    return DataCreateString(result ? "1" : "0");
   return DataCreateBool(result);
 }
 
@@ -67,7 +67,7 @@ Data* PlusNumbers(PlusKind kind, double a, double b) {
   return ArithmeticOn(a, b, AddWithErrorCheck, false);
 }
 
-Data* Plus(const Data* input1, const Data* input2, const char*) {
+Data* Plus(const Data* input1, const Data* input2) {
   double a = 0, b = 0;
   PlusKind kind = PlusOperands(input1, input2, &a, &b);
   return kind == PlusKind::kJoin ? StrCat(input1, input2) : PlusNumbers(kind, a, b);
@@ -125,7 +125,7 @@ Data* Not(const Data* input) {
   if (code == kTruthTooBig) return DataNumberTooBigError();
   if (code != kTruthHolds && code != kTruthFails) return DataLogicalInputError();
   bool result = code != kTruthHolds;
-  if (IsLegalNumber(input->first())) return DataCreateString(result ? "1" : "0", "Not");
+  if (IsLegalNumber(input->first())) return DataCreateString(result ? "1" : "0");
   return DataCreateBool(result);
 }
 
@@ -138,5 +138,5 @@ Data* Abs(const Data* input1) {
 Data* Sign(const Data* input1) {
   double value = 0;
   if (Data* error = NumberArgument(input1, &value)) return error;
-  return DataCreateString(value < 0 ? "-1" : (value > 0 ? "1" : "0"), "Sign");
+  return DataCreateString(value < 0 ? "-1" : (value > 0 ? "1" : "0"));
 }

@@ -5,7 +5,7 @@
 struct Data;
 
 // a + b: the sum of two number texts; any table or text that is no number joins them as text.
-Data* Plus(const Data* input1, const Data* input2, const char* debug);
+Data* Plus(const Data* input1, const Data* input2);
 // What a + b does; for kAdd the two numbers are in *a and *b.
 enum class PlusKind { kAdd, kJoin, kTooBig };
 PlusKind PlusOperands(const Data* input1, const Data* input2, double* a, double* b);

@@ -20,18 +20,18 @@ namespace {
 std::optional<std::vector<std::string>> HandleRow(Variables& vars, const Settings& settings, Files& files, const char* file, const std::string& handle, bool engine_file) {
   std::optional<SkipSandbox> skip;
   if (engine_file) skip.emplace(files);
-  Data* name = DataCreateString(constructfilename(settings, files, file, kKudRead), "HandleRow");
-  Data* table = GetFile(vars, name, ",", "HandleRow");
-  DataFree(name, "HandleRow");
+  Data* name = DataCreateString(constructfilename(settings, files, file, kKudRead));
+  Data* table = GetFile(vars, name, ",");
+  DataFree(name);
   Data* rows = DataSearchByColumn(table, 1, handle, StringEqualTo);
-  DataFree(table, "HandleRow");
+  DataFree(table);
   std::optional<std::vector<std::string>> row;
   bool nothing = rows->rows == 1 && rows->cols == 1 && rows->first().empty();  // no row matched
   if (!nothing && rows->cell(0, 0) != "ERROR") {
     row.emplace();
     for (int c = 0; c < rows->cols; ++c) row->push_back(rows->cell(c, 0));
   }
-  DataFree(rows, "HandleRow");
+  DataFree(rows);
   return row;
 }
 
@@ -47,9 +47,9 @@ std::string JavaCommandHead(const Settings& settings, Files& files, const std::v
 }
 
 Data* Run(const std::string& command) {
-  Data* line = DataCreateString(command, "bridge");
+  Data* line = DataCreateString(command);
   Data* answer = system_call(line, 0);
-  DataFree(line, "bridge");
+  DataFree(line);
   return answer;
 }
 
@@ -57,9 +57,9 @@ Data* Run(const std::string& command) {
 
 Data* NetSql(Variables& vars, const Settings& settings, Files& files, const Data* handle, const Data* sql) {
   std::optional<std::vector<std::string>> db = HandleRow(vars, settings, files, "/system/conf/db.conf", handle->first(), false);
-  if (!db) return DataCreateError("NetSql");
+  if (!db) return DataCreateError();
   std::optional<std::vector<std::string>> java = HandleRow(vars, settings, files, "/system/conf/java.conf", Cell(*db, 2), true);
-  if (!java) return DataCreateError("NetSql");
+  if (!java) return DataCreateError();
   std::string command = JavaCommandHead(settings, files, *java) + " RunSql " + Cell(*db, 3) + " " + Cell(*db, 4);
   for (std::size_t col = 5; col <= 7; ++col) {
     std::string part = Cell(*db, col);
@@ -68,12 +68,12 @@ Data* NetSql(Variables& vars, const Settings& settings, Files& files, const Data
   command += " " + sql->first();
   Data* answer = Run(command);
   Data* table = CSVToTable1(answer);
-  DataFree(answer, "NetSql");
+  DataFree(answer);
   return table;
 }
 
 Data* java_call(Variables& vars, const Settings& settings, Files& files, const Data* handle, const Data* classname, const Data* args) {
   std::optional<std::vector<std::string>> java = HandleRow(vars, settings, files, "/system/conf/java.conf", handle->first(), true);
-  if (!java) return DataCreateError("java_call");
+  if (!java) return DataCreateError();
   return Run(JavaCommandHead(settings, files, *java) + " " + classname->first() + " " + args->first());
 }

@@ -7,8 +7,8 @@
 Data* GeneralNumericTableCall(const Data* tableinput, Aggregate aggregate) {
   if (!DataIsTextTable(tableinput)) return DataTableError();
   double number = 0;
-  if (aggregate(&number, tableinput) != 0) return DataCreateError("GeneralNumericTableCall");
-  return DataSetNumber(DataCreateText(), number, "GeneralNumericTableCall");
+  if (aggregate(&number, tableinput) != 0) return DataCreateError();
+  return DataSetNumber(DataCreateText(), number);
 }
 
 namespace {
@@ -24,10 +24,10 @@ Data* GeneralNumericLineCall(const Data* tableinput, const Data* which, Aggregat
                       : DataToSubDataNew(tableinput, 1, tableinput->cols, index, index);
   double number = 0;
   if (aggregate(&number, line) != 0) {
-    DataFree(line, "GeneralNumericLineCall");
-    return DataCreateError("GeneralNumericLineCall");
+    DataFree(line);
+    return DataCreateError();
   }
-  return DataSetNumber(line, number, "GeneralNumericLineCall");
+  return DataSetNumber(line, number);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 
 namespace {
 
-Data* Count(long count) { return DataSetNumber(DataCreateText(), static_cast<double>(count), "Count"); }
+Data* Count(long count) { return DataSetNumber(DataCreateText(), static_cast<double>(count)); }
 
 // The block of the 1-based, inclusive bounds, full size whatever the table's extent.
 Data* Block(const Data* table, int left, int right, int top, int bottom) {
@@ -46,7 +46,7 @@ Data* NumItems(const Data* input) {
 Data* GetItem(const Data* tableinput, const Data* whichcolumn, const Data* whichrow) {
   int col = 0, row = 0;
   if (Data* error = IndexArguments({{whichcolumn, kMaxCols, &col}, {whichrow, kMaxRows, &row}})) return error;
-  return DataCreateString(tableinput->cell(col - 1, row - 1), "GetItem");
+  return DataCreateString(tableinput->cell(col - 1, row - 1));
 }
 
 Data* PutItem(Data* tableinput, const Data* whichcolumn, const Data* whichrow, const Data* newvalue) {
@@ -54,7 +54,7 @@ Data* PutItem(Data* tableinput, const Data* whichcolumn, const Data* whichrow, c
   if (Data* error = IndexArguments({{whichcolumn, kMaxCols, &col}, {whichrow, kMaxRows, &row}})) return error;
   if (DataIsTable(newvalue) || !DataIsTextTable(tableinput)) return DataTableError();
   Data* work = DataFindTemp1(tableinput);
-  DataPutIndex(work, col - 1, row - 1, newvalue->first(), "PutItem");
+  DataPutIndex(work, col - 1, row - 1, newvalue->first());
   return work;
 }
 

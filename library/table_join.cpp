@@ -14,7 +14,7 @@ Data* WriteInto(Data* work, int col, int row, Data* from) {
   if (DataIsLocked(from) || from == work) {
     Data* copy = DataCopy(from);
     DataWriteDataIntoData(work, col, row, copy);
-    DataFree(copy, "WriteInto");
+    DataFree(copy);
   } else {
     DataWriteDataIntoData(work, col, row, from);
   }

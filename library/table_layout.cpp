@@ -15,9 +15,9 @@ Data* Layout(const Data* tablestruct, const Data* layouttable) {
   std::vector<int> columns(static_cast<std::size_t>(items), 0);
   for (int k = 0; k < items; ++k) {
     if (layouttable->cell(k, 1) != "index") continue;
-    Data* item = DataCreateString(layouttable->cell(k, 0), "Layout");
+    Data* item = DataCreateString(layouttable->cell(k, 0));
     Data* error = IndexArguments({{item, kMaxCols, &columns[k]}});
-    DataFree(item, "Layout");
+    DataFree(item);
     if (error) return error;
   }
   int rows = std::max(tablestruct->rows, 1);

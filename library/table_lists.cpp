@@ -41,7 +41,7 @@ Data* LineToList(const Data* inputtable, const Data* which, const Data* delimite
     if (k > 0) list += delimiter;
     list += column ? inputtable->cell(index - 1, k) : inputtable->cell(k, index - 1);
   }
-  return DataCreateString(list, "LineToList");
+  return DataCreateString(list);
 }
 
 std::vector<std::string_view> Pieces(std::string_view text, std::string_view delimiter, std::size_t limit,
@@ -71,7 +71,7 @@ std::vector<std::string_view> Pieces(std::string_view text, std::string_view del
 Data* MakeFromItemList(std::string_view text, std::string_view delimiter, bool column) {
   bool toomany = false;
   std::vector<std::string_view> pieces = Pieces(text, delimiter, column ? kMaxRows : kMaxCols, &toomany);
-  if (toomany) return DataCreateError("DataMakeFromItemList");
+  if (toomany) return DataCreateError();
   Data* result = DataCreateText();
   int count = static_cast<int>(pieces.size());
   if (column)
@@ -102,6 +102,6 @@ Data* LstToRow(const Data* l, const Data* d) { return ListToLine(l, d, false); }
 
 Data* TableToList(const Data* table, const Data* delimiter) {
   if (!DataIsTextTable(table) || !DataIsTextTable(delimiter) || delimiter->rows != 1 || delimiter->cols != 1)
-    return DataCreateError("TableToList");
-  return DataCreateString(DataToListStruct(table, delimiter->first()), "TableToList");
+    return DataCreateError();
+  return DataCreateString(DataToListStruct(table, delimiter->first()));
 }

@@ -13,9 +13,9 @@ long DataStringLength(const Data* data) {
   return length;
 }
 
-Data* DataConvertToList(const Data* input, const char* debug) {
+Data* DataConvertToList(const Data* input) {
   std::size_t length = static_cast<std::size_t>(DataStringLength(input));
-  CheckAllocation(length, debug);
+  CheckAllocation(length, "DataConvertToList");
   std::string joined;
   joined.reserve(length);
   for (const std::string& cell : input->text) joined += cell;

@@ -8,4 +8,4 @@ int DataIsTable(const Data* data);
 // The summed length of all cells, plus 1.
 long DataStringLength(const Data* data);
 // A new one-cell value: every cell run together, row by row, without separator.
-Data* DataConvertToList(const Data* input, const char* debug);
+Data* DataConvertToList(const Data* input);

@@ -53,7 +53,7 @@ bool AnyTable(std::initializer_list<const Data*> args) {
 }
 
 Data* TextResult(std::string&& text) { return DataSetNoCopy(DataCreateText(), std::move(text)); }
-Data* TextResult(std::string_view text) { return DataCreateString(text, "TextResult"); }
+Data* TextResult(std::string_view text) { return DataCreateString(text); }
 
 // The position of the times-th occurrence, from the left or (on reversed copies) the right.
 Data* Locate(const Data* inputstruct, const Data* findstruct, int times, Letters letters, bool from_right) {

@@ -479,7 +479,7 @@ bool AnyTable(std::initializer_list<const Data*> args) {
   return false;
 }
 
-Data* Text(std::string_view text) { return DataCreateString(text, "XML"); }
+Data* Text(std::string_view text) { return DataCreateString(text); }
 
 std::string Piece(std::string_view t, std::size_t begin, std::size_t end) { return std::string(t.substr(begin, end - begin)); }
 
@@ -562,7 +562,7 @@ Data* XMLGetRec(XmlCase letter_case, const Data* xml, const Data* count) {
   Doc d(t, letter_case);
   bool bad = false;
   std::optional<Span> r = Record(d, count, &bad);
-  if (bad) return DataCreateError("XMLGetRec");
+  if (bad) return DataCreateError();
   return Text(r ? t.substr(r->begin, r->end - r->begin) : std::string_view());
 }
 
@@ -572,7 +572,7 @@ Data* XMLGetRecAttribute(XmlCase letter_case, const Data* xml, const Data* count
   Doc d(t, letter_case);
   bool bad = false;
   std::optional<Span> r = Record(d, count, &bad);
-  if (bad) return DataCreateError("XMLGetRecAttribute");
+  if (bad) return DataCreateError();
   if (!r) return Text("");
   std::string_view record = t.substr(r->begin, r->end - r->begin);
   Doc rd(record, letter_case);
@@ -696,7 +696,7 @@ Data* XMLLocateBefore(XmlCase letter_case, const Data* xml, const Data* path) {
   std::string_view t = xml->first();
   Doc d(t, letter_case);
   std::optional<Element> e = SelectMeasured(d, path->first());
-  return DataSetNumber(DataCreateText(), e ? static_cast<double>(e->lt + 1) : 0, "XMLLocateBefore");
+  return DataSetNumber(DataCreateText(), e ? static_cast<double>(e->lt + 1) : 0);
 }
 
 Data* XMLLocateAfter(XmlCase letter_case, const Data* xml, const Data* path) {
@@ -704,5 +704,5 @@ Data* XMLLocateAfter(XmlCase letter_case, const Data* xml, const Data* path) {
   std::string_view t = xml->first();
   Doc d(t, letter_case);
   std::optional<Element> e = SelectMeasured(d, path->first());
-  return DataSetNumber(DataCreateText(), e ? static_cast<double>(e->end + 1) : 0, "XMLLocateAfter");
+  return DataSetNumber(DataCreateText(), e ? static_cast<double>(e->end + 1) : 0);
 }

@@ -217,8 +217,8 @@ Data* WriteBodyFile(const Settings& settings, Files& files, const std::string& s
   std::string path = constructfilename(settings, files, scriptname, kKudWrite);
   auto failed = [](const char* message) {
     Data* table = DataSetRowsAndCols(DataCreateText(), 2, 1);
-    DataPutIndex(table, 0, 0, "FALSE", "do_netweb");
-    DataPutIndex(table, 1, 0, message, "do_netweb");
+    DataPutIndex(table, 0, 0, "FALSE");
+    DataPutIndex(table, 1, 0, message);
     return table;
   };
   if (path.empty()) return failed("Error opening output file.");
@@ -254,9 +254,9 @@ Data* do_netweb(Variables& vars, const Settings& settings, NetState& net, Files&
   }
   Data* table = NetResultsTable(reply);
   PutData(vars, "netresults", table);
-  DataFreeIfNecessary(table, "do_netweb");
+  DataFreeIfNecessary(table);
   if (!reply.ok) return DataCreateText();
-  return DataCreateString(reply.body(), "do_netweb");
+  return DataCreateString(reply.body());
 }
 
 HttpReply NetWebMemberCall(Variables& vars, NetState& net, HttpRequest request) {
@@ -264,6 +264,6 @@ HttpReply NetWebMemberCall(Variables& vars, NetState& net, HttpRequest request) 
   HttpReply reply = HttpFetch(net, request);
   Data* table = NetResultsTable(reply);
   PutData(vars, "TAGRESULTS", table);
-  DataFreeIfNecessary(table, "NetWebMemberCall");
+  DataFreeIfNecessary(table);
   return reply;
 }

@@ -42,18 +42,18 @@ Data* NetResultsTable(const HttpReply& reply) {
   if (!reply.ok) {
     if (reply.message.empty()) return DataCreateFalse();
     Data* table = DataSetRowsAndCols(DataCreateText(), 2, 1);
-    DataPutIndex(table, 0, 0, "FALSE", "NetResultsTable");
-    DataPutIndex(table, 1, 0, reply.message, "NetResultsTable");
+    DataPutIndex(table, 0, 0, "FALSE");
+    DataPutIndex(table, 1, 0, reply.message);
     return table;
   }
   Data* table = DataSetRowsAndCols(DataCreateText(), 3, 1 + static_cast<int>(reply.headers.size()));
-  DataPutIndex(table, 0, 0, "TRUE", "NetResultsTable");
-  DataPutIndex(table, 1, 0, reply.status_line, "NetResultsTable");
-  DataPutIndex(table, 2, 0, PutIntegerIntoString(static_cast<long>(reply.body().size())), "NetResultsTable");
+  DataPutIndex(table, 0, 0, "TRUE");
+  DataPutIndex(table, 1, 0, reply.status_line);
+  DataPutIndex(table, 2, 0, PutIntegerIntoString(static_cast<long>(reply.body().size())));
   for (std::size_t i = 0; i < reply.headers.size(); ++i) {
     int row = static_cast<int>(i) + 1;
-    DataPutIndex(table, 0, row, reply.headers[i].first, "NetResultsTable");
-    DataPutIndex(table, 1, row, reply.headers[i].second, "NetResultsTable");
+    DataPutIndex(table, 0, row, reply.headers[i].first);
+    DataPutIndex(table, 1, row, reply.headers[i].second);
   }
   return table;
 }

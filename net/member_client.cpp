@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr const char* kLabel = "MemberHost";
 constexpr std::string_view kOk = "vdataOK";
 constexpr long kReplyLimit = 10000000;
 constexpr long kCallSeconds = 180;
@@ -52,11 +51,11 @@ void SetWriteResults(Variables& vars, std::string_view rest) {
     at = end + 1;
   }
   Data* table = DataSetRowsAndCols(DataCreateText(), 1 + static_cast<int>(pieces.size()), 2);
-  DataPutIndex(table, 0, 0, "TRUE", kLabel);
-  DataPutIndex(table, 0, 1, "OK", kLabel);
-  for (std::size_t i = 0; i < pieces.size(); ++i) DataPutIndex(table, 1 + static_cast<int>(i), 0, pieces[i], kLabel);
+  DataPutIndex(table, 0, 0, "TRUE");
+  DataPutIndex(table, 0, 1, "OK");
+  for (std::size_t i = 0; i < pieces.size(); ++i) DataPutIndex(table, 1 + static_cast<int>(i), 0, pieces[i]);
   PutData(vars, "TAGRESULTS", table);
-  DataFreeIfNecessary(table, kLabel);
+  DataFreeIfNecessary(table);
 }
 
 // Decimal digits from `*at` up to the next '-', none of them past body position `last`; *at
@@ -82,9 +81,9 @@ std::string MemberHostUrl(const Settings& settings, Files& files, const std::str
   std::string path = constructfilename(settings, files, "/system/conf/" + host + ".mbr", kKudRead);
   if (path.empty()) return "";
   bool ok = false;
-  Data* table = ReadDelimitedTable(path, ",", nullptr, kLabel, &ok);
+  Data* table = ReadDelimitedTable(path, ",", nullptr, &ok);
   std::string url = ok && table->cols >= 4 ? table->first() : "";
-  DataFree(table, kLabel);
+  DataFree(table);
   return url;
 }
 
@@ -108,7 +107,7 @@ int ReadOperationReply(Variables& vars, std::string_view body, const std::string
     at += 4;
     *outs[i] = DataReadFromClusterText(body, &at);
     if (!*outs[i]) {
-      if (*out1) DataFree(*out1, kLabel);
+      if (*out1) DataFree(*out1);
       *out1 = nullptr;
       return Fail(vars, "Remote host " + url + " returned a damaged table");
     }

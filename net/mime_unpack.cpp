@@ -344,12 +344,12 @@ Data* do_netmailparse(const Settings& settings, Files& files, Data* mailfile, Da
     return NetStatusTable(false, Fmt("Mail file parts take more than %zu bytes", kMaxPartBytes));
   Data* table = DataSetRowsAndCols(DataCreateText(), 8, 1 + std::max(written, 1));
   DataPutIndexNumber(table, 1, 0, static_cast<long>(message.size()));
-  DataPutIndex(table, 2, 0, scan.from, "do_netmailparse");
-  DataPutIndex(table, 3, 0, scan.subject, "do_netmailparse");
-  DataPutIndex(table, 4, 0, scan.date, "do_netmailparse");
-  DataPutIndex(table, 5, 0, scan.to, "do_netmailparse");
+  DataPutIndex(table, 2, 0, scan.from);
+  DataPutIndex(table, 3, 0, scan.subject);
+  DataPutIndex(table, 4, 0, scan.date);
+  DataPutIndex(table, 5, 0, scan.to);
   if (scan.parts.empty()) {
-    DataPutIndex(table, 7, 0, "none", "do_netmailparse");
+    DataPutIndex(table, 7, 0, "none");
     std::size_t header_end = message.find("\r\n\r\n");
     std::string_view body = message;
     if (header_end != npos) body.remove_prefix(header_end + 4);
@@ -358,12 +358,12 @@ Data* do_netmailparse(const Settings& settings, Files& files, Data* mailfile, Da
     std::string out = constructfilename(settings, files, shown, kKudWrite);
     const char* failure = out.empty() ? "error opening message file " : !WriteFileReplacing(out, body) ? "error writing message file " : nullptr;
     if (failure) {
-      DataFree(table, "do_netmailparse");
+      DataFree(table);
       return NetStatusTable(false, failure + shown);
     }
-    DataPutIndex(table, 0, 1, name, "do_netmailparse");
-    DataPutIndex(table, 1, 1, scan.ctype.empty() ? "text/plain" : scan.ctype, "do_netmailparse");
-    DataPutIndex(table, 2, 1, scan.cdisp, "do_netmailparse");
+    DataPutIndex(table, 0, 1, name);
+    DataPutIndex(table, 1, 1, scan.ctype.empty() ? "text/plain" : scan.ctype);
+    DataPutIndex(table, 2, 1, scan.cdisp);
   } else {
     long n = 0;
     for (const AttachmentStruct& part : scan.parts) {
@@ -372,12 +372,12 @@ Data* do_netmailparse(const Settings& settings, Files& files, Data* mailfile, Da
       std::string name = base + "-" + std::to_string(n) + ".txt";
       saveattachment(settings, files, message, part, dir + "/" + name);
       int row = static_cast<int>(n);
-      DataPutIndex(table, 0, row, name, "do_netmailparse");
-      DataPutIndex(table, 1, row, part.contenttype, "do_netmailparse");
-      DataPutIndex(table, 2, row, part.disposition, "do_netmailparse");
-      DataPutIndex(table, 3, row, part.contentid, "do_netmailparse");
+      DataPutIndex(table, 0, row, name);
+      DataPutIndex(table, 1, row, part.contenttype);
+      DataPutIndex(table, 2, row, part.disposition);
+      DataPutIndex(table, 3, row, part.contentid);
     }
   }
-  DataPutIndex(table, 0, 0, "TRUE", "do_netmailparse");
+  DataPutIndex(table, 0, 0, "TRUE");
   return table;
 }

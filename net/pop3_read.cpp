@@ -41,7 +41,7 @@ class PopSlot {
     if (!slot_) error_ = False("Socket Index Out of Bounds");
   }
   ~PopSlot() {
-    if (error_) DataFree(error_, "PopSlot");
+    if (error_) DataFree(error_);
   }
   PopSlot(const PopSlot&) = delete;
   PopSlot& operator=(const PopSlot&) = delete;
@@ -111,7 +111,7 @@ bool netmailgetmboxinfo(const Settings& settings, Files& files, const std::strin
 Data* TableRow0(std::initializer_list<std::string_view> cells) {
   Data* table = DataSetRowsAndCols(DataCreateText(), static_cast<int>(cells.size()), 1);
   int c = 0;
-  for (std::string_view cell : cells) DataPutIndex(table, c++, 0, cell, "pop3");
+  for (std::string_view cell : cells) DataPutIndex(table, c++, 0, cell);
   return table;
 }
 
@@ -125,17 +125,17 @@ Data* do_netmailopen(NetState& net, Data* socketindex, Data* servername, Data* l
   if (pass.empty()) return False("password missing");
   if (HasBreak(user)) return False("Bad character in login name");
   if (HasBreak(pass)) return False("Bad character in password");
-  Data* port = DataCreateString("110", "do_netmailopen");
+  Data* port = DataCreateString("110");
   Data* opened = do_netsockopen(net, socketindex, servername, port, maxtimestruct, 1);
-  DataFree(port, "do_netmailopen");
+  DataFree(port);
   if (opened->first() != "TRUE") return opened;
-  DataFree(opened, "do_netmailopen");
+  DataFree(opened);
 
   PopSlot pop(net, socketindex);
   std::string reply;
   for (int tries = 1; !pop.Read(kGreetingMax, &reply); ++tries) {
     if (tries == 3) return pop.error();
-    DataFree(pop.error(), "do_netmailopen");
+    DataFree(pop.error());
   }
   if (!checkPopOk(reply)) return False(reply);
   if (user.size() > kMaxLogin) return False("login name too long");
@@ -161,7 +161,7 @@ Data* do_netmailgetlist(NetState& net, Data* socketindex) {
   Data* table = TableRow0({"TRUE", count_text, rest.substr(blank + 1)});
   if (count < 1) return table;
   if (!pop.Command("LIST\r\n", kShortReplyMax, &reply)) {
-    DataFree(table, "do_netmailgetlist");
+    DataFree(table);
     return pop.error();
   }
   // Rows for the listed messages, within the bounds of a table.
@@ -169,7 +169,7 @@ Data* do_netmailgetlist(NetState& net, Data* socketindex) {
   for (long r = 1; r <= most; ++r) {
     std::string line;
     if (!pop.Read(kShortReplyMax, &line)) {
-      DataFree(table, "do_netmailgetlist");
+      DataFree(table);
       return pop.error();
     }
     if (line == ".") break;
@@ -177,8 +177,8 @@ Data* do_netmailgetlist(NetState& net, Data* socketindex) {
     DataMakeRowsAndCols(table, 3, row + 1);
     std::size_t sp = line.find(' ');
     if (sp == std::string::npos) continue;
-    DataPutIndex(table, 0, row, line.substr(0, sp), "do_netmailgetlist");
-    DataPutIndex(table, 1, row, line.substr(sp + 1), "do_netmailgetlist");
+    DataPutIndex(table, 0, row, line.substr(0, sp));
+    DataPutIndex(table, 1, row, line.substr(sp + 1));
   }
   return table;
 }
@@ -203,7 +203,7 @@ Data* do_netmailgetmsg(const Settings& settings, NetState& net, Files& files, Da
         }
       }
     }
-    DataFree(list, "do_netmailgetmsg");
+    DataFree(list);
     if (!found) return False("Requested message not found");
   }
   long size = std::max(0L, std::strtol(size_text.c_str(), nullptr, 10));
@@ -276,54 +276,54 @@ Data* do_netmailgetall(const Settings& settings, NetState& net, Files& files, Da
   if (list->first() != "TRUE") return list;
   long count = std::strtol(DataGetIndex(list, 1, 0).c_str(), nullptr, 10);
   if (count < 1) {
-    DataFree(list, "do_netmailgetall");
+    DataFree(list);
     return TableRow0({"TRUE", "0", "0", "0"});
   }
   bool remove = EqualsIgnoreCase(delflag->first(), "Y");
   Data* result = DataSetRowsAndCols(DataCreateText(), 7, 1);
   long fetched = 0, bytes = 0, deleted = 0;
   for (int i = 1; i < list->rows && i <= count; ++i) {
-    Data* number = DataCreateString(list->cell(0, i), "do_netmailgetall");
-    Data* size = DataCreateString(list->cell(1, i), "do_netmailgetall");
+    Data* number = DataCreateString(list->cell(0, i));
+    Data* size = DataCreateString(list->cell(1, i));
     Data* got = do_netmailgetmsg(settings, net, files, socketindex, number, mailboxdir, maxfilesize, maxmessages, size);
-    DataFree(size, "do_netmailgetall");
+    DataFree(size);
     bool stored = got->first() == "TRUE";
     if (!stored && i == 1) {
-      DataFree(number, "do_netmailgetall");
-      DataFree(list, "do_netmailgetall");
-      DataFree(result, "do_netmailgetall");
+      DataFree(number);
+      DataFree(list);
+      DataFree(result);
       return got;
     }
     if (stored) {
       ++fetched;
       DataMakeRowsAndCols(result, 7, i + 1);
-      for (int c = 0; c < 6; ++c) DataPutIndex(result, c, i, DataGetIndex(got, c + 1, 0), "do_netmailgetall");
+      for (int c = 0; c < 6; ++c) DataPutIndex(result, c, i, DataGetIndex(got, c + 1, 0));
       bytes += std::strtol(DataGetIndex(got, 2, 0).c_str(), nullptr, 10);
     }
-    DataFree(got, "do_netmailgetall");
+    DataFree(got);
     bool go_on = stored;
     if (stored && remove) {
       Data* del = do_netmaildelmsg(net, socketindex, number);
       bool ok = del->first() == "TRUE";
       if (!ok && i == 1) {
-        DataFree(number, "do_netmailgetall");
-        DataFree(list, "do_netmailgetall");
-        DataFree(result, "do_netmailgetall");
+        DataFree(number);
+        DataFree(list);
+        DataFree(result);
         return del;
       }
-      DataFree(del, "do_netmailgetall");
+      DataFree(del);
       if (ok) ++deleted;
       go_on = ok;
     }
-    DataFree(number, "do_netmailgetall");
+    DataFree(number);
     if (!go_on) break;
   }
-  DataFree(list, "do_netmailgetall");
-  DataPutIndex(result, 0, 0, "TRUE", "do_netmailgetall");
-  DataPutIndex(result, 1, 0, PutIntegerIntoString(fetched), "do_netmailgetall");
-  DataPutIndex(result, 2, 0, PutIntegerIntoString(bytes), "do_netmailgetall");
-  DataPutIndex(result, 3, 0, PutIntegerIntoString(deleted), "do_netmailgetall");
-  DataPutIndex(result, 4, 0, PutIntegerIntoString(count - deleted), "do_netmailgetall");
+  DataFree(list);
+  DataPutIndex(result, 0, 0, "TRUE");
+  DataPutIndex(result, 1, 0, PutIntegerIntoString(fetched));
+  DataPutIndex(result, 2, 0, PutIntegerIntoString(bytes));
+  DataPutIndex(result, 3, 0, PutIntegerIntoString(deleted));
+  DataPutIndex(result, 4, 0, PutIntegerIntoString(count - deleted));
   return result;
 }
 

@@ -98,8 +98,8 @@ std::string LineBreakRefusal(std::initializer_list<std::pair<std::string_view, c
 
 Data* TwoCells(const char* flag, std::string_view below) {
   Data* table = DataSetRowsAndCols(DataCreateText(), 1, 2);
-  DataPutIndex(table, 0, 0, flag, "smtp");
-  DataPutIndex(table, 0, 1, below, "smtp");
+  DataPutIndex(table, 0, 0, flag);
+  DataPutIndex(table, 0, 1, below);
   return table;
 }
 
@@ -114,9 +114,9 @@ class MailSend {
  private:
   Data* Refuse(std::string_view message) {
     Data* table = DataSetRowsAndCols(DataCreateText(), 2, 2);
-    DataPutIndex(table, 0, 0, "FALSE", "do_netmailsend");
-    DataPutIndex(table, 1, 0, errcode_, "do_netmailsend");
-    DataPutIndex(table, 0, 1, message, "do_netmailsend");
+    DataPutIndex(table, 0, 0, "FALSE");
+    DataPutIndex(table, 1, 0, errcode_);
+    DataPutIndex(table, 0, 1, message);
     return table;
   }
 
@@ -238,19 +238,19 @@ Data* MailSend::Run(Variables& vars, const Settings& settings, Files& files, Dat
 
   // The internal slot, under the running budget.
   net_.doing_internal = 0;
-  Data* slotname = DataCreateString("99", "do_netmailsend");
-  Data* servername = DataCreateString(server, "do_netmailsend");
-  Data* port = DataCreateString("25", "do_netmailsend");
-  Data* budget = DataCreateString(Fmt("%ld", net_.waitmax), "do_netmailsend");
+  Data* slotname = DataCreateString("99");
+  Data* servername = DataCreateString(server);
+  Data* port = DataCreateString("25");
+  Data* budget = DataCreateString(Fmt("%ld", net_.waitmax));
   Data* opened = do_netsockopen(net_, slotname, servername, port, budget, conf.dobusywait ? 1 : 0);
-  for (Data* d : {slotname, servername, port, budget}) DataFree(d, "do_netmailsend");
+  for (Data* d : {slotname, servername, port, budget}) DataFree(d);
   if (opened->first() != "TRUE") {
     errcode_ = "b";
     std::string message = DataGetIndex(opened, 0, 1);
-    DataFree(opened, "do_netmailsend");
+    DataFree(opened);
     return Refuse(message);
   }
-  DataFree(opened, "do_netmailsend");
+  DataFree(opened);
   InternalDialogue internal(net_);
   slot_ = &net_.slots[kInternalSlot];
   busywait_ = conf.dobusywait;
@@ -477,9 +477,9 @@ Data* do_tcpsmtp(Variables& vars, const Settings& settings, NetState& net, Clock
 namespace {
 
 Data* ReadLocalMailFile(Variables& vars, const Settings& settings, Files& files, const Data* file) {
-  Data* name = DataCreateString(constructfilename(settings, files, file->first(), kKudRead), "send_mail");
-  Data* body = GetFile(vars, name, nullptr, "send_mail");
-  DataFree(name, "send_mail");
+  Data* name = DataCreateString(constructfilename(settings, files, file->first(), kKudRead));
+  Data* body = GetFile(vars, name, nullptr);
+  DataFree(name);
   return body;
 }
 
@@ -492,29 +492,29 @@ int send_mail(Variables& vars, const Settings& settings, NetState& net, ClockSta
   if (flg == 2) {
     body = mail_file_reader(vars, settings, files, messageString);
     if (DataIsError(body)) {
-      DataFree(body, "send_mail");
-      Data* text = DataCreateString("File Not Found. Mail Not Sent.", "send_mail");
+      DataFree(body);
+      Data* text = DataCreateString("File Not Found. Mail Not Sent.");
       PutData(vars, "karvis.errormessage", text);
-      DataFreeIfNecessary(text, "send_mail");
-      Data* flag = DataCreateError("send_mail");
+      DataFreeIfNecessary(text);
+      Data* flag = DataCreateError();
       PutData(vars, "ismail", flag);
-      DataFreeIfNecessary(flag, "send_mail");
+      DataFreeIfNecessary(flag);
       return 0;
     }
   }
   Data* from = DataCreateText();
-  Data* maxtime = DataCreateString("500", "send_mail");
+  Data* maxtime = DataCreateString("500");
   Data* none = DataCreateText();
   Data* table = do_tcpsmtp(vars, settings, net, clock, files, from, toString, subjectString, body ? body : messageString, maxtime, none, none);
-  for (Data* d : {from, maxtime, none}) DataFree(d, "send_mail");
-  if (body) DataFree(body, "send_mail");
+  for (Data* d : {from, maxtime, none}) DataFree(d);
+  if (body) DataFree(body);
   bool sent = EqualsIgnoreCase(table->first(), "TRUE");
   PutData(vars, "karvis.errormessage", table);
-  DataFreeIfNecessary(table, "send_mail");
-  Data* flag = sent ? DataCreateTrue() : DataCreateError("send_mail");
+  DataFreeIfNecessary(table);
+  Data* flag = sent ? DataCreateTrue() : DataCreateError();
   PutData(vars, "ismail", flag);
-  DataFreeIfNecessary(flag, "send_mail");
+  DataFreeIfNecessary(flag);
   return 0;
 }
 
-Data* send_mail_attach(Data*, Data*, Data*, Data*) { return DataCreateError("send_mail_attach"); }
+Data* send_mail_attach(Data*, Data*, Data*, Data*) { return DataCreateError(); }

@@ -9,8 +9,8 @@
 
 Data* NetStatusTable(bool ok, std::string_view message) {
   Data* table = DataSetRowsAndCols(DataCreateText(), 1, 2);
-  DataPutIndex(table, 0, 0, ok ? "TRUE" : "FALSE", "NetStatusTable");
-  DataPutIndex(table, 0, 1, message, "NetStatusTable");
+  DataPutIndex(table, 0, 0, ok ? "TRUE" : "FALSE");
+  DataPutIndex(table, 0, 1, message);
   return table;
 }
 
@@ -42,7 +42,7 @@ Data* do_iplookup(Data* servername) {
   if (host.empty()) return NetStatusTable(false, "Lookup hostname is empty");
   IPv4Address address;
   if (!LookupIPv4(host, &address)) return NetStatusTable(false, Fmt("Server %s not found", host.c_str()));
-  return DataCreateString(Fmt("%u.%u.%u.%u", address[0], address[1], address[2], address[3]), "do_iplookup");
+  return DataCreateString(Fmt("%u.%u.%u.%u", address[0], address[1], address[2], address[3]));
 }
 
 SocketSlot* SlotOf(NetState& net, const Data* socketindex) {
@@ -106,7 +106,7 @@ Data* ReadLine(NetState& net, Data* socketindex, Data* maxreadsize) {
   std::string line, message;
   if (!ReadSlotLine(net, *slot, static_cast<std::size_t>(maxsize), true, &line, &message))
     return NetStatusTable(false, message);
-  return DataCreateString(line, "do_netsockread");
+  return DataCreateString(line);
 }
 
 }  // namespace

@@ -12,19 +12,19 @@ namespace {
 
 TEST(ClusterText, BytesOfASmallTable) {
   Data* table = DataCreateText();
-  DataPutIndex(table, 0, 0, "ab", "test");
+  DataPutIndex(table, 0, 0, "ab");
   DataMakeRowsAndCols(table, 2, 1);
   std::string out;
   DataWriteToClusterText(table, out);
   EXPECT_EQ(out, std::string({34, 33, 34, 97, 98, 32}));
-  DataFree(table, "test");
+  DataFree(table);
 }
 
 TEST(ClusterText, TablesReadBackOneAfterAnother) {
   Data* first = DataCreateText();
-  DataPutIndex(first, 2, 1, std::string(200, 'x'), "test");
-  DataPutIndex(first, 0, 0, std::string("a\0b", 3), "test");
-  Data* second = DataCreateString("z", "test");
+  DataPutIndex(first, 2, 1, std::string(200, 'x'));
+  DataPutIndex(first, 0, 0, std::string("a\0b", 3));
+  Data* second = DataCreateString("z");
   std::string buff;
   DataWriteToClusterText(first, buff);
   DataWriteToClusterText(second, buff);
@@ -39,7 +39,7 @@ TEST(ClusterText, TablesReadBackOneAfterAnother) {
   EXPECT_EQ(back2->first(), "z");
   EXPECT_EQ(at, buff.size());
   EXPECT_EQ(DataReadFromClusterText(buff, &at), nullptr);
-  for (Data* d : {first, second, back, back2}) DataFree(d, "test");
+  for (Data* d : {first, second, back, back2}) DataFree(d);
 }
 
 TEST(ClusterText, DamagedTextIsRefusedWithoutLargeAllocations) {
@@ -73,7 +73,7 @@ TEST(ClusterText, EmptySizesReadNoCells) {
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(DataIsEmpty(table), 1);
   EXPECT_EQ(at, 2u);
-  DataFree(table, "test");
+  DataFree(table);
 }
 
 }  // namespace

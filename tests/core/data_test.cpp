@@ -16,7 +16,7 @@ Data* Table(std::initializer_list<std::vector<std::string>> rows) {
   Data* t = DataCreateText();
   int r = 0;
   for (const auto& row : rows) {
-    for (int c = 0; c < static_cast<int>(row.size()); ++c) DataPutIndex(t, c, r, row[c], "test");
+    for (int c = 0; c < static_cast<int>(row.size()); ++c) DataPutIndex(t, c, r, row[c]);
     ++r;
   }
   return t;
@@ -27,8 +27,8 @@ std::vector<std::string> Cells(const Data* t) { return t->text; }
 }  // namespace
 
 TEST(Data, StoringOutsideGrowsAndKeepsCells) {
-  Data* t = DataCreateString("a", "test");
-  DataPutIndex(t, 4, 2, "x", "test");
+  Data* t = DataCreateString("a");
+  DataPutIndex(t, 4, 2, "x");
   EXPECT_EQ(t->cols, 5);
   EXPECT_EQ(t->rows, 3);
   EXPECT_EQ(DataGetIndex(t, 0, 0), "a");
@@ -37,8 +37,8 @@ TEST(Data, StoringOutsideGrowsAndKeepsCells) {
   EXPECT_EQ(DataGetIndex(t, 9, 9), "");
   EXPECT_EQ(DataComputeIndex(t, 5, 0), -1);
   EXPECT_EQ(DataComputeIndex(t, -1, 0), -1);
-  DataPutIndex(t, -1, 0, "never", "test");
-  DataPutIndex(t, 0, -3, "never", "test");
+  DataPutIndex(t, -1, 0, "never");
+  DataPutIndex(t, 0, -3, "never");
   EXPECT_EQ(t->cols, 5);
   EXPECT_EQ(t->rows, 3);
   DataMakeRowsAndCols(t, 2, 2);  // smaller: nothing changes
@@ -46,21 +46,21 @@ TEST(Data, StoringOutsideGrowsAndKeepsCells) {
   DataMakeRowsAndCols(t, 5, 4);  // rows only
   EXPECT_EQ(t->rows, 4);
   EXPECT_EQ(DataGetIndex(t, 4, 2), "x");
-  DataFree(t, "test");
+  DataFree(t);
 }
 
 TEST(Data, SettersStoreNullForEmptyText) {
   Data* t = Table({{"a", "b"}, {"c", "d"}});
-  DataSet(t, "", "test");
+  DataSet(t, "");
   EXPECT_EQ(DataIsEmpty(t), 1);
-  DataSet(t, "x", "test");
+  DataSet(t, "x");
   EXPECT_EQ(DataIsEmpty(t), 0);
   EXPECT_EQ(DataIsError(t), 0);
-  DataSet(t, "error", "test");
+  DataSet(t, "error");
   EXPECT_EQ(DataIsError(t), 0);
-  DataSet(t, "ERROR", "test");
+  DataSet(t, "ERROR");
   EXPECT_EQ(DataIsError(t), 1);
-  DataFree(t, "test");
+  DataFree(t);
 }
 
 TEST(Data, ShapeOperations) {
@@ -98,7 +98,7 @@ TEST(Data, ShapeOperations) {
     EXPECT_EQ(t->cols, c.cols) << c.name;
     EXPECT_EQ(t->rows, c.rows) << c.name;
     EXPECT_EQ(Cells(t), c.cells) << c.name;
-    DataFree(t, "test");
+    DataFree(t);
   }
 }
 
@@ -113,7 +113,7 @@ TEST(Data, NewFormsLeaveTheSourceAlone) {
   EXPECT_EQ(Cells(same), Cells(t));
   EXPECT_EQ(Cells(sub), (std::vector<std::string>{"b", "d"}));
   EXPECT_EQ(Cells(t), (std::vector<std::string>{"a", "b", "c", "d"}));
-  for (Data* d : {rows, none, same, sub, t}) DataFree(d, "test");
+  for (Data* d : {rows, none, same, sub, t}) DataFree(d);
 }
 
 TEST(Data, WriteDataIntoDataMovesTheCells) {
@@ -125,40 +125,40 @@ TEST(Data, WriteDataIntoDataMovesTheCells) {
   EXPECT_EQ(Cells(t), (std::vector<std::string>{"a", "", "", "", "x", "y"}));
   EXPECT_EQ(u->cols, 2);
   EXPECT_EQ(Cells(u), (std::vector<std::string>{"", ""}));
-  DataFree(t, "test");
-  DataFree(u, "test");
+  DataFree(t);
+  DataFree(u);
 }
 
 TEST(Data, OwnershipRules) {
   // A value a variable holds is never freed by an expression's release.
-  Data* owned = DataCreateString("kept", "test");
+  Data* owned = DataCreateString("kept");
   DataSetVarPointer(owned);
-  DataFreeIfNecessary(owned, "test");
-  DataSetTempPointer(owned, "test");
-  DataUnsetTempPointer(owned, "test");
+  DataFreeIfNecessary(owned);
+  DataSetTempPointer(owned);
+  DataUnsetTempPointer(owned);
   EXPECT_EQ(owned->first(), "kept");
   EXPECT_EQ(DataIsLocked(owned), 1);
   // A hold keeps a value alive after its variable lets go of it.
-  DataSetTempPointer(owned, "test");
-  DataUnsetVarPointer(owned, "test");
+  DataSetTempPointer(owned);
+  DataUnsetVarPointer(owned);
   EXPECT_EQ(owned->first(), "kept");
-  DataUnsetTempPointer(owned, "test");  // freed here; ASan reports a second free
+  DataUnsetTempPointer(owned);  // freed here; ASan reports a second free
 }
 
 TEST(Data, OwnershipFaultsAreFatal) {
   struct Case {
     void (*body)();
-    const char* message;
+    std::string message;
   };
   const Case cases[] = {
       {[] {
          Data* d = DataCreateText();
-         DataSetTempPointer(d, "hold");
+         DataSetTempPointer(d);
          DataSetVarPointer(d);
-         DataUnsetTempPointer(d, "first");
-         DataUnsetTempPointer(d, "loop-step");
+         DataUnsetTempPointer(d);
+         DataUnsetTempPointer(d);  // the message names this line
        },
-       "Too Many Temporary Counter Frees - loop-step"},
+       std::string("Too Many Temporary Counter Frees - ") + __FILE__ + ":" + std::to_string(__LINE__ - 2)},
       {[] {
          Data* d = DataCreateText();
          DataSetVarPointer(d);
@@ -229,12 +229,12 @@ TEST(DataAggregates, Codes) {
   };
   for (const Case& c : cases) {
     Data* t = DataCreateText();
-    for (int i = 0; i < static_cast<int>(c.cells.size()); ++i) DataPutIndex(t, i, 0, c.cells[i], "test");
+    for (int i = 0; i < static_cast<int>(c.cells.size()); ++i) DataPutIndex(t, i, 0, c.cells[i]);
     double result = -12345;
     EXPECT_EQ(c.aggregate(&result, t), c.code) << c.name;
     if (c.code == 0) {
       EXPECT_EQ(result, c.result) << c.name;
     }
-    DataFree(t, "test");
+    DataFree(t);
   }
 }

@@ -220,7 +220,7 @@ TEST(ErrorLog, KeepsTheLastTenEntries) {
   for (int i = 1; i <= 12; ++i) ErrorLog("restart.txt", "entry " + std::to_string(i) + ", \"quoted\"");
   EXPECT_EQ(errmsg, "kept");
   bool ok = false;
-  Data* log = ReadDelimitedTable(root / "system/error/restart.txt", ",", nullptr, "test", &ok);
+  Data* log = ReadDelimitedTable(root / "system/error/restart.txt", ",", nullptr, &ok);
   ASSERT_TRUE(ok);
   ASSERT_EQ(log->rows, 10);
   ASSERT_EQ(log->cols, 2);
@@ -228,7 +228,7 @@ TEST(ErrorLog, KeepsTheLastTenEntries) {
     EXPECT_EQ(DataGetIndex(log, 1, r), "entry " + std::to_string(r + 3) + ", \"quoted\"");
     EXPECT_EQ(DataGetIndex(log, 0, r).size(), std::string("12/15/2026 07:48").size());
   }
-  DataFree(log, "test");
+  DataFree(log);
   // Nothing is left beside the log.
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(root / "system/error")) files += entry.is_regular_file();
@@ -251,10 +251,10 @@ TEST(ErrorLog, RunsLoggingAtOnceKeepEveryEntry) {
     }
     for (pid_t pid : children) ::waitpid(pid, nullptr, 0);
     bool ok = false;
-    Data* log = ReadDelimitedTable(root / "system/error/cluster.txt", ",", nullptr, "test", &ok);
+    Data* log = ReadDelimitedTable(root / "system/error/cluster.txt", ",", nullptr, &ok);
     ASSERT_TRUE(ok);
     EXPECT_EQ(log->rows, kWriters * kEach) << "round " << round;
-    DataFree(log, "test");
+    DataFree(log);
   }
 }
 

@@ -13,7 +13,7 @@ namespace {
 Data* Names(std::initializer_list<const char*> names) {
   Data* table = DataCreateText();
   int row = 0;
-  for (const char* name : names) DataPutIndex(table, 0, row++, name, "test");
+  for (const char* name : names) DataPutIndex(table, 0, row++, name);
   return table;
 }
 
@@ -34,14 +34,14 @@ TEST_F(Registry, RecordKeepsNamesAsWrittenAndTheNameUpperCased) {
   PutFunction(CurrentRun().vars, f);
   PushVariableTable(CurrentRun().vars);  // functions live in the global scope, whatever the innermost is
   EXPECT_EQ(GetFunction(CurrentRun().vars, "Sum"), f);
-  Data* name = DataCreateString("sUM", "test");
+  Data* name = DataCreateString("sUM");
   Data* answer = IsFunction(CurrentRun().vars, name);
   EXPECT_EQ(answer->first(), "TRUE");
-  DataFree(answer, "test");
-  DataSet(name, "other", "test");
+  DataFree(answer);
+  DataSet(name, "other");
   answer = IsFunction(CurrentRun().vars, name);
   EXPECT_EQ(answer->first(), "FALSE");
-  for (Data* d : {answer, name, params, locals}) DataFree(d, "test");
+  for (Data* d : {answer, name, params, locals}) DataFree(d);
 }
 
 TEST_F(Registry, EmptyListsCountAsNoNames) {
@@ -50,7 +50,7 @@ TEST_F(Registry, EmptyListsCountAsNoNames) {
   EXPECT_EQ(f->paramnum(), 0);
   EXPECT_EQ(f->localnum(), 0);
   FunctionFree(f);
-  DataFree(empty, "test");
+  DataFree(empty);
 }
 
 TEST_F(Registry, ADefinitionReplacesTheEarlierOne) {
@@ -67,11 +67,11 @@ TEST_F(Registry, BadNameListsEndTheRun) {
   Data* locals = Names({"x", "a"});
   EXPECT_FATAL(FunctionCreate("myFunc", params, locals, ""), "Function myFunc has a duplicate variable");
   Data* gap = Names({"a"});
-  DataPutIndex(gap, 0, 2, "c", "test");  // row 2 left empty
+  DataPutIndex(gap, 0, 2, "c");  // row 2 left empty
   EXPECT_FATAL(FunctionCreate("f", gap, nullptr, ""),
                "Function f is missing a variable declaration in parameter list");
   EXPECT_FATAL(FunctionCreate("f", nullptr, gap, ""), "Function f is missing a variable declaration in local list");
-  for (Data* d : {params, locals, gap}) DataFree(d, "test");
+  for (Data* d : {params, locals, gap}) DataFree(d);
 }
 
 }  // namespace

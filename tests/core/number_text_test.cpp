@@ -50,14 +50,14 @@ TEST(NumberText, DataSetNumberWritesTheCellText) {
       {-std::numeric_limits<double>::infinity(), "ERROR"},
       {std::nan(""), "ERROR"},
   };
-  Data* d = DataCreateString("old", "test");
+  Data* d = DataCreateString("old");
   for (const Case& c : cases) {
-    DataSetNumber(d, c.number, "test");
+    DataSetNumber(d, c.number);
     EXPECT_EQ(d->rows, 1);
     EXPECT_EQ(d->cols, 1);
     EXPECT_EQ(d->first(), c.text) << c.number;
   }
-  DataFree(d, "test");
+  DataFree(d);
 }
 
 // Whole numbers are written as their shortest round-trip fixed digits, on both sides of 2^31 and

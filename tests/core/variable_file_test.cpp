@@ -33,7 +33,7 @@ std::string Head() {
   ClockState clock;
   Data* now = Now(CurrentRun().vars, clock, TagResults::kNone);
   std::string head = "12345678" + Int(static_cast<std::int64_t>(now->first().size())) + now->first();
-  DataFree(now, "test");
+  DataFree(now);
   return head;
 }
 
@@ -59,13 +59,13 @@ class VariableFile : public ::testing::Test {
 
   static void Set(std::string_view name, Data* value) {
     PutData(CurrentRun().vars, name, value);
-    DataFreeIfNecessary(value, "test");
+    DataFreeIfNecessary(value);
   }
-  static Data* Str(std::string_view text) { return DataCreateString(text, "test"); }
+  static Data* Str(std::string_view text) { return DataCreateString(text); }
   static std::string Text(std::string_view name) {
-    Data* value = GetData(CurrentRun().vars, name, "test");
+    Data* value = GetData(CurrentRun().vars, name);
     std::string text = value->first();
-    DataFreeIfNecessary(value, "test");
+    DataFreeIfNecessary(value);
     return text;
   }
   static std::vector<std::string> FunctionNames(const VariableTable* table) {
@@ -85,18 +85,18 @@ class VariableFile : public ::testing::Test {
 
 TEST_F(VariableFile, SeveralScopesSurviveASaveAndAReload) {
   Data* t = DataCreateText();
-  DataPutIndex(t, 2, 1, std::string(300, 'x'), "test");
-  DataPutIndex(t, 0, 0, std::string("nul\0inside", 10), "test");
+  DataPutIndex(t, 2, 1, std::string(300, 'x'));
+  DataPutIndex(t, 0, 0, std::string("nul\0inside", 10));
   Set("T", t);
   Set("A", Str("one"));
-  Data* params = DataCreateString("a", "test");
-  DataPutIndex(params, 0, 1, "B", "test");
-  Data* locals = DataCreateString("t", "test");
+  Data* params = DataCreateString("a");
+  DataPutIndex(params, 0, 1, "B");
+  Data* locals = DataCreateString("t");
   PutFunction(CurrentRun().vars, FunctionCreate("f", params, locals, "RETURN a+B /RETURN"));
   PutFunction(CurrentRun().vars, FunctionCreate("g", nullptr, nullptr, "x = 1"));
   PutFunction(CurrentRun().vars, FunctionCreate("h", nullptr, nullptr, ""));
-  DataFree(params, "test");
-  DataFree(locals, "test");
+  DataFree(params);
+  DataFree(locals);
   PushVariableTable(CurrentRun().vars);
   PutDataLocal(CurrentRun().vars, "X", Str("local"));
   Set("A", Str("ONE"));  // the global A, now the head of its list
@@ -121,7 +121,7 @@ TEST_F(VariableFile, SeveralScopesSurviveASaveAndAReload) {
   EXPECT_EQ(CurrentRun().vars.lastvariabletable->myvars.back().name, "A");
   EXPECT_EQ(Text("X"), "local");
   EXPECT_EQ(Text("A"), "ONE");
-  Data* table = GetData(CurrentRun().vars, "T", "test");
+  Data* table = GetData(CurrentRun().vars, "T");
   EXPECT_EQ(table->cols, 3);
   EXPECT_EQ(table->rows, 2);
   EXPECT_EQ(table->cell(0, 0), std::string("nul\0inside", 10));
@@ -153,7 +153,7 @@ TEST_F(VariableFile, FileFormOfSmallRecords) {
 TEST_F(VariableFile, StoredEmptyTextAndNullCellsBothReadAsEmpty) {
   std::string file = Head() + "!" + "!" + "!E" + " " + "\"!" + "!" + std::string(1, '\0') + " " + " ";
   ASSERT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().vars, CurrentRun().session, file), VARFILE_OK);
-  Data* e = GetData(CurrentRun().vars, "E", "test");
+  Data* e = GetData(CurrentRun().vars, "E");
   EXPECT_EQ(e->cols, 2);
   EXPECT_EQ(e->cell(0, 0), "");
   EXPECT_EQ(e->cell(1, 0), "");
@@ -250,7 +250,7 @@ TEST_F(VariableFile, UnknownTypesAreNotWritten) {
   std::string out;
   EXPECT_FATAL(DataWriteToFile(odd, out), "Unknown Data Type 5 to DataWriteToFile");
   odd->type = DATA_TEXT;
-  DataFree(odd, "test");
+  DataFree(odd);
 }
 
 // What the save refuses is what the reader would refuse; what it lets through comes back.
@@ -271,7 +271,7 @@ TEST_F(VariableFile, TheSaveCheckAgreesWithTheReader) {
     FreeAllVariableTables(CurrentRun().vars);
     PushVariableTable(CurrentRun().vars);
     Data* t = DataCreateText();
-    DataPutIndex(t, c.cols - 1, c.rows - 1, std::string(c.cell, 'z'), "test");
+    DataPutIndex(t, c.cols - 1, c.rows - 1, std::string(c.cell, 'z'));
     Set("T", t);
     std::string problem = UnsavableVariable(CurrentRun().vars, 1000);
     EXPECT_EQ(problem.empty(), c.savable) << c.cols << "x" << c.rows << ": " << problem;
@@ -303,13 +303,13 @@ class DamagedFile : public VariableFile {
 
 TEST_F(DamagedFile, EveryTruncationIsRefused) {
   Data* t = DataCreateText();
-  DataPutIndex(t, 1, 1, std::string(120, 'c'), "test");
+  DataPutIndex(t, 1, 1, std::string(120, 'c'));
   Set("T", t);
-  Data* params = DataCreateString("p", "test");
-  Data* locals = DataCreateString("q", "test");
+  Data* params = DataCreateString("p");
+  Data* locals = DataCreateString("q");
   PutFunction(CurrentRun().vars, FunctionCreate("f", params, locals, "body"));
-  DataFree(params, "test");
-  DataFree(locals, "test");
+  DataFree(params);
+  DataFree(locals);
   PushVariableTable(CurrentRun().vars);
   PutDataLocal(CurrentRun().vars, "L", Str("v"));
   std::string file = Save();

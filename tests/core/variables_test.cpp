@@ -21,32 +21,32 @@ class Scopes : public ::testing::Test {
   void TearDown() override { FreeAllVariableTables(CurrentRun().vars); }
 
   static std::string Text(std::string_view name) {
-    Data* value = GetData(CurrentRun().vars, name, "test");
+    Data* value = GetData(CurrentRun().vars, name);
     std::string text = value->first();
-    DataFreeIfNecessary(value, "test");
+    DataFreeIfNecessary(value);
     return text;
   }
   static std::string Cell(std::string_view name, int col, int row) {
-    Data* value = GetDataIndex(CurrentRun().vars, name, col, row, "test");
+    Data* value = GetDataIndex(CurrentRun().vars, name, col, row);
     std::string text = value->first();
-    DataFreeIfNecessary(value, "test");
+    DataFreeIfNecessary(value);
     return text;
   }
   // Writes release their value afterwards, as every caller does: a value nothing took is freed.
   static void Set(std::string_view name, std::string_view value) {
-    Data* v = DataCreateString(value, "test");
+    Data* v = DataCreateString(value);
     PutData(CurrentRun().vars, name, v);
-    DataFreeIfNecessary(v, "test");
+    DataFreeIfNecessary(v);
   }
   static void SetCell(std::string_view name, int col, int row, std::string_view value) {
-    Data* v = DataCreateString(value, "test");
+    Data* v = DataCreateString(value);
     PutDataIndex(CurrentRun().vars, name, col, row, v);
-    DataFreeIfNecessary(v, "test");
+    DataFreeIfNecessary(v);
   }
   static void SetLocal(std::string_view name, std::string_view value) {
-    Data* v = DataCreateString(value, "test");
+    Data* v = DataCreateString(value);
     PutDataLocal(CurrentRun().vars, name, v);
-    DataFreeIfNecessary(v, "test");
+    DataFreeIfNecessary(v);
   }
   static Data* Table(int cols, int rows) {
     Data* table = DataCreateText();
@@ -56,24 +56,24 @@ class Scopes : public ::testing::Test {
 };
 
 TEST_F(Scopes, AssignedValueIsOwnedAndFoundInAnyCase) {
-  Data* v = DataCreateString("1", "test");
+  Data* v = DataCreateString("1");
   PutData(CurrentRun().vars, "abc", v);
-  EXPECT_EQ(GetData(CurrentRun().vars, "ABC", "test"), v);
-  EXPECT_EQ(GetData(CurrentRun().vars, "aBc", "test"), v);
+  EXPECT_EQ(GetData(CurrentRun().vars, "ABC"), v);
+  EXPECT_EQ(GetData(CurrentRun().vars, "aBc"), v);
   EXPECT_EQ(v->variablepointer, 1);
   EXPECT_EQ(CurrentRun().vars.lastvariabletable->myvars.back().name, "ABC");
 }
 
 TEST_F(Scopes, AssigningAnotherVariablesValueStoresACopy) {
   Set("A", "one");
-  PutData(CurrentRun().vars, "B", GetData(CurrentRun().vars, "A", "test"));
-  Data* b = GetData(CurrentRun().vars, "B", "test");
-  ASSERT_NE(b, GetData(CurrentRun().vars, "A", "test"));
-  DataPutIndex(b, 0, 0, "two", "test");
+  PutData(CurrentRun().vars, "B", GetData(CurrentRun().vars, "A"));
+  Data* b = GetData(CurrentRun().vars, "B");
+  ASSERT_NE(b, GetData(CurrentRun().vars, "A"));
+  DataPutIndex(b, 0, 0, "two");
   EXPECT_EQ(Text("A"), "one");
   EXPECT_EQ(Text("B"), "two");
   // Assigning a variable its own value changes nothing.
-  PutData(CurrentRun().vars, "A", GetData(CurrentRun().vars, "A", "test"));
+  PutData(CurrentRun().vars, "A", GetData(CurrentRun().vars, "A"));
   EXPECT_EQ(Text("A"), "one");
 }
 
@@ -154,13 +154,13 @@ TEST_F(Scopes, WithoutScopesReadsGiveErrorAndWritesNothing) {
   FreeAllVariableTables(CurrentRun().vars);
   EXPECT_EQ(CurrentRun().vars.variabletables, nullptr);
   EXPECT_EQ(CurrentRun().vars.lastvariabletable, nullptr);
-  Data* v = DataCreateString("x", "test");
+  Data* v = DataCreateString("x");
   PutData(CurrentRun().vars, "A", v);
   PutDataIndex(CurrentRun().vars, "A", 1, 1, v);
   EXPECT_EQ(v->variablepointer, 0);
-  DataFree(v, "test");
+  DataFree(v);
   EXPECT_EQ(Text("A"), "ERROR");
-  EXPECT_FATAL(VariableTableGetData(nullptr, "A", "test"),
+  EXPECT_FATAL(VariableTableGetData(nullptr, "A"),
                "Error - Variable Table Is Not Initialized - VariableTableGetData");
   EXPECT_FATAL(VariableTablePutData(CurrentRun().vars, nullptr, "A", nullptr),
                "Error - Variable Table Is Not Initialized - VariableTablePutData");
@@ -170,13 +170,13 @@ TEST_F(Scopes, IndirectionReadsAndWritesTheNamedVariable) {
   Set("A", "b");
   Set("B", "5");
   Set("C", "a");
-  EXPECT_EQ(GetData(CurrentRun().vars, "@A", "test"), GetData(CurrentRun().vars, "B", "test"));
-  EXPECT_EQ(GetData(CurrentRun().vars, "@@C", "test"), GetData(CurrentRun().vars, "B", "test"));
+  EXPECT_EQ(GetData(CurrentRun().vars, "@A"), GetData(CurrentRun().vars, "B"));
+  EXPECT_EQ(GetData(CurrentRun().vars, "@@C"), GetData(CurrentRun().vars, "B"));
   Set("@a", "6");
   EXPECT_EQ(Text("B"), "6");
   EXPECT_EQ(Text("@MISSING"), "ERROR");  // reads the variable named ERROR, which is not there
   PutData(CurrentRun().vars, "T", Table(2, 1));
-  EXPECT_FATAL(GetData(CurrentRun().vars, "@T", "test"), "GetData of @T produced a table for a variable name");
+  EXPECT_FATAL(GetData(CurrentRun().vars, "@T"), "GetData of @T produced a table for a variable name");
   EXPECT_FATAL(PutData(CurrentRun().vars, "@T", DataCreateText()), "PutData of @T produced a table for a variable name");
   // A table met at an inner step is reported by the read of that step.
   EXPECT_FATAL(PutData(CurrentRun().vars, "@@T", DataCreateText()), "GetData of @T produced a table for a variable name");
@@ -191,9 +191,9 @@ TEST_F(Scopes, NamesOfOneHundredCharactersEndTheRun) {
   EXPECT_EQ(Text(name99), "fits");
   Set("P", name100);
   const std::string message = "Variable Name From Indirection " + name100 + " is too long 100 max";
-  EXPECT_FATAL(GetData(CurrentRun().vars, name100, "test"), message);
+  EXPECT_FATAL(GetData(CurrentRun().vars, name100), message);
   EXPECT_FATAL(PutData(CurrentRun().vars, name100, DataCreateText()), message);
-  EXPECT_FATAL(GetData(CurrentRun().vars, "@P", "test"), message);
+  EXPECT_FATAL(GetData(CurrentRun().vars, "@P"), message);
   EXPECT_FATAL(PutData(CurrentRun().vars, "@P", DataCreateText()), message);
   EXPECT_FATAL(VariableTablePutData(CurrentRun().vars, CurrentRun().vars.lastvariabletable, name100, DataCreateText()),
                "Variable Name " + name100 + " is too long.  Max Length = 100");
@@ -204,7 +204,7 @@ TEST_F(Scopes, NamesOfOneHundredCharactersEndTheRun) {
 
 TEST_F(Scopes, CellWritesGrowTheTableAndCreateMissingVariables) {
   SetCell("T", 3, 2, "x");
-  Data* t = GetData(CurrentRun().vars, "T", "test");
+  Data* t = GetData(CurrentRun().vars, "T");
   EXPECT_EQ(t->cols, 3);
   EXPECT_EQ(t->rows, 2);
   EXPECT_EQ(Cell("T", 1, 1), "ERROR");
@@ -213,28 +213,28 @@ TEST_F(Scopes, CellWritesGrowTheTableAndCreateMissingVariables) {
   EXPECT_EQ(Cell("T", 9, 9), "");
   EXPECT_EQ(Cell("MISSING", 1, 1), "ERROR");
   SetCell("t", 1, 1, "y");
-  EXPECT_EQ(GetData(CurrentRun().vars, "T", "test"), t);  // written in place
+  EXPECT_EQ(GetData(CurrentRun().vars, "T"), t);  // written in place
   EXPECT_EQ(Cell("T", 1, 1), "y");
 }
 
 TEST_F(Scopes, IndexedIndirectionUsesTheNameInTheCell) {
   Data* names = Table(2, 1);
-  DataPutIndex(names, 1, 0, "target", "test");
+  DataPutIndex(names, 1, 0, "target");
   PutData(CurrentRun().vars, "N", names);
   Set("TARGET", "whole value");
-  EXPECT_EQ(GetDataIndex(CurrentRun().vars, "@N", 2, 1, "test"), GetData(CurrentRun().vars, "TARGET", "test"));
+  EXPECT_EQ(GetDataIndex(CurrentRun().vars, "@N", 2, 1), GetData(CurrentRun().vars, "TARGET"));
   SetCell("@N", 2, 1, "new");
   EXPECT_EQ(Text("TARGET"), "new");
   // Each further '@' takes the name from the same cell of the variable found.
   Data* outer = Table(2, 1);
-  DataPutIndex(outer, 1, 0, "N", "test");
+  DataPutIndex(outer, 1, 0, "N");
   PutData(CurrentRun().vars, "O", outer);
-  EXPECT_EQ(GetDataIndex(CurrentRun().vars, "@@O", 2, 1, "test"), GetData(CurrentRun().vars, "TARGET", "test"));
+  EXPECT_EQ(GetDataIndex(CurrentRun().vars, "@@O", 2, 1), GetData(CurrentRun().vars, "TARGET"));
 }
 
 TEST_F(Scopes, CellReadsCheckBothPositions) {
   Data* t = Table(3, 2);
-  DataPutIndex(t, 2, 1, "found", "test");
+  DataPutIndex(t, 2, 1, "found");
   PutData(CurrentRun().vars, "T", t);
   struct Case {
     const char* col;
@@ -247,21 +247,21 @@ TEST_F(Scopes, CellReadsCheckBothPositions) {
       {"1", "99999999999999", "ERROR"}, {"9", "9", ""},
   };
   for (const Case& c : cases) {
-    Data* col = DataCreateString(c.col, "test");
-    Data* row = DataCreateString(c.row, "test");
+    Data* col = DataCreateString(c.col);
+    Data* row = DataCreateString(c.row);
     Data* cell = GetDataFromDataIndicies(CurrentRun().vars, "T", col, row);
     EXPECT_EQ(cell->first(), c.expected) << c.col << "," << c.row;
-    DataFreeIfNecessary(cell, "test");
-    DataFree(col, "test");
-    DataFree(row, "test");
+    DataFreeIfNecessary(cell);
+    DataFree(col);
+    DataFree(row);
   }
-  Data* one = DataCreateString("1", "test");
+  Data* one = DataCreateString("1");
   Data* table = Table(1, 2);
   Data* cell = GetDataFromDataIndicies(CurrentRun().vars, "T", table, one);
   EXPECT_EQ(cell->first(), "ERROR");
-  DataFree(cell, "test");
-  DataFree(table, "test");
-  DataFree(one, "test");
+  DataFree(cell);
+  DataFree(table);
+  DataFree(one);
 }
 
 TEST(VarTableNameOK, LegalNames) {
@@ -273,16 +273,16 @@ TEST(VarTableNameOK, LegalNames) {
 }
 
 TEST_F(Scopes, SandboxVariablesCannotBeChangedByScripts) {
-  for (const char* name : {"#KUDREAD", "#KUDWRITE", "#KUDPARENT", "#KUDFILENAME", "#KUDRETURN"}) EnginePutData(CurrentRun().vars, name, DataCreateString("engine", "test"));
+  for (const char* name : {"#KUDREAD", "#KUDWRITE", "#KUDPARENT", "#KUDFILENAME", "#KUDRETURN"}) EnginePutData(CurrentRun().vars, name, DataCreateString("engine"));
   Set("P", "#kudwrite");
-  Data* prefixes = DataCreateString("/private/sub", "test");
+  Data* prefixes = DataCreateString("/private/sub");
   SandboxStart(CurrentRun().files, prefixes, prefixes);
-  DataFree(prefixes, "test");
+  DataFree(prefixes);
   Set("#kudread", "script");
   Set("@P", "script");
   SetCell("#KUDPARENT", 1, 1, "script");
-  Data* one = DataCreateString("1", "test");
-  DataFreeIfNecessary(VarTableIncVar(CurrentRun().vars, "#KUDFILENAME", one), "test");
+  Data* one = DataCreateString("1");
+  DataFreeIfNecessary(VarTableIncVar(CurrentRun().vars, "#KUDFILENAME", one));
   PushVariableTable(CurrentRun().vars);
   SetLocal("#KUDREAD", "script");
   EXPECT_EQ(Text("#KUDREAD"), "engine");
@@ -290,32 +290,32 @@ TEST_F(Scopes, SandboxVariablesCannotBeChangedByScripts) {
   for (const char* name : {"#KUDREAD", "#KUDWRITE", "#KUDPARENT", "#KUDFILENAME", "#KUDRETURN"}) EXPECT_EQ(Text(name), "engine") << name;
   Set("OTHER", "script");
   EXPECT_EQ(Text("OTHER"), "script");
-  EnginePutData(CurrentRun().vars, "#KUDREAD", DataCreateString("engine again", "test"));
+  EnginePutData(CurrentRun().vars, "#KUDREAD", DataCreateString("engine again"));
   EXPECT_EQ(Text("#KUDREAD"), "engine again");
   SandboxLeave(CurrentRun().files);
   Set("#KUDREAD", "outside a sandbox");
   EXPECT_EQ(Text("#KUDREAD"), "outside a sandbox");
-  DataFree(one, "test");
+  DataFree(one);
 }
 
 TEST_F(Scopes, IncrementsAddTheStepAndStoreTheResult) {
   Set("I", "1");
-  Data* step = DataCreateString("2", "test");
+  Data* step = DataCreateString("2");
   Data* sum = VarTableIncVar(CurrentRun().vars, "i", step);
-  EXPECT_EQ(sum, GetData(CurrentRun().vars, "I", "test"));
+  EXPECT_EQ(sum, GetData(CurrentRun().vars, "I"));
   EXPECT_EQ(Text("I"), "3");
   Data* t = Table(2, 2);
-  DataPutIndex(t, 1, 0, "10", "test");
-  DataPutIndex(t, 0, 1, "keep", "test");
+  DataPutIndex(t, 1, 0, "10");
+  DataPutIndex(t, 0, 1, "keep");
   PutData(CurrentRun().vars, "T", t);
-  Data* col = DataCreateString("2", "test");
-  Data* row = DataCreateString("1", "test");
+  Data* col = DataCreateString("2");
+  Data* row = DataCreateString("1");
   Data* cell = VarTableIncVarIndex(CurrentRun().vars, "T", col, row, step);
   EXPECT_EQ(cell->first(), "12");
   EXPECT_EQ(cell->variablepointer, 0);
   EXPECT_EQ(Cell("T", 2, 1), "12");
   EXPECT_EQ(Cell("T", 1, 2), "keep");
-  for (Data* d : {cell, col, row, step}) DataFree(d, "test");
+  for (Data* d : {cell, col, row, step}) DataFree(d);
 }
 
 // A slot kept across scope changes finds the variable a fresh look-up finds, and a write through
@@ -323,15 +323,15 @@ TEST_F(Scopes, IncrementsAddTheStepAndStoreTheResult) {
 TEST_F(Scopes, NameSlotsFollowScopeChanges) {
   NameSlot slot;
   auto read = [&slot] {
-    Data* value = GetDataSlot(CurrentRun().vars, "x", slot, "test");
+    Data* value = GetDataSlot(CurrentRun().vars, "x", slot);
     std::string text = value->first();
-    DataFreeIfNecessary(value, "test");
+    DataFreeIfNecessary(value);
     return text;
   };
   auto write = [&slot](std::string_view value) {
-    Data* v = DataCreateString(value, "test");
+    Data* v = DataCreateString(value);
     PutDataSlot(CurrentRun().vars, "x", slot, v);
-    DataFreeIfNecessary(v, "test");
+    DataFreeIfNecessary(v);
   };
   EXPECT_EQ(read(), "ERROR");
   Set("X", "global");

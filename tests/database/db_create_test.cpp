@@ -12,11 +12,11 @@ namespace {
 class DbCreate : public DatabaseTest {
  protected:
   std::string Create(const std::string& db) {
-    Data* name = DataCreateString(db, "test");
+    Data* name = DataCreateString(db);
     Data* table = DBCreate(CurrentRun().vars, Db(), CurrentRun().files, name);
     std::string answer = table->cell(0, 0) + "|" + table->cell(0, 1);
-    DataFree(table, "test");
-    DataFree(name, "test");
+    DataFree(table);
+    DataFree(name);
     return answer;
   }
 };

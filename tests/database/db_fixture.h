@@ -30,7 +30,7 @@ class DatabaseTest : public ::testing::Test {
 
   // The run's database part, which the built-ins and cores called here work on.
   static Database& Db() { return CurrentRun().db; }
-  void LockMode(const char* mode) { EnginePutData(CurrentRun().vars, "KARVIS.DBLOCKTYPE", DataCreateString(mode, "test")); }
+  void LockMode(const char* mode) { EnginePutData(CurrentRun().vars, "KARVIS.DBLOCKTYPE", DataCreateString(mode)); }
   std::string Path(const std::string& relative) const { return tree.Path(relative); }
   // The checker's findings for the database at that stem, joined.
   std::string Problems(const std::string& stem) const {
@@ -44,7 +44,7 @@ class DatabaseTest : public ::testing::Test {
     std::string out;
     for (int c = 0; c < table->cols; ++c) out += (c ? "," : "") + table->cell(c, 0);
     out += ";" + table->cell(0, 1);
-    DataFree(table, "test");
+    DataFree(table);
     return out;
   }
 

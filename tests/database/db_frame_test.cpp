@@ -23,8 +23,8 @@ int FakeCluster(Variables&, Files&, const std::string& host, const std::string& 
                 Data** out2) {
   sent = {host, reqtype, fields};
   *out1 = DataCreateText();
-  DataPutIndex(*out1, 0, 0, "TRUE", "test");
-  DataPutIndex(*out1, 0, 1, "OK", "test");
+  DataPutIndex(*out1, 0, 0, "TRUE");
+  DataPutIndex(*out1, 0, 1, "OK");
   *out2 = reply_second;
   reply_second = nullptr;
   return 0;
@@ -58,57 +58,57 @@ class DbFrameTest : public DatabaseTest {
   }
   std::string Status(Data* table) {
     std::string out = table->cell(0, 0) + ";" + table->cell(0, 1);
-    DataFree(table, "test");
+    DataFree(table);
     return out;
   }
 };
 
 TEST_F(DbFrameTest, MemberHostCallsCarryTheirRequestFields) {
-  PutData(CurrentRun().vars, "A", DataCreateString("apple", "test"));
-  PutData(CurrentRun().vars, "B", DataCreateString("", "test"));
-  Data* name = DataCreateString("far:/data/shop", "test");
-  Data* list = DataCreateString("a, b", "test");
+  PutData(CurrentRun().vars, "A", DataCreateString("apple"));
+  PutData(CurrentRun().vars, "B", DataCreateString(""));
+  Data* name = DataCreateString("far:/data/shop");
+  Data* list = DataCreateString("a, b");
   EXPECT_EQ(Status(DBAdd(CurrentRun().vars, Db(), CurrentRun().files, name, list)), "TRUE;OK");
   EXPECT_EQ(sent.host, "far");
   EXPECT_EQ(sent.reqtype, "dbadd");
   EXPECT_EQ(sent.fields[0], "/data/shop");
   EXPECT_EQ(sent.fields[1], std::string("A\0apple\0B\0\0", 11));
   EXPECT_EQ(sent.fields[2], "11");
-  Data* number = DataCreateString("7", "test");
-  Data* field = DataCreateString("note", "test");
-  Data* value = DataCreateString("x", "test");
-  Data* compare = DataCreateString("old", "test");
-  Data* flag = DataCreateString("Y", "test");
+  Data* number = DataCreateString("7");
+  Data* field = DataCreateString("note");
+  Data* value = DataCreateString("x");
+  Data* compare = DataCreateString("old");
+  Data* flag = DataCreateString("Y");
   EXPECT_EQ(Status(DBPoke(CurrentRun().vars, Db(), CurrentRun().files, name, number, field, value, compare, flag)), "TRUE;OK");
   EXPECT_EQ(sent.reqtype, "dbpoke");
   EXPECT_EQ((std::vector<std::string>(sent.fields.begin() + 1, sent.fields.end())),
             (std::vector<std::string>{"7", "note", "x", "old", "Y", ""}));
   // A name of this member host is local: no call.
   sent = {};
-  Data* local = DataCreateString("here:nothere", "test");
+  Data* local = DataCreateString("here:nothere");
   EXPECT_EQ(Status(DBDelete(CurrentRun().vars, Db(), CurrentRun().files, local, number)), "FALSE;error opening input file nothere.db");
   EXPECT_EQ(sent.reqtype, "");
-  for (Data* d : {name, list, number, field, value, compare, flag, local}) DataFree(d, "test");
+  for (Data* d : {name, list, number, field, value, compare, flag, local}) DataFree(d);
 }
 
 TEST_F(DbFrameTest, ARemoteRecordSetsOnlyNamesAFieldCanHave) {
   reply_second = DataCreateText();
   const char* names[] = {"WHO", "KARVIS.LOGOUT", "COUNT", "bad name", "RECORD"};
   for (int c = 0; c < 5; ++c) {
-    DataPutIndex(reply_second, c, 0, names[c], "test");
-    DataPutIndex(reply_second, c, 1, "v" + std::to_string(c), "test");
+    DataPutIndex(reply_second, c, 0, names[c]);
+    DataPutIndex(reply_second, c, 1, "v" + std::to_string(c));
   }
-  Data* name = DataCreateString("$shop", "test");
-  Data* number = DataCreateString("1", "test");
-  Data* flag = DataCreateString("CURR", "test");
-  Data* net = DataCreateString("0", "test");
+  Data* name = DataCreateString("$shop");
+  Data* number = DataCreateString("1");
+  Data* flag = DataCreateString("CURR");
+  Data* net = DataCreateString("0");
   EXPECT_EQ(Status(DBGetRec(CurrentRun().vars, Db(), CurrentRun().files, name, number, flag, net)), "TRUE;OK");
   EXPECT_EQ(sent.reqtype, "dbgetrec");
   EXPECT_EQ(sent.fields[3], "Y");
   auto value = [](const char* var) {
-    Data* v = GetData(CurrentRun().vars, var, "test");
+    Data* v = GetData(CurrentRun().vars, var);
     std::string text = v->first();
-    DataFreeIfNecessary(v, "test");
+    DataFreeIfNecessary(v);
     return text;
   };
   EXPECT_EQ(value("WHO"), "v0");
@@ -116,9 +116,9 @@ TEST_F(DbFrameTest, ARemoteRecordSetsOnlyNamesAFieldCanHave) {
   EXPECT_EQ(value("KARVIS.LOGOUT"), "ERROR");
   EXPECT_EQ(value("COUNT"), "ERROR");
   // A handle that names itself ends as an undefined one.
-  Data* loop = DataCreateString("$loop", "test");
+  Data* loop = DataCreateString("$loop");
   EXPECT_EQ(Status(DBGetRec(CurrentRun().vars, Db(), CurrentRun().files, loop, number, flag, net)), "FALSE;Undefined Handle: loop");
-  for (Data* d : {name, number, flag, net, loop}) DataFree(d, "test");
+  for (Data* d : {name, number, flag, net, loop}) DataFree(d);
 }
 
 }  // namespace

@@ -23,15 +23,15 @@ class DbAddKill : public DatabaseTest {
  protected:
   std::string Call(Data* table) {
     std::string out = table->cell(0, 0) + "," + table->cell(1, 0) + ";" + table->cell(0, 1);
-    DataFree(table, "test");
+    DataFree(table);
     return out;
   }
   std::string Run(Data* (*builtin)(Variables&, Database&, Files&, const Data*, const Data*), const std::string& a, const std::string& b) {
-    Data* x = DataCreateString(a, "test");
-    Data* y = DataCreateString(b, "test");
+    Data* x = DataCreateString(a);
+    Data* y = DataCreateString(b);
     std::string out = Call(builtin(CurrentRun().vars, Db(), CurrentRun().files, x, y));
-    DataFree(x, "test");
-    DataFree(y, "test");
+    DataFree(x);
+    DataFree(y);
     return out;
   }
 };
@@ -39,9 +39,9 @@ class DbAddKill : public DatabaseTest {
 TEST_F(DbAddKill, AcknowledgedRecordsSurviveSigkill) {
   tree.Write("shop.conf", "WHO,STR,Y,12\nQTY,INT,Y,6\nNOTE,STR,N,40\nKEYS,GRP,NOTE\n");
   {
-    Data* name = DataCreateString("shop", "test");
+    Data* name = DataCreateString("shop");
     ASSERT_EQ(Call(DBCreate(CurrentRun().vars, Db(), CurrentRun().files, name)), "TRUE,;OK");
-    DataFree(name, "test");
+    DataFree(name);
   }
   std::mt19937 random(2026);
   std::vector<std::pair<std::string, std::string>> acknowledged;  // record number, WHO
@@ -54,20 +54,20 @@ TEST_F(DbAddKill, AcknowledgedRecordsSurviveSigkill) {
     if (pid == 0) {
       ::close(pipe_fds[0]);
       for (int i = first;; ++i) {
-        PutData(CurrentRun().vars, "WHO", DataCreateString("w" + std::to_string(i), "test"));
-        PutData(CurrentRun().vars, "QTY", DataCreateString(std::to_string(i), "test"));
-        PutData(CurrentRun().vars, "NOTE", DataCreateString("word" + std::to_string(i % 13) + " common", "test"));
-        Data* name = DataCreateString("shop", "test");
-        Data* list = DataCreateString("", "test");
+        PutData(CurrentRun().vars, "WHO", DataCreateString("w" + std::to_string(i)));
+        PutData(CurrentRun().vars, "QTY", DataCreateString(std::to_string(i)));
+        PutData(CurrentRun().vars, "NOTE", DataCreateString("word" + std::to_string(i % 13) + " common"));
+        Data* name = DataCreateString("shop");
+        Data* list = DataCreateString("");
         Data* table = DBAdd(CurrentRun().vars, Db(), CurrentRun().files, name, list);
         if (table->cell(0, 0) == "TRUE") {
           std::string line = table->cell(1, 0) + " w" + std::to_string(i) + "\n";
           (void)!::write(pipe_fds[1], line.data(), line.size());
         }
         if (i % 37 == 0) {
-          Data* max = DataCreateString("20", "test");
-          DataFree(DBIndex(CurrentRun().vars, Db(), CurrentRun().files, name, max), "test");
-          DataFree(max, "test");
+          Data* max = DataCreateString("20");
+          DataFree(DBIndex(CurrentRun().vars, Db(), CurrentRun().files, name, max));
+          DataFree(max);
         }
       }
     }
@@ -104,17 +104,17 @@ TEST_F(DbAddKill, AcknowledgedRecordsSurviveSigkill) {
   }
   ASSERT_GE(acknowledged.size(), 50u);  // at least one a round
   for (const auto& [number, who] : acknowledged) {
-    PutData(CurrentRun().vars, "WHO", DataCreateString("", "test"));
-    Data* name = DataCreateString("shop", "test");
-    Data* num = DataCreateString(number, "test");
-    Data* flag = DataCreateString("CURR", "test");
-    Data* net = DataCreateString("0", "test");
+    PutData(CurrentRun().vars, "WHO", DataCreateString(""));
+    Data* name = DataCreateString("shop");
+    Data* num = DataCreateString(number);
+    Data* flag = DataCreateString("CURR");
+    Data* net = DataCreateString("0");
     Data* table = DBGetRec(CurrentRun().vars, Db(), CurrentRun().files, name, num, flag, net);
     EXPECT_EQ(table->cell(0, 0), "TRUE") << number << ": " << table->cell(0, 1);
-    Data* got = GetData(CurrentRun().vars, "WHO", "test");
+    Data* got = GetData(CurrentRun().vars, "WHO");
     EXPECT_EQ(got->first(), who) << number;
-    DataFreeIfNecessary(got, "test");
-    for (Data* d : {table, name, num, flag, net}) DataFree(d, "test");
+    DataFreeIfNecessary(got);
+    for (Data* d : {table, name, num, flag, net}) DataFree(d);
   }
 }
 

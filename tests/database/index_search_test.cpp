@@ -31,12 +31,12 @@ namespace {
 
 class DbIndex : public DatabaseTest {
  protected:
-  Data* Text(const std::string& s) { return DataCreateString(s, "test"); }
+  Data* Text(const std::string& s) { return DataCreateString(s); }
   std::string Create(const std::string& db, const std::string& schema) {
     tree.Write(db + ".conf", schema);
     Data* name = Text(db);
     std::string r = Answer(DBCreate(CurrentRun().vars, Db(), CurrentRun().files, name));
-    DataFree(name, "test");
+    DataFree(name);
     return r;
   }
   std::string Add(const std::string& db, const std::map<std::string, std::string>& values) {
@@ -48,24 +48,24 @@ class DbIndex : public DatabaseTest {
     Data* name = Text(db);
     Data* fields = Text(list);
     std::string r = Answer(DBAdd(CurrentRun().vars, Db(), CurrentRun().files, name, fields));
-    DataFree(name, "test");
-    DataFree(fields, "test");
+    DataFree(name);
+    DataFree(fields);
     return r;
   }
   std::string Index(const std::string& db, const std::string& max) {
     Data* name = Text(db);
     Data* m = Text(max);
     std::string r = Answer(DBIndex(CurrentRun().vars, Db(), CurrentRun().files, name, m));
-    DataFree(name, "test");
-    DataFree(m, "test");
+    DataFree(name);
+    DataFree(m);
     return r;
   }
   std::string Delete(const std::string& db, const std::string& number) {
     Data* name = Text(db);
     Data* n = Text(number);
     std::string r = Answer(DBDelete(CurrentRun().vars, Db(), CurrentRun().files, name, n));
-    DataFree(name, "test");
-    DataFree(n, "test");
+    DataFree(name);
+    DataFree(n);
     return r;
   }
 };
@@ -336,14 +336,14 @@ TEST_F(DbIndex, HeaderCountsNoDatabaseCanHoldAreRefused) {
         Data* q = Text("WHO = ann");
         Data* none = Text("");
         Data* zero = Text("0");
-        DataFree(DBSearch(CurrentRun().vars, Db(), CurrentRun().files, name, q, zero, zero, none, none, none, none), "test");
-        DataFree(zero, "test");
-        Data* results = GetData(CurrentRun().vars, "DBRESULTS", "test");
+        DataFree(DBSearch(CurrentRun().vars, Db(), CurrentRun().files, name, q, zero, zero, none, none, none, none));
+        DataFree(zero);
+        Data* results = GetData(CurrentRun().vars, "DBRESULTS");
         answer = results->cell(0, 0) + ";" + results->cell(0, 1);
-        DataFreeIfNecessary(results, "test");
-        for (Data* x : {q, none}) DataFree(x, "test");
+        DataFreeIfNecessary(results);
+        for (Data* x : {q, none}) DataFree(x);
       }
-      DataFree(name, "test");
+      DataFree(name);
       if (std::string(call) == "add") answer = Add("good", {{"WHO", "cy"}});
       EXPECT_NE(answer.find("error(13) reading input file"), std::string::npos) << d.what << ", " << call << ": " << answer;
     }

@@ -27,12 +27,12 @@ class KeptFiles : public DatabaseTest {
   }
   // One DBADD of this process, the way a page's run makes it.
   std::string Add(const std::string& who) {
-    PutData(CurrentRun().vars, "WHO", DataCreateString(who, "test"));
-    Data* name = DataCreateString("shop", "test");
-    Data* none = DataCreateString("", "test");
+    PutData(CurrentRun().vars, "WHO", DataCreateString(who));
+    Data* name = DataCreateString("shop");
+    Data* none = DataCreateString("");
     std::string answer = Answer(DBAdd(CurrentRun().vars, Db(), CurrentRun().files, name, none));
-    DataFree(name, "test");
-    DataFree(none, "test");
+    DataFree(name);
+    DataFree(none);
     return answer;
   }
   // Another process's page.

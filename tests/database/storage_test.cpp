@@ -256,14 +256,14 @@ TEST(ReservedWords, TagsNamesAndCheckDigits) {
                {"count", "TRUE", "FALSE"},    {"/append", "TRUE", "FALSE"},          {"", "FALSE", "FALSE"},
                {"a.b", "FALSE", "TRUE"},      {"a-b", "FALSE", "FALSE"}};
   for (const auto& c : cases) {
-    Data* arg = DataCreateString(c.text, "test");
+    Data* arg = DataCreateString(c.text);
     Data* tag = do_istag(arg);
     Data* name = do_isname(arg);
     EXPECT_EQ(tag->first(), c.istag) << c.text;
     EXPECT_EQ(name->first(), c.isname) << c.text;
-    DataFree(tag, "test");
-    DataFree(name, "test");
-    DataFree(arg, "test");
+    DataFree(tag);
+    DataFree(name);
+    DataFree(arg);
   }
   const struct {
     std::string digits;
@@ -271,11 +271,11 @@ TEST(ReservedWords, TagsNamesAndCheckDigits) {
   } luhn[] = {{"0000000000018", "TRUE"}, {"0000000000019", "FALSE"}, {"00000000000000", "FALSE"},
               {"4111111111111111", "TRUE"}, {"378282246310005", "TRUE"}, {"", "ERROR"}};
   for (const auto& l : luhn) {
-    Data* arg = DataCreateString(l.digits, "test");
+    Data* arg = DataCreateString(l.digits);
     Data* r = do_ismod10(arg);
     EXPECT_EQ(r->first(), l.answer) << l.digits;
-    DataFree(r, "test");
-    DataFree(arg, "test");
+    DataFree(r);
+    DataFree(arg);
   }
 }
 

@@ -39,9 +39,9 @@ class WholeDb : public DatabaseTest {
   }
   // Runs a built-in of one database-name argument on `db`.
   std::string Run(Data* (*builtin)(Variables&, Database&, Files&, const Data*), const std::string& db) {
-    Data* name = DataCreateString(db, "test");
+    Data* name = DataCreateString(db);
     std::string r = Answer(builtin(CurrentRun().vars, Db(), CurrentRun().files, name));
-    DataFree(name, "test");
+    DataFree(name);
     return r;
   }
   // A database of plain fields with records 1 to n indexed and record 2 deleted.
@@ -49,29 +49,29 @@ class WholeDb : public DatabaseTest {
     tree.Write(db + ".conf", "WHO,STR,Y,10\nAGE,INT,Y,3\n");
     ASSERT_EQ(Run(DBCreate, db), "TRUE;OK");
     for (int i = 1; i <= n; ++i) {
-      PutData(CurrentRun().vars, "WHO", DataCreateString("w" + std::to_string(i), "test"));
-      PutData(CurrentRun().vars, "AGE", DataCreateString(std::to_string(20 + i), "test"));
-      Data* name = DataCreateString(db, "test");
-      Data* list = DataCreateString("", "test");
+      PutData(CurrentRun().vars, "WHO", DataCreateString("w" + std::to_string(i)));
+      PutData(CurrentRun().vars, "AGE", DataCreateString(std::to_string(20 + i)));
+      Data* name = DataCreateString(db);
+      Data* list = DataCreateString("");
       ASSERT_EQ(Answer(DBAdd(CurrentRun().vars, Db(), CurrentRun().files, name, list)).substr(0, 4), "TRUE");
-      DataFree(name, "test");
-      DataFree(list, "test");
+      DataFree(name);
+      DataFree(list);
     }
-    Data* name = DataCreateString(db, "test");
-    Data* max = DataCreateString("100", "test");
-    Data* two = DataCreateString("2", "test");
+    Data* name = DataCreateString(db);
+    Data* max = DataCreateString("100");
+    Data* two = DataCreateString("2");
     ASSERT_EQ(Answer(DBIndex(CurrentRun().vars, Db(), CurrentRun().files, name, max)).substr(0, 4), "TRUE");
     ASSERT_EQ(Answer(DBDelete(CurrentRun().vars, Db(), CurrentRun().files, name, two)), "TRUE;OK");
-    for (Data* d : {name, max, two}) DataFree(d, "test");
+    for (Data* d : {name, max, two}) DataFree(d);
   }
   // Cells (c, r) of DBSTATUS's table for the listed places.
   std::string Status(const std::string& db, const std::vector<std::pair<int, int>>& cells) {
-    Data* name = DataCreateString(db, "test");
+    Data* name = DataCreateString(db);
     Data* t = DBStatus(CurrentRun().vars, Db(), CurrentRun().files, name);
     std::string out;
     for (auto [c, r] : cells) out += t->cell(c, r) + " ";
-    DataFree(t, "test");
-    DataFree(name, "test");
+    DataFree(t);
+    DataFree(name);
     return out;
   }
 };
@@ -130,13 +130,13 @@ TEST_F(WholeDb, MemberHostsGetTheirRequestsAndPairsAreRefused) {
     EXPECT_EQ(sent_fields[0], "/data/shop");
   }
   sent_reqtype.clear();
-  Data* remote = DataCreateString("far:/data/shop", "test");
-  Data* local = DataCreateString("shop", "test");
+  Data* remote = DataCreateString("far:/data/shop");
+  Data* local = DataCreateString("shop");
   EXPECT_EQ(Answer(DBCopyFiles(CurrentRun().vars, Db(), CurrentRun().files, local, remote)), "FALSE;DBCOPY Does Not Support Network Databases");
   EXPECT_EQ(Answer(DBMove(CurrentRun().vars, Db(), CurrentRun().files, remote, local)), "FALSE;DBMOVE Does Not Support Network Databases");
   EXPECT_EQ(sent_reqtype, "");
-  DataFree(remote, "test");
-  DataFree(local, "test");
+  DataFree(remote);
+  DataFree(local);
 }
 
 }  // namespace
@@ -145,10 +145,10 @@ namespace {
 
 // Rows of DBSEARCH over every record in file order: each row's cells joined with '|'.
 std::vector<std::string> Rows(const std::string& db, const std::string& query) {
-  Data* name = DataCreateString(db, "test");
-  Data* q = DataCreateString(query, "test");
-  Data* zero = DataCreateString("0", "test");
-  Data* none = DataCreateString("", "test");
+  Data* name = DataCreateString(db);
+  Data* q = DataCreateString(query);
+  Data* zero = DataCreateString("0");
+  Data* none = DataCreateString("");
   Data* t = DBSearch(CurrentRun().vars, CurrentRun().db, CurrentRun().files, name, q, zero, zero, none, none, none, none);
   std::vector<std::string> rows;
   if (t->first() != "ERROR" && !(t->rows == 1 && t->cols == 1 && t->first().empty()))
@@ -157,7 +157,7 @@ std::vector<std::string> Rows(const std::string& db, const std::string& query) {
       for (int c = 0; c < t->cols; ++c) row += t->cell(c, r) + "|";
       rows.push_back(row);
     }
-  for (Data* d : {name, q, zero, none, t}) DataFree(d, "test");
+  for (Data* d : {name, q, zero, none, t}) DataFree(d);
   return rows;
 }
 
@@ -167,8 +167,8 @@ TEST_F(WholeDb, PurgeAndSortKeepEveryLiveRecordOfARandomDatabase) {
   std::mt19937 rng(7);
   auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
   std::map<int, std::string> live;  // record number to its row as DBSEARCH gives it
-  Data* name = DataCreateString("rand", "test");
-  Data* list = DataCreateString("", "test");
+  Data* name = DataCreateString("rand");
+  Data* list = DataCreateString("");
   for (int round = 0; round < 6; ++round) {
     for (int i = 0; i < 40; ++i) {
       const std::string who = std::string(1, static_cast<char>('a' + pick(5))) + std::to_string(pick(3));
@@ -176,22 +176,22 @@ TEST_F(WholeDb, PurgeAndSortKeepEveryLiveRecordOfARandomDatabase) {
                         born = "0" + std::to_string(1 + pick(9)) + "/1" + std::to_string(pick(9)) + "/1999 10:00",
                         pay = std::to_string(pick(500)), note = "n" + std::to_string(pick(1000));
       for (auto [f, v] : {std::pair{"WHO", who}, {"AGE", age}, {"PRICE", price}, {"BORN", born}, {"PAY", pay}, {"NOTE", note}})
-        PutData(CurrentRun().vars, f, DataCreateString(v, "test"));
+        PutData(CurrentRun().vars, f, DataCreateString(v));
       Data* added = DBAdd(CurrentRun().vars, Db(), CurrentRun().files, name, list);
       const int number = std::stoi(added->cell(1, 0));
-      DataFree(added, "test");
+      DataFree(added);
       live[number] = "";
     }
     if (round % 2 == 0) {
-      Data* max = DataCreateString(std::to_string(20 + pick(40)), "test");
+      Data* max = DataCreateString(std::to_string(20 + pick(40)));
       ASSERT_EQ(Answer(DBIndex(CurrentRun().vars, Db(), CurrentRun().files, name, max)).substr(0, 4), "TRUE");
-      DataFree(max, "test");
+      DataFree(max);
     }
     for (int k = 0; k < 12 && !live.empty(); ++k) {
       auto it = std::next(live.begin(), pick(static_cast<int>(live.size())));
-      Data* number = DataCreateString(std::to_string(it->first), "test");
+      Data* number = DataCreateString(std::to_string(it->first));
       ASSERT_EQ(Answer(DBDelete(CurrentRun().vars, Db(), CurrentRun().files, name, number)), "TRUE;OK");
-      DataFree(number, "test");
+      DataFree(number);
       live.erase(it);
     }
     if (round == 3) {
@@ -204,23 +204,23 @@ TEST_F(WholeDb, PurgeAndSortKeepEveryLiveRecordOfARandomDatabase) {
   EXPECT_EQ(Problems("rand"), "");
   std::vector<std::string> after = Rows("rand", "");
   EXPECT_EQ(after, before);
-  Data* max = DataCreateString("1000", "test");
+  Data* max = DataCreateString("1000");
   ASSERT_EQ(Answer(DBIndex(CurrentRun().vars, Db(), CurrentRun().files, name, max)).substr(0, 4), "TRUE");
   EXPECT_EQ(Rows("rand", ""), before);
   // Sorted copies by every searchable field, both ways, of a selection and of everything.
   for (const char* field : {"RECORD", "WHO", "AGE", "PRICE", "BORN", "PAY"})
     for (const char* down : {"N", "Y"}) {
       SCOPED_TRACE(std::string(field) + down);
-      Data* in = DataCreateString("rand", "test");
-      Data* out = DataCreateString("sorted", "test");
-      Data* query = DataCreateString("age > 20", "test");
-      Data* f = DataCreateString(field, "test");
-      Data* d = DataCreateString(down, "test");
+      Data* in = DataCreateString("rand");
+      Data* out = DataCreateString("sorted");
+      Data* query = DataCreateString("age > 20");
+      Data* f = DataCreateString(field);
+      Data* d = DataCreateString(down);
       ASSERT_EQ(Answer(DBCopy(CurrentRun().vars, Db(), CurrentRun().files, in, out, query, f, d)), "TRUE;OK");
       EXPECT_EQ(Problems("sorted"), "");
-      Data* query_sorted = DataCreateString("age > 20", "test");
-      Data* start = DataCreateString("0", "test");
-      Data* none = DataCreateString("", "test");
+      Data* query_sorted = DataCreateString("age > 20");
+      Data* start = DataCreateString("0");
+      Data* none = DataCreateString("");
       Data* expected = DBSearch(CurrentRun().vars, Db(), CurrentRun().files, in, query_sorted, start, start, f, d, none, none);
       std::vector<std::string> want;
       for (int r = 0; r < expected->rows; ++r) {
@@ -229,9 +229,9 @@ TEST_F(WholeDb, PurgeAndSortKeepEveryLiveRecordOfARandomDatabase) {
         want.push_back(row);
       }
       EXPECT_EQ(Rows("sorted", ""), want);
-      for (Data* x : {in, out, query, f, d, query_sorted, start, none, expected}) DataFree(x, "test");
+      for (Data* x : {in, out, query, f, d, query_sorted, start, none, expected}) DataFree(x);
     }
-  for (Data* x : {name, list, max}) DataFree(x, "test");
+  for (Data* x : {name, list, max}) DataFree(x);
 }
 
 }  // namespace

@@ -81,13 +81,13 @@ TEST_F(ConfLists, JumpRowsOfAMemberHostFile) {
   const char* rows[][2] = {{"JUMP", "zero.html"}, {"JUMP", "/a.html"}, {"jump", "//b.html"}, {"JUMP", "error"},
                            {"JUMP", ""},          {"OTHER", "c.html"}};
   for (int r = 0; r < 6; ++r) {
-    DataPutIndex(mbr, 0, r, rows[r][0], "test");
-    DataPutIndex(mbr, 1, r, rows[r][1], "test");
+    DataPutIndex(mbr, 0, r, rows[r][0]);
+    DataPutIndex(mbr, 1, r, rows[r][1]);
   }
   CurrentRun().settings.config.accesshtmllist = {"old.html"};
   read_jumpstartlist(mbr);
   EXPECT_EQ(Sorted(CurrentRun().settings.config.accesshtmllist), (std::vector<std::string>{"a.html", "b.html"}));
-  DataFree(mbr, "test");
+  DataFree(mbr);
 }
 
 TEST(CheckDreq, DatabaseAccessOfAMemberHost) {
@@ -105,18 +105,18 @@ TEST(CheckDreq, DatabaseAccessOfAMemberHost) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.fallback) + "/" + (c.dbrow ? c.dbrow : "-") + "/" + c.dbname);
-    Data* mbr = DataCreateString("http://b/karvis.cgi", "test");
-    DataPutIndex(mbr, 3, 0, c.fallback, "test");
-    DataPutIndex(mbr, 0, 1, "JUMP", "test");
-    DataPutIndex(mbr, 1, 1, "orders", "test");
+    Data* mbr = DataCreateString("http://b/karvis.cgi");
+    DataPutIndex(mbr, 3, 0, c.fallback);
+    DataPutIndex(mbr, 0, 1, "JUMP");
+    DataPutIndex(mbr, 1, 1, "orders");
     if (c.dbrow) {
-      DataPutIndex(mbr, 0, 2, "db", "test");
-      DataPutIndex(mbr, 1, 2, "orders", "test");
-      DataPutIndex(mbr, 2, 2, c.dbrow, "test");
+      DataPutIndex(mbr, 0, 2, "db");
+      DataPutIndex(mbr, 1, 2, "orders");
+      DataPutIndex(mbr, 2, 2, c.dbrow);
     }
     EXPECT_EQ(check_dreq(mbr, c.dbname, "r"), c.read);
     EXPECT_EQ(check_dreq(mbr, c.dbname, "w"), c.write);
-    DataFree(mbr, "test");
+    DataFree(mbr);
   }
 }
 

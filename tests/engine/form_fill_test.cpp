@@ -32,10 +32,10 @@ TEST_F(FormFillTest, TextFieldsTakeTheirRowInsideAFormAndEscapeTheValue) {
 TEST_F(FormFillTest, CellNames) {
   Data* table = DataCreateText();
   DataMakeRowsAndCols(table, 2, 3);
-  DataPutIndex(table, 1, 2, "c2r3", "test");
-  DataPutIndex(table, 1, 0, "c2r1", "test");
+  DataPutIndex(table, 1, 2, "c2r3");
+  DataPutIndex(table, 1, 0, "c2r1");
   PutData(CurrentRun().vars, "T", table);
-  DataFreeIfNecessary(table, "test");
+  DataFreeIfNecessary(table);
   EXPECT_EQ(Copy("<input name=t[2,3]><input name=t[2]><input name=t[9,9] value=x>"),
             "<input name=t[2,3] VALUE=\"c2r3\"><input name=t[2] VALUE=\"c2r1\"><input name=t[9,9] value=\"\">");
   EXPECT_FATAL(Copy("<input name=\"t[ 2]\">"), "No Spaces Allowed Inside Indicies In Forms");
@@ -102,12 +102,12 @@ TEST_F(FormFillTest, SubmitAndImageNamesJoinTheFormList) {
 
 TEST(FormFillHelpers, ValueExistsIgnoresCase) {
   Data* value = DataCreateText();
-  DataPutIndex(value, 0, 0, "one", "test");
-  DataPutIndex(value, 1, 1, "TWO", "test");
+  DataPutIndex(value, 0, 0, "one");
+  DataPutIndex(value, 1, 1, "TWO");
   EXPECT_EQ(valexists("two", value), 1);
   EXPECT_EQ(valexists("", value), 1);
   EXPECT_EQ(valexists("three", value), 0);
-  DataFree(value, "test");
+  DataFree(value);
   long col = 0, row = 0;
   EXPECT_EQ(ParseNameString("x", &col, &row), 0);
   EXPECT_EQ(ParseNameString("x[12,3]tail", &col, &row), 1);

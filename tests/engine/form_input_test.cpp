@@ -92,9 +92,9 @@ TEST_F(FormInput, ASubApplicationButtonSetsItsKeyAndNothingElse) {
 
 TEST_F(FormInput, UncheckedBoxesOfTheFormBecomeEmpty) {
   Listed("box|other|VELMORACVNLIST|sel");
-  EnginePutData(CurrentRun().vars, "BOX", DataCreateString("was on", "test"));
-  EnginePutData(CurrentRun().vars, "SEL", DataCreateString("was chosen", "test"));
-  EnginePutData(CurrentRun().vars, "SECRET", DataCreateString("kept", "test"));
+  EnginePutData(CurrentRun().vars, "BOX", DataCreateString("was on"));
+  EnginePutData(CurrentRun().vars, "SEL", DataCreateString("was chosen"));
+  EnginePutData(CurrentRun().vars, "SECRET", DataCreateString("kept"));
   parse_query(engine.forms, "VELMORACVNLIST=box,sel,secret&other=1");
   EXPECT_EQ(Shown("BOX"), "");
   EXPECT_EQ(Shown("SEL"), "");
@@ -109,14 +109,14 @@ TEST_F(FormInput, UncheckedCellBoxesBecomeEmpty) {
   Listed("t|VELMORACVNINDEXLIST");
   Data* table = DataCreateText();
   for (int c = 0; c < 2; ++c)
-    for (int r = 0; r < 2; ++r) DataPutIndex(table, c, r, "x", "test");
+    for (int r = 0; r < 2; ++r) DataPutIndex(table, c, r, "x");
   EnginePutData(CurrentRun().vars, "T", table);
   parse_query(engine.forms, "VELMORACVNINDEXLIST=t%5B1%2C1%5D%7Ct%5B2%2C2%5D%7Cu%5B1%2C1%5D%7C&t%5B1%2C1%5D=on");
   EXPECT_EQ(Shown("T"), "on,x;x,");
 }
 
 TEST_F(FormInput, InsideASandboxFormInputLeavesItsVariablesAlone) {
-  Data* kudread = DataCreateString("/sub/", "test");
+  Data* kudread = DataCreateString("/sub/");
   EnginePutData(CurrentRun().vars, "#KUDREAD", kudread);
   SandboxResume(CurrentRun().files, kudread, nullptr);
   Listed("#KUDREAD|#KUDWRITE|a|VELMORACVNLIST");

@@ -49,7 +49,7 @@ TEST_F(Upload, AnOldClientsBodyWithBareLineFeeds) {
 
 TEST_F(Upload, ABrowsersBodyByItsBoundary) {
   CreateVnameList(engine.forms, "a|n|t|photo|VELMORACVNLIST|box");
-  EnginePutData(CurrentRun().vars, "BOX", DataCreateString("on", "test"));
+  EnginePutData(CurrentRun().vars, "BOX", DataCreateString("on"));
   std::string image("GIF89a\0\r\n------\r\n\xff", 18);
   std::string body = Part("name=\"a\"", "one\r\ntwo") + Part("name=\"n\"", "1") + Part("name=\"n\"", "2") +
                      Part("name=\"t[2,1]\"", "cell") +

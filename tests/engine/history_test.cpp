@@ -171,7 +171,7 @@ TEST_F(History, LookupErrorsByNumber) {
 
 TEST_F(History, SavingTheVariablesReplacesTheFileWhole) {
   MakeNewSessionFiles();
-  EnginePutData(CurrentRun().vars, "COLOR", DataCreateString("red", "test"));
+  EnginePutData(CurrentRun().vars, "COLOR", DataCreateString("red"));
   tree.Write("cache/00/5.v", "old contents");
   SaveHistoryAndDataFiles(engine, 1);
   std::string v = tree.Read("cache/00/5.v");
@@ -188,7 +188,7 @@ TEST_F(History, ARefusedSaveLeavesEverySessionFile) {
   const std::string a = tree.Read("cache/00/5.a"), b = tree.Read("cache/00/5.b");
   AddBranch(engine, 1, 1, "next.html");
   CurrentRun().settings.config.sessionvaluelimit = 1000;
-  EnginePutData(CurrentRun().vars, "BIG", DataCreateString(std::string(1001, 'b'), "test"));
+  EnginePutData(CurrentRun().vars, "BIG", DataCreateString(std::string(1001, 'b')));
   EXPECT_FATAL(SaveHistoryAndDataFiles(engine, 1), "Variable BIG holds 1001 bytes, more than the 1000 a session can keep");
   CurrentRun().settings.config.sessionvaluelimit = kDefaultSessionValueLimit;
   EXPECT_EQ(tree.Read("cache/00/5.a"), a);
@@ -199,7 +199,7 @@ TEST_F(History, ARefusedSaveLeavesEverySessionFile) {
 TEST_F(History, LogoutDeletesTheHistoryAndTheVariables) {
   MakeNewSessionFiles();
   tree.Write("cache/00/5.v", "vars");
-  EnginePutData(CurrentRun().vars, "KARVIS.LOGOUT", DataCreateString("yes", "test"));
+  EnginePutData(CurrentRun().vars, "KARVIS.LOGOUT", DataCreateString("yes"));
   SaveOrDeleteSessionFiles(engine);
   EXPECT_FALSE(tree.Exists("cache/00/5.a"));
   EXPECT_FALSE(tree.Exists("cache/00/5.b"));

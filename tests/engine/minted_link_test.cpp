@@ -13,7 +13,7 @@ class MintedLinkTest : public PageFixture {
  protected:
   static std::string Text(Data* value) {
     std::string text = value->first();
-    DataFreeIfNecessary(value, "test");
+    DataFreeIfNecessary(value);
     return text;
   }
 };

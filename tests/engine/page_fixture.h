@@ -76,14 +76,14 @@ class PageFixture : public ::testing::Test {
 
   static void Set(std::string_view name, std::vector<std::string> rows) {
     Data* value = DataCreateText();
-    for (std::size_t r = 0; r < rows.size(); ++r) DataPutIndex(value, 0, static_cast<int>(r), rows[r], "test");
+    for (std::size_t r = 0; r < rows.size(); ++r) DataPutIndex(value, 0, static_cast<int>(r), rows[r]);
     PutData(CurrentRun().vars, name, value);
-    DataFreeIfNecessary(value, "test");
+    DataFreeIfNecessary(value);
   }
   static std::string Get(std::string_view name) {
-    Data* value = GetData(CurrentRun().vars, name, "test");
+    Data* value = GetData(CurrentRun().vars, name);
     std::string text = value->first();
-    DataFreeIfNecessary(value, "test");
+    DataFreeIfNecessary(value);
     return text;
   }
 

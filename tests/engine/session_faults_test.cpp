@@ -26,7 +26,7 @@ class SessionFaults : public SessionFixture {
   static void SaveView(long n) {
     FreeAllVariableTables(CurrentRun().vars);
     PushVariableTable(CurrentRun().vars);
-    EnginePutData(CurrentRun().vars, "COUNT", DataCreateString(std::to_string(n), "test"));
+    EnginePutData(CurrentRun().vars, "COUNT", DataCreateString(std::to_string(n)));
     EngineState& engine = *CurrentRun().engine;
     AddBranch(engine, 1, n, "a.html");
     SaveHistoryAndDataFiles(engine, 1);
@@ -104,8 +104,8 @@ TEST_F(SessionFaults, AFullDiskFailsTheSaveAndKeepsTheOldFiles) {
       {
         FreeAllVariableTables(CurrentRun().vars);
         PushVariableTable(CurrentRun().vars);
-        EnginePutData(CurrentRun().vars, "COUNT", DataCreateString("2", "test"));
-        EnginePutData(CurrentRun().vars, "BIG", DataCreateString(std::string(200000, 'x'), "test"));
+        EnginePutData(CurrentRun().vars, "COUNT", DataCreateString("2"));
+        EnginePutData(CurrentRun().vars, "BIG", DataCreateString(std::string(200000, 'x')));
         SaveHistoryAndDataFiles(engine, 1);
       },
       "Error opening output temp file");

@@ -18,7 +18,7 @@
 
 // A variable as text: cells of a row joined with ',', rows with ';'; "ERROR" when unset.
 inline std::string Shown(const char* name) {
-  Data* value = GetData(CurrentRun().vars, name, "test");
+  Data* value = GetData(CurrentRun().vars, name);
   std::string out;
   for (int r = 0; r < value->rows; ++r) {
     if (r) out += ';';
@@ -27,7 +27,7 @@ inline std::string Shown(const char* name) {
       out += value->cell(c, r);
     }
   }
-  DataFreeIfNecessary(value, "test");
+  DataFreeIfNecessary(value);
   return out;
 }
 

@@ -39,19 +39,19 @@ class CacheCleanTest : public ::testing::Test {
                         fs::file_time_type::clock::now() - std::chrono::minutes(minutes));
   }
   std::string Clean(const std::string& minutes) {
-    Data* arg = DataCreateString(minutes, "test");
+    Data* arg = DataCreateString(minutes);
     Data* result = do_cleancache(CurrentRun().files, session, arg, "", 0);
     std::string text = result->first();
-    DataFree(arg, "test");
-    DataFree(result, "test");
+    DataFree(arg);
+    DataFree(result);
     return text;
   }
   static std::string Answer(Data* (*op)(const Settings&, Files&, Data*), const std::string& name) {
-    Data* arg = DataCreateString(name, "test");
+    Data* arg = DataCreateString(name);
     Data* result = op(CurrentRun().settings, CurrentRun().files, arg);
     std::string text = result->first();
-    DataFree(arg, "test");
-    DataFree(result, "test");
+    DataFree(arg);
+    DataFree(result);
     return text;
   }
   std::string EngineFile() const { return "prefix" + std::string(kEngineMarker, sizeof kEngineMarker) + "suffix"; }
@@ -107,12 +107,12 @@ TEST_F(CacheCleanTest, RefusesBadAgesAnUnusableRootAndTheSandbox) {
   session.pathsys = tree.Path("cache/00");
   tree.Write("private/prog.cgi", EngineFile());
   tree.Write("cgi/old.cgi", EngineFile());
-  Data* list = DataCreateString(tree.Path("private"), "test");
+  Data* list = DataCreateString(tree.Path("private"));
   SandboxStart(CurrentRun().files, list, list);
   EXPECT_EQ(Clean("1"), "ERROR");
   EXPECT_EQ(Answer(do_mftoc, "/prog.cgi"), "ERROR");
   EXPECT_EQ(Answer(do_dffrc, "old.cgi"), "ERROR");
-  DataFree(list, "test");
+  DataFree(list);
   EXPECT_FALSE(tree.Exists("cgi/prog.cgi"));
   EXPECT_TRUE(tree.Exists("cgi/old.cgi"));
 }

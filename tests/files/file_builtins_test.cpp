@@ -35,11 +35,11 @@ namespace {
 
 std::string Answer(Data* d) {
   std::string text = d->first();
-  DataFree(d, "test");
+  DataFree(d);
   return text;
 }
 
-std::string Tag(int col, int row) { return DataGetIndex(GetData(CurrentRun().vars, "TAGRESULTS", "test"), col, row); }
+std::string Tag(int col, int row) { return DataGetIndex(GetData(CurrentRun().vars, "TAGRESULTS"), col, row); }
 
 class FileBuiltins : public ::testing::Test {
  protected:
@@ -51,17 +51,17 @@ class FileBuiltins : public ::testing::Test {
     FreeAllVariableTables(CurrentRun().vars);
     member_host_calls = MemberHostCalls();
   }
-  Data* Text(const char* s) { return DataCreateString(s, "test"); }
+  Data* Text(const char* s) { return DataCreateString(s); }
   std::string Lock(const char* name, const char* tries, const char* wait) {
     Data *n = Text(name), *t = Text(tries), *w = Text(wait), *x = Text("");
     std::string answer = Answer(FileLock2(CurrentRun().settings, CurrentRun().files, n, t, w, x));
-    for (Data* d : {n, t, w, x}) DataFree(d, "test");
+    for (Data* d : {n, t, w, x}) DataFree(d);
     return answer;
   }
   std::string Unlock(const char* name) {
     Data* n = Text(name);
     std::string answer = Answer(FileUnlock2(CurrentRun().settings, CurrentRun().files, n));
-    DataFree(n, "test");
+    DataFree(n);
     return answer;
   }
 
@@ -219,7 +219,7 @@ TEST_F(FileBuiltins, ListingDatesAndTheHiddenCgiDirectory) {
   ASSERT_EQ(root->rows, 1);
   EXPECT_EQ(DataGetIndex(root, 0, 0), "dated.txt");
   EXPECT_EQ(DataGetIndex(root, 2, 0), "03/05/04 14:07:09");
-  DataFree(root, "test");
+  DataFree(root);
   EXPECT_EQ(Answer(sys_ls(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, CurrentRun().session, "/cgi-bin")), "inner");  // only the listing of / hides it
   if (old) setenv("TZ", saved.c_str(), 1);
   else unsetenv("TZ");
@@ -277,7 +277,7 @@ TEST_F(FileBuiltins, ALargeListingKeepsItsOrder) {
       else got += want.substr(want.find(' '));  // SYSLS has no side cell
       ASSERT_EQ(got, want) << "row " << row;
     }
-    DataFree(listing, "test");
+    DataFree(listing);
   }
 }
 
@@ -348,9 +348,9 @@ TEST_F(FileBuiltins, InsideASandboxMemberHostNamesAreRefused) {
     *out1 = DataCreateTrue();
     return 0;
   };
-  Data* area = DataCreateString(tree.Path("private/app"), "test");
+  Data* area = DataCreateString(tree.Path("private/app"));
   SandboxStart(CurrentRun().files, area, area);
-  DataFree(area, "test");
+  DataFree(area);
   EXPECT_EQ(Answer(sys_ls(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, CurrentRun().session, "hostb:/app")), "ERROR");
   EXPECT_EQ(Answer(f_isfile(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, "hostb:/app/x")), "FALSE");
   EXPECT_EQ(Answer(sys_rm(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, "hostb:/app/x")), "ERROR");

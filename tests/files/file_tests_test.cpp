@@ -9,7 +9,7 @@
 namespace {
 std::string Answer(Data* d) {
   std::string text = d->first();
-  DataFree(d, "test");
+  DataFree(d);
   return text;
 }
 }  // namespace

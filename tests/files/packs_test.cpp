@@ -28,11 +28,11 @@ Data* Argument(Data* d) {
 
 Data* Column(const std::vector<std::string>& cells) {
   Data* d = DataSetRowsAndCols(DataCreateText(), 1, static_cast<int>(cells.size()));
-  for (std::size_t i = 0; i < cells.size(); ++i) DataPutIndex(d, 0, static_cast<int>(i), cells[i], "test");
+  for (std::size_t i = 0; i < cells.size(); ++i) DataPutIndex(d, 0, static_cast<int>(i), cells[i]);
   return Argument(d);
 }
 
-Data* Text(const std::string& s) { return Argument(DataCreateString(s, "test")); }
+Data* Text(const std::string& s) { return Argument(DataCreateString(s)); }
 Data* Table(int cols, int rows) { return Argument(DataSetRowsAndCols(DataCreateText(), cols, rows)); }
 
 std::string Header(const std::string& dir = "", const std::string& icon = "", const std::string& iconname = "",
@@ -56,7 +56,7 @@ class Packs : public ::testing::Test {
     CurrentRun().settings.config.extensionslist = {"html"};
   }
   void TearDown() override {
-    for (Data* d : arguments) DataFree(d, "test");
+    for (Data* d : arguments) DataFree(d);
     arguments.clear();
   }
 

@@ -272,11 +272,11 @@ class Sandboxed : public Resolver {
   void SetUp() override {
     Resolver::SetUp();
     Lay({"private/lib/x.txt", "private/other.db", "public/app/pic.gif"}, {"private/app"});
-    Data* read = DataCreateString(tree.Path("private/lib"), "test");
-    Data* write = DataCreateString(tree.Path("private/app"), "test");
+    Data* read = DataCreateString(tree.Path("private/lib"));
+    Data* write = DataCreateString(tree.Path("private/app"));
     SandboxStart(CurrentRun().files, read, write);
-    DataFree(read, "test");
-    DataFree(write, "test");
+    DataFree(read);
+    DataFree(write);
   }
 };
 
@@ -366,9 +366,9 @@ TEST_F(Sandboxed, LinksAreJudgedWhereTheyLead) {
 TEST_F(Resolver, AnAllowedDirectoryThatIsALinkStaysAllowed) {
   Lay({"elsewhere/x.txt"}, {});
   std::filesystem::create_symlink(tree.Path("elsewhere"), tree.Path("private/ext"));
-  Data* read = DataCreateString(tree.Path("private/ext/"), "test");
+  Data* read = DataCreateString(tree.Path("private/ext/"));
   SandboxStart(CurrentRun().files, read, nullptr);
-  DataFree(read, "test");
+  DataFree(read);
   EXPECT_EQ(constructfilename(CurrentRun().settings, CurrentRun().files, "/ext/x.txt", kKudRead), tree.Path("private/ext/x.txt"));
   EXPECT_FATAL(constructfilename(CurrentRun().settings, CurrentRun().files, "/ext/x.txt", kKudWrite), "Illegal KUD file reference (/ext/x.txt)");
 }
@@ -400,7 +400,7 @@ TEST_F(Sandboxed, MemberHostCallsAreNotMade) {
   EXPECT_EQ(GetClusterFile(CurrentRun().vars, CurrentRun().files, "hostb", "/x", 0, 0, &block, &length), -1);
   Data* answer = ForwardToMemberHost(CurrentRun().vars, CurrentRun().files, "hostb", "isfile", {"/x"}, "FALSE");
   EXPECT_EQ(answer->first(), "FALSE");
-  DataFree(answer, "test");
+  DataFree(answer);
   EXPECT_EQ(made, 0);
   SandboxLeave(CurrentRun().files);
   EXPECT_EQ(CallClusterFunc(CurrentRun().vars, CurrentRun().files, "hostb", "isfile", {"/x"}, &first, &second), 0);
@@ -410,16 +410,16 @@ TEST_F(Sandboxed, MemberHostCallsAreNotMade) {
 
 TEST_F(Sandboxed, ResumeKeepsTheSandboxOnlyForSetValues) {
   SandboxLeave(CurrentRun().files);
-  Data* error = DataCreateError("test");
+  Data* error = DataCreateError();
   SandboxResume(CurrentRun().files, error, nullptr);
   EXPECT_FALSE(InSandbox(CurrentRun().files));
-  Data* write = DataCreateString(tree.Path("private/app"), "test");
+  Data* write = DataCreateString(tree.Path("private/app"));
   SandboxResume(CurrentRun().files, error, write);
   EXPECT_TRUE(InSandbox(CurrentRun().files));
   EXPECT_TRUE(CurrentRun().files.sandbox.sbrprivate.empty());
   EXPECT_EQ(CurrentRun().files.sandbox.sbwprivate, std::vector<std::string>{tree.Path("private/app")});
-  DataFree(error, "test");
-  DataFree(write, "test");
+  DataFree(error);
+  DataFree(write);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ namespace {
 
 std::string Answer(Data* value) {
   std::string text = value->first();
-  DataFree(value, "test");
+  DataFree(value);
   return text;
 }
 

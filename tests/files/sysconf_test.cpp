@@ -48,15 +48,15 @@ class SysConf : public ::testing::Test {
   static Data* Table(int rows, int cols = 2) {
     Data* table = DataCreateText();
     for (int r = 0; r < rows; ++r)
-      for (int c = 0; c < cols; ++c) DataPutIndex(table, c, r, (c ? "value" : "Key") + std::to_string(r), "test");
+      for (int c = 0; c < cols; ++c) DataPutIndex(table, c, r, (c ? "value" : "Key") + std::to_string(r));
     return table;
   }
 
   std::string Put(Data* table) {
     Data* answer = PutSysConf(CurrentRun().settings, CurrentRun().files, table);
     std::string first = answer->first();
-    DataFree(answer, "test");
-    DataFree(table, "test");
+    DataFree(answer);
+    DataFree(table);
     return first;
   }
 
@@ -85,7 +85,7 @@ TEST_F(SysConf, GetShowsKeysAndFirstWordsWithoutThePassword) {
     EXPECT_EQ(table->cell(0, r), expected[r][0]);
     EXPECT_EQ(table->cell(1, r), expected[r][1]);
   }
-  DataFree(table, "test");
+  DataFree(table);
 }
 
 TEST_F(SysConf, GetAnswersErrorWithoutAFile) {
@@ -93,7 +93,7 @@ TEST_F(SysConf, GetAnswersErrorWithoutAFile) {
     Data* table = GetSysConf(CurrentRun().settings, CurrentRun().files);
     std::string cell = table->first();
     int cells = table->rows * table->cols;
-    DataFree(table, "test");
+    DataFree(table);
     return cell + "/" + std::to_string(cells);
   };
   tree.Write("karvis.conf", "# nothing\n\n");
@@ -109,9 +109,9 @@ TEST_F(SysConf, GetAnswersErrorWithoutAFile) {
 
 TEST_F(SysConf, PutRoundTripKeepsThePasswordAndTheBackup) {
   Data* table = GetSysConf(CurrentRun().settings, CurrentRun().files);
-  DataPutIndex(table, 0, table->rows, "UserPassword", "test");  // a password row is ignored
-  DataPutIndex(table, 1, table->rows - 1, "guessed", "test");
-  DataPutIndex(table, 1, 4, "45", "test");  // Timeout
+  DataPutIndex(table, 0, table->rows, "UserPassword");  // a password row is ignored
+  DataPutIndex(table, 1, table->rows - 1, "guessed");
+  DataPutIndex(table, 1, 4, "45");  // Timeout
   EXPECT_EQ(Put(table), "TRUE");
   EXPECT_EQ(tree.Read("karvis.bak"), kConf);
   EXPECT_EQ(tree.Read("karvis.conf"),
@@ -135,8 +135,8 @@ TEST_F(SysConf, PutRoundTripKeepsThePasswordAndTheBackup) {
 
 TEST_F(SysConf, PutSkipsRowsWithoutAKey) {
   Data* table = Table(10);
-  DataPutIndex(table, 0, 3, "", "test");
-  DataPutIndex(table, 1, 5, "", "test");
+  DataPutIndex(table, 0, 3, "");
+  DataPutIndex(table, 1, 5, "");
   EXPECT_EQ(Put(table), "TRUE");
   std::string text = tree.Read("karvis.conf");
   EXPECT_EQ(text.find("value3"), std::string::npos);
@@ -153,12 +153,12 @@ TEST_F(SysConf, PutRefusesAndLeavesTheFile) {
       {"3 columns", Table(10, 3)},
       {"a line feed in a value", [] {
          Data* t = Table(10);
-         DataPutIndex(t, 1, 2, "x\nTimeout 1", "test");
+         DataPutIndex(t, 1, 2, "x\nTimeout 1");
          return t;
        }()},
       {"a carriage return in a key", [] {
          Data* t = Table(10);
-         DataPutIndex(t, 0, 9, "Key\rTimeout", "test");
+         DataPutIndex(t, 0, 9, "Key\rTimeout");
          return t;
        }()},
   };
@@ -171,7 +171,7 @@ TEST_F(SysConf, PutRefusesAndLeavesTheFile) {
   }
   Data* answer = PutSysConf(CurrentRun().settings, CurrentRun().files, nullptr);
   EXPECT_EQ(answer->first(), "ERROR");
-  DataFree(answer, "test");
+  DataFree(answer);
 }
 
 TEST_F(SysConf, PutRefusesOnTheCommandLineAndInASandbox) {
@@ -182,7 +182,7 @@ TEST_F(SysConf, PutRefusesOnTheCommandLineAndInASandbox) {
   EXPECT_EQ(Put(Table(10)), "ERROR");
   Data* table = GetSysConf(CurrentRun().settings, CurrentRun().files);
   EXPECT_EQ(table->first(), "ERROR");
-  DataFree(table, "test");
+  DataFree(table);
   EXPECT_EQ(tree.Read("karvis.conf"), kConf);
 }
 

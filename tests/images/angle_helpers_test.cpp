@@ -71,12 +71,12 @@ TEST(GifArguments, Converters) {
       {"3000000000", 1, 0, 0}, {"20000000000000", 0, 0, 0},
   };
   for (const Case& c : cases) {
-    Data* d = DataCreateString(c.text, "test");
+    Data* d = DataCreateString(c.text);
     double v = -99;
     EXPECT_EQ(DataToFloat(d, &v), c.as_float) << c.text;
     EXPECT_EQ(DataToInt(d, &v), c.as_int) << c.text;
     EXPECT_EQ(DataToPosInt(d, &v), c.as_pos_int) << c.text;
-    DataFree(d, "test");
+    DataFree(d);
   }
   Value table = Make(kTable);
   double v = -99;

@@ -15,8 +15,8 @@
 
 namespace {
 
-Data* Text(const std::string& s) { return DataCreateString(s, "test"); }
-Data* Num(double n) { return DataSetNumber(DataCreateText(), n, "test"); }
+Data* Text(const std::string& s) { return DataCreateString(s); }
+Data* Num(double n) { return DataSetNumber(DataCreateText(), n); }
 
 // Calls a built-in with fresh argument values (and the run's parts it takes) and
 // answers its text.
@@ -32,8 +32,8 @@ std::string Call(F f, A... args) {
   else
     result = f(args...);
   std::string text = result->first();
-  DataFree(result, "test");
-  (DataFree(args, "test"), ...);
+  DataFree(result);
+  (DataFree(args), ...);
   return text;
 }
 
@@ -61,7 +61,7 @@ class GifBuiltins : public ::testing::Test {
   // The saved file as Pillow shows it: one character a pixel, 'r' red, '.' white, '?' other.
   std::vector<std::string> Saved() {
     std::string bytes;
-    WriteGIFToBuffer(GetDataGIF(CurrentRun().vars, "g", "test"), bytes);
+    WriteGIFToBuffer(GetDataGIF(CurrentRun().vars, "g"), bytes);
     WriteBytes(dir / "g.gif", bytes);
     int status;
     std::string out = RunCommand(std::string(kPeerPython) +

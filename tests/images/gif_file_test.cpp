@@ -85,7 +85,7 @@ TEST(GifFile, KeepsImagesAndControlBlocksOnly) {
     EXPECT_EQ(gif->rows, c.images + c.controls) << c.name;
     EXPECT_EQ(Gif(gif).frame, -1);
     EXPECT_EQ(Gif(gif).color, -1);
-    DataFree(gif, "test");
+    DataFree(gif);
   }
 }
 
@@ -96,7 +96,7 @@ TEST(GifFile, KeepsItsVersionAndWritesItBack) {
     std::string out;
     WriteGIFToBuffer(gif, out);
     EXPECT_EQ(out, bytes) << version;  // unchanged images are written as they were read
-    DataFree(gif, "test");
+    DataFree(gif);
   }
 }
 
@@ -108,7 +108,7 @@ TEST(GifFile, ImageWithoutDataIsWrittenWithOneZeroByte) {
   std::string image;
   PutU8(image, 0x2C), PutU16(image, 0), PutU16(image, 0), PutU16(image, 0), PutU16(image, 0), PutU8(image, 0), PutU8(image, 8);
   EXPECT_EQ(out, File("GIF89a", image + std::string(1, '\0') + ";"));
-  DataFree(gif, "test");
+  DataFree(gif);
 }
 
 TEST(GifFile, BadFilesAreRefusedOrEndTheRun) {
@@ -169,7 +169,7 @@ TEST(GifFile, ImagesClaimingMorePixelsThanTheirDataOrTheBoundAreRefused) {
     Data* gif = ReadGIFFromBuffer(CurrentRun().settings, c.bytes, &fatal);
     EXPECT_EQ(gif != nullptr, c.kept) << c.name;
     EXPECT_EQ(fatal, "") << c.name;
-    if (gif) DataFree(gif, "test");
+    if (gif) DataFree(gif);
   }
   CurrentRun().settings.config.gifpixellimit = saved;
 }
@@ -246,8 +246,8 @@ TEST(GifSessionRecord, SurvivesSaveAndResume) {
     ByteReader part{std::string_view(saved).substr(0, cut)};
     EXPECT_EQ(DataReadFromFile(part), nullptr) << cut;
   }
-  DataFree(back, "test");
-  DataFree(gif, "test");
+  DataFree(back);
+  DataFree(gif);
 }
 
 TEST(GifSessionRecord, FontNameFieldIsTerminated) {
@@ -266,9 +266,9 @@ TEST(GifSessionRecord, FontNameFieldIsTerminated) {
   Data* other = DataReadFromFile(damaged);
   ASSERT_NE(other, nullptr);
   EXPECT_EQ(Gif(other).font->size(), 99u);
-  DataFree(other, "test");
-  DataFree(back, "test");
-  DataFree(gif, "test");
+  DataFree(other);
+  DataFree(back);
+  DataFree(gif);
 }
 
 TEST(GifValue, CopiesAreDeepAndNoFont) {
@@ -286,8 +286,8 @@ TEST(GifValue, CopiesAreDeepAndNoFont) {
   ASSERT_NE(copied, nullptr);
   copied->at(0, 0) = 7;
   EXPECT_EQ(std::get<GIFIMDESC>(*Gif(gif).extensions[1]).imgstore->at(0, 0), 5);
-  DataFree(copy, "test");
-  DataFree(gif, "test");
+  DataFree(copy);
+  DataFree(gif);
 }
 
 TEST(GifValue, FontMetricsFollowTheirBlocks) {
@@ -309,5 +309,5 @@ TEST(GifValue, FontMetricsFollowTheirBlocks) {
   EXPECT_EQ(std::get<GIFCTLEXT>(*Gif(gif).extensions[2]).trclr, 3);
   GifDeleteExtension(gif, 6);  // not there: nothing happens
   EXPECT_EQ(gif->rows, 6);
-  DataFree(gif, "test");
+  DataFree(gif);
 }

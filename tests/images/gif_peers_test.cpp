@@ -105,7 +105,7 @@ TEST_F(GifPeers, WhatWeWriteDecodesInGiflibAndPillow) {
         path);
     std::string palette(GlobalColorTable().begin(), GlobalColorTable().end());
     EXPECT_EQ(got, std::string(expected->pixels.begin(), expected->pixels.end()) + palette) << c.name;
-    DataFree(gif, "test");
+    DataFree(gif);
   }
 }
 
@@ -123,7 +123,7 @@ TEST_F(GifPeers, SeveralFramesAndOffsetsDecodeInGiflib) {
   std::string text = RunCommand("giftext " + path, &status);
   EXPECT_NE(text.find("Left = 5, Top = 7, Width = 12, Height = 10"), std::string::npos) << text;
   EXPECT_NE(text.find("GIF file terminated normally"), std::string::npos) << text;
-  DataFree(gif, "test");
+  DataFree(gif);
 }
 
 // Pillow writes each file; this code and giflib decode it to the same pixels, and after the
@@ -198,7 +198,7 @@ for px in rgb.getdata():
     EXPECT_EQ(TranslateGIF(reloaded), 0) << kind;
     EXPECT_EQ(reloaded->rows, gif->rows) << kind;
     EXPECT_EQ(OurPixels(reloaded), OurPixels(gif)) << kind;
-    DataFree(reloaded, "test");
-    DataFree(gif, "test");
+    DataFree(reloaded);
+    DataFree(gif);
   }
 }

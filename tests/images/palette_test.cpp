@@ -21,9 +21,9 @@ std::string Rgb(int index) {
 }
 
 int Closest(const std::string& text) {
-  Data* d = DataCreateString(text, "test");
+  Data* d = DataCreateString(text);
   int index = ReturnClosestColor(d);
-  DataFree(d, "test");
+  DataFree(d);
   return index;
 }
 
@@ -54,9 +54,9 @@ TEST(Palette, ColourArgumentsSelectTheNearestEntry) {
   };
   for (const Case& c : cases) EXPECT_EQ(Closest(c.text), c.want) << c.text;
   Data* table = DataCreateText();
-  DataPutIndex(table, 0, 1, "#FFFFFF", "test");
+  DataPutIndex(table, 0, 1, "#FFFFFF");
   EXPECT_EQ(ReturnClosestColor(table), -1);
-  DataFree(table, "test");
+  DataFree(table);
   EXPECT_EQ(PaletteIndexText(9), "#003366");
   EXPECT_EQ(ReverseColorLookup(0, 51, 250), "#0033FF");
 }
@@ -140,7 +140,7 @@ TEST(Palette, LoadedGifsAreRemappedOnce) {
     EXPECT_EQ(TranslateGIF(again), 0);
     EXPECT_EQ(again->rows, gif->rows);
     EXPECT_EQ(Images(again), c.want) << c.name;
-    DataFree(again, "test");
-    DataFree(gif, "test");
+    DataFree(again);
+    DataFree(gif);
   }
 }

@@ -14,7 +14,7 @@ class ExpressionHoldsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     PushVariableTable(CurrentRun().vars);
-    PutData(CurrentRun().vars, "a", DataCreateString("old", "test"));
+    PutData(CurrentRun().vars, "a", DataCreateString("old"));
   }
   void TearDown() override {
     ExprDropAllHolds(parse);
@@ -24,39 +24,39 @@ class ExpressionHoldsTest : public ::testing::Test {
 };
 
 TEST_F(ExpressionHoldsTest, ReadValueOutlivesTheWriteAndIsFreedByTheRelease) {
-  Data* read = ExprValue(parse, GetData(CurrentRun().vars, "a", "test"));
-  Data* again = ExprValue(parse, GetData(CurrentRun().vars, "a", "test"));  // the same value read twice holds twice
-  PutData(CurrentRun().vars, "a", DataCreateString("new", "test"));
+  Data* read = ExprValue(parse, GetData(CurrentRun().vars, "a"));
+  Data* again = ExprValue(parse, GetData(CurrentRun().vars, "a"));  // the same value read twice holds twice
+  PutData(CurrentRun().vars, "a", DataCreateString("new"));
   EXPECT_EQ(read->first(), "old");
   EXPECT_EQ(read->temporarycounter, 2);
   ExprRelease(parse, read);
   EXPECT_EQ(again->first(), "old");
   ExprRelease(parse, again);  // the last hold frees it (ASan reports a use after this)
   EXPECT_EQ(ExprHoldCount(parse), 0);
-  EXPECT_EQ(GetData(CurrentRun().vars, "a", "test")->first(), "new");
+  EXPECT_EQ(GetData(CurrentRun().vars, "a")->first(), "new");
 }
 
 TEST_F(ExpressionHoldsTest, ResultThatIsAnArgumentKeepsItsHold) {
-  Data* a = ExprValue(parse, GetData(CurrentRun().vars, "a", "test"));
-  Data* fresh = DataCreateString("x", "test");
+  Data* a = ExprValue(parse, GetData(CurrentRun().vars, "a"));
+  Data* fresh = DataCreateString("x");
   EXPECT_EQ(ExprResult(parse, a, {a, fresh}), a);  // fresh is freed, a's hold passes to the result
   EXPECT_EQ(ExprHoldCount(parse), 1);
-  Data* b = ExprValue(parse, GetData(CurrentRun().vars, "a", "test"));
+  Data* b = ExprValue(parse, GetData(CurrentRun().vars, "a"));
   EXPECT_EQ(ExprResult(parse, a, {a, b}), a);  // a + a where the result is the left one
   EXPECT_EQ(ExprHoldCount(parse), 1);
   ExprRelease(parse, a);
   EXPECT_EQ(ExprHoldCount(parse), 0);
-  EXPECT_EQ(GetData(CurrentRun().vars, "a", "test")->temporarycounter, 0);
+  EXPECT_EQ(GetData(CurrentRun().vars, "a")->temporarycounter, 0);
 }
 
 TEST_F(ExpressionHoldsTest, KeptArgumentHandedToAVariableStaysWithIt) {
-  Data* fresh = DataCreateString("arg", "test");
+  Data* fresh = DataCreateString("arg");
   ExprKeep(parse, fresh);
   ExprKeep(parse, fresh);  // a second keep of a held value adds nothing
   PutData(CurrentRun().vars, "p", fresh);
   ExprRelease(parse, fresh);
   EXPECT_EQ(ExprHoldCount(parse), 0);
-  EXPECT_EQ(GetData(CurrentRun().vars, "p", "test"), fresh);
+  EXPECT_EQ(GetData(CurrentRun().vars, "p"), fresh);
   EXPECT_EQ(fresh->temporarycounter, 0);
 }
 

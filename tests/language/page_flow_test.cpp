@@ -21,7 +21,7 @@
 
 namespace {
 
-Data* Text(const std::string& text) { return DataCreateString(text, "test"); }
+Data* Text(const std::string& text) { return DataCreateString(text); }
 
 class PageFlow : public SessionFixture {
  protected:
@@ -133,9 +133,9 @@ TEST_F(PageFlow, MemberHostWithoutAUsableMemberFile) {
   }
   // Inside a sandbox no member host is reached, however good its member file.
   tree.Write("private/system/conf/far.mbr", "http://far.example/cgi-bin/karvis.cgi,x\n");
-  Data* area = DataCreateString(tree.Path("private/dir"), "test");
+  Data* area = DataCreateString(tree.Path("private/dir"));
   SandboxStart(CurrentRun().files, area, area);
-  DataFree(area, "test");
+  DataFree(area);
   EXPECT_FATAL(GotoStatement(CurrentRun(), Text("far:shop/a.html")), "GOTO destination cluster file not found.");
 }
 

@@ -48,9 +48,9 @@ TEST_F(Clock, PlainServerClockWhileSwitchedOff) {
 }
 
 TEST_F(Clock, FirstCellOfATableCounts) {
-  Data* table = DataCreateString("3", "test");
-  DataPutIndex(table, 1, 0, "7", "test");
-  DataPutIndex(table, 0, 1, "9", "test");
+  Data* table = DataCreateString("3");
+  DataPutIndex(table, 1, 0, "7");
+  DataPutIndex(table, 0, 1, "9");
   Store("SYSTEM.TIMENAME", table);
   EXPECT_EQ(returnoffsetseconds(CurrentRun().vars, clock_), 3 * 3600);
 }
@@ -80,7 +80,7 @@ class ClockFromTimeConf : public DateTest {
 TEST_F(ClockFromTimeConf, ReadOnceAndKept) {
   tree_.Write("private/system/conf/time.conf", "-5,ignored\n2\n");
   EXPECT_EQ(returnoffsetseconds(CurrentRun().vars, clock_), -18000);
-  EXPECT_EQ(GetData(CurrentRun().vars, "SYSTEM.TIMENAME", "test")->rows, 2);
+  EXPECT_EQ(GetData(CurrentRun().vars, "SYSTEM.TIMENAME")->rows, 2);
   tree_.Write("private/system/conf/time.conf", "7\n");
   EXPECT_EQ(mytime(CurrentRun().vars, clock_), fixed_now_ - 18000);
   EXPECT_EQ(clock_.globaltimeoffset, -5);

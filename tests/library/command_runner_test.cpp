@@ -32,7 +32,7 @@ class CommandRunner : public ::testing::Test {
   std::string Run(const std::string& command, int usesystemdir = 0, int timeout = 10) {
     Data* d = RunSystemProgram(CurrentRun().settings, tree_.Path("7.temp"), command, usesystemdir, timeout);
     std::string out = d->first();
-    DataFree(d, "test");
+    DataFree(d);
     return out;
   }
 

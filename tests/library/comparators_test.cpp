@@ -125,10 +125,10 @@ TEST(TableText, FlattenAndMeasure) {
   Value table = Make("{a,,c;d,ee,}");
   EXPECT_EQ(DataIsTable(table.get()), 1);
   EXPECT_EQ(DataStringLength(table.get()), 6);
-  Value flat(DataConvertToList(table.get(), "test"));
+  Value flat(DataConvertToList(table.get()));
   EXPECT_EQ(Show(flat.get()), "acdee");
   Value empty = Make("{,;,}");
-  Value flat_empty(DataConvertToList(empty.get(), "test"));
+  Value flat_empty(DataConvertToList(empty.get()));
   EXPECT_EQ(DataIsEmpty(flat_empty.get()), 1);
   Value single = Make("x");
   EXPECT_EQ(DataIsTable(single.get()), 0);

@@ -139,14 +139,14 @@ TEST_F(DateDifferences, DaylightSavingSpans) {
 
 TEST_F(DateDifferences, TablesAreRefused) {
   Data* table = TwoCellTable();
-  Data* text = DataCreateString("1/5/2000", "test");
-  Data* unit = DataCreateString("DY", "test");
+  Data* text = DataCreateString("1/5/2000");
+  Data* unit = DataCreateString("DY");
   for (Data* result : {TimeBet(table, text, unit), TimeBet(text, text, table), MTimeBet(text, table, unit, unit),
                        MTimeBet(text, text, unit, table)}) {
     EXPECT_EQ(result->first(), "ERROR");
-    DataFree(result, "test");
+    DataFree(result);
   }
-  for (Data* d : {table, text, unit}) DataFree(d, "test");
+  for (Data* d : {table, text, unit}) DataFree(d);
 }
 
 }  // namespace

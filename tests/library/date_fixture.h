@@ -41,10 +41,10 @@ class DateTest : public ::testing::Test {
     setenv("TZ", zone, 1);
     tzset();
   }
-  static void SetOffsetHours(const char* hours) { Store("SYSTEM.TIMENAME", DataCreateString(hours, "test")); }
+  static void SetOffsetHours(const char* hours) { Store("SYSTEM.TIMENAME", DataCreateString(hours)); }
   static void Store(const char* name, Data* value) {
     EnginePutData(CurrentRun().vars, name, value);
-    DataFreeIfNecessary(value, "test");
+    DataFreeIfNecessary(value);
   }
 
   // Fixes the server clock at a local wall-clock time of the test's zone.
@@ -116,14 +116,14 @@ class DateTest : public ::testing::Test {
   template <typename Call, typename... Texts>
   static std::string RunOn(Call call, Texts... texts) {
     static_assert(sizeof...(Texts) > 0);
-    Data* args[] = {DataCreateString(texts, "test")...};
+    Data* args[] = {DataCreateString(texts)...};
     std::string text = FirstCell(call(args));
-    for (Data* a : args) DataFree(a, "test");
+    for (Data* a : args) DataFree(a);
     return text;
   }
   static std::string FirstCell(Data* result) {
     std::string text = result->first();
-    DataFree(result, "test");
+    DataFree(result);
     return text;
   }
 
@@ -134,7 +134,7 @@ class DateTest : public ::testing::Test {
 
 // A table of two cells, for the table refusals.
 inline Data* TwoCellTable() {
-  Data* table = DataCreateString("1/5/2000", "test");
-  DataPutIndex(table, 1, 0, "1/6/2000", "test");
+  Data* table = DataCreateString("1/5/2000");
+  DataPutIndex(table, 1, 0, "1/6/2000");
   return table;
 }

@@ -20,12 +20,12 @@ TEST_F(DateFormats, ClockValues) {
 }
 
 TEST_F(DateFormats, TagResultsOnlyWhenFlagged) {
-  Store("TAGRESULTS", DataCreateString("untouched", "test"));
+  Store("TAGRESULTS", DataCreateString("untouched"));
   EXPECT_EQ(Run(Tomorrow), "01/01/2000");
-  EXPECT_EQ(GetData(CurrentRun().vars, "TAGRESULTS", "test")->first(), "untouched");
+  EXPECT_EQ(GetData(CurrentRun().vars, "TAGRESULTS")->first(), "untouched");
 
   EXPECT_EQ(Run(Now, TagResults::kStore), "12/31/1999 23:05");
-  Data* tag = GetData(CurrentRun().vars, "TAGRESULTS", "test");
+  Data* tag = GetData(CurrentRun().vars, "TAGRESULTS");
   ASSERT_EQ(tag->cols, 7);
   ASSERT_EQ(tag->rows, 2);
   const char* row1[] = {"TRUE", "99", "12", "31", "23", "5", "9"};
@@ -35,7 +35,7 @@ TEST_F(DateFormats, TagResultsOnlyWhenFlagged) {
 
   SetLocalClock(2000, 1, 2, 3, 4, 5);
   EXPECT_EQ(Run(Time, TagResults::kStore), "03:04");
-  EXPECT_EQ(DataGetIndex(GetData(CurrentRun().vars, "TAGRESULTS", "test"), 1, 0), "100");
+  EXPECT_EQ(DataGetIndex(GetData(CurrentRun().vars, "TAGRESULTS"), 1, 0), "100");
 }
 
 TEST_F(DateFormats, TomorrowFailsAtTheClocksEnd) {
@@ -156,14 +156,14 @@ TEST_F(DateFormats, MakeDate) {
 
 TEST_F(DateFormats, TablesAreRefused) {
   Data* table = TwoCellTable();
-  Data* text = DataCreateString("1/5/1999", "test");
-  Data* word = DataCreateString("LONG", "test");
+  Data* text = DataCreateString("1/5/1999");
+  Data* word = DataCreateString("LONG");
   for (Data* result : {FormDate(table, word), FormDate(text, table), GetDay(table), FormTime(table, word),
                        MakeDate(text, text, table, word)}) {
     EXPECT_EQ(result->first(), "ERROR");
-    DataFree(result, "test");
+    DataFree(result);
   }
-  for (Data* d : {table, text, word}) DataFree(d, "test");
+  for (Data* d : {table, text, word}) DataFree(d);
 }
 
 TEST_F(DateFormats, TimeFormsIgnoreTheZonesDaylightSaving) {

@@ -100,8 +100,8 @@ TEST_F(DateConversion, IsDate) {
   Data* table = TwoCellTable();
   Data* result = CheckDate(table);
   EXPECT_EQ(result->first(), "FALSE");
-  DataFree(result, "test");
-  DataFree(table, "test");
+  DataFree(result);
+  DataFree(table);
 }
 
 }  // namespace

@@ -178,15 +178,15 @@ TEST_F(DateOffsets, PredicatesFollowTheOffsetUnlessSwitchedOff) {
 
 TEST_F(DateOffsets, TablesAreRefused) {
   Data* table = TwoCellTable();
-  Data* text = DataCreateString("1/5/2000", "test");
-  Data* word = DataCreateString("THIS", "test");
+  Data* text = DataCreateString("1/5/2000");
+  Data* word = DataCreateString("THIS");
   for (Data* result :
        {OffHour2(CurrentRun().vars, table, word), OffDay2(CurrentRun().vars, text, table), DyByWk2(CurrentRun().vars, text, word, table), DyByMn2(CurrentRun().vars, table, word, word),
         NDyByYr2(CurrentRun().vars, text, word, word, table), IsFuture(CurrentRun().vars, clock_, table), IsSameDt(text, table)}) {
     EXPECT_EQ(result->first(), "ERROR");
-    DataFree(result, "test");
+    DataFree(result);
   }
-  for (Data* d : {table, text, word}) DataFree(d, "test");
+  for (Data* d : {table, text, word}) DataFree(d);
 }
 
 }  // namespace

@@ -31,13 +31,13 @@ Data* TableOf(const Rows& rows) {
   Data* t = DataCreateText();
   for (std::size_t r = 0; r < rows.size(); ++r)
     for (std::size_t c = 0; c < rows[r].size(); ++c)
-      DataPutIndex(t, static_cast<int>(c), static_cast<int>(r), rows[r][c], "test");
+      DataPutIndex(t, static_cast<int>(c), static_cast<int>(r), rows[r][c]);
   return t;
 }
 
 Data* List(std::vector<std::string> cells) {
   Data* t = DataCreateText();
-  for (std::size_t i = 0; i < cells.size(); ++i) DataPutIndex(t, static_cast<int>(i), 0, cells[i], "test");
+  for (std::size_t i = 0; i < cells.size(); ++i) DataPutIndex(t, static_cast<int>(i), 0, cells[i]);
   return t;
 }
 
@@ -50,7 +50,7 @@ class DelimitedFiles : public ::testing::Test {
   }
   void TearDown() override { FreeAllVariableTables(CurrentRun().vars); }
   // system.filestatus as the page sees it.
-  static std::string Status() { return GetData(CurrentRun().vars, "system.filestatus", "test")->first(); }
+  static std::string Status() { return GetData(CurrentRun().vars, "system.filestatus")->first(); }
   std::string File(const std::string& name, const std::string& bytes) {
     std::string path = dir / name;
     WriteBytes(path, bytes);
@@ -96,10 +96,10 @@ TEST_F(DelimitedFiles, ReadsTables) {
   };
   for (const Case& c : cases) {
     SetErrmsg("");
-    Data* t = GetCDTableNew(CurrentRun().vars, File("t.csv", c.bytes), c.ts, nullptr, "test", 1);
+    Data* t = GetCDTableNew(CurrentRun().vars, File("t.csv", c.bytes), c.ts, nullptr, 1);
     EXPECT_EQ(RowsOf(t), c.rows) << c.name;
     EXPECT_EQ(errmsg, "") << c.name;
-    DataFree(t, "test");
+    DataFree(t);
   }
 }
 
@@ -121,10 +121,10 @@ TEST_F(DelimitedFiles, AgreesWithPythonCsv) {
     for (int c = 0; c < 5; ++c) {
       std::string cell;
       for (int n = 0; n < (r + c) % 9; ++n) cell += alphabet[next()];
-      DataPutIndex(random, c, r, cell, "test");
+      DataPutIndex(random, c, r, cell);
     }
   files.push_back(DelimitedText(random, nullptr));
-  DataFree(random, "test");
+  DataFree(random);
   const char* script =
       "import csv,sys\n"
       "for name in sys.argv[1:]:\n"
@@ -137,7 +137,7 @@ TEST_F(DelimitedFiles, AgreesWithPythonCsv) {
   for (std::size_t i = 0; i < files.size(); ++i) {
     std::string path = File("py" + std::to_string(i) + ".csv", files[i]);
     command += " " + path;
-    Data* t = GetCDTableNew(CurrentRun().vars, path, "", nullptr, "test", 1);
+    Data* t = GetCDTableNew(CurrentRun().vars, path, "", nullptr, 1);
     for (const auto& row : RowsOf(t)) {
       for (std::size_t c = 0; c < row.size(); ++c) {
         std::string hex;
@@ -147,7 +147,7 @@ TEST_F(DelimitedFiles, AgreesWithPythonCsv) {
       got += "\n";
     }
     got += "=\n";
-    DataFree(t, "test");
+    DataFree(t);
   }
   std::FILE* pipe = ::popen(command.c_str(), "r");
   ASSERT_TRUE(pipe);
@@ -161,9 +161,9 @@ TEST_F(DelimitedFiles, AgreesWithPythonCsv) {
 
 TEST_F(DelimitedFiles, NoRecordIsEmptyText) {
   for (const char* bytes : {"", "\n\n\r\n", "\x1a" "a,b\n"}) {
-    Data* t = GetCDTableNew(CurrentRun().vars, File("t.csv", bytes), "", nullptr, "test", 1);
+    Data* t = GetCDTableNew(CurrentRun().vars, File("t.csv", bytes), "", nullptr, 1);
     EXPECT_EQ(DataIsEmpty(t), 1);
-    DataFree(t, "test");
+    DataFree(t);
   }
 }
 
@@ -182,11 +182,11 @@ TEST_F(DelimitedFiles, ReaderMessagesCarryTheLineNumber) {
   };
   for (const Case& c : cases) {
     SetFileStatus(CurrentRun().vars, true);
-    Data* t = GetCDTableNew(CurrentRun().vars, File("t.csv", c.bytes), c.ts, nullptr, "test", 1);
+    Data* t = GetCDTableNew(CurrentRun().vars, File("t.csv", c.bytes), c.ts, nullptr, 1);
     EXPECT_EQ(DataIsError(t), 1) << c.message;
     EXPECT_EQ(errmsg, c.message);
     EXPECT_EQ(Status(), "FALSE");
-    DataFree(t, "test");
+    DataFree(t);
   }
   // The bounds of a record, given by the caller.
   std::string bytes = "ab,c\nabcd\n";
@@ -203,16 +203,16 @@ TEST_F(DelimitedFiles, ReaderMessagesCarryTheLineNumber) {
 }
 
 TEST_F(DelimitedFiles, MissingFileOrSpecification) {
-  Data* t = GetCDTableNew(CurrentRun().vars, dir / "missing.csv", "", nullptr, "test", 1);
+  Data* t = GetCDTableNew(CurrentRun().vars, dir / "missing.csv", "", nullptr, 1);
   EXPECT_EQ(DataIsError(t), 1);
   EXPECT_EQ(errmsg, "error opening input file " + (dir / "missing.csv"));
   EXPECT_EQ(Status(), "FALSE");
-  DataFree(t, "test");
+  DataFree(t);
   SetFileStatus(CurrentRun().vars, true);
-  t = GetCDTableNew(CurrentRun().vars, File("t.csv", "a\n"), nullptr, nullptr, "test", 1);
+  t = GetCDTableNew(CurrentRun().vars, File("t.csv", "a\n"), nullptr, nullptr, 1);
   EXPECT_EQ(DataIsError(t), 1);
   EXPECT_EQ(Status(), "FALSE");
-  DataFree(t, "test");
+  DataFree(t);
 }
 
 TEST_F(DelimitedFiles, RowLists) {
@@ -237,13 +237,13 @@ TEST_F(DelimitedFiles, RowLists) {
     EXPECT_EQ(text->first(), c.text) << c.list[0];
     Data* table = GetRow(CurrentRun().vars, *c.file, list, ",");
     EXPECT_EQ(RowsOf(table), c.rows) << c.list[0];
-    for (Data* d : {list, text, table}) DataFree(d, "test");
+    for (Data* d : {list, text, table}) DataFree(d);
   }
   Data* list = List({"1"});
   Data* missing = GetRow(CurrentRun().vars, dir / "none.txt", list, nullptr);
   EXPECT_EQ(DataIsError(missing), 1);
-  DataFree(missing, "test");
-  DataFree(list, "test");
+  DataFree(missing);
+  DataFree(list);
 }
 
 TEST_F(DelimitedFiles, LongLinesCountAsSeveral) {
@@ -251,8 +251,8 @@ TEST_F(DelimitedFiles, LongLinesCountAsSeveral) {
   Data* list = List({"2", "3"});
   Data* text = GetRow(CurrentRun().vars, path, list, nullptr);
   EXPECT_EQ(text->first(), "x\nnext\n");
-  DataFree(text, "test");
-  DataFree(list, "test");
+  DataFree(text);
+  DataFree(list);
 }
 
 TEST_F(DelimitedFiles, WholeFiles) {
@@ -269,27 +269,27 @@ TEST_F(DelimitedFiles, WholeFiles) {
       {"encoded page", std::string("\x00\x01\x00\x00rest", 8), "ERROR", "FALSE"},
   };
   for (const Case& c : cases) {
-    Data* name = DataCreateString(File("w.txt", c.bytes), "test");
-    Data* t = GetFile(CurrentRun().vars, name, nullptr, "test");
+    Data* name = DataCreateString(File("w.txt", c.bytes));
+    Data* t = GetFile(CurrentRun().vars, name, nullptr);
     EXPECT_EQ(t->first(), c.text) << c.name;
     EXPECT_EQ(Status(), c.status) << c.name;
-    DataFree(t, "test");
-    DataFree(name, "test");
+    DataFree(t);
+    DataFree(name);
   }
   for (const std::string& path : {dir / "missing.txt", dir.path.string()}) {
-    Data* name = DataCreateString(path, "test");
-    Data* t = GetFile(CurrentRun().vars, name, nullptr, "test");
+    Data* name = DataCreateString(path);
+    Data* t = GetFile(CurrentRun().vars, name, nullptr);
     EXPECT_EQ(DataIsError(t), 1);
     EXPECT_EQ(Status(), "FALSE");
     EXPECT_EQ(errmsg, "File <b>" + path + "</b> Not Found.");
-    DataFree(t, "test");
-    DataFree(name, "test");
+    DataFree(t);
+    DataFree(name);
   }
-  Data* name = DataCreateString(File("c.csv", "a,b\n"), "test");
-  Data* t = GetFile(CurrentRun().vars, name, ",", "test");
+  Data* name = DataCreateString(File("c.csv", "a,b\n"));
+  Data* t = GetFile(CurrentRun().vars, name, ",");
   EXPECT_EQ(RowsOf(t), (Rows{{"a", "b"}}));
-  DataFree(t, "test");
-  DataFree(name, "test");
+  DataFree(t);
+  DataFree(name);
 }
 
 TEST_F(DelimitedFiles, WritesAndAppends) {
@@ -317,14 +317,14 @@ TEST_F(DelimitedFiles, WritesAndAppends) {
     EXPECT_EQ(PutOrAppFile(CurrentRun().vars, dir / "out.txt", value, c.ts, 0), 0) << c.name;
     EXPECT_EQ(Status(), "TRUE");
     EXPECT_EQ(ReadBytes(dir / "out.txt"), c.bytes) << c.name;
-    DataFree(value, "test");
+    DataFree(value);
   }
   Data* more = TableOf({{"1", "2"}});
   EXPECT_EQ(PutOrAppFile(CurrentRun().vars, dir / "out.txt", more, "|", 1), 0);
   EXPECT_EQ(ReadBytes(dir / "out.txt"), "\"a\"b\"\n\"x\"\n1|2\n");
   EXPECT_EQ(PutOrAppFile(CurrentRun().vars, dir / "new.txt", more, nullptr, 1), 0);
   EXPECT_EQ(ReadBytes(dir / "new.txt"), "\"1\",\"2\"\n");
-  DataFree(more, "test");
+  DataFree(more);
 }
 
 TEST_F(DelimitedFiles, WrittenTablesReadBack) {
@@ -334,15 +334,15 @@ TEST_F(DelimitedFiles, WrittenTablesReadBack) {
   for (const char* ts : {"", "|\"\\", ";'"}) {
     Data* value = TableOf(table);
     ASSERT_EQ(PutOrAppFile(CurrentRun().vars, dir / "rt.txt", value, *ts ? ts : nullptr, 0), 0);
-    Data* back = GetCDTableNew(CurrentRun().vars, dir / "rt.txt", ts, nullptr, "test", 1);
+    Data* back = GetCDTableNew(CurrentRun().vars, dir / "rt.txt", ts, nullptr, 1);
     EXPECT_EQ(RowsOf(back), table) << ts;
-    DataFree(back, "test");
-    DataFree(value, "test");
+    DataFree(back);
+    DataFree(value);
   }
 }
 
 TEST_F(DelimitedFiles, RefusedNamesWriteNothing) {
-  Data* value = DataCreateString("x", "test");
+  Data* value = DataCreateString("x");
   std::string name = dir / "a b.txt";
   EXPECT_EQ(PutOrAppFile(CurrentRun().vars, name, value, nullptr, 0), 1);
   EXPECT_EQ(Status(), "FALSE");
@@ -350,7 +350,7 @@ TEST_F(DelimitedFiles, RefusedNamesWriteNothing) {
   EXPECT_FALSE(std::filesystem::exists(name));
   EXPECT_EQ(PutOrAppFile(CurrentRun().vars, dir / "no/such/dir.txt", value, nullptr, 0), 1);
   EXPECT_EQ(Status(), "FALSE");
-  DataFree(value, "test");
+  DataFree(value);
 }
 
 TEST_F(DelimitedFiles, FailedReplacementKeepsTheOldFile) {
@@ -361,7 +361,7 @@ TEST_F(DelimitedFiles, FailedReplacementKeepsTheOldFile) {
     struct rlimit limit = {4096, 4096};
     ::setrlimit(RLIMIT_FSIZE, &limit);
     Data* value = DataCreateText();
-    for (int row = 0; row < 2000; ++row) DataPutIndex(value, 0, row, "a row of the new table", "test");
+    for (int row = 0; row < 2000; ++row) DataPutIndex(value, 0, row, "a row of the new table");
     int result = PutOrAppFile(CurrentRun().vars, target, value, nullptr, 0);
     std::printf("%d %s", result, Status().c_str());
   });

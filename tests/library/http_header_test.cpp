@@ -9,11 +9,11 @@
 namespace {
 
 std::string Answer(std::string_view text) {
-  Data* arg = DataCreateString(text, "test");
+  Data* arg = DataCreateString(text);
   Data* result = do_httpheader(CurrentRun().output, arg);
   std::string answer = result->first();
-  DataFree(result, "test");
-  DataFree(arg, "test");
+  DataFree(result);
+  DataFree(arg);
   return answer;
 }
 

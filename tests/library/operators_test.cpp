@@ -10,7 +10,7 @@ namespace {
 using Binary = Data* (*)(const Data*, const Data*);
 using Unary = Data* (*)(const Data*);
 
-Data* PlusOp(const Data* a, const Data* b) { return Plus(a, b, "test"); }
+Data* PlusOp(const Data* a, const Data* b) { return Plus(a, b); }
 
 struct BinaryCase {
   const char* name;
@@ -183,9 +183,9 @@ TEST(Operators, UnaryAndPredicates) {
 TEST(Operators, ArgumentsStayUnchanged) {
   Value table = Make("{a,b;c,d}");
   Value number = Make("5");
-  Data* sum = Plus(table.get(), number.get(), "test");
+  Data* sum = Plus(table.get(), number.get());
   EXPECT_EQ(Show(table.get()), "{a,b;c,d}");
   EXPECT_NE(sum, table.get());
   EXPECT_NE(sum, number.get());
-  DataFree(sum, "test");
+  DataFree(sum);
 }

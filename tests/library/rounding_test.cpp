@@ -170,9 +170,9 @@ TEST(NumberFormat, CommasGoBetweenGroupsOfTheIntegerPart) {
       {"0001234", "0,001,234"},           {"12345.", "12,345."}, {".12345", ".12345"},
   };
   for (const auto& [in, want] : cases) {
-    Data* d = DataCreateString(in, "test");
+    Data* d = DataCreateString(in);
     PutCommasIntoData(d);
     EXPECT_EQ(d->first(), want) << in;
-    DataFree(d, "test");
+    DataFree(d);
   }
 }

@@ -29,7 +29,7 @@ Value Sized(int cols, int rows, bool named = false) {
   Value table(DataSetRowsAndColsText(DataCreateText(), cols, rows));
   if (named)
     for (int r = 0; r < rows; ++r)
-      for (int c = 0; c < cols; ++c) DataPutIndex(table.get(), c, r, std::to_string(c + 1) + "." + std::to_string(r + 1), "test");
+      for (int c = 0; c < cols; ++c) DataPutIndex(table.get(), c, r, std::to_string(c + 1) + "." + std::to_string(r + 1));
   return table;
 }
 
@@ -331,9 +331,9 @@ TEST(PutItemDirect, StoresIntoTheVariable) {
   Value first = Make("v");
   PutItemDirect(CurrentRun().vars, "grid", one.get(), one.get(), first.get());
   PutItemDirect(CurrentRun().vars, "GRID", col.get(), row.get(), first.get());
-  Data* grid = GetData(CurrentRun().vars, "GRID", "test");
+  Data* grid = GetData(CurrentRun().vars, "GRID");
   EXPECT_EQ(Show(grid), "{v,,;,,v}");
   EXPECT_EQ(Show(first.get()), "v");  // the value is copied, not taken
-  DataFreeIfNecessary(grid, "test");
+  DataFreeIfNecessary(grid);
   FreeAllVariableTables(CurrentRun().vars);
 }

@@ -9,7 +9,7 @@
 #include "core/data.h"
 
 struct DataFreer {
-  void operator()(Data* data) const { DataFree(data, "test"); }
+  void operator()(Data* data) const { DataFree(data); }
 };
 using Value = std::unique_ptr<Data, DataFreer>;
 
@@ -37,7 +37,7 @@ inline Value T(std::string_view spec) {
 }
 
 // A one-cell value holding any text.
-inline Value V(std::string_view text) { return Value(DataCreateString(text, "test")); }
+inline Value V(std::string_view text) { return Value(DataCreateString(text)); }
 
 // The notation of a table; takes the result over and frees it.
 inline std::string Show(Data* result) {

@@ -15,7 +15,7 @@
 using Value = std::unique_ptr<Data>;
 
 inline Value Make(std::string_view text) {
-  if (text.size() < 2 || text.front() != '{' || text.back() != '}') return Value(DataCreateString(text, "test"));
+  if (text.size() < 2 || text.front() != '{' || text.back() != '}') return Value(DataCreateString(text));
   std::vector<std::vector<std::string>> rows(1);
   rows.back().emplace_back();
   for (char c : text.substr(1, text.size() - 2)) {
@@ -31,7 +31,7 @@ inline Value Make(std::string_view text) {
   DataSetRowsAndColsText(data.get(), static_cast<int>(rows[0].size()), static_cast<int>(rows.size()));
   for (std::size_t r = 0; r < rows.size(); ++r)
     for (std::size_t c = 0; c < rows[r].size(); ++c)
-      DataPutIndex(data.get(), static_cast<int>(c), static_cast<int>(r), rows[r][c], "test");
+      DataPutIndex(data.get(), static_cast<int>(c), static_cast<int>(r), rows[r][c]);
   return data;
 }
 
@@ -62,6 +62,6 @@ std::string Call(Data* (*function)(Args...), std::initializer_list<std::string_v
   std::string shown = Show(result);
   bool is_argument = false;
   for (const Value& value : values) is_argument = is_argument || value.get() == result;
-  if (!is_argument) DataFree(result, "test");
+  if (!is_argument) DataFree(result);
   return shown;
 }

@@ -32,7 +32,7 @@ TEST(HttpReply, StatusHeadersAndBody) {
   EXPECT_EQ(DataGetIndex(table, 1, 0), "HTTP/1.0 200 OK");
   EXPECT_EQ(DataGetIndex(table, 2, 0), "12");
   EXPECT_EQ(DataGetIndex(table, 1, 1), "x: y");
-  DataFree(table, "test");
+  DataFree(table);
 }
 
 TEST(HttpReply, OddReplies) {
@@ -73,7 +73,7 @@ TEST(HttpReply, FailureTableHoldsTheMessageBesideFalse) {
   EXPECT_EQ(table->rows, 1);
   EXPECT_EQ(DataGetIndex(table, 0, 0), "FALSE");
   EXPECT_EQ(DataGetIndex(table, 1, 0), "Missing Method");
-  DataFree(table, "test");
+  DataFree(table);
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ class MemberClient : public ::testing::Test {
     PushVariableTable(CurrentRun().vars);
   }
   void TearDown() override { FreeAllVariableTables(CurrentRun().vars); }
-  std::string Tag(int col, int row) { return DataGetIndex(GetData(CurrentRun().vars, "TAGRESULTS", "test"), col, row); }
+  std::string Tag(int col, int row) { return DataGetIndex(GetData(CurrentRun().vars, "TAGRESULTS"), col, row); }
   std::string ClusterLog() { return tree.Exists("private/system/error/cluster.txt") ? tree.Read("private/system/error/cluster.txt") : ""; }
 
   TempTree tree;
@@ -34,10 +34,10 @@ class MemberClient : public ::testing::Test {
 std::string TableText(std::initializer_list<const char*> cells) {
   Data* table = DataSetRowsAndCols(DataCreateText(), static_cast<int>(cells.size()), 1);
   int col = 0;
-  for (const char* cell : cells) DataPutIndex(table, col++, 0, cell, "test");
+  for (const char* cell : cells) DataPutIndex(table, col++, 0, cell);
   std::string out;
   DataWriteToClusterText(table, out);
-  DataFree(table, "test");
+  DataFree(table);
   return out;
 }
 
@@ -94,8 +94,8 @@ TEST_F(MemberClient, OperationRepliesDeliverTheirTables) {
   EXPECT_EQ(DataGetIndex(out2, 2, 0), "c");
   EXPECT_EQ(Tag(0, 0), "TRUE");
   EXPECT_EQ(Tag(0, 1), "");
-  DataFree(out1, "test");
-  DataFree(out2, "test");
+  DataFree(out1);
+  DataFree(out2);
 
   // "vdataOK" alone answers with neither table.
   ASSERT_EQ(ReadOperationReply(CurrentRun().vars, "vdataOK", "dbkill", kUrl, &out1, &out2), 0);
@@ -133,7 +133,7 @@ TEST_F(MemberClient, DamagedOperationReplies) {
     Data* out2 = nullptr;
     Data* before = out1;
     EXPECT_EQ(ReadOperationReply(CurrentRun().vars, c.body, "sysls", kUrl, &out1, &out2), -1);
-    DataFree(before, "test");
+    DataFree(before);
     EXPECT_EQ(out1, nullptr);
     EXPECT_EQ(out2, nullptr);
     EXPECT_EQ(Tag(0, 0), "FALSE");
