@@ -62,7 +62,9 @@ std::string MintLink(Run& run, const std::string& page) {
 // The files layer is below the run: its hook reaches the run as the fatal paths do.
 std::string BaseLink() { return CurrentRun().engine->links.bstring; }
 
-Data* ReadMailFile(Variables& vars, const Settings&, Files& files, const Data* name) { return ReadScriptFile(vars, CurrentRun().session, files, name, nullptr); }
+Data* ReadMailFile(Variables& vars, const Settings& settings, Files& files, const Data* name) {
+  return ReadScriptFile(vars, CurrentRun().session, settings, files, name, nullptr);
+}
 // From the configuration: a new session has not named its programs yet.
 std::string StartProgram() { return "start" + ProgramExtension(); }
 std::string EngineProgram() { return "karvis" + ProgramExtension(); }

@@ -16,7 +16,6 @@
 #include "settings/current_directory.h"
 #include "language/page_state.h"
 #include "language/parse_state.h"
-#include "language/run.h"
 #include "files/network_path.h"
 #include "files/path_resolver.h"
 #include "files/sandbox.h"
@@ -121,7 +120,7 @@ void ExpandValue(Parse& parse, Data* value) {
 void ExpandFile(Run& run, Data* name) {
   Parse& parse = run.parse;
   if (parse.parsestruct->executeflag) {
-    Data* text = ReadScriptFile(run.vars, run.session, run.files, name, nullptr);
+    Data* text = ReadScriptFile(run.vars, run.session, run.settings, run.files, name, nullptr);
     yy_inject_bytes(parse, text->first());
     Release(text);
   }
@@ -136,7 +135,8 @@ void DisplayStatement(Run& run, Data* value) {
 
 void DisplayFile(Run& run, Data* name, Data* rows) {
   Files& files = run.files;
-  DisplayStatement(run, rows ? ReadScriptRows(run.vars, files, name, rows, nullptr) : ReadScriptFile(run.vars, run.session, files, name, nullptr));
+  DisplayStatement(run, rows ? ReadScriptRows(run.vars, run.settings, files, name, rows, nullptr)
+                             : ReadScriptFile(run.vars, run.session, run.settings, files, name, nullptr));
   ExprRelease(run.parse, name);
   ExprRelease(run.parse, rows);
 }

@@ -169,8 +169,8 @@ int StrvalToken(Parse& parse, YYSTYPE& lval, int token) {
   return t;
 }
 
-int KeywordToken(Parse& parse, YYSTYPE& lval, int token) {
-  if (IsStructuralKeyword(token)) return StructuralKeyword(parse, token, parse.match_start, parse.match_len);
+int KeywordToken(Parse& parse, Variables& vars, YYSTYPE& lval, int token) {
+  if (IsStructuralKeyword(token)) return StructuralKeyword(parse, vars, token, parse.match_start, parse.match_len);
   switch (token) {
     case KW_RETURN:
     case KW_END_RETURN:
@@ -407,7 +407,7 @@ int yylex(YYSTYPE* lvalp, Run& run) {
       case LEX_END:
         return 0;
       case LEX_KEYWORD:
-        token = KeywordToken(parse, lval, found->token);
+        token = KeywordToken(parse, run.vars, lval, found->token);
         break;
       case LEX_COMMENT_OPEN:
         return COMMENT_OPEN;

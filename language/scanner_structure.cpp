@@ -4,7 +4,6 @@
 #include "core/variables.h"
 #include "language/parse_frames.h"
 #include "language/parse_state.h"
-#include "language/run.h"
 #include "language/scanner.h"
 #include "grammar.tab.hpp"
 
@@ -107,7 +106,7 @@ bool IsStructuralKeyword(int token) {
   }
 }
 
-int StructuralKeyword(Parse& parse, int token, int start, int len) {
+int StructuralKeyword(Parse& parse, Variables& vars, int token, int start, int len) {
   ParseStruct* frame = parse.parsestruct;
   if (InFunctionDefinep(parse.parsestruct)) {
     switch (token) {
@@ -247,7 +246,7 @@ int StructuralKeyword(Parse& parse, int token, int start, int len) {
     case KW_INTERNALCLEANUPFUNCTION:
       CheckFrame(parse, FRAME_FUNCTIONCALL, FRAME_FUNCTIONCALL);
       parse.eqassignflag = frame->eqassignflag;
-      PopVariableTable(CurrentRun().vars);
+      PopVariableTable(vars);
       ReturnToSavedBuffer(parse);
       parse.charno = frame->endcharno;
       PopLexBufferStruct(parse);

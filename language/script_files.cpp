@@ -11,7 +11,7 @@
 #include "files/path_resolver.h"
 #include "files/sandbox.h"
 #include "files/tag_results.h"
-#include "language/run.h"
+#include "settings/settings.h"
 #include "library/delimited_files.h"
 #include "library/delimited_writer.h"
 #include "library/file_status.h"
@@ -51,28 +51,32 @@ Data* ReadMemberHostFile(Variables& vars, const Session& session, Files& files, 
 
 }  // namespace
 
-Data* ReadScriptFile(Variables& vars, const Session& session, Files& files, const Data* name, const char* delimiter) {
-  ScriptName split = SplitScriptName(CurrentRun().settings, files, name->first());
+Data* ReadScriptFile(Variables& vars, const Session& session, const Settings& settings, Files& files, const Data* name,
+                     const char* delimiter) {
+  ScriptName split = SplitScriptName(settings, files, name->first());
   if (split.refused()) return ReadFailed(vars, nullptr);
   if (split.remote()) return ReadMemberHostFile(vars, session, files, split, delimiter);
-  Data* path = DataCreateString(constructfilename(CurrentRun().settings, files, split.local, kKudRead));
+  Data* path = DataCreateString(constructfilename(settings, files, split.local, kKudRead));
   Data* text = GetFile(vars, path, delimiter);
   DataFreeIfNecessary(path);
   return text;
 }
 
-Data* ReadScriptRows(Variables& vars, Files& files, const Data* name, const Data* rows, const char* delimiter) {
-  return GetRow(vars, constructfilename(CurrentRun().settings, files, name->first(), kKudRead), rows, delimiter);
+Data* ReadScriptRows(Variables& vars, const Settings& settings, Files& files, const Data* name, const Data* rows,
+                     const char* delimiter) {
+  return GetRow(vars, constructfilename(settings, files, name->first(), kKudRead), rows, delimiter);
 }
 
-int WriteScriptFile(Variables& vars, Files& files, const Data* name, const Data* value, const char* delimiter, int append) {
+int WriteScriptFile(Variables& vars, const Settings& settings, Files& files, const Data* name, const Data* value,
+                    const char* delimiter, int append) {
   const char* dlmin = delimiter ? delimiter : "";
-  ScriptName split = SplitScriptName(CurrentRun().settings, files, name->first());
+  ScriptName split = SplitScriptName(settings, files, name->first());
   if (split.refused()) {
     SetFileStatus(vars, false);
     return 1;
   }
-  if (!split.remote()) return PutOrAppFile(vars, constructfilename(CurrentRun().settings, files, split.local, kKudWrite), value, dlmin, append);
+  if (!split.remote())
+    return PutOrAppFile(vars, constructfilename(settings, files, split.local, kKudWrite), value, dlmin, append);
   SetFileStatus(vars, true);
   std::string bytes = DelimitedText(value, dlmin);
   std::string length = std::to_string(bytes.size());
