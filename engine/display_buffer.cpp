@@ -8,12 +8,13 @@
 
 namespace {
 
-void Display(std::string& tempbuff, Data* value, bool exitdata) {
+void Display(Run& run, Data* value, bool exitdata) {
   if (!value || value->type != DATA_TEXT) return;
+  std::string& tempbuff = run.engine->copy.tempbuff;
   for (std::string& cell : value->text) {
     if (cell.empty()) continue;
     if (doing_command_line) {
-      WriteStdout(CurrentRun().output, cell);
+      WriteStdout(run.output, cell);
       continue;
     }
     if (!exitdata) {
@@ -30,5 +31,5 @@ void Display(std::string& tempbuff, Data* value, bool exitdata) {
 
 }  // namespace
 
-void DisplayData(Run& run, Data* value) { Display(run.engine->copy.tempbuff, value, false); }
-void DisplayExitData(Run& run, Data* value) { Display(run.engine->copy.tempbuff, value, true); }
+void DisplayData(Run& run, Data* value) { Display(run, value, false); }
+void DisplayExitData(Run& run, Data* value) { Display(run, value, true); }

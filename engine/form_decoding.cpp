@@ -7,7 +7,6 @@
 #include "core/mystring.h"
 #include "core/variables.h"
 #include "engine/form_input.h"
-#include "language/run.h"
 #include "library/put_item_direct.h"
 
 namespace {
@@ -29,28 +28,30 @@ std::string Digits(std::string_view text, std::size_t* i) {
   return out;
 }
 
-// PutData of a new value; a value the store refused (a sandbox variable) is dropped.
-bool PutFormValue(const std::string& name, Data* value) {
-  PutData(CurrentRun().vars, name, value);
-  if (value->variablepointer) return true;
-  DataFree(value);
-  return false;
-}
-
 }  // namespace
 
-void PutFormCell(const std::string& name, std::string_view col, std::string_view row, std::string_view value) {
+void PutFormCell(Variables& vars, const std::string& name, std::string_view col, std::string_view row,
+                 std::string_view value) {
   Data* c = DataCreateString(col);
   Data* r = DataCreateString(row);
   Data* v = DataCreateString(value);
-  PutItemDirect(CurrentRun().vars, name, c, r, v);
+  PutItemDirect(vars, name, c, r, v);
   DataFreeIfNecessary(c);
   DataFreeIfNecessary(r);
   DataFreeIfNecessary(v);
 }
 
-FormDecoding::FormDecoding(const EngineForms& forms)
-    : forms_(forms), registry_("Name buffer overflow in parser_query", "Name buffer overflow(2) in parser_query") {}
+FormDecoding::FormDecoding(Variables& vars, const EngineForms& forms)
+    : vars_(vars),
+      forms_(forms),
+      registry_("Name buffer overflow in parser_query", "Name buffer overflow(2) in parser_query") {}
+
+bool FormDecoding::PutFormValue(const std::string& name, Data* value) {
+  PutData(vars_, name, value);
+  if (value->variablepointer) return true;
+  DataFree(value);
+  return false;
+}
 
 void FormDecoding::StorePlain(const std::string& name, std::string_view value) {
   if (name == kHiddenList) {
@@ -68,7 +69,7 @@ void FormDecoding::StorePlain(const std::string& name, std::string_view value) {
   if (seen == 1) {
     grown = DataCreateString(value);
   } else {
-    Data* current = GetData(CurrentRun().vars, name);
+    Data* current = GetData(vars_, name);
     auto stored = stored_.find(name);
     if (current->variablepointer && stored != stored_.end() && stored->second == current) {
       // Still the value this decoding stored, so PutData accepted the name: the row is added in
@@ -87,7 +88,7 @@ void FormDecoding::StorePlain(const std::string& name, std::string_view value) {
 void FormDecoding::StoreCell(const std::string& name, const std::string& col, const std::string& row,
                              std::string_view value) {
   indexlist_.push_back({name, DigitsValue(col), DigitsValue(row)});
-  PutFormCell(name, col, row, value);
+  PutFormCell(vars_, name, col, row, value);
 }
 
 bool FormDecoding::CellSeen(std::string_view name, long column, long row) const {
@@ -126,7 +127,7 @@ void FormDecoding::check_cvnindexlist() {
     pos = bar == std::string_view::npos ? list.size() : bar + 1;
     std::string accepted;
     if (!FindListedName(forms_, name, accepted) || CellSeen(accepted, DigitsValue(col), DigitsValue(row))) continue;
-    PutFormCell(accepted, col, row, "");
+    PutFormCell(vars_, accepted, col, row, "");
   }
 }
 

@@ -11,11 +11,12 @@
 
 struct Data;
 struct EngineForms;
+struct Variables;
 
 class FormDecoding {
  public:
-  // `forms` holds the names the clicked link's form may post.
-  explicit FormDecoding(const EngineForms& forms);
+  // `forms` holds the names the clicked link's form may post; the fields go into `vars`.
+  FormDecoding(Variables& vars, const EngineForms& forms);
   // A plain field under its accepted name: the first occurrence sets the variable, later ones
   // add rows in column 0; the two hidden fields are kept instead.
   void StorePlain(const std::string& name, std::string_view value);
@@ -33,7 +34,10 @@ class FormDecoding {
   void check_cvnlist();
   void check_cvnindexlist();
   bool CellSeen(std::string_view name, long column, long row) const;
+  // PutData of a new value; a value the store refused (a sandbox variable) is dropped.
+  bool PutFormValue(const std::string& name, Data* value);
 
+  Variables& vars_;
   const EngineForms& forms_;
   FormNameRegistry registry_;
   std::vector<Cell> indexlist_;
@@ -46,4 +50,5 @@ class FormDecoding {
 };
 
 // PutItemDirect with the column, row and value as texts.
-void PutFormCell(const std::string& name, std::string_view col, std::string_view row, std::string_view value);
+void PutFormCell(Variables& vars, const std::string& name, std::string_view col, std::string_view row,
+                 std::string_view value);

@@ -14,7 +14,6 @@
 #include "engine/html_copy.h"
 #include "engine/link_rewrite.h"
 #include "engine/tag_tools.h"
-#include "language/run.h"
 
 namespace {
 
@@ -55,17 +54,17 @@ FieldName TakeFieldName(EngineState& engine, std::string_view full) {
 
 int ClampIndex(long n) { return n > INT_MAX ? INT_MAX : static_cast<int>(n); }
 
-Data* CellOf(const FieldName& field, long row) {
-  return GetDataIndex(CurrentRun().vars, field.name, ClampIndex(field.col), ClampIndex(row));
+Data* CellOf(Variables& vars, const FieldName& field, long row) {
+  return GetDataIndex(vars, field.name, ClampIndex(field.col), ClampIndex(row));
 }
 
 // The value of a text field or text area: the cell it names, or, without an index, the first
 // cell outside a form and the row of its turn inside one.
-Data* TextFieldValue(EngineState& engine, const FieldName& field) {
-  if (field.indexed) return CellOf(field, field.row);
-  FormStore* store = CurrentFormStore(engine);
+Data* TextFieldValue(Run& run, const FieldName& field) {
+  if (field.indexed) return CellOf(run.vars, field, field.row);
+  FormStore* store = CurrentFormStore(*run.engine);
   long row = store ? store->repeated_variable_value(field.name) : 1;
-  return GetDataIndex(CurrentRun().vars, field.name, 1, ClampIndex(row));
+  return GetDataIndex(run.vars, field.name, 1, ClampIndex(row));
 }
 
 bool AnyCellEquals(std::string_view w, const std::vector<std::string>& cells) {
@@ -130,9 +129,10 @@ int SetMark(EngineState& engine, const TagContext& tag, bool marked, std::string
   return 2;
 }
 
-int FillTextInput(EngineState& engine, const TagContext& tag, std::string_view full_name, long* cout) {
+int FillTextInput(Run& run, const TagContext& tag, std::string_view full_name, long* cout) {
+  EngineState& engine = *run.engine;
   FieldName field = TakeFieldName(engine, full_name);
-  ReadValue value(TextFieldValue(engine, field));
+  ReadValue value(TextFieldValue(run, field));
   if (value.first() == "ERROR") return kPlainCopy;
   std::string text = FilledText(value.first(), true);
   FoundValue found;
@@ -145,14 +145,15 @@ int FillTextInput(EngineState& engine, const TagContext& tag, std::string_view f
   return 2;
 }
 
-int FillCheckbox(EngineState& engine, const TagContext& tag, std::string_view full_name, long* cout) {
+int FillCheckbox(Run& run, const TagContext& tag, std::string_view full_name, long* cout) {
+  EngineState& engine = *run.engine;
   FieldName field = TakeFieldName(engine, full_name);
   Data* data = nullptr;
   if (field.indexed) {
     AddIndexCheckbox(engine, full_name);
-    data = CellOf(field, field.row);
+    data = CellOf(run.vars, field, field.row);
   } else {
-    data = GetData(CurrentRun().vars, field.name);
+    data = GetData(run.vars, field.name);
     if (FormStore* store = CurrentFormStore(engine)) {
       store->repeated_variable_value(field.name);
       store->var_is_checkbox(field.name);
@@ -163,9 +164,10 @@ int FillCheckbox(EngineState& engine, const TagContext& tag, std::string_view fu
   return SetMark(engine, tag, checked, "CHECKED", " checked>", cout);
 }
 
-int FillRadio(EngineState& engine, const TagContext& tag, std::string_view full_name, long* cout) {
+int FillRadio(Run& run, const TagContext& tag, std::string_view full_name, long* cout) {
+  EngineState& engine = *run.engine;
   FieldName field = TakeFieldName(engine, full_name);
-  ReadValue value(field.indexed ? CellOf(field, field.row) : GetData(CurrentRun().vars, field.name));
+  ReadValue value(field.indexed ? CellOf(run.vars, field, field.row) : GetData(run.vars, field.name));
   if (value.first() == "ERROR") return kPlainCopy;
   std::string w = ButtonText(engine, tag, full_name);
   bool checked = (CurrentFormStore(engine) && !field.indexed) ? valexists(w, value.get()) != 0 : value.first() == w;
@@ -231,9 +233,9 @@ int FillInputTag(Run& run, const TagContext& tag, long* cout) {
   std::string name = AttributeValue(engine, tag, "NAME", &has_name);
   if (!has_type || EqualsIgnoreCase(type, "text") || EqualsIgnoreCase(type, "password") ||
       EqualsIgnoreCase(type, "hidden") || EqualsIgnoreCase(type, "file"))
-    return has_name ? FillTextInput(engine, tag, name, cout) : kPlainCopy;
-  if (EqualsIgnoreCase(type, "checkbox")) return has_name ? FillCheckbox(engine, tag, name, cout) : kPlainCopy;
-  if (EqualsIgnoreCase(type, "radio")) return has_name ? FillRadio(engine, tag, name, cout) : kPlainCopy;
+    return has_name ? FillTextInput(run, tag, name, cout) : kPlainCopy;
+  if (EqualsIgnoreCase(type, "checkbox")) return has_name ? FillCheckbox(run, tag, name, cout) : kPlainCopy;
+  if (EqualsIgnoreCase(type, "radio")) return has_name ? FillRadio(run, tag, name, cout) : kPlainCopy;
   if (EqualsIgnoreCase(type, "image")) {
     if (has_name) {
       CheckFormVariableName(name);
@@ -256,7 +258,7 @@ int FillTextareaTag(Run& run, const TagContext& tag, long* cout) {
   std::string name = AttributeValue(engine, tag, "NAME", &has_name);
   if (!has_name) return kPlainCopy;
   FieldName field = TakeFieldName(engine, name);
-  ReadValue value(TextFieldValue(engine, field));
+  ReadValue value(TextFieldValue(run, field));
   // Without its variable the text area stays as the page wrote it.
   if (value.first() == "ERROR") return kPlainCopy;
   engine.copy.intextarea = true;
@@ -284,7 +286,7 @@ int FillSelectTag(Run& run, const TagContext& tag, long*) {
   select_cells.clear();
   FormStore* store = CurrentFormStore(engine);
   if (field.indexed) {
-    ReadValue value(CellOf(field, field.row));
+    ReadValue value(CellOf(run.vars, field, field.row));
     select_cells.push_back(value.first());
   } else if (!findval(engine, "MULTIPLE", tag.after_name, &multiple)) {
     long row = 1;

@@ -11,6 +11,9 @@
 std::string ReadBody(std::size_t length);
 
 struct EngineForms;
+struct Run;
+struct Settings;
+struct Variables;
 
 // The field names the clicked link's form may post are forms.vnamelist (newest first, as the list
 // is built): an entry is a name, or a name, '=' and the name to store it under. A sub-application
@@ -41,12 +44,13 @@ short ParseUploadVariable(std::string_view name, std::string& returnname, std::s
 int findtok(std::string_view tok, std::string_view findstring, std::size_t checkmax, std::size_t start,
             std::size_t* returnindex);
 
-void parse_query(EngineForms& forms, std::string_view qstr);
+void parse_query(EngineForms& forms, Variables& vars, std::string_view qstr);
 // `boundary` is the boundary parameter of CONTENT_TYPE (empty when it has none).
-void parse_upload(EngineForms& forms, std::string_view qstr, std::string_view boundary);
+void parse_upload(EngineForms& forms, Variables& vars, const Settings& settings, std::string_view qstr,
+                  std::string_view boundary);
 // The boundary parameter of a multipart content type, or empty.
 std::string BoundaryParameter(std::string_view content_type);
 
 // The request-input steps of a page run: REQUEST_METHOD, QUERY_STRING or the POST body.
 // `force_get` is set for runs that take GET whatever the request said.
-void ReadRequestInput(EngineForms& forms, bool force_get);
+void ReadRequestInput(Run& run, bool force_get);

@@ -1,7 +1,7 @@
 // Multipart form input (multipart/form-data): text fields and uploaded files.
 #include "core/errors.h"
 #include "core/mystring.h"
-#include "language/run.h"
+#include "settings/settings.h"
 #include "settings/config.h"
 #include "engine/form_decoding.h"
 #include "engine/form_input.h"
@@ -21,8 +21,8 @@ bool IsUploadName(std::string_view name) {
 }
 
 // Written beside its final name and renamed into place, so that two uploads never mix.
-void WriteUpload(const std::string& name, std::string_view content) {
-  std::string path = CurrentRun().settings.config.pathhtml + "/upload/" + name;
+void WriteUpload(const Settings& settings, const std::string& name, std::string_view content) {
+  std::string path = settings.config.pathhtml + "/upload/" + name;
   if (!PassesFileNameFilter(path) || !WriteFileReplacing(path, content)) exit_message("Can't Open Upload File");
 }
 
@@ -86,8 +86,9 @@ std::string BoundaryParameter(std::string_view content_type) {
   return std::string(b.substr(0, b.find_first_of("; \t")));
 }
 
-void parse_upload(EngineForms& forms, std::string_view qstr, std::string_view boundary) {
-  FormDecoding decoding(forms);
+void parse_upload(EngineForms& forms, Variables& vars, const Settings& settings, std::string_view qstr,
+                  std::string_view boundary) {
+  FormDecoding decoding(vars, forms);
   // The separator a browser announces; the body's leading run when the content type has none.
   std::string separator = boundary.empty() ? LeadingSeparator(qstr) : "--" + std::string(boundary);
   std::size_t pos = qstr.find(separator);
@@ -151,7 +152,7 @@ void parse_upload(EngineForms& forms, std::string_view qstr, std::string_view bo
     std::string_view stored = is_file ? std::string_view(filename) : content;
     if (cell) decoding.StoreCell(accepted, cols, rows, stored);
     else decoding.StorePlain(accepted, stored);
-    if (is_file) WriteUpload(field, content);
+    if (is_file) WriteUpload(settings, field, content);
   }
   decoding.Finish();
 }

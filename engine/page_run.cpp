@@ -61,9 +61,9 @@ void ReadDelimiterFile() {
 
 // The request input, and #FHTML when the session has none yet: the query of a GET request or
 // the content type of a POST request.
-void TakeRequestInput(EngineState& engine) {
-  const bool force_get = doing_command_line || engine.start.DoingExecStart;
-  ReadRequestInput(engine.forms, force_get);
+void TakeRequestInput(Run& run) {
+  const bool force_get = doing_command_line || run.engine->start.DoingExecStart;
+  ReadRequestInput(run, force_get);
   const char* method = force_get ? "GET" : ourGetenv("REQUEST_METHOD");
   std::string examined;
   if (method && std::string_view(method) == "POST") {
@@ -284,7 +284,7 @@ void common(Run& run) {
     CreateVnameList(engine.forms, link.formvariables);
   }
   session.ifileln.clear();
-  TakeRequestInput(engine);
+  TakeRequestInput(run);
   if (engine.forms.found_kud_button) {
     engine.forms.found_kud_button = 0;
     // The form's fields are stored; the button is then followed as if its link was clicked. A

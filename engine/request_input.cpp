@@ -11,6 +11,7 @@
 #include "core/memory.h"
 #include "core/mystring.h"
 #include "core/variables.h"
+#include "engine/engine_state.h"
 #include "engine/form_input.h"
 #include "language/run.h"
 #include "settings/config.h"
@@ -31,16 +32,17 @@ std::string ReadBody(std::size_t length) {
 namespace {
 
 // #FHTML, once per session: what the method step looked at first.
-void SetFirstRequestText(std::string_view text) {
-  Data* fhtml = GetData(CurrentRun().vars, "#FHTML");
+void SetFirstRequestText(Variables& vars, std::string_view text) {
+  Data* fhtml = GetData(vars, "#FHTML");
   bool unset = DataIsError(fhtml);
   DataFreeIfNecessary(fhtml);
-  if (unset) EnginePutData(CurrentRun().vars, "#FHTML", DataCreateString(text));
+  if (unset) EnginePutData(vars, "#FHTML", DataCreateString(text));
 }
 
 }  // namespace
 
-void ReadRequestInput(EngineForms& forms, bool force_get) {
+void ReadRequestInput(Run& run, bool force_get) {
+  EngineForms& forms = run.engine->forms;
   const char* method = force_get ? "GET" : ourGetenv("REQUEST_METHOD");
   if (!method) exit_message("Request Method return NULL-common");
   std::string_view m = method;
@@ -48,8 +50,8 @@ void ReadRequestInput(EngineForms& forms, bool force_get) {
     if (doing_command_line) return;
     const char* query = ourGetenv("QUERY_STRING");
     std::string copy = query ? query : "";
-    SetFirstRequestText(copy);
-    if (!copy.empty()) parse_query(forms, copy);
+    SetFirstRequestText(run.vars, copy);
+    if (!copy.empty()) parse_query(forms, run.vars, copy);
     return;
   }
   if (m == "POST") {
@@ -58,15 +60,16 @@ void ReadRequestInput(EngineForms& forms, bool force_get) {
     errno = 0;
     long n = std::strtol(length, nullptr, 10);
     // Refused before a byte is read: the run ends and the session stays as it was.
-    if (errno == ERANGE || n > CurrentRun().settings.config.requestbodylimit)
+    if (errno == ERANGE || n > run.settings.config.requestbodylimit)
       exit_message(Fmt("Request body of %s bytes is larger than the limit of %d bytes", MessageText(Excerpt(length)).c_str(),
-                       CurrentRun().settings.config.requestbodylimit));
+                       run.settings.config.requestbodylimit));
     std::string body = n > 0 ? ReadBody(static_cast<std::size_t>(n)) : std::string();
     const char* type = ourGetenv("CONTENT_TYPE");
     if (!type) exit_message("No CONTENT_TYPE For Post Method-common");
-    SetFirstRequestText(type);
-    if (std::string_view(type).substr(0, 19) == "multipart/form-data") parse_upload(forms, body, BoundaryParameter(type));
-    else parse_query(forms, body);
+    SetFirstRequestText(run.vars, type);
+    if (std::string_view(type).substr(0, 19) == "multipart/form-data")
+      parse_upload(forms, run.vars, run.settings, body, BoundaryParameter(type));
+    else parse_query(forms, run.vars, body);
     return;
   }
   exit_message("Only GET Or POST Methods Accepted");

@@ -31,8 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   EngineForms& forms = CurrentRun().engine->forms;
   RunUntilExit([&] {
     CreateVnameList(forms, names);
-    if (content_type.rfind("multipart/form-data", 0) == 0) parse_upload(forms, rest, BoundaryParameter(content_type));
-    else parse_query(forms, rest);
+    Run& run = CurrentRun();
+    if (content_type.rfind("multipart/form-data", 0) == 0)
+      parse_upload(forms, run.vars, run.settings, rest, BoundaryParameter(content_type));
+    else parse_query(forms, run.vars, rest);
   });
   FreeAllVariableTables(CurrentRun().vars);
   return 0;

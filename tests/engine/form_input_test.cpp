@@ -24,6 +24,7 @@ class FormInput : public SessionFixture {
   }
   void TearDown() override { SessionFixture::TearDown(); }
   void Listed(std::string_view names) { CreateVnameList(engine.forms, names); }
+  void Query(std::string_view query) { parse_query(engine.forms, CurrentRun().vars, query); }
 };
 
 TEST_F(FormInput, TheNameListComesFromTheRecord) {
@@ -68,7 +69,7 @@ TEST_F(FormInput, QueriesDecodeIntoTheListedVariables) {
     FreeAllVariableTables(CurrentRun().vars);
     PushVariableTable(CurrentRun().vars);
     Listed(c.list);
-    parse_query(engine.forms, c.query);
+    Query(c.query);
     for (const auto& [name, want] : c.expect) EXPECT_EQ(Shown(name), want) << c.query << " " << name;
   }
 }
@@ -76,14 +77,14 @@ TEST_F(FormInput, QueriesDecodeIntoTheListedVariables) {
 TEST_F(FormInput, AFieldNameLongerThanAFormOffersIsRefused) {
   std::string name(52, 'q');
   Listed(name + "|" + name.substr(0, 51));
-  parse_query(engine.forms, name + "=long&" + name.substr(0, 51) + "=fits");
+  Query(name + "=long&" + name.substr(0, 51) + "=fits");
   EXPECT_EQ(Shown(name.c_str()), "ERROR");
   EXPECT_EQ(Shown(name.substr(0, 51).c_str()), "fits");
 }
 
 TEST_F(FormInput, ASubApplicationButtonSetsItsKeyAndNothingElse) {
   Listed("a");
-  parse_query(engine.forms, "KUD+123456=Go&a=1");
+  Query("KUD+123456=Go&a=1");
   EXPECT_EQ(engine.forms.found_kud_button, 1);
   EXPECT_EQ(engine.forms.kud_button_key, "123456");
   EXPECT_EQ(Shown("KUD 123456"), "ERROR");
@@ -95,13 +96,13 @@ TEST_F(FormInput, UncheckedBoxesOfTheFormBecomeEmpty) {
   EnginePutData(CurrentRun().vars, "BOX", DataCreateString("was on"));
   EnginePutData(CurrentRun().vars, "SEL", DataCreateString("was chosen"));
   EnginePutData(CurrentRun().vars, "SECRET", DataCreateString("kept"));
-  parse_query(engine.forms, "VELMORACVNLIST=box,sel,secret&other=1");
+  Query("VELMORACVNLIST=box,sel,secret&other=1");
   EXPECT_EQ(Shown("BOX"), "");
   EXPECT_EQ(Shown("SEL"), "");
   EXPECT_EQ(Shown("VELMORACVNLIST"), "ERROR");
   // Only names the form listed are cleared.
   EXPECT_EQ(Shown("SECRET"), "kept");
-  parse_query(engine.forms, "VELMORACVNLIST=box&box=on");
+  Query("VELMORACVNLIST=box&box=on");
   EXPECT_EQ(Shown("BOX"), "on");
 }
 
@@ -111,7 +112,7 @@ TEST_F(FormInput, UncheckedCellBoxesBecomeEmpty) {
   for (int c = 0; c < 2; ++c)
     for (int r = 0; r < 2; ++r) DataPutIndex(table, c, r, "x");
   EnginePutData(CurrentRun().vars, "T", table);
-  parse_query(engine.forms, "VELMORACVNINDEXLIST=t%5B1%2C1%5D%7Ct%5B2%2C2%5D%7Cu%5B1%2C1%5D%7C&t%5B1%2C1%5D=on");
+  Query("VELMORACVNINDEXLIST=t%5B1%2C1%5D%7Ct%5B2%2C2%5D%7Cu%5B1%2C1%5D%7C&t%5B1%2C1%5D=on");
   EXPECT_EQ(Shown("T"), "on,x;x,");
 }
 
@@ -120,7 +121,7 @@ TEST_F(FormInput, InsideASandboxFormInputLeavesItsVariablesAlone) {
   EnginePutData(CurrentRun().vars, "#KUDREAD", kudread);
   SandboxResume(CurrentRun().files, kudread, nullptr);
   Listed("#KUDREAD|#KUDWRITE|a|VELMORACVNLIST");
-  parse_query(engine.forms, "#KUDREAD=/&#KUDREAD=/x&#KUDWRITE=/&a=1&VELMORACVNLIST=#KUDREAD");
+  Query("#KUDREAD=/&#KUDREAD=/x&#KUDWRITE=/&a=1&VELMORACVNLIST=#KUDREAD");
   EXPECT_EQ(Shown("#KUDREAD"), "/sub/");
   EXPECT_EQ(Shown("#KUDWRITE"), "ERROR");
   EXPECT_EQ(Shown("A"), "1");
@@ -128,11 +129,11 @@ TEST_F(FormInput, InsideASandboxFormInputLeavesItsVariablesAlone) {
 
 TEST_F(FormInput, BadInputEndsTheRun) {
   Listed("x");
-  EXPECT_FATAL(parse_query(engine.forms, "x%2F=1"), "Wrong Variable Name %2F=1 In Form");
-  EXPECT_FATAL(parse_query(engine.forms, "x%5B%2C3%5D=v"), "Index  to Variable Name x is Invalid");
-  EXPECT_FATAL(parse_query(engine.forms, "x%5B0%2C3%5D=v"), "to Variable Name x is not a positive integer");
+  EXPECT_FATAL(Query("x%2F=1"), "Wrong Variable Name %2F=1 In Form");
+  EXPECT_FATAL(Query("x%5B%2C3%5D=v"), "Index  to Variable Name x is Invalid");
+  EXPECT_FATAL(Query("x%5B0%2C3%5D=v"), "to Variable Name x is not a positive integer");
   // A cell far out in a table needs more memory than one request may take.
-  EXPECT_FATAL(parse_query(engine.forms, "x%5B1000%2C100000%5D=v"), "Cannot malloc");
+  EXPECT_FATAL(Query("x%5B1000%2C100000%5D=v"), "Cannot malloc");
 }
 
 TEST_F(FormInput, TheNameRegistryHasItsLimits) {
@@ -144,7 +145,7 @@ TEST_F(FormInput, TheNameRegistryHasItsLimits) {
     query += name + "=1&";
   }
   Listed(list);
-  EXPECT_FATAL(parse_query(engine.forms, query), "Name buffer overflow in parser_query");
+  EXPECT_FATAL(Query(query), "Name buffer overflow in parser_query");
   list.clear();
   query.clear();
   for (int i = 0; i < 100; ++i) {
@@ -153,7 +154,7 @@ TEST_F(FormInput, TheNameRegistryHasItsLimits) {
     query += name + "=1&";
   }
   Listed(list);
-  EXPECT_FATAL(parse_query(engine.forms, query), "Name buffer overflow(2) in parser_query");
+  EXPECT_FATAL(Query(query), "Name buffer overflow(2) in parser_query");
 }
 
 TEST(PercentEscape, Bytes) {

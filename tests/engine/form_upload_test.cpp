@@ -26,7 +26,12 @@ std::string Part(const std::string& disposition, const std::string& content, con
 }
 std::string End() { return std::string("--") + kBoundary + "--\r\n"; }
 
-class Upload : public SessionFixture {};
+class Upload : public SessionFixture {
+ protected:
+  void Decode(std::string_view body, std::string_view boundary) {
+    parse_upload(engine.forms, CurrentRun().vars, CurrentRun().settings, body, boundary);
+  }
+};
 
 TEST_F(Upload, AnOldClientsBodyWithBareLineFeeds) {
   CreateVnameList(engine.forms, "f|g");
@@ -41,7 +46,7 @@ TEST_F(Upload, AnOldClientsBodyWithBareLineFeeds) {
       "\n"
       "two\nlines\n"
       "-----------------------------7d01--\n";
-  parse_upload(engine.forms, body, "");
+  Decode(body, "");
   EXPECT_EQ(tree.Read("private/upload/f"), "hello");
   EXPECT_EQ(Shown("F"), "c:\\tmp\\a.txt");
   EXPECT_EQ(Shown("G"), "two\nlines");
@@ -55,7 +60,7 @@ TEST_F(Upload, ABrowsersBodyByItsBoundary) {
                      Part("name=\"t[2,1]\"", "cell") +
                      Part("name=\"photo\"; filename=\"me.gif\"", image, "Content-Type: image/gif\r\n") +
                      Part("name=\"VELMORACVNLIST\"", "box") + End();
-  parse_upload(engine.forms, body, kBoundary);
+  Decode(body, kBoundary);
   EXPECT_EQ(Shown("A"), "one\r\ntwo");
   EXPECT_EQ(Shown("N"), "1;2");
   EXPECT_EQ(Shown("T"), "ERROR,cell");
@@ -70,7 +75,7 @@ TEST_F(Upload, OnlyListedFieldsAndPlainUploadNamesAreTaken) {
                      Part("name=\"zz\"; filename=\"x.txt\"", "unlisted file") +
                      Part("name=\".hidden\"; filename=\"x.txt\"", "dot file") +
                      Part("name=\"c[1,1]\"; filename=\"y.txt\"", "cell file") + End();
-  parse_upload(engine.forms, body, kBoundary);
+  Decode(body, kBoundary);
   EXPECT_EQ(Shown("A"), "1");
   EXPECT_EQ(Shown("B"), "ERROR");
   EXPECT_EQ(Shown("ZZ"), "ERROR");
@@ -84,27 +89,27 @@ TEST_F(Upload, OnlyListedFieldsAndPlainUploadNamesAreTaken) {
 TEST_F(Upload, AHeaderCutShortEndsTheInput) {
   CreateVnameList(engine.forms, "a|b");
   std::string body = Part("name=\"a\"", "1") + std::string("--") + kBoundary + "\r\nContent-Disposition: form-data; name=\"b";
-  parse_upload(engine.forms, body, kBoundary);
+  Decode(body, kBoundary);
   EXPECT_EQ(Shown("A"), "1");
   EXPECT_EQ(Shown("B"), "ERROR");
 }
 
 TEST_F(Upload, BadBodiesEndTheRun) {
   CreateVnameList(engine.forms, "a b|c|d");
-  EXPECT_FATAL(parse_upload(engine.forms, Part("name=\"a b\"", "1") + End(), kBoundary), "Illegal Name In Upload Form - Name");
-  EXPECT_FATAL(parse_upload(engine.forms, Part("name=\"c[1]\"", "1") + End(), kBoundary),
+  EXPECT_FATAL(Decode(Part("name=\"a b\"", "1") + End(), kBoundary), "Illegal Name In Upload Form - Name");
+  EXPECT_FATAL(Decode(Part("name=\"c[1]\"", "1") + End(), kBoundary),
                "Illegal Name In Upload Form - Parse Indicies");
   std::string start = std::string("--") + kBoundary + "\r\nContent-Disposition: form-data; name=\"c\"";
-  EXPECT_FATAL(parse_upload(engine.forms, start + "\r\n\r\nno end", kBoundary), "No separator-parse_upload");
-  EXPECT_FATAL(parse_upload(engine.forms, start + "--" + kBoundary, kBoundary), "No separator break(1) parse_upload");
-  EXPECT_FATAL(parse_upload(engine.forms, start + "\r\nX: y\r\n--" + kBoundary, kBoundary), "No separator break(2) parse_upload");
-  EXPECT_FATAL(parse_upload(engine.forms, std::string(101, '-') + "\nx", ""), "Only Netscape 2.0+ Format for Files Upload is Supported");
-  EXPECT_FATAL(parse_upload(engine.forms, "Content-Disposition: form-data; name=\"c\"\r\n\r\n1", ""),
+  EXPECT_FATAL(Decode(start + "\r\n\r\nno end", kBoundary), "No separator-parse_upload");
+  EXPECT_FATAL(Decode(start + "--" + kBoundary, kBoundary), "No separator break(1) parse_upload");
+  EXPECT_FATAL(Decode(start + "\r\nX: y\r\n--" + kBoundary, kBoundary), "No separator break(2) parse_upload");
+  EXPECT_FATAL(Decode(std::string(101, '-') + "\nx", ""), "Only Netscape 2.0+ Format for Files Upload is Supported");
+  EXPECT_FATAL(Decode("Content-Disposition: form-data; name=\"c\"\r\n\r\n1", ""),
                "Only Netscape 2.0+ Format for Files Upload is Supported");
   std::filesystem::remove_all(tree.Path("private/upload"));
   tree.Write("private/upload", "a file, not the directory");
   CreateVnameList(engine.forms, "f");
-  EXPECT_FATAL(parse_upload(engine.forms, Part("name=\"f\"; filename=\"x\"", "data") + End(), kBoundary), "Can't Open Upload File");
+  EXPECT_FATAL(Decode(Part("name=\"f\"; filename=\"x\"", "data") + End(), kBoundary), "Can't Open Upload File");
 }
 
 TEST(BoundaryParameter, AsBrowsersSendIt) {
@@ -149,7 +154,7 @@ TEST_F(RequestInput, GetDecodesTheQuery) {
   CreateVnameList(engine.forms, "a");
   setenv("REQUEST_METHOD", "GET", 1);
   setenv("QUERY_STRING", "a=1", 1);
-  ReadRequestInput(engine.forms, false);
+  ReadRequestInput(CurrentRun(), false);
   EXPECT_EQ(Shown("A"), "1");
   EXPECT_EQ(Shown("#FHTML"), "a=1");
 }
@@ -157,7 +162,7 @@ TEST_F(RequestInput, GetDecodesTheQuery) {
 TEST_F(RequestInput, PostReadsTheBodyItsLengthGives) {
   CreateVnameList(engine.forms, "a|b");
   Post("7", "a=1&b=2&c=3");
-  ReadRequestInput(engine.forms, false);
+  ReadRequestInput(CurrentRun(), false);
   EXPECT_EQ(Shown("A"), "1");
   EXPECT_EQ(Shown("B"), "2");
   EXPECT_EQ(Shown("#FHTML"), "application/x-www-form-urlencoded");
@@ -166,7 +171,7 @@ TEST_F(RequestInput, PostReadsTheBodyItsLengthGives) {
 TEST_F(RequestInput, AShortBodyIsDecodedAsFarAsItCame) {
   CreateVnameList(engine.forms, "a");
   Post("100", "a=12");
-  ReadRequestInput(engine.forms, false);
+  ReadRequestInput(CurrentRun(), false);
   EXPECT_EQ(Shown("A"), "12");
 }
 
@@ -179,7 +184,7 @@ TEST_F(RequestInput, AClaimedLengthIsNotAllocatedBeforeTheBodyArrives) {
     CurrentRun().settings.config.requestbodylimit = 200000000;
     struct rusage before {}, after {};
     getrusage(RUSAGE_SELF, &before);
-    ReadRequestInput(engine.forms, false);
+    ReadRequestInput(CurrentRun(), false);
     getrusage(RUSAGE_SELF, &after);
     std::printf("%ld %s", after.ru_maxrss - before.ru_maxrss, Shown("A").c_str());
     std::fflush(stdout);
@@ -195,25 +200,25 @@ TEST_F(RequestInput, ARestartTakesGet) {
   CreateVnameList(engine.forms, "a");
   setenv("REQUEST_METHOD", "POST", 1);
   setenv("QUERY_STRING", "a=from+query", 1);
-  ReadRequestInput(engine.forms, true);
+  ReadRequestInput(CurrentRun(), true);
   EXPECT_EQ(Shown("A"), "from query");
 }
 
 TEST_F(RequestInput, MissingPartsOfTheRequestEndTheRun) {
-  EXPECT_FATAL(ReadRequestInput(engine.forms, false), "Request Method return NULL-common");
+  EXPECT_FATAL(ReadRequestInput(CurrentRun(), false), "Request Method return NULL-common");
   setenv("REQUEST_METHOD", "PUT", 1);
-  EXPECT_FATAL(ReadRequestInput(engine.forms, false), "Only GET Or POST Methods Accepted");
+  EXPECT_FATAL(ReadRequestInput(CurrentRun(), false), "Only GET Or POST Methods Accepted");
   setenv("REQUEST_METHOD", "post", 1);
-  EXPECT_FATAL(ReadRequestInput(engine.forms, false), "Only GET Or POST Methods Accepted");
+  EXPECT_FATAL(ReadRequestInput(CurrentRun(), false), "Only GET Or POST Methods Accepted");
   setenv("REQUEST_METHOD", "POST", 1);
-  EXPECT_FATAL(ReadRequestInput(engine.forms, false), "CONTENT_LENGTH Is Missing-common.");
+  EXPECT_FATAL(ReadRequestInput(CurrentRun(), false), "CONTENT_LENGTH Is Missing-common.");
   setenv("CONTENT_LENGTH", "0", 1);
-  EXPECT_FATAL(ReadRequestInput(engine.forms, false), "No CONTENT_TYPE For Post Method-common");
+  EXPECT_FATAL(ReadRequestInput(CurrentRun(), false), "No CONTENT_TYPE For Post Method-common");
   // A body over the limit is refused before it is read.
   setenv("CONTENT_LENGTH", "16777217", 1);
-  EXPECT_FATAL(ReadRequestInput(engine.forms, false), "Request body of 16777217 bytes is larger than the limit of 16777216 bytes");
+  EXPECT_FATAL(ReadRequestInput(CurrentRun(), false), "Request body of 16777217 bytes is larger than the limit of 16777216 bytes");
   setenv("CONTENT_LENGTH", "99999999999999999999", 1);
-  EXPECT_FATAL(ReadRequestInput(engine.forms, false), "Request body of 99999999999999999999 bytes is larger than the limit");
+  EXPECT_FATAL(ReadRequestInput(CurrentRun(), false), "Request body of 99999999999999999999 bytes is larger than the limit");
 }
 
 }  // namespace
