@@ -7,7 +7,6 @@
 #include "core/data.h"
 #include "core/errors.h"
 #include "core/mystring.h"
-#include "language/run.h"
 #include "settings/config.h"
 #include "engine/link_tag.h"
 #include "files/file_exists.h"
@@ -18,10 +17,9 @@
 namespace {
 
 // The physical name of one of the engine's own files.
-std::string OwnFile(const char* scriptpath) {
-  Files& files = CurrentRun().files;
+std::string OwnFile(const Settings& settings, Files& files, const char* scriptpath) {
   SkipSandbox skip(files);
-  return constructfilename(CurrentRun().settings, files, scriptpath, kKudRead);
+  return constructfilename(settings, files, scriptpath, kKudRead);
 }
 
 enum class ListRead { kRead, kMissing, kNoSize, kShort };
@@ -90,10 +88,10 @@ bool ReadFirstLine(const std::string& path, std::size_t limit, std::string& line
 
 }  // namespace
 
-void read_extslist() {
-  auto& list = CurrentRun().settings.config.extensionslist;
+void read_extslist(Settings& settings, Files& files) {
+  auto& list = settings.config.extensionslist;
   list.clear();
-  std::string path = OwnFile("/system/conf/exts.conf");
+  std::string path = OwnFile(settings, files, "/system/conf/exts.conf");
   std::string text;
   if (PassesFileNameFilter(path)) {
     switch (ReadListFile(path, text)) {
@@ -105,10 +103,10 @@ void read_extslist() {
   list = ListWords(text, false);
 }
 
-void read_startlist() {
-  auto& list = CurrentRun().settings.config.accesshtmllist;
+void read_startlist(Settings& settings, Files& files) {
+  auto& list = settings.config.accesshtmllist;
   list.clear();
-  std::string path = OwnFile("/system/conf/access.conf");
+  std::string path = OwnFile(settings, files, "/system/conf/access.conf");
   std::string text;
   switch (ReadListFile(path, text)) {
     case ListRead::kNoSize: exit_message("Error getting access file size");
@@ -119,8 +117,8 @@ void read_startlist() {
   list = ListWords(text, true);
 }
 
-void read_jumpstartlist(const Data* mbrfile) {
-  auto& list = CurrentRun().settings.config.accesshtmllist;
+void read_jumpstartlist(Settings& settings, const Data* mbrfile) {
+  auto& list = settings.config.accesshtmllist;
   list.clear();
   if (!mbrfile) return;
   for (int row = 1; row < mbrfile->rows; ++row) {
@@ -148,10 +146,10 @@ int check_dreq(const Data* mbrfile, std::string_view dbname, std::string_view at
   return 0;
 }
 
-void read_expire() {
-  EngineConfig& c = CurrentRun().settings.config;
+void read_expire(Settings& settings, Files& files) {
+  EngineConfig& c = settings.config;
   c.doautoexpire = 0;
-  std::string path = OwnFile("/system/conf/restart.conf");
+  std::string path = OwnFile(settings, files, "/system/conf/restart.conf");
   std::string line;
   if (!PassesFileNameFilter(path) || !ReadFirstLine(path, 99, line) || line.empty()) return;
   if (EqualsIgnoreCase(line, "none")) return;
@@ -163,17 +161,18 @@ void read_expire() {
   }
 }
 
-std::string gethomepage() {
-  std::string& home = CurrentRun().settings.config.homefilecontents;
+std::string gethomepage(Settings& settings, Files& files) {
+  std::string& home = settings.config.homefilecontents;
   if (home.empty()) {
     // A missing file, or an empty first line, starts on index.html.
-    if (!ReadFirstLine(OwnFile("/system/conf/home.conf"), 79, home) || home.empty()) home = "index.html";
+    std::string path = OwnFile(settings, files, "/system/conf/home.conf");
+    if (!ReadFirstLine(path, 79, home) || home.empty()) home = "index.html";
   }
   return home;
 }
 
-std::string get_exit_filename() {
-  std::string path = constructfilename(CurrentRun().settings, CurrentRun().files, "/system/conf/error.conf", kKudRead);
+std::string get_exit_filename(Settings& settings, Files& files) {
+  std::string path = constructfilename(settings, files, "/system/conf/error.conf", kKudRead);
   std::string text;
   if (!path.empty() && ReadWholeFile(path, text)) {
     TextLines lines(text, 499);
@@ -193,5 +192,5 @@ std::string get_exit_filename() {
       return page;
     }
   }
-  return gethomepage();
+  return gethomepage(settings, files);
 }

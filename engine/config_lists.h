@@ -6,19 +6,21 @@
 #include <string_view>
 
 struct Data;
+struct Files;
+struct Settings;
 
 // The configuration's extensionslist from exts.conf.
-void read_extslist();
+void read_extslist(Settings& settings, Files& files);
 // The configuration's accesshtmllist from access.conf; "login.html" is always admitted.
-void read_startlist();
+void read_startlist(Settings& settings, Files& files);
 // The configuration's accesshtmllist from the JUMP rows of a member-host file (a comma table).
-void read_jumpstartlist(const Data* mbrfile);
+void read_jumpstartlist(Settings& settings, const Data* mbrfile);
 // 1 when the member host that `mbrfile` describes may make a database request of kind
 // `atype` ("w" writing, "r" reading) on `dbname`, else 0.
 int check_dreq(const Data* mbrfile, std::string_view dbname, std::string_view atype);
 // The configuration's doautoexpire and autoexpiretag from restart.conf.
-void read_expire();
+void read_expire(Settings& settings, Files& files);
 // The home page's name: the first line of home.conf, "index.html" without one.
-std::string gethomepage();
+std::string gethomepage(Settings& settings, Files& files);
 // The page to show for an expired link, from the EXPIREDPAGE: line of error.conf.
-std::string get_exit_filename();
+std::string get_exit_filename(Settings& settings, Files& files);

@@ -162,7 +162,7 @@ int myfixcom(Run& run, long cbeg, long* cout, CopySource source) {
     }
     if (c == '>' || c == '\0') break;
     if (source == CopySource::kPage && c == '<' && page[cur + 1] == '<') {
-      const std::string name = SitePageName(run.session.ifile);
+      const std::string name = SitePageName(run.settings, run.session.ifile);
       call_parser_from_fixcom(run, page.Slice(cur + 2, page.end()), {name, page.Slice(page.base(), cur + 2)});
       long blocklength = run.parse.overlayend + 5;
       tagstring += copy.tempbuff;

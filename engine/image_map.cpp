@@ -9,7 +9,7 @@
 #include "core/mystring.h"
 #include "files/path_resolver.h"
 #include "files/sandbox.h"
-#include "language/run.h"
+#include "settings/settings.h"
 #include "settings/config.h"
 #include "settings/current_directory.h"
 
@@ -75,7 +75,7 @@ int checkcirc(const MapArea& area, long x, long y) {
              : 0;
 }
 
-std::string ismap(long x, long y, const std::string& ifile) {
+std::string ismap(const Settings& settings, long x, long y, const std::string& ifile) {
   std::ifstream in;
   if (!ifile.empty()) in.open(ifile, std::ios::binary);
   if (!in) exit_message(Fmt("Error opening ismap file %s\n", FileNameInMessage(ifile).c_str()));
@@ -116,11 +116,11 @@ std::string ismap(long x, long y, const std::string& ifile) {
     }
   }
   if (answer.empty()) return answer;
-  AddCurrentDirectory(CurrentRun().settings, answer);
+  AddCurrentDirectory(settings, answer);
   return answer;
 }
 
-std::string ImageMapPage(const std::string& mapname) {
+std::string ImageMapPage(Settings& settings, Files& files, const std::string& mapname) {
   const char* query = ourGetenv("QUERY_STRING");
   if (!query) exit_message("QUERY_STRING Environment Variable Not Set");
   std::string_view q = query;
@@ -132,10 +132,10 @@ std::string ImageMapPage(const std::string& mapname) {
   if (x == 0 && y == 0) exit_message("This Browser Does Not Support IMGMAPS");
   // Relative targets are relative to the map file's own directory.
   std::string mapscript = mapname.empty() || mapname[0] != '/' ? "/" + mapname : mapname;
-  CurrentRun().settings.currentdirectory = mapscript.substr(0, mapscript.rfind('/') + 1);
-  std::string target = ismap(x, y, constructfilename(CurrentRun().settings, CurrentRun().files, mapscript, kKudRead));
+  settings.currentdirectory = mapscript.substr(0, mapscript.rfind('/') + 1);
+  std::string target = ismap(settings, x, y, constructfilename(settings, files, mapscript, kKudRead));
   if (target.empty()) exit_message("Ismap File Error");
   // The target must name a file of the trees, as the page it becomes does.
-  constructfilename(CurrentRun().settings, CurrentRun().files, target, kKudRead);
+  constructfilename(settings, files, target, kKudRead);
   return target;
 }

@@ -3,6 +3,9 @@
 
 #include <string>
 
+struct Files;
+struct Settings;
+
 // One area of a map line: a rectangle's left, top, right and bottom, or a circle's centre and
 // radius (x2).
 struct MapArea {
@@ -18,8 +21,8 @@ int checkcirc(const MapArea& area, long x, long y);
 
 // The target that the map file (a physical name) gives for (x, y), made absolute; empty when no
 // area applies. Fatal when the file cannot be opened or a line is no rectangle or circle.
-std::string ismap(long x, long y, const std::string& ifile);
+std::string ismap(const Settings& settings, long x, long y, const std::string& ifile);
 
 // The image-map branch of a run: the page that the map file (a script name) names for the click
 // in QUERY_STRING ("x,y").
-std::string ImageMapPage(const std::string& mapname);
+std::string ImageMapPage(Settings& settings, Files& files, const std::string& mapname);

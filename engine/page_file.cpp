@@ -10,17 +10,17 @@
 #include "core/errors.h"
 #include "core/memory.h"
 #include "core/mystring.h"
-#include "language/run.h"
 #include "settings/config.h"
+#include "settings/settings.h"
 #include "library/encoded_page.h"
 
-std::string SitePageName(const std::string& ifile) {
+std::string SitePageName(const Settings& settings, const std::string& ifile) {
   std::string name = ifile;
-  const std::string& privateroot = CurrentRun().settings.config.pathhtml;
+  const std::string& privateroot = settings.config.pathhtml;
   if (!privateroot.empty() && name.compare(0, privateroot.size(), privateroot) == 0) {
     name.erase(0, privateroot.size());
   } else {
-    name.erase(0, std::min(name.size(), CurrentRun().settings.config.physicalpathpublic.size()));
+    name.erase(0, std::min(name.size(), settings.config.physicalpathpublic.size()));
   }
   return name;
 }

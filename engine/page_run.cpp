@@ -90,7 +90,7 @@ void ApplyPageDelimiters(std::string& inputbuffer) {
 void EnterPage(const Session& session, const std::string& page) {
   PutText("#BACK", page);
   PutText("#CURR", page);
-  std::string dir = SitePageName(session.ifile);
+  std::string dir = SitePageName(CurrentRun().settings, session.ifile);
   std::size_t slash = dir.rfind('/');
   CurrentRun().settings.currentdirectory = slash == std::string::npos ? std::string() : dir.substr(0, slash + 1);
 }
@@ -129,7 +129,7 @@ std::string RunOverlay(Run& run, std::string_view overlayname) {
     run.output.outputbuffer.clear();
     std::string newyb = text.substr(keyword);
     run.parse.overlaybegin = 0;
-    const std::string site_page = SitePageName(session.ifile);
+    const std::string site_page = SitePageName(run.settings, session.ifile);
     call_parser(run, newyb, {site_page, std::string_view(text).substr(0, keyword)});
     if (run.parse.file_exit.empty()) exit_message("Bad GOTO in overlay");
     std::string next = run.parse.file_exit;
@@ -145,7 +145,7 @@ std::string WalkPage(Run& run, OutputMode* mode) {
   const std::string& inputbuffer = copy.inputbuffer;
   std::string& tempbuff = copy.tempbuff;
   session.inputindex = 0;
-  const std::string name = SitePageName(session.ifile);
+  const std::string name = SitePageName(run.settings, session.ifile);
   const long size = static_cast<long>(inputbuffer.size());
   for (;;) {
     long ccur = session.inputindex;
@@ -194,7 +194,7 @@ void RunCommandLinePage(Run& run, std::string_view shown) {
   run.output.outputbuffer.clear();
   run.parse.lay = LayKind::kInline;
   run.parse.overlaybegin = 0;
-  const std::string name = SitePageName(session.ifile);
+  const std::string name = SitePageName(run.settings, session.ifile);
   call_parser(run, inputbuffer, {name, {}});
   FreeAllVariableTables(run.vars);
   run.output.outputbuffer.clear();
@@ -311,7 +311,7 @@ void common(Run& run) {
       mode = OutputMode::kOverlay;
       run.parse.lay = LayKind::kOverlay;
     } else if (branchtype == kBranchImageMap) {
-      page = ImageMapPage(page);
+      page = ImageMapPage(run.settings, run.files, page);
       run.parse.lay = LayKind::kInline;
     } else {
       exit_message("Bad URL");

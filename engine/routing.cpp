@@ -89,10 +89,10 @@ int RouteRequest(Run& run, int argc, char** argv) {
     exit_to_firsthtml(run, "Bad host name in PATH_INFO");
   if (session.HomeName.empty()) session.HomeName = run.settings.config.MemberName;
   if (!holder.empty()) FetchSessionFromHolder(run, holder, p);
-  read_extslist();
+  read_extslist(run.settings, run.files);
   if (member_request) do_mrequest(run);
-  read_startlist();
-  read_expire();
+  read_startlist(run.settings, run.files);
+  read_expire(run.settings, run.files);
 
   SessionToken token;
   if (!engine.lock.fetched_session) {

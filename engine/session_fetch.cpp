@@ -178,7 +178,7 @@ void FetchSessionFromHolder(Run& run, const std::string& holder, std::string p) 
   if (write.empty() || EqualsIgnoreCase(write, "ERROR"))
     exit_to_firsthtml(run, "Missing Write Access Field in cluster host file for " + holder);
   bool any_page = EqualsIgnoreCase(write, "Y");
-  if (!any_page) read_jumpstartlist(member.table);
+  if (!any_page) read_jumpstartlist(run.settings, member.table);
 
   if (p.size() > 256) exit_to_firsthtml(run, "Pathinfo too long");
   if (!p.empty() && p.back() == '/') p.pop_back();

@@ -52,7 +52,8 @@ std::string CurrentWorkingDirectory() {
 }
 
 // The first page of the session, as named, without leading slashes and one trailing slash.
-std::string FirstPage(const EngineStart& start, char** argv) {
+std::string FirstPage(Run& run, char** argv) {
+  const EngineStart& start = run.engine->start;
   std::string page;
   if (doing_command_line) {
     page = argv[1];
@@ -62,20 +63,20 @@ std::string FirstPage(const EngineStart& start, char** argv) {
   } else if (const char* path_info = ourGetenv("PATH_INFO")) {
     page = path_info;
   } else {
-    page = gethomepage();
+    page = gethomepage(run.settings, run.files);
   }
   page.erase(0, std::min(page.find_first_not_of('/'), page.size()));
   // An empty first line of home.conf names no page: the default home page stands in.
-  if (page.empty()) page = gethomepage();
+  if (page.empty()) page = gethomepage(run.settings, run.files);
   if (page.empty()) page = "index.html";
   if (page.back() == '/') page.pop_back();
   if (page.size() > kMaxPageName) exit_message(Fmt("HTML Filename Exceeds %d Characters", static_cast<int>(kMaxPageName)));
   return page;
 }
 
-bool NamesDirectory(const std::string& page) {
+bool NamesDirectory(const Settings& settings, Files& files, const std::string& page) {
   std::string privatedir, publicdir;
-  awputdir(CurrentRun().settings, CurrentRun().files, "/" + page, &privatedir, &publicdir, kKudRead);
+  awputdir(settings, files, "/" + page, &privatedir, &publicdir, kKudRead);
   return (!privatedir.empty() && IsDirectory(privatedir)) || (!publicdir.empty() && IsDirectory(publicdir));
 }
 
@@ -141,10 +142,10 @@ int startmain(Run& run, int argc, char** argv) {
   SetRunUmask(start);
   start_read_config(run);
   session.HomeName = run.settings.config.MemberName;
-  std::string page = FirstPage(start, argv);
-  read_startlist();
-  read_extslist();
-  read_expire();
+  std::string page = FirstPage(run, argv);
+  read_startlist(run.settings, run.files);
+  read_extslist(run.settings, run.files);
+  read_expire(run.settings, run.files);
   std::time_t t = std::time(nullptr);
   SeedRandom15(run.random, static_cast<std::uint32_t>(t));
   session.sessionkey = Fmt("%08u", OsRandomBelow(100000000));
@@ -152,7 +153,8 @@ int startmain(Run& run, int argc, char** argv) {
   if (!doing_command_line) {
     glxU(engine.lock, t, &userno);
     run.settings.currentdirectory.clear();
-    if (!start.DoingKUDStart && NamesDirectory(page)) page += "/" + gethomepage();
+    if (!start.DoingKUDStart && NamesDirectory(run.settings, run.files, page))
+      page += "/" + gethomepage(run.settings, run.files);
     if (!start.DoingKUDStart && !SearchInList(page, run.settings.config.accesshtmllist))
       exit_message("Unauthorized Entry File - " + FileNameInMessage(page));
   } else {

@@ -41,27 +41,27 @@ class ConfLists : public ::testing::Test {
 };
 
 TEST_F(ConfLists, Extensions) {
-  read_extslist();
+  read_extslist(CurrentRun().settings, CurrentRun().files);
   EXPECT_TRUE(CurrentRun().settings.config.extensionslist.empty());
   Conf("exts.conf", "html htm\r\n\"cgi\"\tkud\n");
-  read_extslist();
+  read_extslist(CurrentRun().settings, CurrentRun().files);
   EXPECT_EQ(Sorted(CurrentRun().settings.config.extensionslist), (std::vector<std::string>{"cgi", "htm", "html", "kud"}));
 }
 
 TEST_F(ConfLists, AListFileThatIsADirectoryIsMissing) {
   tree.MakeDir("private/system/conf/exts.conf");
   tree.MakeDir("private/system/conf/access.conf");
-  read_extslist();
-  read_startlist();
+  read_extslist(CurrentRun().settings, CurrentRun().files);
+  read_startlist(CurrentRun().settings, CurrentRun().files);
   EXPECT_TRUE(CurrentRun().settings.config.extensionslist.empty());
   EXPECT_EQ(CurrentRun().settings.config.accesshtmllist, std::vector<std::string>{"login.html"});
 }
 
 TEST_F(ConfLists, AccessList) {
-  read_startlist();
+  read_startlist(CurrentRun().settings, CurrentRun().files);
   EXPECT_EQ(CurrentRun().settings.config.accesshtmllist, std::vector<std::string>{"login.html"});
   Conf("access.conf", "/shop.html \"news.html\"\n\\a.html / b.html //c.html");
-  read_startlist();
+  read_startlist(CurrentRun().settings, CurrentRun().files);
   EXPECT_EQ(Sorted(CurrentRun().settings.config.accesshtmllist),
             (std::vector<std::string>{"/c.html", "a.html", "b.html", "login.html", "news.html", "shop.html"}));
 }
@@ -69,11 +69,11 @@ TEST_F(ConfLists, AccessList) {
 TEST_F(ConfLists, OwnFilesAreReadInsideASandbox) {
   Conf("access.conf", "shop.html");
   SandboxStart(CurrentRun().files, nullptr, nullptr);
-  read_startlist();
+  read_startlist(CurrentRun().settings, CurrentRun().files);
   EXPECT_EQ(Sorted(CurrentRun().settings.config.accesshtmllist), (std::vector<std::string>{"login.html", "shop.html"}));
   EXPECT_EQ(CurrentRun().files.skipsandbox, 0);
   // error.conf is mapped without the exemption.
-  EXPECT_FATAL(get_exit_filename(), "Illegal KUD file reference (/system/conf/error.conf)");
+  EXPECT_FATAL(get_exit_filename(CurrentRun().settings, CurrentRun().files), "Illegal KUD file reference (/system/conf/error.conf)");
 }
 
 TEST_F(ConfLists, JumpRowsOfAMemberHostFile) {
@@ -85,7 +85,7 @@ TEST_F(ConfLists, JumpRowsOfAMemberHostFile) {
     DataPutIndex(mbr, 1, r, rows[r][1]);
   }
   CurrentRun().settings.config.accesshtmllist = {"old.html"};
-  read_jumpstartlist(mbr);
+  read_jumpstartlist(CurrentRun().settings, mbr);
   EXPECT_EQ(Sorted(CurrentRun().settings.config.accesshtmllist), (std::vector<std::string>{"a.html", "b.html"}));
   DataFree(mbr);
 }
@@ -136,7 +136,7 @@ TEST_F(ConfLists, AutomaticLinkTags) {
     if (c.text) Conf("restart.conf", c.text);
     CurrentRun().settings.config.doautoexpire = 5;
     CurrentRun().settings.config.autoexpiretag.clear();
-    read_expire();
+    read_expire(CurrentRun().settings, CurrentRun().files);
     EXPECT_EQ(CurrentRun().settings.config.doautoexpire, c.mode);
     EXPECT_EQ(CurrentRun().settings.config.autoexpiretag, c.tag);
   }
@@ -151,18 +151,18 @@ TEST(BadTag, AllowsLettersDigitsAndFourMarks) {
 }
 
 TEST_F(ConfLists, HomePage) {
-  EXPECT_EQ(gethomepage(), "index.html");
+  EXPECT_EQ(gethomepage(CurrentRun().settings, CurrentRun().files), "index.html");
   CurrentRun().settings.config.homefilecontents.clear();
   Conf("home.conf", "start.html\r\nother.html\n");
-  EXPECT_EQ(gethomepage(), "start.html");
+  EXPECT_EQ(gethomepage(CurrentRun().settings, CurrentRun().files), "start.html");
   Conf("home.conf", "changed.html\n");
-  EXPECT_EQ(gethomepage(), "start.html");  // read once per run
+  EXPECT_EQ(gethomepage(CurrentRun().settings, CurrentRun().files), "start.html");  // read once per run
   CurrentRun().settings.config.homefilecontents.clear();
   Conf("home.conf", "\nsecond.html\n");
-  EXPECT_EQ(gethomepage(), "index.html");
+  EXPECT_EQ(gethomepage(CurrentRun().settings, CurrentRun().files), "index.html");
   CurrentRun().settings.config.homefilecontents.clear();
   Conf("home.conf", std::string(100, 'h'));
-  EXPECT_EQ(gethomepage(), std::string(79, 'h'));
+  EXPECT_EQ(gethomepage(CurrentRun().settings, CurrentRun().files), std::string(79, 'h'));
 }
 
 TEST_F(ConfLists, ExpiredPage) {
@@ -181,7 +181,7 @@ TEST_F(ConfLists, ExpiredPage) {
     SCOPED_TRACE(c.text ? c.text : "(none)");
     std::filesystem::remove(tree.Path("private/system/conf/error.conf"));
     if (c.text) Conf("error.conf", c.text);
-    EXPECT_EQ(get_exit_filename(), c.page);
+    EXPECT_EQ(get_exit_filename(CurrentRun().settings, CurrentRun().files), c.page);
   }
 }
 

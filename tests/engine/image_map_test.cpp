@@ -23,7 +23,7 @@ class ImageMapTest : public ::testing::Test {
   }
   std::string Map(std::string_view text, long x, long y) {
     tree.Write("private/maps/nav.map", text);
-    return ismap(x, y, tree.Path("private/maps/nav.map"));
+    return ismap(CurrentRun().settings, x, y, tree.Path("private/maps/nav.map"));
   }
   TempTree tree;
 };
@@ -81,20 +81,20 @@ TEST_F(ImageMapTest, ShortLinesNameNothingAndLongLinesGoOnAsTheNext) {
 TEST_F(ImageMapTest, DamagedOrMissingMapsEndTheRun) {
   EXPECT_FATAL(Map("poly a.html 1,2 3,4\n", 1, 1), "Only rectangles and circles are allowed in ismap");
   EXPECT_FATAL(Map("rect a.html 0,0 9,9\n\nrect b.html 0,0 9,9\n", 50, 50), "Only rectangles and circles are allowed in ismap");
-  EXPECT_FATAL(ismap(1, 1, tree.Path("private/none.map")), "Error opening ismap file");
+  EXPECT_FATAL(ismap(CurrentRun().settings, 1, 1, tree.Path("private/none.map")), "Error opening ismap file");
 }
 
 TEST_F(ImageMapTest, TheRunsPageComesFromTheClickInTheQuery) {
   tree.Write("private/maps/nav.map", "rect page.html 0,0 50,50\n");
   CurrentRun().settings.currentdirectory.clear();
   setenv("QUERY_STRING", "12,30", 1);
-  EXPECT_EQ(ImageMapPage("/maps/nav.map"), "/maps/page.html");
+  EXPECT_EQ(ImageMapPage(CurrentRun().settings, CurrentRun().files, "/maps/nav.map"), "/maps/page.html");
   setenv("QUERY_STRING", "0,0", 1);
-  EXPECT_FATAL(ImageMapPage("/maps/nav.map"), "This Browser Does Not Support IMGMAPS");
+  EXPECT_FATAL(ImageMapPage(CurrentRun().settings, CurrentRun().files, "/maps/nav.map"), "This Browser Does Not Support IMGMAPS");
   setenv("QUERY_STRING", "9000,9000", 1);
-  EXPECT_FATAL(ImageMapPage("/maps/nav.map"), "Ismap File Error");
+  EXPECT_FATAL(ImageMapPage(CurrentRun().settings, CurrentRun().files, "/maps/nav.map"), "Ismap File Error");
   unsetenv("QUERY_STRING");
-  EXPECT_FATAL(ImageMapPage("/maps/nav.map"), "QUERY_STRING Environment Variable Not Set");
+  EXPECT_FATAL(ImageMapPage(CurrentRun().settings, CurrentRun().files, "/maps/nav.map"), "QUERY_STRING Environment Variable Not Set");
 }
 
 }  // namespace
