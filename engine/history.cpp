@@ -187,7 +187,7 @@ void SaveHistoryAndDataFiles(EngineState& engine, int savevartable) {
   std::vector<BranchStruct>& branch_list = engine.links.branch_list;
   // Checked before anything is written, so a refused save leaves every session file as it was.
   std::string content = savevartable ? SavableVariableFile() : std::string();
-  LockHist(engine.lock);
+  LockHist(engine.lock, session);
   session.sessionheader = session.pathsys + "/" + session.uid + ".a";
   session.sessiondata = session.pathsys + "/" + session.uid + ".b";
   std::FILE* index = std::fopen(session.sessionheader.c_str(), "r+b");
@@ -222,23 +222,23 @@ void SaveHistoryAndDataFiles(EngineState& engine, int savevartable) {
   AppendInt32(fields, count);
   if (std::fwrite(fields.data(), 1, fields.size(), index) != fields.size() || std::fclose(index) != 0)
     exit_message("Error Writing Session Header File");
-  UnlockHist(engine.lock);
+  UnlockHist(engine.lock, session);
   if (savevartable) {
     DropAllVariableTables(CurrentRun().vars);
     // Written beside the file and renamed into place: an overlapping run never sees it torn. The
     // temporary is the lock holder's; a run that has lost its lock saves nothing over the
     // holder's work.
-    if (SessionLockLost(engine.lock) || !WriteFileReplacingThrough(session.vtable, session.tempfile, content))
+    if (SessionLockLost(engine.lock, session) || !WriteFileReplacingThrough(session.vtable, session.tempfile, content))
       exit_message(Fmt("Error opening output temp file %s\n", session.tempfile.c_str()));
   }
 }
 
 void DeleteHistoryAndDataFiles(EngineState& engine) {
   Session& session = CurrentRun().session;
-  LockHist(engine.lock);
+  LockHist(engine.lock, session);
   ::unlink(session.sessionheader.c_str());
   ::unlink(session.sessiondata.c_str());
-  UnlockHist(engine.lock);
+  UnlockHist(engine.lock, session);
   ::unlink(session.vtable.c_str());
   FreeAllVariableTables(CurrentRun().vars);
 }
@@ -255,7 +255,7 @@ void exit_to_firsthtml(Run& run, std::string_view msg) {
   Session& session = run.session;
   ErrorLog("restart.txt", msg);
   FreeAllVariableTables(run.vars);
-  UnlockHist(run.engine->lock);
+  UnlockHist(run.engine->lock, session);
   UnlockProgram();
   RestartOnPage(run, "/restart.html", session.ExpLink);
   ExitProcess(run.output, 1);

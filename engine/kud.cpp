@@ -244,9 +244,9 @@ LinkFields KudButtonLink(Run& run) {
   EngineState& engine = *run.engine;
   // The page view that held the form, not merely the last one: another page view of the same
   // session may have come in since the form was sent.
-  LockHist(engine.lock);
+  LockHist(engine.lock, session);
   int error = get_ifileln(engine.forms.kud_button_key, session.linkpageview);
-  UnlockHist(engine.lock);
+  UnlockHist(engine.lock, session);
   if (error == 1) exit_message("Error processing KUD submit link");
   if (error != 0) exit_message("Error looking up KUD submit link");
   LinkFields link = DecodeLinkRecord(session.ifileln);

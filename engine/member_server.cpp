@@ -351,7 +351,7 @@ bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0;
   // A session that is not here makes no lock files here.
   if (!Exists(session.vtable) || (!Exists(session.fulock) && !Exists(session.myflock)))
     cluster_exit(Fmt("error opening session data file (%s) for vdata request from host %s", session.vtable, host));
-  loclck(engine.lock);
+  loclck(engine.lock, session);
   std::string reply = std::string(kErrorHead) + "vdataOK";
   if (history) {
     session.sessionheader = session.pathsys + "/" + session.uid + ".a";
@@ -383,7 +383,7 @@ bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0;
     if (!WriteFileReplacing(session.vtable, stub))
       cluster_exit(Fmt("error replacing session data file (%s) for vdata request from host %s", session.vtable, host));
   }
-  ReleaseRunLocks(engine.lock);
+  ReleaseRunLocks(engine.lock, session);
   WriteStdout(run.output, reply);
   ExitProcess(run.output, 0);
 }

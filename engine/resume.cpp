@@ -127,7 +127,7 @@ void PrepareResumedSession(Run& run, const std::string& linkcode, const std::str
   if (!fetched_session && !Exists(session.fulock) && !Exists(session.myflock) && !Exists(session.vtable))
     exit_to_firsthtml(run, "Error opening session variable table");
   // A fetched session's lock was taken when its variable file was stored.
-  if (!fetched_session) loclck(engine.lock);
+  if (!fetched_session) loclck(engine.lock, session);
   session.datenow = static_cast<long>(std::time(nullptr));
   SeedRandom15(run.random, static_cast<std::uint32_t>(session.datenow));
 
@@ -152,12 +152,12 @@ void PrepareResumedSession(Run& run, const std::string& linkcode, const std::str
   else if (urlkey != session.sessionkey) exit_to_firsthtml(run, "Variable table key mismatch");
   debug = std::atoi(FirstCell("#DEBUG").c_str());
 
-  LockHist(engine.lock);
+  LockHist(engine.lock, session);
   session.sessionheader = session.pathsys + "/" + session.uid + ".a";
   std::FILE* index = fetched_session ? OpenFetchedHistory(run) : OpenHistoryAndFindLink(run, linkcode);
   session.linkpageview = fetched_session ? 0 : session.sessionnumber;
   ReservePageView(run, index);
-  UnlockHist(engine.lock);
+  UnlockHist(engine.lock, session);
 
   Data* kudread = GetData(run.vars, "#KUDREAD");
   Data* kudwrite = GetData(run.vars, "#KUDWRITE");

@@ -229,7 +229,7 @@ void FetchSessionFromHolder(Run& run, const std::string& holder, std::string p) 
   // the resume then goes on holding.
   if (!any_page && !SearchInListInsensitive(RecordPage(session.ifileln), run.settings.config.accesshtmllist)) {
     std::string_view scopes = std::string_view(reply).substr(at);
-    loclck(run.engine->lock);
+    loclck(run.engine->lock, session);
     SaveClusterVtable(run, scopes);
     if (!MovedOn(scopes)) MarkFetchedVariableFile(run);
     exit_message("Unauthorized Entry File");
@@ -237,7 +237,7 @@ void FetchSessionFromHolder(Run& run, const std::string& holder, std::string p) 
   bool here = false;
   std::string_view scopes =
       FollowMoves(run, reply, at, "Cluster call (2) returned ", "Cluster netweb (2) returned no data", 8, &here);
-  loclck(run.engine->lock);
+  loclck(run.engine->lock, session);
   // The session came here already (a link followed twice): this host's copy is the session's.
   if (!here) SaveClusterVtable(run, scopes);
   else if (!HoldsSessionKey(run.session)) exit_to_firsthtml(run, "Cluster hostname not in variable table");

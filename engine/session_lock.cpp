@@ -61,26 +61,24 @@ bool IsStale(long t) {
 }
 
 // Creates the lock file afresh, when no other run made one first.
-bool CreateOwnLock(EngineSessionLock& lock) {
-  Session& session = CurrentRun().session;
+bool CreateOwnLock(EngineSessionLock& lock, const Session& session) {
   int fd = ::open(session.myflock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) {
     if (errno == EEXIST) return false;
     exit_message("Can't Open Output Lock File");
   }
   Hold(&lock.held.session, fd, FreshForm::kTime32);
-  WriteTimeToLockFile(lock);
+  WriteTimeToLockFile(lock, session);
   return true;
 }
 
 // The look at the holder: true when the lock was taken from a dead one (or from nobody).
-bool TakeFromDeadHolder(EngineSessionLock& lock) {
-  Session& session = CurrentRun().session;
+bool TakeFromDeadHolder(EngineSessionLock& lock, const Session& session) {
   int fd = ::open(session.myflock.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     // No holder: unless the lock is free to be taken the usual way, it is made anew.
     if (::access(session.fulock.c_str(), F_OK) == 0) return false;
-    return CreateOwnLock(lock);
+    return CreateOwnLock(lock, session);
   }
   unsigned char b[4] = {0, 0, 0, 0};
   ssize_t got = ::pread(fd, b, 4, 0);
@@ -91,7 +89,7 @@ bool TakeFromDeadHolder(EngineSessionLock& lock) {
   ::close(fd);
   if (!broken) return false;
   ::unlink(session.fulock.c_str());
-  return CreateOwnLock(lock);
+  return CreateOwnLock(lock, session);
 }
 
 bool HistoryHolderIsDead(const std::string& held_name, int* fd) {
@@ -104,8 +102,7 @@ bool HistoryHolderIsDead(const std::string& held_name, int* fd) {
 
 }  // namespace
 
-void WriteTimeToLockFile(EngineSessionLock& lock) {
-  Session& session = CurrentRun().session;
+void WriteTimeToLockFile(EngineSessionLock& lock, const Session& session) {
   HeldLocks& held = lock.held;
   if (held.session < 0) {
     int fd = ::open(session.myflock.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
@@ -120,27 +117,25 @@ void WriteTimeToLockFile(EngineSessionLock& lock) {
   lock.lastlocktime = TimeFromBytes(b);
 }
 
-void loclck(EngineSessionLock& lock) {
-  Session& session = CurrentRun().session;
+void loclck(EngineSessionLock& lock, const Session& session) {
   auto next_look = Clock::now() + kFirstLookAtHolder;
   while (true) {
     if (RenameNoReplace(session.fulock, session.myflock)) {
       int fd = ::open(session.myflock.c_str(), O_WRONLY | O_CLOEXEC);
       if (fd < 0) exit_message("Can't Open Output Lock File");
       Hold(&lock.held.session, fd, FreshForm::kTime32);
-      WriteTimeToLockFile(lock);
+      WriteTimeToLockFile(lock, session);
       return;
     }
     if (Clock::now() >= next_look) {
-      if (TakeFromDeadHolder(lock)) return;
+      if (TakeFromDeadHolder(lock, session)) return;
       next_look = Clock::now() + kNextLookAtHolder;
     }
     Pause();
   }
 }
 
-void HoldNewSessionLock(EngineSessionLock& lock) {
-  Session& session = CurrentRun().session;
+void HoldNewSessionLock(EngineSessionLock& lock, const Session& session) {
   for (int attempt = 0; attempt < 10; ++attempt) {
     if (attempt > 0) std::this_thread::sleep_for(std::chrono::seconds(1));
     int fd = ::open(session.myflock.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -154,32 +149,30 @@ void HoldNewSessionLock(EngineSessionLock& lock) {
   }
 }
 
-void UnlockSession(EngineSessionLock& lock) {
-  Session& session = CurrentRun().session;
+void UnlockSession(EngineSessionLock& lock, const Session& session) {
   if (doing_command_line || session.myflock.empty() || session.fulock.empty()) return;
   if (!LetGo(&lock.held.session, session.myflock)) return;
   for (int i = 0; i < 100; ++i)
     if (RenameNoReplace(session.myflock, session.fulock)) return;
 }
 
-bool SessionLockLost(EngineSessionLock& lock) {
-  return lock.held.session >= 0 && !IsSameFile(CurrentRun().session.myflock, lock.held.session);
+bool SessionLockLost(EngineSessionLock& lock, const Session& session) {
+  return lock.held.session >= 0 && !IsSameFile(session.myflock, lock.held.session);
 }
 
-void ReleaseRunLocks(EngineSessionLock& lock) {
+void ReleaseRunLocks(EngineSessionLock& lock, const Session& session) {
   std::lock_guard<std::mutex> guard(lock.m);
-  UnlockHist(lock);
-  UnlockSession(lock);
-  funl(lock, 0);
+  UnlockHist(lock, session);
+  UnlockSession(lock, session);
+  funl(lock, session, 0);
 }
 
 // Every exit path ends here, also the fatal ones that have no run at hand.
 void InstallSessionUnlock() {
-  unlock_program_hook = [] { ReleaseRunLocks(CurrentRun().engine->lock); };
+  unlock_program_hook = [] { ReleaseRunLocks(CurrentRun().engine->lock, CurrentRun().session); };
 }
 
-void LockHist(EngineSessionLock& lock) {
-  Session& session = CurrentRun().session;
+void LockHist(EngineSessionLock& lock, const Session& session) {
   if (doing_command_line) return;
   lock.histislocked = true;
   std::string free_name = session.pathsys + "/" + session.uid + ".c";
@@ -212,8 +205,7 @@ void LockHist(EngineSessionLock& lock) {
   Hold(&lock.held.history, fd, FreshForm::kModified);
 }
 
-void UnlockHist(EngineSessionLock& lock) {
-  Session& session = CurrentRun().session;
+void UnlockHist(EngineSessionLock& lock, const Session& session) {
   if (doing_command_line || !lock.histislocked) return;
   lock.histislocked = false;
   std::string free_name = session.pathsys + "/" + session.uid + ".c";

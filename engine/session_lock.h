@@ -5,6 +5,7 @@
 #include <chrono>
 
 struct EngineSessionLock;
+struct Session;
 
 // The lock files this run holds, open from taking to release: the watch refreshes them through
 // these descriptors, and the name on disk is ours only while it names the same file.
@@ -16,19 +17,19 @@ struct HeldLocks {
 // How often a waiting run tries again; the waits and stale ages are counted in seconds all the same.
 constexpr std::chrono::milliseconds kLockPollInterval{10};
 
-void loclck(EngineSessionLock& lock);
-void WriteTimeToLockFile(EngineSessionLock& lock);
-void UnlockSession(EngineSessionLock& lock);
+void loclck(EngineSessionLock& lock, const Session& session);
+void WriteTimeToLockFile(EngineSessionLock& lock, const Session& session);
+void UnlockSession(EngineSessionLock& lock, const Session& session);
 // Whether the session lock this run took is no longer the one on disk.
-bool SessionLockLost(EngineSessionLock& lock);
-void LockHist(EngineSessionLock& lock);
-void UnlockHist(EngineSessionLock& lock);
+bool SessionLockLost(EngineSessionLock& lock, const Session& session);
+void LockHist(EngineSessionLock& lock, const Session& session);
+void UnlockHist(EngineSessionLock& lock, const Session& session);
 // A new session is born holding its lock: `myflock` created holding "0".
-void HoldNewSessionLock(EngineSessionLock& lock);
+void HoldNewSessionLock(EngineSessionLock& lock, const Session& session);
 // Releases every lock the run holds: the history lock, the session lock and the server-wide
 // lock (the page's file locks end with the process). Every way a run ends comes through here
 // (the unlock hook of the output); a run holds its locks' files open, keeps them fresh while it
 // lives, and releases only a lock that is still its own.
-void ReleaseRunLocks(EngineSessionLock& lock);
+void ReleaseRunLocks(EngineSessionLock& lock, const Session& session);
 // Installs ReleaseRunLocks, for the current run, as what every exit path calls.
 void InstallSessionUnlock();

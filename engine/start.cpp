@@ -82,7 +82,7 @@ bool NamesDirectory(const Settings& settings, Files& files, const std::string& p
 
 // The index with the key and a placeholder record for page view 1, and an empty record file.
 void CreateHistoryFiles(const Session& session, EngineSessionLock& lock) {
-  LockHist(lock);
+  LockHist(lock, session);
   std::FILE* index = std::fopen(session.sessionheader.c_str(), "wb");
   if (!index) exit_message("Can't Create Session Header File");
   std::string head = session.sessionkey;
@@ -91,7 +91,7 @@ void CreateHistoryFiles(const Session& session, EngineSessionLock& lock) {
     exit_message("Can't Write Pre-Header To Session Data File");
   std::FILE* data = std::fopen(session.sessiondata.c_str(), "wb");
   if (!data || std::fclose(data) != 0) exit_message("Can't Create Session Data File");
-  UnlockHist(lock);
+  UnlockHist(lock, session);
 }
 
 }  // namespace
@@ -151,7 +151,7 @@ int startmain(Run& run, int argc, char** argv) {
   session.sessionkey = Fmt("%08u", OsRandomBelow(100000000));
   long userno = 1;
   if (!doing_command_line) {
-    glxU(engine.lock, t, &userno);
+    glxU(run, t, &userno);
     run.settings.currentdirectory.clear();
     if (!start.DoingKUDStart && NamesDirectory(run.settings, run.files, page))
       page += "/" + gethomepage(run.settings, run.files);

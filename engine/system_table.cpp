@@ -15,7 +15,6 @@
 #include "settings/config.h"
 #include "engine/engine_state.h"
 #include "engine/session_lock.h"
-#include "language/run.h"
 #include "platform/byte_lock.h"
 #include "platform/files.h"
 
@@ -48,8 +47,7 @@ std::string Parent(const std::string& path) {
 }
 
 // Clears a cache subdirectory whose system table is gone: every file except the lock files.
-void ClearCacheSubdirectory(std::time_t datenow) {
-  Session& session = CurrentRun().session;
+void ClearCacheSubdirectory(const Session& session, const Settings& settings, std::time_t datenow) {
   if (DIR* dir = ::opendir(session.pathsys.c_str())) {
     while (struct dirent* entry = ::readdir(dir)) {
       std::string name = entry->d_name;
@@ -64,7 +62,7 @@ void ClearCacheSubdirectory(std::time_t datenow) {
   char when[64] = "";
   struct tm local {};
   if (localtime_r(&datenow, &local)) asctime_r(&local, when);
-  std::string log = CurrentRun().settings.config.pathhtml + "/system/cacheerrors.dat";
+  std::string log = settings.config.pathhtml + "/system/cacheerrors.dat";
   if (std::FILE* f = std::fopen(log.c_str(), "ab")) {
     // The time text ends in its own line feed, and the line in one more.
     std::fprintf(f, "Cache directory cleared %s\n", when);
@@ -75,12 +73,12 @@ void ClearCacheSubdirectory(std::time_t datenow) {
 // One copy of the table, written beside itself and renamed into place. Writers hold the
 // server-wide lock, so the temporary's name needs no owner; one left by a run that died is
 // overwritten by the next.
-void WriteTableFile(EngineSessionLock& lock, const std::string& path, const std::string& bytes, const char* cannot_open,
-                    const char* cannot_write) {
+void WriteTableFile(EngineSessionLock& lock, const Session& session, const std::string& path, const std::string& bytes,
+                    const char* cannot_open, const char* cannot_write) {
   std::string temp = path + ".tmp";
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
-    funl(lock, 0);
+    funl(lock, session, 0);
     exit_message(cannot_open);
   }
   std::string_view rest = bytes;
@@ -94,7 +92,7 @@ void WriteTableFile(EngineSessionLock& lock, const std::string& path, const std:
   ok = ::close(fd) == 0 && ok;
   if (!ok || !RenameReplace(temp, path)) {
     ::unlink(temp.c_str());
-    funl(lock, 0);
+    funl(lock, session, 0);
     exit_message(cannot_write);
   }
 }
@@ -118,8 +116,7 @@ Made CreateHolding0(const std::string& path, bool exclusive) {
 }
 
 // A session number is held while any of its lock or variable files exists.
-bool SessionNumberInUse(long n) {
-  Session& session = CurrentRun().session;
+bool SessionNumberInUse(const Session& session, long n) {
   std::string base = session.pathsys + "/" + std::to_string(n);
   for (const char* ext : {".v", ".lck", ".opn", ".c", ".d"})
     if (::access((base + ext).c_str(), F_OK) == 0) return true;
@@ -128,27 +125,26 @@ bool SessionNumberInUse(long n) {
 
 // Takes the first free number from `from` on and marks it held with its history lock file, so
 // that the next start, once the server-wide lock is free, sees it taken.
-long TakeSessionNumber(EngineSessionLock& lock, long from) {
-  Session& session = CurrentRun().session;
+long TakeSessionNumber(EngineSessionLock& lock, const Session& session, long from) {
   long n = from > 0 && from <= kMaxField ? from : 1;
   for (long tries = 0; tries < kMaxNumberTries; ++tries, n = n >= kMaxField ? 1 : n + 1) {
-    if (SessionNumberInUse(n)) continue;
+    if (SessionNumberInUse(session, n)) continue;
     // A history lock file that cannot be made at all is gone without, as before.
     if (CreateHolding0(session.pathsys + "/" + std::to_string(n) + ".c", true) != Made::kExists) return n;
   }
-  funl(lock, 0);
+  funl(lock, session, 0);
   exit_message("No Free Session Number");
 }
 
 }  // namespace
 
-void FixPathsys(EngineSessionLock& lock, const std::string& hostname) {
-  Session& session = CurrentRun().session;
-  if (hostname != CurrentRun().settings.config.MemberName) session.pathsys += "/" + hostname;
+void FixPathsys(Run& run, const std::string& hostname) {
+  Session& session = run.session;
+  if (hostname != run.settings.config.MemberName) session.pathsys += "/" + hostname;
   session.pathsys += "/" + session.cachesubdir;
   if (session.pathsys.size() + 11 >= 256) exit_message("Pathsys + 11 Exceeds FILEPATHSIZE!");
   session.fsys = session.pathsys + "/server.sys";
-  lock.fsysbak = session.pathsys + "/server.bak";
+  run.engine->lock.fsysbak = session.pathsys + "/server.bak";
 }
 
 int GetStartDay(std::time_t locdatenow) {
@@ -157,8 +153,7 @@ int GetStartDay(std::time_t locdatenow) {
   return local.tm_mday;
 }
 
-void funl(EngineSessionLock& lock, int dowhat) {
-  Session& session = CurrentRun().session;
+void funl(EngineSessionLock& lock, const Session& session, int dowhat) {
   ByteRangeLock& server_lock = lock.server_lock;
   std::string path = session.fsys + "0.opn";
   if (!dowhat) {
@@ -187,8 +182,9 @@ SystemTable ParseSystemTable(const std::string& bytes) {
   return table;
 }
 
-SystemTable load_system_table(EngineSessionLock& lock, int day, std::time_t locdatenow) {
-  Session& session = CurrentRun().session;
+SystemTable load_system_table(Run& run, int day, std::time_t locdatenow) {
+  const Session& session = run.session;
+  const EngineSessionLock& lock = run.engine->lock;
   std::string buf;
   if (ReadTable(session.fsys, buf) || ReadTable(lock.fsysbak, buf)) {
     SystemTable table = ParseSystemTable(buf);
@@ -198,7 +194,7 @@ SystemTable load_system_table(EngineSessionLock& lock, int day, std::time_t locd
   }
   SetErrmsg("No System Variable File server.sys");
   yyerror1();
-  ClearCacheSubdirectory(locdatenow);
+  ClearCacheSubdirectory(session, run.settings, locdatenow);
   return SystemTable{};
 }
 
@@ -213,15 +209,15 @@ std::string fillsysbuff(const SystemTable& table, int day) {
   return out;
 }
 
-void save_system_table(EngineSessionLock& lock, const SystemTable& table, int day) {
-  Session& session = CurrentRun().session;
+void save_system_table(EngineSessionLock& lock, const Session& session, const SystemTable& table, int day) {
   std::string bytes = fillsysbuff(table, day);
-  WriteTableFile(lock, session.fsys, bytes, "No Permission To Write File fsys", "Error Writing System Variable File");
-  WriteTableFile(lock, lock.fsysbak, bytes, "No Permission To Write File fsysbak", "Error Writing System Variable File Backup");
+  WriteTableFile(lock, session, session.fsys, bytes, "No Permission To Write File fsys",
+                 "Error Writing System Variable File");
+  WriteTableFile(lock, session, lock.fsysbak, bytes, "No Permission To Write File fsysbak",
+                 "Error Writing System Variable File Backup");
 }
 
-void deleteusr(long myuserno) {
-  Session& session = CurrentRun().session;
+void deleteusr(const Session& session, long myuserno) {
   std::string base = session.pathsys + "/" + std::to_string(myuserno);
   // The variable file's temporary too, which a run that died while saving may have left.
   for (const char* ext : {".a", ".b", ".h", ".out", ".opn", ".lck", ".temp", ".1.f", ".2.f"}) ::unlink((base + ext).c_str());
@@ -229,20 +225,21 @@ void deleteusr(long myuserno) {
     if (::unlink((base + "." + std::to_string(n) + ".f").c_str()) != 0) break;
 }
 
-void glxU(EngineSessionLock& lock, std::time_t locdatenow, long* userno) {
-  Session& session = CurrentRun().session;
+void glxU(Run& run, std::time_t locdatenow, long* userno) {
+  Session& session = run.session;
+  EngineSessionLock& lock = run.engine->lock;
   session.cachesubdir = "00";
-  FixPathsys(lock, CurrentRun().settings.config.MemberName);
+  FixPathsys(run, run.settings.config.MemberName);
   int day = GetStartDay(locdatenow);
-  funl(lock, 1);
-  SystemTable table = load_system_table(lock, day, locdatenow);
-  long n = TakeSessionNumber(lock, table.totalusers);
-  save_system_table(lock, table, day);
-  funl(lock, 0);
+  funl(lock, session, 1);
+  SystemTable table = load_system_table(run, day, locdatenow);
+  long n = TakeSessionNumber(lock, session, table.totalusers);
+  save_system_table(lock, session, table, day);
+  funl(lock, session, 0);
   if (session.pathsys.size() + 10 > 256) exit_message("Filename Variable Overflow In Main");
-  deleteusr(n);
+  deleteusr(session, n);
   session.uid = std::to_string(n);
   session.BuildSessionFileNames();
-  HoldNewSessionLock(lock);
+  HoldNewSessionLock(lock, session);
   *userno = n;
 }

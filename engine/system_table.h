@@ -16,23 +16,25 @@ struct SystemTable {
 constexpr std::size_t kSystemTableSize = 50;
 
 struct EngineSessionLock;
+struct Run;
+struct Session;
 
 // Completes pathsys with the host (when it is not this member) and the cache subdirectory, and
 // names the system table's two files.
-void FixPathsys(EngineSessionLock& lock, const std::string& hostname);
+void FixPathsys(Run& run, const std::string& hostname);
 // The day of the month of `locdatenow` in local time.
 int GetStartDay(std::time_t locdatenow);
 // Server-wide lock (1) or unlock (0) of the cache subdirectory's system table.
-void funl(EngineSessionLock& lock, int dowhat);
+void funl(EngineSessionLock& lock, const Session& session, int dowhat);
 // Reads the table and counts the new session; when both copies are missing, clears the cache
 // subdirectory and starts anew.
-SystemTable load_system_table(EngineSessionLock& lock, int day, std::time_t locdatenow);
-void save_system_table(EngineSessionLock& lock, const SystemTable& table, int day);
+SystemTable load_system_table(Run& run, int day, std::time_t locdatenow);
+void save_system_table(EngineSessionLock& lock, const Session& session, const SystemTable& table, int day);
 // The 50 bytes of a table: each field "%ld", at most 9 digits, NUL-padded to 10.
 std::string fillsysbuff(const SystemTable& table, int day);
 // The table's fields from its 50 bytes.
 SystemTable ParseSystemTable(const std::string& bytes);
 // Removes the leftover files of a session number.
-void deleteusr(long myuserno);
+void deleteusr(const Session& session, long myuserno);
 // Allocates a new session number and creates the session's first lock files.
-void glxU(EngineSessionLock& lock, std::time_t locdatenow, long* userno);
+void glxU(Run& run, std::time_t locdatenow, long* userno);

@@ -228,7 +228,7 @@ TEST_F(History, AFailedSaveReleasesTheRunsLocks) {
   EXPECT_FATAL(
       {
         InstallSessionUnlock();
-        loclck(engine.lock);
+        loclck(engine.lock, CurrentRun().session);
         SaveHistoryAndDataFiles(engine, 0);
       },
       "Error Writing Session File");

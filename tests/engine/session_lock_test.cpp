@@ -51,11 +51,11 @@ TEST(SessionLock, ConcurrentRunsOfOneSessionLoseNoUpdate) {
     if (child == 0) {
       UseSession(tree, "1");
       for (int i = 0; i < kRuns; ++i) {
-        loclck(Lock());
+        loclck(Lock(), CurrentRun().session);
         int count = std::stoi(tree.Read("1.count"));
         usleep(200);
         tree.Write("1.count", std::to_string(count + 1));
-        UnlockSession(Lock());
+        UnlockSession(Lock(), CurrentRun().session);
       }
       _exit(0);
     }
@@ -72,11 +72,11 @@ TEST(SessionLock, TheHolderWritesItsStartTime) {
   tree.Write("2.opn", "");
   UseSession(tree, "2");
   std::int64_t before = std::time(nullptr);
-  loclck(Lock());
+  loclck(Lock(), CurrentRun().session);
   std::string held = tree.Read("2.lck");
   EXPECT_TRUE(held == LockTime(before) || held == LockTime(before + 1));
   EXPECT_FALSE(tree.Exists("2.opn"));
-  UnlockSession(Lock());
+  UnlockSession(Lock(), CurrentRun().session);
   EXPECT_TRUE(tree.Exists("2.opn"));
 }
 
@@ -91,7 +91,7 @@ TEST(SessionLock, AStaleLockIsBrokenAfterElevenSeconds) {
     if (child == 0) {
       UseSession(tree, number);
       std::time_t start = std::time(nullptr);
-      loclck(Lock());
+      loclck(Lock(), CurrentRun().session);
       std::time_t waited = std::time(nullptr) - start;
       std::string held = tree.Read(std::string(number) + ".lck");
       bool fresh = held == LockTime(std::time(nullptr)) || held == LockTime(std::time(nullptr) - 1);
@@ -107,10 +107,10 @@ TEST(HistoryLock, RenamesTheFreeFileAndBack) {
   TempTree tree;
   tree.Write("5.c", "0");
   UseSession(tree, "5");
-  LockHist(Lock());
+  LockHist(Lock(), CurrentRun().session);
   EXPECT_TRUE(tree.Exists("5.d"));
   EXPECT_FALSE(tree.Exists("5.c"));
-  UnlockHist(Lock());
+  UnlockHist(Lock(), CurrentRun().session);
   EXPECT_EQ(tree.Read("5.c"), "0");
   EXPECT_FALSE(tree.Exists("5.d"));
 }
@@ -125,15 +125,15 @@ TEST(SessionLock, ALiveHolderKeepsItsLocksPastTheStaleAge) {
   tree.Write("6.hcount", "0");
   auto run = [&](int hold_seconds) {
     UseSession(tree, "6");
-    loclck(Lock());
-    LockHist(Lock());
+    loclck(Lock(), CurrentRun().session);
+    LockHist(Lock(), CurrentRun().session);
     int count = std::stoi(tree.Read("6.count"));
     int hcount = std::stoi(tree.Read("6.hcount"));
     sleep(static_cast<unsigned>(hold_seconds));
     tree.Write("6.hcount", std::to_string(hcount + 1));
-    UnlockHist(Lock());
+    UnlockHist(Lock(), CurrentRun().session);
     tree.Write("6.count", std::to_string(count + 1));
-    ReleaseRunLocks(Lock());
+    ReleaseRunLocks(Lock(), CurrentRun().session);
     _exit(0);
   };
   std::vector<pid_t> children;
@@ -162,13 +162,13 @@ TEST(SessionLock, ARunReleasesOnlyLocksStillItsOwn) {
   tree.Write("7.opn", "");
   tree.Write("7.c", "0");
   UseSession(tree, "7");
-  loclck(Lock());
-  LockHist(Lock());
+  loclck(Lock(), CurrentRun().session);
+  LockHist(Lock(), CurrentRun().session);
   ::unlink(tree.Path("7.lck").c_str());
   ::unlink(tree.Path("7.d").c_str());
   tree.Write("7.lck", LockTime(std::time(nullptr)));
   tree.Write("7.d", "");
-  ReleaseRunLocks(Lock());
+  ReleaseRunLocks(Lock(), CurrentRun().session);
   EXPECT_TRUE(tree.Exists("7.lck"));
   EXPECT_FALSE(tree.Exists("7.opn"));
   EXPECT_TRUE(tree.Exists("7.d"));

@@ -68,18 +68,18 @@ TEST_F(SystemTableTest, GetStartDayIsTheLocalDayOfTheMonth) { EXPECT_EQ(GetStart
 
 TEST_F(SystemTableTest, SessionsAreCountedInTotalAndToday) {
   long n = 0;
-  glxU(Lock(), march15, &n);
+  glxU(CurrentRun(), march15, &n);
   EXPECT_EQ(tree.Read("cache/00/server.sys"), Fields({"300", "0", "0", "15", "0"}));
   EXPECT_EQ(tree.Read("cache/00/server.bak"), tree.Read("cache/00/server.sys"));
   for (int i = 0; i < 2; ++i) {
     session.pathsys = tree.Path("cache");
-    glxU(Lock(), march15, &n);
+    glxU(CurrentRun(), march15, &n);
   }
   EXPECT_EQ(tree.Read("cache/00/server.sys"), Fields({"300", "2", "2", "15", "0"}));
   // The first start of the next day counts today from one; fields 0 and 4 are carried.
   tree.Write("cache/00/server.sys", Fields({"512", "40", "9", "14", "77"}));
   session.pathsys = tree.Path("cache");
-  glxU(Lock(), march15, &n);
+  glxU(CurrentRun(), march15, &n);
   EXPECT_EQ(tree.Read("cache/00/server.sys"), Fields({"512", "41", "1", "15", "77"}));
 }
 
@@ -88,7 +88,7 @@ TEST_F(SystemTableTest, AShortTableIsReadFromItsCopy) {
   tree.Write("cache/00/server.bak", Fields({"300", "8", "3", "15", "0"}));
   tree.Write("cache/00/keep.v", "a session");
   long n = 0;
-  glxU(Lock(), march15, &n);
+  glxU(CurrentRun(), march15, &n);
   EXPECT_EQ(tree.Read("cache/00/server.sys"), Fields({"300", "9", "4", "15", "0"}));
   EXPECT_TRUE(tree.Exists("cache/00/keep.v"));
   EXPECT_FALSE(tree.Exists("private/system/cacheerrors.dat"));
@@ -100,7 +100,7 @@ TEST_F(SystemTableTest, WithoutATableTheCacheSubdirectoryIsCleared) {
   tree.Write("cache/00/server.sys0.opn", "");
   tree.MakeDir("cache/00/sub");
   long n = 0;
-  glxU(Lock(), march15, &n);
+  glxU(CurrentRun(), march15, &n);
   EXPECT_FALSE(tree.Exists("cache/00/7.v"));
   EXPECT_FALSE(tree.Exists("cache/00/7.a"));
   EXPECT_TRUE(tree.Exists("cache/00/server.sys0.opn"));
@@ -116,7 +116,7 @@ TEST_F(SystemTableTest, ANewNumberSkipsLiveSessionsAndMakesItsLocks) {
   tree.Write("cache/00/7.temp", "half a variable file");
   tree.Write("cache/00/7.3.f", "");
   long n = 0;
-  glxU(Lock(), march15, &n);
+  glxU(CurrentRun(), march15, &n);
   EXPECT_EQ(n, 7);
   EXPECT_EQ(session.uid, "7");
   EXPECT_EQ(tree.Read("cache/00/7.c"), "0");
@@ -129,19 +129,19 @@ TEST_F(SystemTableTest, ANewNumberSkipsLiveSessionsAndMakesItsLocks) {
 
 TEST_F(SystemTableTest, AnotherHostsCacheIsBelowItsName) {
   session.cachesubdir = "00";
-  FixPathsys(Lock(), "west");
+  FixPathsys(CurrentRun(), "west");
   EXPECT_EQ(session.pathsys, tree.Path("cache") + "/west/00");
   EXPECT_EQ(session.fsys, session.pathsys + "/server.sys");
   EXPECT_EQ(Lock().fsysbak, session.pathsys + "/server.bak");
   session.pathsys = tree.Path("cache");
-  FixPathsys(Lock(), "local");
+  FixPathsys(CurrentRun(), "local");
   EXPECT_EQ(session.pathsys, tree.Path("cache") + "/00");
 }
 
 TEST_F(SystemTableTest, TheServerLockKeepsOtherRunsOut) {
   session.cachesubdir = "00";
-  FixPathsys(Lock(), "local");
-  funl(Lock(), 1);
+  FixPathsys(CurrentRun(), "local");
+  funl(Lock(), CurrentRun().session, 1);
   pid_t child = fork();
   if (child == 0) {
     ByteRangeLock other;
@@ -150,7 +150,7 @@ TEST_F(SystemTableTest, TheServerLockKeepsOtherRunsOut) {
   int status = 0;
   waitpid(child, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  funl(Lock(), 0);
+  funl(Lock(), CurrentRun().session, 0);
   child = fork();
   if (child == 0) {
     ByteRangeLock other;
@@ -162,9 +162,9 @@ TEST_F(SystemTableTest, TheServerLockKeepsOtherRunsOut) {
 
 TEST_F(SystemTableTest, AnUnwritableTableEndsTheRun) {
   session.cachesubdir = "00";
-  FixPathsys(Lock(), "local");
+  FixPathsys(CurrentRun(), "local");
   tree.MakeDir("cache/00/server.sys.tmp");
-  EXPECT_FATAL(save_system_table(Lock(), SystemTable{}, 1), "No Permission To Write File fsys");
+  EXPECT_FATAL(save_system_table(Lock(), CurrentRun().session, SystemTable{}, 1), "No Permission To Write File fsys");
 }
 
 }  // namespace
