@@ -53,9 +53,9 @@ bool SandboxOn() { return InSandbox(CurrentRun().files); }
 
 std::string MintLink(Run& run, const std::string& page) {
   EngineState& engine = *run.engine;
-  long code = make_rand();
+  long code = make_rand(run.random);
   std::string link = std::to_string(engine.links.extnum) + std::to_string(code);
-  AddBranch(engine, engine.links.extnum, code, page);
+  AddBranch(run, engine.links.extnum, code, page);
   return link;
 }
 
@@ -66,8 +66,8 @@ Data* ReadMailFile(Variables& vars, const Settings& settings, Files& files, cons
   return ReadScriptFile(vars, CurrentRun().session, settings, files, name, nullptr);
 }
 // From the configuration: a new session has not named its programs yet.
-std::string StartProgram() { return "start" + ProgramExtension(); }
-std::string EngineProgram() { return "karvis" + ProgramExtension(); }
+std::string StartProgram() { return "start" + ProgramExtension(CurrentRun().settings); }
+std::string EngineProgram() { return "karvis" + ProgramExtension(CurrentRun().settings); }
 
 void LogWithRunClock(std::string_view errortype, std::string_view errortext) {
   WriteErrorLog(CurrentRun().vars, CurrentRun().settings, CurrentRun().clock, errortype, errortext);
@@ -155,7 +155,7 @@ std::vector<std::string_view> UnsetEngineHooks() {
   return unset;
 }
 
-void InstallEngineHooks() {
+void InstallEngineHooks(Output& output) {
   InstallLayerHooks();
   InstallSessionHooks();
   // A hook left unset would only show much later, as a run that behaves unconfigured.
@@ -165,5 +165,5 @@ void InstallEngineHooks() {
     std::string line = "karvis: internal error: the start-up left the hook " + std::string(name) + " unset\n";
     std::fputs(line.c_str(), stderr);
   }
-  ExitProcess(CurrentRun().output, 1);
+  ExitProcess(output, 1);
 }

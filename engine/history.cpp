@@ -15,7 +15,6 @@
 #include "settings/config.h"
 #include "engine/engine_state.h"
 #include "engine/file_type.h"
-#include "language/run.h"
 #include "engine/session_lock.h"
 #include "engine/start.h"
 #include "platform/files.h"
@@ -40,9 +39,8 @@ std::string OneLine(std::string_view text) {
 }
 
 // The current page as a script path: the tree's root removed from its front.
-std::string CurrentPageScriptPath() {
-  Session& session = CurrentRun().session;
-  for (const std::string* root : {&CurrentRun().settings.config.pathhtml, &CurrentRun().settings.config.physicalpathpublic}) {
+std::string CurrentPageScriptPath(const Session& session, const Settings& settings) {
+  for (const std::string* root : {&settings.config.pathhtml, &settings.config.physicalpathpublic}) {
     if (root->empty() || session.ifile.compare(0, root->size(), *root) != 0) continue;
     std::string rest = session.ifile.substr(root->size());
     return (!rest.empty() && rest[0] == '/') ? rest : "/" + rest;
@@ -52,12 +50,11 @@ std::string CurrentPageScriptPath() {
 
 // The variable file's bytes, or the end of the run when its reader would refuse them: the
 // session then keeps what it had before this request.
-std::string SavableVariableFile() {
-  Session& session = CurrentRun().session;
-  std::string problem = UnsavableVariable(CurrentRun().vars, static_cast<std::size_t>(CurrentRun().settings.config.sessionvaluelimit));
+std::string SavableVariableFile(Run& run) {
+  std::string problem = UnsavableVariable(run.vars, static_cast<std::size_t>(run.settings.config.sessionvaluelimit));
   if (!problem.empty()) exit_message(problem);
   std::string content;
-  WriteAllVariableTablesToBuffer(CurrentRun().vars, session, content);
+  WriteAllVariableTablesToBuffer(run.vars, run.session, content);
   if (content.size() > AllocationBound())
     exit_message(Fmt("The session variables take %zu bytes, more than the %zu a session can keep", content.size(),
                      AllocationBound()));
@@ -66,8 +63,8 @@ std::string SavableVariableFile() {
 
 }  // namespace
 
-std::string_view HistoryScrambleKey() {
-  const EngineConfig& c = CurrentRun().settings.config;
+std::string_view HistoryScrambleKey(const Settings& settings) {
+  const EngineConfig& c = settings.config;
   return c.enchost.empty() ? std::string_view(c.domainname) : std::string_view(c.enchost);
 }
 
@@ -108,8 +105,8 @@ bool ReadInt32(std::FILE* f, long* value) {
   return true;
 }
 
-int get_ifileln(std::string_view code, long pageview) {
-  Session& session = CurrentRun().session;
+int get_ifileln(Run& run, std::string_view code, long pageview) {
+  Session& session = run.session;
   std::FILE* index = std::fopen(session.sessionheader.c_str(), "rb");
   if (!index) return 1;
   long offset = 0, length = 0, count = 0;
@@ -141,7 +138,7 @@ int get_ifileln(std::string_view code, long pageview) {
     rest.remove_prefix(lf + 1);
     std::size_t nul = line.find('\0');
     if (nul != std::string::npos) line.resize(nul);
-    ScrambleLinkRecord(line, HistoryScrambleKey());
+    ScrambleLinkRecord(line, HistoryScrambleKey(run.settings));
     std::size_t sep = line.find(kSep);
     if (sep != std::string::npos && std::string_view(line).substr(0, sep) == code) {
       session.ifileln = std::move(line);
@@ -151,7 +148,7 @@ int get_ifileln(std::string_view code, long pageview) {
   return 12;
 }
 
-void AddBranch(EngineState& engine, long idx, long key, std::string_view hrefstring) {
+void AddBranch(Run& run, long idx, long key, std::string_view hrefstring) {
   BranchStruct node;
   node.code1 = idx;
   node.code2 = key;
@@ -174,19 +171,20 @@ void AddBranch(EngineState& engine, long idx, long key, std::string_view hrefstr
   }
   node.filetype = getfiletype(target);
   if (node.filetype == kBranchOverlay) {
-    node.filename = OneLine(CurrentPageScriptPath());
+    node.filename = OneLine(CurrentPageScriptPath(run.session, run.settings));
     node.overlay = OneLine(target);
   } else {
     node.filename = OneLine(target);
   }
-  engine.links.branch_list.push_back(std::move(node));
+  run.engine->links.branch_list.push_back(std::move(node));
 }
 
-void SaveHistoryAndDataFiles(EngineState& engine, int savevartable) {
-  Session& session = CurrentRun().session;
+void SaveHistoryAndDataFiles(Run& run, int savevartable) {
+  Session& session = run.session;
+  EngineState& engine = *run.engine;
   std::vector<BranchStruct>& branch_list = engine.links.branch_list;
   // Checked before anything is written, so a refused save leaves every session file as it was.
-  std::string content = savevartable ? SavableVariableFile() : std::string();
+  std::string content = savevartable ? SavableVariableFile(run) : std::string();
   LockHist(engine.lock, session);
   session.sessionheader = session.pathsys + "/" + session.uid + ".a";
   session.sessiondata = session.pathsys + "/" + session.uid + ".b";
@@ -206,7 +204,7 @@ void SaveHistoryAndDataFiles(EngineState& engine, int savevartable) {
         break;
       }
     std::string line = LinkRecord(branch_list[k], session.inputindex, form);
-    ScrambleLinkRecord(line, HistoryScrambleKey());
+    ScrambleLinkRecord(line, HistoryScrambleKey(run.settings));
     line.push_back('\n');
     if (std::fwrite(line.data(), 1, line.size(), data) != line.size()) exit_message("Error Writing Session File");
     length += static_cast<long>(line.size());
@@ -224,7 +222,7 @@ void SaveHistoryAndDataFiles(EngineState& engine, int savevartable) {
     exit_message("Error Writing Session Header File");
   UnlockHist(engine.lock, session);
   if (savevartable) {
-    DropAllVariableTables(CurrentRun().vars);
+    DropAllVariableTables(run.vars);
     // Written beside the file and renamed into place: an overlapping run never sees it torn. The
     // temporary is the lock holder's; a run that has lost its lock saves nothing over the
     // holder's work.
@@ -233,22 +231,23 @@ void SaveHistoryAndDataFiles(EngineState& engine, int savevartable) {
   }
 }
 
-void DeleteHistoryAndDataFiles(EngineState& engine) {
-  Session& session = CurrentRun().session;
-  LockHist(engine.lock, session);
+void DeleteHistoryAndDataFiles(Run& run) {
+  Session& session = run.session;
+  EngineSessionLock& lock = run.engine->lock;
+  LockHist(lock, session);
   ::unlink(session.sessionheader.c_str());
   ::unlink(session.sessiondata.c_str());
-  UnlockHist(engine.lock, session);
+  UnlockHist(lock, session);
   ::unlink(session.vtable.c_str());
-  FreeAllVariableTables(CurrentRun().vars);
+  FreeAllVariableTables(run.vars);
 }
 
-void SaveOrDeleteSessionFiles(EngineState& engine) {
-  Data* logout = GetData(CurrentRun().vars, "KARVIS.LOGOUT");
+void SaveOrDeleteSessionFiles(Run& run) {
+  Data* logout = GetData(run.vars, "KARVIS.LOGOUT");
   bool delete_files = EqualsIgnoreCase(logout->first(), "YES");
   DataFreeIfNecessary(logout);
-  if (delete_files) DeleteHistoryAndDataFiles(engine);
-  else SaveHistoryAndDataFiles(engine, 1);
+  if (delete_files) DeleteHistoryAndDataFiles(run);
+  else SaveHistoryAndDataFiles(run, 1);
 }
 
 void exit_to_firsthtml(Run& run, std::string_view msg) {

@@ -25,8 +25,8 @@ struct FormListStruct {
   long ext = 0;
 };
 
-struct EngineState;
 struct Run;
+struct Settings;
 
 // Limits of a page view's index record that a lookup accepts.
 constexpr long kMaxRecordOffset = 1000000;
@@ -37,7 +37,7 @@ constexpr long kMaxRecordCount = 10000;
 // own inverse. A line without LF and NUL gets none.
 void ScrambleLinkRecord(std::string& line, std::string_view key);
 // The key of the history scrambling: ENCHost, or the domain name when it is empty.
-std::string_view HistoryScrambleKey();
+std::string_view HistoryScrambleKey(const Settings& settings);
 
 // The unscrambled record of one link, without its line feed.
 std::string LinkRecord(const BranchStruct& branch, long offset, std::string_view formvariables);
@@ -48,11 +48,11 @@ bool ReadInt32(std::FILE* f, long* value);
 
 // Finds the link record whose code is `ifile` among the records of page view `pageview`: 0 with
 // the record in ifileln, or an error number (1 when the index cannot be opened).
-int get_ifileln(std::string_view ifile, long pageview);
-void AddBranch(EngineState& engine, long idx, long key, std::string_view hrefstring);
-void SaveHistoryAndDataFiles(EngineState& engine, int savevartable);
-void DeleteHistoryAndDataFiles(EngineState& engine);
+int get_ifileln(Run& run, std::string_view ifile, long pageview);
+void AddBranch(Run& run, long idx, long key, std::string_view hrefstring);
+void SaveHistoryAndDataFiles(Run& run, int savevartable);
+void DeleteHistoryAndDataFiles(Run& run);
 // The end of a run: the history and variables saved, or deleted when KARVIS.LOGOUT is "YES".
-void SaveOrDeleteSessionFiles(EngineState& engine);
+void SaveOrDeleteSessionFiles(Run& run);
 // Logs `msg` in restart.txt and starts a new session on /restart.html instead.
 [[noreturn]] void exit_to_firsthtml(Run& run, std::string_view msg);

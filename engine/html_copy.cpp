@@ -29,6 +29,7 @@ bool SpellsName(const ScanText& text, long from) {
 // as it stood at the NAME, while what the code assigned stays.
 class NameHold {
  public:
+  explicit NameHold(Variables& vars) : vars_(vars) {}
   ~NameHold() {
     if (held_) DataUnsetTempPointer(held_);
     if (later_) DataUnsetTempPointer(later_);
@@ -37,20 +38,21 @@ class NameHold {
   void Take(const std::string& name) {
     if (!VarTableNameOK(name)) return;
     name_ = name;
-    held_ = GetData(CurrentRun().vars, name_);
+    held_ = GetData(vars_, name_);
     DataSetTempPointer(held_);
   }
   // Sets the variable back to its value at the NAME; false when nothing is to be done.
   bool Rewind() {
-    later_ = GetData(CurrentRun().vars, name_);
+    later_ = GetData(vars_, name_);
     DataSetTempPointer(later_);
     if (later_ == held_ || (!held_->variablepointer && !later_->variablepointer)) return false;
-    PutData(CurrentRun().vars, name_, held_);
+    PutData(vars_, name_, held_);
     return true;
   }
-  void Restore() { PutData(CurrentRun().vars, name_, later_); }
+  void Restore() { PutData(vars_, name_, later_); }
 
  private:
+  Variables& vars_;
   std::string name_;
   Data* held_ = nullptr;
   Data* later_ = nullptr;
@@ -76,7 +78,7 @@ int EndOfPage(Run& run, const TagContext& tag, long* cout) {
   engine.copy.foundend = true;
   if (!fields.empty()) {
     fields.pop_back();  // the '<' that would open the held-back tag
-    WriteOutput(fields);
+    WriteOutput(run.output, fields);
   } else if (std::string& outputbuffer = run.output.outputbuffer; !outputbuffer.empty()) {
     outputbuffer.pop_back();
   }
@@ -108,15 +110,16 @@ int Dispatch(Run& run, const TagContext& tag, long* cout) {
 
 }  // namespace
 
-void WriteOutput(std::string_view text) { CurrentRun().output.outputbuffer += text; }
+void WriteOutput(Output& output, std::string_view text) { output.outputbuffer += text; }
 
 std::string_view TextAfterTag(const EngineState& engine) { return engine.copy.after_tag; }
 
-int PlainCopy(EngineState& engine, const TagContext& tag, long* cout) {
+int PlainCopy(Run& run, const TagContext& tag, long* cout) {
+  EngineState& engine = *run.engine;
   std::string& commandbuffer = engine.copy.commandbuffer;
   commandbuffer.assign(engine.copy.istring.Slice(tag.cbeg, tag.end));
   commandbuffer += '>';
-  WriteOutput(commandbuffer);
+  WriteOutput(run.output, commandbuffer);
   *cout = tag.end;
   return engine.copy.foundend ? 1 : 0;
 }
@@ -139,7 +142,7 @@ int fixcom(Run& run, long cbeg, long* cout) {
   tag.name = GetUpperString(istring.Slice(i, n));
   tag.after_name = n;
   int result = Dispatch(run, tag, cout);
-  return result == kPlainCopy ? PlainCopy(engine, tag, cout) : result;
+  return result == kPlainCopy ? PlainCopy(run, tag, cout) : result;
 }
 
 int myfixcom(Run& run, long cbeg, long* cout, CopySource source) {
@@ -150,7 +153,7 @@ int myfixcom(Run& run, long cbeg, long* cout, CopySource source) {
   long cur = cbeg;
   long value_start = -1;
   bool name_noted = false, name_found = false, ran_code = false;
-  NameHold hold;
+  NameHold hold(run.vars);
   for (;;) {
     char c = page[cur];
     if (value_start >= 0 && !name_found) {
@@ -195,7 +198,7 @@ int myfixcom(Run& run, long cbeg, long* cout, CopySource source) {
   std::string rest(copy.istring.Slice(work_end + 1, copy.istring.end()));
   *cout = cur + (work_cout - work_end);
   if (result == 2) copy.commandbuffer += rest;
-  if (result == 0) WriteOutput(rest);
+  if (result == 0) WriteOutput(run.output, rest);
   copy.istring = page;
   copy.after_tag = {};
   return result;
@@ -215,7 +218,7 @@ int fixhtml(Run& run, std::string_view fixstring, long fixbeginindex, long fixen
     if (c == '\x03') {
       long j = ++i;
       while (j < fixendindex && text[j] != '\x03') ++j;
-      WriteOutput(text.Slice(i, j));
+      WriteOutput(run.output, text.Slice(i, j));
       i = j < fixendindex ? j + 1 : j;
       continue;
     }
@@ -225,11 +228,11 @@ int fixhtml(Run& run, std::string_view fixstring, long fixbeginindex, long fixen
         *ccur = i + 2;
         return iinlay;
       }
-      if (!intextarea) WriteOutput("<<");
+      if (!intextarea) WriteOutput(run.output, "<<");
       i += 2;
     } else if (c == '<') {
       iinlay = 2;
-      WriteOutput("<");
+      WriteOutput(run.output, "<");
       long cout = i;
       int result = myfixcom(run, i + 1, &cout, source);
       i = cout + 1;
@@ -237,13 +240,13 @@ int fixhtml(Run& run, std::string_view fixstring, long fixbeginindex, long fixen
         *ccur = cout;
         return 5;
       }
-      if (result == 2) WriteOutput(copy.commandbuffer);
+      if (result == 2) WriteOutput(run.output, copy.commandbuffer);
     } else if (c == '\0') {
       *ccur = i;
       return 0;
     } else if (c == '>' && text[i + 1] == '>') {
       if (page) exit_message("Non-matching &gt;&gt; Brackets");
-      if (!intextarea) WriteOutput(">>");
+      if (!intextarea) WriteOutput(run.output, ">>");
       i += 2;
     } else {
       if (!intextarea) outputbuffer += c;

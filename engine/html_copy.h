@@ -6,6 +6,7 @@
 #include <string_view>
 
 struct EngineState;
+struct Output;
 struct Run;
 
 // A tag being rewritten: the position of its name, just after its name, and of its '>'.
@@ -33,7 +34,7 @@ int myfixcom(Run& run, long cbeg, long* cout, CopySource source);
 // the page ends here, 2 commandbuffer holds the tag; *cout where the copy goes on, minus one.
 int fixcom(Run& run, long cbeg, long* cout);
 // The plain copy of a tag; also the rewriters' way of writing a tag they leave alone.
-int PlainCopy(EngineState& engine, const TagContext& tag, long* cout);
-void WriteOutput(std::string_view text);
+int PlainCopy(Run& run, const TagContext& tag, long* cout);
+void WriteOutput(Output& output, std::string_view text);
 // The text that follows the tag being rewritten, in the text being copied.
 std::string_view TextAfterTag(const EngineState& engine);

@@ -21,7 +21,6 @@
 #include "engine/url_token.h"
 #include "files/path_resolver.h"
 #include "files/sandbox.h"
-#include "language/run.h"
 #include "library/delimited_files.h"
 #include "platform/files.h"
 #include "settings/config.h"
@@ -33,18 +32,18 @@ std::string BaseName(std::string_view name) {
   return std::string(slash == std::string_view::npos ? name : name.substr(slash + 1));
 }
 
-std::string FirstCell(const char* name) {
-  Data* value = GetData(CurrentRun().vars, name);
+std::string FirstCell(Variables& vars, const char* name) {
+  Data* value = GetData(vars, name);
   std::string text = DataIsError(value) ? std::string("ERROR") : value->first();
   bool missing = value->type != DATA_TEXT || value->text.empty();
   DataFreeIfNecessary(value);
   return missing ? std::string() : text;
 }
 
-Data* LoadKUDFile(std::string_view infile) {
-  std::string path = constructfilename(CurrentRun().settings, CurrentRun().files, infile, kKudRead);
+Data* LoadKUDFile(Run& run, std::string_view infile) {
+  std::string path = constructfilename(run.settings, run.files, infile, kKudRead);
   Data* name = DataCreateString(path);
-  Data* table = GetFile(CurrentRun().vars, name, ",");
+  Data* table = GetFile(run.vars, name, ",");
   DataFreeIfNecessary(name);
   return table;
 }
@@ -78,43 +77,43 @@ Data* ReturnRows(const Data* kudtable) {
 
 bool IsErrorTable(const Data* table) { return !table || table->type != DATA_TEXT || EqualsIgnoreCase(table->first(), "ERROR"); }
 
-void SetArgument(const LinkFields& link) {
+void SetArgument(Variables& vars, const LinkFields& link) {
   if (link.argname.empty()) return;
   Data* value = DataCreateString(link.argvalue);
-  PutData(CurrentRun().vars, link.argname, value);
+  PutData(vars, link.argname, value);
   DataFreeIfNecessary(value);
 }
 
 // Copies of the variables the descriptor names under `prefix`1..10, read in this session.
-void CarryValues(KudCarry& carry, const Data* kudtable, const char* prefix, bool by_descriptor_name) {
+void CarryValues(Variables& vars, KudCarry& carry, const Data* kudtable, const char* prefix, bool by_descriptor_name) {
   for (int i = 1; i <= kPassed; ++i) {
     std::string named = LookupKUD(kudtable, Fmt("%s%d", prefix, i));
     if (named.empty()) continue;
-    Data* value = GetData(CurrentRun().vars, by_descriptor_name ? named : Fmt("%s%d", prefix, i));
+    Data* value = GetData(vars, by_descriptor_name ? named : Fmt("%s%d", prefix, i));
     carry.values[i] = DataCopy(value);
     DataFreeIfNecessary(value);
   }
 }
 
 // The physical prefix of a directory named from the private root: one '/' between them.
-std::string PrivatePrefix(std::string_view dir) {
+std::string PrivatePrefix(const Settings& settings, std::string_view dir) {
   dir.remove_prefix(std::min(dir.find_first_not_of('/'), dir.size()));
-  return CurrentRun().settings.config.pathhtml + "/" + std::string(dir);
+  return settings.config.pathhtml + "/" + std::string(dir);
 }
 
 // A one-column table of the private prefix of each non-empty `prefix`1..5; `*rows` counts them.
 // Started from inside a sandbox, a sub-application gets no directory its caller could not reach
 // in the same way: else a descriptor the caller wrote would widen its own sandbox.
-Data* Prefixes(const Data* kudtable, const char* prefix, int kud_access_type, int* rows) {
+Data* Prefixes(Run& run, const Data* kudtable, const char* prefix, int kud_access_type, int* rows) {
   Data* table = DataCreateText();
   *rows = 0;
   for (int i = 1; i <= 5; ++i) {
     std::string dir = LookupKUD(kudtable, Fmt("%s%d", prefix, i));
     if (dir.empty()) continue;
-    std::string physical = PrivatePrefix(dir);
+    std::string physical = PrivatePrefix(run.settings, dir);
     std::string judged = FoldParentSteps(physical);
     if (judged.back() != '/') judged += '/';
-    check_kud_access(CurrentRun().settings.config, CurrentRun().files, judged, kud_access_type, 0);
+    check_kud_access(run.settings.config, run.files, judged, kud_access_type, 0);
     DataPutIndex(table, 0, (*rows)++, physical);
   }
   return table;
@@ -135,16 +134,16 @@ void KudStart(Run& run, const LinkFields& link) {
   Session& session = run.session;
   EngineState& engine = *run.engine;
   KudCarry& carry = engine.start.carry;
-  SetArgument(link);
-  Data* kudtable = LoadKUDFile(link.filename);
+  SetArgument(run.vars, link);
+  Data* kudtable = LoadKUDFile(run, link.filename);
   if (IsErrorTable(kudtable)) exit_message(Fmt("Unable to read KUD file %s", FileNameInMessage(link.filename).c_str()));
-  CarryValues(carry, kudtable, "VELMORA.S", true);
+  CarryValues(run.vars, carry, kudtable, "VELMORA.S", true);
   DataFreeIfNecessary(kudtable);
-  long r = make_rand();
+  long r = make_rand(run.random);
   carry.parent = Fmt("%s.%d%ld%s", engine.links.kudreturnstring.c_str(), engine.links.extnum, r, session.sessionkey.c_str());
   carry.kudfilename = link.filename;
-  AddBranch(engine, engine.links.extnum, r, link.filename);
-  SaveHistoryAndDataFiles(engine, 1);
+  AddBranch(run, engine.links.extnum, r, link.filename);
+  SaveHistoryAndDataFiles(run, 1);
   FreeAllVariableTables(run.vars);
   UnlockProgram();
   engine.start.DoingExecStart = 1;
@@ -161,19 +160,20 @@ void KudEnterSession(Run& run) {
   Session& session = run.session;
   KudCarry& carry = run.engine->start.carry;
   run.engine->start.DoingKUDStart = 0;
-  Data* kudtable = LoadKUDFile(carry.kudfilename);
+  Data* kudtable = LoadKUDFile(run, carry.kudfilename);
   if (IsErrorTable(kudtable)) exit_message(Fmt("Unable to read KUD file %s", FileNameInMessage(carry.kudfilename).c_str()));
   std::string startfile = LookupKUD(kudtable, "STARTFILE");
   if (startfile.empty()) exit_message("Missing STARTFILE in KUD file");
   if (startfile[0] != '/') exit_message("KUD STARTFILE must begin with /");
   session.ifileln = std::string("\x04") + startfile + "\x04\x04\x04\x04\x04" + std::to_string(getfiletype(startfile)) + "\x04";
   int readrows = 0, writerows = 0;
-  Data* kudread = Prefixes(kudtable, "RD", kKudRead, &readrows);
-  Data* kudwrite = Prefixes(kudtable, "WD", kKudWrite, &writerows);
+  Data* kudread = Prefixes(run, kudtable, "RD", kKudRead, &readrows);
+  Data* kudwrite = Prefixes(run, kudtable, "WD", kKudWrite, &writerows);
   // Without any directory the later runs would find nothing to turn the sandbox back on: the
   // sub-application keeps to the directory of its descriptor.
   if (readrows == 0 && writerows == 0)
-    DataPutIndex(kudread, 0, 0, PrivatePrefix(carry.kudfilename.substr(0, carry.kudfilename.rfind('/') + 1)));
+    DataPutIndex(kudread, 0, 0,
+                 PrivatePrefix(run.settings, carry.kudfilename.substr(0, carry.kudfilename.rfind('/') + 1)));
   SandboxStart(run.files, kudread, kudwrite);
   Variables& vars = run.vars;
   EnginePutData(vars, "#KUDREAD", kudread);
@@ -192,8 +192,8 @@ void KudEnterSession(Run& run) {
 void KudReturn(Run& run, LinkFields* link) {
   Session& session = run.session;
   KudCarry& carry = run.engine->start.carry;
-  SetArgument(*link);
-  std::string kudfilename = FirstCell("#KUDFILENAME");
+  SetArgument(run.vars, *link);
+  std::string kudfilename = FirstCell(run.vars, "#KUDFILENAME");
   if (kudfilename.empty()) exit_message("KUD return filename not found");
   if (EqualsIgnoreCase(kudfilename, "ERROR")) exit_message("Cannot use KUDRETURN from non-KUD page");
   SandboxLeave(run.files);
@@ -201,10 +201,10 @@ void KudReturn(Run& run, LinkFields* link) {
   Data* kudtable = IsErrorTable(kept) ? nullptr : DataCopy(kept);
   DataFreeIfNecessary(kept);
   if (!kudtable) exit_message(Fmt("Unable to read return KUD file %s", FileNameInMessage(kudfilename).c_str()));
-  CarryValues(carry, kudtable, "VELMORA.R", false);
+  CarryValues(run.vars, carry, kudtable, "VELMORA.R", false);
   std::string returnfile = LookupKUD(kudtable, "RETURNFILE");
   if (returnfile.empty()) exit_message("Return page name missing in KUD file");
-  std::string parent = FirstCell("#KUDPARENT");
+  std::string parent = FirstCell(run.vars, "#KUDPARENT");
   if (parent.empty()) exit_message("KUDPARENT not found (1)");
   if (EqualsIgnoreCase(parent, "ERROR")) exit_message("KUDPARENT not found");
   FreeAllVariableTables(run.vars);
@@ -245,7 +245,7 @@ LinkFields KudButtonLink(Run& run) {
   // The page view that held the form, not merely the last one: another page view of the same
   // session may have come in since the form was sent.
   LockHist(engine.lock, session);
-  int error = get_ifileln(engine.forms.kud_button_key, session.linkpageview);
+  int error = get_ifileln(run, engine.forms.kud_button_key, session.linkpageview);
   UnlockHist(engine.lock, session);
   if (error == 1) exit_message("Error processing KUD submit link");
   if (error != 0) exit_message("Error looking up KUD submit link");

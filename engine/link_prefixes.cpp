@@ -9,8 +9,8 @@
 namespace {
 
 // Scheme, "www.", domain and port: what comes before the CGI directory in an absolute link.
-std::string ServerPrefix() {
-  const EngineConfig& c = CurrentRun().settings.config;
+std::string ServerPrefix(const Settings& settings) {
+  const EngineConfig& c = settings.config;
   return c.servicetype + "://" + c.wwwstring + c.domainname + c.portnum;
 }
 
@@ -21,30 +21,34 @@ void BuildProgramStrings(EngineLinks& links, const std::string& e) {
 
 }  // namespace
 
-std::string ProgramExtension() {
-  const std::string& ext = CurrentRun().settings.config.overlaysextension;
+std::string ProgramExtension(const Settings& settings) {
+  const std::string& ext = settings.config.overlaysextension;
   if (ext.empty()) return ".exe";
   return "." + ext.substr(0, 19);
 }
 
-void BuildResumeLinkPrefixes(EngineLinks& links, const Session& session) {
-  std::string e = ProgramExtension();
+void BuildResumeLinkPrefixes(Run& run) {
+  EngineLinks& links = run.engine->links;
+  const Session& session = run.session;
+  std::string e = ProgramExtension(run.settings);
   links.startpath = "start" + e;
   links.overlayspath = "karvis" + e;
-  Data* dir = GetData(CurrentRun().vars, "KARVIS.STARTCGIDIR");
+  Data* dir = GetData(run.vars, "KARVIS.STARTCGIDIR");
   links.cgidir = dir->first();
   DataFreeIfNecessary(dir);
   BuildProgramStrings(links, e);
   std::string view = std::to_string(session.sessionnumber);
-  std::string host = session.HomeName == CurrentRun().settings.config.MemberName ? std::string() : session.HomeName + ":";
+  std::string host = session.HomeName == run.settings.config.MemberName ? std::string() : session.HomeName + ":";
   links.fixpathstring = "/karvis" + e + "/" + host + session.cachesubdir + session.uid + "." + view;
-  links.bstring = ServerPrefix() + links.cgidir + links.fixpathstring;
+  links.bstring = ServerPrefix(run.settings) + links.cgidir + links.fixpathstring;
   links.kudreturnstring = session.cachesubdir + session.uid + "." + view;
 }
 
-void BuildNewSessionLinkPrefixes(EngineLinks& links, const Session& session, long userno) {
-  std::string e = ProgramExtension();
+void BuildNewSessionLinkPrefixes(Run& run, long userno) {
+  EngineLinks& links = run.engine->links;
+  const Session& session = run.session;
+  std::string e = ProgramExtension(run.settings);
   BuildProgramStrings(links, e);
   links.fixpathstring = "/karvis" + e + "/" + session.cachesubdir + std::to_string(userno) + ".1";
-  links.bstring = ServerPrefix() + links.cgidir + links.fixpathstring;
+  links.bstring = ServerPrefix(run.settings) + links.cgidir + links.fixpathstring;
 }

@@ -4,13 +4,13 @@
 
 #include <string>
 
-struct EngineLinks;
-struct Session;
+struct Run;
+struct Settings;
 
 // ".exe" without a configured KARVISExtension, else '.' and the value cut to 19 characters.
-std::string ProgramExtension();
+std::string ProgramExtension(const Settings& settings);
 
 // A resumed session's prefixes, from KARVIS.STARTCGIDIR and the session's identity.
-void BuildResumeLinkPrefixes(EngineLinks& links, const Session& session);
+void BuildResumeLinkPrefixes(Run& run);
 // A new session's prefixes (links.cgidir is set); `userno` is the new session number.
-void BuildNewSessionLinkPrefixes(EngineLinks& links, const Session& session, long userno);
+void BuildNewSessionLinkPrefixes(Run& run, long userno);

@@ -15,7 +15,6 @@
 #include "engine/session_link.h"
 #include "engine/tag_tools.h"
 #include "files/file_tests.h"
-#include "language/run.h"
 
 namespace {
 
@@ -61,7 +60,8 @@ int RenameAttribute(EngineState& engine, const TagContext& tag, const FoundValue
 }
 
 // The tag of a minted link: the TAG attribute ("AUTO" for the target), else restart.conf's.
-void AppendLinkTag(EngineState& engine, std::string& link, std::string_view target, const TagContext& tag, std::string* tagvalue) {
+void AppendLinkTag(Run& run, std::string& link, std::string_view target, const TagContext& tag, std::string* tagvalue) {
+  EngineState& engine = *run.engine;
   std::string_view first = target.substr(0, target.find(' '));
   // The tag source is the target's page, without an anchor.
   std::string source = first.find('.') == std::string_view::npos ? std::string() : std::string(first.substr(0, first.find('#')));
@@ -72,8 +72,9 @@ void AppendLinkTag(EngineState& engine, std::string& link, std::string_view targ
     t = EqualsIgnoreCase(found.value, "AUTO") ? source : found.value;
   }
   if (t.empty()) {
-    if (CurrentRun().settings.config.doautoexpire == 1) t = source;
-    if (CurrentRun().settings.config.doautoexpire == 2) t = CurrentRun().settings.config.autoexpiretag;
+    const EngineConfig& c = run.settings.config;
+    if (c.doautoexpire == 1) t = source;
+    if (c.doautoexpire == 2) t = c.autoexpiretag;
   }
   if (badtag(t)) exit_message(Fmt("Bad HREF TAG: %s", FileNameInMessage(t).c_str()));
   if (t.empty()) return;
@@ -98,7 +99,8 @@ void FreeHrefTags(EngineState& engine, const TagContext& tag, bool with_tag_and_
 
 // Rewrites a link attribute (HREF of A and AREA, ACTION of FORM) with a minted session link.
 // `whole_value` looks for a member-host prefix over the whole value rather than up to a blank.
-int MintAttributeLink(EngineState& engine, const TagContext& tag, std::string_view attribute, bool whole_value, long* cout) {
+int MintAttributeLink(Run& run, const TagContext& tag, std::string_view attribute, bool whole_value, long* cout) {
+  EngineState& engine = *run.engine;
   FoundValue first;
   findval(engine, attribute, tag.after_name, &first);
   const bool has_argument = engine.copy.hrefvalueflag != 0;
@@ -110,13 +112,13 @@ int MintAttributeLink(EngineState& engine, const TagContext& tag, std::string_vi
   }
   const bool engine_prefix = DropEnginePrefix(engine, v);
   std::string target = v;
-  AddCurrentDirectory(CurrentRun().settings, v);
+  AddCurrentDirectory(run.settings, v);
 
-  const long code = make_rand();
+  const long code = make_rand(run.random);
   const std::string path = PathValue(engine, tag);
-  std::string link = SessionLinkText(engine, code, path);
+  std::string link = SessionLinkText(engine.links, run.session, code, path);
   std::string tagvalue;
-  AppendLinkTag(engine, link, v, tag, &tagvalue);
+  AppendLinkTag(run, link, v, tag, &tagvalue);
 
   FoundValue again;
   findval(engine, attribute, tag.after_name, &again);
@@ -125,13 +127,13 @@ int MintAttributeLink(EngineState& engine, const TagContext& tag, std::string_vi
   if (prefixed) {
     DropMemberPrefix(whole_value ? std::string_view(again.value) : BeforeSpace(again.value), value);
   } else {
-    if (HTMLFilename(value)) AddCurrentDirectory(CurrentRun().settings, value);
+    if (HTMLFilename(value)) AddCurrentDirectory(run.settings, value);
     anchor = FindNameTag(value);
   }
-  addurltail(engine, link);
+  addurltail(engine.links, run.vars, link);
   if (!anchor.empty()) link += "#" + anchor;
   repstring(engine, tag.cbeg, again.vbeg, again.vend, link);
-  AddBranch(engine, engine.links.extnum, code, engine_prefix ? target : value);
+  AddBranch(run, engine.links.extnum, code, engine_prefix ? target : value);
   ++engine.links.extnum;
   FreeHrefTags(engine, tag, true, tagvalue, path);
   if (has_argument && !whole_value) {
@@ -144,21 +146,22 @@ int MintAttributeLink(EngineState& engine, const TagContext& tag, std::string_vi
 
 // A sub-application link: the attribute becomes an HREF to a minted link whose target is the
 // descriptor (or "kudreturn.kud") as written.
-int MintKudLink(EngineState& engine, const TagContext& tag, const FoundValue& found, bool kudreturn, long* cout) {
+int MintKudLink(Run& run, const TagContext& tag, const FoundValue& found, bool kudreturn, long* cout) {
+  EngineState& engine = *run.engine;
   const bool has_argument = engine.copy.hrefvalueflag != 0;
-  const long code = make_rand();
+  const long code = make_rand(run.random);
   const std::string path = PathValue(engine, tag);
-  std::string link = SessionLinkText(engine, code, path);
+  std::string link = SessionLinkText(engine.links, run.session, code, path);
   std::string tagvalue;
-  AppendLinkTag(engine, link, found.value, tag, &tagvalue);
-  addurltail(engine, link);
+  AppendLinkTag(run, link, found.value, tag, &tagvalue);
+  addurltail(engine.links, run.vars, link);
   if (kudreturn) {
     repstring(engine, tag.cbeg, found.xbeg, found.xend, "HREF=" + link);
   } else {
     const std::string quote = found.quote ? std::string(1, found.quote) : std::string();
     repstring(engine, tag.cbeg, found.xbeg, found.vend, "HREF=" + quote + link);
   }
-  AddBranch(engine, engine.links.extnum, code, found.value);
+  AddBranch(run, engine.links.extnum, code, found.value);
   ++engine.links.extnum;
   FreeHrefTags(engine, tag, true, tagvalue, path);
   if (has_argument) {
@@ -170,24 +173,25 @@ int MintKudLink(EngineState& engine, const TagContext& tag, const FoundValue& fo
 }
 
 // A URL of the public tree for a page-relative source.
-std::string PublicUrl(std::string value) {
-  AddCurrentDirectory(CurrentRun().settings, value);
+std::string PublicUrl(const Settings& settings, std::string value) {
+  AddCurrentDirectory(settings, value);
   if (!value.empty() && value[0] == '/') value.erase(0, 1);
-  const std::string& prefix = CurrentRun().settings.config.virpathpublic;
+  const std::string& prefix = settings.config.virpathpublic;
   if (prefix.empty()) return "/" + value;
   if (prefix[0] == '/') return prefix + "/" + value;
   return "/" + prefix + "/" + value;
 }
 
-int RewriteSource(EngineState& engine, const TagContext& tag, const FoundValue& found, std::string_view name, long* cout) {
+int RewriteSource(Run& run, const TagContext& tag, const FoundValue& found, std::string_view name, long* cout) {
+  EngineState& engine = *run.engine;
   if (http_check(found.value)) return RenameAttribute(engine, tag, found, name, cout);
-  repstring(engine, tag.cbeg, found.vbeg, found.vend, PublicUrl(found.value));
+  repstring(engine, tag.cbeg, found.vbeg, found.vend, PublicUrl(run.settings, found.value));
   *cout = tag.end;
   return 2;
 }
 
-bool IsScriptDirectory(const std::string& dir) {
-  Data* answer = f_isdir(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, dir);
+bool IsScriptDirectory(Run& run, const std::string& dir) {
+  Data* answer = f_isdir(run.vars, run.settings, run.files, dir);
   bool yes = answer->first() == "TRUE";
   DataFreeIfNecessary(answer);
   return yes;
@@ -226,9 +230,9 @@ std::string FindNameTag(std::string& valuestring) {
 int RewriteLinkTag(Run& run, const TagContext& tag, long* cout) {
   EngineState& engine = *run.engine;
   FoundValue found;
-  if (findval(engine, "HREF", tag.after_name, &found)) return MintAttributeLink(engine, tag, "HREF", false, cout);
-  if (findval(engine, "KUD", tag.after_name, &found)) return MintKudLink(engine, tag, found, false, cout);
-  if (findval(engine, "KUDRETURN", tag.after_name, &found)) return MintKudLink(engine, tag, found, true, cout);
+  if (findval(engine, "HREF", tag.after_name, &found)) return MintAttributeLink(run, tag, "HREF", false, cout);
+  if (findval(engine, "KUD", tag.after_name, &found)) return MintKudLink(run, tag, found, false, cout);
+  if (findval(engine, "KUDRETURN", tag.after_name, &found)) return MintKudLink(run, tag, found, true, cout);
   if (!findval(engine, "EXITHREF", tag.after_name, &found)) return kPlainCopy;
   return RenameAttribute(engine, tag, found, "HREF", cout);
 }
@@ -240,15 +244,15 @@ int RewriteFrameTag(Run& run, const TagContext& tag, long* cout) {
   if (http_check(src.value)) {
     return RenameAttribute(engine, tag, src, "SRC", cout);
   }
-  const long code = make_rand();
-  std::string link = SessionLinkText(engine, code, {});
+  const long code = make_rand(run.random);
+  std::string link = SessionLinkText(engine.links, run.session, code, {});
   std::string value = src.value;
   AddCurrentDirectory(run.settings, value);
   std::string anchor = FindNameTag(value);
-  addurltail(engine, link);
+  addurltail(engine.links, run.vars, link);
   if (!anchor.empty()) link += "#" + anchor;
   repstring(engine, tag.cbeg, src.vbeg, src.vend, link);
-  AddBranch(engine, engine.links.extnum, code, value);
+  AddBranch(run, engine.links.extnum, code, value);
   ++engine.links.extnum;
   FreeHrefTags(engine, tag, false, {}, {});
   *cout = tag.end;
@@ -273,7 +277,7 @@ int RewriteFormTag(Run& run, const TagContext& tag, long* cout) {
     engine.forms.exitaction = 1;
     return kPlainCopy;
   }
-  return MintAttributeLink(engine, tag, "ACTION", true, cout);
+  return MintAttributeLink(run, tag, "ACTION", true, cout);
 }
 
 std::string EndFormFields(EngineState& engine) {
@@ -291,25 +295,26 @@ int RewriteFormEnd(Run& run, const TagContext& tag, long* cout) {
   commandbuffer = EndFormFields(engine);
   commandbuffer += engine.copy.istring.Slice(tag.cbeg, tag.end);
   commandbuffer += '>';
-  WriteOutput(commandbuffer);
+  WriteOutput(run.output, commandbuffer);
   engine.forms.fixhtml_inform = 0;
   *cout = tag.end;
   return 0;
 }
 
-void EndFormAtPageEnd(EngineState& engine) {
+void EndFormAtPageEnd(Run& run) {
+  EngineState& engine = *run.engine;
   if (!CurrentFormStore(engine)) return;
   std::string fields = EndFormFields(engine);
   if (fields.empty()) return;
   fields.pop_back();
-  WriteOutput("<" + fields);
+  WriteOutput(run.output, "<" + fields);
 }
 
 int RewriteImageTag(Run& run, const TagContext& tag, long* cout) {
   EngineState& engine = *run.engine;
   FoundValue found;
   for (std::string_view name : {"SRC", "LOWSRC"})
-    if (findval(engine, name, tag.after_name, &found)) return RewriteSource(engine, tag, found, name, cout);
+    if (findval(engine, name, tag.after_name, &found)) return RewriteSource(run, tag, found, name, cout);
   if (!findval(engine, "EXITSRC", tag.after_name, &found)) return kPlainCopy;
   return RenameAttribute(engine, tag, found, "SRC", cout);
 }
@@ -318,7 +323,7 @@ int RewriteBodyTag(Run& run, const TagContext& tag, long* cout) {
   EngineState& engine = *run.engine;
   FoundValue found;
   if (!findval(engine, "BACKGROUND", tag.after_name, &found)) return kPlainCopy;
-  return RewriteSource(engine, tag, found, "BACKGROUND", cout);
+  return RewriteSource(run, tag, found, "BACKGROUND", cout);
 }
 
 // A submit button that starts or ends a sub-application: it gets a minted name, which the form
@@ -328,8 +333,8 @@ int MintKudButton(Run& run, const TagContext& tag, long* cout) {
   FoundValue found;
   if (!findval(engine, "KUD", tag.after_name, &found)) return kPlainCopy;
   const std::string target = found.value.substr(0, found.value.find(' '));
-  const long code = make_rand();
-  AddBranch(engine, engine.links.extnum, code, target);
+  const long code = make_rand(run.random);
+  AddBranch(run, engine.links.extnum, code, target);
   const std::string name = Fmt("KUD %d%ld", engine.links.extnum, code);
   // The name holds a blank: a value written without quotes gets them, or a browser would post
   // the name "KUD" alone.
@@ -349,7 +354,7 @@ int RewriteInputImageSource(Run& run, const TagContext& tag, long* cout) {
   AddCurrentDirectory(run.settings, value);
   if (!value.empty() && value[0] == '/') value.erase(0, 1);
   if (http_check(value)) return kPlainCopy;
-  repstring(engine, tag.cbeg, found.vbeg, found.vend, PublicUrl(found.value));
+  repstring(engine, tag.cbeg, found.vbeg, found.vend, PublicUrl(run.settings, found.value));
   *cout = tag.end;
   return 2;
 }
@@ -366,7 +371,7 @@ int RewriteBaseTag(Run& run, const TagContext& tag, long* cout) {
   } else {
     dir = run.settings.currentdirectory + href.value;
   }
-  if (!dir.empty() && dir.size() <= kMaxDirectory && IsScriptDirectory(dir)) {
+  if (!dir.empty() && dir.size() <= kMaxDirectory && IsScriptDirectory(run, dir)) {
     if (dir.back() != '/') dir += '/';
     run.settings.currentdirectory = dir;
   }

@@ -34,4 +34,4 @@ int RewriteInputImageSource(Run& run, const TagContext& tag, long* cout);
 // each ending in "><"), its variable list stored.
 std::string EndFormFields(EngineState& engine);
 // A form still open when the page ends is ended here: its hidden fields are written.
-void EndFormAtPageEnd(EngineState& engine);
+void EndFormAtPageEnd(Run& run);

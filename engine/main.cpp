@@ -27,7 +27,7 @@ int karvis_main(int argc, char** argv) {
   TuneAllocatorForOneRequest();
   IgnoreBrokenPipe();
   EndOnServerTermination();
-  InstallEngineHooks();
+  InstallEngineHooks(run.output);
   // Outside a web server, without a page to run there is nothing to do; "--help" is no page.
   if (!ourGetenv("PATH_INFO") && !ourGetenv("GATEWAY_INTERFACE")) {
     bool help = argc >= 2 && std::string_view(argv[1]) == "--help";

@@ -28,7 +28,6 @@
 #include "engine/history.h"
 #include "engine/session_lock.h"
 #include "engine/url_token.h"
-#include "language/run.h"
 #include "settings/config.h"
 #include "files/directories.h"
 #include "files/file_move.h"
@@ -39,7 +38,6 @@
 #include "files/sandbox.h"
 #include "files/sys_copy.h"
 #include "files/tree_repair.h"
-#include "language/run.h"
 #include "library/delimited_files.h"
 #include "net/base64.h"
 #include "platform/files.h"
@@ -138,11 +136,11 @@ const std::string* getcgivar(const MemberRequest& mreq, std::string_view namestr
   return nullptr;
 }
 
-void cluster_exit(std::string_view msg) {
-  Session& session = CurrentRun().session;
+void cluster_exit(Run& run, std::string_view msg) {
+  Session& session = run.session;
   fatal_reply_hook = nullptr;
   session.ofile = session.pathsys + "/" + session.uid + ".out";
-  Output& output = CurrentRun().output;
+  Output& output = run.output;
   WriteStdout(output, kErrorHead);
   WriteStdout(output, "vdataERR:");
   WriteStdout(output, msg);
@@ -157,14 +155,15 @@ namespace {
 const char* const kMissing[] = {"first", "second", "third", "fourth", "fifth", "sixth", "seventh"};
 
 // Operation field p1..p7, decoded; missing is an error reply.
-std::string Param(const MemberRequest& mreq, int n) {
+std::string Param(Run& run, int n) {
+  const MemberRequest& mreq = run.engine->mreq;
   const std::string* v = getcgivar(mreq, "p" + std::to_string(n));
-  if (!v) cluster_exit(Fmt("missing %s parameter in %s request from host %s", kMissing[n - 1], mreq.type, mreq.host));
+  if (!v) cluster_exit(run, Fmt("missing %s parameter in %s request from host %s", kMissing[n - 1], mreq.type, mreq.host));
   return Decode64(*v);
 }
 
 // The reply of an operation: its table and, for the searches, the table DBRESULTS holds.
-[[noreturn]] void OperationReply(Data* table, Data* second = nullptr) {
+[[noreturn]] void OperationReply(Output& output, Data* table, Data* second = nullptr) {
   std::string out = "Content-type: text/html\n\nvdataOK";
   out += "var1";
   DataWriteToClusterText(table, out);
@@ -172,14 +171,13 @@ std::string Param(const MemberRequest& mreq, int n) {
     out += "var2";
     DataWriteToClusterText(second, out);
   }
-  WriteStdout(CurrentRun().output, out);
-  ExitProcess(CurrentRun().output, 0);
+  WriteStdout(output, out);
+  ExitProcess(output, 0);
 }
 
 long ToLong(const std::string& text) { return std::strtol(text.c_str(), nullptr, 10); }
 
-[[noreturn]] void FileWriteReply(long a, long b, bool complete) {
-  Output& output = CurrentRun().output;
+[[noreturn]] void FileWriteReply(Output& output, long a, long b, bool complete) {
   WriteStdout(output, kErrorHead);
   WriteStdout(output, std::string("vdataOK") + (complete ? "COMPLETE " : "INCOMPLETE ") + std::to_string(a) + " " +
               std::to_string(b));
@@ -192,103 +190,107 @@ long FileLength(const std::string& name) {
   return ec ? -1 : static_cast<long>(n);
 }
 
-[[noreturn]] void DoFileWrite(const MemberRequest& mreq, bool append) {
+[[noreturn]] void DoFileWrite(Run& run, bool append) {
+  const MemberRequest& mreq = run.engine->mreq;
   const std::string* v1 = getcgivar(mreq, "p1");
-  if (!v1) cluster_exit("missing filename in file request from host " + mreq.host);
+  if (!v1) cluster_exit(run, "missing filename in file request from host " + mreq.host);
   std::string p1 = Decode64(*v1);
-  std::string fname = constructfilename(CurrentRun().settings, CurrentRun().files, p1, kKudWrite);
-  if (fname.empty()) cluster_exit("Bad filename (" + p1 + ") in file request from host " + mreq.host);
+  std::string fname = constructfilename(run.settings, run.files, p1, kKudWrite);
+  if (fname.empty()) cluster_exit(run, "Bad filename (" + p1 + ") in file request from host " + mreq.host);
   const std::string* v2 = getcgivar(mreq, "p2");
-  if (!v2) cluster_exit("missing file data in file request from host " + mreq.host);
+  if (!v2) cluster_exit(run, "missing file data in file request from host " + mreq.host);
   std::string data = Decode64(*v2);
   const std::string* v3 = getcgivar(mreq, "p3");
-  if (!v3) cluster_exit(Fmt("missing offset in file request for %s from host %s", p1, mreq.host));
+  if (!v3) cluster_exit(run, Fmt("missing offset in file request for %s from host %s", p1, mreq.host));
   long offset = ToLong(Decode64(*v3));
   const std::string* v4 = getcgivar(mreq, "p4");
-  if (!v4) cluster_exit(Fmt("missing buffer length in file request for %s from host %s", p1, mreq.host));
+  if (!v4) cluster_exit(run, Fmt("missing buffer length in file request for %s from host %s", p1, mreq.host));
   long length = ToLong(Decode64(*v4));
   if (length < 0 || static_cast<std::size_t>(length) != data.size())
-    cluster_exit(Fmt("buffer length mismatch in file request for %s from host %s", p1, mreq.host));
+    cluster_exit(run, Fmt("buffer length mismatch in file request for %s from host %s", p1, mreq.host));
   const std::string* v5 = getcgivar(mreq, "p5");
-  if (!v5) cluster_exit("missing file length in file request from host " + mreq.host);
+  if (!v5) cluster_exit(run, "missing file length in file request from host " + mreq.host);
   long total = ToLong(Decode64(*v5));
   if (append) {
     long n = 0;
     if (length > 0) {
       std::ofstream out(fname, std::ios::binary | std::ios::app);
-      if (!out) cluster_exit(Fmt("error opening file %s in appfile request from host %s", fname, mreq.host));
+      if (!out) cluster_exit(run, Fmt("error opening file %s in appfile request from host %s", fname, mreq.host));
       out.write(data.data(), static_cast<std::streamsize>(data.size()));
       out.close();
-      if (!out) cluster_exit(Fmt("error writing file %s in appfile request from host %s", fname, mreq.host));
+      if (!out) cluster_exit(run, Fmt("error writing file %s in appfile request from host %s", fname, mreq.host));
       n = FileLength(fname);
     }
-    FileWriteReply(n, n, true);
+    FileWriteReply(run.output, n, n, true);
   }
-  auto write_error = [&] { cluster_exit(Fmt("error writing file %s in putfile request from host %s", fname, mreq.host)); };
+  auto write_error = [&] {
+    cluster_exit(run, Fmt("error writing file %s in putfile request from host %s", fname, mreq.host));
+  };
   if (offset == 0 && total == length) {
     // A whole file goes through a temporary name, so a reader never sees it half written.
     std::string temp = ConstructTempFilename(fname);
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) cluster_exit(Fmt("error opening file %s in putfile request from host %s", fname, mreq.host));
+    if (!out) cluster_exit(run, Fmt("error opening file %s in putfile request from host %s", fname, mreq.host));
     out.write(data.data(), static_cast<std::streamsize>(data.size()));
     out.close();
     if (!out) write_error();
     if (std::rename(temp.c_str(), fname.c_str()) != 0)
-      cluster_exit(Fmt("error renaming file %s to %s in putfile request from host %s", temp, fname) + mreq.host);
-    FileWriteReply(total, total, true);
+      cluster_exit(run, Fmt("error renaming file %s to %s in putfile request from host %s", temp, fname) + mreq.host);
+    FileWriteReply(run.output, total, total, true);
   }
   std::string temp = ConstructTempFilename(fname);
   if (offset == 0 && total > length) {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) cluster_exit(Fmt("error opening file %s in putfile request from host %s", fname, mreq.host));
+    if (!out) cluster_exit(run, Fmt("error opening file %s in putfile request from host %s", fname, mreq.host));
     out.write(data.data(), static_cast<std::streamsize>(data.size()));
     out.close();
     if (!out) write_error();
-    FileWriteReply(length, total, false);
+    FileWriteReply(run.output, length, total, false);
   }
   if (offset > 0 && total >= offset + length) {
     long have = FileLength(temp);
-    if (have < 0) cluster_exit(Fmt("error opening file (%s) in putfile request from host %s", temp, mreq.host));
+    if (have < 0) cluster_exit(run, Fmt("error opening file (%s) in putfile request from host %s", temp, mreq.host));
     if (have > offset + length)
-      cluster_exit(Fmt("file %s in putfile request from host %s is already longer than %s", temp, mreq.host,
+      cluster_exit(run, Fmt("file %s in putfile request from host %s is already longer than %s", temp, mreq.host,
                        std::to_string(offset + length)));
     std::fstream out(temp, std::ios::binary | std::ios::in | std::ios::out);
-    if (!out) cluster_exit(Fmt("error opening file (%s) in putfile request from host %s", temp, mreq.host));
+    if (!out) cluster_exit(run, Fmt("error opening file (%s) in putfile request from host %s", temp, mreq.host));
     out.seekp(offset);
     if (!out)
-      cluster_exit("error seeking to " + std::to_string(offset) + " in file " + temp + " in putfile request from host " +
+      cluster_exit(run, "error seeking to " + std::to_string(offset) + " in file " + temp + " in putfile request from host " +
                    mreq.host);
     out.write(data.data(), static_cast<std::streamsize>(data.size()));
     out.close();
     if (!out) write_error();
-    if (total > offset + length) FileWriteReply(offset + length, total, false);
+    if (total > offset + length) FileWriteReply(run.output, offset + length, total, false);
     if (std::rename(temp.c_str(), fname.c_str()) != 0)
-      cluster_exit(Fmt("error renaming file %s to %s in putfile request from host %s", temp, fname) + mreq.host);
-    FileWriteReply(total, total, true);
+      cluster_exit(run, Fmt("error renaming file %s to %s in putfile request from host %s", temp, fname) + mreq.host);
+    FileWriteReply(run.output, total, total, true);
   }
-  cluster_exit(Fmt("Unknown error writing file %s in putfile request from host %s", fname, mreq.host));
+  cluster_exit(run, Fmt("Unknown error writing file %s in putfile request from host %s", fname, mreq.host));
 }
 
-[[noreturn]] void DoGetFile(const MemberRequest& mreq) {
+[[noreturn]] void DoGetFile(Run& run) {
+  const MemberRequest& mreq = run.engine->mreq;
   const std::string* path = getcgivar(mreq, "path");
-  if (!path) cluster_exit("missing filename in getfile request from host " + mreq.host);
+  if (!path) cluster_exit(run, "missing filename in getfile request from host " + mreq.host);
   const std::string* ioffset = getcgivar(mreq, "ioffset");
-  if (!ioffset) cluster_exit("missing offset in getfile request from host " + mreq.host);
+  if (!ioffset) cluster_exit(run, "missing offset in getfile request from host " + mreq.host);
   const std::string* ilength = getcgivar(mreq, "ilength");
-  if (!ilength) cluster_exit("missing length in getfile request from host " + mreq.host);
+  if (!ilength) cluster_exit(run, "missing length in getfile request from host " + mreq.host);
   long offset = ToLong(*ioffset);
   long length = ToLong(*ilength);
-  std::string fname = constructfilename(CurrentRun().settings, CurrentRun().files, *path, kKudWrite);
-  if (fname.empty()) cluster_exit(Fmt("Bad filename (%s) in getfile request from host %s", *path, mreq.host));
+  std::string fname = constructfilename(run.settings, run.files, *path, kKudWrite);
+  if (fname.empty()) cluster_exit(run, Fmt("Bad filename (%s) in getfile request from host %s", *path, mreq.host));
   std::ifstream in(fname, std::ios::binary);
   long size = in ? FileLength(fname) : -1;
-  if (!in || size < 0) cluster_exit(Fmt("error opening file (%s) in getfile request from host %s", fname, mreq.host));
+  if (!in || size < 0) cluster_exit(run, Fmt("error opening file (%s) in getfile request from host %s", fname, mreq.host));
   if (offset < 0 || offset > size)
-    cluster_exit("Offset " + std::to_string(offset) + Fmt(" outside input file (%s) in getfile request from host %s",
+    cluster_exit(run, "Offset " + std::to_string(offset) + Fmt(" outside input file (%s) in getfile request from host %s",
                                                            fname, mreq.host));
   in.seekg(offset);
   long block = (length <= 0 || length > size - offset) ? size - offset : length;
-  Output& output = CurrentRun().output;
+  Output& output = run.output;
   WriteStdout(output, kErrorHead);
   WriteStdout(output, "vdataOK" + std::to_string(block) + "-" + std::to_string(size) + "-");
   std::string piece;
@@ -320,16 +322,16 @@ bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0;
   const MemberRequest& mreq = engine.mreq;
   const std::string& host = mreq.host;
   const std::string* key = getcgivar(mreq, "key");
-  if (!key) cluster_exit("missing key in vdata request from host " + host);
+  if (!key) cluster_exit(run, "missing key in vdata request from host " + host);
   const std::string* sessionvar = getcgivar(mreq, "session");
-  if (!sessionvar) cluster_exit("missing session in vdata request from host " + host);
-  if (sessionvar->empty()) cluster_exit("session too short in vdata request from host " + host);
+  if (!sessionvar) cluster_exit(run, "missing session in vdata request from host " + host);
+  if (sessionvar->empty()) cluster_exit(run, "session too short in vdata request from host " + host);
   std::size_t colon = sessionvar->find(':');
   std::string home = colon == std::string::npos ? std::string() : sessionvar->substr(0, colon);
   std::string rest = colon == std::string::npos ? std::string() : sessionvar->substr(colon + 1);
   // Home member, cache subdirectory and session number become a path: plain names and digits only.
   if (!IsSafeHostName(home) || rest.size() < 3 || rest.size() > 11 || !AllDigits(rest))
-    cluster_exit(Fmt("missing cachesubdir in link (%s) of vdata request from host %s", *sessionvar, host));
+    cluster_exit(run, Fmt("missing cachesubdir in link (%s) of vdata request from host %s", *sessionvar, host));
   if (home != run.settings.config.MemberName) session.pathsys += "/" + home;
   session.cachesubdir = rest.substr(0, 2);
   session.pathsys += "/" + session.cachesubdir;
@@ -340,40 +342,40 @@ bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0;
   std::string linkcode;
   if (history) {
     const std::string* link = getcgivar(mreq, "link");
-    if (!link) cluster_exit("missing link var in vdata request from host " + host);
+    if (!link) cluster_exit(run, "missing link var in vdata request from host " + host);
     std::size_t dot = link->find('.');
     std::string view = dot == std::string::npos ? std::string() : link->substr(0, dot);
     if (!AllDigits(view) || view.size() > 9)
-      cluster_exit(Fmt("missing link session number (%s) in vdata request from host %s", *link, host));
+      cluster_exit(run, Fmt("missing link session number (%s) in vdata request from host %s", *link, host));
     session.sessionnumber = std::stol(view);
     linkcode = link->substr(dot + 1);
   }
   // A session that is not here makes no lock files here.
   if (!Exists(session.vtable) || (!Exists(session.fulock) && !Exists(session.myflock)))
-    cluster_exit(Fmt("error opening session data file (%s) for vdata request from host %s", session.vtable, host));
+    cluster_exit(run, Fmt("error opening session data file (%s) for vdata request from host %s", session.vtable, host));
   loclck(engine.lock, session);
   std::string reply = std::string(kErrorHead) + "vdataOK";
   if (history) {
     session.sessionheader = session.pathsys + "/" + session.uid + ".a";
     if (!Exists(session.sessionheader))
-      cluster_exit(Fmt("error opening session header file (%s) for vdata request from host %s", session.sessionheader, host));
-    int found = get_ifileln(linkcode, session.sessionnumber);
-    if (found != 0) cluster_exit(Fmt("get_ifileln retuned %s for vdata request from host %s", std::to_string(found), host));
+      cluster_exit(run, Fmt("error opening session header file (%s) for vdata request from host %s", session.sessionheader, host));
+    int found = get_ifileln(run, linkcode, session.sessionnumber);
+    if (found != 0) cluster_exit(run, Fmt("get_ifileln retuned %s for vdata request from host %s", std::to_string(found), host));
     reply += std::to_string(session.ifileln.size()) + "X" + session.ifileln;
   }
   std::string bytes;
   if (!ReadWholeFile(session.vtable, bytes))
-    cluster_exit(Fmt("error opening session data file (%s) for vdata request from host %s", session.vtable, host));
+    cluster_exit(run, Fmt("error opening session data file (%s) for vdata request from host %s", session.vtable, host));
   ByteReader in{bytes};
   std::string_view field;
   if (!in.Take(kSessionKeySize, &field) || field != *key)
-    cluster_exit("session key mismatch for vdata request from host " + host);
+    cluster_exit(run, "session key mismatch for vdata request from host " + host);
   std::int64_t n = ReadIntString(in);
   if (n < 0 || n > static_cast<std::int64_t>(kSaveTimeMax) || !in.Take(static_cast<std::size_t>(n), &field))
-    cluster_exit(Fmt("damaged session data file (%s) for vdata request from host %s", session.vtable, host));
+    cluster_exit(run, Fmt("damaged session data file (%s) for vdata request from host %s", session.vtable, host));
   if (n > 0) {
     session.oldsessiontime.assign(field);
-    if (!CheckTime(session)) cluster_exit("session expired for vdata request from host " + host);
+    if (!CheckTime(session)) cluster_exit(run, "session expired for vdata request from host " + host);
   }
   reply.append(bytes, in.pos, std::string::npos);
   // A stub already tells the caller where to ask next and stays as it is.
@@ -381,7 +383,7 @@ bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0;
     std::string stub;
     WriteMovedSessionStub(stub, *key, host);
     if (!WriteFileReplacing(session.vtable, stub))
-      cluster_exit(Fmt("error replacing session data file (%s) for vdata request from host %s", session.vtable, host));
+      cluster_exit(run, Fmt("error replacing session data file (%s) for vdata request from host %s", session.vtable, host));
   }
   ReleaseRunLocks(engine.lock, session);
   WriteStdout(run.output, reply);
@@ -397,7 +399,6 @@ const FileOperation kFileOperations[] = {
     {"sysrd", sys_rd},         {"sysrm", sys_rm},           {"sysmd", sys_md},
     {"isfile", f_isfile},      {"isdir", f_isdir},          {"isprivate", f_isprivate},
     {"ispublic", f_ispublic},  {"fixprivate", f_fixprivate}, {"fixpublic", f_fixpublic},
-    {"sysls", [](Variables& vars, const Settings& settings, Files& files, std::string_view dirname) { return sys_ls(vars, settings, files, CurrentRun().session, dirname); }},
 };
 
 // The database requests: the access they need ('w' writing, 'r' reading; the caller's write
@@ -409,28 +410,28 @@ struct DbOperation {
   char access;
   int fields;
   bool results;
-  Data* (*run)(Database& db, Files& files, Fields& p);
+  Data* (*run)(Variables& vars, Database& db, Files& files, Fields& p);
 };
 const DbOperation kDbOperations[] = {
-    {"dbkill", 'w', 1, false, [](Database& db, Files& files, Fields& p) { return DBKill(CurrentRun().vars, db, files, p[0]); }},
-    {"dbstatus", 'r', 1, false, [](Database& db, Files& files, Fields& p) { return DBStatus(CurrentRun().vars, db, files, p[0]); }},
-    {"dbcreate", 'w', 1, false, [](Database& db, Files& files, Fields& p) { return DBCreate(CurrentRun().vars, db, files, p[0]); }},
-    {"dbpurge", 'w', 1, false, [](Database& db, Files& files, Fields& p) { return DBPurge(CurrentRun().vars, db, files, p[0]); }},
-    {"dbindex", 'w', 2, false, [](Database& db, Files& files, Fields& p) { return DBIndex(CurrentRun().vars, db, files, p[0], p[1]); }},
-    {"dbdelete", 'w', 2, false, [](Database& db, Files& files, Fields& p) { return DBDelete(CurrentRun().vars, db, files, p[0], p[1]); }},
-    {"dbremove", 'w', 2, false, [](Database& db, Files& files, Fields& p) { return DBSearchDelete(CurrentRun().vars, db, files, p[0], p[1]); }},
-    {"dbunique", 'r', 3, true, [](Database& db, Files& files, Fields& p) { return DBUnique(CurrentRun().vars, db, files, p[0], p[1], p[2]); }},
-    {"dbadd", 'w', 3, false, [](Database& db, Files& files, Fields& p) { return DBAdd(CurrentRun().vars, db, files, p[0], p[1]); }},
-    {"dbgetrec", 'r', 4, true, [](Database& db, Files& files, Fields& p) { return DBGetRec(CurrentRun().vars, db, files, p[0], p[1], p[2], p[3]); }},
-    {"dbedit", 'w', 4, false, [](Database& db, Files& files, Fields& p) { return DBEdit(CurrentRun().vars, db, files, p[0], p[1], p[2]); }},
-    {"dbfill", 'w', 4, false, [](Database& db, Files& files, Fields& p) { return DBFill(CurrentRun().vars, db, files, p[0], p[1], p[2], p[3]); }},
-    {"dbgetsort", 'r', 6, true, [](Database& db, Files& files, Fields& p) { return DBGetSort(CurrentRun().vars, db, files, p[0], p[1], p[2], p[3], p[4], p[5]); }},
-    {"dbpoke", 'w', 6, false, [](Database& db, Files& files, Fields& p) { return DBPoke(CurrentRun().vars, db, files, p[0], p[1], p[2], p[3], p[4], p[5]); }},
-    {"dbexport", 'w', 3, false, [](Database& db, Files& files, Fields& p) { return DBExport(CurrentRun().vars, db, files, p[0], p[1], p[2]); }},
-    {"dbimport", 'w', 5, false, [](Database& db, Files& files, Fields& p) { return DBImport(CurrentRun().vars, db, files, p[0], p[1], p[2], p[3], p[4]); }},
-    {"dbsearch", 'r', 7, true, [](Database& db, Files& files, Fields& p) {
+    {"dbkill", 'w', 1, false, [](Variables& vars, Database& db, Files& files, Fields& p) { return DBKill(vars, db, files, p[0]); }},
+    {"dbstatus", 'r', 1, false, [](Variables& vars, Database& db, Files& files, Fields& p) { return DBStatus(vars, db, files, p[0]); }},
+    {"dbcreate", 'w', 1, false, [](Variables& vars, Database& db, Files& files, Fields& p) { return DBCreate(vars, db, files, p[0]); }},
+    {"dbpurge", 'w', 1, false, [](Variables& vars, Database& db, Files& files, Fields& p) { return DBPurge(vars, db, files, p[0]); }},
+    {"dbindex", 'w', 2, false, [](Variables& vars, Database& db, Files& files, Fields& p) { return DBIndex(vars, db, files, p[0], p[1]); }},
+    {"dbdelete", 'w', 2, false, [](Variables& vars, Database& db, Files& files, Fields& p) { return DBDelete(vars, db, files, p[0], p[1]); }},
+    {"dbremove", 'w', 2, false, [](Variables& vars, Database& db, Files& files, Fields& p) { return DBSearchDelete(vars, db, files, p[0], p[1]); }},
+    {"dbunique", 'r', 3, true, [](Variables& vars, Database& db, Files& files, Fields& p) { return DBUnique(vars, db, files, p[0], p[1], p[2]); }},
+    {"dbadd", 'w', 3, false, [](Variables& vars, Database& db, Files& files, Fields& p) { return DBAdd(vars, db, files, p[0], p[1]); }},
+    {"dbgetrec", 'r', 4, true, [](Variables& vars, Database& db, Files& files, Fields& p) { return DBGetRec(vars, db, files, p[0], p[1], p[2], p[3]); }},
+    {"dbedit", 'w', 4, false, [](Variables& vars, Database& db, Files& files, Fields& p) { return DBEdit(vars, db, files, p[0], p[1], p[2]); }},
+    {"dbfill", 'w', 4, false, [](Variables& vars, Database& db, Files& files, Fields& p) { return DBFill(vars, db, files, p[0], p[1], p[2], p[3]); }},
+    {"dbgetsort", 'r', 6, true, [](Variables& vars, Database& db, Files& files, Fields& p) { return DBGetSort(vars, db, files, p[0], p[1], p[2], p[3], p[4], p[5]); }},
+    {"dbpoke", 'w', 6, false, [](Variables& vars, Database& db, Files& files, Fields& p) { return DBPoke(vars, db, files, p[0], p[1], p[2], p[3], p[4], p[5]); }},
+    {"dbexport", 'w', 3, false, [](Variables& vars, Database& db, Files& files, Fields& p) { return DBExport(vars, db, files, p[0], p[1], p[2]); }},
+    {"dbimport", 'w', 5, false, [](Variables& vars, Database& db, Files& files, Fields& p) { return DBImport(vars, db, files, p[0], p[1], p[2], p[3], p[4]); }},
+    {"dbsearch", 'r', 7, true, [](Variables& vars, Database& db, Files& files, Fields& p) {
        Data* nofile = DataCreateText();
-       Data* found = DBSearch(CurrentRun().vars, db, files, p[0], p[1], p[2], p[3], p[4], p[5], nofile, p[6]);
+       Data* found = DBSearch(vars, db, files, p[0], p[1], p[2], p[3], p[4], p[5], nofile, p[6]);
        DataFree(nofile);
        return found;
      }},
@@ -441,10 +442,11 @@ constexpr std::size_t kMaxVariableName = 99;
 
 // The name/value block of dbadd and dbedit: each entry becomes a variable of the request's
 // scope; the names, joined with ',', are the field list.
-std::string DefineBlockVariables(const MemberRequest& mreq, const std::string& block, const std::string& length_field) {
+std::string DefineBlockVariables(Run& run, const std::string& block, const std::string& length_field) {
+  const MemberRequest& mreq = run.engine->mreq;
   const std::string& type = mreq.type;
   auto bad = [&](int n) {
-    cluster_exit("bad data name (" + std::to_string(n) + ") in " + type + " request from " + mreq.host);
+    cluster_exit(run, "bad data name (" + std::to_string(n) + ") in " + type + " request from " + mreq.host);
   };
   char* end = nullptr;
   long stated = std::strtol(length_field.c_str(), &end, 10);
@@ -461,8 +463,8 @@ std::string DefineBlockVariables(const MemberRequest& mreq, const std::string& b
     if (at >= bytes.size()) bad(2);
     nul = bytes.find('\0', at);
     if (nul == std::string_view::npos) bad(3);
-    if (++count > kMaxBlockEntries) cluster_exit("data name table overflow in " + type + " request from " + mreq.host);
-    PutDataLocal(CurrentRun().vars, name, DataCreateString(bytes.substr(at, nul - at)));
+    if (++count > kMaxBlockEntries) cluster_exit(run, "data name table overflow in " + type + " request from " + mreq.host);
+    PutDataLocal(run.vars, name, DataCreateString(bytes.substr(at, nul - at)));
     at = nul + 1;
     if (!names.empty()) names += ',';
     names += name;
@@ -470,22 +472,23 @@ std::string DefineBlockVariables(const MemberRequest& mreq, const std::string& b
   return names;
 }
 
-[[noreturn]] void DoDatabase(const MemberRequest& mreq, const DbOperation& op, const Data* mbr, bool may_write) {
+[[noreturn]] void DoDatabase(Run& run, const DbOperation& op, const Data* mbr, bool may_write) {
+  const MemberRequest& mreq = run.engine->mreq;
   std::vector<std::string> text;
-  for (int n = 1; n <= op.fields; ++n) text.push_back(Param(mreq, n));
+  for (int n = 1; n <= op.fields; ++n) text.push_back(Param(run, n));
   bool allowed = may_write;
   if (!allowed) allowed = check_dreq(mbr, text[0], op.access == 'w' ? "w" : "r") == 1;
-  if (!allowed) cluster_exit(Fmt("%s access denied to host %s", mreq.type, mreq.host));
-  Variables& vars = CurrentRun().vars;
+  if (!allowed) cluster_exit(run, Fmt("%s access denied to host %s", mreq.type, mreq.host));
+  Variables& vars = run.vars;
   PushVariableTable(vars);
   // dbadd and dbedit send a block and its length where the call takes a field list.
-  if (EqualsIgnoreCase(op.type, "dbadd")) text[1] = DefineBlockVariables(mreq, text[1], text[2]);
-  if (EqualsIgnoreCase(op.type, "dbedit")) text[2] = DefineBlockVariables(mreq, text[2], text[3]);
+  if (EqualsIgnoreCase(op.type, "dbadd")) text[1] = DefineBlockVariables(run, text[1], text[2]);
+  if (EqualsIgnoreCase(op.type, "dbedit")) text[2] = DefineBlockVariables(run, text[2], text[3]);
   Fields p;
   for (const std::string& field : text) p.push_back(DataCreateString(field));
-  Data* table = op.run(CurrentRun().db, CurrentRun().files, p);
-  Data* results = op.results ? GetData(CurrentRun().vars, "DBRESULTS") : nullptr;
-  OperationReply(table, results);
+  Data* table = op.run(vars, run.db, run.files, p);
+  Data* results = op.results ? GetData(vars, "DBRESULTS") : nullptr;
+  OperationReply(run.output, table, results);
 }
 
 }  // namespace
@@ -496,52 +499,58 @@ void do_mrequest(Run& run) {
   MemberRequest& mreq = run.engine->mreq;
   Files& files = run.files;
   // Whatever fails from here on, the caller gets the error reply, never a page.
-  fatal_reply_hook = [](std::string_view message) { cluster_exit(message); };
+  fatal_reply_hook = [](std::string_view message) { cluster_exit(CurrentRun(), message); };
   std::string message;
-  if (setupcgivars(mreq, message) != 0) cluster_exit(message);
+  if (setupcgivars(mreq, message) != 0) cluster_exit(run, message);
   const std::string* host = getcgivar(mreq, "host");
-  if (!host) cluster_exit("missing host");
+  if (!host) cluster_exit(run, "missing host");
   mreq.host = *host;
   // The caller's name becomes a file name: only a plain host name is looked up.
-  if (!IsSafeHostName(mreq.host)) cluster_exit("missing fields in host file for " + mreq.host);
+  if (!IsSafeHostName(mreq.host)) cluster_exit(run, "missing fields in host file for " + mreq.host);
   Data* mbrname = DataCreateString(constructfilename(run.settings, files, "/system/conf/" + mreq.host + ".mbr", kKudRead));
   Data* mbr = GetFile(run.vars, mbrname, ",");
-  if (!mbr || mbr->cols < 4) cluster_exit("missing fields in host file for " + mreq.host);
+  if (!mbr || mbr->cols < 4) cluster_exit(run, "missing fields in host file for " + mreq.host);
   const std::string& ip = mbr->cell(1, 0);
-  if (EqualsIgnoreCase(ip, "ERROR")) cluster_exit("missing IP in host file for " + mreq.host);
+  if (EqualsIgnoreCase(ip, "ERROR")) cluster_exit(run, "missing IP in host file for " + mreq.host);
   const char* remote = ourGetenv("REMOTE_ADDR");
-  if (!remote) cluster_exit("getenv(REMOTE_ADDR) failed");
-  if (ip != remote) cluster_exit(Fmt("host IP mismatch for %s, %s/%s", mreq.host, remote, ip));
+  if (!remote) cluster_exit(run, "getenv(REMOTE_ADDR) failed");
+  if (ip != remote) cluster_exit(run, Fmt("host IP mismatch for %s, %s/%s", mreq.host, remote, ip));
   const std::string* type = getcgivar(mreq, "type");
-  if (!type) cluster_exit("missing request type in request from host " + mreq.host);
+  if (!type) cluster_exit(run, "missing request type in request from host " + mreq.host);
   mreq.type = *type;
   bool may_write = EqualsIgnoreCase(mbr->cell(2, 0), "Y");
   auto is = [&](const char* name) { return EqualsIgnoreCase(mreq.type, name); };
   auto need_write = [&] {
-    if (!may_write) cluster_exit(Fmt("%s access denied to host %s", mreq.type, mreq.host));
+    if (!may_write) cluster_exit(run, Fmt("%s access denied to host %s", mreq.type, mreq.host));
   };
   if (is("vdata")) DoVdata(run);
   if (is("putfile") || is("appfile")) {
     need_write();
-    DoFileWrite(mreq, is("appfile"));
+    DoFileWrite(run, is("appfile"));
   }
   if (is("getfile")) {
     need_write();
-    DoGetFile(mreq);
+    DoGetFile(run);
   }
   for (const FileOperation& op : kFileOperations) {
     if (!is(op.type)) continue;
-    std::string p1 = Param(mreq, 1);
+    std::string p1 = Param(run, 1);
     need_write();
-    OperationReply(op.one(run.vars, run.settings, files, p1));
+    OperationReply(run.output, op.one(run.vars, run.settings, files, p1));
+  }
+  if (is("sysls")) {
+    std::string p1 = Param(run, 1);
+    need_write();
+    OperationReply(run.output, sys_ls(run.vars, run.settings, files, run.session, p1));
   }
   for (const DbOperation& op : kDbOperations)
-    if (is(op.type)) DoDatabase(mreq, op, mbr, may_write);
+    if (is(op.type)) DoDatabase(run, op, mbr, may_write);
   if (is("syscp") || is("sysmv")) {
-    std::string p1 = Param(mreq, 1);
-    std::string p2 = Param(mreq, 2);
+    std::string p1 = Param(run, 1);
+    std::string p2 = Param(run, 2);
     need_write();
-    OperationReply(is("syscp") ? sys_cp(run.vars, run.settings, files, p1, p2, "0", "0") : sys_mv(run.vars, run.settings, files, p1, p2));
+    OperationReply(run.output, is("syscp") ? sys_cp(run.vars, run.settings, files, p1, p2, "0", "0")
+                                           : sys_mv(run.vars, run.settings, files, p1, p2));
   }
-  cluster_exit(Fmt("unknown request type %s from host %s", mreq.type, mreq.host));
+  cluster_exit(run, Fmt("unknown request type %s from host %s", mreq.type, mreq.host));
 }

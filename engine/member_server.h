@@ -19,4 +19,4 @@ struct MemberRequest {
 // Serves one request and ends the process.
 [[noreturn]] void do_mrequest(Run& run);
 // The error reply "vdataERR:" and `msg`; logged in cluster.txt.
-[[noreturn]] void cluster_exit(std::string_view msg);
+[[noreturn]] void cluster_exit(Run& run, std::string_view msg);

@@ -10,7 +10,6 @@
 #include "engine/link_tag.h"
 #include "language/run.h"
 #include "engine/session_link.h"
-#include "language/run.h"
 #include "settings/config.h"
 #include "settings/current_directory.h"
 
@@ -18,22 +17,23 @@ namespace {
 bool Given(const char* text) { return text && *text; }
 }  // namespace
 
-PendingLink NewPendingLink(EngineState& engine) {
+PendingLink NewPendingLink(Run& run) {
   PendingLink link;
-  link.code = make_rand();
-  link.text = SessionLinkText(engine, link.code, {});
+  link.code = make_rand(run.random);
+  link.text = SessionLinkText(run.engine->links, run.session, link.code, {});
   return link;
 }
 
-void RecordPendingLink(EngineState& engine, const PendingLink& link, std::string page, const char* argname, const char* argvalue) {
-  AddCurrentDirectory(CurrentRun().settings, page);
+void RecordPendingLink(Run& run, const PendingLink& link, std::string page, const char* argname, const char* argvalue) {
+  EngineState& engine = *run.engine;
+  AddCurrentDirectory(run.settings, page);
   if (argname && *argname) {
     page += " \x04";
     page += argname;
     page += '\x04';
     if (argvalue) page += argvalue;
   }
-  AddBranch(engine, engine.links.extnum, link.code, page);
+  AddBranch(run, engine.links.extnum, link.code, page);
   ++engine.links.extnum;
 }
 
@@ -63,7 +63,7 @@ Data* GetLink(Run& run, const char* mypagename, const char* varname, const char*
   EngineState& engine = *run.engine;
   std::string page = mypagename;
   AddCurrentDirectory(run.settings, page);
-  PendingLink link = NewPendingLink(engine);
+  PendingLink link = NewPendingLink(run);
   if (tagstring && *tagstring) {
     std::string tag = EqualsIgnoreCase(tagstring, "AUTO") ? page : std::string(tagstring);
     if (badtag(tag)) exit_message(Fmt("Bad GETLINK HREF: %s", FileNameInMessage(tag).c_str()));
@@ -71,15 +71,15 @@ Data* GetLink(Run& run, const char* mypagename, const char* varname, const char*
     link.text += tag;
   }
   if (namelist && *namelist) engine.links.formlist.push_back(FormListStruct{GetLinkNameList(namelist), engine.links.extnum});
-  RecordPendingLink(engine, link, std::move(page), varname, varvalue);
+  RecordPendingLink(run, link, std::move(page), varname, varvalue);
   return DataCreateString(link.text);
 }
 
 Data* do_filepushlink(Run& run, const char* mypagename, const char* varname, const char* varvalue, const char* extension) {
   if (!Given(mypagename) || !Given(extension)) return DataCreateFalse();
-  PendingLink link = NewPendingLink(*run.engine);
+  PendingLink link = NewPendingLink(run);
   link.text += std::string_view(extension).find('.') == std::string_view::npos ? "/push." : "/push/";
   link.text += extension;
-  RecordPendingLink(*run.engine, link, mypagename, varname, varvalue);
+  RecordPendingLink(run, link, mypagename, varname, varvalue);
   return DataCreateString(link.text);
 }

@@ -5,7 +5,6 @@
 #include <string_view>
 
 struct Data;
-struct EngineState;
 struct Run;
 
 // A link about to be minted under the page's next link number.
@@ -13,10 +12,10 @@ struct PendingLink {
   long code = 0;
   std::string text;  // the session link: base link, link number, code and session key
 };
-PendingLink NewPendingLink(EngineState& engine);
+PendingLink NewPendingLink(Run& run);
 // Records the link's branch to `page` (made absolute) with an optional argument (null name: none;
 // null value: an empty one; an empty name is none) and moves the page on to its next link number.
-void RecordPendingLink(EngineState& engine, const PendingLink& link, std::string page, const char* argname, const char* argvalue);
+void RecordPendingLink(Run& run, const PendingLink& link, std::string page, const char* argname, const char* argvalue);
 
 // GETLINK: a session link to the page with an optional argument, tag ("AUTO": the page) and
 // form field name list; "FALSE" without a page. `serverstring` is not used.

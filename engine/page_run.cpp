@@ -37,9 +37,9 @@ constexpr char kSeparator = '\x04';
 // block that jumped here (an overlay, or a block before the page's output).
 enum class OutputMode { kFresh, kOverlay, kAfterJump };
 
-void PutText(std::string_view name, std::string_view text) {
+void PutText(Variables& vars, std::string_view name, std::string_view text) {
   Data* value = DataCreateString(text);
-  PutData(CurrentRun().vars, name, value);
+  PutData(vars, name, value);
   DataFreeIfNecessary(value);
 }
 
@@ -49,20 +49,21 @@ void PutText(std::string_view name, std::string_view text) {
   yyerror2();
 }
 
-void ReadDelimiterFile() {
-  Files& files = CurrentRun().files;
+void ReadDelimiterFile(Run& run) {
+  Files& files = run.files;
   SkipSandbox skip(files);
-  Data* name = DataCreateString(constructfilename(CurrentRun().settings, files, "/system/conf/delims.conf", kKudRead));
-  Data* table = GetFile(CurrentRun().vars, name, ",");
+  Data* name = DataCreateString(constructfilename(run.settings, files, "/system/conf/delims.conf", kKudRead));
+  Data* table = GetFile(run.vars, name, ",");
   DataFreeIfNecessary(name);
-  PutData(CurrentRun().vars, "#DELIMS", table);
+  PutData(run.vars, "#DELIMS", table);
   DataFreeIfNecessary(table);
 }
 
 // The request input, and #FHTML when the session has none yet: the query of a GET request or
 // the content type of a POST request.
 void TakeRequestInput(Run& run) {
-  const bool force_get = doing_command_line || run.engine->start.DoingExecStart;
+  EngineState& engine = *run.engine;
+  const bool force_get = doing_command_line || engine.start.DoingExecStart;
   ReadRequestInput(run, force_get);
   const char* method = force_get ? "GET" : ourGetenv("REQUEST_METHOD");
   std::string examined;
@@ -73,26 +74,26 @@ void TakeRequestInput(Run& run) {
     const char* query = ourGetenv("QUERY_STRING");
     examined = query ? query : "";
   }
-  Data* first = GetData(CurrentRun().vars, "#FHTML");
+  Data* first = GetData(run.vars, "#FHTML");
   bool unset = DataIsError(first);
   DataFreeIfNecessary(first);
-  if (unset) PutText("#FHTML", examined);
+  if (unset) PutText(run.vars, "#FHTML", examined);
 }
 
-void ApplyPageDelimiters(std::string& inputbuffer) {
-  Data* delims = GetData(CurrentRun().vars, "#DELIMS");
+void ApplyPageDelimiters(Variables& vars, std::string& inputbuffer) {
+  Data* delims = GetData(vars, "#DELIMS");
   if (delims->type == DATA_TEXT && delims->rows > 1 && delims->text.size() > 1)
     ReplaceDelimiters(inputbuffer, delims->text[0], delims->text[1]);
   DataFreeIfNecessary(delims);
 }
 
 // Steps a and b of loading a page: #BACK, #CURR and the current directory.
-void EnterPage(const Session& session, const std::string& page) {
-  PutText("#BACK", page);
-  PutText("#CURR", page);
-  std::string dir = SitePageName(CurrentRun().settings, session.ifile);
+void EnterPage(Run& run, const std::string& page) {
+  PutText(run.vars, "#BACK", page);
+  PutText(run.vars, "#CURR", page);
+  std::string dir = SitePageName(run.settings, run.session.ifile);
   std::size_t slash = dir.rfind('/');
-  CurrentRun().settings.currentdirectory = slash == std::string::npos ? std::string() : dir.substr(0, slash + 1);
+  run.settings.currentdirectory = slash == std::string::npos ? std::string() : dir.substr(0, slash + 1);
 }
 
 // The overlay section after the page's end: finds the named overlay from `inputindex` and runs
@@ -201,12 +202,13 @@ void RunCommandLinePage(Run& run, std::string_view shown) {
   inputbuffer.clear();
 }
 
-void Finish(EngineState& engine) {
+void Finish(Run& run) {
+  EngineState& engine = *run.engine;
   DisarmRunLimit();
-  EndFormAtPageEnd(engine);
+  EndFormAtPageEnd(run);
   ReleaseFormFillValues(engine);
-  SaveOrDeleteSessionFiles(engine);
-  Output& output = CurrentRun().output;
+  SaveOrDeleteSessionFiles(run);
+  Output& output = run.output;
   CompleteHeader(output);
   WriteStdout(output, output.outputbuffer);
   if (std::ferror(stdout) && !OutputLost(output)) exit_message("Error writing output html file");
@@ -270,7 +272,7 @@ void common(Run& run) {
   EngineState& engine = *run.engine;
   std::string& inputbuffer = engine.copy.inputbuffer;
   // The page run is bounded, not the wait for the session's lock before it.
-  ArmRunLimit(engine.start, run.limit);
+  ArmRunLimit(run);
   OutputMode mode = OutputMode::kFresh;
   run.parse.lay = LayKind::kStart;
   engine.copy.tempbuff.clear();
@@ -279,7 +281,7 @@ void common(Run& run) {
   FollowKudLink(run, &link);
   if (session.doing_start) {
     read_startvbl(engine.forms);
-    ReadDelimiterFile();
+    ReadDelimiterFile(run);
   } else {
     CreateVnameList(engine.forms, link.formvariables);
   }
@@ -301,7 +303,7 @@ void common(Run& run) {
     session.inputindex = 0;
     if (branchtype == kBranchPage || branchtype == kBranchOverlay) {
       // The clicked link's argument is set once, for the page it leads to.
-      if (!link.argname.empty()) PutText(link.argname, link.argvalue);
+      if (!link.argname.empty()) PutText(run.vars, link.argname, link.argvalue);
       link.argname.clear();
     }
     if (branchtype == kBranchPage) {
@@ -319,13 +321,13 @@ void common(Run& run) {
     if (page.empty() || page[0] != '/') page.insert(0, "/");
     std::string shown = page.substr(0, page.find('#'));
     session.ifile = constructfilename(run.settings, run.files, shown, kKudRead);
-    EnterPage(session, page);
+    EnterPage(run, page);
     if (doing_command_line) {
       RunCommandLinePage(run, shown);
       return;
     }
     inputbuffer = LoadPageFile(session.ifile, shown);
-    ApplyPageDelimiters(inputbuffer);
+    ApplyPageDelimiters(run.vars, inputbuffer);
     if (run.parse.lay == LayKind::kOverlay) {
       page = RunOverlay(run, link.overlay);
       branchtype = getfiletype(page);
@@ -340,5 +342,5 @@ void common(Run& run) {
     page = std::move(next);
     branchtype = getfiletype(page);
   }
-  Finish(engine);
+  Finish(run);
 }

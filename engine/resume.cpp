@@ -17,7 +17,6 @@
 #include "engine/link_prefixes.h"
 #include "engine/page_run.h"
 #include "engine/session_fetch.h"
-#include "language/run.h"
 #include "engine/session_lock.h"
 #include "files/sandbox.h"
 #include "platform/files.h"
@@ -31,26 +30,28 @@ constexpr std::size_t kHeadBytes = kSessionKeySize + 6 + kSaveTimeMax + 8;
 
 bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 
-std::string FirstCell(const char* name) {
-  Data* value = GetData(CurrentRun().vars, name);
+std::string FirstCell(Variables& vars, const char* name) {
+  Data* value = GetData(vars, name);
   std::string text = value->first();
   DataFreeIfNecessary(value);
   return text;
 }
 
-void SetText(const char* name, std::string_view text) { EnginePutData(CurrentRun().vars, name, DataCreateString(text)); }
+void SetText(Variables& vars, const char* name, std::string_view text) {
+  EnginePutData(vars, name, DataCreateString(text));
+}
 
 }  // namespace
 
-void SetHostVariables() {
+void SetHostVariables(Run& run) {
   const char* script_name = ourGetenv("SCRIPT_NAME");
   if (!script_name) exit_message("SCRIPT_NAME Is Missing");
   std::string_view script = script_name;
   std::size_t slash = script.rfind('/');
-  SetText("KARVIS.STARTCGIDIR",
-          CurrentRun().settings.config.scriptprefix + std::string(script.substr(0, slash == std::string_view::npos ? 0 : slash)));
-  SetText("KARVIS.MEMBERNAME", CurrentRun().settings.config.MemberName);
-  EnginePutData(CurrentRun().vars, "SYSTEM.TIMENAME", DataCreateError());
+  SetText(run.vars, "KARVIS.STARTCGIDIR",
+          run.settings.config.scriptprefix + std::string(script.substr(0, slash == std::string_view::npos ? 0 : slash)));
+  SetText(run.vars, "KARVIS.MEMBERNAME", run.settings.config.MemberName);
+  EnginePutData(run.vars, "SYSTEM.TIMENAME", DataCreateError());
 }
 
 namespace {
@@ -94,7 +95,7 @@ std::FILE* OpenHistoryAndFindLink(Run& run, const std::string& linkcode) {
   std::string key(kSessionKeySize, '\0');
   if (std::fread(key.data(), 1, key.size(), index) != key.size() || key != session.sessionkey)
     exit_to_firsthtml(run, "Key mismatch(3) in session header file");
-  if (get_ifileln(linkcode, session.sessionnumber) != 0) exit_to_firsthtml(run, "Link mismatch in session history file");
+  if (get_ifileln(run, linkcode, session.sessionnumber) != 0) exit_to_firsthtml(run, "Link mismatch in session history file");
   return index;
 }
 
@@ -148,9 +149,9 @@ void PrepareResumedSession(Run& run, const std::string& linkcode, const std::str
   if (status == VARFILE_EXPIRED) exit_to_firsthtml(run, "Session expired");
   if (status != VARFILE_OK) exit_to_firsthtml(run, "Damaged session variable table");
 
-  if (fetched_session || engine.lock.moved_session) SetHostVariables();
+  if (fetched_session || engine.lock.moved_session) SetHostVariables(run);
   else if (urlkey != session.sessionkey) exit_to_firsthtml(run, "Variable table key mismatch");
-  debug = std::atoi(FirstCell("#DEBUG").c_str());
+  debug = std::atoi(FirstCell(run.vars, "#DEBUG").c_str());
 
   LockHist(engine.lock, session);
   session.sessionheader = session.pathsys + "/" + session.uid + ".a";
@@ -165,11 +166,11 @@ void PrepareResumedSession(Run& run, const std::string& linkcode, const std::str
   DataFreeIfNecessary(kudread);
   DataFreeIfNecessary(kudwrite);
 
-  if (EqualsIgnoreCase(FirstCell("KARVIS.IPSECURITY"), "ON")) {
+  if (EqualsIgnoreCase(FirstCell(run.vars, "KARVIS.IPSECURITY"), "ON")) {
     const char* address = ourGetenv("REMOTE_ADDR");
-    if (FirstCell("#REMOTE_ADDR") != (address ? address : "ERROR")) exit_to_firsthtml(run, "KARVIS.IPSECURITY Mismatch");
+    if (FirstCell(run.vars, "#REMOTE_ADDR") != (address ? address : "ERROR")) exit_to_firsthtml(run, "KARVIS.IPSECURITY Mismatch");
   }
-  BuildResumeLinkPrefixes(engine.links, session);
+  BuildResumeLinkPrefixes(run);
   session.doing_start = 0;
 }
 

@@ -12,4 +12,4 @@ void PrepareResumedSession(Run& run, const std::string& linkcode, const std::str
 void ResumeSession(Run& run, const std::string& linkcode, const std::string& urlkey);
 // The host variables of a session that came from another member host: KARVIS.STARTCGIDIR,
 // KARVIS.MEMBERNAME and SYSTEM.TIMENAME.
-void SetHostVariables();
+void SetHostVariables(Run& run);

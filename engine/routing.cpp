@@ -18,7 +18,6 @@
 #include "engine/program_slots.h"
 #include "engine/resume.h"
 #include "engine/session_fetch.h"
-#include "language/run.h"
 #include "engine/session_lock.h"
 #include "engine/start.h"
 #include "engine/url_token.h"
@@ -34,7 +33,7 @@ void PutConfigVariable(std::string_view name, std::string_view value) {
 
 // The redirect of a GOTO to a URL ends the run with the session saved, or deleted at logout; it
 // comes from below the run, like the fatal exit.
-void SaveOrDeleteForRedirect() { SaveOrDeleteSessionFiles(*CurrentRun().engine); }
+void SaveOrDeleteForRedirect() { SaveOrDeleteSessionFiles(CurrentRun()); }
 
 }  // namespace
 

@@ -24,10 +24,12 @@ void EndStuckRun() {
 
 }  // namespace
 
-void ArmRunLimit(EngineStart& start, RunLimit& limit) {
+void ArmRunLimit(Run& run) {
+  EngineStart& start = run.engine->start;
+  RunLimit& limit = run.limit;
   if (start.armed || doing_command_line) return;
   start.armed = true;
-  limit.run_limit_seconds = CurrentRun().settings.config.runlimit;
+  limit.run_limit_seconds = run.settings.config.runlimit;
   SetRunDeadline(limit.run_limit_seconds, &run_time_over, kStuckGrace, EndStuckRun);
 }
 

@@ -1,11 +1,10 @@
 // The bound on a request's page run (karvis.conf RunLimit).
 #pragma once
 
-struct EngineStart;
-struct RunLimit;
+struct Run;
 
 // Arms it once per request, when its page run starts; nothing in a command-line run.
-void ArmRunLimit(EngineStart& start, RunLimit& limit);
+void ArmRunLimit(Run& run);
 // A request the web server ends (its client has gone) releases its locks: at the next token of
 // the page, or from the watch a second later.
 void EndOnServerTermination();

@@ -21,7 +21,6 @@
 #include "files/network_path.h"
 #include "files/path_resolver.h"
 #include "files/sandbox.h"
-#include "language/run.h"
 #include "library/delimited_files.h"
 #include "net/http_client.h"
 #include "platform/files.h"
@@ -37,9 +36,10 @@ constexpr int kMaxHops = 4;
 // A member host's file as a comma table (a missing one reads as one "ERROR" cell).
 struct MemberFile {
   Data* table = nullptr;
-  explicit MemberFile(const std::string& host) {
-    Data* name = DataCreateString(constructfilename(CurrentRun().settings, CurrentRun().files, "/system/conf/" + host + ".mbr", kKudRead));
-    table = GetFile(CurrentRun().vars, name, ",");
+  MemberFile(Run& run, const std::string& host) {
+    std::string path = constructfilename(run.settings, run.files, "/system/conf/" + host + ".mbr", kKudRead);
+    Data* name = DataCreateString(path);
+    table = GetFile(run.vars, name, ",");
     DataFreeIfNecessary(name);
   }
   ~MemberFile() { DataFreeIfNecessary(table); }
@@ -97,8 +97,8 @@ void CreateFreeLock(const std::string& path, const std::string& held) {
 
 // The guest session's folder, names and free locks (its history lock and session lock), made
 // when this host has not held the session before.
-void glxU2(Session& session, const std::string& home) {
-  if (home != CurrentRun().settings.config.MemberName) {
+void glxU2(Session& session, const Settings& settings, const std::string& home) {
+  if (home != settings.config.MemberName) {
     session.pathsys += "/" + home;
     MakeDirectory(session.pathsys);
   }
@@ -123,7 +123,7 @@ std::string_view FollowMoves(Run& run, std::string& reply, std::size_t at, const
       *here = true;
       return rest;
     }
-    MemberFile member(host);
+    MemberFile member(run, host);
     if (!member.complete()) exit_to_firsthtml(run, "Missing fields in cluster host file for " + host);
     reply = AskForSession(run, member, "host=" + run.settings.config.MemberName + "&type=vdata&flag=nohistory&session=" +
                                       session.HomeName + ":" + session.cachesubdir + session.uid + "&key=" + session.sessionkey);
@@ -161,7 +161,7 @@ void MarkFetchedVariableFile(Run& run) {
   VariableFileStatus status = ReadAllVariableTablesFromFile(run.vars, session, in);
   std::fclose(in);
   if (status != VARFILE_OK) return;
-  SetHostVariables();
+  SetHostVariables(run);
   std::string bytes;
   WriteAllVariableTablesToBuffer(run.vars, session, bytes);
   if (!WriteFileReplacing(session.vtable, bytes)) exit_to_firsthtml(run, "Error opening variable table");
@@ -172,7 +172,7 @@ void MarkFetchedVariableFile(Run& run) {
 void FetchSessionFromHolder(Run& run, const std::string& holder, std::string p) {
   Session& session = run.session;
   if (holder == run.settings.config.MemberName) exit_to_firsthtml(run, "Missing original hostname in PATH_INFO");
-  MemberFile member(holder);
+  MemberFile member(run, holder);
   if (!member.complete()) exit_to_firsthtml(run, "Missing columns in cluster host file for " + holder);
   const std::string& write = member.write_access();
   if (write.empty() || EqualsIgnoreCase(write, "ERROR"))
@@ -205,7 +205,7 @@ void FetchSessionFromHolder(Run& run, const std::string& holder, std::string p) 
     exit_to_firsthtml(run, "Bad PATH_INFO");
   session.cachesubdir = number.substr(0, 2);
   session.uid = number.substr(2);
-  glxU2(session, session.HomeName);
+  glxU2(session, run.settings, session.HomeName);
   session.sessionnumber = 0;
 
   // No lock of this host is held while another host is asked: two hosts handing one session to

@@ -5,14 +5,17 @@
 #include <string>
 #include <string_view>
 
-struct EngineState;
+struct EngineLinks;
+struct RandomState;
+struct Session;
+struct Variables;
 
 // A link code from 100,000,000 to 1,000,000,000.
-long make_rand();
+long make_rand(RandomState& random);
 
 // The session link for the next link number and `code`; with a PATH value `path` that replaces
 // the page's own scheme, host and CGI directory.
-std::string SessionLinkText(EngineState& engine, long code, std::string_view path);
+std::string SessionLinkText(const EngineLinks& links, const Session& session, long code, std::string_view path);
 
 // Appends the URL tail when the request came through a proxy or the page asked for it.
-int addurltail(EngineState& engine, std::string& rstring);
+int addurltail(EngineLinks& links, Variables& vars, std::string& rstring);

@@ -24,7 +24,6 @@
 #include "engine/link_prefixes.h"
 #include "engine/page_run.h"
 #include "engine/program_slots.h"
-#include "language/run.h"
 #include "engine/session_lock.h"
 #include "engine/system_table.h"
 #include "files/path_resolver.h"
@@ -37,11 +36,13 @@ namespace {
 
 constexpr std::size_t kMaxPageName = 256;
 
-void SetText(const char* name, std::string_view text) { EnginePutData(CurrentRun().vars, name, DataCreateString(text)); }
+void SetText(Variables& vars, const char* name, std::string_view text) {
+  EnginePutData(vars, name, DataCreateString(text));
+}
 
-void SetEnvironmentValue(const char* name, const char* variable) {
+void SetEnvironmentValue(Variables& vars, const char* name, const char* variable) {
   const char* value = ourGetenv(variable);
-  EnginePutData(CurrentRun().vars, name, value ? DataCreateString(value) : DataCreateError());
+  EnginePutData(vars, name, value ? DataCreateString(value) : DataCreateError());
 }
 
 std::string CurrentWorkingDirectory() {
@@ -173,21 +174,21 @@ int startmain(Run& run, int argc, char** argv) {
   session.sessiondata = session.pathsys + "/" + std::to_string(userno) + ".b";
   session.sessionnumber = 1;
   if (!doing_command_line) CreateHistoryFiles(session, engine.lock);
-  SetText("#DEBUG", "0");
-  SetEnvironmentValue("#REFERER", "HTTP_REFERER");
-  SetEnvironmentValue("#REMOTE_ADDR", "REMOTE_ADDR");
-  BuildNewSessionLinkPrefixes(engine.links, session, userno);
+  SetText(run.vars, "#DEBUG", "0");
+  SetEnvironmentValue(run.vars, "#REFERER", "HTTP_REFERER");
+  SetEnvironmentValue(run.vars, "#REMOTE_ADDR", "REMOTE_ADDR");
+  BuildNewSessionLinkPrefixes(run, userno);
   std::string isp = IspMessageSlot();
   isp.resize(std::min(isp.find('\0'), isp.size()));
-  if (!isp.empty() && isp[0] != '#') SetText("KARVIS.ISPMESSAGE", isp);
-  if (start.DoingExecStart) SetText("TAG", start.DoingExecTag);
+  if (!isp.empty() && isp[0] != '#') SetText(run.vars, "KARVIS.ISPMESSAGE", isp);
+  if (start.DoingExecStart) SetText(run.vars, "TAG", start.DoingExecTag);
   if (doing_command_line) {
     Data* arguments = DataCreateText();
     for (int i = 0; i < argc; ++i) DataPutIndex(arguments, i, 0, argv[i]);
     EnginePutData(run.vars, "KARVIS.ARGUMENTS", arguments);
   }
-  SetText("KARVIS.STARTCGIDIR", engine.links.cgidir);
-  SetText("KARVIS.MEMBERNAME", run.settings.config.MemberName);
+  SetText(run.vars, "KARVIS.STARTCGIDIR", engine.links.cgidir);
+  SetText(run.vars, "KARVIS.MEMBERNAME", run.settings.config.MemberName);
   session.doing_start = 1;
   common(run);
   return 0;

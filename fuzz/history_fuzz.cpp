@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzWriteFile(session.sessionheader, index);
   FuzzWriteFile(session.sessiondata, records);
   RunUntilExit([&] {
-    if (get_ifileln(code, session.sessionnumber) == 0) DecodeLinkRecord(session.ifileln);
+    if (get_ifileln(CurrentRun(), code, session.sessionnumber) == 0) DecodeLinkRecord(session.ifileln);
   });
   return 0;
 }

@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "core/output.h"
 #include "language/page_state.h"
+#include "language/run.h"
 #include "settings/config.h"
 
 namespace {
@@ -29,12 +30,12 @@ class StartUpHooks : public ::testing::Test {
 };
 
 TEST_F(StartUpHooks, TheStartUpSetsEveryHook) {
-  InstallEngineHooks();
+  InstallEngineHooks(CurrentRun().output);
   EXPECT_EQ(UnsetEngineHooks(), std::vector<std::string_view>{});
 }
 
 TEST_F(StartUpHooks, AnUnsetHookIsNamed) {
-  InstallEngineHooks();
+  InstallEngineHooks(CurrentRun().output);
   page_flow_hooks.mint_link = nullptr;
   EXPECT_EQ(UnsetEngineHooks(), std::vector<std::string_view>{"page_flow_hooks.mint_link"});
 }

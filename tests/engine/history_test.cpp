@@ -65,11 +65,11 @@ TEST(FileType, ByTheLastDotBeforeTheFirstBlank) {
 class History : public SessionFixture {};
 
 TEST_F(History, AddBranchTakesTheArgumentAfterTheTarget) {
-  AddBranch(engine, 1, 11, "page.html \x04" "COLOR\x04red");
-  AddBranch(engine, 2, 22, "page.html some text");
-  AddBranch(engine, 3, 33, "page.html \x04" "NAME");
-  AddBranch(engine, 4, 44, "other.html");
-  AddBranch(engine, 5, 55, "bad\nname.html \x04" "A\rB\x04line\none");
+  AddBranch(CurrentRun(), 1, 11, "page.html \x04" "COLOR\x04red");
+  AddBranch(CurrentRun(), 2, 22, "page.html some text");
+  AddBranch(CurrentRun(), 3, 33, "page.html \x04" "NAME");
+  AddBranch(CurrentRun(), 4, 44, "other.html");
+  AddBranch(CurrentRun(), 5, 55, "bad\nname.html \x04" "A\rB\x04line\none");
   ASSERT_EQ(engine.links.branch_list.size(), 5u);
   EXPECT_EQ(engine.links.branch_list[0].filename, "page.html");
   EXPECT_EQ(engine.links.branch_list[0].argname, "COLOR");
@@ -88,9 +88,9 @@ TEST_F(History, AddBranchTakesTheArgumentAfterTheTarget) {
 
 TEST_F(History, AnOverlayLinkRecordsTheCurrentPage) {
   session.ifile = CurrentRun().settings.config.pathhtml + "/shop/list.html";
-  AddBranch(engine, 1, 2, "summary");
+  AddBranch(CurrentRun(), 1, 2, "summary");
   session.ifile = CurrentRun().settings.config.physicalpathpublic + "/pub.html";
-  AddBranch(engine, 1, 3, "more");
+  AddBranch(CurrentRun(), 1, 3, "more");
   ASSERT_EQ(engine.links.branch_list.size(), 2u);
   EXPECT_EQ(engine.links.branch_list[0].filename, "/shop/list.html");
   EXPECT_EQ(engine.links.branch_list[0].overlay, "summary");
@@ -101,56 +101,56 @@ TEST_F(History, AnOverlayLinkRecordsTheCurrentPage) {
 TEST_F(History, SavedLinksAreFoundByTheirCode) {
   MakeNewSessionFiles();
   session.inputindex = 77;
-  AddBranch(engine, 1, 4321, "a.html");
-  AddBranch(engine, 2, 99, "b.html \x04X\x04" "1");
-  AddBranch(engine, 3, 5, "summary");
+  AddBranch(CurrentRun(), 1, 4321, "a.html");
+  AddBranch(CurrentRun(), 2, 99, "b.html \x04X\x04" "1");
+  AddBranch(CurrentRun(), 3, 5, "summary");
   engine.links.formlist.push_back({"name|email", 1});
-  SaveHistoryAndDataFiles(engine, 0);
+  SaveHistoryAndDataFiles(CurrentRun(), 0);
   EXPECT_TRUE(engine.links.branch_list.empty());
   std::string b = tree.Read("cache/00/5.b");
   std::string index = tree.Read("cache/00/5.a");
   EXPECT_EQ(index, "12345678" + Int32(0) + Int32(static_cast<long>(b.size())) + Int32(3));
-  ASSERT_EQ(get_ifileln("14321", session.sessionnumber), 0);
+  ASSERT_EQ(get_ifileln(CurrentRun(), "14321", session.sessionnumber), 0);
   EXPECT_EQ(session.ifileln, "14321\x04" "a.html\x04\x04\x04\x04" "77\x04" "1\x04");
-  ASSERT_EQ(get_ifileln("299", session.sessionnumber), 0);
+  ASSERT_EQ(get_ifileln(CurrentRun(), "299", session.sessionnumber), 0);
   EXPECT_EQ(session.ifileln, "299\x04" "b.html\x04X\x04" "1\x04\x04" "77\x04" "1\x04name|email");
-  ASSERT_EQ(get_ifileln("35", session.sessionnumber), 0);
+  ASSERT_EQ(get_ifileln(CurrentRun(), "35", session.sessionnumber), 0);
   EXPECT_EQ(session.ifileln.substr(0, 3), "35\x04");
-  EXPECT_EQ(get_ifileln("3", session.sessionnumber), 12);
-  EXPECT_EQ(get_ifileln("143", session.sessionnumber), 12);
-  EXPECT_EQ(get_ifileln("", session.sessionnumber), 12);
+  EXPECT_EQ(get_ifileln(CurrentRun(), "3", session.sessionnumber), 12);
+  EXPECT_EQ(get_ifileln(CurrentRun(), "143", session.sessionnumber), 12);
+  EXPECT_EQ(get_ifileln(CurrentRun(), "", session.sessionnumber), 12);
 }
 
 TEST_F(History, TheNextPageViewAppendsItsRecords) {
   MakeNewSessionFiles();
-  AddBranch(engine, 1, 1, "a.html");
-  SaveHistoryAndDataFiles(engine, 0);
+  AddBranch(CurrentRun(), 1, 1, "a.html");
+  SaveHistoryAndDataFiles(CurrentRun(), 0);
   long first_length = static_cast<long>(tree.Read("cache/00/5.b").size());
   // Page view 2, reserved as a resumed run reserves it.
   std::string index = tree.Read("cache/00/5.a");
   long reserved = static_cast<long>(index.size());
   tree.Write("cache/00/5.a", index + Int32(reserved) + Int32(reserved) + Int32(reserved));
   session.sessionnumber = 2;
-  AddBranch(engine, 1, 1, "second.html");
-  SaveHistoryAndDataFiles(engine, 0);
+  AddBranch(CurrentRun(), 1, 1, "second.html");
+  SaveHistoryAndDataFiles(CurrentRun(), 0);
   index = tree.Read("cache/00/5.a");
   ASSERT_EQ(index.size(), 32u);
   EXPECT_EQ(index.substr(20, 4), Int32(first_length));
-  ASSERT_EQ(get_ifileln("11", session.sessionnumber), 0);
+  ASSERT_EQ(get_ifileln(CurrentRun(), "11", session.sessionnumber), 0);
   EXPECT_EQ(session.ifileln.substr(0, 14), "11\x04second.html");
   session.sessionnumber = 1;
-  ASSERT_EQ(get_ifileln("11", session.sessionnumber), 0);
+  ASSERT_EQ(get_ifileln(CurrentRun(), "11", session.sessionnumber), 0);
   EXPECT_EQ(session.ifileln.substr(0, 9), "11\x04" "a.html");
 }
 
 TEST_F(History, LookupErrorsByNumber) {
   MakeNewSessionFiles();
   // A page without links: length and count 0, so no code of it matches.
-  SaveHistoryAndDataFiles(engine, 0);
+  SaveHistoryAndDataFiles(CurrentRun(), 0);
   EXPECT_EQ(tree.Read("cache/00/5.a"), "12345678" + Int32(0) + Int32(0) + Int32(0));
-  EXPECT_EQ(get_ifileln("11", session.sessionnumber), 5);
+  EXPECT_EQ(get_ifileln(CurrentRun(), "11", session.sessionnumber), 5);
   session.sessionnumber = 2;
-  EXPECT_EQ(get_ifileln("11", session.sessionnumber), 2);
+  EXPECT_EQ(get_ifileln(CurrentRun(), "11", session.sessionnumber), 2);
   struct Case {
     long offset, length, count;
     int error;
@@ -160,20 +160,20 @@ TEST_F(History, LookupErrorsByNumber) {
   tree.Write("cache/00/5.b", "short line without its end");
   for (const Case& c : cases) {
     tree.Write("cache/00/5.a", "12345678" + Int32(c.offset) + Int32(c.length) + Int32(c.count));
-    EXPECT_EQ(get_ifileln("11", session.sessionnumber), c.error) << c.offset << " " << c.length << " " << c.count;
+    EXPECT_EQ(get_ifileln(CurrentRun(), "11", session.sessionnumber), c.error) << c.offset << " " << c.length << " " << c.count;
   }
   tree.Write("cache/00/5.a", "12345678" + Int32(0) + Int32(5));
-  EXPECT_EQ(get_ifileln("11", session.sessionnumber), 6);
+  EXPECT_EQ(get_ifileln(CurrentRun(), "11", session.sessionnumber), 6);
   std::remove(session.sessiondata.c_str());
   tree.Write("cache/00/5.a", "12345678" + Int32(0) + Int32(5) + Int32(1));
-  EXPECT_EQ(get_ifileln("11", session.sessionnumber), 8);
+  EXPECT_EQ(get_ifileln(CurrentRun(), "11", session.sessionnumber), 8);
 }
 
 TEST_F(History, SavingTheVariablesReplacesTheFileWhole) {
   MakeNewSessionFiles();
   EnginePutData(CurrentRun().vars, "COLOR", DataCreateString("red"));
   tree.Write("cache/00/5.v", "old contents");
-  SaveHistoryAndDataFiles(engine, 1);
+  SaveHistoryAndDataFiles(CurrentRun(), 1);
   std::string v = tree.Read("cache/00/5.v");
   EXPECT_EQ(v.substr(0, 8), "12345678");
   EXPECT_NE(v.find("red"), std::string::npos);
@@ -186,10 +186,10 @@ TEST_F(History, ARefusedSaveLeavesEverySessionFile) {
   MakeNewSessionFiles();
   tree.Write("cache/00/5.v", "old contents");
   const std::string a = tree.Read("cache/00/5.a"), b = tree.Read("cache/00/5.b");
-  AddBranch(engine, 1, 1, "next.html");
+  AddBranch(CurrentRun(), 1, 1, "next.html");
   CurrentRun().settings.config.sessionvaluelimit = 1000;
   EnginePutData(CurrentRun().vars, "BIG", DataCreateString(std::string(1001, 'b')));
-  EXPECT_FATAL(SaveHistoryAndDataFiles(engine, 1), "Variable BIG holds 1001 bytes, more than the 1000 a session can keep");
+  EXPECT_FATAL(SaveHistoryAndDataFiles(CurrentRun(), 1), "Variable BIG holds 1001 bytes, more than the 1000 a session can keep");
   CurrentRun().settings.config.sessionvaluelimit = kDefaultSessionValueLimit;
   EXPECT_EQ(tree.Read("cache/00/5.a"), a);
   EXPECT_EQ(tree.Read("cache/00/5.b"), b);
@@ -200,7 +200,7 @@ TEST_F(History, LogoutDeletesTheHistoryAndTheVariables) {
   MakeNewSessionFiles();
   tree.Write("cache/00/5.v", "vars");
   EnginePutData(CurrentRun().vars, "KARVIS.LOGOUT", DataCreateString("yes"));
-  SaveOrDeleteSessionFiles(engine);
+  SaveOrDeleteSessionFiles(CurrentRun());
   EXPECT_FALSE(tree.Exists("cache/00/5.a"));
   EXPECT_FALSE(tree.Exists("cache/00/5.b"));
   EXPECT_FALSE(tree.Exists("cache/00/5.v"));
@@ -210,11 +210,11 @@ TEST_F(History, LogoutDeletesTheHistoryAndTheVariables) {
 TEST_F(History, AMissingHistoryFileEndsTheSave) {
   MakeNewSessionFiles();
   std::remove(session.sessionheader.c_str());
-  EXPECT_FATAL(SaveHistoryAndDataFiles(engine, 0), "Can't ReOpen Session Header File");
+  EXPECT_FATAL(SaveHistoryAndDataFiles(CurrentRun(), 0), "Can't ReOpen Session Header File");
   MakeNewSessionFiles();
   std::remove((session.pathsys + "/5.d").c_str());
   std::remove(session.sessiondata.c_str());
-  EXPECT_FATAL(SaveHistoryAndDataFiles(engine, 0), "Can't ReOpen Session Data File");
+  EXPECT_FATAL(SaveHistoryAndDataFiles(CurrentRun(), 0), "Can't ReOpen Session Data File");
 }
 
 // A save that fails ends the run with every lock it held released: the history lock it was
@@ -224,12 +224,12 @@ TEST_F(History, AFailedSaveReleasesTheRunsLocks) {
   tree.Write("cache/00/5.opn", "");
   std::remove(session.sessiondata.c_str());
   ASSERT_EQ(symlink("/dev/full", session.sessiondata.c_str()), 0);
-  AddBranch(engine, 1, 1, "next.html");
+  AddBranch(CurrentRun(), 1, 1, "next.html");
   EXPECT_FATAL(
       {
         InstallSessionUnlock();
         loclck(engine.lock, CurrentRun().session);
-        SaveHistoryAndDataFiles(engine, 0);
+        SaveHistoryAndDataFiles(CurrentRun(), 0);
       },
       "Error Writing Session File");
   EXPECT_TRUE(tree.Exists("cache/00/5.c"));

@@ -93,10 +93,10 @@ TEST_F(HtmlCopyTest, FormStillOpenAtTheClosingHtmlTagGetsItsHiddenFields) {
 
 TEST_F(HtmlCopyTest, FormNeverClosedEndsAtThePageEnd) {
   std::string out = Copy("<form action=a.html><input type=checkbox name=c>");
-  EndFormAtPageEnd(engine);
+  EndFormAtPageEnd(CurrentRun());
   EXPECT_EQ(CurrentRun().output.outputbuffer, out + "<INPUT TYPE=\"HIDDEN\" NAME=\"VELMORACVNLIST\" VALUE=\"c\">");
   ASSERT_EQ(engine.links.formlist.size(), 1u);
-  EndFormAtPageEnd(engine);
+  EndFormAtPageEnd(CurrentRun());
   EXPECT_EQ(engine.links.formlist.size(), 1u);
 }
 

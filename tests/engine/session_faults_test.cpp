@@ -27,9 +27,8 @@ class SessionFaults : public SessionFixture {
     FreeAllVariableTables(CurrentRun().vars);
     PushVariableTable(CurrentRun().vars);
     EnginePutData(CurrentRun().vars, "COUNT", DataCreateString(std::to_string(n)));
-    EngineState& engine = *CurrentRun().engine;
-    AddBranch(engine, 1, n, "a.html");
-    SaveHistoryAndDataFiles(engine, 1);
+    AddBranch(CurrentRun(), 1, n, "a.html");
+    SaveHistoryAndDataFiles(CurrentRun(), 1);
   }
 
   // COUNT of the session file on disk; -1 when the file does not read.
@@ -79,8 +78,8 @@ TEST_F(SessionFaults, ASaveKilledAtAnyPointKeepsWhatWasAcknowledged) {
     EXPECT_TRUE(saved == acked || saved == acked + 1) << "round " << round << ": acknowledged " << acked
                                                       << ", the session file holds " << saved;
     // The page view's links: the acknowledged save's, or the one after it if its index was written.
-    bool found = get_ifileln("1" + std::to_string(acked), session.sessionnumber) == 0 ||
-                 get_ifileln("1" + std::to_string(acked + 1), session.sessionnumber) == 0;
+    bool found = get_ifileln(CurrentRun(), "1" + std::to_string(acked), session.sessionnumber) == 0 ||
+                 get_ifileln(CurrentRun(), "1" + std::to_string(acked + 1), session.sessionnumber) == 0;
     EXPECT_TRUE(found) << "round " << round << ": the links of save " << acked << " are gone";
   }
 }
@@ -106,7 +105,7 @@ TEST_F(SessionFaults, AFullDiskFailsTheSaveAndKeepsTheOldFiles) {
         PushVariableTable(CurrentRun().vars);
         EnginePutData(CurrentRun().vars, "COUNT", DataCreateString("2"));
         EnginePutData(CurrentRun().vars, "BIG", DataCreateString(std::string(200000, 'x')));
-        SaveHistoryAndDataFiles(engine, 1);
+        SaveHistoryAndDataFiles(CurrentRun(), 1);
       },
       "Error opening output temp file");
   EXPECT_EQ(tree.Read("small/5.v"), before);
