@@ -116,7 +116,7 @@ Data* DataCopy(const Data* data) {
   if (data->type == DATA_TEXT) return DataCopyText(data);
   if (data->type == DATA_GIF) return CopyImage(data);
   ErrmsgPrintf("Unknown Data Type %d to DataCopy", data->type);
-  exit_message(errmsg);
+  exit_message(RunErrors().errmsg);
 }
 
 void DataSetVarPointer(Data* data) {
@@ -135,7 +135,7 @@ void DataUnsetTempPointer(Data* data, std::source_location where) {
   data->temporarycounter--;
   if (data->temporarycounter < 0) {
     ErrmsgPrintf("Too Many Temporary Counter Frees - %s:%u", where.file_name(), static_cast<unsigned>(where.line()));
-    exit_message(errmsg);
+    exit_message(RunErrors().errmsg);
   }
   if (data->temporarycounter == 0 && data->variablepointer == 0) DataFree(data, where);
 }
@@ -150,7 +150,7 @@ void DataFree(Data* data, std::source_location where) {
   if (!data) return;
   if (data->type != DATA_TEXT && data->type != DATA_GIF) {
     ErrmsgPrintf("Data Free Unknown Data Type %d %s:%u", data->type, where.file_name(), static_cast<unsigned>(where.line()));
-    ErrorLog("malloc.txt", errmsg);
+    ErrorLog("malloc.txt", RunErrors().errmsg);
     return;
   }
   DeleteData(data);
@@ -166,7 +166,7 @@ Data* DataFlush(Data* data) {
   }
   if (data->type == DATA_GIF && image_value_hooks.flush) return image_value_hooks.flush(data);
   ErrmsgPrintf("Unknown Data Type %d to DataFlush", data->type);
-  exit_message(errmsg);
+  exit_message(RunErrors().errmsg);
 }
 
 int DataIsEmpty(const Data* data) {
