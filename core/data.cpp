@@ -124,17 +124,17 @@ void DataSetVarPointer(Data* data) {
   data->variablepointer = 1;
 }
 
-void DataUnsetVarPointer(Data* data, std::source_location where) {
+void DataUnsetVarPointer(Data* data, CallerPlace where) {
   data->variablepointer = 0;
   if (data->temporarycounter == 0) DataFree(data, where);
 }
 
 void DataSetTempPointer(Data* data) { data->temporarycounter++; }
 
-void DataUnsetTempPointer(Data* data, std::source_location where) {
+void DataUnsetTempPointer(Data* data, CallerPlace where) {
   data->temporarycounter--;
   if (data->temporarycounter < 0) {
-    ErrmsgPrintf("Too Many Temporary Counter Frees - %s:%u", where.file_name(), static_cast<unsigned>(where.line()));
+    ErrmsgPrintf("Too Many Temporary Counter Frees - %s:%u", where.file, where.line);
     exit_message(RunErrors().errmsg);
   }
   if (data->temporarycounter == 0 && data->variablepointer == 0) DataFree(data, where);
@@ -142,14 +142,14 @@ void DataUnsetTempPointer(Data* data, std::source_location where) {
 
 int DataIsLocked(const Data* data) { return (data->variablepointer != 0 || data->temporarycounter > 0) ? 1 : 0; }
 
-void DataFreeIfNecessary(Data* data, std::source_location where) {
+void DataFreeIfNecessary(Data* data, CallerPlace where) {
   if (data && data->variablepointer == 0 && data->temporarycounter == 0) DataFree(data, where);
 }
 
-void DataFree(Data* data, std::source_location where) {
+void DataFree(Data* data, CallerPlace where) {
   if (!data) return;
   if (data->type != DATA_TEXT && data->type != DATA_GIF) {
-    ErrmsgPrintf("Data Free Unknown Data Type %d %s:%u", data->type, where.file_name(), static_cast<unsigned>(where.line()));
+    ErrmsgPrintf("Data Free Unknown Data Type %d %s:%u", data->type, where.file, where.line);
     ErrorLog("malloc.txt", RunErrors().errmsg);
     return;
   }
