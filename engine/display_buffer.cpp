@@ -13,7 +13,7 @@ void Display(Run& run, Data* value, bool exitdata) {
   std::string& tempbuff = run.engine->copy.tempbuff;
   for (std::string& cell : value->text) {
     if (cell.empty()) continue;
-    if (doing_command_line) {
+    if (run.errors.doing_command_line) {
       WriteStdout(run.output, cell);
       continue;
     }

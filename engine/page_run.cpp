@@ -63,14 +63,14 @@ void ReadDelimiterFile(Run& run) {
 // the content type of a POST request.
 void TakeRequestInput(Run& run) {
   EngineState& engine = *run.engine;
-  const bool force_get = doing_command_line || engine.start.DoingExecStart;
+  const bool force_get = run.errors.doing_command_line || engine.start.DoingExecStart;
   ReadRequestInput(run, force_get);
   const char* method = force_get ? "GET" : ourGetenv("REQUEST_METHOD");
   std::string examined;
   if (method && std::string_view(method) == "POST") {
     const char* type = ourGetenv("CONTENT_TYPE");
     examined = type ? type : "";
-  } else if (!doing_command_line) {
+  } else if (!run.errors.doing_command_line) {
     const char* query = ourGetenv("QUERY_STRING");
     examined = query ? query : "";
   }
@@ -322,7 +322,7 @@ void common(Run& run) {
     std::string shown = page.substr(0, page.find('#'));
     session.ifile = constructfilename(run.settings, run.files, shown, kKudRead);
     EnterPage(run, page);
-    if (doing_command_line) {
+    if (run.errors.doing_command_line) {
       RunCommandLinePage(run, shown);
       return;
     }

@@ -47,7 +47,7 @@ void ReadRequestInput(Run& run, bool force_get) {
   if (!method) exit_message("Request Method return NULL-common");
   std::string_view m = method;
   if (m == "GET") {
-    if (doing_command_line) return;
+    if (run.errors.doing_command_line) return;
     const char* query = ourGetenv("QUERY_STRING");
     std::string copy = query ? query : "";
     SetFirstRequestText(run.vars, copy);

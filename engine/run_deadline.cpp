@@ -27,7 +27,7 @@ void EndStuckRun() {
 void ArmRunLimit(Run& run) {
   EngineStart& start = run.engine->start;
   RunLimit& limit = run.limit;
-  if (start.armed || doing_command_line) return;
+  if (start.armed || run.errors.doing_command_line) return;
   start.armed = true;
   limit.run_limit_seconds = run.settings.config.runlimit;
   SetRunDeadline(limit.run_limit_seconds, &run_time_over, kStuckGrace, EndStuckRun);
