@@ -169,8 +169,10 @@ int StrvalToken(Parse& parse, YYSTYPE& lval, int token) {
   return t;
 }
 
-int KeywordToken(Parse& parse, YYSTYPE& lval, int token) {
-  if (IsStructuralKeyword(token)) return StructuralKeyword(parse, token, parse.match_start, parse.match_len);
+// How a keyword's match is returned, decided once when it is scanned: the structural keywords
+// move the frames, a few keywords carry their text to the grammar.
+LexKind KeywordKind(int token) {
+  if (IsStructuralKeyword(token)) return LEX_STRUCTURAL;
   switch (token) {
     case KW_RETURN:
     case KW_END_RETURN:
@@ -179,9 +181,9 @@ int KeywordToken(Parse& parse, YYSTYPE& lval, int token) {
     case KW_COPY:
     case KW_TO:
     case KW_END_COPY:
-      return StrvalToken(parse, lval, token);
+      return LEX_KEYWORD_TEXT;
     default:
-      return Common(parse, token);
+      return LEX_KEYWORD;
   }
 }
 
@@ -273,7 +275,7 @@ Lexeme Lex(Parse& parse, int pos) {
       const char* text = parse.yy_current_buffer.text->data() + start;
       int kw = lx.len <= kMaxKeywordLength ? LookupKeyword(std::string_view(text, static_cast<std::size_t>(lx.len))) : 0;
       if (kw) {
-        lx.kind = LEX_KEYWORD;
+        lx.kind = KeywordKind(kw);
         lx.token = kw;
       } else if (lx.len == 7 && EqualsIgnoreCase(std::string_view(text, 7), "COMMENT")) {
         lx.kind = LEX_COMMENT_OPEN;
@@ -302,7 +304,7 @@ Lexeme Lex(Parse& parse, int pos) {
       int len = SlashMatch(parse, start, &kw);
       if (len > 0) {
         lx.len = len;
-        lx.kind = kw == COMMENT_CLOSE ? LEX_COMMENT_CLOSE : LEX_KEYWORD;
+        lx.kind = kw == COMMENT_CLOSE ? LEX_COMMENT_CLOSE : KeywordKind(kw);
         lx.token = kw;
       } else {
         lx.kind = LEX_CHAR;
@@ -346,20 +348,27 @@ Lexeme Lex(Parse& parse, int pos) {
   }
 }
 
+// The lexeme at `pos`, scanned: kept in the text's cache when it has one, else in the parse's
+// own slot until the next token.
+Lexeme* ScanLexeme(Parse& parse, int pos, TokenCache* cache) {
+  parse.probe = pos;
+  parse.probe_end = -1;
+  Lexeme& scanned = parse.scanned;
+  scanned = Lex(parse, pos);
+  scanned.probe = parse.probe;
+  scanned.end = parse.probe_end;
+  if (cache && scanned.kind != LEX_END) return cache->Store(pos, scanned);
+  return &scanned;
+}
+
 // The lexeme at `pos`: kept from an earlier pass over this text when it still holds, else
-// scanned (and kept when the text has a cache).
-Lexeme* NextLexeme(Parse& parse, int pos, Lexeme& scratch) {
+// scanned.
+inline Lexeme* NextLexeme(Parse& parse, int pos) {
   TokenCache* cache = parse.yy_current_buffer.cache;
   if (cache) {
     if (Lexeme* kept = cache->Find(pos, BufferEnd(parse))) return kept;
   }
-  parse.probe = pos;
-  parse.probe_end = -1;
-  scratch = Lex(parse, pos);
-  scratch.probe = parse.probe;
-  scratch.end = parse.probe_end;
-  if (cache && scratch.kind != LEX_END) return cache->Store(pos, scratch);
-  return &scratch;
+  return ScanLexeme(parse, pos, cache);
 }
 
 }  // namespace
@@ -396,9 +405,8 @@ int yylex(YYSTYPE* lvalp, Run& run) {
   // Every loop of a page reads its tokens again: a runaway page ends here.
   CheckRunLimit(run.limit, run.output);
   for (;;) {
-    Lexeme scratch;
     int from = parse.charno;
-    Lexeme* found = NextLexeme(parse, parse.charno, scratch);
+    Lexeme* found = NextLexeme(parse, parse.charno);
     parse.match_start = found->start;
     parse.match_len = found->len;
     parse.charno = found->start + found->len;
@@ -406,8 +414,14 @@ int yylex(YYSTYPE* lvalp, Run& run) {
     switch (found->kind) {
       case LEX_END:
         return 0;
+      case LEX_STRUCTURAL:
+        token = StructuralKeyword(parse, found->token, parse.match_start, parse.match_len);
+        break;
+      case LEX_KEYWORD_TEXT:
+        token = StrvalToken(parse, lval, found->token);
+        break;
       case LEX_KEYWORD:
-        token = KeywordToken(parse, lval, found->token);
+        token = Common(parse, found->token);
         break;
       case LEX_COMMENT_OPEN:
         return COMMENT_OPEN;

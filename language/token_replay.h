@@ -9,6 +9,8 @@
 enum LexKind : unsigned char {
   LEX_END,
   LEX_KEYWORD,
+  LEX_KEYWORD_TEXT,  // a keyword whose text goes to the grammar
+  LEX_STRUCTURAL,    // a keyword the scanner acts on (frames, loops, calls)
   LEX_NAME,
   LEX_COMMENT_OPEN,
   LEX_COMMENT_CLOSE,
