@@ -64,18 +64,21 @@ static void yyerror(Run&, const char* message) { yyerror(message); }
 %left '+' '-'
 %left '*' '/'
 
-/* Two resolutions by the default shift: an expression in parentheses inside a condition is
-   ( expr ), and a bare expression after SWITCH or CASE is the expr form. */
-%expect 3
+/* Resolutions by the default shift: an expression in parentheses inside a condition is
+   ( expr ), and a bare expression after SWITCH or CASE is the expr form (twice each: for a first
+   statement and for a later one). */
+%expect 5
 
 %start stmts
 
 %%
 
+/* A statement after the first one is reduced once, as stmts: stmts followed by the statement's
+   symbols, not as a stmt and then stmts: every alternative of stmt is copied here at build time. */
 stmts: stmt
-  | stmts stmt
   | exprstmt                  { DisplayLeadingExpression(run, $1); }
   | error                     { ExitYacc(run.parse); }
+/*@STATEMENTS_AFTER_FIRST@*/
   ;
 
 exprstmt: expr ;
@@ -97,7 +100,27 @@ stmt: IDENTIFIER '=' expr                          { AssignName(run, $1, $3); }
   | KW_CASE KW_NOT KW_MATCHED KW_DO                { CaseMatched(run.parse, true); }
   | KW_END_CASE
   | KW_END_SWITCH
-  | forheader
+  /* The fourteen FOR forms. */
+  | KW_FOR KW_NAME '=' IDENTIFIER KW_VALUE '=' expr KW_TO expr KW_DO
+             { ForValue(run, $4, nullptr, nullptr, $7, $9, nullptr); }
+  | KW_FOR KW_NAME '=' IDENTIFIER KW_VALUE '=' expr KW_TO expr KW_STEP '=' expr KW_DO
+             { ForValue(run, $4, nullptr, nullptr, $7, $9, $12); }
+  | KW_FOR KW_NAME '=' IDENTIFIER '[' expr ']' KW_VALUE '=' expr KW_TO expr KW_DO
+             { ForValue(run, $4, $6, nullptr, $10, $12, nullptr); }
+  | KW_FOR KW_NAME '=' IDENTIFIER '[' expr ']' KW_VALUE '=' expr KW_TO expr KW_STEP '=' expr KW_DO
+             { ForValue(run, $4, $6, nullptr, $10, $12, $15); }
+  | KW_FOR KW_NAME '=' IDENTIFIER '[' expr ',' expr ']' KW_VALUE '=' expr KW_TO expr KW_DO
+             { ForValue(run, $4, $6, $8, $12, $14, nullptr); }
+  | KW_FOR KW_NAME '=' IDENTIFIER '[' expr ',' expr ']' KW_VALUE '=' expr KW_TO expr KW_STEP '=' expr KW_DO
+             { ForValue(run, $4, $6, $8, $12, $14, $17); }
+  | KW_FOR KW_NAME '=' IDENTIFIER KW_COLNUM '=' IDENTIFIER KW_DO                            { ForCount(run, $4, true, $7, nullptr, nullptr); }
+  | KW_FOR KW_NAME '=' IDENTIFIER KW_COLNUM '=' IDENTIFIER '[' expr ']' KW_DO               { ForCount(run, $4, true, $7, $9, nullptr); }
+  | KW_FOR KW_NAME '=' IDENTIFIER KW_COLNUM '=' IDENTIFIER '[' expr ',' expr ']' KW_DO      { ForCount(run, $4, true, $7, $9, $11); }
+  | KW_FOR KW_NAME '=' IDENTIFIER KW_COLNAME '=' IDENTIFIER KW_DO                           { ForName(run, $4, true, $7); }
+  | KW_FOR KW_NAME '=' IDENTIFIER KW_ROWNUM '=' IDENTIFIER KW_DO                            { ForCount(run, $4, false, $7, nullptr, nullptr); }
+  | KW_FOR KW_NAME '=' IDENTIFIER KW_ROWNUM '=' IDENTIFIER '[' expr ']' KW_DO               { ForCount(run, $4, false, $7, $9, nullptr); }
+  | KW_FOR KW_NAME '=' IDENTIFIER KW_ROWNUM '=' IDENTIFIER '[' expr ',' expr ']' KW_DO      { ForCount(run, $4, false, $7, $9, $11); }
+  | KW_FOR KW_NAME '=' IDENTIFIER KW_ROWNAME '=' IDENTIFIER KW_DO                           { ForName(run, $4, false, $7); }
   | KW_END_FOR
   | KW_BREAK
   | KW_BREAKALL
@@ -146,28 +169,6 @@ stmt: IDENTIFIER '=' expr                          { AssignName(run, $1, $3); }
   | KW_COPY KW_FILE '=' expr KW_TO KW_FILE '=' expr KW_END_COPY                    { CopyFileToFile(run, $4, $8, 0); }
   ;
 
-/* The fourteen FOR forms. */
-forheader: KW_FOR KW_NAME '=' IDENTIFIER KW_VALUE '=' expr KW_TO expr KW_DO
-             { ForValue(run, $4, nullptr, nullptr, $7, $9, nullptr); }
-  | KW_FOR KW_NAME '=' IDENTIFIER KW_VALUE '=' expr KW_TO expr KW_STEP '=' expr KW_DO
-             { ForValue(run, $4, nullptr, nullptr, $7, $9, $12); }
-  | KW_FOR KW_NAME '=' IDENTIFIER '[' expr ']' KW_VALUE '=' expr KW_TO expr KW_DO
-             { ForValue(run, $4, $6, nullptr, $10, $12, nullptr); }
-  | KW_FOR KW_NAME '=' IDENTIFIER '[' expr ']' KW_VALUE '=' expr KW_TO expr KW_STEP '=' expr KW_DO
-             { ForValue(run, $4, $6, nullptr, $10, $12, $15); }
-  | KW_FOR KW_NAME '=' IDENTIFIER '[' expr ',' expr ']' KW_VALUE '=' expr KW_TO expr KW_DO
-             { ForValue(run, $4, $6, $8, $12, $14, nullptr); }
-  | KW_FOR KW_NAME '=' IDENTIFIER '[' expr ',' expr ']' KW_VALUE '=' expr KW_TO expr KW_STEP '=' expr KW_DO
-             { ForValue(run, $4, $6, $8, $12, $14, $17); }
-  | KW_FOR KW_NAME '=' IDENTIFIER KW_COLNUM '=' IDENTIFIER KW_DO                            { ForCount(run, $4, true, $7, nullptr, nullptr); }
-  | KW_FOR KW_NAME '=' IDENTIFIER KW_COLNUM '=' IDENTIFIER '[' expr ']' KW_DO               { ForCount(run, $4, true, $7, $9, nullptr); }
-  | KW_FOR KW_NAME '=' IDENTIFIER KW_COLNUM '=' IDENTIFIER '[' expr ',' expr ']' KW_DO      { ForCount(run, $4, true, $7, $9, $11); }
-  | KW_FOR KW_NAME '=' IDENTIFIER KW_COLNAME '=' IDENTIFIER KW_DO                           { ForName(run, $4, true, $7); }
-  | KW_FOR KW_NAME '=' IDENTIFIER KW_ROWNUM '=' IDENTIFIER KW_DO                            { ForCount(run, $4, false, $7, nullptr, nullptr); }
-  | KW_FOR KW_NAME '=' IDENTIFIER KW_ROWNUM '=' IDENTIFIER '[' expr ']' KW_DO               { ForCount(run, $4, false, $7, $9, nullptr); }
-  | KW_FOR KW_NAME '=' IDENTIFIER KW_ROWNUM '=' IDENTIFIER '[' expr ',' expr ']' KW_DO      { ForCount(run, $4, false, $7, $9, $11); }
-  | KW_FOR KW_NAME '=' IDENTIFIER KW_ROWNAME '=' IDENTIFIER KW_DO                           { ForName(run, $4, false, $7); }
-  ;
 
 namelist: IDENTIFIER                  { $$ = NameListStart($1); }
   | namelist ',' IDENTIFIER           { $$ = NameListAdd($1, $3); }
