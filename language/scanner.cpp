@@ -349,8 +349,8 @@ Lexeme Lex(Parse& parse, int pos) {
 }
 
 // The lexeme at `pos`, scanned: kept in the text's cache when it has one, else in the parse's
-// own slot until the next token.
-Lexeme* ScanLexeme(Parse& parse, int pos, TokenCache* cache) {
+// own slot until the next token. Out of line: a loop's later passes only replay.
+[[gnu::noinline]] Lexeme* ScanLexeme(Parse& parse, int pos, TokenCache* cache) {
   parse.probe = pos;
   parse.probe_end = -1;
   Lexeme& scanned = parse.scanned;

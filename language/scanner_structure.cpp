@@ -147,13 +147,14 @@ int StructuralKeyword(Parse& parse, int token, int start, int len) {
         }
       }
       return IfExecuting(parse, token);
-    case KW_DO: {
-      bool then = yytext(parse)[0] == 'T' || yytext(parse)[0] == 't';
-      if (frame->doflag) ParseErrorString(then ? "Unmatched Then" : "Unmatched DO");
+    case KW_DO:
+      if (frame->doflag) {
+        bool then = yytext(parse)[0] == 'T' || yytext(parse)[0] == 't';
+        ParseErrorString(then ? "Unmatched Then" : "Unmatched DO");
+      }
       frame->doflag = true;
       parse.eqassignflag = true;
       return IfExecuting(parse, token);
-    }
     case KW_END_IF:
       CheckFrame(parse, FRAME_IF, FRAME_IF);
       CheckDo(parse, "No DO or THEN for IF statement");
