@@ -251,20 +251,20 @@ std::string RuleFor(const Form& f) {
   rule << "expr: " << tok;
   std::vector<int> positions;  // $n of each script argument
   if (f.shape == "()") {
-    rule << " '(' ')'";
+    rule << " \"(\" \")\"";
   } else if (f.shape == "(list)") {
-    rule << " '(' exprlist ')'";
+    rule << " \"(\" exprlist \")\"";
     positions = {3};
   } else if (f.shape == "(layout)") {
-    rule << " '(' expr ',' idxlist ')'";
+    rule << " \"(\" expr \",\" idxlist \")\"";
     positions = {3, 5};
   } else if (f.shape != "bare") {
-    rule << " '('";
+    rule << " \"(\"";
     for (int i = 0; i < f.nargs; ++i) {
-      rule << (i ? " ',' expr" : " expr");
+      rule << (i ? " \",\" expr" : " expr");
       positions.push_back(3 + 2 * i);
     }
-    rule << " ')'";
+    rule << " \")\"";
   }
   rule << "\n    {";
   for (std::size_t i = 0; i < positions.size(); ++i) rule << " Data* a" << i + 1 << " = $" << positions[i] << ";";

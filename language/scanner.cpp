@@ -150,9 +150,24 @@ int RelopToken(Parse& parse, YYSTYPE& lval, const char*& pooled) {
   return t;
 }
 
-int CharToken(Parse& parse, YYSTYPE& lval, int c) {
-  int t = Common(parse, c);
-  if (t == c) lval.var = CharText(c);
+// The grammar's token for a single-character operator or bracket.
+int CharTokenOf(int c) {
+  switch (c) {
+    case '(': return OPEN_PAREN;
+    case ')': return CLOSE_PAREN;
+    case '*': return TIMES;
+    case '+': return PLUS;
+    case ',': return COMMA;
+    case '-': return MINUS;
+    case '/': return SLASH;
+    case '[': return OPEN_BRACKET;
+    default: return CLOSE_BRACKET;  // ']'
+  }
+}
+
+int CharToken(Parse& parse, YYSTYPE& lval, int token) {
+  int t = Common(parse, token);
+  if (t == token) lval.var = CharText(MatchText(parse)[0]);
   return t;
 }
 
@@ -308,7 +323,7 @@ Lexeme Lex(Parse& parse, int pos) {
         lx.token = kw;
       } else {
         lx.kind = LEX_CHAR;
-        lx.token = '/';
+        lx.token = SLASH;
       }
       return lx;
     }
@@ -337,7 +352,7 @@ Lexeme Lex(Parse& parse, int pos) {
     }
     if (c == '(' || c == ')' || c == '*' || c == '+' || c == ',' || c == '-' || c == '[' || c == ']') {
       lx.kind = LEX_CHAR;
-      lx.token = c;
+      lx.token = CharTokenOf(c);
       return lx;
     }
     if (c == '$') {
@@ -446,9 +461,9 @@ int yylex(YYSTYPE* lvalp, Run& run) {
           const char* pooled = CharText('=');
           token = RelopToken(parse, lval, pooled);
         } else {
-          token = StrvalToken(parse, lval, '=');
+          token = StrvalToken(parse, lval, ASSIGN);
           // NAME = ...: what the right-hand side builds may grow NAME's own value.
-          if (token == '=' && parse.parsestruct->lastnameend == from) AssignTarget(parse, parse.parsestruct->lastname);
+          if (token == ASSIGN && parse.parsestruct->lastnameend == from) AssignTarget(parse, parse.parsestruct->lastname);
         }
         break;
       case LEX_RELOP:
@@ -458,7 +473,7 @@ int yylex(YYSTYPE* lvalp, Run& run) {
         token = CharToken(parse, lval, found->token);
         break;
       case LEX_DOLLAR:
-        token = Common(parse, '$');
+        token = Common(parse, DOLLAR);
         break;
     }
     if (token >= 0) return token;

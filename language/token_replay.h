@@ -25,7 +25,7 @@ enum LexKind : unsigned char {
 struct Lexeme {
   int start = 0;  // the match, after the characters skipped before it
   int len = 0;
-  int token = 0;  // the keyword's token, or the character
+  int token = 0;  // the keyword's or the operator's token
   int probe = 0;  // one past the last character the scanner looked at
   int end = -1;   // the end of the text the scanner ran into; -1 when it never reached it
   LexKind kind = LEX_END;
