@@ -69,8 +69,8 @@ static void yyerror(Run&, const char* message) { yyerror(message); }
 %left "*" "/"
 
 /* Resolutions by the default shift: an expression in parentheses inside a condition is
-   ( expr ), and a bare expression after SWITCH or CASE is the expr form (twice each: for a first
-   statement and for a later one). */
+   ( expr ), and a bare expression after SWITCH or CASE is the expr form (the last two twice: in a
+   first statement and in a later one). */
 %expect 5
 
 %start stmts
