@@ -40,6 +40,8 @@ static void yyerror(Run&, const char* message) { yyerror(message); }
 %lex-param {Run& run}
 %define parse.error custom
 %define lr.default-reduction most
+// The scanner returns the grammar's own symbol numbers, so no token is translated on the way in.
+%define api.token.raw
 
 %union {
   const char* var;
@@ -55,34 +57,39 @@ static void yyerror(Run&, const char* message) { yyerror(message); }
 %token FUNCTIONTEXT "function text"
 %token COMMENT_OPEN "#"
 %token COMMENT_CLOSE "/#"
+%token ASSIGN "=" OPEN_BRACKET "[" CLOSE_BRACKET "]" COMMA "," OPEN_PAREN "(" CLOSE_PAREN ")"
+%token PLUS "+" MINUS "-" TIMES "*" SLASH "/" DOLLAR "$"
 /*@TOKENS@*/
 
 %type <eee> expr cond exprlist idxlist bracketidx namelist localslist callbody exprstmt
 
 %left KW_OR
 %left KW_AND
-%left '+' '-'
-%left '*' '/'
+%left "+" "-"
+%left "*" "/"
 
-/* Two resolutions by the default shift: an expression in parentheses inside a condition is
-   ( expr ), and a bare expression after SWITCH or CASE is the expr form. */
-%expect 3
+/* Resolutions by the default shift: an expression in parentheses inside a condition is
+   ( expr ), and a bare expression after SWITCH or CASE is the expr form (the last two twice: in a
+   first statement and in a later one). */
+%expect 5
 
 %start stmts
 
 %%
 
+/* A statement after the first one is reduced once, as stmts: stmts followed by the statement's
+   symbols, not as a stmt and then stmts: every alternative of stmt is copied here at build time. */
 stmts: stmt
-  | stmts stmt
   | exprstmt                  { DisplayLeadingExpression(run, $1); }
   | error                     { ExitYacc(run.parse); }
+/*@STATEMENTS_AFTER_FIRST@*/
   ;
 
 exprstmt: expr ;
 
-stmt: IDENTIFIER '=' expr                          { AssignName(run, $1, $3); }
-  | IDENTIFIER '[' expr ']' '=' expr               { AssignCell(run, $1, $3, nullptr, $6); }
-  | IDENTIFIER '[' expr ',' expr ']' '=' expr      { AssignCell(run, $1, $3, $5, $8); }
+stmt: IDENTIFIER "=" expr                          { AssignName(run, $1, $3); }
+  | IDENTIFIER "[" expr "]" "=" expr               { AssignCell(run, $1, $3, nullptr, $6); }
+  | IDENTIFIER "[" expr "," expr "]" "=" expr      { AssignCell(run, $1, $3, $5, $8); }
   | KW_IF cond KW_DO                               { IfHeader(run.parse, $2); }
   | KW_ELIF cond KW_DO                             { ElifHeader(run.parse, $2); }
   | KW_ELSE
@@ -97,94 +104,92 @@ stmt: IDENTIFIER '=' expr                          { AssignName(run, $1, $3); }
   | KW_CASE KW_NOT KW_MATCHED KW_DO                { CaseMatched(run.parse, true); }
   | KW_END_CASE
   | KW_END_SWITCH
-  | forheader
+  /* The fourteen FOR forms. */
+  | KW_FOR KW_NAME "=" IDENTIFIER KW_VALUE "=" expr KW_TO expr KW_DO
+             { ForValue(run, $4, nullptr, nullptr, $7, $9, nullptr); }
+  | KW_FOR KW_NAME "=" IDENTIFIER KW_VALUE "=" expr KW_TO expr KW_STEP "=" expr KW_DO
+             { ForValue(run, $4, nullptr, nullptr, $7, $9, $12); }
+  | KW_FOR KW_NAME "=" IDENTIFIER "[" expr "]" KW_VALUE "=" expr KW_TO expr KW_DO
+             { ForValue(run, $4, $6, nullptr, $10, $12, nullptr); }
+  | KW_FOR KW_NAME "=" IDENTIFIER "[" expr "]" KW_VALUE "=" expr KW_TO expr KW_STEP "=" expr KW_DO
+             { ForValue(run, $4, $6, nullptr, $10, $12, $15); }
+  | KW_FOR KW_NAME "=" IDENTIFIER "[" expr "," expr "]" KW_VALUE "=" expr KW_TO expr KW_DO
+             { ForValue(run, $4, $6, $8, $12, $14, nullptr); }
+  | KW_FOR KW_NAME "=" IDENTIFIER "[" expr "," expr "]" KW_VALUE "=" expr KW_TO expr KW_STEP "=" expr KW_DO
+             { ForValue(run, $4, $6, $8, $12, $14, $17); }
+  | KW_FOR KW_NAME "=" IDENTIFIER KW_COLNUM "=" IDENTIFIER KW_DO                            { ForCount(run, $4, true, $7, nullptr, nullptr); }
+  | KW_FOR KW_NAME "=" IDENTIFIER KW_COLNUM "=" IDENTIFIER "[" expr "]" KW_DO               { ForCount(run, $4, true, $7, $9, nullptr); }
+  | KW_FOR KW_NAME "=" IDENTIFIER KW_COLNUM "=" IDENTIFIER "[" expr "," expr "]" KW_DO      { ForCount(run, $4, true, $7, $9, $11); }
+  | KW_FOR KW_NAME "=" IDENTIFIER KW_COLNAME "=" IDENTIFIER KW_DO                           { ForName(run, $4, true, $7); }
+  | KW_FOR KW_NAME "=" IDENTIFIER KW_ROWNUM "=" IDENTIFIER KW_DO                            { ForCount(run, $4, false, $7, nullptr, nullptr); }
+  | KW_FOR KW_NAME "=" IDENTIFIER KW_ROWNUM "=" IDENTIFIER "[" expr "]" KW_DO               { ForCount(run, $4, false, $7, $9, nullptr); }
+  | KW_FOR KW_NAME "=" IDENTIFIER KW_ROWNUM "=" IDENTIFIER "[" expr "," expr "]" KW_DO      { ForCount(run, $4, false, $7, $9, $11); }
+  | KW_FOR KW_NAME "=" IDENTIFIER KW_ROWNAME "=" IDENTIFIER KW_DO                           { ForName(run, $4, false, $7); }
   | KW_END_FOR
   | KW_BREAK
   | KW_BREAKALL
   | KW_CONTINUE
   | KW_EXIT
-  | KW_FUNCTION IDENTIFIER '(' ')' KW_DO                                 { FunctionHeader(run.parse, $2, nullptr, nullptr); }
-  | KW_FUNCTION IDENTIFIER '(' namelist ')' KW_DO                        { FunctionHeader(run.parse, $2, $4, nullptr); }
-  | KW_FUNCTION IDENTIFIER '(' ')' KW_LOCALS localslist KW_DO            { FunctionHeader(run.parse, $2, nullptr, $6); }
-  | KW_FUNCTION IDENTIFIER '(' namelist ')' KW_LOCALS localslist KW_DO   { FunctionHeader(run.parse, $2, $4, $7); }
+  | KW_FUNCTION IDENTIFIER "(" ")" KW_DO                                 { FunctionHeader(run.parse, $2, nullptr, nullptr); }
+  | KW_FUNCTION IDENTIFIER "(" namelist ")" KW_DO                        { FunctionHeader(run.parse, $2, $4, nullptr); }
+  | KW_FUNCTION IDENTIFIER "(" ")" KW_LOCALS localslist KW_DO            { FunctionHeader(run.parse, $2, nullptr, $6); }
+  | KW_FUNCTION IDENTIFIER "(" namelist ")" KW_LOCALS localslist KW_DO   { FunctionHeader(run.parse, $2, $4, $7); }
   | FUNCTIONTEXT
   | KW_END_FUNCTION                                { FunctionEnd(run); }
   | KW_RETURN expr KW_END_RETURN                   { ReturnStatement(run.parse, $2); }
   | KW_GOTO expr                                   { GotoStatement(run, $2); }
   | KW_EXITGOTO expr                               { ExitGotoStatement(run.parse, $2); }
-  | '$' IDENTIFIER                                 { DollarName(run, $2); }
-  | '$' '(' expr ')'                               { DollarValue(run.parse, $3); }
+  | "$" IDENTIFIER                                 { DollarName(run, $2); }
+  | "$" "(" expr ")"                               { DollarValue(run.parse, $3); }
   | KW_EXPAND expr KW_END_EXPAND                   { ExpandValue(run.parse, $2); }
-  | KW_EXPAND KW_FILE '=' expr KW_END_EXPAND       { ExpandFile(run, $4); }
+  | KW_EXPAND KW_FILE "=" expr KW_END_EXPAND       { ExpandFile(run, $4); }
   | KW_DISPLAY expr KW_END_DISPLAY                 { DisplayStatement(run, $2); }
-  | KW_DISPLAY KW_FILE '=' expr KW_END_DISPLAY     { DisplayFile(run, $4, nullptr); }
-  | KW_DISPLAY KW_FILE '=' expr KW_ROW '=' exprlist KW_END_DISPLAY  { DisplayFile(run, $4, $7); }
+  | KW_DISPLAY KW_FILE "=" expr KW_END_DISPLAY     { DisplayFile(run, $4, nullptr); }
+  | KW_DISPLAY KW_FILE "=" expr KW_ROW "=" exprlist KW_END_DISPLAY  { DisplayFile(run, $4, $7); }
   | KW_EXITDISPLAY expr KW_END_EXITDISPLAY         { ExitDisplayStatement(run, $2); }
   | KW_OVERLAY IDENTIFIER                          { OverlayStatement(run.parse); }
   | COMMENT_OPEN
   | COMMENT_CLOSE
-  | KW_MAIL expr KW_TO KW_ADDRESS '=' expr KW_END_MAIL                              { MailStatement(run, 1, $2, $6, nullptr); }
-  | KW_MAIL expr KW_TO KW_ADDRESS '=' expr KW_SUBJECT '=' expr KW_END_MAIL          { MailStatement(run, 1, $2, $6, $9); }
-  | KW_MAIL expr KW_TO KW_SUBJECT '=' expr KW_ADDRESS '=' expr KW_END_MAIL          { MailStatement(run, 1, $2, $9, $6); }
-  | KW_MAIL KW_FILE '=' expr KW_TO KW_ADDRESS '=' expr KW_END_MAIL                  { MailStatement(run, 2, $4, $8, nullptr); }
-  | KW_MAIL KW_FILE '=' expr KW_TO KW_ADDRESS '=' expr KW_SUBJECT '=' expr KW_END_MAIL  { MailStatement(run, 2, $4, $8, $11); }
-  | KW_MAIL KW_FILE '=' expr KW_TO KW_SUBJECT '=' expr KW_ADDRESS '=' expr KW_END_MAIL  { MailStatement(run, 2, $4, $11, $8); }
+  | KW_MAIL expr KW_TO KW_ADDRESS "=" expr KW_END_MAIL                              { MailStatement(run, 1, $2, $6, nullptr); }
+  | KW_MAIL expr KW_TO KW_ADDRESS "=" expr KW_SUBJECT "=" expr KW_END_MAIL          { MailStatement(run, 1, $2, $6, $9); }
+  | KW_MAIL expr KW_TO KW_SUBJECT "=" expr KW_ADDRESS "=" expr KW_END_MAIL          { MailStatement(run, 1, $2, $9, $6); }
+  | KW_MAIL KW_FILE "=" expr KW_TO KW_ADDRESS "=" expr KW_END_MAIL                  { MailStatement(run, 2, $4, $8, nullptr); }
+  | KW_MAIL KW_FILE "=" expr KW_TO KW_ADDRESS "=" expr KW_SUBJECT "=" expr KW_END_MAIL  { MailStatement(run, 2, $4, $8, $11); }
+  | KW_MAIL KW_FILE "=" expr KW_TO KW_SUBJECT "=" expr KW_ADDRESS "=" expr KW_END_MAIL  { MailStatement(run, 2, $4, $11, $8); }
   | KW_APPEND expr KW_TO IDENTIFIER KW_END_APPEND                                  { AppendValueToName(run, $2, $4); }
-  | KW_APPEND expr KW_TO KW_FILE '=' expr KW_END_APPEND                            { CopyValueToFile(run, $2, $6, nullptr, 1); }
-  | KW_APPEND expr KW_TO KW_FILE '=' expr KW_TS '=' expr KW_END_APPEND             { CopyValueToFile(run, $2, $6, $9, 1); }
-  | KW_APPEND KW_FILE '=' expr KW_TO IDENTIFIER KW_END_APPEND                      { AppendFileToName(run, $4, nullptr, $6); }
-  | KW_APPEND KW_FILE '=' expr KW_TS '=' expr KW_TO IDENTIFIER KW_END_APPEND       { AppendFileToName(run, $4, $7, $9); }
-  | KW_APPEND KW_FILE '=' expr KW_TO KW_FILE '=' expr KW_END_APPEND                { CopyFileToFile(run, $4, $8, 1); }
+  | KW_APPEND expr KW_TO KW_FILE "=" expr KW_END_APPEND                            { CopyValueToFile(run, $2, $6, nullptr, 1); }
+  | KW_APPEND expr KW_TO KW_FILE "=" expr KW_TS "=" expr KW_END_APPEND             { CopyValueToFile(run, $2, $6, $9, 1); }
+  | KW_APPEND KW_FILE "=" expr KW_TO IDENTIFIER KW_END_APPEND                      { AppendFileToName(run, $4, nullptr, $6); }
+  | KW_APPEND KW_FILE "=" expr KW_TS "=" expr KW_TO IDENTIFIER KW_END_APPEND       { AppendFileToName(run, $4, $7, $9); }
+  | KW_APPEND KW_FILE "=" expr KW_TO KW_FILE "=" expr KW_END_APPEND                { CopyFileToFile(run, $4, $8, 1); }
   | KW_COPY expr KW_TO IDENTIFIER KW_END_COPY                                      { CopyValueToName(run, $2, $4); }
-  | KW_COPY expr KW_TO KW_FILE '=' expr KW_END_COPY                                { CopyValueToFile(run, $2, $6, nullptr, 0); }
-  | KW_COPY expr KW_TO KW_FILE '=' expr KW_TS '=' expr KW_END_COPY                 { CopyValueToFile(run, $2, $6, $9, 0); }
-  | KW_COPY KW_FILE '=' expr KW_TO IDENTIFIER KW_END_COPY                          { CopyFileToName(run, $4, nullptr, nullptr, $6); }
-  | KW_COPY KW_FILE '=' expr KW_TS '=' expr KW_TO IDENTIFIER KW_END_COPY           { CopyFileToName(run, $4, nullptr, $7, $9); }
-  | KW_COPY KW_FILE '=' expr KW_ROW '=' exprlist KW_TO IDENTIFIER KW_END_COPY      { CopyFileToName(run, $4, $7, nullptr, $9); }
-  | KW_COPY KW_FILE '=' expr KW_ROW '=' exprlist KW_TS '=' expr KW_TO IDENTIFIER KW_END_COPY  { CopyFileToName(run, $4, $7, $10, $12); }
-  | KW_COPY KW_FILE '=' expr KW_ROW '=' exprlist KW_TO KW_FILE '=' expr KW_END_COPY  { CopyRowsToFile(run, $4, $7, $11); }
-  | KW_COPY KW_FILE '=' expr KW_TO KW_FILE '=' expr KW_END_COPY                    { CopyFileToFile(run, $4, $8, 0); }
+  | KW_COPY expr KW_TO KW_FILE "=" expr KW_END_COPY                                { CopyValueToFile(run, $2, $6, nullptr, 0); }
+  | KW_COPY expr KW_TO KW_FILE "=" expr KW_TS "=" expr KW_END_COPY                 { CopyValueToFile(run, $2, $6, $9, 0); }
+  | KW_COPY KW_FILE "=" expr KW_TO IDENTIFIER KW_END_COPY                          { CopyFileToName(run, $4, nullptr, nullptr, $6); }
+  | KW_COPY KW_FILE "=" expr KW_TS "=" expr KW_TO IDENTIFIER KW_END_COPY           { CopyFileToName(run, $4, nullptr, $7, $9); }
+  | KW_COPY KW_FILE "=" expr KW_ROW "=" exprlist KW_TO IDENTIFIER KW_END_COPY      { CopyFileToName(run, $4, $7, nullptr, $9); }
+  | KW_COPY KW_FILE "=" expr KW_ROW "=" exprlist KW_TS "=" expr KW_TO IDENTIFIER KW_END_COPY  { CopyFileToName(run, $4, $7, $10, $12); }
+  | KW_COPY KW_FILE "=" expr KW_ROW "=" exprlist KW_TO KW_FILE "=" expr KW_END_COPY  { CopyRowsToFile(run, $4, $7, $11); }
+  | KW_COPY KW_FILE "=" expr KW_TO KW_FILE "=" expr KW_END_COPY                    { CopyFileToFile(run, $4, $8, 0); }
   ;
 
-/* The fourteen FOR forms. */
-forheader: KW_FOR KW_NAME '=' IDENTIFIER KW_VALUE '=' expr KW_TO expr KW_DO
-             { ForValue(run, $4, nullptr, nullptr, $7, $9, nullptr); }
-  | KW_FOR KW_NAME '=' IDENTIFIER KW_VALUE '=' expr KW_TO expr KW_STEP '=' expr KW_DO
-             { ForValue(run, $4, nullptr, nullptr, $7, $9, $12); }
-  | KW_FOR KW_NAME '=' IDENTIFIER '[' expr ']' KW_VALUE '=' expr KW_TO expr KW_DO
-             { ForValue(run, $4, $6, nullptr, $10, $12, nullptr); }
-  | KW_FOR KW_NAME '=' IDENTIFIER '[' expr ']' KW_VALUE '=' expr KW_TO expr KW_STEP '=' expr KW_DO
-             { ForValue(run, $4, $6, nullptr, $10, $12, $15); }
-  | KW_FOR KW_NAME '=' IDENTIFIER '[' expr ',' expr ']' KW_VALUE '=' expr KW_TO expr KW_DO
-             { ForValue(run, $4, $6, $8, $12, $14, nullptr); }
-  | KW_FOR KW_NAME '=' IDENTIFIER '[' expr ',' expr ']' KW_VALUE '=' expr KW_TO expr KW_STEP '=' expr KW_DO
-             { ForValue(run, $4, $6, $8, $12, $14, $17); }
-  | KW_FOR KW_NAME '=' IDENTIFIER KW_COLNUM '=' IDENTIFIER KW_DO                            { ForCount(run, $4, true, $7, nullptr, nullptr); }
-  | KW_FOR KW_NAME '=' IDENTIFIER KW_COLNUM '=' IDENTIFIER '[' expr ']' KW_DO               { ForCount(run, $4, true, $7, $9, nullptr); }
-  | KW_FOR KW_NAME '=' IDENTIFIER KW_COLNUM '=' IDENTIFIER '[' expr ',' expr ']' KW_DO      { ForCount(run, $4, true, $7, $9, $11); }
-  | KW_FOR KW_NAME '=' IDENTIFIER KW_COLNAME '=' IDENTIFIER KW_DO                           { ForName(run, $4, true, $7); }
-  | KW_FOR KW_NAME '=' IDENTIFIER KW_ROWNUM '=' IDENTIFIER KW_DO                            { ForCount(run, $4, false, $7, nullptr, nullptr); }
-  | KW_FOR KW_NAME '=' IDENTIFIER KW_ROWNUM '=' IDENTIFIER '[' expr ']' KW_DO               { ForCount(run, $4, false, $7, $9, nullptr); }
-  | KW_FOR KW_NAME '=' IDENTIFIER KW_ROWNUM '=' IDENTIFIER '[' expr ',' expr ']' KW_DO      { ForCount(run, $4, false, $7, $9, $11); }
-  | KW_FOR KW_NAME '=' IDENTIFIER KW_ROWNAME '=' IDENTIFIER KW_DO                           { ForName(run, $4, false, $7); }
-  ;
 
 namelist: IDENTIFIER                  { $$ = NameListStart($1); }
-  | namelist ',' IDENTIFIER           { $$ = NameListAdd($1, $3); }
+  | namelist "," IDENTIFIER           { $$ = NameListAdd($1, $3); }
   ;
 
 localslist: IDENTIFIER                { $$ = NameListStart($1); }
-  | localslist ',' IDENTIFIER         { $$ = NameListAdd($1, $3); }
+  | localslist "," IDENTIFIER         { $$ = NameListAdd($1, $3); }
   ;
 
-expr: expr '+' expr                   { $$ = ExprResult(run.parse, PlusValue(run.vars, run.parse, $1, $3), {$1, $3}); }
-  | expr '-' expr                     { $$ = BinaryOperator(run.parse, Minus, $1, $3); }
-  | expr '*' expr                     { $$ = BinaryOperator(run.parse, Mult, $1, $3); }
-  | expr '/' expr                     { $$ = BinaryOperator(run.parse, Div, $1, $3); }
-  | '(' expr ')'                      { $$ = $2; }
+expr: expr "+" expr                   { $$ = ExprResult(run.parse, PlusValue(run.vars, run.parse, $1, $3), {$1, $3}); }
+  | expr "-" expr                     { $$ = BinaryOperator(run.parse, Minus, $1, $3); }
+  | expr "*" expr                     { $$ = BinaryOperator(run.parse, Mult, $1, $3); }
+  | expr "/" expr                     { $$ = BinaryOperator(run.parse, Div, $1, $3); }
+  | "(" expr ")"                      { $$ = $2; }
   | IDENTIFIER                        { $$ = NameValue(run, $1); }
-  | IDENTIFIER '[' expr ']'           { $$ = CellValue(run, $1, $3, nullptr); }
-  | IDENTIFIER '[' expr ',' expr ']'  { $$ = CellValue(run, $1, $3, $5); }
+  | IDENTIFIER "[" expr "]"           { $$ = CellValue(run, $1, $3, nullptr); }
+  | IDENTIFIER "[" expr "," expr "]"  { $$ = CellValue(run, $1, $3, $5); }
   | LITERAL                           { $$ = LiteralValue(*$1); }
   | KW_ARG                            { $$ = NameValue(run, "#arg"); }
   | callbody KW_INTERNALCLEANUPFUNCTION  { $$ = $1; }
@@ -193,30 +198,30 @@ expr: expr '+' expr                   { $$ = ExprResult(run.parse, PlusValue(run
 callbody: callhead KW_INTERNALSTARTFUNCTION stmts KW_INTERNALENDFUNCTION  { $$ = CallReturnValue(run.parse); }
   ;
 
-callhead: IDENTIFIER '(' callarglist ')'   { CallHead(run, $1, true); }
-  | IDENTIFIER '(' ')'                     { CallHead(run, $1, false); }
+callhead: IDENTIFIER "(" callarglist ")"   { CallHead(run, $1, true); }
+  | IDENTIFIER "(" ")"                     { CallHead(run, $1, false); }
   ;
 
 callarglist: expr                     { CallArgStart(run.parse, $1); }
-  | callarglist ',' expr              { CallArgAdd(run.parse, $3); }
+  | callarglist "," expr              { CallArgAdd(run.parse, $3); }
   ;
 
 exprlist: expr                        { $$ = $1; }
-  | exprlist ',' expr                 { $$ = ExprListAdd(run.parse, $1, $3); }
+  | exprlist "," expr                 { $$ = ExprListAdd(run.parse, $1, $3); }
   ;
 
 idxlist: expr                         { $$ = IdxListStart(run.parse, $1, "text"); }
   | bracketidx                        { $$ = IdxListStart(run.parse, $1, "index"); }
-  | idxlist ',' expr                  { $$ = IdxListAdd(run.parse, $1, $3, "text"); }
-  | idxlist ',' bracketidx            { $$ = IdxListAdd(run.parse, $1, $3, "index"); }
+  | idxlist "," expr                  { $$ = IdxListAdd(run.parse, $1, $3, "text"); }
+  | idxlist "," bracketidx            { $$ = IdxListAdd(run.parse, $1, $3, "index"); }
   ;
 
-bracketidx: '[' expr ']'              { $$ = $2; }
+bracketidx: "[" expr "]"              { $$ = $2; }
   ;
 
 cond: cond KW_OR cond                 { $$ = ConditionOperator(run.parse, Or, $1, $3); }
   | cond KW_AND cond                  { $$ = ConditionOperator(run.parse, And, $1, $3); }
-  | '(' cond ')'                      { $$ = $2; }
+  | "(" cond ")"                      { $$ = $2; }
   | expr RELOP expr                   { $$ = Comparison(run.parse, $2, $1, $3); }
   | expr                              { $$ = $1; }
   ;

@@ -15,6 +15,7 @@
 #include "language/page_state.h"
 #include "language/parse_frames.h"
 #include "language/scanner.h"
+#include "language/token_replay.h"
 #include "language/yystype.h"
 
 // A few LITERAL texts in turn: a LITERAL is reduced before the token after the next one is read.
@@ -44,6 +45,7 @@ struct Parse {
   int match_len = 0;
   int probe = 0;                            // one past the furthest character the match in progress looked at
   int probe_end = -1;                       // the end of the text the match in progress ran into, or -1
+  Lexeme scanned;                           // the last lexeme scanned in a text that keeps none
   PreparedBodies prepared_bodies;           // function bodies as scanned, with the lexemes of earlier calls
   TokenTexts token_texts;                   // the texts the last LITERALs point at
 

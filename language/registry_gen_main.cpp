@@ -4,6 +4,7 @@
 //
 //   registry_gen registry.tbl grammar.y out_grammar.y out_keywords.inc
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -250,20 +251,20 @@ std::string RuleFor(const Form& f) {
   rule << "expr: " << tok;
   std::vector<int> positions;  // $n of each script argument
   if (f.shape == "()") {
-    rule << " '(' ')'";
+    rule << " \"(\" \")\"";
   } else if (f.shape == "(list)") {
-    rule << " '(' exprlist ')'";
+    rule << " \"(\" exprlist \")\"";
     positions = {3};
   } else if (f.shape == "(layout)") {
-    rule << " '(' expr ',' idxlist ')'";
+    rule << " \"(\" expr \",\" idxlist \")\"";
     positions = {3, 5};
   } else if (f.shape != "bare") {
-    rule << " '('";
+    rule << " \"(\"";
     for (int i = 0; i < f.nargs; ++i) {
-      rule << (i ? " ',' expr" : " expr");
+      rule << (i ? " \",\" expr" : " expr");
       positions.push_back(3 + 2 * i);
     }
-    rule << " ')'";
+    rule << " \")\"";
   }
   rule << "\n    {";
   for (std::size_t i = 0; i < positions.size(); ++i) rule << " Data* a" << i + 1 << " = $" << positions[i] << ";";
@@ -314,6 +315,67 @@ void Replace(std::string& text, const std::string& marker, const std::string& wi
   std::size_t at = text.find(marker);
   if (at == std::string::npos) Fail(file, 0, "marker " + marker + " missing");
   text.replace(at, marker.size(), with);
+}
+
+// The alternatives of the grammar rule `name`, split at its top-level bars, without comments.
+std::vector<std::string> RuleAlternatives(const std::string& grammar, const std::string& name, const std::string& file) {
+  std::size_t at = grammar.find("\n" + name + ":");
+  if (at == std::string::npos) Fail(file, 0, "rule " + name + " missing");
+  std::vector<std::string> alternatives(1);
+  int depth = 0;
+  for (std::size_t i = at + name.size() + 2; i < grammar.size(); ++i) {
+    char c = grammar[i];
+    if (c == '/' && i + 1 < grammar.size() && (grammar[i + 1] == '*' || grammar[i + 1] == '/')) {
+      std::size_t end = grammar[i + 1] == '*' ? grammar.find("*/", i + 2) : grammar.find('\n', i + 2);
+      if (end == std::string::npos) Fail(file, 0, "unterminated comment in rule " + name);
+      i = grammar[i + 1] == '*' ? end + 1 : end - 1;
+      continue;
+    }
+    if (c == '\'' || c == '"') {
+      std::size_t end = grammar.find(c, i + 1);
+      if (end == std::string::npos) Fail(file, 0, "unterminated quote in rule " + name);
+      alternatives.back() += grammar.substr(i, end + 1 - i);
+      i = end;
+      continue;
+    }
+    if (c == '{') ++depth;
+    if (c == '}') --depth;
+    if (depth == 0 && c == ';') {
+      for (auto& a : alternatives) {
+        std::size_t first = a.find_first_not_of(" \t\n");
+        if (first == std::string::npos) Fail(file, 0, "empty alternative in rule " + name);
+        a = a.substr(first, a.find_last_not_of(" \t\n") + 1 - first);
+      }
+      return alternatives;
+    }
+    if (depth == 0 && c == '|') alternatives.emplace_back();
+    else alternatives.back() += c;
+  }
+  Fail(file, 0, "rule " + name + " has no end");
+}
+
+// The alternatives of stmt with stmts in front, for the rule stmts: each $n of an action moves
+// up by one.
+std::string StatementsAfterFirst(const std::string& grammar, const std::string& file) {
+  std::ostringstream rules;
+  for (const auto& alternative : RuleAlternatives(grammar, "stmt", file)) {
+    std::string shifted;
+    std::size_t action = alternative.find('{');
+    for (std::size_t i = 0; i < alternative.size(); ++i) {
+      bool number = action != std::string::npos && i > action && alternative[i] == '$' && i + 1 < alternative.size() &&
+                    std::isdigit(static_cast<unsigned char>(alternative[i + 1]));
+      if (!number) {
+        shifted += alternative[i];
+        continue;
+      }
+      std::size_t end = i + 1;
+      while (end < alternative.size() && std::isdigit(static_cast<unsigned char>(alternative[end]))) ++end;
+      shifted += "$" + std::to_string(std::stoi(alternative.substr(i + 1, end - i - 1)) + 1);
+      i = end - 1;
+    }
+    rules << "  | stmts " << shifted << "\n";
+  }
+  return rules.str();
 }
 
 void WriteIfChanged(const std::string& file, const std::string& content) {
@@ -424,6 +486,7 @@ int main(int argc, char** argv) {
   Replace(grammar, "/*@TOKENS@*/", tokens.str(), argv[2]);
   Replace(grammar, "/*@INCLUDES@*/", includes.str(), argv[2]);
   Replace(grammar, "/*@CALLFORMS@*/", rules.str(), argv[2]);
+  Replace(grammar, "/*@STATEMENTS_AFTER_FIRST@*/", StatementsAfterFirst(grammar, argv[2]), argv[2]);
   WriteIfChanged(argv[3], grammar);
 
   std::vector<std::string> sorted = reg.keywords;

@@ -150,9 +150,24 @@ int RelopToken(Parse& parse, YYSTYPE& lval, const char*& pooled) {
   return t;
 }
 
-int CharToken(Parse& parse, YYSTYPE& lval, int c) {
-  int t = Common(parse, c);
-  if (t == c) lval.var = CharText(c);
+// The grammar's token for a single-character operator or bracket.
+int CharTokenOf(int c) {
+  switch (c) {
+    case '(': return OPEN_PAREN;
+    case ')': return CLOSE_PAREN;
+    case '*': return TIMES;
+    case '+': return PLUS;
+    case ',': return COMMA;
+    case '-': return MINUS;
+    case '/': return SLASH;
+    case '[': return OPEN_BRACKET;
+    default: return CLOSE_BRACKET;  // ']'
+  }
+}
+
+int CharToken(Parse& parse, YYSTYPE& lval, int token) {
+  int t = Common(parse, token);
+  if (t == token) lval.var = CharText(MatchText(parse)[0]);
   return t;
 }
 
@@ -169,8 +184,10 @@ int StrvalToken(Parse& parse, YYSTYPE& lval, int token) {
   return t;
 }
 
-int KeywordToken(Parse& parse, Variables& vars, YYSTYPE& lval, int token) {
-  if (IsStructuralKeyword(token)) return StructuralKeyword(parse, vars, token, parse.match_start, parse.match_len);
+// How a keyword's match is returned, decided once when it is scanned: the structural keywords
+// move the frames, a few keywords carry their text to the grammar.
+LexKind KeywordKind(int token) {
+  if (IsStructuralKeyword(token)) return LEX_STRUCTURAL;
   switch (token) {
     case KW_RETURN:
     case KW_END_RETURN:
@@ -179,9 +196,9 @@ int KeywordToken(Parse& parse, Variables& vars, YYSTYPE& lval, int token) {
     case KW_COPY:
     case KW_TO:
     case KW_END_COPY:
-      return StrvalToken(parse, lval, token);
+      return LEX_KEYWORD_TEXT;
     default:
-      return Common(parse, token);
+      return LEX_KEYWORD;
   }
 }
 
@@ -273,7 +290,7 @@ Lexeme Lex(Parse& parse, int pos) {
       const char* text = parse.yy_current_buffer.text->data() + start;
       int kw = lx.len <= kMaxKeywordLength ? LookupKeyword(std::string_view(text, static_cast<std::size_t>(lx.len))) : 0;
       if (kw) {
-        lx.kind = LEX_KEYWORD;
+        lx.kind = KeywordKind(kw);
         lx.token = kw;
       } else if (lx.len == 7 && EqualsIgnoreCase(std::string_view(text, 7), "COMMENT")) {
         lx.kind = LEX_COMMENT_OPEN;
@@ -302,11 +319,11 @@ Lexeme Lex(Parse& parse, int pos) {
       int len = SlashMatch(parse, start, &kw);
       if (len > 0) {
         lx.len = len;
-        lx.kind = kw == COMMENT_CLOSE ? LEX_COMMENT_CLOSE : LEX_KEYWORD;
+        lx.kind = kw == COMMENT_CLOSE ? LEX_COMMENT_CLOSE : KeywordKind(kw);
         lx.token = kw;
       } else {
         lx.kind = LEX_CHAR;
-        lx.token = '/';
+        lx.token = SLASH;
       }
       return lx;
     }
@@ -335,7 +352,7 @@ Lexeme Lex(Parse& parse, int pos) {
     }
     if (c == '(' || c == ')' || c == '*' || c == '+' || c == ',' || c == '-' || c == '[' || c == ']') {
       lx.kind = LEX_CHAR;
-      lx.token = c;
+      lx.token = CharTokenOf(c);
       return lx;
     }
     if (c == '$') {
@@ -346,20 +363,27 @@ Lexeme Lex(Parse& parse, int pos) {
   }
 }
 
+// The lexeme at `pos`, scanned: kept in the text's cache when it has one, else in the parse's
+// own slot until the next token. Out of line: a loop's later passes only replay.
+[[gnu::noinline]] Lexeme* ScanLexeme(Parse& parse, int pos, TokenCache* cache) {
+  parse.probe = pos;
+  parse.probe_end = -1;
+  Lexeme& scanned = parse.scanned;
+  scanned = Lex(parse, pos);
+  scanned.probe = parse.probe;
+  scanned.end = parse.probe_end;
+  if (cache && scanned.kind != LEX_END) return cache->Store(pos, scanned);
+  return &scanned;
+}
+
 // The lexeme at `pos`: kept from an earlier pass over this text when it still holds, else
-// scanned (and kept when the text has a cache).
-Lexeme* NextLexeme(Parse& parse, int pos, Lexeme& scratch) {
+// scanned.
+inline Lexeme* NextLexeme(Parse& parse, int pos) {
   TokenCache* cache = parse.yy_current_buffer.cache;
   if (cache) {
     if (Lexeme* kept = cache->Find(pos, BufferEnd(parse))) return kept;
   }
-  parse.probe = pos;
-  parse.probe_end = -1;
-  scratch = Lex(parse, pos);
-  scratch.probe = parse.probe;
-  scratch.end = parse.probe_end;
-  if (cache && scratch.kind != LEX_END) return cache->Store(pos, scratch);
-  return &scratch;
+  return ScanLexeme(parse, pos, cache);
 }
 
 }  // namespace
@@ -396,9 +420,8 @@ int yylex(YYSTYPE* lvalp, Run& run) {
   // Every loop of a page reads its tokens again: a runaway page ends here.
   CheckRunLimit(run.limit, run.output);
   for (;;) {
-    Lexeme scratch;
     int from = parse.charno;
-    Lexeme* found = NextLexeme(parse, parse.charno, scratch);
+    Lexeme* found = NextLexeme(parse, parse.charno);
     parse.match_start = found->start;
     parse.match_len = found->len;
     parse.charno = found->start + found->len;
@@ -406,8 +429,14 @@ int yylex(YYSTYPE* lvalp, Run& run) {
     switch (found->kind) {
       case LEX_END:
         return 0;
+      case LEX_STRUCTURAL:
+        token = StructuralKeyword(parse, run.vars, found->token, parse.match_start, parse.match_len);
+        break;
+      case LEX_KEYWORD_TEXT:
+        token = StrvalToken(parse, lval, found->token);
+        break;
       case LEX_KEYWORD:
-        token = KeywordToken(parse, run.vars, lval, found->token);
+        token = Common(parse, found->token);
         break;
       case LEX_COMMENT_OPEN:
         return COMMENT_OPEN;
@@ -432,9 +461,9 @@ int yylex(YYSTYPE* lvalp, Run& run) {
           const char* pooled = CharText('=');
           token = RelopToken(parse, lval, pooled);
         } else {
-          token = StrvalToken(parse, lval, '=');
+          token = StrvalToken(parse, lval, ASSIGN);
           // NAME = ...: what the right-hand side builds may grow NAME's own value.
-          if (token == '=' && parse.parsestruct->lastnameend == from) AssignTarget(parse, parse.parsestruct->lastname);
+          if (token == ASSIGN && parse.parsestruct->lastnameend == from) AssignTarget(parse, parse.parsestruct->lastname);
         }
         break;
       case LEX_RELOP:
@@ -444,7 +473,7 @@ int yylex(YYSTYPE* lvalp, Run& run) {
         token = CharToken(parse, lval, found->token);
         break;
       case LEX_DOLLAR:
-        token = Common(parse, '$');
+        token = Common(parse, DOLLAR);
         break;
     }
     if (token >= 0) return token;

@@ -146,13 +146,14 @@ int StructuralKeyword(Parse& parse, Variables& vars, int token, int start, int l
         }
       }
       return IfExecuting(parse, token);
-    case KW_DO: {
-      bool then = yytext(parse)[0] == 'T' || yytext(parse)[0] == 't';
-      if (frame->doflag) ParseErrorString(then ? "Unmatched Then" : "Unmatched DO");
+    case KW_DO:
+      if (frame->doflag) {
+        bool then = yytext(parse)[0] == 'T' || yytext(parse)[0] == 't';
+        ParseErrorString(then ? "Unmatched Then" : "Unmatched DO");
+      }
       frame->doflag = true;
       parse.eqassignflag = true;
       return IfExecuting(parse, token);
-    }
     case KW_END_IF:
       CheckFrame(parse, FRAME_IF, FRAME_IF);
       CheckDo(parse, "No DO or THEN for IF statement");

@@ -9,6 +9,8 @@
 enum LexKind : unsigned char {
   LEX_END,
   LEX_KEYWORD,
+  LEX_KEYWORD_TEXT,  // a keyword whose text goes to the grammar
+  LEX_STRUCTURAL,    // a keyword the scanner acts on (frames, loops, calls)
   LEX_NAME,
   LEX_COMMENT_OPEN,
   LEX_COMMENT_CLOSE,
@@ -23,7 +25,7 @@ enum LexKind : unsigned char {
 struct Lexeme {
   int start = 0;  // the match, after the characters skipped before it
   int len = 0;
-  int token = 0;  // the keyword's token, or the character
+  int token = 0;  // the keyword's or the operator's token
   int probe = 0;  // one past the last character the scanner looked at
   int end = -1;   // the end of the text the scanner ran into; -1 when it never reached it
   LexKind kind = LEX_END;

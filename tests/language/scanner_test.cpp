@@ -40,10 +40,19 @@ std::string Kind(int token) {
     case FUNCTIONTEXT: return "FT";
     case COMMENT_OPEN: return "#";
     case COMMENT_CLOSE: return "/#";
-    default: break;
+    case ASSIGN: return "=";
+    case OPEN_BRACKET: return "[";
+    case CLOSE_BRACKET: return "]";
+    case COMMA: return ",";
+    case OPEN_PAREN: return "(";
+    case CLOSE_PAREN: return ")";
+    case PLUS: return "+";
+    case MINUS: return "-";
+    case TIMES: return "*";
+    case SLASH: return "/";
+    case DOLLAR: return "$";
+    default: return KeywordText(token);
   }
-  if (token < 256) return std::string(1, static_cast<char>(token));
-  return KeywordText(token);
 }
 
 // One token as "KIND:text@charno" (a LITERAL shows its strval).
