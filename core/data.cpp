@@ -182,7 +182,10 @@ static void MakeSingleCell(Data* data) {
   data->type = DATA_TEXT;
   data->rows = 1;
   data->cols = 1;
-  data->text.assign(1, std::string());
+  if (data->text.size() == 1)
+    data->text[0].clear();
+  else
+    data->text.assign(1, std::string());
 }
 
 Data* DataSet(Data* data, std::string_view string) {
@@ -200,7 +203,9 @@ Data* DataSetNoCopy(Data* data, std::string&& string) {
 }
 
 Data* DataSetNumber(Data* data, double inputnumber) {
-  return DataSetNoCopy(data, NumberToText(inputnumber));
+  MakeSingleCell(data);
+  WriteNumberText(inputnumber, data->text[0]);
+  return data;
 }
 
 static Data* SetImageRowsAndCols(Data* data, int cols, int rows) {

@@ -125,4 +125,5 @@ int DataSumSquares(double* result, const Data* data);
 
 // Number texts.
 std::string NumberToText(double number);  // the cell text DataSetNumber stores ("ERROR" when it cannot be written)
+void WriteNumberText(double number, std::string& out);  // NumberToText into `out`, in place
 std::string PutIntegerIntoString(long number);
