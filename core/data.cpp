@@ -4,6 +4,7 @@
 
 #include "core/errors.h"
 #include "core/memory.h"
+#include "core/number_model.h"
 
 Data::Data() : text(1) {}
 Data::~Data() = default;
@@ -98,6 +99,7 @@ Data* DataCopyText(const Data* data) {
   copy->rows = data->rows;
   copy->cols = data->cols;
   copy->text = data->text;
+  copy->number = data->number;
   return copy;
 }
 
@@ -204,7 +206,10 @@ Data* DataSetNoCopy(Data* data, std::string&& string) {
 
 Data* DataSetNumber(Data* data, double inputnumber) {
   MakeSingleCell(data);
-  WriteNumberText(inputnumber, data->text[0]);
+  std::string& cell = data->text[0];
+  double reads_as = 0;
+  if (WriteNumberText(inputnumber, cell, &reads_as) && cell.size() <= NumberMemo::kLength)
+    data->number.Keep(cell, kParseOk, reads_as);
   return data;
 }
 

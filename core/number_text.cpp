@@ -59,7 +59,7 @@ std::string ShortestFixed(double number) {
 // measures: its shortest round-trip digits are those of the fewest decimals that read back as the
 // number, and one division tells that exactly. None needs rounding at the tenth decimal. False
 // for any other number.
-bool WriteShortDecimal(double number, std::string& out) {
+bool WriteShortDecimal(double number, std::string& out, double* reads_as) {
   double magnitude = std::fabs(number);
   if (!(magnitude < 1e9)) return false;
   constexpr std::int64_t kScales[] = {10, 100, 1000, 10000};
@@ -74,6 +74,11 @@ bool WriteShortDecimal(double number, std::string& out) {
     out += '.';
     out.append(decimals - fraction.size(), '0');
     out += fraction;
+    // As the number reader adds them: the decimals are read correctly rounded, as the division
+    // rounds them.
+    double read = static_cast<double>(count / kScales[decimals - 1]) +
+                  static_cast<double>(count % kScales[decimals - 1]) / scale;
+    *reads_as = number < 0 ? -read : read;
     return true;
   }
   return false;
@@ -83,7 +88,7 @@ bool WriteShortDecimal(double number, std::string& out) {
 
 // The shortest round-trip decimal form is rounded, not the binary value: "%30.10f" would show
 // binary noise ("1234567.1000000001").
-void WriteNumberText(double number, std::string& out) {
+bool WriteNumberText(double number, std::string& out, double* reads_as) {
   // Below 2^53 a whole number's shortest round-trip digits are its exact digits; -0 is "0".
   if (std::fabs(number) < 9007199254740992.0) {
     auto whole = static_cast<long long>(number);
@@ -94,29 +99,31 @@ void WriteNumberText(double number, std::string& out) {
                          ? std::to_chars(digits, digits + sizeof digits, static_cast<std::int32_t>(whole))
                          : std::to_chars(digits, digits + sizeof digits, whole);
       out.assign(digits, written.ptr);
-      return;
+      return false;
     }
   }
   if (!std::isfinite(number) || std::fabs(number) >= 1e88) {
     out = "ERROR";
-    return;
+    return false;
   }
   // Below 1e-11 nothing reaches the tenth decimal; the sign stays, as "%30.10f" keeps it.
   if (std::fabs(number) < 1e-11) {
     out = number < 0 ? "-0" : "0";
-    return;
+    return false;
   }
-  if (WriteShortDecimal(number, out)) return;
+  if (WriteShortDecimal(number, out, reads_as)) return true;
   out = ShortestFixed(number);
   RoundDecimalText(out);
   if (out.find('.') != std::string::npos) {
     while (out.back() == '0') out.pop_back();
     if (out.back() == '.') out.pop_back();
   }
+  return false;
 }
 
 std::string NumberToText(double number) {
   std::string text;
-  WriteNumberText(number, text);
+  double reads_as = 0;
+  WriteNumberText(number, text, &reads_as);
   return text;
 }

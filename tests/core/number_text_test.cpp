@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 #include <limits>
 #include <random>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "core/data.h"
+#include "core/number_model.h"
 
 TEST(NumberText, DataSetNumberWritesTheCellText) {
   struct Case {
@@ -114,4 +117,17 @@ TEST(NumberText, ShortDecimalsAsTheirShortestDigits) {
         continue;  // whole numbers and rounded ones are tested above
       EXPECT_EQ(NumberToText(value), expected) << value;
     }
+  // A value set to a number reads back as its text reads, to the last bit, however it was written.
+  Data* d = DataCreateText();
+  for (double number : numbers)
+    for (double sign : {1.0, -1.0}) {
+      DataSetNumber(d, sign * number);
+      double kept = 0, read = 0;
+      int code = DataReadNumber(d, &kept);
+      ASSERT_EQ(code, ReadNumberText(d->first(), &read)) << d->first();
+      if (code == kParseOk) {
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(kept), std::bit_cast<std::uint64_t>(read)) << d->first();
+      }
+    }
+  DataFree(d);
 }
