@@ -118,7 +118,7 @@ Data* DataCopy(const Data* data) {
   if (data->type == DATA_TEXT) return DataCopyText(data);
   if (data->type == DATA_GIF) return CopyImage(data);
   ErrmsgPrintf("Unknown Data Type %d to DataCopy", data->type);
-  exit_message(errmsg);
+  exit_message(RunErrors().errmsg);
 }
 
 void DataSetVarPointer(Data* data) {
@@ -126,33 +126,33 @@ void DataSetVarPointer(Data* data) {
   data->variablepointer = 1;
 }
 
-void DataUnsetVarPointer(Data* data, std::source_location where) {
+void DataUnsetVarPointer(Data* data, CallerPlace where) {
   data->variablepointer = 0;
   if (data->temporarycounter == 0) DataFree(data, where);
 }
 
 void DataSetTempPointer(Data* data) { data->temporarycounter++; }
 
-void DataUnsetTempPointer(Data* data, std::source_location where) {
+void DataUnsetTempPointer(Data* data, CallerPlace where) {
   data->temporarycounter--;
   if (data->temporarycounter < 0) {
-    ErrmsgPrintf("Too Many Temporary Counter Frees - %s:%u", where.file_name(), static_cast<unsigned>(where.line()));
-    exit_message(errmsg);
+    ErrmsgPrintf("Too Many Temporary Counter Frees - %s:%u", where.file, where.line);
+    exit_message(RunErrors().errmsg);
   }
   if (data->temporarycounter == 0 && data->variablepointer == 0) DataFree(data, where);
 }
 
 int DataIsLocked(const Data* data) { return (data->variablepointer != 0 || data->temporarycounter > 0) ? 1 : 0; }
 
-void DataFreeIfNecessary(Data* data, std::source_location where) {
+void DataFreeIfNecessary(Data* data, CallerPlace where) {
   if (data && data->variablepointer == 0 && data->temporarycounter == 0) DataFree(data, where);
 }
 
-void DataFree(Data* data, std::source_location where) {
+void DataFree(Data* data, CallerPlace where) {
   if (!data) return;
   if (data->type != DATA_TEXT && data->type != DATA_GIF) {
-    ErrmsgPrintf("Data Free Unknown Data Type %d %s:%u", data->type, where.file_name(), static_cast<unsigned>(where.line()));
-    ErrorLog("malloc.txt", errmsg);
+    ErrmsgPrintf("Data Free Unknown Data Type %d %s:%u", data->type, where.file, where.line);
+    ErrorLog("malloc.txt", RunErrors().errmsg);
     return;
   }
   DeleteData(data);
@@ -168,7 +168,7 @@ Data* DataFlush(Data* data) {
   }
   if (data->type == DATA_GIF && image_value_hooks.flush) return image_value_hooks.flush(data);
   ErrmsgPrintf("Unknown Data Type %d to DataFlush", data->type);
-  exit_message(errmsg);
+  exit_message(RunErrors().errmsg);
 }
 
 int DataIsEmpty(const Data* data) {

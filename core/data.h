@@ -3,7 +3,6 @@
 
 #include <array>
 #include <memory>
-#include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,14 +84,18 @@ Data* DataCreateBool(bool value);
 Data* DataCopy(const Data* data);
 Data* DataCopyText(const Data* data);
 
-// Ownership and release.
+// Ownership and release. A check that finds a value's holds broken names the caller's place.
+struct CallerPlace {
+  const char* file;
+  unsigned line;
+};
 void DataSetVarPointer(Data* data);
-void DataUnsetVarPointer(Data* data, std::source_location where = std::source_location::current());
+void DataUnsetVarPointer(Data* data, CallerPlace where = {__builtin_FILE(), __builtin_LINE()});
 void DataSetTempPointer(Data* data);
-void DataUnsetTempPointer(Data* data, std::source_location where = std::source_location::current());
+void DataUnsetTempPointer(Data* data, CallerPlace where = {__builtin_FILE(), __builtin_LINE()});
 int DataIsLocked(const Data* data);
-void DataFreeIfNecessary(Data* data, std::source_location where = std::source_location::current());
-void DataFree(Data* data, std::source_location where = std::source_location::current());
+void DataFreeIfNecessary(Data* data, CallerPlace where = {__builtin_FILE(), __builtin_LINE()});
+void DataFree(Data* data, CallerPlace where = {__builtin_FILE(), __builtin_LINE()});
 Data* DataFlush(Data* data);
 
 // Tests.

@@ -1,24 +1,27 @@
 #include "core/errors.h"
 
 #include <cstdarg>
+#include <cstdlib>
 
 #include "core/mystring.h"
 #include "core/core_services.h"
 #include "core/output.h"
 
-std::string errmsg;
-std::vector<std::string> errorlist;
-bool doing_command_line = false;
-int debug = 0;
-const ParseErrorContext* parse_error_context = nullptr;
+Errors& (*run_errors_hook)() = nullptr;
 void (*redirect_session_hook)() = nullptr;
 void (*fatal_reply_hook)(std::string_view message) = nullptr;
 CoreServices core_services;
 
+Errors& RunErrors() {
+  if (!run_errors_hook) std::abort();  // start-up sets it before anything can fail
+  return run_errors_hook();
+}
+
 // What a message adds about where it arose: " (/p.html, line 3)", with `note` first when given;
 // empty outside a code block and without a note.
 static std::string PlaceSuffix(std::string_view note = {}) {
-  std::string place = parse_error_context ? parse_error_context->Place() : std::string();
+  const ParseErrorContext* context = RunErrors().parse_error_context;
+  std::string place = context ? context->Place() : std::string();
   if (note.empty() && place.empty()) return {};
   std::string inside(note);
   if (!place.empty()) inside += (inside.empty() ? "" : "; ") + place;
@@ -30,7 +33,7 @@ void ErrorLog(std::string_view errortype, std::string_view errortext) {
 }
 
 void SetErrmsg(std::string_view text) {
-  errmsg.assign(text.substr(0, kErrmsgSize - 1));
+  RunErrors().errmsg.assign(text.substr(0, kErrmsgSize - 1));
 }
 
 void ErrmsgPrintf(const char* format, ...) {
@@ -43,17 +46,18 @@ void ErrmsgPrintf(const char* format, ...) {
 std::string_view Excerpt(std::string_view text) { return text.substr(0, kExcerptSize); }
 
 std::string FileNameInMessage(std::string_view name) {
-  return doing_command_line ? std::string(name) : HtmlEscape(name);
+  return RunErrors().doing_command_line ? std::string(name) : HtmlEscape(name);
 }
 
 // The fatal report of a message that already says where it arose.
 [[noreturn]] static void ReportFatal(std::string_view str) {
-  std::string message(str);  // str may be errmsg itself
+  std::string message(str);  // str may be the errmsg itself
+  const Errors& errors = RunErrors();
   if (fatal_reply_hook) fatal_reply_hook(message);
   Output& output = RunOutput();
-  if (doing_command_line) {
+  if (errors.doing_command_line) {
     WriteStdout(output, "\nProblem Encountered:\n\n");
-    for (const auto& queued : errorlist) {
+    for (const auto& queued : errors.errorlist) {
       WriteStdout(output, queued);
       WriteStdout(output, "\n");
     }
@@ -86,12 +90,15 @@ static std::string WithPlace(std::string_view message) {
 void exit_message(std::string_view str) { ReportFatal(WithPlace(str)); }
 
 static std::string FunctionNameInProgress() {
-  return parse_error_context ? parse_error_context->FunctionName() : std::string();
+  const ParseErrorContext* context = RunErrors().parse_error_context;
+  return context ? context->FunctionName() : std::string();
 }
 
 int display_error(int type) {
   Output& output = RunOutput();
-  if (doing_command_line) {
+  const Errors& errors = RunErrors();
+  const std::string& errmsg = errors.errmsg;
+  if (errors.doing_command_line) {
     WriteStdout(output, errmsg);
     WriteStdout(output, "\n");
     ExitProcess(output, 1);
@@ -118,24 +125,26 @@ int display_error(int type) {
 }
 
 void yyerror(const char* s, std::string_view note) {
-  if (parse_error_context && !parse_error_context->BaseFrameExecuting()) return;
+  Errors& errors = RunErrors();
+  const ParseErrorContext* context = errors.parse_error_context;
+  if (context && !context->BaseFrameExecuting()) return;
   bool at_end = false;
-  std::string excerpt = parse_error_context ? parse_error_context->ExcerptBeforePoint(45, &at_end) : std::string();
+  std::string excerpt = context ? context->ExcerptBeforePoint(45, &at_end) : std::string();
   if (at_end && AllSpaces(excerpt)) return;
   std::string place = PlaceSuffix(note);
-  if (doing_command_line) {
+  if (errors.doing_command_line) {
     ErrmsgPrintf("Karvis Error: %s\n\n%s\n\n%s", s, excerpt.c_str(), place.empty() ? "" : (place.substr(1) + "\n\n").c_str());
   } else {
     ErrmsgPrintf("Karvis Error: %s <i>%s</i>%s", s, HtmlEscape(excerpt).c_str(), HtmlEscape(place).c_str());
   }
-  errorlist.push_back(errmsg);
+  errors.errorlist.push_back(errors.errmsg);
   display_error(1);
 }
 
-static void AddPlace() { SetErrmsg(WithPlace(errmsg)); }
+static void AddPlace() { SetErrmsg(WithPlace(RunErrors().errmsg)); }
 
 void yyerror1() {
-  if (debug == 0) return;
+  if (RunErrors().debug == 0) return;
   AddPlace();
   display_error(1);
 }
@@ -155,26 +164,26 @@ int AllSpaces(std::string_view buffer) {
 
 const std::string& er_GotoFromInlay() {
   SetErrmsg("<b>GOTO</b> Allowed Only Before Or After HTML Page.");
-  return errmsg;
+  return RunErrors().errmsg;
 }
 
 const std::string& er_DisplayNotFromInlay() {
   SetErrmsg("<b>DISPLAY</b> Allowed Only Within HTML Page.");
-  return errmsg;
+  return RunErrors().errmsg;
 }
 
 const std::string& er_WrongOverlayLocation() {
   SetErrmsg("<b> OVERLAY </b> Can Appear Only After HTML Page.");
-  return errmsg;
+  return RunErrors().errmsg;
 }
 
 std::string MessageText(std::string_view text) {
-  return doing_command_line ? std::string(text) : HtmlEscape(text);
+  return RunErrors().doing_command_line ? std::string(text) : HtmlEscape(text);
 }
 
 const std::string& er_NoInputFile(std::string_view name) {
   ErrmsgPrintf("File <b>%s</b> Not Found.", MessageText(name).c_str());
-  return errmsg;
+  return RunErrors().errmsg;
 }
 
 static std::string WithoutLineBreaks(std::string_view text) {
@@ -188,7 +197,7 @@ void exit_noerrormessage(std::string_view str, std::string_view missing) {
   std::string url = WithoutLineBreaks(str);
   if (url.empty()) exit_message(missing);
   Output& output = RunOutput();
-  if (doing_command_line) {
+  if (RunErrors().doing_command_line) {
     WriteStdout(output, Fmt("\nGOTO URL %s not allowed in command mode.\n\n", url.c_str()));
     ExitProcess(output, 1);
   }

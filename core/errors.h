@@ -1,4 +1,4 @@
-// Errors: the shared message buffer, fatal Problem Reports, inline script errors, the redirect,
+// Errors: the run's message channel, fatal Problem Reports, inline script errors, the redirect,
 // and the rolling logs under /system/error.
 #pragma once
 
@@ -9,13 +9,25 @@
 #include "core/mystring.h"
 
 constexpr std::size_t kErrmsgSize = 2000;
-extern std::string errmsg;  // never longer than kErrmsgSize - 1
+
+struct ParseErrorContext;
+
+// The run's error state: the message channel its operations leave a failure's text in, the script
+// errors of the block, and how messages are shown. A part of the run; the code below the language
+// reaches it through the hook.
+struct Errors {
+  std::string errmsg;                   // never longer than kErrmsgSize - 1
+  std::vector<std::string> errorlist;   // script errors of the current block, oldest first
+  bool doing_command_line = false;      // run from a shell: plain-text messages, no HTTP header
+  int debug = 0;                        // the page's #DEBUG: nonzero shows the quiet script errors
+  const ParseErrorContext* parse_error_context = nullptr;  // the block being parsed, if any
+};
+// Set once at start-up; the run's Errors.
+extern Errors& (*run_errors_hook)();
+Errors& RunErrors();
+
 void SetErrmsg(std::string_view text);
 void ErrmsgPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-extern std::vector<std::string> errorlist;  // script errors of the current block, oldest first
-extern bool doing_command_line;
-extern int debug;
 
 // What error reporting needs of the parse in progress; the parse-frame code provides it.
 struct ParseErrorContext {
@@ -28,7 +40,6 @@ struct ParseErrorContext {
   // The page file and line the scanner stands at ("/p.html, line 3"); empty outside a code block.
   virtual std::string Place() const = 0;
 };
-extern const ParseErrorContext* parse_error_context;
 
 // A file name as a fatal message shows it: escaped for HTML, except on the command line.
 std::string FileNameInMessage(std::string_view name);

@@ -3,8 +3,6 @@
 #include "core/mystring.h"
 
 namespace {
-int open_files = 0;
-
 bool AllowedInFilename(unsigned char c) {
   if (IsAsciiAlnum(c)) return true;
   switch (c) {
@@ -28,7 +26,6 @@ int CheckOKFilename(std::string& filename) {
 
 void GuardedFileCloser::operator()(std::FILE* file) const {
   if (!file) return;
-  --open_files;
   std::fclose(file);
 }
 
@@ -42,17 +39,13 @@ GuardedFile myfopen(std::string_view filename, const char* opentype) {
     std::fclose(file);
     return nullptr;
   }
-  ++open_files;
   return GuardedFile(file);
 }
 
 int myfclose(GuardedFile& file) {
   std::FILE* raw = file.release();
   if (!raw) return 0;
-  --open_files;
   return std::fclose(raw);
 }
 
 int myfstat(int myfilenum, struct stat* statptr) { return ::fstat(myfilenum, statptr); }
-
-int OpenFileCount() { return open_files; }

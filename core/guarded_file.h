@@ -24,4 +24,3 @@ GuardedFile myfopen(std::string_view filename, const char* opentype);
 // Closes now; the standard close's result (0 for a file that is not open).
 int myfclose(GuardedFile& file);
 int myfstat(int myfilenum, struct stat* statptr);
-int OpenFileCount();

@@ -20,7 +20,7 @@ void CheckAllocation(std::size_t bytes, const char* label) {
 
 void AllocationFailed(std::size_t bytes, const char* label) {
   ErrmsgPrintf("Cannot malloc %s (%ld)", label ? label : "", static_cast<long>(bytes + 1));
-  exit_message(errmsg);
+  exit_message(RunErrors().errmsg);
 }
 
 void InstallAllocationFailureHandler() {

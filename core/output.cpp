@@ -53,7 +53,7 @@ void WritePushHeader(Output& output, std::string_view contenttype) {
 
 void CompleteHeader(Output& output) {
   if (output.header_written) return;
-  if (!doing_command_line) WriteContentTypeLine(output);
+  if (!RunErrors().doing_command_line) WriteContentTypeLine(output);
   if (output.use_header_ptr) {
     WriteStdout(output, output.header_ptr);
     WriteStdout(output, "\n");

@@ -162,7 +162,7 @@ std::vector<std::string> CheckDatabase(const std::string& stem) {
   }
   DatabaseState s;
   if (read_db_header(s, stem, db) != 0) {
-    c.Fail(errmsg);
+    c.Fail(RunErrors().errmsg);
     return c.problems;
   }
   CheckFields(s, c);

@@ -46,7 +46,7 @@ long do_export_db(Database& db, Files& files, std::string_view dbname, std::stri
   std::optional<ReplacingFile> out;
   if (!path.empty() && CheckOKFilename(filtered)) out.emplace(path);
   if (!out || !out->is_open()) return DbFail(db, returndata, Fmt("error opening output file %s", std::string(textname).c_str()));
-  if (OpenDatabase(db, files, dbname, RandomAccessFile::kRead, "error opening input file %s.db") != 0) return DbFail(db, returndata, errmsg);
+  if (OpenDatabase(db, files, dbname, RandomAccessFile::kRead, "error opening input file %s.db") != 0) return DbFail(db, returndata, RunErrors().errmsg);
   const DatabaseState& s = db.dbstate;
   const std::int64_t total = s.total_records();
   if (total == 0) return DbFail(db, returndata, Fmt("DB file is empty: %s.db", std::string(dbname).c_str()));

@@ -47,7 +47,7 @@ std::string Anchored(std::string name) {
 
 int ResultTable(int result, Data* returndata) {
   if (result != 0) {
-    DbSetFalse(returndata, errmsg);
+    DbSetFalse(returndata, RunErrors().errmsg);
     return -1;
   }
   DbSetTrue(returndata);

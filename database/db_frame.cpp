@@ -105,8 +105,8 @@ Data* RunDatabaseFrame(Variables& vars, Database& db, Files& files, const Data* 
   }
   name = local;
   DbLockHandle lock = 0;
-  if (frame.lock == DbLockKind::kWrite && db_write_lock(vars, files, db.locktable, name, &lock) != 0) return DbFalseTable(errmsg);
-  if (frame.lock == DbLockKind::kRead && db_read_lock(vars, files, db.locktable, name) != 0) return DbFalseTable(errmsg);
+  if (frame.lock == DbLockKind::kWrite && db_write_lock(vars, files, db.locktable, name, &lock) != 0) return DbFalseTable(RunErrors().errmsg);
+  if (frame.lock == DbLockKind::kRead && db_read_lock(vars, files, db.locktable, name) != 0) return DbFalseTable(RunErrors().errmsg);
   db.dbstate.global_dbopenfailed = false;
   Data* table = DataCreateText();
   const int result = core(name, table);

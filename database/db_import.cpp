@@ -55,7 +55,7 @@ int do_import_db(Database& db, Files& files, std::string_view infile, std::strin
   const std::string inname = constructfilename(database_hooks.settings(), files, infile, 0);
   GuardedFile in = inname.empty() ? nullptr : myfopen(inname, "r");
   if (!in) return Fail(db, returndata, Fmt("error opening input file %s", std::string(infile).c_str()));
-  if (OpenDatabase(db, files, dbname, RandomAccessFile::kUpdate, "error opening DB: %s.db") != 0) return Fail(db, returndata, errmsg);
+  if (OpenDatabase(db, files, dbname, RandomAccessFile::kUpdate, "error opening DB: %s.db") != 0) return Fail(db, returndata, RunErrors().errmsg);
   DatabaseState& s = db.dbstate;
 
   // Column n feeds field column_field[n] (-1: skipped); a later column for the same field wins.
@@ -79,7 +79,7 @@ int do_import_db(Database& db, Files& files, std::string_view infile, std::strin
   for (;;) {
     SetErrmsg("");
     if (!fgetline(first, kMaxImportLine, static_cast<int>(lines + 1), values, d.separator, d.bound, d.escape, kMaxImportFields)) {
-      if (!errmsg.empty()) return Fail(db, returndata, errmsg);
+      if (!RunErrors().errmsg.empty()) return Fail(db, returndata, RunErrors().errmsg);
       break;
     }
     ++lines;

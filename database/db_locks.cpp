@@ -36,7 +36,7 @@ void SleepOneSecond(const DbLockTable& locktable) {
 std::int64_t Now() { return database_hooks.settings().server_clock(); }
 
 int LogFailure() {
-  const std::string message = errmsg;  // the log's own file work may reuse errmsg
+  const std::string message = RunErrors().errmsg;  // the log's own file work may reuse errmsg
   ErrorLog("db.txt", message);
   SetErrmsg(message);
   return -1;

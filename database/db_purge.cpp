@@ -116,7 +116,7 @@ void ResetWordIndexes(Files& files, const DatabaseState& dbstate, std::string_vi
 }  // namespace
 
 int do_purge_db(Database& db, Files& files, std::string_view dbname, Data* returndata) {
-  if (OpenDatabase(db, files, dbname, RandomAccessFile::kUpdate, "error opening input DB: %s") != 0) return Fail(db, returndata, errmsg);
+  if (OpenDatabase(db, files, dbname, RandomAccessFile::kUpdate, "error opening input DB: %s") != 0) return Fail(db, returndata, RunErrors().errmsg);
   DatabaseState& s = db.dbstate;
   if (s.ndeletedlines < 1) {
     CloseDatabase(db);
@@ -136,7 +136,7 @@ int do_purge_db(Database& db, Files& files, std::string_view dbname, Data* retur
   RandomAccessFile id2;
   if (names.id2.empty() || !id2.Open(names.id2, RandomAccessFile::kTruncate))
     return Fail(db, returndata, Fmt("error opening %s.id2", std::string(dbname).c_str()));
-  if (write_db_header(s, dbname, db2) != 0) return Fail(db, returndata, errmsg);
+  if (write_db_header(s, dbname, db2) != 0) return Fail(db, returndata, RunErrors().errmsg);
   // The live records, indexed ones first, each noted at its new position.
   const std::int32_t old_nlines = s.nlines;
   std::vector<std::int32_t> newpos(static_cast<std::size_t>(old_nlines), -1);
@@ -155,7 +155,7 @@ int do_purge_db(Database& db, Files& files, std::string_view dbname, Data* retur
       out.Append(record.data(), record.size());
       ++copied;
     });
-    if (!ok) return Fail(db, returndata, errmsg);
+    if (!ok) return Fail(db, returndata, RunErrors().errmsg);
     if (!out.Flush()) return Fail(db, returndata, Fmt("Cant write new db file, record %ld", static_cast<long>(copied)));
   }
   bool has_group = false;
@@ -192,14 +192,14 @@ int do_purge_db(Database& db, Files& files, std::string_view dbname, Data* retur
       nlines = 0;
       if (!write_counters()) return Fail(db, returndata, "error(9) writing to db file");
     } else {
-      return Fail(db, returndata, errmsg);
+      return Fail(db, returndata, RunErrors().errmsg);
     }
   }
   CloseDatabase(db);
   db2.Close();
   id2.Close();
   if (!with_index) RemoveFile(names.id2);
-  if (!ExchangeFiles(names, old_index_file, with_index)) return Fail(db, returndata, errmsg);
+  if (!ExchangeFiles(names, old_index_file, with_index)) return Fail(db, returndata, RunErrors().errmsg);
   if (has_group) ResetWordIndexes(files, s, dbname);
   DataPutIndex(returndata, 0, 0, "TRUE");
   DataPutIndex(returndata, 1, 0, std::to_string(removed));

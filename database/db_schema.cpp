@@ -202,13 +202,13 @@ int do_create_db(Files& files, DatabaseState& dbstate, std::string_view dbname, 
   if (conf_name.empty() || !ReadWholeFile(conf_name, text)) {
     ErrmsgPrintf("error opening db configuration file %.*s.conf", static_cast<int>(dbname.size()), dbname.data());
     DataPutIndex(returndata, 0, 0, "FALSE");
-    DataPutIndex(returndata, 0, 1, errmsg);
+    DataPutIndex(returndata, 0, 1, RunErrors().errmsg);
     return 1;
   }
   Schema schema;
   auto fail = [&] {
     DataPutIndex(returndata, 0, 0, "FALSE");
-    DataPutIndex(returndata, 0, 1, errmsg);
+    DataPutIndex(returndata, 0, 1, RunErrors().errmsg);
     return 1;
   };
   if (!ParseSchema(dbname, text, &schema)) return fail();

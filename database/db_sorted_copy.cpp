@@ -54,7 +54,7 @@ int do_copy_db(Database& db, Files& files, std::string_view indbname, std::strin
   const std::string outidx_name = DbFileName(files, outdbname, "idx", kKudWrite);
   if (outidx_name.empty() || !outidx.Open(outidx_name, RandomAccessFile::kTruncate))
     return Fail(db, "error opening output DB index: %s", outdbname);
-  if (write_db_header(s, outdbname, outdb) != 0) return Fail(db, errmsg);
+  if (write_db_header(s, outdbname, outdb) != 0) return Fail(db, RunErrors().errmsg);
 
   // Old positions in rank order.
   const std::int32_t n = s.nlines;

@@ -59,7 +59,7 @@ std::int64_t FileSize(Files& files, std::string_view dbname, const std::string& 
 
 int do_status_db(Database& db, Files& files, std::string_view dbname, Data* returndata) {
   if (dbname.size() > kMaxStatusName) return Fail(db, returndata, "Input DB Name Too Long");
-  if (OpenDatabase(db, files, dbname, RandomAccessFile::kRead, "error opening input DB: %s") != 0) return Fail(db, returndata, errmsg);
+  if (OpenDatabase(db, files, dbname, RandomAccessFile::kRead, "error opening input DB: %s") != 0) return Fail(db, returndata, RunErrors().errmsg);
   OpenIndex(db, files, dbname, RandomAccessFile::kRead);
   const DatabaseState& s = db.dbstate;
   std::int64_t index_size = 0;

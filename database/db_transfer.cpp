@@ -31,14 +31,14 @@ int do_transfer_db(Database& db, Files& files, std::string_view indbname, std::s
                    std::string_view truncate, Data* returndata) {
   // One database is open at a time: the input's header is kept aside with its file.
   if (OpenDatabase(db, files, indbname, RandomAccessFile::kRead, "error opening input DB file: %s.db") != 0)
-    return DbFail(db, returndata, errmsg);
+    return DbFail(db, returndata, RunErrors().errmsg);
   OpenIndex(db, files, indbname, RandomAccessFile::kRead);
   RecordBitSet input_deleted;
   if (!ReadDeleteBits(db, &input_deleted)) return DbFail(db, returndata, "Read failed on old db record");
   const DatabaseState input = db.dbstate;
   RandomAccessFile infile(std::move(db.dbfiles.IFDB));
   if (OpenDatabase(db, files, outdbname, RandomAccessFile::kUpdate, "error opening output DB file: %s.db") != 0)
-    return DbFail(db, returndata, errmsg);
+    return DbFail(db, returndata, RunErrors().errmsg);
   DatabaseState& s = db.dbstate;
 
   // The n-th name receives input field first + n; RECORD of a version 2 input is never a source.
@@ -112,7 +112,7 @@ Data* DBTransfer(Variables& vars, Database& db, Files& files, const Data* indbna
                                         spec.empty() || cut.empty() ? "Empty Argument String" : ""))
     return refusal;
   DbLockHandle inlock = 0, outlock = 0;
-  if (!LockBothForWriting(vars, files, db.locktable, names, &inlock, &outlock)) return DbFalseTable(errmsg);
+  if (!LockBothForWriting(vars, files, db.locktable, names, &inlock, &outlock)) return DbFalseTable(RunErrors().errmsg);
   db.dbstate.global_dbopenfailed = false;
   Data* table = DataCreateText();
   const int result = do_transfer_db(db, files, names.first, names.second, spec, cut, table);

@@ -54,7 +54,7 @@ int Fail(Database& db, Data* table, std::string_view message) {
 int do_index_db(Database& db, Files& files, std::string_view dbname, std::int64_t maxrec, Data* returndata) {
   const std::string stem(dbname);
   if (OpenDatabase(db, files, dbname, RandomAccessFile::kUpdate, "error opening DB %s.db") != 0)
-    return Fail(db, returndata, errmsg);
+    return Fail(db, returndata, RunErrors().errmsg);
   DatabaseState& s = db.dbstate;
   bool missing_words = false;
   for (const DbField& f : s.fields)
@@ -104,7 +104,7 @@ int do_index_db(Database& db, Files& files, std::string_view dbname, std::int64_
             dollars_ok = false;
           entry.copy(entries.data() + j * size, static_cast<std::size_t>(size));
         }))
-      return Fail(db, returndata, errmsg);
+      return Fail(db, returndata, RunErrors().errmsg);
     if (!dollars_ok) return Fail(db, returndata, kDollarTooLarge);
     // Equal keys stay in record order, so one build and several smaller ones give one index.
     std::vector<std::int64_t> order(static_cast<std::size_t>(M));

@@ -84,7 +84,7 @@ Data* DBPoke(Variables& vars, Database& db, Files& files, const Data* dbname, co
                     compare = Text(compareval), flag = Text(docompare);
   return RunDatabaseFrame(vars, db, files, dbname, frame, {number, field, value, compare, flag}, [&](const std::string& path, Data* table) {
     if (do_poke_db(db, files, path, number, field, value, compare, flag) != 0) {
-      DbSetFalse(table, errmsg);
+      DbSetFalse(table, RunErrors().errmsg);
       return -1;
     }
     DbSetTrue(table);

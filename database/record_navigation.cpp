@@ -87,7 +87,7 @@ int do_getrec(Variables& vars, Database& db, Files& files, std::string_view dbna
   if ((flag == "CURR" || flag == "PREV" || flag == "NEXT") && recordnumber.empty())
     return DbFail(db, returndata, "Empty Record Number");
   if (OpenDatabase(db, files, dbname, RandomAccessFile::kUpdate, "error opening input file %s.db") != 0)
-    return DbFail(db, returndata, errmsg);
+    return DbFail(db, returndata, RunErrors().errmsg);
   OpenIndex(db, files, dbname, RandomAccessFile::kRead);
   if (db.dbstate.DBVersion == 1) return DbFail(db, returndata, "Command not valid for Version 1 DB");
   if (db.dbstate.total_records() == 0) return DbFail(db, returndata, "Record not found. Database empty.");
@@ -95,7 +95,7 @@ int do_getrec(Variables& vars, Database& db, Files& files, std::string_view dbna
   std::int64_t position = -1;
   if (flag == "CURR") {
     position = FindLiveRecord(db, recordnumber);
-    if (position == -2) return DbFail(db, returndata, errmsg);
+    if (position == -2) return DbFail(db, returndata, RunErrors().errmsg);
   } else if (flag == "FIRST" || flag == "LAST" || flag == "NEXT" || flag == "PREV") {
     SelectSection(db, 0);
     std::optional<Candidate> indexed, added;
@@ -109,7 +109,7 @@ int do_getrec(Variables& vars, Database& db, Files& files, std::string_view dbna
       if (start == -2) return DbFail(db, returndata, "Error Loading Record");
       ok = WalkIndex(db, start, up ? Walk::kUp : Walk::kDown, &indexed);
     }
-    if (!ok) return DbFail(db, returndata, errmsg);
+    if (!ok) return DbFail(db, returndata, RunErrors().errmsg);
     auto eligible = [&](std::int64_t number) {
       if (flag == "FIRST") return number < db.dbstate.NextRecord;
       if (flag == "NEXT") return number > n;
@@ -117,7 +117,7 @@ int do_getrec(Variables& vars, Database& db, Files& files, std::string_view dbna
       return true;
     };
     auto better = [&](std::int64_t a, std::int64_t b) { return up ? a < b : a > b; };
-    if (!ScanAdded(db, eligible, better, &added)) return DbFail(db, returndata, errmsg);
+    if (!ScanAdded(db, eligible, better, &added)) return DbFail(db, returndata, RunErrors().errmsg);
     // An added record wins a tie: it is the newer copy.
     if (indexed && (!added || better(indexed->number, added->number))) position = indexed->position;
     else if (added) position = added->position;

@@ -161,11 +161,11 @@ int BuildRecord(Variables& vars, Database& db, Data* returndata, std::int32_t ol
 int OpenLiveRecord(Database& db, Files& files, std::string_view dbname, std::string_view recordnumber, Data* returndata,
                    std::vector<std::int64_t>* copies, std::string* record) {
   if (OpenDatabase(db, files, dbname, RandomAccessFile::kUpdate, "error opening input file %s.db") != 0)
-    return DbFail(db, returndata, errmsg);
+    return DbFail(db, returndata, RunErrors().errmsg);
   OpenIndex(db, files, dbname, RandomAccessFile::kUpdate);
   if (db.dbstate.DBVersion == 1) return DbFail(db, returndata, "Command not valid for Version 1 DB");
   if (db.dbstate.total_records() == 0) return DbFail(db, returndata, "Record not found. Database empty.");
-  if (FindLiveCopies(db, recordnumber, copies) != 0) return DbFail(db, returndata, errmsg);
+  if (FindLiveCopies(db, recordnumber, copies) != 0) return DbFail(db, returndata, RunErrors().errmsg);
   if (copies->empty()) return DbFail(db, returndata, "Record not found");
   const std::int64_t n = copies->back();
   if (!ReadRecord(db, n, record)) return DbFail(db, returndata, Fmt("Error reading record %ld", static_cast<long>(n)));
@@ -226,7 +226,7 @@ bool RetireCopies(Database& db, const std::vector<std::int64_t>& positions, bool
 
 int do_add_db(Variables& vars, Database& db, Files& files, std::string_view dbname, Data* returndata, const std::vector<fl_struct>* fieldlist) {
   if (OpenDatabase(db, files, dbname, RandomAccessFile::kUpdate, "error opening DB: %s.db") != 0)
-    return DbFail(db, returndata, errmsg);
+    return DbFail(db, returndata, RunErrors().errmsg);
   DatabaseState& s = db.dbstate;
   std::string record, number;
   if (BuildRecord(vars, db, returndata, 0, fieldlist, nullptr, &record, &number) != 0) return -1;
@@ -246,7 +246,7 @@ int do_delete_db(Database& db, Files& files, std::string_view dbname, std::strin
   std::string record;
   if (OpenLiveRecord(db, files, dbname, recordnumber, returndata, &copies, &record) != 0) return -1;
   // Every live copy goes, so none that a cut-off edit left comes back.
-  if (!RetireCopies(db, copies, false, "error(9d) writing to db file")) return DbFail(db, returndata, errmsg);
+  if (!RetireCopies(db, copies, false, "error(9d) writing to db file")) return DbFail(db, returndata, RunErrors().errmsg);
   CloseDatabase(db);
   DbSetTrue(returndata);
   return 0;
@@ -265,7 +265,7 @@ int do_edit_db(Variables& vars, Database& db, Files& files, std::string_view dbn
   const bool indexed = n < s.nlines;
   if (!indexed) {
     // An added record is in no index: it is rewritten where it stands, in one write.
-    if (!RetireCopies(db, retired, false)) return DbFail(db, returndata, errmsg);
+    if (!RetireCopies(db, retired, false)) return DbFail(db, returndata, RunErrors().errmsg);
     if (!db.dbfiles.IFDB.WriteAt(s.RecordOffset(n), record.data(), record.size()))
       return DbFail(db, returndata, "error(6) writing to db file");
   } else {
@@ -275,7 +275,7 @@ int do_edit_db(Variables& vars, Database& db, Files& files, std::string_view dbn
     if (!s.RoomFor(1) || !db.dbfiles.IFDB.WriteAt(s.RecordOffset(s.total_records()), record.data(), record.size()))
       return DbFail(db, returndata, "error(6) writing to db file");
     retired.push_back(n);
-    if (!RetireCopies(db, retired, true)) return DbFail(db, returndata, errmsg);
+    if (!RetireCopies(db, retired, true)) return DbFail(db, returndata, RunErrors().errmsg);
   }
   CloseDatabase(db);
   DataSetRowsAndCols(returndata, 1, 2);
@@ -302,7 +302,7 @@ int do_poke_db(Database& db, Files& files, std::string_view dbname, std::string_
   if (f.searchable() || FeedsWordIndex(files, db.dbstate, dbname, field)) return fail("Searchable fields cannot be poked");
   std::string value = changeval.empty() ? DefaultValue(f.type) : std::string(changeval);
   const std::int64_t n = FindLiveRecord(db, recordnumber);
-  if (n == -2) return fail(errmsg);
+  if (n == -2) return fail(RunErrors().errmsg);
   if (n < 0) return fail("Record not found in database.");
   const std::int64_t at = s.RecordOffset(n) + f.offset;
   if (EqualsIgnoreCase(docompare, "Y")) {

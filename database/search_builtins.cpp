@@ -35,7 +35,7 @@ void ResetInputs(Database& db) {
 // hits over "OK", or "FALSE" over the message; the frame's result.
 int WindowStatus(Data* table, int result, bool any, long first, long last, long total) {
   if (result < 0) {
-    DbSetFalse(table, errmsg);
+    DbSetFalse(table, RunErrors().errmsg);
     return -1;
   }
   DbSetTrue(table);
@@ -48,7 +48,7 @@ int WindowStatus(Data* table, int result, bool any, long first, long last, long 
 
 // A failed count: "FALSE", "0", the message.
 int CountFailure(Data* table) {
-  DbSetFalse(table, errmsg);
+  DbSetFalse(table, RunErrors().errmsg);
   DataPutIndex(table, 1, 0, "0");
   return -1;
 }
@@ -204,7 +204,7 @@ Data* DBUnique(Variables& vars, Database& db, Files& files, const Data* dbname, 
         long rows = 0, columns = 0, total = 0, from = 0, to = 0;
         value = DataCreateText();
         if (do_search(vars, db, files, query, path, value, 0, 0, &rows, &columns, &total, &from, &to, kUniqueMode, "", "", 0) < 0) {
-          DbSetFalse(table, errmsg);
+          DbSetFalse(table, RunErrors().errmsg);
           return -1;
         }
         DbSetTrue(table);

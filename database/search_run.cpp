@@ -104,7 +104,7 @@ bool OutputColumns(Database& db, std::vector<int>* columns) {
 int SearchOutput(Variables& vars, Database& db, Files& files, Data* returndata, const RecordBitSet& hits, long first, long last, long* rows, long* columns,
                  std::string_view sortfield, std::string_view descending, int doget) {
   std::vector<int> fields;
-  if (!doget && !OutputColumns(db, &fields)) return Failure(db, errmsg);
+  if (!doget && !OutputColumns(db, &fields)) return Failure(db, RunErrors().errmsg);
   *columns = 1;
   *rows = first < 0 ? 1 : last - first + 1;
   if (!doget) DataSetRowsAndCols(returndata, 1, static_cast<int>(*rows));
@@ -138,7 +138,7 @@ int SearchOutput(Variables& vars, Database& db, Files& files, Data* returndata, 
     }
     std::int64_t position = k;
     if (sort >= 0) {
-      if (getrec(db, down ? total - 1 - k : k) != 0) return Failure(db, errmsg);
+      if (getrec(db, down ? total - 1 - k : k) != 0) return Failure(db, RunErrors().errmsg);
       position = EntryPosition(db.dbstate.fields[static_cast<std::size_t>(sort)], db.dbfiles.sortbuffer.data());
     }
     if (!hits.RecordSelected(position)) continue;
@@ -241,7 +241,7 @@ int FillHits(Database& db, Files& files, std::string_view dbname, Data* returnda
     for (std::int64_t n = 0; n < s.nlines; ++n) {
       if (!selection.RecordSelected(n)) continue;
       int deleted = deletion(n);
-      if (deleted < 0) return Failure(db, errmsg);
+      if (deleted < 0) return Failure(db, RunErrors().errmsg);
       if (deleted) continue;
       if (!ReadRecord(db, n, &record)) return Failure(db, Fmt("Seek failed on fill record %ld", static_cast<long>(n)));
       record.replace(static_cast<std::size_t>(f.offset), bytes.size(), bytes);
@@ -276,7 +276,7 @@ int FillHits(Database& db, Files& files, std::string_view dbname, Data* returnda
   for (std::int64_t n = from; n < added_end; ++n) {
     if (!selection.RecordSelected(n)) continue;
     int deleted = deletion(n);
-    if (deleted < 0) return Failure(db, errmsg);
+    if (deleted < 0) return Failure(db, RunErrors().errmsg);
     if (deleted) continue;
     if (!db.dbfiles.IFDB.WriteAt(s.RecordOffset(n) + f.offset, bytes.data(), bytes.size()))
       return Failure(db, Fmt("Error writing fill record %ld", static_cast<long>(n)));
@@ -301,7 +301,7 @@ int UniqueHits(Database& db, Data* returndata, RecordBitSet& hits, long* numresu
     SelectSection(db, field);
     std::string previous;
     for (std::int64_t k = 0; k < s.nlines; ++k) {
-      if (getrec(db, k) != 0) return Failure(db, errmsg);
+      if (getrec(db, k) != 0) return Failure(db, RunErrors().errmsg);
       const std::int32_t position = EntryPosition(f, db.dbfiles.sortbuffer.data());
       if (!hits.RecordSelected(position)) continue;
       if (!previous.empty() && CompareIndexKeys(f, previous.data(), db.dbfiles.sortbuffer.data()) == 0) {
@@ -361,7 +361,7 @@ int do_search(Variables& vars, Database& db, Files& files, std::string_view ibuf
     return 0;
   }
   RecordBitSet hits;
-  if (!EvaluateQuery(db, files, ibuff, dbname, deleteinstead == kDeleteMode, &hits)) return Failure(db, errmsg);
+  if (!EvaluateQuery(db, files, ibuff, dbname, deleteinstead == kDeleteMode, &hits)) return Failure(db, RunErrors().errmsg);
   if (!writing && s.ndeletedlines > 0) bitmap.ReadFor(db, hits);
   if (db.searchinputs.amcopying) {
     db.searchinputs.copybitbuff = hits;
@@ -378,7 +378,7 @@ int do_search(Variables& vars, Database& db, Files& files, std::string_view ibuf
   long count = 0;
   for (std::int64_t n = hits.NextSelected(0); n < s.total_records() && n < hits.records(); n = hits.NextSelected(n + 1)) {
     int deleted = IsDeletedBitmap(db, n, &record, bitmap);
-    if (deleted < 0) return Failure(db, errmsg);
+    if (deleted < 0) return Failure(db, RunErrors().errmsg);
     if (deleted) hits.UnSelectRecord(n);
     else ++count;
   }

@@ -39,7 +39,7 @@ Data* DBCopy(Variables& vars, Database& db, Files& files, const Data* indbname, 
   if (searchstr && searchstr->type == DATA_TEXT && !searchstr->text.empty())
     for (char& c : searchstr->text[0]) c = AsciiUpper(c);
   const std::string query = DbText(searchstr);
-  if (db_read_lock(vars, files, db.locktable, names.first) != 0) return DbFalseTable(errmsg);
+  if (db_read_lock(vars, files, db.locktable, names.first) != 0) return DbFalseTable(RunErrors().errmsg);
   db.dbstate.global_dbopenfailed = false;
   bool ok = true;
   const bool selected = !query.empty();
@@ -52,7 +52,7 @@ Data* DBCopy(Variables& vars, Database& db, Files& files, const Data* indbname, 
   }
   if (ok)
     ok = do_copy_db(db, files, names.first, names.second, sort, down, selected ? &db.searchinputs.copybitbuff : nullptr) == 0;
-  const std::string message = errmsg;
+  const std::string message = RunErrors().errmsg;
   db.searchinputs.copybitbuff.Resize(0);
   if (out_locked) db_write_unlock(files, db.locktable, &out_lock, names.second);
   db_read_unlock(vars, files, db.locktable, names.first);

@@ -29,7 +29,7 @@ bool LockBothForWriting(Variables& vars, Files& files, DbLockTable& locktable, c
                         DbLockHandle* second_lock) {
   if (db_write_lock(vars, files, locktable, names.first, first_lock) != 0) return false;
   if (db_write_lock(vars, files, locktable, names.second, second_lock) != 0) {
-    const std::string message = errmsg;
+    const std::string message = RunErrors().errmsg;
     db_write_unlock(files, locktable, first_lock, names.first);
     SetErrmsg(message);
     return false;

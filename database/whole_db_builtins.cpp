@@ -37,7 +37,7 @@ Data* RunOnBoth(Variables& vars, Database& db, Files& files, const Data* olddbna
   TwoDatabases names;
   if (Data* refusal = CheckTwoDatabases(files, olddbname, newdbname, keyword, &names)) return refusal;
   DbLockHandle old_lock = 0, new_lock = 0;
-  if (!LockBothForWriting(vars, files, db.locktable, names, &old_lock, &new_lock)) return DbFalseTable(errmsg);
+  if (!LockBothForWriting(vars, files, db.locktable, names, &old_lock, &new_lock)) return DbFalseTable(RunErrors().errmsg);
   db.dbstate.global_dbopenfailed = false;
   Data* table = DataCreateText();
   const int result = core(files, db.dbstate, names.first, names.second, table);

@@ -12,7 +12,7 @@ void Display(std::string& tempbuff, Data* value, bool exitdata) {
   if (!value || value->type != DATA_TEXT) return;
   for (std::string& cell : value->text) {
     if (cell.empty()) continue;
-    if (doing_command_line) {
+    if (RunErrors().doing_command_line) {
       WriteStdout(CurrentRun().output, cell);
       continue;
     }

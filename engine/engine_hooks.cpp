@@ -90,11 +90,14 @@ const Settings& RunSettings() { return CurrentRun().settings; }
 
 // The fatal exit writes to the current run's output.
 Output& CurrentOutput() { return CurrentRun().output; }
+// Failures anywhere leave their message in the current run.
+Errors& CurrentErrors() { return CurrentRun().errors; }
 
 }  // namespace
 
 void InstallLayerHooks() {
   run_output_hook = CurrentOutput;
+  run_errors_hook = CurrentErrors;
   core_services.error_log = LogWithRunClock;
   database_hooks.settings = RunSettings;
   clock_offset_settings = RunSettings;
@@ -150,6 +153,7 @@ std::vector<std::string_view> UnsetEngineHooks() {
   need("redirect_session_hook", redirect_session_hook);
   need("unlock_program_hook", unlock_program_hook);
   need("run_output_hook", run_output_hook);
+  need("run_errors_hook", run_errors_hook);
   return unset;
 }
 

@@ -57,7 +57,7 @@ class NameHold {
 };
 
 int CommentBeforeHtml(Run& run, const TagContext& tag, long* cout) {
-  if (doing_command_line) return kPlainCopy;
+  if (run.errors.doing_command_line) return kPlainCopy;
   std::string& commandbuffer = run.engine->copy.commandbuffer;
   commandbuffer = Fmt("!-- Engine: Velmora Karvis Version %s -->\r\n<", std::string(karvisversion).c_str());
   commandbuffer += run.engine->copy.istring.Slice(tag.cbeg, tag.end);

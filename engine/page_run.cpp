@@ -62,14 +62,14 @@ void ReadDelimiterFile() {
 // The request input, and #FHTML when the session has none yet: the query of a GET request or
 // the content type of a POST request.
 void TakeRequestInput(EngineState& engine) {
-  const bool force_get = doing_command_line || engine.start.DoingExecStart;
+  const bool force_get = RunErrors().doing_command_line || engine.start.DoingExecStart;
   ReadRequestInput(engine.forms, force_get);
   const char* method = force_get ? "GET" : ourGetenv("REQUEST_METHOD");
   std::string examined;
   if (method && std::string_view(method) == "POST") {
     const char* type = ourGetenv("CONTENT_TYPE");
     examined = type ? type : "";
-  } else if (!doing_command_line) {
+  } else if (!RunErrors().doing_command_line) {
     const char* query = ourGetenv("QUERY_STRING");
     examined = query ? query : "";
   }
@@ -320,7 +320,7 @@ void common(Run& run) {
     std::string shown = page.substr(0, page.find('#'));
     session.ifile = constructfilename(run.settings, run.files, shown, kKudRead);
     EnterPage(session, page);
-    if (doing_command_line) {
+    if (run.errors.doing_command_line) {
       RunCommandLinePage(run, shown);
       return;
     }

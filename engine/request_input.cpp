@@ -45,7 +45,7 @@ void ReadRequestInput(EngineForms& forms, bool force_get) {
   if (!method) exit_message("Request Method return NULL-common");
   std::string_view m = method;
   if (m == "GET") {
-    if (doing_command_line) return;
+    if (RunErrors().doing_command_line) return;
     const char* query = ourGetenv("QUERY_STRING");
     std::string copy = query ? query : "";
     SetFirstRequestText(copy);

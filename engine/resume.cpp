@@ -150,7 +150,7 @@ void PrepareResumedSession(Run& run, const std::string& linkcode, const std::str
 
   if (fetched_session || engine.lock.moved_session) SetHostVariables();
   else if (urlkey != session.sessionkey) exit_to_firsthtml(run, "Variable table key mismatch");
-  debug = std::atoi(FirstCell("#DEBUG").c_str());
+  run.errors.debug = std::atoi(FirstCell("#DEBUG").c_str());
 
   LockHist(engine.lock);
   session.sessionheader = session.pathsys + "/" + session.uid + ".a";

@@ -25,7 +25,7 @@ void EndStuckRun() {
 }  // namespace
 
 void ArmRunLimit(EngineStart& start, RunLimit& limit) {
-  if (start.armed || doing_command_line) return;
+  if (start.armed || RunErrors().doing_command_line) return;
   start.armed = true;
   limit.run_limit_seconds = CurrentRun().settings.config.runlimit;
   SetRunDeadline(limit.run_limit_seconds, &run_time_over, kStuckGrace, EndStuckRun);

@@ -156,7 +156,7 @@ void HoldNewSessionLock(EngineSessionLock& lock) {
 
 void UnlockSession(EngineSessionLock& lock) {
   Session& session = CurrentRun().session;
-  if (doing_command_line || session.myflock.empty() || session.fulock.empty()) return;
+  if (RunErrors().doing_command_line || session.myflock.empty() || session.fulock.empty()) return;
   if (!LetGo(&lock.held.session, session.myflock)) return;
   for (int i = 0; i < 100; ++i)
     if (RenameNoReplace(session.myflock, session.fulock)) return;
@@ -180,7 +180,7 @@ void InstallSessionUnlock() {
 
 void LockHist(EngineSessionLock& lock) {
   Session& session = CurrentRun().session;
-  if (doing_command_line) return;
+  if (RunErrors().doing_command_line) return;
   lock.histislocked = true;
   std::string free_name = session.pathsys + "/" + session.uid + ".c";
   std::string held_name = session.pathsys + "/" + session.uid + ".d";
@@ -214,7 +214,7 @@ void LockHist(EngineSessionLock& lock) {
 
 void UnlockHist(EngineSessionLock& lock) {
   Session& session = CurrentRun().session;
-  if (doing_command_line || !lock.histislocked) return;
+  if (RunErrors().doing_command_line || !lock.histislocked) return;
   lock.histislocked = false;
   std::string free_name = session.pathsys + "/" + session.uid + ".c";
   std::string held_name = session.pathsys + "/" + session.uid + ".d";

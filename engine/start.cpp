@@ -54,7 +54,7 @@ std::string CurrentWorkingDirectory() {
 // The first page of the session, as named, without leading slashes and one trailing slash.
 std::string FirstPage(const EngineStart& start, char** argv) {
   std::string page;
-  if (doing_command_line) {
+  if (RunErrors().doing_command_line) {
     page = argv[1];
     if (page.empty()) exit_message("usage: start karvisfile [configfile]");
   } else if (start.DoingExecStart) {
@@ -109,7 +109,7 @@ void ReadEngineConfiguration(Run& run) { read_perm_file(run.settings.config, run
 
 int start_read_config(Run& run) {
   EngineLinks& links = run.engine->links;
-  if (doing_command_line) {
+  if (run.errors.doing_command_line) {
     run.settings.config.pathcgi = CurrentWorkingDirectory();
     ReadEngineConfiguration(run);
     links.cgidir = "/cmdonly";
@@ -133,11 +133,11 @@ int startmain(Run& run, int argc, char** argv) {
   PushVariableTable(run.vars);
   // Under a web server program arguments never make a command-line run.
   if (!start.DoingExecStart && !ourGetenv("PATH_INFO") && argc > 1 && !ourGetenv("GATEWAY_INTERFACE")) {
-    doing_command_line = true;
+    run.errors.doing_command_line = true;
     if (argc > 2) run.settings.config.comconffile = argv[2];
   }
-  if (!doing_command_line && !start.DoingExecStart) WriteContentTypeLine(run.output);
-  debug = 0;
+  if (!run.errors.doing_command_line && !start.DoingExecStart) WriteContentTypeLine(run.output);
+  run.errors.debug = 0;
   SetRunUmask(start);
   start_read_config(run);
   session.HomeName = run.settings.config.MemberName;
@@ -149,7 +149,7 @@ int startmain(Run& run, int argc, char** argv) {
   SeedRandom15(run.random, static_cast<std::uint32_t>(t));
   session.sessionkey = Fmt("%08u", OsRandomBelow(100000000));
   long userno = 1;
-  if (!doing_command_line) {
+  if (!run.errors.doing_command_line) {
     glxU(engine.lock, t, &userno);
     run.settings.currentdirectory.clear();
     if (!start.DoingKUDStart && NamesDirectory(page)) page += "/" + gethomepage();
@@ -170,7 +170,7 @@ int startmain(Run& run, int argc, char** argv) {
   session.sessionheader = session.pathsys + "/" + std::to_string(userno) + ".a";
   session.sessiondata = session.pathsys + "/" + std::to_string(userno) + ".b";
   session.sessionnumber = 1;
-  if (!doing_command_line) CreateHistoryFiles(session, engine.lock);
+  if (!run.errors.doing_command_line) CreateHistoryFiles(session, engine.lock);
   SetText("#DEBUG", "0");
   SetEnvironmentValue("#REFERER", "HTTP_REFERER");
   SetEnvironmentValue("#REMOTE_ADDR", "REMOTE_ADDR");
@@ -179,7 +179,7 @@ int startmain(Run& run, int argc, char** argv) {
   isp.resize(std::min(isp.find('\0'), isp.size()));
   if (!isp.empty() && isp[0] != '#') SetText("KARVIS.ISPMESSAGE", isp);
   if (start.DoingExecStart) SetText("TAG", start.DoingExecTag);
-  if (doing_command_line) {
+  if (run.errors.doing_command_line) {
     Data* arguments = DataCreateText();
     for (int i = 0; i < argc; ++i) DataPutIndex(arguments, i, 0, argv[i]);
     EnginePutData(run.vars, "KARVIS.ARGUMENTS", arguments);

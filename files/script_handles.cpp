@@ -76,7 +76,7 @@ Data* do_getstring(Variables& vars, Files& files, Data* arg1) {
   const std::string& name = arg1->first();
   std::string line;
   if (name.empty()) {
-    if (doing_command_line) ReadLinePiece(stdin, &line);
+    if (RunErrors().doing_command_line) ReadLinePiece(stdin, &line);
   } else {
     auto it = script_handles.Find(name);
     if (it == script_handles.files.end()) {

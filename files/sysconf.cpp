@@ -54,7 +54,7 @@ Data* GetSysConf(const Settings& settings, Files& files) {
 }
 
 Data* PutSysConf(const Settings& settings, Files& files, const Data* newconf) {
-  if (!newconf || doing_command_line || InSandbox(files)) return DataCreateError();
+  if (!newconf || RunErrors().doing_command_line || InSandbox(files)) return DataCreateError();
   if (newconf->type != DATA_TEXT || newconf->rows < 10 || newconf->cols != 2 || HoldsLineBreak(*newconf)) {
     return DataCreateError();
   }

@@ -74,7 +74,7 @@ void FuzzResetRun() {
   // from this input cannot pass for one of the next.
   FreeAllVariableTables(CurrentRun().vars);
   yy_init_flex(parse);
-  errorlist.clear();
+  RunErrors().errorlist.clear();
   CurrentRun().output = Output();
   parse.file_exit.clear();
   parse.gotocounter = 0;

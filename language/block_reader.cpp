@@ -22,12 +22,12 @@ inline char PageAt(const Parse& parse, std::size_t i) {
   std::string excerpt(parse.lexinputbuffer.substr(at, kExcerpt));
   std::size_t nul = excerpt.find('\0');
   if (nul != std::string::npos) excerpt.resize(nul);
-  if (!doing_command_line) excerpt = HtmlEscape(excerpt);
+  if (!RunErrors().doing_command_line) excerpt = HtmlEscape(excerpt);
   // Where the reader met the fault, for the place the error names.
   parse.block_error_context.FaultAt(at);
   if (quote) ErrmsgPrintf(format, excerpt.c_str(), quote);
   else ErrmsgPrintf(format, excerpt.c_str());
-  exit_message(errmsg);
+  exit_message(RunErrors().errmsg);
 }
 
 bool IsAlnumAt(const Parse& parse, std::size_t i) { return IsAsciiAlnum(static_cast<unsigned char>(PageAt(parse, i))); }
@@ -182,7 +182,7 @@ int my_yyinput(Parse& parse, int max_size) {
 }
 
 void BeginBlock(Parse& parse, std::string_view newinputbuffer, BlockSource source) {
-  errorlist.clear();
+  RunErrors().errorlist.clear();
   parse.lexinputindex = parse.overlaybegin;
   parse.lexinputbuffer = newinputbuffer;
   parse.block_error_context.Begin(parse, source);
@@ -199,7 +199,7 @@ void BeginBlock(Parse& parse, std::string_view newinputbuffer, BlockSource sourc
   buffer.text = &base->readbuffer;
   buffer.base = true;
   yy_switch_to_buffer(parse, buffer);
-  parse_error_context = &parse.block_error_context;
+  RunErrors().parse_error_context = &parse.block_error_context;
   ResetGrammarState(parse);
 }
 
@@ -219,7 +219,7 @@ void call_parser(Run& run, std::string_view newinputbuffer, BlockSource source) 
 #ifdef KARVIS_SANITIZE
   // Every value a rule passes on is released by the rule that takes it: a hold left after a
   // clean parse is a value never let go of.
-  if (!failed && errorlist.empty() && ExprHoldCount(run.parse) != 0) exit_message("Expression values left held after the block");
+  if (!failed && run.errors.errorlist.empty() && ExprHoldCount(run.parse) != 0) exit_message("Expression values left held after the block");
 #endif
   (void)failed;
   EndBlock(run.parse);

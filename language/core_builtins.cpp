@@ -23,9 +23,9 @@ const char* Text(const Data* d) { return d->first().c_str(); }
 void CheckName(const Data* name, const char* builtin) {
   const std::string& text = name->first();
   if (!text.empty() && !VarTableNameOK(text)) {
-    std::string shown = doing_command_line ? text : HtmlEscape(text);
+    std::string shown = RunErrors().doing_command_line ? text : HtmlEscape(text);
     ErrmsgPrintf("Illegal Name %s in %s", shown.c_str(), builtin);
-    exit_message(errmsg);
+    exit_message(RunErrors().errmsg);
   }
 }
 

@@ -247,7 +247,7 @@ static std::string_view WordAtError(const Parse& parse, const yypcontext_t* cont
   std::string_view word = yytext(parse);
   if (word == "=") {
     bool at_end = false;
-    excerpt = parse_error_context ? parse_error_context->ExcerptBeforePoint(45, &at_end) : std::string();
+    excerpt = RunErrors().parse_error_context ? RunErrors().parse_error_context->ExcerptBeforePoint(45, &at_end) : std::string();
     if (excerpt.size() < 2) return {};
     std::size_t end = excerpt.find_last_not_of(" \t\r\n", excerpt.size() - 2);
     if (end == std::string::npos) return {};

@@ -154,7 +154,7 @@ Data* Comparison(Parse& parse, const char* op, Data* left, Data* right) {
     if (std::strcmp(entry.text, op) == 0) return BinaryOperator(parse, entry.comparator, left, right);
   }
   ErrmsgPrintf("Unknown Comparison %s", op);
-  exit_message(errmsg);
+  exit_message(RunErrors().errmsg);
 }
 
 bool ConditionIsTrue(const Data* value) {
@@ -390,7 +390,7 @@ void CallHead(Run& run, const char* name, bool withargs) {
   Function* function = GetFunction(run.vars, name);
   if (!function) {
     ErrmsgPrintf("Call to undefined function %s", name);
-    exit_message(errmsg);
+    exit_message(run.errors.errmsg);
   }
   PushParseStruct(parse, FRAME_FUNCTIONCALL);
   parse.parsestruct->eqassignflag = parse.eqassignflag;
@@ -404,7 +404,7 @@ void CallHead(Run& run, const char* name, bool withargs) {
     std::size_t count = call_arguments.values.size() - from;
     if (function->paramnum() != static_cast<int>(count)) {
       ErrmsgPrintf("Mismatched number of args to %s", name);
-      exit_message(errmsg);
+      exit_message(run.errors.errmsg);
     }
     for (std::size_t k = 0; k < count; ++k) PutDataLocal(run.vars, function->paramlist[k], call_arguments.values[from + k]);
   }

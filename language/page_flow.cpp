@@ -84,7 +84,7 @@ void GotoStatement(Run& run, Data* value) {
   long gotovar = GotoLimit(run.vars);
   if (parse.gotocounter >= gotovar) {
     ErrmsgPrintf("Maximum number of GOTO's (%ld) Exceeded", gotovar);
-    exit_message(errmsg);
+    exit_message(run.errors.errmsg);
   }
 }
 

@@ -25,8 +25,6 @@ Parse::~Parse() {
     parsestruct = frame->next;
     delete frame;
   }
-  // The error reports must not point into a run that is gone (a test's run ends before the next).
-  if (parse_error_context == &block_error_context) parse_error_context = nullptr;
 }
 
 void PushParseStruct(Parse& parse, short newtype) {

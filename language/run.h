@@ -4,6 +4,7 @@
 // Everything that changes while a request runs belongs to one of these parts.
 #pragma once
 
+#include "core/errors.h"
 #include "core/output.h"
 #include "core/run_limit.h"
 #include "core/session.h"
@@ -22,6 +23,7 @@ struct EngineState;
 struct Run {
   Session session;     // who the run serves: numbers, key, the session's file names
   Output output;       // the CGI header state and the page produced so far
+  Errors errors;       // the failure message, the block's script errors, how messages are shown
   Variables vars;      // the scope stack and the variables in it
   RunLimit limit;      // the run's time bound, for its message
   Settings settings;   // the configuration and the script directory of the page being run

@@ -131,7 +131,7 @@ int NameToken(Parse& parse, YYSTYPE& lval, const char*& pooled) {
     if (parse.match_len > kVarSize - 1) {
       ErrmsgPrintf("Variable Name %s is too long.  Max Length = %d", std::string(Excerpt(MatchText(parse))).c_str(),
                    kVarSize - 1);
-      exit_message(errmsg);
+      exit_message(RunErrors().errmsg);
     }
     if (!pooled) pooled = PooledName(parse, MatchText(parse));
     lval.var = pooled;

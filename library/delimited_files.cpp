@@ -100,7 +100,7 @@ Data* ReadDelimitedTable(std::string_view path, std::string_view delimstr, const
   } else {
     while (next()) keep(fields);
   }
-  if (!errmsg.empty()) return DataCreateError();
+  if (!RunErrors().errmsg.empty()) return DataCreateError();
   *ok = true;
   return TableOf(records, width);
 }
@@ -132,7 +132,7 @@ Data* GetFile(Variables& vars, const Data* file_name, const char* dlmin) {
   struct stat status {};
   if (myfstat(::fileno(file.get()), &status) != 0) {
     ErrmsgPrintf("Corrupted file %s", MessageText(name).c_str());
-    exit_message(errmsg);
+    exit_message(RunErrors().errmsg);
   }
   if (status.st_size == 0) return DataCreateText();
   CheckAllocation(static_cast<std::size_t>(status.st_size), "GetFile");

@@ -24,7 +24,7 @@ constexpr std::chrono::milliseconds kLockWait{2000};
 void WriteErrorLog(Variables& vars, const Settings& settings, ClockState& clock, std::string_view errortype, std::string_view errortext) {
   const std::string& root = settings.config.pathhtml;
   if (root.empty()) return;  // before the configuration is read there is no private tree
-  std::string saved = errmsg;
+  std::string saved = RunErrors().errmsg;
   std::string directory = root + "/system/error";
   std::error_code ignored;
   std::filesystem::create_directories(directory, ignored);
@@ -49,5 +49,5 @@ void WriteErrorLog(Variables& vars, const Settings& settings, ClockState& clock,
   DataPutIndex(table, 1, row, errortext);
   WriteValueToFile(path, table, ",", false);
   DataFree(table);
-  errmsg = saved;
+  RunErrors().errmsg = saved;
 }

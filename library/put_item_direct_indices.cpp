@@ -12,7 +12,7 @@ namespace {
 
 [[noreturn]] void Fatal(const std::string& message) {
   SetErrmsg(message);
-  exit_message(errmsg);
+  exit_message(RunErrors().errmsg);
 }
 
 }  // namespace

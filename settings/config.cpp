@@ -209,7 +209,7 @@ void fix_slashes(std::string& str) {
 }
 
 std::optional<std::string> ConfigFilePath(const EngineConfig& config) {
-  if (!doing_command_line) return config.pathcgi + "/karvis.conf";
+  if (!RunErrors().doing_command_line) return config.pathcgi + "/karvis.conf";
   if (config.comconffile.empty()) return std::nullopt;
   return config.comconffile;
 }

@@ -220,7 +220,7 @@ TEST(Data, OwnershipFaultsAreFatal) {
   };
   for (const Case& c : cases) {
     ChildResult r = RunInChild([&] {
-      doing_command_line = true;
+      RunErrors().doing_command_line = true;
       c.body();
     });
     EXPECT_EQ(r.exit_code, 1) << c.message;
@@ -230,14 +230,14 @@ TEST(Data, OwnershipFaultsAreFatal) {
 
 TEST(Data, OverLargeAllocationEndsTheRun) {
   ChildResult table = RunInChild([] {
-    doing_command_line = true;
+    RunErrors().doing_command_line = true;
     Data* t = DataCreateText();
     DataMakeRowsAndCols(t, 1000, 100000);  // 100 million cells
   });
   EXPECT_EQ(table.exit_code, 1);
   EXPECT_NE(table.out.find("Cannot malloc DataMakeRowsAndCols ("), std::string::npos) << table.out;
   ChildResult text = RunInChild([] {
-    doing_command_line = true;
+    RunErrors().doing_command_line = true;
     std::string s(300u * 1024u * 1024u, 'x');
     std::printf("%zu", s.size());
   });

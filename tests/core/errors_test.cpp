@@ -29,14 +29,10 @@ struct FakeParse : ParseErrorContext {
   std::string Place() const override { return place; }
 };
 
-class Errors : public ::testing::Test {
+class ErrorReports : public ::testing::Test {
  protected:
-  void SetUp() override {
-    doing_command_line = false;
-    errorlist.clear();
-    parse_error_context = &parse;
-  }
-  void TearDown() override { parse_error_context = nullptr; }
+  void SetUp() override { RunErrors().parse_error_context = &parse; }
+  void TearDown() override { RunErrors().parse_error_context = nullptr; }
   FakeParse parse;
 };
 
@@ -59,7 +55,7 @@ std::string Report(const std::string& header, const std::string& message) {
 
 }  // namespace
 
-TEST_F(Errors, ProblemReportInTheCgiForm) {
+TEST_F(ErrorReports, ProblemReportInTheCgiForm) {
   ChildResult r = RunInChild([] {
     CurrentRun().output.outputbuffer = "<p>part of the page</p>";
     CurrentRun().output.use_header_ptr = true;
@@ -76,41 +72,41 @@ TEST_F(Errors, ProblemReportInTheCgiForm) {
   EXPECT_EQ(r.out, Report("", "x"));
 }
 
-TEST_F(Errors, ProblemReportOnTheCommandLine) {
+TEST_F(ErrorReports, ProblemReportOnTheCommandLine) {
   ChildResult r = RunInChild([] {
-    doing_command_line = true;
+    RunErrors().doing_command_line = true;
     CurrentRun().output.outputbuffer = "page text";
-    errorlist = {"first", "second"};
+    RunErrors().errorlist = {"first", "second"};
     exit_message("The message");
   });
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, "\nProblem Encountered:\n\nfirst\nsecond\nThe message\n\n");
 }
 
-TEST_F(Errors, ScriptErrorShowsInlineWithTheSourceEscaped) {
+TEST_F(ErrorReports, ScriptErrorShowsInlineWithTheSourceEscaped) {
   parse.excerpt = std::string(50, 'z') + "x = <b>&";
   yyerror("Syntax error");
   std::string excerpt = std::string(37, 'z') + "x = &lt;b&gt;&amp;";
-  EXPECT_EQ(errmsg, "Karvis Error: Syntax error <i>" + excerpt + "</i>");
-  EXPECT_EQ(CurrentRun().output.outputbuffer, "[[<font size=3 color=red>" + errmsg + "</font>]]");
-  ASSERT_EQ(errorlist.size(), 1u);
+  EXPECT_EQ(RunErrors().errmsg, "Karvis Error: Syntax error <i>" + excerpt + "</i>");
+  EXPECT_EQ(CurrentRun().output.outputbuffer, "[[<font size=3 color=red>" + RunErrors().errmsg + "</font>]]");
+  ASSERT_EQ(RunErrors().errorlist.size(), 1u);
 }
 
-TEST_F(Errors, ScriptErrorsThatStaySilent) {
+TEST_F(ErrorReports, ScriptErrorsThatStaySilent) {
   parse.executing = false;
   yyerror("skipped code");
   parse.executing = true;
   parse.excerpt = "   ";
   parse.at_end = true;
   yyerror("blank tail");
-  debug = 0;
+  RunErrors().debug = 0;
   SetErrmsg("only while debugging");
   yyerror1();
   EXPECT_EQ(CurrentRun().output.outputbuffer, "");
-  EXPECT_TRUE(errorlist.empty());
+  EXPECT_TRUE(RunErrors().errorlist.empty());
 }
 
-TEST_F(Errors, ScriptErrorInAUserFunctionIsFatal) {
+TEST_F(ErrorReports, ScriptErrorInAUserFunctionIsFatal) {
   ChildResult r = RunInChild([this] {
     parse.function = "MYFUNC";
     parse.excerpt = "y = 1 +";
@@ -120,9 +116,9 @@ TEST_F(Errors, ScriptErrorInAUserFunctionIsFatal) {
   EXPECT_EQ(r.out, Report("Content-type: text/html\n\n", "Error In Function: MYFUNC - Karvis Error: Syntax error <i>y = 1 +</i>"));
 }
 
-TEST_F(Errors, ScriptErrorOnTheCommandLine) {
+TEST_F(ErrorReports, ScriptErrorOnTheCommandLine) {
   ChildResult r = RunInChild([this] {
-    doing_command_line = true;
+    RunErrors().doing_command_line = true;
     parse.excerpt = "x = <b>";
     yyerror("Syntax error");
   });
@@ -130,7 +126,7 @@ TEST_F(Errors, ScriptErrorOnTheCommandLine) {
   EXPECT_EQ(r.out, "Karvis Error: Syntax error\n\nx = <b>\n\n\n");
 }
 
-TEST_F(Errors, FinalScriptErrorEndsThePage) {
+TEST_F(ErrorReports, FinalScriptErrorEndsThePage) {
   ChildResult r = RunInChild([] {
     CurrentRun().output.outputbuffer = "<p>page</p>";
     SetErrmsg("Bad thing");
@@ -142,13 +138,13 @@ TEST_F(Errors, FinalScriptErrorEndsThePage) {
 
 // Inside a code block every report ends with the page file and line it arose at; the message
 // itself comes first, unchanged, and a note on the error point goes before the place.
-TEST_F(Errors, ReportsNameTheirPlaceAfterTheMessage) {
+TEST_F(ErrorReports, ReportsNameTheirPlaceAfterTheMessage) {
   parse.place = "/a<b>.html, line 3";
   parse.excerpt = "name";
   yyerror("Syntax error", "NAME is a keyword");
-  EXPECT_EQ(errmsg, "Karvis Error: Syntax error <i>name</i> (NAME is a keyword; /a&lt;b&gt;.html, line 3)");
+  EXPECT_EQ(RunErrors().errmsg, "Karvis Error: Syntax error <i>name</i> (NAME is a keyword; /a&lt;b&gt;.html, line 3)");
   CurrentRun().output.outputbuffer.clear();
-  errorlist.clear();
+  RunErrors().errorlist.clear();
   ChildResult r = RunInChild([] { exit_message("Unmatched DO"); });
   EXPECT_EQ(r.out, Report("Content-type: text/html\n\n", "Unmatched DO (/a&lt;b&gt;.html, line 3)"));
   r = RunInChild([this] {
@@ -162,18 +158,18 @@ TEST_F(Errors, ReportsNameTheirPlaceAfterTheMessage) {
   });
   EXPECT_EQ(r.out, "Content-type: text/html\n\n<h4>[[ Bad thing (/a&lt;b&gt;.html, line 3) ]]</h4>");
   r = RunInChild([] {
-    doing_command_line = true;
+    RunErrors().doing_command_line = true;
     yyerror("Syntax error");
   });
   EXPECT_EQ(r.out, "Karvis Error: Syntax error\n\nname\n\n(/a<b>.html, line 3)\n\n\n");
   r = RunInChild([] {
-    doing_command_line = true;
+    RunErrors().doing_command_line = true;
     exit_message("Unmatched DO");
   });
   EXPECT_EQ(r.out, "\nProblem Encountered:\n\nUnmatched DO (/a<b>.html, line 3)\n\n");
 }
 
-TEST_F(Errors, RedirectPage) {
+TEST_F(ErrorReports, RedirectPage) {
   ChildResult r = RunInChild([] { exit_noerrormessage("http://x/a?b=1&c=\"2\"\r\nSet-Cookie: z"); });
   EXPECT_EQ(r.exit_code, 0);
   const std::string shown = "http://x/a?b=1&amp;c=&quot;2&quot;Set-Cookie: z";
@@ -189,18 +185,18 @@ TEST_F(Errors, RedirectPage) {
             "</body>\n"
             "</html>\n");
   r = RunInChild([] {
-    doing_command_line = true;
+    RunErrors().doing_command_line = true;
     exit_noerrormessage("http://x/");
   });
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out, "\nGOTO URL http://x/ not allowed in command mode.\n\n");
 }
 
-TEST_F(Errors, MessagesAreBounded) {
+TEST_F(ErrorReports, MessagesAreBounded) {
   ErrmsgPrintf("%s", std::string(5000, 'a').c_str());
-  EXPECT_EQ(errmsg.size(), kErrmsgSize - 1);
+  EXPECT_EQ(RunErrors().errmsg.size(), kErrmsgSize - 1);
   er_NoInputFile("<x>.txt");
-  EXPECT_EQ(errmsg, "File <b>&lt;x&gt;.txt</b> Not Found.");
+  EXPECT_EQ(RunErrors().errmsg, "File <b>&lt;x&gt;.txt</b> Not Found.");
 }
 
 // A private tree for the logs. Each entry's time reads /system/conf/time.conf, which must
@@ -218,7 +214,7 @@ TEST(ErrorLog, KeepsTheLastTenEntries) {
   LogRoot root;
   SetErrmsg("kept");
   for (int i = 1; i <= 12; ++i) ErrorLog("restart.txt", "entry " + std::to_string(i) + ", \"quoted\"");
-  EXPECT_EQ(errmsg, "kept");
+  EXPECT_EQ(RunErrors().errmsg, "kept");
   bool ok = false;
   Data* log = ReadDelimitedTable(root / "system/error/restart.txt", ",", nullptr, &ok);
   ASSERT_TRUE(ok);
@@ -262,9 +258,9 @@ TEST(ErrorLog, AnEntryMadeInACodeBlockNamesItsPlace) {
   LogRoot root;
   FakeParse parse;
   parse.place = "/p.html, line 7";
-  parse_error_context = &parse;
+  RunErrors().parse_error_context = &parse;
   ErrorLog("db.txt", "Lock wait");
-  parse_error_context = nullptr;
+  RunErrors().parse_error_context = nullptr;
   std::string text = ReadBytes(root / "system/error/db.txt");
   EXPECT_EQ(text.substr(text.find("\",")), "\",\"Lock wait (/p.html, line 7)\"\n");
 }

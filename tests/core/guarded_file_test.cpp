@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "tests/support/child_run.h"
@@ -36,10 +37,15 @@ TEST(GuardedFile, FileNameFilter) {
   }
 }
 
-TEST(GuardedFile, OpensCountedFilesOnly) {
+// The process's open descriptors: what a leaked or doubly closed file changes.
+static long OpenFileCount() {
+  return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+}
+
+TEST(GuardedFile, OpensAndClosesItsFiles) {
   TempDir dir;
   WriteBytes(dir / "f.txt", "x");
-  int before = OpenFileCount();
+  long before = OpenFileCount();
   {
     GuardedFile file = myfopen(dir / "f.txt", "r");
     ASSERT_TRUE(file);

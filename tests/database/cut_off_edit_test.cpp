@@ -42,7 +42,7 @@ class CutOffEdit : public DatabaseTest {
     RandomAccessFile db;
     ASSERT_TRUE(db.Open(Path("shop.db"), RandomAccessFile::kUpdate));
     DatabaseState state;
-    ASSERT_EQ(read_db_header(state, Path("shop"), db), 0) << errmsg;
+    ASSERT_EQ(read_db_header(state, Path("shop"), db), 0) << RunErrors().errmsg;
     ASSERT_EQ(state.nlines, 3);
     ASSERT_EQ(state.naddedlines, 1);
     ASSERT_TRUE(db.WriteAt(state.RecordOffset(1) + state.recordlength - 1, " ", 1));

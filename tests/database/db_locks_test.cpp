@@ -103,7 +103,7 @@ TEST_F(DbLocks, AReaderAndASecondWriterWaitForTheHolder) {
       };
       DbLockHandle lock = 0;
       int result = writer ? db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, db, &lock) : db_read_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, db);
-      EXPECT_EQ(result, 0) << mode << ": " << errmsg;
+      EXPECT_EQ(result, 0) << mode << ": " << RunErrors().errmsg;
       EXPECT_GE(sleeps, 2) << mode << (writer ? " writer" : " reader") << " did not wait";
       if (writer) db_write_unlock(CurrentRun().files, Db().locktable, &lock, db);
       else db_read_unlock(CurrentRun().vars, CurrentRun().files, Db().locktable, db);
@@ -143,7 +143,7 @@ TEST_F(DbLocks, AKilledWriterLeavesALockTheNextOneTakesAtOnce) {
   EXPECT_EQ(holder.Wait(), 128 + SIGKILL);
   LockMode("LCK");
   DbLockHandle lock = 0;
-  ASSERT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, "shop", &lock), 0) << errmsg;
+  ASSERT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, "shop", &lock), 0) << RunErrors().errmsg;
   EXPECT_EQ(sleeps, 0);
   // The fresh stamp lies 30 seconds ahead.
   std::string stamp = ReadBytes(Path("shop.lck"));
@@ -169,7 +169,7 @@ TEST_F(DbLocks, AStaleStampOfALiveHolderIsNotDeleted) {
     ::usleep(50000);
   };
   DbLockHandle lock = 0;
-  ASSERT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, "shop", &lock), 0) << errmsg;
+  ASSERT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, "shop", &lock), 0) << RunErrors().errmsg;
   EXPECT_GE(sleeps, 3);
   db_write_unlock(CurrentRun().files, Db().locktable, &lock, "shop");
   EXPECT_EQ(holder.Wait(), 0);
@@ -190,7 +190,7 @@ TEST_F(DbLocks, StampsStayValidPast2038) {
     if (sleeps == 2) holder.Tell();
     ::usleep(50000);
   };
-  EXPECT_EQ(db_read_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, "shop"), 0) << errmsg;
+  EXPECT_EQ(db_read_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, "shop"), 0) << RunErrors().errmsg;
   EXPECT_GE(sleeps, 2);
   EXPECT_EQ(holder.Wait(), 0);
 }
@@ -198,9 +198,9 @@ TEST_F(DbLocks, StampsStayValidPast2038) {
 TEST_F(DbLocks, TwentyLocksAtOnceAndNoMore) {
   LockMode("LCK");
   DbLockHandle locks[21] = {};
-  for (int i = 0; i < 20; ++i) ASSERT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, "db" + std::to_string(i), &locks[i]), 0) << errmsg;
+  for (int i = 0; i < 20; ++i) ASSERT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, "db" + std::to_string(i), &locks[i]), 0) << RunErrors().errmsg;
   EXPECT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, "db20", &locks[20]), -1);
-  EXPECT_EQ(errmsg, "More than 20 open DB write locks.");
+  EXPECT_EQ(RunErrors().errmsg, "More than 20 open DB write locks.");
   EXPECT_FALSE(ByteRangeLock::IsLockedByOther(Path("db20.lck")));
   // Another process sees the twenty held.
   Child probe([&](Child&) { ::_exit(ByteRangeLock::IsLockedByOther(Path("db3.lck")) ? 0 : 1); });
@@ -224,7 +224,7 @@ TEST_F(DbLocks, NoneTakesNothingAndAnyOtherModeLocks) {
 TEST_F(DbLocks, FileModeFilesAndAbandonedReaderCounts) {
   LockMode("FILE");
   DbLockHandle lock = 0;
-  ASSERT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, "shop", &lock), 0) << errmsg;
+  ASSERT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, "shop", &lock), 0) << RunErrors().errmsg;
   EXPECT_EQ(tree.Read("shop.wlk"), "LCK");
   db_write_unlock(CurrentRun().files, Db().locktable, &lock, "shop");
   EXPECT_TRUE(tree.Exists("shop.wuk"));
@@ -234,7 +234,7 @@ TEST_F(DbLocks, FileModeFilesAndAbandonedReaderCounts) {
   StoreInt32(three.data(), 3);
   WriteBytes(Path("shop.ulk"), three);
   sleeps = 0;
-  ASSERT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, "shop", &lock), 0) << errmsg;
+  ASSERT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, "shop", &lock), 0) << RunErrors().errmsg;
   EXPECT_EQ(sleeps, 30);
   EXPECT_EQ(LoadInt32(tree.Read("shop.ulk").data()), 0);
   db_write_unlock(CurrentRun().files, Db().locktable, &lock, "shop");
@@ -255,7 +255,7 @@ TEST_F(DbLocks, FileModeKeepsTheCountOfALiveReader) {
     if (sleeps >= 40) ::usleep(50000);
   };
   DbLockHandle lock = 0;
-  ASSERT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, "shop", &lock), 0) << errmsg;
+  ASSERT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, "shop", &lock), 0) << RunErrors().errmsg;
   EXPECT_GE(sleeps, 40);  // not forced after 31 checks while the reader was inside
   EXPECT_EQ(LoadInt32(tree.Read("shop.ulk").data()), 0);
   db_write_unlock(CurrentRun().files, Db().locktable, &lock, "shop");
@@ -283,7 +283,7 @@ TEST_F(DbLocks, FileModeRefreshKeepsALongWriter) {
     if (sleeps >= 100) ::usleep(50000);
   };
   DbLockHandle lock = 0;
-  ASSERT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, "shop", &lock), 0) << errmsg;
+  ASSERT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, "shop", &lock), 0) << RunErrors().errmsg;
   EXPECT_GE(sleeps, 100);
   db_write_unlock(CurrentRun().files, Db().locktable, &lock, "shop");
   EXPECT_EQ(holder.Wait(), 0);

@@ -122,7 +122,7 @@ TEST_F(DbIndex, TermsFindIndexedAndAddedRecordsAlike) {
       {"KEYS", "~~", "RED", {}, "Operation not supported for fileindex field"},
   };
   auto run = [&](const char* when) {
-    ASSERT_EQ(OpenDatabase(Db(), CurrentRun().files, "shop", RandomAccessFile::kRead, "no %s"), 0) << errmsg;
+    ASSERT_EQ(OpenDatabase(Db(), CurrentRun().files, "shop", RandomAccessFile::kRead, "no %s"), 0) << RunErrors().errmsg;
     OpenIndex(Db(), CurrentRun().files, "shop", RandomAccessFile::kRead);
     for (const auto& t : terms) {
       const int f = Db().dbstate.FindField(t.field);
@@ -140,10 +140,10 @@ TEST_F(DbIndex, TermsFindIndexedAndAddedRecordsAlike) {
       const std::string what = std::string(when) + ": " + t.field + " " + t.op + " " + t.value;
       if (t.error) {
         EXPECT_EQ(result, 1) << what;
-        EXPECT_EQ(errmsg, t.error) << what;
+        EXPECT_EQ(RunErrors().errmsg, t.error) << what;
         continue;
       }
-      EXPECT_EQ(result, 0) << what << ": " << errmsg;
+      EXPECT_EQ(result, 0) << what << ": " << RunErrors().errmsg;
       std::set<int> found;
       for (std::int64_t n = 0; n < bits.records(); ++n)
         if (bits.RecordSelected(n)) found.insert(static_cast<int>(n + 1));
@@ -247,7 +247,7 @@ TEST_F(DbIndex, BoundsOnOneFieldJoinedByAndReadOnlyTheEntriesBetweenThem) {
   for (const char* age : {"15", "50"}) ASSERT_EQ(Add("shop", {{"AGE", age}}).substr(0, 4), "TRUE");  // unindexed
   // The first and the last AGE entries are made to name no record: a search that reads them
   // fails, so the queries below show which entries they read.
-  ASSERT_EQ(OpenDatabase(Db(), CurrentRun().files, "shop", RandomAccessFile::kRead, "no %s"), 0) << errmsg;
+  ASSERT_EQ(OpenDatabase(Db(), CurrentRun().files, "shop", RandomAccessFile::kRead, "no %s"), 0) << RunErrors().errmsg;
   const DbField age = Db().dbstate.fields[static_cast<std::size_t>(Db().dbstate.FindField("AGE"))];
   CloseDatabase(Db());
   std::string idx = tree.Read("shop.idx");
@@ -271,17 +271,17 @@ TEST_F(DbIndex, BoundsOnOneFieldJoinedByAndReadOnlyTheEntriesBetweenThem) {
       {"AGE = 3 OR AGE < 12 AND AGE >= 9", true, {}},
   };
   for (const auto& q : queries) {
-    ASSERT_EQ(OpenDatabase(Db(), CurrentRun().files, "shop", RandomAccessFile::kRead, "no %s"), 0) << errmsg;
+    ASSERT_EQ(OpenDatabase(Db(), CurrentRun().files, "shop", RandomAccessFile::kRead, "no %s"), 0) << RunErrors().errmsg;
     OpenIndex(Db(), CurrentRun().files, "shop", RandomAccessFile::kRead);
     RecordBitSet hits;
     const bool ok = EvaluateQuery(Db(), CurrentRun().files, q.query, "shop", false, &hits);
     CloseDatabase(Db());
     if (q.reads_damage) {
       EXPECT_FALSE(ok) << q.query;
-      EXPECT_EQ(errmsg, "Error- selecting out-of-bounds record 5000") << q.query;
+      EXPECT_EQ(RunErrors().errmsg, "Error- selecting out-of-bounds record 5000") << q.query;
       continue;
     }
-    ASSERT_TRUE(ok) << q.query << ": " << errmsg;
+    ASSERT_TRUE(ok) << q.query << ": " << RunErrors().errmsg;
     std::set<int> found;
     for (std::int64_t n = hits.NextSelected(0); n < hits.records(); n = hits.NextSelected(n + 1)) found.insert(static_cast<int>(n + 1));
     EXPECT_EQ(found, q.numbers) << q.query;

@@ -60,9 +60,9 @@ TEST(Schema, AcceptsOrRefusesEachLineWithItsMessage) {
     bool ok = ParseSchema("db", c.text, &schema);
     if (c.error) {
       EXPECT_FALSE(ok) << c.what;
-      EXPECT_EQ(errmsg, c.error) << c.what;
+      EXPECT_EQ(RunErrors().errmsg, c.error) << c.what;
     } else {
-      EXPECT_TRUE(ok) << c.what << ": " << errmsg;
+      EXPECT_TRUE(ok) << c.what << ": " << RunErrors().errmsg;
     }
   }
 }
@@ -90,7 +90,7 @@ TEST(Schema, TheLastOfTwoHundredFortyNineLinesStillFits) {
   std::string text;
   for (int i = 0; i < 249; ++i) text += "F" + std::to_string(i) + ",INT,N,1\n";
   Schema schema;
-  EXPECT_TRUE(ParseSchema("db", text, &schema)) << errmsg;
+  EXPECT_TRUE(ParseSchema("db", text, &schema)) << RunErrors().errmsg;
   EXPECT_EQ(schema.fields.size(), 250u);
 }
 
@@ -149,9 +149,9 @@ TEST(RecordBits, SizesBitsAndBounds) {
   EXPECT_EQ(set.bytes()[1], 2);
   EXPECT_TRUE(set.RecordSelected(9));
   EXPECT_EQ(set.SelectRecord(100), -1);
-  EXPECT_EQ(errmsg, "Error- selecting out-of-bounds record 100");
+  EXPECT_EQ(RunErrors().errmsg, "Error- selecting out-of-bounds record 100");
   EXPECT_EQ(set.UnSelectRecord(-1), -1);
-  EXPECT_EQ(errmsg, "Error- unselecting out-of-bounds record -1");
+  EXPECT_EQ(RunErrors().errmsg, "Error- unselecting out-of-bounds record -1");
   EXPECT_FALSE(set.RecordSelected(101));
   RecordBitSet other(100);
   other.SelectRecord(3);

@@ -31,7 +31,7 @@ class ConfLists : public ::testing::Test {
     CurrentRun().settings.config.physicalpathpublic = tree.Path("public");
     CurrentRun().settings.config.UseRelativePath = "Y";
     CurrentRun().settings.currentdirectory = "/";
-    doing_command_line = false;
+    RunErrors().doing_command_line = false;
     tree.MakeDir("private/system/conf");
     tree.MakeDir("public");
   }

@@ -26,9 +26,9 @@ TEST_F(HtmlCopyTest, EngineCommentBeforeHtmlAndTheClosingTagHeldBack) {
 }
 
 TEST_F(HtmlCopyTest, CommandLineRunCopiesTheHtmlTagAsWritten) {
-  doing_command_line = true;
+  RunErrors().doing_command_line = true;
   std::string out = Copy("<html>x");
-  doing_command_line = false;
+  RunErrors().doing_command_line = false;
   EXPECT_EQ(out, "<html>x");
 }
 

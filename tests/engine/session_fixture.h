@@ -42,7 +42,7 @@ class SessionFixture : public ::testing::Test {
     CurrentRun().settings.config.physicalpathpublic = tree.Path("public");
     CurrentRun().settings.config.domainname = "example.com";
     CurrentRun().settings.config.MemberName = "local";
-    doing_command_line = false;
+    RunErrors().doing_command_line = false;
     tree.MakeDir("private/upload");
     tree.MakeDir("public");
     tree.MakeDir("cache/00");

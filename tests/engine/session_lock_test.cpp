@@ -28,7 +28,7 @@ std::string LockTime(std::int64_t t) {
 
 void UseSession(const TempTree& tree, const std::string& number) {
   Session& session = CurrentRun().session;
-  doing_command_line = false;
+  RunErrors().doing_command_line = false;
   session.pathsys = tree.root();
   session.uid = number;
   session.BuildSessionFileNames();

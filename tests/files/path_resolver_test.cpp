@@ -30,7 +30,7 @@ void Install(const TempTree& tree) {
   CurrentRun().settings.config.MemberName = "hosta";
   CurrentRun().settings.config.extensionslist = {"html"};
   CurrentRun().settings.currentdirectory = "/shop";
-  doing_command_line = false;
+  RunErrors().doing_command_line = false;
   tree.MakeDir("private");
   tree.MakeDir("public");
 }

@@ -40,7 +40,7 @@ class SysConf : public ::testing::Test {
   void SetUp() override {
     CurrentRun().settings.config = EngineConfig();
     CurrentRun().settings.config.pathcgi = tree.root();
-    doing_command_line = false;
+    RunErrors().doing_command_line = false;
     tree.Write("karvis.conf", kConf);
   }
 
@@ -100,7 +100,7 @@ TEST_F(SysConf, GetAnswersErrorWithoutAFile) {
   EXPECT_EQ(first(), "/1");
   std::filesystem::remove(tree.Path("karvis.conf"));
   EXPECT_EQ(first(), "ERROR/1");
-  doing_command_line = true;
+  RunErrors().doing_command_line = true;
   EXPECT_EQ(first(), "ERROR/1");
   tree.Write("cmd.conf", "A b\n");
   CurrentRun().settings.config.comconffile = tree.Path("cmd.conf");
@@ -175,9 +175,9 @@ TEST_F(SysConf, PutRefusesAndLeavesTheFile) {
 }
 
 TEST_F(SysConf, PutRefusesOnTheCommandLineAndInASandbox) {
-  doing_command_line = true;
+  RunErrors().doing_command_line = true;
   EXPECT_EQ(Put(Table(10)), "ERROR");
-  doing_command_line = false;
+  RunErrors().doing_command_line = false;
   SandboxStart(CurrentRun().files, nullptr, nullptr);
   EXPECT_EQ(Put(Table(10)), "ERROR");
   Data* table = GetSysConf(CurrentRun().settings, CurrentRun().files);

@@ -33,8 +33,8 @@ class PageFlow : public SessionFixture {
     CurrentRun().settings.currentdirectory = "/dir/";
     CurrentRun().parse.lay = LayKind::kBeforeOutput;
     CurrentRun().output.outputbuffer.clear();
-    errorlist.clear();
-    parse_error_context = nullptr;
+    RunErrors().errorlist.clear();
+    RunErrors().parse_error_context = nullptr;
     redirect_session_hook = nullptr;
     PushParseStruct(CurrentRun().parse, FRAME_BASE);
   }

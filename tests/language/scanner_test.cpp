@@ -57,7 +57,7 @@ std::string Describe(int token) {
 class ScannerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    doing_command_line = true;
+    RunErrors().doing_command_line = true;
     PushVariableTable(CurrentRun().vars);
   }
   void TearDown() override { FreeAllVariableTables(CurrentRun().vars); }
@@ -263,7 +263,7 @@ TEST(InjectionFilter, KeepsQuotesAndDropsComments) {
 }
 
 TEST(InjectionFilter, UnclosedTextsEndTheRun) {
-  doing_command_line = true;
+  RunErrors().doing_command_line = true;
   EXPECT_FATAL(InjectionFilter("x='a"), "Missing ' in Expand");
   EXPECT_FATAL(InjectionFilter("x=\"a"), "Missing \" in Expand");
   EXPECT_FATAL(InjectionFilter("# a"), "Missing /# in Expand");

@@ -45,8 +45,8 @@ class DelimitedFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     PushVariableTable(CurrentRun().vars);
-    doing_command_line = false;
-    debug = 0;
+    RunErrors().doing_command_line = false;
+    RunErrors().debug = 0;
   }
   void TearDown() override { FreeAllVariableTables(CurrentRun().vars); }
   // system.filestatus as the page sees it.
@@ -98,7 +98,7 @@ TEST_F(DelimitedFiles, ReadsTables) {
     SetErrmsg("");
     Data* t = GetCDTableNew(CurrentRun().vars, File("t.csv", c.bytes), c.ts, nullptr, 1);
     EXPECT_EQ(RowsOf(t), c.rows) << c.name;
-    EXPECT_EQ(errmsg, "") << c.name;
+    EXPECT_EQ(RunErrors().errmsg, "") << c.name;
     DataFree(t);
   }
 }
@@ -184,7 +184,7 @@ TEST_F(DelimitedFiles, ReaderMessagesCarryTheLineNumber) {
     SetFileStatus(CurrentRun().vars, true);
     Data* t = GetCDTableNew(CurrentRun().vars, File("t.csv", c.bytes), c.ts, nullptr, 1);
     EXPECT_EQ(DataIsError(t), 1) << c.message;
-    EXPECT_EQ(errmsg, c.message);
+    EXPECT_EQ(RunErrors().errmsg, c.message);
     EXPECT_EQ(Status(), "FALSE");
     DataFree(t);
   }
@@ -195,17 +195,17 @@ TEST_F(DelimitedFiles, ReaderMessagesCarryTheLineNumber) {
   std::vector<std::string> fields;
   SetErrmsg("");
   EXPECT_EQ(fgetline(source, 3, 1, fields, ',', kNoChar, '^', 1), 0);
-  EXPECT_EQ(errmsg, "Too many fields in input file. Maximum is 1 (line 1)");
+  EXPECT_EQ(RunErrors().errmsg, "Too many fields in input file. Maximum is 1 (line 1)");
   SetErrmsg("");
   EXPECT_EQ(fgetline(source, 3, 2, fields, ',', kNoChar, '^', 10), 0);
-  EXPECT_EQ(errmsg, "Import file line too long. Maximum is 3 characters (line 2)");
+  EXPECT_EQ(RunErrors().errmsg, "Import file line too long. Maximum is 3 characters (line 2)");
   std::fclose(file);
 }
 
 TEST_F(DelimitedFiles, MissingFileOrSpecification) {
   Data* t = GetCDTableNew(CurrentRun().vars, dir / "missing.csv", "", nullptr, 1);
   EXPECT_EQ(DataIsError(t), 1);
-  EXPECT_EQ(errmsg, "error opening input file " + (dir / "missing.csv"));
+  EXPECT_EQ(RunErrors().errmsg, "error opening input file " + (dir / "missing.csv"));
   EXPECT_EQ(Status(), "FALSE");
   DataFree(t);
   SetFileStatus(CurrentRun().vars, true);
@@ -281,7 +281,7 @@ TEST_F(DelimitedFiles, WholeFiles) {
     Data* t = GetFile(CurrentRun().vars, name, nullptr);
     EXPECT_EQ(DataIsError(t), 1);
     EXPECT_EQ(Status(), "FALSE");
-    EXPECT_EQ(errmsg, "File <b>" + path + "</b> Not Found.");
+    EXPECT_EQ(RunErrors().errmsg, "File <b>" + path + "</b> Not Found.");
     DataFree(t);
     DataFree(name);
   }
@@ -346,7 +346,7 @@ TEST_F(DelimitedFiles, RefusedNamesWriteNothing) {
   std::string name = dir / "a b.txt";
   EXPECT_EQ(PutOrAppFile(CurrentRun().vars, name, value, nullptr, 0), 1);
   EXPECT_EQ(Status(), "FALSE");
-  EXPECT_EQ(errmsg, "File <b></b> Not Found.");
+  EXPECT_EQ(RunErrors().errmsg, "File <b></b> Not Found.");
   EXPECT_FALSE(std::filesystem::exists(name));
   EXPECT_EQ(PutOrAppFile(CurrentRun().vars, dir / "no/such/dir.txt", value, nullptr, 0), 1);
   EXPECT_EQ(Status(), "FALSE");

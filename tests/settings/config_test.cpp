@@ -34,7 +34,7 @@ class ConfigFile : public ::testing::Test {
   void SetUp() override {
     CurrentRun().settings.config = EngineConfig();
     CurrentRun().settings.config.pathcgi = tree.root();
-    doing_command_line = false;
+    RunErrors().doing_command_line = false;
     system_variables.clear();
     put_config_system_variable = RecordSystemVariable;
   }
@@ -183,7 +183,7 @@ TEST_F(ConfigFile, MissingFileEndsTheRun) {
 }
 
 TEST_F(ConfigFile, CommandLineRuns) {
-  doing_command_line = true;
+  RunErrors().doing_command_line = true;
   // Without a file: the command-line defaults, no required keys.
   CurrentRun().settings.config.MemberName = "kept";
   read_perm_file(CurrentRun().settings.config, session.pathsys);

@@ -46,7 +46,7 @@ class ProcessEndIsAFailure : public ::testing::Environment {
   static void OnExit(int code) {
     if (!InTestProcess()) return;
     ADD_FAILURE() << "the code under test ended the process with code " << code
-                  << "; the last message was: " << errmsg;
+                  << "; the last message was: " << RunErrors().errmsg;
     throw UnexpectedProcessEnd{};
   }
 };
@@ -62,7 +62,6 @@ class FreshRunPerTest : public ::testing::EmptyTestEventListener {
     engines_.push_back(std::make_unique<EngineState>());
     runs_.back()->engine = engines_.back().get();
     SetCurrentRun(*runs_.back());
-    parse_error_context = nullptr;  // no error names a place of an earlier test's block
   }
 
  private:
@@ -75,6 +74,7 @@ class FreshRunPerTest : public ::testing::EmptyTestEventListener {
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   run_output_hook = [] () -> Output& { return CurrentRun().output; };
+  run_errors_hook = [] () -> Errors& { return CurrentRun().errors; };
   ::testing::AddGlobalTestEnvironment(new ProcessEndIsAFailure);
   ::testing::UnitTest::GetInstance()->listeners().Append(new FreshRunPerTest);
   return RUN_ALL_TESTS();
