@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/number_model.h"
+
 struct GIFData;  // complete only in the images layer
 struct Data;
 struct ByteReader;
@@ -145,8 +147,12 @@ int DataProd(double* result, const Data* data);
 int DataSum(double* result, const Data* data);
 int DataSumSquares(double* result, const Data* data);
 
-// ReadNumberText of the first cell, remembered while the cell keeps its text.
-int DataReadNumber(const Data* data, double* value);
+// ReadNumberText of the first cell, remembered while the cell keeps its text. Plain whole
+// numbers read faster than the memo compares.
+int DataReadOtherNumber(const Data* data, double* value);
+inline int DataReadNumber(const Data* data, double* value) {
+  return ReadPlainWholeNumber(data->first(), value) ? kParseOk : DataReadOtherNumber(data, value);
+}
 
 // Number texts.
 std::string NumberToText(double number);  // the cell text DataSetNumber stores ("ERROR" when it cannot be written)

@@ -18,10 +18,8 @@ void NumberMemo::Keep(const std::string& cell, int answer, double number) {
   value = number;
 }
 
-int DataReadNumber(const Data* data, double* value) {
+int DataReadOtherNumber(const Data* data, double* value) {
   const std::string& text = data->first();
-  // Plain whole numbers read faster than the memo compares.
-  if (ReadPlainWholeNumber(text, value)) return kParseOk;
   NumberMemo& memo = data->number;
   if (memo.Holds(text)) {
     if (memo.code == kParseOk) *value = memo.value;
