@@ -231,11 +231,6 @@ Data* DataSetRowsAndCols(Data* data, int cols, int rows) {
   return nullptr;
 }
 
-int DataComputeIndex(const Data* data, int col, int row) {
-  if (col < 0 || row < 0 || col >= data->cols || row >= data->rows) return -1;
-  return static_cast<int>(Index(data, col, row));
-}
-
 std::string DataGetIndex(const Data* data, int col, int row) {
   if (data->type != DATA_TEXT) return std::string();
   return data->cell(col, row);

@@ -112,7 +112,6 @@ Data* DataSetRowsAndCols(Data* data, int cols, int rows);
 Data* DataSetRowsAndColsText(Data* data, int cols, int rows);
 
 // Cell access, 0-based.
-int DataComputeIndex(const Data* data, int col, int row);
 std::string DataGetIndex(const Data* data, int col, int row);
 Data* DataGetIndexData(const Data* data, int col, int row);
 void DataPutIndex(Data* data, int col, int row, std::string_view string);

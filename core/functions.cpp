@@ -45,8 +45,6 @@ Function* FunctionCreate(std::string_view name, const Data* params, const Data* 
   return function.release();
 }
 
-void FunctionFree(Function* function) { delete function; }
-
 Function* VariableTableFindFunction(VariableTable* table, std::string_view name) {
   if (!table) return nullptr;
   std::string upper = FunctionName(name);

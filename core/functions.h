@@ -22,7 +22,6 @@ struct Function {
 // Builds a record from the grammar's one-column name tables (nullptr or a single empty cell:
 // no names); a missing name or a name in both lists ends the run.
 Function* FunctionCreate(std::string_view name, const Data* params, const Data* locals, std::string_view code);
-void FunctionFree(Function* function);
 
 // In one table; lookups compare upper-cased names and never reorder.
 Function* VariableTableFindFunction(VariableTable* table, std::string_view name);

@@ -77,14 +77,6 @@ std::int64_t ReadIntString(std::FILE* infile) {
   return ReadIntString(in);
 }
 
-std::int64_t ReadIntStringFromBuff(std::string_view buff, std::size_t* bidx) {
-  if (*bidx >= buff.size()) return -1;
-  ByteReader in{buff, *bidx};
-  std::int64_t val = ReadIntString(in);
-  if (val >= 0) *bidx = in.pos;
-  return val;
-}
-
 Data* ReadTableSize(ByteReader& in, std::size_t* cells) {
   std::int64_t cols = ReadIntString(in);
   std::int64_t rows = ReadIntString(in);

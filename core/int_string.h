@@ -27,7 +27,6 @@ int WriteIntString(std::int64_t val, std::FILE* outfile);  // 0 on a failed writ
 // The value, or -1 at the end of the bytes or for a byte outside the code range.
 std::int64_t ReadIntString(ByteReader& in);
 std::int64_t ReadIntString(std::FILE* infile);
-std::int64_t ReadIntStringFromBuff(std::string_view buff, std::size_t* bidx);
 
 // A text table's column and row counts, bounded by the table limits and by the bytes left
 // (every cell takes at least one byte): a new empty table of that size, or null. *cells is the

@@ -349,13 +349,6 @@ void DropAllVariableTables(Variables& vars) {
   SyncScopePointers(vars);
 }
 
-VariableTable* SelectVariableTable(Variables& vars, std::string_view varname) {
-  if (!vars.variabletables) return nullptr;
-  UpperName upper;
-  LookupUpper(upper, varname);
-  return SelectFor(vars, upper.view());
-}
-
 int ScopeCount(const Variables& vars) { return static_cast<int>(vars.scopes.tables.size()); }
 
 VariableTable* ScopeAt(const Variables& vars, int k) {

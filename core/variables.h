@@ -108,7 +108,6 @@ void FreeAllVariableTables(Variables& vars);
 // The request is over: the scopes are gone as after FreeAllVariableTables, but their values are
 // left for the process's exit instead of being freed one by one.
 void DropAllVariableTables(Variables& vars);
-VariableTable* SelectVariableTable(Variables& vars, std::string_view varname);
 int ScopeCount(const Variables& vars);
 // Scope k counted from the innermost (0) outward; null outside the stack.
 VariableTable* ScopeAt(const Variables& vars, int k);

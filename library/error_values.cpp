@@ -7,7 +7,6 @@ Data* DataNumberError() { return DataCreateError(); }
 Data* DataNumberTooBigError() { return DataCreateError(); }
 Data* DataDivideByZeroError() { return DataCreateError(); }
 Data* DataOverflowError() { return DataCreateError(); }
-Data* DataNoneError() { return DataCreateError(); }
 Data* DataLogicalInputError() { return DataCreateError(); }
 Data* DataIntegerError() { return DataCreateError(); }
 Data* DataPosIntegerError() { return DataCreateError(); }

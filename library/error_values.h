@@ -9,7 +9,6 @@ Data* DataNumberError();              // not a number text
 Data* DataNumberTooBigError();        // a number beyond the 1e13 limit
 Data* DataDivideByZeroError();        // a zero divisor
 Data* DataOverflowError();            // a result beyond the 1e13 limit
-Data* DataNoneError();                // no numeric cell to aggregate
 Data* DataLogicalInputError();        // no truth value
 Data* DataIntegerError();             // not a whole number
 Data* DataPosIntegerError();          // not a whole number of at least 1

@@ -86,4 +86,3 @@ std::string PutCommas(std::string_view text) {
   return out;
 }
 
-void PutCommasIntoData(Data* changestruct) { DataSetNoCopy(changestruct, PutCommas(changestruct->first())); }

@@ -12,5 +12,4 @@ Data* Format2(const Data* textstring, const Data* typestring);
 
 // Rewrites the value's single cell with commas between the groups of three digits of its
 // integer part.
-void PutCommasIntoData(Data* changestruct);
 std::string PutCommas(std::string_view text);

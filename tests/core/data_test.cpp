@@ -36,8 +36,6 @@ TEST(Data, StoringOutsideGrowsAndKeepsCells) {
   EXPECT_EQ(DataGetIndex(t, 4, 2), "x");
   EXPECT_EQ(DataGetIndex(t, 1, 1), "");
   EXPECT_EQ(DataGetIndex(t, 9, 9), "");
-  EXPECT_EQ(DataComputeIndex(t, 5, 0), -1);
-  EXPECT_EQ(DataComputeIndex(t, -1, 0), -1);
   DataPutIndex(t, -1, 0, "never");
   DataPutIndex(t, 0, -3, "never");
   EXPECT_EQ(t->cols, 5);

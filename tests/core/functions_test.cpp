@@ -49,7 +49,7 @@ TEST_F(Registry, EmptyListsCountAsNoNames) {
   Function* f = FunctionCreate("f", empty, nullptr, "");
   EXPECT_EQ(f->paramnum(), 0);
   EXPECT_EQ(f->localnum(), 0);
-  FunctionFree(f);
+  delete f;
   DataFree(empty);
 }
 

@@ -39,17 +39,6 @@ TEST(IntString, BytesOutsideTheCodeRangeAreDamage) {
   }
 }
 
-TEST(IntString, ReadingFromABuffer) {
-  std::string buff = "!~   ! ";
-  std::size_t at = 0;
-  EXPECT_EQ(ReadIntStringFromBuff(buff, &at), 1);
-  EXPECT_EQ(ReadIntStringFromBuff(buff, &at), 94);
-  EXPECT_EQ(at, buff.size());
-  EXPECT_EQ(ReadIntStringFromBuff(buff, &at), -1);
-  std::size_t inside = 0;
-  EXPECT_EQ(ReadIntStringFromBuff("~  ", &inside), -1);  // the digits run past the end
-  EXPECT_EQ(inside, 0u);
-}
 
 TEST(IntString, ReadingAndWritingAStream) {
   std::FILE* file = std::tmpfile();

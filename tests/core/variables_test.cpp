@@ -139,8 +139,6 @@ TEST_F(Scopes, FunctionScopeSeesOnlyItsOwnNamesAndTheGlobals) {
   Set("X", "changed local");
   Set("NEWNAME", "made inside");
   EXPECT_EQ(VariableTableDefinedp(CurrentRun().vars.variabletables, "NEWNAME"), 0);
-  EXPECT_EQ(SelectVariableTable(CurrentRun().vars, "newname"), CurrentRun().vars.lastvariabletable);
-  EXPECT_EQ(SelectVariableTable(CurrentRun().vars, "x"), CurrentRun().vars.variabletables);
   PopVariableTable(CurrentRun().vars);
   EXPECT_EQ(Text("CALLERLOCAL"), "mine");
   EXPECT_EQ(Text("NEWNAME"), "made inside");

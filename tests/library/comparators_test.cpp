@@ -140,7 +140,7 @@ TEST(TableText, FlattenAndMeasure) {
 TEST(ErrorValues, EveryConstructorGivesError) {
   Data* (*const constructors[])() = {
       DataTableError,          DataNumberError,          DataNumberTooBigError,       DataDivideByZeroError,
-      DataOverflowError,       DataNoneError,            DataLogicalInputError,       DataIntegerError,
+      DataOverflowError,       DataLogicalInputError,       DataIntegerError,
       DataPosIntegerError,     DataArg1LessArg2Error,    DataPosNumberError,          DataOneRangeError,
       DataDomainError,         DataRangeError,           DataUnknownFormatError,      DataIncompatibleFormatError,
       DataZeroOrPosIntegerError, DataDateOutOfBoundsError, DataMinuteOffsetError,     DataHourOffsetError,

@@ -169,10 +169,5 @@ TEST(NumberFormat, CommasGoBetweenGroupsOfTheIntegerPart) {
       {"1234567.1234", "1,234,567.1234"}, {"-1000", "-1,000"}, {"100", "100"},   {"", ""},
       {"0001234", "0,001,234"},           {"12345.", "12,345."}, {".12345", ".12345"},
   };
-  for (const auto& [in, want] : cases) {
-    Data* d = DataCreateString(in);
-    PutCommasIntoData(d);
-    EXPECT_EQ(d->first(), want) << in;
-    DataFree(d);
-  }
+  for (const auto& [in, want] : cases) EXPECT_EQ(PutCommas(in), want) << in;
 }
