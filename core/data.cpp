@@ -4,6 +4,7 @@
 
 #include "core/errors.h"
 #include "core/memory.h"
+#include "core/number_model.h"
 
 Data::Data() : text(1) {}
 Data::~Data() = default;
@@ -98,6 +99,7 @@ Data* DataCopyText(const Data* data) {
   copy->rows = data->rows;
   copy->cols = data->cols;
   copy->text = data->text;
+  copy->number = data->number;
   return copy;
 }
 
@@ -182,7 +184,10 @@ static void MakeSingleCell(Data* data) {
   data->type = DATA_TEXT;
   data->rows = 1;
   data->cols = 1;
-  data->text.assign(1, std::string());
+  if (data->text.size() == 1)
+    data->text[0].clear();
+  else
+    data->text.assign(1, std::string());
 }
 
 Data* DataSet(Data* data, std::string_view string) {
@@ -200,7 +205,12 @@ Data* DataSetNoCopy(Data* data, std::string&& string) {
 }
 
 Data* DataSetNumber(Data* data, double inputnumber) {
-  return DataSetNoCopy(data, NumberToText(inputnumber));
+  MakeSingleCell(data);
+  std::string& cell = data->text[0];
+  double reads_as = 0;
+  if (WriteNumberText(inputnumber, cell, &reads_as) && cell.size() <= NumberMemo::kLength)
+    data->number.Keep(cell, kParseOk, reads_as);
+  return data;
 }
 
 static Data* SetImageRowsAndCols(Data* data, int cols, int rows) {

@@ -1,10 +1,13 @@
 // Data: the value of every expression and variable, a text table or a GIF image.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/number_model.h"
 
 struct GIFData;  // complete only in the images layer
 struct Data;
@@ -29,6 +32,23 @@ extern ImageValueHooks image_value_hooks;
 
 enum DataType { DATA_TEXT = 0, DATA_GIF = 1 };
 
+// What reading the first cell as a number gave, kept with the text it was read from. Cells are
+// written in place from many places, so the answer holds only while the first cell still has
+// that text. Kept for short texts other than plain whole numbers (decimals, blanks, words):
+// comparing such a text is far cheaper than reading it again, while a plain whole number reads
+// as fast as it compares.
+struct NumberMemo {
+  static constexpr std::size_t kLength = 15;
+  static constexpr unsigned char kNone = 0xFF;
+  std::array<char, kLength> text{};
+  unsigned char length = kNone;  // kNone: nothing kept
+  signed char code = 0;          // ReadNumberText's answer
+  double value = 0;
+
+  bool Holds(const std::string& cell) const;  // what is kept is the answer for `cell`
+  void Keep(const std::string& cell, int answer, double number);  // a short cell only
+};
+
 struct Data {
   int type = DATA_TEXT;
   int rows = 1;
@@ -38,6 +58,7 @@ struct Data {
   // Cells, row-major: cell (col, row) at col + row * cols. The empty string is the null cell.
   std::vector<std::string> text;
   std::unique_ptr<GIFData, GIFDataDeleter> gifdata;
+  mutable NumberMemo number;
 
   Data();
   ~Data();
@@ -125,6 +146,16 @@ int DataProd(double* result, const Data* data);
 int DataSum(double* result, const Data* data);
 int DataSumSquares(double* result, const Data* data);
 
+// ReadNumberText of the first cell, remembered while the cell keeps its text. Plain whole
+// numbers read faster than the memo compares.
+int DataReadOtherNumber(const Data* data, double* value);
+inline int DataReadNumber(const Data* data, double* value) {
+  return ReadPlainWholeNumber(data->first(), value) ? kParseOk : DataReadOtherNumber(data, value);
+}
+
 // Number texts.
 std::string NumberToText(double number);  // the cell text DataSetNumber stores ("ERROR" when it cannot be written)
+// NumberToText into `out`, in place. True when the text is one whose reading is known without
+// reading it: then `*reads_as` is what ReadNumberText gives for it.
+bool WriteNumberText(double number, std::string& out, double* reads_as);
 std::string PutIntegerIntoString(long number);

@@ -67,19 +67,11 @@ int ParseNumberWithErrorCheck(double* returnvalue, const char* inputstring) {
 }
 
 int ReadNumberText(std::string_view text, double* value) {
-  // Plain whole numbers of up to 13 digits, the usual case, are read in one pass: none reaches
-  // the limit.
-  std::size_t i = !text.empty() && text[0] == '-' ? 1 : 0;
-  if (text.size() > i && text.size() - i <= 13) {
-    std::int64_t whole = 0;
-    std::size_t k = i;
-    for (; k < text.size() && IsAsciiDigit(static_cast<unsigned char>(text[k])); ++k) whole = whole * 10 + (text[k] - '0');
-    if (k == text.size()) {
-      double number = static_cast<double>(whole);
-      *value = i ? -number : number;
-      return kParseOk;
-    }
-  }
+  if (ReadPlainWholeNumber(text, value)) return kParseOk;
+  return ReadOtherNumberText(text, value);
+}
+
+int ReadOtherNumberText(std::string_view text, double* value) {
   if (!IsLegalNumber(text)) return -1;
   return ParseNumberWithErrorCheck(value, text);
 }

@@ -1,6 +1,8 @@
 // Number texts, the 1e13 magnitude limit, and arithmetic that refuses results beyond it.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 // Magnitude limit of every number the library computes with.
@@ -23,6 +25,25 @@ int ParseNumberWithErrorCheck(double* returnvalue, const char* inputstring);
 // IsLegalNumber and ParseNumberWithErrorCheck in one: -1 when `text` is no number text, else the
 // parse code, with the value stored on 0.
 int ReadNumberText(std::string_view text, double* value);
+
+// The usual case of ReadNumberText, read in one pass: true with the value stored for a plain
+// whole number text ('-' and up to 13 digits, none reaching the limit).
+inline bool ReadPlainWholeNumber(std::string_view text, double* value) {
+  std::size_t i = !text.empty() && text[0] == '-' ? 1 : 0;
+  if (text.size() <= i || text.size() - i > 13) return false;
+  std::int64_t whole = 0;
+  for (std::size_t k = i; k < text.size(); ++k) {
+    unsigned digit = static_cast<unsigned char>(text[k]) - static_cast<unsigned>('0');
+    if (digit > 9) return false;
+    whole = whole * 10 + digit;
+  }
+  double number = static_cast<double>(whole);
+  *value = i ? -number : number;
+  return true;
+}
+
+// ReadNumberText of a text ReadPlainWholeNumber does not take.
+int ReadOtherNumberText(std::string_view text, double* value);
 
 // 1 for a whole number within the 32-bit signed range.
 int IsLongTest(double test);

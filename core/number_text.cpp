@@ -1,6 +1,9 @@
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <string>
 
 #include "core/data.h"
 #include "core/mystring.h"
@@ -52,28 +55,75 @@ std::string ShortestFixed(double number) {
   return out;
 }
 
+// A number of at most four decimals below 1e9 in magnitude, the usual result of money and
+// measures: its shortest round-trip digits are those of the fewest decimals that read back as the
+// number, and one division tells that exactly. None needs rounding at the tenth decimal. False
+// for any other number.
+bool WriteShortDecimal(double number, std::string& out, double* reads_as) {
+  double magnitude = std::fabs(number);
+  if (!(magnitude < 1e9)) return false;
+  constexpr std::int64_t kScales[] = {10, 100, 1000, 10000};
+  for (std::size_t decimals = 1; decimals <= std::size(kScales); ++decimals) {
+    auto scale = static_cast<double>(kScales[decimals - 1]);
+    double units = std::round(magnitude * scale);
+    if (units / scale != magnitude) continue;
+    auto count = static_cast<std::int64_t>(units);
+    std::string fraction = std::to_string(count % kScales[decimals - 1]);
+    out = number < 0 ? "-" : "";
+    out += std::to_string(count / kScales[decimals - 1]);
+    out += '.';
+    out.append(decimals - fraction.size(), '0');
+    out += fraction;
+    // As the number reader adds them: the decimals are read correctly rounded, as the division
+    // rounds them.
+    double read = static_cast<double>(count / kScales[decimals - 1]) +
+                  static_cast<double>(count % kScales[decimals - 1]) / scale;
+    *reads_as = number < 0 ? -read : read;
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 // The shortest round-trip decimal form is rounded, not the binary value: "%30.10f" would show
 // binary noise ("1234567.1000000001").
-std::string NumberToText(double number) {
+bool WriteNumberText(double number, std::string& out, double* reads_as) {
   // Below 2^53 a whole number's shortest round-trip digits are its exact digits; -0 is "0".
   if (std::fabs(number) < 9007199254740992.0) {
     auto whole = static_cast<long long>(number);
     if (static_cast<double>(whole) == number) {
+      char digits[24];
       // 32-bit digits where they fit: cheaper than 64-bit ones.
-      if (whole >= INT32_MIN && whole <= INT32_MAX) return std::to_string(static_cast<std::int32_t>(whole));
-      return std::to_string(whole);
+      auto written = whole >= INT32_MIN && whole <= INT32_MAX
+                         ? std::to_chars(digits, digits + sizeof digits, static_cast<std::int32_t>(whole))
+                         : std::to_chars(digits, digits + sizeof digits, whole);
+      out.assign(digits, written.ptr);
+      return false;
     }
   }
-  if (!std::isfinite(number) || std::fabs(number) >= 1e88) return "ERROR";
-  // Below 1e-11 nothing reaches the tenth decimal; the sign stays, as "%30.10f" keeps it.
-  if (std::fabs(number) < 1e-11) return number < 0 ? "-0" : "0";
-  std::string text = ShortestFixed(number);
-  RoundDecimalText(text);
-  if (text.find('.') != std::string::npos) {
-    while (text.back() == '0') text.pop_back();
-    if (text.back() == '.') text.pop_back();
+  if (!std::isfinite(number) || std::fabs(number) >= 1e88) {
+    out = "ERROR";
+    return false;
   }
+  // Below 1e-11 nothing reaches the tenth decimal; the sign stays, as "%30.10f" keeps it.
+  if (std::fabs(number) < 1e-11) {
+    out = number < 0 ? "-0" : "0";
+    return false;
+  }
+  if (WriteShortDecimal(number, out, reads_as)) return true;
+  out = ShortestFixed(number);
+  RoundDecimalText(out);
+  if (out.find('.') != std::string::npos) {
+    while (out.back() == '0') out.pop_back();
+    if (out.back() == '.') out.pop_back();
+  }
+  return false;
+}
+
+std::string NumberToText(double number) {
+  std::string text;
+  double reads_as = 0;
+  WriteNumberText(number, text, &reads_as);
   return text;
 }

@@ -194,9 +194,8 @@ void PutChecked(Variables& vars, std::string_view varname, Data* newdata, bool c
 // Steps 1 to 4 of a position check: a single whole number within 32 bits.
 bool PositionNumber(const Data* position, int* out) {
   if (!position || position->rows > 1 || position->cols > 1) return false;
-  const std::string& text = position->first();
   double number = 0;
-  int code = ReadNumberText(text, &number);
+  int code = DataReadNumber(position, &number);
   if (code < 0 || code == kParseTooBig || !IsLongTest(number)) return false;
   *out = static_cast<int>(number);
   return true;

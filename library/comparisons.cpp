@@ -20,8 +20,8 @@ Data* MixedComparison(const Data* input1, const Data* input2, Comparator text, R
   const std::string& a = input1->first();
   const std::string& b = input2->first();
   double x = 0, y = 0;
-  int code1 = ReadNumberText(a, &x);
-  int code2 = ReadNumberText(b, &y);
+  int code1 = DataReadNumber(input1, &x);
+  int code2 = DataReadNumber(input2, &y);
   if (code1 < 0 || code2 < 0) return DataCreateBool(text(a, b));
   if (code1 == kParseTooBig || code2 == kParseTooBig) return DataCreateFalse();
   return DataCreateBool(relation(x, y));

@@ -10,15 +10,16 @@
 
 Data* NumberArgument(const Data* arg, double* value) {
   if (DataIsTable(arg)) return DataTableError();
-  if (!IsLegalNumber(arg->first())) return DataNumberError();
-  if (ParseNumberWithErrorCheck(value, arg->first()) == kParseTooBig) return DataNumberTooBigError();
+  int code = DataReadNumber(arg, value);
+  if (code < 0) return DataNumberError();
+  if (code == kParseTooBig) return DataNumberTooBigError();
   return nullptr;
 }
 
 Data* NumberArguments(const Data* arg1, const Data* arg2, double* value1, double* value2) {
   if (DataIsTable(arg1) || DataIsTable(arg2)) return DataTableError();
-  int code1 = ReadNumberText(arg1->first(), value1);
-  int code2 = ReadNumberText(arg2->first(), value2);
+  int code1 = DataReadNumber(arg1, value1);
+  int code2 = DataReadNumber(arg2, value2);
   if (code1 < 0 || code2 < 0) return DataNumberError();
   if (code1 == kParseTooBig || code2 == kParseTooBig) return DataNumberTooBigError();
   return nullptr;
@@ -39,9 +40,10 @@ enum class IndexCheck { kTable, kNumber, kTooBig, kWhole, kBelowOne, kLimit, kPa
 
 IndexCheck FirstFailedCheck(const IndexArg& index) {
   if (DataIsTable(index.arg)) return IndexCheck::kTable;
-  if (!IsLegalNumber(index.arg->first())) return IndexCheck::kNumber;
   double value = 0;
-  if (ParseNumberWithErrorCheck(&value, index.arg->first()) == kParseTooBig) return IndexCheck::kTooBig;
+  int code = DataReadNumber(index.arg, &value);
+  if (code < 0) return IndexCheck::kNumber;
+  if (code == kParseTooBig) return IndexCheck::kTooBig;
   if (!IsLongTest(value)) return IndexCheck::kWhole;
   if (value < 1) return IndexCheck::kBelowOne;
   *index.value = static_cast<int32_t>(value);

@@ -55,8 +55,8 @@ Data* Logical(const Data* input1, const Data* input2, Combine combine) {
 
 PlusKind PlusOperands(const Data* input1, const Data* input2, double* a, double* b) {
   if (DataIsTable(input1) || DataIsTable(input2)) return PlusKind::kJoin;
-  int code1 = ReadNumberText(input1->first(), a);
-  int code2 = ReadNumberText(input2->first(), b);
+  int code1 = DataReadNumber(input1, a);
+  int code2 = DataReadNumber(input2, b);
   if (code1 < 0 || code2 < 0) return PlusKind::kJoin;
   if (code1 == kParseTooBig || code2 == kParseTooBig) return PlusKind::kTooBig;
   return PlusKind::kAdd;

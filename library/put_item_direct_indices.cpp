@@ -28,14 +28,16 @@ void PutItemDirectIndices(std::string_view name, const Data* whichcolumn, const 
     const char* field;
     int limit;
     double value;
+    int code;
   };
-  Index indices[] = {{whichcolumn, "whichcolumn", kMaxCols, 0}, {whichrow, "whichrow", kMaxRows, 0}};
+  Index indices[] = {{whichcolumn, "whichcolumn", kMaxCols, 0, 0}, {whichrow, "whichrow", kMaxRows, 0, 0}};
+  for (Index& index : indices) index.code = DataReadNumber(index.arg, &index.value);
   for (const Index& index : indices)
-    if (!IsLegalNumber(index.arg->first()))
+    if (index.code < 0)
       Fatal(Fmt("Index %s to Variable Name %s is Invalid - PutItemDirect %s->holds.text[0]", MessageText(index.arg->first()).c_str(),
                 var.c_str(), index.field));
-  for (Index& index : indices)
-    if (ParseNumberWithErrorCheck(&index.value, index.arg->first()) == kParseTooBig)
+  for (const Index& index : indices)
+    if (index.code == kParseTooBig)
       Fatal(Fmt("Index %s to Variable Name %s is Too Big", MessageText(index.arg->first()).c_str(), var.c_str()));
   for (const Index& index : indices)
     if (!IsLongTest(index.value) || index.value < 1)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/errors.h"
+#include "core/number_model.h"
 #include "tests/support/child_run.h"
 
 namespace {
@@ -125,6 +126,51 @@ TEST(Data, WriteDataIntoDataMovesTheCells) {
   EXPECT_EQ(Cells(u), (std::vector<std::string>{"", ""}));
   DataFree(t);
   DataFree(u);
+}
+
+// A number read from the first cell is kept only while the cell keeps its text: every way of
+// writing the cell in place, of the same length or not, reads back as the new text.
+TEST(Data, NumberReadAgainAfterTheCellIsWritten) {
+  struct Case {
+    const char* name;
+    const char* before;
+    void (*write)(Data*);
+    int code;
+    double value;
+  };
+  const Case cases[] = {
+      {"cell assigned, same length", "1.25", [](Data* d) { d->text[0] = "3.75"; }, kParseOk, 3.75},
+      {"cell grown in place", "0.5", [](Data* d) { d->text[0] += "5"; }, kParseOk, 0.55},
+      {"one character changed", " 2.5", [](Data* d) { d->text[0][1] = '7'; }, kParseOk, 7.5},
+      {"no longer a number", "0.5", [](Data* d) { d->text[0] = "0.x"; }, -1, 0},
+      {"now a number", "1.x", [](Data* d) { d->text[0] = "1.5"; }, kParseOk, 1.5},
+      {"now too big", "1.5", [](Data* d) { d->text[0] = "20000000000000.5"; }, kParseTooBig, 0},
+      {"set whole", "0.25", [](Data* d) { DataSet(d, "0.75"); }, kParseOk, 0.75},
+      {"put into the first cell", "0.25", [](Data* d) { DataPutIndex(d, 0, 0, "-0.5"); }, kParseOk, -0.5},
+      {"swapped with another cell", "0.25", [](Data* d) {
+         DataPutIndex(d, 1, 0, "9.5");
+         DataFlipItems(d, 1, 1, 2, 1);
+       }, kParseOk, 9.5},
+      {"set to a number", "0.25", [](Data* d) { DataSetNumber(d, 0.125); }, kParseOk, 0.125},
+      {"emptied", "0.25", [](Data* d) { d->text[0].clear(); }, -1, 0},
+  };
+  for (const Case& c : cases) {
+    Data* d = DataCreateString(c.before);
+    Data* copy = DataCopy(d);
+    double value = -1;
+    ASSERT_EQ(DataReadNumber(d, &value), ReadNumberText(c.before, &value)) << c.name;
+    DataReadNumber(d, &value);  // read twice: the second answer is the one kept
+    c.write(d);
+    value = 0;
+    EXPECT_EQ(DataReadNumber(d, &value), c.code) << c.name;
+    if (c.code == kParseOk) {
+      EXPECT_EQ(value, c.value) << c.name;
+    }
+    // The copy made before keeps its own text and answer.
+    EXPECT_EQ(DataReadNumber(copy, &value), ReadNumberText(c.before, &value)) << c.name;
+    DataFree(copy);
+    DataFree(d);
+  }
 }
 
 TEST(Data, OwnershipRules) {

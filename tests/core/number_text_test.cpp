@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "core/data.h"
+#include "core/number_model.h"
 
 TEST(NumberText, DataSetNumberWritesTheCellText) {
   struct Case {
@@ -83,4 +87,47 @@ TEST(NumberText, WholeNumbersAsTheirShortestDigits) {
       if (whole == 0) continue;  // "0" for either zero, in the table above
       EXPECT_EQ(NumberToText(whole), shortest(whole)) << whole;
     }
+}
+
+// Numbers of a few decimals, and sums and products of them that land beside one, are written as
+// their shortest round-trip fixed digits wherever those have at most ten decimals.
+TEST(NumberText, ShortDecimalsAsTheirShortestDigits) {
+  auto shortest = [](double number) {
+    char buffer[400];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::fixed);
+    return std::string(buffer, result.ptr);
+  };
+  std::vector<double> numbers = {0.1 + 0.2, 1234567.1, 0.0001, 0.00015, 999999999.9999, 999999999.99995, 1e9 - 0.5,
+                                 1e9 + 0.5, 123456789.0001, 0.3 * 3, 1.1 * 1.1, 4.35 * 100, 0.07 * 100};
+  std::mt19937_64 random(777);
+  const double scales[] = {1, 10, 100, 1000, 10000, 100000};
+  for (int round = 0; round < 40000; ++round) {
+    double scale = scales[random() % std::size(scales)];
+    double a = static_cast<double>(random() % 2000000000) / scale;
+    double b = static_cast<double>(random() % 100000) / scales[random() % std::size(scales)];
+    numbers.insert(numbers.end(), {a, a + b, a - b, a * b, std::nextafter(a, 0.0), std::nextafter(a, 1e10)});
+  }
+  for (double number : numbers)
+    for (double sign : {1.0, -1.0}) {
+      double value = sign * number;
+      std::string expected = shortest(value);
+      std::size_t point = expected.find('.');
+      if (std::floor(value) == value || std::fabs(value) < 1e-4 || point == std::string::npos ||
+          expected.size() - point - 1 > 10)
+        continue;  // whole numbers and rounded ones are tested above
+      EXPECT_EQ(NumberToText(value), expected) << value;
+    }
+  // A value set to a number reads back as its text reads, to the last bit, however it was written.
+  Data* d = DataCreateText();
+  for (double number : numbers)
+    for (double sign : {1.0, -1.0}) {
+      DataSetNumber(d, sign * number);
+      double kept = 0, read = 0;
+      int code = DataReadNumber(d, &kept);
+      ASSERT_EQ(code, ReadNumberText(d->first(), &read)) << d->first();
+      if (code == kParseOk) {
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(kept), std::bit_cast<std::uint64_t>(read)) << d->first();
+      }
+    }
+  DataFree(d);
 }
