@@ -171,26 +171,3 @@ std::string gethomepage(Settings& settings, Files& files) {
   return home;
 }
 
-std::string get_exit_filename(Settings& settings, Files& files) {
-  std::string path = constructfilename(settings, files, "/system/conf/error.conf", kKudRead);
-  std::string text;
-  if (!path.empty() && ReadWholeFile(path, text)) {
-    TextLines lines(text, 499);
-    for (std::string line; lines.Next(line);) {
-      std::size_t colon = line.find(':');
-      for (std::size_t i = 0; i < line.size() && i < colon; ++i) line[i] = AsciiUpper(line[i]);
-      std::string_view rest(line);
-      while (!rest.empty() && IsAsciiSpace(static_cast<unsigned char>(rest[0]))) rest.remove_prefix(1);
-      if (rest.substr(0, 12) != "EXPIREDPAGE:") continue;
-      rest.remove_prefix(12);
-      while (!rest.empty() && IsAsciiSpace(static_cast<unsigned char>(rest[0]))) rest.remove_prefix(1);
-      std::size_t end = 0;
-      while (end < rest.size() && !IsAsciiSpace(static_cast<unsigned char>(rest[end]))) ++end;
-      if (end == 0) break;
-      std::string page(rest.substr(0, end));
-      if (page[0] != '/') page.insert(0, "/");
-      return page;
-    }
-  }
-  return gethomepage(settings, files);
-}

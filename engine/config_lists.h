@@ -22,5 +22,3 @@ int check_dreq(const Data* mbrfile, std::string_view dbname, std::string_view at
 void read_expire(Settings& settings, Files& files);
 // The home page's name: the first line of home.conf, "index.html" without one.
 std::string gethomepage(Settings& settings, Files& files);
-// The page to show for an expired link, from the EXPIREDPAGE: line of error.conf.
-std::string get_exit_filename(Settings& settings, Files& files);

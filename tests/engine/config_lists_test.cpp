@@ -72,8 +72,6 @@ TEST_F(ConfLists, OwnFilesAreReadInsideASandbox) {
   read_startlist(CurrentRun().settings, CurrentRun().files);
   EXPECT_EQ(Sorted(CurrentRun().settings.config.accesshtmllist), (std::vector<std::string>{"login.html", "shop.html"}));
   EXPECT_EQ(CurrentRun().files.skipsandbox, 0);
-  // error.conf is mapped without the exemption.
-  EXPECT_FATAL(get_exit_filename(CurrentRun().settings, CurrentRun().files), "Illegal KUD file reference (/system/conf/error.conf)");
 }
 
 TEST_F(ConfLists, JumpRowsOfAMemberHostFile) {
@@ -163,26 +161,6 @@ TEST_F(ConfLists, HomePage) {
   CurrentRun().settings.config.homefilecontents.clear();
   Conf("home.conf", std::string(100, 'h'));
   EXPECT_EQ(gethomepage(CurrentRun().settings, CurrentRun().files), std::string(79, 'h'));
-}
-
-TEST_F(ConfLists, ExpiredPage) {
-  struct Case {
-    const char* text;
-    const char* page;
-  } cases[] = {
-      {nullptr, "index.html"},
-      {"  expiredpage: gone.html", "/gone.html"},
-      {"Other: x\nEXPIREDPAGE:/x.html extra\n", "/x.html"},
-      {"ExpiredPage:   \nEXPIREDPAGE: later.html", "index.html"},
-      {"expired page: x.html", "index.html"},
-      {"EXPIREDPAGE: Mixed.HTML", "/Mixed.HTML"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.text ? c.text : "(none)");
-    std::filesystem::remove(tree.Path("private/system/conf/error.conf"));
-    if (c.text) Conf("error.conf", c.text);
-    EXPECT_EQ(get_exit_filename(CurrentRun().settings, CurrentRun().files), c.page);
-  }
 }
 
 }  // namespace
