@@ -5,10 +5,8 @@
 #include "core/number_model.h"
 
 bool NumberMemo::Holds(const std::string& cell) const {
-  if (cell.size() > kLength || length != cell.size()) return false;
-  for (std::size_t i = 0; i < cell.size(); ++i)
-    if (text[i] != cell[i]) return false;
-  return true;
+  // kNone is longer than any kept text, so an unkept memo never holds.
+  return cell.size() <= kLength && length == cell.size() && std::equal(cell.begin(), cell.end(), text.begin());
 }
 
 void NumberMemo::Keep(const std::string& cell, int answer, double number) {

@@ -21,13 +21,11 @@
 #include "language/scanner.h"
 #include "language/page_state.h"
 #include "language/parse_state.h"
-#include "language/run.h"
 
 namespace {
 
-// Values the actions make for themselves; values that come from the grammar's rules go back
-// through ExprRelease.
-void Release(Data* data) { DataFreeIfNecessary(data); }
+// Values the actions make for themselves are freed with DataFreeIfNecessary; values that come
+// from the grammar's rules go back through ExprRelease.
 
 Data* One() { return DataCreateString("1"); }
 
@@ -38,14 +36,14 @@ void PutCounterCell(Variables& vars, ParseStruct* frame, const char* name, Data*
   frame->rowindex = row ? DataCopy(row) : One();
   Data* old = GetData(vars, name);
   Data* changed = PutItem(old, frame->columnindex, frame->rowindex, value);
-  if (changed != old) Release(old);
+  if (changed != old) DataFreeIfNecessary(old);
   PutData(vars, name, changed);
-  Release(changed);
+  DataFreeIfNecessary(changed);
 }
 
 bool IsTrueAndRelease(Data* result) {
   bool yes = result->first() == "TRUE";
-  Release(result);
+  DataFreeIfNecessary(result);
   return yes;
 }
 
@@ -100,7 +98,7 @@ Data* NameValue(Run& run, const char* name) {
 Data* CellValue(Run& run, const char* name, Data* column, Data* row) {
   Data* one = row ? nullptr : One();
   Data* result = GetDataFromDataIndicies(run.vars, name, column, row ? row : one);
-  if (one) Release(one);
+  if (one) DataFreeIfNecessary(one);
   return ExprResult(run.parse, result, {column, row});
 }
 
@@ -173,7 +171,7 @@ void AssignName(Run& run, const char* name, Data* value) {
 void AssignCell(Run& run, const char* name, Data* column, Data* row, Data* value) {
   Data* one = row ? nullptr : One();
   PutItemDirect(run.vars, name, column, row ? row : one, value);
-  if (one) Release(one);
+  if (one) DataFreeIfNecessary(one);
   ExprRelease(run.parse, value);
   ExprRelease(run.parse, column);
   ExprRelease(run.parse, row);
@@ -207,7 +205,7 @@ void WhileHeader(Parse& parse, Data* condition) {
 void SwitchHeader(Parse& parse, Data* value) {
   if (value->rows > 1 || value->cols > 1) exit_message("Tables are not allowed in SWITCH statements");
   ParseStruct* frame = parse.parsestruct;
-  if (frame->equalbuffer) Release(frame->equalbuffer);
+  if (frame->equalbuffer) DataFreeIfNecessary(frame->equalbuffer);
   frame->equalbuffer = DataCopy(value);
   ExprRelease(parse, value);
 }
@@ -249,7 +247,7 @@ void ForValue(Run& run, const char* name, Data* column, Data* row, Data* start, 
       if (step) {
         Data* zero = DataCreateString("0");
         frame->stepdown = IsTrueAndRelease(LThEqual(step, zero));
-        Release(zero);
+        DataFreeIfNecessary(zero);
       }
       if (column) {
         PutCounterCell(run.vars, frame, name, column, row, start);
@@ -265,7 +263,7 @@ void ForValue(Run& run, const char* name, Data* column, Data* row, Data* start, 
     }
     Data* test = frame->stepdown ? GThEqual(value, frame->equalbuffer) : LThEqual(value, frame->equalbuffer);
     frame->executeflag = IsTrueAndRelease(test);
-    Release(value);
+    DataFreeIfNecessary(value);
   }
   ExprRelease(parse, start);
   ExprRelease(parse, end);
@@ -282,7 +280,7 @@ void ForCount(Run& run, const char* table, bool columns, const char* name, Data*
       if (row) CheckIndex(row);
       Data* counted = GetData(run.vars, table);
       frame->equalbuffer = columns ? NumCols(counted) : NumRows(counted);
-      Release(counted);
+      DataFreeIfNecessary(counted);
       frame->indexbuffer = name;
       frame->hasindex = true;
       Data* zero = DataCreateString("0");
@@ -291,14 +289,14 @@ void ForCount(Run& run, const char* table, bool columns, const char* name, Data*
       } else {
         PutData(run.vars, name, zero);
       }
-      Release(zero);
+      DataFreeIfNecessary(zero);
     }
     Data* one = One();
     Data* value = frame->columnindex ? VarTableIncVarIndex(run.vars, frame->indexbuffer, frame->columnindex, frame->rowindex, one)
                                      : VarTableIncVar(run.vars, frame->indexbuffer, one);
-    Release(one);
+    DataFreeIfNecessary(one);
     frame->executeflag = IsTrueAndRelease(LThEqual(value, frame->equalbuffer));
-    Release(value);
+    DataFreeIfNecessary(value);
   }
   ExprRelease(run.parse, column);
   ExprRelease(run.parse, row);
@@ -310,24 +308,24 @@ void ForName(Run& run, const char* table, bool columns, const char* name) {
   if (!frame->hasindex) {
     Data* counted = GetData(run.vars, table);
     frame->equalbuffer = columns ? NumCols(counted) : NumRows(counted);
-    Release(counted);
+    DataFreeIfNecessary(counted);
     frame->indexbuffer = name;
     frame->hasindex = true;
     ReplaceHeld(frame->counter, DataCreateString("0"));
   }
   Data* one = One();
   Data* next = Plus(frame->counter, one);
-  Release(one);
+  DataFreeIfNecessary(one);
   bool more = IsTrueAndRelease(LThEqual(next, frame->equalbuffer));
   if (more) {
     ReplaceHeld(frame->counter, next);
     Data* source = GetData(run.vars, table);
     Data* part = columns ? Column(source, frame->counter) : Row(source, frame->counter);
-    Release(source);
+    DataFreeIfNecessary(source);
     PutData(run.vars, frame->indexbuffer, part);
-    Release(part);
+    DataFreeIfNecessary(part);
   } else {
-    Release(next);
+    DataFreeIfNecessary(next);
   }
   frame->executeflag = more;
 }
@@ -429,7 +427,7 @@ void ReturnStatement(Parse& parse, Data* value) {
       frame->parentexecuteflag = false;
       if (frame == call) break;
     }
-    if (call->functionreturnstruct) Release(call->functionreturnstruct);
+    if (call->functionreturnstruct) DataFreeIfNecessary(call->functionreturnstruct);
     call->functionreturnstruct = DataCopy(value);
   }
   ExprRelease(parse, value);

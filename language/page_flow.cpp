@@ -23,8 +23,6 @@
 
 namespace {
 
-void Release(Data* data) { DataFreeIfNecessary(data); }
-
 // er_ helpers leave their text in errmsg, which yyerror formats into: take a copy first.
 void ScriptError(const std::string& message) { yyerror(std::string(message).c_str()); }
 
@@ -33,7 +31,7 @@ void ScriptError(const std::string& message) { yyerror(std::string(message).c_st
 long GotoLimit(Variables& vars) {
   Data* limit = GetData(vars, "KARVIS.MAXGOTOS");
   long n = std::strtol(limit->first().c_str(), nullptr, 10);
-  Release(limit);
+  DataFreeIfNecessary(limit);
   return std::clamp(n, 10L, 100L);
 }
 
@@ -49,7 +47,7 @@ long GotoLimit(Variables& vars) {
     SkipSandbox engine_file(files);
     Data* path = DataCreateString(constructfilename(run.settings, files, "/system/conf/" + host + ".mbr", kKudRead));
     member = GetFile(run.vars, path, ",");
-    Release(path);
+    DataFreeIfNecessary(path);
   }
   if (!member || member->first() == "ERROR") exit_message("GOTO destination cluster file not found.");
   AddCurrentDirectory(run.settings, page);
@@ -122,7 +120,7 @@ void ExpandFile(Run& run, Data* name) {
   if (parse.parsestruct->executeflag) {
     Data* text = ReadScriptFile(run.vars, run.session, run.settings, run.files, name, nullptr);
     yy_inject_bytes(parse, text->first());
-    Release(text);
+    DataFreeIfNecessary(text);
   }
   ExprRelease(parse, name);
 }

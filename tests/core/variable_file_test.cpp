@@ -15,7 +15,6 @@
 #include "language/run.h"
 #include "settings/config.h"
 #include "core/session_time.h"
-#include "language/run.h"
 #include "library/date_formats.h"
 #include "tests/support/expect_fatal.h"
 #include "tests/support/installed_trees.h"

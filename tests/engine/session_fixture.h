@@ -13,7 +13,6 @@
 #include "settings/config.h"
 #include "engine/engine_state.h"
 #include "engine/history.h"
-#include "language/run.h"
 #include "tests/support/temp_tree.h"
 
 // A variable as text: cells of a row joined with ',', rows with ';'; "ERROR" when unset.

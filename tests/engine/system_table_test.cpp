@@ -9,11 +9,9 @@
 
 #include "language/run.h"
 #include "settings/config.h"
-#include "language/run.h"
 #include "platform/byte_lock.h"
 #include "tests/support/expect_fatal.h"
 #include "engine/engine_state.h"
-#include "language/run.h"
 #include "tests/support/temp_tree.h"
 
 namespace {

@@ -10,7 +10,6 @@
 #include "language/run.h"
 #include "settings/config.h"
 #include "files/sandbox.h"
-#include "language/run.h"
 #include "platform/files.h"
 #include "tests/support/temp_tree.h"
 

@@ -10,7 +10,6 @@
 #include "core/cluster_text.h"
 #include "core/data.h"
 #include "core/variables.h"
-#include "language/run.h"
 #include "net/net_state.h"
 #include "tests/support/installed_trees.h"
 

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "files/sandbox.h"
-#include "language/run.h"
 #include "tests/support/expect_fatal.h"
 #include "tests/support/temp_tree.h"
 
