@@ -27,6 +27,16 @@ std::string FunctionName(std::string_view name) {
   return GetUpperString(name.substr(0, kVariableNameSize - 1));
 }
 
+// Whether a stored (upper-cased) name is FunctionName(name), without building that text: every
+// call looks its function up.
+bool IsNameOf(const std::string& stored, std::string_view name) {
+  name = name.substr(0, kVariableNameSize - 1);
+  if (stored.size() != name.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i)
+    if (stored[i] != AsciiUpper(name[i])) return false;
+  return true;
+}
+
 }  // namespace
 
 Function* FunctionCreate(std::string_view name, const Data* params, const Data* locals, std::string_view code) {
@@ -47,9 +57,8 @@ Function* FunctionCreate(std::string_view name, const Data* params, const Data* 
 
 Function* VariableTableFindFunction(VariableTable* table, std::string_view name) {
   if (!table) return nullptr;
-  std::string upper = FunctionName(name);
   for (const auto& function : table->myfunctions)
-    if (function->name == upper) return function.get();
+    if (IsNameOf(function->name, name)) return function.get();
   return nullptr;
 }
 

@@ -408,7 +408,7 @@ void CallHead(Run& run, const char* name, bool withargs) {
   }
   DropHolds(parse, from);
   // The record stays in the global scope while the body is set up; nothing here defines one.
-  yy_inject_function_bytes(parse, function->code);
+  yy_inject_function_bytes(parse, *function);
 }
 
 Data* CallReturnValue(Parse& parse) {
@@ -428,6 +428,11 @@ void ReturnStatement(Parse& parse, Data* value) {
       if (frame == call) break;
     }
     if (call->functionreturnstruct) DataFreeIfNecessary(call->functionreturnstruct);
+    // A new value that nothing owns or holds is the one the copy would be: it passes as it is.
+    if (value && !DataIsLocked(value)) {
+      call->functionreturnstruct = value;
+      return;
+    }
     call->functionreturnstruct = DataCopy(value);
   }
   ExprRelease(parse, value);

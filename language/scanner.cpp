@@ -7,6 +7,7 @@
 
 #include "language/block_reader.h"
 #include "core/errors.h"
+#include "core/functions.h"
 #include "core/mystring.h"
 #include "core/run_limit.h"
 #include "language/parse_frames.h"
@@ -586,15 +587,20 @@ void yy_inject_bytes(Parse& parse, std::string_view bytes) {
   ScanFrameText(parse, nullptr);
 }
 
-void yy_inject_function_bytes(Parse& parse, std::string_view bytes) {
+void yy_inject_function_bytes(Parse& parse, const Function& function) {
   PreparedBodies& prepared_bodies = parse.prepared_bodies;
-  auto found = prepared_bodies.find(bytes);
-  if (found == prepared_bodies.end()) {
+  auto found = prepared_bodies.find(&function);
+  if (found == prepared_bodies.end() || found->second.source != function.code) {
     std::string text = " INTERNALSTARTFUNCTION ";
-    text += InjectionFilter(bytes);
+    text += InjectionFilter(function.code);
     text += " RETURN '' /RETURN INTERNALENDFUNCTION INTERNALCLEANUPFUNCTION";
-    if (prepared_bodies.size() >= kPreparedBodies) prepared_bodies.clear();
-    found = prepared_bodies.emplace(std::string(bytes), PreparedBody{std::move(text), std::make_shared<TokenCache>()}).first;
+    if (found != prepared_bodies.end()) {
+      prepared_bodies.erase(found);
+    } else if (prepared_bodies.size() >= kPreparedBodies) {
+      prepared_bodies.clear();
+    }
+    PreparedBody body{function.code, std::move(text), std::make_shared<TokenCache>()};
+    found = prepared_bodies.emplace(&function, std::move(body)).first;
   }
   parse.parsestruct->readbuffer = found->second.text;
   ScanFrameText(parse, found->second.tokens);

@@ -8,9 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "language/text_hash.h"
-
 class TokenCache;
+struct Function;
 struct Parse;
 struct Run;
 union YYSTYPE;
@@ -32,13 +31,16 @@ struct LexBufferStruct {
   ScanBuffer firststate;
 };
 
-// A function body as it is scanned, with the lexemes of its earlier calls.
+// A function body as it is scanned, with the lexemes of its earlier calls, and the body it was
+// made from: a record freed and another made at its address must not find it.
 struct PreparedBody {
+  std::string source;
   std::string text;
   std::shared_ptr<TokenCache> tokens;
 };
-// The bodies of the functions called lately, by the body text they were defined with.
-using PreparedBodies = std::unordered_map<std::string, PreparedBody, TextHash, std::equal_to<>>;
+// The bodies of the functions called lately, by their record: a call finds its body without
+// hashing the body's text.
+using PreparedBodies = std::unordered_map<const Function*, PreparedBody>;
 
 // Token numbers the scanner returns besides the grammar's own: the comment markers and "$" are
 // grammar tokens too; these name them for the scanner's tests.
@@ -49,7 +51,7 @@ void yy_switch_to_buffer(Parse& parse, const ScanBuffer& buffer);
 // Scans the span [start, end) of the frame's text again, keeping what it finds for the next pass.
 void yy_scan_span(Parse& parse, ParseStruct* owner, int start, int end);
 void yy_inject_bytes(Parse& parse, std::string_view bytes);
-void yy_inject_function_bytes(Parse& parse, std::string_view bytes);
+void yy_inject_function_bytes(Parse& parse, const Function& function);
 int is_separator(char c);
 void PushLexBufferStruct(Parse& parse);
 void PopLexBufferStruct(Parse& parse);

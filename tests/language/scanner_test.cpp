@@ -184,7 +184,9 @@ class Driver {
  public:
   // passes: for each loop in turn, how many passes its header lets through.
   Driver(std::vector<int> passes, std::string expansion, std::string body)
-      : passes_(std::move(passes)), expansion_(std::move(expansion)), body_(std::move(body)) {}
+      : passes_(std::move(passes)), expansion_(std::move(expansion)) {
+    function_.code = std::move(body);
+  }
   std::vector<std::string> Run() {
     std::vector<std::string> out;
     for (int t; (t = Lex()) != 0;) {
@@ -202,16 +204,17 @@ class Driver {
         PushLexBufferStruct(parse());
         SetLexBufferStruct(parse());
         PushVariableTable(CurrentRun().vars);
-        yy_inject_function_bytes(parse(), body_);
+        yy_inject_function_bytes(parse(), function_);
       }
     }
     return out;
   }
+  Function& function() { return function_; }
 
  private:
   std::vector<int> passes_;
   std::string expansion_;
-  std::string body_;
+  Function function_;
 };
 
 TEST_F(ScannerTest, ALoopReplaysItsTextFromItsFrame) {
@@ -249,6 +252,20 @@ TEST_F(ScannerTest, ALoopInsideSplicedTextReScansTheSplice) {
                                    "DO:DO@11", "/WHILE:/WHILE@1", "WHILE:WHILE@6", "ID:c@8", "DO:DO@11",
                                    "/WHILE:/WHILE@18", "ID:x@18"};
   EXPECT_EQ(got, want);
+}
+
+TEST_F(ScannerTest, ACallScansTheBodyItsRecordHoldsNow) {
+  // Bodies are kept by record; a record made where a freed one was must not get the old body.
+  Driver driver({}, "", "a");
+  Page("call");
+  std::vector<std::string> first = driver.Run();
+  driver.function().code = "b";
+  while (parse().parsestruct) PopParseStruct(parse());
+  Page("call");
+  std::vector<std::string> second = driver.Run();
+  ASSERT_EQ(first.size(), second.size());
+  EXPECT_EQ(first[2], "ID:a@24");
+  EXPECT_EQ(second[2], "ID:b@24");
 }
 
 TEST(Keywords, AreFoundInAnyCaseAndThenSharesDo) {
