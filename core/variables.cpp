@@ -11,11 +11,19 @@
 
 namespace {
 
+void NewGeneration(ScopeStack& scopes) { scopes.generation = ++scopes.newest; }
+
 void SyncScopePointers(Variables& vars) {
   ScopeStack& scopes = vars.scopes;
-  ++scopes.generation;
   vars.variabletables = scopes.tables.empty() ? nullptr : scopes.tables.back().get();
   vars.lastvariabletable = scopes.tables.empty() ? nullptr : scopes.tables.front().get();
+}
+
+// The stack was replaced as a whole: no earlier state comes back.
+void ResetScopes(Variables& vars) {
+  vars.scopes.before.assign(vars.scopes.tables.size(), 0);
+  NewGeneration(vars.scopes);
+  SyncScopePointers(vars);
 }
 
 // A name upper-cased into a buffer of the stored size: lookups allocate nothing.
@@ -92,9 +100,11 @@ void AppendVariable(VariableTable* table, Variable&& var) {
   }
 }
 
-// A variable added to a scope of the stack can make a resolved name stale.
+// A variable added to a scope of the stack can make a resolved name stale. The states below the
+// innermost scope see only the outer scopes: one of those gaining a variable changes them too.
 void AddVariable(Variables& vars, VariableTable* table, Variable&& var) {
-  ++vars.scopes.generation;
+  NewGeneration(vars.scopes);
+  if (table != vars.variabletables) std::fill(vars.scopes.before.begin(), vars.scopes.before.end(), 0);
   AppendVariable(table, std::move(var));
 }
 
@@ -323,14 +333,21 @@ void PushVariableTable(Variables& vars) {
     vars.scopes.tables.push_back(std::move(spare_tables.back()));
     spare_tables.pop_back();
   }
+  vars.scopes.before.push_back(vars.scopes.generation);
+  NewGeneration(vars.scopes);
   SyncScopePointers(vars);
 }
 
 void PopVariableTable(Variables& vars) {
-  auto& tables = vars.scopes.tables;
+  ScopeStack& scopes = vars.scopes;
+  auto& tables = scopes.tables;
   if (tables.empty()) return;
   std::unique_ptr<VariableTable> top = std::move(tables.back());
   tables.pop_back();
+  std::uint64_t before = scopes.before.back();
+  scopes.before.pop_back();
+  if (before != 0 && !tables.empty()) scopes.generation = before;
+  else NewGeneration(scopes);
   SyncScopePointers(vars);
   top->index.clear();
   top->myvars.clear();
@@ -346,7 +363,7 @@ void DropAllVariableTables(Variables& vars) {
   // Deliberately not freed: the process ends with the request, and its exit releases them at once.
   for (auto& table : vars.scopes.tables) vars.dropped_tables.push_back(std::move(table));
   vars.scopes.tables.clear();
-  SyncScopePointers(vars);
+  ResetScopes(vars);
 }
 
 int ScopeCount(const Variables& vars) { return static_cast<int>(vars.scopes.tables.size()); }
@@ -360,7 +377,7 @@ void InstallVariableTables(Variables& vars, std::vector<std::unique_ptr<Variable
   FreeAllVariableTables(vars);
   for (std::size_t i = tables.size(); i-- > 0;) vars.scopes.tables.push_back(std::move(tables[i]));
   tables.clear();
-  SyncScopePointers(vars);
+  ResetScopes(vars);
 }
 
 // The visible variable's own value when it has the given type, else a new "ERROR".

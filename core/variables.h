@@ -48,20 +48,25 @@ struct VariableTable {
 };
 
 // Where a name's visible variable was found, kept by the name's reader so that the next read
-// neither upper-cases nor looks up the name: it stands while the scopes' generation (a scope
-// pushed or popped, a variable added) is the one it was found in.
+// neither upper-cases nor looks up the name: it stands while the scopes' generation is the one
+// it was found in.
 struct NameSlot {
   std::uint64_t generation = 0;
   VariableTable* table = nullptr;
   std::list<Variable>::iterator it;
 };
 
-// The scope stack: [0] is the global scope, the last entry the innermost. The generation
-// counts the changes that can make a resolved name stale: a scope pushed or popped, a variable
-// added.
+// The scope stack: [0] is the global scope, the last entry the innermost. The generation names
+// the stack's state as far as resolving names goes; a scope pushed or a variable added makes a
+// new one. A pop brings back the generation from before its push when the scopes visible then
+// have gained no variable since, so the names the caller resolved stand after a call.
 struct ScopeStack {
   std::vector<std::unique_ptr<VariableTable>> tables;
+  // For each scope, the generation before its push; 0 once a variable was added to a scope
+  // visible then.
+  std::vector<std::uint64_t> before;
   std::uint64_t generation = 1;
+  std::uint64_t newest = 1;  // the last generation handed out: a new one is always above
 };
 
 // The run's variables.

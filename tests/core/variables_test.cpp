@@ -351,4 +351,34 @@ TEST_F(Scopes, NameSlotsFollowScopeChanges) {
   EXPECT_EQ(Text("x"), "installed");
 }
 
+// A pop brings back the state from before its push, so what the caller resolved stands after a
+// call; a variable that a scope visible to the caller gained meanwhile must still be found.
+TEST_F(Scopes, NameSlotsOfTheCallerSeeWhatChangedDuringACall) {
+  Variables& vars = CurrentRun().vars;
+  NameSlot slot;
+  auto read = [&] {
+    Data* value = GetDataSlot(vars, "x", slot);
+    std::string text = value->first();
+    DataFreeIfNecessary(value);
+    return text;
+  };
+  Set("x", "global");
+  PushVariableTable(vars);  // the caller's scope
+  VariableTable* caller = vars.variabletables;
+  EXPECT_EQ(read(), "global");
+  PushVariableTable(vars);
+  SetLocal("x", "callee");
+  EXPECT_EQ(read(), "callee");
+  PopVariableTable(vars);
+  EXPECT_EQ(read(), "global");
+  PushVariableTable(vars);
+  Data* v = DataCreateString("caller");
+  VariableTablePutData(vars, caller, "x", v);
+  DataFreeIfNecessary(v);
+  PopVariableTable(vars);
+  EXPECT_EQ(read(), "caller");
+  PopVariableTable(vars);
+  EXPECT_EQ(read(), "global");
+}
+
 }  // namespace
