@@ -91,9 +91,24 @@ Variable* MoveToFront(VariableTable* table, VariableList::iterator it) {
   return &*it;
 }
 
-// Adds a record at the head of the list.
-void AppendVariable(VariableTable* table, Variable&& var) {
-  table->myvars.push_back(std::move(var));
+// The value a variable stores, marked as its own: a value another variable owns is copied, a
+// missing one becomes the empty text.
+Data* OwnedValue(Data* data) {
+  Data* stored = !data ? DataCreateText() : data->variablepointer ? DataCopy(data) : data;
+  DataSetVarPointer(stored);
+  return stored;
+}
+
+// A new empty record at the head of the list, in a node the scope kept from its last use if it
+// has one.
+Variable& NewRecord(VariableTable* table) {
+  if (table->spare.empty()) table->myvars.emplace_back();
+  else table->myvars.splice(table->myvars.end(), table->spare, table->spare.begin());
+  return table->myvars.back();
+}
+
+// The head record, named now, goes into the index.
+void IndexHead(VariableTable* table) {
   if (!table->index.empty()) {
     auto last = std::prev(table->myvars.end());
     table->index[last->name] = last;
@@ -102,10 +117,13 @@ void AppendVariable(VariableTable* table, Variable&& var) {
 
 // A variable added to a scope of the stack can make a resolved name stale. The states below the
 // innermost scope see only the outer scopes: one of those gaining a variable changes them too.
-void AddVariable(Variables& vars, VariableTable* table, Variable&& var) {
+void AddVariable(Variables& vars, VariableTable* table, std::string_view upper, Data* stored) {
   NewGeneration(vars.scopes);
   if (table != vars.variabletables) std::fill(vars.scopes.before.begin(), vars.scopes.before.end(), 0);
-  AppendVariable(table, std::move(var));
+  Variable& var = NewRecord(table);
+  var.name.assign(upper);
+  var.vardata = stored;
+  IndexHead(table);
 }
 
 // The scope an upper-cased name belongs to: the innermost only where it is defined.
@@ -152,7 +170,7 @@ void PutIn(Variables& vars, VariableTable* table, std::string_view upper, Data* 
     VariableReplaceData(MoveToFront(table, it), newdata);
     return;
   }
-  AddVariable(vars, table, VariableCreate(upper, newdata));
+  AddVariable(vars, table, upper, OwnedValue(newdata));
 }
 
 constexpr const char* kGetTableMessage = "GetData of %s produced a table for a variable name";
@@ -214,6 +232,8 @@ bool PositionNumber(const Data* position, int* out) {
 }  // namespace
 
 bool SandboxProtectsName(std::string_view uppername) {
+  // Every protected name starts with '#': most writes are let through without asking the engine.
+  if (uppername.empty() || uppername[0] != '#') return false;
   if (!core_services.in_sandbox || !core_services.in_sandbox()) return false;
   return uppername == "#KUDREAD" || uppername == "#KUDWRITE" || uppername == "#KUDPARENT" ||
          uppername == "#KUDFILENAME" || uppername == "#KUDRETURN";
@@ -238,26 +258,10 @@ Variable::~Variable() {
   if (vardata) DataUnsetVarPointer(vardata);
 }
 
-// A value another variable owns is copied; a missing one becomes the empty text.
-static Data* OwnableValue(Data* data) {
-  if (!data) return DataCreateText();
-  return data->variablepointer ? DataCopy(data) : data;
-}
-
-Variable VariableCreate(std::string_view name, Data* data) {
-  Variable var;
-  var.name = GetUpperString(name);
-  var.vardata = OwnableValue(data);
-  DataSetVarPointer(var.vardata);
-  return var;
-}
-
 int VariableReplaceData(Variable* var, Data* data) {
   var->growth = GrowthMark{};
   if (var->vardata == data) return 1;
-  Data* stored = OwnableValue(data);
-  DataSetVarPointer(stored);
-  Data* old = std::exchange(var->vardata, stored);
+  Data* old = std::exchange(var->vardata, OwnedValue(data));
   if (old) DataUnsetVarPointer(old);
   return 1;
 }
@@ -319,10 +323,28 @@ void VariableTablePutIndexData(Variables& vars, VariableTable* vartable, std::st
   if (!value->variablepointer) VariableTablePutData(vars, vartable, name, value);
 }
 
-void VariableTablePutVariable(VariableTable* vartable, Variable&& var) { AppendVariable(vartable, std::move(var)); }
+void VariableTablePutVariable(VariableTable* vartable, Variable&& var) {
+  NewRecord(vartable) = std::move(var);
+  IndexHead(vartable);
+}
 
 namespace {
 constexpr std::size_t kSpareTables = 16;
+// Nodes a popped scope keeps for the variables of its next use (a call's parameters and locals).
+constexpr std::size_t kSpareVariables = 16;
+
+// Empties a popped scope; its values go as its variables' would.
+void ClearTable(VariableTable& table) {
+  table.index.clear();
+  for (Variable& var : table.myvars) {
+    if (Data* value = std::exchange(var.vardata, nullptr)) DataUnsetVarPointer(value);
+    var.growth = GrowthMark{};
+  }
+  std::size_t keep = std::min(table.myvars.size(), kSpareVariables - std::min(table.spare.size(), kSpareVariables));
+  table.spare.splice(table.spare.end(), table.myvars, table.myvars.begin(), std::next(table.myvars.begin(), static_cast<std::ptrdiff_t>(keep)));
+  table.myvars.clear();
+  table.myfunctions.clear();
+}
 }  // namespace
 
 void PushVariableTable(Variables& vars) {
@@ -349,9 +371,7 @@ void PopVariableTable(Variables& vars) {
   if (before != 0 && !tables.empty()) scopes.generation = before;
   else NewGeneration(scopes);
   SyncScopePointers(vars);
-  top->index.clear();
-  top->myvars.clear();
-  top->myfunctions.clear();
+  ClearTable(*top);
   if (vars.spare_tables.size() < kSpareTables) vars.spare_tables.push_back(std::move(top));
 }
 

@@ -43,6 +43,7 @@ struct Variable {
 struct VariableTable {
   std::vector<std::unique_ptr<Function>> myfunctions;
   std::list<Variable> myvars;
+  std::list<Variable> spare;  // emptied records of earlier variables, for new ones (no value)
   // The variables by name, once the scope holds many: a lookup then costs no walk of the list.
   std::unordered_map<std::string_view, std::list<Variable>::iterator> index;
 };
@@ -94,7 +95,6 @@ bool BeginGrowth(Variables& vars, std::string_view varname, Data* value);
 Data* ValueBeforeGrowth(const Variable& var);
 
 // Records.
-Variable VariableCreate(std::string_view name, Data* data);
 int VariableReplaceData(Variable* var, Data* data);
 
 // One table, by name.
