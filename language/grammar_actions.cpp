@@ -427,6 +427,7 @@ void ReturnStatement(Parse& parse, Data* value) {
       frame->parentexecuteflag = false;
       if (frame == call) break;
     }
+    SkipAppendedReturn(parse, *call);
     if (call->functionreturnstruct) DataFreeIfNecessary(call->functionreturnstruct);
     // A new value that nothing owns or holds is the one the copy would be: it passes as it is.
     if (value && !DataIsLocked(value)) {

@@ -577,6 +577,11 @@ void ScanFrameText(Parse& parse, std::shared_ptr<TokenCache> tokens) {
 
 constexpr std::size_t kPreparedBodies = 256;
 
+// What every prepared body ends with: an empty RETURN for a body that returns nothing itself,
+// then the marks that close the call.
+constexpr std::string_view kAppendedReturn = "RETURN '' /RETURN";
+constexpr std::string_view kBodyClose = " INTERNALENDFUNCTION INTERNALCLEANUPFUNCTION";
+
 }  // namespace
 
 void yy_inject_bytes(Parse& parse, std::string_view bytes) {
@@ -593,7 +598,9 @@ void yy_inject_function_bytes(Parse& parse, const Function& function) {
   if (found == prepared_bodies.end() || found->second.source != function.code) {
     std::string text = " INTERNALSTARTFUNCTION ";
     text += InjectionFilter(function.code);
-    text += " RETURN '' /RETURN INTERNALENDFUNCTION INTERNALCLEANUPFUNCTION";
+    text += ' ';
+    text += kAppendedReturn;
+    text += kBodyClose;
     if (found != prepared_bodies.end()) {
       prepared_bodies.erase(found);
     } else if (prepared_bodies.size() >= kPreparedBodies) {
@@ -604,6 +611,17 @@ void yy_inject_function_bytes(Parse& parse, const Function& function) {
   }
   parse.parsestruct->readbuffer = found->second.text;
   ScanFrameText(parse, found->second.tokens);
+}
+
+void SkipAppendedReturn(Parse& parse, const ParseStruct& call) {
+  // The call's own text is the one yy_inject_function_bytes made: it ends with these two.
+  const std::string& text = call.readbuffer;
+  if (parse.yy_current_buffer.text != &text || parse.yy_current_buffer.end != static_cast<int>(text.size())) return;
+  int appended = static_cast<int>(text.size() - kBodyClose.size() - kAppendedReturn.size());
+  if (parse.charno < 0 || parse.charno > appended) return;
+  for (int i = parse.charno; i < appended; ++i)
+    if (text[static_cast<std::size_t>(i)] != ' ') return;
+  parse.charno = static_cast<int>(text.size() - kBodyClose.size());
 }
 
 void PushLexBufferStruct(Parse& parse) { parse.bufferstate.push_back(LexBufferStruct()); }

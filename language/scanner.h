@@ -52,6 +52,9 @@ void yy_switch_to_buffer(Parse& parse, const ScanBuffer& buffer);
 void yy_scan_span(Parse& parse, ParseStruct* owner, int start, int end);
 void yy_inject_bytes(Parse& parse, std::string_view bytes);
 void yy_inject_function_bytes(Parse& parse, const Function& function);
+// After a RETURN has stopped the body of `call`: when all that is left of the body is its
+// appended empty RETURN, the scanner goes on after it instead of dropping its tokens one by one.
+void SkipAppendedReturn(Parse& parse, const ParseStruct& call);
 int is_separator(char c);
 void PushLexBufferStruct(Parse& parse);
 void PopLexBufferStruct(Parse& parse);
