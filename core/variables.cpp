@@ -87,7 +87,8 @@ Variable* FindVariable(VariableTable* table, std::string_view upper) {
 }
 
 Variable* MoveToFront(VariableTable* table, VariableList::iterator it) {
-  table->myvars.splice(table->myvars.end(), table->myvars, it);
+  // Mostly the variable read is the one read last: it is at the head already.
+  if (std::next(it) != table->myvars.end()) table->myvars.splice(table->myvars.end(), table->myvars, it);
   return &*it;
 }
 

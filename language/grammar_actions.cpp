@@ -385,7 +385,8 @@ void CallHead(Run& run, const char* name, bool withargs) {
     DropHolds(parse, from);
     return;
   }
-  Function* function = GetFunction(run.vars, name);
+  std::string_view functionname(name);
+  Function* function = GetFunction(run.vars, functionname);
   if (!function) {
     ErrmsgPrintf("Call to undefined function %s", name);
     exit_message(run.errors.errmsg);
@@ -393,7 +394,7 @@ void CallHead(Run& run, const char* name, bool withargs) {
   PushParseStruct(parse, FRAME_FUNCTIONCALL);
   parse.parsestruct->eqassignflag = parse.eqassignflag;
   parse.eqassignflag = true;
-  parse.parsestruct->whichfunctionname = name;
+  parse.parsestruct->whichfunctionname = functionname;
   PushLexBufferStruct(parse);
   SetLexBufferStruct(parse);
   PushVariableTable(run.vars);
