@@ -341,8 +341,9 @@ void ClearTable(VariableTable& table) {
     if (Data* value = std::exchange(var.vardata, nullptr)) DataUnsetVarPointer(value);
     var.growth = GrowthMark{};
   }
-  std::size_t keep = std::min(table.myvars.size(), kSpareVariables - std::min(table.spare.size(), kSpareVariables));
-  table.spare.splice(table.spare.end(), table.myvars, table.myvars.begin(), std::next(table.myvars.begin(), static_cast<std::ptrdiff_t>(keep)));
+  auto kept = std::next(table.myvars.begin(),
+                        static_cast<std::ptrdiff_t>(std::min(table.myvars.size(), kSpareVariables - table.spare.size())));
+  table.spare.splice(table.spare.end(), table.myvars, table.myvars.begin(), kept);
   table.myvars.clear();
   table.myfunctions.clear();
 }
