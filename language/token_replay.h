@@ -6,14 +6,15 @@
 
 #include <vector>
 
+// The kinds before LEX_KEYWORD yield their token whether the frame executes or not.
 enum LexKind : unsigned char {
   LEX_END,
-  LEX_KEYWORD,
-  LEX_KEYWORD_TEXT,  // a keyword whose text goes to the grammar
   LEX_STRUCTURAL,    // a keyword the scanner acts on (frames, loops, calls)
-  LEX_NAME,
   LEX_COMMENT_OPEN,
   LEX_COMMENT_CLOSE,
+  LEX_KEYWORD,
+  LEX_KEYWORD_TEXT,  // a keyword whose text goes to the grammar
+  LEX_NAME,
   LEX_NUMBER,
   LEX_QUOTED,
   LEX_RELOP,
