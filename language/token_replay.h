@@ -38,8 +38,9 @@ class TokenCache {
  public:
   // The lexeme found at `pos`, when the text still ends where it mattered to it.
   Lexeme* Find(int pos, int text_end) {
-    if (pos < 0 || static_cast<std::size_t>(pos) >= at_.size()) return nullptr;
-    int k = at_[static_cast<std::size_t>(pos)];
+    std::size_t at = static_cast<std::size_t>(pos);  // a negative position is past any text
+    if (at >= at_.size()) return nullptr;
+    int k = at_[at];
     if (k == 0) return nullptr;
     Lexeme& lexeme = lexemes_[static_cast<std::size_t>(k - 1)];
     if (lexeme.end >= 0 ? lexeme.end != text_end : lexeme.probe > text_end) return nullptr;
