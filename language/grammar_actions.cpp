@@ -92,7 +92,8 @@ Data* BinaryOperator(Parse& parse, BinaryOp op, Data* left, Data* right) {
 }
 
 Data* NameValue(Run& run, const char* name) {
-  return ExprValue(run.parse, GetDataSlot(run.vars, name, SlotOfName(run.parse, name)));
+  NameSlotEntry& entry = SlotOfName(run.parse, name);
+  return ExprValue(run.parse, GetDataSlot(run.vars, entry.text, entry.slot));
 }
 
 Data* CellValue(Run& run, const char* name, Data* column, Data* row) {
@@ -189,7 +190,8 @@ bool ConditionIsTrue(const Data* value) {
 
 void AssignName(Run& run, const char* name, Data* value) {
   AssignDone(run.parse);
-  PutDataSlot(run.vars, name, SlotOfName(run.parse, name), value);
+  NameSlotEntry& entry = SlotOfName(run.parse, name);
+  PutDataSlot(run.vars, entry.text, entry.slot, value);
   ExprRelease(run.parse, value);
 }
 
