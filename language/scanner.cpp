@@ -475,9 +475,16 @@ int TokenOf(Parse& parse, YYSTYPE& lval, Variables& vars, Lexeme& found) {
 }
 
 // A kept lexeme that does frame work or yields no token here: its token, or the general path's
-// when it yields none.
+// when it yields none. A structural keyword goes to its frame work directly: a loop's header and
+// end come by here on every pass.
 [[gnu::noinline]] int KeptToken(YYSTYPE& lval, Run& run, Lexeme& kept) {
-  int token = TokenOf(run.parse, lval, run.vars, kept);
+  int token;
+  if (kept.kind == LEX_STRUCTURAL) {
+    MatchLexeme(run.parse, kept);
+    token = StructuralKeyword(run.parse, run.vars, kept.token, kept.start, kept.len);
+  } else {
+    token = TokenOf(run.parse, lval, run.vars, kept);
+  }
   return token >= 0 ? token : NextToken(lval, run);
 }
 
