@@ -376,21 +376,29 @@ inline int MatchLexeme(Parse& parse, const Lexeme& found) {
   return from;
 }
 
-// The pooled text of a name or operator lexeme met the first time, a name checked for its length.
-[[gnu::noinline]] const char* PoolLexeme(Parse& parse, Lexeme& found) {
+int ValueToken(Parse& parse, YYSTYPE& lval, Lexeme& found, int from);
+
+// A name or operator lexeme met the first time: its text is pooled, a name's checked for its
+// length, and the token made as for a kept one.
+[[gnu::noinline]] int FirstPooledToken(Parse& parse, YYSTYPE& lval, Lexeme& found, int from) {
   if (found.kind == LEX_NAME && parse.match_len > kVarSize - 1) {
     ErrmsgPrintf("Variable Name %s is too long.  Max Length = %d", std::string(Excerpt(MatchText(parse))).c_str(),
                  kVarSize - 1);
     exit_message(RunErrors().errmsg);
   }
   found.name = PooledName(parse, MatchText(parse));
-  return found.name;
+  return ValueToken(parse, lval, found, from);
 }
 
-inline const char* PooledText(Parse& parse, Lexeme& found) { return found.name ? found.name : PoolLexeme(parse, found); }
+// NAME = ...: what the right-hand side builds may grow NAME's own value.
+[[gnu::noinline]] int AssignToken(Parse& parse) {
+  AssignTarget(parse, parse.parsestruct->lastname);
+  return ASSIGN;
+}
 
 // The token of a matched lexeme that is no frame work, in a frame that executes outside a
-// function body, with its value set; `from` is where the scan began.
+// function body, with its value set; `from` is where the scan began. What needs a call goes out
+// of line as the last thing done, so that a kept token is made without saving registers.
 inline int ValueToken(Parse& parse, YYSTYPE& lval, Lexeme& found, int from) {
   switch (found.kind) {
     case LEX_KEYWORD:
@@ -406,15 +414,15 @@ inline int ValueToken(Parse& parse, YYSTYPE& lval, Lexeme& found, int from) {
     case LEX_QUOTED:
       lval.strval = TextOfToken(parse, MatchText(parse).data() + 1, parse.match_len - 2);
       return LITERAL;
-    case LEX_NAME: {
-      const char* name = PooledText(parse, found);
-      lval.var = name;
-      parse.parsestruct->lastname = name;
+    case LEX_NAME:
+      if (!found.name) return FirstPooledToken(parse, lval, found, from);
+      lval.var = found.name;
+      parse.parsestruct->lastname = found.name;
       parse.parsestruct->lastnameend = parse.charno;
       return IDENTIFIER;
-    }
     case LEX_RELOP:
-      lval.var = PooledText(parse, found);
+      if (!found.name) return FirstPooledToken(parse, lval, found, from);
+      lval.var = found.name;
       return RELOP;
     case LEX_EQUALS:
       if (!parse.eqassignflag) {
@@ -422,9 +430,7 @@ inline int ValueToken(Parse& parse, YYSTYPE& lval, Lexeme& found, int from) {
         return RELOP;
       }
       lval.strval = TextOfToken(parse, MatchText(parse).data(), parse.match_len);
-      // NAME = ...: what the right-hand side builds may grow NAME's own value.
-      if (parse.parsestruct->lastnameend == from) AssignTarget(parse, parse.parsestruct->lastname);
-      return ASSIGN;
+      return parse.parsestruct->lastnameend == from ? AssignToken(parse) : ASSIGN;
     case LEX_CHAR:
       lval.var = CharText(MatchText(parse)[0]);
       return found.token;
