@@ -116,9 +116,11 @@ void IndexHead(VariableTable* table) {
   }
 }
 
-// A variable added to a scope of the stack can make a resolved name stale. The states below the
+// A new variable of the upper-cased name in `table`, storing `data` as its own (OwnedValue). A
+// variable added to a scope of the stack can make a resolved name stale. The states below the
 // innermost scope see only the outer scopes: one of those gaining a variable changes them too.
-void AddVariable(Variables& vars, VariableTable* table, std::string_view upper, Data* stored) {
+void VariableCreate(Variables& vars, VariableTable* table, std::string_view upper, Data* data) {
+  Data* stored = OwnedValue(data);
   NewGeneration(vars.scopes);
   if (table != vars.variabletables) std::fill(vars.scopes.before.begin(), vars.scopes.before.end(), 0);
   Variable& var = NewRecord(table);
@@ -171,7 +173,7 @@ void PutIn(Variables& vars, VariableTable* table, std::string_view upper, Data* 
     VariableReplaceData(MoveToFront(table, it), newdata);
     return;
   }
-  AddVariable(vars, table, upper, OwnedValue(newdata));
+  VariableCreate(vars, table, upper, newdata);
 }
 
 constexpr const char* kGetTableMessage = "GetData of %s produced a table for a variable name";
