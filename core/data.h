@@ -83,6 +83,7 @@ Data* DataCreateError();
 Data* DataCreateTrue();
 Data* DataCreateFalse();
 Data* DataCreateBool(bool value);
+Data* DataCreateNumber(double number);  // DataSetNumber of a new value
 Data* DataCopy(const Data* data);
 Data* DataCopyText(const Data* data);
 

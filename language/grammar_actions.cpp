@@ -1,7 +1,7 @@
 #include "language/grammar_actions.h"
 
-#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/data.h"
@@ -139,8 +139,9 @@ Data* IdxListAdd(Parse& parse, Data* list, Data* item, const char* kind) {
 Data* ConditionOperator(Parse& parse, BinaryOp op, Data* left, Data* right) { return BinaryOperator(parse, op, left, right); }
 
 Data* Comparison(Parse& parse, const char* op, Data* left, Data* right) {
-  static const struct {
-    const char* text;
+  // Views, so that most entries are passed over on their length alone.
+  static constexpr struct {
+    std::string_view text;
     BinaryOp comparator;
   } kComparators[] = {
       {"=", Equal},           {"!=", NotEqual},          {"<>", NotEqual},         {">", GreatrTh},
@@ -148,15 +149,17 @@ Data* Comparison(Parse& parse, const char* op, Data* left, Data* right) {
       {"~~", CmpAny},         {"=|", CmpAnyEqual},       {"=&", CmpAllEqual},      {"~|", CmpAnyBegin},
       {"~&", CmpAllBegin},    {"~~|", CmpAnySubstring},  {"~~&", CmpAllSubstring},
   };
+  std::string_view wanted(op);
   for (const auto& entry : kComparators) {
-    if (std::strcmp(entry.text, op) == 0) return BinaryOperator(parse, entry.comparator, left, right);
+    if (entry.text == wanted) return BinaryOperator(parse, entry.comparator, left, right);
   }
   ErrmsgPrintf("Unknown Comparison %s", op);
   exit_message(RunErrors().errmsg);
 }
 
 bool ConditionIsTrue(const Data* value) {
-  const std::string& first = value->first();
+  // A view: each test is a length comparison first, not a strlen and a compare.
+  std::string_view first = value->first();
   return !(first == "FALSE" || first == "0" || first == "ERROR");
 }
 

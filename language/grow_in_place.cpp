@@ -34,6 +34,7 @@ Data* ConcatValue(Variables& vars, Parse& parse, Data* input1, Data* input2) {
 }
 
 Data* PlusValue(Variables& vars, Parse& parse, Data* input1, Data* input2) {
+  if (Data* sum = PlusWholeNumbers(input1, input2)) return sum;
   double a = 0, b = 0;
   PlusKind kind = PlusOperands(input1, input2, &a, &b);
   return kind == PlusKind::kJoin ? ConcatValue(vars, parse, input1, input2) : PlusNumbers(kind, a, b);

@@ -7,13 +7,13 @@
 
 namespace {
 
-using Relation = bool (*)(double, double);
-
 Data* TextComparison(const Data* input1, const Data* input2, Comparator text, bool table_answer) {
   if (DataIsTable(input1) || DataIsTable(input2)) return DataCreateBool(table_answer);
   return DataCreateBool(text(input1->first(), input2->first()));
 }
 
+// A template, so that each comparison's relation is compiled into it rather than called.
+template <typename Relation>
 Data* MixedComparison(const Data* input1, const Data* input2, Comparator text, Relation relation,
                       bool table_answer) {
   if (DataIsTable(input1) || DataIsTable(input2)) return DataCreateBool(table_answer);

@@ -1,6 +1,10 @@
 #include "library/operators.h"
 
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "core/data.h"
 #include "core/memory.h"
@@ -53,6 +57,19 @@ Data* Logical(const Data* input1, const Data* input2, Combine combine) {
 
 }  // namespace
 
+Data* PlusWholeNumbers(const Data* input1, const Data* input2) {
+  double a = 0, b = 0;
+  if (DataIsTable(input1) || DataIsTable(input2) || !ReadPlainWholeNumber(input1->first(), &a) ||
+      !ReadPlainWholeNumber(input2->first(), &b))
+    return nullptr;
+  // Both below 1e13, so the sum is exact; beyond the limit the general path reports it.
+  double sum = a + b;
+  if (std::fabs(sum) > kNumberLimit) return nullptr;
+  char digits[24];
+  auto written = std::to_chars(digits, digits + sizeof digits, static_cast<std::int64_t>(sum));
+  return DataCreateString(std::string_view(digits, written.ptr));
+}
+
 PlusKind PlusOperands(const Data* input1, const Data* input2, double* a, double* b) {
   if (DataIsTable(input1) || DataIsTable(input2)) return PlusKind::kJoin;
   int code1 = DataReadNumber(input1, a);
@@ -68,6 +85,7 @@ Data* PlusNumbers(PlusKind kind, double a, double b) {
 }
 
 Data* Plus(const Data* input1, const Data* input2) {
+  if (Data* sum = PlusWholeNumbers(input1, input2)) return sum;
   double a = 0, b = 0;
   PlusKind kind = PlusOperands(input1, input2, &a, &b);
   return kind == PlusKind::kJoin ? StrCat(input1, input2) : PlusNumbers(kind, a, b);
@@ -92,7 +110,9 @@ Data* StrCat(const Data* input1, const Data* input2) {
 }
 
 Data* StrCatInto(Data* into, const Data* input2) {
-  std::string second = JoinText(input2);
+  // A one-cell operand is appended as it stands, without a copy of its text first.
+  std::string joined = DataIsTable(input2) ? JoinText(input2) : std::string();
+  const std::string& second = DataIsTable(input2) ? joined : input2->first();
   std::string& text = into->text[0];
   CheckAllocation(text.size() + second.size(), "StrCat");
   text += second;
