@@ -1,10 +1,7 @@
 #include "library/operators.h"
 
-#include <charconv>
 #include <cmath>
-#include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "core/data.h"
 #include "core/memory.h"
@@ -65,9 +62,9 @@ Data* PlusWholeNumbers(const Data* input1, const Data* input2) {
   // Both below 1e13, so the sum is exact; beyond the limit the general path reports it.
   double sum = a + b;
   if (std::fabs(sum) > kNumberLimit) return nullptr;
-  char digits[24];
-  auto written = std::to_chars(digits, digits + sizeof digits, static_cast<std::int64_t>(sum));
-  return DataCreateString(std::string_view(digits, written.ptr));
+  Data* result = DataCreateText();
+  WriteWholeNumberText(static_cast<long long>(sum), result->text[0]);
+  return result;
 }
 
 PlusKind PlusOperands(const Data* input1, const Data* input2, double* a, double* b) {
