@@ -93,13 +93,18 @@ Data* DataCreateString(std::string_view string) {
   return data;
 }
 
-Data* DataCreateError() { return DataCreateString("ERROR"); }
-Data* DataCreateTrue() { return DataCreateString("TRUE"); }
-Data* DataCreateFalse() { return DataCreateString("FALSE"); }
-// Every comparison makes one: straight to the text, without a call per answer.
-Data* DataCreateBool(bool value) {
-  return DataCreateString(value ? std::string_view("TRUE") : std::string_view("FALSE"));
+// A new value of a constant text: a copy of known length is a few stores, not a call.
+template <std::size_t N>
+static Data* CreateConstant(const char (&text)[N]) {
+  Data* data = NewData();
+  data->text[0].append(text, N - 1);
+  return data;
 }
+
+Data* DataCreateError() { return CreateConstant("ERROR"); }
+Data* DataCreateTrue() { return CreateConstant("TRUE"); }
+Data* DataCreateFalse() { return CreateConstant("FALSE"); }
+Data* DataCreateBool(bool value) { return value ? DataCreateTrue() : DataCreateFalse(); }
 
 Data* DataCopyText(const Data* data) {
   if (!data) return nullptr;

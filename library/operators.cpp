@@ -52,19 +52,27 @@ Data* Logical(const Data* input1, const Data* input2, Combine combine) {
   return DataCreateBool(result);
 }
 
+// Both operands plain whole numbers: the usual operands of a count, read without the general
+// tests.
+bool ReadWholePair(const Data* input1, const Data* input2, double* a, double* b) {
+  return !DataIsTable(input1) && !DataIsTable(input2) && ReadPlainWholeNumber(input1->first(), a) &&
+         ReadPlainWholeNumber(input2->first(), b);
+}
+
+// The sum or difference of two such numbers is exact; one within the limit is written as its
+// digits, null beyond it, where the general path reports it.
+Data* WholeResult(double whole) {
+  if (std::fabs(whole) > kNumberLimit) return nullptr;
+  Data* result = DataCreateText();
+  WriteWholeNumberText(static_cast<long long>(whole), result->text[0]);
+  return result;
+}
+
 }  // namespace
 
 Data* PlusWholeNumbers(const Data* input1, const Data* input2) {
   double a = 0, b = 0;
-  if (DataIsTable(input1) || DataIsTable(input2) || !ReadPlainWholeNumber(input1->first(), &a) ||
-      !ReadPlainWholeNumber(input2->first(), &b))
-    return nullptr;
-  // Both below 1e13, so the sum is exact; beyond the limit the general path reports it.
-  double sum = a + b;
-  if (std::fabs(sum) > kNumberLimit) return nullptr;
-  Data* result = DataCreateText();
-  WriteWholeNumberText(static_cast<long long>(sum), result->text[0]);
-  return result;
+  return ReadWholePair(input1, input2, &a, &b) ? WholeResult(a + b) : nullptr;
 }
 
 PlusKind PlusOperands(const Data* input1, const Data* input2, double* a, double* b) {
@@ -89,6 +97,9 @@ Data* Plus(const Data* input1, const Data* input2) {
 }
 
 Data* Minus(const Data* input1, const Data* input2) {
+  double a = 0, b = 0;
+  if (ReadWholePair(input1, input2, &a, &b))
+    if (Data* difference = WholeResult(a - b)) return difference;
   return Arithmetic(input1, input2, SubtractWithErrorCheck, false);
 }
 
