@@ -59,8 +59,8 @@ bool ReadWholePair(const Data* input1, const Data* input2, double* a, double* b)
          ReadPlainWholeNumber(input2->first(), b);
 }
 
-// The sum or difference of two such numbers is exact; one within the limit is written as its
-// digits, null beyond it, where the general path reports it.
+// The sum, difference or product of two such numbers is exact while within the limit (below
+// 2^53): then it is written as its digits; null beyond it, where the general path reports it.
 Data* WholeResult(double whole) {
   if (std::fabs(whole) > kNumberLimit) return nullptr;
   Data* result = DataCreateText();
@@ -104,6 +104,9 @@ Data* Minus(const Data* input1, const Data* input2) {
 }
 
 Data* Mult(const Data* input1, const Data* input2) {
+  double a = 0, b = 0;
+  if (ReadWholePair(input1, input2, &a, &b))
+    if (Data* product = WholeResult(a * b)) return product;
   return Arithmetic(input1, input2, MultiplyWithErrorCheck, false);
 }
 
