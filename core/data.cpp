@@ -62,7 +62,7 @@ Data* NewData() {
   return spare.values[--spare.count];
 }
 
-// Out of line: the destructor would make every free save registers only it needs.
+// Out of line: inlined, the destructor would make every free save registers only it needs.
 [[gnu::noinline]] void DestroyData(Data* data) { delete data; }
 
 void DeleteData(Data* data) {
@@ -111,7 +111,11 @@ Data* DataCopyText(const Data* data) {
   Data* copy = NewData();
   copy->rows = data->rows;
   copy->cols = data->cols;
-  copy->text = data->text;
+  // A single cell, the usual value, is copied into the new value's own cell.
+  if (data->text.size() == 1)
+    copy->text[0] = data->text[0];
+  else
+    copy->text = data->text;
   copy->number = data->number;
   return copy;
 }
@@ -161,16 +165,11 @@ void DataFreeIfNecessary(Data* data, CallerPlace where) {
   if (data && data->variablepointer == 0 && data->temporarycounter == 0) DataFree(data, where);
 }
 
-// Out of line, so that the usual free stays small enough to inline.
-[[gnu::noinline, gnu::cold]] static void ReportUnknownType(const Data* data, CallerPlace where) {
-  ErrmsgPrintf("Data Free Unknown Data Type %d %s:%u", data->type, where.file, where.line);
-  ErrorLog("malloc.txt", RunErrors().errmsg);
-}
-
 void DataFree(Data* data, CallerPlace where) {
   if (!data) return;
   if (data->type != DATA_TEXT && data->type != DATA_GIF) {
-    ReportUnknownType(data, where);
+    ErrmsgPrintf("Data Free Unknown Data Type %d %s:%u", data->type, where.file, where.line);
+    ErrorLog("malloc.txt", RunErrors().errmsg);
     return;
   }
   DeleteData(data);

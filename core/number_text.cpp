@@ -109,8 +109,6 @@ bool WriteShortDecimal(double number, std::string& out, double* reads_as) {
 
 }  // namespace
 
-// The shortest round-trip decimal form is rounded, not the binary value: "%30.10f" would show
-// binary noise ("1234567.1000000001").
 void WriteWholeNumberText(long long whole, std::string& out) {
   char digits[24];
   // 32-bit digits where they fit: cheaper than 64-bit ones.
@@ -122,6 +120,8 @@ void WriteWholeNumberText(long long whole, std::string& out) {
   out.append(std::string_view(digits, written.ptr));
 }
 
+// The shortest round-trip decimal form is rounded, not the binary value: "%30.10f" would show
+// binary noise ("1234567.1000000001").
 bool WriteNumberText(double number, std::string& out, double* reads_as) {
   // Below 2^53 a whole number's shortest round-trip digits are its exact digits; -0 is "0".
   if (std::fabs(number) < 9007199254740992.0) {
