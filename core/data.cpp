@@ -165,11 +165,16 @@ void DataFreeIfNecessary(Data* data, CallerPlace where) {
   if (data && data->variablepointer == 0 && data->temporarycounter == 0) DataFree(data, where);
 }
 
+// Out of line, so that the usual free stays small enough to inline.
+[[gnu::noinline, gnu::cold]] static void ReportUnknownType(const Data* data, CallerPlace where) {
+  ErrmsgPrintf("Data Free Unknown Data Type %d %s:%u", data->type, where.file, where.line);
+  ErrorLog("malloc.txt", RunErrors().errmsg);
+}
+
 void DataFree(Data* data, CallerPlace where) {
   if (!data) return;
   if (data->type != DATA_TEXT && data->type != DATA_GIF) {
-    ErrmsgPrintf("Data Free Unknown Data Type %d %s:%u", data->type, where.file, where.line);
-    ErrorLog("malloc.txt", RunErrors().errmsg);
+    ReportUnknownType(data, where);
     return;
   }
   DeleteData(data);
