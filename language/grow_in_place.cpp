@@ -17,7 +17,7 @@ namespace {
 bool GrowsTarget(Variables& vars, Parse& parse, Data* value) {
   const char* target = parse.parsestruct ? parse.parsestruct->assigntarget : nullptr;
   return target && value->variablepointer == 1 && value->temporarycounter == 1 &&
-         BeginGrowth(vars, target, value, &SlotOfName(parse, target));
+         BeginGrowth(vars, target, value, &SlotOfName(parse, target).slot);
 }
 
 }  // namespace
