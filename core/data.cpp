@@ -1,5 +1,6 @@
 #include "core/data.h"
 
+#include <array>
 #include <utility>
 
 #include "core/errors.h"
@@ -47,33 +48,37 @@ namespace {
 // Freed single cells are kept for the next value: an expression makes and drops several on
 // every pass of a loop. The sanitizer build frees them, so that a value used after its release
 // is still caught.
+constexpr std::size_t kSpareValues = 256;
+// A stack of fixed size: keeping a value is a store, never a reallocation, so that a free stays
+// small enough to inline where it is called.
 struct SpareValues {
-  std::vector<Data*> values;
+  std::array<Data*, kSpareValues> values{};
+  std::size_t count = 0;
 };
 SpareValues& spare = *new SpareValues();
 
 Data* NewData() {
-  if (spare.values.empty()) return new Data();
-  Data* data = spare.values.back();
-  spare.values.pop_back();
-  return data;
+  if (spare.count == 0) return new Data();
+  return spare.values[--spare.count];
 }
+
+// Out of line: inlined, the destructor would make every free save registers only it needs.
+[[gnu::noinline]] void DestroyData(Data* data) { delete data; }
 
 void DeleteData(Data* data) {
 #ifndef KARVIS_SANITIZE
-  constexpr std::size_t kSpareValues = 256;
-  if (spare.values.size() < kSpareValues && data->type == DATA_TEXT && !data->gifdata && data->text.size() == 1 &&
+  if (spare.count < kSpareValues && data->type == DATA_TEXT && !data->gifdata && data->text.size() == 1 &&
       data->text[0].capacity() <= 64) {
     data->rows = 1;
     data->cols = 1;
     data->variablepointer = 0;
     data->temporarycounter = 0;
     data->text[0].clear();
-    spare.values.push_back(data);
+    spare.values[spare.count++] = data;
     return;
   }
 #endif
-  delete data;
+  DestroyData(data);
 }
 
 }  // namespace
@@ -84,13 +89,21 @@ Data* DataCreateText() { return NewData(); }
 
 Data* DataCreateString(std::string_view string) {
   Data* data = NewData();
-  data->text[0].assign(string);
+  data->text[0].append(string);  // the new cell is empty: append skips assign's overlap handling
   return data;
 }
 
-Data* DataCreateError() { return DataCreateString("ERROR"); }
-Data* DataCreateTrue() { return DataCreateString("TRUE"); }
-Data* DataCreateFalse() { return DataCreateString("FALSE"); }
+// A new value of a constant text: a copy of known length is a few stores, not a call.
+template <std::size_t N>
+static Data* CreateConstant(const char (&text)[N]) {
+  Data* data = NewData();
+  data->text[0].append(text, N - 1);
+  return data;
+}
+
+Data* DataCreateError() { return CreateConstant("ERROR"); }
+Data* DataCreateTrue() { return CreateConstant("TRUE"); }
+Data* DataCreateFalse() { return CreateConstant("FALSE"); }
 Data* DataCreateBool(bool value) { return value ? DataCreateTrue() : DataCreateFalse(); }
 
 Data* DataCopyText(const Data* data) {
@@ -98,7 +111,11 @@ Data* DataCopyText(const Data* data) {
   Data* copy = NewData();
   copy->rows = data->rows;
   copy->cols = data->cols;
-  copy->text = data->text;
+  // A single cell, the usual value, is copied into the new value's own cell.
+  if (data->text.size() == 1)
+    copy->text[0] = data->text[0];
+  else
+    copy->text = data->text;
   copy->number = data->number;
   return copy;
 }
@@ -148,11 +165,16 @@ void DataFreeIfNecessary(Data* data, CallerPlace where) {
   if (data && data->variablepointer == 0 && data->temporarycounter == 0) DataFree(data, where);
 }
 
+// Out of line, so that the usual free stays small enough to inline.
+[[gnu::noinline, gnu::cold]] static void ReportUnknownType(const Data* data, CallerPlace where) {
+  ErrmsgPrintf("Data Free Unknown Data Type %d %s:%u", data->type, where.file, where.line);
+  ErrorLog("malloc.txt", RunErrors().errmsg);
+}
+
 void DataFree(Data* data, CallerPlace where) {
   if (!data) return;
   if (data->type != DATA_TEXT && data->type != DATA_GIF) {
-    ErrmsgPrintf("Data Free Unknown Data Type %d %s:%u", data->type, where.file, where.line);
-    ErrorLog("malloc.txt", RunErrors().errmsg);
+    ReportUnknownType(data, where);
     return;
   }
   DeleteData(data);
@@ -204,14 +226,22 @@ Data* DataSetNoCopy(Data* data, std::string&& string) {
   return data;
 }
 
-Data* DataSetNumber(Data* data, double inputnumber) {
-  MakeSingleCell(data);
+// Writes the number into the single cell of `data`, keeping its reading where that is known.
+static Data* WriteNumberCell(Data* data, double number) {
   std::string& cell = data->text[0];
   double reads_as = 0;
-  if (WriteNumberText(inputnumber, cell, &reads_as) && cell.size() <= NumberMemo::kLength)
+  if (WriteNumberText(number, cell, &reads_as) && cell.size() <= NumberMemo::kLength)
     data->number.Keep(cell, kParseOk, reads_as);
   return data;
 }
+
+Data* DataSetNumber(Data* data, double inputnumber) {
+  MakeSingleCell(data);
+  return WriteNumberCell(data, inputnumber);
+}
+
+// A new value is one empty text cell already: arithmetic results skip making it one.
+Data* DataCreateNumber(double number) { return WriteNumberCell(NewData(), number); }
 
 static Data* SetImageRowsAndCols(Data* data, int cols, int rows) {
   return image_value_hooks.set_rows_and_cols ? image_value_hooks.set_rows_and_cols(data, cols, rows) : data;

@@ -83,6 +83,7 @@ Data* DataCreateError();
 Data* DataCreateTrue();
 Data* DataCreateFalse();
 Data* DataCreateBool(bool value);
+Data* DataCreateNumber(double number);  // DataSetNumber of a new value
 Data* DataCopy(const Data* data);
 Data* DataCopyText(const Data* data);
 
@@ -158,4 +159,6 @@ std::string NumberToText(double number);  // the cell text DataSetNumber stores 
 // NumberToText into `out`, in place. True when the text is one whose reading is known without
 // reading it: then `*reads_as` is what ReadNumberText gives for it.
 bool WriteNumberText(double number, std::string& out, double* reads_as);
+// The whole-number case of WriteNumberText: the digits, "-" before them below zero.
+void WriteWholeNumberText(long long whole, std::string& out);
 std::string PutIntegerIntoString(long number);

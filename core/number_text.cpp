@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <iterator>
 #include <string>
+#include <string_view>
 
 #include "core/data.h"
 #include "core/mystring.h"
@@ -84,24 +85,9 @@ bool WriteShortDecimal(double number, std::string& out, double* reads_as) {
   return false;
 }
 
-}  // namespace
-
-// The shortest round-trip decimal form is rounded, not the binary value: "%30.10f" would show
-// binary noise ("1234567.1000000001").
-bool WriteNumberText(double number, std::string& out, double* reads_as) {
-  // Below 2^53 a whole number's shortest round-trip digits are its exact digits; -0 is "0".
-  if (std::fabs(number) < 9007199254740992.0) {
-    auto whole = static_cast<long long>(number);
-    if (static_cast<double>(whole) == number) {
-      char digits[24];
-      // 32-bit digits where they fit: cheaper than 64-bit ones.
-      auto written = whole >= INT32_MIN && whole <= INT32_MAX
-                         ? std::to_chars(digits, digits + sizeof digits, static_cast<std::int32_t>(whole))
-                         : std::to_chars(digits, digits + sizeof digits, whole);
-      out.assign(digits, written.ptr);
-      return false;
-    }
-  }
+// Numbers with a fraction, or beyond the whole numbers WriteNumberText writes itself. Not
+// inlined, so that the whole numbers need little of the call.
+[[gnu::noinline]] bool WriteFractionText(double number, std::string& out, double* reads_as) {
   if (!std::isfinite(number) || std::fabs(number) >= 1e88) {
     out = "ERROR";
     return false;
@@ -119,6 +105,33 @@ bool WriteNumberText(double number, std::string& out, double* reads_as) {
     if (out.back() == '.') out.pop_back();
   }
   return false;
+}
+
+}  // namespace
+
+void WriteWholeNumberText(long long whole, std::string& out) {
+  char digits[24];
+  // 32-bit digits where they fit: cheaper than 64-bit ones.
+  auto written = whole >= INT32_MIN && whole <= INT32_MAX
+                     ? std::to_chars(digits, digits + sizeof digits, static_cast<std::int32_t>(whole))
+                     : std::to_chars(digits, digits + sizeof digits, whole);
+  // clear and append: cheaper than assign, which allows for overlapping text.
+  out.clear();
+  out.append(std::string_view(digits, written.ptr));
+}
+
+// The shortest round-trip decimal form is rounded, not the binary value: "%30.10f" would show
+// binary noise ("1234567.1000000001").
+bool WriteNumberText(double number, std::string& out, double* reads_as) {
+  // Below 2^53 a whole number's shortest round-trip digits are its exact digits; -0 is "0".
+  if (std::fabs(number) < 9007199254740992.0) {
+    auto whole = static_cast<long long>(number);
+    if (static_cast<double>(whole) == number) {
+      WriteWholeNumberText(whole, out);
+      return false;
+    }
+  }
+  return WriteFractionText(number, out, reads_as);
 }
 
 std::string NumberToText(double number) {

@@ -269,17 +269,19 @@ int VariableReplaceData(Variable* var, Data* data) {
   return 1;
 }
 
-bool BeginGrowth(Variables& vars, std::string_view varname, Data* value) {
+bool BeginGrowth(Variables& vars, std::string_view varname, Data* value, NameSlot* slot) {
   // An indirect name is resolved by the assignment itself, with its messages in their order.
   if (!vars.variabletables || !value || value->type != DATA_TEXT || value->variablepointer != 1 ||
       value->temporarycounter != 1 || value->text.empty() || varname.empty() || varname[0] == '@' ||
       varname.size() >= kVariableNameSize)
     return false;
-  UpperName upper;
-  CopyUpper(upper, varname);
-  if (SandboxProtectsName(upper.view())) return false;
-  Variable* var = FindVariable(SelectFor(vars, upper.view()), upper.view());
-  if (!var || var->vardata != value) return false;
+  Variable* var = slot ? FromSlot(vars, *slot) : nullptr;
+  if (!var) {
+    UpperName upper;
+    CopyUpper(upper, varname);
+    var = FindVariable(SelectFor(vars, upper.view()), upper.view());
+  }
+  if (!var || SandboxProtectsName(var->name) || var->vardata != value) return false;
   if (!var->growth.pending) var->growth = GrowthMark{true, value->rows, value->cols, value->text[0].size()};
   return true;
 }

@@ -90,7 +90,8 @@ bool SandboxProtectsName(std::string_view uppername);
 // then change the value in place (s = CONCAT(s, x) appends to s's own text). The variable notes
 // how the value was; until the value is assigned back, a read of the variable by name gets a
 // copy of the value as it was.
-bool BeginGrowth(Variables& vars, std::string_view varname, Data* value);
+// `slot`, where given, is the name's slot of its readers: while it stands, no search is needed.
+bool BeginGrowth(Variables& vars, std::string_view varname, Data* value, NameSlot* slot = nullptr);
 // A new copy of the variable's value as it was before its growth began.
 Data* ValueBeforeGrowth(const Variable& var);
 

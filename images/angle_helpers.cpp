@@ -45,7 +45,7 @@ Data* PointToAngle(const Data* x1, const Data* y1, const Data* x2, const Data* y
     double t = std::atan((dy / d) / (dx / d)) * kRadiansToDegrees;
     angle = dx < 0 ? t + 270 : t + 90;
   }
-  return DataSetNumber(DataCreateText(), angle);
+  return DataCreateNumber(angle);
 }
 
 Data* AngleToPoint(const Data* x1, const Data* y1, const Data* x2, const Data* y2, const Data* a) {

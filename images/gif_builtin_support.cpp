@@ -24,7 +24,7 @@ Data* StoreResult(Variables& vars, const Data* varname, Data* value) {
 }
 
 Data* StoreNumber(Variables& vars, const Data* varname, double number) {
-  return StoreResult(vars, varname, DataSetNumber(DataCreateText(), number));
+  return StoreResult(vars, varname, DataCreateNumber(number));
 }
 
 Data* GifInVariable(Variables& vars, const std::string& name) {

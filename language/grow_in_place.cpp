@@ -3,6 +3,7 @@
 #include "core/data.h"
 #include "core/variables.h"
 #include "language/expression_holds.h"
+#include "language/name_pool.h"
 #include "language/parse_frames.h"
 #include "language/parse_state.h"
 #include "library/operators.h"
@@ -13,9 +14,10 @@ namespace {
 
 // True when the assignment in progress may change `value` in place: it is the target's own value
 // and the expression's hold on it is the only one.
-bool GrowsTarget(Variables& vars, const Parse& parse, Data* value) {
+bool GrowsTarget(Variables& vars, Parse& parse, Data* value) {
   const char* target = parse.parsestruct ? parse.parsestruct->assigntarget : nullptr;
-  return target && value->variablepointer == 1 && value->temporarycounter == 1 && BeginGrowth(vars, target, value);
+  return target && value->variablepointer == 1 && value->temporarycounter == 1 &&
+         BeginGrowth(vars, target, value, &SlotOfName(parse, target).slot);
 }
 
 }  // namespace
@@ -34,6 +36,7 @@ Data* ConcatValue(Variables& vars, Parse& parse, Data* input1, Data* input2) {
 }
 
 Data* PlusValue(Variables& vars, Parse& parse, Data* input1, Data* input2) {
+  if (Data* sum = PlusWholeNumbers(input1, input2)) return sum;
   double a = 0, b = 0;
   PlusKind kind = PlusOperands(input1, input2, &a, &b);
   return kind == PlusKind::kJoin ? ConcatValue(vars, parse, input1, input2) : PlusNumbers(kind, a, b);

@@ -7,22 +7,22 @@
 
 namespace {
 
-using Relation = bool (*)(double, double);
-
-Data* TextComparison(const Data* input1, const Data* input2, Comparator text, bool table_answer) {
+// Not inlined: as the text case of the comparisons below it would make their number case save
+// registers and stack it never uses.
+[[gnu::noinline]] Data* TextComparison(const Data* input1, const Data* input2, Comparator text, bool table_answer) {
   if (DataIsTable(input1) || DataIsTable(input2)) return DataCreateBool(table_answer);
   return DataCreateBool(text(input1->first(), input2->first()));
 }
 
+// A template, so that each comparison's relation is compiled into it rather than called.
+template <typename Relation>
 Data* MixedComparison(const Data* input1, const Data* input2, Comparator text, Relation relation,
                       bool table_answer) {
   if (DataIsTable(input1) || DataIsTable(input2)) return DataCreateBool(table_answer);
-  const std::string& a = input1->first();
-  const std::string& b = input2->first();
   double x = 0, y = 0;
   int code1 = DataReadNumber(input1, &x);
   int code2 = DataReadNumber(input2, &y);
-  if (code1 < 0 || code2 < 0) return DataCreateBool(text(a, b));
+  if (code1 < 0 || code2 < 0) return TextComparison(input1, input2, text, table_answer);
   if (code1 == kParseTooBig || code2 == kParseTooBig) return DataCreateFalse();
   return DataCreateBool(relation(x, y));
 }

@@ -78,11 +78,11 @@ Data* TimeBetInternal(const Data* date1struct, const Data* date2struct, const Da
     if (whattype == 1) amount = days > 0 ? days : 0;
     else if (whattype == -1) amount = days < 0 ? -days : 0;
     else amount = days;
-    return DataSetNumber(DataCreateText(), static_cast<double>(amount));
+    return DataCreateNumber(static_cast<double>(amount));
   }
   bool forward = t2 > t1;
   if ((forward && whattype == -1) || (!forward && whattype == 1))
-    return DataSetNumber(DataCreateText(), 0);
+    return DataCreateNumber(0);
   long s = forward ? t2 - t1 : t1 - t2;
   switch (unit) {
     case kUnitMinutes:
@@ -108,7 +108,7 @@ Data* TimeBetInternal(const Data* date1struct, const Data* date2struct, const Da
       break;
   }
   if (whattype == 0 && !forward) amount = -amount;
-  return DataSetNumber(DataCreateText(), static_cast<double>(amount));
+  return DataCreateNumber(static_cast<double>(amount));
 }
 
 void ConcatTime(std::string* mainstring, long number, const char* unitstring, int includezeroflag) {

@@ -85,7 +85,7 @@ Data* DatePartNumber(const Data* datestruct, int DateText::*component) {
   DateText date;
   if (DataIsTable(datestruct) || !ReadDateText(datestruct, &date) || date.*component == -1)
     return DataIllegalDateError();
-  return DataSetNumber(DataCreateText(), date.*component);
+  return DataCreateNumber(date.*component);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "library/operators.h"
 
+#include <cmath>
 #include <string>
 
 #include "core/data.h"
@@ -51,7 +52,28 @@ Data* Logical(const Data* input1, const Data* input2, Combine combine) {
   return DataCreateBool(result);
 }
 
+// Both operands plain whole numbers: the usual operands of a count, read without the general
+// tests.
+bool ReadWholePair(const Data* input1, const Data* input2, double* a, double* b) {
+  return !DataIsTable(input1) && !DataIsTable(input2) && ReadPlainWholeNumber(input1->first(), a) &&
+         ReadPlainWholeNumber(input2->first(), b);
+}
+
+// The sum, difference or product of two such numbers is exact while within the limit (below
+// 2^53): then it is written as its digits; null beyond it, where the general path reports it.
+Data* WholeResult(double whole) {
+  if (std::fabs(whole) > kNumberLimit) return nullptr;
+  Data* result = DataCreateText();
+  WriteWholeNumberText(static_cast<long long>(whole), result->text[0]);
+  return result;
+}
+
 }  // namespace
+
+Data* PlusWholeNumbers(const Data* input1, const Data* input2) {
+  double a = 0, b = 0;
+  return ReadWholePair(input1, input2, &a, &b) ? WholeResult(a + b) : nullptr;
+}
 
 PlusKind PlusOperands(const Data* input1, const Data* input2, double* a, double* b) {
   if (DataIsTable(input1) || DataIsTable(input2)) return PlusKind::kJoin;
@@ -68,16 +90,23 @@ Data* PlusNumbers(PlusKind kind, double a, double b) {
 }
 
 Data* Plus(const Data* input1, const Data* input2) {
+  if (Data* sum = PlusWholeNumbers(input1, input2)) return sum;
   double a = 0, b = 0;
   PlusKind kind = PlusOperands(input1, input2, &a, &b);
   return kind == PlusKind::kJoin ? StrCat(input1, input2) : PlusNumbers(kind, a, b);
 }
 
 Data* Minus(const Data* input1, const Data* input2) {
+  double a = 0, b = 0;
+  if (ReadWholePair(input1, input2, &a, &b))
+    if (Data* difference = WholeResult(a - b)) return difference;
   return Arithmetic(input1, input2, SubtractWithErrorCheck, false);
 }
 
 Data* Mult(const Data* input1, const Data* input2) {
+  double a = 0, b = 0;
+  if (ReadWholePair(input1, input2, &a, &b))
+    if (Data* product = WholeResult(a * b)) return product;
   return Arithmetic(input1, input2, MultiplyWithErrorCheck, false);
 }
 
@@ -92,7 +121,9 @@ Data* StrCat(const Data* input1, const Data* input2) {
 }
 
 Data* StrCatInto(Data* into, const Data* input2) {
-  std::string second = JoinText(input2);
+  // A one-cell operand is appended as it stands, without a copy of its text first.
+  std::string joined = DataIsTable(input2) ? JoinText(input2) : std::string();
+  const std::string& second = DataIsTable(input2) ? joined : input2->first();
   std::string& text = into->text[0];
   CheckAllocation(text.size() + second.size(), "StrCat");
   text += second;

@@ -6,6 +6,9 @@ struct Data;
 
 // a + b: the sum of two number texts; any table or text that is no number joins them as text.
 Data* Plus(const Data* input1, const Data* input2);
+// a + b of two plain whole numbers whose sum is within the limit, the usual step of a count, on
+// a short path; null for every other case. Minus and Mult take the same path.
+Data* PlusWholeNumbers(const Data* input1, const Data* input2);
 // What a + b does; for kAdd the two numbers are in *a and *b.
 enum class PlusKind { kAdd, kJoin, kTooBig };
 PlusKind PlusOperands(const Data* input1, const Data* input2, double* a, double* b);

@@ -8,7 +8,7 @@ Data* GeneralNumericTableCall(const Data* tableinput, Aggregate aggregate) {
   if (!DataIsTextTable(tableinput)) return DataTableError();
   double number = 0;
   if (aggregate(&number, tableinput) != 0) return DataCreateError();
-  return DataSetNumber(DataCreateText(), number);
+  return DataCreateNumber(number);
 }
 
 namespace {

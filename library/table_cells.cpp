@@ -11,7 +11,7 @@
 
 namespace {
 
-Data* Count(long count) { return DataSetNumber(DataCreateText(), static_cast<double>(count)); }
+Data* Count(long count) { return DataCreateNumber(static_cast<double>(count)); }
 
 // The block of the 1-based, inclusive bounds, full size whatever the table's extent.
 Data* Block(const Data* table, int left, int right, int top, int bottom) {

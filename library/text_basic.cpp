@@ -46,14 +46,14 @@ Data* CountResult(const Data* inputstruct, const Data* matchstruct, bool ignore_
   if (DataIsTable(inputstruct) || DataIsTable(matchstruct)) return DataTableError();
   long count = ignore_case ? CountOccurrences(GetUpperString(inputstruct->first()), GetUpperString(matchstruct->first()))
                            : CountOccurrences(inputstruct->first(), matchstruct->first());
-  return DataSetNumber(DataCreateText(), static_cast<double>(count));
+  return DataCreateNumber(static_cast<double>(count));
 }
 
 }  // namespace
 
 Data* Length(const Data* input1) {
   if (DataIsTable(input1)) return DataTableError();
-  return DataSetNumber(DataCreateText(), static_cast<double>(input1->first().size()));
+  return DataCreateNumber(static_cast<double>(input1->first().size()));
 }
 
 Data* Reverse(const Data* input1) {

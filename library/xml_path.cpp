@@ -696,7 +696,7 @@ Data* XMLLocateBefore(XmlCase letter_case, const Data* xml, const Data* path) {
   std::string_view t = xml->first();
   Doc d(t, letter_case);
   std::optional<Element> e = SelectMeasured(d, path->first());
-  return DataSetNumber(DataCreateText(), e ? static_cast<double>(e->lt + 1) : 0);
+  return DataCreateNumber(e ? static_cast<double>(e->lt + 1) : 0);
 }
 
 Data* XMLLocateAfter(XmlCase letter_case, const Data* xml, const Data* path) {
@@ -704,5 +704,5 @@ Data* XMLLocateAfter(XmlCase letter_case, const Data* xml, const Data* path) {
   std::string_view t = xml->first();
   Doc d(t, letter_case);
   std::optional<Element> e = SelectMeasured(d, path->first());
-  return DataSetNumber(DataCreateText(), e ? static_cast<double>(e->end + 1) : 0);
+  return DataCreateNumber(e ? static_cast<double>(e->end + 1) : 0);
 }

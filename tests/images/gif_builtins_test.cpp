@@ -16,7 +16,7 @@
 namespace {
 
 Data* Text(const std::string& s) { return DataCreateString(s); }
-Data* Num(double n) { return DataSetNumber(DataCreateText(), n); }
+Data* Num(double n) { return DataCreateNumber(n); }
 
 // Calls a built-in with fresh argument values (and the run's parts it takes) and
 // answers its text.
