@@ -97,7 +97,7 @@ Data* NameValue(Run& run, const char* name) {
 
 Data* CellValue(Run& run, const char* name, Data* column, Data* row) {
   Data* one = row ? nullptr : One();
-  Data* result = GetDataFromDataIndicies(run.vars, name, column, row ? row : one);
+  Data* result = GetDataFromDataIndicies(run.vars, name, column, row ? row : one, &SlotOfName(run.parse, name));
   if (one) DataFreeIfNecessary(one);
   return ExprResult(run.parse, result, {column, row});
 }
@@ -170,7 +170,7 @@ void AssignName(Run& run, const char* name, Data* value) {
 
 void AssignCell(Run& run, const char* name, Data* column, Data* row, Data* value) {
   Data* one = row ? nullptr : One();
-  PutItemDirect(run.vars, name, column, row ? row : one, value);
+  PutItemDirect(run.vars, name, column, row ? row : one, value, &SlotOfName(run.parse, name));
   if (one) DataFreeIfNecessary(one);
   ExprRelease(run.parse, value);
   ExprRelease(run.parse, column);
@@ -259,7 +259,8 @@ void ForValue(Run& run, const char* name, Data* column, Data* row, Data* start, 
     } else if (frame->columnindex) {
       value = VarTableIncVarIndex(run.vars, frame->indexbuffer, frame->columnindex, frame->rowindex, frame->step);
     } else {
-      value = VarTableIncVar(run.vars, frame->indexbuffer, frame->step);
+      // The header is scanned anew each pass: `name` is the pooled text of the loop variable.
+      value = VarTableIncVar(run.vars, frame->indexbuffer, frame->step, &SlotOfName(parse, name));
     }
     Data* test = frame->stepdown ? GThEqual(value, frame->equalbuffer) : LThEqual(value, frame->equalbuffer);
     frame->executeflag = IsTrueAndRelease(test);
@@ -283,6 +284,7 @@ void ForCount(Run& run, const char* table, bool columns, const char* name, Data*
       DataFreeIfNecessary(counted);
       frame->indexbuffer = name;
       frame->hasindex = true;
+      frame->step = One();
       Data* zero = DataCreateString("0");
       if (column) {
         PutCounterCell(run.vars, frame, name, column, row, zero);
@@ -291,10 +293,9 @@ void ForCount(Run& run, const char* table, bool columns, const char* name, Data*
       }
       DataFreeIfNecessary(zero);
     }
-    Data* one = One();
-    Data* value = frame->columnindex ? VarTableIncVarIndex(run.vars, frame->indexbuffer, frame->columnindex, frame->rowindex, one)
-                                     : VarTableIncVar(run.vars, frame->indexbuffer, one);
-    DataFreeIfNecessary(one);
+    Data* value = frame->columnindex
+                      ? VarTableIncVarIndex(run.vars, frame->indexbuffer, frame->columnindex, frame->rowindex, frame->step)
+                      : VarTableIncVar(run.vars, frame->indexbuffer, frame->step, &SlotOfName(run.parse, name));
     frame->executeflag = IsTrueAndRelease(LThEqual(value, frame->equalbuffer));
     DataFreeIfNecessary(value);
   }
