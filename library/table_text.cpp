@@ -5,6 +5,8 @@
 #include "core/data.h"
 #include "core/memory.h"
 
+int DataIsTable(const Data* data) { return (data->rows > 1 || data->cols > 1) ? 1 : 0; }
+
 long DataStringLength(const Data* data) {
   long length = 1;
   for (const std::string& cell : data->text) length += static_cast<long>(cell.size());
