@@ -48,6 +48,21 @@ TEST(Data, StoringOutsideGrowsAndKeepsCells) {
   DataFree(t);
 }
 
+// A cell's own text may be stored into the same table, in place and where the table grows.
+TEST(Data, StoringACellOfTheSameTable) {
+  Data* t = Table({{"a long text beyond the short-string size", "b"}});
+  DataPutIndex(t, 1, 0, t->text[0]);
+  DataPutIndex(t, 0, 0, t->text[0]);
+  DataPutIndex(t, 2, 3, t->text[0]);
+  DataPutIndex(t, 0, 5, t->text[2 + 3 * 3]);
+  std::string text = "a long text beyond the short-string size";
+  EXPECT_EQ(DataGetIndex(t, 0, 0), text);
+  EXPECT_EQ(DataGetIndex(t, 1, 0), text);
+  EXPECT_EQ(DataGetIndex(t, 2, 3), text);
+  EXPECT_EQ(DataGetIndex(t, 0, 5), text);
+  DataFree(t);
+}
+
 TEST(Data, SettersStoreNullForEmptyText) {
   Data* t = Table({{"a", "b"}, {"c", "d"}});
   DataSet(t, "");
