@@ -6,11 +6,13 @@
 
 #include "core/data.h"
 #include "core/errors.h"
+#include "core/number_model.h"
 #include "core/variables.h"
 #include "library/comparisons.h"
 #include "library/operators.h"
 #include "library/put_item_direct.h"
 #include "library/table_cells.h"
+#include "library/table_text.h"
 #include "library/wordlist_compare.h"
 #include "core/mystring.h"
 #include "language/expression_holds.h"
@@ -45,6 +47,17 @@ bool IsTrueAndRelease(Data* result) {
   bool yes = result->first() == "TRUE";
   DataFreeIfNecessary(result);
   return yes;
+}
+
+// Whether a FOR counter is still within its end, as the comparison <= (>= counting down) finds.
+// A counter and its end are mostly plain whole numbers, which that comparison takes as numbers:
+// those are compared here without making a "TRUE" or "FALSE" value on every pass.
+bool CounterWithin(const Data* value, const Data* end, bool down) {
+  double v = 0, e = 0;
+  if (!DataIsTable(value) && !DataIsTable(end) && ReadPlainWholeNumber(value->first(), &v) &&
+      ReadPlainWholeNumber(end->first(), &e))
+    return down ? v >= e : v <= e;
+  return IsTrueAndRelease(down ? GThEqual(value, end) : LThEqual(value, end));
 }
 
 // Lets go of the arguments from `from` on.
@@ -262,8 +275,7 @@ void ForValue(Run& run, const char* name, Data* column, Data* row, Data* start, 
       // The header is scanned anew each pass: `name` is the pooled text of the loop variable.
       value = VarTableIncVar(run.vars, frame->indexbuffer, frame->step, &SlotOfName(parse, name));
     }
-    Data* test = frame->stepdown ? GThEqual(value, frame->equalbuffer) : LThEqual(value, frame->equalbuffer);
-    frame->executeflag = IsTrueAndRelease(test);
+    frame->executeflag = CounterWithin(value, frame->equalbuffer, frame->stepdown);
     DataFreeIfNecessary(value);
   }
   ExprRelease(parse, start);
@@ -296,7 +308,7 @@ void ForCount(Run& run, const char* table, bool columns, const char* name, Data*
     Data* value = frame->columnindex
                       ? VarTableIncVarIndex(run.vars, frame->indexbuffer, frame->columnindex, frame->rowindex, frame->step)
                       : VarTableIncVar(run.vars, frame->indexbuffer, frame->step, &SlotOfName(run.parse, name));
-    frame->executeflag = IsTrueAndRelease(LThEqual(value, frame->equalbuffer));
+    frame->executeflag = CounterWithin(value, frame->equalbuffer, false);
     DataFreeIfNecessary(value);
   }
   ExprRelease(run.parse, column);
