@@ -205,8 +205,6 @@ bool PositionNumber(const Data* position, int* out) {
 }  // namespace
 
 bool SandboxProtectsName(std::string_view uppername) {
-  // Every write asks: the name's first character answers before the sandbox is asked.
-  if (uppername.empty() || uppername[0] != '#') return false;
   if (!core_services.in_sandbox || !core_services.in_sandbox()) return false;
   return uppername == "#KUDREAD" || uppername == "#KUDWRITE" || uppername == "#KUDPARENT" ||
          uppername == "#KUDFILENAME" || uppername == "#KUDRETURN";
