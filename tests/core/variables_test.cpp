@@ -316,41 +316,6 @@ TEST_F(Scopes, IncrementsAddTheStepAndStoreTheResult) {
   for (Data* d : {cell, col, row, step}) DataFree(d);
 }
 
-// A slot kept across scope changes finds the variable a fresh look-up finds, and a write through
-// it lands where PutData would put it.
-TEST_F(Scopes, NameSlotsFollowScopeChanges) {
-  NameSlot slot;
-  auto read = [&slot] {
-    Data* value = GetDataSlot(CurrentRun().vars, "x", slot);
-    std::string text = value->first();
-    DataFreeIfNecessary(value);
-    return text;
-  };
-  auto write = [&slot](std::string_view value) {
-    Data* v = DataCreateString(value);
-    PutDataSlot(CurrentRun().vars, "x", slot, v);
-    DataFreeIfNecessary(v);
-  };
-  EXPECT_EQ(read(), "ERROR");
-  Set("X", "global");
-  EXPECT_EQ(read(), "global");
-  PushVariableTable(CurrentRun().vars);
-  EXPECT_EQ(read(), "global");
-  SetLocal("x", "local");
-  EXPECT_EQ(read(), "local");
-  write("local 2");
-  PopVariableTable(CurrentRun().vars);
-  EXPECT_EQ(read(), "global");
-  write("global 2");
-  EXPECT_EQ(Text("x"), "global 2");
-  std::vector<std::unique_ptr<VariableTable>> fresh;
-  fresh.push_back(std::make_unique<VariableTable>());
-  InstallVariableTables(CurrentRun().vars, std::move(fresh));
-  EXPECT_EQ(read(), "ERROR");
-  write("installed");
-  EXPECT_EQ(Text("x"), "installed");
-}
-
 // The cell forms through a slot: reads and writes follow scope changes as fresh look-ups do,
 // a new variable is made where PutDataIndex makes it, and the sandbox still holds.
 TEST_F(Scopes, CellSlotsFollowScopeChanges) {
@@ -395,6 +360,41 @@ TEST_F(Scopes, CellSlotsFollowScopeChanges) {
   DataFree(v);
   SandboxLeave(CurrentRun().files);
   EXPECT_EQ(Text("#KUDPARENT"), "engine");
+}
+
+// A slot kept across scope changes finds the variable a fresh look-up finds, and a write through
+// it lands where PutData would put it.
+TEST_F(Scopes, NameSlotsFollowScopeChanges) {
+  NameSlot slot;
+  auto read = [&slot] {
+    Data* value = GetDataSlot(CurrentRun().vars, "x", slot);
+    std::string text = value->first();
+    DataFreeIfNecessary(value);
+    return text;
+  };
+  auto write = [&slot](std::string_view value) {
+    Data* v = DataCreateString(value);
+    PutDataSlot(CurrentRun().vars, "x", slot, v);
+    DataFreeIfNecessary(v);
+  };
+  EXPECT_EQ(read(), "ERROR");
+  Set("X", "global");
+  EXPECT_EQ(read(), "global");
+  PushVariableTable(CurrentRun().vars);
+  EXPECT_EQ(read(), "global");
+  SetLocal("x", "local");
+  EXPECT_EQ(read(), "local");
+  write("local 2");
+  PopVariableTable(CurrentRun().vars);
+  EXPECT_EQ(read(), "global");
+  write("global 2");
+  EXPECT_EQ(Text("x"), "global 2");
+  std::vector<std::unique_ptr<VariableTable>> fresh;
+  fresh.push_back(std::make_unique<VariableTable>());
+  InstallVariableTables(CurrentRun().vars, std::move(fresh));
+  EXPECT_EQ(read(), "ERROR");
+  write("installed");
+  EXPECT_EQ(Text("x"), "installed");
 }
 
 }  // namespace
