@@ -79,8 +79,7 @@ Variable* FindVariable(VariableTable* table, std::string_view upper) {
 }
 
 Variable* MoveToFront(VariableTable* table, VariableList::iterator it) {
-  // A loop reads the same few names again and again: the head is most often already in place.
-  if (std::next(it) != table->myvars.end()) table->myvars.splice(table->myvars.end(), table->myvars, it);
+  table->myvars.splice(table->myvars.end(), table->myvars, it);
   return &*it;
 }
 
