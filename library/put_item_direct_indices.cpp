@@ -28,11 +28,10 @@ void PutItemDirectIndices(std::string_view name, const Data* whichcolumn, const 
     *row = static_cast<int>(r);
     return;
   }
-  // Names and index texts can come from a request: they are escaped for the Problem Report, which
-  // only a failed check writes.
-  auto var = [name] { return MessageText(name); };
-  if (DataIsTable(whichcolumn) || DataIsTable(whichrow)) Fatal("Cannot Use a Table As An Index to " + var());
-  if (DataIsTable(newvalue)) Fatal("Cannot Put a Table into " + var());
+  // Names and index texts can come from a request: they are escaped for the Problem Report.
+  std::string var = MessageText(name);
+  if (DataIsTable(whichcolumn) || DataIsTable(whichrow)) Fatal("Cannot Use a Table As An Index to " + var);
+  if (DataIsTable(newvalue)) Fatal("Cannot Put a Table into " + var);
   struct Index {
     const Data* arg;
     const char* field;
@@ -45,15 +44,15 @@ void PutItemDirectIndices(std::string_view name, const Data* whichcolumn, const 
   for (const Index& index : indices)
     if (index.code < 0)
       Fatal(Fmt("Index %s to Variable Name %s is Invalid - PutItemDirect %s->holds.text[0]", MessageText(index.arg->first()).c_str(),
-                var().c_str(), index.field));
+                var.c_str(), index.field));
   for (const Index& index : indices)
     if (index.code == kParseTooBig)
-      Fatal(Fmt("Index %s to Variable Name %s is Too Big", MessageText(index.arg->first()).c_str(), var().c_str()));
+      Fatal(Fmt("Index %s to Variable Name %s is Too Big", MessageText(index.arg->first()).c_str(), var.c_str()));
   for (const Index& index : indices)
     if (!IsLongTest(index.value) || index.value < 1)
-      Fatal(Fmt("Index %f to Variable Name %s is not a positive integer", index.value, var().c_str()));
+      Fatal(Fmt("Index %f to Variable Name %s is not a positive integer", index.value, var.c_str()));
   for (const Index& index : indices)
-    if (index.value > index.limit) Fatal(Fmt("Index %f to Variable Name %s is Too Big", index.value, var().c_str()));
+    if (index.value > index.limit) Fatal(Fmt("Index %f to Variable Name %s is Too Big", index.value, var.c_str()));
   *col = static_cast<int32_t>(indices[0].value);
   *row = static_cast<int32_t>(indices[1].value);
 }
