@@ -4,11 +4,9 @@
 #include "core/mystring.h"
 #include "core/output.h"
 
-std::atomic<bool> run_time_over{false};
-std::atomic<bool> run_terminated{false};
+std::atomic<unsigned char> run_stop{0};
 void EndOverlongRun(const RunLimit& limit, Output& output) {
-  run_time_over.store(false);
-  if (run_terminated.load()) {
+  if (run_stop.fetch_and(static_cast<unsigned char>(~kRunTimeOver)) & kRunTerminated) {
     UnlockProgram();
     ExitProcess(output, 1);
   }

@@ -1,15 +1,19 @@
-// The bound on a page run's time. The engine's watch raises `run_time_over` once the bound has
-// passed; the language checks it between tokens and ends the run, saving nothing.
+// The bound on a page run's time. The engine's watch raises kRunTimeOver once the bound has
+// passed; the language checks between tokens and ends the run, saving nothing.
 #pragma once
 
 #include <atomic>
 
 struct Output;
 
-// Written by the watch and the termination signal's handler, so they stay outside the run.
-extern std::atomic<bool> run_time_over;
-// Set when the web server ends the request (its client has gone): the run ends without a word.
-extern std::atomic<bool> run_terminated;
+// Why the run must end, one bit a reason, in one flag so that the check between tokens is a
+// single load. Written by the watch and the termination signal's handler, so it stays outside
+// the run.
+extern std::atomic<unsigned char> run_stop;
+// The bound has passed.
+constexpr unsigned char kRunTimeOver = 1;
+// The web server ends the request (its client has gone): the run ends without a word.
+constexpr unsigned char kRunTerminated = 2;
 
 struct RunLimit {
   int run_limit_seconds = 60;  // the bound the watch was set to
@@ -20,6 +24,5 @@ struct RunLimit {
 [[noreturn]] void EndOverlongRun(const RunLimit& limit, Output& output);
 
 inline void CheckRunLimit(const RunLimit& limit, Output& output) {
-  if (run_time_over.load(std::memory_order_relaxed) || run_terminated.load(std::memory_order_relaxed))
-    EndOverlongRun(limit, output);
+  if (run_stop.load(std::memory_order_relaxed)) EndOverlongRun(limit, output);
 }

@@ -30,12 +30,12 @@ void ArmRunLimit(Run& run) {
   if (start.armed || run.errors.doing_command_line) return;
   start.armed = true;
   limit.run_limit_seconds = run.settings.config.runlimit;
-  SetRunDeadline(limit.run_limit_seconds, &run_time_over, kStuckGrace, EndStuckRun);
+  SetRunDeadline(limit.run_limit_seconds, {&run_stop, kRunTimeOver}, kStuckGrace, EndStuckRun);
 }
 
-void EndOnServerTermination() { EndOnTermination(&run_terminated, EndStuckRun); }
+void EndOnServerTermination() { EndOnTermination({&run_stop, kRunTerminated}, EndStuckRun); }
 
 void DisarmRunLimit() {
-  SetRunDeadline(0, nullptr, kStuckGrace, nullptr);
-  run_time_over.store(false);
+  SetRunDeadline(0, {}, kStuckGrace, nullptr);
+  run_stop.fetch_and(static_cast<unsigned char>(~kRunTimeOver));
 }

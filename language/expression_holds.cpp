@@ -29,38 +29,21 @@ bool HasEntry(const ExpressionHolds& holds, const Data* value) {
   return false;
 }
 
-void Hold(ExpressionHolds& holds, Data* value) {
-  DataSetTempPointer(value);
-  holds.held.push_back(value);
-}
-
 }  // namespace
 
-Data* ExprValue(Parse& parse, Data* value) {
-  if (value && value->variablepointer) Hold(parse.holds, value);
-  return value;
+void ExprHold(Parse& parse, Data* value) {
+  DataSetTempPointer(value);
+  parse.holds.held.push_back(value);
 }
 
 void ExprKeep(Parse& parse, Data* value) {
-  if (value && !HasEntry(parse.holds, value)) Hold(parse.holds, value);
+  if (value && !HasEntry(parse.holds, value)) ExprHold(parse, value);
 }
 
 void ExprRelease(Parse& parse, Data* value) {
   if (!value) return;
   if (TakeEntry(parse.holds, value)) DataUnsetTempPointer(value);
   else DataFreeIfNecessary(value);
-}
-
-Data* ExprResult(Parse& parse, Data* result, std::initializer_list<Data*> args) {
-  bool passed = false;
-  for (Data* arg : args) {
-    if (arg == result && !passed) {
-      passed = true;
-      continue;
-    }
-    ExprRelease(parse, arg);
-  }
-  return passed ? result : ExprValue(parse, result);
 }
 
 void ExprDropAllHolds(Parse& parse) {

@@ -11,7 +11,8 @@
 #include <initializer_list>
 #include <vector>
 
-struct Data;
+#include "core/data.h"
+
 struct Parse;
 
 // One entry per hold; a value read twice in one expression has two.
@@ -19,9 +20,14 @@ struct ExpressionHolds {
   std::vector<Data*> held;
 };
 
+// Holds a value a variable owns.
+void ExprHold(Parse& parse, Data* value);
 // A value that becomes the expression's: a variable's own value is held; a new value is the
-// expression's outright.
-Data* ExprValue(Parse& parse, Data* value);
+// expression's outright. Inline, like ExprResult: every operand of every pass comes here.
+inline Data* ExprValue(Parse& parse, Data* value) {
+  if (value && value->variablepointer) ExprHold(parse, value);
+  return value;
+}
 // Makes sure the expression holds the value whoever owns it, for code that may hand it to a
 // variable while the expression still uses it (argument lists, held call forms).
 void ExprKeep(Parse& parse, Data* value);
@@ -30,7 +36,17 @@ void ExprKeep(Parse& parse, Data* value);
 void ExprRelease(Parse& parse, Data* value);
 // The result of an operation on expression values: releases the arguments except the one the
 // result is (its hold passes to the result), and holds a result that a variable owns.
-Data* ExprResult(Parse& parse, Data* result, std::initializer_list<Data*> args);
+inline Data* ExprResult(Parse& parse, Data* result, std::initializer_list<Data*> args) {
+  bool passed = false;
+  for (Data* arg : args) {
+    if (arg == result && !passed) {
+      passed = true;
+      continue;
+    }
+    ExprRelease(parse, arg);
+  }
+  return passed ? result : ExprValue(parse, result);
+}
 // Drops every hold left (before each block: a block abandoned on a syntax error leaves some).
 void ExprDropAllHolds(Parse& parse);
 // The number of holds taken and not yet dropped.

@@ -1,6 +1,6 @@
 #include "language/grammar_actions.h"
 
-#include <cstring>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -105,7 +105,8 @@ Data* BinaryOperator(Parse& parse, BinaryOp op, Data* left, Data* right) {
 }
 
 Data* NameValue(Run& run, const char* name) {
-  return ExprValue(run.parse, GetDataSlot(run.vars, name, SlotOfName(run.parse, name)));
+  NameSlotEntry& entry = SlotOfName(run.parse, name);
+  return ExprValue(run.parse, GetDataSlot(run.vars, entry.text, entry.slot));
 }
 
 Data* CellValue(Run& run, const char* name, Data* column, Data* row) {
@@ -151,25 +152,50 @@ Data* IdxListAdd(Parse& parse, Data* list, Data* item, const char* kind) {
 
 Data* ConditionOperator(Parse& parse, BinaryOp op, Data* left, Data* right) { return BinaryOperator(parse, op, left, right); }
 
-Data* Comparison(Parse& parse, const char* op, Data* left, Data* right) {
-  static const struct {
-    const char* text;
-    BinaryOp comparator;
-  } kComparators[] = {
-      {"=", Equal},           {"!=", NotEqual},          {"<>", NotEqual},         {">", GreatrTh},
-      {">=", GThEqual},       {"<", LessTh},             {"<=", LThEqual},         {"~", CmpBegin},
-      {"~~", CmpAny},         {"=|", CmpAnyEqual},       {"=&", CmpAllEqual},      {"~|", CmpAnyBegin},
-      {"~&", CmpAllBegin},    {"~~|", CmpAnySubstring},  {"~~&", CmpAllSubstring},
-  };
-  for (const auto& entry : kComparators) {
-    if (std::strcmp(entry.text, op) == 0) return BinaryOperator(parse, entry.comparator, left, right);
+namespace {
+
+// Up to four characters of an operator text in one number, for a switch; a longer text gives
+// a code no comparator has.
+constexpr std::uint32_t OperatorCode(const char* text) {
+  std::uint32_t code = 0;
+  for (int i = 0; i < 4 && text[i]; ++i) code = code << 8 | static_cast<unsigned char>(text[i]);
+  return code;
+}
+
+// The comparator an operator text names, or null. A switch, not a search: the condition of
+// every loop pass comes here.
+BinaryOp ComparatorOf(const char* op) {
+  switch (OperatorCode(op)) {
+    case OperatorCode("="): return Equal;
+    case OperatorCode("!="): return NotEqual;
+    case OperatorCode("<>"): return NotEqual;
+    case OperatorCode(">"): return GreatrTh;
+    case OperatorCode(">="): return GThEqual;
+    case OperatorCode("<"): return LessTh;
+    case OperatorCode("<="): return LThEqual;
+    case OperatorCode("~"): return CmpBegin;
+    case OperatorCode("~~"): return CmpAny;
+    case OperatorCode("=|"): return CmpAnyEqual;
+    case OperatorCode("=&"): return CmpAllEqual;
+    case OperatorCode("~|"): return CmpAnyBegin;
+    case OperatorCode("~&"): return CmpAllBegin;
+    case OperatorCode("~~|"): return CmpAnySubstring;
+    case OperatorCode("~~&"): return CmpAllSubstring;
+    default: return nullptr;
   }
+}
+
+}  // namespace
+
+Data* Comparison(Parse& parse, const char* op, Data* left, Data* right) {
+  if (BinaryOp comparator = ComparatorOf(op)) return BinaryOperator(parse, comparator, left, right);
   ErrmsgPrintf("Unknown Comparison %s", op);
   exit_message(RunErrors().errmsg);
 }
 
 bool ConditionIsTrue(const Data* value) {
-  const std::string& first = value->first();
+  // As views the lengths are compared first: a loop's condition is read on every pass.
+  std::string_view first = value->first();
   return !(first == "FALSE" || first == "0" || first == "ERROR");
 }
 
@@ -177,7 +203,8 @@ bool ConditionIsTrue(const Data* value) {
 
 void AssignName(Run& run, const char* name, Data* value) {
   AssignDone(run.parse);
-  PutDataSlot(run.vars, name, SlotOfName(run.parse, name), value);
+  NameSlotEntry& entry = SlotOfName(run.parse, name);
+  PutDataSlot(run.vars, entry.text, entry.slot, value);
   ExprRelease(run.parse, value);
 }
 

@@ -10,8 +10,8 @@ const char* PooledName(Parse& parse, std::string_view text) {
   return found->c_str();
 }
 
-NameSlot& SlotOfName(Parse& parse, const char* name) {
+NameSlotEntry& SlotOfName(Parse& parse, const char* name) {
   NameSlotEntry& entry = parse.pool.slots[(reinterpret_cast<std::uintptr_t>(name) >> 3) & (parse.pool.slots.size() - 1)];
-  if (entry.name != name) entry = NameSlotEntry{name, NameSlot{}};
-  return entry.slot;
+  if (entry.name != name) entry = NameSlotEntry{name, name, NameSlot{}};
+  return entry;
 }

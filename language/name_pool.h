@@ -15,6 +15,7 @@ struct Parse;
 
 struct NameSlotEntry {
   const char* name = nullptr;
+  std::string_view text;  // the name measured once, for the look-ups that take a view
   NameSlot slot;
 };
 
@@ -27,5 +28,6 @@ struct NamePool {
 
 const char* PooledName(Parse& parse, std::string_view text);
 
-// Where the variable of a name the grammar holds (a pooled text or a fixed one) was last found.
-NameSlot& SlotOfName(Parse& parse, const char* name);
+// Where the variable of a name the grammar holds (a pooled text or a fixed one) was last found,
+// with the name's text.
+NameSlotEntry& SlotOfName(Parse& parse, const char* name);

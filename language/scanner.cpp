@@ -113,43 +113,6 @@ constexpr std::array<std::array<char, 2>, 256> kCharTexts = [] {
 
 const char* CharText(int c) { return kCharTexts[static_cast<unsigned char>(c)].data(); }
 
-// The common action: the token is dropped while the frame does not execute and goes into the
-// body while a function body is collected.
-inline int Common(Parse& parse, int token) {
-  if (!parse.parsestruct->executeflag) return -1;
-  if (InFunctionDefinep(parse.parsestruct)) {
-    ParseStructFunctionAdd(parse, MatchText(parse));
-    return FUNCTIONTEXT;
-  }
-  return token;
-}
-
-// Names and operators: `pooled` is the lexeme's pooled text, filled in the first time.
-int NameToken(Parse& parse, YYSTYPE& lval, const char*& pooled) {
-  int t = Common(parse, IDENTIFIER);
-  if (t == IDENTIFIER) {
-    if (parse.match_len > kVarSize - 1) {
-      ErrmsgPrintf("Variable Name %s is too long.  Max Length = %d", std::string(Excerpt(MatchText(parse))).c_str(),
-                   kVarSize - 1);
-      exit_message(RunErrors().errmsg);
-    }
-    if (!pooled) pooled = PooledName(parse, MatchText(parse));
-    lval.var = pooled;
-    parse.parsestruct->lastname = pooled;
-    parse.parsestruct->lastnameend = parse.charno;
-  }
-  return t;
-}
-
-int RelopToken(Parse& parse, YYSTYPE& lval, const char*& pooled) {
-  int t = Common(parse, RELOP);
-  if (t == RELOP) {
-    if (!pooled) pooled = PooledName(parse, MatchText(parse));
-    lval.var = pooled;
-  }
-  return t;
-}
-
 // The grammar's token for a single-character operator or bracket.
 int CharTokenOf(int c) {
   switch (c) {
@@ -165,23 +128,11 @@ int CharTokenOf(int c) {
   }
 }
 
-int CharToken(Parse& parse, YYSTYPE& lval, int token) {
-  int t = Common(parse, token);
-  if (t == token) lval.var = CharText(MatchText(parse)[0]);
-  return t;
-}
-
 const StrView* TextOfToken(Parse& parse, const char* text, int len) {
   TokenTexts& texts = parse.token_texts;
   StrView& slot = texts.slots[texts.next++ & 3u];
   slot = StrView{text, len};
   return &slot;
-}
-
-int StrvalToken(Parse& parse, YYSTYPE& lval, int token) {
-  int t = Common(parse, token);
-  if (t == token) lval.strval = TextOfToken(parse, MatchText(parse).data(), parse.match_len);
-  return t;
 }
 
 // How a keyword's match is returned, decided once when it is scanned: the structural keywords
@@ -414,70 +365,151 @@ const char* KeywordText(int token) {
   return "";
 }
 
-int yylex(YYSTYPE* lvalp, Run& run) {
-  Parse& parse = run.parse;
-  YYSTYPE& lval = *lvalp;
-  // Every loop of a page reads its tokens again: a runaway page ends here.
-  CheckRunLimit(run.limit, run.output);
+namespace {
+
+// Takes the lexeme at the scan position as the match and moves past it; returns where it began.
+inline int MatchLexeme(Parse& parse, const Lexeme& found) {
+  int from = parse.charno;
+  parse.match_start = found.start;
+  parse.match_len = found.len;
+  parse.charno = found.start + found.len;
+  return from;
+}
+
+int ValueToken(Parse& parse, YYSTYPE& lval, Lexeme& found, int from);
+
+// A name or operator lexeme met the first time: its text is pooled, a name's checked for its
+// length, and the token made as for a kept one.
+[[gnu::noinline]] int FirstPooledToken(Parse& parse, YYSTYPE& lval, Lexeme& found, int from) {
+  if (found.kind == LEX_NAME && parse.match_len > kVarSize - 1) {
+    ErrmsgPrintf("Variable Name %s is too long.  Max Length = %d", std::string(Excerpt(MatchText(parse))).c_str(),
+                 kVarSize - 1);
+    exit_message(RunErrors().errmsg);
+  }
+  found.name = PooledName(parse, MatchText(parse));
+  return ValueToken(parse, lval, found, from);
+}
+
+// NAME = ...: what the right-hand side builds may grow NAME's own value.
+[[gnu::noinline]] int AssignToken(Parse& parse) {
+  AssignTarget(parse, parse.parsestruct->lastname);
+  return ASSIGN;
+}
+
+// The token of a matched lexeme that is no frame work, in a frame that executes outside a
+// function body, with its value set; `from` is where the scan began. What needs a call goes out
+// of line as the last thing done, so that a kept token is made without saving registers.
+inline int ValueToken(Parse& parse, YYSTYPE& lval, Lexeme& found, int from) {
+  switch (found.kind) {
+    case LEX_KEYWORD:
+      return found.token;
+    case LEX_DOLLAR:
+      return DOLLAR;
+    case LEX_KEYWORD_TEXT:
+      lval.strval = TextOfToken(parse, MatchText(parse).data(), parse.match_len);
+      return found.token;
+    case LEX_NUMBER:
+      lval.strval = TextOfToken(parse, MatchText(parse).data(), parse.match_len);
+      return LITERAL;
+    case LEX_QUOTED:
+      lval.strval = TextOfToken(parse, MatchText(parse).data() + 1, parse.match_len - 2);
+      return LITERAL;
+    case LEX_NAME:
+      if (!found.name) return FirstPooledToken(parse, lval, found, from);
+      lval.var = found.name;
+      parse.parsestruct->lastname = found.name;
+      parse.parsestruct->lastnameend = parse.charno;
+      return IDENTIFIER;
+    case LEX_RELOP:
+      if (!found.name) return FirstPooledToken(parse, lval, found, from);
+      lval.var = found.name;
+      return RELOP;
+    case LEX_EQUALS:
+      if (!parse.eqassignflag) {
+        lval.var = CharText('=');
+        return RELOP;
+      }
+      lval.strval = TextOfToken(parse, MatchText(parse).data(), parse.match_len);
+      return parse.parsestruct->lastnameend == from ? AssignToken(parse) : ASSIGN;
+    case LEX_CHAR:
+      lval.var = CharText(MatchText(parse)[0]);
+      return found.token;
+    default:
+      return -1;  // frame work and comment marks go by TokenOf
+  }
+}
+
+// A kept lexeme that goes by ValueToken: no frame work or comment mark, while the frame executes
+// outside a function body.
+inline bool IsPlainReplay(const Parse& parse, const Lexeme& kept) {
+  const ParseStruct* frame = parse.parsestruct;
+  return kept.kind >= LEX_KEYWORD && frame->executeflag && !InFunctionDefinep(frame);
+}
+
+// What the lexeme found at the scan position yields, once matched: its token, or -1 when it
+// yields none. Tokens are dropped while the frame does not execute and go into the body while a
+// function body is collected; the structural keywords move the frames either way.
+int TokenOf(Parse& parse, YYSTYPE& lval, Variables& vars, Lexeme& found) {
+  int from = MatchLexeme(parse, found);
+  switch (found.kind) {
+    case LEX_END:
+      return 0;
+    case LEX_STRUCTURAL:
+      return StructuralKeyword(parse, vars, found.token, parse.match_start, parse.match_len);
+    case LEX_COMMENT_OPEN:
+      return COMMENT_OPEN;
+    case LEX_COMMENT_CLOSE:
+      return COMMENT_CLOSE;
+    default:
+      break;
+  }
+  if (!parse.parsestruct->executeflag) return -1;
+  if (InFunctionDefinep(parse.parsestruct)) {
+    ParseStructFunctionAdd(parse, MatchText(parse));
+    return FUNCTIONTEXT;
+  }
+  return ValueToken(parse, lval, found, from);
+}
+
+// The general path of yylex: scans what no earlier pass kept and goes on past what yields no
+// token.
+[[gnu::noinline]] int NextToken(YYSTYPE& lval, Run& run) {
   for (;;) {
-    int from = parse.charno;
-    Lexeme* found = NextLexeme(parse, parse.charno);
-    parse.match_start = found->start;
-    parse.match_len = found->len;
-    parse.charno = found->start + found->len;
-    int token = -1;
-    switch (found->kind) {
-      case LEX_END:
-        return 0;
-      case LEX_STRUCTURAL:
-        token = StructuralKeyword(parse, run.vars, found->token, parse.match_start, parse.match_len);
-        break;
-      case LEX_KEYWORD_TEXT:
-        token = StrvalToken(parse, lval, found->token);
-        break;
-      case LEX_KEYWORD:
-        token = Common(parse, found->token);
-        break;
-      case LEX_COMMENT_OPEN:
-        return COMMENT_OPEN;
-      case LEX_COMMENT_CLOSE:
-        return COMMENT_CLOSE;
-      case LEX_NAME:
-        token = NameToken(parse, lval, found->name);
-        break;
-      case LEX_NUMBER:
-        token = StrvalToken(parse, lval, LITERAL);
-        break;
-      case LEX_QUOTED:
-        if (!parse.parsestruct->executeflag) continue;
-        if (InFunctionDefinep(parse.parsestruct)) {
-          ParseStructFunctionAdd(parse, MatchText(parse));
-          return FUNCTIONTEXT;
-        }
-        lval.strval = TextOfToken(parse, MatchText(parse).data() + 1, parse.match_len - 2);
-        return LITERAL;
-      case LEX_EQUALS:
-        if (!parse.eqassignflag) {
-          const char* pooled = CharText('=');
-          token = RelopToken(parse, lval, pooled);
-        } else {
-          token = StrvalToken(parse, lval, ASSIGN);
-          // NAME = ...: what the right-hand side builds may grow NAME's own value.
-          if (token == ASSIGN && parse.parsestruct->lastnameend == from) AssignTarget(parse, parse.parsestruct->lastname);
-        }
-        break;
-      case LEX_RELOP:
-        token = RelopToken(parse, lval, found->name);
-        break;
-      case LEX_CHAR:
-        token = CharToken(parse, lval, found->token);
-        break;
-      case LEX_DOLLAR:
-        token = Common(parse, DOLLAR);
-        break;
-    }
+    int token = TokenOf(run.parse, lval, run.vars, *NextLexeme(run.parse, run.parse.charno));
     if (token >= 0) return token;
   }
+}
+
+// A kept lexeme that does frame work or yields no token here: its token, or the general path's
+// when it yields none. A structural keyword goes to its frame work directly: a loop's header and
+// end come by here on every pass.
+[[gnu::noinline]] int KeptToken(YYSTYPE& lval, Run& run, Lexeme& kept) {
+  int token;
+  if (kept.kind == LEX_STRUCTURAL) {
+    MatchLexeme(run.parse, kept);
+    token = StructuralKeyword(run.parse, run.vars, kept.token, kept.start, kept.len);
+  } else {
+    token = TokenOf(run.parse, lval, run.vars, kept);
+  }
+  return token >= 0 ? token : NextToken(lval, run);
+}
+
+}  // namespace
+
+int yylex(YYSTYPE* lvalp, Run& run) {
+  // Every loop of a page reads its tokens again: a runaway page ends here.
+  CheckRunLimit(run.limit, run.output);
+  // Most tokens of a loop pass are kept ones that need no frame work: they are returned here
+  // without a call; the rest take the general path.
+  Parse& parse = run.parse;
+  if (TokenCache* cache = parse.yy_current_buffer.cache) {
+    if (Lexeme* kept = cache->Find(parse.charno, BufferEnd(parse))) {
+      if (!IsPlainReplay(parse, *kept)) return KeptToken(*lvalp, run, *kept);
+      int from = MatchLexeme(parse, *kept);
+      return ValueToken(parse, *lvalp, *kept, from);
+    }
+  }
+  return NextToken(*lvalp, run);
 }
 
 // ---------------------------------------------------------------- buffers

@@ -6,14 +6,15 @@
 
 #include <vector>
 
+// The kinds before LEX_KEYWORD yield their token whether the frame executes or not.
 enum LexKind : unsigned char {
   LEX_END,
-  LEX_KEYWORD,
-  LEX_KEYWORD_TEXT,  // a keyword whose text goes to the grammar
   LEX_STRUCTURAL,    // a keyword the scanner acts on (frames, loops, calls)
-  LEX_NAME,
   LEX_COMMENT_OPEN,
   LEX_COMMENT_CLOSE,
+  LEX_KEYWORD,
+  LEX_KEYWORD_TEXT,  // a keyword whose text goes to the grammar
+  LEX_NAME,
   LEX_NUMBER,
   LEX_QUOTED,
   LEX_RELOP,
@@ -37,8 +38,9 @@ class TokenCache {
  public:
   // The lexeme found at `pos`, when the text still ends where it mattered to it.
   Lexeme* Find(int pos, int text_end) {
-    if (pos < 0 || static_cast<std::size_t>(pos) >= at_.size()) return nullptr;
-    int k = at_[static_cast<std::size_t>(pos)];
+    std::size_t at = static_cast<std::size_t>(pos);  // a negative position is past any text
+    if (at >= at_.size()) return nullptr;
+    int k = at_[at];
     if (k == 0) return nullptr;
     Lexeme& lexeme = lexemes_[static_cast<std::size_t>(k - 1)];
     if (lexeme.end >= 0 ? lexeme.end != text_end : lexeme.probe > text_end) return nullptr;

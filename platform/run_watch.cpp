@@ -31,7 +31,7 @@ struct Watch {
   bool has_deadline = false;
   Clock::time_point deadline;
   Clock::time_point overdue_at;
-  std::atomic<bool>* over = nullptr;
+  FlagBit over;
   void (*overdue)() = nullptr;
   void (*end_terminated)() = nullptr;
   bool terminated_seen = false;
@@ -39,11 +39,11 @@ struct Watch {
 };
 
 constexpr auto kTerminationGrace = std::chrono::seconds(1);
-std::atomic<bool>* terminated_flag = nullptr;
+FlagBit terminated_flag;
 
-// Only a lock-free store: safe in a signal handler.
+// Only a lock-free or: safe in a signal handler.
 void OnTerminate(int) {
-  if (terminated_flag) terminated_flag->store(true);
+  if (terminated_flag.flags) terminated_flag.Raise();
 }
 
 // Never destroyed: the watch thread may still run while the process exits.
@@ -77,12 +77,12 @@ void Run() {
         Refresh(file);
         file.written = now;
       }
-      if (w.has_deadline && now >= w.deadline && w.over) w.over->store(true);
+      if (w.has_deadline && now >= w.deadline && w.over.flags) w.over.Raise();
       if (w.has_deadline && now >= w.overdue_at && w.overdue) {
         call = w.overdue;
         w.has_deadline = false;
       }
-      if (terminated_flag && terminated_flag->load() && w.end_terminated) {
+      if (terminated_flag.flags && terminated_flag.Raised() && w.end_terminated) {
         if (!w.terminated_seen) {
           w.terminated_seen = true;
           w.terminated_at = now;
@@ -142,14 +142,14 @@ void StopKeepingFresh(int fd) {
   std::erase_if(w.files, [fd](const HeldFile& file) { return file.fd == fd; });
 }
 
-void EndOnTermination(std::atomic<bool>* terminated, void (*end)()) {
+void EndOnTermination(FlagBit terminated, void (*end)()) {
   Watch& w = TheWatch();
   {
     std::lock_guard<std::mutex> lock(w.mutex);
     StartLocked(w);
     w.end_terminated = end;
+    terminated_flag = terminated;  // before the handler is set; the watch reads it under the lock
   }
-  terminated_flag = terminated;
   struct sigaction action {};
   action.sa_handler = OnTerminate;
   sigemptyset(&action.sa_mask);
@@ -157,7 +157,7 @@ void EndOnTermination(std::atomic<bool>* terminated, void (*end)()) {
   ::sigaction(SIGTERM, &action, nullptr);
 }
 
-void SetRunDeadline(long seconds, std::atomic<bool>* over, std::chrono::seconds grace, void (*overdue)()) {
+void SetRunDeadline(long seconds, FlagBit over, std::chrono::seconds grace, void (*overdue)()) {
   Watch& w = TheWatch();
   std::lock_guard<std::mutex> lock(w.mutex);
   if (seconds <= 0) {

@@ -19,14 +19,24 @@ void KeepFresh(int fd, FreshForm form);
 // Stops it; once this returns the watch no longer uses `fd`, and the caller may close it.
 void StopKeepingFresh(int fd);
 
-// From `seconds` on from now, `*over` is set; when the run is still going `grace` later,
-// `overdue` is called from the watch (it must end the process). 0 seconds clears the deadline.
-void SetRunDeadline(long seconds, std::atomic<bool>* over, std::chrono::seconds grace, void (*overdue)());
+// One bit of a flag that holds several reasons, so that a reader tests them all with one load.
+// Raising it is a lock-free or, safe in a signal handler.
+struct FlagBit {
+  std::atomic<unsigned char>* flags = nullptr;
+  unsigned char bit = 0;
+  void Raise() const { flags->fetch_or(bit); }
+  bool Raised() const { return (flags->load() & bit) != 0; }
+};
+static_assert(std::atomic<unsigned char>::is_always_lock_free);
 
-// A termination signal (what the web server sends once the client has gone) sets `*terminated`
+// From `seconds` on from now, `over` is raised; when the run is still going `grace` later,
+// `overdue` is called from the watch (it must end the process). 0 seconds clears the deadline.
+void SetRunDeadline(long seconds, FlagBit over, std::chrono::seconds grace, void (*overdue)());
+
+// A termination signal (what the web server sends once the client has gone) raises `terminated`
 // at once; when the process still runs a second later, `end` is called from the watch (it must
 // end the process).
-void EndOnTermination(std::atomic<bool>* terminated, void (*end)());
+void EndOnTermination(FlagBit terminated, void (*end)());
 
 // The four bytes of a time in the kTime32 form.
 void Time32Bytes(long t, unsigned char out[4]);
