@@ -111,7 +111,8 @@ Data* NameValue(Run& run, const char* name) {
 
 Data* CellValue(Run& run, const char* name, Data* column, Data* row) {
   Data* one = row ? nullptr : One();
-  Data* result = GetDataFromDataIndicies(run.vars, name, column, row ? row : one, &SlotOfName(run.parse, name));
+  NameSlotEntry& entry = SlotOfName(run.parse, name);
+  Data* result = GetDataFromDataIndicies(run.vars, entry.text, column, row ? row : one, &entry.slot);
   if (one) DataFreeIfNecessary(one);
   return ExprResult(run.parse, result, {column, row});
 }
@@ -210,7 +211,8 @@ void AssignName(Run& run, const char* name, Data* value) {
 
 void AssignCell(Run& run, const char* name, Data* column, Data* row, Data* value) {
   Data* one = row ? nullptr : One();
-  PutItemDirect(run.vars, name, column, row ? row : one, value, &SlotOfName(run.parse, name));
+  NameSlotEntry& entry = SlotOfName(run.parse, name);
+  PutItemDirect(run.vars, entry.text, column, row ? row : one, value, &entry.slot);
   if (one) DataFreeIfNecessary(one);
   ExprRelease(run.parse, value);
   ExprRelease(run.parse, column);
@@ -300,7 +302,7 @@ void ForValue(Run& run, const char* name, Data* column, Data* row, Data* start, 
       value = VarTableIncVarIndex(run.vars, frame->indexbuffer, frame->columnindex, frame->rowindex, frame->step);
     } else {
       // The header is scanned anew each pass: `name` is the pooled text of the loop variable.
-      value = VarTableIncVar(run.vars, frame->indexbuffer, frame->step, &SlotOfName(parse, name));
+      value = VarTableIncVar(run.vars, frame->indexbuffer, frame->step, &SlotOfName(parse, name).slot);
     }
     frame->executeflag = CounterWithin(value, frame->equalbuffer, frame->stepdown);
     DataFreeIfNecessary(value);
@@ -334,7 +336,7 @@ void ForCount(Run& run, const char* table, bool columns, const char* name, Data*
     }
     Data* value = frame->columnindex
                       ? VarTableIncVarIndex(run.vars, frame->indexbuffer, frame->columnindex, frame->rowindex, frame->step)
-                      : VarTableIncVar(run.vars, frame->indexbuffer, frame->step, &SlotOfName(run.parse, name));
+                      : VarTableIncVar(run.vars, frame->indexbuffer, frame->step, &SlotOfName(run.parse, name).slot);
     frame->executeflag = CounterWithin(value, frame->equalbuffer, false);
     DataFreeIfNecessary(value);
   }
