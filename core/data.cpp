@@ -278,6 +278,11 @@ static std::string& CellForStore(Data* data, int col, int row) {
 
 void DataPutIndex(Data* data, int col, int row, std::string_view string) {
   if (col < 0 || row < 0) return;  // never outside the table
+  if (col < data->cols && row < data->rows) {
+    // No growth moves the cells, so a text from one of them is still where it was.
+    data->text[Index(data, col, row)].assign(string);
+    return;
+  }
   std::string value(string);
   CellForStore(data, col, row) = std::move(value);
 }

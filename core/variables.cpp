@@ -463,38 +463,56 @@ void PutDataLocal(Variables& vars, std::string_view varname, Data* newdata) {
   PutIn(vars, vars.variabletables, upper.view(), newdata);
 }
 
-Data* GetDataIndex(Variables& vars, std::string_view varname, int col, int row) {
+Data* GetDataIndex(Variables& vars, std::string_view varname, int col, int row, NameSlot* slot) {
   if (!vars.variabletables) return DataCreateError();
-  if (!varname.empty() && varname[0] == '@')
-    return GetData(vars, IndirectIndexName(vars, varname, col - 1, row - 1));
-  UpperName upper;
-  varnamecpy(upper, varname);
-  Variable* var = Lookup(vars, upper.view());
-  if (!var) return DataCreateError();
+  Variable* var = slot ? FromSlot(vars, *slot) : nullptr;
+  if (var) {
+    Settled(var);
+  } else {
+    if (!varname.empty() && varname[0] == '@')
+      return GetData(vars, IndirectIndexName(vars, varname, col - 1, row - 1));
+    UpperName upper;
+    varnamecpy(upper, varname);
+    var = Lookup(vars, upper.view(), slot);
+    if (!var) return DataCreateError();
+  }
   return DataGetIndexData(var->vardata, col - 1, row - 1);
 }
 
-void PutDataIndex(Variables& vars, std::string_view varname, int col, int row, const Data* newdata) {
+void PutDataIndex(Variables& vars, std::string_view varname, int col, int row, const Data* newdata, NameSlot* slot) {
   if (!vars.variabletables) return;
-  if (!varname.empty() && varname[0] == '@') {
-    // The whole value goes to the variable named in the cell; the caller keeps its own.
-    Data* copy = DataCopy(newdata);
-    PutData(vars, IndirectIndexName(vars, varname, col - 1, row - 1), copy);
-    DataFreeIfNecessary(copy);
-    return;
+  Variable* var = slot ? FromSlot(vars, *slot) : nullptr;
+  if (var) {
+    Settled(var);
+    if (SandboxProtectsName(var->name)) return;
+  } else {
+    if (!varname.empty() && varname[0] == '@') {
+      // The whole value goes to the variable named in the cell; the caller keeps its own.
+      Data* copy = DataCopy(newdata);
+      PutData(vars, IndirectIndexName(vars, varname, col - 1, row - 1), copy);
+      DataFreeIfNecessary(copy);
+      return;
+    }
+    UpperName upper;
+    varnamecpy(upper, varname);
+    if (SandboxProtectsName(upper.view())) return;
+    // The visible variable is the one SelectFor picks; a new one is made in the table it picks.
+    var = Lookup(vars, upper.view(), slot);
+    if (!var) {
+      VariableTablePutIndexData(vars, SelectFor(vars, upper.view()), upper.view(), col - 1, row - 1, newdata);
+      return;
+    }
   }
-  UpperName upper;
-  varnamecpy(upper, varname);
-  if (SandboxProtectsName(upper.view())) return;
-  VariableTablePutIndexData(vars, SelectFor(vars, upper.view()), upper.view(), col - 1, row - 1, newdata);
+  // An image has no cells: the write is dropped rather than mixing cells into it.
+  if (var->vardata->type == DATA_TEXT) DataPutIndexData(var->vardata, col - 1, row - 1, newdata);
 }
 
 Data* GetDataFromDataIndicies(Variables& vars, std::string_view varname, const Data* whichcolumn,
-                              const Data* whichrow) {
+                              const Data* whichrow, NameSlot* slot) {
   int col = 0, row = 0;
   if (!PositionNumber(whichcolumn, &col) || !PositionNumber(whichrow, &row) || col < 1 || row < 1)
     return DataCreateError();
-  return GetDataIndex(vars, varname, col, row);
+  return GetDataIndex(vars, varname, col, row, slot);
 }
 
 int VarTableNameOK(std::string_view varname) {

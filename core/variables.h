@@ -130,9 +130,12 @@ void PutDataSlot(Variables& vars, std::string_view varname, NameSlot& slot, Data
 // The engine's own write: passes the sandbox check.
 void EnginePutData(Variables& vars, std::string_view varname, Data* newdata);
 void PutDataLocal(Variables& vars, std::string_view varname, Data* newdata);
-Data* GetDataIndex(Variables& vars, std::string_view varname, int col, int row);
-void PutDataIndex(Variables& vars, std::string_view varname, int col, int row, const Data* newdata);
-Data* GetDataFromDataIndicies(Variables& vars, std::string_view varname, const Data* whichcolumn, const Data* whichrow);
-Data* VarTableIncVar(Variables& vars, std::string_view varname, Data* step);
+// Cells by 1-based position; through the name's slot when one is given.
+Data* GetDataIndex(Variables& vars, std::string_view varname, int col, int row, NameSlot* slot = nullptr);
+void PutDataIndex(Variables& vars, std::string_view varname, int col, int row, const Data* newdata,
+                  NameSlot* slot = nullptr);
+Data* GetDataFromDataIndicies(Variables& vars, std::string_view varname, const Data* whichcolumn, const Data* whichrow,
+                              NameSlot* slot = nullptr);
+Data* VarTableIncVar(Variables& vars, std::string_view varname, Data* step, NameSlot* slot = nullptr);
 Data* VarTableIncVarIndex(Variables& vars, std::string_view varname, Data* columnindex, Data* rowindex, Data* step);
 int VarTableNameOK(std::string_view varname);

@@ -6,11 +6,13 @@
 
 #include "core/data.h"
 #include "core/errors.h"
+#include "core/number_model.h"
 #include "core/variables.h"
 #include "library/comparisons.h"
 #include "library/operators.h"
 #include "library/put_item_direct.h"
 #include "library/table_cells.h"
+#include "library/table_text.h"
 #include "library/wordlist_compare.h"
 #include "core/mystring.h"
 #include "language/expression_holds.h"
@@ -45,6 +47,17 @@ bool IsTrueAndRelease(Data* result) {
   bool yes = result->first() == "TRUE";
   DataFreeIfNecessary(result);
   return yes;
+}
+
+// Whether a FOR counter is still within its end, as the comparison <= (>= counting down) finds.
+// A counter and its end are mostly plain whole numbers, which that comparison takes as numbers:
+// those are compared here without making a "TRUE" or "FALSE" value on every pass.
+bool CounterWithin(const Data* value, const Data* end, bool down) {
+  double v = 0, e = 0;
+  if (!DataIsTable(value) && !DataIsTable(end) && ReadPlainWholeNumber(value->first(), &v) &&
+      ReadPlainWholeNumber(end->first(), &e))
+    return down ? v >= e : v <= e;
+  return IsTrueAndRelease(down ? GThEqual(value, end) : LThEqual(value, end));
 }
 
 // Lets go of the arguments from `from` on.
@@ -98,7 +111,8 @@ Data* NameValue(Run& run, const char* name) {
 
 Data* CellValue(Run& run, const char* name, Data* column, Data* row) {
   Data* one = row ? nullptr : One();
-  Data* result = GetDataFromDataIndicies(run.vars, name, column, row ? row : one);
+  NameSlotEntry& entry = SlotOfName(run.parse, name);
+  Data* result = GetDataFromDataIndicies(run.vars, entry.text, column, row ? row : one, &entry.slot);
   if (one) DataFreeIfNecessary(one);
   return ExprResult(run.parse, result, {column, row});
 }
@@ -197,7 +211,8 @@ void AssignName(Run& run, const char* name, Data* value) {
 
 void AssignCell(Run& run, const char* name, Data* column, Data* row, Data* value) {
   Data* one = row ? nullptr : One();
-  PutItemDirect(run.vars, name, column, row ? row : one, value);
+  NameSlotEntry& entry = SlotOfName(run.parse, name);
+  PutItemDirect(run.vars, entry.text, column, row ? row : one, value, &entry.slot);
   if (one) DataFreeIfNecessary(one);
   ExprRelease(run.parse, value);
   ExprRelease(run.parse, column);
@@ -286,10 +301,10 @@ void ForValue(Run& run, const char* name, Data* column, Data* row, Data* start, 
     } else if (frame->columnindex) {
       value = VarTableIncVarIndex(run.vars, frame->indexbuffer, frame->columnindex, frame->rowindex, frame->step);
     } else {
-      value = VarTableIncVar(run.vars, frame->indexbuffer, frame->step);
+      // The header is scanned anew each pass: `name` is the pooled text of the loop variable.
+      value = VarTableIncVar(run.vars, frame->indexbuffer, frame->step, &SlotOfName(parse, name).slot);
     }
-    Data* test = frame->stepdown ? GThEqual(value, frame->equalbuffer) : LThEqual(value, frame->equalbuffer);
-    frame->executeflag = IsTrueAndRelease(test);
+    frame->executeflag = CounterWithin(value, frame->equalbuffer, frame->stepdown);
     DataFreeIfNecessary(value);
   }
   ExprRelease(parse, start);
@@ -310,6 +325,7 @@ void ForCount(Run& run, const char* table, bool columns, const char* name, Data*
       DataFreeIfNecessary(counted);
       frame->indexbuffer = name;
       frame->hasindex = true;
+      frame->step = One();
       Data* zero = DataCreateString("0");
       if (column) {
         PutCounterCell(run.vars, frame, name, column, row, zero);
@@ -318,11 +334,10 @@ void ForCount(Run& run, const char* table, bool columns, const char* name, Data*
       }
       DataFreeIfNecessary(zero);
     }
-    Data* one = One();
-    Data* value = frame->columnindex ? VarTableIncVarIndex(run.vars, frame->indexbuffer, frame->columnindex, frame->rowindex, one)
-                                     : VarTableIncVar(run.vars, frame->indexbuffer, one);
-    DataFreeIfNecessary(one);
-    frame->executeflag = IsTrueAndRelease(LThEqual(value, frame->equalbuffer));
+    Data* value = frame->columnindex
+                      ? VarTableIncVarIndex(run.vars, frame->indexbuffer, frame->columnindex, frame->rowindex, frame->step)
+                      : VarTableIncVar(run.vars, frame->indexbuffer, frame->step, &SlotOfName(run.parse, name).slot);
+    frame->executeflag = CounterWithin(value, frame->equalbuffer, false);
     DataFreeIfNecessary(value);
   }
   ExprRelease(run.parse, column);

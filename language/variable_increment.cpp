@@ -4,11 +4,14 @@
 #include "library/operators.h"
 #include "library/table_cells.h"
 
-Data* VarTableIncVar(Variables& vars, std::string_view varname, Data* step) {
-  Data* value = GetData(vars, varname);
+Data* VarTableIncVar(Variables& vars, std::string_view varname, Data* step, NameSlot* slot) {
+  Data* value = slot ? GetDataSlot(vars, varname, *slot) : GetData(vars, varname);
   Data* sum = Plus(value, step);
   DataFreeIfNecessary(value);
-  PutData(vars, varname, sum);
+  if (slot)
+    PutDataSlot(vars, varname, *slot, sum);
+  else
+    PutData(vars, varname, sum);
   return sum;
 }
 

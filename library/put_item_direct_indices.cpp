@@ -19,6 +19,15 @@ namespace {
 
 void PutItemDirectIndices(std::string_view name, const Data* whichcolumn, const Data* whichrow, const Data* newvalue,
                           int* col, int* row) {
+  // The usual cell write: one-cell plain whole numbers within the limits pass every check below.
+  double c = 0, r = 0;
+  if (!DataIsTable(whichcolumn) && !DataIsTable(whichrow) && !DataIsTable(newvalue) &&
+      ReadPlainWholeNumber(whichcolumn->first(), &c) && ReadPlainWholeNumber(whichrow->first(), &r) && c >= 1 &&
+      c <= kMaxCols && r >= 1 && r <= kMaxRows) {
+    *col = static_cast<int>(c);
+    *row = static_cast<int>(r);
+    return;
+  }
   // Names and index texts can come from a request: they are escaped for the Problem Report.
   std::string var = MessageText(name);
   if (DataIsTable(whichcolumn) || DataIsTable(whichrow)) Fatal("Cannot Use a Table As An Index to " + var);

@@ -48,6 +48,24 @@ TEST(Data, StoringOutsideGrowsAndKeepsCells) {
   DataFree(t);
 }
 
+// A cell's own text, short or long, may be stored into the same table, in place and where the
+// table grows (growing moves the cells).
+TEST(Data, StoringACellOfTheSameTable) {
+  const std::string longer = "a text longer than a string keeps in itself";
+  Data* t = Table({{"b", longer}});
+  DataPutIndex(t, 0, 0, t->text[1]);
+  DataPutIndex(t, 1, 0, t->text[1]);
+  DataPutIndex(t, 1, 0, "b");
+  DataPutIndex(t, 2, 0, t->text[1]);
+  DataPutIndex(t, 2, 40, t->text[2]);
+  EXPECT_EQ(Cells(t).size(), 3u * 41u);
+  EXPECT_EQ(DataGetIndex(t, 0, 0), longer);
+  EXPECT_EQ(DataGetIndex(t, 1, 0), "b");
+  EXPECT_EQ(DataGetIndex(t, 2, 0), "b");
+  EXPECT_EQ(DataGetIndex(t, 2, 40), "b");
+  DataFree(t);
+}
+
 TEST(Data, SettersStoreNullForEmptyText) {
   Data* t = Table({{"a", "b"}, {"c", "d"}});
   DataSet(t, "");

@@ -316,6 +316,52 @@ TEST_F(Scopes, IncrementsAddTheStepAndStoreTheResult) {
   for (Data* d : {cell, col, row, step}) DataFree(d);
 }
 
+// The cell forms through a slot: reads and writes follow scope changes as fresh look-ups do,
+// a new variable is made where PutDataIndex makes it, and the sandbox still holds.
+TEST_F(Scopes, CellSlotsFollowScopeChanges) {
+  NameSlot slot;
+  auto read = [&slot](int col, int row) {
+    Data* value = GetDataIndex(CurrentRun().vars, "t", col, row, &slot);
+    std::string text = value->first();
+    DataFreeIfNecessary(value);
+    return text;
+  };
+  auto write = [&slot](int col, int row, std::string_view value) {
+    Data* v = DataCreateString(value);
+    PutDataIndex(CurrentRun().vars, "t", col, row, v, &slot);
+    DataFreeIfNecessary(v);
+  };
+  EXPECT_EQ(read(1, 1), "ERROR");
+  write(1, 1, "g1");
+  EXPECT_EQ(read(1, 1), "g1");
+  PushVariableTable(CurrentRun().vars);
+  EXPECT_EQ(read(1, 1), "g1");
+  write(2, 1, "g2");
+  SetLocal("t", "local");
+  EXPECT_EQ(read(1, 1), "local");
+  write(1, 2, "l2");
+  EXPECT_EQ(Cell("t", 1, 2), "l2");
+  PopVariableTable(CurrentRun().vars);
+  EXPECT_EQ(read(1, 1), "g1");
+  EXPECT_EQ(read(2, 1), "g2");
+  EXPECT_EQ(read(1, 2), "");
+  Set("U", "u");
+  write(1, 3, "g3");
+  EXPECT_EQ(Cell("T", 1, 3), "g3");
+
+  EnginePutData(CurrentRun().vars, "#KUDPARENT", DataCreateString("engine"));
+  NameSlot guarded;
+  EXPECT_EQ(GetDataIndex(CurrentRun().vars, "#kudparent", 1, 1, &guarded)->first(), "engine");
+  Data* prefixes = DataCreateString("/private/sub");
+  SandboxStart(CurrentRun().files, prefixes, prefixes);
+  DataFree(prefixes);
+  Data* v = DataCreateString("script");
+  PutDataIndex(CurrentRun().vars, "#kudparent", 1, 1, v, &guarded);
+  DataFree(v);
+  SandboxLeave(CurrentRun().files);
+  EXPECT_EQ(Text("#KUDPARENT"), "engine");
+}
+
 // A slot kept across scope changes finds the variable a fresh look-up finds, and a write through
 // it lands where PutData would put it.
 TEST_F(Scopes, NameSlotsFollowScopeChanges) {

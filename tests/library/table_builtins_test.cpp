@@ -318,11 +318,14 @@ TEST(PutItemDirectDeathTest, BadIndicesEndTheRun) {
 }
 
 TEST(PutItemDirect, GoodIndices) {
-  Value col = Make("1000"), row = Make(" 100000.0 "), value = Make("{v}");
-  int column = 0, line = 0;
-  PutItemDirectIndices("NAME", col.get(), row.get(), value.get(), &column, &line);
-  EXPECT_EQ(column, 1000);
-  EXPECT_EQ(line, 100000);
+  // Plain whole numbers up to the limits, and texts that only read as such.
+  for (const char* text : {"100000", " 100000.0 "}) {
+    Value col = Make("1000"), row = Make(text), value = Make("{v}");
+    int column = 0, line = 0;
+    PutItemDirectIndices("NAME", col.get(), row.get(), value.get(), &column, &line);
+    EXPECT_EQ(column, 1000) << text;
+    EXPECT_EQ(line, 100000) << text;
+  }
 }
 
 TEST(PutItemDirect, StoresIntoTheVariable) {
