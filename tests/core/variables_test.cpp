@@ -351,7 +351,9 @@ TEST_F(Scopes, CellSlotsFollowScopeChanges) {
 
   EnginePutData(CurrentRun().vars, "#KUDPARENT", DataCreateString("engine"));
   NameSlot guarded;
-  EXPECT_EQ(GetDataIndex(CurrentRun().vars, "#kudparent", 1, 1, &guarded)->first(), "engine");
+  Data* cell = GetDataIndex(CurrentRun().vars, "#kudparent", 1, 1, &guarded);
+  EXPECT_EQ(cell->first(), "engine");
+  DataFreeIfNecessary(cell);
   Data* prefixes = DataCreateString("/private/sub");
   SandboxStart(CurrentRun().files, prefixes, prefixes);
   DataFree(prefixes);
