@@ -420,12 +420,15 @@ Data* GetData(Variables& vars, std::string_view varname) {
   return GetDataOfType(vars, varname, DATA_TEXT);
 }
 
+Variable* GetVariableSlot(Variables& vars, const NameSlot& slot) {
+  Variable* var = vars.variabletables ? FromSlot(vars, slot) : nullptr;
+  return var ? Settled(var) : nullptr;
+}
+
 Data* GetDataSlot(Variables& vars, std::string_view varname, NameSlot& slot) {
   if (!vars.variabletables) return DataCreateError();
-  Variable* var = FromSlot(vars, slot);
-  if (var) {
-    Settled(var);
-  } else {
+  Variable* var = GetVariableSlot(vars, slot);
+  if (!var) {
     if (!varname.empty() && varname[0] == '@') return GetData(vars, varname);
     UpperName upper;
     varnamecpy(upper, varname);

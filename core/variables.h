@@ -126,6 +126,9 @@ Data* GetDataGIF(Variables& vars, std::string_view varname);
 void PutData(Variables& vars, std::string_view varname, Data* newdata);
 // GetData and PutData through the name's slot.
 Data* GetDataSlot(Variables& vars, std::string_view varname, NameSlot& slot);
+// The variable a standing slot holds, with any unfinished growth settled; null when the slot is
+// stale (the caller then goes by name).
+Variable* GetVariableSlot(Variables& vars, const NameSlot& slot);
 void PutDataSlot(Variables& vars, std::string_view varname, NameSlot& slot, Data* newdata);
 // The engine's own write: passes the sandbox check.
 void EnginePutData(Variables& vars, std::string_view varname, Data* newdata);

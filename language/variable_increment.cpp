@@ -4,7 +4,10 @@
 #include "library/operators.h"
 #include "library/table_cells.h"
 
-Data* VarTableIncVar(Variables& vars, std::string_view varname, Data* step, NameSlot* slot) {
+namespace {
+
+// The step by name: the general path, also where the slot is stale.
+Data* IncByName(Variables& vars, std::string_view varname, Data* step, NameSlot* slot) {
   Data* value = slot ? GetDataSlot(vars, varname, *slot) : GetData(vars, varname);
   Data* sum = Plus(value, step);
   DataFreeIfNecessary(value);
@@ -12,6 +15,27 @@ Data* VarTableIncVar(Variables& vars, std::string_view varname, Data* step, Name
     PutDataSlot(vars, varname, *slot, sum);
   else
     PutData(vars, varname, sum);
+  return sum;
+}
+
+// A counter's value that only its variable has may take the step in place: nothing else can
+// see the change, and the memo of its number answers by the text it was kept for.
+bool OwnedOnly(const Data* value) {
+  return value->type == DATA_TEXT && value->variablepointer == 1 && value->temporarycounter == 0;
+}
+
+}  // namespace
+
+Data* VarTableIncVar(Variables& vars, std::string_view varname, Data* step, NameSlot* slot) {
+  Variable* var = slot ? GetVariableSlot(vars, *slot) : nullptr;
+  if (!var) return IncByName(vars, varname, step, slot);
+  // The slot found the variable: it is read and written without a second look-up.
+  bool writable = !SandboxProtectsName(var->name);
+  if (writable && OwnedOnly(var->vardata) && PlusWholeNumbersInto(var->vardata, step)) return var->vardata;
+  Data* value = var->vardata->type == DATA_TEXT ? var->vardata : DataCreateError();
+  Data* sum = Plus(value, step);
+  DataFreeIfNecessary(value);
+  if (writable) VariableReplaceData(var, sum);
   return sum;
 }
 

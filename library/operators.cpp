@@ -60,11 +60,15 @@ bool ReadWholePair(const Data* input1, const Data* input2, double* a, double* b)
 }
 
 // The sum, difference or product of two such numbers is exact while within the limit (below
-// 2^53): then it is written as its digits; null beyond it, where the general path reports it.
+// 2^53): then it is written as its digits; beyond it the general path reports it.
+bool WithinLimit(double whole) { return std::fabs(whole) <= kNumberLimit; }
+
+void WriteWhole(double whole, Data* into) { WriteWholeNumberText(static_cast<long long>(whole), into->text[0]); }
+
 Data* WholeResult(double whole) {
-  if (std::fabs(whole) > kNumberLimit) return nullptr;
+  if (!WithinLimit(whole)) return nullptr;
   Data* result = DataCreateText();
-  WriteWholeNumberText(static_cast<long long>(whole), result->text[0]);
+  WriteWhole(whole, result);
   return result;
 }
 
@@ -73,6 +77,13 @@ Data* WholeResult(double whole) {
 Data* PlusWholeNumbers(const Data* input1, const Data* input2) {
   double a = 0, b = 0;
   return ReadWholePair(input1, input2, &a, &b) ? WholeResult(a + b) : nullptr;
+}
+
+bool PlusWholeNumbersInto(Data* into, const Data* input2) {
+  double a = 0, b = 0;
+  if (!ReadWholePair(into, input2, &a, &b) || !WithinLimit(a + b)) return false;
+  WriteWhole(a + b, into);
+  return true;
 }
 
 PlusKind PlusOperands(const Data* input1, const Data* input2, double* a, double* b) {

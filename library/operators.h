@@ -1,5 +1,5 @@
 // The arithmetic, join and logical operators of expressions, ABS and SIGN. Each returns a new
-// one-cell value and never changes its arguments.
+// one-cell value and never changes its arguments, but for the ...Into forms.
 #pragma once
 
 struct Data;
@@ -9,6 +9,9 @@ Data* Plus(const Data* input1, const Data* input2);
 // a + b of two plain whole numbers whose sum is within the limit, the usual step of a count, on
 // a short path; null for every other case. Minus and Mult take the same path.
 Data* PlusWholeNumbers(const Data* input1, const Data* input2);
+// The same sum written into `into` itself, a value its caller may change: true when it was that
+// case, else `into` is left as it was.
+bool PlusWholeNumbersInto(Data* into, const Data* input2);
 // What a + b does; for kAdd the two numbers are in *a and *b.
 enum class PlusKind { kAdd, kJoin, kTooBig };
 PlusKind PlusOperands(const Data* input1, const Data* input2, double* a, double* b);

@@ -316,6 +316,55 @@ TEST_F(Scopes, IncrementsAddTheStepAndStoreTheResult) {
   for (Data* d : {cell, col, row, step}) DataFree(d);
 }
 
+// A step through the name's slot changes the counter's own value in place only where nothing
+// else holds it and the sandbox lets the name be written; a stale slot steps the variable a
+// fresh look-up finds.
+TEST_F(Scopes, SlotIncrementsChangeOnlyTheCountersOwnValue) {
+  Variables& vars = CurrentRun().vars;
+  NameSlot slot;
+  Data* two = DataCreateString("2");
+  Data* half = DataCreateString("0.5");
+  auto step = [&](Data* by) { return VarTableIncVar(vars, "i", by, &slot); };
+  Set("I", "1");
+  DataFreeIfNecessary(GetDataSlot(vars, "i", slot));
+  Data* own = GetData(vars, "I");
+  EXPECT_EQ(step(two), own);
+  EXPECT_EQ(Text("I"), "3");
+  DataSetTempPointer(own);
+  Data* sum = step(two);
+  EXPECT_NE(sum, own);
+  EXPECT_EQ(own->first(), "3");
+  EXPECT_EQ(sum, GetData(vars, "I"));
+  DataUnsetTempPointer(own);
+  EXPECT_EQ(Text("I"), "5");
+  step(half);
+  EXPECT_EQ(Text("I"), "5.5");
+  step(two);
+  EXPECT_EQ(Text("I"), "7.5");
+  Set("I", "9999999999999");
+  step(two);
+  EXPECT_EQ(Text("I"), "ERROR");
+
+  PushVariableTable(vars);
+  SetLocal("i", "10");
+  step(two);
+  EXPECT_EQ(Text("I"), "12");
+  PopVariableTable(vars);
+  EXPECT_EQ(Text("I"), "ERROR");
+
+  EnginePutData(vars, "#KUDFILENAME", DataCreateString("7"));
+  NameSlot guarded;
+  DataFreeIfNecessary(GetDataSlot(vars, "#kudfilename", guarded));
+  Data* prefixes = DataCreateString("/private/sub");
+  SandboxStart(CurrentRun().files, prefixes, prefixes);
+  DataFree(prefixes);
+  DataFreeIfNecessary(VarTableIncVar(vars, "#kudfilename", two, &guarded));
+  SandboxLeave(CurrentRun().files);
+  EXPECT_EQ(Text("#KUDFILENAME"), "7");
+  DataFree(two);
+  DataFree(half);
+}
+
 // The cell forms through a slot: reads and writes follow scope changes as fresh look-ups do,
 // a new variable is made where PutDataIndex makes it, and the sandbox still holds.
 TEST_F(Scopes, CellSlotsFollowScopeChanges) {
