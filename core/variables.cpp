@@ -145,11 +145,13 @@ Variable* Settled(Variable* var) {
 // Where a name was found, for the next look-up through `slot`.
 Variable* Found(const Variables& vars, VariableTable* table, VariableList::iterator it, NameSlot* slot) {
   if (slot) *slot = NameSlot{vars.scopes.generation, table, it};
-  return Settled(MoveToFront(table, it));
+  return MoveToFront(table, it);
 }
 
-// The visible variable of an upper-cased name, moved to the front of its list.
-Variable* Lookup(const Variables& vars, std::string_view upper, NameSlot* slot = nullptr) {
+// The visible variable of an upper-cased name, moved to the front of its list, any unfinished
+// growth left as it is: a write replaces the value anyway, and the value written may be the one
+// that grew. It is the variable a write by name replaces (SelectFor).
+Variable* Locate(const Variables& vars, std::string_view upper, NameSlot* slot) {
   if (!vars.variabletables) return nullptr;
   VariableTable* table = vars.variabletables;
   if (table != vars.lastvariabletable) {
@@ -159,6 +161,12 @@ Variable* Lookup(const Variables& vars, std::string_view upper, NameSlot* slot =
   table = vars.lastvariabletable;
   auto it = FindIn(table, upper);
   return it != table->myvars.end() ? Found(vars, table, it, slot) : nullptr;
+}
+
+// The visible variable of an upper-cased name, settled for reading.
+Variable* Lookup(const Variables& vars, std::string_view upper, NameSlot* slot = nullptr) {
+  Variable* var = Locate(vars, upper, slot);
+  return var ? Settled(var) : nullptr;
 }
 
 // The variable a slot holds, moved to the front of its list; null when the slot is stale.
@@ -440,6 +448,13 @@ Data* GetDataSlot(Variables& vars, std::string_view varname, NameSlot& slot) {
 
 void PutDataSlot(Variables& vars, std::string_view varname, NameSlot& slot, Data* newdata) {
   Variable* var = vars.variabletables ? FromSlot(vars, slot) : nullptr;
+  // A stale slot is filled again by the write, so a name only ever written (a loop's `x = r`)
+  // skips the look-up from the next pass on. An indirect name and a new variable go by name.
+  if (!var && vars.variabletables && !varname.empty() && varname[0] != '@') {
+    UpperName upper;
+    varnamecpy(upper, varname);
+    var = Locate(vars, upper.view(), &slot);
+  }
   if (!var) {
     PutData(vars, varname, newdata);
     return;
