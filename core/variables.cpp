@@ -149,8 +149,8 @@ Variable* Found(const Variables& vars, VariableTable* table, VariableList::itera
 }
 
 // The visible variable of an upper-cased name, moved to the front of its list, any unfinished
-// growth left as it is: a write replaces the value anyway, and the value written may be the one
-// that grew. It is the variable a write by name replaces (SelectFor).
+// growth left as it is: a write replaces the value, so settling it first would copy for nothing.
+// It is the variable a write by name replaces (SelectFor).
 Variable* Locate(const Variables& vars, std::string_view upper, NameSlot* slot) {
   if (!vars.variabletables) return nullptr;
   VariableTable* table = vars.variabletables;

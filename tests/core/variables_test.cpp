@@ -448,6 +448,63 @@ TEST_F(Scopes, NameSlotsFollowScopeChanges) {
   EXPECT_EQ(Text("x"), "installed");
 }
 
+// A write through a stale slot fills it as a read does, so a name a loop only writes skips the
+// look-up from its next pass on. Either way a value another variable owns is copied, the sandbox
+// holds, and an indirect name keeps no slot: its target changes with the name's value.
+TEST_F(Scopes, WritesThroughAStaleSlotFillIt) {
+  Variables& vars = CurrentRun().vars;
+  auto write = [&vars](std::string_view name, NameSlot& slot, std::string_view value) {
+    Data* v = DataCreateString(value);
+    PutDataSlot(vars, name, slot, v);
+    DataFreeIfNecessary(v);
+  };
+  NameSlot slot;
+  Set("X", "old");
+  PushVariableTable(vars);
+  write("x", slot, "1");
+  EXPECT_EQ(slot.generation, vars.scopes.generation);
+  EXPECT_EQ(slot.table, vars.lastvariabletable);
+  write("x", slot, "2");
+  EXPECT_EQ(Text("X"), "2");
+  SetLocal("x", "local");
+  write("x", slot, "3");
+  EXPECT_EQ(slot.table, vars.variabletables);
+  EXPECT_EQ(Text("X"), "3");
+  PopVariableTable(vars);
+  EXPECT_EQ(Text("X"), "2");
+
+  Set("R", "r");
+  Data* owned = GetData(vars, "R");
+  NameSlot fresh;
+  for (int pass = 0; pass < 2; ++pass) {  // the look-up, then the slot it filled
+    PutDataSlot(vars, "x", fresh, owned);
+    EXPECT_EQ(fresh.generation, vars.scopes.generation);
+    Data* stored = GetData(vars, "X");
+    EXPECT_NE(stored, owned);
+    EXPECT_EQ(stored->first(), "r");
+    EXPECT_EQ(GetData(vars, "R"), owned);
+  }
+
+  Set("N", "X");
+  NameSlot indirect;
+  write("@n", indirect, "via n");
+  EXPECT_EQ(indirect.generation, 0u);
+  Set("N", "Y");
+  write("@n", indirect, "via n again");
+  EXPECT_EQ(Text("X"), "via n");
+  EXPECT_EQ(Text("Y"), "via n again");
+
+  EnginePutData(vars, "#KUDFILENAME", DataCreateString("7"));
+  NameSlot guarded;
+  Data* prefixes = DataCreateString("/private/sub");
+  SandboxStart(CurrentRun().files, prefixes, prefixes);
+  DataFree(prefixes);
+  write("#kudfilename", guarded, "stale slot");
+  write("#kudfilename", guarded, "filled slot");
+  SandboxLeave(CurrentRun().files);
+  EXPECT_EQ(Text("#KUDFILENAME"), "7");
+}
+
 // A pop brings back the state from before its push, so what the caller resolved stands after a
 // call; a variable that a scope visible to the caller gained meanwhile must still be found.
 TEST_F(Scopes, NameSlotsOfTheCallerSeeWhatChangedDuringACall) {
