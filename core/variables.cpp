@@ -483,10 +483,8 @@ void PutDataLocal(Variables& vars, std::string_view varname, Data* newdata) {
 
 Data* GetDataIndex(Variables& vars, std::string_view varname, int col, int row, NameSlot* slot) {
   if (!vars.variabletables) return DataCreateError();
-  Variable* var = slot ? FromSlot(vars, *slot) : nullptr;
-  if (var) {
-    Settled(var);
-  } else {
+  Variable* var = slot ? GetVariableSlot(vars, *slot) : nullptr;
+  if (!var) {
     if (!varname.empty() && varname[0] == '@')
       return GetData(vars, IndirectIndexName(vars, varname, col - 1, row - 1));
     UpperName upper;
@@ -499,9 +497,8 @@ Data* GetDataIndex(Variables& vars, std::string_view varname, int col, int row, 
 
 void PutDataIndex(Variables& vars, std::string_view varname, int col, int row, const Data* newdata, NameSlot* slot) {
   if (!vars.variabletables) return;
-  Variable* var = slot ? FromSlot(vars, *slot) : nullptr;
+  Variable* var = slot ? GetVariableSlot(vars, *slot) : nullptr;
   if (var) {
-    Settled(var);
     if (SandboxProtectsName(var->name)) return;
   } else {
     if (!varname.empty() && varname[0] == '@') {

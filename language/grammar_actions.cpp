@@ -6,13 +6,11 @@
 
 #include "core/data.h"
 #include "core/errors.h"
-#include "core/number_model.h"
 #include "core/variables.h"
 #include "library/comparisons.h"
 #include "library/operators.h"
 #include "library/put_item_direct.h"
 #include "library/table_cells.h"
-#include "library/table_text.h"
 #include "library/wordlist_compare.h"
 #include "core/mystring.h"
 #include "language/expression_holds.h"
@@ -54,9 +52,7 @@ bool IsTrueAndRelease(Data* result) {
 // those are compared here without making a "TRUE" or "FALSE" value on every pass.
 bool CounterWithin(const Data* value, const Data* end, bool down) {
   double v = 0, e = 0;
-  if (!DataIsTable(value) && !DataIsTable(end) && ReadPlainWholeNumber(value->first(), &v) &&
-      ReadPlainWholeNumber(end->first(), &e))
-    return down ? v >= e : v <= e;
+  if (ReadWholeNumbers(value, end, &v, &e)) return down ? v >= e : v <= e;
   return IsTrueAndRelease(down ? GThEqual(value, end) : LThEqual(value, end));
 }
 

@@ -52,13 +52,6 @@ Data* Logical(const Data* input1, const Data* input2, Combine combine) {
   return DataCreateBool(result);
 }
 
-// Both operands plain whole numbers: the usual operands of a count, read without the general
-// tests.
-bool ReadWholePair(const Data* input1, const Data* input2, double* a, double* b) {
-  return !DataIsTable(input1) && !DataIsTable(input2) && ReadPlainWholeNumber(input1->first(), a) &&
-         ReadPlainWholeNumber(input2->first(), b);
-}
-
 // The sum, difference or product of two such numbers is exact while within the limit (below
 // 2^53): then it is written as its digits; beyond it the general path reports it.
 bool WithinLimit(double whole) { return std::fabs(whole) <= kNumberLimit; }
@@ -76,12 +69,12 @@ Data* WholeResult(double whole) {
 
 Data* PlusWholeNumbers(const Data* input1, const Data* input2) {
   double a = 0, b = 0;
-  return ReadWholePair(input1, input2, &a, &b) ? WholeResult(a + b) : nullptr;
+  return ReadWholeNumbers(input1, input2, &a, &b) ? WholeResult(a + b) : nullptr;
 }
 
 bool PlusWholeNumbersInto(Data* into, const Data* input2) {
   double a = 0, b = 0;
-  if (!ReadWholePair(into, input2, &a, &b) || !WithinLimit(a + b)) return false;
+  if (!ReadWholeNumbers(into, input2, &a, &b) || !WithinLimit(a + b)) return false;
   WriteWhole(a + b, into);
   return true;
 }
@@ -109,14 +102,14 @@ Data* Plus(const Data* input1, const Data* input2) {
 
 Data* Minus(const Data* input1, const Data* input2) {
   double a = 0, b = 0;
-  if (ReadWholePair(input1, input2, &a, &b))
+  if (ReadWholeNumbers(input1, input2, &a, &b))
     if (Data* difference = WholeResult(a - b)) return difference;
   return Arithmetic(input1, input2, SubtractWithErrorCheck, false);
 }
 
 Data* Mult(const Data* input1, const Data* input2) {
   double a = 0, b = 0;
-  if (ReadWholePair(input1, input2, &a, &b))
+  if (ReadWholeNumbers(input1, input2, &a, &b))
     if (Data* product = WholeResult(a * b)) return product;
   return Arithmetic(input1, input2, MultiplyWithErrorCheck, false);
 }

@@ -2,7 +2,16 @@
 // one-cell value and never changes its arguments, but for the ...Into forms.
 #pragma once
 
-struct Data;
+#include "core/data.h"
+#include "core/number_model.h"
+#include "library/table_text.h"
+
+// Both values one-cell plain whole numbers, read into *a and *b: the usual operands of a count
+// or an index, taken without the general tests.
+inline bool ReadWholeNumbers(const Data* input1, const Data* input2, double* a, double* b) {
+  return !DataIsTable(input1) && !DataIsTable(input2) && ReadPlainWholeNumber(input1->first(), a) &&
+         ReadPlainWholeNumber(input2->first(), b);
+}
 
 // a + b: the sum of two number texts; any table or text that is no number joins them as text.
 Data* Plus(const Data* input1, const Data* input2);

@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/mystring.h"
 #include "core/number_model.h"
+#include "library/operators.h"
 #include "library/put_item_direct.h"
 #include "library/table_text.h"
 
@@ -21,9 +22,8 @@ void PutItemDirectIndices(std::string_view name, const Data* whichcolumn, const 
                           int* col, int* row) {
   // The usual cell write: one-cell plain whole numbers within the limits pass every check below.
   double c = 0, r = 0;
-  if (!DataIsTable(whichcolumn) && !DataIsTable(whichrow) && !DataIsTable(newvalue) &&
-      ReadPlainWholeNumber(whichcolumn->first(), &c) && ReadPlainWholeNumber(whichrow->first(), &r) && c >= 1 &&
-      c <= kMaxCols && r >= 1 && r <= kMaxRows) {
+  if (!DataIsTable(newvalue) && ReadWholeNumbers(whichcolumn, whichrow, &c, &r) && c >= 1 && c <= kMaxCols && r >= 1 &&
+      r <= kMaxRows) {
     *col = static_cast<int>(c);
     *row = static_cast<int>(r);
     return;
