@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <condition_variable>
 #include <csignal>
 #include <cstdint>
 #include <ctime>
@@ -28,6 +29,8 @@ struct Watch {
   std::mutex mutex;
   std::vector<HeldFile> files;
   bool started = false;
+  bool running = false;  // the thread has reached its loop
+  std::condition_variable up;
   bool has_deadline = false;
   Clock::time_point deadline;
   Clock::time_point overdue_at;
@@ -66,6 +69,11 @@ void Refresh(const HeldFile& file) {
 
 void Run() {
   Watch& w = TheWatch();
+  {
+    std::lock_guard<std::mutex> lock(w.mutex);
+    w.running = true;
+  }
+  w.up.notify_all();
   for (;;) {
     std::this_thread::sleep_for(kTick);
     void (*call)() = nullptr;
@@ -97,13 +105,21 @@ void Run() {
 }
 
 // A forked child has no watch thread, and the mutex is held across the fork so that the child's
-// copy is in a known state.
-void BeforeFork() { TheWatch().mutex.lock(); }
+// copy is in a known state. A fork waits until a thread just started has reached its loop: while
+// it starts, the thread library (and a sanitizer's allocator) may hold locks that a fork would
+// copy held into the child, where nothing would ever release them.
+void BeforeFork() {
+  Watch& w = TheWatch();
+  std::unique_lock<std::mutex> lock(w.mutex);
+  w.up.wait(lock, [&w] { return !w.started || w.running; });
+  lock.release();
+}
 void AfterForkInParent() { TheWatch().mutex.unlock(); }
 void AfterForkInChild() {
   Watch& w = TheWatch();
   w.mutex.unlock();
   w.started = false;
+  w.running = false;
   w.files.clear();
   w.has_deadline = false;
 }
