@@ -23,19 +23,11 @@ std::vector<std::string> NameList(const Data* list, std::string_view functionnam
   return names;
 }
 
-std::string FunctionName(std::string_view name) {
-  return GetUpperString(name.substr(0, kVariableNameSize - 1));
-}
+// The part of a name that a function is known by.
+std::string_view FunctionKey(std::string_view name) { return name.substr(0, kVariableNameSize - 1); }
 
-// Whether a stored (upper-cased) name is FunctionName(name), without building that text: every
-// call looks its function up.
-bool IsNameOf(const std::string& stored, std::string_view name) {
-  name = name.substr(0, kVariableNameSize - 1);
-  if (stored.size() != name.size()) return false;
-  for (std::size_t i = 0; i < name.size(); ++i)
-    if (stored[i] != AsciiUpper(name[i])) return false;
-  return true;
-}
+// The name as it is stored: its key, upper-cased.
+std::string FunctionName(std::string_view name) { return GetUpperString(FunctionKey(name)); }
 
 }  // namespace
 
@@ -57,8 +49,11 @@ Function* FunctionCreate(std::string_view name, const Data* params, const Data* 
 
 Function* VariableTableFindFunction(VariableTable* table, std::string_view name) {
   if (!table) return nullptr;
+  // Stored names are upper-cased: a comparison that ignores case needs no upper-cased copy of
+  // `name`, and every call looks its function up.
+  std::string_view key = FunctionKey(name);
   for (const auto& function : table->myfunctions)
-    if (IsNameOf(function->name, name)) return function.get();
+    if (EqualsIgnoreCase(function->name, key)) return function.get();
   return nullptr;
 }
 
