@@ -29,6 +29,8 @@
 namespace {
 
 constexpr int kRefreshHits = 101;
+constexpr std::size_t kFewHits = 8;
+constexpr std::int64_t kSpanBytes = 4096;  // a span of the delete bitmap one read takes at once
 constexpr std::size_t kMaxListedFields = 500;
 
 // The delete bitmap of the open index, when it can be read.
@@ -38,17 +40,33 @@ struct DeleteBitmap {
   std::int64_t offset = -1;
   // The whole bitmap, as the runs that rewrite it need.
   void Read(Database& db) { ReadBytes(db, 0, -1); }
-  // Only the bytes that can answer for the hits; the others stay clear and are never asked.
+  // Only the bytes that can answer for the hits; the others stay clear and are never asked. A
+  // few hits far apart read the byte of each rather than every byte between them.
   void ReadFor(Database& db, const RecordBitSet& hits) {
     const std::int64_t first = hits.NextSelected(0);
-    ReadBytes(db, first / 8, (std::min<std::int64_t>(hits.SelectedEnd(), db.dbstate.nlines) + 7) / 8);
+    const std::int64_t end = std::min<std::int64_t>(hits.SelectedEnd(), db.dbstate.nlines);
+    std::vector<std::int64_t> few;
+    for (std::int64_t n = first; n < end && few.size() <= kFewHits; n = hits.NextSelected(n + 1)) few.push_back(n);
+    if (few.size() > kFewHits || (end - first) / 8 < kSpanBytes) return ReadBytes(db, first / 8, (end + 7) / 8);
+    if (!Start(db)) return;
+    present = offset >= 0;
+    for (std::int64_t n : few) {
+      char byte = 0;
+      present = present && db.dbfiles.IFIDX.ReadAt(offset + n / 8, &byte, 1);
+      if (present && ((static_cast<unsigned char>(byte) >> (n % 8)) & 1)) bits.SelectRecord(n);
+    }
   }
 
  private:
-  void ReadBytes(Database& db, std::int64_t from, std::int64_t to) {
-    if (!db.dbfiles.have_index || db.dbstate.nlines < 1) return;
+  // False without an index to read from.
+  bool Start(Database& db) {
+    if (!db.dbfiles.have_index || db.dbstate.nlines < 1) return false;
     offset = DeleteBitmapOffset(db.dbstate);
     bits.Resize(db.dbstate.nlines);
+    return true;
+  }
+  void ReadBytes(Database& db, std::int64_t from, std::int64_t to) {
+    if (!Start(db)) return;
     std::string& bytes = bits.bytes();
     const auto size = static_cast<std::int64_t>(bytes.size());
     if (to < 0 || to > size) to = size;
@@ -107,7 +125,8 @@ int SearchOutput(Variables& vars, Database& db, Files& files, Data* returndata, 
   if (!doget && !OutputColumns(db, &fields)) return Failure(db, RunErrors().errmsg);
   *columns = 1;
   *rows = first < 0 ? 1 : last - first + 1;
-  if (!doget) DataSetRowsAndCols(returndata, 1, static_cast<int>(*rows));
+  // The hit rows are sized at once, not grown a column at a time; no hit leaves one empty cell.
+  if (!doget) DataSetRowsAndCols(returndata, first < 0 ? 1 : static_cast<int>(std::max<std::size_t>(fields.size(), 1)), static_cast<int>(*rows));
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(nullptr, std::fclose);
   if (!doget && !db.searchinputs.resultfile.empty()) {
     const std::string name = constructfilename(database_hooks.settings(), files, db.searchinputs.resultfile, 1);
