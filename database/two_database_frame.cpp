@@ -2,9 +2,11 @@
 
 #include "core/data.h"
 #include "core/errors.h"
+#include "database/db_exchange.h"
 #include "database/db_file_set.h"
 #include "database/db_frame.h"
 #include "files/network_path.h"
+#include "files/sandbox.h"
 
 Data* CheckTwoDatabases(Files& files, const Data* first, const Data* second, std::string_view keyword, TwoDatabases* names,
                         std::string_view argument_failure) {
@@ -34,5 +36,7 @@ bool LockBothForWriting(Variables& vars, Files& files, DbLockTable& locktable, c
     SetErrmsg(message);
     return false;
   }
+  RecoverExchange(files, names.first, kKudWrite);
+  RecoverExchange(files, names.second, kKudWrite);
   return true;
 }
