@@ -94,7 +94,6 @@ bool ExchangeDatabase(const ExchangeFiles& n, bool new_index) {
 void RecoverExchange(Files& files, std::string_view dbname, int kud_access_type) {
   const std::string tdb = DbFileName(files, dbname, "tdb", kKudRead);
   if (tdb.empty() || !IsRegularFile(tdb)) return;
-  const std::string saved = RunErrors().errmsg;
   ExchangeFiles n = ExchangeFilesOf(files, dbname, {}, kud_access_type);
   std::vector<std::string> groups;
   if (IsRegularFile(n.db2)) {
@@ -113,7 +112,6 @@ void RecoverExchange(Files& files, std::string_view dbname, int kud_access_type)
     AddGroupsOf(n.db, &groups);
     PlaceNewFiles(ExchangeFilesOf(files, dbname, groups, kud_access_type));
   }
-  SetErrmsg(saved);
 }
 
 int RecoverBeforeReading(Variables& vars, Files& files, DbLockTable& locktable, std::string_view dbname) {
