@@ -17,8 +17,8 @@ void AddGroupsOf(const std::string& path, std::vector<std::string>* groups) {
   RandomAccessFile file;
   DatabaseState s;
   if (!file.Open(path, RandomAccessFile::kRead) || read_db_header(s, path, file) != 0) return;
-  for (const DbField& f : s.fields)
-    if (f.group() && std::find(groups->begin(), groups->end(), f.name) == groups->end()) groups->push_back(f.name);
+  for (const std::string& g : GroupFieldNamesOf(s.fields))
+    if (std::find(groups->begin(), groups->end(), g) == groups->end()) groups->push_back(g);
 }
 
 // After the new data file is in place: the new word sub-indexes and index follow it, then the

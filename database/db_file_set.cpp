@@ -83,9 +83,7 @@ bool GroupFieldNames(Files& files, DatabaseState& dbstate, std::string_view dbna
     return false;
   }
   if (read_db_header(dbstate, dbname, file) != 0) return false;
-  groups->clear();
-  for (const DbField& f : dbstate.fields)
-    if (f.group()) groups->push_back(f.name);
+  *groups = GroupFieldNamesOf(dbstate.fields);
   return true;
 }
 

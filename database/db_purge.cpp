@@ -96,9 +96,7 @@ int do_purge_db(Database& db, Files& files, std::string_view dbname, Data* retur
     DataPutIndex(returndata, 0, 1, "OK");
     return 0;
   }
-  std::vector<std::string> groups;
-  for (const DbField& f : s.fields)
-    if (f.group()) groups.push_back(f.name);
+  const std::vector<std::string> groups = GroupFieldNamesOf(s.fields);
   const ExchangeFiles names = ExchangeFilesOf(files, dbname, groups, kKudWrite);
   // A refused purge leaves no new file behind to hold the space the next try needs.
   auto refuse = [&](std::string_view message) {

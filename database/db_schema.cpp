@@ -216,9 +216,7 @@ int do_create_db(Files& files, DatabaseState& dbstate, std::string_view dbname, 
   if (!ParseSchema(dbname, text, &schema)) return fail();
   // Every line is good: only now is anything written, beside the old files, and the new ones
   // are exchanged for them whole.
-  std::vector<std::string> groups;
-  for (const DbField& f : schema.fields)
-    if (f.group()) groups.push_back(f.name);
+  const std::vector<std::string> groups = GroupFieldNamesOf(schema.fields);
   const ExchangeFiles names = ExchangeFilesOf(files, dbname, groups, kKudWrite);
   auto refuse = [&] {
     RemoveNewFiles(names);

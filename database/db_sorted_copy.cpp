@@ -47,9 +47,7 @@ int do_copy_db(Database& db, Files& files, std::string_view indbname, std::strin
   const bool down = descending == "Y" || descending == "y";
 
   // The copy is written beside the target and exchanged for it whole.
-  std::vector<std::string> groups;
-  for (const DbField& f : s.fields)
-    if (f.group()) groups.push_back(f.name);
+  const std::vector<std::string> groups = GroupFieldNamesOf(s.fields);
   const ExchangeFiles target = ExchangeFilesOf(files, outdbname, groups, kKudWrite);
   auto refuse = [&](std::string_view message) {
     const std::string kept(message);

@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "core/mystring.h"
 #include "database/database.h"
+#include "database/db_exchange.h"
 #include "database/db_frame.h"
 #include "database/db_header.h"
 #include "database/db_schema.h"
@@ -17,6 +18,7 @@
 #include "database/le_fields.h"
 #include "database/record_stream.h"
 #include "database/word_subindex.h"
+#include "files/sandbox.h"
 #include "platform/files.h"
 
 namespace {
@@ -49,14 +51,6 @@ int Fail(Database& db, Data* table, std::string_view message) {
   return 1;
 }
 
-// The files a build writes beside the index and word sub-indexes it replaces.
-std::vector<std::string> BuildFiles(Files& files, const DatabaseState& dbstate, std::string_view dbname) {
-  std::vector<std::string> built{DbFileName(files, dbname, "id2", 1)};
-  for (const DbField& g : dbstate.fields)
-    if (g.group()) built.push_back(DbFileName(files, dbname, "-" + g.name + ".id2", 1));
-  return built;
-}
-
 }  // namespace
 
 int do_index_db(Database& db, Files& files, std::string_view dbname, std::int64_t maxrec, Data* returndata) {
@@ -64,11 +58,12 @@ int do_index_db(Database& db, Files& files, std::string_view dbname, std::int64_
   if (OpenDatabase(db, files, dbname, RandomAccessFile::kUpdate, "error opening DB %s.db") != 0)
     return Fail(db, returndata, RunErrors().errmsg);
   DatabaseState& s = db.dbstate;
-  const std::vector<std::string> built_files = BuildFiles(files, s, dbname);
-  // A refused build leaves none of its files behind.
+  // The files a build writes beside the index and word sub-indexes it replaces: a refused one
+  // leaves none of them behind.
+  const ExchangeFiles built_files = ExchangeFilesOf(files, dbname, GroupFieldNamesOf(s.fields), kKudWrite);
   auto refuse = [&](std::string_view message) {
     const std::string kept(message);
-    for (const std::string& built : built_files) RemoveFile(built);
+    RemoveNewFiles(built_files);
     return Fail(db, returndata, kept);
   };
   bool missing_words = false;
@@ -89,7 +84,7 @@ int do_index_db(Database& db, Files& files, std::string_view dbname, std::int64_
     s.naddedlines += s.nlines;
     s.nlines = 0;
   }
-  const std::string& id2_name = built_files.front();
+  const std::string& id2_name = built_files.id2;
   RandomAccessFile id2;
   if (id2_name.empty() || !id2.Open(id2_name, RandomAccessFile::kTruncate))
     return refuse(Fmt("error opening temporary IDX %s", id2_name.c_str()));
