@@ -4,15 +4,16 @@
 # apt_get ARGS...: apt-get, non-interactive, waiting while another process holds the package
 # manager's locks: the dpkg lock through apt-get's own timeout; the package lists' and the
 # download directory's, which apt-get gives up on at once (exit 100), by trying again each
-# second. Ten minutes of either is taken as a lock that is never released.
+# second. A lock held for ten minutes is taken as one that is never released.
 apt_get() {
-  local err rc=0 tries
+  local err rc end=$((SECONDS + 600)) said=
   err=$(mktemp)
-  for ((tries = 0; tries < 600; tries++)); do
+  while :; do
     rc=0
     LC_ALL=C DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 "$@" 2>"$err" || rc=$?
-    [ $rc = 100 ] && grep -q "Could not get lock" "$err" || break
-    [ "$tries" -gt 0 ] || echo "apt-get: waiting for another process to release the package manager's lock" >&2
+    [ $rc = 100 ] && grep -q "Could not get lock" "$err" && [ $SECONDS -lt $end ] || break
+    [ -n "$said" ] || echo "apt-get: waiting for another process to release the package manager's lock" >&2
+    said=1
     sleep 1
   done
   cat "$err" >&2
