@@ -13,10 +13,10 @@
 namespace {
 
 // The group fields named by the header of the data file at `path`; none when it cannot be read.
-void AddGroupsOf(const std::string& path, std::vector<std::string>* groups) {
+void AddGroupsOf(Errors& errors, const std::string& path, std::vector<std::string>* groups) {
   RandomAccessFile file;
   DatabaseState s;
-  if (!file.Open(path, RandomAccessFile::kRead) || read_db_header(s, path, file) != 0) return;
+  if (!file.Open(path, RandomAccessFile::kRead) || read_db_header(s, errors, path, file) != 0) return;
   for (const std::string& g : GroupFieldNamesOf(s.fields))
     if (std::find(groups->begin(), groups->end(), g) == groups->end()) groups->push_back(g);
 }
@@ -53,13 +53,13 @@ void RemoveNewFiles(const ExchangeFiles& n) {
   RemoveFile(n.db2);
 }
 
-bool ExchangeDatabase(const ExchangeFiles& n, bool new_index) {
+bool ExchangeDatabase(Errors& errors, const ExchangeFiles& n, bool new_index) {
   if (!new_index) RemoveFile(n.id2);
   RemoveFile(n.tdb);
   RemoveFile(n.tdx);
   auto give_up = [&](const char* message) {
     RemoveNewFiles(n);
-    SetErrmsg(message);
+    SetErrmsg(errors, message);
     return false;
   };
   if (!IsRegularFile(n.db)) {
@@ -87,11 +87,11 @@ bool ExchangeDatabase(const ExchangeFiles& n, bool new_index) {
     return give_up("error renaming new db file");
   }
   if (PlaceNewFiles(n)) return true;
-  SetErrmsg("error renaming new idx file");
+  SetErrmsg(errors, "error renaming new idx file");
   return false;
 }
 
-void RecoverExchange(Files& files, std::string_view dbname, int kud_access_type) {
+void RecoverExchange(Files& files, Errors& errors, std::string_view dbname, int kud_access_type) {
   const std::string tdb = DbFileName(files, dbname, "tdb", kKudRead);
   if (tdb.empty() || !IsRegularFile(tdb)) return;
   ExchangeFiles n = ExchangeFilesOf(files, dbname, {}, kud_access_type);
@@ -101,26 +101,26 @@ void RecoverExchange(Files& files, std::string_view dbname, int kud_access_type)
     // Second names are given, not moved, so that the mark stays until the end.
     if (!IsRegularFile(n.db)) LinkOrCopy(n.tdb, n.db);
     if (!IsRegularFile(n.idx) && IsRegularFile(n.tdx)) LinkOrCopy(n.tdx, n.idx);
-    AddGroupsOf(n.db2, &groups);
-    AddGroupsOf(n.db, &groups);
+    AddGroupsOf(errors, n.db2, &groups);
+    AddGroupsOf(errors, n.db, &groups);
     n = ExchangeFilesOf(files, dbname, groups, kud_access_type);
     // The new data file last: while it is there, a recovery killed part way starts again.
     RemoveNewFiles(n);
     RemoveFile(n.tdx);
     RemoveFile(n.tdb);
   } else {
-    AddGroupsOf(n.db, &groups);
+    AddGroupsOf(errors, n.db, &groups);
     PlaceNewFiles(ExchangeFilesOf(files, dbname, groups, kud_access_type));
   }
 }
 
-int RecoverBeforeReading(Variables& vars, Files& files, DbLockTable& locktable, std::string_view dbname) {
+int RecoverBeforeReading(Variables& vars, Files& files, DbLockTable& locktable, Errors& errors, std::string_view dbname) {
   const std::string tdb = DbFileName(files, dbname, "tdb", kKudRead);
   if (tdb.empty() || !IsRegularFile(tdb)) return 0;
   DbLockHandle lock = 0;
-  if (db_write_lock(vars, files, locktable, dbname, &lock) != 0) return -1;
+  if (db_write_lock(vars, files, locktable, errors, dbname, &lock) != 0) return -1;
   // The reader's own access to the names: it only puts the database's files back in order.
-  RecoverExchange(files, dbname, kKudRead);
-  db_write_unlock(files, locktable, &lock, dbname);
+  RecoverExchange(files, errors, dbname, kKudRead);
+  db_write_unlock(files, locktable, errors, &lock, dbname);
   return 0;
 }

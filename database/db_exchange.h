@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+struct Errors;
 struct Files;
 struct Variables;
 struct DbLockTable;
@@ -31,16 +32,16 @@ ExchangeFiles ExchangeFilesOf(const DbPhysicalName& name, const std::vector<std:
 ExchangeFiles ExchangeFilesOf(Files& files, std::string_view dbname, const std::vector<std::string>& groups, int kud_access_type);
 
 // Puts the new files in place, the index only when `new_index` (else the database is left
-// without one). False with the message in errmsg: before the new data file is in place the
+// without one). False with the message in `errors`: before the new data file is in place the
 // old files are as they were and the new ones gone; after it, what could not be renamed is
 // left to the next writer's RecoverExchange.
-bool ExchangeDatabase(const ExchangeFiles& names, bool new_index);
+bool ExchangeDatabase(Errors& errors, const ExchangeFiles& names, bool new_index);
 // Removes the new files of an exchange that will not take place.
 void RemoveNewFiles(const ExchangeFiles& names);
 
 // Finishes or rolls back an exchange that a writer which died left part done; the caller holds
 // the database's write lock. Costs one look-up when there is none.
-void RecoverExchange(Files& files, std::string_view dbname, int kud_access_type);
+void RecoverExchange(Files& files, Errors& errors, std::string_view dbname, int kud_access_type);
 // A reader's part: an exchange left part done is put right under the write lock first. 0, or -1
-// with the lock's message in errmsg.
-int RecoverBeforeReading(Variables& vars, Files& files, DbLockTable& locktable, std::string_view dbname);
+// with the lock's message in `errors`.
+int RecoverBeforeReading(Variables& vars, Files& files, DbLockTable& locktable, Errors& errors, std::string_view dbname);

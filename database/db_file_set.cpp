@@ -61,9 +61,9 @@ bool IsExchanged(const DbFileTail& tail) {
   return tail.group || tail.ext == "db" || tail.ext == "idx" || tail.ext == "db2" || tail.ext == "id2" || tail.ext == "tdb" || tail.ext == "tdx";
 }
 
-int ResultTable(int result, Data* returndata) {
+int ResultTable(Errors& errors, int result, Data* returndata) {
   if (result != 0) {
-    DbSetFalse(returndata, RunErrors().errmsg);
+    DbSetFalse(returndata, errors.errmsg);
     return -1;
   }
   DbSetTrue(returndata);
@@ -72,17 +72,17 @@ int ResultTable(int result, Data* returndata) {
 
 }  // namespace
 
-bool GroupFieldNames(Files& files, DatabaseState& dbstate, std::string_view dbname, const char* open_failure, bool mark_open_failed,
+bool GroupFieldNames(Files& files, DatabaseState& dbstate, Errors& errors, std::string_view dbname, const char* open_failure, bool mark_open_failed,
                      std::vector<std::string>* groups) {
   const std::string formed = std::string(dbname) + ".db";
   RandomAccessFile file;
   const std::string path = DbFileName(files, dbname, "db", kKudRead);
   if (path.empty() || !file.Open(path, RandomAccessFile::kRead)) {
     if (mark_open_failed) dbstate.global_dbopenfailed = true;
-    ErrmsgPrintf(open_failure, formed.c_str());
+    ErrmsgPrintf(errors, open_failure, formed.c_str());
     return false;
   }
-  if (read_db_header(dbstate, dbname, file) != 0) return false;
+  if (read_db_header(dbstate, errors, dbname, file) != 0) return false;
   *groups = GroupFieldNamesOf(dbstate.fields);
   return true;
 }
@@ -100,7 +100,7 @@ namespace {
 // The files an exchange replaces (data file, index, word sub-indexes) are copied to the target's
 // new files, which then take their places all at once. A failure leaves the target as it was
 // and reports `failure`.
-bool GiveToTarget(const DbPhysicalName& source, const ExchangeFiles& target, const std::vector<std::string>& groups, const char* failure) {
+bool GiveToTarget(Errors& errors, const DbPhysicalName& source, const ExchangeFiles& target, const std::vector<std::string>& groups, const char* failure) {
   RemoveNewFiles(target);
   std::vector<std::pair<std::string, std::string>> given{{source("db"), target.db2}, {source("idx"), target.id2}};
   for (std::size_t k = 0; k < groups.size(); ++k) given.emplace_back(source("-" + groups[k] + ".idx"), target.words[k].first);
@@ -109,18 +109,18 @@ bool GiveToTarget(const DbPhysicalName& source, const ExchangeFiles& target, con
     if (from.empty() || !IsRegularFile(from)) continue;
     if (to.empty() || !CopyFileReplacing(from, to).ok()) {
       RemoveNewFiles(target);
-      SetErrmsg(failure);
+      SetErrmsg(errors, failure);
       return false;
     }
   }
-  if (ExchangeDatabase(target, with_index)) return true;
-  SetErrmsg(failure);
+  if (ExchangeDatabase(errors, target, with_index)) return true;
+  SetErrmsg(errors, failure);
   return false;
 }
 
 }  // namespace
 
-int CopyDBFiles(Files& files, std::string_view oldname, std::string_view newname, const std::vector<std::string>& groups) {
+int CopyDBFiles(Files& files, Errors& errors, std::string_view oldname, std::string_view newname, const std::vector<std::string>& groups) {
   auto copy = [&](const DbFileTail& tail) {
     const std::string from = DbFileName(files, oldname, tail.ext, kKudRead);
     if (from.empty() || !IsRegularFile(from)) return true;
@@ -129,22 +129,22 @@ int CopyDBFiles(Files& files, std::string_view oldname, std::string_view newname
   };
   const std::vector<DbFileTail> tails = FileTails(groups);
   if (!copy(tails.front())) {  // the schema
-    SetErrmsg("File Copy Failed");
+    SetErrmsg(errors, "File Copy Failed");
     return -1;
   }
   // The old database's temporaries belong to no operation under way: its write lock is held.
-  if (!GiveToTarget([&](std::string_view ext) { return DbFileName(files, oldname, ext, kKudRead); },
+  if (!GiveToTarget(errors, [&](std::string_view ext) { return DbFileName(files, oldname, ext, kKudRead); },
                     ExchangeFilesOf(files, newname, groups, kKudWrite), groups, "File Copy Failed"))
     return -1;
   for (const DbFileTail& tail : tails)
     if (tail.ext != "conf" && !IsExchanged(tail) && !copy(tail)) {
-      SetErrmsg("File Copy Failed");
+      SetErrmsg(errors, "File Copy Failed");
       return -1;
     }
   return 0;
 }
 
-int RenameDBFiles(Files& files, std::string_view oldname, std::string_view newname, const std::vector<std::string>& groups) {
+int RenameDBFiles(Files& files, Errors& errors, std::string_view oldname, std::string_view newname, const std::vector<std::string>& groups) {
   // Every name first: a bad one refuses the move before anything changes.
   std::map<std::string, std::pair<std::string, std::string>, std::less<>> names;  // ext: old and new physical name
   const EngineConfig& config = database_hooks.settings().config;
@@ -156,13 +156,13 @@ int RenameDBFiles(Files& files, std::string_view oldname, std::string_view newna
     const std::string old_tail = FoldParentSteps(Anchored(ScriptName(oldname, tail)));
     const char* bad = tail.group ? "Bad GRP filename: %s" : "Bad filename: %s";
     if (from.size() < old_tail.size() || from.compare(from.size() - old_tail.size(), old_tail.size(), old_tail) != 0) {
-      ErrmsgPrintf(bad, from.c_str());
+      ErrmsgPrintf(errors, bad, from.c_str());
       return -1;
     }
     // A new name that climbs out of both trees is refused.
     const std::string to = FoldParentSteps(from.substr(0, from.size() - old_tail.size()) + Anchored(ScriptName(newname, tail)));
     if (!LiesInTree(to, config.pathhtml) && !LiesInTree(to, config.physicalpathpublic)) {
-      ErrmsgPrintf(bad, to.c_str());
+      ErrmsgPrintf(errors, bad, to.c_str());
       return -1;
     }
     names[tail.ext] = {from, to};
@@ -173,14 +173,14 @@ int RenameDBFiles(Files& files, std::string_view oldname, std::string_view newna
   // target taking them and the old names going leaves two databases, never one under two names
   // whose writes would reach both. Until then the target is the one it was; the old names go
   // once it has its copies, the data file first.
-  if (!GiveToTarget(old_name, ExchangeFilesOf(new_name, groups), groups, "File Rename Failed")) return -1;
+  if (!GiveToTarget(errors, old_name, ExchangeFilesOf(new_name, groups), groups, "File Rename Failed")) return -1;
   const std::vector<DbFileTail> tails = FileTails(groups);
   for (const DbFileTail& tail : tails) {
     if (IsExchanged(tail)) continue;
     const auto& [from, to] = names[tail.ext];
     if (IsRegularFile(to)) RemoveFile(to);
     if (IsRegularFile(from) && !RenameReplace(from, to)) {
-      SetErrmsg("File Rename Failed");
+      SetErrmsg(errors, "File Rename Failed");
       return -1;
     }
   }
@@ -189,22 +189,22 @@ int RenameDBFiles(Files& files, std::string_view oldname, std::string_view newna
   return 0;
 }
 
-int do_kill_db(Files& files, DatabaseState& dbstate, std::string_view dbname, Data* returndata) {
+int do_kill_db(Files& files, DatabaseState& dbstate, Errors& errors, std::string_view dbname, Data* returndata) {
   std::vector<std::string> groups;
-  if (!GroupFieldNames(files, dbstate, dbname, "error opening input DB file %s", false, &groups)) return ResultTable(-1, returndata);
-  return ResultTable(DeleteDBFiles(files, dbname, groups), returndata);
+  if (!GroupFieldNames(files, dbstate, errors, dbname, "error opening input DB file %s", false, &groups)) return ResultTable(errors, -1, returndata);
+  return ResultTable(errors, DeleteDBFiles(files, dbname, groups), returndata);
 }
 
-int do_copy_db_files(Files& files, DatabaseState& dbstate, std::string_view olddbname, std::string_view newdbname, Data* returndata) {
+int do_copy_db_files(Files& files, DatabaseState& dbstate, Errors& errors, std::string_view olddbname, std::string_view newdbname, Data* returndata) {
   std::vector<std::string> groups;
-  if (!GroupFieldNames(files, dbstate, olddbname, "error opening input DB file: %s", true, &groups)) return ResultTable(-1, returndata);
-  return ResultTable(CopyDBFiles(files, olddbname, newdbname, groups), returndata);
+  if (!GroupFieldNames(files, dbstate, errors, olddbname, "error opening input DB file: %s", true, &groups)) return ResultTable(errors, -1, returndata);
+  return ResultTable(errors, CopyDBFiles(files, errors, olddbname, newdbname, groups), returndata);
 }
 
-int do_rename_db(Files& files, DatabaseState& dbstate, std::string_view olddbname, std::string_view newdbname, Data* returndata) {
+int do_rename_db(Files& files, DatabaseState& dbstate, Errors& errors, std::string_view olddbname, std::string_view newdbname, Data* returndata) {
   std::vector<std::string> groups;
-  if (!GroupFieldNames(files, dbstate, olddbname, "error opening input DB file: %s", true, &groups)) return ResultTable(-1, returndata);
-  return ResultTable(RenameDBFiles(files, olddbname, newdbname, groups), returndata);
+  if (!GroupFieldNames(files, dbstate, errors, olddbname, "error opening input DB file: %s", true, &groups)) return ResultTable(errors, -1, returndata);
+  return ResultTable(errors, RenameDBFiles(files, errors, olddbname, newdbname, groups), returndata);
 }
 
 bool SameDatabase(Files& files, std::string_view a, std::string_view b) {

@@ -30,8 +30,8 @@ int Fail(Database& db, Data* returndata, std::string_view message) {
 
 // The old index's sections remapped: entries of deleted records dropped, the others given their
 // new positions, key order kept. False with *damaged set when an entry holds no record of the
-// old index; false alone on a read or write failure (message in errmsg).
-bool RemapSections(Database& db, RandomAccessFile& out, const std::vector<std::int32_t>& newpos, std::int32_t old_nlines,
+// old index; false alone on a read or write failure (message in errors).
+bool RemapSections(Database& db, Errors& errors, RandomAccessFile& out, const std::vector<std::int32_t>& newpos, std::int32_t old_nlines,
                    std::vector<std::int32_t>* soffsets, bool* damaged) {
   FileAppender appender(out);
   for (int fi = 0; fi < db.dbstate.nfld(); ++fi) {
@@ -54,16 +54,16 @@ bool RemapSections(Database& db, RandomAccessFile& out, const std::vector<std::i
     });
     if (*damaged) return false;
     if (!read) {
-      ErrmsgPrintf("Cant read db file, record %ld", static_cast<long>(at));
+      ErrmsgPrintf(errors, "Cant read db file, record %ld", static_cast<long>(at));
       return false;
     }
     if (!appender.ok()) {
-      SetErrmsg("error(3.3) writing to idx file");
+      SetErrmsg(errors, "error(3.3) writing to idx file");
       return false;
     }
   }
   if (!appender.Flush()) {
-    SetErrmsg("error(3.3) writing to idx file");
+    SetErrmsg(errors, "error(3.3) writing to idx file");
     return false;
   }
   return true;
@@ -71,13 +71,13 @@ bool RemapSections(Database& db, RandomAccessFile& out, const std::vector<std::i
 
 // The word sub-indexes keep their member lists and lose their words: every record is unindexed
 // now, and the next DBINDEX lists them anew. Written beside the old ones, for the exchange.
-bool WriteEmptyWordIndexes(const ExchangeFiles& names) {
+bool WriteEmptyWordIndexes(Errors& errors, const ExchangeFiles& names) {
   for (const auto& [built, place] : names.words) {
     std::vector<std::int32_t> members;
     std::vector<WordEntry> words;
     if (!ReadWordIndex(place, &members, &words)) continue;
     if (!WriteFileReplacing(built, EmptyWordSubIndex(members))) {
-      ErrmsgPrintf("Error opening temporary sub-IDX file %s", built.c_str());
+      ErrmsgPrintf(errors, "Error opening temporary sub-IDX file %s", built.c_str());
       return false;
     }
   }
@@ -86,8 +86,8 @@ bool WriteEmptyWordIndexes(const ExchangeFiles& names) {
 
 }  // namespace
 
-int do_purge_db(Database& db, Files& files, std::string_view dbname, Data* returndata) {
-  if (OpenDatabase(db, files, dbname, RandomAccessFile::kUpdate, "error opening input DB: %s") != 0) return Fail(db, returndata, RunErrors().errmsg);
+int do_purge_db(Database& db, Files& files, Errors& errors, std::string_view dbname, Data* returndata) {
+  if (OpenDatabase(db, files, errors, dbname, RandomAccessFile::kUpdate, "error opening input DB: %s") != 0) return Fail(db, returndata, errors.errmsg);
   DatabaseState& s = db.dbstate;
   if (s.ndeletedlines < 1) {
     CloseDatabase(db);
@@ -113,7 +113,7 @@ int do_purge_db(Database& db, Files& files, std::string_view dbname, Data* retur
   RandomAccessFile id2;
   if (names.id2.empty() || !id2.Open(names.id2, RandomAccessFile::kTruncate))
     return refuse(Fmt("error opening %s.id2", std::string(dbname).c_str()));
-  if (write_db_header(s, dbname, db2) != 0) return refuse(RunErrors().errmsg);
+  if (write_db_header(s, errors, dbname, db2) != 0) return refuse(errors.errmsg);
   // The live records, indexed ones first, each noted at its new position.
   const std::int32_t old_nlines = s.nlines;
   std::vector<std::int32_t> newpos(static_cast<std::size_t>(old_nlines), -1);
@@ -121,7 +121,7 @@ int do_purge_db(Database& db, Files& files, std::string_view dbname, Data* retur
   {
     FileAppender out(db2, s.dataoffset);
     std::int64_t copied = 0;
-    bool ok = ForEachRecord(db, 0, s.total_records(), [&](std::int64_t n, std::string_view record) {
+    bool ok = ForEachRecord(db, errors, 0, s.total_records(), [&](std::int64_t n, std::string_view record) {
       if (n % 100 == 0) UpdateWriteLock(db.locktable);
       if (record.back() != ' ' || deleted_bits.RecordSelected(n)) {
         ++removed;
@@ -132,7 +132,7 @@ int do_purge_db(Database& db, Files& files, std::string_view dbname, Data* retur
       out.Append(record.data(), record.size());
       ++copied;
     });
-    if (!ok) return refuse(RunErrors().errmsg);
+    if (!ok) return refuse(errors.errmsg);
     if (!out.Flush()) return refuse(Fmt("Cant write new db file, record %ld", static_cast<long>(copied)));
   }
   const bool has_group = !groups.empty();
@@ -155,7 +155,7 @@ int do_purge_db(Database& db, Files& files, std::string_view dbname, Data* retur
     std::vector<std::int32_t> soffsets(static_cast<std::size_t>(s.nfld()), 0);
     for (int fi = 0; fi < s.nfld(); ++fi) soffsets[static_cast<std::size_t>(fi)] = s.fields[static_cast<std::size_t>(fi)].soffset;
     bool damaged = false;
-    if (RemapSections(db, id2, newpos, old_nlines, &soffsets, &damaged)) {
+    if (RemapSections(db, errors, id2, newpos, old_nlines, &soffsets, &damaged)) {
       std::string words;
       for (std::int32_t o : soffsets) PutInt32(words, o);
       if (!db2.WriteAt(s.SoffsetOffset(0), words.data(), words.size())) return refuse("error(9.1) writing to db file");
@@ -168,14 +168,14 @@ int do_purge_db(Database& db, Files& files, std::string_view dbname, Data* retur
       nlines = 0;
       if (!write_counters()) return refuse("error(9) writing to db file");
     } else {
-      return refuse(RunErrors().errmsg);
+      return refuse(errors.errmsg);
     }
   }
-  if (has_group && !WriteEmptyWordIndexes(names)) return refuse(RunErrors().errmsg);
+  if (has_group && !WriteEmptyWordIndexes(errors, names)) return refuse(errors.errmsg);
   CloseDatabase(db);
   db2.Close();
   id2.Close();
-  if (!ExchangeDatabase(names, with_index)) return Fail(db, returndata, RunErrors().errmsg);
+  if (!ExchangeDatabase(errors, names, with_index)) return Fail(db, returndata, errors.errmsg);
   DataPutIndex(returndata, 0, 0, "TRUE");
   DataPutIndex(returndata, 1, 0, std::to_string(removed));
   DataPutIndex(returndata, 0, 1, "OK");

@@ -19,31 +19,31 @@
 
 namespace {
 
-int Fail(Database& db, std::string_view message) {
+int Fail(Database& db, Errors& errors, std::string_view message) {
   CloseDatabase(db);
-  SetErrmsg(message);
+  SetErrmsg(errors, message);
   return -1;
 }
 
-int Fail(Database& db, const char* format, std::string_view name) { return Fail(db, Fmt(format, std::string(name).c_str())); }
+int Fail(Database& db, Errors& errors, const char* format, std::string_view name) { return Fail(db, errors, Fmt(format, std::string(name).c_str())); }
 
 }  // namespace
 
-int do_copy_db(Database& db, Files& files, std::string_view indbname, std::string_view outdbname, std::string_view sortfield,
+int do_copy_db(Database& db, Files& files, Errors& errors, std::string_view indbname, std::string_view outdbname, std::string_view sortfield,
                std::string_view descending, const RecordBitSet* selection) {
-  if (OpenDatabase(db, files, indbname, RandomAccessFile::kRead, "error opening input DB: %s") != 0) return -1;
+  if (OpenDatabase(db, files, errors, indbname, RandomAccessFile::kRead, "error opening input DB: %s") != 0) return -1;
   OpenIndex(db, files, indbname, RandomAccessFile::kRead);
   DatabaseState& s = db.dbstate;
   // Everything is checked before the output is touched: a refused copy leaves the target as
   // it was.
-  if (!db.dbfiles.have_index && s.total_records() > 0) return Fail(db, "error opening input DB index: %s", indbname);
-  if (s.DBVersion != 2) return Fail(db, "Input DB is wrong version");
-  if (s.ndeletedlines > 0) return Fail(db, "Input DB cannot have deleted lines");
-  if (s.naddedlines > 0) return Fail(db, "Input DB is not completely indexed");
-  if (sortfield.empty()) return Fail(db, "sort field not specified");
+  if (!db.dbfiles.have_index && s.total_records() > 0) return Fail(db, errors, "error opening input DB index: %s", indbname);
+  if (s.DBVersion != 2) return Fail(db, errors, "Input DB is wrong version");
+  if (s.ndeletedlines > 0) return Fail(db, errors, "Input DB cannot have deleted lines");
+  if (s.naddedlines > 0) return Fail(db, errors, "Input DB is not completely indexed");
+  if (sortfield.empty()) return Fail(db, errors, "sort field not specified");
   const int sort = s.FindField(GetUpperString(sortfield));
-  if (sort < 0 || !s.fields[static_cast<std::size_t>(sort)].searchable()) return Fail(db, "Requested sort field not found in DB");
-  if (s.fields[static_cast<std::size_t>(sort)].group()) return Fail(db, "Cannot sort by GRP Field");
+  if (sort < 0 || !s.fields[static_cast<std::size_t>(sort)].searchable()) return Fail(db, errors, "Requested sort field not found in DB");
+  if (s.fields[static_cast<std::size_t>(sort)].group()) return Fail(db, errors, "Cannot sort by GRP Field");
   const bool down = descending == "Y" || descending == "y";
 
   // The copy is written beside the target and exchanged for it whole.
@@ -52,7 +52,7 @@ int do_copy_db(Database& db, Files& files, std::string_view indbname, std::strin
   auto refuse = [&](std::string_view message) {
     const std::string kept(message);
     RemoveNewFiles(target);
-    return Fail(db, kept);
+    return Fail(db, errors, kept);
   };
   RandomAccessFile outdb, outidx;
   if (target.db2.empty() || !outdb.Open(target.db2, RandomAccessFile::kTruncate)) {
@@ -61,7 +61,7 @@ int do_copy_db(Database& db, Files& files, std::string_view indbname, std::strin
   }
   if (target.id2.empty() || !outidx.Open(target.id2, RandomAccessFile::kTruncate))
     return refuse(Fmt("error opening output DB index: %s", std::string(outdbname).c_str()));
-  if (write_db_header(s, outdbname, outdb) != 0) return refuse(RunErrors().errmsg);
+  if (write_db_header(s, errors, outdbname, outdb) != 0) return refuse(errors.errmsg);
 
   // Old positions in rank order.
   const std::int32_t n = s.nlines;
@@ -147,5 +147,5 @@ int do_copy_db(Database& db, Files& files, std::string_view indbname, std::strin
   CloseDatabase(db);
   outdb.Close();
   outidx.Close();
-  return ExchangeDatabase(target, true) ? 0 : -1;
+  return ExchangeDatabase(errors, target, true) ? 0 : -1;
 }
