@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -49,9 +50,12 @@ struct Operation {
   std::function<World(const World&)> after;
   // A further world that may stand between the two.
   std::function<World(const World&)> between = nullptr;
+  // A write that fails makes it refuse and leave everything as it was (the others append,
+  // or hand files over, and answer by their own rules).
+  bool refusable = false;
 };
 
-class WholeDbKill : public DatabaseTest {
+class WholeDbRun : public DatabaseTest, public ::testing::WithParamInterface<int> {
  protected:
   void SetUp() override {
     DatabaseTest::SetUp();
@@ -95,14 +99,23 @@ class WholeDbKill : public DatabaseTest {
     return world;
   }
 
-  // Every file of the tree, copied away or back.
-  void Save(const std::string& to) const {
-    fs::remove_all(to);
-    fs::copy(tree.root(), to, fs::copy_options::recursive);
+  // Every file of the tree, copied beside it (and gone with the copy) or back.
+  struct Copy {
+    explicit Copy(std::string where) : path(std::move(where)) {}
+    Copy(const Copy&) = delete;
+    Copy& operator=(const Copy&) = delete;
+    ~Copy() { fs::remove_all(path); }
+    const std::string path;
+  };
+  Copy Save(const std::string& suffix) const {
+    const std::string path = tree.root() + suffix;
+    fs::remove_all(path);
+    fs::copy(tree.root(), path, fs::copy_options::recursive);
+    return Copy(path);
   }
-  void Restore(const std::string& from) const {
+  void Restore(const Copy& from) const {
     for (const auto& entry : fs::directory_iterator(tree.root())) fs::remove_all(entry.path());
-    fs::copy(from, tree.root(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::copy(from.path, tree.root(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   }
 
   // The files of the stems that strace watches, temporaries of whole-file replaces included.
@@ -193,20 +206,21 @@ std::vector<Operation> Operations() {
     return w;
   };
   return {
-      {"DBPURGE", "r = DBPURGE('shop')", {"shop"}, "", same},
-      {"DBINDEX", "r = DBINDEX('shop', 1000)", {"shop"}, "", same},
+      {"DBPURGE", "r = DBPURGE('shop')", {"shop"}, "", same, nullptr, true},
+      {"DBINDEX", "r = DBINDEX('shop', 1000)", {"shop"}, "", same, nullptr, true},
       {"DBCREATE over a database", "r = DBCREATE('shop')", {"shop"}, "WHO,STR,Y,12\nQTY,INT,Y,6\nMEMO,STR,N,30\nKEYS,GRP,WHO MEMO\n",
        [=](const World& w) { return with(w, "shop", std::multiset<std::string>()); }},
       {"DBKILL", "r = DBKILL('shop')", {"shop"}, "", [=](const World& w) { return with(w, "shop", std::nullopt); }},
       {"DBSORT onto a database", "r = DBSORT('src', 'dst', '', 'qty', 'Y')", {"src", "dst"}, "",
-       [=](const World& w) { return with(w, "dst", w.at("src")); }},
+       [=](const World& w) { return with(w, "dst", w.at("src")); }, nullptr, true},
       {"DBSORT onto a new name", "r = DBSORT('src', 'fresh', 'qty > 10', 'who', 'N')", {"src", "fresh"}, "",
        [=](const World& w) {
          std::multiset<std::string> hits;
          for (const auto& r : *w.at("src"))
            if (std::stoi(r.substr(r.find('|') + 1)) > 10) hits.insert(r);
          return with(w, "fresh", hits);
-       }},
+       },
+       nullptr, true},
       {"DBCOPY", "r = DBCOPY('src', 'dst')", {"src", "dst"}, "", [=](const World& w) { return with(w, "dst", w.at("src")); }},
       {"DBMOVE", "r = DBMOVE('src', 'dst')", {"src", "dst"}, "",
        [=](const World& w) { return with(with(w, "dst", w.at("src")), "src", std::nullopt); },
@@ -221,87 +235,96 @@ std::vector<Operation> Operations() {
   };
 }
 
-TEST_F(WholeDbKill, EveryKillPointLeavesTheOldOrTheNewDatabaseForReadersAndWriters) {
-  const World start = MakeFixture();
-  const std::string pristine = tree.root() + ".pristine", killed = tree.root() + ".killed";
-  Save(pristine);
-  for (const Operation& op : Operations()) {
-    SCOPED_TRACE(op.name);
-    const World before = Part(start, op.stems);
-    const World after = Part(op.after(start), op.stems);
-    const std::optional<World> between = op.between ? std::optional<World>(Part(op.between(start), op.stems)) : std::nullopt;
-    auto run = [&](const std::string& inject) {
-      Restore(pristine);
-      if (!op.conf.empty()) tree.Write("shop.conf", op.conf);
-      tree.Write("op.html", op.page + " DISPLAY r[1,1] /DISPLAY");
-      return RunEngineTraced(tree.root(), "op.html", kKillCalls, inject, Watched(op.stems));
-    };
-    // The whole run tells which calls there are to stop at.
-    const TracedRun whole = run("");
-    ASSERT_EQ(whole.out, "TRUE");
-    EXPECT_EQ(Next(op.stems, true, "after the whole run"), after);
-    EXPECT_EQ(Temporaries(), std::vector<std::string>()) << "after the whole run";
-    int points = 0;
-    for (const auto& [call, count] : CountCalls(whole.log))
-      for (int n = 1; n <= count; ++n) {
-        const std::string where = "killed at " + call + " " + std::to_string(n) + " of " + std::to_string(count);
-        const TracedRun stopped = run(call + ":signal=KILL:when=" + std::to_string(n));
-        ASSERT_TRUE(stopped.killed) << where << " never came";
-        ++points;
-        Save(killed);
-        for (bool reader_first : {true, false}) {
-          Restore(killed);
-          const World seen = Next(op.stems, reader_first, where + (reader_first ? ", reader first" : ", writer first"));
-          EXPECT_TRUE(seen == before || seen == after || (between && seen == *between))
-              << where << (reader_first ? ", reader first" : ", writer first") << ", found\n"
-              << Show(seen) << "before\n" << Show(before) << "after\n" << Show(after);
-        }
-        if (HasFatalFailure()) return;
-      }
-    EXPECT_GT(points, 1);
-  }
-  fs::remove_all(pristine);
-  fs::remove_all(killed);
+std::vector<int> Indices(bool refusable_only) {
+  std::vector<int> indices;
+  const std::vector<Operation> all = Operations();
+  for (std::size_t i = 0; i < all.size(); ++i)
+    if (!refusable_only || all[i].refusable) indices.push_back(static_cast<int>(i));
+  return indices;
 }
 
-TEST_F(WholeDbKill, AFailedWriteLeavesTheDatabaseAsItWasAndNoTemporaries) {
+std::string TestName(const ::testing::TestParamInfo<int>& info) {
+  std::string name = Operations()[static_cast<std::size_t>(info.param)].name;
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+}
+
+class WholeDbKill : public WholeDbRun {};
+class WholeDbFailedWrite : public WholeDbRun {};
+
+TEST_P(WholeDbKill, EveryKillPointLeavesTheOldOrTheNewDatabaseForReadersAndWriters) {
   const World start = MakeFixture();
-  const std::string pristine = tree.root() + ".pristine";
-  Save(pristine);
+  const Copy pristine = Save(".pristine");
+  const Operation op = Operations()[static_cast<std::size_t>(GetParam())];
+  const World before = Part(start, op.stems), after = Part(op.after(start), op.stems);
+  const std::optional<World> between = op.between ? std::optional<World>(Part(op.between(start), op.stems)) : std::nullopt;
+  auto run = [&](const std::string& inject) {
+    Restore(pristine);
+    if (!op.conf.empty()) tree.Write("shop.conf", op.conf);
+    tree.Write("op.html", op.page + " DISPLAY r[1,1] /DISPLAY");
+    return RunEngineTraced(tree.root(), "op.html", kKillCalls, inject, Watched(op.stems));
+  };
+  // The whole run tells which calls there are to stop at.
+  const TracedRun whole = run("");
+  ASSERT_EQ(whole.out, "TRUE");
+  EXPECT_EQ(Next(op.stems, true, "after the whole run"), after);
+  EXPECT_EQ(Temporaries(), std::vector<std::string>()) << "after the whole run";
+  int points = 0;
+  for (const auto& [call, count] : CountCalls(whole.log))
+    for (int n = 1; n <= count; ++n) {
+      const std::string where = "killed at " + call + " " + std::to_string(n) + " of " + std::to_string(count);
+      ASSERT_TRUE(run(call + ":signal=KILL:when=" + std::to_string(n)).killed) << where << " never came";
+      ++points;
+      const Copy killed = Save(".killed");
+      for (bool reader_first : {true, false}) {
+        Restore(killed);
+        const std::string who = where + (reader_first ? ", reader first" : ", writer first");
+        const World seen = Next(op.stems, reader_first, who);
+        EXPECT_TRUE(seen == before || seen == after || (between && seen == *between))
+            << who << ", found\n" << Show(seen) << "before\n" << Show(before) << "after\n" << Show(after);
+      }
+      if (HasFatalFailure()) return;
+    }
+  EXPECT_GT(points, 1);
+}
+
+TEST_P(WholeDbFailedWrite, AFailedWriteLeavesTheDatabaseAsItWasAndNoTemporaries) {
+  const World start = MakeFixture();
+  const Copy pristine = Save(".pristine");
   std::map<std::string, std::string> files;  // every file of the tree as it was
   for (const auto& entry : fs::directory_iterator(tree.root())) files[entry.path().filename().string()] = tree.Read(entry.path().filename().string());
-  for (const Operation& op : Operations()) {
-    if (op.name != "DBPURGE" && op.name != "DBINDEX" && op.name.rfind("DBSORT", 0) != 0) continue;
-    SCOPED_TRACE(op.name);
-    const World before = Part(start, op.stems);
-    auto run = [&](const std::string& inject) {
-      Restore(pristine);
-      tree.Write("op.html", op.page + " DISPLAY r[1,1] /DISPLAY");
-      return RunEngineTraced(tree.root(), "op.html", kWriteCalls, inject, Watched(op.stems));
-    };
-    const TracedRun whole = run("");
-    ASSERT_EQ(whole.out, "TRUE");
-    int refusals = 0;
-    for (const auto& [call, count] : CountCalls(whole.log))
-      for (int n = 1; n <= count; ++n) {
-        const std::string where = "failing " + call + " " + std::to_string(n) + " of " + std::to_string(count);
-        const TracedRun failed = run(call + ":error=ENOSPC:when=" + std::to_string(n));
-        ASSERT_TRUE(failed.injected && !failed.killed) << where;
-        EXPECT_EQ(Temporaries(), std::vector<std::string>()) << where << ", answer " << failed.out;
-        if (failed.out == "TRUE") continue;  // a write whose failure the operation does not need
-        ASSERT_EQ(failed.out, "FALSE") << where;
-        ++refusals;
-        // Refused: every file of the databases as it was (the lock file aside).
-        for (const auto& [name, bytes] : files) {
-          if (name.find(".lck") != std::string::npos || name == "op.html") continue;
-          EXPECT_EQ(tree.Read(name), bytes) << where << ": " << name << " changed";
-        }
-        EXPECT_EQ(Next(op.stems, true, where), before);
-        if (HasFatalFailure()) return;
+  const Operation op = Operations()[static_cast<std::size_t>(GetParam())];
+  const World before = Part(start, op.stems);
+  auto run = [&](const std::string& inject) {
+    Restore(pristine);
+    tree.Write("op.html", op.page + " DISPLAY r[1,1] /DISPLAY");
+    return RunEngineTraced(tree.root(), "op.html", kWriteCalls, inject, Watched(op.stems));
+  };
+  const TracedRun whole = run("");
+  ASSERT_EQ(whole.out, "TRUE");
+  int refusals = 0;
+  for (const auto& [call, count] : CountCalls(whole.log))
+    for (int n = 1; n <= count; ++n) {
+      const std::string where = "failing " + call + " " + std::to_string(n) + " of " + std::to_string(count);
+      const TracedRun failed = run(call + ":error=ENOSPC:when=" + std::to_string(n));
+      ASSERT_TRUE(failed.injected && !failed.killed) << where;
+      EXPECT_EQ(Temporaries(), std::vector<std::string>()) << where << ", answer " << failed.out;
+      if (failed.out == "TRUE") continue;  // a write whose failure the operation does not need
+      ASSERT_EQ(failed.out, "FALSE") << where;
+      ++refusals;
+      // Refused: every file of the databases as it was (the lock file aside).
+      for (const auto& [name, bytes] : files) {
+        if (name.find(".lck") != std::string::npos || name == "op.html") continue;
+        EXPECT_EQ(tree.Read(name), bytes) << where << ": " << name << " changed";
       }
-    EXPECT_GT(refusals, 0);
-  }
-  fs::remove_all(pristine);
+      EXPECT_EQ(Next(op.stems, true, where), before);
+      if (HasFatalFailure()) return;
+    }
+  EXPECT_GT(refusals, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(EachOperation, WholeDbKill, ::testing::ValuesIn(Indices(false)), TestName);
+INSTANTIATE_TEST_SUITE_P(EachRefusingOperation, WholeDbFailedWrite, ::testing::ValuesIn(Indices(true)), TestName);
 
 }  // namespace
