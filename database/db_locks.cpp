@@ -34,16 +34,16 @@ void SleepOneSecond(const DbLockTable& locktable) {
 
 std::int64_t Now() { return database_hooks.settings().server_clock(); }
 
-int LogFailure() {
-  const std::string message = RunErrors().errmsg;  // the log's own file work may reuse errmsg
+int LogFailure(Errors& errors) {
+  const std::string message = errors.errmsg;  // the log's own file work may reuse errmsg
   ErrorLog("db.txt", message);
-  SetErrmsg(message);
+  SetErrmsg(errors, message);
   return -1;
 }
 
-int LockFailure(const char* format, const std::string& name) {
-  ErrmsgPrintf(format, name.c_str());
-  return LogFailure();
+int LockFailure(Errors& errors, const char* format, const std::string& name) {
+  ErrmsgPrintf(errors, format, name.c_str());
+  return LogFailure(errors);
 }
 
 // A stamp the file already holds (the last holder's, within the same second) is not written
@@ -86,7 +86,7 @@ std::unique_ptr<ByteRangeLock> LockWriteFile(const std::string& wlk) {
   return file;
 }
 
-int get_write_lock(const DbLockTable& locktable, const FileLockNames& n, std::unique_ptr<ByteRangeLock>* held) {
+int get_write_lock(const DbLockTable& locktable, Errors& errors, const FileLockNames& n, std::unique_ptr<ByteRangeLock>* held) {
   int quiet = 0;    // checks in a row that found .wlk held by no live process
   int unnamed = 0;  // renames of the free file that failed while it stayed
   for (;;) {
@@ -94,13 +94,13 @@ int get_write_lock(const DbLockTable& locktable, const FileLockNames& n, std::un
     if (!named && !IsRegularFile(n.wlk)) {
       if (IsRegularFile(n.wuk)) {
         // Another writer took the lock and let it go in between, unless renames fail here.
-        if (++unnamed > kWriterTakeover) return LockFailure("Error renaming write lock file %s", n.wlk);
+        if (++unnamed > kWriterTakeover) return LockFailure(errors, "Error renaming write lock file %s", n.wlk);
         continue;
       }
       // Never locked, or the lock files went with the database: the first writer makes the held
       // state. A .wuk that appears meanwhile stays beside it until the release renames over it.
       const NewFileResult made = WriteNewFile(n.wlk, "LCK");
-      if (made == NewFileResult::kOpenFailed || made == NewFileResult::kWriteFailed) return LockFailure("Error opening write lock file %s", n.wlk);
+      if (made == NewFileResult::kOpenFailed || made == NewFileResult::kWriteFailed) return LockFailure(errors, "Error opening write lock file %s", n.wlk);
       named = made == NewFileResult::kWritten;
     }
     if (named) {
@@ -113,14 +113,14 @@ int get_write_lock(const DbLockTable& locktable, const FileLockNames& n, std::un
     } else if (++quiet > kWriterTakeover) {
       // Left by a writer that ended: taken over.
       *held = LockWriteFile(n.wlk);
-      if (*held) return (*held)->WriteHead("LCK", 3) ? 0 : LockFailure("Error (2) opening write lock file %s", n.wlk);
+      if (*held) return (*held)->WriteHead("LCK", 3) ? 0 : LockFailure(errors, "Error (2) opening write lock file %s", n.wlk);
       quiet = 0;
     }
     SleepOneSecond(locktable);
   }
 }
 
-int release_write_lock(const FileLockNames& n, std::unique_ptr<ByteRangeLock> held) {
+int release_write_lock(Errors& errors, const FileLockNames& n, std::unique_ptr<ByteRangeLock> held) {
   // The range goes first, so that the next writer locks the file at once. A waiter that finds
   // it unlocked in between saw it held a check before, and takes over only after many checks.
   held.reset();
@@ -128,10 +128,10 @@ int release_write_lock(const FileLockNames& n, std::unique_ptr<ByteRangeLock> he
   if (RenameReplace(n.wlk, n.wuk)) return 0;
   // The holder's DBKILL or DBMOVE took the lock files with the database: nothing is left to release.
   if (!IsRegularFile(n.wlk) && !IsRegularFile(n.wuk)) return 0;
-  return LockFailure("Error (11) renaming lock file to %s", n.wuk);
+  return LockFailure(errors, "Error (11) renaming lock file to %s", n.wuk);
 }
 
-int waitfor_write_lock(const DbLockTable& locktable, const FileLockNames& n) {
+int waitfor_write_lock(const DbLockTable& locktable, Errors& errors, const FileLockNames& n) {
   int quiet = 0;
   while (IsRegularFile(n.wlk)) {
     if (ByteRangeLock::IsLockedByOther(n.wlk)) {
@@ -141,7 +141,7 @@ int waitfor_write_lock(const DbLockTable& locktable, const FileLockNames& n) {
       // waiting writer takes it over meanwhile.
       if (auto file = LockWriteFile(n.wlk)) {
         if (RenameReplace(n.wlk, n.wuk) || file->WriteHead("LCK", 3)) return 0;
-        return LockFailure("Error opening lock file %s", n.wlk);
+        return LockFailure(errors, "Error opening lock file %s", n.wlk);
       }
       quiet = 0;
     }
@@ -162,7 +162,7 @@ std::int32_t CountIn(const ByteRangeLock& file) {
 // renames it back. A reader entering keeps a shared hold of it in *hold. kReset (a writer's)
 // sets it to 0, and a count forced after the waits is reset to the caller's own part, unless
 // readers inside still hold it.
-int ChangeReaderCount(const DbLockTable& locktable, const FileLockNames& n, CountChange change, std::unique_ptr<ByteRangeLock>* hold) {
+int ChangeReaderCount(const DbLockTable& locktable, Errors& errors, const FileLockNames& n, CountChange change, std::unique_ptr<ByteRangeLock>* hold) {
   const bool writer = change == CountChange::kReset;
   auto file = std::make_unique<ByteRangeLock>();
   bool forced = writer;
@@ -172,7 +172,7 @@ int ChangeReaderCount(const DbLockTable& locktable, const FileLockNames& n, Coun
     if (RenameNoReplace(n.ulk, n.lck)) {
       if (file->OpenExisting(n.lck)) break;
       RenameNoReplace(n.lck, n.ulk);
-      return LockFailure("Error (5) opening lock file %s", n.lck);
+      return LockFailure(errors, "Error (5) opening lock file %s", n.lck);
     }
     const bool at_rest = IsRegularFile(n.ulk), changing = IsRegularFile(n.lck);
     if (!at_rest && !changing) {
@@ -180,12 +180,12 @@ int ChangeReaderCount(const DbLockTable& locktable, const FileLockNames& n, Coun
       // one that another reader is changing.
       const NewFileResult made = WriteNewFile(n.lck, "");
       if (made == NewFileResult::kWritten && file->OpenExisting(n.lck)) break;
-      if (made != NewFileResult::kExists) return LockFailure(writer ? "Error (10) opening lock file %s" : "Error (3) opening lock file %s", n.ulk);
+      if (made != NewFileResult::kExists) return LockFailure(errors, writer ? "Error (10) opening lock file %s" : "Error (3) opening lock file %s", n.ulk);
       continue;
     }
     if (!changing) {
       // Another process changed it in between, unless renames fail here.
-      if (++unnamed > kCountStale) return LockFailure("Error (5) renaming lock file to %s", n.lck);
+      if (++unnamed > kCountStale) return LockFailure(errors, "Error (5) renaming lock file to %s", n.lck);
       continue;
     }
     // Another process is changing it, or one that ended while it did left it so.
@@ -211,18 +211,18 @@ int ChangeReaderCount(const DbLockTable& locktable, const FileLockNames& n, Coun
   StoreInt32(word, count);
   if (!file->WriteHead(word, 4)) {
     RenameNoReplace(n.lck, n.ulk);
-    return LockFailure(writer ? "Error (10) writing lock file %s" : "Error (6) writing lock file %s", n.lck);
+    return LockFailure(errors, writer ? "Error (10) writing lock file %s" : "Error (6) writing lock file %s", n.lck);
   }
   if (change == CountChange::kEnter && file->TryLockOpenFileShared()) *hold = std::move(file);
   if (RenameNoReplace(n.lck, n.ulk)) return 0;
-  if (!IsRegularFile(n.ulk)) return LockFailure("Error (6) renaming lock file to %s", n.ulk);
+  if (!IsRegularFile(n.ulk)) return LockFailure(errors, "Error (6) renaming lock file to %s", n.ulk);
   // This count was made while another stood at rest (its maker found neither name between two
   // renames): the one at rest takes this one's readers in. No other process changes it while
   // .lck is there.
   auto rest = std::make_unique<ByteRangeLock>();
-  if (!rest->OpenExisting(n.ulk)) return LockFailure("Error (6) renaming lock file to %s", n.ulk);
+  if (!rest->OpenExisting(n.ulk)) return LockFailure(errors, "Error (6) renaming lock file to %s", n.ulk);
   StoreInt32(word, std::max(CountIn(*rest), 0) + count);
-  if (!rest->WriteHead(word, 4)) return LockFailure("Error (6) writing lock file %s", n.ulk);
+  if (!rest->WriteHead(word, 4)) return LockFailure(errors, "Error (6) writing lock file %s", n.ulk);
   if (change == CountChange::kEnter && rest->TryLockOpenFileShared()) *hold = std::move(rest);
   RemoveFile(n.lck);
   return 0;
@@ -232,7 +232,7 @@ enum class CountFound { kNone, kRead, kFailed };
 
 // The count at rest or being changed. It moves between its names while readers change it, so a
 // few rounds of looking find it unless there is none.
-CountFound ReadReaderCount(const FileLockNames& n, std::int32_t* count) {
+CountFound ReadReaderCount(Errors& errors, const FileLockNames& n, std::int32_t* count) {
   for (int round = 0; round < 3; ++round)
     for (const std::string* name : {&n.ulk, &n.lck}) {
       ByteRangeLock file;
@@ -241,17 +241,17 @@ CountFound ReadReaderCount(const FileLockNames& n, std::int32_t* count) {
       return CountFound::kRead;
     }
   if (!IsRegularFile(n.ulk) && !IsRegularFile(n.lck)) return CountFound::kNone;
-  if (IsRegularFile(n.ulk)) LockFailure("Error (8) opening lock file %s", n.ulk);
-  else LockFailure("Error (9) opening lock file %s", n.lck);
+  if (IsRegularFile(n.ulk)) LockFailure(errors, "Error (8) opening lock file %s", n.ulk);
+  else LockFailure(errors, "Error (9) opening lock file %s", n.lck);
   return CountFound::kFailed;
 }
 
-int waitfor_read_lock(const DbLockTable& locktable, const FileLockNames& n) {
+int waitfor_read_lock(const DbLockTable& locktable, Errors& errors, const FileLockNames& n) {
   std::int32_t last = 0;
   int unchanged = 0;
   for (bool first = true;; first = false) {
     std::int32_t count = 0;
-    const CountFound found = ReadReaderCount(n, &count);
+    const CountFound found = ReadReaderCount(errors, n, &count);
     if (found == CountFound::kFailed) return -1;
     if (found == CountFound::kNone || count == 0) return 0;
     if (first || count != last) unchanged = 0;
@@ -259,7 +259,7 @@ int waitfor_read_lock(const DbLockTable& locktable, const FileLockNames& n) {
     // A count held by live readers is theirs, however long it stays.
     if (ByteRangeLock::IsLockedByOther(n.ulk) || ByteRangeLock::IsLockedByOther(n.lck)) unchanged = 0;
     if (++unchanged >= kCountStale) {
-      if (ChangeReaderCount(locktable, n, CountChange::kReset, nullptr) != 0) return -1;
+      if (ChangeReaderCount(locktable, errors, n, CountChange::kReset, nullptr) != 0) return -1;
       unchanged = 0;
       continue;
     }
@@ -267,23 +267,23 @@ int waitfor_read_lock(const DbLockTable& locktable, const FileLockNames& n) {
   }
 }
 
-int incdec_read_lock(DbLockTable& locktable, const FileLockNames& n, bool incit) {
+int incdec_read_lock(DbLockTable& locktable, Errors& errors, const FileLockNames& n, bool incit) {
   if (!incit) {
-    const int result = ChangeReaderCount(locktable, n, CountChange::kLeave, nullptr);
+    const int result = ChangeReaderCount(locktable, errors, n, CountChange::kLeave, nullptr);
     locktable.readers.erase(n.ulk);
     return result;
   }
   for (;;) {
-    if (waitfor_write_lock(locktable, n) != 0) return -1;
+    if (waitfor_write_lock(locktable, errors, n) != 0) return -1;
     std::unique_ptr<ByteRangeLock> hold;
-    if (ChangeReaderCount(locktable, n, CountChange::kEnter, &hold) != 0) return -1;
+    if (ChangeReaderCount(locktable, errors, n, CountChange::kEnter, &hold) != 0) return -1;
     if (!IsRegularFile(n.wlk)) {
       if (hold) locktable.readers[n.ulk] = std::move(hold);
       return 0;
     }
     // A writer took the lock between the wait and the count, and waits for the count to reach
     // 0: this reader steps out again and waits for it.
-    if (ChangeReaderCount(locktable, n, CountChange::kLeave, nullptr) != 0) return -1;
+    if (ChangeReaderCount(locktable, errors, n, CountChange::kLeave, nullptr) != 0) return -1;
   }
 }
 
@@ -304,17 +304,17 @@ int DBLockType(Variables& vars) {
 
 namespace {
 
-int SetLockTimeout(DbLockTable& locktable, std::unique_ptr<HeldWriteLock> held, DbLockHandle* lockfidx) {
+int SetLockTimeout(DbLockTable& locktable, Errors& errors, std::unique_ptr<HeldWriteLock> held, DbLockHandle* lockfidx) {
   if (static_cast<int>(locktable.held.size()) >= kMaxOpenWriteLocks) {
     held->lock->Unlock();
-    ErrmsgPrintf("More than %d open DB write locks.", kMaxOpenWriteLocks);
-    return LogFailure();
+    ErrmsgPrintf(errors, "More than %d open DB write locks.", kMaxOpenWriteLocks);
+    return LogFailure(errors);
   }
   const std::int64_t now = Now();
   held->refresh = now + kRefreshEvery;
   if (!WriteStamp(*held->lock, now + kStampAhead)) {
     held->lock->Unlock();
-    return LockFailure("DB write lock %s write failed.", held->lock->path());
+    return LockFailure(errors, "DB write lock %s write failed.", held->lock->path());
   }
   held->id = locktable.next_id++;
   *lockfidx = held->id;
@@ -324,17 +324,17 @@ int SetLockTimeout(DbLockTable& locktable, std::unique_ptr<HeldWriteLock> held, 
 
 }  // namespace
 
-int db_write_lock(Variables& vars, Files& files, DbLockTable& locktable, std::string_view dbname, DbLockHandle* lockfidx) {
+int db_write_lock(Variables& vars, Files& files, DbLockTable& locktable, Errors& errors, std::string_view dbname, DbLockHandle* lockfidx) {
   *lockfidx = 0;
   const int mode = DBLockType(vars);
   if (mode == kDbLockNONE) return 0;
   if (mode == kDbLockFILE) {
     FileLockNames names(files, dbname);
     auto held = std::make_unique<HeldWriteLock>();
-    if (get_write_lock(locktable, names, &held->lock) != 0) return -1;
-    if (waitfor_read_lock(locktable, names) != 0) {
+    if (get_write_lock(locktable, errors, names, &held->lock) != 0) return -1;
+    if (waitfor_read_lock(locktable, errors, names) != 0) {
       // Not taken after all: the next writer has it at once, not after a takeover.
-      release_write_lock(names, std::move(held->lock));
+      release_write_lock(errors, names, std::move(held->lock));
       return -1;
     }
     held->wlk = names.wlk;
@@ -351,7 +351,7 @@ int db_write_lock(Variables& vars, Files& files, DbLockTable& locktable, std::st
     auto held = std::make_unique<HeldWriteLock>();
     held->lock = std::move(kept->second);
     held->kept = key;
-    return SetLockTimeout(locktable, std::move(held), lockfidx);
+    return SetLockTimeout(locktable, errors, std::move(held), lockfidx);
   }
   const std::string path = DbFileName(files, dbname, "lck", 1);
   int tries = 0;
@@ -359,10 +359,10 @@ int db_write_lock(Variables& vars, Files& files, DbLockTable& locktable, std::st
     auto held = std::make_unique<HeldWriteLock>();
     held->lock = std::make_unique<ByteRangeLock>();
     if (KeepableName(path)) held->kept = key;
-    if (path.empty() || !held->lock->Open(path)) return LockFailure("Can't open DB lockfile %s", path);
+    if (path.empty() || !held->lock->Open(path)) return LockFailure(errors, "Can't open DB lockfile %s", path);
     for (;;) {
       ++tries;
-      if (held->lock->TryLock()) return SetLockTimeout(locktable, std::move(held), lockfidx);
+      if (held->lock->TryLock()) return SetLockTimeout(locktable, errors, std::move(held), lockfidx);
       // A stale stamp of a file nobody holds any more: remove it and try again at once. One that
       // a live process holds stays (deleting it would make two holders): wait as for any holder.
       if (StaleStamp(*held->lock) && !ByteRangeLock::IsLockedByOther(path)) {
@@ -370,18 +370,18 @@ int db_write_lock(Variables& vars, Files& files, DbLockTable& locktable, std::st
         if (!ByteRangeLock::IsLockedByOther(path)) RemoveFile(path);
         break;
       }
-      if (tries >= kLockTries) return LockFailure("DB write lock %s timed out.", path);
+      if (tries >= kLockTries) return LockFailure(errors, "DB write lock %s timed out.", path);
       SleepOneSecond(locktable);
     }
   }
-  return LockFailure("DB write lock %s timed out.", path);
+  return LockFailure(errors, "DB write lock %s timed out.", path);
 }
 
-void db_write_unlock(Files& files, DbLockTable& locktable, DbLockHandle* lockfidx, std::string_view dbname) {
+void db_write_unlock(Files& files, DbLockTable& locktable, Errors& errors, DbLockHandle* lockfidx, std::string_view dbname) {
   for (auto it = locktable.held.begin(); it != locktable.held.end(); ++it) {
     if ((*it)->id != *lockfidx) continue;
     if (!(*it)->wlk.empty()) {
-      release_write_lock(FileLockNames(files, dbname), std::move((*it)->lock));
+      release_write_lock(errors, FileLockNames(files, dbname), std::move((*it)->lock));
     } else if ((*it)->lock) {
       (*it)->lock->Unlock();
       // Kept open, unlocked, for the next write lock of the database.
@@ -396,13 +396,13 @@ void db_write_unlock(Files& files, DbLockTable& locktable, DbLockHandle* lockfid
   *lockfidx = 0;
 }
 
-int db_read_lock(Variables& vars, Files& files, DbLockTable& locktable, std::string_view dbname) {
+int db_read_lock(Variables& vars, Files& files, DbLockTable& locktable, Errors& errors, std::string_view dbname) {
   const int mode = DBLockType(vars);
   if (mode == kDbLockNONE) return 0;
-  if (mode == kDbLockFILE) return incdec_read_lock(locktable, FileLockNames(files, dbname), true);
+  if (mode == kDbLockFILE) return incdec_read_lock(locktable, errors, FileLockNames(files, dbname), true);
   const std::string path = DbFileName(files, dbname, "lck", 1);
   ByteRangeLock lock;
-  if (path.empty() || !lock.Open(path)) return LockFailure("Can't open DB lockfile %s", path);
+  if (path.empty() || !lock.Open(path)) return LockFailure(errors, "Can't open DB lockfile %s", path);
   for (int tries = 1;; ++tries) {
     if (lock.TryLock()) {
       lock.Unlock();
@@ -413,14 +413,14 @@ int db_read_lock(Variables& vars, Files& files, DbLockTable& locktable, std::str
       if (!ByteRangeLock::IsLockedByOther(path)) RemoveFile(path);
       return 0;
     }
-    if (tries >= kLockTries) return LockFailure("DB read lock %s timed out.", path);
+    if (tries >= kLockTries) return LockFailure(errors, "DB read lock %s timed out.", path);
     SleepOneSecond(locktable);
   }
 }
 
-int db_read_unlock(Variables& vars, Files& files, DbLockTable& locktable, std::string_view dbname) {
+int db_read_unlock(Variables& vars, Files& files, DbLockTable& locktable, Errors& errors, std::string_view dbname) {
   if (DBLockType(vars) != kDbLockFILE) return 0;
-  return incdec_read_lock(locktable, FileLockNames(files, dbname), false);
+  return incdec_read_lock(locktable, errors, FileLockNames(files, dbname), false);
 }
 
 void db_delete_lock(Variables& vars, Files& files, std::string_view dbname) {
