@@ -30,6 +30,8 @@ command -v giftext >/dev/null || need+=(giflib-tools)
 /usr/bin/python3 -c 'import PIL' 2>/dev/null || need+=(python3-pil)
 # The database cross-check: sqlite3 decides which records a query selects.
 command -v sqlite3 >/dev/null || need+=(sqlite3)
+# The failing-write tests make one chosen write of a real run fail with strace.
+command -v strace >/dev/null || need+=(strace)
 if [ $quick = 0 ]; then
   # The end-to-end tests: a web server, an HTTP client, the driver, and headless Chromium.
   command -v lighttpd >/dev/null || [ -x /usr/sbin/lighttpd ] || need+=(lighttpd)
