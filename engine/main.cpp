@@ -26,6 +26,7 @@ int karvis_main(int argc, char** argv) {
   InstallAllocationFailureHandler();
   TuneAllocatorForOneRequest();
   IgnoreBrokenPipe();
+  IgnoreFileSizeLimit();
   EndOnServerTermination();
   InstallEngineHooks(run.output);
   // Outside a web server, without a page to run there is nothing to do; "--help" is no page.
