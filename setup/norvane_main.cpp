@@ -91,7 +91,7 @@ void RunWizard(Wizard& w, const std::string& argv0) {
 
 int main(int argc, char** argv) {
   umask(022);
-  // An install past the file-size limit answers with its error page.
+  // A write past the file-size limit fails onto the error page instead of ending the program.
   IgnoreFileSizeLimit();
   std::string argv0 = AbsoluteProgramPath(argc > 0 ? argv[0] : "");
   const char* path_info = std::getenv("PATH_INFO");
