@@ -48,7 +48,7 @@ class DatabaseTest : public ::testing::Test {
     RandomAccessFile db;
     ASSERT_TRUE(db.Open(Path(stem + ".db"), RandomAccessFile::kUpdate));
     DatabaseState state;
-    ASSERT_EQ(read_db_header(state, Path(stem), db), 0) << RunErrors().errmsg;
+    ASSERT_EQ(read_db_header(state, CurrentRun().errors, Path(stem), db), 0) << CurrentRun().errors.errmsg;
     ASSERT_LT(position, state.nlines);
     ASSERT_TRUE(db.WriteAt(state.RecordOffset(position) + state.recordlength - 1, " ", 1));
     std::string idx = tree.Read(stem + ".idx");
