@@ -75,7 +75,7 @@ class OneFailingWrite : public DatabaseTest, public ::testing::WithParamInterfac
     std::vector<std::string> strace{"strace", "-f", "-y", "-o", tree.Path("trace.txt"), "-e",
                                     "trace=write,writev,pwrite64,pwritev,pwritev2"};
     if (n > 0) strace.insert(strace.end(), {"-e", "inject=pwrite64:error=ENOSPC:when=" + std::to_string(n)});
-    ChildResult run = RunEngine(tree.root(), "op.html", strace);
+    ChildResult run = RunEngine(tree.root(), "op.html", "", strace);
     EXPECT_EQ(run.exit_code, 0) << "failing write " << n << ": " << run.out;
     *injected = false;
     std::istringstream trace(tree.Read("trace.txt"));

@@ -13,10 +13,11 @@
 
 #include "tests/support/child_run.h"
 
-// Starts `karvis page` in `dir`; its output goes to `out` (a descriptor, or /dev/null when -1).
-// With a `wrapper` (a program found on PATH and its arguments, e.g. strace), that program runs
-// the engine.
-inline pid_t StartEngine(const std::string& dir, const std::string& page, int out = -1, const std::vector<std::string>& wrapper = {}) {
+// Starts `karvis page [conf]` in `dir`; its output goes to `out` (a descriptor, or /dev/null when
+// -1). `conf` names a configuration file (none: the command line's defaults). With a `wrapper`
+// (a program found on PATH and its arguments, e.g. strace), that program runs the engine.
+inline pid_t StartEngine(const std::string& dir, const std::string& page, int out = -1, const std::string& conf = "",
+                         const std::vector<std::string>& wrapper = {}) {
   pid_t pid = ::fork();
   if (pid != 0) return pid;
   if (out < 0) out = ::open("/dev/null", O_WRONLY);
@@ -26,6 +27,7 @@ inline pid_t StartEngine(const std::string& dir, const std::string& page, int ou
   std::vector<std::string> words = wrapper;
   words.push_back(program);
   words.push_back(page);
+  if (!conf.empty()) words.push_back(conf);
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
@@ -37,10 +39,11 @@ inline pid_t StartEngine(const std::string& dir, const std::string& page, int ou
 }
 
 // A whole run: its output and exit code.
-inline ChildResult RunEngine(const std::string& dir, const std::string& page, const std::vector<std::string>& wrapper = {}) {
+inline ChildResult RunEngine(const std::string& dir, const std::string& page, const std::string& conf = "",
+                             const std::vector<std::string>& wrapper = {}) {
   int fds[2];
   if (::pipe(fds) != 0) return {};
-  pid_t pid = StartEngine(dir, page, fds[1], wrapper);
+  pid_t pid = StartEngine(dir, page, fds[1], conf, wrapper);
   ::close(fds[1]);
   return CollectChild(pid, fds[0]);
 }
