@@ -15,49 +15,27 @@
 #include "tests/support/child_run.h"
 
 // Starts `karvis page [conf]` in `dir`; its output goes to `out` (a descriptor, or /dev/null when
-// -1). `conf` names a configuration file (none: the command line's defaults).
-inline pid_t StartEngine(const std::string& dir, const std::string& page, int out = -1, const std::string& conf = "") {
+// -1). `conf` names a configuration file (none: the command line's defaults). With a `wrapper`
+// (a program found on PATH and its arguments, e.g. strace), that program runs the engine.
+inline pid_t StartEngine(const std::string& dir, const std::string& page, int out = -1, const std::string& conf = "",
+                         const std::vector<std::string>& wrapper = {}) {
   pid_t pid = ::fork();
   if (pid != 0) return pid;
   if (out < 0) out = ::open("/dev/null", O_WRONLY);
   ::dup2(out, 1);
   if (::chdir(dir.c_str()) != 0) ::_exit(127);
   std::string program = KARVIS_ENGINE_PATH;
-  std::vector<char*> argv{program.data(), const_cast<char*>(page.c_str())};
-  if (!conf.empty()) argv.push_back(const_cast<char*>(conf.c_str()));
-  argv.push_back(nullptr);
-  char asan[] = "ASAN_OPTIONS=detect_leaks=0";
-  char* envp[] = {asan, nullptr};
-  ::execve(program.c_str(), argv.data(), envp);
-  ::_exit(127);
-}
-
-// Starts `karvis page` in `dir` under strace, which logs the calls of `calls` (a comma-separated
-// list) that touch one of `paths` to `log`, and with a non-empty `inject` ("rename:signal=KILL:when=3",
-// "write:error=ENOSPC:when=2") tampers with them; strace counts each call apart.
-inline pid_t StartEngineTraced(const std::string& dir, const std::string& page, const std::string& calls, const std::string& inject,
-                               const std::vector<std::string>& paths, const std::string& log, int out) {
-  pid_t pid = ::fork();
-  if (pid != 0) return pid;
-  ::dup2(out, 1);
-  if (::chdir(dir.c_str()) != 0) ::_exit(127);
-  std::vector<std::string> args{"strace", "-f", "-o", log, "-e", "trace=" + calls};
-  if (!inject.empty()) {
-    args.push_back("-e");
-    args.push_back("inject=" + inject);
-  }
-  for (const std::string& path : paths) {
-    args.push_back("-P");
-    args.push_back(path);
-  }
-  args.push_back(KARVIS_ENGINE_PATH);
-  args.push_back(page);
+  std::vector<std::string> words = wrapper;
+  words.push_back(program);
+  words.push_back(page);
+  if (!conf.empty()) words.push_back(conf);
   std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
+  for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
   char asan[] = "ASAN_OPTIONS=detect_leaks=0";
   char* envp[] = {asan, nullptr};
-  ::execve("/usr/bin/strace", argv.data(), envp);
+  if (wrapper.empty()) ::execve(program.c_str(), argv.data(), envp);
+  else ::execvpe(argv[0], argv.data(), envp);
   ::_exit(127);
 }
 
@@ -68,13 +46,19 @@ struct TracedRun {
   bool injected = false;  // the tampering came
 };
 
-// A whole run under StartEngineTraced.
+// A whole run of `karvis page` in `dir` under strace, which logs the calls of `calls` (a
+// comma-separated list) that touch one of `paths`, and with a non-empty `inject`
+// ("rename:signal=KILL:when=3", "write:error=ENOSPC:when=2") tampers with them; strace counts
+// each call apart.
 inline TracedRun RunEngineTraced(const std::string& dir, const std::string& page, const std::string& calls, const std::string& inject,
                                  const std::vector<std::string>& paths) {
   const std::string log = dir + ".strace";
+  std::vector<std::string> strace{"strace", "-f", "-o", log, "-e", "trace=" + calls};
+  if (!inject.empty()) strace.insert(strace.end(), {"-e", "inject=" + inject});
+  for (const std::string& path : paths) strace.insert(strace.end(), {"-P", path});
   int fds[2];
   if (::pipe(fds) != 0) return {};
-  pid_t pid = StartEngineTraced(dir, page, calls, inject, paths, log, fds[1]);
+  pid_t pid = StartEngine(dir, page, fds[1], "", strace);
   ::close(fds[1]);
   TracedRun run;
   char buffer[4096];
@@ -107,10 +91,11 @@ inline std::map<std::string, int> CountCalls(const std::string& log) {
 }
 
 // A whole run: its output and exit code.
-inline ChildResult RunEngine(const std::string& dir, const std::string& page, const std::string& conf = "") {
+inline ChildResult RunEngine(const std::string& dir, const std::string& page, const std::string& conf = "",
+                             const std::vector<std::string>& wrapper = {}) {
   int fds[2];
   if (::pipe(fds) != 0) return {};
-  pid_t pid = StartEngine(dir, page, fds[1], conf);
+  pid_t pid = StartEngine(dir, page, fds[1], conf, wrapper);
   ::close(fds[1]);
   return CollectChild(pid, fds[0]);
 }
