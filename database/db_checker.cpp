@@ -179,9 +179,12 @@ std::vector<std::string> CheckDatabase(const std::string& stem) {
   std::string idx;
   bool indexed = ReadWholeFile(stem + ".idx", idx);
   // An index over more records than the header's, for some of the added ones, is what a build
-  // killed before it wrote its counters leaves: the engine reads that as no index at all.
+  // killed before it wrote its counters leaves; one over fewer, what a build killed between its
+  // counters and its rename leaves: the engine reads either as no index at all.
   for (std::int64_t m = 1; indexed && m <= s.naddedlines; ++m)
     if (static_cast<std::int64_t>(idx.size()) == IndexSize(s, s.nlines + m)) indexed = false;
+  for (std::int64_t k = 0; indexed && k < s.nlines; ++k)
+    if (static_cast<std::int64_t>(idx.size()) == IndexSize(s, k)) indexed = false;
   RecordBitSet delete_bits;
   if (indexed && static_cast<std::int64_t>(idx.size()) == IndexSize(s, s.nlines)) {
     delete_bits.Resize(s.nlines);

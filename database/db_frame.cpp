@@ -4,8 +4,10 @@
 #include "core/errors.h"
 #include "core/variables.h"
 #include "database/database.h"
+#include "database/db_exchange.h"
 #include "database/db_schema.h"
 #include "files/network_path.h"
+#include "files/sandbox.h"
 
 DatabaseHooks database_hooks;
 
@@ -104,8 +106,13 @@ Data* RunDatabaseFrame(Variables& vars, Database& db, Files& files, Errors& erro
   }
   name = local;
   DbLockHandle lock = 0;
-  if (frame.lock == DbLockKind::kWrite && db_write_lock(vars, files, db.locktable, errors, name, &lock) != 0) return DbFalseTable(errors.errmsg);
-  if (frame.lock == DbLockKind::kRead && db_read_lock(vars, files, db.locktable, errors, name) != 0) return DbFalseTable(errors.errmsg);
+  if (frame.lock == DbLockKind::kWrite) {
+    if (db_write_lock(vars, files, db.locktable, errors, name, &lock) != 0) return DbFalseTable(errors.errmsg);
+    RecoverExchange(files, errors, name, kKudWrite);
+  }
+  if (frame.lock == DbLockKind::kRead &&
+      (RecoverBeforeReading(vars, files, db.locktable, errors, name) != 0 || db_read_lock(vars, files, db.locktable, errors, name) != 0))
+    return DbFalseTable(errors.errmsg);
   db.dbstate.global_dbopenfailed = false;
   Data* table = DataCreateText();
   const int result = core(name, table);

@@ -3,11 +3,13 @@
 #include "core/data.h"
 #include "core/errors.h"
 #include "core/mystring.h"
+#include "database/db_exchange.h"
 #include "database/db_header.h"
 #include "database/delimited_fields.h"
 #include "database/le_fields.h"
 #include "database/reserved_words.h"
 #include "files/path_resolver.h"
+#include "files/sandbox.h"
 #include "platform/files.h"
 #include "platform/random_access_file.h"
 
@@ -212,29 +214,37 @@ int do_create_db(Files& files, DatabaseState& dbstate, Errors& errors, std::stri
     return 1;
   };
   if (!ParseSchema(errors, dbname, text, &schema)) return fail();
-  // Every line is good: only now are the word sub-indexes replaced.
+  // Every line is good: only now is anything written, beside the old files, and the new ones
+  // are exchanged for them whole.
+  const std::vector<std::string> groups = GroupFieldNamesOf(schema.fields);
+  const ExchangeFiles names = ExchangeFilesOf(files, dbname, groups, kKudWrite);
+  auto refuse = [&] {
+    RemoveNewFiles(names);
+    return fail();
+  };
+  std::size_t k = 0;
   for (std::size_t i = 0; i < schema.fields.size(); ++i) {
     if (!schema.fields[i].group()) continue;
-    const std::string sub = DbFileName(files, dbname, "-" + schema.fields[i].name + ".idx", 1);
+    const std::string& sub = names.words[k++].first;
     if (sub.empty() || !WriteFileReplacing(sub, EmptyWordSubIndex(schema.members[i]))) {
       ErrmsgPrintf(errors, "error opening temporary IDX %s", sub.c_str());
-      return fail();
+      return refuse();
     }
   }
-  RemoveFile(DbFileName(files, dbname, "idx", 1));
   RandomAccessFile db;
-  const std::string db_name = DbFileName(files, dbname, "db", 1);
-  if (db_name.empty() || !db.Open(db_name, RandomAccessFile::kTruncate)) {
+  if (names.db2.empty() || !db.Open(names.db2, RandomAccessFile::kTruncate)) {
     dbstate.global_dbopenfailed = true;
     ErrmsgPrintf(errors, "error opening %.*s.db", static_cast<int>(dbname.size()), dbname.data());
-    return fail();
+    return refuse();
   }
   dbstate.fields = schema.fields;
   ComputeFieldOffsets(dbstate);
   dbstate.nlines = dbstate.naddedlines = dbstate.ndeletedlines = 0;
   dbstate.DBVersion = 2;
   dbstate.NextRecord = 1;
-  if (write_db_header(dbstate, errors, dbname, db) != 0) return fail();
+  if (write_db_header(dbstate, errors, dbname, db) != 0) return refuse();
+  db.Close();
+  if (!ExchangeDatabase(errors, names, false)) return fail();
   DataPutIndex(returndata, 0, 0, "TRUE");
   DataPutIndex(returndata, 0, 1, "OK");
   return 0;

@@ -4,9 +4,11 @@
 #include "core/mystring.h"
 #include "database/database.h"
 #include "database/db_builtins.h"
+#include "database/db_exchange.h"
 #include "database/db_frame.h"
 #include "database/db_sorted_copy.h"
 #include "database/two_database_frame.h"
+#include "files/sandbox.h"
 
 namespace {
 
@@ -39,7 +41,8 @@ Data* DBCopy(Variables& vars, Database& db, Files& files, Errors& errors, const 
   if (searchstr && searchstr->type == DATA_TEXT && !searchstr->text.empty())
     for (char& c : searchstr->text[0]) c = AsciiUpper(c);
   const std::string query = DbText(searchstr);
-  if (db_read_lock(vars, files, db.locktable, errors, names.first) != 0) return DbFalseTable(errors.errmsg);
+  if (RecoverBeforeReading(vars, files, db.locktable, errors, names.first) != 0 || db_read_lock(vars, files, db.locktable, errors, names.first) != 0)
+    return DbFalseTable(errors.errmsg);
   db.dbstate.global_dbopenfailed = false;
   bool ok = true;
   const bool selected = !query.empty();
@@ -49,6 +52,7 @@ Data* DBCopy(Variables& vars, Database& db, Files& files, Errors& errors, const 
   if (ok) {
     out_locked = db_write_lock(vars, files, db.locktable, errors, names.second, &out_lock) == 0;
     ok = out_locked;
+    if (ok) RecoverExchange(files, errors, names.second, kKudWrite);
   }
   if (ok)
     ok = do_copy_db(db, files, errors, names.first, names.second, sort, down, selected ? &db.searchinputs.copybitbuff : nullptr) == 0;

@@ -2,9 +2,11 @@
 
 #include "core/data.h"
 #include "core/errors.h"
+#include "database/db_exchange.h"
 #include "database/db_file_set.h"
 #include "database/db_frame.h"
 #include "files/network_path.h"
+#include "files/sandbox.h"
 
 Data* CheckTwoDatabases(Files& files, const Data* first, const Data* second, std::string_view keyword, TwoDatabases* names,
                         std::string_view argument_failure) {
@@ -34,5 +36,7 @@ bool LockBothForWriting(Variables& vars, Files& files, DbLockTable& locktable, E
     SetErrmsg(errors, message);
     return false;
   }
+  RecoverExchange(files, errors, names.first, kKudWrite);
+  RecoverExchange(files, errors, names.second, kKudWrite);
   return true;
 }

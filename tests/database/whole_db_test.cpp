@@ -18,6 +18,8 @@
 
 namespace {
 
+std::vector<std::string> Rows(const std::string& db, const std::string& query);
+
 std::string sent_reqtype;
 std::array<std::string, 7> sent_fields;
 
@@ -107,6 +109,48 @@ TEST_F(WholeDb, AFailedExchangeLeavesTheDatabaseAsItWas) {
   std::filesystem::remove_all(tree.Path("shop.tdx"));
   EXPECT_EQ(Run(DBPurge, "shop"), "TRUE,1;OK");
   EXPECT_EQ(Problems("shop"), "");
+}
+
+// What a purge that renamed the old files aside before putting the new ones in place leaves
+// when it is killed between two renames: the next reader or writer puts the database back
+// together, old or new, and no temporary stays.
+TEST_F(WholeDb, AnExchangeKilledBetweenItsRenamesIsPutRightByTheNextBuiltIn) {
+  Stock("shop", 4);
+  const std::string old_db = tree.Read("shop.db"), old_idx = tree.Read("shop.idx");
+  const std::vector<std::string> rows = Rows("shop", "");
+  ASSERT_EQ(Run(DBPurge, "shop"), "TRUE,1;OK");
+  const std::string new_db = tree.Read("shop.db"), new_idx = tree.Read("shop.idx");
+  ASSERT_EQ(Rows("shop", ""), rows);
+  struct State {
+    const char* name;
+    std::map<std::string, const std::string*> files;  // extension: content
+  };
+  const std::vector<State> states = {
+      {"old data file aside", {{"tdb", &old_db}, {"idx", &old_idx}, {"db2", &new_db}, {"id2", &new_idx}}},
+      {"old files aside", {{"tdb", &old_db}, {"tdx", &old_idx}, {"db2", &new_db}, {"id2", &new_idx}}},
+      {"new data file in place", {{"tdb", &old_db}, {"tdx", &old_idx}, {"db", &new_db}, {"id2", &new_idx}}},
+      {"new files in place", {{"tdb", &old_db}, {"tdx", &old_idx}, {"db", &new_db}, {"idx", &new_idx}}},
+  };
+  for (bool reader_first : {true, false})
+    for (const State& state : states) {
+      SCOPED_TRACE(std::string(state.name) + (reader_first ? ", reader first" : ", writer first"));
+      for (const char* ext : {"db", "idx", "db2", "id2", "tdb", "tdx"}) std::filesystem::remove(tree.Path(std::string("shop.") + ext));
+      for (const auto& [ext, content] : state.files) tree.Write("shop." + ext, *content);
+      std::vector<std::string> expected = rows;
+      if (!reader_first) {
+        PutData(CurrentRun().vars, "WHO", DataCreateString("probe"));
+        PutData(CurrentRun().vars, "AGE", DataCreateString("7"));
+        Data* name = DataCreateString("shop");
+        Data* list = DataCreateString("");
+        EXPECT_EQ(Answer(DBAdd(CurrentRun().vars, Db(), CurrentRun().files, CurrentRun().errors, name, list)), "TRUE,5;OK");
+        DataFree(name);
+        DataFree(list);
+        expected.push_back("5|probe|7|");
+      }
+      EXPECT_EQ(Rows("shop", ""), expected);
+      EXPECT_EQ(Problems("shop"), "");
+      for (const char* ext : {"db2", "id2", "tdb", "tdx"}) EXPECT_FALSE(tree.Exists(std::string("shop.") + ext)) << ext;
+    }
 }
 
 TEST_F(WholeDb, StatusRefusesLongNamesAndShortDataFiles) {
