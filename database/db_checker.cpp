@@ -161,8 +161,9 @@ std::vector<std::string> CheckDatabase(const std::string& stem) {
     return c.problems;
   }
   DatabaseState s;
-  if (read_db_header(s, stem, db) != 0) {
-    c.Fail(RunErrors().errmsg);
+  Errors errors;  // the checker's own: it runs outside any page run
+  if (read_db_header(s, errors, stem, db) != 0) {
+    c.Fail(errors.errmsg);
     return c.problems;
   }
   CheckFields(s, c);

@@ -45,9 +45,9 @@ std::string Anchored(std::string name) {
   return name;
 }
 
-int ResultTable(int result, Data* returndata) {
+int ResultTable(Errors& errors, int result, Data* returndata) {
   if (result != 0) {
-    DbSetFalse(returndata, RunErrors().errmsg);
+    DbSetFalse(returndata, errors.errmsg);
     return -1;
   }
   DbSetTrue(returndata);
@@ -56,17 +56,17 @@ int ResultTable(int result, Data* returndata) {
 
 }  // namespace
 
-bool GroupFieldNames(Files& files, DatabaseState& dbstate, std::string_view dbname, const char* open_failure, bool mark_open_failed,
+bool GroupFieldNames(Files& files, DatabaseState& dbstate, Errors& errors, std::string_view dbname, const char* open_failure, bool mark_open_failed,
                      std::vector<std::string>* groups) {
   const std::string formed = std::string(dbname) + ".db";
   RandomAccessFile file;
   const std::string path = DbFileName(files, dbname, "db", kKudRead);
   if (path.empty() || !file.Open(path, RandomAccessFile::kRead)) {
     if (mark_open_failed) dbstate.global_dbopenfailed = true;
-    ErrmsgPrintf(open_failure, formed.c_str());
+    ErrmsgPrintf(errors, open_failure, formed.c_str());
     return false;
   }
-  if (read_db_header(dbstate, dbname, file) != 0) return false;
+  if (read_db_header(dbstate, errors, dbname, file) != 0) return false;
   groups->clear();
   for (const DbField& f : dbstate.fields)
     if (f.group()) groups->push_back(f.name);
@@ -81,20 +81,20 @@ int DeleteDBFiles(Files& files, std::string_view dbname, const std::vector<std::
   return 0;
 }
 
-int CopyDBFiles(Files& files, std::string_view oldname, std::string_view newname, const std::vector<std::string>& groups) {
+int CopyDBFiles(Files& files, Errors& errors, std::string_view oldname, std::string_view newname, const std::vector<std::string>& groups) {
   for (const DbFileTail& tail : FileTails(groups)) {
     const std::string from = DbFileName(files, oldname, tail.ext, kKudRead);
     if (from.empty() || !IsRegularFile(from)) continue;
     const std::string to = DbFileName(files, newname, tail.ext, kKudWrite);
     if (to.empty() || !CopyFileReplacing(from, to).ok()) {
-      SetErrmsg("File Copy Failed");
+      SetErrmsg(errors, "File Copy Failed");
       return -1;
     }
   }
   return 0;
 }
 
-int RenameDBFiles(Files& files, std::string_view oldname, std::string_view newname, const std::vector<std::string>& groups) {
+int RenameDBFiles(Files& files, Errors& errors, std::string_view oldname, std::string_view newname, const std::vector<std::string>& groups) {
   for (const DbFileTail& tail : FileTails(groups)) {
     const std::string target = DbFileName(files, newname, tail.ext, kKudWrite);
     if (!target.empty() && IsRegularFile(target)) RemoveFile(target);
@@ -105,40 +105,40 @@ int RenameDBFiles(Files& files, std::string_view oldname, std::string_view newna
     const std::string old_tail = FoldParentSteps(Anchored(ScriptName(oldname, tail)));
     const char* bad = tail.group ? "Bad GRP filename: %s" : "Bad filename: %s";
     if (from.size() < old_tail.size() || from.compare(from.size() - old_tail.size(), old_tail.size(), old_tail) != 0) {
-      ErrmsgPrintf(bad, from.c_str());
+      ErrmsgPrintf(errors, bad, from.c_str());
       return -1;
     }
     // A new name that climbs out of both trees is refused.
     const std::string to = FoldParentSteps(from.substr(0, from.size() - old_tail.size()) + Anchored(ScriptName(newname, tail)));
     const EngineConfig& config = database_hooks.settings().config;
     if (!LiesInTree(to, config.pathhtml) && !LiesInTree(to, config.physicalpathpublic)) {
-      ErrmsgPrintf(bad, to.c_str());
+      ErrmsgPrintf(errors, bad, to.c_str());
       return -1;
     }
     if (IsRegularFile(from) && !RenameReplace(from, to)) {
-      SetErrmsg("File Rename Failed");
+      SetErrmsg(errors, "File Rename Failed");
       return -1;
     }
   }
   return 0;
 }
 
-int do_kill_db(Files& files, DatabaseState& dbstate, std::string_view dbname, Data* returndata) {
+int do_kill_db(Files& files, DatabaseState& dbstate, Errors& errors, std::string_view dbname, Data* returndata) {
   std::vector<std::string> groups;
-  if (!GroupFieldNames(files, dbstate, dbname, "error opening input DB file %s", false, &groups)) return ResultTable(-1, returndata);
-  return ResultTable(DeleteDBFiles(files, dbname, groups), returndata);
+  if (!GroupFieldNames(files, dbstate, errors, dbname, "error opening input DB file %s", false, &groups)) return ResultTable(errors, -1, returndata);
+  return ResultTable(errors, DeleteDBFiles(files, dbname, groups), returndata);
 }
 
-int do_copy_db_files(Files& files, DatabaseState& dbstate, std::string_view olddbname, std::string_view newdbname, Data* returndata) {
+int do_copy_db_files(Files& files, DatabaseState& dbstate, Errors& errors, std::string_view olddbname, std::string_view newdbname, Data* returndata) {
   std::vector<std::string> groups;
-  if (!GroupFieldNames(files, dbstate, olddbname, "error opening input DB file: %s", true, &groups)) return ResultTable(-1, returndata);
-  return ResultTable(CopyDBFiles(files, olddbname, newdbname, groups), returndata);
+  if (!GroupFieldNames(files, dbstate, errors, olddbname, "error opening input DB file: %s", true, &groups)) return ResultTable(errors, -1, returndata);
+  return ResultTable(errors, CopyDBFiles(files, errors, olddbname, newdbname, groups), returndata);
 }
 
-int do_rename_db(Files& files, DatabaseState& dbstate, std::string_view olddbname, std::string_view newdbname, Data* returndata) {
+int do_rename_db(Files& files, DatabaseState& dbstate, Errors& errors, std::string_view olddbname, std::string_view newdbname, Data* returndata) {
   std::vector<std::string> groups;
-  if (!GroupFieldNames(files, dbstate, olddbname, "error opening input DB file: %s", true, &groups)) return ResultTable(-1, returndata);
-  return ResultTable(RenameDBFiles(files, olddbname, newdbname, groups), returndata);
+  if (!GroupFieldNames(files, dbstate, errors, olddbname, "error opening input DB file: %s", true, &groups)) return ResultTable(errors, -1, returndata);
+  return ResultTable(errors, RenameDBFiles(files, errors, olddbname, newdbname, groups), returndata);
 }
 
 bool SameDatabase(Files& files, std::string_view a, std::string_view b) {

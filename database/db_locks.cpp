@@ -35,16 +35,16 @@ void SleepOneSecond(const DbLockTable& locktable) {
 
 std::int64_t Now() { return database_hooks.settings().server_clock(); }
 
-int LogFailure() {
-  const std::string message = RunErrors().errmsg;  // the log's own file work may reuse errmsg
+int LogFailure(Errors& errors) {
+  const std::string message = errors.errmsg;  // the log's own file work may reuse errmsg
   ErrorLog("db.txt", message);
-  SetErrmsg(message);
+  SetErrmsg(errors, message);
   return -1;
 }
 
-int LockFailure(const char* format, const std::string& name) {
-  ErrmsgPrintf(format, name.c_str());
-  return LogFailure();
+int LockFailure(Errors& errors, const char* format, const std::string& name) {
+  ErrmsgPrintf(errors, format, name.c_str());
+  return LogFailure(errors);
 }
 
 // A stamp the file already holds (the last holder's, within the same second) is not written
@@ -97,16 +97,16 @@ bool WriteCount(const std::string& path, std::int32_t count) {
   return f.WriteAt(0, word, 4);
 }
 
-int waitfor_read_lock(const DbLockTable& locktable, const FileLockNames& n) {
+int waitfor_read_lock(const DbLockTable& locktable, Errors& errors, const FileLockNames& n) {
   std::int32_t last = 0;
   int unchanged = 0;
   bool first = true;
   for (;;) {
     std::int32_t count = 0;
     if (IsRegularFile(n.ulk)) {
-      if (!ReadCount(n.ulk, &count)) return LockFailure("Error (8) opening lock file %s", n.ulk);
+      if (!ReadCount(n.ulk, &count)) return LockFailure(errors, "Error (8) opening lock file %s", n.ulk);
     } else if (IsRegularFile(n.lck)) {
-      if (!ReadCount(n.lck, &count)) return LockFailure("Error (9) opening lock file %s", n.lck);
+      if (!ReadCount(n.lck, &count)) return LockFailure(errors, "Error (9) opening lock file %s", n.lck);
     } else {
       return 0;
     }
@@ -118,20 +118,20 @@ int waitfor_read_lock(const DbLockTable& locktable, const FileLockNames& n) {
     if (ByteRangeLock::IsLockedByOther(n.ulk) || ByteRangeLock::IsLockedByOther(n.lck)) unchanged = 0;
     if (++unchanged >= kCountStale) {
       if (IsRegularFile(n.lck)) RenameReplace(n.lck, n.ulk);
-      if (!WriteCount(n.ulk, 0)) return LockFailure("Error (10) opening lock file %s", n.ulk);
+      if (!WriteCount(n.ulk, 0)) return LockFailure(errors, "Error (10) opening lock file %s", n.ulk);
       return 0;
     }
     SleepOneSecond(locktable);
   }
 }
 
-int get_write_lock(const DbLockTable& locktable, const FileLockNames& n) {
+int get_write_lock(const DbLockTable& locktable, Errors& errors, const FileLockNames& n) {
   int waits = 0;
   long long seen = ModificationStamp(n.wlk);
   for (bool first = true; !IsRegularFile(n.wuk); first = false) {
     if (first && !IsRegularFile(n.wlk)) {
-      if (!WriteFileText(n.wlk, "LCK")) return LockFailure("Error opening write lock file %s", n.wlk);
-      return waitfor_read_lock(locktable, n);
+      if (!WriteFileText(n.wlk, "LCK")) return LockFailure(errors, "Error opening write lock file %s", n.wlk);
+      return waitfor_read_lock(locktable, errors, n);
     }
     // A holder that refreshes its lock file is alive: the takeover clock starts again.
     long long now_seen = ModificationStamp(n.wlk);
@@ -140,28 +140,28 @@ int get_write_lock(const DbLockTable& locktable, const FileLockNames& n) {
       waits = 0;
     }
     if (waits >= kWriterTakeover) {
-      if (!WriteFileText(n.wlk, "LCK")) return LockFailure("Error (2) opening write lock file %s", n.wlk);
-      return waitfor_read_lock(locktable, n);
+      if (!WriteFileText(n.wlk, "LCK")) return LockFailure(errors, "Error (2) opening write lock file %s", n.wlk);
+      return waitfor_read_lock(locktable, errors, n);
     }
     SleepOneSecond(locktable);
     ++waits;
   }
   if (!RenameNoReplace(n.wuk, n.wlk)) {
     // Someone else renamed it first: wait for them like any holder.
-    if (IsRegularFile(n.wlk)) return get_write_lock(locktable, n);
-    return LockFailure("Error renaming write lock file %s", n.wlk);
+    if (IsRegularFile(n.wlk)) return get_write_lock(locktable, errors, n);
+    return LockFailure(errors, "Error renaming write lock file %s", n.wlk);
   }
-  return waitfor_read_lock(locktable, n);
+  return waitfor_read_lock(locktable, errors, n);
 }
 
-int release_write_lock(const FileLockNames& n) {
+int release_write_lock(Errors& errors, const FileLockNames& n) {
   if (RenameNoReplace(n.wlk, n.wuk) || RenameReplace(n.wlk, n.wuk)) return 0;
   // The holder's DBKILL or DBMOVE took the lock files with the database: nothing is left to release.
   if (!IsRegularFile(n.wlk) && !IsRegularFile(n.wuk)) return 0;
-  return LockFailure("Error (11) renaming lock file to %s", n.wuk);
+  return LockFailure(errors, "Error (11) renaming lock file to %s", n.wuk);
 }
 
-int waitfor_write_lock(const DbLockTable& locktable, const FileLockNames& n) {
+int waitfor_write_lock(const DbLockTable& locktable, Errors& errors, const FileLockNames& n) {
   int waits = 0;
   long long seen = ModificationStamp(n.wlk);
   while (IsRegularFile(n.wlk)) {
@@ -172,7 +172,7 @@ int waitfor_write_lock(const DbLockTable& locktable, const FileLockNames& n) {
     }
     if (waits >= kWriterTakeover) {
       if (RenameNoReplace(n.wlk, n.wuk)) return 0;
-      if (!WriteFileText(n.wlk, "LCK")) return LockFailure("Error opening lock file %s", n.wlk);
+      if (!WriteFileText(n.wlk, "LCK")) return LockFailure(errors, "Error opening lock file %s", n.wlk);
       return 0;
     }
     SleepOneSecond(locktable);
@@ -181,30 +181,30 @@ int waitfor_write_lock(const DbLockTable& locktable, const FileLockNames& n) {
   return 0;
 }
 
-int incdec_read_lock(const DbLockTable& locktable, const FileLockNames& n, bool incit) {
-  if (incit && waitfor_write_lock(locktable, n) != 0) return -1;
+int incdec_read_lock(const DbLockTable& locktable, Errors& errors, const FileLockNames& n, bool incit) {
+  if (incit && waitfor_write_lock(locktable, errors, n) != 0) return -1;
   int waits = 0;
   for (bool first = true; !IsRegularFile(n.ulk); first = false) {
     if (first && !IsRegularFile(n.lck)) {
-      if (!WriteCount(n.ulk, incit ? 1 : 0)) return LockFailure("Error (3) opening lock file %s", n.ulk);
+      if (!WriteCount(n.ulk, incit ? 1 : 0)) return LockFailure(errors, "Error (3) opening lock file %s", n.ulk);
       return 0;
     }
     if (waits >= kCountStale) {
       RenameNoReplace(n.lck, n.ulk);
       // Live readers keep their count; only an abandoned one is reset.
       if (ByteRangeLock::IsLockedByOther(n.ulk)) break;
-      if (!WriteCount(n.ulk, incit ? 1 : 0)) return LockFailure("Error (4) opening lock file %s", n.ulk);
+      if (!WriteCount(n.ulk, incit ? 1 : 0)) return LockFailure(errors, "Error (4) opening lock file %s", n.ulk);
       return 0;
     }
     SleepOneSecond(locktable);
     ++waits;
   }
   if (!RenameNoReplace(n.ulk, n.lck)) {
-    if (!IsRegularFile(n.ulk) && IsRegularFile(n.lck)) return incdec_read_lock(locktable, n, incit);  // lost the race
-    return LockFailure("Error (5) renaming lock file to %s", n.lck);
+    if (!IsRegularFile(n.ulk) && IsRegularFile(n.lck)) return incdec_read_lock(locktable, errors, n, incit);  // lost the race
+    return LockFailure(errors, "Error (5) renaming lock file to %s", n.lck);
   }
   RandomAccessFile f;
-  if (!f.Open(n.lck, RandomAccessFile::kUpdate)) return LockFailure("Error (5) opening lock file %s", n.lck);
+  if (!f.Open(n.lck, RandomAccessFile::kUpdate)) return LockFailure(errors, "Error (5) opening lock file %s", n.lck);
   char word[4];
   std::int32_t count = f.ReadAt(0, word, 4) ? LoadInt32(word) : 0;
   if (incit) {
@@ -214,9 +214,9 @@ int incdec_read_lock(const DbLockTable& locktable, const FileLockNames& n, bool 
     count = 0;
   }
   StoreInt32(word, count);
-  if (!f.WriteAt(0, word, 4)) return LockFailure("Error (6) writing lock file %s", n.lck);
+  if (!f.WriteAt(0, word, 4)) return LockFailure(errors, "Error (6) writing lock file %s", n.lck);
   f.Close();
-  if (!RenameNoReplace(n.lck, n.ulk)) return LockFailure("Error (6) renaming lock file to %s", n.ulk);
+  if (!RenameNoReplace(n.lck, n.ulk)) return LockFailure(errors, "Error (6) renaming lock file to %s", n.ulk);
   return 0;
 }
 
@@ -237,17 +237,17 @@ int DBLockType(Variables& vars) {
 
 namespace {
 
-int SetLockTimeout(DbLockTable& locktable, std::unique_ptr<HeldWriteLock> held, DbLockHandle* lockfidx) {
+int SetLockTimeout(DbLockTable& locktable, Errors& errors, std::unique_ptr<HeldWriteLock> held, DbLockHandle* lockfidx) {
   if (static_cast<int>(locktable.held.size()) >= kMaxOpenWriteLocks) {
     held->lock->Unlock();
-    ErrmsgPrintf("More than %d open DB write locks.", kMaxOpenWriteLocks);
-    return LogFailure();
+    ErrmsgPrintf(errors, "More than %d open DB write locks.", kMaxOpenWriteLocks);
+    return LogFailure(errors);
   }
   const std::int64_t now = Now();
   held->refresh = now + kRefreshEvery;
   if (!WriteStamp(*held->lock, now + kStampAhead)) {
     held->lock->Unlock();
-    return LockFailure("DB write lock %s write failed.", held->lock->path());
+    return LockFailure(errors, "DB write lock %s write failed.", held->lock->path());
   }
   held->id = locktable.next_id++;
   *lockfidx = held->id;
@@ -257,13 +257,13 @@ int SetLockTimeout(DbLockTable& locktable, std::unique_ptr<HeldWriteLock> held, 
 
 }  // namespace
 
-int db_write_lock(Variables& vars, Files& files, DbLockTable& locktable, std::string_view dbname, DbLockHandle* lockfidx) {
+int db_write_lock(Variables& vars, Files& files, DbLockTable& locktable, Errors& errors, std::string_view dbname, DbLockHandle* lockfidx) {
   *lockfidx = 0;
   const int mode = DBLockType(vars);
   if (mode == kDbLockNONE) return 0;
   if (mode == kDbLockFILE) {
     FileLockNames names(files, dbname);
-    if (get_write_lock(locktable, names) != 0) return -1;
+    if (get_write_lock(locktable, errors, names) != 0) return -1;
     auto held = std::make_unique<HeldWriteLock>();
     held->wlk = names.wlk;
     held->refresh = Now() + kRefreshEvery;
@@ -280,7 +280,7 @@ int db_write_lock(Variables& vars, Files& files, DbLockTable& locktable, std::st
     auto held = std::make_unique<HeldWriteLock>();
     held->lock = std::move(kept->second);
     held->kept = key;
-    return SetLockTimeout(locktable, std::move(held), lockfidx);
+    return SetLockTimeout(locktable, errors, std::move(held), lockfidx);
   }
   const std::string path = DbFileName(files, dbname, "lck", 1);
   int tries = 0;
@@ -288,10 +288,10 @@ int db_write_lock(Variables& vars, Files& files, DbLockTable& locktable, std::st
     auto held = std::make_unique<HeldWriteLock>();
     held->lock = std::make_unique<ByteRangeLock>();
     if (KeepableName(path)) held->kept = key;
-    if (path.empty() || !held->lock->Open(path)) return LockFailure("Can't open DB lockfile %s", path);
+    if (path.empty() || !held->lock->Open(path)) return LockFailure(errors, "Can't open DB lockfile %s", path);
     for (;;) {
       ++tries;
-      if (held->lock->TryLock()) return SetLockTimeout(locktable, std::move(held), lockfidx);
+      if (held->lock->TryLock()) return SetLockTimeout(locktable, errors, std::move(held), lockfidx);
       // A stale stamp of a file nobody holds any more: remove it and try again at once. One that
       // a live process holds stays (deleting it would make two holders): wait as for any holder.
       if (StaleStamp(*held->lock) && !ByteRangeLock::IsLockedByOther(path)) {
@@ -299,18 +299,18 @@ int db_write_lock(Variables& vars, Files& files, DbLockTable& locktable, std::st
         if (!ByteRangeLock::IsLockedByOther(path)) RemoveFile(path);
         break;
       }
-      if (tries >= kLockTries) return LockFailure("DB write lock %s timed out.", path);
+      if (tries >= kLockTries) return LockFailure(errors, "DB write lock %s timed out.", path);
       SleepOneSecond(locktable);
     }
   }
-  return LockFailure("DB write lock %s timed out.", path);
+  return LockFailure(errors, "DB write lock %s timed out.", path);
 }
 
-void db_write_unlock(Files& files, DbLockTable& locktable, DbLockHandle* lockfidx, std::string_view dbname) {
+void db_write_unlock(Files& files, DbLockTable& locktable, Errors& errors, DbLockHandle* lockfidx, std::string_view dbname) {
   for (auto it = locktable.held.begin(); it != locktable.held.end(); ++it) {
     if ((*it)->id != *lockfidx) continue;
     if (!(*it)->wlk.empty()) {
-      release_write_lock(FileLockNames(files, dbname));
+      release_write_lock(errors, FileLockNames(files, dbname));
     } else if ((*it)->lock) {
       (*it)->lock->Unlock();
       // Kept open, unlocked, for the next write lock of the database.
@@ -325,19 +325,19 @@ void db_write_unlock(Files& files, DbLockTable& locktable, DbLockHandle* lockfid
   *lockfidx = 0;
 }
 
-int db_read_lock(Variables& vars, Files& files, DbLockTable& locktable, std::string_view dbname) {
+int db_read_lock(Variables& vars, Files& files, DbLockTable& locktable, Errors& errors, std::string_view dbname) {
   const int mode = DBLockType(vars);
   if (mode == kDbLockNONE) return 0;
   if (mode == kDbLockFILE) {
     FileLockNames names(files, dbname);
-    if (incdec_read_lock(locktable, names, true) != 0) return -1;
+    if (incdec_read_lock(locktable, errors, names, true) != 0) return -1;
     auto hold = std::make_unique<ByteRangeLock>();
     if (hold->Open(names.ulk) && hold->TryLockShared()) locktable.readers[names.ulk] = std::move(hold);
     return 0;
   }
   const std::string path = DbFileName(files, dbname, "lck", 1);
   ByteRangeLock lock;
-  if (path.empty() || !lock.Open(path)) return LockFailure("Can't open DB lockfile %s", path);
+  if (path.empty() || !lock.Open(path)) return LockFailure(errors, "Can't open DB lockfile %s", path);
   for (int tries = 1;; ++tries) {
     if (lock.TryLock()) {
       lock.Unlock();
@@ -348,15 +348,15 @@ int db_read_lock(Variables& vars, Files& files, DbLockTable& locktable, std::str
       if (!ByteRangeLock::IsLockedByOther(path)) RemoveFile(path);
       return 0;
     }
-    if (tries >= kLockTries) return LockFailure("DB read lock %s timed out.", path);
+    if (tries >= kLockTries) return LockFailure(errors, "DB read lock %s timed out.", path);
     SleepOneSecond(locktable);
   }
 }
 
-int db_read_unlock(Variables& vars, Files& files, DbLockTable& locktable, std::string_view dbname) {
+int db_read_unlock(Variables& vars, Files& files, DbLockTable& locktable, Errors& errors, std::string_view dbname) {
   if (DBLockType(vars) != kDbLockFILE) return 0;
   FileLockNames names(files, dbname);
-  int result = incdec_read_lock(locktable, names, false);
+  int result = incdec_read_lock(locktable, errors, names, false);
   locktable.readers.erase(names.ulk);
   return result;
 }

@@ -12,7 +12,7 @@
 #include "platform/byte_lock.h"
 
 struct Variables;
-
+struct Errors;
 struct Files;
 
 enum DbLockMode { kDbLockLCK = 0, kDbLockFILE = 1, kDbLockNONE = 2 };
@@ -49,11 +49,12 @@ struct DbLockTable {
   DbLockSleep sleeper = nullptr;
 };
 
-// 0, or -1 with the message in errmsg (also logged to db.txt).
-int db_write_lock(Variables& vars, Files& files, DbLockTable& locktable, std::string_view dbname, DbLockHandle* lockfidx);
-void db_write_unlock(Files& files, DbLockTable& locktable, DbLockHandle* lockfidx, std::string_view dbname);
-int db_read_lock(Variables& vars, Files& files, DbLockTable& locktable, std::string_view dbname);
-int db_read_unlock(Variables& vars, Files& files, DbLockTable& locktable, std::string_view dbname);
+// 0, or -1 with the message in errors (also logged to db.txt); an unlock that fails leaves its
+// message there too.
+int db_write_lock(Variables& vars, Files& files, DbLockTable& locktable, Errors& errors, std::string_view dbname, DbLockHandle* lockfidx);
+void db_write_unlock(Files& files, DbLockTable& locktable, Errors& errors, DbLockHandle* lockfidx, std::string_view dbname);
+int db_read_lock(Variables& vars, Files& files, DbLockTable& locktable, Errors& errors, std::string_view dbname);
+int db_read_unlock(Variables& vars, Files& files, DbLockTable& locktable, Errors& errors, std::string_view dbname);
 // LCK mode: removes <db>.lck unless some process holds it.
 void db_delete_lock(Variables& vars, Files& files, std::string_view dbname);
 // Rewrites the stamps of the held write locks that are due (every 10 seconds at most).

@@ -36,8 +36,8 @@ int Fail(Database& db, Data* returndata, std::string_view message) {
 
 // The old index's sections remapped: entries of deleted records dropped, the others given their
 // new positions, key order kept. False with *damaged set when an entry holds no record of the
-// old index; false alone on a read or write failure (message in errmsg).
-bool RemapSections(Database& db, RandomAccessFile& out, const std::vector<std::int32_t>& newpos, std::int32_t old_nlines,
+// old index; false alone on a read or write failure (message in errors).
+bool RemapSections(Database& db, Errors& errors, RandomAccessFile& out, const std::vector<std::int32_t>& newpos, std::int32_t old_nlines,
                    std::vector<std::int32_t>* soffsets, bool* damaged) {
   FileAppender appender(out);
   for (int fi = 0; fi < db.dbstate.nfld(); ++fi) {
@@ -60,40 +60,40 @@ bool RemapSections(Database& db, RandomAccessFile& out, const std::vector<std::i
     });
     if (*damaged) return false;
     if (!read) {
-      ErrmsgPrintf("Cant read db file, record %ld", static_cast<long>(at));
+      ErrmsgPrintf(errors, "Cant read db file, record %ld", static_cast<long>(at));
       return false;
     }
     if (!appender.ok()) {
-      SetErrmsg("error(3.3) writing to idx file");
+      SetErrmsg(errors, "error(3.3) writing to idx file");
       return false;
     }
   }
   if (!appender.Flush()) {
-    SetErrmsg("error(3.3) writing to idx file");
+    SetErrmsg(errors, "error(3.3) writing to idx file");
     return false;
   }
   return true;
 }
 
 // Puts the new files in place of the old ones; every failed step puts back what was moved.
-bool ExchangeFiles(const PurgeFiles& n, bool old_index, bool new_index) {
+bool ExchangeFiles(Errors& errors, const PurgeFiles& n, bool old_index, bool new_index) {
   RemoveFile(n.tdb);
   RemoveFile(n.tdx);
-  if (!RenameReplace(n.db, n.tdb)) return SetErrmsg("error renaming old db file"), false;
+  if (!RenameReplace(n.db, n.tdb)) return SetErrmsg(errors, "error renaming old db file"), false;
   if (old_index && !RenameReplace(n.idx, n.tdx)) {
     RenameReplace(n.tdb, n.db);
-    return SetErrmsg("error renaming old idx file"), false;
+    return SetErrmsg(errors, "error renaming old idx file"), false;
   }
   if (!RenameReplace(n.db2, n.db)) {
     RenameReplace(n.tdb, n.db);
     if (old_index) RenameReplace(n.tdx, n.idx);
-    return SetErrmsg("error renaming new db file"), false;
+    return SetErrmsg(errors, "error renaming new db file"), false;
   }
   if (new_index && !RenameReplace(n.id2, n.idx)) {
     RemoveFile(n.db);
     RenameReplace(n.tdb, n.db);
     if (old_index) RenameReplace(n.tdx, n.idx);
-    return SetErrmsg("error renaming new idx file"), false;
+    return SetErrmsg(errors, "error renaming new idx file"), false;
   }
   RemoveFile(n.tdb);
   if (old_index) RemoveFile(n.tdx);
@@ -115,8 +115,8 @@ void ResetWordIndexes(Files& files, const DatabaseState& dbstate, std::string_vi
 
 }  // namespace
 
-int do_purge_db(Database& db, Files& files, std::string_view dbname, Data* returndata) {
-  if (OpenDatabase(db, files, dbname, RandomAccessFile::kUpdate, "error opening input DB: %s") != 0) return Fail(db, returndata, RunErrors().errmsg);
+int do_purge_db(Database& db, Files& files, Errors& errors, std::string_view dbname, Data* returndata) {
+  if (OpenDatabase(db, files, errors, dbname, RandomAccessFile::kUpdate, "error opening input DB: %s") != 0) return Fail(db, returndata, errors.errmsg);
   DatabaseState& s = db.dbstate;
   if (s.ndeletedlines < 1) {
     CloseDatabase(db);
@@ -136,7 +136,7 @@ int do_purge_db(Database& db, Files& files, std::string_view dbname, Data* retur
   RandomAccessFile id2;
   if (names.id2.empty() || !id2.Open(names.id2, RandomAccessFile::kTruncate))
     return Fail(db, returndata, Fmt("error opening %s.id2", std::string(dbname).c_str()));
-  if (write_db_header(s, dbname, db2) != 0) return Fail(db, returndata, RunErrors().errmsg);
+  if (write_db_header(s, errors, dbname, db2) != 0) return Fail(db, returndata, errors.errmsg);
   // The live records, indexed ones first, each noted at its new position.
   const std::int32_t old_nlines = s.nlines;
   std::vector<std::int32_t> newpos(static_cast<std::size_t>(old_nlines), -1);
@@ -144,7 +144,7 @@ int do_purge_db(Database& db, Files& files, std::string_view dbname, Data* retur
   {
     FileAppender out(db2, s.dataoffset);
     std::int64_t copied = 0;
-    bool ok = ForEachRecord(db, 0, s.total_records(), [&](std::int64_t n, std::string_view record) {
+    bool ok = ForEachRecord(db, errors, 0, s.total_records(), [&](std::int64_t n, std::string_view record) {
       if (n % 100 == 0) UpdateWriteLock(db.locktable);
       if (record.back() != ' ' || deleted_bits.RecordSelected(n)) {
         ++removed;
@@ -155,7 +155,7 @@ int do_purge_db(Database& db, Files& files, std::string_view dbname, Data* retur
       out.Append(record.data(), record.size());
       ++copied;
     });
-    if (!ok) return Fail(db, returndata, RunErrors().errmsg);
+    if (!ok) return Fail(db, returndata, errors.errmsg);
     if (!out.Flush()) return Fail(db, returndata, Fmt("Cant write new db file, record %ld", static_cast<long>(copied)));
   }
   bool has_group = false;
@@ -179,7 +179,7 @@ int do_purge_db(Database& db, Files& files, std::string_view dbname, Data* retur
     std::vector<std::int32_t> soffsets(static_cast<std::size_t>(s.nfld()), 0);
     for (int fi = 0; fi < s.nfld(); ++fi) soffsets[static_cast<std::size_t>(fi)] = s.fields[static_cast<std::size_t>(fi)].soffset;
     bool damaged = false;
-    if (RemapSections(db, id2, newpos, old_nlines, &soffsets, &damaged)) {
+    if (RemapSections(db, errors, id2, newpos, old_nlines, &soffsets, &damaged)) {
       std::string words;
       for (std::int32_t o : soffsets) PutInt32(words, o);
       if (!db2.WriteAt(s.SoffsetOffset(0), words.data(), words.size())) return Fail(db, returndata, "error(9.1) writing to db file");
@@ -192,14 +192,14 @@ int do_purge_db(Database& db, Files& files, std::string_view dbname, Data* retur
       nlines = 0;
       if (!write_counters()) return Fail(db, returndata, "error(9) writing to db file");
     } else {
-      return Fail(db, returndata, RunErrors().errmsg);
+      return Fail(db, returndata, errors.errmsg);
     }
   }
   CloseDatabase(db);
   db2.Close();
   id2.Close();
   if (!with_index) RemoveFile(names.id2);
-  if (!ExchangeFiles(names, old_index_file, with_index)) return Fail(db, returndata, RunErrors().errmsg);
+  if (!ExchangeFiles(errors, names, old_index_file, with_index)) return Fail(db, returndata, errors.errmsg);
   if (has_group) ResetWordIndexes(files, s, dbname);
   DataPutIndex(returndata, 0, 0, "TRUE");
   DataPutIndex(returndata, 1, 0, std::to_string(removed));

@@ -22,11 +22,11 @@
 namespace {
 
 // Missing word sub-indexes: every one is made anew, empty, from the schema file as it is now.
-bool RecreateWordIndexes(Files& files, const DatabaseState& dbstate, std::string_view dbname) {
+bool RecreateWordIndexes(Files& files, const DatabaseState& dbstate, Errors& errors, std::string_view dbname) {
   std::string text;
   Schema schema;
   const std::string conf = DbFileName(files, dbname, "conf", 0);
-  if (conf.empty() || !ReadWholeFile(conf, text) || !ParseSchema(dbname, text, &schema)) return false;
+  if (conf.empty() || !ReadWholeFile(conf, text) || !ParseSchema(errors, dbname, text, &schema)) return false;
   for (const DbField& g : dbstate.fields) {
     if (!g.group()) continue;
     std::vector<int> members;
@@ -51,16 +51,16 @@ int Fail(Database& db, Data* table, std::string_view message) {
 
 }  // namespace
 
-int do_index_db(Database& db, Files& files, std::string_view dbname, std::int64_t maxrec, Data* returndata) {
+int do_index_db(Database& db, Files& files, Errors& errors, std::string_view dbname, std::int64_t maxrec, Data* returndata) {
   const std::string stem(dbname);
-  if (OpenDatabase(db, files, dbname, RandomAccessFile::kUpdate, "error opening DB %s.db") != 0)
-    return Fail(db, returndata, RunErrors().errmsg);
+  if (OpenDatabase(db, files, errors, dbname, RandomAccessFile::kUpdate, "error opening DB %s.db") != 0)
+    return Fail(db, returndata, errors.errmsg);
   DatabaseState& s = db.dbstate;
   bool missing_words = false;
   for (const DbField& f : s.fields)
     if (f.group() && !IsRegularFile(DbFileName(files, dbname, "-" + f.name + ".idx", 0))) missing_words = true;
   if (missing_words) {
-    if (!RecreateWordIndexes(files, s, dbname))
+    if (!RecreateWordIndexes(files, s, errors, dbname))
       return Fail(db, returndata, Fmt("Create temporary GRP db failed (%s)", (stem + "-tempx253").c_str()));
   } else {
     OpenIndex(db, files, dbname, RandomAccessFile::kRead);
@@ -98,13 +98,13 @@ int do_index_db(Database& db, Files& files, std::string_view dbname, std::int64_
     std::string entries(static_cast<std::size_t>(M * size), '\0');
     bool dollars_ok = true;
     std::string entry;
-    if (!ForEachRecord(db, N, M, [&](std::int64_t j, std::string_view record) {
+    if (!ForEachRecord(db, errors, N, M, [&](std::int64_t j, std::string_view record) {
           if (!MakeIndexEntry(f, record.substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.leng)),
                               static_cast<std::int32_t>(N + j), &entry))
             dollars_ok = false;
           entry.copy(entries.data() + j * size, static_cast<std::size_t>(size));
         }))
-      return Fail(db, returndata, RunErrors().errmsg);
+      return Fail(db, returndata, errors.errmsg);
     if (!dollars_ok) return Fail(db, returndata, kDollarTooLarge);
     // Equal keys stay in record order, so one build and several smaller ones give one index.
     std::vector<std::int64_t> order(static_cast<std::size_t>(M));
@@ -152,7 +152,7 @@ int do_index_db(Database& db, Files& files, std::string_view dbname, std::int64_
   }
   if (s.ndeletedlines > 0) {
     const std::int64_t from = have_old_bits ? N : 0;
-    if (!ForEachRecord(db, from, N + M - from, [&](std::int64_t j, std::string_view record) {
+    if (!ForEachRecord(db, errors, from, N + M - from, [&](std::int64_t j, std::string_view record) {
           if (record.back() != ' ') bits.SelectRecord(from + j);
         }))
       return Fail(db, returndata, "error(3.3c) reading database file");
@@ -174,7 +174,7 @@ int do_index_db(Database& db, Files& files, std::string_view dbname, std::int64_
     for (auto& w : old_words) std::erase_if(w.positions, [&](std::int32_t p) { return p < 0 || p >= N; });
     std::erase_if(old_words, [](const WordEntry& w) { return w.positions.empty(); });
     std::vector<std::pair<std::string, std::int32_t>> found;
-    if (!ForEachRecord(db, N, M, [&](std::int64_t j, std::string_view record) {
+    if (!ForEachRecord(db, errors, N, M, [&](std::int64_t j, std::string_view record) {
           std::vector<std::string> words;
           for (std::int32_t m : members) {
             if (m < 0 || m >= s.nfld()) continue;

@@ -13,6 +13,7 @@
 struct Variables;
 struct Data;
 struct Database;
+struct Errors;
 struct Files;
 
 // A field's value written into a record's bytes: left-aligned, cut at the width, blank-padded.
@@ -33,12 +34,12 @@ int parse_fieldlist(Variables& vars, std::string_view fieldlist, std::vector<fl_
 std::string PackFieldList(const std::vector<fl_struct>& fieldlist);
 
 // The position of the record of that number (its newest live copy), -1 when there is none, -2
-// when the search failed (message in errmsg). The database is open.
-std::int64_t FindLiveRecord(Database& db, std::string_view recordnumber);
+// when the search failed (message in errors). The database is open.
+std::int64_t FindLiveRecord(Database& db, Errors& errors, std::string_view recordnumber);
 
-int do_add_db(Variables& vars, Database& db, Files& files, std::string_view dbname, Data* returndata, const std::vector<fl_struct>* fieldlist);
-int do_edit_db(Variables& vars, Database& db, Files& files, std::string_view dbname, std::string_view recordnumber, Data* returndata,
+int do_add_db(Variables& vars, Database& db, Files& files, Errors& errors, std::string_view dbname, Data* returndata, const std::vector<fl_struct>* fieldlist);
+int do_edit_db(Variables& vars, Database& db, Files& files, Errors& errors, std::string_view dbname, std::string_view recordnumber, Data* returndata,
                const std::vector<fl_struct>* fieldlist);
-int do_delete_db(Database& db, Files& files, std::string_view dbname, std::string_view recordnumber, Data* returndata);
-int do_poke_db(Database& db, Files& files, std::string_view dbname, std::string_view recordnumber, std::string_view changefield,
+int do_delete_db(Database& db, Files& files, Errors& errors, std::string_view dbname, std::string_view recordnumber, Data* returndata);
+int do_poke_db(Database& db, Files& files, Errors& errors, std::string_view dbname, std::string_view recordnumber, std::string_view changefield,
                std::string_view changeval, std::string_view compareval, std::string_view docompare);

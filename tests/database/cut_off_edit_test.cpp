@@ -42,7 +42,7 @@ class CutOffEdit : public DatabaseTest {
     RandomAccessFile db;
     ASSERT_TRUE(db.Open(Path("shop.db"), RandomAccessFile::kUpdate));
     DatabaseState state;
-    ASSERT_EQ(read_db_header(state, Path("shop"), db), 0) << RunErrors().errmsg;
+    ASSERT_EQ(read_db_header(state, CurrentRun().errors, Path("shop"), db), 0) << CurrentRun().errors.errmsg;
     ASSERT_EQ(state.nlines, 3);
     ASSERT_EQ(state.naddedlines, 1);
     ASSERT_TRUE(db.WriteAt(state.RecordOffset(1) + state.recordlength - 1, " ", 1));
@@ -102,7 +102,7 @@ TEST_F(CutOffEdit, AnEditWhoseNewCopyCannotBeWrittenKeepsTheRecord) {
     Data* name = DataCreateString("shop");
     Data* number = DataCreateString("2");
     Data* list = DataCreateString("QTY");
-    std::printf("%s", Answer(DBEdit(CurrentRun().vars, Db(), CurrentRun().files, name, number, list)).c_str());
+    std::printf("%s", Answer(DBEdit(CurrentRun().vars, Db(), CurrentRun().files, CurrentRun().errors, name, number, list)).c_str());
     DataFree(name);
     DataFree(number);
     DataFree(list);

@@ -81,10 +81,10 @@ class DbLocks : public DatabaseTest {
       on_sleep = nullptr;
       LockMode(mode);
       DbLockHandle lock = 0;
-      if (db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, db, &lock) != 0) ::_exit(1);
+      if (db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, CurrentRun().errors, db, &lock) != 0) ::_exit(1);
       c.Signal();
       c.AwaitParent();
-      db_write_unlock(CurrentRun().files, Db().locktable, &lock, db);
+      db_write_unlock(CurrentRun().files, Db().locktable, CurrentRun().errors, &lock, db);
     });
   }
 };
@@ -102,11 +102,11 @@ TEST_F(DbLocks, AReaderAndASecondWriterWaitForTheHolder) {
         ::usleep(50000);
       };
       DbLockHandle lock = 0;
-      int result = writer ? db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, db, &lock) : db_read_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, db);
+      int result = writer ? db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, CurrentRun().errors, db, &lock) : db_read_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, CurrentRun().errors, db);
       EXPECT_EQ(result, 0) << mode << ": " << RunErrors().errmsg;
       EXPECT_GE(sleeps, 2) << mode << (writer ? " writer" : " reader") << " did not wait";
-      if (writer) db_write_unlock(CurrentRun().files, Db().locktable, &lock, db);
-      else db_read_unlock(CurrentRun().vars, CurrentRun().files, Db().locktable, db);
+      if (writer) db_write_unlock(CurrentRun().files, Db().locktable, CurrentRun().errors, &lock, db);
+      else db_read_unlock(CurrentRun().vars, CurrentRun().files, Db().locktable, CurrentRun().errors, db);
       EXPECT_EQ(holder.Wait(), 0) << mode;
     }
   }
@@ -124,11 +124,11 @@ TEST_F(DbLocks, EightWritersNeverOverlap) {
         LockMode(mode);
         for (int i = 0; i < 25; ++i) {
           DbLockHandle lock = 0;
-          if (db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, "shop", &lock) != 0) ::_exit(1);
+          if (db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop", &lock) != 0) ::_exit(1);
           int value = std::stoi(ReadBytes(counter));
           ::usleep(200);
           WriteBytes(counter, std::to_string(value + 1));
-          db_write_unlock(CurrentRun().files, Db().locktable, &lock, "shop");
+          db_write_unlock(CurrentRun().files, Db().locktable, CurrentRun().errors, &lock, "shop");
         }
       });
     for (auto& c : children) EXPECT_EQ(c.Wait(), 0) << mode;
@@ -143,13 +143,13 @@ TEST_F(DbLocks, AKilledWriterLeavesALockTheNextOneTakesAtOnce) {
   EXPECT_EQ(holder.Wait(), 128 + SIGKILL);
   LockMode("LCK");
   DbLockHandle lock = 0;
-  ASSERT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, "shop", &lock), 0) << RunErrors().errmsg;
+  ASSERT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop", &lock), 0) << RunErrors().errmsg;
   EXPECT_EQ(sleeps, 0);
   // The fresh stamp lies 30 seconds ahead.
   std::string stamp = ReadBytes(Path("shop.lck"));
   ASSERT_GE(stamp.size(), 4u);
   EXPECT_NEAR(static_cast<double>(LoadUint32(stamp.data())), static_cast<double>(RealServerClock() + 30), 2);
-  db_write_unlock(CurrentRun().files, Db().locktable, &lock, "shop");
+  db_write_unlock(CurrentRun().files, Db().locktable, CurrentRun().errors, &lock, "shop");
 }
 
 TEST_F(DbLocks, AStaleStampOfALiveHolderIsNotDeleted) {
@@ -169,9 +169,9 @@ TEST_F(DbLocks, AStaleStampOfALiveHolderIsNotDeleted) {
     ::usleep(50000);
   };
   DbLockHandle lock = 0;
-  ASSERT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, "shop", &lock), 0) << RunErrors().errmsg;
+  ASSERT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop", &lock), 0) << RunErrors().errmsg;
   EXPECT_GE(sleeps, 3);
-  db_write_unlock(CurrentRun().files, Db().locktable, &lock, "shop");
+  db_write_unlock(CurrentRun().files, Db().locktable, CurrentRun().errors, &lock, "shop");
   EXPECT_EQ(holder.Wait(), 0);
 }
 
@@ -190,7 +190,7 @@ TEST_F(DbLocks, StampsStayValidPast2038) {
     if (sleeps == 2) holder.Tell();
     ::usleep(50000);
   };
-  EXPECT_EQ(db_read_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, "shop"), 0) << RunErrors().errmsg;
+  EXPECT_EQ(db_read_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop"), 0) << RunErrors().errmsg;
   EXPECT_GE(sleeps, 2);
   EXPECT_EQ(holder.Wait(), 0);
 }
@@ -198,22 +198,22 @@ TEST_F(DbLocks, StampsStayValidPast2038) {
 TEST_F(DbLocks, TwentyLocksAtOnceAndNoMore) {
   LockMode("LCK");
   DbLockHandle locks[21] = {};
-  for (int i = 0; i < 20; ++i) ASSERT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, "db" + std::to_string(i), &locks[i]), 0) << RunErrors().errmsg;
-  EXPECT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, "db20", &locks[20]), -1);
+  for (int i = 0; i < 20; ++i) ASSERT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, CurrentRun().errors, "db" + std::to_string(i), &locks[i]), 0) << RunErrors().errmsg;
+  EXPECT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, CurrentRun().errors, "db20", &locks[20]), -1);
   EXPECT_EQ(RunErrors().errmsg, "More than 20 open DB write locks.");
   EXPECT_FALSE(ByteRangeLock::IsLockedByOther(Path("db20.lck")));
   // Another process sees the twenty held.
   Child probe([&](Child&) { ::_exit(ByteRangeLock::IsLockedByOther(Path("db3.lck")) ? 0 : 1); });
   EXPECT_EQ(probe.Wait(), 0);
-  for (int i = 0; i < 20; ++i) db_write_unlock(CurrentRun().files, Db().locktable, &locks[i], "db" + std::to_string(i));
+  for (int i = 0; i < 20; ++i) db_write_unlock(CurrentRun().files, Db().locktable, CurrentRun().errors, &locks[i], "db" + std::to_string(i));
   EXPECT_EQ(HeldDbWriteLocks(Db().locktable), 0);
 }
 
 TEST_F(DbLocks, NoneTakesNothingAndAnyOtherModeLocks) {
   LockMode("none");
   DbLockHandle lock = 0;
-  EXPECT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, "shop", &lock), 0);
-  EXPECT_EQ(db_read_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, "shop"), 0);
+  EXPECT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop", &lock), 0);
+  EXPECT_EQ(db_read_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop"), 0);
   EXPECT_FALSE(tree.Exists("shop.lck"));
   LockMode("whatever");
   EXPECT_EQ(DBLockType(CurrentRun().vars), kDbLockLCK);
@@ -224,9 +224,9 @@ TEST_F(DbLocks, NoneTakesNothingAndAnyOtherModeLocks) {
 TEST_F(DbLocks, FileModeFilesAndAbandonedReaderCounts) {
   LockMode("FILE");
   DbLockHandle lock = 0;
-  ASSERT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, "shop", &lock), 0) << RunErrors().errmsg;
+  ASSERT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop", &lock), 0) << RunErrors().errmsg;
   EXPECT_EQ(tree.Read("shop.wlk"), "LCK");
-  db_write_unlock(CurrentRun().files, Db().locktable, &lock, "shop");
+  db_write_unlock(CurrentRun().files, Db().locktable, CurrentRun().errors, &lock, "shop");
   EXPECT_TRUE(tree.Exists("shop.wuk"));
   EXPECT_FALSE(tree.Exists("shop.wlk"));
   // Crashed readers left 3: a writer resets it after 31 unchanged checks.
@@ -234,19 +234,19 @@ TEST_F(DbLocks, FileModeFilesAndAbandonedReaderCounts) {
   StoreInt32(three.data(), 3);
   WriteBytes(Path("shop.ulk"), three);
   sleeps = 0;
-  ASSERT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, "shop", &lock), 0) << RunErrors().errmsg;
+  ASSERT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop", &lock), 0) << RunErrors().errmsg;
   EXPECT_EQ(sleeps, 30);
   EXPECT_EQ(LoadInt32(tree.Read("shop.ulk").data()), 0);
-  db_write_unlock(CurrentRun().files, Db().locktable, &lock, "shop");
+  db_write_unlock(CurrentRun().files, Db().locktable, CurrentRun().errors, &lock, "shop");
 }
 
 TEST_F(DbLocks, FileModeKeepsTheCountOfALiveReader) {
   Child reader([this](Child& c) {
     LockMode("FILE");
-    if (db_read_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, "shop") != 0) ::_exit(1);
+    if (db_read_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop") != 0) ::_exit(1);
     c.Signal();
     c.AwaitParent();
-    db_read_unlock(CurrentRun().vars, CurrentRun().files, Db().locktable, "shop");
+    db_read_unlock(CurrentRun().vars, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop");
   });
   reader.AwaitChild();
   LockMode("FILE");
@@ -255,10 +255,10 @@ TEST_F(DbLocks, FileModeKeepsTheCountOfALiveReader) {
     if (sleeps >= 40) ::usleep(50000);
   };
   DbLockHandle lock = 0;
-  ASSERT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, "shop", &lock), 0) << RunErrors().errmsg;
+  ASSERT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop", &lock), 0) << RunErrors().errmsg;
   EXPECT_GE(sleeps, 40);  // not forced after 31 checks while the reader was inside
   EXPECT_EQ(LoadInt32(tree.Read("shop.ulk").data()), 0);
-  db_write_unlock(CurrentRun().files, Db().locktable, &lock, "shop");
+  db_write_unlock(CurrentRun().files, Db().locktable, CurrentRun().errors, &lock, "shop");
   EXPECT_EQ(reader.Wait(), 0);
 }
 
@@ -268,10 +268,10 @@ TEST_F(DbLocks, FileModeRefreshKeepsALongWriter) {
   Child holder([this](Child& c) {
     LockMode("FILE");
     DbLockHandle lock = 0;
-    if (db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, "shop", &lock) != 0) ::_exit(1);
+    if (db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop", &lock) != 0) ::_exit(1);
     c.Signal();
     c.AwaitParent();
-    db_write_unlock(CurrentRun().files, Db().locktable, &lock, "shop");
+    db_write_unlock(CurrentRun().files, Db().locktable, CurrentRun().errors, &lock, "shop");
   });
   holder.AwaitChild();
   // Each wait of ours passes 20 seconds; the holder's refresh is stood in for by touching
@@ -283,9 +283,9 @@ TEST_F(DbLocks, FileModeRefreshKeepsALongWriter) {
     if (sleeps >= 100) ::usleep(50000);
   };
   DbLockHandle lock = 0;
-  ASSERT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, "shop", &lock), 0) << RunErrors().errmsg;
+  ASSERT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop", &lock), 0) << RunErrors().errmsg;
   EXPECT_GE(sleeps, 100);
-  db_write_unlock(CurrentRun().files, Db().locktable, &lock, "shop");
+  db_write_unlock(CurrentRun().files, Db().locktable, CurrentRun().errors, &lock, "shop");
   EXPECT_EQ(holder.Wait(), 0);
 }
 

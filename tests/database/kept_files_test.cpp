@@ -30,7 +30,7 @@ class KeptFiles : public DatabaseTest {
     PutData(CurrentRun().vars, "WHO", DataCreateString(who));
     Data* name = DataCreateString("shop");
     Data* none = DataCreateString("");
-    std::string answer = Answer(DBAdd(CurrentRun().vars, Db(), CurrentRun().files, name, none));
+    std::string answer = Answer(DBAdd(CurrentRun().vars, Db(), CurrentRun().files, CurrentRun().errors, name, none));
     DataFree(name);
     DataFree(none);
     return answer;
