@@ -10,10 +10,12 @@
 #include "database/database.h"
 #include "database/db_frame.h"
 #include "database/db_header.h"
+#include "database/db_locks.h"
 #include "database/delimited_fields.h"
 #include "database/key_values.h"
 #include "database/le_fields.h"
 #include "database/term_search.h"
+#include "database/undo_log.h"
 
 namespace {
 
@@ -40,16 +42,19 @@ void PutFieldBytes(std::string& record, const DbField& f, std::string_view value
   record.replace(at + n, width - n, width - n, ' ');
 }
 
-bool WriteAppendCounters(const DatabaseState& s, RandomAccessFile& file) {
-  // The counters in one write (the next record number first in version 2): the records count
-  // whole or not at all.
+std::string AppendCounterBytes(const DatabaseState& s) {
   std::string counters;
   if (s.DBVersion == 2) PutInt32(counters, s.NextRecord);
   PutInt32(counters, s.nlines);
   PutInt32(counters, s.naddedlines);
   PutInt32(counters, s.nfld());
   PutInt32(counters, s.ndeletedlines);
-  return file.WriteAt(s.DBVersion == 2 ? 4 : 0, counters.data(), counters.size());
+  return counters;
+}
+
+bool WriteAppendCounters(const DatabaseState& s, RandomAccessFile& file) {
+  const std::string counters = AppendCounterBytes(s);
+  return file.WriteAt(AppendCountersOffset(s), counters.data(), counters.size());
 }
 
 int parse_fieldlist(Variables& vars, std::string_view fieldlist, std::vector<fl_struct>* new_fieldlist) {
@@ -172,54 +177,55 @@ int OpenLiveRecord(Database& db, Files& files, Errors& errors, std::string_view 
   return 0;
 }
 
-// Marks the records deleted, already counted: the delete bitmap's bit of an indexed one first,
-// then the status byte (a run killed in between leaves the records deleted by the bit). A
-// search tests indexed records by the bitmap, so a bit that cannot be set would bring a record
-// back: then every mark is taken back. Empty, or the message of the failure.
-std::string MarkDeleted(Database& db, const std::vector<std::int64_t>& positions) {
+// The marks of RetireRecords. A search tests indexed records by the bitmap, so a bit that
+// cannot be set fails the whole. Empty, or the message of the failure.
+std::string MarkDeleted(Database& db, UndoLog& undo, const std::vector<std::int64_t>& positions, const RetireFailures& failures) {
   const DatabaseState& s = db.dbstate;
-  auto status = [&](std::int64_t n) { return s.RecordOffset(n) + s.recordlength - 1; };
-  const std::int64_t at = DeleteBitmapOffset(db.dbstate);
-  RecordBitSet before;
-  const bool indexed =
-      db.dbfiles.have_index && std::any_of(positions.begin(), positions.end(), [&](std::int64_t n) { return n < s.nlines; });
-  if (indexed) {
-    if (at < 0 || !ReadDeleteBits(db, &before)) return "error re-writing IDX";
+  if (db.dbfiles.have_index && std::any_of(positions.begin(), positions.end(), [&](std::int64_t n) { return n < s.nlines; })) {
+    const std::int64_t at = DeleteBitmapOffset(db.dbstate);
+    RecordBitSet before;
+    if (at < 0 || !ReadDeleteBits(db, &before)) return std::string(failures.bitmap);
     RecordBitSet bits = before;
     for (std::int64_t n : positions)
-      if (n < s.nlines && bits.SelectRecord(n) != 0) return "error re-writing IDX";
-    if (!db.dbfiles.IFIDX.WriteAt(at, bits.bytes().data(), bits.bytes().size())) return "error re-writing IDX";
+      if (n < s.nlines && bits.SelectRecord(n) != 0) return std::string(failures.bitmap);
+    if (!undo.Write(db.dbfiles.IFIDX, at, bits.bytes(), before.bytes())) return std::string(failures.bitmap);
   }
   std::size_t marked = 0;
-  while (marked < positions.size() && db.dbfiles.IFDB.WriteAt(status(positions[marked]), "X", 1)) ++marked;
-  if (marked == positions.size()) return "";
-  for (std::size_t k = 0; k < marked; ++k) db.dbfiles.IFDB.WriteAt(status(positions[k]), " ", 1);
-  if (indexed) db.dbfiles.IFIDX.WriteAt(at, before.bytes().data(), before.bytes().size());
-  return Fmt("Error deleting record %ld", static_cast<long>(positions[marked]));
+  for (std::int64_t n : positions) {
+    if (marked++ % kRefreshRecords == 0) UpdateWriteLock(db.locktable);
+    if (!undo.Write(db.dbfiles.IFDB, s.RecordOffset(n) + s.recordlength - 1, "X", " "))
+      return "Error deleting record " + std::to_string(n) + std::string(failures.marking);
+  }
+  return "";
 }
 
-// Counts the records deleted (with one appended record beside them when `appended`) in one
-// header write, then marks them. The count goes first: a run killed in between leaves it high,
-// which only makes readers look at status bytes; low would let them skip a deleted record. A
-// failure takes both back and leaves its message in errors (`counting` when the count fails).
-bool RetireCopies(Database& db, Errors& errors, const std::vector<std::int64_t>& positions, bool appended,
-                  std::string_view counting = "error(9) writing to db file") {
-  if (positions.empty()) return true;
+}  // namespace
+
+bool RetireRecords(Database& db, Errors& errors, UndoLog& undo, const std::vector<std::int64_t>& positions, std::int32_t appended,
+                   const RetireFailures& failures) {
+  if (positions.empty() && appended == 0) return true;
   DatabaseState& s = db.dbstate;
-  const std::int32_t added = s.naddedlines, deleted = s.ndeletedlines;
-  if (appended) ++s.naddedlines;
+  const std::string before = AppendCounterBytes(s);
+  s.naddedlines += appended;
   s.CountDeleted(static_cast<std::int64_t>(positions.size()));
-  if (!WriteAppendCounters(db.dbstate, db.dbfiles.IFDB)) {
-    SetErrmsg(errors, counting);
+  if (!undo.Write(db.dbfiles.IFDB, AppendCountersOffset(s), AppendCounterBytes(s), before)) {
+    SetErrmsg(errors, failures.counting);
     return false;
   }
-  std::string failure = MarkDeleted(db, positions);
+  std::string failure = MarkDeleted(db, undo, positions, failures);
   if (failure.empty()) return true;
-  s.naddedlines = added;
-  s.ndeletedlines = deleted;
-  WriteAppendCounters(db.dbstate, db.dbfiles.IFDB);
   SetErrmsg(errors, failure);
   return false;
+}
+
+namespace {
+
+constexpr RetireFailures kEditFailures{"error(9) writing to db file", "error re-writing IDX"};
+
+// A refused write: what was written is taken back, the database closed, the table FALSE.
+int Refuse(Database& db, UndoLog& undo, Data* returndata, std::string_view message) {
+  undo.Undo();
+  return DbFail(db, returndata, message);
 }
 
 }  // namespace
@@ -246,7 +252,8 @@ int do_delete_db(Database& db, Files& files, Errors& errors, std::string_view db
   std::string record;
   if (OpenLiveRecord(db, files, errors, dbname, recordnumber, returndata, &copies, &record) != 0) return -1;
   // Every live copy goes, so none that a cut-off edit left comes back.
-  if (!RetireCopies(db, errors, copies, false, "error(9d) writing to db file")) return DbFail(db, returndata, errors.errmsg);
+  UndoLog undo;
+  if (!RetireRecords(db, errors, undo, copies, 0, kDeleteFailures)) return Refuse(db, undo, returndata, errors.errmsg);
   CloseDatabase(db);
   DbSetTrue(returndata);
   return 0;
@@ -263,11 +270,11 @@ int do_edit_db(Variables& vars, Database& db, Files& files, Errors& errors, std:
   const std::int64_t n = copies.back();
   std::vector<std::int64_t> retired(copies.begin(), copies.end() - 1);  // what a cut-off edit left
   const bool indexed = n < s.nlines;
+  UndoLog undo;
   if (!indexed) {
     // An added record is in no index: it is rewritten where it stands, in one write.
-    if (!RetireCopies(db, errors, retired, false)) return DbFail(db, returndata, errors.errmsg);
-    if (!db.dbfiles.IFDB.WriteAt(s.RecordOffset(n), record.data(), record.size()))
-      return DbFail(db, returndata, "error(6) writing to db file");
+    if (!RetireRecords(db, errors, undo, retired, 0, kEditFailures)) return Refuse(db, undo, returndata, errors.errmsg);
+    if (!undo.Write(db.dbfiles.IFDB, s.RecordOffset(n), record, old)) return Refuse(db, undo, returndata, "error(6) writing to db file");
   } else {
     // An indexed one keeps its index entries with the old copy. The new copy is appended, then
     // counted with the old one's delete in one header write, then the old one is marked: a run
@@ -275,7 +282,7 @@ int do_edit_db(Variables& vars, Database& db, Files& files, Errors& errors, std:
     if (!s.RoomFor(1) || !db.dbfiles.IFDB.WriteAt(s.RecordOffset(s.total_records()), record.data(), record.size()))
       return DbFail(db, returndata, "error(6) writing to db file");
     retired.push_back(n);
-    if (!RetireCopies(db, errors, retired, true)) return DbFail(db, returndata, errors.errmsg);
+    if (!RetireRecords(db, errors, undo, retired, 1, kEditFailures)) return Refuse(db, undo, returndata, errors.errmsg);
   }
   CloseDatabase(db);
   DataSetRowsAndCols(returndata, 1, 2);

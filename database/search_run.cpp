@@ -12,46 +12,38 @@
 #include "core/variables.h"
 #include "database/database.h"
 #include "database/db_frame.h"
-#include "database/db_header.h"
 #include "database/db_locks.h"
 #include "database/db_open.h"
 #include "database/db_state.h"
 #include "database/delimited_fields.h"
 #include "database/index_entries.h"
 #include "database/key_values.h"
-#include "database/le_fields.h"
 #include "database/query.h"
 #include "database/record_navigation.h"
+#include "database/record_writes.h"
 #include "database/term_search.h"
+#include "database/undo_log.h"
 #include "files/path_resolver.h"
 #include "platform/files.h"
 
 namespace {
 
-constexpr int kRefreshHits = 101;
+constexpr RetireFailures kFillFailures{"error(9d1) writing to db file", "error re-opening IDX for write", " (2)"};
 constexpr std::size_t kMaxListedFields = 500;
 
 // The delete bitmap of the open index, when it can be read.
 struct DeleteBitmap {
   bool present = false;
   RecordBitSet bits;
-  std::int64_t offset = -1;
-  // The whole bitmap, as the runs that rewrite it need.
-  void Read(Database& db) { ReadBytes(db, 0, -1); }
   // Only the bytes that can answer for the hits; the others stay clear and are never asked.
   void ReadFor(Database& db, const RecordBitSet& hits) {
-    const std::int64_t first = hits.NextSelected(0);
-    ReadBytes(db, first / 8, (std::min<std::int64_t>(hits.SelectedEnd(), db.dbstate.nlines) + 7) / 8);
-  }
-
- private:
-  void ReadBytes(Database& db, std::int64_t from, std::int64_t to) {
     if (!db.dbfiles.have_index || db.dbstate.nlines < 1) return;
-    offset = DeleteBitmapOffset(db.dbstate);
+    const std::int64_t offset = DeleteBitmapOffset(db.dbstate);
     bits.Resize(db.dbstate.nlines);
     std::string& bytes = bits.bytes();
-    const auto size = static_cast<std::int64_t>(bytes.size());
-    if (to < 0 || to > size) to = size;
+    const std::int64_t from = hits.NextSelected(0) / 8;
+    const std::int64_t to = std::min<std::int64_t>(static_cast<std::int64_t>(bytes.size()),
+                                                   (std::min<std::int64_t>(hits.SelectedEnd(), db.dbstate.nlines) + 7) / 8);
     if (from >= to) return;  // no indexed hit: the records answer for themselves
     present = offset >= 0 && db.dbfiles.IFIDX.ReadAt(offset + from, bytes.data() + from, static_cast<std::size_t>(to - from));
   }
@@ -175,38 +167,14 @@ int SearchOutput(Variables& vars, Database& db, Files& files, Errors& errors, Da
   return row;
 }
 
-int DeleteHits(Database& db, Errors& errors, Data* returndata, const RecordBitSet& hits, long numresults, const DeleteBitmap& bitmap) {
-  DatabaseState& s = db.dbstate;
+int DeleteHits(Database& db, Errors& errors, Data* returndata, const RecordBitSet& hits, long numresults) {
   std::vector<std::int64_t> marks;
-  for (std::int64_t n = hits.NextSelected(0); n < s.total_records() && n < hits.records(); n = hits.NextSelected(n + 1))
+  for (std::int64_t n = hits.NextSelected(0); n < db.dbstate.total_records() && n < hits.records(); n = hits.NextSelected(n + 1))
     marks.push_back(n);
-  // Counted before they are marked: a run killed in between leaves the count high, which only
-  // makes readers look at status bytes; a count too low would let them skip deleted records.
-  const std::int32_t before = s.ndeletedlines;
-  s.CountDeleted(static_cast<std::int64_t>(marks.size()));
-  if (!WriteHeaderWord(db.dbfiles.IFDB, s.DeletedOffset(), s.ndeletedlines)) return Failure(db, errors, "error(9d) writing to db file");
-  std::vector<std::int64_t> done;
-  const bool indexed = bitmap.present && std::any_of(marks.begin(), marks.end(), [&](std::int64_t n) { return n < s.nlines; });
-  auto undo = [&](const std::string& message) {
-    for (std::int64_t m : done) db.dbfiles.IFDB.WriteAt(s.RecordOffset(m) + s.recordlength - 1, " ", 1);
-    if (indexed) db.dbfiles.IFIDX.WriteAt(bitmap.offset, bitmap.bits.bytes().data(), bitmap.bits.bytes().size());
-    s.ndeletedlines = before;
-    WriteHeaderWord(db.dbfiles.IFDB, s.DeletedOffset(), s.ndeletedlines);
-    return Failure(db, errors, message);
-  };
-  // The bits first, then the status bytes: a run killed in between leaves them deleted by the
-  // bit. A bit left clear would bring a deleted record back: the deletes are undone instead.
-  if (indexed) {
-    RecordBitSet bits = bitmap.bits;
-    for (std::int64_t n : marks)
-      if (n < s.nlines) bits.SelectRecord(n);
-    if (!db.dbfiles.IFIDX.WriteAt(bitmap.offset, bits.bytes().data(), bits.bytes().size())) return undo("error re-writing IDX");
-  }
-  for (std::int64_t n : marks) {
-    if (done.size() % kRefreshHits == 0) UpdateWriteLock(db.locktable);
-    if (!db.dbfiles.IFDB.WriteAt(s.RecordOffset(n) + s.recordlength - 1, "X", 1))
-      return undo(Fmt("Error deleting record %ld", static_cast<long>(n)));
-    done.push_back(n);
+  UndoLog undo;
+  if (!RetireRecords(db, errors, undo, marks, 0, kDeleteFailures)) {
+    undo.Undo();
+    return Failure(db, errors, errors.errmsg);
   }
   DataSetRowsAndCols(returndata, 1, 2);
   DataPutIndex(returndata, 0, 0, "TRUE");
@@ -232,55 +200,44 @@ int FillHits(Database& db, Files& files, Errors& errors, std::string_view dbname
   std::string record;
   // Deleted records are left as they were and not counted.
   auto deletion = [&](std::int64_t n) { return IsDeletedBitmap(db, errors, n, &record, bitmap); };
-  std::vector<std::int64_t> moved;
+  // A refused fill takes back every write: the records are filled all or none.
+  UndoLog undo;
+  auto refuse = [&](const std::string& message) {
+    undo.Undo();
+    return Failure(db, errors, message);
+  };
   const std::int64_t added_end = s.total_records();
   const bool indexed_field = !f.group() && (f.searchable() || FeedsWordIndex(files, db.dbstate, dbname, field));
   // A field whose keys or words are indexed: an indexed record keyed anew moves to the added
-  // records, so the index never holds a stale key.
+  // records, so the index never holds a stale key. The new copies go past the counted records,
+  // where they are none until RetireRecords counts them with the old copies' deletes: a stop in
+  // between leaves two copies, never none.
   if (indexed_field) {
+    std::vector<std::int64_t> moved;
     for (std::int64_t n = 0; n < s.nlines; ++n) {
       if (!selection.RecordSelected(n)) continue;
       int deleted = deletion(n);
-      if (deleted < 0) return Failure(db, errors, errors.errmsg);
+      if (deleted < 0) return refuse(errors.errmsg);
       if (deleted) continue;
-      if (!ReadRecord(db, n, &record)) return Failure(db, errors, Fmt("Seek failed on fill record %ld", static_cast<long>(n)));
+      if (!ReadRecord(db, n, &record)) return refuse(Fmt("Seek failed on fill record %ld", static_cast<long>(n)));
       record.replace(static_cast<std::size_t>(f.offset), bytes.size(), bytes);
       const std::int64_t copies = static_cast<std::int64_t>(moved.size());
       if (!s.RoomFor(copies + 1) || !db.dbfiles.IFDB.WriteAt(s.RecordOffset(added_end + copies), record.data(), record.size()))
-        return Failure(db, errors, Fmt("Error writing fill record %ld", static_cast<long>(n)));
+        return refuse(Fmt("Error writing fill record %ld", static_cast<long>(n)));
       moved.push_back(n);
-      if (++count % kRefreshHits == 0) UpdateWriteLock(db.locktable);
+      if (++count % kRefreshRecords == 0) UpdateWriteLock(db.locktable);
     }
-    if (!moved.empty()) {
-      // The new copies are counted before the old ones go: a stop in between leaves two copies, never none.
-      // The old ones are counted deleted before they are marked, for the same reason as above.
-      s.naddedlines += static_cast<std::int32_t>(moved.size());
-      s.CountDeleted(static_cast<std::int64_t>(moved.size()));
-      std::string words;
-      PutInt32(words, s.naddedlines);
-      PutInt32(words, s.nfld());
-      PutInt32(words, s.ndeletedlines);
-      if (!db.dbfiles.IFDB.WriteAt(s.AddedOffset(), words.data(), words.size())) return Failure(db, errors, "error(9d1) writing to db file");
-      // The bits first, as a delete sets them.
-      if (bitmap.present) {
-        RecordBitSet bits = bitmap.bits;
-        for (std::int64_t n : moved) bits.SelectRecord(n);
-        if (!db.dbfiles.IFIDX.WriteAt(bitmap.offset, bits.bytes().data(), bits.bytes().size())) return Failure(db, errors, "error re-opening IDX for write");
-      }
-      for (std::int64_t n : moved)
-        if (!db.dbfiles.IFDB.WriteAt(s.RecordOffset(n) + s.recordlength - 1, "X", 1))
-          return Failure(db, errors, Fmt("Error deleting record %ld (2)", static_cast<long>(n)));
-    }
+    if (!RetireRecords(db, errors, undo, moved, static_cast<std::int32_t>(moved.size()), kFillFailures)) return refuse(errors.errmsg);
   }
   const std::int64_t from = indexed_field ? s.nlines : 0;
   for (std::int64_t n = from; n < added_end; ++n) {
     if (!selection.RecordSelected(n)) continue;
     int deleted = deletion(n);
-    if (deleted < 0) return Failure(db, errors, errors.errmsg);
+    if (deleted < 0) return refuse(errors.errmsg);
     if (deleted) continue;
-    if (!db.dbfiles.IFDB.WriteAt(s.RecordOffset(n) + f.offset, bytes.data(), bytes.size()))
-      return Failure(db, errors, Fmt("Error writing fill record %ld", static_cast<long>(n)));
-    if (++count % kRefreshHits == 0) UpdateWriteLock(db.locktable);
+    if (!undo.Write(db.dbfiles.IFDB, s.RecordOffset(n) + f.offset, bytes))
+      return refuse(Fmt("Error writing fill record %ld", static_cast<long>(n)));
+    if (++count % kRefreshRecords == 0) UpdateWriteLock(db.locktable);
   }
   DataSetRowsAndCols(returndata, 1, 2);
   DataPutIndex(returndata, 0, 0, "TRUE");
@@ -338,10 +295,8 @@ int do_search(Variables& vars, Database& db, Files& files, Errors& errors, std::
   if (OpenDatabase(db, files, errors, dbname, mode, "error opening input file %s.db") != 0) return -1;
   OpenIndex(db, files, dbname, mode);
   DatabaseState& s = db.dbstate;
-  // The writing runs rewrite the bitmap whole; a search reads the part its hits need, after
-  // the query, and none when no record is deleted.
+  // The part of the bitmap the hits need, after the query, and none when no record is deleted.
   DeleteBitmap bitmap;
-  if (writing) bitmap.Read(db);
   if (!sortfield.empty() && s.naddedlines > 0) return Failure(db, errors, "A database with unindexed records cannot return values in sorted order");
   if (s.total_records() == 0) {
     if (deleteinstead == kUniqueMode) return Failure(db, errors, "empty database");
@@ -362,7 +317,7 @@ int do_search(Variables& vars, Database& db, Files& files, Errors& errors, std::
   }
   RecordBitSet hits;
   if (!EvaluateQuery(db, files, errors, ibuff, dbname, deleteinstead == kDeleteMode, &hits)) return Failure(db, errors, errors.errmsg);
-  if (!writing && s.ndeletedlines > 0) bitmap.ReadFor(db, hits);
+  if (s.ndeletedlines > 0) bitmap.ReadFor(db, hits);
   if (db.searchinputs.amcopying) {
     db.searchinputs.copybitbuff = hits;
     *numresults = 1;
@@ -401,7 +356,7 @@ int do_search(Variables& vars, Database& db, Files& files, Errors& errors, std::
       DataPutIndex(returndata, 1, 0, "0");
       DataPutIndex(returndata, 0, 1, "OK");
     } else {
-      result = DeleteHits(db, errors, returndata, hits, count, bitmap);
+      result = DeleteHits(db, errors, returndata, hits, count);
     }
   } else if (deleteinstead == kSearchMode) {
     result = SearchOutput(vars, db, files, errors, returndata, hits, *firstresult, *lastresult, rows, columns, sortfield, descending, doget);

@@ -27,6 +27,7 @@ int karvis_main(int argc, char** argv) {
   InstallAllocationFailureHandler();
   TuneAllocatorForOneRequest();
   IgnoreBrokenPipe();
+  IgnoreFileSizeLimit();
   EndOnServerTermination();
   InstallEngineHooks(run.output);
   // Outside a web server, without a page to run there is nothing to do; the options are no page.

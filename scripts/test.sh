@@ -34,6 +34,8 @@ command -v giftext >/dev/null || need+=(giflib-tools)
 /usr/bin/python3 -c 'import PIL' 2>/dev/null || need+=(python3-pil)
 # The database cross-check: sqlite3 decides which records a query selects.
 command -v sqlite3 >/dev/null || need+=(sqlite3)
+# The failing-write tests make one chosen write of a real run fail with strace.
+command -v strace >/dev/null || need+=(strace)
 # The interpreter benchmark's peers, which its smoke run runs once.
 command -v php-cgi >/dev/null || need+=(php-cgi)
 command -v lua5.4 >/dev/null || need+=(lua5.4)
