@@ -87,14 +87,14 @@ std::string FileNameInMessage(std::string_view name) {
 }
 
 // The place goes after the message's text, before the line ends it may close with.
-static std::string WithPlace(std::string_view message) {
+static std::string WithPlace(std::string_view message, std::string_view note = {}) {
   std::string out(message);
   std::size_t text_end = out.find_last_not_of('\n') + 1;
-  out.insert(text_end, MessageText(PlaceSuffix()));
+  out.insert(text_end, MessageText(PlaceSuffix(note)));
   return out;
 }
 
-void exit_message(std::string_view str) { ReportFatal(WithPlace(str)); }
+void exit_message(std::string_view str, std::string_view note) { ReportFatal(WithPlace(str, note)); }
 
 static std::string FunctionNameInProgress() {
   const ParseErrorContext* context = RunErrors().parse_error_context;

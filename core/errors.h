@@ -53,8 +53,9 @@ std::string MessageText(std::string_view text);
 constexpr std::size_t kExcerptSize = 127;
 std::string_view Excerpt(std::string_view text);
 
-[[noreturn]] void exit_message(std::string_view str);
-// `note` says more about the error point (a keyword met where a name was wanted).
+// The fatal report and the script error of a message. `note` says more about the error point
+// (a keyword met where a name was wanted); it goes before the place, in the parentheses after.
+[[noreturn]] void exit_message(std::string_view str, std::string_view note = {});
 void yyerror(const char* s, std::string_view note = {});
 void yyerror1();
 [[noreturn]] void yyerror2();

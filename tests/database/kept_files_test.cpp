@@ -43,8 +43,8 @@ class KeptFiles : public DatabaseTest {
   // The live records as "number:who ...", or what the search answered.
   std::string Dump() {
     RemoveFile(Path("all.txt"));
-    std::string out = RunEngine(tree.root(), "dump.html").out;
-    if (out != "TRUE") return out;
+    ChildResult run = RunEngine(tree.root(), "dump.html");
+    if (run.out != "TRUE") return run.out;
     std::string all;
     for (const auto& line : CompleteCsvLines(tree.Read("all.txt"))) all += (all.empty() ? "" : " ") + line[0] + ":" + line[1];
     return all;
