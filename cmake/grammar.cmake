@@ -12,10 +12,11 @@ set(KARVIS_REGISTRY ${CMAKE_SOURCE_DIR}/language/registry.tbl)
 set(KARVIS_GRAMMAR_IN ${CMAKE_SOURCE_DIR}/language/grammar.y)
 set(KARVIS_GRAMMAR_Y ${KARVIS_GENERATED_DIR}/grammar.y)
 set(KARVIS_KEYWORDS_INC ${KARVIS_GENERATED_DIR}/keywords.inc)
+set(KARVIS_CALLFORMS_INC ${KARVIS_GENERATED_DIR}/callforms.inc)
 
 add_custom_command(
-  OUTPUT ${KARVIS_GRAMMAR_Y} ${KARVIS_KEYWORDS_INC}
-  COMMAND registry_gen ${KARVIS_REGISTRY} ${KARVIS_GRAMMAR_IN} ${KARVIS_GRAMMAR_Y} ${KARVIS_KEYWORDS_INC}
+  OUTPUT ${KARVIS_GRAMMAR_Y} ${KARVIS_KEYWORDS_INC} ${KARVIS_CALLFORMS_INC}
+  COMMAND registry_gen ${KARVIS_REGISTRY} ${KARVIS_GRAMMAR_IN} ${KARVIS_GRAMMAR_Y} ${KARVIS_KEYWORDS_INC} ${KARVIS_CALLFORMS_INC}
   DEPENDS registry_gen ${KARVIS_REGISTRY} ${KARVIS_GRAMMAR_IN}
   COMMENT "Generating the grammar and keyword table from the registry")
 
@@ -29,9 +30,11 @@ add_custom_command(
 set_source_files_properties(${KARVIS_GENERATED_DIR}/grammar.tab.cpp PROPERTIES
   COMPILE_OPTIONS "-Wno-unused-but-set-variable;-Wno-free-nonheap-object")
 
-# The scanner includes the keyword table and the token numbers.
+# The scanner includes the keyword table and the token numbers, the error notes the call forms.
 set_source_files_properties(${CMAKE_SOURCE_DIR}/language/scanner.cpp PROPERTIES
   OBJECT_DEPENDS "${KARVIS_KEYWORDS_INC};${KARVIS_GENERATED_DIR}/grammar.tab.hpp")
+set_source_files_properties(${CMAKE_SOURCE_DIR}/language/error_notes.cpp PROPERTIES
+  OBJECT_DEPENDS "${KARVIS_CALLFORMS_INC}")
 
 list(APPEND KARVIS_GENERATED_SOURCES ${KARVIS_GENERATED_DIR}/grammar.tab.cpp ${KARVIS_GENERATED_DIR}/grammar.tab.hpp)
 

@@ -32,8 +32,15 @@ void ErrorLog(std::string_view errortype, std::string_view errortext) {
   if (core_services.error_log) core_services.error_log(errortype, std::string(errortext) + PlaceSuffix());
 }
 
-void SetErrmsg(std::string_view text) {
-  RunErrors().errmsg.assign(text.substr(0, kErrmsgSize - 1));
+void SetErrmsg(Errors& errors, std::string_view text) { errors.errmsg.assign(text.substr(0, kErrmsgSize - 1)); }
+
+void SetErrmsg(std::string_view text) { SetErrmsg(RunErrors(), text); }
+
+void ErrmsgPrintf(Errors& errors, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  SetErrmsg(errors, VFmt(format, args));
+  va_end(args);
 }
 
 void ErrmsgPrintf(const char* format, ...) {
@@ -80,14 +87,14 @@ std::string FileNameInMessage(std::string_view name) {
 }
 
 // The place goes after the message's text, before the line ends it may close with.
-static std::string WithPlace(std::string_view message) {
+static std::string WithPlace(std::string_view message, std::string_view note = {}) {
   std::string out(message);
   std::size_t text_end = out.find_last_not_of('\n') + 1;
-  out.insert(text_end, MessageText(PlaceSuffix()));
+  out.insert(text_end, MessageText(PlaceSuffix(note)));
   return out;
 }
 
-void exit_message(std::string_view str) { ReportFatal(WithPlace(str)); }
+void exit_message(std::string_view str, std::string_view note) { ReportFatal(WithPlace(str, note)); }
 
 static std::string FunctionNameInProgress() {
   const ParseErrorContext* context = RunErrors().parse_error_context;

@@ -26,8 +26,11 @@ struct Errors {
 extern Errors& (*run_errors_hook)();
 Errors& RunErrors();
 
+// A failure's text into the run's Errors (through the hook), or into the part handed down.
 void SetErrmsg(std::string_view text);
 void ErrmsgPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void SetErrmsg(Errors& errors, std::string_view text);
+void ErrmsgPrintf(Errors& errors, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // What error reporting needs of the parse in progress; the parse-frame code provides it.
 struct ParseErrorContext {
@@ -50,8 +53,9 @@ std::string MessageText(std::string_view text);
 constexpr std::size_t kExcerptSize = 127;
 std::string_view Excerpt(std::string_view text);
 
-[[noreturn]] void exit_message(std::string_view str);
-// `note` says more about the error point (a keyword met where a name was wanted).
+// The fatal report and the script error of a message. `note` says more about the error point
+// (a keyword met where a name was wanted); it goes before the place, in the parentheses after.
+[[noreturn]] void exit_message(std::string_view str, std::string_view note = {});
 void yyerror(const char* s, std::string_view note = {});
 void yyerror1();
 [[noreturn]] void yyerror2();

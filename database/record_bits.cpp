@@ -5,8 +5,6 @@
 #include <cstring>
 #include <iterator>
 
-#include "core/errors.h"
-
 void RecordBitSet::Resize(std::int64_t records) {
   records_ = records;
   ListOnly({});
@@ -64,10 +62,7 @@ bool RecordBitSet::RecordSelected(std::int64_t num) const {
 }
 
 int RecordBitSet::SelectRecord(std::int64_t num) {
-  if (num < 0 || num >= records_) {
-    ErrmsgPrintf("Error- selecting out-of-bounds record %ld", static_cast<long>(num));
-    return -1;
-  }
+  if (num < 0 || num >= records_) return -1;
   if (!has_bits_) {
     if (!list_.empty() && num <= list_.back()) sorted_ = false;
     list_.push_back(num);
@@ -86,10 +81,7 @@ int RecordBitSet::SelectRecord(std::int64_t num) {
 }
 
 int RecordBitSet::UnSelectRecord(std::int64_t num) {
-  if (num < 0 || num >= records_) {
-    ErrmsgPrintf("Error- unselecting out-of-bounds record %ld", static_cast<long>(num));
-    return -1;
-  }
+  if (num < 0 || num >= records_) return -1;
   if (!has_bits_) {
     SortList();
     auto at = std::lower_bound(list_.begin(), list_.end(), num);

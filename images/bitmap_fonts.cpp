@@ -20,6 +20,8 @@
 #include "images/palette.h"
 #include "library/delimited_files.h"
 #include "platform/files.h"
+#include "settings/config.h"
+#include "settings/settings.h"
 
 namespace {
 
@@ -155,8 +157,9 @@ void MakeTransparent(ImgStore* raster, int transparent) {
   if (raster && transparent >= 0) ImgStore_switchcolors(raster, static_cast<unsigned char>(transparent), kTransparentIndex);
 }
 
-// A text glyph: a line of four metrics, then one line a pixel row ('x' ink, else white).
-ImgStorePtr load_text(const std::string& filename, MyMetrics* metrics) {
+// A text glyph: a line of four metrics, then one line a pixel row ('x' ink, else white). Its
+// pixels are added to *pixels before its raster is made; none is made over `limit`.
+ImgStorePtr load_text(const std::string& filename, MyMetrics* metrics, std::size_t* pixels, std::size_t limit) {
   *metrics = MyMetrics();
   bool ok = false;
   Data* table = ReadDelimitedTable(filename, ",", nullptr, &ok);
@@ -166,8 +169,13 @@ ImgStorePtr load_text(const std::string& filename, MyMetrics* metrics) {
   }
   auto number = [&](int col) { return std::atof(DataGetIndex(table, col, 0).c_str()); };
   *metrics = {number(0), number(1), number(2), number(3)};
-  int width = static_cast<int>(DataGetIndex(table, 0, 1).size());
-  ImgStorePtr raster = ImgStoreCreate(table->rows - 1, std::min(width, kMaxImageSide), 8);
+  int width = static_cast<int>(std::min<std::size_t>(DataGetIndex(table, 0, 1).size(), kMaxImageSide));
+  *pixels += static_cast<std::size_t>(table->rows - 1) * static_cast<std::size_t>(width);
+  if (*pixels > limit) {
+    DataFree(table);
+    return nullptr;
+  }
+  ImgStorePtr raster = ImgStoreCreate(table->rows - 1, width, 8);
   for (int r = 1; r < table->rows; ++r) {
     std::string line = DataGetIndex(table, 0, r);
     for (int x = 0; x < raster->colcnt; ++x)
@@ -185,6 +193,9 @@ void PutGlyph(Data* font, int c, ImgStorePtr raster) {
   }
   Gif(font).extensions[c] = std::make_unique<GIFEXTENSION>(std::move(image));
 }
+
+// The glyphs of one font share the bound of one loaded image.
+std::size_t FontPixelLimit(const Settings& settings) { return static_cast<std::size_t>(settings.config.gifpixellimit); }
 
 Data* NewFont() {
   Data* font = NewGifValue();
@@ -227,9 +238,15 @@ Data* GifConstructFontTransparent(Variables& vars, const Settings& settings, Fil
   LeReader m{metrics};
   for (MyMetrics& g : *Gif(font).mymetrics) g = {m.F64(), m.F64(), m.F64(), m.F64()};
   int transparent = ReturnClosestColor(transparentcolor);
+  const std::size_t limit = FontPixelLimit(settings);
+  std::size_t pixels = 0;
   for (int c = 0; c < kGlyphs; ++c) {
     // Each glyph's name goes through the resolver, so that a build stays inside the trees.
-    ImgStorePtr raster = load_bmp(InDirectory(settings, files, dir, GlyphName(c, "BMP"), kKudRead));
+    ImgStorePtr raster = load_bmp(InDirectory(settings, files, dir, GlyphName(c, "BMP"), kKudRead), &pixels, limit);
+    if (pixels > limit) {
+      DataFree(font);
+      exit_message(Fmt("The glyphs of %s hold more than the GifPixelLimit of %zu pixels together", FileNameInMessage(dir).c_str(), limit));
+    }
     MakeTransparent(raster.get(), transparent);
     PutGlyph(font, c, std::move(raster));
   }
@@ -259,8 +276,14 @@ Data* GifMakeFontTransparent(Variables& vars, const Settings& settings, Files& f
                                static_cast<std::int32_t>(std::atof(field(1).c_str()))};
   DataFree(log);
   int transparent = ReturnClosestColor(transparentcolor);
+  const std::size_t limit = FontPixelLimit(settings);
+  std::size_t pixels = 0;
   for (int c = 0; c < kGlyphs; ++c) {
-    ImgStorePtr raster = load_text(InDirectory(settings, files, dir, GlyphName(c, "txt"), kKudRead), &(*Gif(font).mymetrics)[c]);
+    ImgStorePtr raster = load_text(InDirectory(settings, files, dir, GlyphName(c, "txt"), kKudRead), &(*Gif(font).mymetrics)[c], &pixels, limit);
+    if (pixels > limit) {
+      DataFree(font);
+      return DataCreateFalse();
+    }
     MakeTransparent(raster.get(), transparent);
     PutGlyph(font, c, std::move(raster));
   }

@@ -100,7 +100,7 @@ class BmpDecoder {
 
 }  // namespace
 
-ImgStorePtr load_bmp_bytes(std::string_view bytes) {
+ImgStorePtr load_bmp_bytes(std::string_view bytes, std::size_t* pixels, std::size_t limit) {
   LeReader in{bytes};
   if (in.U16() != 19778) return nullptr;  // "BM"
   in.Take(8);
@@ -147,15 +147,28 @@ ImgStorePtr load_bmp_bytes(std::string_view bytes) {
     std::size_t rowbytes = ((static_cast<std::size_t>(width) * bits + 31) / 32) * 4;
     if (offbits + rowbytes * static_cast<std::size_t>(height) > bytes.size()) return nullptr;
   }
-  ImgStorePtr raster = ImgStoreCreate(static_cast<int>(height), static_cast<int>(width), bits == 24 ? 24 : 8);
+  if (pixels) {
+    *pixels += static_cast<std::size_t>(width * height);
+    if (*pixels > limit) return nullptr;
+  }
+  // The rows in file order as the data gives them: a few run-length bytes can claim a raster of
+  // any size, so it is made only once every row is begun.
+  const std::size_t rowbytes = static_cast<std::size_t>(width) * pixelbytes;
+  std::vector<unsigned char> rows;
   BmpDecoder decoder(LeReader{bytes, offbits}, rle, bits);
-  std::vector<unsigned char> row(static_cast<std::size_t>(width) * pixelbytes + 3, 0);
-  for (long long r = 0; r < height; ++r) {
+  std::vector<unsigned char> row(rowbytes + 3, 0);
+  long long begun = 0;
+  while (begun < height) {
     std::fill(row.begin(), row.end(), 0);
     int status = decoder.Decode(row.data(), static_cast<int>(width));
-    ImgStore_put(raster.get(), row.data(), static_cast<int>(topdown ? r : height - 1 - r));
-    if (status) break;  // the rows not read stay 0
+    rows.insert(rows.end(), row.begin(), row.begin() + static_cast<std::ptrdiff_t>(rowbytes));
+    ++begun;
+    if (status) break;  // the rest of this row stays 0
   }
+  if (begun < height) return nullptr;
+  ImgStorePtr raster = ImgStoreCreate(static_cast<int>(height), static_cast<int>(width), bits == 24 ? 24 : 8);
+  for (long long r = 0; r < height; ++r)
+    ImgStore_put(raster.get(), rows.data() + r * rowbytes, static_cast<int>(topdown ? r : height - 1 - r));
   if (bits == 24) {
     ImgStore_translate1(raster.get());
     return raster;
@@ -166,8 +179,8 @@ ImgStorePtr load_bmp_bytes(std::string_view bytes) {
   return raster;
 }
 
-ImgStorePtr load_bmp(const std::string& filename) {
+ImgStorePtr load_bmp(const std::string& filename, std::size_t* pixels, std::size_t limit) {
   std::string bytes;
   if (!ReadWholeFile(filename, bytes)) return nullptr;
-  return load_bmp_bytes(bytes);
+  return load_bmp_bytes(bytes, pixels, limit);
 }

@@ -7,6 +7,7 @@
 
 #include "core/errors.h"
 #include "core/mystring.h"
+#include "language/error_notes.h"
 #include "language/parse_state.h"
 #include "language/run.h"
 
@@ -208,7 +209,7 @@ void EndBlock(Parse& parse) {
   if (parse.parsestruct->type != FRAME_BASE) {
     std::string message;
     for (ParseStruct* frame = parse.parsestruct; frame->next; frame = frame->next) message += ParseMissingEndError(frame);
-    exit_message(message);
+    exit_message(message, StructureErrorNote());
   }
   PopParseStruct(parse);
 }

@@ -15,6 +15,7 @@ struct Run;
 #include "core/data.h"
 #include "core/errors.h"
 #include "core/mystring.h"
+#include "language/error_notes.h"
 #include "language/expression_holds.h"
 #include "language/grammar_actions.h"
 #include "language/parse_frames.h"
@@ -232,47 +233,81 @@ cond: cond KW_OR cond                 { $$ = ConditionOperator(run.parse, Or, $1
 %%
 
 // What follows the token just read, past blanks, as far as the text is read: whether it is an
-// assignment's "=" or an index's "[".
-static bool AssignmentFollows(const Parse& parse) {
+// assignment's "=" or an index's "[", and whether it is a call's "(".
+struct Following {
+  bool assignment = false;
+  bool call = false;
+};
+
+static Following FollowingToken(const Parse& parse) {
   const ScanBuffer& buffer = parse.yy_current_buffer;
   const std::string* text = buffer.text;
-  if (!text || parse.charno < 0) return false;
+  if (!text || parse.charno < 0) return {};
   std::size_t end = buffer.base ? text->size() : static_cast<std::size_t>(buffer.end);
   std::size_t i = static_cast<std::size_t>(parse.charno);
   while (i < end && IsAsciiSpace(static_cast<unsigned char>((*text)[i]))) ++i;
-  if (i >= end) return false;
-  if ((*text)[i] == '[') return true;
-  return (*text)[i] == '=' && (i + 1 >= end || std::string_view("=|&").find((*text)[i + 1]) == std::string_view::npos);
+  if (i >= end) return {};
+  char c = (*text)[i];
+  bool assignment = c == '[' || (c == '=' && (i + 1 >= end || std::string_view("=|&").find((*text)[i + 1]) == std::string_view::npos));
+  return {assignment, c == '('};
 }
 
-// The word a syntax error points at when it may be a keyword written as a name: the token met
-// where a name would fit when an assignment follows it (NAME = 1), or the word before an "="
-// that could not follow it (ROW = 1).
-static std::string_view WordAtError(const Parse& parse, const yypcontext_t* context, std::string& excerpt) {
-  std::string_view word = yytext(parse);
-  if (word == "=") {
-    bool at_end = false;
-    excerpt = RunErrors().parse_error_context ? RunErrors().parse_error_context->ExcerptBeforePoint(45, &at_end) : std::string();
-    if (excerpt.size() < 2) return {};
-    std::size_t end = excerpt.find_last_not_of(" \t\r\n", excerpt.size() - 2);
-    if (end == std::string::npos) return {};
-    std::size_t start = end + 1;
-    while (start > 0 && !is_separator(excerpt[start - 1])) --start;
-    return std::string_view(excerpt).substr(start, end + 1 - start);
-  }
-  if (!AssignmentFollows(parse)) return {};
+static bool IdentifierExpected(const yypcontext_t* context) {
   yysymbol_kind_t expected[YYNTOKENS];
   int n = yypcontext_expected_tokens(context, expected, YYNTOKENS);
   for (int k = 0; k < n; ++k)
-    if (expected[k] == YYSYMBOL_IDENTIFIER) return word;
-  return {};
+    if (expected[k] == YYSYMBOL_IDENTIFIER) return true;
+  return false;
 }
 
-// A syntax error; a keyword written as a name is called one.
+// The last word of the code, past blanks; empty when it ends in something else.
+static std::string_view LastWord(std::string_view code) {
+  std::size_t end = code.find_last_not_of(" \t\r\n");
+  if (end == std::string_view::npos) return {};
+  std::size_t start = end + 1;
+  while (start > 0 && !is_separator(code[start - 1])) --start;
+  return code.substr(start, end + 1 - start);
+}
+
+// The word a syntax error points at when it may be a keyword written as a name: the word before
+// an "=" that could not follow it (ROW = 1); the token met where a name would fit when an
+// assignment follows it (NAME = 1), or when it is a built-in not called (FOR NAME=row); or a
+// built-in that needs its parentheses met without them (y = items + 1), which sets *uncalled.
+static std::string_view WordAtError(const Parse& parse, const yypcontext_t* context, std::string_view code, bool* uncalled) {
+  *uncalled = false;
+  std::string_view word = yytext(parse);
+  if (word == "=") {
+    if (code.size() < 2) return {};
+    return LastWord(code.substr(0, code.size() - 1));
+  }
+  if (yypcontext_token(context) == YYSYMBOL_YYEOF) word = {};
+  if (!word.empty() && IsAsciiAlpha(static_cast<unsigned char>(word[0])) && LookupKeyword(word) && IdentifierExpected(context)) {
+    Following next = FollowingToken(parse);
+    if (next.assignment || (!next.call && !CallForms(word).empty())) return word;
+  }
+  if (word == "(" || code.size() < word.size()) return {};
+  std::string_view before = LastWord(code.substr(0, code.size() - word.size()));
+  *uncalled = NeedsParentheses(before);
+  return *uncalled ? before : std::string_view();
+}
+
+// A syntax error; a keyword written as a name is called one, a built-in called with arguments
+// none of its forms takes is shown its forms, a word that misses a structural keyword is named.
 static int yyreport_syntax_error(const yypcontext_t* context, Run& run) {
-  std::string excerpt;
-  std::string_view word = WordAtError(run.parse, context, excerpt);
+  std::string code = CodeBeforeError(45);
+  bool uncalled;
+  std::string_view word = WordAtError(run.parse, context, code, &uncalled);
   int keyword = !word.empty() && IsAsciiAlpha(static_cast<unsigned char>(word[0])) ? LookupKeyword(word) : 0;
-  yyerror("Syntax error", keyword ? std::string(KeywordText(keyword)) + " is a keyword" : std::string());
+  std::string note;
+  if (keyword) {
+    note = std::string(KeywordText(keyword)) + " is a keyword";
+    if (uncalled) note += ", called as " + CallForms(word);
+  } else {
+    std::string call = CodeBeforeError(kCallCodeSize);
+    if (yypcontext_token(context) == YYSYMBOL_CLOSE_PAREN && !call.empty() && call.back() == ')') call.pop_back();
+    note = CallFormsNote(call);
+    if (note.empty()) note = NearMissNote(code);
+  }
+  yyerror("Syntax error", note);
   return 0;
 }

@@ -5,6 +5,7 @@
 #include "library/comparisons.h"
 #include "library/predicates.h"
 #include "core/mystring.h"
+#include "language/error_notes.h"
 #include "language/parse_state.h"
 
 namespace {
@@ -146,10 +147,10 @@ std::string ParseMissingStartError(const ParseStruct* frame, short errortype) {
 void ParseEndError(const ParseStruct* frame, short errortype) {
   std::string message = ParseMissingStartError(frame, errortype);
   if (message.size() > 499) message.resize(499);
-  exit_message(message);
+  exit_message(message, StructureErrorNote());
 }
 
-void ParseErrorString(std::string_view message) { exit_message(message); }
+void ParseErrorString(std::string_view message) { exit_message(message, StructureErrorNote()); }
 
 int BreakType(int type) { return type == FRAME_SWITCH || type == FRAME_WHILE || type == FRAME_FOR ? 1 : 0; }
 

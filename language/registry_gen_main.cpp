@@ -1,8 +1,8 @@
 // Build-time generator: reads the built-in registry (language/registry.tbl) and the grammar
 // (language/grammar.y) and writes the complete bison input with the keyword tokens and the call-form
-// rules filled in, and the scanner's keyword table.
+// rules filled in, the scanner's keyword table, and the call forms that syntax errors name.
 //
-//   registry_gen registry.tbl grammar.y out_grammar.y out_keywords.inc
+//   registry_gen registry.tbl grammar.y out_grammar.y out_keywords.inc out_callforms.inc
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -405,6 +405,34 @@ std::string FormSignature(const Form& f) {
   return s + ")";
 }
 
+// The call forms of each keyword that has any, sorted by keyword: their signatures, whether one
+// is bare, the counts of arguments in parentheses they take (bit n for n) and the count from
+// which a list form takes any.
+std::string CallFormsTable(const Registry& reg) {
+  std::map<std::string, std::vector<const Form*>> by_keyword;
+  for (const auto& f : reg.forms) by_keyword[f.keyword].push_back(&f);
+  std::ostringstream table;
+  table << "// Generated from language/registry.tbl: the call forms of the built-ins, sorted by keyword.\n";
+  table << "constexpr CallFormsEntry kCallForms[] = {\n";
+  for (const auto& [keyword, forms] : by_keyword) {
+    std::string signatures;
+    bool bare = false;
+    unsigned long long counts = 0;
+    int from = -1;
+    for (std::size_t i = 0; i < forms.size(); ++i) {
+      const Form& f = *forms[i];
+      signatures += (i == 0 ? "" : i + 1 == forms.size() ? " or " : ", ") + FormSignature(f);
+      if (f.shape == "bare") bare = true;
+      else if (f.shape == "(list)" || f.shape == "(layout)") from = from < 0 ? f.nargs : std::min(from, f.nargs);
+      else counts |= 1ull << f.nargs;
+    }
+    table << "    {\"" << keyword << "\", \"" << signatures << "\", " << (bare ? "true" : "false") << ", " << counts << "ull, " << from
+          << "},\n";
+  }
+  table << "};\n";
+  return table.str();
+}
+
 std::string Cell(std::string text) {
   std::string out;
   for (char c : text) out += c == '|' ? std::string("\\|") : std::string(1, c);
@@ -467,8 +495,8 @@ int main(int argc, char** argv) {
     }
     return status;
   }
-  if (argc != 5) {
-    std::cerr << "usage: registry_gen registry.tbl grammar.y out_grammar.y out_keywords.inc\n"
+  if (argc != 6) {
+    std::cerr << "usage: registry_gen registry.tbl grammar.y out_grammar.y out_keywords.inc out_callforms.inc\n"
                  "       registry_gen --reference registry.tbl out.md [checked-in.md]\n";
     return 2;
   }
@@ -501,5 +529,6 @@ int main(int argc, char** argv) {
   }
   table << "};\n";
   WriteIfChanged(argv[4], table.str());
+  WriteIfChanged(argv[5], CallFormsTable(reg));
   return 0;
 }

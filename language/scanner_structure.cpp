@@ -233,15 +233,21 @@ int StructuralKeyword(Parse& parse, Variables& vars, int token, int start, int l
       PopParseStruct(parse);
       return -1;
     case KW_FUNCTION:
-      if (frame->executeflag) {
-        PushParseStruct(parse, FRAME_FUNCTION);
-        parse.parsestruct->startcharno = 0;
-        parse.parsestruct->doflag = false;
-      }
+      // Pushed in code that does not run too: the definition's DO and /FUNCTION need a frame of
+      // their own there as well.
+      PushParseStruct(parse, FRAME_FUNCTION);
+      parse.parsestruct->startcharno = 0;
+      parse.parsestruct->doflag = false;
       return IfExecuting(parse, token);
     case KW_END_FUNCTION:
-      if (frame->executeflag) ParseStructFunctionEnd();
-      return IfExecuting(parse, token);
+      if (frame->executeflag) {
+        ParseStructFunctionEnd();
+        return token;  // the grammar stores the function and pops its frame
+      }
+      CheckFrame(parse, FRAME_FUNCTION, FRAME_FUNCTION);
+      CheckDo(parse, "No DO or THEN for Function Definition");
+      PopParseStruct(parse);
+      return -1;
     case KW_INTERNALENDFUNCTION:
       return token;
     case KW_INTERNALCLEANUPFUNCTION:

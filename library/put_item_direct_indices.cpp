@@ -11,9 +11,9 @@
 
 namespace {
 
-[[noreturn]] void Fatal(const std::string& message) {
+[[noreturn]] void Fatal(const std::string& message, std::string_view note = {}) {
   SetErrmsg(message);
-  exit_message(RunErrors().errmsg);
+  exit_message(RunErrors().errmsg, note);
 }
 
 }  // namespace
@@ -48,11 +48,13 @@ void PutItemDirectIndices(std::string_view name, const Data* whichcolumn, const 
   for (const Index& index : indices)
     if (index.code == kParseTooBig)
       Fatal(Fmt("Index %s to Variable Name %s is Too Big", MessageText(index.arg->first()).c_str(), var.c_str()));
+  // The message gives the number in its %f form; the note shows it as it was written.
+  auto as_written = [](const Index& index) { return "the index is " + std::string(Excerpt(index.arg->first())); };
   for (const Index& index : indices)
     if (!IsLongTest(index.value) || index.value < 1)
-      Fatal(Fmt("Index %f to Variable Name %s is not a positive integer", index.value, var.c_str()));
+      Fatal(Fmt("Index %f to Variable Name %s is not a positive integer", index.value, var.c_str()), as_written(index));
   for (const Index& index : indices)
-    if (index.value > index.limit) Fatal(Fmt("Index %f to Variable Name %s is Too Big", index.value, var.c_str()));
+    if (index.value > index.limit) Fatal(Fmt("Index %f to Variable Name %s is Too Big", index.value, var.c_str()), as_written(index));
   *col = static_cast<int32_t>(indices[0].value);
   *row = static_cast<int32_t>(indices[1].value);
 }

@@ -12,8 +12,3 @@ bool NamesFile(const std::string& path, unsigned long long device, unsigned long
   if (size) *size = (st.stx_mask & STATX_SIZE) ? static_cast<long long>(st.stx_size) : -1;
   return true;
 }
-
-bool StillLinked(int fd) {
-  struct statx st {};
-  return ::statx(fd, "", AT_EMPTY_PATH, STATX_NLINK, &st) == 0 && (st.stx_mask & STATX_NLINK) && st.stx_nlink > 0;
-}

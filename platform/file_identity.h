@@ -1,5 +1,4 @@
-// Whether a name still leads to a file known by its device and inode numbers, or an open file
-// still has a name.
+// Whether a name still leads to a file known by its device and inode numbers.
 #pragma once
 
 #include <string>
@@ -8,5 +7,3 @@
 // times, so that every later write of the file costs an inode update. With `size`, the same
 // look-up gives the file's size when it is the one named (-1 when the system cannot tell).
 bool NamesFile(const std::string& path, unsigned long long device, unsigned long long inode, long long* size = nullptr);
-// Whether the file open on `fd` still has a name (it was not removed, nor replaced by a rename).
-bool StillLinked(int fd);

@@ -53,7 +53,7 @@ class KeptFiles : public DatabaseTest {
     PutData(CurrentRun().vars, "WHO", DataCreateString(who));
     Data* name = DataCreateString("shop");
     Data* none = DataCreateString("");
-    std::string answer = Answer(DBAdd(CurrentRun().vars, Db(), CurrentRun().files, name, none));
+    std::string answer = Answer(DBAdd(CurrentRun().vars, Db(), CurrentRun().files, CurrentRun().errors, name, none));
     DataFree(name);
     DataFree(none);
     return answer;
@@ -62,7 +62,7 @@ class KeptFiles : public DatabaseTest {
   // message.
   std::string Find(const std::string& query = "RECORD > 0") {
     Args a;
-    Data* hits = DBSearch(CurrentRun().vars, Db(), CurrentRun().files, a("shop"), a(query), a("1"), a("1000"), a(""), a(""), a(""),
+    Data* hits = DBSearch(CurrentRun().vars, Db(), CurrentRun().files, CurrentRun().errors, a("shop"), a(query), a("1"), a("1000"), a(""), a(""), a(""),
                           a("RECORD WHO"));
     a.Keep(hits);
     Data* status = GetData(CurrentRun().vars, "DBRESULTS");
@@ -75,7 +75,7 @@ class KeptFiles : public DatabaseTest {
   // One DBGETREC of this process: the record's WHO, or the message.
   std::string GetRec(const std::string& number, const std::string& flag) {
     Args a;
-    Data* status = a.Keep(DBGetRec(CurrentRun().vars, Db(), CurrentRun().files, a("shop"), a(number), a(flag), a("0")));
+    Data* status = a.Keep(DBGetRec(CurrentRun().vars, Db(), CurrentRun().files, CurrentRun().errors, a("shop"), a(number), a(flag), a("0")));
     if (status->first() != "TRUE") return status->cell(0, 1);
     Data* who = GetData(CurrentRun().vars, "WHO");
     const std::string text = who->first();
@@ -90,8 +90,8 @@ class KeptFiles : public DatabaseTest {
   // The live records as "number:who ...", or what the search answered.
   std::string Dump() {
     RemoveFile(Path("all.txt"));
-    std::string out = RunEngine(tree.root(), "dump.html").out;
-    if (out != "TRUE") return out;
+    ChildResult run = RunEngine(tree.root(), "dump.html");
+    if (run.out != "TRUE") return run.out;
     std::string all;
     for (const auto& line : CompleteCsvLines(tree.Read("all.txt"))) all += (all.empty() ? "" : " ") + line[0] + ":" + line[1];
     return all;
@@ -170,33 +170,43 @@ TEST_F(KeptFiles, EachReadSeesWhatOtherProcessesDid) {
   }
 }
 
-TEST_F(KeptFiles, ALockFileRemovedAndMadeAgainIsTheOneLocked) {
-  ASSERT_EQ(Other("r = DBCREATE('shop') DISPLAY r[1,1] /DISPLAY"), "TRUE");
+TEST_F(KeptFiles, ALockFileReplacedUnderItsNameIsNotTheOneLocked) {
+  // The lock file this process keeps open, a writer's or a reader's, stops being the one under
+  // its name; another holder locks the one made anew there, with a live writer's stamp, which a
+  // reader waits for too. Moved aside, the old file is still linked somewhere.
+  struct Case {
+    const char* what;
+    bool (*away)(const std::string& path);
+  } cases[] = {
+      {"removed", [](const std::string& path) { return RemoveFile(path); }},
+      {"renamed aside", [](const std::string& path) { return RenameReplace(path, path + ".old"); }},
+  };
   static ByteRangeLock* holder;
   static int waits;
-  SetDbLockSleep(Db().locktable, [] {
-    // The write or read waits for the holder, who lets go after a few seconds.
-    if (++waits == 3) holder->Unlock();
-  });
-  // A writer's lock file and a reader's: each kept open by this process is removed, and
-  // another holder locks the one made anew.
-  for (bool write : {true, false}) {
-    ASSERT_EQ(write ? Add("a") : Find(), write ? "TRUE,1;OK" : "1:a 2:b");
-    ASSERT_TRUE(RemoveFile(Path("shop.lck")));
-    ByteRangeLock other;
-    ASSERT_TRUE(other.Open(Path("shop.lck")));
-    ASSERT_TRUE(other.TryLock());
-    // A live writer's stamp, which a reader waits for too.
-    std::string stamp(4, '\0');
-    StoreInt32(stamp.data(), static_cast<std::int32_t>(RealServerClock() + 30));
-    ASSERT_TRUE(other.WriteHead(stamp.data(), 4));
-    holder = &other;
-    waits = 0;
-    EXPECT_EQ(write ? Add("b") : Find(), write ? "TRUE,2;OK" : "1:a 2:b");
-    EXPECT_EQ(waits, 3) << (write ? "write" : "read");
-  }
-  SetDbLockSleep(Db().locktable, nullptr);
-  EXPECT_EQ(Dump(), "1:a 2:b");
+  for (const auto& c : cases)
+    for (bool write : {true, false}) {
+      const std::string what = std::string(c.what) + (write ? ", a write" : ", a read");
+      ASSERT_EQ(Other("r = DBCREATE('shop') DISPLAY r[1,1] /DISPLAY"), "TRUE");
+      ASSERT_EQ(Add("a"), "TRUE,1;OK") << what;
+      ASSERT_EQ(Find(), "1:a") << what;
+      ASSERT_TRUE(c.away(Path("shop.lck"))) << what;
+      ByteRangeLock other;
+      ASSERT_TRUE(other.Open(Path("shop.lck")));
+      ASSERT_TRUE(other.TryLock());
+      std::string stamp(4, '\0');
+      StoreInt32(stamp.data(), static_cast<std::int32_t>(RealServerClock() + 30));
+      ASSERT_TRUE(other.WriteHead(stamp.data(), 4));
+      holder = &other;
+      waits = 0;
+      SetDbLockSleep(Db().locktable, [] {
+        // The write or read waits for the holder, who lets go after a few seconds.
+        if (++waits == 3) holder->Unlock();
+      });
+      EXPECT_EQ(write ? Add("b") : Find(), write ? "TRUE,2;OK" : "1:a") << what;
+      SetDbLockSleep(Db().locktable, nullptr);
+      EXPECT_EQ(waits, 3) << what;
+      EXPECT_EQ(Dump(), write ? "1:a 2:b" : "1:a") << what;
+    }
 }
 
 TEST_F(KeptFiles, AReaderBesideEightWritersSeesNoStaleRecordAfterAPurgeOrAMove) {

@@ -102,6 +102,24 @@ TEST(BmpReader, BadFilesGiveNoRaster) {
   } cases[] = {
       {"not BM", other}, {"header size", header}, {"offset outside", offset}, {"rows cut short", good.substr(0, good.size() - 3)},
       {"palette cut short", good.substr(0, 14 + 40 + 5)}, {"empty", ""},
+      // Run-length data that ends, by its end of bitmap or the file's, before the last row begins.
+      {"run lengths ended at once", Bmp(2048, 2048, 8, 1, kRedBlue, 3, std::string("\x00\x01", 2))},
+      {"run lengths cut short", Bmp(3, 3, 8, 1, kRedBlue, 3, std::string("\x03\x01\x00\x00\x03", 5))},
   };
   for (const Case& c : cases) EXPECT_EQ(load_bmp_bytes(c.bytes), nullptr) << c.name;
+}
+
+TEST(BmpReader, ClaimsAreCountedBeforeAnyRasterIsMade) {
+  std::string twobytwo = Bmp(2, 2, 8, 0, kRedBlue, 3, std::string(8, '\x01'));
+  std::string claim = Bmp(2048, 2048, 8, 1, kRedBlue, 3, std::string("\x00\x01", 2));
+  std::size_t pixels = 0;
+  EXPECT_NE(load_bmp_bytes(twobytwo, &pixels, 10), nullptr);
+  EXPECT_NE(load_bmp_bytes(twobytwo, &pixels, 10), nullptr);
+  EXPECT_EQ(pixels, 8u);
+  EXPECT_EQ(load_bmp_bytes(twobytwo, &pixels, 10), nullptr);  // 12 over 10
+  EXPECT_EQ(pixels, 12u);
+  // A claim counts though its data does not back it.
+  pixels = 0;
+  EXPECT_EQ(load_bmp_bytes(claim, &pixels, kMaxImagePixels), nullptr);
+  EXPECT_EQ(pixels, 2048u * 2048u);
 }
