@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <thread>
+#include <cerrno>
 
 #include "platform/file_identity.h"
 
@@ -42,9 +42,11 @@ bool ByteRangeLock::Open(const std::string& path) {
   return fd_ >= 0;
 }
 
-bool ByteRangeLock::TryLock() { return TryLockType(F_WRLCK); }
+bool ByteRangeLock::TryLock() { return LockType(F_WRLCK, false); }
 
-bool ByteRangeLock::TryLockShared() { return TryLockType(F_RDLCK); }
+bool ByteRangeLock::TryLockShared() { return LockType(F_RDLCK, false); }
+
+bool ByteRangeLock::Lock() { return LockType(F_WRLCK, true); }
 
 bool ByteRangeLock::TryLockOpenFile() {
   struct flock fl = Range(F_WRLCK);
@@ -57,10 +59,13 @@ bool ByteRangeLock::TryLockOpenFile() {
   return true;
 }
 
-int ByteRangeLock::LockOpenFile(short type) {
+int ByteRangeLock::LockOpenFile(short type, bool wait) {
   if (fd_ < 0) return 0;
   struct flock fl = Range(type);
-  if (::fcntl(fd_, F_OFD_SETLK, &fl) != 0) return 0;
+  int got;
+  while ((got = ::fcntl(fd_, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl)) != 0 && wait && errno == EINTR) {
+  }
+  if (got != 0) return 0;
   if (!NamesFile(path_, device_, inode_)) {
     Unlock();
     return -1;
@@ -69,21 +74,12 @@ int ByteRangeLock::LockOpenFile(short type) {
   return 1;
 }
 
-bool ByteRangeLock::TryLockType(short type) {
-  const int got = LockOpenFile(type);
+bool ByteRangeLock::LockType(short type, bool wait) {
+  const int got = LockOpenFile(type, wait);
   if (got >= 0) return got == 1;
   // The file was replaced after we opened it: lock the one on disk instead.
   if (!Open(path_)) return false;
-  return TryLockType(type);
-}
-
-bool ByteRangeLock::LockWithin(std::chrono::milliseconds wait) {
-  auto give_up = std::chrono::steady_clock::now() + wait;
-  while (!TryLock()) {
-    if (std::chrono::steady_clock::now() >= give_up) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
+  return LockType(type, wait);
 }
 
 void ByteRangeLock::Unlock() {
