@@ -1,8 +1,9 @@
 """Whole-process CGI request times of the release engine, and throughput through lighttpd with
 wrk. Run by bench/cgi.sh, which builds the engine first:
-    python3 bench/cgi_bench.py BUILD-DIR [--runs N] [--seconds S]
+    python3 bench/cgi_bench.py BUILD-DIR [--runs N] [--seconds S] [--smoke]
 Prints one table; exits non-zero when a check fails (a wrong page, a failed request, a session
-that lost a request)."""
+that lost a request). --smoke: one run of each, a hundredth of the fields and cache files, wrk
+for a second, every answer checked and no time judged."""
 
 import argparse
 import os
@@ -33,8 +34,6 @@ FIELDS = ('<html>\n<body><p>rows=<< ROWS(A) >> cells=<< ROWS(T) >></p>\n'
           '</body>\n</html>\n')
 PAGES = {"hello.html": HELLO, "vars.html": VARIABLES, "table.html": TABLE, "counter.html": COUNTER,
          "fields.html": FIELDS}
-FIELD_COUNT = 100000
-CACHE_FILES = 100000
 
 WRK_SCRIPT = r"""
 local paths = {%(paths)s}
@@ -70,8 +69,9 @@ def free_port():
 
 
 class Bench:
-    def __init__(self, build, runs, seconds):
-        self.runs, self.seconds, self.failures = runs, seconds, []
+    def __init__(self, build, runs, seconds, smoke):
+        self.runs, self.seconds, self.failures, self.smoke = runs, seconds, [], smoke
+        self.fields = self.cache_files = 1000 if smoke else 100000
         self.tmp = tempfile.mkdtemp(prefix="karvis-bench-")
         pages = os.path.join(self.tmp, "pages")
         os.makedirs(os.path.join(pages, "private", "system", "conf"))
@@ -156,14 +156,16 @@ class Bench:
 
     def ratio_row(self, label, ms, base_ms, ok, bound):
         ratio = ms / base_ms
-        check = self.check(ok and ratio <= bound, label)
-        if ratio > bound:
+        within = self.smoke or ratio <= bound
+        check = self.check(ok and within, label)
+        if not within:
             check += " (over %.1f)" % bound
         print("%-44s %10.3f %10.3f  %s" % (label, ratio, ms, check))
 
     def ratio_rows(self):
         print("%-44s %10s %10s  %s" % ("side by side", "ratio", "median_ms", "check"))
         # 100,000 repeats of one field against 100,000 distinct cells, posted to the same form.
+        count = self.fields
         m = re.search(r'action="[^"]*/cgi-bin/karvis\.cgi(/[0-9.]+)"', self.cgi_run("start.cgi", "/fields.html")[1])
         if not m:
             raise SystemExit("no form link")
@@ -171,22 +173,22 @@ class Bench:
         for kind, field in (("repeated", "a=%d"), ("cells", "t%%5B1%%2C%d%%5D=1")):
             bodies[kind] = os.path.join(self.tmp, kind + ".body")
             with open(bodies[kind], "w") as f:
-                f.write("&".join(field % (i + 1) for i in range(FIELD_COUNT)))
-        runs = max(3, self.runs // 40)
-        cells_ms, cells_ok = self.median_ms(runs, "karvis.cgi", m.group(1), "cells=%d" % FIELD_COUNT, bodies["cells"])
-        repeated_ms, repeated_ok = self.median_ms(runs, "karvis.cgi", m.group(1), "rows=%d" % FIELD_COUNT,
+                f.write("&".join(field % (i + 1) for i in range(count)))
+        runs = 1 if self.smoke else max(3, self.runs // 40)
+        cells_ms, cells_ok = self.median_ms(runs, "karvis.cgi", m.group(1), "cells=%d" % count, bodies["cells"])
+        repeated_ms, repeated_ok = self.median_ms(runs, "karvis.cgi", m.group(1), "rows=%d" % count,
                                                   bodies["repeated"])
-        self.ratio_row("100,000 repeated fields / distinct cells", repeated_ms, cells_ms,
+        self.ratio_row("{:,} repeated fields / distinct cells".format(count), repeated_ms, cells_ms,
                        cells_ok and repeated_ok, 10.0)
         # A new session in a cache subdirectory of 100,000 session files against an empty one.
         folder = os.path.join(self.site, "cache", "00")
         shutil.rmtree(folder)
-        runs = max(20, self.runs // 4)
+        runs = 1 if self.smoke else max(20, self.runs // 4)
         for _ in range(5):
             self.cgi_run("start.cgi", "/hello.html")
         empty_ms, empty_ok = self.median_ms(runs, "start.cgi", "/hello.html", "<p>Hello</p>")
         first = 1000000
-        for n in range(first, first + CACHE_FILES // 5):
+        for n in range(first, first + self.cache_files // 5):
             for ext in (".a", ".b", ".c", ".opn", ".v"):
                 open(os.path.join(folder, "%d%s" % (n, ext)), "w").close()
         # The new files reach the disk first, so that their writeback does not run beside the runs.
@@ -194,7 +196,7 @@ class Bench:
         for _ in range(5):
             self.cgi_run("start.cgi", "/hello.html")
         full_ms, full_ok = self.median_ms(runs, "start.cgi", "/hello.html", "<p>Hello</p>")
-        self.ratio_row("new session, 100,000 cache files / none", full_ms, empty_ms, empty_ok and full_ok, 1.2)
+        self.ratio_row("new session, {:,} cache files / none".format(self.cache_files), full_ms, empty_ms, empty_ok and full_ok, 1.2)
         shutil.rmtree(folder)
         os.makedirs(folder)
 
@@ -293,8 +295,11 @@ def main():
     parser.add_argument("build")
     parser.add_argument("--runs", type=int, default=200)
     parser.add_argument("--seconds", type=int, default=5)
+    parser.add_argument("--smoke", action="store_true")
     args = parser.parse_args()
-    bench = Bench(os.path.abspath(args.build), args.runs, args.seconds)
+    if args.smoke:
+        args.runs, args.seconds = 1, 1
+    bench = Bench(os.path.abspath(args.build), args.runs, args.seconds, args.smoke)
     try:
         bench.cgi_rows()
         bench.ratio_rows()

@@ -3,13 +3,19 @@
 # an equivalent indexed table, in the same run, whole process each (medians of processor time),
 # on a release build:
 #   bench/db.sh [--runs N] [SIZE ...]      (sizes default to 10000 100000 1000000)
+#   bench/db.sh --smoke                    300 records, one run, the answers checked
 # Prints karvis' time over sqlite3's per operation and size (below 1: karvis is faster); first
 # 100,000 DBADDs of one page against sqlite3's inserts of the same rows, in processor time.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 . "$root/scripts/site-lib.sh"
+bench_fail_loudly
 need_packages cmake:cmake ninja:ninja-build g++:g++ bison:bison python3:python3 sqlite3:sqlite3
-build_release "$root"
-cmake --build "$root/build/release" --target dbcheck >&2
-python3 "$root/bench/db_add_bench.py" "$root/build/release"
-exec python3 "$root/bench/db_bench.py" "$root/build/release" "$@"
+build=$(bench_build "$root" dbcheck)
+adds=()
+if [ "${1:-}" = --smoke ]; then
+  set -- --runs 1 300
+  adds=(--runs 1 --records 300)
+fi
+python3 "$root/bench/db_add_bench.py" "$build" "${adds[@]}"
+exec python3 "$root/bench/db_bench.py" "$build" "$@"

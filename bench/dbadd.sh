@@ -3,16 +3,18 @@
 # 1,000 DBADDs each and once as one page of 100,000, beside sqlite3 inserting the same rows in
 # transactions of 1,000. Prints records a second and the ratio (above 1: faster than sqlite3).
 # Usage: bench/dbadd.sh [records]
+#        bench/dbadd.sh --smoke    200 records, 2 processes of 100; the answers checked
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+. "$root/scripts/site-lib.sh"
+bench_fail_loudly
 records=${1:-100000}
 per_process=1000
+if [ "${1:-}" = --smoke ]; then records=200 per_process=100; fi
 processes=$((records / per_process))
-build="$root/build/release"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKARVIS_TESTS=OFF >/dev/null
-cmake --build "$build" --target karvis dbcheck >/dev/null
+need_packages sqlite3:sqlite3 bc:bc
+build=$(bench_build "$root" dbcheck)
 karvis="$build/karvis"
-command -v sqlite3 >/dev/null || { echo "sqlite3 is needed (apt-get install sqlite3)" >&2; exit 1; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -38,6 +40,13 @@ awk -v n="$records" -v per="$per_process" 'BEGIN {
 }' > rows.sql
 
 now() { date +%s.%N; }
+# The database holds as many records as were added.
+echo 'x = DBSEARCH("shop", "QTY > 0", 1, 1) DISPLAY DBRESULTS[5, 1] /DISPLAY' > count.html
+holds() {
+  local n
+  n=$("$karvis" count.html)
+  [ "$n" = "$1" ] || { echo "$0: the database holds $n records, not $1" >&2; exit 1; }
+}
 elapsed() { echo "$2 - $1" | bc -l; }
 
 "$karvis" create.html >/dev/null
@@ -45,12 +54,14 @@ start=$(now)
 for ((p = 0; p < processes; p++)); do out=$("$karvis" batch.html); [ -z "$out" ] || { echo "DBADD failed: $out" >&2; exit 1; }; done
 karvis_processes=$(elapsed "$start" "$(now)")
 "$build/dbcheck" shop >/dev/null
+holds $records
 
 "$karvis" create.html >/dev/null
 start=$(now)
 out=$("$karvis" whole.html); [ -z "$out" ] || { echo "DBADD failed: $out" >&2; exit 1; }
 karvis_page=$(elapsed "$start" "$(now)")
 "$build/dbcheck" shop >/dev/null
+holds $records
 
 rm -f rows.db
 start=$(now)

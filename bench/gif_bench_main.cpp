@@ -10,10 +10,16 @@
 
 #include "images/gif_file.h"
 #include "images/gif_translate.h"
+#include "language/run.h"
 
 namespace {
 
 double Seconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+
+int Fail(const char* what, const char* file) {
+  std::fprintf(stderr, "gif_bench: %s %s\n", what, file);
+  return 1;
+}
 
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -28,19 +34,21 @@ int main(int argc, char** argv) {
     return 2;
   }
   int runs = std::max(1, std::atoi(argv[3]));
+  // What fails deep in the image code reaches the run through CurrentRun(), as in the engine.
+  Run run;
+  SetCurrentRun(run);
   std::vector<double> loads, saves;
   for (int r = 0; r < runs; ++r) {
     double t0 = Seconds();
     std::FILE* in = std::fopen(argv[1], "rb");
-    if (!in) return 1;
-    Data* gif = ReadGIFFromFile(CurrentRun().settings, in);
+    if (!in) return Fail("cannot open", argv[1]);
+    Data* gif = ReadGIFFromFile(run.settings, in);
     std::fclose(in);
-    if (!gif) return 1;
+    if (!gif) return Fail("cannot read the GIF file", argv[1]);
     TranslateGIF(gif);
     double t1 = Seconds();
     std::FILE* out = std::fopen(argv[2], "wb");
-    if (!out || !WriteGIFToFile(gif, out)) return 1;
-    std::fclose(out);
+    if (!out || !WriteGIFToFile(gif, out) || std::fclose(out) != 0) return Fail("cannot write", argv[2]);
     double t2 = Seconds();
     DataFree(gif);
     loads.push_back(t1 - t0);

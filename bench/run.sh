@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Runs the standard pages through a release build of the real binary and prints a table of
-# whole-process times (median of several runs). Usage: bench/run.sh [runs]
+# whole-process times (median of several runs); each page checks its own answer.
+# Usage: bench/run.sh [runs]
+#        bench/run.sh --smoke     one run of each page
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+. "$root/scripts/site-lib.sh"
+bench_fail_loudly
 runs=${1:-7}
-build="$root/build/release"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKARVIS_TESTS=OFF >/dev/null
-cmake --build "$build" --target karvis >/dev/null
-karvis="$build/karvis"
+[ "$runs" != --smoke ] || runs=1
+need_packages bc:bc
+karvis="$(bench_build "$root")/karvis"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -33,6 +36,7 @@ for page in loop statements; do
     end=$(now)
     times+=("$(echo "$end - $start" | bc -l)")
   done
+  [ "$out" = ok ] || { echo "$0: $page.html printed: $out" >&2; exit 1; }
   median=$(printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}')
   printf '%-20s %10.4f %8s\n' "$page.html" "$median" "$out"
 done

@@ -1,6 +1,6 @@
 """Interpreter speed of the release engine against Perl, php-cgi and Lua 5.4, whole process each
 time. Run by bench/speed.sh, which builds the engine first:
-    python3 bench/speed_bench.py BUILD-DIR [--runs N] [--only WORD]
+    python3 bench/speed_bench.py BUILD-DIR [--runs N] [--only WORD] [--smoke]
 The programs of one case run in turn within each round, so a busy machine slows them alike. For
 each program the table shows medians of the wall time and of the processor time (user and
 system) of the whole process, the processor time with the program's own start-up taken out
@@ -10,7 +10,9 @@ machine the processor times are the steadier. Lua builds its text in a table and
 as Lua programs do; the others append to the text.
 
 A last part times CGI requests that resume a session of 10,000 variables against one of none
-and shows the processor time per variable. Exits non-zero when a program prints a wrong answer."""
+and shows the processor time per variable. Exits non-zero when a program prints a wrong answer.
+--smoke runs every case once at a thousandth of its size (a peer that is not installed is left
+out, and said so), checking the answers and judging no time."""
 
 import argparse
 import os
@@ -25,35 +27,42 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
-LOOP = {
-    "karvis": "i = 0 WHILE i < 1000000 DO i = i + 1 /WHILE DISPLAY i /DISPLAY\n",
-    "perl": "my $i = 0; while ($i < 1000000) { $i = $i + 1; } print $i;\n",
-    "php": "<?php $i = 0; while ($i < 1000000) { $i = $i + 1; } echo $i;\n",
-    "lua": "local i = 0 while i < 1000000 do i = i + 1 end io.write(i)\n",
-}
-CALLS = {
-    "karvis": ("FUNCTION twice(n) DO RETURN n + n /RETURN /FUNCTION\n"
-               "i = 0 t = 0 WHILE i < 100000 DO i = i + 1 t = t + twice(i) /WHILE DISPLAY t /DISPLAY\n"),
-    "perl": ("sub twice { my ($n) = @_; return $n + $n; }\n"
-             "my $i = 0; my $t = 0; while ($i < 100000) { $i = $i + 1; $t = $t + twice($i); } print $t;\n"),
-    "php": ("<?php function twice($n) { return $n + $n; }\n"
-            "$i = 0; $t = 0; while ($i < 100000) { $i = $i + 1; $t = $t + twice($i); } echo $t;\n"),
-    "lua": ("local function twice(n) return n + n end\n"
-            "local i = 0 local t = 0 while i < 100000 do i = i + 1 t = t + twice(i) end io.write(t)\n"),
-}
-TABLE = {
-    "karvis": ("FOR NAME=r VALUE=1 TO 10000 DO cells[1, r] = r cells[2, r] = r * 3 /FOR\n"
-               "s = 0 FOR NAME=cells ROWNUM=r DO s = s + cells[2, r] /FOR\n"
-               "DISPLAY CONCAT(CONCAT(ROWS(cells), ' '), s) /DISPLAY\n"),
-    "perl": ("my @cells; for my $r (1 .. 10000) { $cells[$r - 1] = [$r, $r * 3]; }\n"
-             "my $s = 0; for my $r (0 .. $#cells) { $s = $s + $cells[$r][1]; }\n"
-             "print scalar(@cells), ' ', $s;\n"),
-    "php": ("<?php $cells = []; for ($r = 1; $r <= 10000; $r++) { $cells[] = [$r, $r * 3]; }\n"
-            "$s = 0; for ($r = 0; $r < count($cells); $r++) { $s = $s + $cells[$r][1]; }\n"
-            "echo count($cells), ' ', $s;\n"),
-    "lua": ("local cells = {} for r = 1, 10000 do cells[r] = {r, r * 3} end\n"
-            "local s = 0 for r = 1, #cells do s = s + cells[r][2] end io.write(#cells, ' ', s)\n"),
-}
+def loop(count):
+    return {
+        "karvis": "i = 0 WHILE i < %d DO i = i + 1 /WHILE DISPLAY i /DISPLAY\n" % count,
+        "perl": "my $i = 0; while ($i < %d) { $i = $i + 1; } print $i;\n" % count,
+        "php": "<?php $i = 0; while ($i < %d) { $i = $i + 1; } echo $i;\n" % count,
+        "lua": "local i = 0 while i < %d do i = i + 1 end io.write(i)\n" % count,
+    }
+
+
+def calls(count):
+    return {
+        "karvis": ("FUNCTION twice(n) DO RETURN n + n /RETURN /FUNCTION\n"
+                   "i = 0 t = 0 WHILE i < %d DO i = i + 1 t = t + twice(i) /WHILE DISPLAY t /DISPLAY\n" % count),
+        "perl": ("sub twice { my ($n) = @_; return $n + $n; }\n"
+                 "my $i = 0; my $t = 0; while ($i < %d) { $i = $i + 1; $t = $t + twice($i); } print $t;\n" % count),
+        "php": ("<?php function twice($n) { return $n + $n; }\n"
+                "$i = 0; $t = 0; while ($i < %d) { $i = $i + 1; $t = $t + twice($i); } echo $t;\n" % count),
+        "lua": ("local function twice(n) return n + n end\n"
+                "local i = 0 local t = 0 while i < %d do i = i + 1 t = t + twice(i) end io.write(t)\n" % count),
+    }
+
+
+def table(count):
+    return {
+        "karvis": ("FOR NAME=r VALUE=1 TO %d DO cells[1, r] = r cells[2, r] = r * 3 /FOR\n"
+                   "s = 0 FOR NAME=cells ROWNUM=r DO s = s + cells[2, r] /FOR\n"
+                   "DISPLAY CONCAT(CONCAT(ROWS(cells), ' '), s) /DISPLAY\n" % count),
+        "perl": ("my @cells; for my $r (1 .. %d) { $cells[$r - 1] = [$r, $r * 3]; }\n"
+                 "my $s = 0; for my $r (0 .. $#cells) { $s = $s + $cells[$r][1]; }\n"
+                 "print scalar(@cells), ' ', $s;\n" % count),
+        "php": ("<?php $cells = []; for ($r = 1; $r <= %d; $r++) { $cells[] = [$r, $r * 3]; }\n"
+                "$s = 0; for ($r = 0; $r < count($cells); $r++) { $s = $s + $cells[$r][1]; }\n"
+                "echo count($cells), ' ', $s;\n" % count),
+        "lua": ("local cells = {} for r = 1, %d do cells[r] = {r, r * 3} end\n"
+                "local s = 0 for r = 1, #cells do s = s + cells[r][2] end io.write(#cells, ' ', s)\n" % count),
+    }
 
 
 def appends(count):
@@ -68,18 +77,25 @@ def appends(count):
 
 
 EMPTY = {"karvis": "x = 1\n", "perl": "my $x = 1;\n", "php": "<?php $x = 1;\n", "lua": "local x = 1\n"}
-# case, programs, expected output, target of run_x against Perl
-CASES = [
-    ("start-up only", EMPTY, "", None),
-    ("1,000,000-pass loop", LOOP, "1000000", 5.0),
-    ("100,000 function calls", CALLS, "10000100000", 2.5),
-    ("10,000-row table", TABLE, "10000 150015000", 1.0),
-    ("100,000 appends", appends(100000), "200000", 3.0),
-    ("200,000 appends", appends(200000), "400000", None),
-]
+
+
+def cases(scale):
+    """(case, programs, expected output, target of run_x against Perl), every count divided by
+    scale."""
+    n = {count: count // scale for count in (1000000, 100000, 200000, 10000)}
+    return [
+        ("start-up only", EMPTY, "", None),
+        ("{:,}-pass loop".format(n[1000000]), loop(n[1000000]), str(n[1000000]), 5.0),
+        ("{:,} function calls".format(n[100000]), calls(n[100000]), str(n[100000] * (n[100000] + 1)), 2.5),
+        ("{:,}-row table".format(n[10000]), table(n[10000]), "%d %d" % (n[10000], 3 * n[10000] * (n[10000] + 1) // 2),
+         1.0),
+        ("{:,} appends".format(n[100000]), appends(n[100000]), str(2 * n[100000]), 3.0),
+        ("{:,} appends".format(n[200000]), appends(n[200000]), str(2 * n[200000]), None),
+    ]
+
+
 SUFFIX = {"karvis": ".html", "perl": ".pl", "php": ".php", "lua": ".lua"}
 PEER_COMMAND = {"perl": "perl", "php": "php-cgi", "lua": "lua5.4"}
-SESSION_VARIABLES = 10000
 
 
 def command(build, peer, path):
@@ -114,15 +130,15 @@ def free_port():
         return s.getsockname()[1]
 
 
-def session_rows(build, runs, work):
-    """Processor time of a CGI request resuming a session of 10,000 variables against one of
-    none; the difference over 10,000 is the cost of one variable."""
+def session_rows(build, runs, work, variables):
+    """Processor time of a CGI request resuming a session of `variables` variables against one
+    of none; the difference over their number is the cost of one variable."""
     pages = os.path.join(work, "pages")
     os.makedirs(os.path.join(pages, "private", "system", "conf"))
     texts = {
         "many.html": ("<< IF V1 = \"ERROR\" THEN i = 0 WHILE i < %d DO i = i + 1 n = CONCAT('V', i) "
                       "@n = CONCAT('value ', i) /WHILE /IF >>\n<p>last: << V%d >></p>\n"
-                      "<a href=\"many.html\">again</a>\n" % (SESSION_VARIABLES, SESSION_VARIABLES)),
+                      "<a href=\"many.html\">again</a>\n" % (variables, variables)),
         "none.html": "<p>last: none</p>\n<a href=\"none.html\">again</a>\n",
     }
     for name, text in texts.items():
@@ -143,7 +159,7 @@ def session_rows(build, runs, work):
 
     cpu = {}
     failed = False
-    for name, expect in (("none.html", "last: none"), ("many.html", "last: value %d" % SESSION_VARIABLES)):
+    for name, expect in (("none.html", "last: none"), ("many.html", "last: value %d" % variables)):
         out = request("start.cgi", "/" + name)[2]
         link = re.search(r"/cgi-bin/karvis\.cgi(/[0-9.]+)", out)
         if not link:
@@ -157,10 +173,10 @@ def session_rows(build, runs, work):
                 failed = True
             times.append(spent)
         cpu[name] = statistics.median(times)
-    per_variable = (cpu["many.html"] - cpu["none.html"]) / SESSION_VARIABLES
+    per_variable = (cpu["many.html"] - cpu["none.html"]) / variables
     print()
     print("%-34s %9s %9s %12s" % ("resumed session", "none_s", "many_s", "us_per_var"))
-    print("%-34s %9.4f %9.4f %12.3f" % ("%d variables against none" % SESSION_VARIABLES, cpu["none.html"],
+    print("%-34s %9.4f %9.4f %12.3f" % ("%d variables against none" % variables, cpu["none.html"],
                                          cpu["many.html"], per_variable * 1e6))
     return failed
 
@@ -170,16 +186,25 @@ def main():
     parser.add_argument("build")
     parser.add_argument("--runs", type=int, default=11)
     parser.add_argument("--only", default="", help="run only the cases whose name holds this word")
+    parser.add_argument("--smoke", action="store_true")
     args = parser.parse_args()
     args.build = os.path.abspath(args.build)
+    scale = 1000 if args.smoke else 1
+    if args.smoke:
+        args.runs = 1
     present = {peer: bool(shutil.which(cmd)) for peer, cmd in PEER_COMMAND.items()}
+    for peer, cmd in PEER_COMMAND.items():
+        if not present[peer]:
+            print("%s is not installed: the %s runs are left out" % (cmd, peer), file=sys.stderr)
+    all_cases = cases(scale)
+    shorter, longer = all_cases[-2][0], all_cases[-1][0]
     failed = False
     startup = {}
     karvis_run = {}
     with tempfile.TemporaryDirectory() as work:
         print("%-24s %-7s %9s %9s %9s %8s %8s %7s"
               % ("case", "program", "wall_s", "cpu_s", "run_s", "cpu_x", "run_x", "target"))
-        for index, (name, programs, expect, target) in enumerate(CASES):
+        for index, (name, programs, expect, target) in enumerate(all_cases):
             if args.only and args.only not in name and name != "start-up only":
                 continue
             paths = {}
@@ -217,11 +242,11 @@ def main():
                     print("%-24s %-7s %9.4f %9.4f %9.4f %8.2f %8.2f %7s"
                           % (name, peer, wall[peer], cpu[peer], run[peer], ratio(cpu["karvis"], cpu[peer]),
                              ratio(run["karvis"], run[peer]), shown))
-        if "100,000 appends" in karvis_run and "200,000 appends" in karvis_run:
-            print("%-24s %-7s %37.2f %7s" % ("200,000 / 100,000", "karvis",
-                                             ratio(karvis_run["200,000 appends"], karvis_run["100,000 appends"]), "2.2"))
+        if shorter in karvis_run and longer in karvis_run:
+            print("%-24s %-7s %37.2f %7s" % ("%s / %s" % (longer.split()[0], shorter.split()[0]), "karvis",
+                                             ratio(karvis_run[longer], karvis_run[shorter]), "2.2"))
         if not args.only or args.only in "resumed session":
-            failed = session_rows(args.build, args.runs, work) or failed
+            failed = session_rows(args.build, args.runs, work, 10000 // scale) or failed
     return 1 if failed else 0
 
 

@@ -2,12 +2,15 @@
 # XMLGETVALUE over a document of 10,000 records (about 1 MB) and of 40,000 (about 4 MB), whole
 # process on a release build (median of several runs); the time should grow with the size.
 #   bench/xml.sh [runs]
+#   bench/xml.sh --smoke      documents of 100 and 400 records, one run, the answers checked
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-runs=${1:-5}
 . "$root/scripts/site-lib.sh"
-build_release "$root"
-karvis="$root/build/release/karvis"
+bench_fail_loudly
+runs=${1:-5} small=10000 large=40000
+if [ "$runs" = --smoke ]; then runs=1 small=100 large=400; fi
+need_packages bc:bc
+karvis="$(bench_build "$root")/karvis"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -26,20 +29,21 @@ PAGE
 
 median() { sort -g | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
 time_page() {
-  local t=() r start end
+  local t=() r start end out
   for ((r = 0; r < runs; r++)); do
     start=$(date +%s.%N)
-    (cd "$work" && "$karvis" "q$1.html" >/dev/null)
+    out=$(cd "$work" && "$karvis" "q$1.html")
     end=$(date +%s.%N)
+    [ "$out" = "Title $1" ] || { echo "$0: XMLGETVALUE gave: $out" >&2; exit 1; }
     t+=("$(echo "$end - $start" | bc -l)")
   done
   printf '%s\n' "${t[@]}" | median
 }
 
-make_doc 10000
-make_doc 40000
-small=$(time_page 10000)
-large=$(time_page 40000)
+make_doc $small
+make_doc $large
+small_s=$(time_page $small)
+large_s=$(time_page $large)
 printf '%-28s %10s\n' case median_s
-printf '%-28s %10.4f\n' "XMLGETVALUE 1 MB" "$small" "XMLGETVALUE 4 MB" "$large"
-printf '%-28s %10.2f  (linear: about 4; must stay under 5)\n' "ratio 4 MB / 1 MB" "$(echo "$large / $small" | bc -l)"
+printf '%-28s %10.4f\n' "XMLGETVALUE $small records" "$small_s" "XMLGETVALUE $large records" "$large_s"
+printf '%-28s %10.2f  (linear: about 4; must stay under 5)\n' "ratio $large / $small" "$(echo "$large_s / $small_s" | bc -l)"

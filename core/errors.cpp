@@ -32,8 +32,15 @@ void ErrorLog(std::string_view errortype, std::string_view errortext) {
   if (core_services.error_log) core_services.error_log(errortype, std::string(errortext) + PlaceSuffix());
 }
 
-void SetErrmsg(std::string_view text) {
-  RunErrors().errmsg.assign(text.substr(0, kErrmsgSize - 1));
+void SetErrmsg(Errors& errors, std::string_view text) { errors.errmsg.assign(text.substr(0, kErrmsgSize - 1)); }
+
+void SetErrmsg(std::string_view text) { SetErrmsg(RunErrors(), text); }
+
+void ErrmsgPrintf(Errors& errors, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  SetErrmsg(errors, VFmt(format, args));
+  va_end(args);
 }
 
 void ErrmsgPrintf(const char* format, ...) {

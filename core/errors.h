@@ -27,8 +27,11 @@ struct Errors {
 extern Errors& (*run_errors_hook)();
 Errors& RunErrors();
 
+// A failure's text into the run's Errors (through the hook), or into the part handed down.
 void SetErrmsg(std::string_view text);
 void ErrmsgPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void SetErrmsg(Errors& errors, std::string_view text);
+void ErrmsgPrintf(Errors& errors, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // What error reporting needs of the parse in progress; the parse-frame code provides it.
 struct ParseErrorContext {

@@ -161,8 +161,9 @@ std::vector<std::string> CheckDatabase(const std::string& stem) {
     return c.problems;
   }
   DatabaseState s;
-  if (read_db_header(s, stem, db) != 0) {
-    c.Fail(RunErrors().errmsg);
+  Errors errors;  // the checker's own: it runs outside any page run
+  if (read_db_header(s, errors, stem, db) != 0) {
+    c.Fail(errors.errmsg);
     return c.problems;
   }
   CheckFields(s, c);
@@ -178,9 +179,12 @@ std::vector<std::string> CheckDatabase(const std::string& stem) {
   std::string idx;
   bool indexed = ReadWholeFile(stem + ".idx", idx);
   // An index over more records than the header's, for some of the added ones, is what a build
-  // killed before it wrote its counters leaves: the engine reads that as no index at all.
+  // killed before it wrote its counters leaves; one over fewer, what a build killed between its
+  // counters and its rename leaves: the engine reads either as no index at all.
   for (std::int64_t m = 1; indexed && m <= s.naddedlines; ++m)
     if (static_cast<std::int64_t>(idx.size()) == IndexSize(s, s.nlines + m)) indexed = false;
+  for (std::int64_t k = 0; indexed && k < s.nlines; ++k)
+    if (static_cast<std::int64_t>(idx.size()) == IndexSize(s, k)) indexed = false;
   RecordBitSet delete_bits;
   if (indexed && static_cast<std::int64_t>(idx.size()) == IndexSize(s, s.nlines)) {
     delete_bits.Resize(s.nlines);

@@ -48,10 +48,10 @@ DbFileCall CheckDbFileCall(Variables& vars, Files& files, const Data* dbname, st
   return call;
 }
 
-Data* RunFileFrame(Variables& vars, Database& db, Files& files, const DbFileCall& call, const DbFrame& frame, const std::array<std::string, 6>& fields,
-                   const DbCore& core) {
+Data* RunFileFrame(Variables& vars, Database& db, Files& files, Errors& errors, const DbFileCall& call, const DbFrame& frame,
+                   const std::array<std::string, 6>& fields, const DbCore& core) {
   Data* name = DataCreateString(call.dbname);
-  Data* table = RunDatabaseFrame(vars, db, files, name, frame, fields, core);
+  Data* table = RunDatabaseFrame(vars, db, files, errors, name, frame, fields, core);
   DataFree(name);
   if (table->first() == "FALSE" && table->cols < 2) DataPutIndex(table, 1, 0, "0");
   return table;

@@ -10,6 +10,7 @@
 
 struct Variables;
 struct Data;
+struct Errors;
 struct Files;
 
 struct DbFileCall {
@@ -25,5 +26,5 @@ DbFileCall CheckDbFileCall(Variables& vars, Files& files, const Data* dbname, st
                            std::string_view file_missing);
 
 // The database frame for the checked call; a failure table gets "0" at (1,0).
-Data* RunFileFrame(Variables& vars, Database& db, Files& files, const DbFileCall& call, const DbFrame& frame, const std::array<std::string, 6>& fields,
-                   const DbCore& core);
+Data* RunFileFrame(Variables& vars, Database& db, Files& files, Errors& errors, const DbFileCall& call, const DbFrame& frame,
+                   const std::array<std::string, 6>& fields, const DbCore& core);

@@ -1,8 +1,12 @@
 #include "database/db_file_set.h"
 
+#include <algorithm>
+#include <map>
+
 #include "core/data.h"
 #include "core/errors.h"
 #include "core/mystring.h"
+#include "database/db_exchange.h"
 #include "database/db_frame.h"
 #include "database/db_header.h"
 #include "database/db_state.h"
@@ -45,9 +49,21 @@ std::string Anchored(std::string name) {
   return name;
 }
 
-int ResultTable(int result, Data* returndata) {
+// The order in which a database's files go: the data file first, so that a run killed part way
+// leaves no database rather than one that lacks files.
+std::vector<DbFileTail> DataFileFirst(std::vector<DbFileTail> tails) {
+  std::stable_partition(tails.begin(), tails.end(), [](const DbFileTail& t) { return !t.group && t.ext == "db"; });
+  return tails;
+}
+
+// The files an exchange replaces or clears, which whole-database operations hand over that way.
+bool IsExchanged(const DbFileTail& tail) {
+  return tail.group || tail.ext == "db" || tail.ext == "idx" || tail.ext == "db2" || tail.ext == "id2" || tail.ext == "tdb" || tail.ext == "tdx";
+}
+
+int ResultTable(Errors& errors, int result, Data* returndata) {
   if (result != 0) {
-    DbSetFalse(returndata, RunErrors().errmsg);
+    DbSetFalse(returndata, errors.errmsg);
     return -1;
   }
   DbSetTrue(returndata);
@@ -56,48 +72,83 @@ int ResultTable(int result, Data* returndata) {
 
 }  // namespace
 
-bool GroupFieldNames(Files& files, DatabaseState& dbstate, std::string_view dbname, const char* open_failure, bool mark_open_failed,
+bool GroupFieldNames(Files& files, DatabaseState& dbstate, Errors& errors, std::string_view dbname, const char* open_failure, bool mark_open_failed,
                      std::vector<std::string>* groups) {
   const std::string formed = std::string(dbname) + ".db";
   RandomAccessFile file;
   const std::string path = DbFileName(files, dbname, "db", kKudRead);
   if (path.empty() || !file.Open(path, RandomAccessFile::kRead)) {
     if (mark_open_failed) dbstate.global_dbopenfailed = true;
-    ErrmsgPrintf(open_failure, formed.c_str());
+    ErrmsgPrintf(errors, open_failure, formed.c_str());
     return false;
   }
-  if (read_db_header(dbstate, dbname, file) != 0) return false;
-  groups->clear();
-  for (const DbField& f : dbstate.fields)
-    if (f.group()) groups->push_back(f.name);
+  if (read_db_header(dbstate, errors, dbname, file) != 0) return false;
+  *groups = GroupFieldNamesOf(dbstate.fields);
   return true;
 }
 
 int DeleteDBFiles(Files& files, std::string_view dbname, const std::vector<std::string>& groups) {
-  for (const DbFileTail& tail : FileTails(groups)) {
+  for (const DbFileTail& tail : DataFileFirst(FileTails(groups))) {
     const std::string path = DbFileName(files, dbname, tail.ext, kKudWrite);
     if (!path.empty() && IsRegularFile(path)) RemoveFile(path);
   }
   return 0;
 }
 
-int CopyDBFiles(Files& files, std::string_view oldname, std::string_view newname, const std::vector<std::string>& groups) {
-  for (const DbFileTail& tail : FileTails(groups)) {
-    const std::string from = DbFileName(files, oldname, tail.ext, kKudRead);
+namespace {
+
+// The files an exchange replaces (data file, index, word sub-indexes) are copied to the target's
+// new files, which then take their places all at once. A failure leaves the target as it was
+// and reports `failure`.
+bool GiveToTarget(Errors& errors, const DbPhysicalName& source, const ExchangeFiles& target, const std::vector<std::string>& groups, const char* failure) {
+  RemoveNewFiles(target);
+  std::vector<std::pair<std::string, std::string>> given{{source("db"), target.db2}, {source("idx"), target.id2}};
+  for (std::size_t k = 0; k < groups.size(); ++k) given.emplace_back(source("-" + groups[k] + ".idx"), target.words[k].first);
+  const bool with_index = IsRegularFile(given[1].first);
+  for (const auto& [from, to] : given) {
     if (from.empty() || !IsRegularFile(from)) continue;
-    const std::string to = DbFileName(files, newname, tail.ext, kKudWrite);
     if (to.empty() || !CopyFileReplacing(from, to).ok()) {
-      SetErrmsg("File Copy Failed");
-      return -1;
+      RemoveNewFiles(target);
+      SetErrmsg(errors, failure);
+      return false;
     }
   }
+  if (ExchangeDatabase(errors, target, with_index)) return true;
+  SetErrmsg(errors, failure);
+  return false;
+}
+
+}  // namespace
+
+int CopyDBFiles(Files& files, Errors& errors, std::string_view oldname, std::string_view newname, const std::vector<std::string>& groups) {
+  auto copy = [&](const DbFileTail& tail) {
+    const std::string from = DbFileName(files, oldname, tail.ext, kKudRead);
+    if (from.empty() || !IsRegularFile(from)) return true;
+    const std::string to = DbFileName(files, newname, tail.ext, kKudWrite);
+    return !to.empty() && CopyFileReplacing(from, to).ok();
+  };
+  const std::vector<DbFileTail> tails = FileTails(groups);
+  if (!copy(tails.front())) {  // the schema
+    SetErrmsg(errors, "File Copy Failed");
+    return -1;
+  }
+  // The old database's temporaries belong to no operation under way: its write lock is held.
+  if (!GiveToTarget(errors, [&](std::string_view ext) { return DbFileName(files, oldname, ext, kKudRead); },
+                    ExchangeFilesOf(files, newname, groups, kKudWrite), groups, "File Copy Failed"))
+    return -1;
+  for (const DbFileTail& tail : tails)
+    if (tail.ext != "conf" && !IsExchanged(tail) && !copy(tail)) {
+      SetErrmsg(errors, "File Copy Failed");
+      return -1;
+    }
   return 0;
 }
 
-int RenameDBFiles(Files& files, std::string_view oldname, std::string_view newname, const std::vector<std::string>& groups) {
+int RenameDBFiles(Files& files, Errors& errors, std::string_view oldname, std::string_view newname, const std::vector<std::string>& groups) {
+  // Every name first: a bad one refuses the move before anything changes.
+  std::map<std::string, std::pair<std::string, std::string>, std::less<>> names;  // ext: old and new physical name
+  const EngineConfig& config = database_hooks.settings().config;
   for (const DbFileTail& tail : FileTails(groups)) {
-    const std::string target = DbFileName(files, newname, tail.ext, kKudWrite);
-    if (!target.empty() && IsRegularFile(target)) RemoveFile(target);
     const std::string from = DbFileName(files, oldname, tail.ext, kKudWrite);
     // Both names as the resolver takes them: below the current directory when relative, their
     // "." and ".." steps folded. What the old file's physical name holds before it is the
@@ -105,40 +156,55 @@ int RenameDBFiles(Files& files, std::string_view oldname, std::string_view newna
     const std::string old_tail = FoldParentSteps(Anchored(ScriptName(oldname, tail)));
     const char* bad = tail.group ? "Bad GRP filename: %s" : "Bad filename: %s";
     if (from.size() < old_tail.size() || from.compare(from.size() - old_tail.size(), old_tail.size(), old_tail) != 0) {
-      ErrmsgPrintf(bad, from.c_str());
+      ErrmsgPrintf(errors, bad, from.c_str());
       return -1;
     }
     // A new name that climbs out of both trees is refused.
     const std::string to = FoldParentSteps(from.substr(0, from.size() - old_tail.size()) + Anchored(ScriptName(newname, tail)));
-    const EngineConfig& config = database_hooks.settings().config;
     if (!LiesInTree(to, config.pathhtml) && !LiesInTree(to, config.physicalpathpublic)) {
-      ErrmsgPrintf(bad, to.c_str());
+      ErrmsgPrintf(errors, bad, to.c_str());
       return -1;
     }
+    names[tail.ext] = {from, to};
+  }
+  auto old_name = [&](std::string_view ext) { return names.find(ext)->second.first; };
+  auto new_name = [&](std::string_view ext) { return names.find(ext)->second.second; };
+  // The target takes copies, not second names, of the old files: a run killed between the
+  // target taking them and the old names going leaves two databases, never one under two names
+  // whose writes would reach both. Until then the target is the one it was; the old names go
+  // once it has its copies, the data file first.
+  if (!GiveToTarget(errors, old_name, ExchangeFilesOf(new_name, groups), groups, "File Rename Failed")) return -1;
+  const std::vector<DbFileTail> tails = FileTails(groups);
+  for (const DbFileTail& tail : tails) {
+    if (IsExchanged(tail)) continue;
+    const auto& [from, to] = names[tail.ext];
+    if (IsRegularFile(to)) RemoveFile(to);
     if (IsRegularFile(from) && !RenameReplace(from, to)) {
-      SetErrmsg("File Rename Failed");
+      SetErrmsg(errors, "File Rename Failed");
       return -1;
     }
   }
+  for (const DbFileTail& tail : DataFileFirst(tails))
+    if (IsExchanged(tail)) RemoveFile(names[tail.ext].first);
   return 0;
 }
 
-int do_kill_db(Files& files, DatabaseState& dbstate, std::string_view dbname, Data* returndata) {
+int do_kill_db(Files& files, DatabaseState& dbstate, Errors& errors, std::string_view dbname, Data* returndata) {
   std::vector<std::string> groups;
-  if (!GroupFieldNames(files, dbstate, dbname, "error opening input DB file %s", false, &groups)) return ResultTable(-1, returndata);
-  return ResultTable(DeleteDBFiles(files, dbname, groups), returndata);
+  if (!GroupFieldNames(files, dbstate, errors, dbname, "error opening input DB file %s", false, &groups)) return ResultTable(errors, -1, returndata);
+  return ResultTable(errors, DeleteDBFiles(files, dbname, groups), returndata);
 }
 
-int do_copy_db_files(Files& files, DatabaseState& dbstate, std::string_view olddbname, std::string_view newdbname, Data* returndata) {
+int do_copy_db_files(Files& files, DatabaseState& dbstate, Errors& errors, std::string_view olddbname, std::string_view newdbname, Data* returndata) {
   std::vector<std::string> groups;
-  if (!GroupFieldNames(files, dbstate, olddbname, "error opening input DB file: %s", true, &groups)) return ResultTable(-1, returndata);
-  return ResultTable(CopyDBFiles(files, olddbname, newdbname, groups), returndata);
+  if (!GroupFieldNames(files, dbstate, errors, olddbname, "error opening input DB file: %s", true, &groups)) return ResultTable(errors, -1, returndata);
+  return ResultTable(errors, CopyDBFiles(files, errors, olddbname, newdbname, groups), returndata);
 }
 
-int do_rename_db(Files& files, DatabaseState& dbstate, std::string_view olddbname, std::string_view newdbname, Data* returndata) {
+int do_rename_db(Files& files, DatabaseState& dbstate, Errors& errors, std::string_view olddbname, std::string_view newdbname, Data* returndata) {
   std::vector<std::string> groups;
-  if (!GroupFieldNames(files, dbstate, olddbname, "error opening input DB file: %s", true, &groups)) return ResultTable(-1, returndata);
-  return ResultTable(RenameDBFiles(files, olddbname, newdbname, groups), returndata);
+  if (!GroupFieldNames(files, dbstate, errors, olddbname, "error opening input DB file: %s", true, &groups)) return ResultTable(errors, -1, returndata);
+  return ResultTable(errors, RenameDBFiles(files, errors, olddbname, newdbname, groups), returndata);
 }
 
 bool SameDatabase(Files& files, std::string_view a, std::string_view b) {

@@ -4,8 +4,10 @@
 #include "core/errors.h"
 #include "core/variables.h"
 #include "database/database.h"
+#include "database/db_exchange.h"
 #include "database/db_schema.h"
 #include "files/network_path.h"
+#include "files/sandbox.h"
 
 DatabaseHooks database_hooks;
 
@@ -65,19 +67,18 @@ bool ResolveDatabaseHandles(Variables& vars, Files& files, std::string* name, st
   return !name->empty();
 }
 
-Data* RunDatabaseFrame(Variables& vars, Database& db, Files& files, const Data* dbname, const DbFrame& frame, const std::array<std::string, 6>& fields,
-                       const DbCore& core, const DbRemote& remote) {
+Data* RunDatabaseFrame(Variables& vars, Database& db, Files& files, Errors& errors, const Data* dbname, const DbFrame& frame,
+                       const std::array<std::string, 6>& fields, const DbCore& core, const DbRemote& remote) {
   return RunDatabaseFrame(vars,
-      db, files, dbname, frame,
-      [&](std::array<std::string, 6>& p, std::string&) {
+      db, files, errors, dbname, frame, [&](std::array<std::string, 6>& p, std::string&) {
         p = fields;
         return true;
       },
       core, remote);
 }
 
-Data* RunDatabaseFrame(Variables& vars, Database& db, Files& files, const Data* dbname, const DbFrame& frame, const DbRequest& request, const DbCore& core,
-                       const DbRemote& remote) {
+Data* RunDatabaseFrame(Variables& vars, Database& db, Files& files, Errors& errors, const Data* dbname, const DbFrame& frame,
+                       const DbRequest& request, const DbCore& core, const DbRemote& remote) {
   std::string name = dbname && dbname->type == DATA_TEXT ? dbname->first() : "";
   if (name.empty()) return DbFalseTable("Missing Database Name");
   std::string message;
@@ -105,14 +106,19 @@ Data* RunDatabaseFrame(Variables& vars, Database& db, Files& files, const Data* 
   }
   name = local;
   DbLockHandle lock = 0;
-  if (frame.lock == DbLockKind::kWrite && db_write_lock(vars, files, db.locktable, name, &lock) != 0) return DbFalseTable(RunErrors().errmsg);
-  if (frame.lock == DbLockKind::kRead && db_read_lock(vars, files, db.locktable, name) != 0) return DbFalseTable(RunErrors().errmsg);
+  if (frame.lock == DbLockKind::kWrite) {
+    if (db_write_lock(vars, files, db.locktable, errors, name, &lock) != 0) return DbFalseTable(errors.errmsg);
+    RecoverExchange(files, errors, name, kKudWrite);
+  }
+  if (frame.lock == DbLockKind::kRead &&
+      (RecoverBeforeReading(vars, files, db.locktable, errors, name) != 0 || db_read_lock(vars, files, db.locktable, errors, name) != 0))
+    return DbFalseTable(errors.errmsg);
   db.dbstate.global_dbopenfailed = false;
   Data* table = DataCreateText();
   const int result = core(name, table);
   // A reader leaves the FILE-mode count before the lock file of a missing database goes.
-  if (frame.lock == DbLockKind::kWrite) db_write_unlock(files, db.locktable, &lock, name);
-  if (frame.lock == DbLockKind::kRead) db_read_unlock(vars, files, db.locktable, name);
+  if (frame.lock == DbLockKind::kWrite) db_write_unlock(files, db.locktable, errors, &lock, name);
+  if (frame.lock == DbLockKind::kRead) db_read_unlock(vars, files, db.locktable, errors, name);
   if (frame.lock != DbLockKind::kNone && (frame.drop_lock || (result != 0 && db.dbstate.global_dbopenfailed))) db_delete_lock(vars, files, name);
   db.dbstate.global_dbopenfailed = false;
   if (result != 0 && table->rows == 1) DataPutIndex(table, 0, 1, frame.fallback);

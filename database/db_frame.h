@@ -12,6 +12,7 @@ struct Data;
 struct Database;
 struct Settings;
 struct Files;
+struct Errors;
 
 // Services from the layers above, set at start-up; unset, handles are undefined and member
 // hosts unreachable.
@@ -55,14 +56,15 @@ using DbRemote = std::function<void(Data* second)>;
 // Fills p2..p7 of a member-host request; false with the refusal when none can be sent.
 using DbRequest = std::function<bool(std::array<std::string, 6>& fields, std::string& refusal)>;
 
-// Runs the frame. `core` gets the local path and an empty table and returns 0 on success.
+// Runs the frame. `core` gets the local path and an empty table and returns 0 on success; a
+// failure it words, and the lock's, goes into `errors`.
 // `remote` (may be empty) sees the reply's second table of a member-host call. The answer is a
 // new results table.
-Data* RunDatabaseFrame(Variables& vars, Database& db, Files& files, const Data* dbname, const DbFrame& frame, const DbRequest& request, const DbCore& core,
-                       const DbRemote& remote = {});
+Data* RunDatabaseFrame(Variables& vars, Database& db, Files& files, Errors& errors, const Data* dbname, const DbFrame& frame,
+                       const DbRequest& request, const DbCore& core, const DbRemote& remote = {});
 // The same with fixed request fields p2..p7.
-Data* RunDatabaseFrame(Variables& vars, Database& db, Files& files, const Data* dbname, const DbFrame& frame, const std::array<std::string, 6>& fields,
-                       const DbCore& core, const DbRemote& remote = {});
+Data* RunDatabaseFrame(Variables& vars, Database& db, Files& files, Errors& errors, const Data* dbname, const DbFrame& frame,
+                       const std::array<std::string, 6>& fields, const DbCore& core, const DbRemote& remote = {});
 
 // A member-host reply's second table of two rows: each column's name (row 0) becomes a local
 // variable holding row 1.

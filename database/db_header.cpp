@@ -43,14 +43,14 @@ int ComputeFieldOffsets(DatabaseState& state) {
 
 namespace {
 
-int HeaderFailure(std::string_view dbname, int step) {
-  ErrmsgPrintf("error(%d) reading input file: %.*s.db", step, static_cast<int>(dbname.size()), dbname.data());
+int HeaderFailure(Errors& errors, std::string_view dbname, int step) {
+  ErrmsgPrintf(errors, "error(%d) reading input file: %.*s.db", step, static_cast<int>(dbname.size()), dbname.data());
   return -1;
 }
 
 // The header from its bytes, which may run on into the records. `needed` gets the header's size
 // once its field count is read: more than the bytes given when they end inside it.
-int HeaderFromBytes(DatabaseState& s, std::string_view dbname, const std::string& head, std::size_t* needed) {
+int HeaderFromBytes(DatabaseState& s, Errors& errors, std::string_view dbname, const std::string& head, std::size_t* needed) {
   std::size_t at = 0;
   auto read_word = [&](std::int32_t* out) {
     if (at + 4 > head.size()) return false;
@@ -59,34 +59,34 @@ int HeaderFromBytes(DatabaseState& s, std::string_view dbname, const std::string
     return true;
   };
   std::int32_t first = 0;
-  if (!read_word(&first)) return HeaderFailure(dbname, 1);
+  if (!read_word(&first)) return HeaderFailure(errors, dbname, 1);
   if (first < 0) {
     s.DBVersion = -10 - first;
-    if (!read_word(&s.NextRecord)) return HeaderFailure(dbname, 2);
-    if (!read_word(&s.nlines)) return HeaderFailure(dbname, 3);
+    if (!read_word(&s.NextRecord)) return HeaderFailure(errors, dbname, 2);
+    if (!read_word(&s.nlines)) return HeaderFailure(errors, dbname, 3);
   } else {
     s.DBVersion = 1;
     s.NextRecord = 0;
     s.nlines = first;
   }
   std::int32_t nfld = 0;
-  if (!read_word(&s.naddedlines)) return HeaderFailure(dbname, 4);
-  if (!read_word(&nfld)) return HeaderFailure(dbname, 5);
-  if (nfld < 1 || nfld > kMaxFields) return HeaderFailure(dbname, 6);
-  if (!read_word(&s.ndeletedlines)) return HeaderFailure(dbname, 7);
+  if (!read_word(&s.naddedlines)) return HeaderFailure(errors, dbname, 4);
+  if (!read_word(&nfld)) return HeaderFailure(errors, dbname, 5);
+  if (nfld < 1 || nfld > kMaxFields) return HeaderFailure(errors, dbname, 6);
+  if (!read_word(&s.ndeletedlines)) return HeaderFailure(errors, dbname, 7);
   // A damaged header's negative counts would size every record set below zero, counts whose sum
   // passes the largest record position would overflow it, and more deleted records than records
   // would overflow the deleted count as records are deleted.
   if (s.nlines < 0 || s.naddedlines < 0 || s.ndeletedlines < 0 ||
       static_cast<std::int64_t>(s.nlines) + s.naddedlines > std::numeric_limits<std::int32_t>::max() ||
       s.ndeletedlines > s.total_records())
-    return HeaderFailure(dbname, 13);
+    return HeaderFailure(errors, dbname, 13);
   const auto n = static_cast<std::size_t>(nfld);
   *needed = at + 50 * n;
   const int steps[5] = {8, 9, 10, 11, 12};
   const std::size_t ends[5] = {4 * n, 44 * n, 45 * n, 46 * n, 50 * n};
   for (int k = 0; k < 5; ++k)
-    if (at + ends[k] > head.size()) return HeaderFailure(dbname, steps[k]);
+    if (at + ends[k] > head.size()) return HeaderFailure(errors, dbname, steps[k]);
   const char* rest = head.data() + at;
   s.fields.assign(n, DbField());
   for (std::size_t i = 0; i < n; ++i) {
@@ -99,14 +99,14 @@ int HeaderFromBytes(DatabaseState& s, std::string_view dbname, const std::string
     f.leng = LoadInt32(rest + 46 * n + 4 * i);
   }
   int bad = ComputeFieldOffsets(s);
-  if (bad != 0) return HeaderFailure(dbname, bad);
+  if (bad != 0) return HeaderFailure(errors, dbname, bad);
   s.dataoffset = static_cast<std::int64_t>(at + 50 * n);
   return 0;
 }
 
 }  // namespace
 
-int read_db_header(DatabaseState& dbstate, std::string_view dbname, const RandomAccessFile& file, std::int64_t expected_size) {
+int read_db_header(DatabaseState& dbstate, Errors& errors, std::string_view dbname, const RandomAccessFile& file, std::int64_t expected_size) {
   // A first read takes the header of the size it had when last read, or else of up to twenty
   // fields; a second one the rest of a larger header. The steps find what is missing.
   constexpr std::size_t kFirstRead = 1024;
@@ -115,13 +115,13 @@ int read_db_header(DatabaseState& dbstate, std::string_view dbname, const Random
   long got = file.ReadSome(0, head.data(), head.size());
   head.resize(static_cast<std::size_t>(got < 0 ? 0 : got));
   std::size_t needed = 0;
-  if (HeaderFromBytes(dbstate, dbname, head, &needed) == 0) return 0;
+  if (HeaderFromBytes(dbstate, errors, dbname, head, &needed) == 0) return 0;
   // The file ended, or the header is damaged within the bytes read: the message stands.
   if (head.size() < first || needed <= head.size()) return -1;
   head.resize(needed);
   got = file.ReadSome(static_cast<std::int64_t>(first), head.data() + first, needed - first);
   head.resize(first + static_cast<std::size_t>(got < 0 ? 0 : got));
-  return HeaderFromBytes(dbstate, dbname, head, &needed);
+  return HeaderFromBytes(dbstate, errors, dbname, head, &needed);
 }
 
 std::string HeaderBytes(const DatabaseState& s) {
@@ -146,13 +146,13 @@ std::string HeaderBytes(const DatabaseState& s) {
   return out;
 }
 
-int write_db_header(DatabaseState& dbstate, std::string_view dbname, RandomAccessFile& file) {
+int write_db_header(DatabaseState& dbstate, Errors& errors, std::string_view dbname, RandomAccessFile& file) {
   const std::string bytes = HeaderBytes(dbstate);
   if (!file.WriteAt(0, bytes.data(), bytes.size())) {
     if (dbstate.DBVersion == 2)
-      ErrmsgPrintf("error(1.1) writing to db file %.*s", static_cast<int>(dbname.size()), dbname.data());
+      ErrmsgPrintf(errors, "error(1.1) writing to db file %.*s", static_cast<int>(dbname.size()), dbname.data());
     else
-      ErrmsgPrintf("error(1) writing to db file %.*s", static_cast<int>(dbname.size()), dbname.data());
+      ErrmsgPrintf(errors, "error(1) writing to db file %.*s", static_cast<int>(dbname.size()), dbname.data());
     return -1;
   }
   dbstate.dataoffset = static_cast<std::int64_t>(bytes.size());

@@ -7,6 +7,7 @@
 #include "database/db_state.h"
 #include "platform/random_access_file.h"
 
+struct Errors;
 struct Files;
 
 // The physical name of one file of a database: the stem as the script gave it with `ext`
@@ -14,14 +15,14 @@ struct Files;
 std::string DbFileName(Files& files, std::string_view dbname, std::string_view ext, int kud_access_type);
 
 // Reads the header into dbstate and computes offsets and record length; 0, or -1 with the
-// message in errmsg. `expected_size`, the header's size when last read, makes the first read
+// message in errors. `expected_size`, the header's size when last read, makes the first read
 // one of that many bytes; a larger header takes a second one.
-int read_db_header(DatabaseState& dbstate, std::string_view dbname, const RandomAccessFile& file, std::int64_t expected_size = 0);
+int read_db_header(DatabaseState& dbstate, Errors& errors, std::string_view dbname, const RandomAccessFile& file, std::int64_t expected_size = 0);
 // The header bytes of dbstate as write_db_header writes them.
 std::string HeaderBytes(const DatabaseState& dbstate);
 // Writes the whole header of dbstate at offset 0 (its dataoffset follows); 0 or -1 with the
-// message in errmsg.
-int write_db_header(DatabaseState& dbstate, std::string_view dbname, RandomAccessFile& file);
+// message in errors.
+int write_db_header(DatabaseState& dbstate, Errors& errors, std::string_view dbname, RandomAccessFile& file);
 // Recomputes fieldoffset[] and recordlength from the widths; the failing step (14, 15) or 0.
 int ComputeFieldOffsets(DatabaseState& state);
 // Rewrites header words in place at a byte offset; false on a write failure.

@@ -48,14 +48,14 @@ std::vector<std::string> SplitFieldSpec(std::string_view spec) {
   return names;
 }
 
-int do_import_db(Database& db, Files& files, std::string_view infile, std::string_view dbname, std::string_view dlmin, std::string_view fieldspec,
-                 std::string_view truncate, Data* returndata) {
+int do_import_db(Database& db, Files& files, Errors& errors, std::string_view infile, std::string_view dbname, std::string_view dlmin,
+                 std::string_view fieldspec, std::string_view truncate, Data* returndata) {
   if (dlmin.empty()) return Fail(db, returndata, "Missing delimiter character. Import cancelled.");
   const Delimiters d = ReadDelimiters(dlmin);
   const std::string inname = constructfilename(database_hooks.settings(), files, infile, 0);
   GuardedFile in = inname.empty() ? nullptr : myfopen(inname, "r");
   if (!in) return Fail(db, returndata, Fmt("error opening input file %s", std::string(infile).c_str()));
-  if (OpenDatabase(db, files, dbname, RandomAccessFile::kUpdate, "error opening DB: %s.db") != 0) return Fail(db, returndata, RunErrors().errmsg);
+  if (OpenDatabase(db, files, errors, dbname, RandomAccessFile::kUpdate, "error opening DB: %s.db") != 0) return Fail(db, returndata, errors.errmsg);
   DatabaseState& s = db.dbstate;
 
   // Column n feeds field column_field[n] (-1: skipped); a later column for the same field wins.
@@ -77,9 +77,9 @@ int do_import_db(Database& db, Files& files, std::string_view infile, std::strin
   std::vector<std::string> values;
   long lines = 0, too_long = 0;
   for (;;) {
-    SetErrmsg("");
+    SetErrmsg(errors, "");
     if (!fgetline(first, kMaxImportLine, static_cast<int>(lines + 1), values, d.separator, d.bound, d.escape, kMaxImportFields)) {
-      if (!RunErrors().errmsg.empty()) return Fail(db, returndata, RunErrors().errmsg);
+      if (!errors.errmsg.empty()) return Fail(db, returndata, errors.errmsg);
       break;
     }
     ++lines;
@@ -112,7 +112,7 @@ int do_import_db(Database& db, Files& files, std::string_view infile, std::strin
   long written = 0;
   std::string record;
   while (written < lines) {
-    SetErrmsg("");
+    SetErrmsg(errors, "");
     if (!fgetline(second, kMaxImportLine, static_cast<int>(written + 1), values, d.separator, d.bound, d.escape, kMaxImportFields))
       break;  // the file changed between the passes: what was read is kept
     record.assign(static_cast<std::size_t>(s.recordlength), ' ');
@@ -134,12 +134,13 @@ int do_import_db(Database& db, Files& files, std::string_view infile, std::strin
   return 0;
 }
 
-Data* DBImport(Variables& vars, Database& db, Files& files, const Data* dbname, const Data* infile, const Data* delim, const Data* fieldspec, const Data* truncate) {
+Data* DBImport(Variables& vars, Database& db, Files& files, Errors& errors, const Data* dbname, const Data* infile, const Data* delim,
+               const Data* fieldspec, const Data* truncate) {
   static const DbFrame frame{"dbimport", DbLockKind::kWrite, "Error Allocating Memory"};
   const std::string file = DbText(infile), dl = DbText(delim), spec = DbText(fieldspec), cut = DbText(truncate);
   DbFileCall call = CheckDbFileCall(vars, files, dbname, file, !file.empty() && !dl.empty() && !spec.empty() && !cut.empty(), "Import", "");
   if (call.failure) return call.failure;
-  return RunFileFrame(vars, db, files, call, frame, {call.file, dl, spec, cut}, [&](const std::string& path, Data* table) {
-    return do_import_db(db, files, call.file, path, dl, spec, cut, table);
+  return RunFileFrame(vars, db, files, errors, call, frame, {call.file, dl, spec, cut}, [&](const std::string& path, Data* table) {
+    return do_import_db(db, files, errors, call.file, path, dl, spec, cut, table);
   });
 }

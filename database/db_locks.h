@@ -12,7 +12,7 @@
 #include "platform/byte_lock.h"
 
 struct Variables;
-
+struct Errors;
 struct Files;
 
 enum DbLockMode { kDbLockLCK = 0, kDbLockFILE = 1, kDbLockNONE = 2 };
@@ -32,9 +32,9 @@ using DbLockSleep = void (*)();
 
 struct HeldWriteLock {
   DbLockHandle id = 0;
-  std::unique_ptr<ByteRangeLock> lock;  // LCK mode
+  std::unique_ptr<ByteRangeLock> lock;  // the lock file held (FILE mode: the one named .wlk)
   std::string kept;           // LCK mode: the key it stays open under once unlocked (empty: closed)
-  std::string wlk;            // FILE mode: the held write-lock file
+  std::string wlk;            // FILE mode: the name of the held write-lock file
   std::int64_t refresh = 0;
 };
 
@@ -49,11 +49,12 @@ struct DbLockTable {
   DbLockSleep sleeper = nullptr;
 };
 
-// 0, or -1 with the message in errmsg (also logged to db.txt).
-int db_write_lock(Variables& vars, Files& files, DbLockTable& locktable, std::string_view dbname, DbLockHandle* lockfidx);
-void db_write_unlock(Files& files, DbLockTable& locktable, DbLockHandle* lockfidx, std::string_view dbname);
-int db_read_lock(Variables& vars, Files& files, DbLockTable& locktable, std::string_view dbname);
-int db_read_unlock(Variables& vars, Files& files, DbLockTable& locktable, std::string_view dbname);
+// 0, or -1 with the message in errors (also logged to db.txt); an unlock that fails leaves its
+// message there too.
+int db_write_lock(Variables& vars, Files& files, DbLockTable& locktable, Errors& errors, std::string_view dbname, DbLockHandle* lockfidx);
+void db_write_unlock(Files& files, DbLockTable& locktable, Errors& errors, DbLockHandle* lockfidx, std::string_view dbname);
+int db_read_lock(Variables& vars, Files& files, DbLockTable& locktable, Errors& errors, std::string_view dbname);
+int db_read_unlock(Variables& vars, Files& files, DbLockTable& locktable, Errors& errors, std::string_view dbname);
 // LCK mode: removes <db>.lck unless some process holds it.
 void db_delete_lock(Variables& vars, Files& files, std::string_view dbname);
 // Rewrites the stamps of the held write locks that are due (every 10 seconds at most).

@@ -15,7 +15,8 @@ constexpr std::size_t kReadAhead = 64 * 1024;
 
 // Opens a file of the database; one opened for writing comes from the kept files, and `lent`
 // gets the key it is kept under (empty for a file not kept). False when it cannot be opened.
-bool OpenDbFile(Files& files, DbOpenFiles& dbfiles, std::string_view dbname, std::string_view ext, RandomAccessFile::Mode mode, RandomAccessFile& file, std::string& lent) {
+bool OpenDbFile(Files& files, DbOpenFiles& dbfiles, std::string_view dbname, std::string_view ext, RandomAccessFile::Mode mode,
+                RandomAccessFile& file, std::string& lent) {
   lent.clear();
   std::string key = mode == RandomAccessFile::kUpdate ? KeptFileKey(files, dbname) : std::string();
   if (!key.empty()) {
@@ -49,12 +50,12 @@ void GiveBack(DbOpenFiles& dbfiles, RandomAccessFile& file, std::string& lent) {
 
 }  // namespace
 
-int OpenDatabase(Database& db, Files& files, std::string_view dbname, RandomAccessFile::Mode mode, const char* open_failure) {
+int OpenDatabase(Database& db, Files& files, Errors& errors, std::string_view dbname, RandomAccessFile::Mode mode, const char* open_failure) {
   CloseDatabase(db);
   DbOpenFiles& dbfiles = db.dbfiles;
   if (!OpenDbFile(files, dbfiles, dbname, "db", mode, dbfiles.IFDB, dbfiles.lent)) {
     db.dbstate.global_dbopenfailed = true;
-    ErrmsgPrintf(open_failure, std::string(dbname).c_str());
+    ErrmsgPrintf(errors, open_failure, std::string(dbname).c_str());
     return -1;
   }
   // Another process may have changed anything but a kept file's identity: the header is read
@@ -62,7 +63,7 @@ int OpenDatabase(Database& db, Files& files, std::string_view dbname, RandomAcce
   auto kept = dbfiles.lent.empty() ? dbfiles.kept.end() : dbfiles.kept.find(dbfiles.lent);
   // Scans read one record after another: a window read ahead serves them.
   dbfiles.IFDB.SetReadAhead(kReadAhead);
-  if (read_db_header(db.dbstate, dbname, dbfiles.IFDB, kept != dbfiles.kept.end() ? kept->second.header_size : 0) != 0) {
+  if (read_db_header(db.dbstate, errors, dbname, dbfiles.IFDB, kept != dbfiles.kept.end() ? kept->second.header_size : 0) != 0) {
     CloseDatabase(db);
     return -1;
   }
@@ -129,7 +130,7 @@ std::string FieldText(const DatabaseState& dbstate, const std::string& record, i
   return text;
 }
 
-int DeleteBitSet(Database& db, std::int64_t recnum) {
+int DeleteBitSet(Database& db, Errors& errors, std::int64_t recnum) {
   const DatabaseState& dbstate = db.dbstate;
   // A delete counts before it marks: no count, no bit.
   if (dbstate.ndeletedlines < 1) return 0;
@@ -137,7 +138,7 @@ int DeleteBitSet(Database& db, std::int64_t recnum) {
   if (!db.dbfiles.have_index || at < 0 || recnum < 0 || recnum >= dbstate.nlines) return 0;
   RecordBitSet bits(8);  // the byte that holds the record's bit, as the first eight records
   if (!db.dbfiles.IFIDX.ReadAt(at + recnum / 8, bits.bytes().data(), 1)) {
-    ErrmsgPrintf("Error reading record %ld", static_cast<long>(recnum));
+    ErrmsgPrintf(errors, "Error reading record %ld", static_cast<long>(recnum));
     return -1;
   }
   return bits.RecordSelected(recnum % 8) ? 1 : 0;
@@ -150,11 +151,11 @@ bool ReadDeleteBits(Database& db, RecordBitSet* bits) {
   return db.dbfiles.IFIDX.ReadAt(at, bits->bytes().data(), bits->bytes().size());
 }
 
-int IsDeleted(Database& db, std::int64_t recnum, std::string* filebuff) {
+int IsDeleted(Database& db, Errors& errors, std::int64_t recnum, std::string* filebuff) {
   if (db.dbstate.ndeletedlines < 1) return 0;
   if (!ReadRecord(db, recnum, filebuff)) {
-    ErrmsgPrintf("Error reading record %ld", static_cast<long>(recnum));
+    ErrmsgPrintf(errors, "Error reading record %ld", static_cast<long>(recnum));
     return -1;
   }
-  return RecordIsDeleted(*filebuff) ? 1 : DeleteBitSet(db, recnum);
+  return RecordIsDeleted(*filebuff) ? 1 : DeleteBitSet(db, errors, recnum);
 }

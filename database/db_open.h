@@ -11,6 +11,7 @@
 #include "database/record_bits.h"
 #include "platform/random_access_file.h"
 
+struct Errors;
 struct Files;
 
 // A data or index file opened for writing, kept open between built-ins under its database key.
@@ -34,9 +35,9 @@ struct DbOpenFiles {
 struct Database;
 
 // Opens <db>.db and reads its header. Failure to open sets global_dbopenfailed and formats
-// `open_failure` (a "%s" for the stem) into errmsg; -1 on any failure. A data file opened for
+// `open_failure` (a "%s" for the stem) into errors; -1 on any failure. A data file opened for
 // writing stays open after CloseDatabase, for the next writer of the run (an index too).
-int OpenDatabase(Database& db, Files& files, std::string_view dbname, RandomAccessFile::Mode mode, const char* open_failure);
+int OpenDatabase(Database& db, Files& files, Errors& errors, std::string_view dbname, RandomAccessFile::Mode mode, const char* open_failure);
 // Opens <db>.idx when present and of the size the header gives; without it every record
 // counts as added (in memory only).
 void OpenIndex(Database& db, Files& files, std::string_view dbname, RandomAccessFile::Mode mode);
@@ -61,11 +62,11 @@ std::string FieldText(const DatabaseState& dbstate, const std::string& record, i
 // that searches, which test the bit, never list a record deleted by its status byte. A record
 // is deleted by either mark: a run killed between the two leaves the bit alone.
 // 1 when the open index has the record's delete bit set, 0 when not (or it is no indexed
-// record, or there is no index), -1 on a read failure (message in errmsg).
-int DeleteBitSet(Database& db, std::int64_t recnum);
+// record, or there is no index), -1 on a read failure (message in errors).
+int DeleteBitSet(Database& db, Errors& errors, std::int64_t recnum);
 // The whole delete bitmap of the open index, all clear without one; false on a read failure.
 bool ReadDeleteBits(Database& db, RecordBitSet* bits);
 
-// 0 live, 1 deleted by either mark, -1 on a read failure (message in errmsg). Reads nothing
+// 0 live, 1 deleted by either mark, -1 on a read failure (message in errors). Reads nothing
 // while the header counts no deleted record.
-int IsDeleted(Database& db, std::int64_t recnum, std::string* filebuff);
+int IsDeleted(Database& db, Errors& errors, std::int64_t recnum, std::string* filebuff);

@@ -1,5 +1,5 @@
 // DBPURGE's core: the live records copied into a new data file, the index remapped onto their
-// new positions, and the files exchanged by renames that are undone on failure.
+// new positions, and the files exchanged for the old ones.
 #include "database/db_purge.h"
 
 #include <vector>
@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "core/mystring.h"
 #include "database/database.h"
+#include "database/db_exchange.h"
 #include "database/db_frame.h"
 #include "database/db_header.h"
 #include "database/db_schema.h"
@@ -20,13 +21,6 @@
 
 namespace {
 
-struct PurgeFiles {
-  std::string db, db2, idx, id2, tdb, tdx;
-  PurgeFiles(Files& files, std::string_view dbname)
-      : db(DbFileName(files, dbname, "db", kKudWrite)), db2(DbFileName(files, dbname, "db2", kKudWrite)), idx(DbFileName(files, dbname, "idx", kKudWrite)),
-        id2(DbFileName(files, dbname, "id2", kKudWrite)), tdb(DbFileName(files, dbname, "tdb", kKudWrite)), tdx(DbFileName(files, dbname, "tdx", kKudWrite)) {}
-};
-
 int Fail(Database& db, Data* returndata, std::string_view message) {
   CloseDatabase(db);
   DbSetFalse(returndata, message);
@@ -36,8 +30,8 @@ int Fail(Database& db, Data* returndata, std::string_view message) {
 
 // The old index's sections remapped: entries of deleted records dropped, the others given their
 // new positions, key order kept. False with *damaged set when an entry holds no record of the
-// old index; false alone on a read or write failure (message in errmsg).
-bool RemapSections(Database& db, RandomAccessFile& out, const std::vector<std::int32_t>& newpos, std::int32_t old_nlines,
+// old index; false alone on a read or write failure (message in errors).
+bool RemapSections(Database& db, Errors& errors, RandomAccessFile& out, const std::vector<std::int32_t>& newpos, std::int32_t old_nlines,
                    std::vector<std::int32_t>* soffsets, bool* damaged) {
   FileAppender appender(out);
   for (int fi = 0; fi < db.dbstate.nfld(); ++fi) {
@@ -60,63 +54,40 @@ bool RemapSections(Database& db, RandomAccessFile& out, const std::vector<std::i
     });
     if (*damaged) return false;
     if (!read) {
-      ErrmsgPrintf("Cant read db file, record %ld", static_cast<long>(at));
+      ErrmsgPrintf(errors, "Cant read db file, record %ld", static_cast<long>(at));
       return false;
     }
     if (!appender.ok()) {
-      SetErrmsg("error(3.3) writing to idx file");
+      SetErrmsg(errors, "error(3.3) writing to idx file");
       return false;
     }
   }
   if (!appender.Flush()) {
-    SetErrmsg("error(3.3) writing to idx file");
+    SetErrmsg(errors, "error(3.3) writing to idx file");
     return false;
   }
   return true;
 }
 
-// Puts the new files in place of the old ones; every failed step puts back what was moved.
-bool ExchangeFiles(const PurgeFiles& n, bool old_index, bool new_index) {
-  RemoveFile(n.tdb);
-  RemoveFile(n.tdx);
-  if (!RenameReplace(n.db, n.tdb)) return SetErrmsg("error renaming old db file"), false;
-  if (old_index && !RenameReplace(n.idx, n.tdx)) {
-    RenameReplace(n.tdb, n.db);
-    return SetErrmsg("error renaming old idx file"), false;
-  }
-  if (!RenameReplace(n.db2, n.db)) {
-    RenameReplace(n.tdb, n.db);
-    if (old_index) RenameReplace(n.tdx, n.idx);
-    return SetErrmsg("error renaming new db file"), false;
-  }
-  if (new_index && !RenameReplace(n.id2, n.idx)) {
-    RemoveFile(n.db);
-    RenameReplace(n.tdb, n.db);
-    if (old_index) RenameReplace(n.tdx, n.idx);
-    return SetErrmsg("error renaming new idx file"), false;
-  }
-  RemoveFile(n.tdb);
-  if (old_index) RemoveFile(n.tdx);
-  return true;
-}
-
 // The word sub-indexes keep their member lists and lose their words: every record is unindexed
-// now, and the next DBINDEX lists them anew.
-void ResetWordIndexes(Files& files, const DatabaseState& dbstate, std::string_view dbname) {
-  for (const DbField& g : dbstate.fields) {
-    if (!g.group()) continue;
-    const std::string path = DbFileName(files, dbname, "-" + g.name + ".idx", kKudWrite);
+// now, and the next DBINDEX lists them anew. Written beside the old ones, for the exchange.
+bool WriteEmptyWordIndexes(Errors& errors, const ExchangeFiles& names) {
+  for (const auto& [built, place] : names.words) {
     std::vector<std::int32_t> members;
     std::vector<WordEntry> words;
-    if (!ReadWordIndex(path, &members, &words)) continue;
-    WriteFileReplacing(path, EmptyWordSubIndex(members));
+    if (!ReadWordIndex(place, &members, &words)) continue;
+    if (!WriteFileReplacing(built, EmptyWordSubIndex(members))) {
+      ErrmsgPrintf(errors, "Error opening temporary sub-IDX file %s", built.c_str());
+      return false;
+    }
   }
+  return true;
 }
 
 }  // namespace
 
-int do_purge_db(Database& db, Files& files, std::string_view dbname, Data* returndata) {
-  if (OpenDatabase(db, files, dbname, RandomAccessFile::kUpdate, "error opening input DB: %s") != 0) return Fail(db, returndata, RunErrors().errmsg);
+int do_purge_db(Database& db, Files& files, Errors& errors, std::string_view dbname, Data* returndata) {
+  if (OpenDatabase(db, files, errors, dbname, RandomAccessFile::kUpdate, "error opening input DB: %s") != 0) return Fail(db, returndata, errors.errmsg);
   DatabaseState& s = db.dbstate;
   if (s.ndeletedlines < 1) {
     CloseDatabase(db);
@@ -125,18 +96,24 @@ int do_purge_db(Database& db, Files& files, std::string_view dbname, Data* retur
     DataPutIndex(returndata, 0, 1, "OK");
     return 0;
   }
-  const PurgeFiles names(files, dbname);
-  const bool old_index_file = IsRegularFile(names.idx);
+  const std::vector<std::string> groups = GroupFieldNamesOf(s.fields);
+  const ExchangeFiles names = ExchangeFilesOf(files, dbname, groups, kKudWrite);
+  // A refused purge leaves no new file behind to hold the space the next try needs.
+  auto refuse = [&](std::string_view message) {
+    const std::string kept(message);
+    RemoveNewFiles(names);
+    return Fail(db, returndata, kept);
+  };
   OpenIndex(db, files, dbname, RandomAccessFile::kRead);
   RecordBitSet deleted_bits;
   if (!ReadDeleteBits(db, &deleted_bits)) return Fail(db, returndata, "error(3.3c) reading database file");
   RandomAccessFile db2;
   if (names.db2.empty() || !db2.Open(names.db2, RandomAccessFile::kTruncate))
-    return Fail(db, returndata, Fmt("error opening output DB: %s", std::string(dbname).c_str()));
+    return refuse(Fmt("error opening output DB: %s", std::string(dbname).c_str()));
   RandomAccessFile id2;
   if (names.id2.empty() || !id2.Open(names.id2, RandomAccessFile::kTruncate))
-    return Fail(db, returndata, Fmt("error opening %s.id2", std::string(dbname).c_str()));
-  if (write_db_header(s, dbname, db2) != 0) return Fail(db, returndata, RunErrors().errmsg);
+    return refuse(Fmt("error opening %s.id2", std::string(dbname).c_str()));
+  if (write_db_header(s, errors, dbname, db2) != 0) return refuse(errors.errmsg);
   // The live records, indexed ones first, each noted at its new position.
   const std::int32_t old_nlines = s.nlines;
   std::vector<std::int32_t> newpos(static_cast<std::size_t>(old_nlines), -1);
@@ -144,7 +121,7 @@ int do_purge_db(Database& db, Files& files, std::string_view dbname, Data* retur
   {
     FileAppender out(db2, s.dataoffset);
     std::int64_t copied = 0;
-    bool ok = ForEachRecord(db, 0, s.total_records(), [&](std::int64_t n, std::string_view record) {
+    bool ok = ForEachRecord(db, errors, 0, s.total_records(), [&](std::int64_t n, std::string_view record) {
       if (n % 100 == 0) UpdateWriteLock(db.locktable);
       if (record.back() != ' ' || deleted_bits.RecordSelected(n)) {
         ++removed;
@@ -155,11 +132,10 @@ int do_purge_db(Database& db, Files& files, std::string_view dbname, Data* retur
       out.Append(record.data(), record.size());
       ++copied;
     });
-    if (!ok) return Fail(db, returndata, RunErrors().errmsg);
-    if (!out.Flush()) return Fail(db, returndata, Fmt("Cant write new db file, record %ld", static_cast<long>(copied)));
+    if (!ok) return refuse(errors.errmsg);
+    if (!out.Flush()) return refuse(Fmt("Cant write new db file, record %ld", static_cast<long>(copied)));
   }
-  bool has_group = false;
-  for (const DbField& f : s.fields) has_group = has_group || f.group();
+  const bool has_group = !groups.empty();
   bool with_index = db.dbfiles.have_index && !has_group;
   std::int32_t nlines = live_indexed, naddedlines = live_added;
   if (!with_index) {
@@ -174,33 +150,32 @@ int do_purge_db(Database& db, Files& files, std::string_view dbname, Data* retur
     PutInt32(words, 0);
     return db2.WriteAt(s.CounterOffset(), words.data(), words.size());
   };
-  if (!write_counters()) return Fail(db, returndata, "error(9) writing to db file");
+  if (!write_counters()) return refuse("error(9) writing to db file");
   if (with_index) {
     std::vector<std::int32_t> soffsets(static_cast<std::size_t>(s.nfld()), 0);
     for (int fi = 0; fi < s.nfld(); ++fi) soffsets[static_cast<std::size_t>(fi)] = s.fields[static_cast<std::size_t>(fi)].soffset;
     bool damaged = false;
-    if (RemapSections(db, id2, newpos, old_nlines, &soffsets, &damaged)) {
+    if (RemapSections(db, errors, id2, newpos, old_nlines, &soffsets, &damaged)) {
       std::string words;
       for (std::int32_t o : soffsets) PutInt32(words, o);
-      if (!db2.WriteAt(s.SoffsetOffset(0), words.data(), words.size())) return Fail(db, returndata, "error(9.1) writing to db file");
+      if (!db2.WriteAt(s.SoffsetOffset(0), words.data(), words.size())) return refuse("error(9.1) writing to db file");
       const std::string bitmap(static_cast<std::size_t>(4 * BitBuffLongs(nlines)), '\0');
-      if (!id2.WriteAt(id2.Size(), bitmap.data(), bitmap.size())) return Fail(db, returndata, "error(3.4b) writing to idx file");
+      if (!id2.WriteAt(id2.Size(), bitmap.data(), bitmap.size())) return refuse("error(3.4b) writing to idx file");
     } else if (damaged) {
       // An index that names records it does not have is no index: every record is unindexed.
       with_index = false;
       naddedlines += nlines;
       nlines = 0;
-      if (!write_counters()) return Fail(db, returndata, "error(9) writing to db file");
+      if (!write_counters()) return refuse("error(9) writing to db file");
     } else {
-      return Fail(db, returndata, RunErrors().errmsg);
+      return refuse(errors.errmsg);
     }
   }
+  if (has_group && !WriteEmptyWordIndexes(errors, names)) return refuse(errors.errmsg);
   CloseDatabase(db);
   db2.Close();
   id2.Close();
-  if (!with_index) RemoveFile(names.id2);
-  if (!ExchangeFiles(names, old_index_file, with_index)) return Fail(db, returndata, RunErrors().errmsg);
-  if (has_group) ResetWordIndexes(files, s, dbname);
+  if (!ExchangeDatabase(errors, names, with_index)) return Fail(db, returndata, errors.errmsg);
   DataPutIndex(returndata, 0, 0, "TRUE");
   DataPutIndex(returndata, 1, 0, std::to_string(removed));
   DataPutIndex(returndata, 0, 1, "OK");

@@ -3,11 +3,13 @@
 #include "core/data.h"
 #include "core/errors.h"
 #include "core/mystring.h"
+#include "database/db_exchange.h"
 #include "database/db_header.h"
 #include "database/delimited_fields.h"
 #include "database/le_fields.h"
 #include "database/reserved_words.h"
 #include "files/path_resolver.h"
+#include "files/sandbox.h"
 #include "platform/files.h"
 #include "platform/random_access_file.h"
 
@@ -33,41 +35,41 @@ bool NextField(std::string_view line, std::size_t* pos, std::string_view* out) {
   return true;
 }
 
-bool ParseLine(std::string_view dbname, std::string_view line, long n, Schema* schema) {
+bool ParseLine(Errors& errors, std::string_view dbname, std::string_view line, long n, Schema* schema) {
   std::size_t pos = 0;
   std::string_view raw;
   NextField(line, &pos, &raw);
   if (raw.size() > static_cast<std::size_t>(kMaxFieldName)) {
-    ErrmsgPrintf("db configuration file line %ld name more than %ld characters long", n, static_cast<long>(kMaxFieldName));
+    ErrmsgPrintf(errors, "db configuration file line %ld name more than %ld characters long", n, static_cast<long>(kMaxFieldName));
     return false;
   }
   DbField field;
   field.name = GetUpperString(Trim(raw));
   const char* name = field.name.c_str();
   if (field.name.empty() || !(IsAsciiAlpha(static_cast<unsigned char>(name[0])) || name[0] == '_')) {
-    ErrmsgPrintf("Field name \"%s\" must start with letter (A-Z) or \"_\"", name);
+    ErrmsgPrintf(errors, "Field name \"%s\" must start with letter (A-Z) or \"_\"", name);
     return false;
   }
   for (char c : field.name)
     if (!IsAsciiAlnum(static_cast<unsigned char>(c)) && c != '_' && c != '.') {
-      ErrmsgPrintf("Illegal Field name: \"%s\"", name);
+      ErrmsgPrintf(errors, "Illegal Field name: \"%s\"", name);
       return false;
     }
   if (check_reserved_words(field.name)) {
-    ErrmsgPrintf("Field cannot be reserved word \"%s\" in db configuration file", name);
+    ErrmsgPrintf(errors, "Field cannot be reserved word \"%s\" in db configuration file", name);
     return false;
   }
   if (field.name == "RECORD") {
-    SetErrmsg("Field cannot be named \"RECORD\" in db configuration file");
+    SetErrmsg(errors, "Field cannot be named \"RECORD\" in db configuration file");
     return false;
   }
   for (const auto& earlier : schema->fields)
     if (earlier.name == field.name) {
-      ErrmsgPrintf("Duplicate fieldname \"%s\" in db configuration file", name);
+      ErrmsgPrintf(errors, "Duplicate fieldname \"%s\" in db configuration file", name);
       return false;
     }
   auto too_few = [&] {
-    ErrmsgPrintf("too few fields on line %ld in db configuration file", n);
+    ErrmsgPrintf(errors, "too few fields on line %ld in db configuration file", n);
     return false;
   };
   std::string_view type_text;
@@ -78,7 +80,7 @@ bool ParseLine(std::string_view dbname, std::string_view line, long n, Schema* s
   for (int t = 0; t < 6; ++t)
     if (type == kTypes[t]) field.type = static_cast<unsigned char>(t + 1);
   if (field.type == 0) {
-    ErrmsgPrintf("db configuration file line %ld unknown type %s", n, type.c_str());
+    ErrmsgPrintf(errors, "db configuration file line %ld unknown type %s", n, type.c_str());
     return false;
   }
   std::string_view third;
@@ -91,15 +93,15 @@ bool ParseLine(std::string_view dbname, std::string_view line, long n, Schema* s
       for (std::size_t k = 0; k < schema->fields.size(); ++k)
         if (schema->fields[k].name == member) found = static_cast<int>(k);
       if (found < 0) {
-        ErrmsgPrintf("IDX component field name %s not found conf file.", member.c_str());
+        ErrmsgPrintf(errors, "IDX component field name %s not found conf file.", member.c_str());
         return false;
       }
       if (schema->fields[static_cast<std::size_t>(found)].group()) {
-        SetErrmsg("GRP field cannot be used in another GRP field");
+        SetErrmsg(errors, "GRP field cannot be used in another GRP field");
         return false;
       }
       if (members.size() >= static_cast<std::size_t>(kMaxGroupMembers)) {
-        ErrmsgPrintf("List of GRP field member names too long (%d)", kMaxGroupMembers);
+        ErrmsgPrintf(errors, "List of GRP field member names too long (%d)", kMaxGroupMembers);
         return false;
       }
       members.push_back(found);
@@ -114,7 +116,7 @@ bool ParseLine(std::string_view dbname, std::string_view line, long n, Schema* s
     long width = 0;
     for (char c : width_text) {
       if (!IsAsciiDigit(static_cast<unsigned char>(c))) {
-        ErrmsgPrintf("Non-numeric character in field length in db configuration file line %ld", n);
+        ErrmsgPrintf(errors, "Non-numeric character in field length in db configuration file line %ld", n);
         return false;
       }
       width = width * 10 + (c - '0');
@@ -122,19 +124,19 @@ bool ParseLine(std::string_view dbname, std::string_view line, long n, Schema* s
     }
     // A field without bytes makes every later header read fail: refuse it here.
     if (width == 0) {
-      ErrmsgPrintf("error(14) reading input file: %.*s.db", static_cast<int>(dbname.size()), dbname.data());
+      ErrmsgPrintf(errors, "error(14) reading input file: %.*s.db", static_cast<int>(dbname.size()), dbname.data());
       return false;
     }
     long running = 1;
     for (const auto& f : schema->fields) running += f.leng;
     if (running + width >= kMaxDbRecordLength) {
-      ErrmsgPrintf("total record length in db configuration file is more than maximum(%ld)", static_cast<long>(kMaxDbRecordLength));
+      ErrmsgPrintf(errors, "total record length in db configuration file is more than maximum(%ld)", static_cast<long>(kMaxDbRecordLength));
       return false;
     }
     field.leng = static_cast<std::int32_t>(width);
   }
   if (pos < line.size()) {
-    ErrmsgPrintf("too many fields on line %ld in db configuration file", n);
+    ErrmsgPrintf(errors, "too many fields on line %ld in db configuration file", n);
     return false;
   }
   schema->fields.push_back(field);
@@ -153,7 +155,7 @@ bool IsPossibleFieldName(std::string_view name) {
   return check_reserved_words(name) == 0;
 }
 
-bool ParseSchema(std::string_view dbname, std::string_view text, Schema* schema) {
+bool ParseSchema(Errors& errors, std::string_view dbname, std::string_view text, Schema* schema) {
   schema->fields.clear();
   schema->members.clear();
   DbField record;
@@ -172,18 +174,18 @@ bool ParseSchema(std::string_view dbname, std::string_view text, Schema* schema)
     pos = has_end ? nl + 1 : text.size();
     ++n;
     if (schema->fields.size() >= static_cast<std::size_t>(kMaxFields)) {
-      ErrmsgPrintf("db configuration file has too many fields (max %ld)", static_cast<long>(kMaxFields));
+      ErrmsgPrintf(errors, "db configuration file has too many fields (max %ld)", static_cast<long>(kMaxFields));
       return false;
     }
     // Text mode: a CR before the LF is no part of the line.
     bool crlf = !line.empty() && line.back() == '\r';
     if (line.size() + (has_end ? 1 : 0) - (crlf ? 1 : 0) >= kSchemaLineBuffer - 1) {
-      ErrmsgPrintf("db configuration file line %ld more than %ld characters long", n, static_cast<long>(kSchemaLineBuffer));
+      ErrmsgPrintf(errors, "db configuration file line %ld more than %ld characters long", n, static_cast<long>(kSchemaLineBuffer));
       return false;
     }
     std::size_t cr = line.find('\r');
     if (cr != std::string_view::npos) line = line.substr(0, cr);
-    if (!ParseLine(dbname, line, n, schema)) return false;
+    if (!ParseLine(errors, dbname, line, n, schema)) return false;
   }
   return true;
 }
@@ -196,45 +198,53 @@ std::string EmptyWordSubIndex(const std::vector<int>& members) {
   return bytes;
 }
 
-int do_create_db(Files& files, DatabaseState& dbstate, std::string_view dbname, Data* returndata) {
+int do_create_db(Files& files, DatabaseState& dbstate, Errors& errors, std::string_view dbname, Data* returndata) {
   const std::string conf_name = DbFileName(files, dbname, "conf", 0);
   std::string text;
   if (conf_name.empty() || !ReadWholeFile(conf_name, text)) {
-    ErrmsgPrintf("error opening db configuration file %.*s.conf", static_cast<int>(dbname.size()), dbname.data());
+    ErrmsgPrintf(errors, "error opening db configuration file %.*s.conf", static_cast<int>(dbname.size()), dbname.data());
     DataPutIndex(returndata, 0, 0, "FALSE");
-    DataPutIndex(returndata, 0, 1, RunErrors().errmsg);
+    DataPutIndex(returndata, 0, 1, errors.errmsg);
     return 1;
   }
   Schema schema;
   auto fail = [&] {
     DataPutIndex(returndata, 0, 0, "FALSE");
-    DataPutIndex(returndata, 0, 1, RunErrors().errmsg);
+    DataPutIndex(returndata, 0, 1, errors.errmsg);
     return 1;
   };
-  if (!ParseSchema(dbname, text, &schema)) return fail();
-  // Every line is good: only now are the word sub-indexes replaced.
+  if (!ParseSchema(errors, dbname, text, &schema)) return fail();
+  // Every line is good: only now is anything written, beside the old files, and the new ones
+  // are exchanged for them whole.
+  const std::vector<std::string> groups = GroupFieldNamesOf(schema.fields);
+  const ExchangeFiles names = ExchangeFilesOf(files, dbname, groups, kKudWrite);
+  auto refuse = [&] {
+    RemoveNewFiles(names);
+    return fail();
+  };
+  std::size_t k = 0;
   for (std::size_t i = 0; i < schema.fields.size(); ++i) {
     if (!schema.fields[i].group()) continue;
-    const std::string sub = DbFileName(files, dbname, "-" + schema.fields[i].name + ".idx", 1);
+    const std::string& sub = names.words[k++].first;
     if (sub.empty() || !WriteFileReplacing(sub, EmptyWordSubIndex(schema.members[i]))) {
-      ErrmsgPrintf("error opening temporary IDX %s", sub.c_str());
-      return fail();
+      ErrmsgPrintf(errors, "error opening temporary IDX %s", sub.c_str());
+      return refuse();
     }
   }
-  RemoveFile(DbFileName(files, dbname, "idx", 1));
   RandomAccessFile db;
-  const std::string db_name = DbFileName(files, dbname, "db", 1);
-  if (db_name.empty() || !db.Open(db_name, RandomAccessFile::kTruncate)) {
+  if (names.db2.empty() || !db.Open(names.db2, RandomAccessFile::kTruncate)) {
     dbstate.global_dbopenfailed = true;
-    ErrmsgPrintf("error opening %.*s.db", static_cast<int>(dbname.size()), dbname.data());
-    return fail();
+    ErrmsgPrintf(errors, "error opening %.*s.db", static_cast<int>(dbname.size()), dbname.data());
+    return refuse();
   }
   dbstate.fields = schema.fields;
   ComputeFieldOffsets(dbstate);
   dbstate.nlines = dbstate.naddedlines = dbstate.ndeletedlines = 0;
   dbstate.DBVersion = 2;
   dbstate.NextRecord = 1;
-  if (write_db_header(dbstate, dbname, db) != 0) return fail();
+  if (write_db_header(dbstate, errors, dbname, db) != 0) return refuse();
+  db.Close();
+  if (!ExchangeDatabase(errors, names, false)) return fail();
   DataPutIndex(returndata, 0, 0, "TRUE");
   DataPutIndex(returndata, 0, 1, "OK");
   return 0;

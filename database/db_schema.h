@@ -8,6 +8,7 @@
 #include "database/db_state.h"
 
 struct Data;
+struct Errors;
 struct Files;
 
 // A name a schema can give a field: upper case, a letter or '_' first, then letters, digits,
@@ -20,10 +21,10 @@ struct Schema {
   std::vector<std::vector<int>> members;  // parallel to fields; empty for non-group fields
 };
 
-// Parses the schema text as a whole; true, or false with the first bad line's message in errmsg
+// Parses the schema text as a whole; true, or false with the first bad line's message in errors
 // (dbname only names the database in messages).
-bool ParseSchema(std::string_view dbname, std::string_view text, Schema* schema);
+bool ParseSchema(Errors& errors, std::string_view dbname, std::string_view text, Schema* schema);
 // The bytes of a new, empty word sub-index for those members.
 std::string EmptyWordSubIndex(const std::vector<int>& members);
 // Creates or empties the database from its schema; 0, or 1 with ["FALSE"; message].
-int do_create_db(Files& files, DatabaseState& dbstate, std::string_view dbname, Data* returndata);
+int do_create_db(Files& files, DatabaseState& dbstate, Errors& errors, std::string_view dbname, Data* returndata);

@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "core/mystring.h"
 #include "database/database.h"
+#include "database/db_exchange.h"
 #include "database/db_header.h"
 #include "database/index_entries.h"
 #include "database/le_fields.h"
@@ -18,43 +19,49 @@
 
 namespace {
 
-int Fail(Database& db, std::string_view message) {
+int Fail(Database& db, Errors& errors, std::string_view message) {
   CloseDatabase(db);
-  SetErrmsg(message);
+  SetErrmsg(errors, message);
   return -1;
 }
 
-int Fail(Database& db, const char* format, std::string_view name) { return Fail(db, Fmt(format, std::string(name).c_str())); }
+int Fail(Database& db, Errors& errors, const char* format, std::string_view name) { return Fail(db, errors, Fmt(format, std::string(name).c_str())); }
 
 }  // namespace
 
-int do_copy_db(Database& db, Files& files, std::string_view indbname, std::string_view outdbname, std::string_view sortfield,
+int do_copy_db(Database& db, Files& files, Errors& errors, std::string_view indbname, std::string_view outdbname, std::string_view sortfield,
                std::string_view descending, const RecordBitSet* selection) {
-  if (OpenDatabase(db, files, indbname, RandomAccessFile::kRead, "error opening input DB: %s") != 0) return -1;
+  if (OpenDatabase(db, files, errors, indbname, RandomAccessFile::kRead, "error opening input DB: %s") != 0) return -1;
   OpenIndex(db, files, indbname, RandomAccessFile::kRead);
   DatabaseState& s = db.dbstate;
   // Everything is checked before the output is touched: a refused copy leaves the target as
   // it was.
-  if (!db.dbfiles.have_index && s.total_records() > 0) return Fail(db, "error opening input DB index: %s", indbname);
-  if (s.DBVersion != 2) return Fail(db, "Input DB is wrong version");
-  if (s.ndeletedlines > 0) return Fail(db, "Input DB cannot have deleted lines");
-  if (s.naddedlines > 0) return Fail(db, "Input DB is not completely indexed");
-  if (sortfield.empty()) return Fail(db, "sort field not specified");
+  if (!db.dbfiles.have_index && s.total_records() > 0) return Fail(db, errors, "error opening input DB index: %s", indbname);
+  if (s.DBVersion != 2) return Fail(db, errors, "Input DB is wrong version");
+  if (s.ndeletedlines > 0) return Fail(db, errors, "Input DB cannot have deleted lines");
+  if (s.naddedlines > 0) return Fail(db, errors, "Input DB is not completely indexed");
+  if (sortfield.empty()) return Fail(db, errors, "sort field not specified");
   const int sort = s.FindField(GetUpperString(sortfield));
-  if (sort < 0 || !s.fields[static_cast<std::size_t>(sort)].searchable()) return Fail(db, "Requested sort field not found in DB");
-  if (s.fields[static_cast<std::size_t>(sort)].group()) return Fail(db, "Cannot sort by GRP Field");
+  if (sort < 0 || !s.fields[static_cast<std::size_t>(sort)].searchable()) return Fail(db, errors, "Requested sort field not found in DB");
+  if (s.fields[static_cast<std::size_t>(sort)].group()) return Fail(db, errors, "Cannot sort by GRP Field");
   const bool down = descending == "Y" || descending == "y";
 
+  // The copy is written beside the target and exchanged for it whole.
+  const std::vector<std::string> groups = GroupFieldNamesOf(s.fields);
+  const ExchangeFiles target = ExchangeFilesOf(files, outdbname, groups, kKudWrite);
+  auto refuse = [&](std::string_view message) {
+    const std::string kept(message);
+    RemoveNewFiles(target);
+    return Fail(db, errors, kept);
+  };
   RandomAccessFile outdb, outidx;
-  const std::string outdb_name = DbFileName(files, outdbname, "db", kKudWrite);
-  if (outdb_name.empty() || !outdb.Open(outdb_name, RandomAccessFile::kTruncate)) {
+  if (target.db2.empty() || !outdb.Open(target.db2, RandomAccessFile::kTruncate)) {
     s.global_dbopenfailed = true;
-    return Fail(db, "error opening output DB: %s", outdbname);
+    return refuse(Fmt("error opening output DB: %s", std::string(outdbname).c_str()));
   }
-  const std::string outidx_name = DbFileName(files, outdbname, "idx", kKudWrite);
-  if (outidx_name.empty() || !outidx.Open(outidx_name, RandomAccessFile::kTruncate))
-    return Fail(db, "error opening output DB index: %s", outdbname);
-  if (write_db_header(s, outdbname, outdb) != 0) return Fail(db, RunErrors().errmsg);
+  if (target.id2.empty() || !outidx.Open(target.id2, RandomAccessFile::kTruncate))
+    return refuse(Fmt("error opening output DB index: %s", std::string(outdbname).c_str()));
+  if (write_db_header(s, errors, outdbname, outdb) != 0) return refuse(errors.errmsg);
 
   // Old positions in rank order.
   const std::int32_t n = s.nlines;
@@ -65,7 +72,7 @@ int do_copy_db(Database& db, Files& files, std::string_view indbname, std::strin
         ranked[static_cast<std::size_t>(down ? n - 1 - i : i)] = EntryPosition(key, e);
         return true;
       }))
-    return Fail(db, "Can't read db index");
+    return refuse("Can't read db index");
   std::erase_if(ranked, [&](std::int32_t p) { return p < 0 || p >= n || (selection && !selection->RecordSelected(p)); });
 
   // The records in rank order; old position to new.
@@ -75,11 +82,11 @@ int do_copy_db(Database& db, Files& files, std::string_view indbname, std::strin
     std::string record;
     for (std::size_t k = 0; k < ranked.size(); ++k) {
       if (k % 100 == 0) UpdateWriteLock(db.locktable);
-      if (!ReadRecord(db, ranked[k], &record)) return Fail(db, "Error reading db file");
+      if (!ReadRecord(db, ranked[k], &record)) return refuse("Error reading db file");
       out.Append(record);
       newpos[static_cast<std::size_t>(ranked[k])] = static_cast<std::int32_t>(k);
     }
-    if (!out.Flush()) return Fail(db, "Can't write new db file, record");
+    if (!out.Flush()) return refuse("Can't write new db file, record");
   }
   const auto copied = static_cast<std::int32_t>(ranked.size());
 
@@ -99,11 +106,11 @@ int do_copy_db(Database& db, Files& files, std::string_view indbname, std::strin
           idx.Append(e, static_cast<std::size_t>(EntrySize(f)));
           return true;
         }))
-      return Fail(db, "Can't read db index");
+      return refuse("Can't read db index");
   }
   // The delete bitmap, all clear: the index is only whole with it.
   idx.Append(std::string(static_cast<std::size_t>(4 * BitBuffLongs(copied)), '\0'));
-  if (!idx.Flush()) return Fail(db, "error writing to idx file");
+  if (!idx.Flush()) return refuse("error writing to idx file");
 
   // Counters and section offsets. The copies keep their record numbers, so the next number
   // stays the input's: a later DBADD must not hand out one of them again.
@@ -114,16 +121,18 @@ int do_copy_db(Database& db, Files& files, std::string_view indbname, std::strin
   PutInt32(words, s.nfld());
   PutInt32(words, 0);
   for (std::int32_t o : soffsets) PutInt32(words, o);
-  if (!outdb.WriteAt(4, words.data(), words.size())) return Fail(db, "error(9) writing to db file");
+  if (!outdb.WriteAt(4, words.data(), words.size())) return refuse("error(9) writing to db file");
 
   // Word sub-indexes: the members and words as they are, positions renumbered; records left
   // out of a selection leave their places.
+  std::size_t k = 0;
   for (const DbField& g : s.fields) {
     if (!g.group()) continue;
+    const std::string& path = target.words[k++].first;
     std::vector<std::int32_t> members;
     std::vector<WordEntry> entries;
     if (!ReadWordIndex(DbFileName(files, indbname, "-" + g.name + ".idx", kKudRead), &members, &entries))
-      return Fail(db, "Sub-IDX file for field %s not found.", g.name);
+      return refuse(Fmt("Sub-IDX file for field %s not found.", g.name.c_str()));
     for (WordEntry& w : entries) {
       std::vector<std::int32_t> moved;
       for (std::int32_t p : w.positions)
@@ -132,10 +141,11 @@ int do_copy_db(Database& db, Files& files, std::string_view indbname, std::strin
       w.positions = std::move(moved);
     }
     std::erase_if(entries, [](const WordEntry& w) { return w.positions.empty(); });
-    const std::string path = DbFileName(files, outdbname, "-" + g.name + ".idx", kKudWrite);
     if (path.empty() || !WriteFileReplacing(path, WordIndexBytes(members, entries)))
-      return Fail(db, "Cannot open new Sub-IDX file for field %s.", g.name);
+      return refuse(Fmt("Cannot open new Sub-IDX file for field %s.", g.name.c_str()));
   }
   CloseDatabase(db);
-  return 0;
+  outdb.Close();
+  outidx.Close();
+  return ExchangeDatabase(errors, target, true) ? 0 : -1;
 }

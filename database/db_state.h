@@ -64,5 +64,13 @@ struct DatabaseState {
   int FindFieldIgnoringCase(const std::string& name) const;
 };
 
+// The names of the group fields among `fields`, in field order.
+inline std::vector<std::string> GroupFieldNamesOf(const std::vector<DbField>& fields) {
+  std::vector<std::string> names;
+  for (const DbField& f : fields)
+    if (f.group()) names.push_back(f.name);
+  return names;
+}
+
 // The header's size for n fields.
 inline std::int64_t HeaderSize(int version, int n) { return (version == 2 ? 24 : 16) + 50LL * n; }

@@ -57,9 +57,9 @@ std::int64_t FileSize(Files& files, std::string_view dbname, const std::string& 
 
 }  // namespace
 
-int do_status_db(Database& db, Files& files, std::string_view dbname, Data* returndata) {
+int do_status_db(Database& db, Files& files, Errors& errors, std::string_view dbname, Data* returndata) {
   if (dbname.size() > kMaxStatusName) return Fail(db, returndata, "Input DB Name Too Long");
-  if (OpenDatabase(db, files, dbname, RandomAccessFile::kRead, "error opening input DB: %s") != 0) return Fail(db, returndata, RunErrors().errmsg);
+  if (OpenDatabase(db, files, errors, dbname, RandomAccessFile::kRead, "error opening input DB: %s") != 0) return Fail(db, returndata, errors.errmsg);
   OpenIndex(db, files, dbname, RandomAccessFile::kRead);
   const DatabaseState& s = db.dbstate;
   std::int64_t index_size = 0;

@@ -5,8 +5,9 @@
 
 struct Data;
 struct Database;
+struct Errors;
 struct Files;
 
 // The status table: counters, sizes and one row per field (see the guide); 0, or -1 with
 // ["FALSE"; message].
-int do_status_db(Database& db, Files& files, std::string_view dbname, Data* returndata);
+int do_status_db(Database& db, Files& files, Errors& errors, std::string_view dbname, Data* returndata);

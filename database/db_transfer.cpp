@@ -27,18 +27,18 @@ struct FieldCopy {
 
 }  // namespace
 
-int do_transfer_db(Database& db, Files& files, std::string_view indbname, std::string_view outdbname, std::string_view fieldspec,
+int do_transfer_db(Database& db, Files& files, Errors& errors, std::string_view indbname, std::string_view outdbname, std::string_view fieldspec,
                    std::string_view truncate, Data* returndata) {
   // One database is open at a time: the input's header is kept aside with its file.
-  if (OpenDatabase(db, files, indbname, RandomAccessFile::kRead, "error opening input DB file: %s.db") != 0)
-    return DbFail(db, returndata, RunErrors().errmsg);
+  if (OpenDatabase(db, files, errors, indbname, RandomAccessFile::kRead, "error opening input DB file: %s.db") != 0)
+    return DbFail(db, returndata, errors.errmsg);
   OpenIndex(db, files, indbname, RandomAccessFile::kRead);
   RecordBitSet input_deleted;
   if (!ReadDeleteBits(db, &input_deleted)) return DbFail(db, returndata, "Read failed on old db record");
   const DatabaseState input = db.dbstate;
   RandomAccessFile infile(std::move(db.dbfiles.IFDB));
-  if (OpenDatabase(db, files, outdbname, RandomAccessFile::kUpdate, "error opening output DB file: %s.db") != 0)
-    return DbFail(db, returndata, RunErrors().errmsg);
+  if (OpenDatabase(db, files, errors, outdbname, RandomAccessFile::kUpdate, "error opening output DB file: %s.db") != 0)
+    return DbFail(db, returndata, errors.errmsg);
   DatabaseState& s = db.dbstate;
 
   // The n-th name receives input field first + n; RECORD of a version 2 input is never a source.
@@ -105,19 +105,20 @@ int do_transfer_db(Database& db, Files& files, std::string_view indbname, std::s
   return 0;
 }
 
-Data* DBTransfer(Variables& vars, Database& db, Files& files, const Data* indbname, const Data* outdbname, const Data* fieldspec, const Data* truncate) {
+Data* DBTransfer(Variables& vars, Database& db, Files& files, Errors& errors, const Data* indbname, const Data* outdbname, const Data* fieldspec,
+                 const Data* truncate) {
   const std::string spec = DbText(fieldspec), cut = DbText(truncate);
   TwoDatabases names;
   if (Data* refusal = CheckTwoDatabases(files, indbname, outdbname, "DBTRANSFER", &names,
                                         spec.empty() || cut.empty() ? "Empty Argument String" : ""))
     return refusal;
   DbLockHandle inlock = 0, outlock = 0;
-  if (!LockBothForWriting(vars, files, db.locktable, names, &inlock, &outlock)) return DbFalseTable(RunErrors().errmsg);
+  if (!LockBothForWriting(vars, files, db.locktable, errors, names, &inlock, &outlock)) return DbFalseTable(errors.errmsg);
   db.dbstate.global_dbopenfailed = false;
   Data* table = DataCreateText();
-  const int result = do_transfer_db(db, files, names.first, names.second, spec, cut, table);
-  db_write_unlock(files, db.locktable, &outlock, names.second);
-  db_write_unlock(files, db.locktable, &inlock, names.first);
+  const int result = do_transfer_db(db, files, errors, names.first, names.second, spec, cut, table);
+  db_write_unlock(files, db.locktable, errors, &outlock, names.second);
+  db_write_unlock(files, db.locktable, errors, &inlock, names.first);
   if (result != 0 && db.dbstate.global_dbopenfailed) {
     db_delete_lock(vars, files, names.second);
     db_delete_lock(vars, files, names.first);

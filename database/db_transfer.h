@@ -6,10 +6,12 @@
 struct Variables;
 struct Data;
 struct Database;
+struct Errors;
 struct Files;
 
 // 0 with "TRUE", the records appended, "OK"; -1 with "FALSE" and the message.
-int do_transfer_db(Database& db, Files& files, std::string_view indbname, std::string_view outdbname, std::string_view fieldspec,
+int do_transfer_db(Database& db, Files& files, Errors& errors, std::string_view indbname, std::string_view outdbname, std::string_view fieldspec,
                    std::string_view truncate, Data* returndata);
 
-Data* DBTransfer(Variables& vars, Database& db, Files& files, const Data* indbname, const Data* outdbname, const Data* fieldspec, const Data* truncate);
+Data* DBTransfer(Variables& vars, Database& db, Files& files, Errors& errors, const Data* indbname, const Data* outdbname, const Data* fieldspec,
+                 const Data* truncate);

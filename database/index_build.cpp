@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "core/mystring.h"
 #include "database/database.h"
+#include "database/db_exchange.h"
 #include "database/db_frame.h"
 #include "database/db_header.h"
 #include "database/db_schema.h"
@@ -17,16 +18,17 @@
 #include "database/le_fields.h"
 #include "database/record_stream.h"
 #include "database/word_subindex.h"
+#include "files/sandbox.h"
 #include "platform/files.h"
 
 namespace {
 
 // Missing word sub-indexes: every one is made anew, empty, from the schema file as it is now.
-bool RecreateWordIndexes(Files& files, const DatabaseState& dbstate, std::string_view dbname) {
+bool RecreateWordIndexes(Files& files, const DatabaseState& dbstate, Errors& errors, std::string_view dbname) {
   std::string text;
   Schema schema;
   const std::string conf = DbFileName(files, dbname, "conf", 0);
-  if (conf.empty() || !ReadWholeFile(conf, text) || !ParseSchema(dbname, text, &schema)) return false;
+  if (conf.empty() || !ReadWholeFile(conf, text) || !ParseSchema(errors, dbname, text, &schema)) return false;
   for (const DbField& g : dbstate.fields) {
     if (!g.group()) continue;
     std::vector<int> members;
@@ -51,16 +53,28 @@ int Fail(Database& db, Data* table, std::string_view message) {
 
 }  // namespace
 
-int do_index_db(Database& db, Files& files, std::string_view dbname, std::int64_t maxrec, Data* returndata) {
+int do_index_db(Database& db, Files& files, Errors& errors, std::string_view dbname, std::int64_t maxrec, Data* returndata) {
   const std::string stem(dbname);
-  if (OpenDatabase(db, files, dbname, RandomAccessFile::kUpdate, "error opening DB %s.db") != 0)
-    return Fail(db, returndata, RunErrors().errmsg);
+  if (OpenDatabase(db, files, errors, dbname, RandomAccessFile::kUpdate, "error opening DB %s.db") != 0)
+    return Fail(db, returndata, errors.errmsg);
   DatabaseState& s = db.dbstate;
+  // The files a build writes beside the index and word sub-indexes it replaces: a refused one
+  // leaves none of them behind.
+  const ExchangeFiles built_files = ExchangeFilesOf(files, dbname, GroupFieldNamesOf(s.fields), kKudWrite);
+  auto refuse = [&](std::string_view message) {
+    const std::string kept(message);
+    RemoveNewFiles(built_files);
+    return Fail(db, returndata, kept);
+  };
   bool missing_words = false;
   for (const DbField& f : s.fields)
     if (f.group() && !IsRegularFile(DbFileName(files, dbname, "-" + f.name + ".idx", 0))) missing_words = true;
   if (missing_words) {
-    if (!RecreateWordIndexes(files, s, dbname))
+    // The index goes before the word sub-indexes it was built with: a run killed in between
+    // leaves every record unindexed, never an index whose words are gone.
+    const std::string idx = DbFileName(files, dbname, "idx", 1);
+    if (!idx.empty() && !RemoveFile(idx)) return Fail(db, returndata, "error renaming new idx file");
+    if (!RecreateWordIndexes(files, s, errors, dbname))
       return Fail(db, returndata, Fmt("Create temporary GRP db failed (%s)", (stem + "-tempx253").c_str()));
   } else {
     OpenIndex(db, files, dbname, RandomAccessFile::kRead);
@@ -70,10 +84,10 @@ int do_index_db(Database& db, Files& files, std::string_view dbname, std::int64_
     s.naddedlines += s.nlines;
     s.nlines = 0;
   }
-  const std::string id2_name = DbFileName(files, dbname, "id2", 1);
+  const std::string& id2_name = built_files.id2;
   RandomAccessFile id2;
   if (id2_name.empty() || !id2.Open(id2_name, RandomAccessFile::kTruncate))
-    return Fail(db, returndata, Fmt("error opening temporary IDX %s", id2_name.c_str()));
+    return refuse(Fmt("error opening temporary IDX %s", id2_name.c_str()));
   const bool old_index = db.dbfiles.have_index && s.nlines > 0;
   const std::int64_t M = std::min<std::int64_t>(maxrec, s.naddedlines);
   if (M < 1) {
@@ -98,14 +112,14 @@ int do_index_db(Database& db, Files& files, std::string_view dbname, std::int64_
     std::string entries(static_cast<std::size_t>(M * size), '\0');
     bool dollars_ok = true;
     std::string entry;
-    if (!ForEachRecord(db, N, M, [&](std::int64_t j, std::string_view record) {
+    if (!ForEachRecord(db, errors, N, M, [&](std::int64_t j, std::string_view record) {
           if (!MakeIndexEntry(f, record.substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.leng)),
                               static_cast<std::int32_t>(N + j), &entry))
             dollars_ok = false;
           entry.copy(entries.data() + j * size, static_cast<std::size_t>(size));
         }))
-      return Fail(db, returndata, RunErrors().errmsg);
-    if (!dollars_ok) return Fail(db, returndata, kDollarTooLarge);
+      return refuse(errors.errmsg);
+    if (!dollars_ok) return refuse(kDollarTooLarge);
     // Equal keys stay in record order, so one build and several smaller ones give one index.
     std::vector<std::int64_t> order(static_cast<std::size_t>(M));
     std::iota(order.begin(), order.end(), 0);
@@ -125,7 +139,7 @@ int do_index_db(Database& db, Files& files, std::string_view dbname, std::int64_
         const std::int64_t count = std::min(per_chunk, N - k);
         chunk.resize(static_cast<std::size_t>(count * size));
         if (!db.dbfiles.IFIDX.ReadAt(f.soffset + k * size, chunk.data(), chunk.size()))
-          return Fail(db, returndata, Fmt("Can't read old IDX file, record %ld", static_cast<long>(k)));
+          return refuse(Fmt("Can't read old IDX file, record %ld", static_cast<long>(k)));
         for (std::int64_t j = 0; j < count; ++j) {
           const char* old = chunk.data() + j * size;
           while (next < order.size() && CompareIndexKeys(f, new_entry(next), old) < 0)
@@ -136,7 +150,7 @@ int do_index_db(Database& db, Files& files, std::string_view dbname, std::int64_
     }
     while (next < order.size()) out.Append(new_entry(next++), static_cast<std::size_t>(size));
     if (!out.ok())
-      return Fail(db, returndata, old_index ? "error(3.3) writing to new IDX file" : "error(3.3b) writing to new IDX file");
+      return refuse(old_index ? "error(3.3) writing to new IDX file" : "error(3.3b) writing to new IDX file");
   }
   // The delete bitmap for N + M records: the old bits kept, the new ones from the records.
   RecordBitSet bits(N + M);
@@ -152,13 +166,13 @@ int do_index_db(Database& db, Files& files, std::string_view dbname, std::int64_
   }
   if (s.ndeletedlines > 0) {
     const std::int64_t from = have_old_bits ? N : 0;
-    if (!ForEachRecord(db, from, N + M - from, [&](std::int64_t j, std::string_view record) {
+    if (!ForEachRecord(db, errors, from, N + M - from, [&](std::int64_t j, std::string_view record) {
           if (record.back() != ' ') bits.SelectRecord(from + j);
         }))
-      return Fail(db, returndata, "error(3.3c) reading database file");
+      return refuse("error(3.3c) reading database file");
   }
   out.Append(bits.bytes());
-  if (!out.Flush()) return Fail(db, returndata, "error(3.3c) writing to new IDX file");
+  if (!out.Flush()) return refuse("error(3.3c) writing to new IDX file");
   id2.Close();
   // Word sub-indexes: built completely beside the old ones.
   std::vector<std::pair<std::string, std::string>> renames;  // built file, its place
@@ -174,7 +188,7 @@ int do_index_db(Database& db, Files& files, std::string_view dbname, std::int64_
     for (auto& w : old_words) std::erase_if(w.positions, [&](std::int32_t p) { return p < 0 || p >= N; });
     std::erase_if(old_words, [](const WordEntry& w) { return w.positions.empty(); });
     std::vector<std::pair<std::string, std::int32_t>> found;
-    if (!ForEachRecord(db, N, M, [&](std::int64_t j, std::string_view record) {
+    if (!ForEachRecord(db, errors, N, M, [&](std::int64_t j, std::string_view record) {
           std::vector<std::string> words;
           for (std::int32_t m : members) {
             if (m < 0 || m >= s.nfld()) continue;
@@ -184,7 +198,7 @@ int do_index_db(Database& db, Files& files, std::string_view dbname, std::int64_
             for (auto& w : words) found.emplace_back(w, static_cast<std::int32_t>(N + j));
           }
         }))
-      return Fail(db, returndata, "Error reading db file");
+      return refuse("Error reading db file");
     if (found.empty() && N > 0) continue;
     std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<WordEntry> merged;
@@ -200,13 +214,12 @@ int do_index_db(Database& db, Files& files, std::string_view dbname, std::int64_
       merged.push_back(std::move(w));
     }
     if (built.empty() || !WriteFileReplacing(built, WordIndexBytes(members, merged)))
-      return Fail(db, returndata, Fmt("Error opening temporary sub-IDX file %s", built.c_str()));
+      return refuse(Fmt("Error opening temporary sub-IDX file %s", built.c_str()));
     renames.emplace_back(built, place);
   }
-  for (const auto& [built, place] : renames)
-    if (!RenameReplace(built, place)) return Fail(db, returndata, "error renaming new idx file");
-  if (!RenameReplace(id2_name, DbFileName(files, dbname, "idx", 1))) return Fail(db, returndata, "error renaming new idx file");
-  // The index in place, its offsets and then its counters go into the header.
+  // The header first: its counters no longer describe the old index, so a run killed from here
+  // until the new one is in place leaves every record unindexed, never an index that does not
+  // match its records; a refusal up to here leaves everything as it was.
   s.nlines = static_cast<std::int32_t>(N + M);
   s.naddedlines = static_cast<std::int32_t>(s.naddedlines - M);
   // One write: the counters, the unchanged field count and deleted count, and the offsets.
@@ -216,8 +229,17 @@ int do_index_db(Database& db, Files& files, std::string_view dbname, std::int64_
   PutInt32(words, s.nfld());
   PutInt32(words, s.ndeletedlines);
   for (std::int32_t o : new_offsets) PutInt32(words, o);
-  if (!db.dbfiles.IFDB.WriteAt(s.CounterOffset(), words.data(), words.size()))
-    return Fail(db, returndata, "error(9) writing to db file");
+  std::string old_words(words.size(), '\0');
+  if (!db.dbfiles.IFDB.ReadAt(s.CounterOffset(), old_words.data(), old_words.size()) ||
+      !db.dbfiles.IFDB.WriteAt(s.CounterOffset(), words.data(), words.size()))
+    return refuse("error(9) writing to db file");
+  bool placed = true;
+  for (const auto& [built, place] : renames) placed = placed && RenameReplace(built, place);
+  if (!placed || !RenameReplace(id2_name, DbFileName(files, dbname, "idx", 1))) {
+    // The old index is still in place: the old header goes back to it.
+    db.dbfiles.IFDB.WriteAt(s.CounterOffset(), old_words.data(), old_words.size());
+    return refuse("error renaming new idx file");
+  }
   CloseDatabase(db);
   DataPutIndex(returndata, 0, 0, "TRUE");
   DataPutIndex(returndata, 1, 0, std::to_string(M));

@@ -38,15 +38,15 @@ bool NumericField(const DbField& f) { return f.type == kFieldINT || f.type == kF
 bool RangeToken(long op) { return op == kTokLess || op == kTokGreater || op == kTokLessEqual || op == kTokGreaterEqual; }
 
 // The value of a term on a numeric field as the field's keys compare it; false with the
-// message in errmsg.
-bool NumericValue(const DbField& f, const std::string& value, double* key) {
+// message in errors.
+bool NumericValue(Errors& errors, const DbField& f, const std::string& value, double* key) {
   switch (f.type) {
     case kFieldFLT: *key = ReadDecimalPrefix(SkipDollar(value)); return true;
     case kFieldDAT: *key = DateToLong(value); return true;
     case kFieldDOL: {
       std::int32_t cents = 0;
       if (!DollarCents(SkipDollar(value), &cents)) {
-        SetErrmsg(kDollarTooLarge);
+        SetErrmsg(errors, kDollarTooLarge);
         return false;
       }
       *key = cents;
@@ -56,16 +56,16 @@ bool NumericValue(const DbField& f, const std::string& value, double* key) {
   }
 }
 
-// One term into a new bit set; false with the message in errmsg.
-bool EvaluateTerm(Database& db, Files& files, int field, long op, const std::string& value, std::string_view dbname, RecordBitSet* bits) {
+// One term into a new bit set; false with the message in errors.
+bool EvaluateTerm(Database& db, Files& files, Errors& errors, int field, long op, const std::string& value, std::string_view dbname, RecordBitSet* bits) {
   const DbField& f = db.dbstate.fields[static_cast<std::size_t>(field)];
   const std::string_view fop = OperatorText(op);
-  if (f.type == kFieldSTR) return ssearch(db, field, fop, value, *bits) == 0;
-  if (f.type == kFieldGRP) return msearch(db, files, field, fop, value, *bits, dbname) == 0;
+  if (f.type == kFieldSTR) return ssearch(db, errors, field, fop, value, *bits) == 0;
+  if (f.type == kFieldGRP) return msearch(db, files, errors, field, fop, value, *bits, dbname) == 0;
   double key = 0;
-  if (!NumericValue(f, value, &key)) return false;
-  if (f.type == kFieldFLT) return fsearch(db, field, fop, key, *bits) == 0;
-  return isearch(db, field, fop, static_cast<std::int32_t>(key), *bits) == 0;
+  if (!NumericValue(errors, f, value, &key)) return false;
+  if (f.type == kFieldFLT) return fsearch(db, errors, field, fop, key, *bits) == 0;
+  return isearch(db, errors, field, fop, static_cast<std::int32_t>(key), *bits) == 0;
 }
 
 // A range term whose index read waits for the terms after it: bounds on the same field joined
@@ -172,7 +172,7 @@ int gettoken(const DatabaseState& dbstate, std::string_view istr, std::size_t* o
   return 1;
 }
 
-int FindInnerParens(const TokenStack& stack, std::size_t TokenSlot, std::size_t* leftone, std::size_t* rightone) {
+int FindInnerParens(Errors& errors, const TokenStack& stack, std::size_t TokenSlot, std::size_t* leftone, std::size_t* rightone) {
   bool open_seen = false;
   std::size_t open = 0;
   for (std::size_t i = 0; i < TokenSlot; ++i) {
@@ -181,7 +181,7 @@ int FindInnerParens(const TokenStack& stack, std::size_t TokenSlot, std::size_t*
       open = i;
     } else if (stack[i].type == kTokClose) {
       if (!open_seen) {
-        SetErrmsg("Syntax error: unmatched right parenthesis in search\n");
+        SetErrmsg(errors, "Syntax error: unmatched right parenthesis in search\n");
         return -1;
       }
       *leftone = open;
@@ -190,7 +190,7 @@ int FindInnerParens(const TokenStack& stack, std::size_t TokenSlot, std::size_t*
     }
   }
   if (open_seen) {
-    SetErrmsg("Syntax error: unmatched left parenthesis in search\n");
+    SetErrmsg(errors, "Syntax error: unmatched left parenthesis in search\n");
     return -1;
   }
   if (TokenSlot < 2) return 0;
@@ -208,7 +208,7 @@ int NotThenBitField(const TokenStack& stack, std::size_t start, std::size_t end,
   return 0;
 }
 
-bool EvaluateQuery(Database& db, Files& files, std::string_view ibuff, std::string_view dbname, bool deleting, RecordBitSet* selection) {
+bool EvaluateQuery(Database& db, Files& files, Errors& errors, std::string_view ibuff, std::string_view dbname, bool deleting, RecordBitSet* selection) {
   const DatabaseState& dbstate = db.dbstate;
   const std::int64_t records = dbstate.total_records();
   TokenStack stack;
@@ -218,7 +218,7 @@ bool EvaluateQuery(Database& db, Files& files, std::string_view ibuff, std::stri
   auto settle = [&] {
     if (!pending) return true;
     auto bits = std::make_unique<RecordBitSet>(records);
-    const bool ok = rangesearch(db, pending->field, pending->bounds, *bits) == 0;
+    const bool ok = rangesearch(db, errors, pending->field, pending->bounds, *bits) == 0;
     stack[pending->slot].bits = std::move(bits);
     pending.reset();
     return ok;
@@ -230,17 +230,17 @@ bool EvaluateQuery(Database& db, Files& files, std::string_view ibuff, std::stri
     if (pending && (r != 1 || !ContinuesRange(*pending, stack, tok)) && !settle()) return false;
     if (r == -1) break;
     if (r < 0) {
-      ErrmsgPrintf("Search String Error %d", r);
+      ErrmsgPrintf(errors, "Search String Error %d", r);
       return false;
     }
     if (tok.type == kTokField && !dbstate.fields[static_cast<std::size_t>(tok.lval)].searchable()) {
-      ErrmsgPrintf("Field %s is not searchable.", dbstate.fields[static_cast<std::size_t>(tok.lval)].name.c_str());
+      ErrmsgPrintf(errors, "Field %s is not searchable.", dbstate.fields[static_cast<std::size_t>(tok.lval)].name.c_str());
       return false;
     }
     if (tok.type == kTokValue) {
       const std::size_t n = stack.size();
       if (n < 2 || !relop(stack[n - 1]) || stack[n - 2].type != kTokField) {
-        SetErrmsg("Illegal Search Syntax(1.1)");
+        SetErrmsg(errors, "Illegal Search Syntax(1.1)");
         return false;
       }
       const int field = static_cast<int>(stack[n - 2].lval);
@@ -248,9 +248,9 @@ bool EvaluateQuery(Database& db, Files& files, std::string_view ibuff, std::stri
       const long op = stack[n - 1].type;
       if (NumericField(f) && RangeToken(op) && (pending || MayWait(stack, n - 2))) {
         double key = 0;
-        if (!NumericValue(f, tok.sval, &key)) {
+        if (!NumericValue(errors, f, tok.sval, &key)) {
           // Read the waiting range first, as it would have been read before this value was seen.
-          if (settle()) SetErrmsg(kDollarTooLarge);
+          if (settle()) SetErrmsg(errors, kDollarTooLarge);
           return false;
         }
         const RangeBound bound{OperatorText(op), key};
@@ -269,7 +269,7 @@ bool EvaluateQuery(Database& db, Files& files, std::string_view ibuff, std::stri
         continue;
       }
       auto bits = std::make_unique<RecordBitSet>(records);
-      if (!EvaluateTerm(db, files, field, op, tok.sval, dbname, bits.get())) return false;
+      if (!EvaluateTerm(db, files, errors, field, op, tok.sval, dbname, bits.get())) return false;
       stack.resize(n - 2);
       TokenStruct term;
       term.type = kTokBits;
@@ -280,13 +280,13 @@ bool EvaluateQuery(Database& db, Files& files, std::string_view ibuff, std::stri
     }
     // The bound counts the stack as if no term had been folded.
     if (stack.size() + merged > kMaxPendingTokens) {
-      if (settle()) SetErrmsg("Search Token Stack Overflow");
+      if (settle()) SetErrmsg(errors, "Search Token Stack Overflow");
       return false;
     }
   }
   if (stack.empty()) {
     if (deleting) {
-      SetErrmsg("Illegal search syntax");
+      SetErrmsg(errors, "Illegal search syntax");
       return false;
     }
     selection->Resize(records);
@@ -295,7 +295,7 @@ bool EvaluateQuery(Database& db, Files& files, std::string_view ibuff, std::stri
   }
   for (;;) {
     std::size_t left = 0, right = 0;
-    const int found = FindInnerParens(stack, stack.size(), &left, &right);
+    const int found = FindInnerParens(errors, stack, stack.size(), &left, &right);
     if (found < 0) return false;
     if (found == 0) break;
     const bool parens = stack[left].type == kTokOpen;
@@ -308,14 +308,14 @@ bool EvaluateQuery(Database& db, Files& files, std::string_view ibuff, std::stri
     }
     while (b - a > 1) {
       if (b - a < 3) {
-        SetErrmsg("Illegal search syntax(9.1)");
+        SetErrmsg(errors, "Illegal search syntax(9.1)");
         return false;
       }
       TokenStruct& x = stack[a];
       TokenStruct& op = stack[a + 1];
       TokenStruct& y = stack[a + 2];
       if (x.type != kTokBits || (op.type != kTokOr && op.type != kTokAnd) || y.type != kTokBits) {
-        SetErrmsg("Illegal search syntax(9)");
+        SetErrmsg(errors, "Illegal search syntax(9)");
         return false;
       }
       if (op.type == kTokOr) y.bits->BitFieldOr(*x.bits);
@@ -324,7 +324,7 @@ bool EvaluateQuery(Database& db, Files& files, std::string_view ibuff, std::stri
       b -= 2;
     }
     if (b == a || stack[a].type != kTokBits) {
-      SetErrmsg("Illegal search syntax(10)");
+      SetErrmsg(errors, "Illegal search syntax(10)");
       return false;
     }
     if (parens) {
@@ -333,7 +333,7 @@ bool EvaluateQuery(Database& db, Files& files, std::string_view ibuff, std::stri
     }
   }
   if (stack.size() != 1 || stack[0].type != kTokBits) {
-    SetErrmsg("Illegal search syntax");
+    SetErrmsg(errors, "Illegal search syntax");
     return false;
   }
   *selection = std::move(*stack[0].bits);

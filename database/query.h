@@ -11,6 +11,7 @@
 
 struct Database;
 struct DatabaseState;
+struct Errors;
 struct Files;
 
 enum TokenType : long {
@@ -37,11 +38,11 @@ int gettoken(const DatabaseState& dbstate, std::string_view istr, std::size_t* o
 bool istoken(std::string_view token, std::string_view instr);
 bool relop(const TokenStruct& tok);
 // The next group to reduce: 1 with its bounds (the parentheses, or the whole list without
-// them), 0 when nothing is left, -1 with the message in errmsg.
-int FindInnerParens(const TokenStack& stack, std::size_t TokenSlot, std::size_t* leftone, std::size_t* rightone);
+// them), 0 when nothing is left, -1 with the message in errors.
+int FindInnerParens(Errors& errors, const TokenStack& stack, std::size_t TokenSlot, std::size_t* leftone, std::size_t* rightone);
 // The first NOT directly followed by a bit set, start <= i < end - 1: 1 with i, else 0.
 int NotThenBitField(const TokenStack& stack, std::size_t start, std::size_t end, std::size_t* notplace);
 
 // Evaluates the (upper-cased) query over the open database into `selection`; false with the
-// message in errmsg. An empty query selects every record, except for deleting (`deleting`).
-bool EvaluateQuery(Database& db, Files& files, std::string_view ibuff, std::string_view dbname, bool deleting, RecordBitSet* selection);
+// message in errors. An empty query selects every record, except for deleting (`deleting`).
+bool EvaluateQuery(Database& db, Files& files, Errors& errors, std::string_view ibuff, std::string_view dbname, bool deleting, RecordBitSet* selection);

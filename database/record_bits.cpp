@@ -4,8 +4,6 @@
 #include <bit>
 #include <cstring>
 
-#include "core/errors.h"
-
 void RecordBitSet::Resize(std::int64_t records) {
   records_ = records;
   bytes_.assign(static_cast<std::size_t>(BitBuffLongs(records) * 4), '\0');
@@ -23,10 +21,7 @@ bool RecordBitSet::RecordSelected(std::int64_t num) const {
 }
 
 int RecordBitSet::SelectRecord(std::int64_t num) {
-  if (num < 0 || num >= records_) {
-    ErrmsgPrintf("Error- selecting out-of-bounds record %ld", static_cast<long>(num));
-    return -1;
-  }
+  if (num < 0 || num >= records_) return -1;
   bytes_[static_cast<std::size_t>(num / 8)] |= static_cast<char>(1 << (num % 8));
   if (low_ >= high_) {
     low_ = num;
@@ -39,10 +34,7 @@ int RecordBitSet::SelectRecord(std::int64_t num) {
 }
 
 int RecordBitSet::UnSelectRecord(std::int64_t num) {
-  if (num < 0 || num >= records_) {
-    ErrmsgPrintf("Error- unselecting out-of-bounds record %ld", static_cast<long>(num));
-    return -1;
-  }
+  if (num < 0 || num >= records_) return -1;
   bytes_[static_cast<std::size_t>(num / 8)] &= static_cast<char>(~(1 << (num % 8)));
   return 0;
 }

@@ -24,7 +24,7 @@ class RecordBitSet {
   }
 
   bool RecordSelected(std::int64_t num) const;
-  // 0, or -1 for a number outside 0..N-1 with the message in errmsg.
+  // 0, or -1 for a number outside 0..N-1 (the set unchanged); the caller words the failure.
   int SelectRecord(std::int64_t num);
   int UnSelectRecord(std::int64_t num);
   void UnSelectAllRecords();

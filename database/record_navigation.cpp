@@ -23,16 +23,16 @@ struct Candidate {
 enum class Walk { kUp, kDown };
 
 // From entry k of the RECORD section, the first live record walking that way; nullopt for none.
-// False on a read failure (message in errmsg).
-bool WalkIndex(Database& db, std::int64_t k, Walk walk, std::optional<Candidate>* found) {
+// False on a read failure (message in errors).
+bool WalkIndex(Database& db, Errors& errors, std::int64_t k, Walk walk, std::optional<Candidate>* found) {
   std::string record;
   for (; k >= 0 && k < db.dbstate.nlines; k += walk == Walk::kUp ? 1 : -1) {
-    if (getrec(db, k) != 0) {
-      SetErrmsg("Error Loading Record");
+    if (getrec(db, errors, k) != 0) {
+      SetErrmsg(errors, "Error Loading Record");
       return false;
     }
     Candidate c{LoadInt32(db.dbfiles.sortbuffer.data()), LoadInt32(db.dbfiles.sortbuffer.data() + 4)};
-    int deleted = IsDeleted(db, c.position, &record);
+    int deleted = IsDeleted(db, errors, c.position, &record);
     if (deleted < 0) return false;
     if (deleted == 0) {
       *found = c;
@@ -44,11 +44,11 @@ bool WalkIndex(Database& db, std::int64_t k, Walk walk, std::optional<Candidate>
 
 // The live added record whose number is best by `better` among those `eligible`.
 template <typename Eligible, typename Better>
-bool ScanAdded(Database& db, Eligible eligible, Better better, std::optional<Candidate>* found) {
+bool ScanAdded(Database& db, Errors& errors, Eligible eligible, Better better, std::optional<Candidate>* found) {
   std::string record;
   for (std::int64_t n = db.dbstate.nlines; n < db.dbstate.total_records(); ++n) {
     if (!ReadRecord(db, n, &record)) {
-      ErrmsgPrintf("Error reading record %ld", static_cast<long>(n));
+      ErrmsgPrintf(errors, "Error reading record %ld", static_cast<long>(n));
       return false;
     }
     if (RecordIsDeleted(record)) continue;
@@ -82,34 +82,35 @@ int load_rec_vars(Variables& vars, Database& db, std::int64_t recoffset, std::st
   return 0;
 }
 
-int do_getrec(Variables& vars, Database& db, Files& files, std::string_view dbname, std::string_view recordnumber, std::string_view whichflag, Data* returndata) {
+int do_getrec(Variables& vars, Database& db, Files& files, Errors& errors, std::string_view dbname, std::string_view recordnumber,
+              std::string_view whichflag, Data* returndata) {
   const std::string flag = GetUpperString(whichflag);
   if ((flag == "CURR" || flag == "PREV" || flag == "NEXT") && recordnumber.empty())
     return DbFail(db, returndata, "Empty Record Number");
-  if (OpenDatabase(db, files, dbname, RandomAccessFile::kUpdate, "error opening input file %s.db") != 0)
-    return DbFail(db, returndata, RunErrors().errmsg);
+  if (OpenDatabase(db, files, errors, dbname, RandomAccessFile::kUpdate, "error opening input file %s.db") != 0)
+    return DbFail(db, returndata, errors.errmsg);
   OpenIndex(db, files, dbname, RandomAccessFile::kRead);
   if (db.dbstate.DBVersion == 1) return DbFail(db, returndata, "Command not valid for Version 1 DB");
   if (db.dbstate.total_records() == 0) return DbFail(db, returndata, "Record not found. Database empty.");
   const std::int64_t n = IntegerKey(recordnumber);
   std::int64_t position = -1;
   if (flag == "CURR") {
-    position = FindLiveRecord(db, recordnumber);
-    if (position == -2) return DbFail(db, returndata, RunErrors().errmsg);
+    position = FindLiveRecord(db, errors, recordnumber);
+    if (position == -2) return DbFail(db, returndata, errors.errmsg);
   } else if (flag == "FIRST" || flag == "LAST" || flag == "NEXT" || flag == "PREV") {
     SelectSection(db, 0);
     std::optional<Candidate> indexed, added;
     bool ok = true;
     const bool up = flag == "FIRST" || flag == "NEXT";
-    if (flag == "FIRST") ok = WalkIndex(db, 0, Walk::kUp, &indexed);
-    else if (flag == "LAST") ok = WalkIndex(db, db.dbstate.nlines - 1, Walk::kDown, &indexed);
+    if (flag == "FIRST") ok = WalkIndex(db, errors, 0, Walk::kUp, &indexed);
+    else if (flag == "LAST") ok = WalkIndex(db, errors, db.dbstate.nlines - 1, Walk::kDown, &indexed);
     else if (db.dbstate.nlines > 0) {
       std::int64_t start =
-          flag == "NEXT" ? isearchgt(db, static_cast<std::int32_t>(n)) : isearchlt(db, static_cast<std::int32_t>(n));
+          flag == "NEXT" ? isearchgt(db, errors, static_cast<std::int32_t>(n)) : isearchlt(db, errors, static_cast<std::int32_t>(n));
       if (start == -2) return DbFail(db, returndata, "Error Loading Record");
-      ok = WalkIndex(db, start, up ? Walk::kUp : Walk::kDown, &indexed);
+      ok = WalkIndex(db, errors, start, up ? Walk::kUp : Walk::kDown, &indexed);
     }
-    if (!ok) return DbFail(db, returndata, RunErrors().errmsg);
+    if (!ok) return DbFail(db, returndata, errors.errmsg);
     auto eligible = [&](std::int64_t number) {
       if (flag == "FIRST") return number < db.dbstate.NextRecord;
       if (flag == "NEXT") return number > n;
@@ -117,7 +118,7 @@ int do_getrec(Variables& vars, Database& db, Files& files, std::string_view dbna
       return true;
     };
     auto better = [&](std::int64_t a, std::int64_t b) { return up ? a < b : a > b; };
-    if (!ScanAdded(db, eligible, better, &added)) return DbFail(db, returndata, RunErrors().errmsg);
+    if (!ScanAdded(db, errors, eligible, better, &added)) return DbFail(db, returndata, errors.errmsg);
     // An added record wins a tie: it is the newer copy.
     if (indexed && (!added || better(indexed->number, added->number))) position = indexed->position;
     else if (added) position = added->position;

@@ -44,16 +44,16 @@ class FileAppender {
 };
 
 // The open database's records from `first`, `count` of them, whole, in chunks: visit(j, record)
-// for the j-th. False with "Cant read db file, record %ld" in errmsg on a read failure.
+// for the j-th. False with "Cant read db file, record %ld" in errors on a read failure.
 template <typename Visit>
-bool ForEachRecord(Database& db, std::int64_t first, std::int64_t count, Visit visit) {
+bool ForEachRecord(Database& db, Errors& errors, std::int64_t first, std::int64_t count, Visit visit) {
   const std::int64_t per_chunk = std::max<std::int64_t>(1, kStreamChunkBytes / db.dbstate.recordlength);
   std::string chunk;
   for (std::int64_t j = 0; j < count; j += per_chunk) {
     const std::int64_t n = std::min(per_chunk, count - j);
     chunk.resize(static_cast<std::size_t>(n * db.dbstate.recordlength));
     if (!db.dbfiles.IFDB.ReadAt(db.dbstate.RecordOffset(first + j), chunk.data(), chunk.size())) {
-      ErrmsgPrintf("Cant read db file, record %ld", static_cast<long>(first + j));
+      ErrmsgPrintf(errors, "Cant read db file, record %ld", static_cast<long>(first + j));
       return false;
     }
     for (std::int64_t k = 0; k < n; ++k)

@@ -10,10 +10,12 @@
 #include "database/database.h"
 #include "database/db_frame.h"
 #include "database/db_header.h"
+#include "database/db_locks.h"
 #include "database/delimited_fields.h"
 #include "database/key_values.h"
 #include "database/le_fields.h"
 #include "database/term_search.h"
+#include "database/undo_log.h"
 
 namespace {
 
@@ -40,16 +42,19 @@ void PutFieldBytes(std::string& record, const DbField& f, std::string_view value
   record.replace(at + n, width - n, width - n, ' ');
 }
 
-bool WriteAppendCounters(const DatabaseState& s, RandomAccessFile& file) {
-  // The counters in one write (the next record number first in version 2): the records count
-  // whole or not at all.
+std::string AppendCounterBytes(const DatabaseState& s) {
   std::string counters;
   if (s.DBVersion == 2) PutInt32(counters, s.NextRecord);
   PutInt32(counters, s.nlines);
   PutInt32(counters, s.naddedlines);
   PutInt32(counters, s.nfld());
   PutInt32(counters, s.ndeletedlines);
-  return file.WriteAt(s.DBVersion == 2 ? 4 : 0, counters.data(), counters.size());
+  return counters;
+}
+
+bool WriteAppendCounters(const DatabaseState& s, RandomAccessFile& file) {
+  const std::string counters = AppendCounterBytes(s);
+  return file.WriteAt(AppendCountersOffset(s), counters.data(), counters.size());
 }
 
 int parse_fieldlist(Variables& vars, std::string_view fieldlist, std::vector<fl_struct>* new_fieldlist) {
@@ -77,20 +82,20 @@ std::string PackFieldList(const std::vector<fl_struct>& fieldlist) {
 namespace {
 
 // The positions of the live records whose RECORD equals the number text, in file order; -1 when
-// the search failed (message in errmsg). The database is open. Only an edit or fill cut off part
+// the search failed (message in errors). The database is open. Only an edit or fill cut off part
 // way leaves more than one: the last is the newest.
-int FindLiveCopies(Database& db, std::string_view recordnumber, std::vector<std::int64_t>* copies) {
+int FindLiveCopies(Database& db, Errors& errors, std::string_view recordnumber, std::vector<std::int64_t>* copies) {
   copies->clear();
   RecordBitSet bits(db.dbstate.total_records());
-  if (isearch(db, 0, "=", IntegerKey(recordnumber), bits) != 0) return -1;
+  if (isearch(db, errors, 0, "=", IntegerKey(recordnumber), bits) != 0) return -1;
   std::string record;
   for (std::int64_t n = 0; n < db.dbstate.total_records(); ++n) {
     if (!bits.RecordSelected(n)) continue;
     if (!ReadRecord(db, n, &record)) {
-      ErrmsgPrintf("Error reading record %ld", static_cast<long>(n));
+      ErrmsgPrintf(errors, "Error reading record %ld", static_cast<long>(n));
       return -1;
     }
-    const int bit = RecordIsDeleted(record) ? 1 : DeleteBitSet(db, n);
+    const int bit = RecordIsDeleted(record) ? 1 : DeleteBitSet(db, errors, n);
     if (bit < 0) return -1;
     if (bit == 0) copies->push_back(n);
   }
@@ -99,9 +104,9 @@ int FindLiveCopies(Database& db, std::string_view recordnumber, std::vector<std:
 
 }  // namespace
 
-std::int64_t FindLiveRecord(Database& db, std::string_view recordnumber) {
+std::int64_t FindLiveRecord(Database& db, Errors& errors, std::string_view recordnumber) {
   std::vector<std::int64_t> copies;
-  if (FindLiveCopies(db, recordnumber, &copies) != 0) return -2;
+  if (FindLiveCopies(db, errors, recordnumber, &copies) != 0) return -2;
   return copies.empty() ? -1 : copies.back();
 }
 
@@ -158,75 +163,76 @@ int BuildRecord(Variables& vars, Database& db, Data* returndata, std::int32_t ol
 // Opens the database for a change of the live record of that number: the positions of its live
 // copies (the last is the record) and the record's bytes; -1 with the results table set when it
 // cannot be had.
-int OpenLiveRecord(Database& db, Files& files, std::string_view dbname, std::string_view recordnumber, Data* returndata,
+int OpenLiveRecord(Database& db, Files& files, Errors& errors, std::string_view dbname, std::string_view recordnumber, Data* returndata,
                    std::vector<std::int64_t>* copies, std::string* record) {
-  if (OpenDatabase(db, files, dbname, RandomAccessFile::kUpdate, "error opening input file %s.db") != 0)
-    return DbFail(db, returndata, RunErrors().errmsg);
+  if (OpenDatabase(db, files, errors, dbname, RandomAccessFile::kUpdate, "error opening input file %s.db") != 0)
+    return DbFail(db, returndata, errors.errmsg);
   OpenIndex(db, files, dbname, RandomAccessFile::kUpdate);
   if (db.dbstate.DBVersion == 1) return DbFail(db, returndata, "Command not valid for Version 1 DB");
   if (db.dbstate.total_records() == 0) return DbFail(db, returndata, "Record not found. Database empty.");
-  if (FindLiveCopies(db, recordnumber, copies) != 0) return DbFail(db, returndata, RunErrors().errmsg);
+  if (FindLiveCopies(db, errors, recordnumber, copies) != 0) return DbFail(db, returndata, errors.errmsg);
   if (copies->empty()) return DbFail(db, returndata, "Record not found");
   const std::int64_t n = copies->back();
   if (!ReadRecord(db, n, record)) return DbFail(db, returndata, Fmt("Error reading record %ld", static_cast<long>(n)));
   return 0;
 }
 
-// Marks the records deleted, already counted: the delete bitmap's bit of an indexed one first,
-// then the status byte (a run killed in between leaves the records deleted by the bit). A
-// search tests indexed records by the bitmap, so a bit that cannot be set would bring a record
-// back: then every mark is taken back. Empty, or the message of the failure.
-std::string MarkDeleted(Database& db, const std::vector<std::int64_t>& positions) {
+// The marks of RetireRecords. A search tests indexed records by the bitmap, so a bit that
+// cannot be set fails the whole. Empty, or the message of the failure.
+std::string MarkDeleted(Database& db, UndoLog& undo, const std::vector<std::int64_t>& positions, const RetireFailures& failures) {
   const DatabaseState& s = db.dbstate;
-  auto status = [&](std::int64_t n) { return s.RecordOffset(n) + s.recordlength - 1; };
-  const std::int64_t at = DeleteBitmapOffset(db.dbstate);
-  RecordBitSet before;
-  const bool indexed =
-      db.dbfiles.have_index && std::any_of(positions.begin(), positions.end(), [&](std::int64_t n) { return n < s.nlines; });
-  if (indexed) {
-    if (at < 0 || !ReadDeleteBits(db, &before)) return "error re-writing IDX";
+  if (db.dbfiles.have_index && std::any_of(positions.begin(), positions.end(), [&](std::int64_t n) { return n < s.nlines; })) {
+    const std::int64_t at = DeleteBitmapOffset(db.dbstate);
+    RecordBitSet before;
+    if (at < 0 || !ReadDeleteBits(db, &before)) return std::string(failures.bitmap);
     RecordBitSet bits = before;
     for (std::int64_t n : positions)
-      if (n < s.nlines && bits.SelectRecord(n) != 0) return "error re-writing IDX";
-    if (!db.dbfiles.IFIDX.WriteAt(at, bits.bytes().data(), bits.bytes().size())) return "error re-writing IDX";
+      if (n < s.nlines && bits.SelectRecord(n) != 0) return std::string(failures.bitmap);
+    if (!undo.Write(db.dbfiles.IFIDX, at, bits.bytes(), before.bytes())) return std::string(failures.bitmap);
   }
   std::size_t marked = 0;
-  while (marked < positions.size() && db.dbfiles.IFDB.WriteAt(status(positions[marked]), "X", 1)) ++marked;
-  if (marked == positions.size()) return "";
-  for (std::size_t k = 0; k < marked; ++k) db.dbfiles.IFDB.WriteAt(status(positions[k]), " ", 1);
-  if (indexed) db.dbfiles.IFIDX.WriteAt(at, before.bytes().data(), before.bytes().size());
-  return Fmt("Error deleting record %ld", static_cast<long>(positions[marked]));
-}
-
-// Counts the records deleted (with one appended record beside them when `appended`) in one
-// header write, then marks them. The count goes first: a run killed in between leaves it high,
-// which only makes readers look at status bytes; low would let them skip a deleted record. A
-// failure takes both back and leaves its message in errmsg (`counting` when the count fails).
-bool RetireCopies(Database& db, const std::vector<std::int64_t>& positions, bool appended,
-                  std::string_view counting = "error(9) writing to db file") {
-  if (positions.empty()) return true;
-  DatabaseState& s = db.dbstate;
-  const std::int32_t added = s.naddedlines, deleted = s.ndeletedlines;
-  if (appended) ++s.naddedlines;
-  s.CountDeleted(static_cast<std::int64_t>(positions.size()));
-  if (!WriteAppendCounters(db.dbstate, db.dbfiles.IFDB)) {
-    SetErrmsg(counting);
-    return false;
+  for (std::int64_t n : positions) {
+    if (marked++ % kRefreshRecords == 0) UpdateWriteLock(db.locktable);
+    if (!undo.Write(db.dbfiles.IFDB, s.RecordOffset(n) + s.recordlength - 1, "X", " "))
+      return "Error deleting record " + std::to_string(n) + std::string(failures.marking);
   }
-  std::string failure = MarkDeleted(db, positions);
-  if (failure.empty()) return true;
-  s.naddedlines = added;
-  s.ndeletedlines = deleted;
-  WriteAppendCounters(db.dbstate, db.dbfiles.IFDB);
-  SetErrmsg(failure);
-  return false;
+  return "";
 }
 
 }  // namespace
 
-int do_add_db(Variables& vars, Database& db, Files& files, std::string_view dbname, Data* returndata, const std::vector<fl_struct>* fieldlist) {
-  if (OpenDatabase(db, files, dbname, RandomAccessFile::kUpdate, "error opening DB: %s.db") != 0)
-    return DbFail(db, returndata, RunErrors().errmsg);
+bool RetireRecords(Database& db, Errors& errors, UndoLog& undo, const std::vector<std::int64_t>& positions, std::int32_t appended,
+                   const RetireFailures& failures) {
+  if (positions.empty() && appended == 0) return true;
+  DatabaseState& s = db.dbstate;
+  const std::string before = AppendCounterBytes(s);
+  s.naddedlines += appended;
+  s.CountDeleted(static_cast<std::int64_t>(positions.size()));
+  if (!undo.Write(db.dbfiles.IFDB, AppendCountersOffset(s), AppendCounterBytes(s), before)) {
+    SetErrmsg(errors, failures.counting);
+    return false;
+  }
+  std::string failure = MarkDeleted(db, undo, positions, failures);
+  if (failure.empty()) return true;
+  SetErrmsg(errors, failure);
+  return false;
+}
+
+namespace {
+
+constexpr RetireFailures kEditFailures{"error(9) writing to db file", "error re-writing IDX"};
+
+// A refused write: what was written is taken back, the database closed, the table FALSE.
+int Refuse(Database& db, UndoLog& undo, Data* returndata, std::string_view message) {
+  undo.Undo();
+  return DbFail(db, returndata, message);
+}
+
+}  // namespace
+
+int do_add_db(Variables& vars, Database& db, Files& files, Errors& errors, std::string_view dbname, Data* returndata, const std::vector<fl_struct>* fieldlist) {
+  if (OpenDatabase(db, files, errors, dbname, RandomAccessFile::kUpdate, "error opening DB: %s.db") != 0)
+    return DbFail(db, returndata, errors.errmsg);
   DatabaseState& s = db.dbstate;
   std::string record, number;
   if (BuildRecord(vars, db, returndata, 0, fieldlist, nullptr, &record, &number) != 0) return -1;
@@ -241,33 +247,34 @@ int do_add_db(Variables& vars, Database& db, Files& files, std::string_view dbna
   return 0;
 }
 
-int do_delete_db(Database& db, Files& files, std::string_view dbname, std::string_view recordnumber, Data* returndata) {
+int do_delete_db(Database& db, Files& files, Errors& errors, std::string_view dbname, std::string_view recordnumber, Data* returndata) {
   std::vector<std::int64_t> copies;
   std::string record;
-  if (OpenLiveRecord(db, files, dbname, recordnumber, returndata, &copies, &record) != 0) return -1;
+  if (OpenLiveRecord(db, files, errors, dbname, recordnumber, returndata, &copies, &record) != 0) return -1;
   // Every live copy goes, so none that a cut-off edit left comes back.
-  if (!RetireCopies(db, copies, false, "error(9d) writing to db file")) return DbFail(db, returndata, RunErrors().errmsg);
+  UndoLog undo;
+  if (!RetireRecords(db, errors, undo, copies, 0, kDeleteFailures)) return Refuse(db, undo, returndata, errors.errmsg);
   CloseDatabase(db);
   DbSetTrue(returndata);
   return 0;
 }
 
-int do_edit_db(Variables& vars, Database& db, Files& files, std::string_view dbname, std::string_view recordnumber, Data* returndata,
+int do_edit_db(Variables& vars, Database& db, Files& files, Errors& errors, std::string_view dbname, std::string_view recordnumber, Data* returndata,
                const std::vector<fl_struct>* fieldlist) {
   std::vector<std::int64_t> copies;
   std::string old, record, number;
-  if (OpenLiveRecord(db, files, dbname, recordnumber, returndata, &copies, &old) != 0) return -1;
+  if (OpenLiveRecord(db, files, errors, dbname, recordnumber, returndata, &copies, &old) != 0) return -1;
   DatabaseState& s = db.dbstate;
   // The new bytes are made first: a value that cannot be stored leaves the record as it was.
   if (BuildRecord(vars, db, returndata, IntegerKey(recordnumber), fieldlist, &old, &record, &number) != 0) return -1;
   const std::int64_t n = copies.back();
   std::vector<std::int64_t> retired(copies.begin(), copies.end() - 1);  // what a cut-off edit left
   const bool indexed = n < s.nlines;
+  UndoLog undo;
   if (!indexed) {
     // An added record is in no index: it is rewritten where it stands, in one write.
-    if (!RetireCopies(db, retired, false)) return DbFail(db, returndata, RunErrors().errmsg);
-    if (!db.dbfiles.IFDB.WriteAt(s.RecordOffset(n), record.data(), record.size()))
-      return DbFail(db, returndata, "error(6) writing to db file");
+    if (!RetireRecords(db, errors, undo, retired, 0, kEditFailures)) return Refuse(db, undo, returndata, errors.errmsg);
+    if (!undo.Write(db.dbfiles.IFDB, s.RecordOffset(n), record, old)) return Refuse(db, undo, returndata, "error(6) writing to db file");
   } else {
     // An indexed one keeps its index entries with the old copy. The new copy is appended, then
     // counted with the old one's delete in one header write, then the old one is marked: a run
@@ -275,7 +282,7 @@ int do_edit_db(Variables& vars, Database& db, Files& files, std::string_view dbn
     if (!s.RoomFor(1) || !db.dbfiles.IFDB.WriteAt(s.RecordOffset(s.total_records()), record.data(), record.size()))
       return DbFail(db, returndata, "error(6) writing to db file");
     retired.push_back(n);
-    if (!RetireCopies(db, retired, true)) return DbFail(db, returndata, RunErrors().errmsg);
+    if (!RetireRecords(db, errors, undo, retired, 1, kEditFailures)) return Refuse(db, undo, returndata, errors.errmsg);
   }
   CloseDatabase(db);
   DataSetRowsAndCols(returndata, 1, 2);
@@ -283,14 +290,14 @@ int do_edit_db(Variables& vars, Database& db, Files& files, std::string_view dbn
   return 0;
 }
 
-int do_poke_db(Database& db, Files& files, std::string_view dbname, std::string_view recordnumber, std::string_view changefield,
+int do_poke_db(Database& db, Files& files, Errors& errors, std::string_view dbname, std::string_view recordnumber, std::string_view changefield,
                std::string_view changeval, std::string_view compareval, std::string_view docompare) {
   auto fail = [&](std::string_view message) {
-    SetErrmsg(message);
+    SetErrmsg(errors, message);
     CloseDatabase(db);
     return -1;
   };
-  if (OpenDatabase(db, files, dbname, RandomAccessFile::kUpdate, "error opening DB: %s.db") != 0) return -1;
+  if (OpenDatabase(db, files, errors, dbname, RandomAccessFile::kUpdate, "error opening DB: %s.db") != 0) return -1;
   DatabaseState& s = db.dbstate;
   if (s.total_records() == 0) return fail("Record not found. Database empty.");
   OpenIndex(db, files, dbname, RandomAccessFile::kRead);
@@ -301,8 +308,8 @@ int do_poke_db(Database& db, Files& files, std::string_view dbname, std::string_
   // A group's member is searched through its words, which a poke would leave stale.
   if (f.searchable() || FeedsWordIndex(files, db.dbstate, dbname, field)) return fail("Searchable fields cannot be poked");
   std::string value = changeval.empty() ? DefaultValue(f.type) : std::string(changeval);
-  const std::int64_t n = FindLiveRecord(db, recordnumber);
-  if (n == -2) return fail(RunErrors().errmsg);
+  const std::int64_t n = FindLiveRecord(db, errors, recordnumber);
+  if (n == -2) return fail(errors.errmsg);
   if (n < 0) return fail("Record not found in database.");
   const std::int64_t at = s.RecordOffset(n) + f.offset;
   if (EqualsIgnoreCase(docompare, "Y")) {

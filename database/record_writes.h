@@ -13,12 +13,39 @@
 struct Variables;
 struct Data;
 struct Database;
+struct Errors;
 struct Files;
+class UndoLog;
 
 // A field's value written into a record's bytes: left-aligned, cut at the width, blank-padded.
 void PutFieldBytes(std::string& record, const DbField& f, std::string_view value);
-// The open database's counters after appends, written into its header in one write.
+// The open database's counters as its header holds them from AppendCountersOffset on (the
+// next record number first in version 2): written in one write, appended records count whole
+// or not at all.
+std::string AppendCounterBytes(const DatabaseState& dbstate);
+inline std::int64_t AppendCountersOffset(const DatabaseState& dbstate) { return dbstate.DBVersion == 2 ? 4 : 0; }
 bool WriteAppendCounters(const DatabaseState& dbstate, RandomAccessFile& file);
+
+// Writes of many records refresh the write lock once per this many.
+constexpr int kRefreshRecords = 101;
+
+// What a retirement answers when one of its writes fails.
+struct RetireFailures {
+  std::string_view counting;      // the header's counters
+  std::string_view bitmap;        // the delete bitmap
+  std::string_view marking = "";  // after "Error deleting record <position>": a status byte
+};
+
+constexpr RetireFailures kDeleteFailures{"error(9d) writing to db file", "error re-writing IDX"};
+
+// Retires the live records at `positions`, with `appended` records written past the counted
+// ones taking their place: the counters in one header write (counted first, a run killed
+// before the marks leaves the count high, which only makes readers look at status bytes, never
+// low, which would let them skip a deleted record), then the delete bitmap's bits of indexed
+// ones, then the status bytes (a run killed in between leaves them deleted by the bit). False
+// with the message in errors; `undo` holds what was written, for the caller to take back.
+bool RetireRecords(Database& db, Errors& errors, UndoLog& undo, const std::vector<std::int64_t>& positions, std::int32_t appended,
+                   const RetireFailures& failures);
 
 // One name of a field list and the value of the script variable of that name.
 struct fl_struct {
@@ -33,12 +60,12 @@ int parse_fieldlist(Variables& vars, std::string_view fieldlist, std::vector<fl_
 std::string PackFieldList(const std::vector<fl_struct>& fieldlist);
 
 // The position of the record of that number (its newest live copy), -1 when there is none, -2
-// when the search failed (message in errmsg). The database is open.
-std::int64_t FindLiveRecord(Database& db, std::string_view recordnumber);
+// when the search failed (message in errors). The database is open.
+std::int64_t FindLiveRecord(Database& db, Errors& errors, std::string_view recordnumber);
 
-int do_add_db(Variables& vars, Database& db, Files& files, std::string_view dbname, Data* returndata, const std::vector<fl_struct>* fieldlist);
-int do_edit_db(Variables& vars, Database& db, Files& files, std::string_view dbname, std::string_view recordnumber, Data* returndata,
+int do_add_db(Variables& vars, Database& db, Files& files, Errors& errors, std::string_view dbname, Data* returndata, const std::vector<fl_struct>* fieldlist);
+int do_edit_db(Variables& vars, Database& db, Files& files, Errors& errors, std::string_view dbname, std::string_view recordnumber, Data* returndata,
                const std::vector<fl_struct>* fieldlist);
-int do_delete_db(Database& db, Files& files, std::string_view dbname, std::string_view recordnumber, Data* returndata);
-int do_poke_db(Database& db, Files& files, std::string_view dbname, std::string_view recordnumber, std::string_view changefield,
+int do_delete_db(Database& db, Files& files, Errors& errors, std::string_view dbname, std::string_view recordnumber, Data* returndata);
+int do_poke_db(Database& db, Files& files, Errors& errors, std::string_view dbname, std::string_view recordnumber, std::string_view changefield,
                std::string_view changeval, std::string_view compareval, std::string_view docompare);

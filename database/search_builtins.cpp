@@ -33,9 +33,9 @@ void ResetInputs(Database& db) {
 
 // The status of a windowed run: "TRUE", rows, first and last hit (0 when none) and the number of
 // hits over "OK", or "FALSE" over the message; the frame's result.
-int WindowStatus(Data* table, int result, bool any, long first, long last, long total) {
+int WindowStatus(Errors& errors, Data* table, int result, bool any, long first, long last, long total) {
   if (result < 0) {
-    DbSetFalse(table, RunErrors().errmsg);
+    DbSetFalse(table, errors.errmsg);
     return -1;
   }
   DbSetTrue(table);
@@ -47,15 +47,15 @@ int WindowStatus(Data* table, int result, bool any, long first, long last, long 
 }
 
 // A failed count: "FALSE", "0", the message.
-int CountFailure(Data* table) {
-  DbSetFalse(table, RunErrors().errmsg);
+int CountFailure(Errors& errors, Data* table) {
+  DbSetFalse(table, errors.errmsg);
   DataPutIndex(table, 1, 0, "0");
   return -1;
 }
 
 }  // namespace
 
-Data* DBGetSort(Variables& vars, Database& db, Files& files, const Data* dbname, Data* searchstr, const Data* start, const Data* sortfield,
+Data* DBGetSort(Variables& vars, Database& db, Files& files, Errors& errors, const Data* dbname, Data* searchstr, const Data* start, const Data* sortfield,
                 const Data* descending, const Data* fromnet) {
   static const DbFrame frame{"dbgetsort", DbLockKind::kRead, "Error Allocating Memory"};
   if (Text(dbname).empty()) return DbFalseTable("Missing Database Name");
@@ -64,49 +64,48 @@ Data* DBGetSort(Variables& vars, Database& db, Files& files, const Data* dbname,
   const std::string n = Text(start), sort = Text(sortfield), down = Text(descending);
   const bool net = Text(fromnet) == "Y";
   return RunDatabaseFrame(vars,
-      db, files, dbname, frame, {query, n, sort, down, "Y"},
-      [&](const std::string& path, Data* table) {
+      db, files, errors, dbname, frame, {query, n, sort, down, "Y"}, [&](const std::string& path, Data* table) {
         ResetInputs(db);
         db.dbstate.global_fromnet = net;
         long rows = 0, columns = 0, total = 0, first = 0, last = 0;
         const long number = IntegerKey(n);
         Data* scratch = DataCreateText();
         int result =
-            do_search(vars, db, files, query, path, scratch, number, number, &rows, &columns, &total, &first, &last, kSearchMode, sort, down, 1);
+            do_search(vars, db, files, errors, query, path, scratch, number, number, &rows, &columns, &total, &first, &last, kSearchMode, sort, down, 1);
         DataFree(scratch);
         db.dbstate.global_fromnet = false;
-        return WindowStatus(table, result, result == 1, first, last, total);
+        return WindowStatus(errors, table, result, result == 1, first, last, total);
       },
       [&vars](Data* second) { SetVariablesFromRemoteRecord(vars, second); });
 }
 
-Data* DBSearchDelete(Variables& vars, Database& db, Files& files, const Data* dbname, Data* searchstr) {
+Data* DBSearchDelete(Variables& vars, Database& db, Files& files, Errors& errors, const Data* dbname, Data* searchstr) {
   static const DbFrame frame{"dbremove", DbLockKind::kWrite, "Error Allocating Memory"};
   if (Text(dbname).empty()) return DbFalseTable("Missing Database Name");
   const std::string query = UpperCaseQuery(searchstr);
-  return RunDatabaseFrame(vars, db, files, dbname, frame, {query}, [&](const std::string& path, Data* table) {
+  return RunDatabaseFrame(vars, db, files, errors, dbname, frame, {query}, [&](const std::string& path, Data* table) {
     ResetInputs(db);
     long rows = 0, columns = 0, total = 0, first = 0, last = 0;
-    if (do_search(vars, db, files, query, path, table, 0, 0, &rows, &columns, &total, &first, &last, kDeleteMode, "", "", 0) < 0)
-      return CountFailure(table);
+    if (do_search(vars, db, files, errors, query, path, table, 0, 0, &rows, &columns, &total, &first, &last, kDeleteMode, "", "", 0) < 0)
+      return CountFailure(errors, table);
     return 0;
   });
 }
 
-Data* DBFill(Variables& vars, Database& db, Files& files, const Data* dbname, Data* searchstr, const Data* setfield, const Data* setval) {
+Data* DBFill(Variables& vars, Database& db, Files& files, Errors& errors, const Data* dbname, Data* searchstr, const Data* setfield, const Data* setval) {
   static const DbFrame frame{"dbfill", DbLockKind::kWrite, "Error Allocating Memory"};
   if (Text(dbname).empty()) return DbFalseTable("Missing Database Name");
   const std::string field = Text(setfield), value = Text(setval);
   if (field.empty()) return DbFalseTable("Field name is missing");
   if (field.size() >= static_cast<std::size_t>(kFieldNameSlot)) return DbFalseTable("Field name too long");
   const std::string query = UpperCaseQuery(searchstr);
-  return RunDatabaseFrame(vars, db, files, dbname, frame, {query, field, value}, [&](const std::string& path, Data* table) {
+  return RunDatabaseFrame(vars, db, files, errors, dbname, frame, {query, field, value}, [&](const std::string& path, Data* table) {
     ResetInputs(db);
     db.searchinputs.uniquefieldname = field;
     db.searchinputs.setfieldval = value;
     long rows = 0, columns = 0, total = 0, first = 0, last = 0;
-    if (do_search(vars, db, files, query, path, table, 0, 0, &rows, &columns, &total, &first, &last, kFillMode, "", "", 0) < 0)
-      return CountFailure(table);
+    if (do_search(vars, db, files, errors, query, path, table, 0, 0, &rows, &columns, &total, &first, &last, kFillMode, "", "", 0) < 0)
+      return CountFailure(errors, table);
     return 0;
   });
 }
@@ -138,8 +137,8 @@ struct RemoteReply {
 
 }  // namespace
 
-Data* DBSearch(Variables& vars, Database& db, Files& files, const Data* dbname, Data* searchstr, const Data* start, const Data* end, const Data* sortfield,
-               const Data* descending, const Data* filename, const Data* fieldlist) {
+Data* DBSearch(Variables& vars, Database& db, Files& files, Errors& errors, const Data* dbname, Data* searchstr, const Data* start, const Data* end,
+               const Data* sortfield, const Data* descending, const Data* filename, const Data* fieldlist) {
   static const DbFrame frame{"dbsearch", DbLockKind::kRead, "Error Allocating Memory"};
   auto fail = [&vars](std::string_view message) {
     PutData(vars, "DBRESULTS", DbFalseTable(message));
@@ -153,8 +152,7 @@ Data* DBSearch(Variables& vars, Database& db, Files& files, const Data* dbname, 
   Data* value = nullptr;
   RemoteReply reply;
   Data* status = RunDatabaseFrame(vars,
-      db, files, dbname, frame,
-      [&](std::array<std::string, 6>& p, std::string& refusal) {
+      db, files, errors, dbname, frame, [&](std::array<std::string, 6>& p, std::string& refusal) {
         if (!file.empty()) {
           refusal = "Output File Not Allowed in Network Search";
           return false;
@@ -168,21 +166,21 @@ Data* DBSearch(Variables& vars, Database& db, Files& files, const Data* dbname, 
         db.searchinputs.output_fieldlist = fields;
         long rows = 0, columns = 0, total = 0, from = 0, to = 0;
         value = DataCreateText();
-        const int result = do_search(vars, db, files, query, path, value, IntegerKey(first), IntegerKey(last), &rows, &columns, &total, &from, &to,
+        const int result = do_search(vars, db, files, errors, query, path, value, IntegerKey(first), IntegerKey(last), &rows, &columns, &total, &from, &to,
                                      kSearchMode, sort, down, 0);
-        return WindowStatus(table, result, from > 0, from, to, total);
+        return WindowStatus(errors, table, result, from > 0, from, to, total);
       },
       reply.Keep(vars));
   if (reply.seen) return status;
   return AnswerWithResults(vars, status, value, DataCreateError());
 }
 
-Data* DBFindFile(Variables& vars, Database& db, Files& files, const Data* dbname, Data* searchstr, const Data* start, const Data* end, const Data* sortfield,
-                 const Data* descending, const Data* fieldlist, const Data* filename) {
-  return DBSearch(vars, db, files, dbname, searchstr, start, end, sortfield, descending, filename, fieldlist);
+Data* DBFindFile(Variables& vars, Database& db, Files& files, Errors& errors, const Data* dbname, Data* searchstr, const Data* start,
+                 const Data* end, const Data* sortfield, const Data* descending, const Data* fieldlist, const Data* filename) {
+  return DBSearch(vars, db, files, errors, dbname, searchstr, start, end, sortfield, descending, filename, fieldlist);
 }
 
-Data* DBUnique(Variables& vars, Database& db, Files& files, const Data* dbname, Data* searchstr, Data* fieldname) {
+Data* DBUnique(Variables& vars, Database& db, Files& files, Errors& errors, const Data* dbname, Data* searchstr, Data* fieldname) {
   static const DbFrame frame{"dbunique", DbLockKind::kRead, "Error Allocating Memory"};
   auto fail = [&vars](std::string_view message) {
     PutData(vars, "DBRESULTS", DbFalseTable(message));
@@ -197,14 +195,13 @@ Data* DBUnique(Variables& vars, Database& db, Files& files, const Data* dbname, 
   Data* value = nullptr;
   RemoteReply reply;
   Data* status = RunDatabaseFrame(vars,
-      db, files, dbname, frame, {query, field},
-      [&](const std::string& path, Data* table) {
+      db, files, errors, dbname, frame, {query, field}, [&](const std::string& path, Data* table) {
         ResetInputs(db);
         db.searchinputs.uniquefieldname = field;
         long rows = 0, columns = 0, total = 0, from = 0, to = 0;
         value = DataCreateText();
-        if (do_search(vars, db, files, query, path, value, 0, 0, &rows, &columns, &total, &from, &to, kUniqueMode, "", "", 0) < 0) {
-          DbSetFalse(table, RunErrors().errmsg);
+        if (do_search(vars, db, files, errors, query, path, value, 0, 0, &rows, &columns, &total, &from, &to, kUniqueMode, "", "", 0) < 0) {
+          DbSetFalse(table, errors.errmsg);
           return -1;
         }
         DbSetTrue(table);

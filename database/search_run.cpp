@@ -12,70 +12,62 @@
 #include "core/variables.h"
 #include "database/database.h"
 #include "database/db_frame.h"
-#include "database/db_header.h"
 #include "database/db_locks.h"
 #include "database/db_open.h"
 #include "database/db_state.h"
 #include "database/delimited_fields.h"
 #include "database/index_entries.h"
 #include "database/key_values.h"
-#include "database/le_fields.h"
 #include "database/query.h"
 #include "database/record_navigation.h"
+#include "database/record_writes.h"
 #include "database/term_search.h"
+#include "database/undo_log.h"
 #include "files/path_resolver.h"
 #include "platform/files.h"
 
 namespace {
 
-constexpr int kRefreshHits = 101;
+constexpr RetireFailures kFillFailures{"error(9d1) writing to db file", "error re-opening IDX for write", " (2)"};
 constexpr std::size_t kMaxListedFields = 500;
 
 // The delete bitmap of the open index, when it can be read.
 struct DeleteBitmap {
   bool present = false;
   RecordBitSet bits;
-  std::int64_t offset = -1;
-  // The whole bitmap, as the runs that rewrite it need.
-  void Read(Database& db) { ReadBytes(db, 0, -1); }
   // Only the bytes that can answer for the hits; the others stay clear and are never asked.
   void ReadFor(Database& db, const RecordBitSet& hits) {
-    const std::int64_t first = hits.NextSelected(0);
-    ReadBytes(db, first / 8, (std::min<std::int64_t>(hits.SelectedEnd(), db.dbstate.nlines) + 7) / 8);
-  }
-
- private:
-  void ReadBytes(Database& db, std::int64_t from, std::int64_t to) {
     if (!db.dbfiles.have_index || db.dbstate.nlines < 1) return;
-    offset = DeleteBitmapOffset(db.dbstate);
+    const std::int64_t offset = DeleteBitmapOffset(db.dbstate);
     bits.Resize(db.dbstate.nlines);
     std::string& bytes = bits.bytes();
-    const auto size = static_cast<std::int64_t>(bytes.size());
-    if (to < 0 || to > size) to = size;
+    const std::int64_t from = hits.NextSelected(0) / 8;
+    const std::int64_t to = std::min<std::int64_t>(static_cast<std::int64_t>(bytes.size()),
+                                                   (std::min<std::int64_t>(hits.SelectedEnd(), db.dbstate.nlines) + 7) / 8);
     if (from >= to) return;  // no indexed hit: the records answer for themselves
     present = offset >= 0 && db.dbfiles.IFIDX.ReadAt(offset + from, bytes.data() + from, static_cast<std::size_t>(to - from));
   }
 };
 
 // 1 deleted, 0 live, -1 on a read failure: the bitmap decides for indexed records.
-int IsDeletedBitmap(Database& db, std::int64_t recnum, std::string* filebuff, const DeleteBitmap& bitmap) {
+int IsDeletedBitmap(Database& db, Errors& errors, std::int64_t recnum, std::string* filebuff, const DeleteBitmap& bitmap) {
   if (db.dbstate.ndeletedlines < 1) return 0;
   if (recnum < db.dbstate.nlines && bitmap.present) return bitmap.bits.RecordSelected(recnum) ? 1 : 0;
   if (!ReadRecord(db, recnum, filebuff)) {
-    ErrmsgPrintf("Error reading record %ld", static_cast<long>(recnum));
+    ErrmsgPrintf(errors, "Error reading record %ld", static_cast<long>(recnum));
     return -1;
   }
   return RecordIsDeleted(*filebuff) ? 1 : 0;
 }
 
-int Failure(Database& db, std::string_view message) {
-  SetErrmsg(message);
+int Failure(Database& db, Errors& errors, std::string_view message) {
+  SetErrmsg(errors, message);
   CloseDatabase(db);
   return -1;
 }
 
 // The columns of the output: the listed fields, or every field.
-bool OutputColumns(Database& db, std::vector<int>* columns) {
+bool OutputColumns(Database& db, Errors& errors, std::vector<int>* columns) {
   columns->clear();
   const std::string& list = db.searchinputs.output_fieldlist;
   if (list.empty()) {
@@ -85,26 +77,26 @@ bool OutputColumns(Database& db, std::vector<int>* columns) {
   for (const std::string& name : SplitNameList(list)) {
     const int f = db.dbstate.FindField(name);
     if (f < 0) {
-      ErrmsgPrintf("Field name %s not found in db file.", name.c_str());
+      ErrmsgPrintf(errors, "Field name %s not found in db file.", name.c_str());
       return false;
     }
     if (columns->size() >= kMaxListedFields) {
-      SetErrmsg("List of field names > 500");
+      SetErrmsg(errors, "List of field names > 500");
       return false;
     }
     columns->push_back(f);
   }
   if (columns->empty()) {
-    SetErrmsg("List of field names is empty");
+    SetErrmsg(errors, "List of field names is empty");
     return false;
   }
   return true;
 }
 
-int SearchOutput(Variables& vars, Database& db, Files& files, Data* returndata, const RecordBitSet& hits, long first, long last, long* rows, long* columns,
-                 std::string_view sortfield, std::string_view descending, int doget) {
+int SearchOutput(Variables& vars, Database& db, Files& files, Errors& errors, Data* returndata, const RecordBitSet& hits, long first, long last,
+                 long* rows, long* columns, std::string_view sortfield, std::string_view descending, int doget) {
   std::vector<int> fields;
-  if (!doget && !OutputColumns(db, &fields)) return Failure(db, RunErrors().errmsg);
+  if (!doget && !OutputColumns(db, errors, &fields)) return Failure(db, errors, errors.errmsg);
   *columns = 1;
   *rows = first < 0 ? 1 : last - first + 1;
   if (!doget) DataSetRowsAndCols(returndata, 1, static_cast<int>(*rows));
@@ -112,7 +104,7 @@ int SearchOutput(Variables& vars, Database& db, Files& files, Data* returndata, 
   if (!doget && !db.searchinputs.resultfile.empty()) {
     const std::string name = constructfilename(database_hooks.settings(), files, db.searchinputs.resultfile, 1);
     file.reset(name.empty() ? nullptr : std::fopen(name.c_str(), "wb"));
-    if (!file) return Failure(db, Fmt("error opening output file %s", name.c_str()));
+    if (!file) return Failure(db, errors, Fmt("error opening output file %s", name.c_str()));
   }
   // The visiting order: a sort field's index section, or the records in file order.
   int sort = -1;
@@ -120,9 +112,9 @@ int SearchOutput(Variables& vars, Database& db, Files& files, Data* returndata, 
     const std::string upper = GetUpperString(sortfield);
     sort = db.dbstate.FindField(upper);
     if (sort < 0 || !db.dbstate.fields[static_cast<std::size_t>(sort)].searchable())
-      return Failure(db, Fmt("Sort Field Is Not In DB: %s", upper.c_str()));
+      return Failure(db, errors, Fmt("Sort Field Is Not In DB: %s", upper.c_str()));
     // A group field has no section of keys to visit.
-    if (db.dbstate.fields[static_cast<std::size_t>(sort)].group()) return Failure(db, "Cannot sort by GRP Field");
+    if (db.dbstate.fields[static_cast<std::size_t>(sort)].group()) return Failure(db, errors, "Cannot sort by GRP Field");
     SelectSection(db, sort);
   }
   const bool down = descending == "Y" || descending == "y";
@@ -138,7 +130,7 @@ int SearchOutput(Variables& vars, Database& db, Files& files, Data* returndata, 
     }
     std::int64_t position = k;
     if (sort >= 0) {
-      if (getrec(db, down ? total - 1 - k : k) != 0) return Failure(db, RunErrors().errmsg);
+      if (getrec(db, errors, down ? total - 1 - k : k) != 0) return Failure(db, errors, errors.errmsg);
       position = EntryPosition(db.dbstate.fields[static_cast<std::size_t>(sort)], db.dbfiles.sortbuffer.data());
     }
     if (!hits.RecordSelected(position)) continue;
@@ -146,18 +138,18 @@ int SearchOutput(Variables& vars, Database& db, Files& files, Data* returndata, 
     if (hit < first) continue;
     if (doget) {
       if (load_rec_vars(vars, db, db.dbstate.RecordOffset(position), &record) != 0)
-        return Failure(db, Fmt("Error printing record %ld", static_cast<long>(position)));
+        return Failure(db, errors, Fmt("Error printing record %ld", static_cast<long>(position)));
       found = 1;
       break;
     }
-    if (!ReadRecord(db, position, &record)) return Failure(db, Fmt("Error printing record %ld", static_cast<long>(position)));
+    if (!ReadRecord(db, position, &record)) return Failure(db, errors, Fmt("Error printing record %ld", static_cast<long>(position)));
     if (file) {
       std::string line;
       for (std::size_t c = 0; c < fields.size(); ++c)
         AppendDelimitedField(line, db.dbstate.fields[static_cast<std::size_t>(fields[c])].group() ? "" : FieldText(db.dbstate, record, fields[c]),
                              static_cast<int>(c), ',', '"', '^');
       line += '\n';
-      if (std::fwrite(line.data(), 1, line.size(), file.get()) != line.size()) return Failure(db, "Write to export file failed");
+      if (std::fwrite(line.data(), 1, line.size(), file.get()) != line.size()) return Failure(db, errors, "Write to export file failed");
     } else {
       for (std::size_t c = 0; c < fields.size(); ++c) {
         const DbField& f = db.dbstate.fields[static_cast<std::size_t>(fields[c])];
@@ -175,38 +167,14 @@ int SearchOutput(Variables& vars, Database& db, Files& files, Data* returndata, 
   return row;
 }
 
-int DeleteHits(Database& db, Data* returndata, const RecordBitSet& hits, long numresults, const DeleteBitmap& bitmap) {
-  DatabaseState& s = db.dbstate;
+int DeleteHits(Database& db, Errors& errors, Data* returndata, const RecordBitSet& hits, long numresults) {
   std::vector<std::int64_t> marks;
-  for (std::int64_t n = hits.NextSelected(0); n < s.total_records() && n < hits.records(); n = hits.NextSelected(n + 1))
+  for (std::int64_t n = hits.NextSelected(0); n < db.dbstate.total_records() && n < hits.records(); n = hits.NextSelected(n + 1))
     marks.push_back(n);
-  // Counted before they are marked: a run killed in between leaves the count high, which only
-  // makes readers look at status bytes; a count too low would let them skip deleted records.
-  const std::int32_t before = s.ndeletedlines;
-  s.CountDeleted(static_cast<std::int64_t>(marks.size()));
-  if (!WriteHeaderWord(db.dbfiles.IFDB, s.DeletedOffset(), s.ndeletedlines)) return Failure(db, "error(9d) writing to db file");
-  std::vector<std::int64_t> done;
-  const bool indexed = bitmap.present && std::any_of(marks.begin(), marks.end(), [&](std::int64_t n) { return n < s.nlines; });
-  auto undo = [&](const std::string& message) {
-    for (std::int64_t m : done) db.dbfiles.IFDB.WriteAt(s.RecordOffset(m) + s.recordlength - 1, " ", 1);
-    if (indexed) db.dbfiles.IFIDX.WriteAt(bitmap.offset, bitmap.bits.bytes().data(), bitmap.bits.bytes().size());
-    s.ndeletedlines = before;
-    WriteHeaderWord(db.dbfiles.IFDB, s.DeletedOffset(), s.ndeletedlines);
-    return Failure(db, message);
-  };
-  // The bits first, then the status bytes: a run killed in between leaves them deleted by the
-  // bit. A bit left clear would bring a deleted record back: the deletes are undone instead.
-  if (indexed) {
-    RecordBitSet bits = bitmap.bits;
-    for (std::int64_t n : marks)
-      if (n < s.nlines) bits.SelectRecord(n);
-    if (!db.dbfiles.IFIDX.WriteAt(bitmap.offset, bits.bytes().data(), bits.bytes().size())) return undo("error re-writing IDX");
-  }
-  for (std::int64_t n : marks) {
-    if (done.size() % kRefreshHits == 0) UpdateWriteLock(db.locktable);
-    if (!db.dbfiles.IFDB.WriteAt(s.RecordOffset(n) + s.recordlength - 1, "X", 1))
-      return undo(Fmt("Error deleting record %ld", static_cast<long>(n)));
-    done.push_back(n);
+  UndoLog undo;
+  if (!RetireRecords(db, errors, undo, marks, 0, kDeleteFailures)) {
+    undo.Undo();
+    return Failure(db, errors, errors.errmsg);
   }
   DataSetRowsAndCols(returndata, 1, 2);
   DataPutIndex(returndata, 0, 0, "TRUE");
@@ -215,72 +183,61 @@ int DeleteHits(Database& db, Data* returndata, const RecordBitSet& hits, long nu
   return 0;
 }
 
-int FillHits(Database& db, Files& files, std::string_view dbname, Data* returndata, const RecordBitSet& selection, const DeleteBitmap& bitmap) {
+int FillHits(Database& db, Files& files, Errors& errors, std::string_view dbname, Data* returndata, const RecordBitSet& selection, const DeleteBitmap& bitmap) {
   DatabaseState& s = db.dbstate;
   int field = -1;
   for (int f = 1; f < s.nfld(); ++f)
     if (EqualsIgnoreCase(s.fields[static_cast<std::size_t>(f)].name, db.searchinputs.uniquefieldname)) field = f;
-  if (field < 0) return Failure(db, "Field Not Found");
+  if (field < 0) return Failure(db, errors, "Field Not Found");
   const DbField& f = s.fields[static_cast<std::size_t>(field)];
   const std::string& value = db.searchinputs.setfieldval;
-  if (value.size() > static_cast<std::size_t>(f.leng)) return Failure(db, "Fill value is too long for field");
+  if (value.size() > static_cast<std::size_t>(f.leng)) return Failure(db, errors, "Fill value is too long for field");
   std::string bytes = value;
   bytes.resize(static_cast<std::size_t>(f.leng), ' ');
   std::int32_t cents = 0;
-  if (f.type == kFieldDOL && f.searchable() && !DollarCents(bytes, &cents)) return Failure(db, kDollarTooLarge);
+  if (f.type == kFieldDOL && f.searchable() && !DollarCents(bytes, &cents)) return Failure(db, errors, kDollarTooLarge);
   long count = 0;
   std::string record;
   // Deleted records are left as they were and not counted.
-  auto deletion = [&](std::int64_t n) { return IsDeletedBitmap(db, n, &record, bitmap); };
-  std::vector<std::int64_t> moved;
+  auto deletion = [&](std::int64_t n) { return IsDeletedBitmap(db, errors, n, &record, bitmap); };
+  // A refused fill takes back every write: the records are filled all or none.
+  UndoLog undo;
+  auto refuse = [&](const std::string& message) {
+    undo.Undo();
+    return Failure(db, errors, message);
+  };
   const std::int64_t added_end = s.total_records();
   const bool indexed_field = !f.group() && (f.searchable() || FeedsWordIndex(files, db.dbstate, dbname, field));
   // A field whose keys or words are indexed: an indexed record keyed anew moves to the added
-  // records, so the index never holds a stale key.
+  // records, so the index never holds a stale key. The new copies go past the counted records,
+  // where they are none until RetireRecords counts them with the old copies' deletes: a stop in
+  // between leaves two copies, never none.
   if (indexed_field) {
+    std::vector<std::int64_t> moved;
     for (std::int64_t n = 0; n < s.nlines; ++n) {
       if (!selection.RecordSelected(n)) continue;
       int deleted = deletion(n);
-      if (deleted < 0) return Failure(db, RunErrors().errmsg);
+      if (deleted < 0) return refuse(errors.errmsg);
       if (deleted) continue;
-      if (!ReadRecord(db, n, &record)) return Failure(db, Fmt("Seek failed on fill record %ld", static_cast<long>(n)));
+      if (!ReadRecord(db, n, &record)) return refuse(Fmt("Seek failed on fill record %ld", static_cast<long>(n)));
       record.replace(static_cast<std::size_t>(f.offset), bytes.size(), bytes);
       const std::int64_t copies = static_cast<std::int64_t>(moved.size());
       if (!s.RoomFor(copies + 1) || !db.dbfiles.IFDB.WriteAt(s.RecordOffset(added_end + copies), record.data(), record.size()))
-        return Failure(db, Fmt("Error writing fill record %ld", static_cast<long>(n)));
+        return refuse(Fmt("Error writing fill record %ld", static_cast<long>(n)));
       moved.push_back(n);
-      if (++count % kRefreshHits == 0) UpdateWriteLock(db.locktable);
+      if (++count % kRefreshRecords == 0) UpdateWriteLock(db.locktable);
     }
-    if (!moved.empty()) {
-      // The new copies are counted before the old ones go: a stop in between leaves two copies, never none.
-      // The old ones are counted deleted before they are marked, for the same reason as above.
-      s.naddedlines += static_cast<std::int32_t>(moved.size());
-      s.CountDeleted(static_cast<std::int64_t>(moved.size()));
-      std::string words;
-      PutInt32(words, s.naddedlines);
-      PutInt32(words, s.nfld());
-      PutInt32(words, s.ndeletedlines);
-      if (!db.dbfiles.IFDB.WriteAt(s.AddedOffset(), words.data(), words.size())) return Failure(db, "error(9d1) writing to db file");
-      // The bits first, as a delete sets them.
-      if (bitmap.present) {
-        RecordBitSet bits = bitmap.bits;
-        for (std::int64_t n : moved) bits.SelectRecord(n);
-        if (!db.dbfiles.IFIDX.WriteAt(bitmap.offset, bits.bytes().data(), bits.bytes().size())) return Failure(db, "error re-opening IDX for write");
-      }
-      for (std::int64_t n : moved)
-        if (!db.dbfiles.IFDB.WriteAt(s.RecordOffset(n) + s.recordlength - 1, "X", 1))
-          return Failure(db, Fmt("Error deleting record %ld (2)", static_cast<long>(n)));
-    }
+    if (!RetireRecords(db, errors, undo, moved, static_cast<std::int32_t>(moved.size()), kFillFailures)) return refuse(errors.errmsg);
   }
   const std::int64_t from = indexed_field ? s.nlines : 0;
   for (std::int64_t n = from; n < added_end; ++n) {
     if (!selection.RecordSelected(n)) continue;
     int deleted = deletion(n);
-    if (deleted < 0) return Failure(db, RunErrors().errmsg);
+    if (deleted < 0) return refuse(errors.errmsg);
     if (deleted) continue;
-    if (!db.dbfiles.IFDB.WriteAt(s.RecordOffset(n) + f.offset, bytes.data(), bytes.size()))
-      return Failure(db, Fmt("Error writing fill record %ld", static_cast<long>(n)));
-    if (++count % kRefreshHits == 0) UpdateWriteLock(db.locktable);
+    if (!undo.Write(db.dbfiles.IFDB, s.RecordOffset(n) + f.offset, bytes))
+      return refuse(Fmt("Error writing fill record %ld", static_cast<long>(n)));
+    if (++count % kRefreshRecords == 0) UpdateWriteLock(db.locktable);
   }
   DataSetRowsAndCols(returndata, 1, 2);
   DataPutIndex(returndata, 0, 0, "TRUE");
@@ -291,17 +248,17 @@ int FillHits(Database& db, Files& files, std::string_view dbname, Data* returnda
 
 // Distinct values of a field among the hits, compared without regard to case: the value met
 // last comes first. Equal keys next to each other in the index section count once.
-int UniqueHits(Database& db, Data* returndata, RecordBitSet& hits, long* numresults) {
+int UniqueHits(Database& db, Errors& errors, Data* returndata, RecordBitSet& hits, long* numresults) {
   DatabaseState& s = db.dbstate;
   const int field = s.FindFieldIgnoringCase(db.searchinputs.uniquefieldname);
-  if (field < 0) return Failure(db, "Field Not Found");
+  if (field < 0) return Failure(db, errors, "Field Not Found");
   const DbField& f = s.fields[static_cast<std::size_t>(field)];
-  if (!f.searchable() || f.group()) return Failure(db, Fmt("Field %s is not searchable.", f.name.c_str()));
+  if (!f.searchable() || f.group()) return Failure(db, errors, Fmt("Field %s is not searchable.", f.name.c_str()));
   if (db.dbfiles.have_index && s.nlines > 0) {
     SelectSection(db, field);
     std::string previous;
     for (std::int64_t k = 0; k < s.nlines; ++k) {
-      if (getrec(db, k) != 0) return Failure(db, RunErrors().errmsg);
+      if (getrec(db, errors, k) != 0) return Failure(db, errors, errors.errmsg);
       const std::int32_t position = EntryPosition(f, db.dbfiles.sortbuffer.data());
       if (!hits.RecordSelected(position)) continue;
       if (!previous.empty() && CompareIndexKeys(f, previous.data(), db.dbfiles.sortbuffer.data()) == 0) {
@@ -315,7 +272,7 @@ int UniqueHits(Database& db, Data* returndata, RecordBitSet& hits, long* numresu
   std::vector<std::string> values;
   std::string record;
   for (std::int64_t n = hits.NextSelected(0); n < s.total_records() && n < hits.records(); n = hits.NextSelected(n + 1)) {
-    if (!ReadRecord(db, n, &record)) return Failure(db, Fmt("Error reading unique record %ld", static_cast<long>(n)));
+    if (!ReadRecord(db, n, &record)) return Failure(db, errors, Fmt("Error reading unique record %ld", static_cast<long>(n)));
     std::string text = FieldText(db.dbstate, record, field);
     if (seen.insert(GetUpperString(text)).second) values.push_back(std::move(text));
   }
@@ -328,23 +285,21 @@ int UniqueHits(Database& db, Data* returndata, RecordBitSet& hits, long* numresu
 
 }  // namespace
 
-int do_search(Variables& vars, Database& db, Files& files, std::string_view ibuff, std::string_view dbname, Data* returndata, long rstart, long rmax, long* rows,
-              long* columns, long* numresults, long* firstresult, long* lastresult, int deleteinstead,
+int do_search(Variables& vars, Database& db, Files& files, Errors& errors, std::string_view ibuff, std::string_view dbname, Data* returndata,
+              long rstart, long rmax, long* rows, long* columns, long* numresults, long* firstresult, long* lastresult, int deleteinstead,
               std::string_view sortfield, std::string_view descending, int doget) {
   *rows = *columns = *numresults = 0;
   *firstresult = *lastresult = -1;
   const bool writing = deleteinstead == kDeleteMode || deleteinstead == kFillMode;
   const RandomAccessFile::Mode mode = writing ? RandomAccessFile::kUpdate : RandomAccessFile::kRead;
-  if (OpenDatabase(db, files, dbname, mode, "error opening input file %s.db") != 0) return -1;
+  if (OpenDatabase(db, files, errors, dbname, mode, "error opening input file %s.db") != 0) return -1;
   OpenIndex(db, files, dbname, mode);
   DatabaseState& s = db.dbstate;
-  // The writing runs rewrite the bitmap whole; a search reads the part its hits need, after
-  // the query, and none when no record is deleted.
+  // The part of the bitmap the hits need, after the query, and none when no record is deleted.
   DeleteBitmap bitmap;
-  if (writing) bitmap.Read(db);
-  if (!sortfield.empty() && s.naddedlines > 0) return Failure(db, "A database with unindexed records cannot return values in sorted order");
+  if (!sortfield.empty() && s.naddedlines > 0) return Failure(db, errors, "A database with unindexed records cannot return values in sorted order");
   if (s.total_records() == 0) {
-    if (deleteinstead == kUniqueMode) return Failure(db, "empty database");
+    if (deleteinstead == kUniqueMode) return Failure(db, errors, "empty database");
     DataSetRowsAndCols(returndata, 1, 2);
     if (deleteinstead == kDeleteMode) {
       DataPutIndex(returndata, 0, 0, "TRUE");
@@ -361,8 +316,8 @@ int do_search(Variables& vars, Database& db, Files& files, std::string_view ibuf
     return 0;
   }
   RecordBitSet hits;
-  if (!EvaluateQuery(db, files, ibuff, dbname, deleteinstead == kDeleteMode, &hits)) return Failure(db, RunErrors().errmsg);
-  if (!writing && s.ndeletedlines > 0) bitmap.ReadFor(db, hits);
+  if (!EvaluateQuery(db, files, errors, ibuff, dbname, deleteinstead == kDeleteMode, &hits)) return Failure(db, errors, errors.errmsg);
+  if (s.ndeletedlines > 0) bitmap.ReadFor(db, hits);
   if (db.searchinputs.amcopying) {
     db.searchinputs.copybitbuff = hits;
     *numresults = 1;
@@ -370,15 +325,15 @@ int do_search(Variables& vars, Database& db, Files& files, std::string_view ibuf
     return 0;
   }
   if (deleteinstead == kFillMode) {
-    int result = FillHits(db, files, dbname, returndata, hits, bitmap);
+    int result = FillHits(db, files, errors, dbname, returndata, hits, bitmap);
     CloseDatabase(db);
     return result;
   }
   std::string record;
   long count = 0;
   for (std::int64_t n = hits.NextSelected(0); n < s.total_records() && n < hits.records(); n = hits.NextSelected(n + 1)) {
-    int deleted = IsDeletedBitmap(db, n, &record, bitmap);
-    if (deleted < 0) return Failure(db, RunErrors().errmsg);
+    int deleted = IsDeletedBitmap(db, errors, n, &record, bitmap);
+    if (deleted < 0) return Failure(db, errors, errors.errmsg);
     if (deleted) hits.UnSelectRecord(n);
     else ++count;
   }
@@ -401,12 +356,12 @@ int do_search(Variables& vars, Database& db, Files& files, std::string_view ibuf
       DataPutIndex(returndata, 1, 0, "0");
       DataPutIndex(returndata, 0, 1, "OK");
     } else {
-      result = DeleteHits(db, returndata, hits, count, bitmap);
+      result = DeleteHits(db, errors, returndata, hits, count);
     }
   } else if (deleteinstead == kSearchMode) {
-    result = SearchOutput(vars, db, files, returndata, hits, *firstresult, *lastresult, rows, columns, sortfield, descending, doget);
+    result = SearchOutput(vars, db, files, errors, returndata, hits, *firstresult, *lastresult, rows, columns, sortfield, descending, doget);
   } else {
-    result = UniqueHits(db, returndata, hits, numresults);
+    result = UniqueHits(db, errors, returndata, hits, numresults);
     if (result < 0) return result;
   }
   CloseDatabase(db);

@@ -22,8 +22,8 @@ const DbField& Field(const DatabaseState& dbstate, int f) { return dbstate.field
 constexpr std::int64_t kProbeChunkBytes = 4096;
 
 // The message of an index entry that cannot be read.
-void EntryReadFailure(const DbOpenFiles& dbfiles, std::int64_t recnum, std::int64_t offset) {
-  ErrmsgPrintf("Cant read idx file, index %ld, offset %ld, size %ld", static_cast<long>(recnum), static_cast<long>(offset),
+void EntryReadFailure(Errors& errors, const DbOpenFiles& dbfiles, std::int64_t recnum, std::int64_t offset) {
+  ErrmsgPrintf(errors, "Cant read idx file, index %ld, offset %ld, size %ld", static_cast<long>(recnum), static_cast<long>(offset),
                static_cast<long>(dbfiles.sortreclen));
 }
 
@@ -32,7 +32,7 @@ void EntryReadFailure(const DbOpenFiles& dbfiles, std::int64_t recnum, std::int6
 // memory, and a later search of the same section starting inside that piece stays there.
 class SectionSearch {
  public:
-  explicit SectionSearch(Database& db) : db_(db) {}
+  SectionSearch(Database& db, Errors& errors) : db_(db), errors_(errors) {}
   // The first entry in lo..nlines-1 for which `before` is false (the entries for which it
   // holds come first); -2 on a read failure.
   std::int64_t Partition(const std::function<bool(const char*)>& before, std::int64_t lo = 0) {
@@ -80,24 +80,32 @@ class SectionSearch {
     probe_.resize(static_cast<std::size_t>(db_.dbfiles.sortreclen));
     const std::int64_t offset = db_.dbfiles.sortoffset + k * db_.dbfiles.sortreclen;
     if (offset < 0) {
-      SetErrmsg("Seek(3.x) failed on IDX file");
+      SetErrmsg(errors_, "Seek(3.x) failed on IDX file");
       return nullptr;
     }
     if (db_.dbfiles.IFIDX.ReadSome(offset, probe_.data(), probe_.size()) != static_cast<long>(probe_.size())) {
-      EntryReadFailure(db_.dbfiles, k, offset);
+      EntryReadFailure(errors_, db_.dbfiles, k, offset);
       return nullptr;
     }
     return probe_.data();
   }
 
   Database& db_;
+  Errors& errors_;
   std::string piece_, probe_;
   std::int64_t piece_at_ = 0, piece_count_ = 0;
   bool short_piece_ = false;
 };
 
+// An index entry's record into the set; false when the entry names no record of it.
+bool SelectEntry(Errors& errors, RecordBitSet& bits, std::int64_t position) {
+  if (bits.SelectRecord(position) == 0) return true;
+  ErrmsgPrintf(errors, "Error- selecting out-of-bounds record %ld", static_cast<long>(position));
+  return false;
+}
+
 // The entries from..to-1 of the current section into the set; 1 on a failure.
-int SelectEntries(Database& db, std::int64_t from, std::int64_t to, const DbField& field, RecordBitSet& bits) {
+int SelectEntries(Database& db, Errors& errors, std::int64_t from, std::int64_t to, const DbField& field, RecordBitSet& bits) {
   // A range may hold most of the section: read its entries in chunks. A chunk that cannot be
   // read whole is read entry by entry, so the error names the entry that fails.
   const std::int64_t len = db.dbfiles.sortreclen;
@@ -109,19 +117,19 @@ int SelectEntries(Database& db, std::int64_t from, std::int64_t to, const DbFiel
     chunk.resize(static_cast<std::size_t>(count * len));
     if (offset >= 0 && db.dbfiles.IFIDX.ReadAt(offset, chunk.data(), chunk.size())) {
       for (std::int64_t j = 0; j < count; ++j)
-        if (bits.SelectRecord(EntryPosition(field, chunk.data() + j * len)) != 0) return 1;
+        if (!SelectEntry(errors, bits, EntryPosition(field, chunk.data() + j * len))) return 1;
       continue;
     }
     for (std::int64_t j = k; j < k + count; ++j) {
-      if (getrec(db, j) != 0) return 1;
-      if (bits.SelectRecord(EntryPosition(field, db.dbfiles.sortbuffer.data())) != 0) return 1;
+      if (getrec(db, errors, j) != 0) return 1;
+      if (!SelectEntry(errors, bits, EntryPosition(field, db.dbfiles.sortbuffer.data()))) return 1;
     }
   }
   return 0;
 }
 
 // Visits field `field` of the records from `first` to the last, read in chunks.
-int ForEachField(Database& db, std::int64_t first, int field, const std::function<void(std::int64_t, std::string_view)>& visit) {
+int ForEachField(Database& db, Errors& errors, std::int64_t first, int field, const std::function<void(std::int64_t, std::string_view)>& visit) {
   const DbField& f = Field(db.dbstate, field);
   const std::int64_t total = db.dbstate.total_records();
   const std::int64_t per_chunk = std::max<std::int64_t>(1, kChunkBytes / db.dbstate.recordlength);
@@ -130,7 +138,7 @@ int ForEachField(Database& db, std::int64_t first, int field, const std::functio
     const std::int64_t count = std::min(per_chunk, total - n);
     chunk.resize(static_cast<std::size_t>(count * db.dbstate.recordlength));
     if (!db.dbfiles.IFDB.ReadAt(db.dbstate.RecordOffset(n), chunk.data(), chunk.size())) {
-      ErrmsgPrintf("Cant read db file, index %ld, offset %ld", static_cast<long>(n), static_cast<long>(db.dbstate.RecordOffset(n)));
+      ErrmsgPrintf(errors, "Cant read db file, index %ld, offset %ld", static_cast<long>(n), static_cast<long>(db.dbstate.RecordOffset(n)));
       return -1;
     }
     for (std::int64_t k = 0; k < count; ++k)
@@ -152,16 +160,16 @@ bool Compare(std::string_view op, double a, double b) {
 bool NumericOp(std::string_view op) { return op == "=" || op == "<>" || op == "<" || op == ">" || op == "<=" || op == ">="; }
 
 // The indexed part of an equality or inequality term, from the equal range.
-int SelectNumericIndexed(Database& db, std::string_view op, const DbField& field, RecordBitSet& bits,
+int SelectNumericIndexed(Database& db, Errors& errors, std::string_view op, const DbField& field, RecordBitSet& bits,
                          const std::function<int(std::int64_t*, std::int64_t*)>& eq) {
   const std::int64_t n = db.dbstate.nlines;
   if (n == 0) return 0;
   std::int64_t first = 0, last = -1;
   int found = eq(&first, &last);
   if (found == -2) return 1;
-  if (op == "=") return found == 0 ? SelectEntries(db, first, last + 1, field, bits) : 0;
-  if (found != 0) return SelectEntries(db, 0, n, field, bits);
-  return SelectEntries(db, 0, first, field, bits) || SelectEntries(db, last + 1, n, field, bits);
+  if (op == "=") return found == 0 ? SelectEntries(db, errors, first, last + 1, field, bits) : 0;
+  if (found != 0) return SelectEntries(db, errors, 0, n, field, bits);
+  return SelectEntries(db, errors, 0, first, field, bits) || SelectEntries(db, errors, last + 1, n, field, bits);
 }
 
 bool RangeOp(std::string_view op) { return op == "<" || op == ">" || op == "<=" || op == ">="; }
@@ -177,10 +185,10 @@ struct WordIndex {
   std::int32_t nwords = 0;
   std::vector<int> members;
   std::int64_t entries = 0;  // offset of the word entries
-  bool Entry(std::int64_t k, std::string* word, std::int32_t* start, std::int32_t* count) const {
+  bool Entry(Errors& errors, std::int64_t k, std::string* word, std::int32_t* start, std::int32_t* count) const {
     char e[16];
     if (!file.ReadAt(entries + 16 * k, e, 16)) {
-      SetErrmsg("Cant read IFTMP file");
+      SetErrmsg(errors, "Cant read IFTMP file");
       return false;
     }
     word->assign(e, 8);
@@ -197,22 +205,22 @@ void SelectSection(Database& db, int field) {
   db.dbfiles.sortreclen = EntrySize(Field(db.dbstate, field));
 }
 
-int getrec(Database& db, std::int64_t recnum) {
+int getrec(Database& db, Errors& errors, std::int64_t recnum) {
   db.dbfiles.sortbuffer.resize(static_cast<std::size_t>(db.dbfiles.sortreclen));
   const std::int64_t offset = db.dbfiles.sortoffset + recnum * db.dbfiles.sortreclen;
   if (offset < 0) {
-    SetErrmsg("Seek(3.x) failed on IDX file");
+    SetErrmsg(errors, "Seek(3.x) failed on IDX file");
     return -1;
   }
   if (!db.dbfiles.IFIDX.ReadAt(offset, db.dbfiles.sortbuffer.data(), db.dbfiles.sortbuffer.size())) {
-    EntryReadFailure(db.dbfiles, recnum, offset);
+    EntryReadFailure(errors, db.dbfiles, recnum, offset);
     return -1;
   }
   return 0;
 }
 
-int isearcheq(Database& db, std::int32_t val, std::int64_t* iptr, std::int64_t* kptr) {
-  SectionSearch search(db);
+int isearcheq(Database& db, Errors& errors, std::int32_t val, std::int64_t* iptr, std::int64_t* kptr) {
+  SectionSearch search(db, errors);
   const std::int64_t first = search.Partition([&](const char* e) { return LoadInt32(e) < val; });
   if (first == -2) return -2;
   const std::int64_t end = search.Partition([&](const char* e) { return LoadInt32(e) <= val; }, first);
@@ -223,8 +231,8 @@ int isearcheq(Database& db, std::int32_t val, std::int64_t* iptr, std::int64_t* 
   return 0;
 }
 
-int fsearcheq(Database& db, double val, std::int64_t* iptr, std::int64_t* kptr) {
-  SectionSearch search(db);
+int fsearcheq(Database& db, Errors& errors, double val, std::int64_t* iptr, std::int64_t* kptr) {
+  SectionSearch search(db, errors);
   const std::int64_t first = search.Partition([&](const char* e) { return LoadDouble(e) < val; });
   if (first == -2) return -2;
   const std::int64_t end = search.Partition([&](const char* e) { return LoadDouble(e) <= val; }, first);
@@ -235,13 +243,13 @@ int fsearcheq(Database& db, double val, std::int64_t* iptr, std::int64_t* kptr) 
   return 0;
 }
 
-std::int64_t isearchlt(Database& db, std::int32_t val) {
-  std::int64_t first = SectionSearch(db).Partition([&](const char* e) { return LoadInt32(e) < val; });
+std::int64_t isearchlt(Database& db, Errors& errors, std::int32_t val) {
+  std::int64_t first = SectionSearch(db, errors).Partition([&](const char* e) { return LoadInt32(e) < val; });
   return first == -2 ? -2 : first - 1;
 }
 
-std::int64_t isearchgt(Database& db, std::int32_t val) {
-  return SectionSearch(db).Partition([&](const char* e) { return LoadInt32(e) <= val; });
+std::int64_t isearchgt(Database& db, Errors& errors, std::int32_t val) {
+  return SectionSearch(db, errors).Partition([&](const char* e) { return LoadInt32(e) <= val; });
 }
 
 namespace {
@@ -280,12 +288,12 @@ int mystrcmp_fileb(std::string_view word, std::string_view key) {
 
 int mystrcmp_filei(std::string_view word, std::string_view key) { return ByteOrder(word.substr(0, 8), key.substr(0, 8)); }
 
-int ssearchbe(Database& db, std::string_view val, std::int64_t* iptr, std::int64_t* kptr, bool exact) {
+int ssearchbe(Database& db, Errors& errors, std::string_view val, std::int64_t* iptr, std::int64_t* kptr, bool exact) {
   auto cmp = [&](const char* e) {
     std::string_view key(e, static_cast<std::size_t>(db.dbfiles.sortreclen - 4));
     return exact ? Exmystrcmp(val, key) : Begmystrcmp(val, key);
   };
-  SectionSearch search(db);
+  SectionSearch search(db, errors);
   const std::int64_t first = search.Partition([&](const char* e) { return cmp(e) < 0; });
   if (first == -2) return -2;
   const std::int64_t end = search.Partition([&](const char* e) { return cmp(e) <= 0; }, first);
@@ -296,36 +304,36 @@ int ssearchbe(Database& db, std::string_view val, std::int64_t* iptr, std::int64
   return 0;
 }
 
-int ssearch(Database& db, int sfld, std::string_view fop, std::string_view fval, RecordBitSet& bitbuff) {
+int ssearch(Database& db, Errors& errors, int sfld, std::string_view fop, std::string_view fval, RecordBitSet& bitbuff) {
   const DbField& f = Field(db.dbstate, sfld);
   if (fop == "~~") {
-    return ForEachField(db, 0, sfld, [&](std::int64_t n, std::string_view stored) {
+    return ForEachField(db, errors, 0, sfld, [&](std::int64_t n, std::string_view stored) {
              if (TextKey(stored).find(fval) != std::string::npos) bitbuff.SelectRecord(n);
            }) != 0;
   }
   if (fop != "=" && fop != "~") {
-    SetErrmsg("Operation not supported for string field");
+    SetErrmsg(errors, "Operation not supported for string field");
     return 1;
   }
   const bool exact = fop == "=";
   if (db.dbstate.nlines > 0) {
     SelectSection(db, sfld);
     std::int64_t first = 0, last = -1;
-    int found = ssearchbe(db, fval, &first, &last, exact);
+    int found = ssearchbe(db, errors, fval, &first, &last, exact);
     if (found == -2) return 1;
-    if (found == 0 && SelectEntries(db, first, last + 1, f, bitbuff) != 0) return 1;
+    if (found == 0 && SelectEntries(db, errors, first, last + 1, f, bitbuff) != 0) return 1;
   }
-  return ForEachField(db, db.dbstate.nlines, sfld, [&](std::int64_t n, std::string_view stored) {
+  return ForEachField(db, errors, db.dbstate.nlines, sfld, [&](std::int64_t n, std::string_view stored) {
            const std::string key = TextKey(stored);
            if ((exact ? Exmystrcmp(fval, key) : Begmystrcmp(fval, key)) == 0) bitbuff.SelectRecord(n);
          }) != 0;
 }
 
-bool AddedIntegerKey(const DatabaseState& dbstate, int field, std::string_view stored, std::int32_t* key) {
+bool AddedIntegerKey(const DatabaseState& dbstate, Errors& errors, int field, std::string_view stored, std::int32_t* key) {
   switch (Field(dbstate, field).type) {
     case kFieldDOL:
       if (!DollarCents(stored, key)) {
-        SetErrmsg("Error: Dollar value too large (+-20,000,000 max)");
+        SetErrmsg(errors, "Error: Dollar value too large (+-20,000,000 max)");
         return false;
       }
       return true;
@@ -334,13 +342,13 @@ bool AddedIntegerKey(const DatabaseState& dbstate, int field, std::string_view s
   }
 }
 
-int rangesearch(Database& db, int sfld, const std::vector<RangeBound>& bounds, RecordBitSet& bitbuff) {
+int rangesearch(Database& db, Errors& errors, int sfld, const std::vector<RangeBound>& bounds, RecordBitSet& bitbuff) {
   const DbField& f = Field(db.dbstate, sfld);
   SelectSection(db, sfld);
   // Each bound cuts the sorted section at one entry: a lower bound from below, an upper one
   // from above; the records between all cuts are read once.
   std::int64_t from = 0, to = db.dbstate.nlines;
-  SectionSearch search(db);
+  SectionSearch search(db, errors);
   if (db.dbstate.nlines > 0)
     for (const RangeBound& b : bounds) {
       const bool key_counts_below = b.op == ">" || b.op == "<=";
@@ -349,16 +357,16 @@ int rangesearch(Database& db, int sfld, const std::vector<RangeBound>& bounds, R
       if (b.op[0] == '>') from = std::max(from, cut);
       else to = std::min(to, cut);
     }
-  if (from < to && SelectEntries(db, from, to, f, bitbuff) != 0) return 1;
+  if (from < to && SelectEntries(db, errors, from, to, f, bitbuff) != 0) return 1;
   bool bad = false;
-  if (ForEachField(db, db.dbstate.nlines, sfld, [&](std::int64_t n, std::string_view stored) {
+  if (ForEachField(db, errors, db.dbstate.nlines, sfld, [&](std::int64_t n, std::string_view stored) {
         if (bad) return;
         double key = 0;
         if (f.type == kFieldFLT) {
           key = ReadDecimalPrefix(stored);
         } else {
           std::int32_t whole = 0;
-          if (!AddedIntegerKey(db.dbstate, sfld, stored, &whole)) {
+          if (!AddedIntegerKey(db.dbstate, errors, sfld, stored, &whole)) {
             bad = true;
             return;
           }
@@ -371,68 +379,68 @@ int rangesearch(Database& db, int sfld, const std::vector<RangeBound>& bounds, R
   return bad ? 1 : 0;
 }
 
-int isearch(Database& db, int sfld, std::string_view fop, std::int32_t flval, RecordBitSet& bitbuff) {
+int isearch(Database& db, Errors& errors, int sfld, std::string_view fop, std::int32_t flval, RecordBitSet& bitbuff) {
   if (!NumericOp(fop)) {
-    SetErrmsg("Operation not supported for integer field");
+    SetErrmsg(errors, "Operation not supported for integer field");
     return 1;
   }
-  if (RangeOp(fop)) return rangesearch(db, sfld, {{fop, static_cast<double>(flval)}}, bitbuff);
+  if (RangeOp(fop)) return rangesearch(db, errors, sfld, {{fop, static_cast<double>(flval)}}, bitbuff);
   const DbField& f = Field(db.dbstate, sfld);
   SelectSection(db, sfld);
-  if (SelectNumericIndexed(db, fop, f, bitbuff, [&](std::int64_t* a, std::int64_t* b) { return isearcheq(db, flval, a, b); }) != 0) return 1;
+  if (SelectNumericIndexed(db, errors, fop, f, bitbuff, [&](std::int64_t* a, std::int64_t* b) { return isearcheq(db, errors, flval, a, b); }) != 0) return 1;
   bool bad = false;
-  if (ForEachField(db, db.dbstate.nlines, sfld, [&](std::int64_t n, std::string_view stored) {
+  if (ForEachField(db, errors, db.dbstate.nlines, sfld, [&](std::int64_t n, std::string_view stored) {
         std::int32_t key = 0;
         if (bad) return;
-        if (!AddedIntegerKey(db.dbstate, sfld, stored, &key)) bad = true;
+        if (!AddedIntegerKey(db.dbstate, errors, sfld, stored, &key)) bad = true;
         else if (Compare(fop, key, flval)) bitbuff.SelectRecord(n);
       }) != 0)
     return 1;
   return bad ? 1 : 0;
 }
 
-int fsearch(Database& db, int sfld, std::string_view fop, double floatval, RecordBitSet& bitbuff) {
+int fsearch(Database& db, Errors& errors, int sfld, std::string_view fop, double floatval, RecordBitSet& bitbuff) {
   if (!NumericOp(fop)) {
-    SetErrmsg("Operation not supported for float field");
+    SetErrmsg(errors, "Operation not supported for float field");
     return 1;
   }
-  if (RangeOp(fop)) return rangesearch(db, sfld, {{fop, floatval}}, bitbuff);
+  if (RangeOp(fop)) return rangesearch(db, errors, sfld, {{fop, floatval}}, bitbuff);
   const DbField& f = Field(db.dbstate, sfld);
   SelectSection(db, sfld);
-  if (SelectNumericIndexed(db, fop, f, bitbuff, [&](std::int64_t* a, std::int64_t* b) { return fsearcheq(db, floatval, a, b); }) != 0) return 1;
-  return ForEachField(db, db.dbstate.nlines, sfld, [&](std::int64_t n, std::string_view stored) {
+  if (SelectNumericIndexed(db, errors, fop, f, bitbuff, [&](std::int64_t* a, std::int64_t* b) { return fsearcheq(db, errors, floatval, a, b); }) != 0) return 1;
+  return ForEachField(db, errors, db.dbstate.nlines, sfld, [&](std::int64_t n, std::string_view stored) {
            if (Compare(fop, ReadDecimalPrefix(stored), floatval)) bitbuff.SelectRecord(n);
          }) != 0;
 }
 
-int msearch(Database& db, Files& files, int sfld, std::string_view fop, std::string_view fval, RecordBitSet& bitbuff, std::string_view dbname) {
+int msearch(Database& db, Files& files, Errors& errors, int sfld, std::string_view fop, std::string_view fval, RecordBitSet& bitbuff, std::string_view dbname) {
   const bool prefix = fop == "~" || fop == "~|" || fop == "~&";
   const bool exact = fop == "=" || fop == "=|" || fop == "=&";
   if (!prefix && !exact) {
-    SetErrmsg("Operation not supported for fileindex field");
+    SetErrmsg(errors, "Operation not supported for fileindex field");
     return 1;
   }
   const bool all = fop == "~&" || fop == "=&";
   const std::string name = DbFileName(files, dbname, "-" + Field(db.dbstate, sfld).name + ".idx", 0);
   WordIndex words;
   if (name.empty() || !words.file.Open(name, RandomAccessFile::kRead)) {
-    ErrmsgPrintf("can't open word sub-idx file: %s", name.c_str());
+    ErrmsgPrintf(errors, "can't open word sub-idx file: %s", name.c_str());
     return 1;
   }
   char head[8];
   if (!words.file.ReadAt(0, head, 8)) {
-    SetErrmsg("error(1) reading idx file");
+    SetErrmsg(errors, "error(1) reading idx file");
     return 1;
   }
   words.nwords = LoadInt32(head);
   std::int32_t nmembers = LoadInt32(head + 4);
   if (nmembers < 0 || nmembers > kMaxGroupMembers || words.nwords < 0) {
-    SetErrmsg("error(3) reading idx file");
+    SetErrmsg(errors, "error(3) reading idx file");
     return 1;
   }
   std::string member_bytes(4 * static_cast<std::size_t>(nmembers), '\0');
   if (!words.file.ReadAt(8, member_bytes.data(), member_bytes.size())) {
-    SetErrmsg("error(4) reading idx file");
+    SetErrmsg(errors, "error(4) reading idx file");
     return 1;
   }
   for (std::int32_t m = 0; m < nmembers; ++m) {
@@ -449,7 +457,7 @@ int msearch(Database& db, Files& files, int sfld, std::string_view fop, std::str
   // The added records' member texts, read once for all search words.
   std::vector<std::vector<std::string>> added_words(static_cast<std::size_t>(db.dbstate.naddedlines));
   for (int m : words.members)
-    if (ForEachField(db, db.dbstate.nlines, m, [&](std::int64_t n, std::string_view stored) {
+    if (ForEachField(db, errors, db.dbstate.nlines, m, [&](std::int64_t n, std::string_view stored) {
           CollectWords(stored, &added_words[static_cast<std::size_t>(n - db.dbstate.nlines)]);
         }) != 0)
       return 1;
@@ -464,18 +472,18 @@ int msearch(Database& db, Files& files, int sfld, std::string_view fop, std::str
     std::int32_t start = 0, count = 0;
     while (lo < hi) {
       std::int64_t mid = lo + (hi - lo) / 2;
-      if (!words.Entry(mid, &key, &start, &count)) return 1;
+      if (!words.Entry(errors, mid, &key, &start, &count)) return 1;
       int order = prefix ? mystrcmp_fileb(word, key) : mystrcmp_filei(word, key);
       if (order < 0) lo = mid + 1;
       else hi = mid;
     }
     for (std::int64_t k = lo; k < words.nwords; ++k) {
-      if (!words.Entry(k, &key, &start, &count)) return 1;
+      if (!words.Entry(errors, k, &key, &start, &count)) return 1;
       if (!matches(word, key)) break;
       std::string positions(4 * static_cast<std::size_t>(std::max(count, 0)), '\0');
       const std::int64_t list = words.entries + 16 * static_cast<std::int64_t>(words.nwords) + 4 * static_cast<std::int64_t>(start);
       if (!words.file.ReadAt(list, positions.data(), positions.size())) {
-        SetErrmsg("Cant read IFTMP file(3)");
+        SetErrmsg(errors, "Cant read IFTMP file(3)");
         return 1;
       }
       for (std::int32_t p = 0; p < count; ++p) {

@@ -12,22 +12,23 @@
 
 struct Database;
 struct DatabaseState;
+struct Errors;
 struct Files;
 
 // The current section: that of field `field` (sortoffset, sortreclen).
 void SelectSection(Database& db, int field);
-// Reads index entry `recnum` of the current section into sortbuffer; 0 or -1 with errmsg.
-int getrec(Database& db, std::int64_t recnum);
+// Reads index entry `recnum` of the current section into sortbuffer; 0 or -1 with the message in errors.
+int getrec(Database& db, Errors& errors, std::int64_t recnum);
 
 // Probes over the current section's entries 0..nlines-1. The equal-range probes give 0 with the
 // first and last matching entry, -1 for none, -2 on a read failure.
-int isearcheq(Database& db, std::int32_t val, std::int64_t* iptr, std::int64_t* kptr);
-int fsearcheq(Database& db, double val, std::int64_t* iptr, std::int64_t* kptr);
-int ssearchbe(Database& db, std::string_view val, std::int64_t* iptr, std::int64_t* kptr, bool exact);
+int isearcheq(Database& db, Errors& errors, std::int32_t val, std::int64_t* iptr, std::int64_t* kptr);
+int fsearcheq(Database& db, Errors& errors, double val, std::int64_t* iptr, std::int64_t* kptr);
+int ssearchbe(Database& db, Errors& errors, std::string_view val, std::int64_t* iptr, std::int64_t* kptr, bool exact);
 // The last entry whose key is less (-1 none), the first whose key is greater (nlines none);
 // -2 on a read failure.
-std::int64_t isearchlt(Database& db, std::int32_t val);
-std::int64_t isearchgt(Database& db, std::int32_t val);
+std::int64_t isearchlt(Database& db, Errors& errors, std::int32_t val);
+std::int64_t isearchgt(Database& db, Errors& errors, std::int32_t val);
 
 // Text comparisons, the value first and the key second: 0 when the key begins with the value
 // (Beg), or equals it followed by blanks (Ex); otherwise their byte order.
@@ -38,10 +39,10 @@ int Exmystrcmp(std::string_view value, std::string_view key);
 int mystrcmp_fileb(std::string_view word, std::string_view key);
 int mystrcmp_filei(std::string_view word, std::string_view key);
 
-// Term searches: 0, or 1 with the message in errmsg. `fval` is upper-cased by the caller.
-int ssearch(Database& db, int sfld, std::string_view fop, std::string_view fval, RecordBitSet& bitbuff);
-int isearch(Database& db, int sfld, std::string_view fop, std::int32_t flval, RecordBitSet& bitbuff);
-int fsearch(Database& db, int sfld, std::string_view fop, double floatval, RecordBitSet& bitbuff);
+// Term searches: 0, or 1 with the message in errors. `fval` is upper-cased by the caller.
+int ssearch(Database& db, Errors& errors, int sfld, std::string_view fop, std::string_view fval, RecordBitSet& bitbuff);
+int isearch(Database& db, Errors& errors, int sfld, std::string_view fop, std::int32_t flval, RecordBitSet& bitbuff);
+int fsearch(Database& db, Errors& errors, int sfld, std::string_view fop, double floatval, RecordBitSet& bitbuff);
 // One bound of a range term on a numeric field: <, <=, > or >= and the value as the field's keys
 // compare it (integer kinds exactly).
 struct RangeBound {
@@ -49,10 +50,10 @@ struct RangeBound {
   double value = 0;
 };
 // The records meeting every bound: one range of the index section, the added records tested
-// against each bound. 0, or 1 with the message in errmsg.
-int rangesearch(Database& db, int sfld, const std::vector<RangeBound>& bounds, RecordBitSet& bitbuff);
-int msearch(Database& db, Files& files, int sfld, std::string_view fop, std::string_view fval, RecordBitSet& bitbuff, std::string_view dbname);
+// against each bound. 0, or 1 with the message in errors.
+int rangesearch(Database& db, Errors& errors, int sfld, const std::vector<RangeBound>& bounds, RecordBitSet& bitbuff);
+int msearch(Database& db, Files& files, Errors& errors, int sfld, std::string_view fop, std::string_view fval, RecordBitSet& bitbuff, std::string_view dbname);
 
 // The key of an added record's integer-like field as the searches compare it; false with the
-// message in errmsg for a dollar amount beyond the limit.
-bool AddedIntegerKey(const DatabaseState& dbstate, int field, std::string_view stored, std::int32_t* key);
+// message in errors for a dollar amount beyond the limit.
+bool AddedIntegerKey(const DatabaseState& dbstate, Errors& errors, int field, std::string_view stored, std::int32_t* key);

@@ -2,9 +2,11 @@
 
 #include "core/data.h"
 #include "core/errors.h"
+#include "database/db_exchange.h"
 #include "database/db_file_set.h"
 #include "database/db_frame.h"
 #include "files/network_path.h"
+#include "files/sandbox.h"
 
 Data* CheckTwoDatabases(Files& files, const Data* first, const Data* second, std::string_view keyword, TwoDatabases* names,
                         std::string_view argument_failure) {
@@ -25,14 +27,16 @@ Data* CheckTwoDatabases(Files& files, const Data* first, const Data* second, std
   return nullptr;
 }
 
-bool LockBothForWriting(Variables& vars, Files& files, DbLockTable& locktable, const TwoDatabases& names, DbLockHandle* first_lock,
+bool LockBothForWriting(Variables& vars, Files& files, DbLockTable& locktable, Errors& errors, const TwoDatabases& names, DbLockHandle* first_lock,
                         DbLockHandle* second_lock) {
-  if (db_write_lock(vars, files, locktable, names.first, first_lock) != 0) return false;
-  if (db_write_lock(vars, files, locktable, names.second, second_lock) != 0) {
-    const std::string message = RunErrors().errmsg;
-    db_write_unlock(files, locktable, first_lock, names.first);
-    SetErrmsg(message);
+  if (db_write_lock(vars, files, locktable, errors, names.first, first_lock) != 0) return false;
+  if (db_write_lock(vars, files, locktable, errors, names.second, second_lock) != 0) {
+    const std::string message = errors.errmsg;
+    db_write_unlock(files, locktable, errors, first_lock, names.first);
+    SetErrmsg(errors, message);
     return false;
   }
+  RecoverExchange(files, errors, names.first, kKudWrite);
+  RecoverExchange(files, errors, names.second, kKudWrite);
   return true;
 }

@@ -9,6 +9,7 @@
 
 struct Variables;
 struct Data;
+struct Errors;
 struct Files;
 
 struct TwoDatabases {
@@ -21,7 +22,7 @@ struct TwoDatabases {
 Data* CheckTwoDatabases(Files& files, const Data* first, const Data* second, std::string_view keyword, TwoDatabases* names,
                         std::string_view argument_failure = {});
 
-// The first database's write lock, then the second's; false with the message in errmsg and
+// The first database's write lock, then the second's; false with the message in errors and
 // neither held.
-bool LockBothForWriting(Variables& vars, Files& files, DbLockTable& locktable, const TwoDatabases& names, DbLockHandle* first_lock,
+bool LockBothForWriting(Variables& vars, Files& files, DbLockTable& locktable, Errors& errors, const TwoDatabases& names, DbLockHandle* first_lock,
                         DbLockHandle* second_lock);

@@ -5,6 +5,7 @@
 #include "core/memory.h"
 #include "core/mystring.h"
 #include "core/output.h"
+#include "core/version.h"
 #include "engine/engine_hooks.h"
 #include "engine/engine_state.h"
 #include "engine/routing.h"
@@ -26,13 +27,20 @@ int karvis_main(int argc, char** argv) {
   InstallAllocationFailureHandler();
   TuneAllocatorForOneRequest();
   IgnoreBrokenPipe();
+  IgnoreFileSizeLimit();
   EndOnServerTermination();
   InstallEngineHooks(run.output);
-  // Outside a web server, without a page to run there is nothing to do; "--help" is no page.
+  // Outside a web server, without a page to run there is nothing to do; the options are no page.
   if (!ourGetenv("PATH_INFO") && !ourGetenv("GATEWAY_INTERFACE")) {
-    bool help = argc >= 2 && std::string_view(argv[1]) == "--help";
+    std::string_view option = argc >= 2 ? argv[1] : "";
+    if (option == "--version") {
+      WriteStdout(run.output, "karvis " + std::string(karvisversion) + "\n");
+      ExitProcess(run.output, 0);
+    }
+    bool help = option == "--help" || option == "-h";
     if (argc < 2 || help) {
       WriteStdout(run.output, "Usage: karvis page.html [configfile]\n"
+                  "       karvis --help | -h | --version\n"
                   "Runs the page file as one code block and prints what it displays. The page is named from\n"
                   "the current directory, or from the trees that configfile (a karvis.conf) names. Under a\n"
                   "web server karvis runs as a CGI program instead.\n");

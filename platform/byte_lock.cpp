@@ -30,11 +30,15 @@ ByteRangeLock::~ByteRangeLock() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool ByteRangeLock::Open(const std::string& path) {
+bool ByteRangeLock::Open(const std::string& path) { return OpenWith(path, O_CREAT); }
+
+bool ByteRangeLock::OpenExisting(const std::string& path) { return OpenWith(path, 0); }
+
+bool ByteRangeLock::OpenWith(const std::string& path, int flags) {
   if (fd_ >= 0) ::close(fd_);
   path_ = path;
   held_ = false;
-  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC | flags, 0644);
   struct stat st {};
   if (fd_ >= 0 && ::fstat(fd_, &st) != 0) Close();
   device_ = st.st_dev;
@@ -48,16 +52,9 @@ bool ByteRangeLock::TryLockShared() { return LockType(F_RDLCK, false); }
 
 bool ByteRangeLock::Lock() { return LockType(F_WRLCK, true); }
 
-bool ByteRangeLock::TryLockOpenFile() {
-  struct flock fl = Range(F_WRLCK);
-  if (fd_ < 0 || ::fcntl(fd_, F_OFD_SETLK, &fl) != 0) return false;
-  if (!StillLinked(fd_)) {
-    Unlock();
-    return false;
-  }
-  held_ = true;
-  return true;
-}
+bool ByteRangeLock::TryLockOpenFile() { return LockOpenFile(F_WRLCK, false) == 1; }
+
+bool ByteRangeLock::TryLockOpenFileShared() { return LockOpenFile(F_RDLCK, false) == 1; }
 
 int ByteRangeLock::LockOpenFile(short type, bool wait) {
   if (fd_ < 0) return 0;

@@ -13,6 +13,9 @@ class ByteRangeLock {
 
   // Opens or creates the lock file.
   bool Open(const std::string& path);
+  // Opens the file only when it exists: a lock file whose name alone is the state it stands for
+  // must not come into being by being looked at.
+  bool OpenExisting(const std::string& path);
   // One attempt at the whole-file range the engine's locks use; true when held. After taking it,
   // checks that the locked file is still the one on disk (a stale file may have been replaced).
   bool TryLock();
@@ -22,10 +25,10 @@ class ByteRangeLock {
   // the same file by this process through another lock (or a forked parent's) is waited for too,
   // for ever.
   bool Lock();
-  // One attempt that does not reopen: false, and nothing held, also when the file open has been
-  // removed. For lock files that are created and removed but never renamed, whose name then
-  // still leads to the file open.
+  // One attempt that does not reopen: false, and nothing held, also when the name no longer leads
+  // to the file open (it was removed, renamed away or replaced).
   bool TryLockOpenFile();
+  bool TryLockOpenFileShared();
   // One attempt at a shared hold of the same range (readers that many may hold at once).
   bool TryLockShared();
   void Unlock();
@@ -40,6 +43,7 @@ class ByteRangeLock {
   static bool IsLockedByOther(const std::string& path);
 
  private:
+  bool OpenWith(const std::string& path, int flags);
   bool LockType(short type, bool wait);
   std::string path_;
   // Takes the range, waiting for it when `wait`; 1 held, 0 taken by another (or, when waiting,

@@ -9,8 +9,3 @@ bool NamesFile(const std::string& path, unsigned long long device, unsigned long
   if (::statx(AT_FDCWD, path.c_str(), 0, STATX_INO, &st) != 0 || !(st.stx_mask & STATX_INO)) return false;
   return st.stx_ino == inode && makedev(st.stx_dev_major, st.stx_dev_minor) == device;
 }
-
-bool StillLinked(int fd) {
-  struct statx st {};
-  return ::statx(fd, "", AT_EMPTY_PATH, STATX_NLINK, &st) == 0 && (st.stx_mask & STATX_NLINK) && st.stx_nlink > 0;
-}

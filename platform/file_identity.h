@@ -1,5 +1,4 @@
-// Whether a name still leads to a file known by its device and inode numbers, or an open file
-// still has a name.
+// Whether a name still leads to a file known by its device and inode numbers.
 #pragma once
 
 #include <string>
@@ -7,5 +6,3 @@
 // One statx that asks for no times: a stat that reads them makes the file system keep finer
 // times, so that every later write of the file costs an inode update.
 bool NamesFile(const std::string& path, unsigned long long device, unsigned long long inode);
-// Whether the file open on `fd` still has a name (it was not removed, nor replaced by a rename).
-bool StillLinked(int fd);

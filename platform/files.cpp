@@ -234,6 +234,13 @@ bool RenameReplace(const std::string& from, const std::string& to) {
   return true;
 }
 
+bool LinkOrCopy(const std::string& from, const std::string& to) {
+  if (::link(from.c_str(), to.c_str()) == 0) return true;
+  if (errno != EXDEV && errno != EPERM && errno != ENOTSUP) return false;
+  if (IsRegularFile(to) || !CopyFileReplacing(from, to).ok()) return false;
+  return true;
+}
+
 long long ModificationStamp(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return -1;

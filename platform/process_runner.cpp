@@ -27,10 +27,11 @@ RunResult RunProgram(const std::vector<std::string>& argv, int timeout_seconds) 
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   // Its own process group, so a timeout ends whatever it started too,
-  // and the default signal actions (the engine ignores SIGPIPE).
+  // and the default signal actions (the engine ignores SIGPIPE and SIGXFSZ).
   sigset_t defaults;
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGXFSZ);
   sigaddset(&defaults, SIGTERM);
   posix_spawnattr_setsigdefault(&attr, &defaults);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);

@@ -3,3 +3,5 @@
 #include <csignal>
 
 void IgnoreBrokenPipe() { std::signal(SIGPIPE, SIG_IGN); }
+
+void IgnoreFileSizeLimit() { std::signal(SIGXFSZ, SIG_IGN); }

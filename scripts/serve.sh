@@ -4,10 +4,10 @@
 # DIR holds private/ (the pages) and optionally public/; they are served in place, so an edited
 # page shows on the next request, and an access.conf the script made lists new pages within a
 # second or so.
-# Installs what it needs when run as root, brings the engine up to date in one build tree (see
-# engine_build in site-lib.sh: the test command's build when there is one), lays out the
-# installation in site/ (git-ignored; laid out anew on every start; KARVIS_SITE_DIR names
-# another) and runs lighttpd until Ctrl-C, which stops it.
+# Installs what it needs when run as root, brings the engine up to date in a release build of
+# its own, build/serve (KARVIS_BUILD_DIR names another; see engine_build in site-lib.sh), lays
+# out the installation in site/ (git-ignored; laid out anew on every start; KARVIS_SITE_DIR
+# names another) and runs lighttpd until Ctrl-C, which stops it.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 . "$root/scripts/site-lib.sh"

@@ -1,45 +1,103 @@
-# Shell helpers for the scripts that build the engine and run an installation behind lighttpd
-# (serve.sh, bench/). Source it; it sets nothing else.
+# Shell helpers for the scripts that install packages, build the engine and run an installation
+# behind lighttpd (test.sh, serve.sh, bench/). Source it; it sets nothing else.
 
-# need_packages COMMAND:PACKAGE ...: installs the Debian packages whose command is missing
-# (as root; otherwise names them and fails).
+# apt_get ARGS...: apt-get, non-interactive, waiting while another process holds the package
+# manager's locks: the dpkg lock through apt-get's own timeout; the package lists' and the
+# download directory's, which apt-get gives up on at once (exit 100), by trying again each
+# second. A lock held for ten minutes is taken as one that is never released.
+apt_get() {
+  local err rc end=$((SECONDS + 600)) said=
+  err=$(mktemp)
+  while :; do
+    rc=0
+    LC_ALL=C DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600 "$@" 2>"$err" || rc=$?
+    [ $rc = 100 ] && grep -q "Could not get lock" "$err" && [ $SECONDS -lt $end ] || break
+    [ -n "$said" ] || echo "apt-get: waiting for another process to release the package manager's lock" >&2
+    said=1
+    sleep 1
+  done
+  cat "$err" >&2
+  rm -f "$err"
+  return $rc
+}
+
+# install_packages PACKAGE...: installs the Debian packages (as root; otherwise names them and
+# fails).
+install_packages() {
+  if [ "$(id -u)" != 0 ]; then
+    echo "missing packages: $* (run as root to install them)" >&2
+    return 1
+  fi
+  echo "installing $*" >&2
+  apt_get update -qq && apt_get install -y -qq "$@" >/dev/null
+}
+
+# need_packages COMMAND:PACKAGE ...: installs the Debian packages whose command is missing.
 need_packages() {
   local missing=() pair
   for pair in "$@"; do
     command -v "${pair%%:*}" >/dev/null || [ -x "/usr/sbin/${pair%%:*}" ] || missing+=("${pair#*:}")
   done
-  [ ${#missing[@]} -eq 0 ] && return 0
-  if [ "$(id -u)" != 0 ]; then
-    echo "missing packages: ${missing[*]} (run as root to install them)" >&2
-    return 1
-  fi
-  echo "installing ${missing[*]}" >&2
-  DEBIAN_FRONTEND=noninteractive apt-get update -qq &&
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+  [ ${#missing[@]} -eq 0 ] || install_packages "${missing[@]}"
 }
 
-# build_release ROOT: the release build of the engine and the patch tool in ROOT/build/release.
+# build_release ROOT DIR TARGET...: a release build (no tests) of the targets in ROOT/DIR. The
+# build tool's progress and errors show on standard error; the configuration's report only when
+# it fails.
 build_release() {
-  cmake -S "$1" -B "$1/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKARVIS_TESTS=OFF >/dev/null
-  # The build tool's own progress lines show; an up-to-date build says so at once.
-  cmake --build "$1/build/release" --target karvis karvis-patch >&2
+  local root=$1 dir=$1/$2 log
+  shift 2
+  log=$(cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKARVIS_TESTS=OFF 2>&1) || {
+    printf '%s\n' "$log" >&2
+    echo "configuring $dir failed" >&2
+    return 1
+  }
+  cmake --build "$dir" --target "$@" >&2
 }
 
-# engine_build ROOT: builds the engine and the patch tool in one build tree and prints its path:
-# KARVIS_BUILD_DIR when set (relative to ROOT, as for scripts/test.sh), else the test command's
-# ROOT/build/test when it has been configured, else the release build ROOT/build/release. An
+# engine_build ROOT: builds the engine and the patch tool for serve.sh and prints the tree's
+# path: KARVIS_BUILD_DIR when set (relative to ROOT, as for scripts/test.sh), else a release
+# build of its own, ROOT/build/serve, which no test run or benchmark builds under it. An
 # up-to-date tree builds nothing.
 engine_build() {
   local dir=${KARVIS_BUILD_DIR:-}
-  if [ -z "$dir" ] && [ -e "$1/build/test/CMakeCache.txt" ]; then dir=build/test; fi
   if [ -z "$dir" ]; then
-    build_release "$1"
-    echo "$1/build/release"
+    build_release "$1" build/serve karvis karvis-patch || return
+    echo "$1/build/serve"
     return
   fi
   case $dir in /*) ;; *) dir=$1/$dir ;; esac
-  cmake --build "$dir" --target karvis karvis-patch >&2
+  cmake --build "$dir" --target karvis karvis-patch >&2 || return
   echo "$dir"
+}
+
+# bench_fail_loudly: a benchmark that fails says where, so that none ends without a word; a
+# failure inside $(...) fails the script too.
+bench_fail_loudly() {
+  shopt -s inherit_errexit
+  set -o errtrace
+  trap 'rc=$?; [[ $BASH_COMMAND == return* ]] || echo "$0: failed (exit $rc) at line $LINENO: $BASH_COMMAND" >&2' ERR
+}
+
+# bench_ratio A B: A / B to two places, or "-" when B is 0 (a smoke run's times may be).
+bench_ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }'; }
+
+# bench_build ROOT TARGET...: the build tree a benchmark runs, its path printed: the release
+# build ROOT/build/release with the engine, the patch tool and the targets brought up to date;
+# or, when KARVIS_BENCH_BUILD names a tree (the test command's smoke runs name the test build),
+# that tree as it is, which must hold them already.
+bench_build() {
+  local root=$1 target
+  shift
+  if [ -n "${KARVIS_BENCH_BUILD:-}" ]; then
+    for target in karvis karvis-patch "$@"; do
+      [ -x "$KARVIS_BENCH_BUILD/$target" ] || { echo "$KARVIS_BENCH_BUILD/$target is not built" >&2; return 1; }
+    done
+    echo "$KARVIS_BENCH_BUILD"
+    return
+  fi
+  build_release "$root" build/release karvis karvis-patch "$@" || return
+  echo "$root/build/release"
 }
 
 # app_pages PRIVATE-DIR: the pages at the top of a private tree, one a line, sorted.

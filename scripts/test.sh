@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
 # Builds everything with the sanitizers and runs every test. Installs missing build packages
-# with apt-get when run as root.
-#   bash scripts/test.sh           every test: unit tests, page cases, end-to-end tests behind
-#                                  lighttpd and Chromium, the fuzz corpora
+# with apt-get when run as root (waiting while another process holds the package manager).
+#   bash scripts/test.sh           every test: unit tests, page cases, the benchmarks' smoke runs,
+#                                  end-to-end tests behind lighttpd and Chromium, the fuzz corpora;
+#                                  built in build/test
 #   bash scripts/test.sh --quick   the unit tests, page cases and other local checks only: no
-#                                  browser, no servers, no fuzz build
+#                                  browser, no servers, no fuzz build; built in build/quick, so
+#                                  that it can run beside a full run
+# KARVIS_BUILD_DIR names another build tree.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/site-lib.sh
 quick=0
 case "${1:-}" in
   --quick) quick=1 ;;
@@ -30,6 +34,12 @@ command -v giftext >/dev/null || need+=(giflib-tools)
 /usr/bin/python3 -c 'import PIL' 2>/dev/null || need+=(python3-pil)
 # The database cross-check: sqlite3 decides which records a query selects.
 command -v sqlite3 >/dev/null || need+=(sqlite3)
+# The failing-write and kill-point tests make a chosen call of a real run fail, or stop it there,
+# with strace.
+command -v strace >/dev/null || need+=(strace)
+# The interpreter benchmark's peers, which its smoke run runs once.
+command -v php-cgi >/dev/null || need+=(php-cgi)
+command -v lua5.4 >/dev/null || need+=(lua5.4)
 if [ $quick = 0 ]; then
   # The end-to-end tests: a web server, an HTTP client, the driver, and headless Chromium.
   command -v lighttpd >/dev/null || [ -x /usr/sbin/lighttpd ] || need+=(lighttpd)
@@ -49,8 +59,7 @@ fi
 for extra in ${KARVIS_TEST_PACKAGES:-}; do need+=("$extra"); done
 if [ ${#need[@]} -gt 0 ]; then
   if [ "$(id -u)" = 0 ]; then
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq && apt-get install -y -qq "${need[@]}" >/dev/null
+    apt_get update -qq && apt_get install -y -qq "${need[@]}" >/dev/null
     # The tests start their own Dovecot; one the package may have started would hold port 110.
     if printf '%s\n' "${need[@]}" | grep -qx dovecot-pop3d; then
       (service dovecot stop || true) >/dev/null 2>&1
@@ -61,7 +70,9 @@ if [ ${#need[@]} -gt 0 ]; then
   fi
 fi
 
-build=${KARVIS_BUILD_DIR:-build/test}
+tree=build/test
+[ $quick = 0 ] || tree=build/quick
+build=${KARVIS_BUILD_DIR:-$tree}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKARVIS_SANITIZE=ON >/dev/null
 cmake --build "$build"
 # Many tests wait (on locks, on a server, on a child): twice as many at once as there are cores

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/mystring.h"
+#include "platform/signals.h"
 #include "setup/file_helpers.h"
 #include "setup/setup_error.h"
 #include "setup/wizard.h"
@@ -90,6 +91,8 @@ void RunWizard(Wizard& w, const std::string& argv0) {
 
 int main(int argc, char** argv) {
   umask(022);
+  // A write past the file-size limit fails onto the error page instead of ending the program.
+  IgnoreFileSizeLimit();
   std::string argv0 = AbsoluteProgramPath(argc > 0 ? argv[0] : "");
   const char* path_info = std::getenv("PATH_INFO");
   const char* script_name = std::getenv("SCRIPT_NAME");

@@ -4,6 +4,7 @@
 // argument vector (no shell). PROGRAM, or else the command line's first word, names the program.
 // Afterwards the file holds the command's standard output and one 0 byte, or "ERROR" alone.
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -56,6 +57,9 @@ int main(int argc, char** argv) {
     std::fputs("usage: spawn EXCHANGE-FILE [PROGRAM]\n", stderr);
     return 2;
   }
+  // A write of the exchange file past the file-size limit fails, and "ERROR" answers, instead
+  // of ending spawn with the file cut short.
+  signal(SIGXFSZ, SIG_IGN);
   const char* exchange = argv[1];
   std::string line;
   {
@@ -87,9 +91,18 @@ int main(int argc, char** argv) {
   std::vector<char*> args;
   for (std::string& w : words) args.push_back(w.data());
   args.push_back(nullptr);
+  // The command gets the default action back.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGXFSZ);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
   pid_t pid = -1;
-  int rc = posix_spawnp(&pid, program.c_str(), &actions, nullptr, args.data(), environ);
+  int rc = posix_spawnp(&pid, program.c_str(), &actions, &attr, args.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
   // The child's standard input is empty and at its end at once.
   close(in[0]);
   close(in[1]);

@@ -9,14 +9,9 @@
 #include <string>
 
 #include "core/data.h"
-#include "core/errors.h"
 #include "core/variables.h"
 #include "database/db_builtins.h"
-#include "database/db_header.h"
-#include "database/db_state.h"
-#include "database/record_bits.h"
 #include "language/run.h"
-#include "platform/random_access_file.h"
 #include "tests/database/db_fixture.h"
 #include "tests/support/child_run.h"
 #include "tests/support/engine_run.h"
@@ -39,20 +34,7 @@ class CutOffEdit : public DatabaseTest {
     tree.Write("edit.html", "qty = 7 r = DBEDIT('shop', '2', 'QTY') DISPLAY r[1,1] /DISPLAY");
     ASSERT_EQ(RunEngine(tree.root(), "edit.html").out, "TRUE");
     ASSERT_EQ(Problems("shop"), "");
-    RandomAccessFile db;
-    ASSERT_TRUE(db.Open(Path("shop.db"), RandomAccessFile::kUpdate));
-    DatabaseState state;
-    ASSERT_EQ(read_db_header(state, Path("shop"), db), 0) << RunErrors().errmsg;
-    ASSERT_EQ(state.nlines, 3);
-    ASSERT_EQ(state.naddedlines, 1);
-    ASSERT_TRUE(db.WriteAt(state.RecordOffset(1) + state.recordlength - 1, " ", 1));
-    std::string idx = tree.Read("shop.idx");
-    RecordBitSet bits(3);
-    const std::size_t at = idx.size() - bits.bytes().size();
-    bits.bytes() = idx.substr(at);
-    ASSERT_TRUE(bits.RecordSelected(1));
-    bits.UnSelectRecord(1);
-    tree.Write("shop.idx", idx.replace(at, std::string::npos, bits.bytes()));
+    UnmarkDeleted("shop", 1);
   }
   // "QTY of the record read by number; the hits of RECORD = 2 as number:qty".
   std::string Look() {
@@ -102,7 +84,7 @@ TEST_F(CutOffEdit, AnEditWhoseNewCopyCannotBeWrittenKeepsTheRecord) {
     Data* name = DataCreateString("shop");
     Data* number = DataCreateString("2");
     Data* list = DataCreateString("QTY");
-    std::printf("%s", Answer(DBEdit(CurrentRun().vars, Db(), CurrentRun().files, name, number, list)).c_str());
+    std::printf("%s", Answer(DBEdit(CurrentRun().vars, Db(), CurrentRun().files, CurrentRun().errors, name, number, list)).c_str());
     DataFree(name);
     DataFree(number);
     DataFree(list);

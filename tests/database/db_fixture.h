@@ -7,9 +7,12 @@
 #include <string>
 
 #include "core/data.h"
+#include "core/errors.h"
 #include "core/variables.h"
 #include "database/database.h"
 #include "database/db_checker.h"
+#include "database/db_header.h"
+#include "database/record_bits.h"
 #include "language/run.h"
 #include "settings/config.h"
 #include "settings/current_directory.h"
@@ -37,6 +40,24 @@ class DatabaseTest : public ::testing::Test {
     std::string all;
     for (const auto& p : CheckDatabase(tree.Path(stem))) all += p + "\n";
     return all;
+  }
+
+  // Takes back the delete marks (status byte and bit) of the indexed record at `position`,
+  // which stays counted deleted: what an edit of it killed after its header write leaves.
+  void UnmarkDeleted(const std::string& stem, std::int64_t position) {
+    RandomAccessFile db;
+    ASSERT_TRUE(db.Open(Path(stem + ".db"), RandomAccessFile::kUpdate));
+    DatabaseState state;
+    ASSERT_EQ(read_db_header(state, CurrentRun().errors, Path(stem), db), 0) << CurrentRun().errors.errmsg;
+    ASSERT_LT(position, state.nlines);
+    ASSERT_TRUE(db.WriteAt(state.RecordOffset(position) + state.recordlength - 1, " ", 1));
+    std::string idx = tree.Read(stem + ".idx");
+    RecordBitSet bits(state.nlines);
+    const std::size_t at = idx.size() - bits.bytes().size();
+    bits.bytes() = idx.substr(at);
+    ASSERT_TRUE(bits.RecordSelected(position));
+    bits.UnSelectRecord(position);
+    tree.Write(stem + ".idx", idx.replace(at, std::string::npos, bits.bytes()));
   }
 
   // A results table's first row and message, joined with ','; frees the table.

@@ -8,12 +8,15 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/errors.h"
 #include "database/le_fields.h"
 #include "language/run.h"
 #include "platform/byte_lock.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "tests/database/db_fixture.h"
 #include "tests/support/child_run.h"
 
@@ -26,8 +29,7 @@ void CountingSleep() {
   ++sleeps;
   if (on_sleep) on_sleep();
 }
-// Long enough that 180 tries outlast seven other writers on a loaded machine.
-// Eight writers on a loaded machine: a wait that may starve for a while stays within the tries.
+// A short wait between the tries of processes that contend for a lock.
 void ContendedSleep() { ::usleep(50000); }
 
 // A child process that runs `body` after the parent's go and reports through a pipe.
@@ -40,7 +42,12 @@ struct Child {
     if (::pipe(to_child) != 0 || ::pipe(to_parent) != 0) return;
     pid = ::fork();
     if (pid == 0) {
-      body(*this);
+      // Nothing of the test's own run goes on in the child, whatever the body meets.
+      try {
+        body(*this);
+      } catch (...) {
+        ::_exit(3);
+      }
       ::_exit(0);
     }
   }
@@ -81,10 +88,10 @@ class DbLocks : public DatabaseTest {
       on_sleep = nullptr;
       LockMode(mode);
       DbLockHandle lock = 0;
-      if (db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, db, &lock) != 0) ::_exit(1);
+      if (db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, CurrentRun().errors, db, &lock) != 0) ::_exit(1);
       c.Signal();
       c.AwaitParent();
-      db_write_unlock(CurrentRun().files, Db().locktable, &lock, db);
+      db_write_unlock(CurrentRun().files, Db().locktable, CurrentRun().errors, &lock, db);
     });
   }
 };
@@ -102,19 +109,21 @@ TEST_F(DbLocks, AReaderAndASecondWriterWaitForTheHolder) {
         ::usleep(50000);
       };
       DbLockHandle lock = 0;
-      int result = writer ? db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, db, &lock) : db_read_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, db);
+      int result = writer ? db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, CurrentRun().errors, db, &lock) : db_read_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, CurrentRun().errors, db);
       EXPECT_EQ(result, 0) << mode << ": " << RunErrors().errmsg;
       EXPECT_GE(sleeps, 2) << mode << (writer ? " writer" : " reader") << " did not wait";
-      if (writer) db_write_unlock(CurrentRun().files, Db().locktable, &lock, db);
-      else db_read_unlock(CurrentRun().vars, CurrentRun().files, Db().locktable, db);
+      if (writer) db_write_unlock(CurrentRun().files, Db().locktable, CurrentRun().errors, &lock, db);
+      else db_read_unlock(CurrentRun().vars, CurrentRun().files, Db().locktable, CurrentRun().errors, db);
       EXPECT_EQ(holder.Wait(), 0) << mode;
     }
   }
 }
 
-TEST_F(DbLocks, EightWritersNeverOverlap) {
-  // FILE mode breaks a lock after a number of waits, which short test waits would reach.
-  for (const char* mode : {"LCK"}) {
+TEST_F(DbLocks, EightWritersNeverOverlapNorMeetAFileModeReader) {
+  // In FILE mode a writer also waits for the readers inside, and a reader for the writer: a
+  // reader sees the counter stay while it reads. LCK-mode readers hold nothing.
+  for (const char* mode : {"LCK", "FILE"}) {
+    const bool readers = std::string(mode) == "FILE";
     const std::string counter = Path(std::string("count-") + mode);
     WriteBytes(counter, "0");
     std::vector<Child> children;
@@ -124,14 +133,29 @@ TEST_F(DbLocks, EightWritersNeverOverlap) {
         LockMode(mode);
         for (int i = 0; i < 25; ++i) {
           DbLockHandle lock = 0;
-          if (db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, "shop", &lock) != 0) ::_exit(1);
+          // An LCK-mode writer gives up after a number of tries, which seven others may outlast on
+          // a loaded machine; FILE mode waits for a live holder however long it holds.
+          while (db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop", &lock) != 0)
+            if (readers || RunErrors().errmsg.find("timed out") == std::string::npos) ::_exit(1);
           int value = std::stoi(ReadBytes(counter));
           ::usleep(200);
           WriteBytes(counter, std::to_string(value + 1));
-          db_write_unlock(CurrentRun().files, Db().locktable, &lock, "shop");
+          db_write_unlock(CurrentRun().files, Db().locktable, CurrentRun().errors, &lock, "shop");
         }
       });
-    for (auto& c : children) EXPECT_EQ(c.Wait(), 0) << mode;
+    for (int k = 0; readers && k < 4; ++k)
+      children.emplace_back([&](Child&) {
+        SetDbLockSleep(Db().locktable, ContendedSleep);
+        LockMode(mode);
+        for (int i = 0; i < 25; ++i) {
+          if (db_read_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop") != 0) ::_exit(1);
+          const std::string before = ReadBytes(counter);
+          ::usleep(500);
+          if (ReadBytes(counter) != before) ::_exit(2);
+          if (db_read_unlock(CurrentRun().vars, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop") != 0) ::_exit(1);
+        }
+      });
+    for (auto& c : children) EXPECT_EQ(c.Wait(), 0) << mode << " (1: a lock refused, 2: a reader met a writer, 3: writers at once tore the counter)";
     EXPECT_EQ(ReadBytes(counter), "200") << mode;
   }
 }
@@ -143,13 +167,13 @@ TEST_F(DbLocks, AKilledWriterLeavesALockTheNextOneTakesAtOnce) {
   EXPECT_EQ(holder.Wait(), 128 + SIGKILL);
   LockMode("LCK");
   DbLockHandle lock = 0;
-  ASSERT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, "shop", &lock), 0) << RunErrors().errmsg;
+  ASSERT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop", &lock), 0) << RunErrors().errmsg;
   EXPECT_EQ(sleeps, 0);
   // The fresh stamp lies 30 seconds ahead.
   std::string stamp = ReadBytes(Path("shop.lck"));
   ASSERT_GE(stamp.size(), 4u);
   EXPECT_NEAR(static_cast<double>(LoadUint32(stamp.data())), static_cast<double>(RealServerClock() + 30), 2);
-  db_write_unlock(CurrentRun().files, Db().locktable, &lock, "shop");
+  db_write_unlock(CurrentRun().files, Db().locktable, CurrentRun().errors, &lock, "shop");
 }
 
 TEST_F(DbLocks, AStaleStampOfALiveHolderIsNotDeleted) {
@@ -169,9 +193,9 @@ TEST_F(DbLocks, AStaleStampOfALiveHolderIsNotDeleted) {
     ::usleep(50000);
   };
   DbLockHandle lock = 0;
-  ASSERT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, "shop", &lock), 0) << RunErrors().errmsg;
+  ASSERT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop", &lock), 0) << RunErrors().errmsg;
   EXPECT_GE(sleeps, 3);
-  db_write_unlock(CurrentRun().files, Db().locktable, &lock, "shop");
+  db_write_unlock(CurrentRun().files, Db().locktable, CurrentRun().errors, &lock, "shop");
   EXPECT_EQ(holder.Wait(), 0);
 }
 
@@ -190,7 +214,7 @@ TEST_F(DbLocks, StampsStayValidPast2038) {
     if (sleeps == 2) holder.Tell();
     ::usleep(50000);
   };
-  EXPECT_EQ(db_read_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, "shop"), 0) << RunErrors().errmsg;
+  EXPECT_EQ(db_read_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop"), 0) << RunErrors().errmsg;
   EXPECT_GE(sleeps, 2);
   EXPECT_EQ(holder.Wait(), 0);
 }
@@ -198,22 +222,22 @@ TEST_F(DbLocks, StampsStayValidPast2038) {
 TEST_F(DbLocks, TwentyLocksAtOnceAndNoMore) {
   LockMode("LCK");
   DbLockHandle locks[21] = {};
-  for (int i = 0; i < 20; ++i) ASSERT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, "db" + std::to_string(i), &locks[i]), 0) << RunErrors().errmsg;
-  EXPECT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, "db20", &locks[20]), -1);
+  for (int i = 0; i < 20; ++i) ASSERT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, CurrentRun().errors, "db" + std::to_string(i), &locks[i]), 0) << RunErrors().errmsg;
+  EXPECT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, CurrentRun().errors, "db20", &locks[20]), -1);
   EXPECT_EQ(RunErrors().errmsg, "More than 20 open DB write locks.");
   EXPECT_FALSE(ByteRangeLock::IsLockedByOther(Path("db20.lck")));
   // Another process sees the twenty held.
   Child probe([&](Child&) { ::_exit(ByteRangeLock::IsLockedByOther(Path("db3.lck")) ? 0 : 1); });
   EXPECT_EQ(probe.Wait(), 0);
-  for (int i = 0; i < 20; ++i) db_write_unlock(CurrentRun().files, Db().locktable, &locks[i], "db" + std::to_string(i));
+  for (int i = 0; i < 20; ++i) db_write_unlock(CurrentRun().files, Db().locktable, CurrentRun().errors, &locks[i], "db" + std::to_string(i));
   EXPECT_EQ(HeldDbWriteLocks(Db().locktable), 0);
 }
 
 TEST_F(DbLocks, NoneTakesNothingAndAnyOtherModeLocks) {
   LockMode("none");
   DbLockHandle lock = 0;
-  EXPECT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, "shop", &lock), 0);
-  EXPECT_EQ(db_read_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, "shop"), 0);
+  EXPECT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop", &lock), 0);
+  EXPECT_EQ(db_read_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop"), 0);
   EXPECT_FALSE(tree.Exists("shop.lck"));
   LockMode("whatever");
   EXPECT_EQ(DBLockType(CurrentRun().vars), kDbLockLCK);
@@ -224,9 +248,9 @@ TEST_F(DbLocks, NoneTakesNothingAndAnyOtherModeLocks) {
 TEST_F(DbLocks, FileModeFilesAndAbandonedReaderCounts) {
   LockMode("FILE");
   DbLockHandle lock = 0;
-  ASSERT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, "shop", &lock), 0) << RunErrors().errmsg;
+  ASSERT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop", &lock), 0) << RunErrors().errmsg;
   EXPECT_EQ(tree.Read("shop.wlk"), "LCK");
-  db_write_unlock(CurrentRun().files, Db().locktable, &lock, "shop");
+  db_write_unlock(CurrentRun().files, Db().locktable, CurrentRun().errors, &lock, "shop");
   EXPECT_TRUE(tree.Exists("shop.wuk"));
   EXPECT_FALSE(tree.Exists("shop.wlk"));
   // Crashed readers left 3: a writer resets it after 31 unchanged checks.
@@ -234,19 +258,19 @@ TEST_F(DbLocks, FileModeFilesAndAbandonedReaderCounts) {
   StoreInt32(three.data(), 3);
   WriteBytes(Path("shop.ulk"), three);
   sleeps = 0;
-  ASSERT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, "shop", &lock), 0) << RunErrors().errmsg;
+  ASSERT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop", &lock), 0) << RunErrors().errmsg;
   EXPECT_EQ(sleeps, 30);
   EXPECT_EQ(LoadInt32(tree.Read("shop.ulk").data()), 0);
-  db_write_unlock(CurrentRun().files, Db().locktable, &lock, "shop");
+  db_write_unlock(CurrentRun().files, Db().locktable, CurrentRun().errors, &lock, "shop");
 }
 
 TEST_F(DbLocks, FileModeKeepsTheCountOfALiveReader) {
   Child reader([this](Child& c) {
     LockMode("FILE");
-    if (db_read_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, "shop") != 0) ::_exit(1);
+    if (db_read_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop") != 0) ::_exit(1);
     c.Signal();
     c.AwaitParent();
-    db_read_unlock(CurrentRun().vars, CurrentRun().files, Db().locktable, "shop");
+    db_read_unlock(CurrentRun().vars, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop");
   });
   reader.AwaitChild();
   LockMode("FILE");
@@ -255,38 +279,81 @@ TEST_F(DbLocks, FileModeKeepsTheCountOfALiveReader) {
     if (sleeps >= 40) ::usleep(50000);
   };
   DbLockHandle lock = 0;
-  ASSERT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, "shop", &lock), 0) << RunErrors().errmsg;
+  ASSERT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop", &lock), 0) << RunErrors().errmsg;
   EXPECT_GE(sleeps, 40);  // not forced after 31 checks while the reader was inside
   EXPECT_EQ(LoadInt32(tree.Read("shop.ulk").data()), 0);
-  db_write_unlock(CurrentRun().files, Db().locktable, &lock, "shop");
+  db_write_unlock(CurrentRun().files, Db().locktable, CurrentRun().errors, &lock, "shop");
   EXPECT_EQ(reader.Wait(), 0);
 }
 
-TEST_F(DbLocks, FileModeRefreshKeepsALongWriter) {
-  // A holder that refreshes its lock file is never taken over.
-  LockMode("FILE");
-  Child holder([this](Child& c) {
+TEST_F(DbLocks, FileModeNeverTakesOverALiveHolder) {
+  // However long a live writer holds the lock, neither a writer nor a reader takes it from it.
+  for (bool writer : {true, false}) {
+    Child holder = Holder("FILE");
+    holder.AwaitChild();
     LockMode("FILE");
+    sleeps = 0;
+    on_sleep = [&] {
+      if (sleeps == 100) holder.Tell();
+      if (sleeps >= 100) ::usleep(50000);
+    };
     DbLockHandle lock = 0;
-    if (db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, "shop", &lock) != 0) ::_exit(1);
-    c.Signal();
-    c.AwaitParent();
-    db_write_unlock(CurrentRun().files, Db().locktable, &lock, "shop");
-  });
-  holder.AwaitChild();
-  // Each wait of ours passes 20 seconds; the holder's refresh is stood in for by touching
-  // the file as UpdateWriteLock does.
-  on_sleep = [&] {
-    if (sleeps % 20 == 0) WriteBytes(Path("shop.wlk"), "LCK");
-    ::usleep(2000);
-    if (sleeps == 100) holder.Tell();
-    if (sleeps >= 100) ::usleep(50000);
+    int result = writer ? db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop", &lock) : db_read_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop");
+    holder.Tell();  // at the latest now (a second go is not read)
+    EXPECT_EQ(result, 0) << RunErrors().errmsg;
+    EXPECT_GE(sleeps, 100) << (writer ? "writer" : "reader");
+    if (writer) db_write_unlock(CurrentRun().files, Db().locktable, CurrentRun().errors, &lock, "shop");
+    else db_read_unlock(CurrentRun().vars, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop");
+    EXPECT_EQ(holder.Wait(), 0);
+  }
+}
+
+std::string Count(std::int32_t n) {
+  std::string word(4, '\0');
+  StoreInt32(word.data(), n);
+  return word;
+}
+
+TEST_F(DbLocks, FileModeLeavesEveryStateThatProcessesWhichEndedLeft) {
+  // The lock files as processes killed at any step leave them (nobody holds any of them now).
+  // The first lock waits the given number of seconds and takes the lock over or forces the
+  // count; afterwards the files are in their state at rest, and the next read and write lock
+  // of each kind comes at once, leaving a count of 0.
+  struct Case {
+    const char* what;
+    std::vector<std::pair<const char*, std::string>> files;
+    bool writer;
+    int waits;
+  } cases[] = {
+      {"a writer ended holding the lock", {{"wlk", "LCK"}}, true, 61},
+      {"a writer ended holding the lock, and a reader comes", {{"wlk", "LCK"}}, false, 61},
+      {"a writer ended holding .wlk beside a .wuk", {{"wuk", ""}, {"wlk", "LCK"}}, true, 61},
+      {"the same, and a reader comes", {{"wuk", ""}, {"wlk", "LCK"}}, false, 61},
+      {"a reader ended changing the count", {{"wuk", ""}, {"lck", Count(2)}}, false, 31},
+      {"a reader ended changing a count made beside another", {{"wuk", ""}, {"ulk", Count(1)}, {"lck", Count(1)}}, false, 31},
+      {"the same, and a writer comes", {{"wuk", ""}, {"ulk", Count(1)}, {"lck", Count(1)}}, true, 61},
   };
-  DbLockHandle lock = 0;
-  ASSERT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, "shop", &lock), 0) << RunErrors().errmsg;
-  EXPECT_GE(sleeps, 100);
-  db_write_unlock(CurrentRun().files, Db().locktable, &lock, "shop");
-  EXPECT_EQ(holder.Wait(), 0);
+  LockMode("FILE");
+  for (const auto& c : cases) {
+    for (const char* ext : {"wuk", "wlk", "ulk", "lck"}) RemoveFile(Path(std::string("shop.") + ext));
+    for (const auto& [ext, content] : c.files) WriteBytes(Path(std::string("shop.") + ext), content);
+    for (int round = 0; round < 3; ++round) {
+      const bool writer = round == 0 ? c.writer : round == 1;
+      sleeps = 0;
+      DbLockHandle lock = 0;
+      int result = writer ? db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop", &lock) : db_read_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop");
+      ASSERT_EQ(result, 0) << c.what << ", round " << round << ": " << RunErrors().errmsg;
+      EXPECT_EQ(sleeps, round == 0 ? c.waits : 0) << c.what << ", round " << round;
+      if (writer) db_write_unlock(CurrentRun().files, Db().locktable, CurrentRun().errors, &lock, "shop");
+      else EXPECT_EQ(db_read_unlock(CurrentRun().vars, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop"), 0) << c.what << ": " << RunErrors().errmsg;
+      EXPECT_TRUE(tree.Exists("shop.wuk")) << c.what << ", round " << round;
+      EXPECT_FALSE(tree.Exists("shop.wlk")) << c.what << ", round " << round;
+      EXPECT_FALSE(tree.Exists("shop.lck")) << c.what << ", round " << round;
+      if (tree.Exists("shop.ulk")) {
+        EXPECT_EQ(LoadInt32(tree.Read("shop.ulk").data()), 0) << c.what << ", round " << round;
+      }
+    }
+  }
 }
 
 }  // namespace

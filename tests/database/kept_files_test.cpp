@@ -30,7 +30,7 @@ class KeptFiles : public DatabaseTest {
     PutData(CurrentRun().vars, "WHO", DataCreateString(who));
     Data* name = DataCreateString("shop");
     Data* none = DataCreateString("");
-    std::string answer = Answer(DBAdd(CurrentRun().vars, Db(), CurrentRun().files, name, none));
+    std::string answer = Answer(DBAdd(CurrentRun().vars, Db(), CurrentRun().files, CurrentRun().errors, name, none));
     DataFree(name);
     DataFree(none);
     return answer;
@@ -85,26 +85,36 @@ TEST_F(KeptFiles, EachWriteSeesWhatOtherProcessesDid) {
   EXPECT_FALSE(IsRegularFile(Path("shop.db"))) << "the write after the kill made no database";
 }
 
-TEST_F(KeptFiles, ALockFileRemovedAndMadeAgainIsTheOneLocked) {
-  ASSERT_EQ(Other("r = DBCREATE('shop') DISPLAY r[1,1] /DISPLAY"), "TRUE");
-  ASSERT_EQ(Add("a"), "TRUE,1;OK");
-  // The lock file this process keeps open is removed; another holder locks the one made anew.
-  ASSERT_TRUE(RemoveFile(Path("shop.lck")));
-  ByteRangeLock other;
-  ASSERT_TRUE(other.Open(Path("shop.lck")));
-  ASSERT_TRUE(other.TryLock());
-  static ByteRangeLock* holder;
-  static int waits;
-  holder = &other;
-  waits = 0;
-  SetDbLockSleep(Db().locktable, [] {
-    // The write waits for the holder, who lets go after a few seconds.
-    if (++waits == 3) holder->Unlock();
-  });
-  EXPECT_EQ(Add("b"), "TRUE,2;OK");
-  SetDbLockSleep(Db().locktable, nullptr);
-  EXPECT_EQ(waits, 3);
-  EXPECT_EQ(Dump(), "1:a 2:b");
+TEST_F(KeptFiles, ALockFileReplacedUnderItsNameIsNotTheOneLocked) {
+  // The lock file this process keeps open stops being the one under its name; another holder
+  // locks the one made anew there. Moved aside, the old file is still linked somewhere.
+  struct Case {
+    const char* what;
+    bool (*away)(const std::string& path);
+  } cases[] = {
+      {"removed", [](const std::string& path) { return RemoveFile(path); }},
+      {"renamed aside", [](const std::string& path) { return RenameReplace(path, path + ".old"); }},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(Other("r = DBCREATE('shop') DISPLAY r[1,1] /DISPLAY"), "TRUE");
+    ASSERT_EQ(Add("a"), "TRUE,1;OK") << c.what;
+    ASSERT_TRUE(c.away(Path("shop.lck"))) << c.what;
+    ByteRangeLock other;
+    ASSERT_TRUE(other.Open(Path("shop.lck")));
+    ASSERT_TRUE(other.TryLock());
+    static ByteRangeLock* holder;
+    static int waits;
+    holder = &other;
+    waits = 0;
+    SetDbLockSleep(Db().locktable, [] {
+      // The write waits for the holder, who lets go after a few seconds.
+      if (++waits == 3) holder->Unlock();
+    });
+    EXPECT_EQ(Add("b"), "TRUE,2;OK") << c.what;
+    SetDbLockSleep(Db().locktable, nullptr);
+    EXPECT_EQ(waits, 3) << c.what;
+    EXPECT_EQ(Dump(), "1:a 2:b") << c.what;
+  }
 }
 
 }  // namespace

@@ -57,19 +57,21 @@ TEST(Schema, AcceptsOrRefusesEachLineWithItsMessage) {
   };
   for (const auto& c : cases) {
     Schema schema;
-    bool ok = ParseSchema("db", c.text, &schema);
+    Errors errors;
+    bool ok = ParseSchema(errors, "db", c.text, &schema);
     if (c.error) {
       EXPECT_FALSE(ok) << c.what;
-      EXPECT_EQ(RunErrors().errmsg, c.error) << c.what;
+      EXPECT_EQ(errors.errmsg, c.error) << c.what;
     } else {
-      EXPECT_TRUE(ok) << c.what << ": " << RunErrors().errmsg;
+      EXPECT_TRUE(ok) << c.what << ": " << errors.errmsg;
     }
   }
 }
 
 TEST(Schema, FieldsTakeTheirTypesFlagsWidthsAndMembers) {
   Schema schema;
-  ASSERT_TRUE(ParseSchema("db", "city , str , y , 20\nAGE,INT,YES,3\nP,FLT,n,5\nD,DAT,Y,16\nM,DOL,Y,9\nG,GRP,\"city, AGE\"\n", &schema));
+  Errors errors;
+  ASSERT_TRUE(ParseSchema(errors, "db", "city , str , y , 20\nAGE,INT,YES,3\nP,FLT,n,5\nD,DAT,Y,16\nM,DOL,Y,9\nG,GRP,\"city, AGE\"\n", &schema));
   ASSERT_EQ(schema.fields.size(), 7u);
   EXPECT_EQ(schema.fields[0].name, "RECORD");
   const char* names[] = {"RECORD", "CITY", "AGE", "P", "D", "M", "G"};
@@ -90,7 +92,8 @@ TEST(Schema, TheLastOfTwoHundredFortyNineLinesStillFits) {
   std::string text;
   for (int i = 0; i < 249; ++i) text += "F" + std::to_string(i) + ",INT,N,1\n";
   Schema schema;
-  EXPECT_TRUE(ParseSchema("db", text, &schema)) << RunErrors().errmsg;
+  Errors errors;
+  EXPECT_TRUE(ParseSchema(errors, "db", text, &schema)) << errors.errmsg;
   EXPECT_EQ(schema.fields.size(), 250u);
 }
 
@@ -149,9 +152,8 @@ TEST(RecordBits, SizesBitsAndBounds) {
   EXPECT_EQ(set.bytes()[1], 2);
   EXPECT_TRUE(set.RecordSelected(9));
   EXPECT_EQ(set.SelectRecord(100), -1);
-  EXPECT_EQ(RunErrors().errmsg, "Error- selecting out-of-bounds record 100");
   EXPECT_EQ(set.UnSelectRecord(-1), -1);
-  EXPECT_EQ(RunErrors().errmsg, "Error- unselecting out-of-bounds record -1");
+  EXPECT_EQ(set.Count(), 1);
   EXPECT_FALSE(set.RecordSelected(101));
   RecordBitSet other(100);
   other.SelectRecord(3);

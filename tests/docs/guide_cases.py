@@ -9,7 +9,8 @@ served through a CGI request as the entry page of a fresh installation. The fenc
 `output` that follows it holds what the run must print: all of it for a command-line run,
 lines the response must contain for a page; one marked `fails` holds lines the output of a
 command-line run that ends with exit code 1 must contain. A `page` block may be preceded by `files` blocks
-whose first line is "--- file NAME" (more files of the installation)."""
+whose first line is "--- file NAME" (more files of the installation), and its `output` block
+followed by one marked `lacks`: lines the response must not contain."""
 import re
 import sys
 
@@ -88,6 +89,11 @@ def main():
             for want in expected.split("\n"):
                 if want.strip():
                     case += ["--- stdout-contains noeol", want]
+            after = items[n + 2] if n + 2 < len(items) else None
+            if after and after[0] == "lacks":
+                for unwanted in after[1].split("\n"):
+                    if unwanted.strip():
+                        case += ["--- stdout-lacks noeol", unwanted]
         cases.append("\n".join(case))
     if not cases:
         sys.exit("the guide has no examples")

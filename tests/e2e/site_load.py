@@ -2,8 +2,9 @@
 one session. Each run is bounded in time (and the new sessions in count) and checked afterwards:
 every answer counted, no update lost, every session still resumes. Used by the load test (a few
 seconds) and by bench/load.sh (the long figures):
-    python3 tests/e2e/site_load.py [--seconds S] [--sessions N] [--clients C]
-prints one table and exits non-zero when a check fails."""
+    python3 tests/e2e/site_load.py [--seconds S] [--sessions N] [--clients C] [--answers A]
+prints one table and exits non-zero when a check fails. With A, the run on one session ends
+after A answers, and S is only its bound."""
 
 import argparse
 import concurrent.futures
@@ -165,12 +166,12 @@ def one_session(site, clients, seconds, answers=0):
     return row, problems
 
 
-def run(seconds, sessions, clients):
+def run(seconds, sessions, clients, answers):
     """Both loads on a fresh installation; (rows, problems)."""
     site = Site(APP)
     try:
         rows, problems = [], []
-        for row, found in (new_sessions(site, sessions, 10, seconds), one_session(site, clients, seconds)):
+        for row, found in (new_sessions(site, sessions, 10, seconds), one_session(site, clients, seconds, answers)):
             rows.append(row)
             problems += found
         restarts = site.error_log("restart.txt")
@@ -190,8 +191,9 @@ def main():
     parser.add_argument("--seconds", type=int, default=30)
     parser.add_argument("--sessions", type=int, default=200)
     parser.add_argument("--clients", type=int, default=50)
+    parser.add_argument("--answers", type=int, default=0)
     args = parser.parse_args()
-    rows, problems = run(args.seconds, args.sessions, args.clients)
+    rows, problems = run(args.seconds, args.sessions, args.clients, args.answers)
     print("%-36s %10s %8s  %s" % ("through lighttpd, wrk", "answers/s", "failed", "checked afterwards"))
     for label, rate, bad, checked in rows:
         print("%-36s %10.1f %8d  %s" % (label, rate, bad, checked))

@@ -28,8 +28,10 @@ class FirstAppTest(BrowserSiteTest):
         self.vote(2)
         self.shows("#coffee", "coffee: *")
         for _ in range(2):
-            self.browser.open(self.browser.url)  # the address asked for again, as a reload does
+            self.browser.reload()
             self.shows("#coffee", "coffee: *")
+        self.browser.open(self.browser.url)  # the address asked for again
+        self.shows("#coffee", "coffee: *")
         self.vote(2)
         self.shows("#coffee", "coffee: **")
         self.shows("#tea", "tea:")

@@ -80,6 +80,10 @@ class Browser:
     def open(self, url):
         self._call("POST", self._s("/url"), {"url": url})
 
+    def reload(self):
+        """The browser's reload: a page a form's POST answered is posted again."""
+        self._call("POST", self._s("/refresh"), {})
+
     @property
     def url(self):
         return self._call("GET", self._s("/url"))

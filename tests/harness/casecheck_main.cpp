@@ -18,6 +18,8 @@
 //   --- capture NAME regex        group 1 of the regex in the output becomes ${NAME}
 //   --- capture-file NAME path regex   the same from a file of the installation
 //   --- exit 0                    expected exit code (default 0)
+//   --- file-size-limit 20000     the request runs under that file-size limit (ulimit -f), with
+//                                 SIGXFSZ at its default action
 //   --- expect-file path          expected contents of a file after the run
 //   --- file-contains path        text a file must contain after the run
 //   --- no-file path              a file that must not exist after the run
@@ -37,6 +39,8 @@
 // environment; the working directory is the installation. The cases of a file share one
 // directory, emptied between them; a failed case's installation is kept and the cases after it
 // get a new directory.
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -158,7 +162,8 @@ static bool Parse(const std::string& path, std::vector<Section>& setup, std::vec
           bool is_option = (w == "noeol" || w == "escaped" || w == "subst");
           if (first && !is_option &&
               (s.kind == "file" || s.kind == "link" || s.kind == "expect-file" || s.kind == "no-file" || s.kind == "exit" ||
-               s.kind == "file-contains" || s.kind == "patched-karvis" || s.kind == "dbcheck")) {
+               s.kind == "file-contains" || s.kind == "patched-karvis" || s.kind == "dbcheck" ||
+               s.kind == "file-size-limit")) {
             s.arg = w;
           } else {
             s.options.push_back(w);
@@ -216,7 +221,8 @@ struct RunResult {
 };
 
 static RunResult Run(const std::string& program, const std::vector<std::string>& args,
-                     const std::vector<std::string>& env, const std::string& input, const fs::path& dir) {
+                     const std::vector<std::string>& env, const std::string& input, const fs::path& dir,
+                     rlim_t file_size_limit = RLIM_INFINITY) {
   RunResult result;
   fs::path in_file = dir / ".case-stdin", out_file = dir / ".case-stdout", err_file = dir / ".case-stderr";
   WriteFile(in_file, input);
@@ -227,6 +233,12 @@ static RunResult Run(const std::string& program, const std::vector<std::string>&
     FILE* o = std::freopen(out_file.c_str(), "wb", stdout);
     FILE* e = std::freopen(err_file.c_str(), "wb", stderr);
     if (!i || !o || !e) _exit(127);
+    if (file_size_limit != RLIM_INFINITY) {
+      // The engine must ignore the signal itself: it starts with the action a shell gives it.
+      signal(SIGXFSZ, SIG_DFL);
+      struct rlimit limit {file_size_limit, file_size_limit};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+    }
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -328,6 +340,7 @@ static bool RunCase(const std::string& program, const std::string& file, const s
   bool have_request = false;
   int expected_exit = 0;
   const Section* exit_section = nullptr;
+  rlim_t file_size_limit = RLIM_INFINITY;
 
   auto run_step = [&]() {
     if (!have_request) return;
@@ -336,7 +349,7 @@ static bool RunCase(const std::string& program, const std::string& file, const s
     for (const auto& e : env) environment.push_back(Substitute(e, vars));
     std::vector<std::string> argv;
     for (const auto& a : args) argv.push_back(Substitute(a, vars));
-    RunResult r = Run(run_program, argv, environment, Substitute(input, vars), dir);
+    RunResult r = Run(run_program, argv, environment, Substitute(input, vars), dir, file_size_limit);
     bool step_ok = true;
     if (r.code != expected_exit) {
       if (exit_section) fail(*exit_section, "exit code " + std::to_string(r.code) + ", expected " + std::to_string(expected_exit));
@@ -409,6 +422,7 @@ static bool RunCase(const std::string& program, const std::string& file, const s
     have_request = false;
     expected_exit = 0;
     exit_section = nullptr;
+    file_size_limit = RLIM_INFINITY;
   };
 
   for (const Section& s : all) {
@@ -437,6 +451,8 @@ static bool RunCase(const std::string& program, const std::string& file, const s
     } else if (s.kind == "exit") {
       expected_exit = std::atoi(s.arg.c_str());
       exit_section = &s;
+    } else if (s.kind == "file-size-limit") {
+      file_size_limit = static_cast<rlim_t>(std::stoull(s.arg));
     } else if (s.kind == "patched-karvis") {
       if (!PatchedProgram(program, dir / s.arg, patched, run_program)) fail(s, "cannot install a patched karvis in " + s.arg);
     } else if (s.kind == "stdout" || s.kind == "stdout-contains" || s.kind == "stdout-lacks" || s.kind == "capture" ||

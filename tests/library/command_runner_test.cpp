@@ -2,6 +2,7 @@
 #include "library/command_runner.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -10,7 +11,9 @@
 
 #include "core/data.h"
 #include "core/memory.h"
+#include "platform/signals.h"
 #include "settings/config.h"
+#include "tests/support/child_run.h"
 #include "tests/support/expect_fatal.h"
 #include "tests/support/temp_tree.h"
 
@@ -60,3 +63,15 @@ TEST_F(CommandRunner, OutputBeyondTheAllocationBoundEndsTheRun) {
 }
 
 }  // namespace
+
+TEST_F(CommandRunner, ACommandGetsTheSignalsTheEngineIgnoresAtTheirDefaultAction) {
+  ChildResult r = RunInChild([&] {
+    IgnoreBrokenPipe();
+    IgnoreFileSizeLimit();
+    std::printf("%s", Run("grep SigIgn /proc/self/status").c_str());
+  });
+  ASSERT_EQ(r.out.rfind("SigIgn:", 0), 0u) << r.out;
+  const unsigned long long ignored = std::stoull(r.out.substr(7), nullptr, 16);
+  EXPECT_EQ(ignored & (1ULL << (SIGPIPE - 1)), 0u) << r.out;
+  EXPECT_EQ(ignored & (1ULL << (SIGXFSZ - 1)), 0u) << r.out;
+}

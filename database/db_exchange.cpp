@@ -1,0 +1,126 @@
+#include "database/db_exchange.h"
+
+#include <algorithm>
+
+#include "core/errors.h"
+#include "database/db_header.h"
+#include "database/db_locks.h"
+#include "database/db_state.h"
+#include "files/sandbox.h"
+#include "platform/files.h"
+#include "platform/random_access_file.h"
+
+namespace {
+
+// The group fields named by the header of the data file at `path`; none when it cannot be read.
+void AddGroupsOf(Errors& errors, const std::string& path, std::vector<std::string>* groups) {
+  RandomAccessFile file;
+  DatabaseState s;
+  if (!file.Open(path, RandomAccessFile::kRead) || read_db_header(s, errors, path, file) != 0) return;
+  for (const std::string& g : GroupFieldNamesOf(s.fields))
+    if (std::find(groups->begin(), groups->end(), g) == groups->end()) groups->push_back(g);
+}
+
+// After the new data file is in place: the new word sub-indexes and index follow it, then the
+// second names of the old files go. False, with the exchange still marked, when a rename fails.
+bool PlaceNewFiles(const ExchangeFiles& n) {
+  bool placed = true;
+  for (const auto& [built, place] : n.words)
+    if (IsRegularFile(built) && !RenameReplace(built, place)) placed = false;
+  // The index only with every word sub-index it goes with.
+  if (placed && IsRegularFile(n.id2) && !RenameReplace(n.id2, n.idx)) placed = false;
+  if (!placed) return false;
+  RemoveFile(n.tdx);
+  RemoveFile(n.tdb);
+  return true;
+}
+
+}  // namespace
+
+ExchangeFiles ExchangeFilesOf(const DbPhysicalName& name, const std::vector<std::string>& groups) {
+  ExchangeFiles n{name("db"), name("db2"), name("idx"), name("id2"), name("tdb"), name("tdx"), {}};
+  for (const std::string& g : groups) n.words.emplace_back(name("-" + g + ".id2"), name("-" + g + ".idx"));
+  return n;
+}
+
+ExchangeFiles ExchangeFilesOf(Files& files, std::string_view dbname, const std::vector<std::string>& groups, int kud_access_type) {
+  return ExchangeFilesOf([&](std::string_view ext) { return DbFileName(files, dbname, ext, kud_access_type); }, groups);
+}
+
+void RemoveNewFiles(const ExchangeFiles& n) {
+  for (const auto& word : n.words) RemoveFile(word.first);
+  RemoveFile(n.id2);
+  RemoveFile(n.db2);
+}
+
+bool ExchangeDatabase(Errors& errors, const ExchangeFiles& n, bool new_index) {
+  if (!new_index) RemoveFile(n.id2);
+  RemoveFile(n.tdb);
+  RemoveFile(n.tdx);
+  auto give_up = [&](const char* message) {
+    RemoveNewFiles(n);
+    SetErrmsg(errors, message);
+    return false;
+  };
+  if (!IsRegularFile(n.db)) {
+    // A new database appears whole with its data file, the last one put in place.
+    RemoveFile(n.idx);
+    for (const auto& [built, place] : n.words)
+      if (IsRegularFile(built) && !RenameReplace(built, place)) return give_up("error renaming new idx file");
+    if (new_index && !RenameReplace(n.id2, n.idx)) return give_up("error renaming new idx file");
+    if (!RenameReplace(n.db2, n.db)) {
+      RemoveFile(n.idx);
+      return give_up("error renaming new db file");
+    }
+    return true;
+  }
+  // The old files keep second names while the exchange runs: their presence marks it.
+  if (!LinkOrCopy(n.db, n.tdb)) return give_up("error renaming old db file");
+  if (IsRegularFile(n.idx) && !(LinkOrCopy(n.idx, n.tdx) && RemoveFile(n.idx))) {
+    RemoveFile(n.tdx);
+    RemoveFile(n.tdb);
+    return give_up("error renaming old idx file");
+  }
+  if (!RenameReplace(n.db2, n.db)) {
+    if (IsRegularFile(n.tdx)) RenameReplace(n.tdx, n.idx);
+    RemoveFile(n.tdb);
+    return give_up("error renaming new db file");
+  }
+  if (PlaceNewFiles(n)) return true;
+  SetErrmsg(errors, "error renaming new idx file");
+  return false;
+}
+
+void RecoverExchange(Files& files, Errors& errors, std::string_view dbname, int kud_access_type) {
+  const std::string tdb = DbFileName(files, dbname, "tdb", kKudRead);
+  if (tdb.empty() || !IsRegularFile(tdb)) return;
+  ExchangeFiles n = ExchangeFilesOf(files, dbname, {}, kud_access_type);
+  std::vector<std::string> groups;
+  if (IsRegularFile(n.db2)) {
+    // Killed before its new data file was in place: the old files come back, the new ones go.
+    // Second names are given, not moved, so that the mark stays until the end.
+    if (!IsRegularFile(n.db)) LinkOrCopy(n.tdb, n.db);
+    if (!IsRegularFile(n.idx) && IsRegularFile(n.tdx)) LinkOrCopy(n.tdx, n.idx);
+    AddGroupsOf(errors, n.db2, &groups);
+    AddGroupsOf(errors, n.db, &groups);
+    n = ExchangeFilesOf(files, dbname, groups, kud_access_type);
+    // The new data file last: while it is there, a recovery killed part way starts again.
+    RemoveNewFiles(n);
+    RemoveFile(n.tdx);
+    RemoveFile(n.tdb);
+  } else {
+    AddGroupsOf(errors, n.db, &groups);
+    PlaceNewFiles(ExchangeFilesOf(files, dbname, groups, kud_access_type));
+  }
+}
+
+int RecoverBeforeReading(Variables& vars, Files& files, DbLockTable& locktable, Errors& errors, std::string_view dbname) {
+  const std::string tdb = DbFileName(files, dbname, "tdb", kKudRead);
+  if (tdb.empty() || !IsRegularFile(tdb)) return 0;
+  DbLockHandle lock = 0;
+  if (db_write_lock(vars, files, locktable, errors, dbname, &lock) != 0) return -1;
+  // The reader's own access to the names: it only puts the database's files back in order.
+  RecoverExchange(files, errors, dbname, kKudRead);
+  db_write_unlock(files, locktable, errors, &lock, dbname);
+  return 0;
+}

@@ -1,0 +1,47 @@
+// A whole database replaced by new files written beside it (DBPURGE, DBSORT's target, DBCREATE,
+// DBCOPY, DBMOVE), and the exchange that a killed writer left part done put right by the next.
+//
+// The new files are <db>.db2, <db>.id2 and <db>-<FIELD>.id2. The exchange gives the old data
+// file the second name <db>.tdb (and the index <db>.tdx), removes <db>.idx, renames <db>.db2
+// over <db>.db, then the new word sub-indexes and index into place, and removes the second
+// names. <db>.db is there at every moment, and the index beside it is either the one that
+// describes it or none. While <db>.tdb exists an exchange is under way: with <db>.db2 still
+// there it has not reached the new data file and is rolled back, otherwise it is finished.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+struct Errors;
+struct Files;
+struct Variables;
+struct DbLockTable;
+
+struct ExchangeFiles {
+  std::string db, db2, idx, id2, tdb, tdx;
+  std::vector<std::pair<std::string, std::string>> words;  // new word sub-index, its place
+};
+
+// The physical name of a database file from its extension as DbFileName takes it.
+using DbPhysicalName = std::function<std::string(std::string_view ext)>;
+ExchangeFiles ExchangeFilesOf(const DbPhysicalName& name, const std::vector<std::string>& groups);
+// The names of the database as the script gives it, resolved for that access.
+ExchangeFiles ExchangeFilesOf(Files& files, std::string_view dbname, const std::vector<std::string>& groups, int kud_access_type);
+
+// Puts the new files in place, the index only when `new_index` (else the database is left
+// without one). False with the message in `errors`: before the new data file is in place the
+// old files are as they were and the new ones gone; after it, what could not be renamed is
+// left to the next writer's RecoverExchange.
+bool ExchangeDatabase(Errors& errors, const ExchangeFiles& names, bool new_index);
+// Removes the new files of an exchange that will not take place.
+void RemoveNewFiles(const ExchangeFiles& names);
+
+// Finishes or rolls back an exchange that a writer which died left part done; the caller holds
+// the database's write lock. Costs one look-up when there is none.
+void RecoverExchange(Files& files, Errors& errors, std::string_view dbname, int kud_access_type);
+// A reader's part: an exchange left part done is put right under the write lock first. 0, or -1
+// with the lock's message in `errors`.
+int RecoverBeforeReading(Variables& vars, Files& files, DbLockTable& locktable, Errors& errors, std::string_view dbname);

@@ -1,0 +1,330 @@
+// Whole-database operations run by the real engine and stopped at each of their writes,
+// renames, links and removals (strace kills the process there, or makes a write fail): the
+// next built-in, a reader or a writer, finds every record of the old state or of the new one,
+// the checker accepts what it leaves, and a refused operation leaves none of its files behind.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/database/db_fixture.h"
+#include "tests/support/engine_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kSchema = "WHO,STR,Y,12\nQTY,INT,Y,6\nMEMO,STR,N,30\nKEYS,GRP,MEMO\n";
+// Every call that changes a file: strace stops the run at each one of them in turn.
+constexpr const char* kKillCalls = "write,pwrite64,writev,pwritev,rename,renameat,renameat2,link,linkat,unlink,unlinkat,ftruncate,truncate";
+constexpr const char* kWriteCalls = "write,pwrite64,writev,pwritev";
+constexpr const char* kProbe = "probe|7|probe words";
+
+// A database's live records as "who|qty|memo", or none when there is no database.
+using Records = std::optional<std::multiset<std::string>>;
+using World = std::map<std::string, Records>;  // by stem
+
+std::string Show(const World& world) {
+  std::string out;
+  for (const auto& [stem, records] : world) {
+    out += stem + ":";
+    if (!records) out += " (none)";
+    for (const auto& r : records.value_or(std::multiset<std::string>())) out += " " + r;
+    out += "\n";
+  }
+  return out;
+}
+
+struct Operation {
+  std::string name;
+  std::string page;                // the operation; it displays its answer's first cell
+  std::vector<std::string> stems;  // the databases it may change
+  std::string conf;                // written as shop.conf before it runs, when not empty
+  // The world after it, from the one before.
+  std::function<World(const World&)> after;
+  // A further world that may stand between the two.
+  std::function<World(const World&)> between = nullptr;
+  // A write that fails makes it refuse and leave everything as it was (the others append,
+  // or hand files over, and answer by their own rules).
+  bool refusable = false;
+};
+
+class WholeDbRun : public DatabaseTest, public ::testing::WithParamInterface<int> {
+ protected:
+  void SetUp() override {
+    DatabaseTest::SetUp();
+    ASSERT_TRUE(fs::exists("/usr/bin/strace")) << "strace is needed (apt-get install strace)";
+  }
+
+  // Records "<stem>1".. of a stem: a few words each for the group field.
+  static std::vector<std::string> Rows(const std::string& stem, int from, int to) {
+    std::vector<std::string> rows;
+    for (int i = from; i <= to; ++i)
+      rows.push_back(stem + std::to_string(i) + "|" + std::to_string(i * 7 % 50) + "|word" + std::to_string(i % 5) + " common");
+    return rows;
+  }
+  static std::string AddPage(const std::string& stem, const std::vector<std::string>& rows) {
+    std::string page;
+    for (const std::string& row : rows) {
+      const auto a = row.find('|'), b = row.find('|', a + 1);
+      page += "who = '" + row.substr(0, a) + "' qty = " + row.substr(a + 1, b - a - 1) + " memo = '" + row.substr(b + 1) + "' x = DBADD('" + stem + "')\n";
+    }
+    return page;
+  }
+
+  // shop: indexed records with deleted ones among them, and added records, one deleted; src and
+  // dst: as many records each, all indexed, so that an index of one is the size of the other's.
+  World MakeFixture() {
+    for (const char* stem : {"shop", "src", "dst"}) tree.Write(std::string(stem) + ".conf", kSchema);
+    const auto shop = Rows("shop", 1, 12), more = Rows("shop", 13, 15), src = Rows("src", 1, 10), dst = Rows("dst", 1, 10);
+    std::string page = "x = DBCREATE('shop') x = DBCREATE('src') x = DBCREATE('dst')\n" + AddPage("shop", shop) +
+                       "x = DBINDEX('shop', 8) x = DBDELETE('shop', 2) x = DBDELETE('shop', 5) x = DBDELETE('shop', 10)\n" +
+                       AddPage("shop", more) + AddPage("src", src) + AddPage("dst", dst) +
+                       "x = DBINDEX('src', 100) x = DBINDEX('dst', 100) DISPLAY 'made' /DISPLAY\n";
+    tree.Write("make.html", page);
+    EXPECT_EQ(RunEngine(tree.root(), "make.html").out, "made");
+    std::multiset<std::string> live;
+    for (std::size_t i = 0; i < shop.size(); ++i)
+      if (i + 1 != 2 && i + 1 != 5 && i + 1 != 10) live.insert(shop[i]);
+    live.insert(more.begin(), more.end());
+    World world{{"shop", live}, {"src", std::multiset<std::string>(src.begin(), src.end())},
+                {"dst", std::multiset<std::string>(dst.begin(), dst.end())}, {"fresh", std::nullopt}};
+    for (const auto& [stem, records] : world) EXPECT_EQ(Problems(stem), records ? "" : "cannot open " + Path(stem) + ".db\n");
+    return world;
+  }
+
+  // Every file of the tree, copied beside it (and gone with the copy) or back.
+  struct Copy {
+    explicit Copy(std::string where) : path(std::move(where)) {}
+    Copy(const Copy&) = delete;
+    Copy& operator=(const Copy&) = delete;
+    ~Copy() { fs::remove_all(path); }
+    const std::string path;
+  };
+  Copy Save(const std::string& suffix) const {
+    const std::string path = tree.root() + suffix;
+    fs::remove_all(path);
+    fs::copy(tree.root(), path, fs::copy_options::recursive);
+    return Copy(path);
+  }
+  void Restore(const Copy& from) const {
+    for (const auto& entry : fs::directory_iterator(tree.root())) fs::remove_all(entry.path());
+    fs::copy(from.path, tree.root(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  }
+
+  // The files of the stems that strace watches, temporaries of whole-file replaces included.
+  std::vector<std::string> Watched(const std::vector<std::string>& stems) const {
+    std::vector<std::string> paths;
+    for (const std::string& stem : stems)
+      for (const char* ext : {".db", ".db2", ".idx", ".id2", ".tdb", ".tdx", ".conf", "-KEYS.idx", "-KEYS.id2"})
+        for (const char* temp : {"", ".tmp0"}) paths.push_back(Path(stem + ext + temp));
+    return paths;
+  }
+
+  // Files an operation writes beside a database and must not leave behind.
+  std::vector<std::string> Temporaries() const {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::directory_iterator(tree.root())) {
+      const std::string name = entry.path().filename().string();
+      for (const char* mark : {".db2", ".id2", ".tdb", ".tdx", ".tmp"})
+        if (name.find(mark) != std::string::npos) found.push_back(name);
+    }
+    return found;
+  }
+
+  // The next built-ins after a stopped operation: a reader, then a writer (or the other way
+  // round), on each stem. The world the first one saw; false with a failure noted when the
+  // second one's view does not follow from it or the checker objects.
+  World Next(const std::vector<std::string>& stems, bool reader_first, const std::string& where) {
+    std::string page;
+    for (const std::string& stem : stems) {
+      const std::string find = "x = DBFIND('" + stem + "', '', 1, 100000000, 'who qty memo', '" + stem + ".dump') APPEND ROW('" + stem +
+                               "', DBRESULTS[1,1], DBRESULTS[1,2]) TO FILE='found.txt' TS=',' /APPEND\n";
+      const std::string add = "who = 'probe' qty = 7 memo = 'probe words' r = DBADD('" + stem + "') APPEND ROW('" + stem +
+                              "', r[1,1], r[1,2]) TO FILE='added.txt' TS=',' /APPEND\n";
+      const std::string second = "x = DBFIND('" + stem + "', '', 1, 100000000, 'who qty memo', '" + stem + ".after')\n";
+      page += reader_first ? find + add + second : add + find;
+    }
+    page += "DISPLAY 'done' /DISPLAY\n";
+    tree.Write("next.html", page);
+    tree.Write("found.txt", "");
+    tree.Write("added.txt", "");
+    EXPECT_EQ(RunEngine(tree.root(), "next.html").out, "done") << where;
+    std::map<std::string, std::string> found, added;
+    for (const auto& line : CompleteCsvLines(tree.Read("found.txt"))) found[line[0]] = line[1] + ";" + (line.size() > 2 ? line[2] : "");
+    for (const auto& line : CompleteCsvLines(tree.Read("added.txt"))) added[line[0]] = line[1] + ";" + (line.size() > 2 ? line[2] : "");
+    auto dump = [&](const std::string& file) {
+      std::multiset<std::string> records;
+      for (const auto& line : CompleteCsvLines(tree.Read(file)))
+        if (line.size() == 3) records.insert(line[0] + "|" + line[1] + "|" + line[2]);
+      return records;
+    };
+    World seen;
+    for (const std::string& stem : stems) {
+      const bool present = found[stem].rfind("TRUE;", 0) == 0;
+      const bool probed = added[stem] == "TRUE;OK";
+      // What is there is readable and writable, what is not is absent for both.
+      EXPECT_EQ(present, probed) << where << ": " << stem << " found " << found[stem] << ", added " << added[stem];
+      if (!present) {
+        EXPECT_EQ(found[stem], "FALSE;error opening input file " + stem + ".db") << where;
+        seen[stem] = std::nullopt;
+        continue;
+      }
+      std::multiset<std::string> records = dump(stem + ".dump");
+      if (reader_first) {
+        std::multiset<std::string> expected = records;
+        expected.insert(kProbe);
+        EXPECT_EQ(dump(stem + ".after"), expected) << where << ": " << stem << " after the writer";
+      } else {
+        const auto probe = records.find(kProbe);
+        EXPECT_TRUE(probe != records.end()) << where << ": " << stem << " lost the writer's record";
+        if (probe != records.end()) records.erase(probe);
+      }
+      seen[stem] = records;
+      EXPECT_EQ(Problems(stem), "") << where << ": " << stem;
+    }
+    return seen;
+  }
+
+  World Part(const World& world, const std::vector<std::string>& stems) {
+    World part;
+    for (const std::string& stem : stems) part[stem] = world.at(stem);
+    return part;
+  }
+};
+
+std::vector<Operation> Operations() {
+  auto same = [](const World& w) { return w; };
+  auto with = [](World w, const std::string& stem, Records r) {
+    w[stem] = std::move(r);
+    return w;
+  };
+  return {
+      {"DBPURGE", "r = DBPURGE('shop')", {"shop"}, "", same, nullptr, true},
+      {"DBINDEX", "r = DBINDEX('shop', 1000)", {"shop"}, "", same, nullptr, true},
+      {"DBCREATE over a database", "r = DBCREATE('shop')", {"shop"}, "WHO,STR,Y,12\nQTY,INT,Y,6\nMEMO,STR,N,30\nKEYS,GRP,WHO MEMO\n",
+       [=](const World& w) { return with(w, "shop", std::multiset<std::string>()); }},
+      {"DBKILL", "r = DBKILL('shop')", {"shop"}, "", [=](const World& w) { return with(w, "shop", std::nullopt); }},
+      {"DBSORT onto a database", "r = DBSORT('src', 'dst', '', 'qty', 'Y')", {"src", "dst"}, "",
+       [=](const World& w) { return with(w, "dst", w.at("src")); }, nullptr, true},
+      {"DBSORT onto a new name", "r = DBSORT('src', 'fresh', 'qty > 10', 'who', 'N')", {"src", "fresh"}, "",
+       [=](const World& w) {
+         std::multiset<std::string> hits;
+         for (const auto& r : *w.at("src"))
+           if (std::stoi(r.substr(r.find('|') + 1)) > 10) hits.insert(r);
+         return with(w, "fresh", hits);
+       },
+       nullptr, true},
+      {"DBCOPY", "r = DBCOPY('src', 'dst')", {"src", "dst"}, "", [=](const World& w) { return with(w, "dst", w.at("src")); }},
+      {"DBMOVE", "r = DBMOVE('src', 'dst')", {"src", "dst"}, "",
+       [=](const World& w) { return with(with(w, "dst", w.at("src")), "src", std::nullopt); },
+       // The new name has the database before the old one lets it go.
+       [=](const World& w) { return with(w, "dst", w.at("src")); }},
+      {"DBTRANSFER", "r = DBTRANSFER('src', 'dst', 'WHO,QTY,MEMO', 'N')", {"src", "dst"}, "",
+       [=](const World& w) {
+         std::multiset<std::string> both = *w.at("dst");
+         both.insert(w.at("src")->begin(), w.at("src")->end());
+         return with(w, "dst", both);
+       }},
+  };
+}
+
+std::vector<int> Indices(bool refusable_only) {
+  std::vector<int> indices;
+  const std::vector<Operation> all = Operations();
+  for (std::size_t i = 0; i < all.size(); ++i)
+    if (!refusable_only || all[i].refusable) indices.push_back(static_cast<int>(i));
+  return indices;
+}
+
+std::string TestName(const ::testing::TestParamInfo<int>& info) {
+  std::string name = Operations()[static_cast<std::size_t>(info.param)].name;
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+}
+
+class WholeDbKill : public WholeDbRun {};
+class WholeDbFailedWrite : public WholeDbRun {};
+
+TEST_P(WholeDbKill, EveryKillPointLeavesTheOldOrTheNewDatabaseForReadersAndWriters) {
+  const World start = MakeFixture();
+  const Copy pristine = Save(".pristine");
+  const Operation op = Operations()[static_cast<std::size_t>(GetParam())];
+  const World before = Part(start, op.stems), after = Part(op.after(start), op.stems);
+  const std::optional<World> between = op.between ? std::optional<World>(Part(op.between(start), op.stems)) : std::nullopt;
+  auto run = [&](const std::string& inject) {
+    Restore(pristine);
+    if (!op.conf.empty()) tree.Write("shop.conf", op.conf);
+    tree.Write("op.html", op.page + " DISPLAY r[1,1] /DISPLAY");
+    return RunEngineTraced(tree.root(), "op.html", kKillCalls, inject, Watched(op.stems));
+  };
+  // The whole run tells which calls there are to stop at.
+  const TracedRun whole = run("");
+  ASSERT_EQ(whole.out, "TRUE");
+  EXPECT_EQ(Next(op.stems, true, "after the whole run"), after);
+  EXPECT_EQ(Temporaries(), std::vector<std::string>()) << "after the whole run";
+  int points = 0;
+  for (const auto& [call, count] : CountCalls(whole.log))
+    for (int n = 1; n <= count; ++n) {
+      const std::string where = "killed at " + call + " " + std::to_string(n) + " of " + std::to_string(count);
+      ASSERT_TRUE(run(call + ":signal=KILL:when=" + std::to_string(n)).killed) << where << " never came";
+      ++points;
+      const Copy killed = Save(".killed");
+      for (bool reader_first : {true, false}) {
+        Restore(killed);
+        const std::string who = where + (reader_first ? ", reader first" : ", writer first");
+        const World seen = Next(op.stems, reader_first, who);
+        EXPECT_TRUE(seen == before || seen == after || (between && seen == *between))
+            << who << ", found\n" << Show(seen) << "before\n" << Show(before) << "after\n" << Show(after);
+      }
+      if (HasFatalFailure()) return;
+    }
+  EXPECT_GT(points, 1);
+}
+
+TEST_P(WholeDbFailedWrite, AFailedWriteLeavesTheDatabaseAsItWasAndNoTemporaries) {
+  const World start = MakeFixture();
+  const Copy pristine = Save(".pristine");
+  std::map<std::string, std::string> files;  // every file of the tree as it was
+  for (const auto& entry : fs::directory_iterator(tree.root())) files[entry.path().filename().string()] = tree.Read(entry.path().filename().string());
+  const Operation op = Operations()[static_cast<std::size_t>(GetParam())];
+  const World before = Part(start, op.stems);
+  auto run = [&](const std::string& inject) {
+    Restore(pristine);
+    tree.Write("op.html", op.page + " DISPLAY r[1,1] /DISPLAY");
+    return RunEngineTraced(tree.root(), "op.html", kWriteCalls, inject, Watched(op.stems));
+  };
+  const TracedRun whole = run("");
+  ASSERT_EQ(whole.out, "TRUE");
+  int refusals = 0;
+  for (const auto& [call, count] : CountCalls(whole.log))
+    for (int n = 1; n <= count; ++n) {
+      const std::string where = "failing " + call + " " + std::to_string(n) + " of " + std::to_string(count);
+      const TracedRun failed = run(call + ":error=ENOSPC:when=" + std::to_string(n));
+      ASSERT_TRUE(failed.injected && !failed.killed) << where;
+      EXPECT_EQ(Temporaries(), std::vector<std::string>()) << where << ", answer " << failed.out;
+      if (failed.out == "TRUE") continue;  // a write whose failure the operation does not need
+      ASSERT_EQ(failed.out, "FALSE") << where;
+      ++refusals;
+      // Refused: every file of the databases as it was (the lock file aside).
+      for (const auto& [name, bytes] : files) {
+        if (name.find(".lck") != std::string::npos || name == "op.html") continue;
+        EXPECT_EQ(tree.Read(name), bytes) << where << ": " << name << " changed";
+      }
+      EXPECT_EQ(Next(op.stems, true, where), before);
+      if (HasFatalFailure()) return;
+    }
+  EXPECT_GT(refusals, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachOperation, WholeDbKill, ::testing::ValuesIn(Indices(false)), TestName);
+INSTANTIATE_TEST_SUITE_P(EachRefusingOperation, WholeDbFailedWrite, ::testing::ValuesIn(Indices(true)), TestName);
+
+}  // namespace
