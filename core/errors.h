@@ -21,6 +21,7 @@ struct Errors {
   bool doing_command_line = false;      // run from a shell: plain-text messages, no HTTP header
   int debug = 0;                        // the page's #DEBUG: nonzero shows the quiet script errors
   const ParseErrorContext* parse_error_context = nullptr;  // the block being parsed, if any
+  bool writing_log = false;             // an entry of a rolling log is being written
 };
 // Set once at start-up; the run's Errors.
 extern Errors& (*run_errors_hook)();

@@ -2,13 +2,24 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// Up to `length` bytes of standard input; fewer when the input ends first. The buffer grows
-// with the bytes that arrive, so a claimed length costs nothing until the body is sent.
-std::string ReadBody(std::size_t length);
+// Up to `length` bytes of standard input; fewer when the input ends first, or once a read has
+// brought the byte `stop`. The buffer grows with the bytes that arrive, so a claimed length
+// costs nothing until the body is sent.
+std::string ReadBody(std::size_t length, std::optional<char> stop = std::nullopt);
+
+// CONTENT_LENGTH as a count of bytes, held against the RequestBodyLimit before a byte of the
+// body is read: `refusal` says why a body over the limit (or past what a count holds) is refused,
+// and is empty when the body may be read.
+struct BodyLength {
+  long bytes = 0;
+  std::string refusal;
+};
+BodyLength CheckBodyLength(const char* content_length, int limit);
 
 struct EngineForms;
 struct Run;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -83,33 +84,14 @@ void unescape_url(std::string& url) {
   url = out;
 }
 
-int setupcgivars(MemberRequest& mreq, std::string& message) {
-  const char* method = ourGetenv("REQUEST_METHOD");
-  std::string text;
-  if (method && EqualsIgnoreCase(method, "POST")) {
-    const char* type = ourGetenv("CONTENT_TYPE");
-    if (!type || !EqualsIgnoreCase(type, "application/x-www-form-urlencoded")) {
-      message = "Method POST, but CONTENT_TYPE not encoded";
-      return -1;
-    }
-    const char* length = ourGetenv("CONTENT_LENGTH");
-    long n = length ? std::strtol(length, nullptr, 10) : 0;
-    if (n <= 0) {
-      message = "Method POST, but CONTENT_LENGTH not found";
-      return -1;
-    }
-    text = ReadBody(static_cast<std::size_t>(n));
-    if (text.size() != static_cast<std::size_t>(n)) {
-      message = "Method POST, CONTENT_LENGTH " + std::to_string(n) + ", read failed";
-      return -1;
-    }
-  } else if (method && EqualsIgnoreCase(method, "GET")) {
-    const char* query = ourGetenv("QUERY_STRING");
-    text = query ? query : "";
-  } else {
-    message = "unknown REQUEST_METHOD";
-    return -1;
-  }
+namespace {
+
+// A POST body is read up to its first '&', the end of the caller's name, before the caller is
+// admitted, and no further than this: a longer name fits no member-host file's path.
+constexpr std::size_t kCallerFieldMax = 512;
+
+// The url-encoded pairs of `text`, after those already parsed.
+void ParsePairs(std::string text, MemberRequest& mreq) {
   for (char& ch : text)
     if (ch == '+') ch = ' ';
   std::size_t start = 0;
@@ -127,8 +109,74 @@ int setupcgivars(MemberRequest& mreq, std::string& message) {
     if (amp == std::string::npos) break;
     start = amp + 1;
   }
+}
+
+std::string ReadFailed(std::size_t length) {
+  return "Method POST, CONTENT_LENGTH " + std::to_string(length) + ", read failed";
+}
+
+}  // namespace
+
+// A POST body over the limit is refused unread; of one within it only the first field is read
+// and parsed here, the rest by ReadRestOfBody once that field's caller is admitted.
+int setupcgivars(MemberRequest& mreq, int body_limit, std::string& message) {
+  const char* method = ourGetenv("REQUEST_METHOD");
+  std::string text;
+  if (method && EqualsIgnoreCase(method, "POST")) {
+    const char* type = ourGetenv("CONTENT_TYPE");
+    if (!type || !EqualsIgnoreCase(type, "application/x-www-form-urlencoded")) {
+      message = "Method POST, but CONTENT_TYPE not encoded";
+      return -1;
+    }
+    const char* length = ourGetenv("CONTENT_LENGTH");
+    BodyLength n = CheckBodyLength(length ? length : "0", body_limit);
+    if (!n.refusal.empty()) {
+      message = n.refusal;
+      return -1;
+    }
+    if (n.bytes <= 0) {
+      message = "Method POST, but CONTENT_LENGTH not found";
+      return -1;
+    }
+    const auto whole = static_cast<std::size_t>(n.bytes);
+    const std::size_t first = std::min(whole, kCallerFieldMax);
+    mreq.body = ReadBody(first, '&');
+    std::size_t amp = mreq.body.find('&');
+    if (amp == std::string::npos && mreq.body.size() < first) {
+      message = ReadFailed(whole);
+      return -1;
+    }
+    mreq.unread = whole - mreq.body.size();
+    text = mreq.unread > 0 ? mreq.body.substr(0, amp) : mreq.body;
+  } else if (method && EqualsIgnoreCase(method, "GET")) {
+    const char* query = ourGetenv("QUERY_STRING");
+    text = query ? query : "";
+  } else {
+    message = "unknown REQUEST_METHOD";
+    return -1;
+  }
+  ParsePairs(std::move(text), mreq);
   return 0;
 }
+
+namespace {
+
+// The rest of a POST body; the pairs are then those of the whole body.
+int ReadRestOfBody(MemberRequest& mreq, std::string& message) {
+  if (mreq.unread == 0) return 0;
+  std::string rest = ReadBody(mreq.unread);
+  if (rest.size() != mreq.unread) {
+    message = ReadFailed(mreq.body.size() + mreq.unread);
+    return -1;
+  }
+  mreq.body += rest;
+  mreq.unread = 0;
+  mreq.pairs.clear();
+  ParsePairs(std::move(mreq.body), mreq);
+  return 0;
+}
+
+}  // namespace
 
 const std::string* getcgivar(const MemberRequest& mreq, std::string_view namestr) {
   for (const auto& [name, value] : mreq.pairs)
@@ -501,7 +549,7 @@ void do_mrequest(Run& run) {
   // Whatever fails from here on, the caller gets the error reply, never a page.
   fatal_reply_hook = [](std::string_view message) { cluster_exit(CurrentRun(), message); };
   std::string message;
-  if (setupcgivars(mreq, message) != 0) cluster_exit(run, message);
+  if (setupcgivars(mreq, run.settings.config.requestbodylimit, message) != 0) cluster_exit(run, message);
   const std::string* host = getcgivar(mreq, "host");
   if (!host) cluster_exit(run, "missing host");
   mreq.host = *host;
@@ -515,6 +563,8 @@ void do_mrequest(Run& run) {
   const char* remote = ourGetenv("REMOTE_ADDR");
   if (!remote) cluster_exit(run, "getenv(REMOTE_ADDR) failed");
   if (ip != remote) cluster_exit(run, Fmt("host IP mismatch for %s, %s/%s", mreq.host, remote, ip));
+  // Admitted: the rest of the caller's body may be read.
+  if (ReadRestOfBody(mreq, message) != 0) cluster_exit(run, message);
   const std::string* type = getcgivar(mreq, "type");
   if (!type) cluster_exit(run, "missing request type in request from host " + mreq.host);
   mreq.type = *type;

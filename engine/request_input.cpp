@@ -16,7 +16,7 @@
 #include "language/run.h"
 #include "settings/config.h"
 
-std::string ReadBody(std::size_t length) {
+std::string ReadBody(std::size_t length, std::optional<char> stop) {
   CheckAllocation(length, "request body");
   std::string body;
   char chunk[65536];
@@ -24,9 +24,21 @@ std::string ReadBody(std::size_t length) {
     ssize_t n = ::read(0, chunk, std::min(sizeof chunk, length - body.size()));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    body.append(chunk, static_cast<std::size_t>(n));
+    std::string_view got(chunk, static_cast<std::size_t>(n));
+    body += got;
+    if (stop && got.find(*stop) != std::string_view::npos) break;
   }
   return body;
+}
+
+BodyLength CheckBodyLength(const char* content_length, int limit) {
+  BodyLength length;
+  errno = 0;
+  length.bytes = std::strtol(content_length, nullptr, 10);
+  if (errno == ERANGE || length.bytes > limit)
+    length.refusal = Fmt("Request body of %s bytes is larger than the limit of %d bytes",
+                         MessageText(Excerpt(content_length)).c_str(), limit);
+  return length;
 }
 
 namespace {
@@ -57,13 +69,10 @@ void ReadRequestInput(Run& run, bool force_get) {
   if (m == "POST") {
     const char* length = ourGetenv("CONTENT_LENGTH");
     if (!length) exit_message("CONTENT_LENGTH Is Missing-common.");
-    errno = 0;
-    long n = std::strtol(length, nullptr, 10);
     // Refused before a byte is read: the run ends and the session stays as it was.
-    if (errno == ERANGE || n > run.settings.config.requestbodylimit)
-      exit_message(Fmt("Request body of %s bytes is larger than the limit of %d bytes", MessageText(Excerpt(length)).c_str(),
-                       run.settings.config.requestbodylimit));
-    std::string body = n > 0 ? ReadBody(static_cast<std::size_t>(n)) : std::string();
+    BodyLength n = CheckBodyLength(length, run.settings.config.requestbodylimit);
+    if (!n.refusal.empty()) exit_message(n.refusal);
+    std::string body = n.bytes > 0 ? ReadBody(static_cast<std::size_t>(n.bytes)) : std::string();
     const char* type = ourGetenv("CONTENT_TYPE");
     if (!type) exit_message("No CONTENT_TYPE For Post Method-common");
     SetFirstRequestText(run.vars, type);

@@ -1,7 +1,10 @@
 // The rolling logs: /system/error/<name> in the private tree holds the last 10 entries as a
 // comma table of time and message. The logs always live in the private tree. The log file itself
 // is locked across the read and the rewrite, so that two runs logging at once both keep their
-// entry (the lock follows the file when the rewrite replaces it).
+// entry (the lock follows the file when the rewrite replaces it). A writer waits for the lock
+// however long the holder takes: one that went on without it would rewrite the log from a read
+// that misses the holder's entry. Every holder only reads and rewrites ten lines, and its lock
+// ends with its process.
 #include "library/error_log.h"
 
 #include <filesystem>
@@ -17,20 +20,40 @@
 
 namespace {
 constexpr int kLogEntries = 10;
-// A writer holds the lock for one read and rewrite; past this the entry is written anyway.
-constexpr std::chrono::milliseconds kLockWait{2000};
+
+// Marks the run as writing a log entry until the entry is done.
+class WritingLog {
+ public:
+  explicit WritingLog(Errors& errors) : errors_(errors), outer_(errors.writing_log) { errors_.writing_log = true; }
+  ~WritingLog() { errors_.writing_log = outer_; }
+  WritingLog(const WritingLog&) = delete;
+  WritingLog& operator=(const WritingLog&) = delete;
+  // Whether an entry was being written already when this one began.
+  bool nested() const { return outer_; }
+
+ private:
+  Errors& errors_;
+  bool outer_;
+};
 }  // namespace
 
 void WriteErrorLog(Variables& vars, const Settings& settings, ClockState& clock, std::string_view errortype, std::string_view errortext) {
   const std::string& root = settings.config.pathhtml;
   if (root.empty()) return;  // before the configuration is read there is no private tree
-  std::string saved = RunErrors().errmsg;
+  Errors& errors = RunErrors();
+  std::string saved = errors.errmsg;
+  WritingLog writing(errors);
   std::string directory = root + "/system/error";
   std::error_code ignored;
   std::filesystem::create_directories(directory, ignored);
   std::string path = directory + "/" + std::string(errortype);
   ByteRangeLock lock;
-  if (lock.Open(path)) lock.LockWithin(kLockWait);
+  if (lock.Open(path)) {
+    // A failure while this run writes an entry can log before the run ends, and may find the lock
+    // this run holds: it takes the lock only when it is free.
+    if (writing.nested()) lock.TryLock();
+    else lock.Lock();
+  }
   bool ok = false;
   Data* table = ReadDelimitedTable(path, ",", nullptr, &ok);
   int row;
@@ -49,5 +72,5 @@ void WriteErrorLog(Variables& vars, const Settings& settings, ClockState& clock,
   DataPutIndex(table, 1, row, errortext);
   WriteValueToFile(path, table, ",", false);
   DataFree(table);
-  RunErrors().errmsg = saved;
+  errors.errmsg = saved;
 }

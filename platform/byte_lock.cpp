@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <thread>
+#include <cerrno>
 
 #include "platform/file_identity.h"
 
@@ -46,18 +46,23 @@ bool ByteRangeLock::OpenWith(const std::string& path, int flags) {
   return fd_ >= 0;
 }
 
-bool ByteRangeLock::TryLock() { return TryLockType(F_WRLCK); }
+bool ByteRangeLock::TryLock() { return LockType(F_WRLCK, false); }
 
-bool ByteRangeLock::TryLockShared() { return TryLockType(F_RDLCK); }
+bool ByteRangeLock::TryLockShared() { return LockType(F_RDLCK, false); }
 
-bool ByteRangeLock::TryLockOpenFile() { return LockOpenFile(F_WRLCK) == 1; }
+bool ByteRangeLock::Lock() { return LockType(F_WRLCK, true); }
 
-bool ByteRangeLock::TryLockOpenFileShared() { return LockOpenFile(F_RDLCK) == 1; }
+bool ByteRangeLock::TryLockOpenFile() { return LockOpenFile(F_WRLCK, false) == 1; }
 
-int ByteRangeLock::LockOpenFile(short type) {
+bool ByteRangeLock::TryLockOpenFileShared() { return LockOpenFile(F_RDLCK, false) == 1; }
+
+int ByteRangeLock::LockOpenFile(short type, bool wait) {
   if (fd_ < 0) return 0;
   struct flock fl = Range(type);
-  if (::fcntl(fd_, F_OFD_SETLK, &fl) != 0) return 0;
+  int got;
+  while ((got = ::fcntl(fd_, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl)) != 0 && wait && errno == EINTR) {
+  }
+  if (got != 0) return 0;
   if (!NamesFile(path_, device_, inode_)) {
     Unlock();
     return -1;
@@ -66,21 +71,12 @@ int ByteRangeLock::LockOpenFile(short type) {
   return 1;
 }
 
-bool ByteRangeLock::TryLockType(short type) {
-  const int got = LockOpenFile(type);
+bool ByteRangeLock::LockType(short type, bool wait) {
+  const int got = LockOpenFile(type, wait);
   if (got >= 0) return got == 1;
   // The file was replaced after we opened it: lock the one on disk instead.
   if (!Open(path_)) return false;
-  return TryLockType(type);
-}
-
-bool ByteRangeLock::LockWithin(std::chrono::milliseconds wait) {
-  auto give_up = std::chrono::steady_clock::now() + wait;
-  while (!TryLock()) {
-    if (std::chrono::steady_clock::now() >= give_up) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
+  return LockType(type, wait);
 }
 
 void ByteRangeLock::Unlock() {

@@ -2,7 +2,6 @@
 // of the same file in one process conflicts and closing another descriptor keeps the lock.
 #pragma once
 
-#include <chrono>
 #include <string>
 
 class ByteRangeLock {
@@ -20,8 +19,12 @@ class ByteRangeLock {
   // One attempt at the whole-file range the engine's locks use; true when held. After taking it,
   // checks that the locked file is still the one on disk (a stale file may have been replaced).
   bool TryLock();
-  // Tries again every few milliseconds until the lock is held or `wait` has passed.
-  bool LockWithin(std::chrono::milliseconds wait);
+  // Waits for as long as another holder keeps the range; true when held, false only when the
+  // file cannot be opened or locked at all. For locks whose every holder finishes a short piece
+  // of work and holds nothing while it waits: the lock ends with its holder's process. A hold of
+  // the same file by this process through another lock (or a forked parent's) is waited for too,
+  // for ever.
+  bool Lock();
   // One attempt that does not reopen: false, and nothing held, also when the name no longer leads
   // to the file open (it was removed, renamed away or replaced).
   bool TryLockOpenFile();
@@ -41,10 +44,11 @@ class ByteRangeLock {
 
  private:
   bool OpenWith(const std::string& path, int flags);
-  bool TryLockType(short type);
+  bool LockType(short type, bool wait);
   std::string path_;
-  // Takes the range; 1 held, 0 taken by another, -1 the path names another file now.
-  int LockOpenFile(short type);
+  // Takes the range, waiting for it when `wait`; 1 held, 0 taken by another (or, when waiting,
+  // an error), -1 the path names another file now.
+  int LockOpenFile(short type, bool wait);
   int fd_ = -1;
   bool held_ = false;
   unsigned long long device_ = 0, inode_ = 0;  // of the open file

@@ -1,15 +1,25 @@
 #include "core/errors.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "core/data.h"
+#include "core/memory.h"
 #include "core/output.h"
 #include "language/run.h"
 #include "settings/config.h"
 #include "library/delimited_files.h"
+#include "platform/byte_lock.h"
+#include "platform/files.h"
 #include "tests/support/child_run.h"
 
 namespace {
@@ -252,6 +262,90 @@ TEST(ErrorLog, RunsLoggingAtOnceKeepEveryEntry) {
     EXPECT_EQ(log->rows, kWriters * kEach) << "round " << round;
     DataFree(log);
   }
+}
+
+// Whether a process waits for a lock of the file: /proc/locks lists each waiter as a line with
+// "->" that names the file by device and inode.
+bool SomeoneWaitsToLock(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return false;
+  std::ifstream locks("/proc/locks");
+  const std::string inode = ":" + std::to_string(st.st_ino) + " ";
+  for (std::string line; std::getline(locks, line);)
+    if (line.find("->") != std::string::npos && line.find(inode) != std::string::npos) return true;
+  return false;
+}
+
+// A run that finds the log locked waits for the holder, however long it holds it: one that went
+// on would rewrite the log from a read that misses the holder's entry.
+TEST(ErrorLog, AnEntryWaitsForTheRunThatHoldsTheLog) {
+  LogRoot root;
+  std::filesystem::create_directories(root / "system/error");
+  const std::string log = root / "system/error/cluster.txt";
+  ByteRangeLock holder;  // a run between its read of the empty log and its rewrite
+  ASSERT_TRUE(holder.Open(log));
+  ASSERT_TRUE(holder.TryLock());
+  pid_t writer = ::fork();
+  if (writer == 0) {
+    holder.Close();  // the lock stays the parent's: this is only the child's copy of its descriptor
+    ErrorLog("cluster.txt", "waiter");
+    ::_exit(0);
+  }
+  // The writer shows as a waiter, or ends when it went on without the lock.
+  bool ended = false;
+  for (int waited = 0; !SomeoneWaitsToLock(log) && !ended; ++waited) {
+    ASSERT_LT(waited, 120000) << "the writer neither waits nor ends";
+    ended = ::waitpid(writer, nullptr, WNOHANG) == writer;
+    ::usleep(1000);
+  }
+  ASSERT_TRUE(WriteFileReplacing(log, "\"12/15/2026 07:48\",\"holder\"\n"));
+  holder.Close();
+  if (!ended) ::waitpid(writer, nullptr, 0);
+  EXPECT_FALSE(ended) << "the writer went on while the log was locked";
+  bool ok = false;
+  Data* table = ReadDelimitedTable(log, ",", nullptr, &ok);
+  ASSERT_TRUE(ok);
+  ASSERT_EQ(table->rows, 2);
+  EXPECT_EQ(DataGetIndex(table, 1, 0), "holder");
+  EXPECT_EQ(DataGetIndex(table, 1, 1), "waiter");
+  DataFree(table);
+}
+
+// The member server's error reply logs its message, also for a failure inside the writing of an
+// entry: that entry is made while the run holds the log's lock, and must not wait for itself.
+TEST(ErrorLog, AFailureWhileAnEntryIsWrittenLogsWithoutWaitingForItself) {
+  LogRoot root;
+  std::filesystem::create_directories(root / "system/error");
+  std::string rows;
+  for (int i = 0; i < 2000; ++i) rows += "t,old\n";
+  WriteBytes(root / "system/error/cluster.txt", rows);
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  pid_t writer = ::fork();
+  if (writer == 0) {
+    ::close(out[0]);
+    ::dup2(out[1], 1);
+    fatal_reply_hook = [](std::string_view message) {
+      fatal_reply_hook = nullptr;
+      SetAllocationBound(kDefaultAllocationBound);
+      ErrorLog("cluster.txt", message);
+      std::fputs("logged", stdout);
+      std::fflush(stdout);
+      ::_exit(0);
+    };
+    // Room for names and messages, not for the log's table: the run ends with the lock held.
+    SetAllocationBound(32 * 1024);
+    ErrorLog("cluster.txt", "first");
+    ::_exit(1);
+  }
+  ::close(out[1]);
+  const bool answered = WaitForData(out[0]);
+  if (!answered) ::kill(writer, SIGKILL);
+  ChildResult r = CollectChild(writer, out[0]);
+  ASSERT_TRUE(answered) << "the failure's entry waits for the lock of the entry it interrupted";
+  EXPECT_EQ(r.out, "logged");
+  std::string text = ReadBytes(root / "system/error/cluster.txt");
+  EXPECT_NE(text.find("\"Cannot malloc"), std::string::npos) << text;
 }
 
 TEST(ErrorLog, AnEntryMadeInACodeBlockNamesItsPlace) {

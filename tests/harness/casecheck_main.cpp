@@ -29,12 +29,16 @@
 //                                 database at that path stem after the run
 //   --- patched-karvis dir        runs a copy of karvis installed in ${ROOT}/dir as karvis.cgi,
 //                                 its CGI-directory field patched to that directory by the
-//                                 karvis-patch tool beside the karvis binary (once per case)
+//                                 karvis-patch tool beside the karvis binary (patched once per
+//                                 file and linked into each case: every case of a file runs in
+//                                 the same directory, so the field stays right)
 //
 // Options after a content section's header: "noeol" drops the last newline, "escaped" reads
 // \n \r \t \\ and \xNN; after a file's name, "subst" replaces ${NAME} in its contents too. ${NAME} in args, env, stdin and expected texts is replaced by captures;
-// ${ROOT} is the installation directory. Each case runs in a fresh directory with a clean
-// environment; the working directory is the installation.
+// ${ROOT} is the installation directory. Each case runs in an empty directory with a clean
+// environment; the working directory is the installation. The cases of a file share one
+// directory, emptied between them; a failed case's installation is kept and the cases after it
+// get a new directory.
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -257,20 +261,39 @@ static RunResult Run(const std::string& program, const std::vector<std::string>&
   return result;
 }
 
-// Installs karvis as dir/karvis.cgi with its CGI directory patched to dir, as the installer does.
-static bool PatchedProgram(const std::string& program, const fs::path& dir, std::string& installed) {
+// The programs patched so far, by the CGI directory written into them. A patched copy is as large
+// as the engine, and writing one per case made a file of many cases wait on the disk.
+struct PatchedPrograms {
+  fs::path store;  // where the patched copies are kept
+  std::map<std::string, fs::path> by_directory;
+};
+
+// Installs karvis as dir/karvis.cgi with its CGI directory patched to dir, as the installer does:
+// a link to the copy patched for that directory, made the first time it is asked for.
+static bool PatchedProgram(const std::string& program, const fs::path& dir, PatchedPrograms& patched,
+                           std::string& installed) {
   fs::create_directories(dir);
+  auto [entry, added] = patched.by_directory.try_emplace(dir.string());
+  if (added) {
+    entry->second = patched.store / ("karvis-" + std::to_string(patched.by_directory.size()) + ".cgi");
+    fs::path tool = fs::path(program).parent_path() / "karvis-patch";
+    pid_t pid = fork();
+    if (pid == 0) {
+      execl(tool.c_str(), tool.c_str(), program.c_str(), entry->second.c_str(), dir.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      patched.by_directory.erase(entry);
+      return false;
+    }
+  }
   fs::path target = dir / "karvis.cgi";
-  fs::path tool = fs::path(program).parent_path() / "karvis-patch";
-  pid_t pid = fork();
-  if (pid == 0) {
-    execl(tool.c_str(), tool.c_str(), program.c_str(), target.c_str(), dir.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+  std::error_code ec;
+  fs::create_hard_link(entry->second, target, ec);
+  if (ec) return false;
   installed = target.string();
   return true;
 }
@@ -290,12 +313,16 @@ static std::string Show(const std::string& s) {
   return out;
 }
 
+// A new directory from a mkdtemp template; empty when none could be made.
+static fs::path MadeDirectory(std::string name) {
+  return mkdtemp(name.data()) ? fs::path(name) : fs::path();
+}
+
 static bool RunCase(const std::string& program, const std::string& file, const std::vector<Section>& setup,
-                    const Case& c) {
-  char tmpl[] = "/tmp/karvis-case-XXXXXX";
-  char* made = mkdtemp(tmpl);
-  if (!made) return false;
-  fs::path dir = made;
+                    const Case& c, const fs::path& dir, PatchedPrograms& patched) {
+  // What the case before left goes; the directory itself, and so its name, stays.
+  std::error_code left;
+  for (const auto& entry : fs::directory_iterator(dir, left)) fs::remove_all(entry.path(), left);
   std::map<std::string, std::string> vars{{"ROOT", dir.string()}};
   bool ok = true;
   auto fail = [&](const Section& s, const std::string& what) {
@@ -427,7 +454,7 @@ static bool RunCase(const std::string& program, const std::string& file, const s
     } else if (s.kind == "file-size-limit") {
       file_size_limit = static_cast<rlim_t>(std::stoull(s.arg));
     } else if (s.kind == "patched-karvis") {
-      if (!PatchedProgram(program, dir / s.arg, run_program)) fail(s, "cannot install a patched karvis in " + s.arg);
+      if (!PatchedProgram(program, dir / s.arg, patched, run_program)) fail(s, "cannot install a patched karvis in " + s.arg);
     } else if (s.kind == "stdout" || s.kind == "stdout-contains" || s.kind == "stdout-lacks" || s.kind == "capture" ||
                s.kind == "capture-file" || s.kind == "expect-file" || s.kind == "file-contains" || s.kind == "no-file" ||
                s.kind == "dbcheck") {
@@ -439,9 +466,7 @@ static bool RunCase(const std::string& program, const std::string& file, const s
     }
   }
   run_step();
-  std::error_code ec;
-  if (ok) fs::remove_all(dir, ec);
-  else std::cerr << "  (installation kept in " << dir << ")\n";
+  if (!ok) std::cerr << "  (installation kept in " << dir << ")\n";
   return ok;
 }
 
@@ -454,9 +479,24 @@ int main(int argc, char** argv) {
   std::vector<Section> setup;
   std::vector<Case> cases;
   if (!Parse(argv[2], setup, cases)) return 2;
+  PatchedPrograms patched{MadeDirectory("/tmp/karvis-patched-XXXXXX"), {}};
+  fs::path dir = MadeDirectory("/tmp/karvis-case-XXXXXX");
+  if (patched.store.empty() || dir.empty()) {
+    std::cerr << "cannot make a directory in /tmp\n";
+    return 2;
+  }
   int failed = 0;
-  for (const auto& c : cases)
-    if (!RunCase(program, argv[2], setup, c)) ++failed;
+  for (const auto& c : cases) {
+    if (RunCase(program, argv[2], setup, c, dir, patched)) continue;
+    // A failed case keeps its installation; the cases after it run under a new name.
+    ++failed;
+    dir = MadeDirectory("/tmp/karvis-case-XXXXXX");
+    if (dir.empty()) return 2;
+  }
+  // A kept installation's program is a link of its own.
+  std::error_code ec;
+  fs::remove_all(patched.store, ec);
+  fs::remove_all(dir, ec);
   std::cout << cases.size() - failed << " of " << cases.size() << " cases passed\n";
   return failed ? 1 : 0;
 }
