@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Database searches, 1,000 look-ups, DBEXPORT and DBPURGE beside the sqlite3 command-line tool on
-# an equivalent indexed table, in the same run, whole process each (medians of processor time),
-# on a release build:
+# Database searches, 1,000 look-ups (of a STR and of an INT field), DBEXPORT and DBPURGE beside
+# the sqlite3 command-line tool on an equivalent indexed table, in the same run, whole process
+# each (medians of processor time), on a release build:
 #   bench/db.sh [--runs N] [SIZE ...]      (sizes default to 10000 100000 1000000)
 #   bench/db.sh --smoke                    300 records, one run, the answers checked
 # Prints karvis' time over sqlite3's per operation and size (below 1: karvis is faster); first

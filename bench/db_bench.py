@@ -86,10 +86,12 @@ for size in args.sizes:
     work = tempfile.mkdtemp()
     try:
         names = ["".join(rng.choice(LETTERS) for _ in range(6)) for _ in range(size)]
+        numbers = []
         start = datetime.date(1950, 1, 1)
         with open(os.path.join(work, "rows.csv"), "w") as k, open(os.path.join(work, "rows.sql.csv"), "w") as s:
             for i in range(size):
                 who, city, num = names[i].capitalize(), "City%03d" % rng.randrange(500), rng.randrange(1000000)
+                numbers.append(num)
                 born = start + datetime.timedelta(days=rng.randrange(29000))
                 k.write("%s,%s,%d,%d/%d/%d\n" % (who, city, num, born.month, born.day, born.year))
                 s.write("%d,%s,%s,%d,%s\n" % (i + 1, who, city, num, born.isoformat()))
@@ -132,16 +134,18 @@ CREATE INDEX t_who ON t (who); CREATE INDEX t_city ON t (city); CREATE INDEX t_n
                 sys.exit("%s: karvis found %d, sqlite3 %d" % (label, hits, len(out.splitlines())))
             print("%-28s %9d %7d %10.4f %10.4f %7.2f" % (label, size, hits, tk, ts, tk / ts))
 
-        # 1,000 equality look-ups in one run, each of a name the table holds.
+        # 1,000 equality look-ups in one run, each of a name (or a number) the table holds.
         pick = random.Random(size)
-        wanted = [names[pick.randrange(size)] for _ in range(1000)]
-        looks = "n = 0\n" + "".join("x = DBFIND('b', \"WHO = '%s'\", 1, 100000, 'RECORD WHO CITY NUM BORN') n = n + DBRESULTS[5,1]\n" % w
-                                    for w in wanted) + "DISPLAY n /DISPLAY"
-        selects = "".join("SELECT %s FROM t WHERE who = '%s';\n" % (columns, w) for w in wanted)
-        tk, out, ts, rows = side_by_side(lambda: page(work, looks), lambda: sqlite(work, selects))
-        if int(out) != len(rows.splitlines()):
-            sys.exit("1,000 look-ups: karvis found %s, sqlite3 %d" % (out, len(rows.splitlines())))
-        print("%-28s %9d %7s %10.4f %10.4f %7.2f" % ("1,000 DBFIND look-ups", size, out, tk, ts, tk / ts))
+        wanted = [pick.randrange(size) for _ in range(1000)]
+        for label, field, values, quote in (("STR", "WHO", names, "'"), ("INT", "NUM", numbers, "")):
+            keys = ["%s%s%s" % (quote, values[w], quote) for w in wanted]
+            looks = "n = 0\n" + "".join("x = DBFIND('b', \"%s = %s\", 1, 100000, 'RECORD WHO CITY NUM BORN') n = n + DBRESULTS[5,1]\n" % (field, k)
+                                        for k in keys) + "DISPLAY n /DISPLAY"
+            selects = "".join("SELECT %s FROM t WHERE %s = %s;\n" % (columns, field.lower(), k) for k in keys)
+            tk, out, ts, rows = side_by_side(lambda: page(work, looks), lambda: sqlite(work, selects))
+            if int(out) != len(rows.splitlines()):
+                sys.exit("1,000 look-ups of %s: karvis found %s, sqlite3 %d" % (field, out, len(rows.splitlines())))
+            print("%-28s %9d %7s %10.4f %10.4f %7.2f" % ("1,000 DBFIND look-ups, " + label, size, out, tk, ts, tk / ts))
 
         tk, _ = median(lambda: page(work, "r = DBEXPORT('b', 'out.csv') DISPLAY r[1,1] /DISPLAY"))
         ts, _ = median(lambda: sqlite(work, ".mode csv\n.output out.sql.csv\nSELECT * FROM t;\n"))

@@ -92,8 +92,7 @@ bool ExchangeDatabase(Errors& errors, const ExchangeFiles& n, bool new_index) {
 }
 
 void RecoverExchange(Files& files, Errors& errors, std::string_view dbname, int kud_access_type) {
-  const std::string tdb = DbFileName(files, dbname, "tdb", kKudRead);
-  if (tdb.empty() || !IsRegularFile(tdb)) return;
+  if (ExistingDbFileName(files, dbname, "tdb", kKudRead).empty()) return;
   ExchangeFiles n = ExchangeFilesOf(files, dbname, {}, kud_access_type);
   std::vector<std::string> groups;
   if (IsRegularFile(n.db2)) {
@@ -115,8 +114,7 @@ void RecoverExchange(Files& files, Errors& errors, std::string_view dbname, int 
 }
 
 int RecoverBeforeReading(Variables& vars, Files& files, DbLockTable& locktable, Errors& errors, std::string_view dbname) {
-  const std::string tdb = DbFileName(files, dbname, "tdb", kKudRead);
-  if (tdb.empty() || !IsRegularFile(tdb)) return 0;
+  if (ExistingDbFileName(files, dbname, "tdb", kKudRead).empty()) return 0;
   DbLockHandle lock = 0;
   if (db_write_lock(vars, files, locktable, errors, dbname, &lock) != 0) return -1;
   // The reader's own access to the names: it only puts the database's files back in order.

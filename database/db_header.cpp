@@ -21,11 +21,23 @@ int DatabaseState::FindFieldIgnoringCase(const std::string& name) const {
   return -1;
 }
 
-std::string DbFileName(Files& files, std::string_view dbname, std::string_view ext, int kud_access_type) {
+namespace {
+
+std::string ScriptFileName(std::string_view dbname, std::string_view ext) {
   std::string name(dbname);
   if (!ext.empty() && ext[0] != '-') name += '.';
   name += ext;
-  return constructfilename(database_hooks.settings(), files, name, kud_access_type);
+  return name;
+}
+
+}  // namespace
+
+std::string DbFileName(Files& files, std::string_view dbname, std::string_view ext, int kud_access_type) {
+  return constructfilename(database_hooks.settings(), files, ScriptFileName(dbname, ext), kud_access_type);
+}
+
+std::string ExistingDbFileName(Files& files, std::string_view dbname, std::string_view ext, int kud_access_type) {
+  return ExistingFileName(database_hooks.settings(), files, ScriptFileName(dbname, ext), kud_access_type);
 }
 
 int ComputeFieldOffsets(DatabaseState& state) {

@@ -400,16 +400,28 @@ int db_read_lock(Variables& vars, Files& files, DbLockTable& locktable, Errors& 
   const int mode = DBLockType(vars);
   if (mode == kDbLockNONE) return 0;
   if (mode == kDbLockFILE) return incdec_read_lock(locktable, errors, FileLockNames(files, dbname), true);
+  // The lock file kept open from an earlier lock of the database, when it is free and still the
+  // file of that name; it stays kept, unlocked, for the next one.
+  const std::string key = KeptFileKey(files, dbname);
+  auto kept = key.empty() ? locktable.kept.end() : locktable.kept.find(key);
+  if (kept != locktable.kept.end() && kept->second && kept->second->TryLockOpenFile()) {
+    kept->second->Unlock();
+    return 0;
+  }
   const std::string path = DbFileName(files, dbname, "lck", 1);
-  ByteRangeLock lock;
-  if (path.empty() || !lock.Open(path)) return LockFailure(errors, "Can't open DB lockfile %s", path);
+  auto lock = std::make_unique<ByteRangeLock>();
+  if (path.empty() || !lock->Open(path)) return LockFailure(errors, "Can't open DB lockfile %s", path);
   for (int tries = 1;; ++tries) {
-    if (lock.TryLock()) {
-      lock.Unlock();
+    if (lock->TryLock()) {
+      lock->Unlock();
+      if (!key.empty() && KeepableName(path)) {
+        if (locktable.kept.size() >= kMaxKeptFiles && !locktable.kept.count(key)) locktable.kept.clear();
+        locktable.kept[key] = std::move(lock);
+      }
       return 0;
     }
-    if (StaleStamp(lock)) {
-      lock.Close();
+    if (StaleStamp(*lock)) {
+      lock->Close();
       if (!ByteRangeLock::IsLockedByOther(path)) RemoveFile(path);
       return 0;
     }

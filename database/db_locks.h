@@ -43,7 +43,7 @@ struct DbLockTable {
   // FILE mode: readers inside a database hold a shared range of its count file, so that a
   // writer can tell a count of live readers from one left by crashed ones.
   std::map<std::string, std::unique_ptr<ByteRangeLock>> readers;
-  // LCK mode: lock files open between write locks, by database key; empty while one is held.
+  // LCK mode: lock files open between locks, by database key; empty while a write lock is held.
   std::map<std::string, std::unique_ptr<ByteRangeLock>> kept;
   DbLockHandle next_id = 1;
   DbLockSleep sleeper = nullptr;

@@ -13,28 +13,30 @@ namespace {
 
 constexpr std::size_t kReadAhead = 64 * 1024;
 
-// Opens a file of the database; one opened for writing comes from the kept files, and `lent`
-// gets the key it is kept under (empty for a file not kept). False when it cannot be opened.
+// Opens a file of the database from the kept files when it is kept, and keeps what it opens
+// otherwise; `lent` gets the key it is kept under (empty for a file not kept). A reader's file
+// serves readers only: a writer opens the file again for writing. False when it cannot be opened.
 bool OpenDbFile(Files& files, DbOpenFiles& dbfiles, std::string_view dbname, std::string_view ext, RandomAccessFile::Mode mode,
                 RandomAccessFile& file, std::string& lent) {
   lent.clear();
-  std::string key = mode == RandomAccessFile::kUpdate ? KeptFileKey(files, dbname) : std::string();
+  const bool writing = mode != RandomAccessFile::kRead;
+  std::string key = KeptFileKey(files, dbname);
   if (!key.empty()) {
     key += '\n';
     key += ext;
   }
   auto kept = key.empty() ? dbfiles.kept.end() : dbfiles.kept.find(key);
-  if (kept != dbfiles.kept.end() && kept->second.file.StillNamedBy(kept->second.path)) {
+  if (kept != dbfiles.kept.end() && (kept->second.writable || !writing) && kept->second.file.StillNamedBy(kept->second.path)) {
     file = std::move(kept->second.file);
     lent = key;
     return true;
   }
-  const std::string name = DbFileName(files, dbname, ext, mode == RandomAccessFile::kRead ? 0 : 1);
+  const std::string name = DbFileName(files, dbname, ext, writing ? 1 : 0);
   if (name.empty() || !file.Open(name, mode)) return false;
   if (kept != dbfiles.kept.end()) dbfiles.kept.erase(kept);
   if (!key.empty() && KeepableName(name)) {
     if (dbfiles.kept.size() >= kMaxKeptFiles) dbfiles.kept.clear();
-    dbfiles.kept.emplace(key, KeptFile{name, RandomAccessFile(), 0});
+    dbfiles.kept.emplace(key, KeptFile{name, RandomAccessFile(), 0, writing});
     lent = key;
   }
   return true;
@@ -77,8 +79,8 @@ void OpenIndex(Database& db, Files& files, std::string_view dbname, RandomAccess
   dbfiles.have_index = OpenDbFile(files, dbfiles, dbname, "idx", mode, dbfiles.IFIDX, dbfiles.lent_index);
   dbfiles.IFIDX.SetReadAhead(kReadAhead);
   // An index whose size the header does not describe belongs to a build that never reached
-  // its counters: it is no index at all.
-  if (dbfiles.have_index && dbfiles.IFIDX.Size() != DeleteBitmapOffset(dbstate) + 4 * BitBuffLongs(dbstate.nlines)) {
+  // its counters: it is no index at all. The open or the check of its name saw the size.
+  if (dbfiles.have_index && dbfiles.IFIDX.SeenSize() != DeleteBitmapOffset(dbstate) + 4 * BitBuffLongs(dbstate.nlines)) {
     GiveBack(dbfiles, dbfiles.IFIDX, dbfiles.lent_index);
     dbfiles.have_index = false;
   }

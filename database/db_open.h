@@ -14,11 +14,12 @@
 struct Errors;
 struct Files;
 
-// A data or index file opened for writing, kept open between built-ins under its database key.
+// A data or index file kept open between built-ins under its database key.
 struct KeptFile {
   std::string path;              // its resolved name
   RandomAccessFile file;         // closed while lent to IFDB or IFIDX
   std::int64_t header_size = 0;  // of a data file, when last read
+  bool writable = false;         // opened for writing too; a reader's file serves readers only
 };
 
 struct DbOpenFiles {
@@ -35,8 +36,8 @@ struct DbOpenFiles {
 struct Database;
 
 // Opens <db>.db and reads its header. Failure to open sets global_dbopenfailed and formats
-// `open_failure` (a "%s" for the stem) into errors; -1 on any failure. A data file opened for
-// writing stays open after CloseDatabase, for the next writer of the run (an index too).
+// `open_failure` (a "%s" for the stem) into errors; -1 on any failure. The data file stays open
+// after CloseDatabase, for the next built-in of the run on the database (an index too).
 int OpenDatabase(Database& db, Files& files, Errors& errors, std::string_view dbname, RandomAccessFile::Mode mode, const char* open_failure);
 // Opens <db>.idx when present and of the size the header gives; without it every record
 // counts as added (in memory only).

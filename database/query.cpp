@@ -132,29 +132,28 @@ int gettoken(const DatabaseState& dbstate, std::string_view istr, std::size_t* o
     *offset = j + 1;
     return 1;
   }
-  static const struct {
-    const char* text;
+  static constexpr struct {
+    std::string_view text;
     long type;
   } kOperators[] = {{"<=", kTokLessEqual}, {"<>", kTokNotEqual}, {"~~", kTokContains}, {"~|", kTokAnyBegins},
                     {"~&", kTokAllBegin},  {">=", kTokGreaterEqual}, {"!=", kTokNotEqual}, {"==", kTokEqual},
                     {"=|", kTokAnyEquals}, {"=&", kTokAllEqual}, {"<", kTokLess}, {"~", kTokBegins},
                     {">", kTokGreater},    {"=", kTokEqual},     {"(", kTokOpen},   {")", kTokClose}};
   for (const auto& op : kOperators) {
-    std::string_view text(op.text);
-    if (istr.substr(i, text.size()) == text) {
+    if (istr.substr(i, op.text.size()) == op.text) {
       tokptr->type = op.type;
-      *offset = i + text.size();
+      *offset = i + op.text.size();
       return 1;
     }
   }
-  static const struct {
-    const char* word;
+  static constexpr struct {
+    std::string_view word;
     long type;
   } kKeywords[] = {{"OR", kTokOr}, {"EQ", kTokEqual}, {"AND", kTokAnd}, {"BEG", kTokBegins}, {"SUB", kTokContains}, {"NOT", kTokNot}};
   for (const auto& k : kKeywords)
     if (istoken(k.word, istr.substr(i))) {
       tokptr->type = k.type;
-      *offset = i + std::string_view(k.word).size();
+      *offset = i + k.word.size();
       return 1;
     }
   std::size_t j = i;

@@ -38,6 +38,7 @@ int WindowStatus(Errors& errors, Data* table, int result, bool any, long first, 
     DbSetFalse(table, errors.errmsg);
     return -1;
   }
+  DataSetRowsAndCols(table, 5, 2);  // at once, not a column at a time
   DbSetTrue(table);
   DataPutIndex(table, 1, 0, any ? std::to_string(last - first + 1) : "0");
   DataPutIndex(table, 2, 0, any ? std::to_string(first) : "0");

@@ -29,22 +29,37 @@
 namespace {
 
 constexpr RetireFailures kFillFailures{"error(9d1) writing to db file", "error re-opening IDX for write", " (2)"};
+constexpr std::size_t kFewHits = 8;
+constexpr std::int64_t kSpanBytes = 4096;  // a span of the delete bitmap one read takes at once
 constexpr std::size_t kMaxListedFields = 500;
 
 // The delete bitmap of the open index, when it can be read.
 struct DeleteBitmap {
   bool present = false;
   RecordBitSet bits;
-  // Only the bytes that can answer for the hits; the others stay clear and are never asked.
+  // Only the bytes that can answer for the hits; the others stay clear and are never asked. A
+  // few hits far apart read the byte of each rather than every byte between them.
   void ReadFor(Database& db, const RecordBitSet& hits) {
-    if (!db.dbfiles.have_index || db.dbstate.nlines < 1) return;
+    const std::int64_t first = hits.NextSelected(0);
+    const std::int64_t end = std::min<std::int64_t>(hits.SelectedEnd(), db.dbstate.nlines);
+    // No indexed hit: the records answer for themselves.
+    if (!db.dbfiles.have_index || first >= end) return;
     const std::int64_t offset = DeleteBitmapOffset(db.dbstate);
     bits.Resize(db.dbstate.nlines);
+    std::vector<std::int64_t> few;
+    for (std::int64_t n = first; n < end && few.size() <= kFewHits; n = hits.NextSelected(n + 1)) few.push_back(n);
+    if (few.size() <= kFewHits && (end - first) / 8 >= kSpanBytes) {
+      present = offset >= 0;
+      for (std::int64_t n : few) {
+        char byte = 0;
+        present = present && db.dbfiles.IFIDX.ReadAt(offset + n / 8, &byte, 1);
+        if (present && ((static_cast<unsigned char>(byte) >> (n % 8)) & 1)) bits.SelectRecord(n);
+      }
+      return;
+    }
     std::string& bytes = bits.bytes();
-    const std::int64_t from = hits.NextSelected(0) / 8;
-    const std::int64_t to = std::min<std::int64_t>(static_cast<std::int64_t>(bytes.size()),
-                                                   (std::min<std::int64_t>(hits.SelectedEnd(), db.dbstate.nlines) + 7) / 8);
-    if (from >= to) return;  // no indexed hit: the records answer for themselves
+    const std::int64_t from = first / 8;
+    const std::int64_t to = std::min<std::int64_t>(static_cast<std::int64_t>(bytes.size()), (end + 7) / 8);
     present = offset >= 0 && db.dbfiles.IFIDX.ReadAt(offset + from, bytes.data() + from, static_cast<std::size_t>(to - from));
   }
 };
@@ -99,7 +114,8 @@ int SearchOutput(Variables& vars, Database& db, Files& files, Errors& errors, Da
   if (!doget && !OutputColumns(db, errors, &fields)) return Failure(db, errors, errors.errmsg);
   *columns = 1;
   *rows = first < 0 ? 1 : last - first + 1;
-  if (!doget) DataSetRowsAndCols(returndata, 1, static_cast<int>(*rows));
+  // The hit rows are sized at once, not grown a column at a time; no hit leaves one empty cell.
+  if (!doget) DataSetRowsAndCols(returndata, first < 0 ? 1 : static_cast<int>(std::max<std::size_t>(fields.size(), 1)), static_cast<int>(*rows));
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(nullptr, std::fclose);
   if (!doget && !db.searchinputs.resultfile.empty()) {
     const std::string name = constructfilename(database_hooks.settings(), files, db.searchinputs.resultfile, 1);

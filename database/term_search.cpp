@@ -62,13 +62,15 @@ class SectionSearch {
   std::int64_t PieceEntries() const { return std::max<std::int64_t>(1, kProbeChunkBytes / db_.dbfiles.sortreclen); }
   bool Holds(std::int64_t k) const { return k >= piece_at_ && k < piece_at_ + piece_count_; }
   const char* Entry(std::int64_t k) const { return piece_.data() + (k - piece_at_) * db_.dbfiles.sortreclen; }
-  // A piece from `from` on; after a short read the search goes on by probes alone.
+  // A piece from `from` on; after a short read the search goes on by probes alone. The file's
+  // window keeps it too, for the entries of the hits read next.
   bool ReadPiece(std::int64_t from) {
     const std::int64_t count = std::min(PieceEntries(), db_.dbstate.nlines - from);
     const std::int64_t offset = db_.dbfiles.sortoffset + from * db_.dbfiles.sortreclen;
     piece_.resize(static_cast<std::size_t>(count * db_.dbfiles.sortreclen));
     piece_count_ = 0;
-    if (count < 1 || offset < 0 || db_.dbfiles.IFIDX.ReadSome(offset, piece_.data(), piece_.size()) != static_cast<long>(piece_.size())) {
+    const RandomAccessFile& file = db_.dbfiles.IFIDX;
+    if (count < 1 || offset < 0 || !file.FillWindow(offset, piece_.size()) || !file.ReadAt(offset, piece_.data(), piece_.size())) {
       short_piece_ = true;
       return false;
     }

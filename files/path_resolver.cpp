@@ -38,9 +38,10 @@ SideChoice ChooseSide(const EngineConfig& c, Files& files, std::string_view absn
   // Either candidate may be the one opened: a link on the public side is judged too.
   check_kud_access(c, files, choice.private_candidate, kud_access_type, 0);
   check_kud_access(c, files, choice.public_candidate, kud_access_type, 1);
+  // One tree for both sides has one candidate: it is looked for once.
   if (LiesInTree(choice.private_candidate, c.pathhtml) && myisfile(choice.private_candidate)) {
     choice.private_side = choice.exists = true;
-  } else if (LiesInTree(choice.public_candidate, c.physicalpathpublic) && myisfile(choice.public_candidate)) {
+  } else if (c.physicalpathpublic != c.pathhtml && LiesInTree(choice.public_candidate, c.physicalpathpublic) && myisfile(choice.public_candidate)) {
     choice.exists = true;
   } else {
     std::string folded = FoldParentSteps(absname);
@@ -75,34 +76,52 @@ short checkisprivate(const Settings& settings, Files& files, std::string_view in
   return ChooseSide(settings.config, files, absname, kud_access_type).private_side ? 1 : 0;
 }
 
-std::string constructfilename1(const Settings& settings, Files& files, std::string_view infilename, int kud_access_type) {
+namespace {
+
+// The side choice of constructfilename; with `existing_only`, only a name that a file of that
+// name on its side has, and no directory is looked at (empty when there is none).
+std::string ChooseName(const Settings& settings, Files& files, std::string_view infilename, int kud_access_type, bool existing_only) {
   const EngineConfig& c = settings.config;
   std::string name = WithSlashes(infilename);
   std::string physical;
-  if (GivenWithRoot(name, c.pathhtml, &physical)) {
-    check_kud_access(c, files, physical, kud_access_type, 0);
-    return physical;
-  }
-  if (GivenWithRoot(name, c.physicalpathpublic, &physical)) {
-    check_kud_access(c, files, physical, kud_access_type, 1);
-    return physical;
-  }
+  // A name given with a root's text is the physical name on that side.
+  auto given = [&](int publicname) {
+    check_kud_access(c, files, physical, kud_access_type, publicname);
+    return !existing_only || myisfile(physical) ? physical : std::string();
+  };
+  if (GivenWithRoot(name, c.pathhtml, &physical)) return given(0);
+  if (GivenWithRoot(name, c.physicalpathpublic, &physical)) return given(1);
   AddCurrentDirectory(settings, name);
   SideChoice choice = ChooseSide(c, files, name, kud_access_type);
   std::string& first = choice.private_side ? choice.private_candidate : choice.public_candidate;
   std::string& second = choice.private_side ? choice.public_candidate : choice.private_candidate;
+  if (existing_only) return choice.exists ? std::move(first) : std::string();
   if (choice.exists || DirectoryPresent(first) || !DirectoryPresent(second)) return std::move(first);
   return std::move(second);
 }
 
-std::string constructfilename(const Settings& settings, Files& files, std::string_view infilename, int kud_access_type) {
-  const EngineConfig& c = settings.config;
-  std::string physical = constructfilename1(settings, files, infilename, kud_access_type);
+// A physical name as the resolver hands it out: fatal outside both trees, empty when too long.
+std::string HandedOut(const EngineConfig& c, std::string physical) {
   if (!LiesInTree(physical, c.pathhtml) && !LiesInTree(physical, c.physicalpathpublic)) {
     exit_message(Fmt("Filename %s outside of Karvis file structure\n", FileNameInMessage(physical).c_str()));
   }
   if (physical.size() > kMaxPhysicalName) return std::string();
   return physical;
+}
+
+}  // namespace
+
+std::string constructfilename1(const Settings& settings, Files& files, std::string_view infilename, int kud_access_type) {
+  return ChooseName(settings, files, infilename, kud_access_type, false);
+}
+
+std::string constructfilename(const Settings& settings, Files& files, std::string_view infilename, int kud_access_type) {
+  return HandedOut(settings.config, constructfilename1(settings, files, infilename, kud_access_type));
+}
+
+std::string ExistingFileName(const Settings& settings, Files& files, std::string_view infilename, int kud_access_type) {
+  std::string physical = ChooseName(settings, files, infilename, kud_access_type, true);
+  return physical.empty() ? physical : HandedOut(settings.config, std::move(physical));
 }
 
 void awputdir(const Settings& settings, Files& files, std::string_view dirname, std::string* privatedir, std::string* publicdir,

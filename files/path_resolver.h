@@ -19,6 +19,10 @@ constexpr std::size_t kMaxPhysicalName = 256;
 // for a file that cannot be opened.
 std::string constructfilename(const Settings& settings, Files& files, std::string_view infilename, int kud_access_type);
 
+// The physical name constructfilename gives a script path that names an existing file on its
+// side; empty when none does (no directory is looked at for a new file's place).
+std::string ExistingFileName(const Settings& settings, Files& files, std::string_view infilename, int kud_access_type);
+
 // The side choice of constructfilename, without the tree test.
 std::string constructfilename1(const Settings& settings, Files& files, std::string_view infilename, int kud_access_type);
 

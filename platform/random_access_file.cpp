@@ -28,6 +28,7 @@ bool RandomAccessFile::Open(const std::string& path, Mode mode) {
   fd_ = fd;
   device_ = st.st_dev;
   inode_ = st.st_ino;
+  seen_size_ = st.st_size;
   DropWindow();
   return true;
 }
@@ -39,22 +40,40 @@ RandomAccessFile& RandomAccessFile::operator=(RandomAccessFile&& other) noexcept
   readahead_ = other.readahead_;
   device_ = other.device_;
   inode_ = other.inode_;
+  seen_size_ = other.seen_size_;
   other.fd_ = -1;
   other.DropWindow();
   return *this;
 }
 
-bool RandomAccessFile::StillNamedBy(const std::string& path) const { return fd_ >= 0 && NamesFile(path, device_, inode_); }
+bool RandomAccessFile::StillNamedBy(const std::string& path) {
+  long long size = -1;
+  if (fd_ < 0 || !NamesFile(path, device_, inode_, &size)) return false;
+  seen_size_ = size;
+  return true;
+}
 
 void RandomAccessFile::Close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  seen_size_ = -1;
   DropWindow();
 }
 
 void RandomAccessFile::SetReadAhead(std::size_t bytes) {
   readahead_ = bytes;
   DropWindow();
+}
+
+bool RandomAccessFile::FillWindow(std::int64_t offset, std::size_t n) const {
+  window_.resize(n);
+  if (ReadSome(offset, window_.data(), n) != static_cast<long>(n)) {
+    DropWindow();
+    return false;
+  }
+  window_at_ = offset;
+  last_end_ = -1;
+  return true;
 }
 
 void RandomAccessFile::DropWindow() const {

@@ -42,6 +42,9 @@ struct Child {
     if (::pipe(to_child) != 0 || ::pipe(to_parent) != 0) return;
     pid = ::fork();
     if (pid == 0) {
+      // The lock files the parent keeps open are its own: an open file the child shared would
+      // share its locks too.
+      CurrentRun().db.locktable.kept.clear();
       // Nothing of the test's own run goes on in the child, whatever the body meets.
       try {
         body(*this);

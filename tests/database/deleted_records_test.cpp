@@ -16,6 +16,15 @@ namespace {
 
 class DeletedRecords : public DatabaseTest {
  protected:
+  // The delete bit of the record at that position set in the index, as a delete does first.
+  void SetDeleteBit(std::int64_t position, std::int64_t records) {
+    std::string idx = tree.Read("shop.idx");
+    RecordBitSet bits(records);
+    const std::size_t at = idx.size() - bits.bytes().size();
+    bits.bytes() = idx.substr(at);
+    bits.SelectRecord(position);
+    tree.Write("shop.idx", idx.replace(at, std::string::npos, bits.bytes()));
+  }
   // Records a, b, c with numbers 1, 2, 3; indexed when asked.
   void Make(bool indexed) {
     tree.Write("shop.conf", "WHO,STR,Y,12\n");
@@ -33,10 +42,10 @@ class DeletedRecords : public DatabaseTest {
     PutInt32(word, value);
     tree.Write("shop.db", tree.Read("shop.db").replace(at, 4, word));
   }
-  // The live records as a search lists them, "number:who ...".
-  std::string Listed() {
+  // The live records a search lists, "number:who ...".
+  std::string Listed(const std::string& query = "") {
     RemoveFile(Path("all.txt"));
-    Page("x = DBFIND('shop', '', 1, 1000, 'record who', 'all.txt')");
+    Page("x = DBFIND('shop', \"" + query + "\", 1, 1000, 'record who', 'all.txt')");
     std::string all;
     for (const auto& line : CompleteCsvLines(tree.Read("all.txt"))) all += (all.empty() ? "" : " ") + line[0] + ":" + line[1];
     return all;
@@ -80,12 +89,7 @@ TEST_F(DeletedRecords, ADeleteStoppedBetweenItsMarksLeavesTheRecordDeletedForEve
   Make(true);
   // Record 2 (position 1) counted and its bit set, its status byte still blank.
   SetWord(kDeleted, 1);
-  std::string idx = tree.Read("shop.idx");
-  RecordBitSet bits(3);
-  const std::size_t at = idx.size() - bits.bytes().size();
-  bits.bytes() = idx.substr(at);
-  bits.SelectRecord(1);
-  tree.Write("shop.idx", idx.replace(at, std::string::npos, bits.bytes()));
+  SetDeleteBit(1, 3);
 
   EXPECT_EQ(Problems("shop"), "");
   EXPECT_EQ(Listed(), "1:a 3:c");
@@ -98,6 +102,26 @@ TEST_F(DeletedRecords, ADeleteStoppedBetweenItsMarksLeavesTheRecordDeletedForEve
   EXPECT_EQ(Page("r = DBPURGE('shop') DISPLAY r[1,1] + r[2,1] /DISPLAY"), "TRUE1");
   EXPECT_EQ(Problems("shop"), "");
   EXPECT_EQ(Listed(), "1:a 3:c") << "after the purge";
+}
+
+TEST_F(DeletedRecords, AFewHitsFarApartTakeTheirDeleteBitsOneByOne) {
+  // A look-up whose few hits lie far apart in a large database reads the delete bitmap's byte of
+  // each hit alone: a hit deleted by its bit alone stays out, as one deleted by both marks.
+  tree.Write("shop.conf", "WHO,STR,Y,12\n");
+  std::string rows;
+  for (int n = 0; n < 40000; ++n) rows += n == 0 || n == 20001 || n == 39999 ? "far\n" : "near\n";
+  tree.Write("rows.csv", rows);
+  ASSERT_EQ(Page("r = DBCREATE('shop') r = DBIMPORT('shop', 'rows.csv', ',', 'WHO', 'N') r = DBINDEX('shop', 40000) "
+                 "DISPLAY r[1,1] + r[2,1] /DISPLAY"),
+            "TRUE40000");
+  EXPECT_EQ(Listed("WHO = 'FAR'"), "1:far 20002:far 40000:far");
+  // Record 20002 counted and its bit set, its status byte still blank.
+  SetWord(kDeleted, 1);
+  SetDeleteBit(20001, 40000);
+  EXPECT_EQ(Listed("WHO = 'FAR'"), "1:far 40000:far");
+  EXPECT_EQ(Page("r = DBDELETE('shop', '40000') DISPLAY r[1,1] /DISPLAY"), "TRUE");
+  EXPECT_EQ(Listed("WHO = 'FAR'"), "1:far");
+  EXPECT_EQ(Problems("shop"), "");
 }
 
 }  // namespace

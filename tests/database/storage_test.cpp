@@ -2,8 +2,10 @@
 // reserved words.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/data.h"
@@ -179,37 +181,99 @@ TEST(RecordBits, SizesBitsAndBounds) {
   EXPECT_EQ(other.NextSelected(17), 99);
 }
 
-TEST(RecordBits, TheWalkOverHitsMeetsEveryBitAfterAnyChange) {
-  // A walk skips what it knows to be clear; after any mix of changes it still meets exactly
-  // the selected records. Sizes around the eight-byte steps of the walk.
+TEST(RecordBits, AnyMixOfChangesSelectsWhatAPlainListOfFlagsDoes) {
+  // A small set holds record numbers and a large one bits; after any mix of changes, across the
+  // change from one to the other, it selects what a plain list of flags does, and a walk that
+  // skips what it knows to be clear meets exactly those records. Sizes around the eight-byte
+  // steps of the walk, and one whose sets hold many numbers before they take the bits.
   std::mt19937 rng(46);
-  for (const std::int64_t n : {1, 63, 64, 65, 200, 1000, 4097}) {
+  for (const std::int64_t n : {1, 63, 64, 65, 200, 1000, 4097, 300000}) {
     RecordBitSet set(n);
+    std::vector<char> flags(static_cast<std::size_t>(n));
     auto any = [&] { return static_cast<std::int64_t>(rng() % static_cast<unsigned>(n)); };
-    auto sparse = [&] {
-      RecordBitSet other(n);
-      for (int k = 0; k < 3; ++k) other.SelectRecord(any());
+    auto flag = [&](std::int64_t k) { return flags[static_cast<std::size_t>(k)] != 0; };
+    // A set of `count` records picked at random, and their flags.
+    auto some = [&](int count) {
+      std::pair<RecordBitSet, std::vector<char>> other{RecordBitSet(n), std::vector<char>(static_cast<std::size_t>(n))};
+      for (int k = 0; k < count; ++k) {
+        const std::int64_t pick = any();
+        other.first.SelectRecord(pick);
+        other.second[static_cast<std::size_t>(pick)] = 1;
+      }
       return other;
     };
-    for (int step = 0; step < 300; ++step) {
-      switch (rng() % 8) {
-        case 0: case 1: set.SelectRecord(any()); break;
-        case 2: set.UnSelectRecord(any()); break;
-        case 3: set.BitFieldOr(sparse()); break;
-        case 4: set.BitFieldAnd(rng() % 2 ? sparse() : RecordBitSet(n + 100)); break;
-        case 5: set.BitFieldNot(); break;
-        case 6: if (rng() % 4 == 0) set.UnSelectAllRecords(); break;
+    // The large set's steps each cost a pass over all its records.
+    for (int step = 0; step < (n > 10000 ? 40 : 300); ++step) {
+      const int many = rng() % 2 ? 3 : 200;
+      switch (rng() % 10) {
+        case 0: case 1: {
+          const std::int64_t k = any();
+          set.SelectRecord(k);
+          flags[static_cast<std::size_t>(k)] = 1;
+          break;
+        }
+        case 2: {
+          const std::int64_t k = any();
+          set.UnSelectRecord(k);
+          flags[static_cast<std::size_t>(k)] = 0;
+          break;
+        }
+        case 3: {
+          auto other = some(many);
+          set.BitFieldOr(other.first);
+          for (std::size_t k = 0; k < flags.size(); ++k) flags[k] |= other.second[k];
+          break;
+        }
+        case 4: {
+          if (rng() % 2) {
+            auto other = some(many);
+            set.BitFieldAnd(other.first);
+            for (std::size_t k = 0; k < flags.size(); ++k) flags[k] &= other.second[k];
+          } else {
+            set.BitFieldAnd(RecordBitSet(n + 100));
+            flags.assign(flags.size(), 0);
+          }
+          break;
+        }
+        case 5:
+          set.BitFieldNot();
+          for (char& f : flags) f = !f;
+          break;
+        case 6:
+          if (rng() % 4 == 0) {
+            set.UnSelectAllRecords();
+            flags.assign(flags.size(), 0);
+          }
+          break;
+        case 7: {
+          // A run of records one after another, in a random order, as a range of an index section gives them.
+          std::vector<std::int64_t> run;
+          for (std::int64_t k = any(); k < n && run.size() < 150; ++k) run.push_back(k);
+          std::shuffle(run.begin(), run.end(), rng);
+          for (std::int64_t k : run) {
+            set.SelectRecord(k);
+            flags[static_cast<std::size_t>(k)] = 1;
+          }
+          break;
+        }
         default: {
           const std::int64_t k = any();
           set.bytes()[static_cast<std::size_t>(k / 8)] |= static_cast<char>(1 << (k % 8));  // as a bitmap read in
+          flags[static_cast<std::size_t>(k)] = 1;
         }
       }
-      std::vector<std::int64_t> walked, tested;
+      std::vector<std::int64_t> walked, flagged;
       for (std::int64_t k = set.NextSelected(0); k < set.records(); k = set.NextSelected(k + 1)) walked.push_back(k);
       for (std::int64_t k = 0; k < n; ++k)
-        if (set.RecordSelected(k)) tested.push_back(k);
-      ASSERT_EQ(walked, tested) << n << " records, step " << step;
-      ASSERT_EQ(static_cast<std::int64_t>(tested.size()), set.Count());
+        if (flag(k)) flagged.push_back(k);
+      ASSERT_EQ(walked, flagged) << n << " records, step " << step;
+      ASSERT_EQ(static_cast<std::int64_t>(flagged.size()), set.Count()) << n << " records, step " << step;
+      for (int probe = 0; probe < 50; ++probe) {
+        const std::int64_t k = any();
+        ASSERT_EQ(set.RecordSelected(k), flag(k)) << n << " records, step " << step << ", record " << k;
+      }
+      const std::int64_t end = flagged.empty() ? 0 : flagged.back() + 1;
+      ASSERT_GE(set.SelectedEnd(), end) << n << " records, step " << step;
     }
   }
 }

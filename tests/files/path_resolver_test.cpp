@@ -58,8 +58,8 @@ struct SideCase {
   const char* userelative = "Y";
 };
 
-TEST(ResolverSides, ChoosesTheSide) {
-  const SideCase cases[] = {
+const std::vector<SideCase>& SideCases() {
+  static const std::vector<SideCase> cases = {
       {"exists privately, also publicly", {"private/shop/cart.html", "public/shop/cart.html"}, {}, "cart.html",
        "private/shop/cart.html"},
       {"exists only publicly, listed extension", {"public/shop/logo.html"}, {"private/shop"}, "logo.html",
@@ -86,15 +86,47 @@ TEST(ResolverSides, ChoosesTheSide) {
       {"..b is a name, not a parent step", {}, {}, "/a/..b", "public/a/..b"},
       {"backslashes are slashes", {"private/shop/cart.html"}, {}, "\\shop\\cart.html", "private/shop/cart.html"},
   };
-  for (const SideCase& c : cases) {
+  return cases;
+}
+
+// An installation laid out as the case has it, the case's page directory current.
+void InstallCase(const TempTree& installation, const SideCase& c) {
+  Install(installation);
+  ::Lay(installation, c.files, c.dirs);
+  CurrentRun().settings.currentdirectory = c.cwd;
+  CurrentRun().settings.config.UseRelativePath = c.userelative;
+}
+
+TEST(ResolverSides, ChoosesTheSide) {
+  for (const SideCase& c : SideCases()) {
     SCOPED_TRACE(c.what);
     TempTree installation;
-    Install(installation);
-    ::Lay(installation, c.files, c.dirs);
-    CurrentRun().settings.currentdirectory = c.cwd;
-    CurrentRun().settings.config.UseRelativePath = c.userelative;
+    InstallCase(installation, c);
     EXPECT_EQ(constructfilename(CurrentRun().settings, CurrentRun().files, c.name, kKudRead), installation.Path(c.expected));
   }
+}
+
+TEST(ResolverSides, AnExistingFilesNameIsTheSideChoiceWhereAFileIsThere) {
+  // The choice of a file that exists, and nothing for a name no file has (a directory is none).
+  for (const SideCase& c : SideCases()) {
+    SCOPED_TRACE(c.what);
+    TempTree installation;
+    InstallCase(installation, c);
+    const std::string chosen = installation.Path(c.expected);
+    EXPECT_EQ(ExistingFileName(CurrentRun().settings, CurrentRun().files, c.name, kKudRead),
+              std::filesystem::is_regular_file(chosen) ? chosen : "");
+  }
+  // One tree for both sides, and names given with the root.
+  TempTree one;
+  Install(one);
+  CurrentRun().settings.config.physicalpathpublic = CurrentRun().settings.config.pathhtml;
+  one.Write("private/shop/a.txt", "x");
+  const std::string root = one.Path("private");
+  EXPECT_EQ(ExistingFileName(CurrentRun().settings, CurrentRun().files, "a.txt", kKudRead), root + "/shop/a.txt");
+  EXPECT_EQ(ExistingFileName(CurrentRun().settings, CurrentRun().files, "b.txt", kKudRead), "");
+  EXPECT_EQ(constructfilename(CurrentRun().settings, CurrentRun().files, "b.txt", kKudRead), root + "/shop/b.txt");
+  EXPECT_EQ(ExistingFileName(CurrentRun().settings, CurrentRun().files, root + "/shop/a.txt", kKudRead), root + "/shop/a.txt");
+  EXPECT_EQ(ExistingFileName(CurrentRun().settings, CurrentRun().files, root + "/shop/b.txt", kKudRead), "");
 }
 
 TEST_F(Resolver, TakesNamesThatAlreadyBeginWithARoot) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -40,6 +41,58 @@ TEST(RandomAccessFile, ReadAheadServesScansAndFollowsWrites) {
   EXPECT_FALSE(file.ReadAt(9995, record, 10));
   EXPECT_FALSE(file.ReadAt(10000, record, 1));
   file.Close();
+  std::filesystem::remove_all(dir);
+}
+
+// A piece read into the window serves the reads inside it; a write, or a piece past the end,
+// leaves every read seeing what the file holds.
+TEST(RandomAccessFile, AFilledWindowServesTheReadsInsideIt) {
+  char tmpl[] = "/tmp/karvis-raf-XXXXXX";
+  const std::filesystem::path dir = mkdtemp(tmpl);
+  const std::string path = (dir / "f").string();
+  std::string content;
+  for (int i = 0; i < 100; ++i) content += std::string(10, static_cast<char>('a' + i % 26));
+  RandomAccessFile file;
+  ASSERT_TRUE(file.Open(path, RandomAccessFile::kTruncate));
+  ASSERT_TRUE(file.WriteAt(0, content.data(), content.size()));
+  file.SetReadAhead(4096);
+  char piece[10];
+  ASSERT_TRUE(file.FillWindow(200, 300));
+  for (int at : {200, 245, 490}) {
+    ASSERT_TRUE(file.ReadAt(at, piece, 10));
+    EXPECT_EQ(std::string(piece, 10), content.substr(static_cast<std::size_t>(at), 10)) << at;
+  }
+  ASSERT_TRUE(file.WriteAt(250, "Z", 1));
+  ASSERT_TRUE(file.ReadAt(245, piece, 10));
+  EXPECT_EQ(std::string(piece, 10), content.substr(245, 5) + "Z" + content.substr(251, 4));
+  content[250] = 'Z';
+  EXPECT_FALSE(file.FillWindow(900, 200));
+  ASSERT_TRUE(file.ReadAt(905, piece, 10));
+  EXPECT_EQ(std::string(piece, 10), content.substr(905, 10));
+  std::filesystem::remove_all(dir);
+}
+
+// The size seen when the file was opened, or when its name was last found to lead to it.
+TEST(RandomAccessFile, TheSizeSeenWithTheLastCheckOfItsName) {
+  char tmpl[] = "/tmp/karvis-raf-XXXXXX";
+  const std::filesystem::path dir = mkdtemp(tmpl);
+  const std::string path = (dir / "f").string(), other = (dir / "g").string();
+  RandomAccessFile file, writer;
+  ASSERT_TRUE(writer.Open(path, RandomAccessFile::kTruncate));
+  ASSERT_TRUE(writer.WriteAt(0, "0123456789", 10));
+  ASSERT_TRUE(file.Open(path, RandomAccessFile::kRead));
+  EXPECT_EQ(file.SeenSize(), 10);
+  ASSERT_TRUE(writer.WriteAt(10, "abcde", 5));
+  EXPECT_EQ(file.SeenSize(), 10) << "not looked at again";
+  ASSERT_TRUE(file.StillNamedBy(path));
+  EXPECT_EQ(file.SeenSize(), 15);
+  // Another file renamed over the name: the check fails and the size stays the one last seen.
+  RandomAccessFile replacement;
+  ASSERT_TRUE(replacement.Open(other, RandomAccessFile::kTruncate));
+  ASSERT_TRUE(replacement.WriteAt(0, "x", 1));
+  ASSERT_EQ(std::rename(other.c_str(), path.c_str()), 0);
+  EXPECT_FALSE(file.StillNamedBy(path));
+  EXPECT_EQ(file.SeenSize(), 15);
   std::filesystem::remove_all(dir);
 }
 
