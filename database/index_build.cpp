@@ -17,6 +17,7 @@
 #include "database/key_values.h"
 #include "database/le_fields.h"
 #include "database/record_stream.h"
+#include "database/undo_log.h"
 #include "database/word_subindex.h"
 #include "files/sandbox.h"
 #include "platform/files.h"
@@ -51,6 +52,22 @@ int Fail(Database& db, Data* table, std::string_view message) {
   return 1;
 }
 
+// A retirement stopped between its bit and its status byte leaves a record deleted by the old
+// index's bit alone. A build gives such records their status byte before the old index stops
+// counting (its header write, or its removal): from then until a new index is in place, only
+// status bytes tell deleted records. The old bytes go into `marks`. Empty, or the message of
+// the failure.
+std::string MarkDeletedByBit(Database& db, UndoLog& marks, const RecordBitSet& old_bits) {
+  const DatabaseState& s = db.dbstate;
+  char status = ' ';
+  for (std::int64_t n = old_bits.NextSelected(0); n < old_bits.records(); n = old_bits.NextSelected(n + 1)) {
+    const std::int64_t at = s.RecordOffset(n) + s.recordlength - 1;
+    if (!db.dbfiles.IFDB.ReadAt(at, &status, 1)) return Fmt("Error reading record %ld", static_cast<long>(n));
+    if (status == ' ' && !marks.Write(db.dbfiles.IFDB, at, "X", " ")) return Fmt("Error deleting record %ld", static_cast<long>(n));
+  }
+  return "";
+}
+
 }  // namespace
 
 int do_index_db(Database& db, Files& files, Errors& errors, std::string_view dbname, std::int64_t maxrec, Data* returndata) {
@@ -61,28 +78,35 @@ int do_index_db(Database& db, Files& files, Errors& errors, std::string_view dbn
   // The files a build writes beside the index and word sub-indexes it replaces: a refused one
   // leaves none of them behind.
   const ExchangeFiles built_files = ExchangeFilesOf(files, dbname, GroupFieldNamesOf(s.fields), kKudWrite);
+  UndoLog marks;  // status bytes given to records deleted by a bit alone
   auto refuse = [&](std::string_view message) {
     const std::string kept(message);
+    marks.Undo();
     RemoveNewFiles(built_files);
     return Fail(db, returndata, kept);
   };
+  OpenIndex(db, files, dbname, RandomAccessFile::kRead);
+  RecordBitSet old_bits;
+  if (!ReadDeleteBits(db, &old_bits)) return Fail(db, returndata, "Can't read old IDX file, deleted records");
   bool missing_words = false;
   for (const DbField& f : s.fields)
     if (f.group() && !IsRegularFile(DbFileName(files, dbname, "-" + f.name + ".idx", 0))) missing_words = true;
   if (missing_words) {
     // The index goes before the word sub-indexes it was built with: a run killed in between
     // leaves every record unindexed, never an index whose words are gone.
+    if (std::string failure = MarkDeletedByBit(db, marks, old_bits); !failure.empty()) return refuse(failure);
     const std::string idx = DbFileName(files, dbname, "idx", 1);
-    if (!idx.empty() && !RemoveFile(idx)) return Fail(db, returndata, "error renaming new idx file");
+    if (!idx.empty() && !RemoveFile(idx)) return refuse("error renaming new idx file");
+    marks = UndoLog();  // with the index gone, the marks are what tells those records deleted
+    if (db.dbfiles.have_index) {
+      // Everything is indexed anew.
+      s.naddedlines += s.nlines;
+      s.nlines = 0;
+      db.dbfiles.have_index = false;
+      old_bits.Resize(0);
+    }
     if (!RecreateWordIndexes(files, s, errors, dbname))
       return Fail(db, returndata, Fmt("Create temporary GRP db failed (%s)", (stem + "-tempx253").c_str()));
-  } else {
-    OpenIndex(db, files, dbname, RandomAccessFile::kRead);
-  }
-  if (missing_words) {
-    // Everything is indexed anew.
-    s.naddedlines += s.nlines;
-    s.nlines = 0;
   }
   const std::string& id2_name = built_files.id2;
   RandomAccessFile id2;
@@ -154,18 +178,10 @@ int do_index_db(Database& db, Files& files, Errors& errors, std::string_view dbn
   }
   // The delete bitmap for N + M records: the old bits kept, the new ones from the records.
   RecordBitSet bits(N + M);
-  bool have_old_bits = false;
-  if (old_index) {
-    RecordBitSet old(N);
-    const std::int64_t at = DeleteBitmapOffset(db.dbstate);
-    if (at >= 0 && db.dbfiles.IFIDX.ReadAt(at, old.bytes().data(), old.bytes().size())) {
-      have_old_bits = true;
-      for (std::int64_t n = 0; n < N; ++n)
-        if (old.RecordSelected(n)) bits.SelectRecord(n);
-    }
-  }
+  if (old_index)
+    for (std::int64_t n = old_bits.NextSelected(0); n < old_bits.records(); n = old_bits.NextSelected(n + 1)) bits.SelectRecord(n);
   if (s.ndeletedlines > 0) {
-    const std::int64_t from = have_old_bits ? N : 0;
+    const std::int64_t from = old_index ? N : 0;
     if (!ForEachRecord(db, errors, from, N + M - from, [&](std::int64_t j, std::string_view record) {
           if (record.back() != ' ') bits.SelectRecord(from + j);
         }))
@@ -220,6 +236,7 @@ int do_index_db(Database& db, Files& files, Errors& errors, std::string_view dbn
   // The header first: its counters no longer describe the old index, so a run killed from here
   // until the new one is in place leaves every record unindexed, never an index that does not
   // match its records; a refusal up to here leaves everything as it was.
+  if (std::string failure = MarkDeletedByBit(db, marks, old_bits); !failure.empty()) return refuse(failure);
   s.nlines = static_cast<std::int32_t>(N + M);
   s.naddedlines = static_cast<std::int32_t>(s.naddedlines - M);
   // One write: the counters, the unchanged field count and deleted count, and the offsets.

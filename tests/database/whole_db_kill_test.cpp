@@ -53,6 +53,7 @@ struct Operation {
   // A write that fails makes it refuse and leave everything as it was (the others append,
   // or hand files over, and answer by their own rules).
   bool refusable = false;
+  std::string removed_words = "";  // a group whose word sub-index is removed before it runs
 };
 
 class WholeDbRun : public DatabaseTest, public ::testing::WithParamInterface<int> {
@@ -80,6 +81,7 @@ class WholeDbRun : public DatabaseTest, public ::testing::WithParamInterface<int
 
   // shop: indexed records with deleted ones among them, and added records, one deleted; src and
   // dst: as many records each, all indexed, so that an index of one is the size of the other's.
+  // One indexed record of shop and one of src are deleted by their bit alone.
   World MakeFixture() {
     for (const char* stem : {"shop", "src", "dst"}) tree.Write(std::string(stem) + ".conf", kSchema);
     const auto shop = Rows("shop", 1, 12), more = Rows("shop", 13, 15), src = Rows("src", 1, 10), dst = Rows("dst", 1, 10);
@@ -89,12 +91,19 @@ class WholeDbRun : public DatabaseTest, public ::testing::WithParamInterface<int
                        "x = DBINDEX('src', 100) x = DBINDEX('dst', 100) DISPLAY 'made' /DISPLAY\n";
     tree.Write("make.html", page);
     EXPECT_EQ(RunEngine(tree.root(), "make.html").out, "made");
+    // A delete stopped before its status byte, the third of its writes to these files: shop's
+    // record 7 and src's record 4 are deleted by their bit alone.
+    for (const auto& [stem, number] : {std::pair<std::string, std::string>{"shop", "7"}, {"src", "4"}}) {
+      tree.Write("cut.html", "x = DBDELETE('" + stem + "', " + number + ")");
+      EXPECT_TRUE(RunEngineTraced(tree.root(), "cut.html", "pwrite64", "pwrite64:signal=KILL:when=3", {Path(stem + ".db"), Path(stem + ".idx")}).killed);
+    }
     std::multiset<std::string> live;
     for (std::size_t i = 0; i < shop.size(); ++i)
-      if (i + 1 != 2 && i + 1 != 5 && i + 1 != 10) live.insert(shop[i]);
+      if (i + 1 != 2 && i + 1 != 5 && i + 1 != 7 && i + 1 != 10) live.insert(shop[i]);
     live.insert(more.begin(), more.end());
-    World world{{"shop", live}, {"src", std::multiset<std::string>(src.begin(), src.end())},
-                {"dst", std::multiset<std::string>(dst.begin(), dst.end())}, {"fresh", std::nullopt}};
+    std::multiset<std::string> src_live(src.begin(), src.end());
+    src_live.erase(src[3]);
+    World world{{"shop", live}, {"src", src_live}, {"dst", std::multiset<std::string>(dst.begin(), dst.end())}, {"fresh", std::nullopt}};
     for (const auto& [stem, records] : world) EXPECT_EQ(Problems(stem), records ? "" : "cannot open " + Path(stem) + ".db\n");
     return world;
   }
@@ -140,8 +149,9 @@ class WholeDbRun : public DatabaseTest, public ::testing::WithParamInterface<int
 
   // The next built-ins after a stopped operation: a reader, then a writer (or the other way
   // round), on each stem. The world the first one saw; false with a failure noted when the
-  // second one's view does not follow from it or the checker objects.
-  World Next(const std::vector<std::string>& stems, bool reader_first, const std::string& where) {
+  // second one's view does not follow from it or the checker objects (to anything but the
+  // `missing` word sub-index, which a run stopped before it makes one anew leaves missing).
+  World Next(const std::vector<std::string>& stems, bool reader_first, const std::string& where, const std::string& missing = "") {
     std::string page;
     for (const std::string& stem : stems) {
       const std::string find = "x = DBFIND('" + stem + "', '', 1, 100000000, 'who qty memo', '" + stem + ".dump') APPEND ROW('" + stem +
@@ -187,7 +197,8 @@ class WholeDbRun : public DatabaseTest, public ::testing::WithParamInterface<int
         if (probe != records.end()) records.erase(probe);
       }
       seen[stem] = records;
-      EXPECT_EQ(Problems(stem), "") << where << ": " << stem;
+      const std::string problems = Problems(stem);
+      EXPECT_TRUE(problems.empty() || (!missing.empty() && problems == "word sub-index of " + missing + ": missing\n")) << where << ": " << stem << ": " << problems;
     }
     return seen;
   }
@@ -208,15 +219,18 @@ std::vector<Operation> Operations() {
   return {
       {"DBPURGE", "r = DBPURGE('shop')", {"shop"}, "", same, nullptr, true},
       {"DBINDEX", "r = DBINDEX('shop', 1000)", {"shop"}, "", same, nullptr, true},
+      // It starts over: the index goes first, then every record is indexed anew.
+      {"DBINDEX without its word index", "r = DBINDEX('shop', 1000)", {"shop"}, "", same, nullptr, false, "KEYS"},
       {"DBCREATE over a database", "r = DBCREATE('shop')", {"shop"}, "WHO,STR,Y,12\nQTY,INT,Y,6\nMEMO,STR,N,30\nKEYS,GRP,WHO MEMO\n",
        [=](const World& w) { return with(w, "shop", std::multiset<std::string>()); }},
       {"DBKILL", "r = DBKILL('shop')", {"shop"}, "", [=](const World& w) { return with(w, "shop", std::nullopt); }},
-      {"DBSORT onto a database", "r = DBSORT('src', 'dst', '', 'qty', 'Y')", {"src", "dst"}, "",
-       [=](const World& w) { return with(w, "dst", w.at("src")); }, nullptr, true},
-      {"DBSORT onto a new name", "r = DBSORT('src', 'fresh', 'qty > 10', 'who', 'N')", {"src", "fresh"}, "",
+      // It sorts only a database without deleted records: dst.
+      {"DBSORT onto a database", "r = DBSORT('dst', 'src', '', 'qty', 'Y')", {"dst", "src"}, "",
+       [=](const World& w) { return with(w, "src", w.at("dst")); }, nullptr, true},
+      {"DBSORT onto a new name", "r = DBSORT('dst', 'fresh', 'qty > 10', 'who', 'N')", {"dst", "fresh"}, "",
        [=](const World& w) {
          std::multiset<std::string> hits;
-         for (const auto& r : *w.at("src"))
+         for (const auto& r : *w.at("dst"))
            if (std::stoi(r.substr(r.find('|') + 1)) > 10) hits.insert(r);
          return with(w, "fresh", hits);
        },
@@ -262,6 +276,7 @@ TEST_P(WholeDbKill, EveryKillPointLeavesTheOldOrTheNewDatabaseForReadersAndWrite
   auto run = [&](const std::string& inject) {
     Restore(pristine);
     if (!op.conf.empty()) tree.Write("shop.conf", op.conf);
+    if (!op.removed_words.empty()) fs::remove(Path("shop-" + op.removed_words + ".idx"));
     tree.Write("op.html", op.page + " DISPLAY r[1,1] /DISPLAY");
     return RunEngineTraced(tree.root(), "op.html", kKillCalls, inject, Watched(op.stems));
   };
@@ -280,7 +295,7 @@ TEST_P(WholeDbKill, EveryKillPointLeavesTheOldOrTheNewDatabaseForReadersAndWrite
       for (bool reader_first : {true, false}) {
         Restore(killed);
         const std::string who = where + (reader_first ? ", reader first" : ", writer first");
-        const World seen = Next(op.stems, reader_first, who);
+        const World seen = Next(op.stems, reader_first, who, op.removed_words);
         EXPECT_TRUE(seen == before || seen == after || (between && seen == *between))
             << who << ", found\n" << Show(seen) << "before\n" << Show(before) << "after\n" << Show(after);
       }
