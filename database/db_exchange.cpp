@@ -91,6 +91,10 @@ bool ExchangeDatabase(Errors& errors, const ExchangeFiles& n, bool new_index) {
   return false;
 }
 
+namespace {
+
+// Finishes or rolls back an exchange that a writer which died left part done; the caller holds
+// the database's write lock.
 void RecoverExchange(Files& files, Errors& errors, std::string_view dbname, int kud_access_type) {
   if (ExistingDbFileName(files, dbname, "tdb", kKudRead).empty()) return;
   ExchangeFiles n = ExchangeFilesOf(files, dbname, {}, kud_access_type);
@@ -113,12 +117,21 @@ void RecoverExchange(Files& files, Errors& errors, std::string_view dbname, int 
   }
 }
 
-int RecoverBeforeReading(Variables& vars, Files& files, DbLockTable& locktable, Errors& errors, std::string_view dbname) {
-  if (ExistingDbFileName(files, dbname, "tdb", kKudRead).empty()) return 0;
-  DbLockHandle lock = 0;
-  if (db_write_lock(vars, files, locktable, errors, dbname, &lock) != 0) return -1;
-  // The reader's own access to the names: it only puts the database's files back in order.
-  RecoverExchange(files, errors, dbname, kKudRead);
-  db_write_unlock(files, locktable, errors, &lock, dbname);
+}  // namespace
+
+int LockForWriting(Variables& vars, Files& files, DbLockTable& locktable, Errors& errors, std::string_view dbname, DbLockHandle* lock) {
+  if (db_write_lock(vars, files, locktable, errors, dbname, lock) != 0) return -1;
+  RecoverExchange(files, errors, dbname, kKudWrite);
   return 0;
+}
+
+int LockForReading(Variables& vars, Files& files, DbLockTable& locktable, Errors& errors, std::string_view dbname) {
+  if (!ExistingDbFileName(files, dbname, "tdb", kKudRead).empty()) {
+    DbLockHandle lock = 0;
+    if (db_write_lock(vars, files, locktable, errors, dbname, &lock) != 0) return -1;
+    // The reader's own access to the names: it only puts the database's files back in order.
+    RecoverExchange(files, errors, dbname, kKudRead);
+    db_write_unlock(files, locktable, errors, &lock, dbname);
+  }
+  return db_read_lock(vars, files, locktable, errors, dbname);
 }

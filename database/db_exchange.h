@@ -15,10 +15,11 @@
 #include <utility>
 #include <vector>
 
+#include "database/db_locks.h"
+
 struct Errors;
 struct Files;
 struct Variables;
-struct DbLockTable;
 
 struct ExchangeFiles {
   std::string db, db2, idx, id2, tdb, tdx;
@@ -34,14 +35,15 @@ ExchangeFiles ExchangeFilesOf(Files& files, std::string_view dbname, const std::
 // Puts the new files in place, the index only when `new_index` (else the database is left
 // without one). False with the message in `errors`: before the new data file is in place the
 // old files are as they were and the new ones gone; after it, what could not be renamed is
-// left to the next writer's RecoverExchange.
+// left to the next LockForWriting.
 bool ExchangeDatabase(Errors& errors, const ExchangeFiles& names, bool new_index);
 // Removes the new files of an exchange that will not take place.
 void RemoveNewFiles(const ExchangeFiles& names);
 
-// Finishes or rolls back an exchange that a writer which died left part done; the caller holds
-// the database's write lock. Costs one look-up when there is none.
-void RecoverExchange(Files& files, Errors& errors, std::string_view dbname, int kud_access_type);
-// A reader's part: an exchange left part done is put right under the write lock first. 0, or -1
-// with the lock's message in `errors`.
-int RecoverBeforeReading(Variables& vars, Files& files, DbLockTable& locktable, Errors& errors, std::string_view dbname);
+// The database's write lock, as db_write_lock takes it, with an exchange that a writer which died
+// left part done finished or rolled back under it. 0, or -1 with the lock's message in `errors`
+// and no lock held. Costs one look-up when there is nothing to put right.
+int LockForWriting(Variables& vars, Files& files, DbLockTable& locktable, Errors& errors, std::string_view dbname, DbLockHandle* lock);
+// The read lock, as db_read_lock takes it, after such an exchange is put right under the write
+// lock. 0, or -1 with the lock's message in `errors`.
+int LockForReading(Variables& vars, Files& files, DbLockTable& locktable, Errors& errors, std::string_view dbname);

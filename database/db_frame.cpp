@@ -106,13 +106,8 @@ Data* RunDatabaseFrame(Variables& vars, Database& db, Files& files, Errors& erro
   }
   name = local;
   DbLockHandle lock = 0;
-  if (frame.lock == DbLockKind::kWrite) {
-    if (db_write_lock(vars, files, db.locktable, errors, name, &lock) != 0) return DbFalseTable(errors.errmsg);
-    RecoverExchange(files, errors, name, kKudWrite);
-  }
-  if (frame.lock == DbLockKind::kRead &&
-      (RecoverBeforeReading(vars, files, db.locktable, errors, name) != 0 || db_read_lock(vars, files, db.locktable, errors, name) != 0))
-    return DbFalseTable(errors.errmsg);
+  if (frame.lock == DbLockKind::kWrite && LockForWriting(vars, files, db.locktable, errors, name, &lock) != 0) return DbFalseTable(errors.errmsg);
+  if (frame.lock == DbLockKind::kRead && LockForReading(vars, files, db.locktable, errors, name) != 0) return DbFalseTable(errors.errmsg);
   db.dbstate.global_dbopenfailed = false;
   Data* table = DataCreateText();
   const int result = core(name, table);

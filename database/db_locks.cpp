@@ -337,7 +337,7 @@ int db_write_lock(Variables& vars, Files& files, DbLockTable& locktable, Errors&
       release_write_lock(errors, names, std::move(held->lock));
       return -1;
     }
-    held->wlk = names.wlk;
+    held->file_mode = true;
     held->id = locktable.next_id++;
     *lockfidx = held->id;
     locktable.held.push_back(std::move(held));
@@ -380,7 +380,7 @@ int db_write_lock(Variables& vars, Files& files, DbLockTable& locktable, Errors&
 void db_write_unlock(Files& files, DbLockTable& locktable, Errors& errors, DbLockHandle* lockfidx, std::string_view dbname) {
   for (auto it = locktable.held.begin(); it != locktable.held.end(); ++it) {
     if ((*it)->id != *lockfidx) continue;
-    if (!(*it)->wlk.empty()) {
+    if ((*it)->file_mode) {
       release_write_lock(errors, FileLockNames(files, dbname), std::move((*it)->lock));
     } else if ((*it)->lock) {
       (*it)->lock->Unlock();
@@ -445,7 +445,7 @@ void UpdateWriteLock(DbLockTable& locktable) {
   const std::int64_t now = Now();
   for (auto& held : locktable.held) {
     // A FILE-mode lock has no stamp: its byte range shows its holder alive.
-    if (!held->wlk.empty() || now <= held->refresh) continue;
+    if (held->file_mode || now <= held->refresh) continue;
     held->refresh = now + kRefreshEvery;
     WriteStamp(*held->lock, now + kStampAhead);
   }

@@ -34,7 +34,7 @@ struct HeldWriteLock {
   DbLockHandle id = 0;
   std::unique_ptr<ByteRangeLock> lock;  // the lock file held (FILE mode: the one named .wlk)
   std::string kept;           // LCK mode: the key it stays open under once unlocked (empty: closed)
-  std::string wlk;            // FILE mode: the name of the held write-lock file
+  bool file_mode = false;     // FILE mode: `lock` is the held write-lock file
   std::int64_t refresh = 0;
 };
 

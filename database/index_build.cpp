@@ -95,8 +95,7 @@ int do_index_db(Database& db, Files& files, Errors& errors, std::string_view dbn
     // The index goes before the word sub-indexes it was built with: a run killed in between
     // leaves every record unindexed, never an index whose words are gone.
     if (std::string failure = MarkDeletedByBit(db, marks, old_bits); !failure.empty()) return refuse(failure);
-    const std::string idx = DbFileName(files, dbname, "idx", 1);
-    if (!idx.empty() && !RemoveFile(idx)) return refuse("error renaming new idx file");
+    if (!built_files.idx.empty() && !RemoveFile(built_files.idx)) return refuse("error renaming new idx file");
     marks = UndoLog();  // with the index gone, the marks are what tells those records deleted
     if (db.dbfiles.have_index) {
       // Everything is indexed anew.
@@ -192,11 +191,8 @@ int do_index_db(Database& db, Files& files, Errors& errors, std::string_view dbn
   id2.Close();
   // Word sub-indexes: built completely beside the old ones.
   std::vector<std::pair<std::string, std::string>> renames;  // built file, its place
-  for (const DbField& g : s.fields) {
-    if (!g.group()) continue;
+  for (const auto& [built, place] : built_files.words) {
     UpdateWriteLock(db.locktable);
-    const std::string place = DbFileName(files, dbname, "-" + g.name + ".idx", 1);
-    const std::string built = DbFileName(files, dbname, "-" + g.name + ".id2", 1);
     std::vector<std::int32_t> members;
     std::vector<WordEntry> old_words;
     if (!ReadWordIndex(place, &members, &old_words)) continue;
@@ -246,15 +242,15 @@ int do_index_db(Database& db, Files& files, Errors& errors, std::string_view dbn
   PutInt32(words, s.nfld());
   PutInt32(words, s.ndeletedlines);
   for (std::int32_t o : new_offsets) PutInt32(words, o);
-  std::string old_words(words.size(), '\0');
-  if (!db.dbfiles.IFDB.ReadAt(s.CounterOffset(), old_words.data(), old_words.size()) ||
+  std::string old_header(words.size(), '\0');
+  if (!db.dbfiles.IFDB.ReadAt(s.CounterOffset(), old_header.data(), old_header.size()) ||
       !db.dbfiles.IFDB.WriteAt(s.CounterOffset(), words.data(), words.size()))
     return refuse("error(9) writing to db file");
   bool placed = true;
   for (const auto& [built, place] : renames) placed = placed && RenameReplace(built, place);
-  if (!placed || !RenameReplace(id2_name, DbFileName(files, dbname, "idx", 1))) {
+  if (!placed || !RenameReplace(id2_name, built_files.idx)) {
     // The old index is still in place: the old header goes back to it.
-    db.dbfiles.IFDB.WriteAt(s.CounterOffset(), old_words.data(), old_words.size());
+    db.dbfiles.IFDB.WriteAt(s.CounterOffset(), old_header.data(), old_header.size());
     return refuse("error renaming new idx file");
   }
   CloseDatabase(db);

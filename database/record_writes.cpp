@@ -89,8 +89,7 @@ int FindLiveCopies(Database& db, Errors& errors, std::string_view recordnumber, 
   RecordBitSet bits(db.dbstate.total_records());
   if (isearch(db, errors, 0, "=", IntegerKey(recordnumber), bits) != 0) return -1;
   std::string record;
-  for (std::int64_t n = 0; n < db.dbstate.total_records(); ++n) {
-    if (!bits.RecordSelected(n)) continue;
+  for (std::int64_t n = bits.NextSelected(0); n < bits.records(); n = bits.NextSelected(n + 1)) {
     if (!ReadRecord(db, n, &record)) {
       ErrmsgPrintf(errors, "Error reading record %ld", static_cast<long>(n));
       return -1;
@@ -187,7 +186,7 @@ std::string MarkDeleted(Database& db, UndoLog& undo, const std::vector<std::int6
     if (at < 0 || !ReadDeleteBits(db, &before)) return std::string(failures.bitmap);
     RecordBitSet bits = before;
     for (std::int64_t n : positions)
-      if (n < s.nlines && bits.SelectRecord(n) != 0) return std::string(failures.bitmap);
+      if (n < s.nlines) bits.SelectRecord(n);
     if (!undo.Write(db.dbfiles.IFIDX, at, bits.bytes(), before.bytes())) return std::string(failures.bitmap);
   }
   std::size_t marked = 0;

@@ -115,7 +115,8 @@ int SearchOutput(Variables& vars, Database& db, Files& files, Errors& errors, Da
   *columns = 1;
   *rows = first < 0 ? 1 : last - first + 1;
   // The hit rows are sized at once, not grown a column at a time; no hit leaves one empty cell.
-  if (!doget) DataSetRowsAndCols(returndata, first < 0 ? 1 : static_cast<int>(std::max<std::size_t>(fields.size(), 1)), static_cast<int>(*rows));
+  // Hits written to a file leave the table TRUE alone.
+  if (!doget && db.searchinputs.resultfile.empty()) DataSetRowsAndCols(returndata, first < 0 ? 1 : static_cast<int>(std::max<std::size_t>(fields.size(), 1)), static_cast<int>(*rows));
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(nullptr, std::fclose);
   if (!doget && !db.searchinputs.resultfile.empty()) {
     const std::string name = constructfilename(database_hooks.settings(), files, db.searchinputs.resultfile, 1);
@@ -230,8 +231,7 @@ int FillHits(Database& db, Files& files, Errors& errors, std::string_view dbname
   // between leaves two copies, never none.
   if (indexed_field) {
     std::vector<std::int64_t> moved;
-    for (std::int64_t n = 0; n < s.nlines; ++n) {
-      if (!selection.RecordSelected(n)) continue;
+    for (std::int64_t n = selection.NextSelected(0); n < s.nlines; n = selection.NextSelected(n + 1)) {
       int deleted = deletion(n);
       if (deleted < 0) return refuse(errors.errmsg);
       if (deleted) continue;
@@ -246,8 +246,7 @@ int FillHits(Database& db, Files& files, Errors& errors, std::string_view dbname
     if (!RetireRecords(db, errors, undo, moved, static_cast<std::int32_t>(moved.size()), kFillFailures)) return refuse(errors.errmsg);
   }
   const std::int64_t from = indexed_field ? s.nlines : 0;
-  for (std::int64_t n = from; n < added_end; ++n) {
-    if (!selection.RecordSelected(n)) continue;
+  for (std::int64_t n = selection.NextSelected(from); n < added_end; n = selection.NextSelected(n + 1)) {
     int deleted = deletion(n);
     if (deleted < 0) return refuse(errors.errmsg);
     if (deleted) continue;

@@ -41,8 +41,7 @@ Data* DBCopy(Variables& vars, Database& db, Files& files, Errors& errors, const 
   if (searchstr && searchstr->type == DATA_TEXT && !searchstr->text.empty())
     for (char& c : searchstr->text[0]) c = AsciiUpper(c);
   const std::string query = DbText(searchstr);
-  if (RecoverBeforeReading(vars, files, db.locktable, errors, names.first) != 0 || db_read_lock(vars, files, db.locktable, errors, names.first) != 0)
-    return DbFalseTable(errors.errmsg);
+  if (LockForReading(vars, files, db.locktable, errors, names.first) != 0) return DbFalseTable(errors.errmsg);
   db.dbstate.global_dbopenfailed = false;
   bool ok = true;
   const bool selected = !query.empty();
@@ -50,9 +49,8 @@ Data* DBCopy(Variables& vars, Database& db, Files& files, Errors& errors, const 
   DbLockHandle out_lock = 0;
   bool out_locked = false;
   if (ok) {
-    out_locked = db_write_lock(vars, files, db.locktable, errors, names.second, &out_lock) == 0;
+    out_locked = LockForWriting(vars, files, db.locktable, errors, names.second, &out_lock) == 0;
     ok = out_locked;
-    if (ok) RecoverExchange(files, errors, names.second, kKudWrite);
   }
   if (ok)
     ok = do_copy_db(db, files, errors, names.first, names.second, sort, down, selected ? &db.searchinputs.copybitbuff : nullptr) == 0;

@@ -29,14 +29,12 @@ Data* CheckTwoDatabases(Files& files, const Data* first, const Data* second, std
 
 bool LockBothForWriting(Variables& vars, Files& files, DbLockTable& locktable, Errors& errors, const TwoDatabases& names, DbLockHandle* first_lock,
                         DbLockHandle* second_lock) {
-  if (db_write_lock(vars, files, locktable, errors, names.first, first_lock) != 0) return false;
-  if (db_write_lock(vars, files, locktable, errors, names.second, second_lock) != 0) {
+  if (LockForWriting(vars, files, locktable, errors, names.first, first_lock) != 0) return false;
+  if (LockForWriting(vars, files, locktable, errors, names.second, second_lock) != 0) {
     const std::string message = errors.errmsg;
     db_write_unlock(files, locktable, errors, first_lock, names.first);
     SetErrmsg(errors, message);
     return false;
   }
-  RecoverExchange(files, errors, names.first, kKudWrite);
-  RecoverExchange(files, errors, names.second, kKudWrite);
   return true;
 }

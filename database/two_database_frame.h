@@ -22,7 +22,7 @@ struct TwoDatabases {
 Data* CheckTwoDatabases(Files& files, const Data* first, const Data* second, std::string_view keyword, TwoDatabases* names,
                         std::string_view argument_failure = {});
 
-// The first database's write lock, then the second's; false with the message in errors and
-// neither held.
+// The first database's write lock, then the second's, each by LockForWriting; false with the
+// message in errors and neither held.
 bool LockBothForWriting(Variables& vars, Files& files, DbLockTable& locktable, Errors& errors, const TwoDatabases& names, DbLockHandle* first_lock,
                         DbLockHandle* second_lock);

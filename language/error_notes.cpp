@@ -141,6 +141,9 @@ std::string NearMissNote(std::string_view code) {
     while (end < code.size() && IsWordChar(code[end])) ++end;
     std::string_view word = code.substr(i, end - i);
     i = end - 1;
+    // A name given a value or indexed is a variable, whatever it looks like.
+    const std::size_t next = code.find_first_not_of(" \t\r\n", end);
+    if (next != std::string_view::npos && (code[next] == '=' || code[next] == '[')) continue;
     if (LookupKeyword(word)) continue;
     std::string missed = MissedKeyword(word);
     if (!missed.empty()) note = GetUpperString(word) + " is not a keyword, " + missed + " is";

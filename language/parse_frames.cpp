@@ -162,20 +162,13 @@ void ParseReturnError(const char* word) { exit_message(Fmt("%s not in Function",
 
 void ParseStructFunctionAdd(Parse& parse, std::string_view addstring) {
   ParseStruct* frame = parse.parsestruct;
-  if (EqualsIgnoreCase(addstring, "/FUNCTION")) {
-    ParseStructFunctionEnd();
-    return;
-  }
+  if (EqualsIgnoreCase(addstring, "/FUNCTION")) return;
   std::string& body = frame->readbuffer;
   if (body.capacity() < kBodyStep) body.reserve(kBodyStep);
   std::size_t need = body.size() + addstring.size() + 1;
   if (need > body.capacity()) body.reserve(((need + kBodyStep - 1) / kBodyStep) * kBodyStep);
   body.append(addstring);
   body += ' ';
-}
-
-void ParseStructFunctionEnd() {
-  // The body is a std::string and always terminated; nothing to do but keep the call.
 }
 
 namespace {

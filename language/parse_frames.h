@@ -77,7 +77,6 @@ int BreakType(int type);
 int ReturnType(int type);
 [[noreturn]] void ParseReturnError(const char* word);
 void ParseStructFunctionAdd(Parse& parse, std::string_view addstring);
-void ParseStructFunctionEnd();
 // Whether the innermost frame `frame` collects a function body (asked for every token).
 inline bool InFunctionDefinep(const ParseStruct* frame) {
   return frame && frame->type == FRAME_FUNCTION && frame->functiondefineflag;

@@ -240,10 +240,7 @@ int StructuralKeyword(Parse& parse, Variables& vars, int token, int start, int l
       parse.parsestruct->doflag = false;
       return IfExecuting(parse, token);
     case KW_END_FUNCTION:
-      if (frame->executeflag) {
-        ParseStructFunctionEnd();
-        return token;  // the grammar stores the function and pops its frame
-      }
+      if (frame->executeflag) return token;  // the grammar stores the function and pops its frame
       CheckFrame(parse, FRAME_FUNCTION, FRAME_FUNCTION);
       CheckDo(parse, "No DO or THEN for Function Definition");
       PopParseStruct(parse);

@@ -10,7 +10,7 @@
 
 namespace {
 
-// The range of the original's locks: from 2^32, 2^32 + 1 bytes long.
+// The range every process locks in these files: from 2^32, 2^32 + 1 bytes long.
 constexpr off_t kLockStart = static_cast<off_t>(1) << 32;
 constexpr off_t kLockLength = (static_cast<off_t>(1) << 32) + 1;
 
@@ -37,7 +37,6 @@ bool ByteRangeLock::OpenExisting(const std::string& path) { return OpenWith(path
 bool ByteRangeLock::OpenWith(const std::string& path, int flags) {
   if (fd_ >= 0) ::close(fd_);
   path_ = path;
-  held_ = false;
   fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC | flags, 0644);
   struct stat st {};
   if (fd_ >= 0 && ::fstat(fd_, &st) != 0) Close();
@@ -48,7 +47,6 @@ bool ByteRangeLock::OpenWith(const std::string& path, int flags) {
 
 bool ByteRangeLock::TryLock() { return LockType(F_WRLCK, false); }
 
-bool ByteRangeLock::TryLockShared() { return LockType(F_RDLCK, false); }
 
 bool ByteRangeLock::Lock() { return LockType(F_WRLCK, true); }
 
@@ -67,7 +65,6 @@ int ByteRangeLock::LockOpenFile(short type, bool wait) {
     Unlock();
     return -1;
   }
-  held_ = true;
   return 1;
 }
 
@@ -83,13 +80,11 @@ void ByteRangeLock::Unlock() {
   if (fd_ < 0) return;
   struct flock fl = Range(F_UNLCK);
   ::fcntl(fd_, F_OFD_SETLK, &fl);
-  held_ = false;
 }
 
 void ByteRangeLock::Close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  held_ = false;
 }
 
 long ByteRangeLock::ReadHead(char* buffer, unsigned long n) const {

@@ -28,13 +28,11 @@ class ByteRangeLock {
   // One attempt that does not reopen: false, and nothing held, also when the name no longer leads
   // to the file open (it was removed, renamed away or replaced).
   bool TryLockOpenFile();
+  // The same, for a shared hold of the range (one that many processes may have at once).
   bool TryLockOpenFileShared();
-  // One attempt at a shared hold of the same range (readers that many may hold at once).
-  bool TryLockShared();
   void Unlock();
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
-  bool IsHeld() const { return held_; }
   const std::string& path() const { return path_; }
   // The first bytes of the file, outside the locked range: up to n bytes read, -1 on an error.
   long ReadHead(char* buffer, unsigned long n) const;
@@ -50,6 +48,5 @@ class ByteRangeLock {
   // an error), -1 the path names another file now.
   int LockOpenFile(short type, bool wait);
   int fd_ = -1;
-  bool held_ = false;
   unsigned long long device_ = 0, inode_ = 0;  // of the open file
 };

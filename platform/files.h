@@ -43,7 +43,7 @@ bool RemoveIfSameFile(const std::string& path, int fd);
 // Replaces `to` in one step; across file systems copies, syncs and removes `from`.
 bool RenameReplace(const std::string& from, const std::string& to);
 // Gives the file `from` the second name `to`, which must not exist; across file systems, or
-// where the file system has no links, `to` becomes a whole copy. False with `to` left absent.
+// where the file system has no links, `to` becomes a whole copy. False with `to` as it was.
 bool LinkOrCopy(const std::string& from, const std::string& to);
 // The file's modification time in nanoseconds, -1 when it does not exist.
 long long ModificationStamp(const std::string& path);
