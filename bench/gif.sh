@@ -12,7 +12,7 @@ bench_fail_loudly
 side=2000 high=2000 runs=${1:-5}
 if [ "${1:-}" = --smoke ]; then side=64 high=48 runs=1; fi
 need_packages python3:python3
-/usr/bin/python3 -c 'import PIL' 2>/dev/null || need_packages python3-pil-is-missing:python3-pil
+/usr/bin/python3 -c 'import PIL' 2>/dev/null || install_packages python3-pil
 build=$(bench_build "$root" gif_bench)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -46,4 +46,4 @@ small_s=$(time_page $small)
 large_s=$(time_page $large)
 printf '%-28s %10s\n' case median_s
 printf '%-28s %10.4f\n' "XMLGETVALUE $small records" "$small_s" "XMLGETVALUE $large records" "$large_s"
-printf '%-28s %10.2f  (linear: about 4; must stay under 5)\n' "ratio $large / $small" "$(echo "$large_s / $small_s" | bc -l)"
+printf '%-28s %10s  (linear: about 4; must stay under 5)\n' "ratio $large / $small" "$(bench_ratio "$large_s" "$small_s")"

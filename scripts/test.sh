@@ -58,15 +58,10 @@ if [ $quick = 0 ]; then
 fi
 for extra in ${KARVIS_TEST_PACKAGES:-}; do need+=("$extra"); done
 if [ ${#need[@]} -gt 0 ]; then
-  if [ "$(id -u)" = 0 ]; then
-    apt_get update -qq && apt_get install -y -qq "${need[@]}" >/dev/null
-    # The tests start their own Dovecot; one the package may have started would hold port 110.
-    if printf '%s\n' "${need[@]}" | grep -qx dovecot-pop3d; then
-      (service dovecot stop || true) >/dev/null 2>&1
-    fi
-  else
-    echo "missing packages: ${need[*]} (run as root to install them)" >&2
-    exit 1
+  install_packages "${need[@]}" || exit 1
+  # The tests start their own Dovecot; one the package may have started would hold port 110.
+  if printf '%s\n' "${need[@]}" | grep -qx dovecot-pop3d; then
+    (service dovecot stop || true) >/dev/null 2>&1
   fi
 fi
 

@@ -51,13 +51,22 @@ class DatabaseTest : public ::testing::Test {
     ASSERT_EQ(read_db_header(state, CurrentRun().errors, Path(stem), db), 0) << CurrentRun().errors.errmsg;
     ASSERT_LT(position, state.nlines);
     ASSERT_TRUE(db.WriteAt(state.RecordOffset(position) + state.recordlength - 1, " ", 1));
+    ASSERT_TRUE(PutDeleteBit(stem, position, state.nlines, false));
+  }
+  // Sets or clears the delete bit of the record at `position` (of `records`) in the index;
+  // whether it was set before.
+  bool PutDeleteBit(const std::string& stem, std::int64_t position, std::int64_t records, bool deleted) {
     std::string idx = tree.Read(stem + ".idx");
-    RecordBitSet bits(state.nlines);
+    RecordBitSet bits(records);
     const std::size_t at = idx.size() - bits.bytes().size();
     bits.bytes() = idx.substr(at);
-    ASSERT_TRUE(bits.RecordSelected(position));
-    bits.UnSelectRecord(position);
+    const bool was = bits.RecordSelected(position);
+    if (deleted)
+      bits.SelectRecord(position);
+    else
+      bits.UnSelectRecord(position);
     tree.Write(stem + ".idx", idx.replace(at, std::string::npos, bits.bytes()));
+    return was;
   }
 
   // A results table's first row and message, joined with ','; frees the table.

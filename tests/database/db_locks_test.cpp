@@ -248,6 +248,12 @@ TEST_F(DbLocks, NoneTakesNothingAndAnyOtherModeLocks) {
   EXPECT_EQ(DBLockType(CurrentRun().vars), kDbLockFILE);
 }
 
+std::string Count(std::int32_t n) {
+  std::string word(4, '\0');
+  StoreInt32(word.data(), n);
+  return word;
+}
+
 TEST_F(DbLocks, FileModeFilesAndAbandonedReaderCounts) {
   LockMode("FILE");
   DbLockHandle lock = 0;
@@ -257,9 +263,7 @@ TEST_F(DbLocks, FileModeFilesAndAbandonedReaderCounts) {
   EXPECT_TRUE(tree.Exists("shop.wuk"));
   EXPECT_FALSE(tree.Exists("shop.wlk"));
   // Crashed readers left 3: a writer resets it after 31 unchanged checks.
-  std::string three(4, '\0');
-  StoreInt32(three.data(), 3);
-  WriteBytes(Path("shop.ulk"), three);
+  WriteBytes(Path("shop.ulk"), Count(3));
   sleeps = 0;
   ASSERT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop", &lock), 0) << RunErrors().errmsg;
   EXPECT_EQ(sleeps, 30);
@@ -309,12 +313,6 @@ TEST_F(DbLocks, FileModeNeverTakesOverALiveHolder) {
     else db_read_unlock(CurrentRun().vars, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop");
     EXPECT_EQ(holder.Wait(), 0);
   }
-}
-
-std::string Count(std::int32_t n) {
-  std::string word(4, '\0');
-  StoreInt32(word.data(), n);
-  return word;
 }
 
 TEST_F(DbLocks, FileModeLeavesEveryStateThatProcessesWhichEndedLeft) {

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "database/le_fields.h"
-#include "database/record_bits.h"
 #include "platform/random_access_file.h"
 #include "tests/database/db_fixture.h"
 #include "tests/support/engine_run.h"
@@ -16,15 +15,6 @@ namespace {
 
 class DeletedRecords : public DatabaseTest {
  protected:
-  // The delete bit of the record at that position set in the index, as a delete does first.
-  void SetDeleteBit(std::int64_t position, std::int64_t records) {
-    std::string idx = tree.Read("shop.idx");
-    RecordBitSet bits(records);
-    const std::size_t at = idx.size() - bits.bytes().size();
-    bits.bytes() = idx.substr(at);
-    bits.SelectRecord(position);
-    tree.Write("shop.idx", idx.replace(at, std::string::npos, bits.bytes()));
-  }
   // Records a, b, c with numbers 1, 2, 3; indexed when asked.
   void Make(bool indexed) {
     tree.Write("shop.conf", "WHO,STR,Y,12\n");
@@ -89,7 +79,7 @@ TEST_F(DeletedRecords, ADeleteStoppedBetweenItsMarksLeavesTheRecordDeletedForEve
   Make(true);
   // Record 2 (position 1) counted and its bit set, its status byte still blank.
   SetWord(kDeleted, 1);
-  SetDeleteBit(1, 3);
+  PutDeleteBit("shop", 1, 3, true);
 
   EXPECT_EQ(Problems("shop"), "");
   EXPECT_EQ(Listed(), "1:a 3:c");
@@ -117,7 +107,7 @@ TEST_F(DeletedRecords, AFewHitsFarApartTakeTheirDeleteBitsOneByOne) {
   EXPECT_EQ(Listed("WHO = 'FAR'"), "1:far 20002:far 40000:far");
   // Record 20002 counted and its bit set, its status byte still blank.
   SetWord(kDeleted, 1);
-  SetDeleteBit(20001, 40000);
+  PutDeleteBit("shop", 20001, 40000, true);
   EXPECT_EQ(Listed("WHO = 'FAR'"), "1:far 40000:far");
   EXPECT_EQ(Page("r = DBDELETE('shop', '40000') DISPLAY r[1,1] /DISPLAY"), "TRUE");
   EXPECT_EQ(Listed("WHO = 'FAR'"), "1:far");

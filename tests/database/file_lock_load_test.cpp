@@ -41,7 +41,7 @@ class FileLockLoad : public DatabaseTest {
   // left then are killed. Their exit codes, -1 for one killed.
   static std::vector<int> AwaitAll(const std::vector<pid_t>& pids) {
     std::vector<int> codes(pids.size(), -2);
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(20);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(10);
     for (std::size_t done = 0; done < pids.size();) {
       for (std::size_t k = 0; k < pids.size(); ++k) {
         int status = 0;

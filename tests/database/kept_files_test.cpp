@@ -240,6 +240,22 @@ TEST_F(KeptFiles, AReaderBesideEightWritersSeesNoStaleRecordAfterAPurgeOrAMove) 
                "IF MOD(i, 7) = 0 THEN r = DBINDEX('shop', 1000) /IF /WHILE");
     processes.pids.push_back(StartEngine(tree.root(), "writer" + std::to_string(k) + ".html"));
   }
+  // However slowly a loaded machine runs the other processes, up to 300 s for `done`.
+  auto await = [](const std::function<bool()>& done) {
+    for (int waited = 0; waited < 300 * 100; ++waited) {
+      if (done()) return true;
+      ::usleep(10000);
+    }
+    return false;
+  };
+  // The generations begin once every writer has made its first add.
+  for (int k = 1; k <= 7; ++k) {
+    const std::string first = "WHO = 'W" + std::to_string(k) + "' AND N = 1";
+    ASSERT_TRUE(await([&] {
+      const std::string hits = Find(first);
+      return !hits.empty() && std::isdigit(static_cast<unsigned char>(hits[0]));
+    })) << "writer " << k << " never added a record";
+  }
 
   // Two readers, one that finds records and one that loads them by number (which opens the data
   // file for writing too), each tell of every generation they have checked by a read that
@@ -309,15 +325,9 @@ TEST_F(KeptFiles, AReaderBesideEightWritersSeesNoStaleRecordAfterAPurgeOrAMove) 
     ASSERT_EQ(Other(replace + "r = DBDELETE('shop', '" + record_of(g) + "') DISPLAY a + r[1,1] /DISPLAY"), g % 2 ? "TRUETRUE" : "TRUETRUETRUETRUE")
         << "generation " << g;
     publish(generation, g);
-    // However slowly a loaded machine runs the readers, they check every generation.
-    for (const Reader& r : readers) {
-      bool seen = false;
-      for (int waited = 0; !seen && waited < 300 * 100; ++waited) {
-        seen = std::atoi(ReadBytes(r.checked).c_str()) >= g;
-        if (!seen) ::usleep(10000);
-      }
-      ASSERT_TRUE(seen) << "the " << r.name << " never read generation " << g;
-    }
+    // The readers check every generation.
+    for (const Reader& r : readers)
+      ASSERT_TRUE(await([&] { return std::atoi(ReadBytes(r.checked).c_str()) >= g; })) << "the " << r.name << " never read generation " << g;
   }
   WriteBytes(Path("stop.txt"), "stop");
   for (const Reader& r : readers) {

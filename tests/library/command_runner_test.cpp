@@ -62,8 +62,6 @@ TEST_F(CommandRunner, OutputBeyondTheAllocationBoundEndsTheRun) {
   EXPECT_FATAL(Run("head -c 200000 /dev/urandom"), "Cannot malloc RunSystemProgram");
 }
 
-}  // namespace
-
 TEST_F(CommandRunner, ACommandGetsTheSignalsTheEngineIgnoresAtTheirDefaultAction) {
   ChildResult r = RunInChild([&] {
     IgnoreBrokenPipe();
@@ -75,3 +73,5 @@ TEST_F(CommandRunner, ACommandGetsTheSignalsTheEngineIgnoresAtTheirDefaultAction
   EXPECT_EQ(ignored & (1ULL << (SIGPIPE - 1)), 0u) << r.out;
   EXPECT_EQ(ignored & (1ULL << (SIGXFSZ - 1)), 0u) << r.out;
 }
+
+}  // namespace

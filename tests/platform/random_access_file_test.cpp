@@ -1,20 +1,19 @@
 #include "platform/random_access_file.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
+
+#include "tests/support/temp_tree.h"
 
 namespace {
 
 // A file of 1,000 ten-byte records "r000000000" ... read one after another through a small
 // window: every read sees what the file holds, also right after a write through the same file.
 TEST(RandomAccessFile, ReadAheadServesScansAndFollowsWrites) {
-  char tmpl[] = "/tmp/karvis-raf-XXXXXX";
-  const std::filesystem::path dir = mkdtemp(tmpl);
-  const std::string path = (dir / "f").string();
+  TempTree dir;
+  const std::string path = dir.Path("f");
   std::string content;
   for (int i = 0; i < 1000; ++i) content += "r" + std::string(9 - std::to_string(i).size(), '0') + std::to_string(i);
   RandomAccessFile file;
@@ -40,16 +39,13 @@ TEST(RandomAccessFile, ReadAheadServesScansAndFollowsWrites) {
   }
   EXPECT_FALSE(file.ReadAt(9995, record, 10));
   EXPECT_FALSE(file.ReadAt(10000, record, 1));
-  file.Close();
-  std::filesystem::remove_all(dir);
 }
 
 // A piece read into the window serves the reads inside it; a write, or a piece past the end,
 // leaves every read seeing what the file holds.
 TEST(RandomAccessFile, AFilledWindowServesTheReadsInsideIt) {
-  char tmpl[] = "/tmp/karvis-raf-XXXXXX";
-  const std::filesystem::path dir = mkdtemp(tmpl);
-  const std::string path = (dir / "f").string();
+  TempTree dir;
+  const std::string path = dir.Path("f");
   std::string content;
   for (int i = 0; i < 100; ++i) content += std::string(10, static_cast<char>('a' + i % 26));
   RandomAccessFile file;
@@ -69,14 +65,12 @@ TEST(RandomAccessFile, AFilledWindowServesTheReadsInsideIt) {
   EXPECT_FALSE(file.FillWindow(900, 200));
   ASSERT_TRUE(file.ReadAt(905, piece, 10));
   EXPECT_EQ(std::string(piece, 10), content.substr(905, 10));
-  std::filesystem::remove_all(dir);
 }
 
 // The size seen when the file was opened, or when its name was last found to lead to it.
 TEST(RandomAccessFile, TheSizeSeenWithTheLastCheckOfItsName) {
-  char tmpl[] = "/tmp/karvis-raf-XXXXXX";
-  const std::filesystem::path dir = mkdtemp(tmpl);
-  const std::string path = (dir / "f").string(), other = (dir / "g").string();
+  TempTree dir;
+  const std::string path = dir.Path("f"), other = dir.Path("g");
   RandomAccessFile file, writer;
   ASSERT_TRUE(writer.Open(path, RandomAccessFile::kTruncate));
   ASSERT_TRUE(writer.WriteAt(0, "0123456789", 10));
@@ -93,7 +87,6 @@ TEST(RandomAccessFile, TheSizeSeenWithTheLastCheckOfItsName) {
   ASSERT_EQ(std::rename(other.c_str(), path.c_str()), 0);
   EXPECT_FALSE(file.StillNamedBy(path));
   EXPECT_EQ(file.SeenSize(), 15);
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
