@@ -104,7 +104,9 @@ int get_write_lock(const DbLockTable& locktable, Errors& errors, const FileLockN
       named = made == NewFileResult::kWritten;
     }
     if (named) {
-      // Only one that breaks or takes over the file can hold it in between; it is waited for.
+      // Only one that breaks or takes over the file can hold it in between (just after a lock
+      // left by a writer that ended was released for it): the file then counts as left, and is
+      // taken over after the same waits.
       *held = LockWriteFile(n.wlk);
       if (*held) return 0;
       quiet = 0;
