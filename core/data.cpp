@@ -134,8 +134,7 @@ Data* DataCopy(const Data* data) {
   if (!data) return nullptr;
   if (data->type == DATA_TEXT) return DataCopyText(data);
   if (data->type == DATA_GIF) return CopyImage(data);
-  ErrmsgPrintf("Unknown Data Type %d to DataCopy", data->type);
-  exit_message(RunErrors().errmsg);
+  exit_message(Fmt("Unknown Data Type %d to DataCopy", data->type));
 }
 
 void DataSetVarPointer(Data* data) {
@@ -153,8 +152,7 @@ void DataSetTempPointer(Data* data) { data->temporarycounter++; }
 void DataUnsetTempPointer(Data* data, CallerPlace where) {
   data->temporarycounter--;
   if (data->temporarycounter < 0) {
-    ErrmsgPrintf("Too Many Temporary Counter Frees - %s:%u", where.file, where.line);
-    exit_message(RunErrors().errmsg);
+    exit_message(Fmt("Too Many Temporary Counter Frees - %s:%u", where.file, where.line));
   }
   if (data->temporarycounter == 0 && data->variablepointer == 0) DataFree(data, where);
 }
@@ -167,8 +165,7 @@ void DataFreeIfNecessary(Data* data, CallerPlace where) {
 
 // Out of line, so that the usual free stays small enough to inline.
 [[gnu::noinline, gnu::cold]] static void ReportUnknownType(const Data* data, CallerPlace where) {
-  ErrmsgPrintf("Data Free Unknown Data Type %d %s:%u", data->type, where.file, where.line);
-  ErrorLog("malloc.txt", RunErrors().errmsg);
+  ErrorLog("malloc.txt", Fmt("Data Free Unknown Data Type %d %s:%u", data->type, where.file, where.line));
 }
 
 void DataFree(Data* data, CallerPlace where) {
@@ -189,8 +186,7 @@ Data* DataFlush(Data* data) {
     return data;
   }
   if (data->type == DATA_GIF && image_value_hooks.flush) return image_value_hooks.flush(data);
-  ErrmsgPrintf("Unknown Data Type %d to DataFlush", data->type);
-  exit_message(RunErrors().errmsg);
+  exit_message(Fmt("Unknown Data Type %d to DataFlush", data->type));
 }
 
 int DataIsEmpty(const Data* data) {
@@ -257,8 +253,8 @@ Data* DataSetRowsAndColsText(Data* data, int cols, int rows) {
 Data* DataSetRowsAndCols(Data* data, int cols, int rows) {
   if (data->type == DATA_TEXT) return DataSetRowsAndColsText(data, cols, rows);
   if (data->type == DATA_GIF) return SetImageRowsAndCols(data, cols, rows);
-  ErrmsgPrintf("Unknown Data Type %d to DataSetRowsAndCols", data->type);
-  return nullptr;
+  // No caller can go on with a value it cannot shape.
+  exit_message(Fmt("Unknown Data Type %d to DataSetRowsAndCols", data->type));
 }
 
 std::string DataGetIndex(const Data* data, int col, int row) {

@@ -109,6 +109,9 @@ int DataIsError(const Data* data);
 Data* DataSet(Data* data, std::string_view string);
 Data* DataSetNoCopy(Data* data, std::string&& string);
 Data* DataSetNumber(Data* data, double inputnumber);
+// Re-shape to rows x cols null cells. Mind the order: the name says rows and columns, the
+// arguments take columns first, as every cell access here does (col, row); the name is the
+// system's own and stays.
 Data* DataSetRowsAndCols(Data* data, int cols, int rows);
 Data* DataSetRowsAndColsText(Data* data, int cols, int rows);
 

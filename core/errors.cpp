@@ -156,6 +156,11 @@ void yyerror1() {
   display_error(1);
 }
 
+void yyerror1(std::string_view text) {
+  SetErrmsg(RunErrors(), text);
+  yyerror1();
+}
+
 void yyerror2() {
   AddPlace();
   display_error(2);

@@ -59,6 +59,8 @@ std::string_view Excerpt(std::string_view text);
 [[noreturn]] void exit_message(std::string_view str, std::string_view note = {});
 void yyerror(const char* s, std::string_view note = {});
 void yyerror1();
+// The quiet script error of `text` (shown only when the page's #DEBUG is set).
+void yyerror1(std::string_view text);
 [[noreturn]] void yyerror2();
 int display_error(int type);
 int AllSpaces(std::string_view buffer);

@@ -100,8 +100,7 @@ Data* DataReadFromFileText(ByteReader& in) {
 
 void DataWriteToFile(const Data* data, std::string& out) {
   if (data->type != DATA_TEXT && data->type != DATA_GIF) {
-    ErrmsgPrintf("Unknown Data Type %d to DataWriteToFile", data->type);
-    exit_message(RunErrors().errmsg);
+    exit_message(Fmt("Unknown Data Type %d to DataWriteToFile", data->type));
   }
   WriteIntString(data->type, out);
   if (data->type == DATA_TEXT)

@@ -170,9 +170,3 @@ int write_db_header(DatabaseState& dbstate, Errors& errors, std::string_view dbn
   dbstate.dataoffset = static_cast<std::int64_t>(bytes.size());
   return 0;
 }
-
-bool WriteHeaderWord(RandomAccessFile& file, std::int64_t offset, std::int32_t value) {
-  char word[4];
-  StoreInt32(word, value);
-  return file.WriteAt(offset, word, 4);
-}

@@ -28,5 +28,3 @@ std::string HeaderBytes(const DatabaseState& dbstate);
 int write_db_header(DatabaseState& dbstate, Errors& errors, std::string_view dbname, RandomAccessFile& file);
 // Recomputes fieldoffset[] and recordlength from the widths; the failing step (14, 15) or 0.
 int ComputeFieldOffsets(DatabaseState& state);
-// Rewrites header words in place at a byte offset; false on a write failure.
-bool WriteHeaderWord(RandomAccessFile& file, std::int64_t offset, std::int32_t value);

@@ -40,7 +40,7 @@
 #include "files/sys_copy.h"
 #include "files/tree_repair.h"
 #include "library/delimited_files.h"
-#include "net/base64.h"
+#include "library/base64.h"
 #include "platform/files.h"
 
 namespace {

@@ -41,8 +41,7 @@ Data* SessionValue(Variables& vars, std::string_view name) {
 Data* SystemTableCount(const Session& session, std::size_t offset) {
   std::string bytes;
   if (!ReadWholeFile(session.fsys, bytes)) {
-    SetErrmsg("System File Failure");
-    yyerror1();
+    yyerror1("System File Failure");
     return DataCreateError();
   }
   std::string field = offset < bytes.size() ? bytes.substr(offset, 10) : std::string();

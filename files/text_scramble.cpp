@@ -5,7 +5,7 @@
 
 #include "core/data.h"
 #include "files/zqr_codec.h"
-#include "net/base64.h"
+#include "library/base64.h"
 
 namespace {
 

@@ -228,6 +228,8 @@ Data* GifConstructFontTransparent(Variables& vars, const Settings& settings, Fil
   Data* isdir = f_isdir(vars, settings, files, dir);
   bool found = isdir->first() == "TRUE";
   DataFree(isdir);
+  // The fatal messages are the system's own and terse: "a" no such directory, "b" no
+  // METRICS.MET in it, "DataCreateFalse3" no LOG.LOG, "DataCreateFalse4" the font not written.
   if (!found) exit_message("a");
   std::string metrics, logs;
   if (!ReadWholeFile(InDirectory(settings, files, dir, "METRICS.MET", kKudRead), metrics)) exit_message("b");

@@ -11,10 +11,7 @@
 
 namespace {
 
-[[noreturn]] void Fatal(const std::string& message, std::string_view note = {}) {
-  SetErrmsg(message);
-  exit_message(RunErrors().errmsg, note);
-}
+[[noreturn]] void Fatal(const std::string& message, std::string_view note = {}) { exit_message(message, note); }
 
 }  // namespace
 

@@ -13,7 +13,7 @@
 #include "files/system_values_text.h"
 #include "files/tag_results.h"
 #include "library/delimited_files.h"
-#include "net/base64.h"
+#include "library/base64.h"
 #include "net/http_client.h"
 #include "settings/config.h"
 

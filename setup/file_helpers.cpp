@@ -41,13 +41,6 @@ void mycp(const std::string& infile, const std::string& outfile, bool program) {
   if (program && chmod(outfile.c_str(), 0755) != 0) Fail(9, "Cannot make " + outfile + " executable");
 }
 
-void CopyLocalFile(const std::string& local_name, const std::string& local_dir, const std::string& temp_name,
-                   const std::string& temp_dir) {
-  std::string from = local_dir + "/" + local_name;
-  if (!FileExists(from)) Fail(8, "Cannot find " + from);
-  mycp(from, temp_dir + "/" + temp_name);
-}
-
 void myecho(std::string_view datastring, const std::string& filename) {
   std::FILE* f = std::fopen(filename.c_str(), "wb");
   if (!f) Fail(9, "Cannot create " + filename);

@@ -14,8 +14,6 @@ bool CheckSysDir(const std::string& dirname);
 // Copies infile onto outfile (replaced only once the copy is complete), with the execute bits
 // when `program`.
 void mycp(const std::string& infile, const std::string& outfile, bool program = false);
-void CopyLocalFile(const std::string& local_name, const std::string& local_dir, const std::string& temp_name,
-                   const std::string& temp_dir);
 // Writes the text as the whole file.
 void myecho(std::string_view datastring, const std::string& filename);
 // The first 4096 bytes of the file.

@@ -13,7 +13,7 @@ from karvis_site import SOURCE
 from webdriver import BrowserSiteTest
 
 PIXELS = r"""
-import sys
+import json, sys
 from PIL import Image
 im = Image.open(sys.argv[1]).convert("RGB")
 w, h = im.size
@@ -24,7 +24,7 @@ def box(test):
 chart = box(lambda p: p in ((255, 255, 255), (255, 0, 0), (0, 0, 255)))
 red = box(lambda p: p == (255, 0, 0))
 blue = box(lambda p: p == (0, 0, 255))
-print(chart, red, blue)
+print(json.dumps([chart, red, blue]))
 """
 
 
@@ -62,10 +62,12 @@ class ChartTest(BrowserSiteTest):
         self.assertEqual(pushed.body[:6], b"GIF89a")
         self.browser.open(self.site.start_url("chart.html"))
         self.browser.wait_for(lambda: self.browser.find("img").prop("naturalWidth") == 200, "the chart in the page")
-        shot = os.path.join(tempfile.mkdtemp(prefix="karvis-chart-"), "shot.png")
+        folder = tempfile.mkdtemp(prefix="karvis-chart-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        shot = os.path.join(folder, "shot.png")
         self.browser.screenshot(shot)
         out = subprocess.run(["/usr/bin/python3", "-c", PIXELS, shot], capture_output=True, text=True, check=True)
-        chart, red, blue = [eval(part) for part in out.stdout.strip().replace(") (", ")|(").replace("None", "None").split("|")]
+        chart, red, blue = json.loads(out.stdout)
         self.assertIsNotNone(chart, out.stdout)
         x0, y0, x1, y1 = chart
         self.assertEqual((x1 - x0 + 1, y1 - y0 + 1), (200, 100), out.stdout)

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/data.h"
-#include "net/base64.h"
+#include "library/base64.h"
 #include "tests/library/table_fixture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "net/base64.h"
+#include "library/base64.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "library/sql_java_bridges.h"
+#include "files/sql_java_bridges.h"
 
 #include <optional>
 #include <string>
