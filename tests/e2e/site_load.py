@@ -22,6 +22,7 @@ from karvis_site import Site, curl  # noqa: E402
 APP = os.path.join(os.path.dirname(os.path.abspath(__file__)), "load_app")
 COUNT = re.compile(r"count=(\d+)\.")
 LINK = re.compile(r'href="https?://[^/"]*(/cgi-bin/karvis\.cgi/[0-9.]+)"')
+WRK_ERRORS = ("connect", "read", "write", "status", "timeout")  # in the order the script writes them
 
 # Each thread keeps one connection; a thread with a quota stops after that many answers, so no
 # request is left running when wrk ends. Per thread it reports its good and bad answers and what
@@ -45,14 +46,15 @@ function done(summary, latency, requests)
     io.write(string.format("thread %%d %%d %%s\n", t:get("good"), t:get("bad"), t:get("seen")))
   end
   local e = summary.errors
-  io.write(string.format("summary %%d %%d %%f\n", summary.requests,
-    e.connect + e.read + e.write + e.status + e.timeout, summary.duration / 1e6))
+  io.write(string.format("summary %%d %%f %%d %%d %%d %%d %%d\n", summary.requests, summary.duration / 1e6,
+    e.connect, e.read, e.write, e.status, e.timeout))
 end
 """
 
 
 def wrk(site, path, pattern, threads, connections, seconds, quota=0, finished=None):
-    """(answers, bad answers and errors, seconds, values seen). With a quota per thread, wrk is
+    """(answers, bad answers and socket errors, seconds, values seen, what went wrong: the bad
+    answers and wrk's own counts of each kind of error). With a quota per thread, wrk is
     stopped once `finished()` says every answer is made (by default: once every thread has had
     its quota), a second later (wrk itself would wait out its whole time); the seconds are then
     those until then. `seconds` is only the bound of a run with a quota."""
@@ -70,7 +72,9 @@ def wrk(site, path, pattern, threads, connections, seconds, quota=0, finished=No
     try:
         start = time.monotonic()
         process = subprocess.Popen(["wrk", "-t%d" % threads, "-c%d" % connections, "-d%ds" % seconds,
-                                    "--timeout", "30s", "-s", script, site.url("/")],
+                                    # Requests on one session wait for each other's lock: one
+                                    # may wait for all the others, so only the run's bound holds.
+                                    "--timeout", "%ds" % seconds, "-s", script, site.url("/")],
                                    stdout=subprocess.PIPE, text=True)
         elapsed = None
         while finished and process.poll() is None:
@@ -93,7 +97,20 @@ def wrk(site, path, pattern, threads, connections, seconds, quota=0, finished=No
             good, bad = good + int(parts[1]), bad + int(parts[2])
             seen += parts[3:]
     summary = next(line.split()[1:] for line in out.splitlines() if line.startswith("summary "))
-    return good, bad + int(summary[1]), elapsed or float(summary[2]), seen
+    errors = dict(zip(WRK_ERRORS, (int(n) for n in summary[2:])))
+    # An answer with a failing status is among the bad answers already.
+    failed = bad + sum(n for kind, n in errors.items() if kind != "status")
+    errors["bad answers"] = bad
+    return good, failed, elapsed or float(summary[1]), seen, errors
+
+
+def error_text(errors):
+    return ", ".join("%s %d" % (kind, n) for kind, n in errors.items())
+
+
+def server_logs(site):
+    """What lighttpd's error log and the engine's standard error hold, for a failure's message."""
+    return "".join("\n%s:\n%s" % (name, site.log(name)[-3000:]) for name in ("error.log", "cgi-stderr.log"))
 
 
 def parallel(function, items, workers=8):
@@ -110,13 +127,13 @@ def new_sessions(site, sessions, clients, seconds):
 
     def made():
         return sum(1 for n in os.listdir(folder) if n.endswith(".v")) if os.path.isdir(folder) else 0
-    good, bad, duration, links = wrk(site, "/cgi-bin/start.cgi/counter.html",
+    good, bad, duration, links, errors = wrk(site, "/cgi-bin/start.cgi/counter.html",
                                      r'count=1%.</p><a href="[^"]*(/cgi%-bin/karvis%.cgi/[0-9.]+)"',
                                      clients, clients, max(seconds, 600), per_client,
                                      lambda: made() >= per_client * clients)
     problems = []
     if bad:
-        problems.append("%d new-session requests failed" % bad)
+        problems.append("%d new-session requests failed (%s)%s" % (bad, error_text(errors), server_logs(site)))
     if good != per_client * clients or len(set(links)) != good:
         problems.append("%d answers with %d distinct links for %d sessions" % (good, len(set(links)), per_client * clients))
     if made() != good:
@@ -145,13 +162,15 @@ def one_session(site, clients, seconds, answers=0):
     link = LINK.search(first).group(1)
     threads = max(1, clients // 10)
     quota = -(-answers // threads) if answers else 0
-    good, bad, duration, seen = wrk(site, link, r"count=(%d+)%.", threads, clients, seconds, quota)
+    good, bad, duration, seen, errors = wrk(site, link, r"count=(%d+)%.", threads, clients, seconds, quota)
     counts = sorted(int(c) for c in seen)
     problems = []
     if not good:
-        problems.append("no request on one session was answered in %d s (%d failed)" % (seconds, bad))
+        problems.append("no request on one session was answered in %d s (%d failed: %s)%s"
+                        % (seconds, bad, error_text(errors), server_logs(site)))
     elif bad:
-        problems.append("%d of %d requests on one session failed" % (bad, bad + good))
+        problems.append("%d of %d requests on one session failed in %.1f s (%s)%s"
+                        % (bad, bad + good, duration, error_text(errors), server_logs(site)))
     if quota and good + bad < quota * threads:
         problems.append("%d of %d requests on one session answered in %d s" % (good + bad, quota * threads, seconds))
     if len(set(counts)) != len(counts):

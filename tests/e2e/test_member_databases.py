@@ -33,9 +33,17 @@ who = 'x' out = out + st(DBADD(D, 'who'))
 """
 
 
+# Each of the page's some 25 calls is a whole run of the engine on the other host, about half a
+# second of processor time each in the sanitizer build (most of it the start): on a machine busy
+# with a whole test run that is minutes, not the minute a page and curl are given by default.
+PAGE_SECONDS = 600
+
+
 class MemberDatabaseTest(MemberSiteTest):
     def setUp(self):
         super().setUp()
+        for site in self.sites:
+            site.set_conf("RunLimit", str(PAGE_SECONDS))
         self.a.put_page("remote.html", PAGE % ("hostb:shop", "hostb:/dump.csv"))
         self.b.put_page("local.html", PAGE % ("/shop", "/dump.csv"))
 
@@ -45,7 +53,7 @@ class MemberDatabaseTest(MemberSiteTest):
             f.write(SCHEMA)
 
     def run_page(self, site, page):
-        response = curl(site.start_url(page))
+        response = curl(site.start_url(page), timeout=PAGE_SECONDS)
         self.assertEqual(response.status, 200, response)
         self.assertNotIn("Karvis Error", response.text)
         return response.page.text("out")

@@ -11,7 +11,7 @@ import unittest
 import urllib.parse
 
 from karvis_site import BUILD, Page, Site, SiteTest, curl, free_port, start_lighttpd
-from webdriver import ELEMENT, BrowserSiteTest
+from webdriver import ELEMENT, PAGE_LOAD_SECONDS, BrowserSiteTest
 
 PASSWORD = "s3cret&more"  # a '&' in the password reaches the wizard intact
 
@@ -161,7 +161,7 @@ class NorvaneBrowserTest(BrowserSiteTest):
         browser.find("#install").click()
         self.frame("hframe")
         browser.wait_for(lambda: browser.find("#complete").text == "Install Complete", "the install to complete",
-                         seconds=60)
+                         seconds=PAGE_LOAD_SECONDS)
         instructions = browser.find("#instructions").attr("href")
         login = self.site.url("/cgi-bin/start.cgi/login.html")
         self.assertEqual(instructions, "/cgi-bin/norvane.cgi/cframe?" + login)
@@ -185,7 +185,7 @@ class NorvaneBrowserTest(BrowserSiteTest):
         self.shows("#desk-title", "Staff desktop")
 
     def test_a_refused_install_shows_its_error_and_its_help(self):
-        done = curl(self.wizard_url("/iframe"), data=self.site.form(PASSWORD))
+        done = curl(self.wizard_url("/iframe"), data=self.site.form(PASSWORD), timeout=PAGE_LOAD_SECONDS)
         self.assertIn("Install Complete", done.text, done)
         browser = self.browser
         browser.open(self.wizard_url())
@@ -213,7 +213,7 @@ class NorvaneReinstallTest(SiteTest):
     check_installation = check_installation
 
     def install(self, password, **changes):
-        return curl(self.wizard_url("/iframe"), data=self.site.form(password, **changes))
+        return curl(self.wizard_url("/iframe"), data=self.site.form(password, **changes), timeout=PAGE_LOAD_SECONDS)
 
     def error_number(self, response):
         self.assertEqual(response.status, 200, response)

@@ -15,6 +15,10 @@ from karvis_site import SiteTest, free_port, port_open, stop_process
 CHROMEDRIVER = shutil.which("chromedriver") or "/usr/bin/chromedriver"
 CHROMIUM = shutil.which("chromium") or "/usr/bin/chromium"
 ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
+# A click may load a page whose request does much work: the setup wizard's install writes the
+# engine programs (some 90 MB each in the sanitizer build), which takes most of a minute on a
+# machine busy with a whole test run.
+PAGE_LOAD_SECONDS = 180
 
 # The browser talks to nothing but this machine's loopback: every other host name fails to
 # resolve, any other traffic goes to a closed local port, and background services are off.
@@ -53,7 +57,7 @@ class Browser:
         answer = self._call("POST", "/session", {"capabilities": {"alwaysMatch": {
             "browserName": "chrome", "goog:chromeOptions": options, "pageLoadStrategy": "normal"}}})
         self.session = answer["sessionId"]
-        self._call("POST", self._s("/timeouts"), {"implicit": 5000, "pageLoad": 30000})
+        self._call("POST", self._s("/timeouts"), {"implicit": 5000, "pageLoad": PAGE_LOAD_SECONDS * 1000})
 
     def close(self):
         try:
@@ -72,7 +76,8 @@ class Browser:
         request = urllib.request.Request("http://127.0.0.1:%d%s" % (self.port, path), data=data,
                                          method=method, headers={"Content-Type": "application/json"})
         try:
-            with urllib.request.urlopen(request, timeout=60) as response:
+            # A command that loads a page may take the whole page-load bound.
+            with urllib.request.urlopen(request, timeout=PAGE_LOAD_SECONDS + 60) as response:
                 return json.loads(response.read())["value"]
         except urllib.error.HTTPError as e:
             raise WebDriverError("%s %s: %s" % (method, path, e.read().decode(errors="replace")))
