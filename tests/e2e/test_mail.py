@@ -1,6 +1,7 @@
 """The mail built-ins against real servers on loopback: an SMTP sink (aiosmtpd) whose messages
 Python's email package parses back, and scripted SMTP servers that misbehave."""
 
+import email.header
 import email.policy
 import email.utils
 import os
@@ -140,12 +141,12 @@ class SmtpTest(SiteTest):
                 sink = self.sink()
                 out, _ = page(code.encode("utf-8").decode("latin-1"), {CONF: netmail_conf(sink.address)})
                 self.assertEqual(out, "TRUE")
-                (record, _), = sink.messages()
+                (record, message), = sink.messages()
                 parsed = email.message_from_bytes(record["raw"], policy=email.policy.default)
                 headers, text = received.split("\n\n", 1)
                 for line in headers.splitlines():
                     name, value = line.split(": ", 1)
-                    self.assertEqual(str(parsed[name]), value)
+                    self.assertEqual(str(email.header.make_header(email.header.decode_header(message[name]))), value)
                 self.assertEqual(parsed.get_content().rstrip("\r\n"), text)
 
 
