@@ -26,6 +26,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 
+site_port_valid "$port" || exit 2
 need_packages cmake:cmake ninja:ninja-build g++:g++ bison:bison lighttpd:lighttpd curl:curl
 if [ -n "$app" ]; then
   [ -d "$app/private" ] || { echo "$app has no private/ folder of pages" >&2; exit 1; }
