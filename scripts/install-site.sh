@@ -35,13 +35,7 @@ else
   pages=$(cd "${4:-"$root/sample"}" && pwd)
 fi
 
-case $port in
-  '' | *[!0-9]*) echo "the port must be a number: $port" >&2; exit 2 ;;
-esac
-if [ "$port" -lt 1 ] || [ "$port" -gt 65535 ]; then
-  echo "the port must be 1 to 65535: $port" >&2
-  exit 2
-fi
+site_port_valid "$port" || exit 2
 for tool in karvis karvis-patch; do
   [ -x "$build/$tool" ] || { echo "no $tool in $build (build it first)" >&2; exit 1; }
 done

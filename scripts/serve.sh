@@ -6,8 +6,10 @@
 # second or so.
 # Installs what it needs when run as root, brings the engine up to date in a release build of
 # its own, build/serve (KARVIS_BUILD_DIR names another; see engine_build in site-lib.sh), lays
-# out the installation in site/ (git-ignored; laid out anew on every start; KARVIS_SITE_DIR
-# names another) and runs lighttpd until Ctrl-C, which stops it.
+# out the installation in site/NAME-PORT, NAME being the application folder's name or "sample"
+# (git-ignored; laid out anew on every start; KARVIS_SITE_DIR names another), and runs lighttpd
+# until Ctrl-C, which stops it. Each application and port has its own installation, so serve
+# commands on other ports run side by side.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 . "$root/scripts/site-lib.sh"
@@ -24,13 +26,17 @@ while [ $# -gt 0 ]; do
   esac
 done
 
+site_port_valid "$port" || exit 2
 need_packages cmake:cmake ninja:ninja-build g++:g++ bison:bison lighttpd:lighttpd curl:curl
-site=${KARVIS_SITE_DIR:-$root/site}
 if [ -n "$app" ]; then
   [ -d "$app/private" ] || { echo "$app has no private/ folder of pages" >&2; exit 1; }
   app=$(cd "$app" && pwd)
 fi
+site=${KARVIS_SITE_DIR:-$root/site/$(basename "${app:-sample}")-$port}
 build=$(engine_build "$root")
+# Checked before the site is laid out anew: a second command on a port in use would otherwise
+# wipe the sessions and the configuration of the one serving there.
+site_port_free "$port"
 if [ -n "$app" ]; then
   bash "$root/scripts/install-site.sh" "$site" "$port" "$build" --app "$app"
 else

@@ -134,13 +134,29 @@ app_access_conf() {
 
 lighttpd_bin() { command -v lighttpd || echo /usr/sbin/lighttpd; }
 
+# site_port_valid PORT: fails, saying so, unless PORT is a port number.
+site_port_valid() {
+  case $1 in
+    '' | *[!0-9]*) echo "the port must be a number: $1" >&2; return 1 ;;
+  esac
+  if [ "$1" -lt 1 ] || [ "$1" -gt 65535 ]; then
+    echo "the port must be 1 to 65535: $1" >&2
+    return 1
+  fi
+}
+
+# site_port_free PORT: fails, saying so, when something answers on PORT of 127.0.0.1.
+site_port_free() {
+  if curl -s -o /dev/null --max-time 1 "http://127.0.0.1:$1/" || [ $? -ne 7 ]; then
+    echo "port $1 on 127.0.0.1 is in use; choose another" >&2
+    return 1
+  fi
+}
+
 # site_start SITE-DIR PORT: starts lighttpd on the installation in the background and waits until
 # it answers; sets SITE_PID. Fails (with the server's log) when it does not come up.
 site_start() {
-  if curl -s -o /dev/null --max-time 1 "http://127.0.0.1:$2/" || [ $? -ne 7 ]; then
-    echo "port $2 on 127.0.0.1 is in use; choose another" >&2
-    return 1
-  fi
+  site_port_free "$2" || return
   "$(lighttpd_bin)" -D -f "$1/lighttpd.conf" &
   SITE_PID=$!
   local i

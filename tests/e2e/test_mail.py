@@ -1,10 +1,13 @@
 """The mail built-ins against real servers on loopback: an SMTP sink (aiosmtpd) whose messages
 Python's email package parses back, and scripted SMTP servers that misbehave."""
 
+import email.header
+import email.policy
 import email.utils
+import os
 import re
 
-from karvis_site import SiteTest
+from karvis_site import SOURCE, SiteTest
 from mail_servers import SmtpSink, loopback_address, netmail_conf
 from net_peer import ScriptedPeer, run_page
 
@@ -124,6 +127,27 @@ class SmtpTest(SiteTest):
         self.assertEqual([e["from"] for e, _ in messages], ["site@karvis.test"] * 3)
         # The body's line ends become CR LF and two more follow it.
         self.assertEqual(messages[1][1].get_payload(), "Dear you,\r\nhello.\r\n\r\n\r\n\r\n")
+
+    def test_the_guides_mail_examples_arrive_as_the_guide_says(self):
+        # Each ```sends block of the guide is a page that sends one message; the ```received block
+        # after it holds header lines the message must carry (decoded) and, after an empty line,
+        # its decoded text.
+        with open(os.path.join(SOURCE, "docs", "guide.md"), encoding="utf-8") as f:
+            guide = f.read()
+        examples = re.findall(r"^```sends\n(.*?)\n```\n\n```received\n(.*?)\n```$", guide, re.S | re.M)
+        self.assertTrue(examples, "the guide has no mail example")
+        for code, received in examples:
+            with self.subTest(code=code[:60]):
+                sink = self.sink()
+                out, _ = page(code.encode("utf-8").decode("latin-1"), {CONF: netmail_conf(sink.address)})
+                self.assertEqual(out, "TRUE")
+                (record, message), = sink.messages()
+                parsed = email.message_from_bytes(record["raw"], policy=email.policy.default)
+                headers, text = received.split("\n\n", 1)
+                for line in headers.splitlines():
+                    name, value = line.split(": ", 1)
+                    self.assertEqual(str(email.header.make_header(email.header.decode_header(message[name]))), value)
+                self.assertEqual(parsed.get_content().rstrip("\r\n"), text)
 
 
 SMTP_OK = [("send", b"220 ready\r\n"), ("line",), ("send", b"250 hello\r\n"), ("line",), ("send", b"250 ok\r\n"),

@@ -45,21 +45,28 @@ def wait_until(test, what, seconds=120):
 
 
 class Serve:
-    """scripts/serve.sh --app APP on a free port, its site in a folder of its own."""
+    """scripts/serve.sh --app APP on a free port, its site in a folder of its own; with `checkout`
+    (a folder whose scripts/ is the real one), that checkout's serve.sh and the site it chooses."""
 
-    def __init__(self, root, app):
-        self.site = os.path.join(root, "site")
-        env = dict(os.environ, KARVIS_BUILD_DIR=BUILD, KARVIS_SITE_DIR=self.site)
+    def __init__(self, root, app, checkout=None):
+        env = dict(os.environ, KARVIS_BUILD_DIR=BUILD)
+        if checkout is None:
+            self.site = env["KARVIS_SITE_DIR"] = os.path.join(root, "site")
+        else:
+            env.pop("KARVIS_SITE_DIR", None)
+        script = os.path.join(checkout or SOURCE, "scripts", "serve.sh")
         for _ in range(5):  # another test may take the chosen port first
             self.port = free_port()
             self.out = os.path.join(root, "serve-%d.out" % self.port)
             self.err = os.path.join(root, "serve-%d.err" % self.port)
             with open(self.out, "w") as out, open(self.err, "w") as err:
                 self.process = subprocess.Popen(
-                    ["bash", os.path.join(SOURCE, "scripts", "serve.sh"), "--app", app, "--port", str(self.port)],
+                    ["bash", script, "--app", app, "--port", str(self.port)],
                     stdin=subprocess.DEVNULL, stdout=out, stderr=err, env=env)
             if wait_until(lambda: "Ctrl-C" in read(self.out) or self.process.poll() is not None,
                           "serve.sh to serve", seconds=240) and self.process.poll() is None:
+                if checkout is not None:
+                    self.site = os.path.join(checkout, "site", "%s-%d" % (os.path.basename(app), self.port))
                 return
             if "in use" not in read(self.err):
                 raise AssertionError("serve.sh ended: %s" % read(self.err))
@@ -117,6 +124,50 @@ class ServeAppTest(unittest.TestCase):
         self.assertIn("no work to do", read(again.err))
         self.assertEqual(self.title(again.start_url("later.html")), "Later")
         self.assertEqual(read(os.path.join(again.site, "logs", "cgi-stderr.log")), "")
+
+
+class TwoAppsTest(unittest.TestCase):
+    """Two serve commands at once from one checkout, without KARVIS_SITE_DIR: each application
+    gets an installation of its own, and a third command on a port in use leaves the one serving
+    there alone."""
+
+    def test_two_applications_serve_side_by_side(self):
+        root = tempfile.mkdtemp(prefix="karvis-two-")
+        self.addCleanup(shutil.rmtree, root, ignore_errors=True)
+        # A checkout of its own, so the sites it lays out stay out of the real one.
+        checkout = os.path.join(root, "checkout")
+        os.makedirs(checkout)
+        os.symlink(os.path.join(SOURCE, "scripts"), os.path.join(checkout, "scripts"))
+        serves = {}
+        for name in ("shop", "blog"):
+            app = os.path.join(root, name)
+            write(os.path.join(app, "private", "index.html"),
+                  '<< IF n = \'ERROR\' DO n = 0 /IF n = n + 1 >>\n<html><head><title>%s</title></head><body>'
+                  '<p id="n"><< n >></p><a href="index.html" id="again">again</a></body></html>\n' % name)
+            serves[name] = Serve(root, app, checkout)
+            self.addCleanup(serves[name].stop)
+        shop, blog = serves["shop"], serves["blog"]
+        self.assertNotEqual(shop.site, blog.site)
+        pages = {}
+        for name, serve in serves.items():
+            page = curl(serve.start_url()).page
+            self.assertEqual(page.title, name)
+            self.assertTrue(page.href("again").startswith("http://127.0.0.1:%d/" % serve.port), page.href("again"))
+            pages[name] = page
+        pages["shop"] = curl(pages["shop"].href("again")).page
+        self.assertEqual(pages["shop"].text("n"), "2")
+
+        # The same application on the shop's port again: refused, before it lays anything out.
+        again = subprocess.run(["bash", os.path.join(checkout, "scripts", "serve.sh"), "--app",
+                                os.path.join(root, "shop"), "--port", str(shop.port)],
+                               stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=240,
+                               env=dict(os.environ, KARVIS_BUILD_DIR=BUILD))
+        self.assertNotEqual(again.returncode, 0)
+        self.assertIn("port %d on 127.0.0.1 is in use" % shop.port, again.stderr)
+        for name, count in (("shop", "3"), ("blog", "2")):
+            self.assertEqual(curl(pages[name].href("again")).page.text("n"), count, name)
+        for serve in serves.values():
+            self.assertEqual(read(os.path.join(serve.site, "logs", "cgi-stderr.log")), "")
 
 
 class AccessConfTest(unittest.TestCase):
