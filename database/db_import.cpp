@@ -113,6 +113,7 @@ int do_import_db(Database& db, Files& files, Errors& errors, std::string_view in
   // them off again.
   UndoLog undo;
   undo.KeepLength(db.dbfiles.IFDB);
+  const std::string counters = AppendCounterBytes(s);
   auto refuse = [&](std::string_view message) {
     undo.Undo();
     return Fail(db, returndata, message);
@@ -133,7 +134,8 @@ int do_import_db(Database& db, Files& files, Errors& errors, std::string_view in
     if ((lines + written) % kLockRefreshLines == 0) UpdateWriteLock(db.locktable);
   }
   if (!out.Flush()) return refuse("error(6) writing to db file");
-  if (!CountAppended(s, db.dbfiles.IFDB, undo, static_cast<std::int32_t>(written))) return refuse("error(9) writing to db file");
+  s.naddedlines += static_cast<std::int32_t>(written);
+  if (!WriteAppendCounters(s, db.dbfiles.IFDB, undo, counters)) return refuse("error(9) writing to db file");
   CloseDatabase(db);
   DbSetTrue(returndata);
   DataPutIndex(returndata, 1, 0, std::to_string(written));

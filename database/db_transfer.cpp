@@ -70,6 +70,7 @@ int do_transfer_db(Database& db, Files& files, Errors& errors, std::string_view 
   // them off again.
   UndoLog undo;
   undo.KeepLength(db.dbfiles.IFDB);
+  const std::string counters = AppendCounterBytes(s);
   auto refuse = [&](std::string_view message) {
     undo.Undo();
     return DbFail(db, returndata, message);
@@ -106,7 +107,8 @@ int do_transfer_db(Database& db, Files& files, Errors& errors, std::string_view 
     }
   }
   if (!out.Flush()) return refuse("error(6) writing to db file");
-  if (total > 0 && !CountAppended(s, db.dbfiles.IFDB, undo, static_cast<std::int32_t>(appended))) return refuse("error(9) writing to db file");
+  s.naddedlines += static_cast<std::int32_t>(appended);
+  if (total > 0 && !WriteAppendCounters(s, db.dbfiles.IFDB, undo, counters)) return refuse("error(9) writing to db file");
   CloseDatabase(db);
   DbSetTrue(returndata);
   DataPutIndex(returndata, 1, 0, std::to_string(appended));

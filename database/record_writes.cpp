@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "core/data.h"
 #include "core/errors.h"
@@ -53,10 +54,8 @@ std::string AppendCounterBytes(const DatabaseState& s) {
   return counters;
 }
 
-bool CountAppended(DatabaseState& s, RandomAccessFile& file, UndoLog& undo, std::int32_t appended) {
-  const std::string before = AppendCounterBytes(s);
-  s.naddedlines += appended;
-  return undo.Write(file, AppendCountersOffset(s), AppendCounterBytes(s), before);
+bool WriteAppendCounters(const DatabaseState& s, RandomAccessFile& file, UndoLog& undo, std::string before) {
+  return undo.Write(file, AppendCountersOffset(s), AppendCounterBytes(s), std::move(before));
 }
 
 int parse_fieldlist(Variables& vars, std::string_view fieldlist, std::vector<fl_struct>* new_fieldlist) {
@@ -249,6 +248,7 @@ int do_add_db(Variables& vars, Database& db, Files& files, Errors& errors, std::
     return DbFail(db, returndata, errors.errmsg);
   DatabaseState& s = db.dbstate;
   std::string record, number;
+  const std::string counters = AppendCounterBytes(s);
   if (BuildRecord(vars, db, returndata, 0, fieldlist, nullptr, &record, &number) != 0) return -1;
   // One record past the counted ones, then the counters in one write: a run killed on the way
   // leaves the old database or the new one without a journal.
@@ -256,7 +256,8 @@ int do_add_db(Variables& vars, Database& db, Files& files, Errors& errors, std::
   undo.KeepLength(db.dbfiles.IFDB);
   if (!s.RoomFor(1) || !db.dbfiles.IFDB.WriteAt(s.RecordOffset(s.total_records()), record.data(), record.size()))
     return Refuse(db, undo, returndata, "error(6) writing to db file");
-  if (!CountAppended(s, db.dbfiles.IFDB, undo, 1)) return Refuse(db, undo, returndata, "error(9) writing to db file");
+  ++s.naddedlines;
+  if (!WriteAppendCounters(s, db.dbfiles.IFDB, undo, counters)) return Refuse(db, undo, returndata, "error(9) writing to db file");
   CloseDatabase(db);
   DataPutIndex(returndata, 0, 0, "TRUE");
   DataPutIndex(returndata, 1, 0, number);

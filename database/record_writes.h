@@ -24,9 +24,10 @@ void PutFieldBytes(std::string& record, const DbField& f, std::string_view value
 // or not at all.
 std::string AppendCounterBytes(const DatabaseState& dbstate);
 inline std::int64_t AppendCountersOffset(const DatabaseState& dbstate) { return dbstate.DBVersion == 2 ? 4 : 0; }
-// Counts `appended` records written past the counted ones, in that one write, which `undo` can
-// take back; false when it fails.
-bool CountAppended(DatabaseState& dbstate, RandomAccessFile& file, UndoLog& undo, std::int32_t appended);
+// Counts the records written past the counted ones: the counters of `dbstate`, which count them
+// already, in one write over `before`, the bytes the header holds, which `undo` can take back;
+// false when it fails.
+bool WriteAppendCounters(const DatabaseState& dbstate, RandomAccessFile& file, UndoLog& undo, std::string before);
 
 // Writes of many records refresh the write lock once per this many.
 constexpr int kRefreshRecords = 101;

@@ -23,7 +23,8 @@ Data* DBPurge(Variables& vars, Database& db, Files& files, Errors& errors, const
 }
 
 Data* DBStatus(Variables& vars, Database& db, Files& files, Errors& errors, const Data* dbname) {
-  static const DbFrame frame{"dbstatus", DbLockKind::kNone, "Error Allocating Memory"};
+  // A reader's lock: a write that a killed page left part done is put back before the counts are read.
+  static const DbFrame frame{"dbstatus", DbLockKind::kRead, "Error Allocating Memory"};
   return RunDatabaseFrame(vars, db, files, errors, dbname, frame, std::array<std::string, 6>{},
                           [&](const std::string& path, Data* table) { return do_status_db(db, files, errors, path, table); });
 }
