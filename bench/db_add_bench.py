@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """DBADD beside sqlite3 in the same run: one page of N adds against sqlite3 inserting the same
-rows (transactions of 1,000), each a whole process, processor time (user + system), medians.
+rows (transactions of 1,000, or with --commit-each one commit for each insert, unsynced as the
+engine's writes are), each a whole process, processor time (user + system), medians.
 
-    db_add_bench.py BUILD-DIR [--runs N] [--records N]
+    db_add_bench.py BUILD-DIR [--runs N] [--records N] [--commit-each]
 
 Prints karvis' time over sqlite3's (below 1: karvis is faster)."""
 import argparse
@@ -18,6 +19,7 @@ parser = argparse.ArgumentParser()
 parser.add_argument("build")
 parser.add_argument("--runs", type=int, default=5)
 parser.add_argument("--records", type=int, default=100000)
+parser.add_argument("--commit-each", action="store_true")
 args = parser.parse_args()
 karvis = os.path.join(os.path.abspath(args.build), "karvis")
 dbcheck = os.path.join(os.path.abspath(args.build), "dbcheck")
@@ -44,11 +46,13 @@ try:
                 "r = DBADD('shop') IF r[1,1] <> 'TRUE' THEN DISPLAY r[1,2] /DISPLAY /IF /FOR\n" % n)
     with open(os.path.join(work, "rows.sql"), "w") as f:
         f.write("CREATE TABLE shop (record INTEGER PRIMARY KEY, who TEXT, city TEXT, qty INTEGER, born TEXT);\n")
+        if args.commit_each:
+            f.write("PRAGMA synchronous=OFF;\n")
         for i in range(1, n + 1):
-            if (i - 1) % 1000 == 0:
+            if (i - 1) % 1000 == 0 and not args.commit_each:
                 f.write("BEGIN;\n")
             f.write("INSERT INTO shop (who, city, qty, born) VALUES ('name%d', 'city%d', %d, '1/1/2000');\n" % (i, i % 97, i))
-            if i % 1000 == 0 or i == n:
+            if (i % 1000 == 0 or i == n) and not args.commit_each:
                 f.write("COMMIT;\n")
     karvis_times, sqlite_times = [], []
     for _ in range(args.runs):
@@ -69,6 +73,7 @@ try:
         sys.exit("sqlite3 holds %s rows" % count.strip())
     tk, ts = statistics.median(karvis_times), statistics.median(sqlite_times)
     print("%-28s %9s %7s %10s %10s %7s" % ("operation", "records", "", "karvis_s", "sqlite3_s", "ratio"))
-    print("%-28s %9d %7s %10.4f %10.4f %7.2f" % ("DBADD, one page (cpu)", n, "", tk, ts, tk / ts))
+    label = "DBADD, each committed (cpu)" if args.commit_each else "DBADD, one page (cpu)"
+    print("%-28s %9d %7s %10.4f %10.4f %7.2f" % (label, n, "", tk, ts, tk / ts))
 finally:
     shutil.rmtree(work)

@@ -4,6 +4,7 @@
 
 #include "core/errors.h"
 #include "database/db_header.h"
+#include "database/db_journal.h"
 #include "database/db_locks.h"
 #include "database/db_state.h"
 #include "files/sandbox.h"
@@ -122,15 +123,17 @@ void RecoverExchange(Files& files, Errors& errors, std::string_view dbname, int 
 int LockForWriting(Variables& vars, Files& files, DbLockTable& locktable, Errors& errors, std::string_view dbname, DbLockHandle* lock) {
   if (db_write_lock(vars, files, locktable, errors, dbname, lock) != 0) return -1;
   RecoverExchange(files, errors, dbname, kKudWrite);
+  RecoverJournal(files, dbname, kKudWrite);
   return 0;
 }
 
 int LockForReading(Variables& vars, Files& files, DbLockTable& locktable, Errors& errors, std::string_view dbname) {
-  if (!ExistingDbFileName(files, dbname, "tdb", kKudRead).empty()) {
+  if (!ExistingDbFileName(files, dbname, "tdb", kKudRead).empty() || JournalLeft(files, dbname)) {
     DbLockHandle lock = 0;
     if (db_write_lock(vars, files, locktable, errors, dbname, &lock) != 0) return -1;
     // The reader's own access to the names: it only puts the database's files back in order.
     RecoverExchange(files, errors, dbname, kKudRead);
+    RecoverJournal(files, dbname, kKudRead);
     db_write_unlock(files, locktable, errors, &lock, dbname);
   }
   return db_read_lock(vars, files, locktable, errors, dbname);

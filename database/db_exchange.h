@@ -41,8 +41,9 @@ bool ExchangeDatabase(Errors& errors, const ExchangeFiles& names, bool new_index
 void RemoveNewFiles(const ExchangeFiles& names);
 
 // The database's write lock, as db_write_lock takes it, with an exchange that a writer which died
-// left part done finished or rolled back under it. 0, or -1 with the lock's message in `errors`
-// and no lock held. Costs one look-up when there is nothing to put right.
+// left part done finished or rolled back under it, and a journal it left put back. 0, or -1 with
+// the lock's message in `errors` and no lock held. Costs two look-ups when there is nothing to
+// put right.
 int LockForWriting(Variables& vars, Files& files, DbLockTable& locktable, Errors& errors, std::string_view dbname, DbLockHandle* lock);
 // The read lock, as db_read_lock takes it, after such an exchange is put right under the write
 // lock. 0, or -1 with the lock's message in `errors`.

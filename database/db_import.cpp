@@ -14,6 +14,7 @@
 #include "database/le_fields.h"
 #include "database/record_appender.h"
 #include "database/record_writes.h"
+#include "database/undo_log.h"
 #include "files/path_resolver.h"
 #include "library/delimited_reader.h"
 
@@ -108,6 +109,15 @@ int do_import_db(Database& db, Files& files, Errors& errors, std::string_view in
 
   if (std::fseek(in.get(), 0, SEEK_SET) != 0) return Fail(db, returndata, "Seek(1) failed on import file");
   RecordSource second(in.get(), true);
+  // The records go past the counted ones, then the counters in one write; a refusal cuts
+  // them off again.
+  UndoLog undo;
+  undo.KeepLength(db.dbfiles.IFDB);
+  const std::string counters = AppendCounterBytes(s);
+  auto refuse = [&](std::string_view message) {
+    undo.Undo();
+    return Fail(db, returndata, message);
+  };
   RecordAppender out(db.dbfiles.IFDB, s.RecordOffset(s.total_records()));
   long written = 0;
   std::string record;
@@ -119,13 +129,13 @@ int do_import_db(Database& db, Files& files, Errors& errors, std::string_view in
     for (std::size_t n = 0; n < names.size() && n < values.size(); ++n)
       if (column_field[n] >= 0) PutFieldBytes(record, s.fields[static_cast<std::size_t>(column_field[n])], values[n]);
     if (s.DBVersion == 2) PutFieldBytes(record, s.fields[0], std::to_string(s.NextRecord++));
-    if (!out.Append(record)) return Fail(db, returndata, "error(6) writing to db file");
+    if (!out.Append(record)) return refuse("error(6) writing to db file");
     ++written;
     if ((lines + written) % kLockRefreshLines == 0) UpdateWriteLock(db.locktable);
   }
-  if (!out.Flush()) return Fail(db, returndata, "error(6) writing to db file");
+  if (!out.Flush()) return refuse("error(6) writing to db file");
   s.naddedlines += static_cast<std::int32_t>(written);
-  if (!WriteAppendCounters(db.dbstate, db.dbfiles.IFDB)) return Fail(db, returndata, "error(9) writing to db file");
+  if (!WriteAppendCounters(s, db.dbfiles.IFDB, undo, counters)) return refuse("error(9) writing to db file");
   CloseDatabase(db);
   DbSetTrue(returndata);
   DataPutIndex(returndata, 1, 0, std::to_string(written));

@@ -14,6 +14,7 @@
 #include "database/record_appender.h"
 #include "database/record_writes.h"
 #include "database/two_database_frame.h"
+#include "database/undo_log.h"
 
 namespace {
 
@@ -65,13 +66,22 @@ int do_transfer_db(Database& db, Files& files, Errors& errors, std::string_view 
   const std::int64_t total = input.total_records();
   const std::size_t inlength = static_cast<std::size_t>(input.recordlength);
   const std::int64_t per_chunk = std::max<std::int64_t>(1, static_cast<std::int64_t>(kChunkBytes / inlength));
+  // The records go past the counted ones, then the counters in one write; a refusal cuts
+  // them off again.
+  UndoLog undo;
+  undo.KeepLength(db.dbfiles.IFDB);
+  const std::string counters = AppendCounterBytes(s);
+  auto refuse = [&](std::string_view message) {
+    undo.Undo();
+    return DbFail(db, returndata, message);
+  };
   RecordAppender out(db.dbfiles.IFDB, s.RecordOffset(s.total_records()));
   std::string chunk, record;
   std::int64_t appended = 0;
   for (std::int64_t at = 0; at < total; at += per_chunk) {
     const std::int64_t n = std::min(per_chunk, total - at);
     chunk.resize(static_cast<std::size_t>(n) * inlength);
-    if (!infile.ReadAt(input.RecordOffset(at), chunk.data(), chunk.size())) return DbFail(db, returndata, "Read failed on old db record");
+    if (!infile.ReadAt(input.RecordOffset(at), chunk.data(), chunk.size())) return refuse("Read failed on old db record");
     for (std::int64_t k = 0; k < n; ++k) {
       if ((at + k) % kLockRefreshRecords == 0) UpdateWriteLock(db.locktable);
       const std::string_view old(chunk.data() + k * inlength, inlength);
@@ -85,20 +95,20 @@ int do_transfer_db(Database& db, Files& files, Errors& errors, std::string_view 
         if (c.to.type == kFieldDOL && c.to.searchable() &&
             !DollarCents(std::string_view(record).substr(static_cast<std::size_t>(c.to.offset), static_cast<std::size_t>(c.to.leng)),
                          &cents))
-          return DbFail(db, returndata, kDollarTooLarge);
+          return refuse(kDollarTooLarge);
       }
       if (s.DBVersion == 2) {
         if (s.NextRecord >= std::numeric_limits<std::int32_t>::max())
-          return DbFail(db, returndata, Fmt("Record Number too high (> %d digits). Time to re-create DB.", s.fields[0].leng));
+          return refuse(Fmt("Record Number too high (> %d digits). Time to re-create DB.", s.fields[0].leng));
         PutFieldBytes(record, s.fields[0], std::to_string(s.NextRecord++));
       }
-      if (!out.Append(record)) return DbFail(db, returndata, "error(6) writing to db file");
+      if (!out.Append(record)) return refuse("error(6) writing to db file");
       ++appended;
     }
   }
-  if (!out.Flush()) return DbFail(db, returndata, "error(6) writing to db file");
+  if (!out.Flush()) return refuse("error(6) writing to db file");
   s.naddedlines += static_cast<std::int32_t>(appended);
-  if (total > 0 && !WriteAppendCounters(db.dbstate, db.dbfiles.IFDB)) return DbFail(db, returndata, "error(9) writing to db file");
+  if (total > 0 && !WriteAppendCounters(s, db.dbfiles.IFDB, undo, counters)) return refuse("error(9) writing to db file");
   CloseDatabase(db);
   DbSetTrue(returndata);
   DataPutIndex(returndata, 1, 0, std::to_string(appended));

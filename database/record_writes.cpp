@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "core/data.h"
 #include "core/errors.h"
 #include "core/mystring.h"
 #include "core/variables.h"
 #include "database/database.h"
+#include "database/db_journal.h"
 #include "database/db_frame.h"
 #include "database/db_header.h"
 #include "database/db_locks.h"
@@ -52,9 +54,8 @@ std::string AppendCounterBytes(const DatabaseState& s) {
   return counters;
 }
 
-bool WriteAppendCounters(const DatabaseState& s, RandomAccessFile& file) {
-  const std::string counters = AppendCounterBytes(s);
-  return file.WriteAt(AppendCountersOffset(s), counters.data(), counters.size());
+bool WriteAppendCounters(const DatabaseState& s, RandomAccessFile& file, UndoLog& undo, std::string before) {
+  return undo.Write(file, AppendCountersOffset(s), AppendCounterBytes(s), std::move(before));
 }
 
 int parse_fieldlist(Variables& vars, std::string_view fieldlist, std::vector<fl_struct>* new_fieldlist) {
@@ -217,6 +218,10 @@ bool RetireRecords(Database& db, Errors& errors, UndoLog& undo, const std::vecto
   return false;
 }
 
+bool JournalRecordWrites(Database& db, Files& files, std::string_view dbname, UndoLog& undo) {
+  return undo.StartJournal(JournalName(files, dbname), db.dbfiles.IFDB, db.dbfiles.have_index ? &db.dbfiles.IFIDX : nullptr);
+}
+
 namespace {
 
 constexpr RetireFailures kEditFailures{"error(9) writing to db file", "error re-writing IDX"};
@@ -227,6 +232,15 @@ int Refuse(Database& db, UndoLog& undo, Data* returndata, std::string_view messa
   return DbFail(db, returndata, message);
 }
 
+// The writes done: the journal goes, then the database is closed, the table TRUE.
+int Done(Database& db, UndoLog& undo, Data* returndata) {
+  if (!undo.Commit()) return DbFail(db, returndata, kJournalRemoveFailure);
+  CloseDatabase(db);
+  DataSetRowsAndCols(returndata, 1, 2);
+  DbSetTrue(returndata);
+  return 0;
+}
+
 }  // namespace
 
 int do_add_db(Variables& vars, Database& db, Files& files, Errors& errors, std::string_view dbname, Data* returndata, const std::vector<fl_struct>* fieldlist) {
@@ -234,11 +248,16 @@ int do_add_db(Variables& vars, Database& db, Files& files, Errors& errors, std::
     return DbFail(db, returndata, errors.errmsg);
   DatabaseState& s = db.dbstate;
   std::string record, number;
+  const std::string counters = AppendCounterBytes(s);
   if (BuildRecord(vars, db, returndata, 0, fieldlist, nullptr, &record, &number) != 0) return -1;
+  // One record past the counted ones, then the counters in one write: a run killed on the way
+  // leaves the old database or the new one without a journal.
+  UndoLog undo;
+  undo.KeepLength(db.dbfiles.IFDB);
   if (!s.RoomFor(1) || !db.dbfiles.IFDB.WriteAt(s.RecordOffset(s.total_records()), record.data(), record.size()))
-    return DbFail(db, returndata, "error(6) writing to db file");
+    return Refuse(db, undo, returndata, "error(6) writing to db file");
   ++s.naddedlines;
-  if (!WriteAppendCounters(db.dbstate, db.dbfiles.IFDB)) return DbFail(db, returndata, "error(9) writing to db file");
+  if (!WriteAppendCounters(s, db.dbfiles.IFDB, undo, counters)) return Refuse(db, undo, returndata, "error(9) writing to db file");
   CloseDatabase(db);
   DataPutIndex(returndata, 0, 0, "TRUE");
   DataPutIndex(returndata, 1, 0, number);
@@ -252,10 +271,9 @@ int do_delete_db(Database& db, Files& files, Errors& errors, std::string_view db
   if (OpenLiveRecord(db, files, errors, dbname, recordnumber, returndata, &copies, &record) != 0) return -1;
   // Every live copy goes, so none that a cut-off edit left comes back.
   UndoLog undo;
+  if (!JournalRecordWrites(db, files, dbname, undo)) return DbFail(db, returndata, kJournalOpenFailure);
   if (!RetireRecords(db, errors, undo, copies, 0, kDeleteFailures)) return Refuse(db, undo, returndata, errors.errmsg);
-  CloseDatabase(db);
-  DbSetTrue(returndata);
-  return 0;
+  return Done(db, undo, returndata);
 }
 
 int do_edit_db(Variables& vars, Database& db, Files& files, Errors& errors, std::string_view dbname, std::string_view recordnumber, Data* returndata,
@@ -270,23 +288,20 @@ int do_edit_db(Variables& vars, Database& db, Files& files, Errors& errors, std:
   std::vector<std::int64_t> retired(copies.begin(), copies.end() - 1);  // what a cut-off edit left
   const bool indexed = n < s.nlines;
   UndoLog undo;
+  if (!JournalRecordWrites(db, files, dbname, undo)) return DbFail(db, returndata, kJournalOpenFailure);
   if (!indexed) {
     // An added record is in no index: it is rewritten where it stands, in one write.
     if (!RetireRecords(db, errors, undo, retired, 0, kEditFailures)) return Refuse(db, undo, returndata, errors.errmsg);
     if (!undo.Write(db.dbfiles.IFDB, s.RecordOffset(n), record, old)) return Refuse(db, undo, returndata, "error(6) writing to db file");
   } else {
     // An indexed one keeps its index entries with the old copy. The new copy is appended, then
-    // counted with the old one's delete in one header write, then the old one is marked: a run
-    // killed on the way leaves the old record, or both for a moment, never neither.
+    // counted with the old one's delete in one header write, then the old one is marked.
     if (!s.RoomFor(1) || !db.dbfiles.IFDB.WriteAt(s.RecordOffset(s.total_records()), record.data(), record.size()))
-      return DbFail(db, returndata, "error(6) writing to db file");
+      return Refuse(db, undo, returndata, "error(6) writing to db file");
     retired.push_back(n);
     if (!RetireRecords(db, errors, undo, retired, 1, kEditFailures)) return Refuse(db, undo, returndata, errors.errmsg);
   }
-  CloseDatabase(db);
-  DataSetRowsAndCols(returndata, 1, 2);
-  DbSetTrue(returndata);
-  return 0;
+  return Done(db, undo, returndata);
 }
 
 int do_poke_db(Database& db, Files& files, Errors& errors, std::string_view dbname, std::string_view recordnumber, std::string_view changefield,

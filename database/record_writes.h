@@ -24,7 +24,10 @@ void PutFieldBytes(std::string& record, const DbField& f, std::string_view value
 // or not at all.
 std::string AppendCounterBytes(const DatabaseState& dbstate);
 inline std::int64_t AppendCountersOffset(const DatabaseState& dbstate) { return dbstate.DBVersion == 2 ? 4 : 0; }
-bool WriteAppendCounters(const DatabaseState& dbstate, RandomAccessFile& file);
+// Counts the records written past the counted ones: the counters of `dbstate`, which count them
+// already, in one write over `before`, the bytes the header holds, which `undo` can take back;
+// false when it fails.
+bool WriteAppendCounters(const DatabaseState& dbstate, RandomAccessFile& file, UndoLog& undo, std::string before);
 
 // Writes of many records refresh the write lock once per this many.
 constexpr int kRefreshRecords = 101;
@@ -46,6 +49,12 @@ constexpr RetireFailures kDeleteFailures{"error(9d) writing to db file", "error 
 // with the message in errors; `undo` holds what was written, for the caller to take back.
 bool RetireRecords(Database& db, Errors& errors, UndoLog& undo, const std::vector<std::int64_t>& positions, std::int32_t appended,
                    const RetireFailures& failures);
+
+// Journals the writes of the open database (its data file, and its index when open) in `undo`;
+// false when the journal cannot be made.
+bool JournalRecordWrites(Database& db, Files& files, std::string_view dbname, UndoLog& undo);
+constexpr std::string_view kJournalOpenFailure = "error opening journal file";
+constexpr std::string_view kJournalRemoveFailure = "error removing journal file";
 
 // One name of a field list and the value of the script variable of that name.
 struct fl_struct {

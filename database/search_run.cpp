@@ -184,15 +184,17 @@ int SearchOutput(Variables& vars, Database& db, Files& files, Errors& errors, Da
   return row;
 }
 
-int DeleteHits(Database& db, Errors& errors, Data* returndata, const RecordBitSet& hits, long numresults) {
+int DeleteHits(Database& db, Files& files, Errors& errors, std::string_view dbname, Data* returndata, const RecordBitSet& hits, long numresults) {
   std::vector<std::int64_t> marks;
   for (std::int64_t n = hits.NextSelected(0); n < db.dbstate.total_records() && n < hits.records(); n = hits.NextSelected(n + 1))
     marks.push_back(n);
   UndoLog undo;
+  if (!JournalRecordWrites(db, files, dbname, undo)) return Failure(db, errors, kJournalOpenFailure);
   if (!RetireRecords(db, errors, undo, marks, 0, kDeleteFailures)) {
     undo.Undo();
     return Failure(db, errors, errors.errmsg);
   }
+  if (!undo.Commit()) return Failure(db, errors, kJournalRemoveFailure);
   DataSetRowsAndCols(returndata, 1, 2);
   DataPutIndex(returndata, 0, 0, "TRUE");
   DataPutIndex(returndata, 1, 0, std::to_string(numresults));
@@ -217,8 +219,10 @@ int FillHits(Database& db, Files& files, Errors& errors, std::string_view dbname
   std::string record;
   // Deleted records are left as they were and not counted.
   auto deletion = [&](std::int64_t n) { return IsDeletedBitmap(db, errors, n, &record, bitmap); };
-  // A refused fill takes back every write: the records are filled all or none.
+  // A refused fill takes back every write, and a killed one the next lock: the records are
+  // filled all or none.
   UndoLog undo;
+  if (!JournalRecordWrites(db, files, dbname, undo)) return Failure(db, errors, kJournalOpenFailure);
   auto refuse = [&](const std::string& message) {
     undo.Undo();
     return Failure(db, errors, message);
@@ -227,8 +231,7 @@ int FillHits(Database& db, Files& files, Errors& errors, std::string_view dbname
   const bool indexed_field = !f.group() && (f.searchable() || FeedsWordIndex(files, db.dbstate, dbname, field));
   // A field whose keys or words are indexed: an indexed record keyed anew moves to the added
   // records, so the index never holds a stale key. The new copies go past the counted records,
-  // where they are none until RetireRecords counts them with the old copies' deletes: a stop in
-  // between leaves two copies, never none.
+  // where they are none until RetireRecords counts them with the old copies' deletes.
   if (indexed_field) {
     std::vector<std::int64_t> moved;
     for (std::int64_t n = selection.NextSelected(0); n < s.nlines; n = selection.NextSelected(n + 1)) {
@@ -254,6 +257,7 @@ int FillHits(Database& db, Files& files, Errors& errors, std::string_view dbname
       return refuse(Fmt("Error writing fill record %ld", static_cast<long>(n)));
     if (++count % kRefreshRecords == 0) UpdateWriteLock(db.locktable);
   }
+  if (!undo.Commit()) return Failure(db, errors, kJournalRemoveFailure);
   DataSetRowsAndCols(returndata, 1, 2);
   DataPutIndex(returndata, 0, 0, "TRUE");
   DataPutIndex(returndata, 1, 0, std::to_string(count));
@@ -371,7 +375,7 @@ int do_search(Variables& vars, Database& db, Files& files, Errors& errors, std::
       DataPutIndex(returndata, 1, 0, "0");
       DataPutIndex(returndata, 0, 1, "OK");
     } else {
-      result = DeleteHits(db, errors, returndata, hits, count);
+      result = DeleteHits(db, files, errors, dbname, returndata, hits, count);
     }
   } else if (deleteinstead == kSearchMode) {
     result = SearchOutput(vars, db, files, errors, returndata, hits, *firstresult, *lastresult, rows, columns, sortfield, descending, doget);

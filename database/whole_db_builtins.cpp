@@ -3,8 +3,10 @@
 #include "core/errors.h"
 #include "database/database.h"
 #include "database/db_builtins.h"
+#include "database/db_exchange.h"
 #include "database/db_file_set.h"
 #include "database/db_frame.h"
+#include "database/db_journal.h"
 #include "database/db_purge.h"
 #include "database/db_status.h"
 #include "database/two_database_frame.h"
@@ -24,8 +26,14 @@ Data* DBPurge(Variables& vars, Database& db, Files& files, Errors& errors, const
 
 Data* DBStatus(Variables& vars, Database& db, Files& files, Errors& errors, const Data* dbname) {
   static const DbFrame frame{"dbstatus", DbLockKind::kNone, "Error Allocating Memory"};
-  return RunDatabaseFrame(vars, db, files, errors, dbname, frame, std::array<std::string, 6>{},
-                          [&](const std::string& path, Data* table) { return do_status_db(db, files, errors, path, table); });
+  return RunDatabaseFrame(vars, db, files, errors, dbname, frame, std::array<std::string, 6>{}, [&](const std::string& path, Data* table) {
+    // It takes no lock, but a write that a killed page left part done is put back under the
+    // write lock before the counts are read.
+    DbLockHandle lock = 0;
+    if (JournalLeft(files, path) && LockForWriting(vars, files, db.locktable, errors, path, &lock) == 0)
+      db_write_unlock(files, db.locktable, errors, &lock, path);
+    return do_status_db(db, files, errors, path, table);
+  });
 }
 
 namespace {

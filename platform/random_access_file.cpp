@@ -141,6 +141,15 @@ bool RandomAccessFile::WriteAt(std::int64_t offset, const void* buffer, std::siz
   return true;
 }
 
+bool RandomAccessFile::Truncate(std::int64_t length) {
+  if (fd_ < 0 || length < 0) return false;
+  DropWindow();
+  int r;
+  do r = ::ftruncate(fd_, static_cast<off_t>(length));
+  while (r < 0 && errno == EINTR);
+  return r == 0;
+}
+
 std::int64_t RandomAccessFile::Size() const {
   struct stat st {};
   if (fd_ < 0 || ::fstat(fd_, &st) != 0) return -1;

@@ -47,6 +47,8 @@ class RandomAccessFile {
   // Up to n bytes; the count read, -1 on an error.
   long ReadSome(std::int64_t offset, void* buffer, std::size_t n) const;
   bool WriteAt(std::int64_t offset, const void* buffer, std::size_t n);
+  // Cuts the file to `length` bytes (or extends it with zeros); false on an error.
+  bool Truncate(std::int64_t length);
   // -1 when the size cannot be read.
   std::int64_t Size() const;
 

@@ -91,11 +91,16 @@ class WholeDbRun : public DatabaseTest, public ::testing::WithParamInterface<int
                        "x = DBINDEX('src', 100) x = DBINDEX('dst', 100) DISPLAY 'made' /DISPLAY\n";
     tree.Write("make.html", page);
     EXPECT_EQ(RunEngine(tree.root(), "make.html").out, "made");
-    // A delete stopped before its status byte, the third of its writes to these files: shop's
-    // record 7 and src's record 4 are deleted by their bit alone.
-    for (const auto& [stem, number] : {std::pair<std::string, std::string>{"shop", "7"}, {"src", "4"}}) {
-      tree.Write("cut.html", "x = DBDELETE('" + stem + "', " + number + ")");
-      EXPECT_TRUE(RunEngineTraced(tree.root(), "cut.html", "pwrite64", "pwrite64:signal=KILL:when=3", {Path(stem + ".db"), Path(stem + ".idx")}).killed);
+    // Deleted, then the status byte taken back: shop's record 7 and src's record 4 are deleted
+    // by their bit alone, as an older delete stopped before its status byte left them.
+    tree.Write("cut.html", "x = DBDELETE('shop', 7) x = DBDELETE('src', 4)");
+    RunEngine(tree.root(), "cut.html");
+    for (const auto& [stem, position] : {std::pair<std::string, std::int64_t>{"shop", 6}, {"src", 3}}) {
+      RandomAccessFile db;
+      EXPECT_TRUE(db.Open(Path(stem + ".db"), RandomAccessFile::kUpdate));
+      DatabaseState state;
+      EXPECT_EQ(read_db_header(state, CurrentRun().errors, Path(stem), db), 0);
+      EXPECT_TRUE(db.WriteAt(state.RecordOffset(position) + state.recordlength - 1, " ", 1));
     }
     std::multiset<std::string> live;
     for (std::size_t i = 0; i < shop.size(); ++i)
