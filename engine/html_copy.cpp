@@ -165,7 +165,7 @@ int myfixcom(Run& run, long cbeg, long* cout, CopySource source) {
       }
     }
     if ((c == '>' && cur > quoted_until) || c == '\0') break;
-    if (c == '=' && cur > quoted_until) quoted_until = QuotedValueEnd(page, cur);
+    if (c == '=' && cur > quoted_until) quoted_until = QuotedValueEnd(page, cur, source == CopySource::kPage);
     if (source == CopySource::kPage && c == '<' && page[cur + 1] == '<') {
       const std::string name = SitePageName(run.settings, run.session.ifile);
       call_parser_from_fixcom(run, page.Slice(cur + 2, page.end()), {name, page.Slice(page.base(), cur + 2)});

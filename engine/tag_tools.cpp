@@ -152,14 +152,14 @@ std::string FindVarName(const ScanText& text, long start, long end) {
   return std::string(text.Slice(start, end));
 }
 
-long QuotedValueEnd(const ScanText& text, long eq) {
+long QuotedValueEnd(const ScanText& text, long eq, bool code_blocks) {
   long k = eq + 1;
   while (IsTagSpace(text[k])) ++k;
   const char quote = text[k];
   if (quote != '"' && quote != '\'') return eq;
   for (++k; text[k] != '\0'; ++k) {
     if (text[k] == quote) return k;
-    if (text[k] == '<' && text[k + 1] == '<') {
+    if (code_blocks && text[k] == '<' && text[k + 1] == '<') {
       k += 2;
       while (text[k] != '\0' && !(text[k] == '>' && text[k + 1] == '>')) ++k;
       if (text[k] == '\0') break;

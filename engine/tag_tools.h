@@ -56,9 +56,9 @@ std::string FindVarName(const ScanText& text, long start, long end);
 // which brings its own '>'.
 int repstring(EngineState& engine, long cbeg, long vbeg, long vend, std::string_view rstring);
 // The closing quote of a quoted value after the '=' at `eq` (blanks may come between); `eq`
-// itself when no quote opens a value there or it is never closed (the quote is then text). Code
-// blocks inside the value are passed over whole.
-long QuotedValueEnd(const ScanText& text, long eq);
+// itself when no quote opens a value there or it is never closed (the quote is then text). With
+// `code_blocks` (page source) a code block inside the value is passed over whole.
+long QuotedValueEnd(const ScanText& text, long eq, bool code_blocks = false);
 // The position of the tag's '>' (or NUL) from `from` on; a '>' inside a quoted value is text.
 long TagEnd(EngineState& engine, long from);
 
