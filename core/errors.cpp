@@ -8,7 +8,7 @@
 #include "core/output.h"
 
 Errors& (*run_errors_hook)() = nullptr;
-void (*redirect_session_hook)() = nullptr;
+void (*redirect_session_hook)(std::string& url) = nullptr;
 void (*fatal_reply_hook)(std::string_view message) = nullptr;
 CoreServices core_services;
 
@@ -213,9 +213,9 @@ void exit_noerrormessage(std::string_view str, std::string_view missing) {
     WriteStdout(output, Fmt("\nGOTO URL %s not allowed in command mode.\n\n", url.c_str()));
     ExitProcess(output, 1);
   }
-  if (redirect_session_hook) redirect_session_hook();
+  if (redirect_session_hook) redirect_session_hook(url);
   std::string shown = HtmlEscape(url);
-  WriteStdout(output, "location: " + url + "\n\n");
+  WriteStdout(output, std::string(kReferrerPolicyLine) + "location: " + url + "\n\n");
   WriteStdout(output, "<html>\n");
   WriteStdout(output, "<head><title>Karvis Redirect</title></head>\n");
   WriteStdout(output, "<body bgcolor=\"#FFFFFF\">\n");

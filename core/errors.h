@@ -73,8 +73,9 @@ const std::string& er_NoInputFile(std::string_view name);
 // fatal error ends the run through it, in that program's reply form.
 extern void (*fatal_reply_hook)(std::string_view message);
 
-// What the redirect needs of the session: save or delete its files. The session code installs it.
-extern void (*redirect_session_hook)();
+// What the redirect needs of the session: save or delete its files. The session code installs
+// it; the save may give the links of the session in `url` a new key.
+extern void (*redirect_session_hook)(std::string& url);
 // The redirect to `str` that ends the run. CR and LF never reach the "location:" header; a
 // destination that is empty without them ends the run with `missing` instead.
 [[noreturn]] void exit_noerrormessage(std::string_view str, std::string_view missing = "Missing GOTO destination");

@@ -47,13 +47,17 @@ void WritePushHeader(Output& output, std::string_view contenttype) {
   output.held_content_type.clear();
   output.content_type_written = true;
   if (!sent) Write(output, "Content-type: " + std::string(contenttype) + "\n");
+  Write(output, kReferrerPolicyLine);
   Write(output, "\n");
   output.header_written = true;
 }
 
 void CompleteHeader(Output& output) {
   if (output.header_written) return;
-  if (!RunErrors().doing_command_line) WriteContentTypeLine(output);
+  if (!RunErrors().doing_command_line) {
+    WriteContentTypeLine(output);
+    WriteStdout(output, kReferrerPolicyLine);
+  }
   if (output.use_header_ptr) {
     WriteStdout(output, output.header_ptr);
     WriteStdout(output, "\n");

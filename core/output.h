@@ -21,6 +21,10 @@ struct Output {
 extern Output& (*run_output_hook)();
 Output& RunOutput();
 
+// Every answer a browser shows keeps the session token in its address: a link to another site
+// must not hand it over.
+constexpr std::string_view kReferrerPolicyLine = "Referrer-Policy: same-origin\n";
+
 void WriteStdout(Output& output, std::string_view text);
 // The client went away: the output ends quietly, and the run ends as it otherwise would.
 bool OutputLost(const Output& output);

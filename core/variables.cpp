@@ -148,11 +148,19 @@ Variable* Found(const Variables& vars, VariableTable* table, VariableList::itera
   return MoveToFront(table, it);
 }
 
+// Inside a sandbox the caller's way back holds the caller's session key: page code finds no such
+// variable, however it names it. The engine reads it on the way back, after leaving the sandbox.
+bool SandboxHidesName(std::string_view upper) {
+  return !upper.empty() && upper[0] == '#' && upper == "#KUDPARENT" && core_services.in_sandbox &&
+         core_services.in_sandbox();
+}
+
 // The visible variable of an upper-cased name, moved to the front of its list, any unfinished
 // growth left as it is: a write replaces the value, so settling it first would copy for nothing.
-// It is the variable a write by name replaces (SelectFor).
+// It is the variable a write by name replaces (SelectFor). A hidden name is never found, so no
+// slot ever leads to it.
 Variable* Locate(const Variables& vars, std::string_view upper, NameSlot* slot) {
-  if (!vars.variabletables) return nullptr;
+  if (!vars.variabletables || SandboxHidesName(upper)) return nullptr;
   VariableTable* table = vars.variabletables;
   if (table != vars.lastvariabletable) {
     auto it = FindIn(table, upper);

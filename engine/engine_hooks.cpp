@@ -53,7 +53,7 @@ bool SandboxOn() { return InSandbox(CurrentRun().files); }
 
 std::string MintLink(Run& run, const std::string& page) {
   EngineState& engine = *run.engine;
-  long code = make_rand(run.random);
+  long code = make_rand();
   std::string link = std::to_string(engine.links.extnum) + std::to_string(code);
   AddBranch(run, engine.links.extnum, code, page);
   return link;

@@ -61,6 +61,7 @@ struct EngineLinks {
   std::string bstring;                    // absolute link prefix of the new page view
   std::string fixpathstring;              // the same from "/karvis" on
   std::string kudreturnstring;            // token of the new page view without code and key
+  bool key_renewed = false;               // KARVIS.NEWKEY gave a new key: the save writes it
 };
 
 // The locks the run holds and where its session came from.

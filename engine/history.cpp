@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <initializer_list>
+#include <unordered_set>
 
 #include "core/data.h"
 #include "core/errors.h"
@@ -15,6 +17,7 @@
 #include "settings/config.h"
 #include "engine/engine_state.h"
 #include "engine/file_type.h"
+#include "engine/session_link.h"
 #include "engine/session_lock.h"
 #include "engine/start.h"
 #include "platform/files.h"
@@ -212,6 +215,12 @@ void SaveHistoryAndDataFiles(Run& run, int savevartable) {
   }
   branch_list.clear();
   if (std::fclose(data) != 0) exit_message("Error Writing Session File");
+  // A renewed key goes into the index's head; the variable file's head gets it when it is saved.
+  if (engine.links.key_renewed &&
+      (std::fseek(index, 0, SEEK_SET) != 0 ||
+       std::fwrite(session.sessionkey.data(), 1, session.sessionkey.size(), index) != session.sessionkey.size()))
+    exit_message("Error Writing Session Header File");
+  engine.links.key_renewed = false;
   if (std::fseek(index, (session.sessionnumber - 1) * 12 + 8, SEEK_SET) != 0)
     exit_message("Error Seeking In Session Header File");
   std::string fields;
@@ -242,12 +251,54 @@ void DeleteHistoryAndDataFiles(Run& run) {
   FreeAllVariableTables(run.vars);
 }
 
-void SaveOrDeleteSessionFiles(Run& run) {
-  Data* logout = GetData(run.vars, "KARVIS.LOGOUT");
-  bool delete_files = EqualsIgnoreCase(logout->first(), "YES");
-  DataFreeIfNecessary(logout);
-  if (delete_files) DeleteHistoryAndDataFiles(run);
-  else SaveHistoryAndDataFiles(run, 1);
+namespace {
+
+bool SetToYes(Variables& vars, const char* name) {
+  Data* value = GetData(vars, name);
+  bool yes = EqualsIgnoreCase(value->first(), "YES");
+  DataFreeIfNecessary(value);
+  return yes;
+}
+
+// The links of this page view in `text`: ".", link number and code, and `oldkey` as the end of a
+// token; each gets `newkey`. Other text that happens to hold the key's digits stays as it is.
+void RekeyLinks(const std::vector<BranchStruct>& branches, std::string_view oldkey, std::string_view newkey,
+                std::string& text) {
+  std::unordered_set<std::string> codes;
+  for (const BranchStruct& branch : branches) codes.insert(std::to_string(branch.code1) + std::to_string(branch.code2));
+  for (std::size_t at = text.find(oldkey); at != std::string::npos; at = text.find(oldkey, at + oldkey.size())) {
+    std::size_t end = at + oldkey.size();
+    if (end < text.size() && IsAsciiDigit(static_cast<unsigned char>(text[end]))) continue;
+    std::size_t start = at;
+    while (start > 0 && IsAsciiDigit(static_cast<unsigned char>(text[start - 1]))) --start;
+    if (start == 0 || text[start - 1] != '.' || !codes.count(text.substr(start, at - start))) continue;
+    text.replace(at, oldkey.size(), newkey);
+  }
+}
+
+// KARVIS.NEWKEY "YES" (a login): the session goes on under a new key, which the save writes into
+// its files. Every link handed out before, wherever it went, then restarts; the links of this
+// page view in `sent` get the new key, so the visitor goes on. The request is granted once.
+void RenewKeyIfAsked(Run& run, std::initializer_list<std::string*> sent) {
+  if (!SetToYes(run.vars, "KARVIS.NEWKEY")) return;
+  EnginePutData(run.vars, "KARVIS.NEWKEY", DataCreateText());
+  Session& session = run.session;
+  std::string oldkey = session.sessionkey;
+  do session.sessionkey = NewSessionKey();
+  while (session.sessionkey == oldkey);
+  for (std::string* text : sent) RekeyLinks(run.engine->links.branch_list, oldkey, session.sessionkey, *text);
+  run.engine->links.key_renewed = true;
+}
+
+}  // namespace
+
+void SaveOrDeleteSessionFiles(Run& run, std::initializer_list<std::string*> sent) {
+  if (SetToYes(run.vars, "KARVIS.LOGOUT")) {
+    DeleteHistoryAndDataFiles(run);
+    return;
+  }
+  RenewKeyIfAsked(run, sent);
+  SaveHistoryAndDataFiles(run, 1);
 }
 
 void exit_to_firsthtml(Run& run, std::string_view msg) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +54,8 @@ void AddBranch(Run& run, long idx, long key, std::string_view hrefstring);
 void SaveHistoryAndDataFiles(Run& run, int savevartable);
 void DeleteHistoryAndDataFiles(Run& run);
 // The end of a run: the history and variables saved, or deleted when KARVIS.LOGOUT is "YES".
-void SaveOrDeleteSessionFiles(Run& run);
+// When KARVIS.NEWKEY is "YES" the session is saved under a new key, and the links of this page
+// view in the texts `sent` (what the run is about to send) get it.
+void SaveOrDeleteSessionFiles(Run& run, std::initializer_list<std::string*> sent);
 // Logs `msg` in restart.txt and starts a new session on /restart.html instead.
 [[noreturn]] void exit_to_firsthtml(Run& run, std::string_view msg);

@@ -153,6 +153,7 @@ int myfixcom(Run& run, long cbeg, long* cout, CopySource source) {
   long cur = cbeg;
   long value_start = -1;
   bool name_noted = false, name_found = false, ran_code = false;
+  long quoted_until = -1;  // the closing quote of the value being copied: a '>' before it is text
   NameHold hold(run.vars);
   for (;;) {
     char c = page[cur];
@@ -163,7 +164,8 @@ int myfixcom(Run& run, long cbeg, long* cout, CopySource source) {
         hold.Take(name);
       }
     }
-    if (c == '>' || c == '\0') break;
+    if ((c == '>' && cur > quoted_until) || c == '\0') break;
+    if (c == '=' && cur > quoted_until) quoted_until = QuotedValueEnd(page, cur, source == CopySource::kPage);
     if (source == CopySource::kPage && c == '<' && page[cur + 1] == '<') {
       const std::string name = SitePageName(run.settings, run.session.ifile);
       call_parser_from_fixcom(run, page.Slice(cur + 2, page.end()), {name, page.Slice(page.base(), cur + 2)});

@@ -139,7 +139,7 @@ void KudStart(Run& run, const LinkFields& link) {
   if (IsErrorTable(kudtable)) exit_message(Fmt("Unable to read KUD file %s", FileNameInMessage(link.filename).c_str()));
   CarryValues(run.vars, carry, kudtable, "VELMORA.S", true);
   DataFreeIfNecessary(kudtable);
-  long r = make_rand(run.random);
+  long r = make_rand();
   carry.parent = Fmt("%s.%d%ld%s", engine.links.kudreturnstring.c_str(), engine.links.extnum, r, session.sessionkey.c_str());
   carry.kudfilename = link.filename;
   AddBranch(run, engine.links.extnum, r, link.filename);

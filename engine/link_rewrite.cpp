@@ -114,7 +114,7 @@ int MintAttributeLink(Run& run, const TagContext& tag, std::string_view attribut
   std::string target = v;
   AddCurrentDirectory(run.settings, v);
 
-  const long code = make_rand(run.random);
+  const long code = make_rand();
   const std::string path = PathValue(engine, tag);
   std::string link = SessionLinkText(engine.links, run.session, code, path);
   std::string tagvalue;
@@ -149,7 +149,7 @@ int MintAttributeLink(Run& run, const TagContext& tag, std::string_view attribut
 int MintKudLink(Run& run, const TagContext& tag, const FoundValue& found, bool kudreturn, long* cout) {
   EngineState& engine = *run.engine;
   const bool has_argument = engine.copy.hrefvalueflag != 0;
-  const long code = make_rand(run.random);
+  const long code = make_rand();
   const std::string path = PathValue(engine, tag);
   std::string link = SessionLinkText(engine.links, run.session, code, path);
   std::string tagvalue;
@@ -244,7 +244,7 @@ int RewriteFrameTag(Run& run, const TagContext& tag, long* cout) {
   if (http_check(src.value)) {
     return RenameAttribute(engine, tag, src, "SRC", cout);
   }
-  const long code = make_rand(run.random);
+  const long code = make_rand();
   std::string link = SessionLinkText(engine.links, run.session, code, {});
   std::string value = src.value;
   AddCurrentDirectory(run.settings, value);
@@ -333,7 +333,7 @@ int MintKudButton(Run& run, const TagContext& tag, long* cout) {
   FoundValue found;
   if (!findval(engine, "KUD", tag.after_name, &found)) return kPlainCopy;
   const std::string target = found.value.substr(0, found.value.find(' '));
-  const long code = make_rand(run.random);
+  const long code = make_rand();
   AddBranch(run, engine.links.extnum, code, target);
   const std::string name = Fmt("KUD %d%ld", engine.links.extnum, code);
   // The name holds a blank: a value written without quotes gets them, or a browser would post

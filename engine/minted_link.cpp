@@ -19,7 +19,7 @@ bool Given(const char* text) { return text && *text; }
 
 PendingLink NewPendingLink(Run& run) {
   PendingLink link;
-  link.code = make_rand(run.random);
+  link.code = make_rand();
   link.text = SessionLinkText(run.engine->links, run.session, link.code, {});
   return link;
 }

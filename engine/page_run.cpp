@@ -207,8 +207,8 @@ void Finish(Run& run) {
   DisarmRunLimit();
   EndFormAtPageEnd(run);
   ReleaseFormFillValues(engine);
-  SaveOrDeleteSessionFiles(run);
   Output& output = run.output;
+  SaveOrDeleteSessionFiles(run, {&output.outputbuffer, &output.header_ptr});
   CompleteHeader(output);
   WriteStdout(output, output.outputbuffer);
   if (std::ferror(stdout) && !OutputLost(output)) exit_message("Error writing output html file");

@@ -33,7 +33,7 @@ void PutConfigVariable(std::string_view name, std::string_view value) {
 
 // The redirect of a GOTO to a URL ends the run with the session saved, or deleted at logout; it
 // comes from below the run, like the fatal exit.
-void SaveOrDeleteForRedirect() { SaveOrDeleteSessionFiles(CurrentRun()); }
+void SaveOrDeleteForRedirect(std::string& url) { SaveOrDeleteSessionFiles(CurrentRun(), {&url}); }
 
 }  // namespace
 

@@ -5,11 +5,13 @@
 #include "core/session.h"
 #include "core/variables.h"
 #include "engine/engine_state.h"
-#include "platform/random15.h"
+#include "platform/os_random.h"
 
-long make_rand(RandomState& random) {
-  double r = (1000000000.0 - 100000000.0) * (1.0 / 32767.0) * Random15(random) + 100000000.0;
-  return static_cast<long>(r);
+std::string NewSessionKey() { return Fmt("%08u", OsRandomBelow(100000000)); }
+
+long make_rand() {
+  // From the operating system's source: a code must not follow from the clock or other codes.
+  return 100000000L + static_cast<long>(OsRandomBelow(900000001U));
 }
 
 std::string SessionLinkText(const EngineLinks& links, const Session& session, long code, std::string_view path) {

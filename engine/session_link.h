@@ -6,12 +6,14 @@
 #include <string_view>
 
 struct EngineLinks;
-struct RandomState;
 struct Session;
 struct Variables;
 
-// A link code from 100,000,000 to 1,000,000,000.
-long make_rand(RandomState& random);
+// A new session key: eight digits from the operating system's random source.
+std::string NewSessionKey();
+
+// A link code from 100,000,000 to 1,000,000,000, drawn from the operating system's random source.
+long make_rand();
 
 // The session link for the next link number and `code`; with a PATH value `path` that replaces
 // the page's own scheme, host and CGI directory.

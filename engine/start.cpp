@@ -24,12 +24,12 @@
 #include "engine/link_prefixes.h"
 #include "engine/page_run.h"
 #include "engine/program_slots.h"
+#include "engine/session_link.h"
 #include "engine/session_lock.h"
 #include "engine/system_table.h"
 #include "files/path_resolver.h"
 #include "files/sandbox.h"
 #include "platform/files.h"
-#include "platform/os_random.h"
 #include "platform/random15.h"
 
 namespace {
@@ -149,7 +149,7 @@ int startmain(Run& run, int argc, char** argv) {
   read_expire(run.settings, run.files);
   std::time_t t = std::time(nullptr);
   SeedRandom15(run.random, static_cast<std::uint32_t>(t));
-  session.sessionkey = Fmt("%08u", OsRandomBelow(100000000));
+  session.sessionkey = NewSessionKey();
   long userno = 1;
   if (!run.errors.doing_command_line) {
     glxU(run, t, &userno);

@@ -126,7 +126,14 @@ int findval(EngineState& engine, std::string_view findstring, long begin, FoundV
         return 1;
       }
     }
-    while (!IsTagSpace(s[i]) && s[i] != '"' && s[i] != '\'' && s[i] != '>' && s[i] != '\0') ++i;
+    // Another attribute: a quoted value of its own is passed over whole.
+    while (!IsTagSpace(s[i]) && s[i] != '"' && s[i] != '\'' && s[i] != '>' && s[i] != '\0') {
+      if (s[i] == '=' && QuotedValueEnd(s, i) != i) {
+        i = QuotedValueEnd(s, i);
+        break;
+      }
+      ++i;
+    }
     if (s[i] == '>' || s[i] == '\0') {
       found->vbeg = found->vend = i;
       return 0;
@@ -145,10 +152,28 @@ std::string FindVarName(const ScanText& text, long start, long end) {
   return std::string(text.Slice(start, end));
 }
 
+long QuotedValueEnd(const ScanText& text, long eq, bool code_blocks) {
+  long k = eq + 1;
+  while (IsTagSpace(text[k])) ++k;
+  const char quote = text[k];
+  if (quote != '"' && quote != '\'') return eq;
+  for (++k; text[k] != '\0'; ++k) {
+    if (text[k] == quote) return k;
+    if (code_blocks && text[k] == '<' && text[k + 1] == '<') {
+      k += 2;
+      while (text[k] != '\0' && !(text[k] == '>' && text[k + 1] == '>')) ++k;
+      if (text[k] == '\0') break;
+      ++k;
+    }
+  }
+  return eq;
+}
+
 long TagEnd(EngineState& engine, long from) {
   const ScanText& istring = engine.copy.istring;
   long i = from;
-  while (istring[i] != '>' && istring[i] != '\0') ++i;
+  for (; istring[i] != '>' && istring[i] != '\0'; ++i)
+    if (istring[i] == '=') i = QuotedValueEnd(istring, i);
   return i;
 }
 

@@ -55,7 +55,11 @@ std::string FindVarName(const ScanText& text, long start, long end);
 // by `rstring` and the '>' after it; with `vbeg` 0, the tag without its '>' and then `rstring`,
 // which brings its own '>'.
 int repstring(EngineState& engine, long cbeg, long vbeg, long vend, std::string_view rstring);
-// The position of the tag's '>' (or NUL) from `from` on.
+// The closing quote of a quoted value after the '=' at `eq` (blanks may come between); `eq`
+// itself when no quote opens a value there or it is never closed (the quote is then text). With
+// `code_blocks` (page source) a code block inside the value is passed over whole.
+long QuotedValueEnd(const ScanText& text, long eq, bool code_blocks = false);
+// The position of the tag's '>' (or NUL) from `from` on; a '>' inside a quoted value is text.
 long TagEnd(EngineState& engine, long from);
 
 int CheckCommandString(EngineState& engine, std::size_t i, std::string_view value);

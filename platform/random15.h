@@ -1,6 +1,6 @@
 // The run's pseudo-random source: whole numbers 0 to 32,767, seeded once per run with the time
-// in seconds. RANDOM, link codes and mail boundaries draw from it; the 15-bit range is part of
-// their reduction rules.
+// in seconds. RANDOM and mail boundaries draw from it; the 15-bit range is part of their
+// reduction rules. Link codes and session keys come from the operating system (os_random.h).
 #pragma once
 
 #include <cstdint>

@@ -73,7 +73,7 @@ TEST_F(ErrorReports, ProblemReportInTheCgiForm) {
     exit_message("Cannot do <b>that</b>");
   });
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out, Report("Content-type: text/html\nSet-Cookie: a=b\n\n", "Cannot do <b>that</b>"));
+  EXPECT_EQ(r.out, Report("Content-type: text/html\nReferrer-Policy: same-origin\nSet-Cookie: a=b\n\n", "Cannot do <b>that</b>"));
   // A header already complete is not written again.
   r = RunInChild([] {
     CurrentRun().output.header_written = true;
@@ -123,7 +123,7 @@ TEST_F(ErrorReports, ScriptErrorInAUserFunctionIsFatal) {
     yyerror("Syntax error");
   });
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out, Report("Content-type: text/html\n\n", "Error In Function: MYFUNC - Karvis Error: Syntax error <i>y = 1 +</i>"));
+  EXPECT_EQ(r.out, Report("Content-type: text/html\nReferrer-Policy: same-origin\n\n", "Error In Function: MYFUNC - Karvis Error: Syntax error <i>y = 1 +</i>"));
 }
 
 TEST_F(ErrorReports, ScriptErrorOnTheCommandLine) {
@@ -143,7 +143,7 @@ TEST_F(ErrorReports, FinalScriptErrorEndsThePage) {
     yyerror2();
   });
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.out, "Content-type: text/html\n\n<p>page</p><h4>[[ Bad thing ]]</h4>");
+  EXPECT_EQ(r.out, "Content-type: text/html\nReferrer-Policy: same-origin\n\n<p>page</p><h4>[[ Bad thing ]]</h4>");
 }
 
 // Inside a code block every report ends with the page file and line it arose at; the message
@@ -156,17 +156,17 @@ TEST_F(ErrorReports, ReportsNameTheirPlaceAfterTheMessage) {
   CurrentRun().output.outputbuffer.clear();
   RunErrors().errorlist.clear();
   ChildResult r = RunInChild([] { exit_message("Unmatched DO"); });
-  EXPECT_EQ(r.out, Report("Content-type: text/html\n\n", "Unmatched DO (/a&lt;b&gt;.html, line 3)"));
+  EXPECT_EQ(r.out, Report("Content-type: text/html\nReferrer-Policy: same-origin\n\n", "Unmatched DO (/a&lt;b&gt;.html, line 3)"));
   r = RunInChild([this] {
     parse.function = "F";
     yyerror("Syntax error");
   });
-  EXPECT_EQ(r.out, Report("Content-type: text/html\n\n", "Error In Function: F - Karvis Error: Syntax error <i>name</i> (/a&lt;b&gt;.html, line 3)"));
+  EXPECT_EQ(r.out, Report("Content-type: text/html\nReferrer-Policy: same-origin\n\n", "Error In Function: F - Karvis Error: Syntax error <i>name</i> (/a&lt;b&gt;.html, line 3)"));
   r = RunInChild([] {
     SetErrmsg("Bad thing");
     yyerror2();
   });
-  EXPECT_EQ(r.out, "Content-type: text/html\n\n<h4>[[ Bad thing (/a&lt;b&gt;.html, line 3) ]]</h4>");
+  EXPECT_EQ(r.out, "Content-type: text/html\nReferrer-Policy: same-origin\n\n<h4>[[ Bad thing (/a&lt;b&gt;.html, line 3) ]]</h4>");
   r = RunInChild([] {
     RunErrors().doing_command_line = true;
     yyerror("Syntax error");
@@ -184,7 +184,7 @@ TEST_F(ErrorReports, RedirectPage) {
   EXPECT_EQ(r.exit_code, 0);
   const std::string shown = "http://x/a?b=1&amp;c=&quot;2&quot;Set-Cookie: z";
   EXPECT_EQ(r.out,
-            "location: http://x/a?b=1&c=\"2\"Set-Cookie: z\n\n"
+            "Referrer-Policy: same-origin\nlocation: http://x/a?b=1&c=\"2\"Set-Cookie: z\n\n"
             "<html>\n"
             "<head><title>Karvis Redirect</title></head>\n"
             "<body bgcolor=\"#FFFFFF\">\n"

@@ -200,7 +200,7 @@ TEST_F(History, LogoutDeletesTheHistoryAndTheVariables) {
   MakeNewSessionFiles();
   tree.Write("cache/00/5.v", "vars");
   EnginePutData(CurrentRun().vars, "KARVIS.LOGOUT", DataCreateString("yes"));
-  SaveOrDeleteSessionFiles(CurrentRun());
+  SaveOrDeleteSessionFiles(CurrentRun(), {});
   EXPECT_FALSE(tree.Exists("cache/00/5.a"));
   EXPECT_FALSE(tree.Exists("cache/00/5.b"));
   EXPECT_FALSE(tree.Exists("cache/00/5.v"));

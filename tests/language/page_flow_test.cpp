@@ -84,9 +84,9 @@ TEST_F(PageFlow, MissingDestinations) {
 TEST_F(PageFlow, RedirectsKeepLineBreaksOutOfTheHeader) {
   ChildResult r = RunInChild([] { GotoStatement(CurrentRun(), Text("http://x/a\r\nSet-Cookie: z")); });
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out.rfind("location: http://x/aSet-Cookie: z\n\n<html>", 0), 0u) << r.out;
+  EXPECT_EQ(r.out.rfind("Referrer-Policy: same-origin\nlocation: http://x/aSet-Cookie: z\n\n<html>", 0), 0u) << r.out;
   r = RunInChild([] { ExitGotoStatement(CurrentRun().parse, Text("/other.html?a=<b>")); });
-  EXPECT_EQ(r.out.rfind("location: /other.html?a=<b>\n\n", 0), 0u) << r.out;
+  EXPECT_EQ(r.out.rfind("Referrer-Policy: same-origin\nlocation: /other.html?a=<b>\n\n", 0), 0u) << r.out;
   EXPECT_NE(r.out.find("<a href=\"/other.html?a=&lt;b&gt;\">"), std::string::npos) << r.out;
 }
 
@@ -101,7 +101,7 @@ TEST_F(PageFlow, JumpToAnotherMemberHost) {
   tree.Write("private/system/conf/far.mbr", "http://far.example/cgi-bin/karvis.cgi,x\n");
   ChildResult r = RunInChild([] {
     // The session is saved before the location is written; show the link minted for the jump.
-    redirect_session_hook = [] {
+    redirect_session_hook = [](std::string&) {
       const BranchStruct& b = CurrentRun().engine->links.branch_list.back();
       WriteStdout(CurrentRun().output, "branch " + std::to_string(b.code1) + " " + std::to_string(b.code2) + " " + b.filename + "\n");
     };
@@ -111,6 +111,7 @@ TEST_F(PageFlow, JumpToAnotherMemberHost) {
   std::smatch m;
   ASSERT_TRUE(std::regex_search(r.out, m,
                                 std::regex("^branch 7 (\\d+) /dir/shop/a\\.html\n"
+                                           "Referrer-Policy: same-origin\n"
                                            "location: http://far\\.example/cgi-bin/karvis\\.cgi/local:home:005\\.3\\.7"
                                            "(\\d+)12345678\n\n")))
       << r.out;
