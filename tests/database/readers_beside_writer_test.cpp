@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int kLive = 10, kRounds = 40, kReaders = 3, kReads = 120;
+constexpr int kLive = 10, kChurn = 200, kRounds = 60, kReaders = 3, kReads = 300;
 
 // Arguments of one built-in call, freed with it.
 struct Args {
@@ -42,7 +42,7 @@ class ReadersBesideWriter : public DatabaseTest {};
 TEST_F(ReadersBesideWriter, EveryReadFindsEveryRecordThatEveryStateHolds) {
   tree.Write("shop.conf", "TAG,STR,Y,8\nQTY,INT,Y,6\n");
   tree.Write("make.html",
-             "r = DBCREATE('shop') FOR NAME=i VALUE=1 TO 30 DO qty = i tag = 'CHURN' IF i <= " + std::to_string(kLive) +
+             "r = DBCREATE('shop') FOR NAME=i VALUE=1 TO " + std::to_string(kLive + kChurn) + " DO qty = i tag = 'CHURN' IF i <= " + std::to_string(kLive) +
                  " DO tag = 'LIVE' /IF r = DBADD('shop') /FOR r = DBINDEX('shop', 1000) DISPLAY r[1,1] /DISPLAY");
   ASSERT_EQ(RunEngine(tree.root(), "make.html").out, "TRUE");
   LockMode("LCK");

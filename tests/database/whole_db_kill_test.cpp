@@ -256,14 +256,14 @@ class WholeDbRun : public DatabaseTest, public ::testing::WithParamInterface<int
     Prepare(pristine, op);
     const TracedRun whole = RunEngineTraced(tree.root(), "op.html", calls, "", Watched(op.stems));
     EXPECT_EQ(whole.out, "TRUE");
-    log = whole.log;
+    whole_log = whole.log;
     EXPECT_EQ(Temporaries(), std::vector<std::string>()) << "after the whole run";
     o.after = Next(op.stems, true, "after the whole run");
     EXPECT_EQ(Uncounted(o.after), Part(op.after(start), op.stems)) << "after the whole run";
     if (op.between) o.between = Part(op.between(o.before), op.stems);
     return o;
   }
-  std::string log;  // of the last whole run
+  std::string whole_log;  // of the last whole run
 };
 
 std::vector<Operation> Operations() {
@@ -341,7 +341,7 @@ TEST_P(WholeDbKill, EveryKillPointLeavesTheOldOrTheNewDatabaseForReadersAndWrite
   const Outcomes outcomes = Measure(pristine, op, start, kKillCalls);
   if (HasFatalFailure()) return;
   int points = 0;
-  for (const auto& [call, count] : CountCalls(log))
+  for (const auto& [call, count] : CountCalls(whole_log))
     for (int n = 1; n <= count; ++n) {
       const std::string where = "killed at " + call + " " + std::to_string(n) + " of " + std::to_string(count);
       Prepare(pristine, op);
@@ -373,7 +373,7 @@ TEST_P(WholeDbRefusedCall, FalseLeavesTheOldDatabasesAndTrueTheNew) {
     if (std::string(error) == "EIO" && op.refusable) continue;  // the failing-write test has them
     const Outcomes outcomes = Measure(pristine, op, start, calls);
     if (HasFatalFailure()) return;
-    for (const auto& [call, count] : CountCalls(log))
+    for (const auto& [call, count] : CountCalls(whole_log))
       for (int n = 1; n <= count; ++n) {
         const std::string where = std::string("refusing ") + call + " " + std::to_string(n) + " of " + std::to_string(count);
         Prepare(pristine, op);
