@@ -379,8 +379,12 @@ TEST_P(WholeDbRefusedCall, FalseLeavesTheOldDatabasesAndTrueTheNew) {
         Prepare(pristine, op);
         const TracedRun refused = RunEngineTraced(tree.root(), "op.html", calls, call + ":error=" + error + ":when=" + std::to_string(n), Watched(op.stems));
         ASSERT_TRUE(refused.injected && !refused.killed) << where;
-        EXPECT_EQ(Temporaries(), std::vector<std::string>()) << where << ", answer " << refused.out;
+        // A refusal after the new data file is in place leaves the rest to the next lock.
+        if (refused.out == "FALSE") {
+          EXPECT_EQ(Temporaries(), std::vector<std::string>()) << where << ", answer FALSE";
+        }
         const World seen = Next(op.stems, true, where + ", answer " + refused.out, op.removed_words);
+        EXPECT_EQ(Temporaries(), std::vector<std::string>()) << where << ", answer " << refused.out << ", after the next built-ins";
         if (refused.out == "FALSE") {
           EXPECT_EQ(seen, outcomes.before) << where << ", " << outcomes.Show(seen);
           for (const auto& entry : fs::directory_iterator(tree.root())) {
@@ -426,7 +430,7 @@ TEST_P(WholeDbFailedWrite, AFailedWriteLeavesTheDatabaseAsItWasAndNoTemporaries)
         if (name.find(".lck") != std::string::npos || name == "op.html") continue;
         EXPECT_EQ(tree.Read(name), bytes) << where << ": " << name << " changed";
       }
-      EXPECT_EQ(Next(op.stems, true, where), before);
+      EXPECT_EQ(Uncounted(Next(op.stems, true, where)), before);
       if (HasFatalFailure()) return;
     }
   EXPECT_GT(refusals, 0);
