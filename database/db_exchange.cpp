@@ -7,6 +7,7 @@
 #include "database/db_journal.h"
 #include "database/db_locks.h"
 #include "database/db_state.h"
+#include "database/le_fields.h"
 #include "files/sandbox.h"
 #include "platform/files.h"
 #include "platform/random_access_file.h"
@@ -25,18 +26,46 @@ void AddGroupsOf(Errors& errors, const std::string& path, std::vector<std::strin
 // After the new data file is in place: the new word sub-indexes and index follow it, then the
 // second names of the old files go. False, with the exchange still marked, when a rename fails.
 bool PlaceNewFiles(const ExchangeFiles& n) {
-  bool placed = true;
-  for (const auto& [built, place] : n.words)
-    if (IsRegularFile(built) && !RenameReplace(built, place)) placed = false;
-  // The index only with every word sub-index it goes with.
-  if (placed && IsRegularFile(n.id2) && !RenameReplace(n.id2, n.idx)) placed = false;
-  if (!placed) return false;
+  if (!PlaceNewIndex(n)) return false;
   RemoveFile(n.tdx);
   RemoveFile(n.tdb);
   return true;
 }
 
+// An index exchange's mark: the offset of the header bytes (int32), then the bytes.
+constexpr std::size_t kMarkOffsetBytes = 4;
+
+// Finishes an index exchange from its mark: the header the new files go with, the files in
+// place, the mark gone. A mark that cannot be read or a header write that fails leaves it for
+// the next lock.
+void FinishIndexExchange(const ExchangeFiles& n) {
+  std::string mark;
+  if (!ReadWholeFile(n.tdx, mark)) return;
+  if (IsRegularFile(n.id2)) {
+    if (mark.size() <= kMarkOffsetBytes) return;
+    RandomAccessFile db;
+    if (!db.Open(n.db, RandomAccessFile::kUpdate) || !db.WriteAt(LoadInt32(mark.data()), mark.data() + kMarkOffsetBytes, mark.size() - kMarkOffsetBytes)) return;
+    if (!PlaceNewIndex(n)) return;
+  }
+  RemoveFile(n.tdx);
+}
+
 }  // namespace
+
+bool PlaceNewIndex(const ExchangeFiles& n) {
+  bool placed = true;
+  for (const auto& [built, place] : n.words)
+    if (IsRegularFile(built) && !RenameReplace(built, place)) placed = false;
+  // The index only with every word sub-index it goes with.
+  return placed && (!IsRegularFile(n.id2) || RenameReplace(n.id2, n.idx));
+}
+
+bool MarkIndexExchange(const ExchangeFiles& n, std::int64_t offset, std::string_view header) {
+  std::string mark;
+  PutInt32(mark, static_cast<std::int32_t>(offset));
+  mark += header;
+  return !n.tdx.empty() && WriteFileReplacing(n.tdx, mark);
+}
 
 ExchangeFiles ExchangeFilesOf(const DbPhysicalName& name, const std::vector<std::string>& groups) {
   ExchangeFiles n{name("db"), name("db2"), name("idx"), name("id2"), name("tdb"), name("tdx"), {}};
@@ -64,15 +93,18 @@ bool ExchangeDatabase(Errors& errors, const ExchangeFiles& n, bool new_index) {
     return false;
   };
   if (!IsRegularFile(n.db)) {
-    // A new database appears whole with its data file, the last one put in place.
+    // A new database appears whole with its data file, the last one put in place; what a
+    // refusal leaves of it goes, being no database's.
+    auto remove_placed = [&](const char* message) {
+      RemoveFile(n.idx);
+      for (const auto& word : n.words) RemoveFile(word.second);
+      return give_up(message);
+    };
     RemoveFile(n.idx);
     for (const auto& [built, place] : n.words)
-      if (IsRegularFile(built) && !RenameReplace(built, place)) return give_up("error renaming new idx file");
-    if (new_index && !RenameReplace(n.id2, n.idx)) return give_up("error renaming new idx file");
-    if (!RenameReplace(n.db2, n.db)) {
-      RemoveFile(n.idx);
-      return give_up("error renaming new db file");
-    }
+      if (IsRegularFile(built) && !RenameReplace(built, place)) return remove_placed("error renaming new idx file");
+    if (new_index && !RenameReplace(n.id2, n.idx)) return remove_placed("error renaming new idx file");
+    if (!RenameReplace(n.db2, n.db)) return remove_placed("error renaming new db file");
     return true;
   }
   // The old files keep second names while the exchange runs: their presence marks it.
@@ -87,19 +119,31 @@ bool ExchangeDatabase(Errors& errors, const ExchangeFiles& n, bool new_index) {
     RemoveFile(n.tdb);
     return give_up("error renaming new db file");
   }
-  if (PlaceNewFiles(n)) return true;
-  SetErrmsg(errors, "error renaming new idx file");
-  return false;
+  // The new database is in place: what a refused rename leaves of the exchange is finished by
+  // the next lock, before anyone reads or writes it.
+  PlaceNewFiles(n);
+  return true;
 }
 
 namespace {
 
+// Whether an exchange is under way or was left part done: a second name of an old file, or an
+// index exchange's mark.
+bool ExchangeMarked(Files& files, std::string_view dbname) {
+  return !ExistingDbFileName(files, dbname, "tdb", kKudRead).empty() || !ExistingDbFileName(files, dbname, "tdx", kKudRead).empty();
+}
+
 // Finishes or rolls back an exchange that a writer which died left part done; the caller holds
 // the database's write lock.
 void RecoverExchange(Files& files, Errors& errors, std::string_view dbname, int kud_access_type) {
-  if (ExistingDbFileName(files, dbname, "tdb", kKudRead).empty()) return;
+  if (!ExchangeMarked(files, dbname)) return;
   ExchangeFiles n = ExchangeFilesOf(files, dbname, {}, kud_access_type);
   std::vector<std::string> groups;
+  if (!IsRegularFile(n.tdb)) {
+    AddGroupsOf(errors, n.db, &groups);
+    FinishIndexExchange(ExchangeFilesOf(files, dbname, groups, kud_access_type));
+    return;
+  }
   if (IsRegularFile(n.db2)) {
     // Killed before its new data file was in place: the old files come back, the new ones go.
     // Second names are given, not moved, so that the mark stays until the end.
@@ -128,7 +172,7 @@ int LockForWriting(Variables& vars, Files& files, DbLockTable& locktable, Errors
 }
 
 int LockForReading(Variables& vars, Files& files, DbLockTable& locktable, Errors& errors, std::string_view dbname) {
-  if (!ExistingDbFileName(files, dbname, "tdb", kKudRead).empty() || JournalLeft(files, dbname)) {
+  if (ExchangeMarked(files, dbname) || JournalLeft(files, dbname)) {
     DbLockHandle lock = 0;
     if (db_write_lock(vars, files, locktable, errors, dbname, &lock) != 0) return -1;
     // The reader's own access to the names: it only puts the database's files back in order.

@@ -9,6 +9,7 @@
 // there it has not reached the new data file and is rolled back, otherwise it is finished.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -33,16 +34,25 @@ ExchangeFiles ExchangeFilesOf(const DbPhysicalName& name, const std::vector<std:
 ExchangeFiles ExchangeFilesOf(Files& files, std::string_view dbname, const std::vector<std::string>& groups, int kud_access_type);
 
 // Puts the new files in place, the index only when `new_index` (else the database is left
-// without one). False with the message in `errors`: before the new data file is in place the
-// old files are as they were and the new ones gone; after it, what could not be renamed is
-// left to the next LockForWriting.
+// without one). False with the message in `errors` before the new data file is in place: the
+// old files are as they were and the new ones gone. Once it is in place, true: what could not
+// be renamed is left to the next lock (LockForWriting, LockForReading).
 bool ExchangeDatabase(Errors& errors, const ExchangeFiles& names, bool new_index);
 // Removes the new files of an exchange that will not take place.
 void RemoveNewFiles(const ExchangeFiles& names);
 
+// A new index (DBINDEX) is exchanged for the old one beside the same data file: the new index
+// and word sub-indexes are written whole beside the old ones, then <db>.tdx is made holding the
+// header bytes that describe them (`header` at `offset`); from then on the exchange is finished
+// by the next lock if a writer dies. The writer writes the header, puts the new files in place
+// (PlaceNewIndex) and removes <db>.tdx. <db>.tdx without <db>.tdb marks such an exchange.
+bool MarkIndexExchange(const ExchangeFiles& names, std::int64_t offset, std::string_view header);
+// The new word sub-indexes, then the new index, in place; false when a rename is refused.
+bool PlaceNewIndex(const ExchangeFiles& names);
+
 // The database's write lock, as db_write_lock takes it, with an exchange that a writer which died
 // left part done finished or rolled back under it, and a journal it left put back. 0, or -1 with
-// the lock's message in `errors` and no lock held. Costs two look-ups when there is nothing to
+// the lock's message in `errors` and no lock held. Costs three look-ups when there is nothing to
 // put right.
 int LockForWriting(Variables& vars, Files& files, DbLockTable& locktable, Errors& errors, std::string_view dbname, DbLockHandle* lock);
 // The read lock, as db_read_lock takes it, after such an exchange is put right under the write

@@ -128,19 +128,24 @@ int CopyDBFiles(Files& files, Errors& errors, std::string_view oldname, std::str
     return !to.empty() && CopyFileReplacing(from, to).ok();
   };
   const std::vector<DbFileTail> tails = FileTails(groups);
-  if (!copy(tails.front())) {  // the schema
+  // The target's schema comes back when its database stays as it was.
+  const std::string target_conf = DbFileName(files, newname, "conf", kKudWrite);
+  std::string old_conf;
+  const bool had_conf = !target_conf.empty() && ReadWholeFile(target_conf, old_conf);
+  auto refuse = [&] {
+    if (had_conf) WriteFileReplacing(target_conf, old_conf);
+    else if (!target_conf.empty()) RemoveFile(target_conf);
     SetErrmsg(errors, "File Copy Failed");
     return -1;
-  }
+  };
+  if (!copy(tails.front())) return refuse();  // the schema
   // The old database's temporaries belong to no operation under way: its write lock is held.
   if (!GiveToTarget(errors, [&](std::string_view ext) { return DbFileName(files, oldname, ext, kKudRead); },
                     ExchangeFilesOf(files, newname, groups, kKudWrite), groups, "File Copy Failed"))
-    return -1;
+    return refuse();
+  // The target has the database: the lock files follow as they can (a lock makes missing ones).
   for (const DbFileTail& tail : tails)
-    if (tail.ext != "conf" && !IsExchanged(tail) && !copy(tail)) {
-      SetErrmsg(errors, "File Copy Failed");
-      return -1;
-    }
+    if (tail.ext != "conf" && !IsExchanged(tail)) copy(tail);
   return 0;
 }
 
@@ -174,15 +179,14 @@ int RenameDBFiles(Files& files, Errors& errors, std::string_view oldname, std::s
   // whose writes would reach both. Until then the target is the one it was; the old names go
   // once it has its copies, the data file first.
   if (!GiveToTarget(errors, old_name, ExchangeFilesOf(new_name, groups), groups, "File Rename Failed")) return -1;
+  // The target has the database: the schema and lock files follow, copied where a rename is
+  // refused (a lock makes missing lock files).
   const std::vector<DbFileTail> tails = FileTails(groups);
   for (const DbFileTail& tail : tails) {
     if (IsExchanged(tail)) continue;
     const auto& [from, to] = names[tail.ext];
     if (IsRegularFile(to)) RemoveFile(to);
-    if (IsRegularFile(from) && !RenameReplace(from, to)) {
-      SetErrmsg(errors, "File Rename Failed");
-      return -1;
-    }
+    if (IsRegularFile(from) && !RenameReplace(from, to) && CopyFileReplacing(from, to).ok()) RemoveFile(from);
   }
   for (const DbFileTail& tail : DataFileFirst(tails))
     if (IsExchanged(tail)) RemoveFile(names[tail.ext].first);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -79,6 +80,27 @@ struct FileLockNames {
         lck(DbFileName(files, dbname, "lck", 1)) {}
 };
 
+// Something other than a file under a lock file's name (a directory, a link that leads
+// nowhere) is no state that any process made: after the waits for a stale lock it is removed,
+// or the lock refused when it cannot be. False once refused.
+bool OutlastNoFile(const DbLockTable& locktable, Errors& errors, const std::string& path, int* waits, int limit) {
+  if (++*waits <= limit) {
+    SleepOneSecond(locktable);
+    return true;
+  }
+  *waits = 0;
+  if (RemoveName(path)) return true;
+  LockFailure(errors, "Lock file %s is not a file", path);
+  return false;
+}
+
+// The first lock name of `names` that something other than a file has; nullptr when none.
+const std::string* NoFileAmong(std::initializer_list<const std::string*> names) {
+  for (const std::string* name : names)
+    if (IsNameOfNoFile(*name)) return name;
+  return nullptr;
+}
+
 // The file named .wlk, locked; nullptr when a live process holds it or the name leads to no file.
 std::unique_ptr<ByteRangeLock> LockWriteFile(const std::string& wlk) {
   auto file = std::make_unique<ByteRangeLock>();
@@ -89,9 +111,14 @@ std::unique_ptr<ByteRangeLock> LockWriteFile(const std::string& wlk) {
 int get_write_lock(const DbLockTable& locktable, Errors& errors, const FileLockNames& n, std::unique_ptr<ByteRangeLock>* held) {
   int quiet = 0;    // checks in a row that found .wlk held by no live process
   int unnamed = 0;  // renames of the free file that failed while it stayed
+  int odd = 0;      // waits beside a lock name that no file has
   for (;;) {
     bool named = RenameNoReplace(n.wuk, n.wlk);
     if (!named && !IsRegularFile(n.wlk)) {
+      if (const std::string* in_way = NoFileAmong({&n.wlk, &n.wuk})) {
+        if (!OutlastNoFile(locktable, errors, *in_way, &odd, kWriterTakeover)) return -1;
+        continue;
+      }
       if (IsRegularFile(n.wuk)) {
         // Another writer took the lock and let it go in between, unless renames fail here.
         if (++unnamed > kWriterTakeover) return LockFailure(errors, "Error renaming write lock file %s", n.wlk);
@@ -128,6 +155,8 @@ int release_write_lock(Errors& errors, const FileLockNames& n, std::unique_ptr<B
   held.reset();
   // Over a .wuk that a writer which found neither name made beside it.
   if (RenameReplace(n.wlk, n.wuk)) return 0;
+  // A .wuk that no file has is no lock at all: the lock file takes its name.
+  if (IsNameOfNoFile(n.wuk) && RemoveName(n.wuk) && RenameReplace(n.wlk, n.wuk)) return 0;
   // The holder's DBKILL or DBMOVE took the lock files with the database: nothing is left to release.
   if (!IsRegularFile(n.wlk) && !IsRegularFile(n.wuk)) return 0;
   return LockFailure(errors, "Error (11) renaming lock file to %s", n.wuk);
@@ -168,13 +197,17 @@ int ChangeReaderCount(const DbLockTable& locktable, Errors& errors, const FileLo
   const bool writer = change == CountChange::kReset;
   auto file = std::make_unique<ByteRangeLock>();
   bool forced = writer;
-  int stuck = 0, unnamed = 0;
+  int stuck = 0, unnamed = 0, odd = 0;
   long long seen = -1;
   for (;;) {
     if (RenameNoReplace(n.ulk, n.lck)) {
       if (file->OpenExisting(n.lck)) break;
       RenameNoReplace(n.lck, n.ulk);
-      return LockFailure(errors, "Error (5) opening lock file %s", n.lck);
+      if (!IsNameOfNoFile(n.ulk)) return LockFailure(errors, "Error (5) opening lock file %s", n.lck);
+    }
+    if (const std::string* in_way = NoFileAmong({&n.lck, &n.ulk})) {
+      if (!OutlastNoFile(locktable, errors, *in_way, &odd, kCountStale)) return -1;
+      continue;
     }
     const bool at_rest = IsRegularFile(n.ulk), changing = IsRegularFile(n.lck);
     if (!at_rest && !changing) {
@@ -364,7 +397,13 @@ int db_write_lock(Variables& vars, Files& files, DbLockTable& locktable, Errors&
     if (path.empty() || !held->lock->Open(path)) return LockFailure(errors, "Can't open DB lockfile %s", path);
     for (;;) {
       ++tries;
-      if (held->lock->TryLock()) return SetLockTimeout(locktable, errors, std::move(held), lockfidx);
+      // Pending while it waits, so that no new reader comes in; one that another waiting writer
+      // holds serves as well.
+      held->lock->TryLockPending(false);
+      if (held->lock->TryLock()) {
+        held->lock->UnlockPending();
+        return SetLockTimeout(locktable, errors, std::move(held), lockfidx);
+      }
       // A stale stamp of a file nobody holds any more: remove it and try again at once. One that
       // a live process holds stays (deleting it would make two holders): wait as for any holder.
       if (StaleStamp(*held->lock) && !ByteRangeLock::IsLockedByOther(path)) {
@@ -402,39 +441,66 @@ int db_read_lock(Variables& vars, Files& files, DbLockTable& locktable, Errors& 
   const int mode = DBLockType(vars);
   if (mode == kDbLockNONE) return 0;
   if (mode == kDbLockFILE) return incdec_read_lock(locktable, errors, FileLockNames(files, dbname), true);
-  // The lock file kept open from an earlier lock of the database, when it is free and still the
-  // file of that name; it stays kept, unlocked, for the next one.
+  // A reader holds a shared range of the lock file until db_read_unlock, so that no writer
+  // starts under it. The file kept open from an earlier lock of the database serves, when it is
+  // still the file of that name.
   const std::string key = KeptFileKey(files, dbname);
+  std::string holder = key;
+  std::unique_ptr<ByteRangeLock> lock;
   auto kept = key.empty() ? locktable.kept.end() : locktable.kept.find(key);
-  if (kept != locktable.kept.end() && kept->second && kept->second->TryLockOpenFile()) {
-    kept->second->Unlock();
-    return 0;
+  if (kept != locktable.kept.end() && kept->second) {
+    lock = std::move(kept->second);
+    locktable.kept.erase(kept);
+  } else {
+    const std::string path = DbFileName(files, dbname, "lck", 1);
+    lock = std::make_unique<ByteRangeLock>();
+    if (path.empty() || !lock->Open(path)) return LockFailure(errors, "Can't open DB lockfile %s", path);
+    if (key.empty() || !KeepableName(path)) holder = path;
   }
-  const std::string path = DbFileName(files, dbname, "lck", 1);
-  auto lock = std::make_unique<ByteRangeLock>();
-  if (path.empty() || !lock->Open(path)) return LockFailure(errors, "Can't open DB lockfile %s", path);
+  const std::string& path = lock->path();
+  bool stale_before = false;
   for (int tries = 1;; ++tries) {
-    if (lock->TryLock()) {
-      lock->Unlock();
-      if (!key.empty() && KeepableName(path)) {
-        if (locktable.kept.size() >= kMaxKeptFiles && !locktable.kept.count(key)) locktable.kept.clear();
-        locktable.kept[key] = std::move(lock);
+    // Not while a writer waits: the pending byte is shared for the moment of taking the range.
+    if (lock->TryLockPending(true)) {
+      const bool held = lock->TryLockShared();
+      lock->UnlockPending();
+      if (held) {
+        locktable.readers[holder] = std::move(lock);
+        return 0;
       }
-      return 0;
     }
-    if (StaleStamp(*lock)) {
-      lock->Close();
-      if (!ByteRangeLock::IsLockedByOther(path)) RemoveFile(path);
-      return 0;
-    }
+    // A writer that holds the lock with a stale stamp at two checks in a row (a fresh holder
+    // writes its stamp just after taking the lock) is taken for one that hangs: the reader goes
+    // on without it. A waiting writer's or the readers' is no writer's.
+    const bool stale = ByteRangeLock::IsWriteLockedByOther(path) && StaleStamp(*lock);
+    if (stale && stale_before) return 0;
+    stale_before = stale;
     if (tries >= kLockTries) return LockFailure(errors, "DB read lock %s timed out.", path);
     SleepOneSecond(locktable);
   }
 }
 
 int db_read_unlock(Variables& vars, Files& files, DbLockTable& locktable, Errors& errors, std::string_view dbname) {
-  if (DBLockType(vars) != kDbLockFILE) return 0;
-  return incdec_read_lock(locktable, errors, FileLockNames(files, dbname), false);
+  const int mode = DBLockType(vars);
+  if (mode == kDbLockFILE) return incdec_read_lock(locktable, errors, FileLockNames(files, dbname), false);
+  if (mode == kDbLockNONE) return 0;
+  std::string key = KeptFileKey(files, dbname);
+  auto held = key.empty() ? locktable.readers.end() : locktable.readers.find(key);
+  if (held == locktable.readers.end()) {
+    // Held under its path: a name the kept files do not keep.
+    key.clear();
+    held = locktable.readers.find(DbFileName(files, dbname, "lck", 1));
+  }
+  if (held == locktable.readers.end()) return 0;
+  std::unique_ptr<ByteRangeLock> lock = std::move(held->second);
+  locktable.readers.erase(held);
+  lock->Unlock();
+  // Kept open, unlocked, for the next lock of the database.
+  if (!key.empty()) {
+    if (locktable.kept.size() >= kMaxKeptFiles && !locktable.kept.count(key)) locktable.kept.clear();
+    locktable.kept[key] = std::move(lock);
+  }
+  return 0;
 }
 
 void db_delete_lock(Variables& vars, Files& files, std::string_view dbname) {

@@ -40,8 +40,10 @@ struct HeldWriteLock {
 
 struct DbLockTable {
   std::vector<std::unique_ptr<HeldWriteLock>> held;
-  // FILE mode: readers inside a database hold a shared range of its count file, so that a
-  // writer can tell a count of live readers from one left by crashed ones.
+  // Readers inside a database hold a shared range: in FILE mode of its count file (by its
+  // name), so that a writer can tell a count of live readers from one left by crashed ones; in
+  // LCK mode of its lock file (by the database key, or by its name where none is kept), so that
+  // no writer starts under them.
   std::map<std::string, std::unique_ptr<ByteRangeLock>> readers;
   // LCK mode: lock files open between locks, by database key; empty while a write lock is held.
   std::map<std::string, std::unique_ptr<ByteRangeLock>> kept;

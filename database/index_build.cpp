@@ -24,7 +24,8 @@
 
 namespace {
 
-// Missing word sub-indexes: every one is made anew, empty, from the schema file as it is now.
+// Missing word sub-indexes: every one is made anew, empty, from the schema file as it is now,
+// beside the old ones (under the name of the built one).
 bool RecreateWordIndexes(Files& files, const DatabaseState& dbstate, Errors& errors, std::string_view dbname) {
   std::string text;
   Schema schema;
@@ -40,7 +41,7 @@ bool RecreateWordIndexes(Files& files, const DatabaseState& dbstate, Errors& err
         if (here >= 0 && !dbstate.fields[static_cast<std::size_t>(here)].group()) members.push_back(here);
       }
     }
-    const std::string path = DbFileName(files, dbname, "-" + g.name + ".idx", 1);
+    const std::string path = DbFileName(files, dbname, "-" + g.name + ".id2", 1);
     if (path.empty() || !WriteFileReplacing(path, EmptyWordSubIndex(members))) return false;
   }
   return true;
@@ -88,15 +89,14 @@ int do_index_db(Database& db, Files& files, Errors& errors, std::string_view dbn
   OpenIndex(db, files, dbname, RandomAccessFile::kRead);
   RecordBitSet old_bits;
   if (!ReadDeleteBits(db, &old_bits)) return Fail(db, returndata, "Can't read old IDX file, deleted records");
-  bool missing_words = false;
-  for (const DbField& f : s.fields)
-    if (f.group() && !IsRegularFile(DbFileName(files, dbname, "-" + f.name + ".idx", 0))) missing_words = true;
+  std::vector<std::string> missing;  // word sub-indexes not there
+  for (const auto& word : built_files.words)
+    if (!IsRegularFile(word.second)) missing.push_back(word.second);
+  const bool missing_words = !missing.empty();
   if (missing_words) {
-    // The index goes before the word sub-indexes it was built with: a run killed in between
-    // leaves every record unindexed, never an index whose words are gone.
+    // Every record is indexed anew, from empty word sub-indexes; the old index stays in place
+    // until the new one takes it. The new delete bits come from status bytes.
     if (std::string failure = MarkDeletedByBit(db, marks, old_bits); !failure.empty()) return refuse(failure);
-    if (!built_files.idx.empty() && !RemoveFile(built_files.idx)) return refuse("error renaming new idx file");
-    marks = UndoLog();  // with the index gone, the marks are what tells those records deleted
     if (db.dbfiles.have_index) {
       // Everything is indexed anew.
       s.naddedlines += s.nlines;
@@ -104,16 +104,18 @@ int do_index_db(Database& db, Files& files, Errors& errors, std::string_view dbn
       db.dbfiles.have_index = false;
       old_bits.Resize(0);
     }
-    if (!RecreateWordIndexes(files, s, errors, dbname))
-      return Fail(db, returndata, Fmt("Create temporary GRP db failed (%s)", (stem + "-tempx253").c_str()));
+    old_bits.Resize(0);
+    if (!RecreateWordIndexes(files, s, errors, dbname)) return refuse(Fmt("Create temporary GRP db failed (%s)", (stem + "-tempx253").c_str()));
   }
-  const std::string& id2_name = built_files.id2;
-  RandomAccessFile id2;
-  if (id2_name.empty() || !id2.Open(id2_name, RandomAccessFile::kTruncate))
-    return refuse(Fmt("error opening temporary IDX %s", id2_name.c_str()));
   const bool old_index = db.dbfiles.have_index && s.nlines > 0;
   const std::int64_t M = std::min<std::int64_t>(maxrec, s.naddedlines);
   if (M < 1) {
+    // Nothing to index: word sub-indexes made anew take the missing ones' places only in a
+    // database without records, which they describe whatever the index says.
+    if (missing_words && s.total_records() == 0)
+      for (const auto& [built, place] : built_files.words)
+        if (!RenameReplace(built, place)) return refuse("error renaming new idx file");
+    RemoveNewFiles(built_files);
     CloseDatabase(db);
     DataPutIndex(returndata, 0, 0, "TRUE");
     DataPutIndex(returndata, 1, 0, "0");
@@ -121,6 +123,10 @@ int do_index_db(Database& db, Files& files, Errors& errors, std::string_view dbn
     DataPutIndex(returndata, 0, 1, "OK");
     return 0;
   }
+  const std::string& id2_name = built_files.id2;
+  RandomAccessFile id2;
+  if (id2_name.empty() || !id2.Open(id2_name, RandomAccessFile::kTruncate))
+    return refuse(Fmt("error opening temporary IDX %s", id2_name.c_str()));
   const std::int64_t N = s.nlines;
   FileAppender out(id2);
   std::vector<std::int32_t> new_offsets(static_cast<std::size_t>(s.nfld()), 0);
@@ -195,7 +201,7 @@ int do_index_db(Database& db, Files& files, Errors& errors, std::string_view dbn
     UpdateWriteLock(db.locktable);
     std::vector<std::int32_t> members;
     std::vector<WordEntry> old_words;
-    if (!ReadWordIndex(place, &members, &old_words)) continue;
+    if (!ReadWordIndex(missing_words ? built : place, &members, &old_words)) continue;
     // Positions at or beyond N come from a build that stopped before its counters.
     for (auto& w : old_words) std::erase_if(w.positions, [&](std::int32_t p) { return p < 0 || p >= N; });
     std::erase_if(old_words, [](const WordEntry& w) { return w.positions.empty(); });
@@ -229,9 +235,8 @@ int do_index_db(Database& db, Files& files, Errors& errors, std::string_view dbn
       return refuse(Fmt("Error opening temporary sub-IDX file %s", built.c_str()));
     renames.emplace_back(built, place);
   }
-  // The header first: its counters no longer describe the old index, so a run killed from here
-  // until the new one is in place leaves every record unindexed, never an index that does not
-  // match its records; a refusal up to here leaves everything as it was.
+  // Records deleted by their bit alone get their status byte, which tells them deleted while the
+  // header's counters and the index in place do not match.
   if (std::string failure = MarkDeletedByBit(db, marks, old_bits); !failure.empty()) return refuse(failure);
   s.nlines = static_cast<std::int32_t>(N + M);
   s.naddedlines = static_cast<std::int32_t>(s.naddedlines - M);
@@ -243,16 +248,23 @@ int do_index_db(Database& db, Files& files, Errors& errors, std::string_view dbn
   PutInt32(words, s.ndeletedlines);
   for (std::int32_t o : new_offsets) PutInt32(words, o);
   std::string old_header(words.size(), '\0');
-  if (!db.dbfiles.IFDB.ReadAt(s.CounterOffset(), old_header.data(), old_header.size()) ||
-      !db.dbfiles.IFDB.WriteAt(s.CounterOffset(), words.data(), words.size()))
+  if (!db.dbfiles.IFDB.ReadAt(s.CounterOffset(), old_header.data(), old_header.size())) return refuse("error(9) writing to db file");
+  // From the mark on, a run killed part way is finished by the next lock of the database.
+  if (!MarkIndexExchange(built_files, s.CounterOffset(), words)) return refuse(Fmt("error opening temporary IDX %s", built_files.tdx.c_str()));
+  if (!db.dbfiles.IFDB.WriteAt(s.CounterOffset(), words.data(), words.size())) {
+    RemoveFile(built_files.tdx);
     return refuse("error(9) writing to db file");
-  bool placed = true;
-  for (const auto& [built, place] : renames) placed = placed && RenameReplace(built, place);
-  if (!placed || !RenameReplace(id2_name, built_files.idx)) {
-    // The old index is still in place: the old header goes back to it.
+  }
+  if (!PlaceNewIndex(built_files)) {
+    // The old index is still in place, and goes with the old header again (a word sub-index
+    // placed already holds the old one's words of the records it indexes; one that was missing
+    // goes again).
     db.dbfiles.IFDB.WriteAt(s.CounterOffset(), old_header.data(), old_header.size());
+    for (const std::string& place : missing) RemoveFile(place);
+    RemoveFile(built_files.tdx);
     return refuse("error renaming new idx file");
   }
+  RemoveFile(built_files.tdx);
   CloseDatabase(db);
   DataPutIndex(returndata, 0, 0, "TRUE");
   DataPutIndex(returndata, 1, 0, std::to_string(M));

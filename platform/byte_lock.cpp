@@ -14,12 +14,14 @@ namespace {
 constexpr off_t kLockStart = static_cast<off_t>(1) << 32;
 constexpr off_t kLockLength = (static_cast<off_t>(1) << 32) + 1;
 
-struct flock Range(short type) {
+constexpr off_t kPendingByte = kLockStart - 1;
+
+struct flock Range(short type, off_t start = kLockStart, off_t length = kLockLength) {
   struct flock fl {};
   fl.l_type = type;
   fl.l_whence = SEEK_SET;
-  fl.l_start = kLockStart;
-  fl.l_len = kLockLength;
+  fl.l_start = start;
+  fl.l_len = length;
   fl.l_pid = 0;
   return fl;
 }
@@ -53,6 +55,19 @@ bool ByteRangeLock::Lock() { return LockType(F_WRLCK, true); }
 bool ByteRangeLock::TryLockOpenFile() { return LockOpenFile(F_WRLCK, false) == 1; }
 
 bool ByteRangeLock::TryLockOpenFileShared() { return LockOpenFile(F_RDLCK, false) == 1; }
+
+bool ByteRangeLock::TryLockShared() { return LockType(F_RDLCK, false); }
+
+bool ByteRangeLock::TryLockPending(bool shared) {
+  struct flock fl = Range(shared ? F_RDLCK : F_WRLCK, kPendingByte, 1);
+  return fd_ >= 0 && ::fcntl(fd_, F_OFD_SETLK, &fl) == 0;
+}
+
+void ByteRangeLock::UnlockPending() {
+  if (fd_ < 0) return;
+  struct flock fl = Range(F_UNLCK, kPendingByte, 1);
+  ::fcntl(fd_, F_OFD_SETLK, &fl);
+}
 
 int ByteRangeLock::LockOpenFile(short type, bool wait) {
   if (fd_ < 0) return 0;
@@ -96,10 +111,15 @@ bool ByteRangeLock::WriteHead(const char* buffer, unsigned long n) {
   return fd_ >= 0 && ::pwrite(fd_, buffer, n, 0) == static_cast<ssize_t>(n);
 }
 
-bool ByteRangeLock::IsLockedByOther(const std::string& path) {
+bool ByteRangeLock::IsLockedByOther(const std::string& path) { return LockedByOther(path, F_WRLCK); }
+
+// A shared hold conflicts only with a lock for writing.
+bool ByteRangeLock::IsWriteLockedByOther(const std::string& path) { return LockedByOther(path, F_RDLCK); }
+
+bool ByteRangeLock::LockedByOther(const std::string& path, short type) {
   int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
   if (fd < 0) return false;
-  struct flock fl = Range(F_WRLCK);
+  struct flock fl = Range(type);
   bool locked = ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
   ::close(fd);
   return locked;

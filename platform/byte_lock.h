@@ -30,6 +30,14 @@ class ByteRangeLock {
   bool TryLockOpenFile();
   // The same, for a shared hold of the range (one that many processes may have at once).
   bool TryLockOpenFileShared();
+  // One attempt at a shared hold, reopening a replaced file as TryLock does.
+  bool TryLockShared();
+  // The pending byte, just below the range: a writer waiting for the range holds it, and a
+  // reader takes its shared hold of the range only while it can share this byte, so that
+  // readers coming one after another never keep a waiting writer out.
+  bool TryLockPending(bool shared);
+  void UnlockPending();
+  // Unlocks the range (the pending byte stays as it is).
   void Unlock();
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
@@ -37,8 +45,10 @@ class ByteRangeLock {
   // The first bytes of the file, outside the locked range: up to n bytes read, -1 on an error.
   long ReadHead(char* buffer, unsigned long n) const;
   bool WriteHead(const char* buffer, unsigned long n);
-  // Whether some other holder has the range locked.
+  // Whether some other holder has the range locked (shared or not).
   static bool IsLockedByOther(const std::string& path);
+  // Whether some other holder has the range locked for writing.
+  static bool IsWriteLockedByOther(const std::string& path);
 
  private:
   bool OpenWith(const std::string& path, int flags);
@@ -47,6 +57,7 @@ class ByteRangeLock {
   // Takes the range, waiting for it when `wait`; 1 held, 0 taken by another (or, when waiting,
   // an error), -1 the path names another file now.
   int LockOpenFile(short type, bool wait);
+  static bool LockedByOther(const std::string& path, short type);
   int fd_ = -1;
   unsigned long long device_ = 0, inode_ = 0;  // of the open file
 };

@@ -31,6 +31,10 @@ enum class NewFileResult { kWritten, kExists, kOpenFailed, kWriteFailed };
 NewFileResult WriteNewFile(const std::string& path, std::string_view content);
 bool IsRegularFile(const std::string& path);
 bool IsDirectory(const std::string& path);
+// Something other than a regular file has the name: a directory, a link that leads nowhere.
+bool IsNameOfNoFile(const std::string& path);
+// Removes what has the name: a file, a link, an empty directory.
+bool RemoveName(const std::string& path);
 // Both names exist and are the same file (one inode).
 bool IsSameFile(const std::string& a, const std::string& b);
 // Fails when `to` exists (locks are taken this way).

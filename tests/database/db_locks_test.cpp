@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -122,11 +123,11 @@ TEST_F(DbLocks, AReaderAndASecondWriterWaitForTheHolder) {
   }
 }
 
-TEST_F(DbLocks, EightWritersNeverOverlapNorMeetAFileModeReader) {
-  // In FILE mode a writer also waits for the readers inside, and a reader for the writer: a
-  // reader sees the counter stay while it reads. LCK-mode readers hold nothing.
+TEST_F(DbLocks, EightWritersNeverOverlapNorMeetAReader) {
+  // A writer also waits for the readers inside, and a reader for the writer: a reader sees the
+  // counter stay while it reads.
   for (const char* mode : {"LCK", "FILE"}) {
-    const bool readers = std::string(mode) == "FILE";
+    const bool file_mode = std::string(mode) == "FILE";
     const std::string counter = Path(std::string("count-") + mode);
     WriteBytes(counter, "0");
     std::vector<Child> children;
@@ -139,19 +140,21 @@ TEST_F(DbLocks, EightWritersNeverOverlapNorMeetAFileModeReader) {
           // An LCK-mode writer gives up after a number of tries, which seven others may outlast on
           // a loaded machine; FILE mode waits for a live holder however long it holds.
           while (db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop", &lock) != 0)
-            if (readers || RunErrors().errmsg.find("timed out") == std::string::npos) ::_exit(1);
+            if (file_mode || RunErrors().errmsg.find("timed out") == std::string::npos) ::_exit(1);
           int value = std::stoi(ReadBytes(counter));
           ::usleep(200);
           WriteBytes(counter, std::to_string(value + 1));
           db_write_unlock(CurrentRun().files, Db().locktable, CurrentRun().errors, &lock, "shop");
         }
       });
-    for (int k = 0; readers && k < 4; ++k)
+    for (int k = 0; k < 4; ++k)
       children.emplace_back([&](Child&) {
         SetDbLockSleep(Db().locktable, ContendedSleep);
         LockMode(mode);
         for (int i = 0; i < 25; ++i) {
-          if (db_read_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop") != 0) ::_exit(1);
+          // An LCK-mode reader gives up after a number of tries too.
+          while (db_read_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop") != 0)
+            if (file_mode || RunErrors().errmsg.find("timed out") == std::string::npos) ::_exit(1);
           const std::string before = ReadBytes(counter);
           ::usleep(500);
           if (ReadBytes(counter) != before) ::_exit(2);
@@ -161,6 +164,60 @@ TEST_F(DbLocks, EightWritersNeverOverlapNorMeetAFileModeReader) {
     for (auto& c : children) EXPECT_EQ(c.Wait(), 0) << mode << " (1: a lock refused, 2: a reader met a writer, 3: writers at once tore the counter)";
     EXPECT_EQ(ReadBytes(counter), "200") << mode;
   }
+}
+
+TEST_F(DbLocks, AWaitingWriterKeepsNewReadersOut) {
+  // A reader inside; a writer comes and waits for it; a second reader comes after the writer and
+  // gets in only after the writer is done, however long the first one stays.
+  LockMode("LCK");
+  const std::string order = Path("order.txt");
+  WriteBytes(order, "");
+  auto note = [&](const char* what) { WriteBytes(order, ReadBytes(order) + what); };
+  // A child tells the parent once that it waits, or that it got in without waiting.
+  auto tell_once = [](Child& c) {
+    static bool told = false;
+    on_sleep = [&c] {
+      if (!told) c.Signal();
+      told = true;
+      ::usleep(50000);
+    };
+    return [&c] {
+      if (!told) c.Signal();
+      told = true;
+    };
+  };
+  Child first([&](Child& c) {
+    if (db_read_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop") != 0) ::_exit(1);
+    c.Signal();
+    c.AwaitParent();
+    note("1");
+    db_read_unlock(CurrentRun().vars, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop");
+  });
+  first.AwaitChild();
+  Child writer([&](Child& c) {
+    auto in = tell_once(c);
+    DbLockHandle lock = 0;
+    if (db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop", &lock) != 0) ::_exit(1);
+    in();
+    note("W");
+    db_write_unlock(CurrentRun().files, Db().locktable, CurrentRun().errors, &lock, "shop");
+  });
+  writer.AwaitChild();
+  Child second([&](Child& c) {
+    auto in = tell_once(c);
+    if (db_read_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop") != 0) ::_exit(1);
+    in();
+    note("2");
+    db_read_unlock(CurrentRun().vars, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop");
+    c.Signal();
+  });
+  second.AwaitChild();
+  first.Tell();
+  second.AwaitChild();
+  EXPECT_EQ(first.Wait(), 0);
+  EXPECT_EQ(writer.Wait(), 0);
+  EXPECT_EQ(second.Wait(), 0);
+  EXPECT_EQ(ReadBytes(order), "1W2");
 }
 
 TEST_F(DbLocks, AKilledWriterLeavesALockTheNextOneTakesAtOnce) {
@@ -354,6 +411,58 @@ TEST_F(DbLocks, FileModeLeavesEveryStateThatProcessesWhichEndedLeft) {
         EXPECT_EQ(LoadInt32(tree.Read("shop.ulk").data()), 0) << c.what << ", round " << round;
       }
     }
+  }
+}
+
+TEST_F(DbLocks, FileModeTakesALockNameThatNoFileHasForAStaleLock) {
+  // A directory or a link that leads nowhere under a lock file's name stands for no state: after
+  // the waits for a stale lock it goes (or, when it cannot, the lock is refused), and every wait
+  // on the way is a sleep. Each case runs in a child that an alarm ends should it spin for ever.
+  struct Case {
+    const char* what;
+    const char* ext;
+    bool directory;  // else a dangling link
+    bool writer;
+    int waits;         // before it goes
+    bool full = false;  // a directory with a file in it, which stays: refused
+  } cases[] = {
+      {"a directory as the changing count", "lck", true, false, 31},
+      {"a dangling link as the changing count", "lck", false, false, 31},
+      {"a directory as the count at rest", "ulk", true, false, 31},
+      {"a directory as the held write lock", "wlk", true, true, 61},
+      {"a dangling link as the held write lock", "wlk", false, true, 61},
+      {"a directory as the free write lock", "wuk", true, true, 61},
+      {"a directory with a file in it as the held write lock", "wlk", true, true, 61, true},
+  };
+  for (const auto& c : cases) {
+    for (const char* ext : {"wuk", "wlk", "ulk", "lck"}) std::filesystem::remove_all(Path(std::string("shop.") + ext));
+    const std::string name = Path(std::string("shop.") + c.ext);
+    if (c.directory) std::filesystem::create_directory(name);
+    else std::filesystem::create_symlink(Path("nowhere"), name);
+    if (c.full) WriteBytes(name + "/x", "x");
+    Child run([&](Child&) {
+      ::alarm(60);
+      LockMode("FILE");
+      sleeps = 0;
+      DbLockHandle lock = 0;
+      const int result = c.writer ? db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop", &lock)
+                                  : db_read_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop");
+      const std::string& message = RunErrors().errmsg;
+      if (c.full) ::_exit(result == -1 && message.starts_with("Lock file ") && message.ends_with("shop.wlk is not a file") ? 0 : 4);
+      if (result != 0 || sleeps < c.waits || sleeps > c.waits + 2) ::_exit(5);
+      if (c.writer) db_write_unlock(CurrentRun().files, Db().locktable, CurrentRun().errors, &lock, "shop");
+      else if (db_read_unlock(CurrentRun().vars, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop") != 0) ::_exit(6);
+      // The next lock of each kind comes at once.
+      sleeps = 0;
+      if (db_read_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop") != 0 ||
+          db_read_unlock(CurrentRun().vars, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop") != 0 ||
+          db_write_lock(CurrentRun().vars, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop", &lock) != 0)
+        ::_exit(7);
+      db_write_unlock(CurrentRun().files, Db().locktable, CurrentRun().errors, &lock, "shop");
+      ::_exit(sleeps == 0 ? 0 : 8);
+    });
+    EXPECT_EQ(run.Wait(), 0) << c.what << " (4: not refused, 5: not taken after the waits, 6-8: the next locks; " << 128 + SIGALRM << ": it spun)";
+    EXPECT_EQ(std::filesystem::is_symlink(name) || std::filesystem::is_directory(name), c.full) << c.what;
   }
 }
 

@@ -1,7 +1,8 @@
 // Whole-database operations run by the real engine and stopped at each of their writes,
-// renames, links and removals (strace kills the process there, or makes a write fail): the
+// renames, links and removals (strace kills the process there, or makes the call fail): the
 // next built-in, a reader or a writer, finds every record of the old state or of the new one,
-// the checker accepts what it leaves, and a refused operation leaves none of its files behind.
+// counted indexed, added and deleted as there, the checker accepts what it leaves, and a
+// refused operation leaves none of its files behind.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,9 +25,11 @@ constexpr const char* kSchema = "WHO,STR,Y,12\nQTY,INT,Y,6\nMEMO,STR,N,30\nKEYS,
 // Every call that changes a file: strace stops the run at each one of them in turn.
 constexpr const char* kKillCalls = "write,pwrite64,writev,pwritev,rename,renameat,renameat2,link,linkat,unlink,unlinkat,ftruncate,truncate";
 constexpr const char* kWriteCalls = "write,pwrite64,writev,pwritev";
+constexpr const char* kNameCalls = "rename,renameat,renameat2,link,linkat";
 constexpr const char* kProbe = "probe|7|probe words";
 
-// A database's live records as "who|qty|memo", or none when there is no database.
+// A database's live records as "who|qty|memo", or none when there is no database. A reader
+// first also counts them: "#indexed;added;deleted" among them.
 using Records = std::optional<std::multiset<std::string>>;
 using World = std::map<std::string, Records>;  // by stem
 
@@ -161,17 +164,22 @@ class WholeDbRun : public DatabaseTest, public ::testing::WithParamInterface<int
     for (const std::string& stem : stems) {
       const std::string find = "x = DBFIND('" + stem + "', '', 1, 100000000, 'who qty memo', '" + stem + ".dump') APPEND ROW('" + stem +
                                "', DBRESULTS[1,1], DBRESULTS[1,2]) TO FILE='found.txt' TS=',' /APPEND\n";
+      const std::string count = "s = DBSTATUS('" + stem + "') APPEND ROW('" + stem +
+                                "', s[1,1], s[3,1], s[4,1], s[2,2]) TO FILE='counted.txt' TS=',' /APPEND\n";
       const std::string add = "who = 'probe' qty = 7 memo = 'probe words' r = DBADD('" + stem + "') APPEND ROW('" + stem +
                               "', r[1,1], r[1,2]) TO FILE='added.txt' TS=',' /APPEND\n";
       const std::string second = "x = DBFIND('" + stem + "', '', 1, 100000000, 'who qty memo', '" + stem + ".after')\n";
-      page += reader_first ? find + add + second : add + find;
+      page += reader_first ? find + count + add + second : add + find;
     }
     page += "DISPLAY 'done' /DISPLAY\n";
     tree.Write("next.html", page);
     tree.Write("found.txt", "");
     tree.Write("added.txt", "");
+    tree.Write("counted.txt", "");
     EXPECT_EQ(RunEngine(tree.root(), "next.html").out, "done") << where;
-    std::map<std::string, std::string> found, added;
+    std::map<std::string, std::string> found, added, counted;
+    for (const auto& line : CompleteCsvLines(tree.Read("counted.txt")))
+      if (line.size() == 5 && line[1] == "TRUE") counted[line[0]] = "#" + line[2] + ";" + line[3] + ";" + line[4];
     for (const auto& line : CompleteCsvLines(tree.Read("found.txt"))) found[line[0]] = line[1] + ";" + (line.size() > 2 ? line[2] : "");
     for (const auto& line : CompleteCsvLines(tree.Read("added.txt"))) added[line[0]] = line[1] + ";" + (line.size() > 2 ? line[2] : "");
     auto dump = [&](const std::string& file) {
@@ -196,6 +204,8 @@ class WholeDbRun : public DatabaseTest, public ::testing::WithParamInterface<int
         std::multiset<std::string> expected = records;
         expected.insert(kProbe);
         EXPECT_EQ(dump(stem + ".after"), expected) << where << ": " << stem << " after the writer";
+        EXPECT_TRUE(counted.count(stem)) << where << ": " << stem << " not counted";
+        records.insert(counted[stem]);
       } else {
         const auto probe = records.find(kProbe);
         EXPECT_TRUE(probe != records.end()) << where << ": " << stem << " lost the writer's record";
@@ -213,6 +223,52 @@ class WholeDbRun : public DatabaseTest, public ::testing::WithParamInterface<int
     for (const std::string& stem : stems) part[stem] = world.at(stem);
     return part;
   }
+
+  // The records alone, their counts aside.
+  static World Uncounted(World world) {
+    for (auto& [stem, records] : world)
+      if (records) std::erase_if(*records, [](const std::string& r) { return r.starts_with("#"); });
+    return world;
+  }
+
+  // The operation's page as run, and the tree as it starts.
+  void Prepare(const Copy& pristine, const Operation& op) {
+    Restore(pristine);
+    if (!op.conf.empty()) tree.Write("shop.conf", op.conf);
+    if (!op.removed_words.empty()) fs::remove(Path("shop-" + op.removed_words + ".idx"));
+    tree.Write("op.html", op.page + " DISPLAY r[1,1] /DISPLAY");
+  }
+
+  // The states a stopped or refused operation may leave as a reader sees them, counts included:
+  // the one before it, the one after its whole run, and the one between where there is one.
+  struct Outcomes {
+    World before, after;
+    std::optional<World> between;
+    bool Holds(const World& seen, bool counted) const {
+      auto view = [&](const World& w) { return counted ? w : Uncounted(w); };
+      return seen == view(before) || seen == view(after) || (between && seen == view(*between));
+    }
+    std::string Show(const World& seen) const {
+      return "found\n" + ::Show(seen) + "before\n" + ::Show(before) + "after\n" + ::Show(after);
+    }
+  };
+  // Runs the operation whole (it answers TRUE), and looks at the world before and after it.
+  Outcomes Measure(const Copy& pristine, const Operation& op, const World& start, const char* calls) {
+    Outcomes o;
+    Prepare(pristine, op);
+    o.before = Next(op.stems, true, "before the run", op.removed_words);
+    EXPECT_EQ(Uncounted(o.before), Part(start, op.stems)) << "before the run";
+    Prepare(pristine, op);
+    const TracedRun whole = RunEngineTraced(tree.root(), "op.html", calls, "", Watched(op.stems));
+    EXPECT_EQ(whole.out, "TRUE");
+    whole_log = whole.log;
+    EXPECT_EQ(Temporaries(), std::vector<std::string>()) << "after the whole run";
+    o.after = Next(op.stems, true, "after the whole run");
+    EXPECT_EQ(Uncounted(o.after), Part(op.after(start), op.stems)) << "after the whole run";
+    if (op.between) o.between = Part(op.between(o.before), op.stems);
+    return o;
+  }
+  std::string whole_log;  // of the last whole run
 };
 
 std::vector<Operation> Operations() {
@@ -262,6 +318,15 @@ std::vector<int> Indices(bool refusable_only) {
   return indices;
 }
 
+// The operations that hand a database over by an exchange of files.
+std::vector<int> Exchanges() {
+  std::vector<int> indices;
+  const std::vector<Operation> all = Operations();
+  for (std::size_t i = 0; i < all.size(); ++i)
+    if (all[i].name != "DBKILL" && all[i].name != "DBTRANSFER") indices.push_back(static_cast<int>(i));
+  return indices;
+}
+
 std::string TestName(const ::testing::TestParamInfo<int>& info) {
   std::string name = Operations()[static_cast<std::size_t>(info.param)].name;
   for (char& c : name)
@@ -271,42 +336,74 @@ std::string TestName(const ::testing::TestParamInfo<int>& info) {
 
 class WholeDbKill : public WholeDbRun {};
 class WholeDbFailedWrite : public WholeDbRun {};
+class WholeDbRefusedCall : public WholeDbRun {};
 
 TEST_P(WholeDbKill, EveryKillPointLeavesTheOldOrTheNewDatabaseForReadersAndWriters) {
   const World start = MakeFixture();
   const Copy pristine = Save(".pristine");
   const Operation op = Operations()[static_cast<std::size_t>(GetParam())];
-  const World before = Part(start, op.stems), after = Part(op.after(start), op.stems);
-  const std::optional<World> between = op.between ? std::optional<World>(Part(op.between(start), op.stems)) : std::nullopt;
-  auto run = [&](const std::string& inject) {
-    Restore(pristine);
-    if (!op.conf.empty()) tree.Write("shop.conf", op.conf);
-    if (!op.removed_words.empty()) fs::remove(Path("shop-" + op.removed_words + ".idx"));
-    tree.Write("op.html", op.page + " DISPLAY r[1,1] /DISPLAY");
-    return RunEngineTraced(tree.root(), "op.html", kKillCalls, inject, Watched(op.stems));
-  };
   // The whole run tells which calls there are to stop at.
-  const TracedRun whole = run("");
-  ASSERT_EQ(whole.out, "TRUE");
-  EXPECT_EQ(Next(op.stems, true, "after the whole run"), after);
-  EXPECT_EQ(Temporaries(), std::vector<std::string>()) << "after the whole run";
+  const Outcomes outcomes = Measure(pristine, op, start, kKillCalls);
+  if (HasFatalFailure()) return;
   int points = 0;
-  for (const auto& [call, count] : CountCalls(whole.log))
+  for (const auto& [call, count] : CountCalls(whole_log))
     for (int n = 1; n <= count; ++n) {
       const std::string where = "killed at " + call + " " + std::to_string(n) + " of " + std::to_string(count);
-      ASSERT_TRUE(run(call + ":signal=KILL:when=" + std::to_string(n)).killed) << where << " never came";
+      Prepare(pristine, op);
+      ASSERT_TRUE(RunEngineTraced(tree.root(), "op.html", kKillCalls, call + ":signal=KILL:when=" + std::to_string(n), Watched(op.stems)).killed)
+          << where << " never came";
       ++points;
       const Copy killed = Save(".killed");
       for (bool reader_first : {true, false}) {
         Restore(killed);
         const std::string who = where + (reader_first ? ", reader first" : ", writer first");
         const World seen = Next(op.stems, reader_first, who, op.removed_words);
-        EXPECT_TRUE(seen == before || seen == after || (between && seen == *between))
-            << who << ", found\n" << Show(seen) << "before\n" << Show(before) << "after\n" << Show(after);
+        EXPECT_TRUE(outcomes.Holds(seen, reader_first)) << who << ", " << outcomes.Show(seen);
       }
       if (HasFatalFailure()) return;
     }
   EXPECT_GT(points, 1);
+}
+
+// Each exchange with one refused call: a rename or link refused (EACCES), or for those that
+// replace a database whole from copies, a write that fails (EIO). FALSE leaves the old state and
+// no file of the operation's; TRUE the new state.
+TEST_P(WholeDbRefusedCall, FalseLeavesTheOldDatabasesAndTrueTheNew) {
+  const World start = MakeFixture();
+  const Copy pristine = Save(".pristine");
+  std::set<std::string> names;  // the files of the tree before
+  for (const auto& entry : fs::directory_iterator(tree.root())) names.insert(entry.path().filename().string());
+  const Operation op = Operations()[static_cast<std::size_t>(GetParam())];
+  for (const auto& [calls, error] : {std::pair<const char*, const char*>{kNameCalls, "EACCES"}, {kWriteCalls, "EIO"}}) {
+    if (std::string(error) == "EIO" && op.refusable) continue;  // the failing-write test has them
+    const Outcomes outcomes = Measure(pristine, op, start, calls);
+    if (HasFatalFailure()) return;
+    for (const auto& [call, count] : CountCalls(whole_log))
+      for (int n = 1; n <= count; ++n) {
+        const std::string where = std::string("refusing ") + call + " " + std::to_string(n) + " of " + std::to_string(count);
+        Prepare(pristine, op);
+        const TracedRun refused = RunEngineTraced(tree.root(), "op.html", calls, call + ":error=" + error + ":when=" + std::to_string(n), Watched(op.stems));
+        ASSERT_TRUE(refused.injected && !refused.killed) << where;
+        // A refusal after the new data file is in place leaves the rest to the next lock.
+        if (refused.out == "FALSE") {
+          EXPECT_EQ(Temporaries(), std::vector<std::string>()) << where << ", answer FALSE";
+        }
+        const World seen = Next(op.stems, true, where + ", answer " + refused.out, op.removed_words);
+        EXPECT_EQ(Temporaries(), std::vector<std::string>()) << where << ", answer " << refused.out << ", after the next built-ins";
+        if (refused.out == "FALSE") {
+          EXPECT_EQ(seen, outcomes.before) << where << ", " << outcomes.Show(seen);
+          for (const auto& entry : fs::directory_iterator(tree.root())) {
+            const std::string name = entry.path().filename().string();
+            const bool own = name.ends_with(".lck") || name.ends_with(".dump") || name.ends_with(".after") || name.ends_with(".txt") || name.ends_with(".html");
+            EXPECT_TRUE(own || names.count(name)) << where << ": " << name << " left behind";
+          }
+        } else {
+          ASSERT_EQ(refused.out, "TRUE") << where;
+          EXPECT_EQ(seen, outcomes.after) << where << ", " << outcomes.Show(seen);
+        }
+        if (HasFatalFailure()) return;
+      }
+  }
 }
 
 TEST_P(WholeDbFailedWrite, AFailedWriteLeavesTheDatabaseAsItWasAndNoTemporaries) {
@@ -338,7 +435,7 @@ TEST_P(WholeDbFailedWrite, AFailedWriteLeavesTheDatabaseAsItWasAndNoTemporaries)
         if (name.find(".lck") != std::string::npos || name == "op.html") continue;
         EXPECT_EQ(tree.Read(name), bytes) << where << ": " << name << " changed";
       }
-      EXPECT_EQ(Next(op.stems, true, where), before);
+      EXPECT_EQ(Uncounted(Next(op.stems, true, where)), before);
       if (HasFatalFailure()) return;
     }
   EXPECT_GT(refusals, 0);
@@ -346,5 +443,6 @@ TEST_P(WholeDbFailedWrite, AFailedWriteLeavesTheDatabaseAsItWasAndNoTemporaries)
 
 INSTANTIATE_TEST_SUITE_P(EachOperation, WholeDbKill, ::testing::ValuesIn(Indices(false)), TestName);
 INSTANTIATE_TEST_SUITE_P(EachRefusingOperation, WholeDbFailedWrite, ::testing::ValuesIn(Indices(true)), TestName);
+INSTANTIATE_TEST_SUITE_P(EachExchange, WholeDbRefusedCall, ::testing::ValuesIn(Exchanges()), TestName);
 
 }  // namespace
