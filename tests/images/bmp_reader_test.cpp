@@ -6,7 +6,12 @@
 #include <sstream>
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+// The address sanitizer's allocator interface (its header comes with clang only).
+extern "C" {
+int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
+                                              void (*free_hook)(const volatile void*));
+std::size_t __sanitizer_get_allocated_size(const volatile void* p);
+}
 #endif
 
 #include "images/le_fields.h"
@@ -40,7 +45,7 @@ struct HeapPeak {
     peak = std::max(peak, held);
   }
   static void Freed(const volatile void* p) {
-    if (counting) held -= static_cast<long long>(__sanitizer_get_allocated_size(const_cast<const void*>(p)));
+    if (counting) held -= static_cast<long long>(__sanitizer_get_allocated_size(p));
   }
 };
 
