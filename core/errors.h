@@ -43,6 +43,8 @@ struct ParseErrorContext {
   virtual std::string ExcerptBeforePoint(std::size_t max, bool* at_end) const = 0;
   // The page file and line the scanner stands at ("/p.html, line 3"); empty outside a code block.
   virtual std::string Place() const = 0;
+  // Whether the run has a variable of this name where the code stands.
+  virtual bool DefinesVariable(std::string_view name) const = 0;
 };
 
 // A file name as a fatal message shows it: escaped for HTML, except on the command line.

@@ -2,15 +2,16 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// Up to `length` bytes of standard input; fewer when the input ends first, or once a read has
-// brought the byte `stop`. The buffer grows with the bytes that arrive, so a claimed length
-// costs nothing until the body is sent.
-std::string ReadBody(std::size_t length, std::optional<char> stop = std::nullopt);
+// The next piece of standard input that has come, appended to `body` until it holds `length`
+// bytes: false, reading nothing, once it holds them or the input has ended. The buffer grows
+// with the bytes that arrive, so a claimed length costs nothing until the body is sent.
+bool ReadBodyPiece(std::size_t length, std::string& body);
+// Up to `length` bytes of standard input; fewer when the input ends first.
+std::string ReadBody(std::size_t length);
 
 // CONTENT_LENGTH as a count of bytes, held against the RequestBodyLimit before a byte of the
 // body is read: `refusal` says why a body over the limit (or past what a count holds) is refused,

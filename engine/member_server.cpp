@@ -86,9 +86,26 @@ void unescape_url(std::string& url) {
 
 namespace {
 
-// A POST body is read up to its first '&', the end of the caller's name, before the caller is
-// admitted, and no further than this: a longer name fits no member-host file's path.
+// A caller's name longer than this fits no member-host file's path: its field is not read further
+// before the caller is admitted.
 constexpr std::size_t kCallerFieldMax = 512;
+
+// Where the first field named "host" ends in `text`, looking from `*from` on: at its '&', at the
+// end of a whole body, or kCallerFieldMax bytes in; npos while it has not all come. `*from` moves
+// past the fields looked at.
+std::size_t CallerFieldEnd(std::string_view text, bool whole, std::size_t* from) {
+  for (;;) {
+    std::size_t amp = text.find('&', *from);
+    std::string_view field = text.substr(*from, amp == std::string_view::npos ? std::string_view::npos : amp - *from);
+    if (EqualsIgnoreCase(field.substr(0, field.find('=')), "host")) {
+      if (amp != std::string_view::npos) return amp;
+      if (whole) return text.size();
+      if (field.size() >= kCallerFieldMax) return *from + kCallerFieldMax;
+    }
+    if (amp == std::string_view::npos) return std::string_view::npos;
+    *from = amp + 1;
+  }
+}
 
 // The url-encoded pairs of `text`, after those already parsed.
 void ParsePairs(std::string text, MemberRequest& mreq) {
@@ -117,8 +134,9 @@ std::string ReadFailed(std::size_t length) {
 
 }  // namespace
 
-// A POST body over the limit is refused unread; of one within it only the first field is read
-// and parsed here, the rest by ReadRestOfBody once that field's caller is admitted.
+// A POST body over the limit is refused unread; of one within it only the fields up to the
+// caller's name are read and parsed here, however the pieces come, the rest by ReadRestOfBody
+// once that caller is admitted.
 int setupcgivars(MemberRequest& mreq, int body_limit, std::string& message) {
   const char* method = ourGetenv("REQUEST_METHOD");
   std::string text;
@@ -139,15 +157,15 @@ int setupcgivars(MemberRequest& mreq, int body_limit, std::string& message) {
       return -1;
     }
     const auto whole = static_cast<std::size_t>(n.bytes);
-    const std::size_t first = std::min(whole, kCallerFieldMax);
-    mreq.body = ReadBody(first, '&');
-    std::size_t amp = mreq.body.find('&');
-    if (amp == std::string::npos && mreq.body.size() < first) {
+    std::size_t from = 0, caller_end = std::string::npos;
+    while (caller_end == std::string::npos && ReadBodyPiece(whole, mreq.body))
+      caller_end = CallerFieldEnd(mreq.body, mreq.body.size() == whole, &from);
+    if (caller_end == std::string::npos && mreq.body.size() < whole) {
       message = ReadFailed(whole);
       return -1;
     }
     mreq.unread = whole - mreq.body.size();
-    text = mreq.unread > 0 ? mreq.body.substr(0, amp) : mreq.body;
+    text = mreq.unread > 0 ? mreq.body.substr(0, caller_end) : mreq.body;
   } else if (method && EqualsIgnoreCase(method, "GET")) {
     const char* query = ourGetenv("QUERY_STRING");
     text = query ? query : "";

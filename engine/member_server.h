@@ -14,8 +14,8 @@ struct MemberRequest {
   std::vector<std::pair<std::string, std::optional<std::string>>> pairs;
   std::string host;
   std::string type;
-  // A POST body is read in two steps, the caller's name first: the bytes read so far, and how
-  // many are still to come once the caller is admitted.
+  // A POST body is read in two steps, up to the caller's name first: the bytes read so far, and
+  // how many are still to come once the caller is admitted.
   std::string body;
   std::size_t unread = 0;
 };

@@ -16,17 +16,22 @@
 #include "language/run.h"
 #include "settings/config.h"
 
-std::string ReadBody(std::size_t length, std::optional<char> stop) {
+bool ReadBodyPiece(std::size_t length, std::string& body) {
   CheckAllocation(length, "request body");
-  std::string body;
   char chunk[65536];
   while (body.size() < length) {
     ssize_t n = ::read(0, chunk, std::min(sizeof chunk, length - body.size()));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    std::string_view got(chunk, static_cast<std::size_t>(n));
-    body += got;
-    if (stop && got.find(*stop) != std::string_view::npos) break;
+    if (n <= 0) return false;
+    body.append(chunk, static_cast<std::size_t>(n));
+    return true;
+  }
+  return false;
+}
+
+std::string ReadBody(std::size_t length) {
+  std::string body;
+  while (ReadBodyPiece(length, body)) {
   }
   return body;
 }

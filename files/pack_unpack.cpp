@@ -19,16 +19,39 @@ struct WantedName {
   bool found = false;
 };
 
-// Writes one file entry; "OK" or the message.
-std::string WriteEntry(const TreePair& bases, const PackEntry& entry, const std::string& folded) {
-  const std::string& base = entry.kind == "PRIVATE" ? bases.privatedir : bases.publicdir;
-  std::string target = base + "/" + folded;
+// Where an entry goes: below the roots when its name begins with '/', else below the bases, its
+// parent steps folded. False when that leaves a tree or the name holds what the system would read
+// differently (a NUL).
+bool EntryTargets(const Settings& settings, const TreePair& bases, const std::string& name, TreePair* targets) {
+  if (name.find('\0') != std::string::npos) return false;
+  TreePair below = Below(settings, bases, name);
+  *targets = {FoldParentSteps(below.privatedir), FoldParentSteps(below.publicdir)};
+  return InsideTrees(settings, *targets);
+}
+
+// The part of a target below its tree's root, without a leading '/'.
+std::string BelowRoot(const std::string& target, const std::string& root) {
+  std::size_t start = target.find_first_not_of('/', root.size());
+  return start == std::string::npos ? std::string() : target.substr(start);
+}
+
+// Makes the directory `path` (below the roots) on both trees; "OK" or the message.
+std::string AddOnBothTrees(const EngineConfig& c, std::string_view path) {
+  std::string made = AddDirectory(c.pathhtml, path);
+  if (made == "OK") made = AddDirectory(c.physicalpathpublic, path);
+  return made;
+}
+
+// Writes one file entry to its target; "OK" or the message.
+std::string WriteEntry(const EngineConfig& c, const PackEntry& entry, const TreePair& targets) {
+  bool is_private = entry.kind == "PRIVATE";
+  const std::string& target = is_private ? targets.privatedir : targets.publicdir;
   auto out = std::make_unique<ReplacingFile>(target);
   if (!out->is_open()) {
-    std::size_t slash = folded.rfind('/');
+    std::string path = BelowRoot(target, is_private ? c.pathhtml : c.physicalpathpublic);
+    std::size_t slash = path.rfind('/');
     if (slash == std::string::npos) return Fmt("Can't open file %s", entry.name.c_str());
-    std::string made = AddDirectory(bases.privatedir, std::string_view(folded).substr(0, slash));
-    if (made == "OK") made = AddDirectory(bases.publicdir, std::string_view(folded).substr(0, slash));
+    std::string made = AddOnBothTrees(c, std::string_view(path).substr(0, slash));
     if (made != "OK") return made;
     out = std::make_unique<ReplacingFile>(target);
     if (!out->is_open()) return Fmt("Can't open file %s", entry.name.c_str());
@@ -44,8 +67,7 @@ std::string UnpackBases(const Settings& settings, std::string_view dirname, Tree
   const EngineConfig& c = settings.config;
   std::string current = CurrentRelative(settings);
   if (!current.empty()) {
-    std::string made = AddDirectory(c.pathhtml, current);
-    if (made == "OK") made = AddDirectory(c.physicalpathpublic, current);
+    std::string made = AddOnBothTrees(c, current);
     if (made != "OK") return made;
   }
   *bases = CurrentBases(settings);
@@ -85,17 +107,17 @@ std::string Unpack(const Settings& settings, Files& files, const Data* packfile,
   // A whole pass first: a pack with one bad entry writes nothing.
   PackReader reader = check;
   PackEntry entry;
-  std::string folded;
+  TreePair targets;
   for (PackReader::Step step; (step = check.Next(&entry, &message)) != PackReader::kEnd;) {
     if (step == PackReader::kBad) return message;
-    if (!FoldedEntryName(entry.name, &folded)) return "Bad pack file(1)";
+    if (!EntryTargets(settings, bases, entry.name, &targets)) return Fmt("Bad pack file: %s leads outside the trees", entry.name.c_str());
   }
+  const EngineConfig& c = settings.config;
   while (reader.Next(&entry, &message) == PackReader::kEntry) {
-    FoldedEntryName(entry.name, &folded);
+    EntryTargets(settings, bases, entry.name, &targets);
     if (entry.is_dir()) {
       if (!wanted.empty()) continue;
-      made = AddDirectory(bases.privatedir, folded);
-      if (made == "OK") made = AddDirectory(bases.publicdir, folded);
+      made = AddOnBothTrees(c, BelowRoot(targets.privatedir, c.pathhtml));
       if (made != "OK") return made;
       continue;
     }
@@ -104,7 +126,7 @@ std::string Unpack(const Settings& settings, Files& files, const Data* packfile,
       if (w.name == entry.name) write = w.found = true;
     }
     if (!write) continue;
-    std::string written = WriteEntry(bases, entry, folded);
+    std::string written = WriteEntry(c, entry, targets);
     if (written != "OK") return written;
   }
   for (const WantedName& w : wanted)

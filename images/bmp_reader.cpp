@@ -125,7 +125,8 @@ ImgStorePtr load_bmp_bytes(std::string_view bytes, std::size_t* pixels, std::siz
     clrused = static_cast<std::uint32_t>(in.I32());
     in.Take(4);
   }
-  if (!in.ok) return nullptr;
+  // Run-length data is for 4 and 8 bits a pixel.
+  if (!in.ok || ((rle == 1 || rle == 2) && bits != 4 && bits != 8)) return nullptr;
   bool topdown = height < 0;
   height = height < 0 ? -height : height;
   if (width < 0 || width > kMaxImageSide || height > kMaxImageSide ||
@@ -151,24 +152,20 @@ ImgStorePtr load_bmp_bytes(std::string_view bytes, std::size_t* pixels, std::siz
     *pixels += static_cast<std::size_t>(width * height);
     if (*pixels > limit) return nullptr;
   }
-  // The rows in file order as the data gives them: a few run-length bytes can claim a raster of
-  // any size, so it is made only once every row is begun.
+  // A few run-length bytes can claim a raster of any size: their rows are first read through
+  // one row, and the raster is made only when every row is begun.
   const std::size_t rowbytes = static_cast<std::size_t>(width) * pixelbytes;
-  std::vector<unsigned char> rows;
-  BmpDecoder decoder(LeReader{bytes, offbits}, rle, bits);
-  std::vector<unsigned char> row(rowbytes + 3, 0);
-  long long begun = 0;
-  while (begun < height) {
-    std::fill(row.begin(), row.end(), 0);
-    int status = decoder.Decode(row.data(), static_cast<int>(width));
-    rows.insert(rows.end(), row.begin(), row.begin() + static_cast<std::ptrdiff_t>(rowbytes));
-    ++begun;
-    if (status) break;  // the rest of this row stays 0
+  const BmpDecoder start(LeReader{bytes, offbits}, rle, bits);
+  if (rle != 0) {
+    BmpDecoder decoder = start;
+    std::vector<unsigned char> row(rowbytes);
+    for (long long begun = 1; begun < height; ++begun)
+      if (decoder.Decode(row.data(), static_cast<int>(width))) return nullptr;
   }
-  if (begun < height) return nullptr;
   ImgStorePtr raster = ImgStoreCreate(static_cast<int>(height), static_cast<int>(width), bits == 24 ? 24 : 8);
-  for (long long r = 0; r < height; ++r)
-    ImgStore_put(raster.get(), rows.data() + r * rowbytes, static_cast<int>(topdown ? r : height - 1 - r));
+  BmpDecoder decoder = start;
+  for (long long r = 0; r < height; ++r)  // once the status is set, the rest stays 0
+    if (decoder.Decode(raster->row(static_cast<int>(topdown ? r : height - 1 - r)), static_cast<int>(width))) break;
   if (bits == 24) {
     ImgStore_translate1(raster.get());
     return raster;

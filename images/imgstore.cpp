@@ -56,11 +56,6 @@ void ImgStore_clip(ImgStore* imgstore, int ncols, int nrows) {
   *imgstore = std::move(*resized);
 }
 
-void ImgStore_put(ImgStore* imgstore, const unsigned char* data, int row) {
-  if (row < 0 || row >= imgstore->rowcnt || imgstore->rowbytes <= 0) return;
-  std::memcpy(imgstore->row(row), data, imgstore->rowbytes);
-}
-
 void ImgStore_colors(const ImgStore* imgstore, int* colorarray) {
   for (unsigned char p : imgstore->pixels) colorarray[p] = 1;
 }

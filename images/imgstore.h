@@ -43,7 +43,6 @@ ImgStorePtr ImgStore_copy(const ImgStore* imgstore);
 ImgStorePtr ImgStoreScale(const ImgStore* imgstore, double scalex, double scaley, int newwidth, int newheight);
 // Resizes in place keeping the top left; new pixels white.
 void ImgStore_clip(ImgStore* imgstore, int ncols, int nrows);
-void ImgStore_put(ImgStore* imgstore, const unsigned char* data, int row);
 void ImgStore_colors(const ImgStore* imgstore, int* colorarray);  // 256 flags
 void ImgStore_switchcolors(ImgStore* imgstore, unsigned char fromcolor, unsigned char tocolor);
 // transparentcolor -1: none.

@@ -7,6 +7,7 @@
 
 #include "core/errors.h"
 #include "core/mystring.h"
+#include "core/variables.h"
 #include "language/error_notes.h"
 #include "language/parse_state.h"
 #include "language/run.h"
@@ -89,15 +90,30 @@ std::string BlockErrorContext::Place() const {
   std::size_t at = reader_fault;
   if (at == kNone) {
     // An error met at the end of the text, or after blanks, belongs to the code before them.
-    at = std::min(PagePosition(base), page.size());
+    at = std::min(PagePosition(BlockPosition(base)), page.size());
     while (at > 0 && IsAsciiSpace(static_cast<unsigned char>(page[at - 1]))) --at;
   }
-  int line = LineOfOffset(source.before, source.before.size()) + LineOfOffset(page, at) - 1;
-  return Fmt("%s, line %d", std::string(source.file).c_str(), line);
+  return Fmt("%s, line %d", std::string(source.file).c_str(), PageLine(at));
 }
 
-void BlockErrorContext::Begin(const Parse& state, BlockSource from) {
+std::size_t BlockErrorContext::Point() const {
+  ParseStruct* base = parse ? BottomFrame(*parse) : nullptr;
+  return base ? BlockPosition(base) : 0;
+}
+
+std::string BlockErrorContext::OpenedAt(std::size_t point) const {
+  if (source.file.empty()) return {};
+  return Fmt("opened on line %d", PageLine(std::min(PagePosition(point), parse->lexinputbuffer.size())));
+}
+
+bool BlockErrorContext::DefinesVariable(std::string_view name) const {
+  if (!variables || !variables->variabletables) return false;
+  return VariableTableDefinedp(variables->variabletables, name) || VariableTableDefinedp(variables->lastvariabletable, name);
+}
+
+void BlockErrorContext::Begin(const Parse& state, BlockSource from, const Variables* vars) {
   parse = &state;
+  variables = vars;
   source = from;
   skips.assign(1, {0, static_cast<std::size_t>(state.overlaybegin)});
   reader_fault = kNone;
@@ -121,11 +137,14 @@ std::size_t BlockErrorContext::BlockPosition(const ParseStruct* base) const {
   return at < 0 ? 0 : static_cast<std::size_t>(at);
 }
 
-std::size_t BlockErrorContext::PagePosition(const ParseStruct* base) const {
-  std::size_t at = BlockPosition(base);
+std::size_t BlockErrorContext::PagePosition(std::size_t at) const {
   auto after = std::upper_bound(skips.begin(), skips.end(), at, [](std::size_t p, const auto& skip) { return p < skip.first; });
   const auto& skip = *(after - 1);
   return skip.second + (at - skip.first);
+}
+
+int BlockErrorContext::PageLine(std::size_t at) const {
+  return LineOfOffset(source.before, source.before.size()) + LineOfOffset(parse->lexinputbuffer, at) - 1;
 }
 
 int my_yyinput(Parse& parse, int max_size) {
@@ -182,11 +201,11 @@ int my_yyinput(Parse& parse, int max_size) {
   return static_cast<int>(copied.size());
 }
 
-void BeginBlock(Parse& parse, std::string_view newinputbuffer, BlockSource source) {
+void BeginBlock(Parse& parse, std::string_view newinputbuffer, BlockSource source, const Variables* vars) {
   RunErrors().errorlist.clear();
   parse.lexinputindex = parse.overlaybegin;
   parse.lexinputbuffer = newinputbuffer;
-  parse.block_error_context.Begin(parse, source);
+  parse.block_error_context.Begin(parse, source, vars);
   parse.overlayend = -1;
   yy_init_flex(parse);
   PushParseStruct(parse, FRAME_BASE);
@@ -207,15 +226,24 @@ void BeginBlock(Parse& parse, std::string_view newinputbuffer, BlockSource sourc
 void EndBlock(Parse& parse) {
   if (!parse.parsestruct) exit_message("Base Struct Popped");
   if (parse.parsestruct->type != FRAME_BASE) {
-    std::string message;
-    for (ParseStruct* frame = parse.parsestruct; frame->next; frame = frame->next) message += ParseMissingEndError(frame);
-    exit_message(message, StructureErrorNote());
+    // Where each frame left open was opened, the innermost first; one alone needs no name.
+    std::string message, opened;
+    for (ParseStruct* frame = parse.parsestruct; frame->next; frame = frame->next) {
+      message += ParseMissingEndError(frame);
+      std::string at = parse.block_error_context.OpenedAt(frame->openedat);
+      if (at.empty()) continue;
+      bool alone = frame == parse.parsestruct && !frame->next->next;
+      opened += (opened.empty() ? "" : ", ") + (alone ? at : std::string(ParseFirstName(frame->type)) + " " + at);
+    }
+    std::string note = StructureErrorNote();
+    if (!opened.empty() && !note.empty()) opened += "; ";
+    exit_message(message, opened + note);
   }
   PopParseStruct(parse);
 }
 
 void call_parser(Run& run, std::string_view newinputbuffer, BlockSource source) {
-  BeginBlock(run.parse, newinputbuffer, source);
+  BeginBlock(run.parse, newinputbuffer, source, &run.vars);
   int failed = yyparse(run);
 #ifdef KARVIS_SANITIZE
   // Every value a rule passes on is released by the rule that takes it: a hold left after a

@@ -145,6 +145,8 @@ std::string NearMissNote(std::string_view code) {
     const std::size_t next = code.find_first_not_of(" \t\r\n", end);
     if (next != std::string_view::npos && (code[next] == '=' || code[next] == '[')) continue;
     if (LookupKeyword(word)) continue;
+    const ParseErrorContext* context = RunErrors().parse_error_context;
+    if (context && context->DefinesVariable(word)) continue;
     std::string missed = MissedKeyword(word);
     if (!missed.empty()) note = GetUpperString(word) + " is not a keyword, " + missed + " is";
   }

@@ -237,6 +237,7 @@ cond: cond KW_OR cond                 { $$ = ConditionOperator(run.parse, Or, $1
 struct Following {
   bool assignment = false;
   bool call = false;
+  bool after_operand = false;  // an operator, a closing word or bracket: what goes on after a name
 };
 
 static Following FollowingToken(const Parse& parse) {
@@ -249,7 +250,8 @@ static Following FollowingToken(const Parse& parse) {
   if (i >= end) return {};
   char c = (*text)[i];
   bool assignment = c == '[' || (c == '=' && (i + 1 >= end || std::string_view("=|&").find((*text)[i + 1]) == std::string_view::npos));
-  return {assignment, c == '('};
+  bool operand = IsAsciiAlnum(static_cast<unsigned char>(c)) || std::string_view("_@'\"(").find(c) != std::string_view::npos;
+  return {assignment, c == '(', !operand};
 }
 
 static bool IdentifierExpected(const yypcontext_t* context) {
@@ -271,7 +273,8 @@ static std::string_view LastWord(std::string_view code) {
 
 // The word a syntax error points at when it may be a keyword written as a name: the word before
 // an "=" that could not follow it (ROW = 1); the token met where a name would fit when an
-// assignment follows it (NAME = 1), or when it is a built-in not called (FOR NAME=row); or a
+// assignment follows it (NAME = 1), when it is a built-in not called (FOR NAME=row), or when it
+// has no call form and what follows it goes on after a name (DISPLAY name /DISPLAY); or a
 // built-in that needs its parentheses met without them (y = items + 1), which sets *uncalled.
 static std::string_view WordAtError(const Parse& parse, const yypcontext_t* context, std::string_view code, bool* uncalled) {
   *uncalled = false;
@@ -283,7 +286,8 @@ static std::string_view WordAtError(const Parse& parse, const yypcontext_t* cont
   if (yypcontext_token(context) == YYSYMBOL_YYEOF) word = {};
   if (!word.empty() && IsAsciiAlpha(static_cast<unsigned char>(word[0])) && LookupKeyword(word) && IdentifierExpected(context)) {
     Following next = FollowingToken(parse);
-    if (next.assignment || (!next.call && !CallForms(word).empty())) return word;
+    bool forms = !CallForms(word).empty();
+    if (next.assignment || (!next.call && forms) || (!forms && next.after_operand)) return word;
   }
   if (word == "(" || code.size() < word.size()) return {};
   std::string_view before = LastWord(code.substr(0, code.size() - word.size()));

@@ -48,6 +48,7 @@ void PushParseStruct(Parse& parse, short newtype) {
     frame->parentexecuteflag = true;
   }
   frame->executeflag = frame->parentexecuteflag;
+  frame->openedat = parse.block_error_context.Point();
   parse.parsestruct = frame;
 }
 

@@ -49,6 +49,7 @@ struct ParseStruct {
   bool stepdown = false;             // FOR: the step is not above zero
   int startcharno = 0;
   int endcharno = 0;
+  std::size_t openedat = 0;          // where in the block's own text the frame was opened
   std::string functionname;
   Data* paramlist = nullptr;
   Data* arglist = nullptr;

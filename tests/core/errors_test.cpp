@@ -37,6 +37,7 @@ struct FakeParse : ParseErrorContext {
   }
   std::string place;
   std::string Place() const override { return place; }
+  bool DefinesVariable(std::string_view) const override { return false; }
 };
 
 class ErrorReports : public ::testing::Test {

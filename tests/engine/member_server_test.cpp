@@ -96,8 +96,8 @@ TEST_F(MemberServer, RefusesABodyBeforeReadingIt) {
        "vdataERR:host IP mismatch for hostb, 10.9.9.9/127.0.0.2"},
       {"a host that is no member", "900", "127.0.0.2", "host=hostz&type=putfile&p1=",
        "vdataERR:missing fields in host file for hostz"},
-      {"a body whose first field is not the host", "900", "127.0.0.2", "type=putfile&host=hostb&",
-       "vdataERR:missing host"},
+      {"a caller on another address, its name not first", "900", "10.9.9.9", "type=putfile&host=hostb&",
+       "vdataERR:host IP mismatch for hostb, 10.9.9.9/127.0.0.2"},
       {"a first field longer than any host name", "900", "127.0.0.2", "host=" + long_name,
        "vdataERR:missing fields in host file for " + long_name.substr(0, 507)},
   };
@@ -124,6 +124,15 @@ TEST_F(MemberServer, ReadsTheRestOfAnAdmittedCallersBody) {
 // The rest is read once the caller is admitted; a body that ends before its length is refused then.
 TEST_F(MemberServer, AnAdmittedBodyThatEndsEarlyIsRefused) {
   Served served = Post("400", "127.0.0.2", "host=hostb&type=getfile", "", true);
+  EXPECT_EQ(served.out, std::string(kHead) + "vdataERR:Method POST, CONTENT_LENGTH 400, read failed");
+}
+
+// Without a field naming the caller the whole body is read before it is refused.
+TEST_F(MemberServer, ABodyWithoutTheCallersNameIsReadWhole) {
+  const std::string body = "type=getfile&path=/data/a.txt&hosts=hostb";
+  Served served = Post(std::to_string(body.size() + 10), "127.0.0.2", body, "&ioffset=0", false);
+  EXPECT_EQ(served.out, std::string(kHead) + "vdataERR:missing host");
+  served = Post("400", "127.0.0.2", body, "", true);
   EXPECT_EQ(served.out, std::string(kHead) + "vdataERR:Method POST, CONTENT_LENGTH 400, read failed");
 }
 

@@ -165,12 +165,12 @@ TEST_F(Packs, HostilePacksWriteNothing) {
     std::string answer;
   };
   const std::vector<Case> cases = {
-      {"ok;PUBLIC;1;x../../escape;PUBLIC;1;x", "FALSE;Bad pack file(1)"},
-      {"ok;PUBLIC;1;xa/../../escape;PRIVATE;1;x", "FALSE;Bad pack file(1)"},
-      {"ok;PUBLIC;1;x/abs;PUBLIC;1;x", "FALSE;Bad pack file(1)"},
-      {"ok;PUBLIC;1;x..\\x;PUBLIC;1;x", "FALSE;Bad pack file(1)"},
-      {"..;DIR;0;", "FALSE;Bad pack file(1)"},
-      {std::string("a\0/x;PUBLIC;1;x", 15), "FALSE;Bad pack file(1)"},
+      {"ok;PUBLIC;1;x../../escape;PUBLIC;1;x", "FALSE;Bad pack file: ../../escape leads outside the trees"},
+      {"ok;PUBLIC;1;xa/../../escape;PRIVATE;1;x", "FALSE;Bad pack file: a/../../escape leads outside the trees"},
+      {"ok;PUBLIC;1;x/../abs;PUBLIC;1;x", "FALSE;Bad pack file: /../abs leads outside the trees"},
+      {"ok;PUBLIC;1;x..\\x;PUBLIC;1;x", "FALSE;Bad pack file: ..\\x leads outside the trees"},
+      {"..;DIR;0;", "FALSE;Bad pack file: .. leads outside the trees"},
+      {std::string("a\0/x;PUBLIC;1;x", 15), "FALSE;Bad pack file: a leads outside the trees"},
       {"ok;PUBLIC;5;x", "FALSE;Bad pack file(4)"},
       {"ok;PUBLIC;-1;x", "FALSE;Bad pack file(4)"},
       {"ok;PUBLIC;;x", "FALSE;Bad pack file(4)"},

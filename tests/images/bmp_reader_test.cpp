@@ -2,7 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer's allocator interface (its header comes with clang only).
+extern "C" {
+int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*, std::size_t),
+                                              void (*free_hook)(const volatile void*));
+std::size_t __sanitizer_get_allocated_size(const volatile void* p);
+}
+#endif
 
 #include "images/le_fields.h"
 #include "images/palette.h"
@@ -23,6 +33,34 @@ std::string Bmp(int width, int height, int bits, int compression, const std::str
   PutI32(f, static_cast<std::int32_t>(14 + info.size() + palette.size()));
   return f + info + palette + pixels;
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// The most bytes held at once while counting, from the allocator's hooks.
+struct HeapPeak {
+  static inline bool counting = false;
+  static inline long long held = 0, peak = 0;
+  static void Allocated(const volatile void*, std::size_t size) {
+    if (!counting) return;
+    held += static_cast<long long>(size);
+    peak = std::max(peak, held);
+  }
+  static void Freed(const volatile void* p) {
+    if (counting) held -= static_cast<long long>(__sanitizer_get_allocated_size(p));
+  }
+};
+
+// The peak of what `run` holds beyond what was held before it.
+template <typename F>
+long long PeakOf(F run) {
+  static const int installed = __sanitizer_install_malloc_and_free_hooks(HeapPeak::Allocated, HeapPeak::Freed);
+  (void)installed;
+  HeapPeak::held = HeapPeak::peak = 0;
+  HeapPeak::counting = true;
+  run();
+  HeapPeak::counting = false;
+  return HeapPeak::peak;
+}
+#endif
 
 const std::string kRedBlue = std::string("\x00\x00\x00\x00\x00\x00\xff\x00\xff\x00\x00\x00", 12);  // black, red, blue
 
@@ -87,6 +125,38 @@ TEST(BmpReader, FourBitsRunLengthsAndShortPalettes) {
   EXPECT_EQ(nibbles->pixels, (std::vector<unsigned char>{215, 5, 215, kTransparentIndex}));
 }
 
+// The raster is the one copy of the pixels: rows are decoded into it, not gathered first.
+TEST(BmpReader, APictureIsHeldOnce) {
+#if defined(__SANITIZE_ADDRESS__)
+  const int side = 2048;
+  const long long pixels = static_cast<long long>(side) * side;
+  // 8 bits in runs of 128, then the same picture in 24 bits, which is narrowed to 8 once read.
+  std::string row;
+  for (int x = 0; x < side; x += 128) row += std::string("\x80\x01", 2);
+  row += std::string("\x00\x00", 2);
+  std::string runs = Bmp(side, side, 8, 1, kRedBlue, 3, [&] {
+    std::string rows;
+    for (int y = 0; y < side; ++y) rows += row;
+    return rows;
+  }());
+  std::string plain = Bmp(side, side, 24, 0, "", 0, std::string(3 * pixels, '\xff'));
+  struct Case {
+    const char* name;
+    const std::string& bytes;
+    long long held;  // the raster, and the narrowed one beside it
+  } cases[] = {{"run lengths", runs, pixels}, {"24 bits", plain, 4 * pixels}};
+  for (const Case& c : cases) {
+    ImgStorePtr raster;
+    long long peak = PeakOf([&] { raster = load_bmp_bytes(c.bytes); });
+    ASSERT_NE(raster, nullptr) << c.name;
+    EXPECT_EQ(raster->pixels.size(), static_cast<std::size_t>(pixels)) << c.name;
+    EXPECT_LT(peak, c.held + c.held / 4) << c.name;
+  }
+#else
+  GTEST_SKIP() << "counts the heap through the address sanitizer's hooks";
+#endif
+}
+
 TEST(BmpReader, BadFilesGiveNoRaster) {
   std::string good = Bmp(3, 2, 8, 0, kRedBlue, 3, std::string(8, '\x01'));
   ASSERT_NE(load_bmp_bytes(good), nullptr);
@@ -105,6 +175,10 @@ TEST(BmpReader, BadFilesGiveNoRaster) {
       // Run-length data that ends, by its end of bitmap or the file's, before the last row begins.
       {"run lengths ended at once", Bmp(2048, 2048, 8, 1, kRedBlue, 3, std::string("\x00\x01", 2))},
       {"run lengths cut short", Bmp(3, 3, 8, 1, kRedBlue, 3, std::string("\x03\x01\x00\x00\x03", 5))},
+      // Run lengths are for 4 and 8 bits a pixel.
+      {"24 bits in run lengths", Bmp(2, 1, 24, 1, "", 0, std::string("\x02\x01\x00\x01", 4))},
+      {"24 bits in nibble runs", Bmp(2, 1, 24, 2, "", 0, std::string("\x02\x11\x00\x01", 4))},
+      {"1 bit in run lengths", Bmp(2, 1, 1, 1, kRedBlue.substr(0, 8), 2, std::string("\x02\x01\x00\x01", 4))},
   };
   for (const Case& c : cases) EXPECT_EQ(load_bmp_bytes(c.bytes), nullptr) << c.name;
 }
