@@ -40,6 +40,7 @@ void PushParseStruct(Parse& parse, short newtype) {
   ParseStruct* outer = parse.parsestruct;
   frame->type = newtype;
   frame->next = outer;
+  frame->bottom = outer ? outer->bottom : frame;
   if (outer) {
     frame->whichfunctionname = outer->whichfunctionname;
     frame->parentexecuteflag = outer->executeflag;
@@ -202,8 +203,4 @@ ParseStruct* TextOwner(ParseStruct* frame) {
   return nullptr;
 }
 
-ParseStruct* BottomFrame(const Parse& parse) {
-  ParseStruct* frame = parse.parsestruct;
-  while (frame && frame->next) frame = frame->next;
-  return frame;
-}
+ParseStruct* BottomFrame(const Parse& parse) { return parse.parsestruct ? parse.parsestruct->bottom : nullptr; }

@@ -50,6 +50,7 @@ struct ParseStruct {
   int startcharno = 0;
   int endcharno = 0;
   std::size_t openedat = 0;          // where in the block's own text the frame was opened
+  ParseStruct* bottom = nullptr;     // the block's base frame, so that finding it costs no walk
   std::string functionname;
   Data* paramlist = nullptr;
   Data* arglist = nullptr;
