@@ -152,12 +152,13 @@ int startmain(Run& run, int argc, char** argv) {
   session.sessionkey = Fmt("%08u", OsRandomBelow(100000000));
   long userno = 1;
   if (!run.errors.doing_command_line) {
-    glxU(run, t, &userno);
+    // The entry is judged before a session number is taken: a refused one leaves no files.
     run.settings.currentdirectory.clear();
     if (!start.DoingKUDStart && NamesDirectory(run.settings, run.files, page))
       page += "/" + gethomepage(run.settings, run.files);
     if (!start.DoingKUDStart && !SearchInList(page, run.settings.config.accesshtmllist))
       exit_message("Unauthorized Entry File - " + FileNameInMessage(page));
+    glxU(run, t, &userno);
   } else {
     session.cachesubdir = "00";
     session.uid = "1";

@@ -100,7 +100,8 @@ void WriteTableFile(EngineSessionLock& lock, const Session& session, const std::
 enum class Made { kCreated, kExists, kFailed };
 
 // Creates a file holding "0"; `exclusive` refuses one that exists. Up to ten attempts a second
-// apart.
+// apart at opening it; a file whose "0" the disk refuses is removed again and not tried again
+// (a full disk frees no space by waiting), so that it never looks like a number taken.
 Made CreateHolding0(const std::string& path, bool exclusive) {
   for (int attempt = 0; attempt < 10; ++attempt) {
     if (attempt > 0) std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -109,8 +110,10 @@ Made CreateHolding0(const std::string& path, bool exclusive) {
     if (fd < 0 && exclusive && errno == EEXIST) return Made::kExists;
     if (fd < 0) continue;
     bool ok = ::write(fd, "0", 1) == 1;
-    ::close(fd);
+    ok = ::close(fd) == 0 && ok;
     if (ok) return Made::kCreated;
+    ::unlink(path.c_str());
+    return Made::kFailed;
   }
   return Made::kFailed;
 }

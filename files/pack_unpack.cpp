@@ -88,7 +88,8 @@ std::string Unpack(const Settings& settings, Files& files, const Data* packfile,
   std::string folded;
   for (PackReader::Step step; (step = check.Next(&entry, &message)) != PackReader::kEnd;) {
     if (step == PackReader::kBad) return message;
-    if (!FoldedEntryName(entry.name, &folded)) return "Bad pack file(1)";
+    if (!FoldedEntryName(entry.name, &folded) || !InsideTrees(settings, {bases.privatedir + "/" + folded, bases.publicdir + "/" + folded}))
+      return "Bad pack file(1)";
   }
   while (reader.Next(&entry, &message) == PackReader::kEntry) {
     FoldedEntryName(entry.name, &folded);

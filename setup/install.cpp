@@ -11,6 +11,7 @@
 #include "core/mystring.h"
 #include "platform/directories.h"
 #include "platform/files.h"
+#include "platform/link_resolve.h"
 #include "setup/archive.h"
 #include "setup/engine_patch.h"
 #include "setup/file_helpers.h"
@@ -56,6 +57,12 @@ void CheckValues(const Wizard& w) {
     for (unsigned char ch : *v)
       if (ch < 0x20 || ch == '"') Fail(25, "A value holds a character it cannot hold");
   if (w.InstallFile.find('/') != std::string::npos) Fail(26, "Install Program must be a file name");
+}
+
+// `dir` is `root` or lies below it, wherever their links lead.
+bool LiesWithin(const std::string& dir, const std::string& root) {
+  std::string real = ResolveLinks(dir).value_or(dir), real_root = ResolveLinks(root).value_or(root);
+  return real == real_root || real_root == "/" || real.rfind(real_root + "/", 0) == 0;
 }
 
 // The wizard's own temporary directory, below cgidir/tmp.
@@ -193,6 +200,9 @@ void Install(Wizard& w) {
   std::string priv = WithoutTrailingSlash(w.KARVISPrivate);
   std::string docroot = WithoutTrailingSlash(w.DocumentPath);
   std::string ext = ChosenExtension(w, earlier);
+  // The web server would serve the staff password, the configuration and the sessions to anyone.
+  if (LiesWithin(priv, docroot)) Fail(34, "The private root " + priv + " lies inside the document root " + docroot);
+  if (LiesWithin(cache, docroot)) Fail(35, "The cache directory " + cache + " lies inside the document root " + docroot);
 
   MakeTemporaryDirectory(w);
   if (!CheckSysDir(docroot)) Fail(3, "Cannot make or write the document root " + docroot);

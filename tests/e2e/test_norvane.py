@@ -268,6 +268,26 @@ class NorvaneReinstallTest(SiteTest):
         self.assertIn("DomainName example.com\n", conf)
         self.assertIn("AddWWW Y\n", conf)
 
+    def test_a_post_from_another_site_or_trees_the_server_serves_install_nothing(self):
+        for header in ("Origin: http://evil.example", "Referer: http://evil.example/form.html", "Origin: null",
+                       "Origin: http://127.0.0.1:%d.evil.example" % self.site.port):
+            with self.subTest(header):
+                refused = curl(self.wizard_url("/iframe"), data=self.site.form(PASSWORD), options=["-H", header])
+                self.assertEqual(self.error_number(refused), "33", refused)
+        for field, place, number in (("KARVISPrivate", ("public", "private"), "34"),
+                                     ("KARVISCache", ("public", "cache"), "35")):
+            with self.subTest(field):
+                refused = self.install(PASSWORD, **{field: self.site.path(*place)})
+                self.assertEqual(self.error_number(refused), number, refused)
+                self.assertFalse(os.path.exists(self.site.path(*place)))
+        self.assertFalse(os.path.exists(self.site.path("cgi-bin", "karvis.conf")))
+        self.assertFalse(os.path.exists(self.site.path("private")))
+        # The wizard's own page sends both, naming this site.
+        own = "http://127.0.0.1:%d" % self.site.port
+        done = curl(self.wizard_url("/iframe"), data=self.site.form(PASSWORD),
+                    options=["-H", "Origin: " + own, "-H", "Referer: " + own + "/cgi-bin/norvane.cgi/iframe"])
+        self.assertIn("Install Complete", done.text, done)
+
     def test_the_installed_site_answers_with_session_links(self):
         self.assertIn("Install Complete", self.install(PASSWORD).text)
         page = curl(self.site.url("/cgi-bin/start.cgi"))

@@ -20,6 +20,8 @@
 //   --- exit 0                    expected exit code (default 0)
 //   --- file-size-limit 20000     the request runs under that file-size limit (ulimit -f), with
 //                                 SIGXFSZ at its default action
+//   --- under                     the request runs under the program its words name (a full
+//                                 path, its arguments after it), e.g. strace injecting faults
 //   --- expect-file path          expected contents of a file after the run
 //   --- file-contains path        text a file must contain after the run
 //   --- no-file path              a file that must not exist after the run
@@ -341,6 +343,7 @@ static bool RunCase(const std::string& program, const std::string& file, const s
   int expected_exit = 0;
   const Section* exit_section = nullptr;
   rlim_t file_size_limit = RLIM_INFINITY;
+  std::string under;
 
   auto run_step = [&]() {
     if (!have_request) return;
@@ -348,8 +351,14 @@ static bool RunCase(const std::string& program, const std::string& file, const s
     if (const char* asan = std::getenv("ASAN_OPTIONS")) environment.push_back(std::string("ASAN_OPTIONS=") + asan);
     for (const auto& e : env) environment.push_back(Substitute(e, vars));
     std::vector<std::string> argv;
+    std::string started = run_program;
+    std::istringstream wrapper(Substitute(under, vars));
+    if (wrapper >> started) {
+      for (std::string w; wrapper >> w;) argv.push_back(w);
+      argv.push_back(run_program);
+    }
     for (const auto& a : args) argv.push_back(Substitute(a, vars));
-    RunResult r = Run(run_program, argv, environment, Substitute(input, vars), dir, file_size_limit);
+    RunResult r = Run(started, argv, environment, Substitute(input, vars), dir, file_size_limit);
     bool step_ok = true;
     if (r.code != expected_exit) {
       if (exit_section) fail(*exit_section, "exit code " + std::to_string(r.code) + ", expected " + std::to_string(expected_exit));
@@ -423,6 +432,7 @@ static bool RunCase(const std::string& program, const std::string& file, const s
     expected_exit = 0;
     exit_section = nullptr;
     file_size_limit = RLIM_INFINITY;
+    under.clear();
   };
 
   for (const Section& s : all) {
@@ -451,6 +461,8 @@ static bool RunCase(const std::string& program, const std::string& file, const s
     } else if (s.kind == "exit") {
       expected_exit = std::atoi(s.arg.c_str());
       exit_section = &s;
+    } else if (s.kind == "under") {
+      under = s.content;
     } else if (s.kind == "file-size-limit") {
       file_size_limit = static_cast<rlim_t>(std::stoull(s.arg));
     } else if (s.kind == "patched-karvis") {
