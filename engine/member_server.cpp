@@ -42,6 +42,7 @@
 #include "library/delimited_files.h"
 #include "net/base64.h"
 #include "platform/files.h"
+#include "platform/owner_only.h"
 
 namespace {
 
@@ -441,7 +442,7 @@ bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0;
   if (n != 0) {
     std::string stub;
     WriteMovedSessionStub(stub, *key, host);
-    if (!WriteFileReplacing(session.vtable, stub))
+    if (!WriteFileReplacing(session.vtable, stub, kOwnerOnlyFile))
       cluster_exit(run, Fmt("error replacing session data file (%s) for vdata request from host %s", session.vtable, host));
   }
   ReleaseRunLocks(engine.lock, session);

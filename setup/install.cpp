@@ -12,6 +12,7 @@
 #include "platform/directories.h"
 #include "platform/files.h"
 #include "platform/link_resolve.h"
+#include "platform/owner_only.h"
 #include "setup/archive.h"
 #include "setup/engine_patch.h"
 #include "setup/file_helpers.h"
@@ -141,7 +142,7 @@ void WritePermFile(const Wizard& w, ConfFile& earlier, const std::string& cache,
                            {"ServiceType", "http"}};
   for (const Line& l : required)
     if (!earlier.Has(l.key)) PutConfLine(out, l.key, l.value);
-  if (!WriteFileReplacing(w.cgidir + "/karvis.conf", out)) Fail(7, "Cannot write " + w.cgidir + "/karvis.conf");
+  if (!WriteFileReplacing(w.cgidir + "/karvis.conf", out, kOwnerOnlyFile)) Fail(7, "Cannot write " + w.cgidir + "/karvis.conf");
 }
 
 // A netmail.conf value: one word, no quotes.
@@ -209,7 +210,8 @@ void Install(Wizard& w) {
   if (!CheckSysDir(priv)) Fail(4, "Cannot make or write the private root " + priv);
   MakeWritable(priv);
   ProtectWithHtaccess(priv);
-  if (!CheckSysDir(cache)) Fail(5, "Cannot make or write the cache directory " + cache);
+  if (!CheckSysDir(cache) || chmod(cache.c_str(), kOwnerOnlyFolder) != 0)
+    Fail(5, "Cannot make or write the cache directory " + cache);
   ProtectWithHtaccess(cache);
 
   UnPackProgramArchive(w.own_program, w.tmpdir);
@@ -226,7 +228,7 @@ void Install(Wizard& w) {
   if (DirectoryPresent(sys)) {
     if (!DirectoryPresent(conf) && mkdir(conf.c_str(), 0755) != 0) Fail(6, "Cannot make " + conf);
     backup = Fmt("%s/system/conf.%d", priv.c_str(), static_cast<int>(getpid()));
-    if (!DirectoryPresent(backup) && mkdir(backup.c_str(), 0755) != 0) Fail(6, "Cannot make " + backup);
+    if (!DirectoryPresent(backup) && mkdir(backup.c_str(), kOwnerOnlyFolder) != 0) Fail(6, "Cannot make " + backup);
     for (const char* name : {"access.conf", "public.conf", "exts.conf"}) {
       std::string old = sys + "/" + name;
       if (!FileExists(old)) continue;
@@ -261,6 +263,10 @@ void Install(Wizard& w) {
       }
     }
   }
+
+  // The staff password is its owner's, as shipped or as kept from the earlier installation.
+  if (FileExists(sys + "/password.sys") && chmod((sys + "/password.sys").c_str(), kOwnerOnlyFile) != 0)
+    Fail(9, "Cannot make " + sys + "/password.sys readable by its owner only");
 
   std::string access = conf + "/access.conf";
   std::string list;

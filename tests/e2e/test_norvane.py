@@ -5,6 +5,7 @@ installed engine; a second install over the first needs the install password."""
 import os
 import re
 import shutil
+import stat
 import subprocess
 import tempfile
 import unittest
@@ -128,6 +129,10 @@ def check_installation(self, owner):
     self.assertTrue(os.path.isfile(site.path("public", "system", "karvis.css")))
     with open(site.path("private", "system", "conf", "name.conf")) as f:
         self.assertEqual(f.read(), owner)
+    # Secrets are the site account's own, whatever the umask.
+    for parts, mode in ((("cgi-bin", "karvis.conf"), 0o600), (("private", "system", "password.sys"), 0o600),
+                        (("private", "cache"), 0o700)):
+        self.assertEqual(stat.S_IMODE(os.stat(site.path(*parts)).st_mode), mode, parts)
 
 
 class NorvaneBrowserTest(BrowserSiteTest):

@@ -25,6 +25,8 @@
 //   --- expect-file path          expected contents of a file after the run
 //   --- file-contains path        text a file must contain after the run
 //   --- no-file path              a file that must not exist after the run
+//   --- mode path                 the permission bits (octal, its one line) a file or folder has
+//                                 after the run
 //   --- link path                 a symbolic link to the target its one line names
 //   --- step                      ends one request; the next sections make the next request
 //   --- dbcheck stem              the database checker (dbcheck beside karvis) accepts the
@@ -164,7 +166,7 @@ static bool Parse(const std::string& path, std::vector<Section>& setup, std::vec
           bool is_option = (w == "noeol" || w == "escaped" || w == "subst");
           if (first && !is_option &&
               (s.kind == "file" || s.kind == "link" || s.kind == "expect-file" || s.kind == "no-file" || s.kind == "exit" ||
-               s.kind == "file-contains" || s.kind == "patched-karvis" || s.kind == "dbcheck" ||
+               s.kind == "file-contains" || s.kind == "patched-karvis" || s.kind == "dbcheck" || s.kind == "mode" ||
                s.kind == "file-size-limit")) {
             s.arg = w;
           } else {
@@ -415,6 +417,15 @@ static bool RunCase(const std::string& program, const std::string& file, const s
         else if (got != want) fail(*s, "file " + s->arg + " differs\n--- expected:\n" + Show(want) + "\n--- got:\n" + Show(got));
       } else if (s->kind == "no-file") {
         if (fs::exists(dir / Substitute(s->arg, vars))) fail(*s, "file " + s->arg + " exists");
+      } else if (s->kind == "mode") {
+        struct stat st {};
+        unsigned expected = static_cast<unsigned>(std::strtoul(want.c_str(), nullptr, 8));
+        if (lstat((dir / Substitute(s->arg, vars)).c_str(), &st) != 0) fail(*s, "missing file " + s->arg);
+        else if ((st.st_mode & 07777) != expected) {
+          char got[16];
+          std::snprintf(got, sizeof got, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+          fail(*s, "file " + s->arg + " has mode " + got + ", expected " + want);
+        }
       } else if (s->kind == "dbcheck") {
         std::string checker = (fs::path(program).parent_path() / "dbcheck").string();
         std::vector<std::string> checker_env;
@@ -468,7 +479,7 @@ static bool RunCase(const std::string& program, const std::string& file, const s
     } else if (s.kind == "patched-karvis") {
       if (!PatchedProgram(program, dir / s.arg, patched, run_program)) fail(s, "cannot install a patched karvis in " + s.arg);
     } else if (s.kind == "stdout" || s.kind == "stdout-contains" || s.kind == "stdout-lacks" || s.kind == "capture" ||
-               s.kind == "capture-file" || s.kind == "expect-file" || s.kind == "file-contains" || s.kind == "no-file" ||
+               s.kind == "capture-file" || s.kind == "expect-file" || s.kind == "file-contains" || s.kind == "no-file" || s.kind == "mode" ||
                s.kind == "dbcheck") {
       checks.push_back(&s);
     } else if (s.kind == "step") {
