@@ -161,13 +161,13 @@ int RenameDBFiles(Files& files, Errors& errors, std::string_view oldname, std::s
     const std::string old_tail = FoldParentSteps(Anchored(ScriptName(oldname, tail)));
     const char* bad = tail.group ? "Bad GRP filename: %s" : "Bad filename: %s";
     if (from.size() < old_tail.size() || from.compare(from.size() - old_tail.size(), old_tail.size(), old_tail) != 0) {
-      ErrmsgPrintf(errors, bad, from.c_str());
+      ErrmsgPrintf(errors, bad, ScriptName(oldname, tail).c_str());
       return -1;
     }
     // A new name that climbs out of both trees is refused.
     const std::string to = FoldParentSteps(from.substr(0, from.size() - old_tail.size()) + Anchored(ScriptName(newname, tail)));
-    if (!LiesInTree(to, config.pathhtml) && !LiesInTree(to, config.physicalpathpublic)) {
-      ErrmsgPrintf(errors, bad, to.c_str());
+    if (!InFileTrees(config, to)) {
+      ErrmsgPrintf(errors, bad, ScriptName(newname, tail).c_str());
       return -1;
     }
     names[tail.ext] = {from, to};

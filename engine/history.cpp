@@ -21,6 +21,7 @@
 #include "engine/session_lock.h"
 #include "engine/start.h"
 #include "platform/files.h"
+#include "platform/owner_only.h"
 
 namespace {
 
@@ -235,7 +236,7 @@ void SaveHistoryAndDataFiles(Run& run, int savevartable) {
     // Written beside the file and renamed into place: an overlapping run never sees it torn. The
     // temporary is the lock holder's; a run that has lost its lock saves nothing over the
     // holder's work.
-    if (SessionLockLost(engine.lock, session) || !WriteFileReplacingThrough(session.vtable, session.tempfile, content))
+    if (SessionLockLost(engine.lock, session) || !WriteFileReplacingThrough(session.vtable, session.tempfile, content, kOwnerOnlyFile))
       exit_message(Fmt("Error opening output temp file %s\n", session.tempfile.c_str()));
   }
 }

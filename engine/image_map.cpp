@@ -75,10 +75,10 @@ int checkcirc(const MapArea& area, long x, long y) {
              : 0;
 }
 
-std::string ismap(const Settings& settings, long x, long y, const std::string& ifile) {
+std::string ismap(const Settings& settings, long x, long y, const std::string& ifile, std::string_view scriptname) {
   std::ifstream in;
   if (!ifile.empty()) in.open(ifile, std::ios::binary);
-  if (!in) exit_message(Fmt("Error opening ismap file %s\n", FileNameInMessage(ifile).c_str()));
+  if (!in) exit_message(Fmt("Error opening ismap file %s\n", FileNameInMessage(scriptname).c_str()));
   long long best = kFarthest;
   std::string answer;
   bool parentheses = false;
@@ -133,7 +133,7 @@ std::string ImageMapPage(Settings& settings, Files& files, const std::string& ma
   // Relative targets are relative to the map file's own directory.
   std::string mapscript = mapname.empty() || mapname[0] != '/' ? "/" + mapname : mapname;
   settings.currentdirectory = mapscript.substr(0, mapscript.rfind('/') + 1);
-  std::string target = ismap(settings, x, y, constructfilename(settings, files, mapscript, kKudRead));
+  std::string target = ismap(settings, x, y, constructfilename(settings, files, mapscript, kKudRead), mapscript);
   if (target.empty()) exit_message("Ismap File Error");
   // The target must name a file of the trees, as the page it becomes does.
   constructfilename(settings, files, target, kKudRead);

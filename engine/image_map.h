@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 struct Files;
 struct Settings;
@@ -21,7 +22,7 @@ int checkcirc(const MapArea& area, long x, long y);
 
 // The target that the map file (a physical name) gives for (x, y), made absolute; empty when no
 // area applies. Fatal when the file cannot be opened or a line is no rectangle or circle.
-std::string ismap(const Settings& settings, long x, long y, const std::string& ifile);
+std::string ismap(const Settings& settings, long x, long y, const std::string& ifile, std::string_view scriptname);
 
 // The image-map branch of a run: the page that the map file (a script name) names for the click
 // in QUERY_STRING ("x,y").

@@ -42,6 +42,7 @@
 #include "library/delimited_files.h"
 #include "library/base64.h"
 #include "platform/files.h"
+#include "platform/owner_only.h"
 
 namespace {
 
@@ -202,7 +203,10 @@ const std::string* getcgivar(const MemberRequest& mreq, std::string_view namestr
   return nullptr;
 }
 
-void cluster_exit(Run& run, std::string_view msg) {
+namespace {
+
+// The error reply with `msg`; the log has `logged`.
+[[noreturn]] void ErrorReply(Run& run, std::string_view msg, std::string_view logged) {
   Session& session = run.session;
   fatal_reply_hook = nullptr;
   session.ofile = session.pathsys + "/" + session.uid + ".out";
@@ -210,11 +214,19 @@ void cluster_exit(Run& run, std::string_view msg) {
   WriteStdout(output, kErrorHead);
   WriteStdout(output, "vdataERR:");
   WriteStdout(output, msg);
-  ErrorLog("cluster.txt", msg);
+  ErrorLog("cluster.txt", logged);
   // A hand-over that fails lets go of the session it locked.
   UnlockProgram();
   ExitProcess(output, 0);
 }
+
+// A caller that is not admitted learns nothing of the members or their addresses: every such
+// caller gets this one reply, and only the log says why.
+[[noreturn]] void RefuseCaller(Run& run, std::string_view why) { ErrorReply(run, "caller not admitted", why); }
+
+}  // namespace
+
+void cluster_exit(Run& run, std::string_view msg) { ErrorReply(run, msg, msg); }
 
 namespace {
 
@@ -448,7 +460,7 @@ bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0;
   if (n != 0) {
     std::string stub;
     WriteMovedSessionStub(stub, *key, host);
-    if (!WriteFileReplacing(session.vtable, stub))
+    if (!WriteFileReplacing(session.vtable, stub, kOwnerOnlyFile))
       cluster_exit(run, Fmt("error replacing session data file (%s) for vdata request from host %s", session.vtable, host));
   }
   ReleaseRunLocks(engine.lock, session);
@@ -569,18 +581,18 @@ void do_mrequest(Run& run) {
   std::string message;
   if (setupcgivars(mreq, run.settings.config.requestbodylimit, message) != 0) cluster_exit(run, message);
   const std::string* host = getcgivar(mreq, "host");
-  if (!host) cluster_exit(run, "missing host");
+  if (!host) RefuseCaller(run, "missing host");
   mreq.host = *host;
   // The caller's name becomes a file name: only a plain host name is looked up.
-  if (!IsSafeHostName(mreq.host)) cluster_exit(run, "missing fields in host file for " + mreq.host);
+  if (!IsSafeHostName(mreq.host)) RefuseCaller(run, "missing fields in host file for " + mreq.host);
   Data* mbrname = DataCreateString(constructfilename(run.settings, files, "/system/conf/" + mreq.host + ".mbr", kKudRead));
   Data* mbr = GetFile(run.vars, mbrname, ",");
-  if (!mbr || mbr->cols < 4) cluster_exit(run, "missing fields in host file for " + mreq.host);
+  if (!mbr || mbr->cols < 4) RefuseCaller(run, "missing fields in host file for " + mreq.host);
   const std::string& ip = mbr->cell(1, 0);
-  if (EqualsIgnoreCase(ip, "ERROR")) cluster_exit(run, "missing IP in host file for " + mreq.host);
+  if (EqualsIgnoreCase(ip, "ERROR")) RefuseCaller(run, "missing IP in host file for " + mreq.host);
   const char* remote = ourGetenv("REMOTE_ADDR");
-  if (!remote) cluster_exit(run, "getenv(REMOTE_ADDR) failed");
-  if (ip != remote) cluster_exit(run, Fmt("host IP mismatch for %s, %s/%s", mreq.host, remote, ip));
+  if (!remote) RefuseCaller(run, "getenv(REMOTE_ADDR) failed");
+  if (ip != remote) RefuseCaller(run, Fmt("host IP mismatch for %s, %s/%s", mreq.host, remote, ip));
   // Admitted: the rest of the caller's body may be read.
   if (ReadRestOfBody(mreq, message) != 0) cluster_exit(run, message);
   const std::string* type = getcgivar(mreq, "type");
@@ -609,7 +621,7 @@ void do_mrequest(Run& run) {
   if (is("sysls")) {
     std::string p1 = Param(run, 1);
     need_write();
-    OperationReply(run.output, sys_ls(run.vars, run.settings, files, run.session, p1));
+    OperationReply(run.output, sys_ls(run.vars, run.settings, files, p1));
   }
   for (const DbOperation& op : kDbOperations)
     if (is(op.type)) DoDatabase(run, op, mbr, may_write);

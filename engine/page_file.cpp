@@ -31,7 +31,7 @@ std::string LoadPageFile(const std::string& ifile, std::string_view scriptname) 
   struct stat st {};
   if (fd < 0) exit_message(Fmt("Error opening input file %s\n", shown.c_str()));
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-    exit_message(Fmt("Error getting file size from %s\n", FileNameInMessage(ifile).c_str()));
+    exit_message(Fmt("Error getting file size from %s\n", shown.c_str()));
   auto size = static_cast<std::size_t>(st.st_size);
   CheckAllocation(size, "page file");
   std::string text(size, '\0');

@@ -20,6 +20,7 @@
 #include "engine/session_lock.h"
 #include "files/sandbox.h"
 #include "platform/files.h"
+#include "platform/owner_only.h"
 #include "platform/random15.h"
 #include "engine/engine_state.h"
 
@@ -78,11 +79,11 @@ std::FILE* OpenFetchedHistory(Run& run) {
     init_error = "Error(2) initializing session header file";
     data_error = "Error (2) creating session history file";
   }
-  index = std::fopen(session.sessionheader.c_str(), "w+b");
+  index = CreateOwnerOnly(session.sessionheader, "w+b");
   if (!index) exit_to_firsthtml(run, create_error);
   const std::string& sessionkey = session.sessionkey;
   if (std::fwrite(sessionkey.data(), 1, sessionkey.size(), index) != sessionkey.size()) exit_to_firsthtml(run, init_error);
-  std::FILE* data = std::fopen(session.sessiondata.c_str(), "wb");
+  std::FILE* data = CreateOwnerOnly(session.sessiondata, "wb");
   if (!data) exit_to_firsthtml(run, data_error);
   std::fclose(data);
   return index;

@@ -24,6 +24,7 @@
 #include "library/delimited_files.h"
 #include "net/http_client.h"
 #include "platform/files.h"
+#include "platform/owner_only.h"
 #include "settings/config.h"
 #include "engine/engine_state.h"
 
@@ -84,15 +85,15 @@ void SaveClusterVtable(Run& run, std::string_view scopes) {
   std::string bytes;
   WriteVariableFileHead(session, bytes);
   bytes.append(scopes);
-  if (!WriteFileReplacing(session.vtable, bytes)) exit_to_firsthtml(run, "Cannot save cluster variable table");
+  if (!WriteFileReplacing(session.vtable, bytes, kOwnerOnlyFile)) exit_to_firsthtml(run, "Cannot save cluster variable table");
 }
 
-void MakeDirectory(const std::string& path) { ::mkdir(path.c_str(), 0755); }
+void MakeDirectory(const std::string& path) { ::mkdir(path.c_str(), kOwnerOnlyFolder); }
 
 // Creates `path` empty when neither it nor its taken form `held` exists.
 void CreateFreeLock(const std::string& path, const std::string& held) {
   if (::access(path.c_str(), F_OK) == 0 || ::access(held.c_str(), F_OK) == 0) return;
-  WriteNewFile(path, "");
+  WriteNewFile(path, "", kOwnerOnlyFile);
 }
 
 // The guest session's folder, names and free locks (its history lock and session lock), made
@@ -164,7 +165,7 @@ void MarkFetchedVariableFile(Run& run) {
   SetHostVariables(run);
   std::string bytes;
   WriteAllVariableTablesToBuffer(run.vars, session, bytes);
-  if (!WriteFileReplacing(session.vtable, bytes)) exit_to_firsthtml(run, "Error opening variable table");
+  if (!WriteFileReplacing(session.vtable, bytes, kOwnerOnlyFile)) exit_to_firsthtml(run, "Error opening variable table");
 }
 
 }  // namespace

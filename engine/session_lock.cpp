@@ -16,6 +16,7 @@
 #include "engine/engine_state.h"
 #include "engine/system_table.h"
 #include "platform/files.h"
+#include "platform/owner_only.h"
 #include "platform/run_watch.h"
 
 namespace {
@@ -62,7 +63,7 @@ bool IsStale(long t) {
 
 // Creates the lock file afresh, when no other run made one first.
 bool CreateOwnLock(EngineSessionLock& lock, const Session& session) {
-  int fd = ::open(session.myflock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  int fd = ::open(session.myflock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kOwnerOnlyFile);
   if (fd < 0) {
     if (errno == EEXIST) return false;
     exit_message("Can't Open Output Lock File");
@@ -105,7 +106,7 @@ bool HistoryHolderIsDead(const std::string& held_name, int* fd) {
 void WriteTimeToLockFile(EngineSessionLock& lock, const Session& session) {
   HeldLocks& held = lock.held;
   if (held.session < 0) {
-    int fd = ::open(session.myflock.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    int fd = ::open(session.myflock.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, kOwnerOnlyFile);
     if (fd < 0) exit_message("Can't Open Output Lock File");
     Hold(&held.session, fd, FreshForm::kTime32);
   }
@@ -138,7 +139,7 @@ void loclck(EngineSessionLock& lock, const Session& session) {
 void HoldNewSessionLock(EngineSessionLock& lock, const Session& session) {
   for (int attempt = 0; attempt < 10; ++attempt) {
     if (attempt > 0) std::this_thread::sleep_for(std::chrono::seconds(1));
-    int fd = ::open(session.myflock.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int fd = ::open(session.myflock.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kOwnerOnlyFile);
     if (fd < 0) continue;
     if (::write(fd, "0", 1) != 1) {
       ::close(fd);
@@ -186,7 +187,7 @@ void LockHist(EngineSessionLock& lock, const Session& session) {
       if (fd >= 0) ::close(fd);
       if (broken || fd < 0) {
         // Taken by force from a holder that stopped living (or from none at all).
-        int made = ::open(held_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        int made = ::open(held_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kOwnerOnlyFile);
         if (made < 0 && errno != EEXIST) exit_message("Error: cannot create history lock file");
         if (made >= 0) {
           ::unlink(free_name.c_str());

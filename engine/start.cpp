@@ -30,6 +30,7 @@
 #include "files/path_resolver.h"
 #include "files/sandbox.h"
 #include "platform/files.h"
+#include "platform/owner_only.h"
 #include "platform/random15.h"
 
 namespace {
@@ -84,13 +85,13 @@ bool NamesDirectory(const Settings& settings, Files& files, const std::string& p
 // The index with the key and a placeholder record for page view 1, and an empty record file.
 void CreateHistoryFiles(const Session& session, EngineSessionLock& lock) {
   LockHist(lock, session);
-  std::FILE* index = std::fopen(session.sessionheader.c_str(), "wb");
+  std::FILE* index = CreateOwnerOnly(session.sessionheader, "wb");
   if (!index) exit_message("Can't Create Session Header File");
   std::string head = session.sessionkey;
   for (int i = 0; i < 3; ++i) AppendInt32(head, 8);
   if (std::fwrite(head.data(), 1, head.size(), index) != head.size() || std::fclose(index) != 0)
     exit_message("Can't Write Pre-Header To Session Data File");
-  std::FILE* data = std::fopen(session.sessiondata.c_str(), "wb");
+  std::FILE* data = CreateOwnerOnly(session.sessiondata, "wb");
   if (!data || std::fclose(data) != 0) exit_message("Can't Create Session Data File");
   UnlockHist(lock, session);
 }
@@ -152,12 +153,13 @@ int startmain(Run& run, int argc, char** argv) {
   session.sessionkey = NewSessionKey();
   long userno = 1;
   if (!run.errors.doing_command_line) {
-    glxU(run, t, &userno);
+    // The entry is judged before a session number is taken: a refused one leaves no files.
     run.settings.currentdirectory.clear();
     if (!start.DoingKUDStart && NamesDirectory(run.settings, run.files, page))
       page += "/" + gethomepage(run.settings, run.files);
     if (!start.DoingKUDStart && !SearchInList(page, run.settings.config.accesshtmllist))
       exit_message("Unauthorized Entry File - " + FileNameInMessage(page));
+    glxU(run, t, &userno);
   } else {
     session.cachesubdir = "00";
     session.uid = "1";

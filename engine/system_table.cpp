@@ -17,6 +17,7 @@
 #include "engine/session_lock.h"
 #include "platform/byte_lock.h"
 #include "platform/files.h"
+#include "platform/owner_only.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ bool ReadTable(const std::string& path, std::string& buf) {
   return ReadWholeFile(path, buf) && buf.size() >= kSystemTableSize;
 }
 
-void MakeDirectory(const std::string& path) { ::mkdir(path.c_str(), 0755); }
+void MakeDirectory(const std::string& path) { ::mkdir(path.c_str(), kOwnerOnlyFolder); }
 
 std::string Parent(const std::string& path) {
   std::size_t slash = path.find_last_of('/');
@@ -76,7 +77,7 @@ void ClearCacheSubdirectory(const Session& session, const Settings& settings, st
 void WriteTableFile(EngineSessionLock& lock, const Session& session, const std::string& path, const std::string& bytes,
                     const char* cannot_open, const char* cannot_write) {
   std::string temp = path + ".tmp";
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kOwnerOnlyFile);
   if (fd < 0) {
     funl(lock, session, 0);
     exit_message(cannot_open);
@@ -99,18 +100,20 @@ void WriteTableFile(EngineSessionLock& lock, const Session& session, const std::
 
 enum class Made { kCreated, kExists, kFailed };
 
-// Creates a file holding "0"; `exclusive` refuses one that exists. Up to ten attempts a second
-// apart.
-Made CreateHolding0(const std::string& path, bool exclusive) {
+// Creates a file holding "0", refusing one that exists. Up to ten attempts a second apart at
+// creating it; a file whose "0" the disk refuses is removed again and not tried again (a full
+// disk frees no space by waiting), so that it never stands for a number taken.
+Made CreateHolding0(const std::string& path) {
   for (int attempt = 0; attempt < 10; ++attempt) {
     if (attempt > 0) std::this_thread::sleep_for(std::chrono::seconds(1));
-    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (exclusive ? O_EXCL : O_TRUNC);
-    int fd = ::open(path.c_str(), flags, 0644);
-    if (fd < 0 && exclusive && errno == EEXIST) return Made::kExists;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kOwnerOnlyFile);
+    if (fd < 0 && errno == EEXIST) return Made::kExists;
     if (fd < 0) continue;
     bool ok = ::write(fd, "0", 1) == 1;
-    ::close(fd);
+    ok = ::close(fd) == 0 && ok;
     if (ok) return Made::kCreated;
+    ::unlink(path.c_str());
+    return Made::kFailed;
   }
   return Made::kFailed;
 }
@@ -130,7 +133,7 @@ long TakeSessionNumber(EngineSessionLock& lock, const Session& session, long fro
   for (long tries = 0; tries < kMaxNumberTries; ++tries, n = n >= kMaxField ? 1 : n + 1) {
     if (SessionNumberInUse(session, n)) continue;
     // A history lock file that cannot be made at all is gone without, as before.
-    if (CreateHolding0(session.pathsys + "/" + std::to_string(n) + ".c", true) != Made::kExists) return n;
+    if (CreateHolding0(session.pathsys + "/" + std::to_string(n) + ".c") != Made::kExists) return n;
   }
   funl(lock, session, 0);
   exit_message("No Free Session Number");
@@ -160,10 +163,10 @@ void funl(EngineSessionLock& lock, const Session& session, int dowhat) {
     server_lock.Unlock();
     return;
   }
-  if (!server_lock.Open(path)) {
+  if (!server_lock.Open(path, kOwnerOnlyFile)) {
     MakeDirectory(Parent(session.pathsys));
     MakeDirectory(session.pathsys);
-    if (!server_lock.Open(path)) exit_message(Fmt("%s - Can't Open Lock", path.c_str()));
+    if (!server_lock.Open(path, kOwnerOnlyFile)) exit_message(Fmt("%s - Can't Open Lock", path.c_str()));
   }
   auto give_up = std::chrono::steady_clock::now() + kServerLockWait;
   while (!server_lock.TryLock()) {

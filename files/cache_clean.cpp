@@ -24,7 +24,6 @@ extern const char kEngineMarker[12];
 
 namespace {
 
-constexpr long kLastSessionNumber = 100000;
 constexpr const char* kSessionFiles[] = {".a", ".b", ".c", ".d", ".v", ".lck", ".opn"};
 
 struct DirCloser {
@@ -44,16 +43,13 @@ bool IsRealDirectory(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// The session number of a history index named <digits>.a; -1 for any other name.
-long SessionNumberOf(std::string_view name) {
-  if (name.size() < 3 || name.substr(name.size() - 2) != ".a") return -1;
+// The session number of a history index named <digits>.a, as written; empty for any other name.
+std::string_view SessionNumberOf(std::string_view name) {
+  if (name.size() < 3 || name.substr(name.size() - 2) != ".a") return {};
   std::string_view digits = name.substr(0, name.size() - 2);
-  long n = 0;
-  for (char c : digits) {
-    if (!IsAsciiDigit(static_cast<unsigned char>(c))) return -1;
-    n = std::min(kLastSessionNumber + 1, n * 10 + (c - '0'));
-  }
-  return n;
+  for (char c : digits)
+    if (!IsAsciiDigit(static_cast<unsigned char>(c))) return {};
+  return digits;
 }
 
 // The bucket directories of `dir` are cleaned; with `descend`, so are those of its other
@@ -95,8 +91,9 @@ bool CarriesMarker(const std::string& path) {
 
 }  // namespace
 
-void deletesession(const std::string& cdir, long usernum) {
-  for (const char* ext : kSessionFiles) ::unlink((cdir + "/" + std::to_string(usernum) + ext).c_str());
+void deletesession(const std::string& cdir, std::string_view number) {
+  const std::string base = cdir + "/" + std::string(number);
+  for (const char* ext : kSessionFiles) ::unlink((base + ext).c_str());
 }
 
 int cleanupcache(const Session& session, const std::string& cdir, std::time_t oldtime) {
@@ -107,9 +104,9 @@ int cleanupcache(const Session& session, const std::string& cdir, std::time_t ol
   const bool own_bucket = cdir == session.pathsys;
   int deleted = 0;
   while (dirent* entry = ::readdir(d.get())) {
-    long number = SessionNumberOf(entry->d_name);
-    if (number < 0 || number > kLastSessionNumber) continue;
-    if (own_bucket && std::to_string(number) == session.uid) continue;
+    std::string_view number = SessionNumberOf(entry->d_name);
+    if (number.empty()) continue;
+    if (own_bucket && number == session.uid) continue;
     struct stat st {};
     if (::stat((cdir + "/" + entry->d_name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
     if (st.st_mtime >= oldtime) continue;

@@ -21,8 +21,8 @@ Data* do_cleancache(Files& files, const Session& session, Data* minutesold, cons
 // temporary files that runs which died left there; answers how many sessions. `session`, when
 // its bucket is `cdir`, is spared.
 int cleanupcache(const Session& session, const std::string& cdir, std::time_t oldtime);
-// Deletes one session's files from its bucket directory.
-void deletesession(const std::string& cdir, long usernum);
+// Deletes one session's files (its number as its file names have it) from its bucket directory.
+void deletesession(const std::string& cdir, std::string_view number);
 
 // KARVISCTC: installs a file that carries the engine's marker into the CGI directory under its
 // base name, executable; "TRUE" or "ERROR".

@@ -59,7 +59,7 @@ bool FixSubdirectories(const Settings& settings, Files& files, const std::string
   std::vector<std::string> names;
   if (!ReadDirectoryNames(physicaldir, &names)) return true;
   for (const std::string& entry : names) {
-    if (!IsDirectoryNotLink(physicaldir + "/" + entry)) continue;
+    if (!IsDirectoryNotLink(physicaldir + "/" + entry) || InSessionCache(settings.config, physicaldir + "/" + entry)) continue;
     Data* answer = f_fixdirs(settings, files, dir + "/" + entry);
     bool failed = DataIsError(answer);
     DataFree(answer);

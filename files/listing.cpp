@@ -8,7 +8,6 @@
 #include "core/data.h"
 #include "core/mystring.h"
 #include "settings/config.h"
-#include "core/session.h"
 #include "files/member_host.h"
 #include "files/network_path.h"
 #include "files/path_resolver.h"
@@ -90,21 +89,19 @@ std::string TopPartBelow(std::string_view name, std::string_view root) {
   return std::string(rest.substr(0, rest.find('/')));
 }
 
-// The engine's own directories hidden from the listing of /: the cache directory `cachedir` where
-// it lies in the private tree, the CGI directory where it lies in the public tree.
-void HiddenAtRoot(const Settings& settings, const std::string& cachedir, const std::string& privatedir, const std::string& publicdir,
-                  std::string* hide_private, std::string* hide_public) {
+// The CGI directory is hidden from the listing of / where it lies in the public tree.
+std::string HiddenAtRoot(const Settings& settings, const std::string& publicdir) {
   const std::string& publicroot = settings.config.physicalpathpublic;
-  if (publicdir != publicroot) return;
-  *hide_private = TopPartBelow(cachedir, privatedir);
-  *hide_public = TopPartBelow(settings.config.pathcgi, publicroot);
+  if (publicdir != publicroot) return std::string();
+  return TopPartBelow(settings.config.pathcgi, publicroot);
 }
 
-void ReadSide(const std::string& physicaldir, const std::string& hidden, bool public_side, Listing* listing) {
+void ReadSide(const EngineConfig& config, const std::string& physicaldir, const std::string& hidden, bool public_side, Listing* listing) {
   std::vector<std::string> names;
   if (!ReadDirectoryNames(physicaldir, &names)) return;
   for (std::string& name : names) {
     if (!hidden.empty() && name == hidden) continue;
+    if (InSessionCache(config, physicaldir + "/" + name)) continue;
     std::string ppriv;
     if (listing->five_cells) ppriv = public_side ? "PUBLIC" : "PRIVATE";
     Entry e;
@@ -139,16 +136,14 @@ Data* TableOf(const Listing& listing) {
   return table;
 }
 
-Data* LocalListing(const Settings& settings, Files& files, const Session& session, const std::string& dirname, bool five_cells) {
+Data* LocalListing(const Settings& settings, Files& files, const std::string& dirname, bool five_cells) {
   std::string privatedir, publicdir;
   awputdir(settings, files, dirname, &privatedir, &publicdir, kKudRead);
   if (publicdir.empty()) return DataCreateText();
-  std::string hide_private, hide_public;
-  HiddenAtRoot(settings, session.pathsys, privatedir, publicdir, &hide_private, &hide_public);
   Listing listing;
   listing.five_cells = five_cells;
-  ReadSide(privatedir, hide_private, false, &listing);
-  ReadSide(publicdir, hide_public, true, &listing);
+  ReadSide(settings.config, privatedir, std::string(), false, &listing);
+  ReadSide(settings.config, publicdir, HiddenAtRoot(settings, publicdir), true, &listing);
   return TableOf(listing);
 }
 
@@ -158,17 +153,17 @@ bool IsRegularOpen(const std::string& physical, OpenedStatus* status) {
 
 }  // namespace
 
-Data* sys_ls(Variables& vars, const Settings& settings, Files& files, const Session& session, std::string_view dirname) {
+Data* sys_ls(Variables& vars, const Settings& settings, Files& files, std::string_view dirname) {
   ScriptName name = SplitScriptName(settings, files, dirname);
   if (name.refused()) return DataCreateError();
   if (name.remote()) return ForwardToMemberHost(vars, files, name.host, "sysls", {name.path}, "ERROR");
-  return LocalListing(settings, files, session, name.local, false);
+  return LocalListing(settings, files, name.local, false);
 }
 
-Data* do_filelist(const Settings& settings, Files& files, const Session& session, std::string_view dirname) {
+Data* do_filelist(const Settings& settings, Files& files, std::string_view dirname) {
   ScriptName name = SplitScriptName(settings, files, dirname);
   if (name.where != 0) return DataCreateError();
-  return LocalListing(settings, files, session, name.local, true);
+  return LocalListing(settings, files, name.local, true);
 }
 
 Data* do_fileinfo(const Settings& settings, Files& files, std::string_view dirname) {

@@ -17,7 +17,7 @@ bool PackStat(const Settings& settings, Files& files, const Data* packfile, Pack
   std::string physical = PackPhysicalName(settings, files, packfile);
   std::string pack;
   if (!ReadPack(physical, &pack)) {
-    *message = Fmt("Error Opening Packfile: %s", physical.c_str());
+    *message = Fmt("Error Opening Packfile: %s", packfile->first().c_str());
     return false;
   }
   return PackReader(pack, PackMessages::kUnpack).ReadHeader(header, message);
@@ -61,7 +61,7 @@ Data* SysPackList(const Settings& settings, Files& files, Data* packfile) {
   if (InSandbox(files)) return SandboxRefusal();
   std::string physical = PackPhysicalName(settings, files, packfile);
   std::string pack;
-  if (!ReadPack(physical, &pack)) return StatusTable("FALSE", Fmt("Error Opening Packfile: %s", physical.c_str()));
+  if (!ReadPack(physical, &pack)) return StatusTable("FALSE", Fmt("Error Opening Packfile: %s", packfile->first().c_str()));
   PackReader reader(pack, PackMessages::kList);
   PackHeader header;
   std::string message;

@@ -50,8 +50,9 @@ TreePair Below(const Settings& settings, const TreePair& base, std::string_view 
 
 bool InsideTrees(const Settings& settings, const TreePair& dirs) {
   const EngineConfig& c = settings.config;
-  return LiesInTree(FoldParentSteps(dirs.privatedir), c.pathhtml) &&
-         LiesInTree(FoldParentSteps(dirs.publicdir), c.physicalpathpublic);
+  std::string privatedir = FoldParentSteps(dirs.privatedir), publicdir = FoldParentSteps(dirs.publicdir);
+  return LiesInTree(privatedir, c.pathhtml) && LiesInTree(publicdir, c.physicalpathpublic) && !InSessionCache(c, privatedir) &&
+         !InSessionCache(c, publicdir);
 }
 
 std::string PackPhysicalName(const Settings& settings, Files& files, const Data* packfile) { return constructfilename(settings, files, packfile->first(), kKudWrite); }

@@ -21,7 +21,7 @@ std::string CurrentRelative(const Settings& settings);
 TreePair CurrentBases(const Settings& settings);
 // `name` below both sides of `base`: below the roots when it begins with '/'.
 TreePair Below(const Settings& settings, const TreePair& base, std::string_view name);
-// Both sides lie inside their trees.
+// Both sides lie inside their trees, and neither in the session cache.
 bool InsideTrees(const Settings& settings, const TreePair& dirs);
 
 // Creates `path` below `base` and the missing directories on its way; "OK" or the message.

@@ -20,6 +20,7 @@ namespace {
 
 // One run of the writer: the pack being written and what it has found.
 struct PackWriter {
+  const Settings* settings = nullptr;
   ReplacingFile* out = nullptr;
   std::vector<std::string> own_names;  // the pack file and its temporary file: never packed
   std::string iconfile;
@@ -64,6 +65,7 @@ struct PackWriter {
     if (privatenames) {
       for (const std::string& child : *privatenames) {
         TreePair childnames = Child(names, child);
+        if (!InsideTrees(*settings, childnames)) continue;  // the session cache is never packed
         bool ok = IsDirectory(childnames.privatedir) || IsDirectory(childnames.publicdir)
                       ? AddDirectory(childnames, entry + "/" + child)
                       : AddFile(childnames, entry + "/" + child);
@@ -74,6 +76,7 @@ struct PackWriter {
     if (publicnames) {
       for (const std::string& child : *publicnames) {
         TreePair childnames = Child(names, child);
+        if (!InsideTrees(*settings, childnames)) continue;
         bool ok = true;
         if (IsDirectory(childnames.publicdir)) {
           // The private walk has packed it when the private side holds it as a directory.
@@ -119,11 +122,12 @@ std::string Pack(const Settings& settings, Files& files, const Data* packfile, c
   std::string packname = PackPhysicalName(settings, files, packfile);
   if (packname.empty()) return "Error Opening Packfile: ";
   ReplacingFile out(packname);
-  if (!out.is_open()) return Fmt("Error Opening Packfile: %s", packname.c_str());
+  if (!out.is_open()) return Fmt("Error Opening Packfile: %s", packfile->first().c_str());
   PackHeader header;
   std::string spec = ReadSpectable(spectable, &header);
   if (spec != "OK") return spec;
   PackWriter writer;
+  writer.settings = &settings;
   writer.out = &out;
   writer.own_names = {FoldParentSteps(packname), FoldParentSteps(out.temporary())};
   writer.iconfile = header[kPackIconFile];

@@ -1,5 +1,6 @@
 #include "files/path_resolver.h"
 
+#include <optional>
 #include <vector>
 
 #include "core/errors.h"
@@ -7,6 +8,7 @@
 #include "settings/current_directory.h"
 #include "files/file_exists.h"
 #include "files/sandbox.h"
+#include "platform/link_resolve.h"
 
 namespace {
 
@@ -70,6 +72,17 @@ bool LiesInTree(std::string_view name, std::string_view root) {
   return name.size() == root.size() || name[root.size()] == '/' || root.back() == '/';
 }
 
+bool InSessionCache(const EngineConfig& c, std::string_view physical) {
+  if (c.sessioncache.empty()) return false;
+  // Where the name leads: doubled slashes, "." steps and links cannot hide it.
+  std::optional<std::string> real = ResolveLinks(physical);
+  return !real || LiesInTree(*real, c.sessioncache);
+}
+
+bool InFileTrees(const EngineConfig& c, std::string_view physical) {
+  return (LiesInTree(physical, c.pathhtml) || LiesInTree(physical, c.physicalpathpublic)) && !InSessionCache(c, physical);
+}
+
 short checkisprivate(const Settings& settings, Files& files, std::string_view infilename, int kud_access_type) {
   std::string absname = WithSlashes(infilename);
   AddCurrentDirectory(settings, absname);
@@ -100,10 +113,11 @@ std::string ChooseName(const Settings& settings, Files& files, std::string_view 
   return std::move(second);
 }
 
-// A physical name as the resolver hands it out: fatal outside both trees, empty when too long.
-std::string HandedOut(const EngineConfig& c, std::string physical) {
-  if (!LiesInTree(physical, c.pathhtml) && !LiesInTree(physical, c.physicalpathpublic)) {
-    exit_message(Fmt("Filename %s outside of Karvis file structure\n", FileNameInMessage(physical).c_str()));
+// A physical name as the resolver hands it out: fatal outside both trees or in the session
+// cache, named as the page named it; empty when too long.
+std::string HandedOut(const EngineConfig& c, std::string_view infilename, std::string physical) {
+  if (!InFileTrees(c, physical)) {
+    exit_message(Fmt("Filename %s outside of Karvis file structure\n", FileNameInMessage(infilename).c_str()));
   }
   if (physical.size() > kMaxPhysicalName) return std::string();
   return physical;
@@ -116,12 +130,12 @@ std::string constructfilename1(const Settings& settings, Files& files, std::stri
 }
 
 std::string constructfilename(const Settings& settings, Files& files, std::string_view infilename, int kud_access_type) {
-  return HandedOut(settings.config, constructfilename1(settings, files, infilename, kud_access_type));
+  return HandedOut(settings.config, infilename, constructfilename1(settings, files, infilename, kud_access_type));
 }
 
 std::string ExistingFileName(const Settings& settings, Files& files, std::string_view infilename, int kud_access_type) {
   std::string physical = ChooseName(settings, files, infilename, kud_access_type, true);
-  return physical.empty() ? physical : HandedOut(settings.config, std::move(physical));
+  return physical.empty() ? physical : HandedOut(settings.config, infilename, std::move(physical));
 }
 
 void awputdir(const Settings& settings, Files& files, std::string_view dirname, std::string* privatedir, std::string* publicdir,
@@ -140,7 +154,8 @@ void awputdir(const Settings& settings, Files& files, std::string_view dirname, 
     std::string privatename = FoldParentSteps(c.pathhtml + "/" + std::string(rest));
     std::string publicname = FoldParentSteps(c.physicalpathpublic + "/" + std::string(rest));
     bool usable = LiesInTree(privatename, c.pathhtml) && LiesInTree(publicname, c.physicalpathpublic) &&
-                  privatename.size() <= kMaxPhysicalName && publicname.size() <= kMaxPhysicalName;
+                  privatename.size() <= kMaxPhysicalName && publicname.size() <= kMaxPhysicalName &&
+                  !InSessionCache(c, privatename) && !InSessionCache(c, publicname);
     if (usable) {
       *privatedir = std::move(privatename);
       *publicdir = std::move(publicname);

@@ -36,3 +36,10 @@ void awputdir(const Settings& settings, Files& files, std::string_view dirname, 
 
 // `name` is `root` or lies below it: the root text is followed by '/' or the end.
 bool LiesInTree(std::string_view name, std::string_view root);
+
+// The physical name is, or leads through its links into, the session cache (a loop of links
+// counts too). No file built-in reaches it: it is refused as a name outside the trees.
+bool InSessionCache(const EngineConfig& c, std::string_view physical);
+
+// The physical name lies in the private or the public tree, and not in the session cache.
+bool InFileTrees(const EngineConfig& c, std::string_view physical);

@@ -8,6 +8,7 @@
 #include "settings/config.h"
 #include "files/sandbox.h"
 #include "platform/files.h"
+#include "platform/owner_only.h"
 #include "settings/settings.h"
 
 namespace {
@@ -76,7 +77,7 @@ Data* PutSysConf(const Settings& settings, Files& files, const Data* newconf) {
   }
   if (had_old) text += PasswordLines(old_text);
 
-  if (had_old && !WriteFileReplacing(dir + "/karvis.bak", old_text)) return DataCreateError();
-  if (!WriteFileReplacing(conf, text)) return DataCreateError();
+  if (had_old && !WriteFileReplacing(dir + "/karvis.bak", old_text, kOwnerOnlyFile)) return DataCreateError();
+  if (!WriteFileReplacing(conf, text, kOwnerOnlyFile)) return DataCreateError();
   return DataCreateTrue();
 }

@@ -32,14 +32,14 @@ ByteRangeLock::~ByteRangeLock() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool ByteRangeLock::Open(const std::string& path) { return OpenWith(path, O_CREAT); }
+bool ByteRangeLock::Open(const std::string& path, unsigned mode) { return OpenWith(path, O_CREAT, mode); }
 
-bool ByteRangeLock::OpenExisting(const std::string& path) { return OpenWith(path, 0); }
+bool ByteRangeLock::OpenExisting(const std::string& path) { return OpenWith(path, 0, 0); }
 
-bool ByteRangeLock::OpenWith(const std::string& path, int flags) {
+bool ByteRangeLock::OpenWith(const std::string& path, int flags, unsigned mode) {
   if (fd_ >= 0) ::close(fd_);
   path_ = path;
-  fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC | flags, 0644);
+  fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC | flags, mode);
   struct stat st {};
   if (fd_ >= 0 && ::fstat(fd_, &st) != 0) Close();
   device_ = st.st_dev;

@@ -11,8 +11,8 @@ class ByteRangeLock {
   ByteRangeLock(const ByteRangeLock&) = delete;
   ByteRangeLock& operator=(const ByteRangeLock&) = delete;
 
-  // Opens or creates the lock file.
-  bool Open(const std::string& path);
+  // Opens or creates the lock file, with `mode` (less the umask) when it is new.
+  bool Open(const std::string& path, unsigned mode = 0644);
   // Opens the file only when it exists: a lock file whose name alone is the state it stands for
   // must not come into being by being looked at.
   bool OpenExisting(const std::string& path);
@@ -51,7 +51,7 @@ class ByteRangeLock {
   static bool IsWriteLockedByOther(const std::string& path);
 
  private:
-  bool OpenWith(const std::string& path, int flags);
+  bool OpenWith(const std::string& path, int flags, unsigned mode);
   bool LockType(short type, bool wait);
   std::string path_;
   // Takes the range, waiting for it when `wait`; 1 held, 0 taken by another (or, when waiting,

@@ -173,8 +173,8 @@ bool WriteFileReplacingThrough(const std::string& path, const std::string& temp,
   return true;
 }
 
-NewFileResult WriteNewFile(const std::string& path, std::string_view content) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+NewFileResult WriteNewFile(const std::string& path, std::string_view content, unsigned mode) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
   if (fd < 0) return errno == EEXIST ? NewFileResult::kExists : NewFileResult::kOpenFailed;
   bool ok = WriteAll(fd, content);
   ok = (::close(fd) == 0) && ok;

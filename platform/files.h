@@ -28,7 +28,7 @@ void RemoveStaleTemporariesIn(const std::string& dir);
 // Creates `path` only when no file of that name exists, and writes `content` into it; a failed
 // write removes it again.
 enum class NewFileResult { kWritten, kExists, kOpenFailed, kWriteFailed };
-NewFileResult WriteNewFile(const std::string& path, std::string_view content);
+NewFileResult WriteNewFile(const std::string& path, std::string_view content, unsigned mode = 0644);
 bool IsRegularFile(const std::string& path);
 bool IsDirectory(const std::string& path);
 // Something other than a regular file has the name: a directory, a link that leads nowhere.

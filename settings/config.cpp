@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "core/mystring.h"
 #include "platform/files.h"
+#include "platform/link_resolve.h"
 
 void (*put_config_system_variable)(std::string_view name, std::string_view value) = nullptr;
 
@@ -166,6 +167,7 @@ void SetFileDefaults(EngineConfig& c, std::string& pathsys) {
   c.physicalpathpublic.clear();
   c.pathhtml.clear();
   pathsys.clear();
+  c.sessioncache.clear();
   c.mailprogram.clear();
   c.domainname.clear();
   c.UseRelativePath = "Y";
@@ -274,4 +276,5 @@ void read_perm_file(EngineConfig& c, std::string& pathsys) {
   fix_slashes(pathsys);
   fix_slashes(c.mailprogram);
   fix_slashes(c.systemdirectory);
+  if (!RunErrors().doing_command_line) c.sessioncache = ResolveLinks(pathsys).value_or(pathsys);
 }

@@ -35,6 +35,7 @@ struct EngineConfig {
   std::string servicetype;         // ServiceType
   std::string wwwstring;           // AddWWW
   std::string systemdirectory;     // SystemDirectory
+  std::string sessioncache;        // KARVISCache with its links resolved; empty in a command-line run, which keeps no sessions
   std::string portnum;             // PortNum, with its ':'
   int timedif = -1;                // Timeout, minutes
   int CgiWrapCpuLim = 10000;

@@ -101,6 +101,13 @@ std::string ErrorHelp(int number) {
                     "byte for byte (in binary mode).";
     case 14: return "A directory of the archive cannot be made: check the permissions of the document root "
                     "and the private root.";
+    case 33: return "The install form was sent from a page of another site, not from this wizard's own "
+                    "pages: nothing was done. Open the wizard's address yourself and fill in its form.";
+    case 34: return "The private root lies inside the document root, where the web server would serve the "
+                    "staff password and the configuration to anyone: choose a private root outside it.";
+    case 35: return "The cache directory lies inside the document root, where the web server would serve the "
+                    "sessions to anyone: leave the field at --- (the cache goes into the private root) or "
+                    "choose a directory outside the document root.";
     case 32: return "The CGI directory already holds an installation with an install password: a later "
                     "install needs the password chosen at the first. Letter case counts.";
     default: break;

@@ -11,6 +11,8 @@
 #include "core/mystring.h"
 #include "platform/directories.h"
 #include "platform/files.h"
+#include "platform/link_resolve.h"
+#include "platform/owner_only.h"
 #include "setup/archive.h"
 #include "setup/engine_patch.h"
 #include "setup/file_helpers.h"
@@ -56,6 +58,12 @@ void CheckValues(const Wizard& w) {
     for (unsigned char ch : *v)
       if (ch < 0x20 || ch == '"') Fail(25, "A value holds a character it cannot hold");
   if (w.InstallFile.find('/') != std::string::npos) Fail(26, "Install Program must be a file name");
+}
+
+// `dir` is `root` or lies below it, wherever their links lead.
+bool LiesWithin(const std::string& dir, const std::string& root) {
+  std::string real = ResolveLinks(dir).value_or(dir), real_root = ResolveLinks(root).value_or(root);
+  return real == real_root || real_root == "/" || real.rfind(real_root + "/", 0) == 0;
 }
 
 // The wizard's own temporary directory, below cgidir/tmp.
@@ -134,7 +142,7 @@ void WritePermFile(const Wizard& w, ConfFile& earlier, const std::string& cache,
                            {"ServiceType", "http"}};
   for (const Line& l : required)
     if (!earlier.Has(l.key)) PutConfLine(out, l.key, l.value);
-  if (!WriteFileReplacing(w.cgidir + "/karvis.conf", out)) Fail(7, "Cannot write " + w.cgidir + "/karvis.conf");
+  if (!WriteFileReplacing(w.cgidir + "/karvis.conf", out, kOwnerOnlyFile)) Fail(7, "Cannot write " + w.cgidir + "/karvis.conf");
 }
 
 // A netmail.conf value: one word, no quotes.
@@ -193,13 +201,17 @@ void Install(Wizard& w) {
   std::string priv = WithoutTrailingSlash(w.KARVISPrivate);
   std::string docroot = WithoutTrailingSlash(w.DocumentPath);
   std::string ext = ChosenExtension(w, earlier);
+  // The web server would serve the staff password, the configuration and the sessions to anyone.
+  if (LiesWithin(priv, docroot)) Fail(34, "The private root " + priv + " lies inside the document root " + docroot);
+  if (LiesWithin(cache, docroot)) Fail(35, "The cache directory " + cache + " lies inside the document root " + docroot);
 
   MakeTemporaryDirectory(w);
   if (!CheckSysDir(docroot)) Fail(3, "Cannot make or write the document root " + docroot);
   if (!CheckSysDir(priv)) Fail(4, "Cannot make or write the private root " + priv);
   MakeWritable(priv);
   ProtectWithHtaccess(priv);
-  if (!CheckSysDir(cache)) Fail(5, "Cannot make or write the cache directory " + cache);
+  if (!CheckSysDir(cache) || chmod(cache.c_str(), kOwnerOnlyFolder) != 0)
+    Fail(5, "Cannot make or write the cache directory " + cache);
   ProtectWithHtaccess(cache);
 
   UnPackProgramArchive(w.own_program, w.tmpdir);
@@ -216,7 +228,7 @@ void Install(Wizard& w) {
   if (DirectoryPresent(sys)) {
     if (!DirectoryPresent(conf) && mkdir(conf.c_str(), 0755) != 0) Fail(6, "Cannot make " + conf);
     backup = Fmt("%s/system/conf.%d", priv.c_str(), static_cast<int>(getpid()));
-    if (!DirectoryPresent(backup) && mkdir(backup.c_str(), 0755) != 0) Fail(6, "Cannot make " + backup);
+    if (!DirectoryPresent(backup) && mkdir(backup.c_str(), kOwnerOnlyFolder) != 0) Fail(6, "Cannot make " + backup);
     for (const char* name : {"access.conf", "public.conf", "exts.conf"}) {
       std::string old = sys + "/" + name;
       if (!FileExists(old)) continue;
@@ -251,6 +263,10 @@ void Install(Wizard& w) {
       }
     }
   }
+
+  // The staff password is its owner's, as shipped or as kept from the earlier installation.
+  if (FileExists(sys + "/password.sys") && chmod((sys + "/password.sys").c_str(), kOwnerOnlyFile) != 0)
+    Fail(9, "Cannot make " + sys + "/password.sys readable by its owner only");
 
   std::string access = conf + "/access.conf";
   std::string list;

@@ -46,6 +46,8 @@ void RunWizard(Wizard& w, const std::string& argv0) {
   if (WithoutTrailingSlash(w.document_root) == w.cgidir) w.document_root = kEnterDocumentRoot;
   bool ask_directory = !script_file.empty() && w.InstallFile != LastComponent(script_file);
   if (post) {
+    if (!PostFromThisSite(std::getenv("HTTP_ORIGIN"), std::getenv("HTTP_REFERER"), std::getenv("HTTP_HOST")))
+      Fail(33, "The form was sent from another site's page: nothing is done");
     const char* length = std::getenv("CONTENT_LENGTH");
     if (!length) Fail(1, "CONTENT_LENGTH missing");
     w.form.Read(std::atol(length), stdin);

@@ -83,5 +83,8 @@ std::string StaffLoginAddress(const Wizard& w, const std::string& ext);
 
 // The client may use the wizard: a loopback address, or one that SetupAllow lists.
 bool ClientAllowed(const char* remote_addr, const ConfFile& own_conf);
+// A POST came from the wizard's own pages: its Origin and its Referer, where the browser sent
+// them, name the site the request was sent to (`host`, the Host header).
+bool PostFromThisSite(const char* origin, const char* referer, const char* host);
 
 }  // namespace norvane

@@ -44,6 +44,10 @@ def assert_refused(test, reply, message):
         test.assertEqual(reply.text[len(ERROR_HEAD):], message)
 
 
+# The one reply every caller the server does not admit gets: it names no member and no address.
+NOT_ADMITTED = "caller not admitted"
+
+
 class MemberRequestTest(MemberSiteTest):
     def setUp(self):
         super().setUp()
@@ -58,31 +62,25 @@ class MemberRequestTest(MemberSiteTest):
         mismatch = "host IP mismatch for hosta, %s/127.0.0.1" % OUTSIDER
         big = "x" * 3000000
         cases = [
-            ("no fields at all", "", False, "missing host"),
-            ("a type but no host", "type=getfile&path=/data/a.txt&ioffset=0&ilength=0", False, "missing host"),
-            ("a host that has no member-host file", "host=nosuch&type=isfile&p1=" + b64("/data/a.txt"), False,
-             "missing fields in host file for nosuch"),
-            ("an empty host", "host=&type=isfile", False, "missing fields in host file for "),
+            ("no fields at all", "", False, NOT_ADMITTED),
+            ("a type but no host", "type=getfile&path=/data/a.txt&ioffset=0&ilength=0", False, NOT_ADMITTED),
+            ("a host that has no member-host file", "host=nosuch&type=isfile&p1=" + b64("/data/a.txt"), False, NOT_ADMITTED),
+            ("an empty host", "host=&type=isfile", False, NOT_ADMITTED),
             ("a host that climbs to an uploaded file", "host=../../upload/x&type=getfile&path=/data/a.txt"
-             "&ioffset=0&ilength=0", False, "missing fields in host file for ../../upload/x"),
-            ("the same, escaped", "host=..%2F..%2Fupload%2Fx&type=sysrm&p1=" + b64("/data/a.txt"), False,
-             "missing fields in host file for ../../upload/x"),
-            ("a host with an escape that is no hex", "host=hosta%zz&type=isfile", False,
-             "missing fields in host file for hosta%zz"),  # lighttpd passes the bad % as %25
-            ("a hidden host name", "host=.hosta&type=isfile", False, "missing fields in host file for .hosta"),
-            ("a host of 5000 characters", "host=" + "h" * 5000 + "&type=isfile", False,
-             "missing fields in host file for " + "h" * 5000),
-            ("a member's name: getfile", "host=hosta&type=getfile&path=/data/a.txt&ioffset=0&ilength=0", False,
-             mismatch),
+             "&ioffset=0&ilength=0", False, NOT_ADMITTED),
+            ("the same, escaped", "host=..%2F..%2Fupload%2Fx&type=sysrm&p1=" + b64("/data/a.txt"), False, NOT_ADMITTED),
+            ("a host with an escape that is no hex", "host=hosta%zz&type=isfile", False, NOT_ADMITTED),  # lighttpd passes the bad % as %25
+            ("a hidden host name", "host=.hosta&type=isfile", False, NOT_ADMITTED),
+            ("a host of 5000 characters", "host=" + "h" * 5000 + "&type=isfile", False, NOT_ADMITTED),
+            ("a member's name: getfile", "host=hosta&type=getfile&path=/data/a.txt&ioffset=0&ilength=0", False, NOT_ADMITTED),
             ("a member's name: putfile", "host=hosta&type=putfile&p1=%s&p2=%s&p3=MA..&p4=%s&p5=%s" % (
-                b64("/data/a.txt"), b64("owned"), b64("5"), b64("5")), False, mismatch),
-            ("a member's name: sysrm", "host=hosta&type=sysrm&p1=" + b64("/data/a.txt"), False, mismatch),
+                b64("/data/a.txt"), b64("owned"), b64("5"), b64("5")), False, NOT_ADMITTED),
+            ("a member's name: sysrm", "host=hosta&type=sysrm&p1=" + b64("/data/a.txt"), False, NOT_ADMITTED),
             ("a member's name: vdata", "host=hosta&type=vdata&session=hostb:001&key=00000000&flag=nohistory",
-             False, mismatch),
-            ("a member's name: no type", "host=hosta", False, mismatch),
+             False, NOT_ADMITTED),
+            ("a member's name: no type", "host=hosta", False, NOT_ADMITTED),
             ("a member's name, posted, with three megabytes of data",
-             "host=hosta&type=appfile&p1=%s&p2=%s&p3=MA..&p4=MA..&p5=MA.." % (b64("/data/a.txt"), big), True,
-             mismatch),
+             "host=hosta&type=appfile&p1=%s&p2=%s&p3=MA..&p4=MA..&p5=MA.." % (b64("/data/a.txt"), big), True, NOT_ADMITTED),
         ]
         before = files(self.b)
         for label, query, post, message in cases:

@@ -5,6 +5,7 @@ installed engine; a second install over the first needs the install password."""
 import os
 import re
 import shutil
+import stat
 import subprocess
 import tempfile
 import unittest
@@ -128,6 +129,10 @@ def check_installation(self, owner):
     self.assertTrue(os.path.isfile(site.path("public", "system", "karvis.css")))
     with open(site.path("private", "system", "conf", "name.conf")) as f:
         self.assertEqual(f.read(), owner)
+    # Secrets are the site account's own, whatever the umask.
+    for parts, mode in ((("cgi-bin", "karvis.conf"), 0o600), (("private", "system", "password.sys"), 0o600),
+                        (("private", "cache"), 0o700)):
+        self.assertEqual(stat.S_IMODE(os.stat(site.path(*parts)).st_mode), mode, parts)
 
 
 class NorvaneBrowserTest(BrowserSiteTest):
@@ -267,6 +272,26 @@ class NorvaneReinstallTest(SiteTest):
         conf = self.site.read("cgi-bin", "karvis.conf").decode()
         self.assertIn("DomainName example.com\n", conf)
         self.assertIn("AddWWW Y\n", conf)
+
+    def test_a_post_from_another_site_or_trees_the_server_serves_install_nothing(self):
+        for header in ("Origin: http://evil.example", "Referer: http://evil.example/form.html", "Origin: null",
+                       "Origin: http://127.0.0.1:%d.evil.example" % self.site.port):
+            with self.subTest(header):
+                refused = curl(self.wizard_url("/iframe"), data=self.site.form(PASSWORD), options=["-H", header])
+                self.assertEqual(self.error_number(refused), "33", refused)
+        for field, place, number in (("KARVISPrivate", ("public", "private"), "34"),
+                                     ("KARVISCache", ("public", "cache"), "35")):
+            with self.subTest(field):
+                refused = self.install(PASSWORD, **{field: self.site.path(*place)})
+                self.assertEqual(self.error_number(refused), number, refused)
+                self.assertFalse(os.path.exists(self.site.path(*place)))
+        self.assertFalse(os.path.exists(self.site.path("cgi-bin", "karvis.conf")))
+        self.assertFalse(os.path.exists(self.site.path("private")))
+        # The wizard's own page sends both, naming this site.
+        own = "http://127.0.0.1:%d" % self.site.port
+        done = curl(self.wizard_url("/iframe"), data=self.site.form(PASSWORD),
+                    options=["-H", "Origin: " + own, "-H", "Referer: " + own + "/cgi-bin/norvane.cgi/iframe"])
+        self.assertIn("Install Complete", done.text, done)
 
     def test_the_installed_site_answers_with_session_links(self):
         self.assertIn("Install Complete", self.install(PASSWORD).text)

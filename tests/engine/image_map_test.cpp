@@ -23,7 +23,7 @@ class ImageMapTest : public ::testing::Test {
   }
   std::string Map(std::string_view text, long x, long y) {
     tree.Write("private/maps/nav.map", text);
-    return ismap(CurrentRun().settings, x, y, tree.Path("private/maps/nav.map"));
+    return ismap(CurrentRun().settings, x, y, tree.Path("private/maps/nav.map"), "/maps/nav.map");
   }
   TempTree tree;
 };
@@ -81,7 +81,7 @@ TEST_F(ImageMapTest, ShortLinesNameNothingAndLongLinesGoOnAsTheNext) {
 TEST_F(ImageMapTest, DamagedOrMissingMapsEndTheRun) {
   EXPECT_FATAL(Map("poly a.html 1,2 3,4\n", 1, 1), "Only rectangles and circles are allowed in ismap");
   EXPECT_FATAL(Map("rect a.html 0,0 9,9\n\nrect b.html 0,0 9,9\n", 50, 50), "Only rectangles and circles are allowed in ismap");
-  EXPECT_FATAL(ismap(CurrentRun().settings, 1, 1, tree.Path("private/none.map")), "Error opening ismap file");
+  EXPECT_FATAL(ismap(CurrentRun().settings, 1, 1, tree.Path("private/none.map"), "/none.map"), "Error opening ismap file /none.map\n");
 }
 
 TEST_F(ImageMapTest, TheRunsPageComesFromTheClickInTheQuery) {

@@ -65,18 +65,18 @@ TEST_F(CacheCleanTest, DeletesTheSessionsIdleLongerThanTheLimit) {
   Session("cache/00", "2", 59);
   Session("cache/07", "300", 120);
   Session("cache/hostb/03", "4", 120);  // a member host's buckets one level below the root
-  Session("cache/07", "123456", 120);   // no session number
+  Session("cache/07", "123456789", 120);  // past the first hundred thousand sessions
   Session("cache/00", "5", 120);        // the running session
   tree.Write("cache/server.sys", "table");
   tree.Write("cache/07/9.x.a", "old");
   fs::last_write_time(tree.Path("cache/07/9.x.a"), fs::file_time_type::clock::now() - std::chrono::hours(5));
   tree.Write("cache/07/9.b", "kept");
-  EXPECT_EQ(Clean(" 60 "), "3");
+  EXPECT_EQ(Clean(" 60 "), "4");
   for (const char* ext : {".a", ".b", ".c", ".d", ".v", ".lck", ".opn"}) {
     EXPECT_FALSE(tree.Exists(std::string("cache/00/1") + ext)) << ext;
     EXPECT_TRUE(tree.Exists(std::string("cache/00/2") + ext)) << ext;
     EXPECT_TRUE(tree.Exists(std::string("cache/00/5") + ext)) << ext;
-    EXPECT_TRUE(tree.Exists(std::string("cache/07/123456") + ext)) << ext;
+    EXPECT_FALSE(tree.Exists(std::string("cache/07/123456789") + ext)) << ext;
   }
   EXPECT_FALSE(tree.Exists("cache/07/300.a"));
   EXPECT_FALSE(tree.Exists("cache/hostb/03/4.a"));

@@ -215,12 +215,12 @@ TEST_F(FileBuiltins, ListingDatesAndTheHiddenCgiDirectory) {
   ASSERT_EQ(::utimensat(AT_FDCWD, tree.Path("public/dated.txt").c_str(), times, 0), 0);
   tree.MakeDir("public/cgi-bin/inner");
   CurrentRun().settings.config.pathcgi = tree.Path("public/cgi-bin/inner");
-  Data* root = sys_ls(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, CurrentRun().session, "/");
+  Data* root = sys_ls(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, "/");
   ASSERT_EQ(root->rows, 1);
   EXPECT_EQ(DataGetIndex(root, 0, 0), "dated.txt");
   EXPECT_EQ(DataGetIndex(root, 2, 0), "03/05/04 14:07:09");
   DataFree(root);
-  EXPECT_EQ(Answer(sys_ls(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, CurrentRun().session, "/cgi-bin")), "inner");  // only the listing of / hides it
+  EXPECT_EQ(Answer(sys_ls(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, "/cgi-bin")), "inner");  // only the listing of / hides it
   if (old) setenv("TZ", saved.c_str(), 1);
   else unsetenv("TZ");
   tzset();
@@ -267,8 +267,8 @@ TEST_F(FileBuiltins, ALargeListingKeepsItsOrder) {
       if (!(five && mirrored && it->ends_with(" PRIVATE"))) expected.push_back(*it);
     }
     expected.insert(expected.end(), files.rbegin(), files.rend());
-    Data* listing = five ? do_filelist(CurrentRun().settings, CurrentRun().files, CurrentRun().session, "/big")
-                         : sys_ls(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, CurrentRun().session, "/big");
+    Data* listing = five ? do_filelist(CurrentRun().settings, CurrentRun().files, "/big")
+                         : sys_ls(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, "/big");
     ASSERT_EQ(listing->rows, static_cast<int>(expected.size()));
     for (int row = 0; row < listing->rows; ++row) {
       const std::string& want = expected[static_cast<std::size_t>(row)];
@@ -351,7 +351,7 @@ TEST_F(FileBuiltins, InsideASandboxMemberHostNamesAreRefused) {
   Data* area = DataCreateString(tree.Path("private/app"));
   SandboxStart(CurrentRun().files, area, area);
   DataFree(area);
-  EXPECT_EQ(Answer(sys_ls(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, CurrentRun().session, "hostb:/app")), "ERROR");
+  EXPECT_EQ(Answer(sys_ls(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, "hostb:/app")), "ERROR");
   EXPECT_EQ(Answer(f_isfile(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, "hostb:/app/x")), "FALSE");
   EXPECT_EQ(Answer(sys_rm(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, "hostb:/app/x")), "ERROR");
   EXPECT_EQ(Answer(sys_cp(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, "hostb:/app/x", "hostb:/app/y", "1", "0")), "ERROR");

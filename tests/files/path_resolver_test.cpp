@@ -153,15 +153,15 @@ TEST_F(Resolver, RootTextFollowedByMoreIsNotInsideTheTree) {
 TEST_F(Resolver, NamesOutsideBothTreesEndTheRun) {
   std::string priv = tree.Path("private");
   EXPECT_FATAL(constructfilename(CurrentRun().settings, CurrentRun().files, "/../x", kKudRead),
-               "Filename " + tree.Path("x") + " outside of Karvis file structure\n");
+               "Filename /../x outside of Karvis file structure\n");
   EXPECT_FATAL(constructfilename(CurrentRun().settings, CurrentRun().files, priv + "/../../etc/passwd", kKudRead),
-               "Filename " + tree.root().substr(0, tree.root().rfind('/')) + "/etc/passwd outside of Karvis file structure\n");
+               "Filename " + priv + "/../../etc/passwd outside of Karvis file structure\n");
   // A page shows the name escaped.
   EXPECT_FATAL(constructfilename(CurrentRun().settings, CurrentRun().files, "/../<b>", kKudRead),
-               "Filename " + tree.Path("&lt;b&gt;") + " outside of Karvis file structure\n");
+               "Filename /../&lt;b&gt; outside of Karvis file structure\n");
   // A host prefix left on a name cannot be resolved into a tree.
   EXPECT_FATAL(constructfilename(CurrentRun().settings, CurrentRun().files, "hostb:x", kKudRead),
-               "Filename " + tree.Path("publichostb:x") + " outside of Karvis file structure\n");
+               "Filename hostb:x outside of Karvis file structure\n");
 }
 
 TEST_F(Resolver, TooLongNamesAreRefusedNotCut) {

@@ -20,9 +20,13 @@
 //   --- exit 0                    expected exit code (default 0)
 //   --- file-size-limit 20000     the request runs under that file-size limit (ulimit -f), with
 //                                 SIGXFSZ at its default action
+//   --- under                     the request runs under the program its words name (a full
+//                                 path, its arguments after it), e.g. strace injecting faults
 //   --- expect-file path          expected contents of a file after the run
 //   --- file-contains path        text a file must contain after the run
 //   --- no-file path              a file that must not exist after the run
+//   --- mode path                 the permission bits (octal, its one line) a file or folder has
+//                                 after the run
 //   --- link path                 a symbolic link to the target its one line names
 //   --- step                      ends one request; the next sections make the next request
 //   --- dbcheck stem              the database checker (dbcheck beside karvis) accepts the
@@ -162,7 +166,7 @@ static bool Parse(const std::string& path, std::vector<Section>& setup, std::vec
           bool is_option = (w == "noeol" || w == "escaped" || w == "subst");
           if (first && !is_option &&
               (s.kind == "file" || s.kind == "link" || s.kind == "expect-file" || s.kind == "no-file" || s.kind == "exit" ||
-               s.kind == "file-contains" || s.kind == "patched-karvis" || s.kind == "dbcheck" ||
+               s.kind == "file-contains" || s.kind == "patched-karvis" || s.kind == "dbcheck" || s.kind == "mode" ||
                s.kind == "file-size-limit")) {
             s.arg = w;
           } else {
@@ -341,6 +345,7 @@ static bool RunCase(const std::string& program, const std::string& file, const s
   int expected_exit = 0;
   const Section* exit_section = nullptr;
   rlim_t file_size_limit = RLIM_INFINITY;
+  std::string under;
 
   auto run_step = [&]() {
     if (!have_request) return;
@@ -348,8 +353,14 @@ static bool RunCase(const std::string& program, const std::string& file, const s
     if (const char* asan = std::getenv("ASAN_OPTIONS")) environment.push_back(std::string("ASAN_OPTIONS=") + asan);
     for (const auto& e : env) environment.push_back(Substitute(e, vars));
     std::vector<std::string> argv;
+    std::string started = run_program;
+    std::istringstream wrapper(Substitute(under, vars));
+    if (wrapper >> started) {
+      for (std::string w; wrapper >> w;) argv.push_back(w);
+      argv.push_back(run_program);
+    }
     for (const auto& a : args) argv.push_back(Substitute(a, vars));
-    RunResult r = Run(run_program, argv, environment, Substitute(input, vars), dir, file_size_limit);
+    RunResult r = Run(started, argv, environment, Substitute(input, vars), dir, file_size_limit);
     bool step_ok = true;
     if (r.code != expected_exit) {
       if (exit_section) fail(*exit_section, "exit code " + std::to_string(r.code) + ", expected " + std::to_string(expected_exit));
@@ -406,6 +417,15 @@ static bool RunCase(const std::string& program, const std::string& file, const s
         else if (got != want) fail(*s, "file " + s->arg + " differs\n--- expected:\n" + Show(want) + "\n--- got:\n" + Show(got));
       } else if (s->kind == "no-file") {
         if (fs::exists(dir / Substitute(s->arg, vars))) fail(*s, "file " + s->arg + " exists");
+      } else if (s->kind == "mode") {
+        struct stat st {};
+        unsigned expected = static_cast<unsigned>(std::strtoul(want.c_str(), nullptr, 8));
+        if (lstat((dir / Substitute(s->arg, vars)).c_str(), &st) != 0) fail(*s, "missing file " + s->arg);
+        else if ((st.st_mode & 07777) != expected) {
+          char got[16];
+          std::snprintf(got, sizeof got, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+          fail(*s, "file " + s->arg + " has mode " + got + ", expected " + want);
+        }
       } else if (s->kind == "dbcheck") {
         std::string checker = (fs::path(program).parent_path() / "dbcheck").string();
         std::vector<std::string> checker_env;
@@ -423,6 +443,7 @@ static bool RunCase(const std::string& program, const std::string& file, const s
     expected_exit = 0;
     exit_section = nullptr;
     file_size_limit = RLIM_INFINITY;
+    under.clear();
   };
 
   for (const Section& s : all) {
@@ -451,12 +472,14 @@ static bool RunCase(const std::string& program, const std::string& file, const s
     } else if (s.kind == "exit") {
       expected_exit = std::atoi(s.arg.c_str());
       exit_section = &s;
+    } else if (s.kind == "under") {
+      under = s.content;
     } else if (s.kind == "file-size-limit") {
       file_size_limit = static_cast<rlim_t>(std::stoull(s.arg));
     } else if (s.kind == "patched-karvis") {
       if (!PatchedProgram(program, dir / s.arg, patched, run_program)) fail(s, "cannot install a patched karvis in " + s.arg);
     } else if (s.kind == "stdout" || s.kind == "stdout-contains" || s.kind == "stdout-lacks" || s.kind == "capture" ||
-               s.kind == "capture-file" || s.kind == "expect-file" || s.kind == "file-contains" || s.kind == "no-file" ||
+               s.kind == "capture-file" || s.kind == "expect-file" || s.kind == "file-contains" || s.kind == "no-file" || s.kind == "mode" ||
                s.kind == "dbcheck") {
       checks.push_back(&s);
     } else if (s.kind == "step") {

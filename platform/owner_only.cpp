@@ -1,0 +1,12 @@
+#include "platform/owner_only.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+std::FILE* CreateOwnerOnly(const std::string& path, const char* mode) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, kOwnerOnlyFile);
+  if (fd < 0) return nullptr;
+  std::FILE* file = ::fdopen(fd, mode);
+  if (!file) ::close(fd);
+  return file;
+}
