@@ -48,7 +48,9 @@ void PushParseStruct(Parse& parse, short newtype) {
     frame->parentexecuteflag = true;
   }
   frame->executeflag = frame->parentexecuteflag;
+  frame->expanddepth = (outer ? outer->expanddepth : 0) + (newtype == FRAME_EXPAND ? 1 : 0);
   parse.parsestruct = frame;
+  if (frame->expanddepth > kMaxExpandDepth) ParseErrorString(Fmt("EXPAND nested more than %d deep", kMaxExpandDepth));
 }
 
 void PopParseStruct(Parse& parse) {
