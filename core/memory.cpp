@@ -1,33 +1,107 @@
 #include "core/memory.h"
 
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 
 #include "core/errors.h"
 
 namespace {
-std::size_t allocation_bound = kDefaultAllocationBound;
+
+// What the failure path may use once an allocation has failed: address space handed back to
+// the system (for a process limit such as ulimit -v) and as much again above the run's bound.
+// The Problem Report and the release of the locks take a small part of it.
+constexpr std::size_t kFailureReserve = 8u * 1024u * 1024u;
+constexpr std::size_t kMegabyte = 1024u * 1024u;
+
+struct Allocator {
+  std::size_t allocation_bound = kDefaultAllocationBound;
+  std::size_t run_bound = SIZE_MAX;
+  // Loaded and stored apart, never read-modify-written, so counting costs what a plain count
+  // does; an allocation of the watch thread at the same moment can at worst be miscounted.
+  std::atomic<std::size_t> held{0};
+  std::atomic<bool> failing{false};
+  void* reserve = nullptr;
+};
+// Constant-initialised: operator new is called before any dynamic initialisation.
+constinit Allocator allocator;
+
+void Count(void* block) {
+  allocator.held.store(allocator.held.load(std::memory_order_relaxed) + malloc_usable_size(block),
+                       std::memory_order_relaxed);
 }
 
-std::size_t AllocationBound() { return allocation_bound; }
-void SetAllocationBound(std::size_t bytes) { allocation_bound = bytes; }
+void Uncount(void* block) {
+  allocator.held.store(allocator.held.load(std::memory_order_relaxed) - malloc_usable_size(block),
+                       std::memory_order_relaxed);
+}
+
+// The failure path, entered once: the reserve is given up for the report. Left only by a harness
+// that ends runs by throwing (tests, fuzz targets), which gets the allocator back as it was.
+class FailurePath {
+ public:
+  FailurePath() {
+    if (allocator.failing.exchange(true)) {
+      // The report itself ran out: what it wrote goes out, and nothing more is tried.
+      std::fflush(stdout);
+      ::_exit(0);
+    }
+    saved_bound_ = allocator.run_bound;
+    if (allocator.run_bound != SIZE_MAX) allocator.run_bound += kFailureReserve;
+    if (allocator.reserve) {
+      // The heap grows by what it needs from now on, so that the freed space is enough.
+      mallopt(M_TOP_PAD, 0);
+      ::munmap(allocator.reserve, kFailureReserve);
+      allocator.reserve = nullptr;
+    }
+  }
+  ~FailurePath() {
+    allocator.run_bound = saved_bound_;
+    allocator.failing.store(false);
+  }
+  FailurePath(const FailurePath&) = delete;
+  FailurePath& operator=(const FailurePath&) = delete;
+
+ private:
+  std::size_t saved_bound_ = SIZE_MAX;
+};
+
+[[noreturn]] void RunMemoryExceeded() {
+  std::size_t megabytes = allocator.run_bound / kMegabyte;
+  FailurePath failing;
+  ErrmsgPrintf("Page run exceeded %zu MB of memory", megabytes);
+  exit_message(RunErrors().errmsg);
+}
+
+}  // namespace
+
+std::size_t AllocationBound() { return allocator.allocation_bound; }
+void SetAllocationBound(std::size_t bytes) { allocator.allocation_bound = bytes; }
+
+void SetRunMemoryBound(std::size_t megabytes) { allocator.run_bound = megabytes * kMegabyte; }
+std::size_t MemoryHeld() { return allocator.held.load(std::memory_order_relaxed); }
 
 void CheckAllocation(std::size_t bytes, const char* label) {
-  if (bytes > allocation_bound) AllocationFailed(bytes, label);
+  if (bytes > allocator.allocation_bound) AllocationFailed(bytes, label);
 }
 
 void AllocationFailed(std::size_t bytes, const char* label) {
+  FailurePath failing;
   ErrmsgPrintf("Cannot malloc %s (%ld)", label ? label : "", static_cast<long>(bytes + 1));
   exit_message(RunErrors().errmsg);
 }
 
 void InstallAllocationFailureHandler() {
-  std::set_new_handler([] {
-    std::set_new_handler(nullptr);
-    AllocationFailed(0, "new");
-  });
+  // Address space only: nothing is touched, so the reserve costs no memory.
+  void* reserve = ::mmap(nullptr, kFailureReserve, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  allocator.reserve = reserve == MAP_FAILED ? nullptr : reserve;
+  std::set_new_handler([] { AllocationFailed(0, "new"); });
 }
 
 void TuneAllocatorForOneRequest() {
@@ -36,24 +110,34 @@ void TuneAllocatorForOneRequest() {
   mallopt(M_TOP_PAD, 16 * 1024 * 1024);          // the heap grows in large steps
 }
 
-// Every allocation of the engine goes through here, so the bound holds for strings and
+// Every allocation of the engine goes through here, so the bounds hold for strings and
 // containers too, and a failure ends the run with the allocator's message.
 void* operator new(std::size_t size) {
-  if (size > allocation_bound) AllocationFailed(size, "new");
+  if (size > allocator.allocation_bound) AllocationFailed(size, "new");
+  if (allocator.held.load(std::memory_order_relaxed) + size > allocator.run_bound) RunMemoryExceeded();
   void* block = std::malloc(size == 0 ? 1 : size);
   if (!block) AllocationFailed(size, "new");
+  Count(block);
   return block;
 }
 void* operator new[](std::size_t size) { return ::operator new(size); }
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete[](void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
+void operator delete(void* block) noexcept {
+  if (!block) return;
+  Uncount(block);
+  std::free(block);
+}
+void operator delete[](void* block) noexcept { ::operator delete(block); }
+void operator delete(void* block, std::size_t) noexcept { ::operator delete(block); }
+void operator delete[](void* block, std::size_t) noexcept { ::operator delete(block); }
 // The nothrow forms (std::stable_sort's temporary buffer) must pair with the deletes above.
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  if (size > allocation_bound) return nullptr;
-  return std::malloc(size == 0 ? 1 : size);
+  if (size > allocator.allocation_bound ||
+      allocator.held.load(std::memory_order_relaxed) + size > allocator.run_bound)
+    return nullptr;
+  void* block = std::malloc(size == 0 ? 1 : size);
+  if (block) Count(block);
+  return block;
 }
 void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return ::operator new(size, tag); }
-void operator delete(void* block, const std::nothrow_t&) noexcept { std::free(block); }
-void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { ::operator delete(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { ::operator delete(block); }

@@ -1,4 +1,4 @@
-// Allocation bound and the allocator's failure messages.
+// Allocation bounds and the allocator's failure path.
 #pragma once
 
 #include <cstddef>
@@ -9,11 +9,18 @@ constexpr std::size_t kDefaultAllocationBound = 256u * 1024u * 1024u;
 std::size_t AllocationBound();
 void SetAllocationBound(std::size_t bytes);  // tests
 
+// What the run may hold in all, counted over every allocation of the engine; past it an
+// allocation fails with "Page run exceeded N MB of memory". Unbounded until it is set.
+void SetRunMemoryBound(std::size_t megabytes);
+// The bytes the engine's allocations hold now.
+std::size_t MemoryHeld();
+
 // Ends the run with "Cannot malloc %s (%ld)" when `bytes` is beyond the bound.
 void CheckAllocation(std::size_t bytes, const char* label);
 [[noreturn]] void AllocationFailed(std::size_t bytes, const char* label);
 
-// Makes operator new report a failed allocation with the allocator's message.
+// Reserves what the failure path needs and makes every failed allocation end the run through
+// it: one Problem Report, the locks released, exit 0.
 void InstallAllocationFailureHandler();
 // Sets the allocator for a process that lives one request: freed memory stays for the next
 // allocation instead of going back to the system, and large blocks come from the heap, so a

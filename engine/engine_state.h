@@ -69,7 +69,9 @@ struct EngineSessionLock {
   HeldLocks held;              // the lock files held open from taking to release
   bool histislocked = false;   // the history lock is taken
   long lastlocktime = 0;       // the time last written into the session lock
-  std::mutex m;                // both the run and, for a run past its time, the watch thread release
+  // Both the run and, for a run past its time, the watch thread release. Recursive: an
+  // allocation that fails during the release ends the run, which releases again.
+  std::recursive_mutex m;
   ByteRangeLock server_lock;   // the server-wide lock of the system table
   std::string fsysbak;         // the system table's backup copy
   bool fetched_session = false;  // fetched through a holder prefix or followed its move

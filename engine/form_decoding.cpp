@@ -1,9 +1,11 @@
 #include "engine/form_decoding.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
 #include "core/data.h"
+#include "core/errors.h"
 #include "core/mystring.h"
 #include "core/variables.h"
 #include "engine/form_input.h"
@@ -13,6 +15,10 @@ namespace {
 
 constexpr const char* kHiddenList = "VELMORACVNLIST";
 constexpr const char* kHiddenIndexList = "VELMORACVNINDEXLIST";
+// The cells form input may add to tables: one for each byte it holds, beyond room for a whole
+// column, so that a form's cell fields work as ever and a short post cannot make a table of
+// millions of cells.
+constexpr long kFormCellAllowance = kMaxRows;
 
 // A run of digits as a number; a run too long for one counts as the largest.
 long DigitsValue(std::string_view digits) {
@@ -41,10 +47,26 @@ void PutFormCell(Variables& vars, const std::string& name, std::string_view col,
   DataFreeIfNecessary(v);
 }
 
-FormDecoding::FormDecoding(Variables& vars, const EngineForms& forms)
+FormDecoding::FormDecoding(Variables& vars, const EngineForms& forms, std::size_t input_bytes)
     : vars_(vars),
       forms_(forms),
-      registry_("Name buffer overflow in parser_query", "Name buffer overflow(2) in parser_query") {}
+      registry_("Name buffer overflow in parser_query", "Name buffer overflow(2) in parser_query"),
+      cell_budget_(kFormCellAllowance + static_cast<long>(input_bytes)) {}
+
+void FormDecoding::ChargeCells(const std::string& name, long column, long row) {
+  // Positions the indexed assignment refuses are left to it and its messages; a name through
+  // '@' gets a whole value, not a cell.
+  if (column < 1 || column > kMaxCols || row < 1 || row > kMaxRows || name.starts_with('@')) return;
+  Data* current = GetData(vars_, name);
+  const bool text = current->type == DATA_TEXT;
+  const long cols = current->cols, rows = current->rows;
+  DataFreeIfNecessary(current);
+  if (!text) return;
+  cells_added_ += std::max(cols, column) * std::max(rows, row) - cols * rows;
+  if (cells_added_ > cell_budget_)
+    exit_message(Fmt("Form field %s[%ld,%ld] asks for more table cells than the input justifies",
+                     MessageText(name).c_str(), column, row));
+}
 
 bool FormDecoding::PutFormValue(const std::string& name, Data* value) {
   PutData(vars_, name, value);
@@ -87,7 +109,9 @@ void FormDecoding::StorePlain(const std::string& name, std::string_view value) {
 
 void FormDecoding::StoreCell(const std::string& name, const std::string& col, const std::string& row,
                              std::string_view value) {
-  indexlist_.push_back({name, DigitsValue(col), DigitsValue(row)});
+  const long column = DigitsValue(col), row_number = DigitsValue(row);
+  indexlist_.push_back({name, column, row_number});
+  ChargeCells(name, column, row_number);
   PutFormCell(vars_, name, col, row, value);
 }
 
@@ -126,7 +150,9 @@ void FormDecoding::check_cvnindexlist() {
     std::size_t bar = list.find('|', i);
     pos = bar == std::string_view::npos ? list.size() : bar + 1;
     std::string accepted;
-    if (!FindListedName(forms_, name, accepted) || CellSeen(accepted, DigitsValue(col), DigitsValue(row))) continue;
+    const long column = DigitsValue(col), row_number = DigitsValue(row);
+    if (!FindListedName(forms_, name, accepted) || CellSeen(accepted, column, row_number)) continue;
+    ChargeCells(accepted, column, row_number);
     PutFormCell(vars_, accepted, col, row, "");
   }
 }

@@ -16,7 +16,8 @@ struct Variables;
 class FormDecoding {
  public:
   // `forms` holds the names the clicked link's form may post; the fields go into `vars`.
-  FormDecoding(Variables& vars, const EngineForms& forms);
+  // `input_bytes` is the size of the input, which bounds the cells its fields may add.
+  FormDecoding(Variables& vars, const EngineForms& forms, std::size_t input_bytes);
   // A plain field under its accepted name: the first occurrence sets the variable, later ones
   // add rows in column 0; the two hidden fields are kept instead.
   void StorePlain(const std::string& name, std::string_view value);
@@ -34,6 +35,9 @@ class FormDecoding {
   void check_cvnlist();
   void check_cvnindexlist();
   bool CellSeen(std::string_view name, long column, long row) const;
+  // Counts the cells that setting (column, row) of `name` adds to its table; input that asks
+  // for more than its size allows ends the run.
+  void ChargeCells(const std::string& name, long column, long row);
   // PutData of a new value; a value the store refused (a sandbox variable) is dropped.
   bool PutFormValue(const std::string& name, Data* value);
 
@@ -41,6 +45,8 @@ class FormDecoding {
   const EngineForms& forms_;
   FormNameRegistry registry_;
   std::vector<Cell> indexlist_;
+  long cell_budget_;
+  long cells_added_ = 0;
   // The value each plain field's variable got from this decoding, to grow it in place.
   std::unordered_map<std::string, Data*> stored_;
   bool have_cvnlist_ = false;

@@ -67,7 +67,7 @@ short ParseIndexValues(std::string_view q, std::size_t* beginindex, std::string&
 
 void parse_query(EngineForms& forms, Variables& vars, std::string_view qstr) {
   qstr = qstr.substr(0, qstr.find('\0'));
-  FormDecoding decoding(vars, forms);
+  FormDecoding decoding(vars, forms, qstr.size());
   std::string name, value, col, row;
   bool in_value = false, is_cell = false;
   // A pair without '=' names no value and is not stored.

@@ -88,7 +88,7 @@ std::string BoundaryParameter(std::string_view content_type) {
 
 void parse_upload(EngineForms& forms, Variables& vars, const Settings& settings, std::string_view qstr,
                   std::string_view boundary) {
-  FormDecoding decoding(vars, forms);
+  FormDecoding decoding(vars, forms, qstr.size());
   // The separator a browser announces; the body's leading run when the content type has none.
   std::string separator = boundary.empty() ? LeadingSeparator(qstr) : "--" + std::string(boundary);
   std::size_t pos = qstr.find(separator);

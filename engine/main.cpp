@@ -1,5 +1,6 @@
 #include "engine/main.h"
 
+#include <new>
 #include <string_view>
 
 #include "core/memory.h"
@@ -47,6 +48,11 @@ int karvis_main(int argc, char** argv) {
       ExitProcess(run.output, help ? 0 : 1);
     }
   }
-  RouteRequest(run, argc, argv);
+  try {
+    RouteRequest(run, argc, argv);
+  } catch (const std::bad_alloc&) {
+    // What the library throws for a size no allocation could have (an array's length).
+    AllocationFailed(0, "new");
+  }
   ExitProcess(run.output, 0);
 }

@@ -162,7 +162,7 @@ bool SessionLockLost(EngineSessionLock& lock, const Session& session) {
 }
 
 void ReleaseRunLocks(EngineSessionLock& lock, const Session& session) {
-  std::lock_guard<std::mutex> guard(lock.m);
+  std::lock_guard<std::recursive_mutex> guard(lock.m);
   UnlockHist(lock, session);
   UnlockSession(lock, session);
   funl(lock, session, 0);

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "core/data.h"
+#include "core/memory.h"
 #include "core/errors.h"
 #include "core/mystring.h"
 #include "core/output.h"
@@ -108,7 +109,10 @@ void RestoreRunUmask(const EngineStart& start) {
   if (start.umask_set) ::umask(start.old_umask);
 }
 
-void ReadEngineConfiguration(Run& run) { read_perm_file(run.settings.config, run.session.pathsys); }
+void ReadEngineConfiguration(Run& run) {
+  read_perm_file(run.settings.config, run.session.pathsys);
+  SetRunMemoryBound(static_cast<std::size_t>(run.settings.config.runmemorylimit));
+}
 
 int start_read_config(Run& run) {
   EngineLinks& links = run.engine->links;

@@ -50,7 +50,9 @@ void PushParseStruct(Parse& parse, short newtype) {
   }
   frame->executeflag = frame->parentexecuteflag;
   frame->openedat = parse.block_error_context.Point();
+  frame->expanddepth = (outer ? outer->expanddepth : 0) + (newtype == FRAME_EXPAND ? 1 : 0);
   parse.parsestruct = frame;
+  if (frame->expanddepth > kMaxExpandDepth) ParseErrorString(Fmt("EXPAND nested more than %d deep", kMaxExpandDepth));
 }
 
 void PopParseStruct(Parse& parse) {

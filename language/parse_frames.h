@@ -26,6 +26,10 @@ enum FrameType {
   FRAME_INDIRECTCALL = 11,  // never pushed
 };
 
+// EXPAND frames (and $ splices) open inside one another at most this deep: as deep as the
+// parser's stack lets calls nest. Each level holds a copy of its text.
+constexpr int kMaxExpandDepth = 150;
+
 struct ParseStruct {
   int type = FRAME_BASE;
   bool parentexecuteflag = true;     // the frame outside executes
@@ -56,6 +60,7 @@ struct ParseStruct {
   Data* arglist = nullptr;
   Data* functionreturnstruct = nullptr;
   ParseStruct* next = nullptr;
+  int expanddepth = 0;               // EXPAND frames open here, this one included
   std::string whichfunctionname;
   const char* assigntarget = nullptr;  // the name an assignment in progress writes (pooled)
   const char* lastname = nullptr;      // the last name scanned in this frame, and where it ended

@@ -119,6 +119,8 @@ void ApplyKey(EngineConfig& c, std::string& pathsys, std::string_view key, std::
     SetBound(c.requestbodylimit, value, kDefaultRequestBodyLimit);
   } else if (key == "SessionValueLimit") {
     SetBound(c.sessionvaluelimit, value, kDefaultSessionValueLimit);
+  } else if (key == "RunMemoryLimit") {
+    SetBound(c.runmemorylimit, value, kDefaultRunMemoryLimit);
   } else if (key == "UncramLimit") {
     SetBound(c.uncramlimit, value, kDefaultUncramLimit);
   } else if (key == "UncramRatio") {
@@ -154,6 +156,7 @@ void SetCommandLineDefaults(EngineConfig& c, std::string& pathsys) {
   c.runlimit = kDefaultRunLimit;
   c.requestbodylimit = kDefaultRequestBodyLimit;
   c.sessionvaluelimit = kDefaultSessionValueLimit;
+  c.runmemorylimit = kDefaultRunMemoryLimit;
   c.uncramlimit = kDefaultUncramLimit;
   c.uncramratio = kDefaultUncramRatio;
   c.gifpixellimit = kDefaultGifPixelLimit;
@@ -186,6 +189,7 @@ void SetFileDefaults(EngineConfig& c, std::string& pathsys) {
   c.runlimit = kDefaultRunLimit;
   c.requestbodylimit = kDefaultRequestBodyLimit;
   c.sessionvaluelimit = kDefaultSessionValueLimit;
+  c.runmemorylimit = kDefaultRunMemoryLimit;
   c.uncramlimit = kDefaultUncramLimit;
   c.uncramratio = kDefaultUncramRatio;
   c.gifpixellimit = kDefaultGifPixelLimit;

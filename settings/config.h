@@ -15,6 +15,8 @@ constexpr int kDefaultUncramRatio = 1000;
 constexpr int kDefaultGifPixelLimit = 1 << 26;
 constexpr int kDefaultRequestBodyLimit = 16 * 1024 * 1024;
 constexpr int kDefaultSessionValueLimit = 4 * 1024 * 1024;
+// Megabytes the engine may hold while it runs one request.
+constexpr int kDefaultRunMemoryLimit = 512;
 
 struct EngineConfig {
   // Where the configuration comes from; the entry sets these before read_perm_file.
@@ -50,6 +52,7 @@ struct EngineConfig {
   int gifpixellimit = kDefaultGifPixelLimit;  // GifPixelLimit: pixels of one loaded image
   int requestbodylimit = kDefaultRequestBodyLimit;    // RequestBodyLimit: bytes of a POST body
   int sessionvaluelimit = kDefaultSessionValueLimit;  // SessionValueLimit: text bytes of one kept variable
+  int runmemorylimit = kDefaultRunMemoryLimit;        // RunMemoryLimit: megabytes a run may hold
 
   // /system/conf lists; only membership is ever tested.
   std::vector<std::string> extensionslist;  // exts.conf

@@ -132,8 +132,8 @@ TEST_F(FormInput, BadInputEndsTheRun) {
   EXPECT_FATAL(Query("x%2F=1"), "Wrong Variable Name %2F=1 In Form");
   EXPECT_FATAL(Query("x%5B%2C3%5D=v"), "Index  to Variable Name x is Invalid");
   EXPECT_FATAL(Query("x%5B0%2C3%5D=v"), "to Variable Name x is not a positive integer");
-  // A cell far out in a table needs more memory than one request may take.
-  EXPECT_FATAL(Query("x%5B1000%2C100000%5D=v"), "Cannot malloc");
+  // A cell far out in a table asks for more cells than a short input justifies.
+  EXPECT_FATAL(Query("x%5B1000%2C100000%5D=v"), "asks for more table cells than the input justifies");
 }
 
 TEST_F(FormInput, TheNameRegistryHasItsLimits) {

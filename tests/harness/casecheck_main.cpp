@@ -22,6 +22,9 @@
 //                                 SIGXFSZ at its default action
 //   --- under                     the request runs under the program its words name (a full
 //                                 path, its arguments after it), e.g. strace injecting faults
+//   --- memory-limit 300000000    the request runs under that address-space limit in bytes
+//                                 (ulimit -v); only a karvis built without the sanitizers
+//                                 starts under one
 //   --- expect-file path          expected contents of a file after the run
 //   --- file-contains path        text a file must contain after the run
 //   --- no-file path              a file that must not exist after the run
@@ -167,7 +170,7 @@ static bool Parse(const std::string& path, std::vector<Section>& setup, std::vec
           if (first && !is_option &&
               (s.kind == "file" || s.kind == "link" || s.kind == "expect-file" || s.kind == "no-file" || s.kind == "exit" ||
                s.kind == "file-contains" || s.kind == "patched-karvis" || s.kind == "dbcheck" || s.kind == "mode" ||
-               s.kind == "file-size-limit")) {
+               s.kind == "file-size-limit" || s.kind == "memory-limit")) {
             s.arg = w;
           } else {
             s.options.push_back(w);
@@ -218,6 +221,12 @@ static bool ReadFile(const fs::path& path, std::string& content) {
   return true;
 }
 
+// The resource limits a request runs under.
+struct Limits {
+  rlim_t file_size = RLIM_INFINITY;
+  rlim_t address_space = RLIM_INFINITY;
+};
+
 struct RunResult {
   std::string out;
   std::string err;
@@ -226,7 +235,7 @@ struct RunResult {
 
 static RunResult Run(const std::string& program, const std::vector<std::string>& args,
                      const std::vector<std::string>& env, const std::string& input, const fs::path& dir,
-                     rlim_t file_size_limit = RLIM_INFINITY) {
+                     const Limits& limits = {}) {
   RunResult result;
   fs::path in_file = dir / ".case-stdin", out_file = dir / ".case-stdout", err_file = dir / ".case-stderr";
   WriteFile(in_file, input);
@@ -237,12 +246,14 @@ static RunResult Run(const std::string& program, const std::vector<std::string>&
     FILE* o = std::freopen(out_file.c_str(), "wb", stdout);
     FILE* e = std::freopen(err_file.c_str(), "wb", stderr);
     if (!i || !o || !e) _exit(127);
-    if (file_size_limit != RLIM_INFINITY) {
+    if (limits.file_size != RLIM_INFINITY) {
       // The engine must ignore the signal itself: it starts with the action a shell gives it.
       signal(SIGXFSZ, SIG_DFL);
-      struct rlimit limit {file_size_limit, file_size_limit};
+      struct rlimit limit {limits.file_size, limits.file_size};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
     }
+    struct rlimit space {limits.address_space, limits.address_space};
+    if (limits.address_space != RLIM_INFINITY && setrlimit(RLIMIT_AS, &space) != 0) _exit(127);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -344,7 +355,7 @@ static bool RunCase(const std::string& program, const std::string& file, const s
   bool have_request = false;
   int expected_exit = 0;
   const Section* exit_section = nullptr;
-  rlim_t file_size_limit = RLIM_INFINITY;
+  Limits limits;
   std::string under;
 
   auto run_step = [&]() {
@@ -360,7 +371,7 @@ static bool RunCase(const std::string& program, const std::string& file, const s
       argv.push_back(run_program);
     }
     for (const auto& a : args) argv.push_back(Substitute(a, vars));
-    RunResult r = Run(started, argv, environment, Substitute(input, vars), dir, file_size_limit);
+    RunResult r = Run(started, argv, environment, Substitute(input, vars), dir, limits);
     bool step_ok = true;
     if (r.code != expected_exit) {
       if (exit_section) fail(*exit_section, "exit code " + std::to_string(r.code) + ", expected " + std::to_string(expected_exit));
@@ -442,7 +453,7 @@ static bool RunCase(const std::string& program, const std::string& file, const s
     have_request = false;
     expected_exit = 0;
     exit_section = nullptr;
-    file_size_limit = RLIM_INFINITY;
+    limits = Limits();
     under.clear();
   };
 
@@ -475,7 +486,9 @@ static bool RunCase(const std::string& program, const std::string& file, const s
     } else if (s.kind == "under") {
       under = s.content;
     } else if (s.kind == "file-size-limit") {
-      file_size_limit = static_cast<rlim_t>(std::stoull(s.arg));
+      limits.file_size = static_cast<rlim_t>(std::stoull(s.arg));
+    } else if (s.kind == "memory-limit") {
+      limits.address_space = static_cast<rlim_t>(std::stoull(s.arg));
     } else if (s.kind == "patched-karvis") {
       if (!PatchedProgram(program, dir / s.arg, patched, run_program)) fail(s, "cannot install a patched karvis in " + s.arg);
     } else if (s.kind == "stdout" || s.kind == "stdout-contains" || s.kind == "stdout-lacks" || s.kind == "capture" ||

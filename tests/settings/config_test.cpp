@@ -106,6 +106,8 @@ TEST_F(ConfigFile, AppliesEachKeysValueRule) {
       {"RequestBodyLimit big", [] { return std::to_string(CurrentRun().settings.config.requestbodylimit); }, "16777216"},
       {"SessionValueLimit 64k", [] { return std::to_string(CurrentRun().settings.config.sessionvaluelimit); }, "64"},
       {"SessionValueLimit -1", [] { return std::to_string(CurrentRun().settings.config.sessionvaluelimit); }, "4194304"},
+      {"RunMemoryLimit 64", [] { return std::to_string(CurrentRun().settings.config.runmemorylimit); }, "64"},
+      {"RunMemoryLimit 0", [] { return std::to_string(CurrentRun().settings.config.runmemorylimit); }, "512"},
       {"CgiWrapCpuLim 0", [] { return std::to_string(CurrentRun().settings.config.CgiWrapCpuLim); }, "10000"},
       {"CgiWrapCpuLim 77", [] { return std::to_string(CurrentRun().settings.config.CgiWrapCpuLim); }, "77"},
       {"CgiWrapStackLim", [] { return std::to_string(CurrentRun().settings.config.CgiWrapStackLim); }, "2000000"},
