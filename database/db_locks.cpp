@@ -459,20 +459,25 @@ int db_read_lock(Variables& vars, Files& files, DbLockTable& locktable, Errors& 
   }
   const std::string& path = lock->path();
   bool stale_before = false;
+  // Once a writer has had the lock since this reader came, the reader no longer gives way to
+  // waiting writers: a stream of them would keep it out for ever.
+  bool writer_went = false;
   for (int tries = 1;; ++tries) {
     // Not while a writer waits: the pending byte is shared for the moment of taking the range.
-    if (lock->TryLockPending(true)) {
+    if (writer_went || lock->TryLockPending(true)) {
       const bool held = lock->TryLockShared();
-      lock->UnlockPending();
+      if (!writer_went) lock->UnlockPending();
       if (held) {
         locktable.readers[holder] = std::move(lock);
         return 0;
       }
     }
+    const bool writing = ByteRangeLock::IsWriteLockedByOther(path);
+    writer_went = writer_went || writing;
     // A writer that holds the lock with a stale stamp at two checks in a row (a fresh holder
     // writes its stamp just after taking the lock) is taken for one that hangs: the reader goes
     // on without it. A waiting writer's or the readers' is no writer's.
-    const bool stale = ByteRangeLock::IsWriteLockedByOther(path) && StaleStamp(*lock);
+    const bool stale = writing && StaleStamp(*lock);
     if (stale && stale_before) return 0;
     stale_before = stale;
     if (tries >= kLockTries) return LockFailure(errors, "DB read lock %s timed out.", path);

@@ -285,12 +285,15 @@ TEST_F(Scopes, SandboxVariablesCannotBeChangedByScripts) {
   SetLocal("#KUDREAD", "script");
   EXPECT_EQ(Text("#KUDREAD"), "engine");
   PopVariableTable(CurrentRun().vars);
-  for (const char* name : {"#KUDREAD", "#KUDWRITE", "#KUDPARENT", "#KUDFILENAME", "#KUDRETURN"}) EXPECT_EQ(Text(name), "engine") << name;
+  for (const char* name : {"#KUDREAD", "#KUDWRITE", "#KUDFILENAME", "#KUDRETURN"}) EXPECT_EQ(Text(name), "engine") << name;
+  // The caller's key is no script's to read inside the sandbox; outside it shows no write took.
+  EXPECT_EQ(Text("#KUDPARENT"), "ERROR");
   Set("OTHER", "script");
   EXPECT_EQ(Text("OTHER"), "script");
   EnginePutData(CurrentRun().vars, "#KUDREAD", DataCreateString("engine again"));
   EXPECT_EQ(Text("#KUDREAD"), "engine again");
   SandboxLeave(CurrentRun().files);
+  EXPECT_EQ(Text("#KUDPARENT"), "engine");
   Set("#KUDREAD", "outside a sandbox");
   EXPECT_EQ(Text("#KUDREAD"), "outside a sandbox");
   DataFree(one);

@@ -131,7 +131,7 @@ TEST_F(MemberServer, AnAdmittedBodyThatEndsEarlyIsRefused) {
 TEST_F(MemberServer, ABodyWithoutTheCallersNameIsReadWhole) {
   const std::string body = "type=getfile&path=/data/a.txt&hosts=hostb";
   Served served = Post(std::to_string(body.size() + 10), "127.0.0.2", body, "&ioffset=0", false);
-  EXPECT_EQ(served.out, std::string(kHead) + "vdataERR:missing host");
+  EXPECT_EQ(served.out, std::string(kHead) + "vdataERR:caller not admitted");
   served = Post("400", "127.0.0.2", body, "", true);
   EXPECT_EQ(served.out, std::string(kHead) + "vdataERR:Method POST, CONTENT_LENGTH 400, read failed");
 }
