@@ -33,6 +33,20 @@ void SleepOneSecond(const DbLockTable& locktable) {
   else ::sleep(1);
 }
 
+// Waits about a second for the shared range, looking every 10 ms: a stream of writers leaves the
+// range free only between two of their built-ins.
+bool ShareWithinASecond(ByteRangeLock& lock, const DbLockTable& locktable) {
+  if (locktable.sleeper) {
+    locktable.sleeper();
+    return lock.TryLockShared();
+  }
+  for (int look = 0; look < 100; ++look) {
+    ::usleep(10000);
+    if (lock.TryLockShared()) return true;
+  }
+  return false;
+}
+
 std::int64_t Now() { return database_hooks.settings().server_clock(); }
 
 int LogFailure(Errors& errors) {
@@ -481,7 +495,12 @@ int db_read_lock(Variables& vars, Files& files, DbLockTable& locktable, Errors& 
     if (stale && stale_before) return 0;
     stale_before = stale;
     if (tries >= kLockTries) return LockFailure(errors, "DB read lock %s timed out.", path);
-    SleepOneSecond(locktable);
+    if (!writer_went) {
+      SleepOneSecond(locktable);
+    } else if (ShareWithinASecond(*lock, locktable)) {
+      locktable.readers[holder] = std::move(lock);
+      return 0;
+    }
   }
 }
 
