@@ -289,7 +289,7 @@ class NorvaneReinstallTest(SiteTest):
         self.assertFalse(os.path.exists(self.site.path("private")))
         # The wizard's own page sends both, naming this site.
         own = "http://127.0.0.1:%d" % self.site.port
-        done = curl(self.wizard_url("/iframe"), data=self.site.form(PASSWORD),
+        done = curl(self.wizard_url("/iframe"), data=self.site.form(PASSWORD), timeout=PAGE_LOAD_SECONDS,
                     options=["-H", "Origin: " + own, "-H", "Referer: " + own + "/cgi-bin/norvane.cgi/iframe"])
         self.assertIn("Install Complete", done.text, done)
 
