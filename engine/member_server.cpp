@@ -209,7 +209,7 @@ namespace {
 [[noreturn]] void ErrorReply(Run& run, std::string_view msg, std::string_view logged) {
   Session& session = run.session;
   fatal_reply_hook = nullptr;
-  session.ofile = session.pathsys + "/" + session.uid + ".out";
+  session.ofile = SessionFileName(session.pathsys, session.uid, ".out");
   Output& output = run.output;
   WriteStdout(output, kErrorHead);
   WriteStdout(output, "vdataERR:");
@@ -434,7 +434,7 @@ bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0;
   loclck(engine.lock, session);
   std::string reply = std::string(kErrorHead) + "vdataOK";
   if (history) {
-    session.sessionheader = session.pathsys + "/" + session.uid + ".a";
+    session.sessionheader = SessionFileName(session.pathsys, session.uid, ".a");
     if (!Exists(session.sessionheader))
       cluster_exit(run, Fmt("error opening session header file (%s) for vdata request from host %s", session.sessionheader, host));
     int found = get_ifileln(run, linkcode, session.sessionnumber);

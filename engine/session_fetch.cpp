@@ -106,7 +106,7 @@ void glxU2(Session& session, const Settings& settings, const std::string& home) 
   session.pathsys += "/" + session.cachesubdir;
   MakeDirectory(session.pathsys);
   session.BuildSessionFileNames();
-  CreateFreeLock(session.pathsys + "/" + session.uid + ".c", session.pathsys + "/" + session.uid + ".d");
+  CreateFreeLock(SessionFileName(session.pathsys, session.uid, ".c"), SessionFileName(session.pathsys, session.uid, ".d"));
   CreateFreeLock(session.fulock, session.myflock);
 }
 
