@@ -40,7 +40,7 @@ struct MemberFile {
   MemberFile(Run& run, const std::string& host) {
     std::string path = constructfilename(run.settings, run.files, "/system/conf/" + host + ".mbr", kKudRead);
     Data* name = DataCreateString(path);
-    table = GetFile(run.vars, name, ",");
+    table = GetFile(run.vars, run.errors, name, ",");
     DataFreeIfNecessary(name);
   }
   ~MemberFile() { DataFreeIfNecessary(table); }

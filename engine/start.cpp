@@ -110,7 +110,7 @@ void RestoreRunUmask(const EngineStart& start) {
 }
 
 void ReadEngineConfiguration(Run& run) {
-  read_perm_file(run.settings.config, run.session.pathsys);
+  read_perm_file(run.settings.config, run.session.pathsys, run.errors);
   SetRunMemoryBound(static_cast<std::size_t>(run.settings.config.runmemorylimit));
 }
 
