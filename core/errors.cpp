@@ -72,7 +72,7 @@ std::string FileNameInMessage(std::string_view name) {
     WriteStdout(output, "\n\n");
     ExitProcess(output, 1);
   }
-  CompleteHeader(output);
+  CompleteHeader(output, errors);
   WriteStdout(output, "<html>\n");
   WriteStdout(output, "<head><title>Problem Report</title></head>\n");
   WriteStdout(output, "<body bgcolor=\"#FFFFFF\">\n");
@@ -119,11 +119,11 @@ int display_error(int type) {
     return 0;
   }
   if (!output.outputbuffer.empty()) {
-    CompleteHeader(output);
+    CompleteHeader(output, errors);
     WriteStdout(output, output.outputbuffer);
     output.outputbuffer.clear();
   }
-  CompleteHeader(output);
+  CompleteHeader(output, errors);
   if (!function_name.empty()) {
     ReportFatal(Fmt("Error In Function: %s - %s", function_name.c_str(), errmsg.c_str()));
   }
@@ -193,9 +193,9 @@ std::string MessageText(std::string_view text) {
   return RunErrors().doing_command_line ? std::string(text) : HtmlEscape(text);
 }
 
-const std::string& er_NoInputFile(std::string_view name) {
-  ErrmsgPrintf("File <b>%s</b> Not Found.", MessageText(name).c_str());
-  return RunErrors().errmsg;
+const std::string& er_NoInputFile(Errors& errors, std::string_view name) {
+  ErrmsgPrintf(errors, "File <b>%s</b> Not Found.", MessageText(name).c_str());
+  return errors.errmsg;
 }
 
 static std::string WithoutLineBreaks(std::string_view text) {

@@ -13,8 +13,8 @@ constexpr std::size_t kErrmsgSize = 2000;
 struct ParseErrorContext;
 
 // The run's error state: the message channel its operations leave a failure's text in, the script
-// errors of the block, and how messages are shown. A part of the run; the code below the language
-// reaches it through the hook.
+// errors of the block, and how messages are shown. A part of the run, handed down by reference:
+// below the language only the fatal exit and the script-error reports reach it through the hook.
 struct Errors {
   std::string errmsg;                   // never longer than kErrmsgSize - 1
   std::vector<std::string> errorlist;   // script errors of the current block, oldest first
@@ -23,11 +23,12 @@ struct Errors {
   const ParseErrorContext* parse_error_context = nullptr;  // the block being parsed, if any
   bool writing_log = false;             // an entry of a rolling log is being written
 };
-// Set once at start-up; the run's Errors.
+// Set once at start-up; the run's Errors, for the fatal exit and the signal handlers.
 extern Errors& (*run_errors_hook)();
 Errors& RunErrors();
 
-// A failure's text into the run's Errors (through the hook), or into the part handed down.
+// A failure's text into the Errors handed down; the forms without it reach the run's through the
+// hook and serve the language and the engine alone.
 void SetErrmsg(std::string_view text);
 void ErrmsgPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void SetErrmsg(Errors& errors, std::string_view text);
@@ -69,7 +70,7 @@ int AllSpaces(std::string_view buffer);
 const std::string& er_GotoFromInlay();
 const std::string& er_DisplayNotFromInlay();
 const std::string& er_WrongOverlayLocation();
-const std::string& er_NoInputFile(std::string_view name);
+const std::string& er_NoInputFile(Errors& errors, std::string_view name);
 
 // Set by a run that answers another program instead of a browser (the member-host server): a
 // fatal error ends the run through it, in that program's reply form.

@@ -52,9 +52,9 @@ void WritePushHeader(Output& output, std::string_view contenttype) {
   output.header_written = true;
 }
 
-void CompleteHeader(Output& output) {
+void CompleteHeader(Output& output, const Errors& errors) {
   if (output.header_written) return;
-  if (!RunErrors().doing_command_line) {
+  if (!errors.doing_command_line) {
     WriteContentTypeLine(output);
     WriteStdout(output, kReferrerPolicyLine);
   }

@@ -5,6 +5,8 @@
 #include <string_view>
 
 // The run's answer as far as it has gone.
+struct Errors;
+
 struct Output {
   std::string outputbuffer;        // the page produced so far
   bool header_written = false;     // the empty line after the header lines has been sent
@@ -36,7 +38,7 @@ void WriteContentTypeLine(Output& output, std::string_view type = "text/html");
 void WritePushHeader(Output& output, std::string_view contenttype);
 // Sends the content-type line when none was sent, the stored header lines (if any) and the
 // empty line, once.
-void CompleteHeader(Output& output);
+void CompleteHeader(Output& output, const Errors& errors);
 // Sends the held content-type line, flushes standard output and ends the process.
 [[noreturn]] void ExitProcess(Output& output, int code);
 // A harness that runs the engine inside its own process (the fuzz targets) sets this to leave

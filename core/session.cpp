@@ -1,13 +1,19 @@
 #include "core/session.h"
 
+std::string SessionFileName(std::string_view pathsys, std::string_view uid, std::string_view ext) {
+  std::string name;
+  name.reserve(pathsys.size() + 1 + uid.size() + ext.size());
+  name.append(pathsys).append("/").append(uid).append(ext);
+  return name;
+}
+
 void Session::BuildSessionFileNames() {
-  std::string base = pathsys + "/" + uid;
   fsys = pathsys + "/server.sys";
-  ofile = base + ".out";
-  vtable = base + ".v";
-  fulock = base + ".opn";
-  tempfile = base + ".temp";
-  myflock = base + ".lck";
-  sessionheader = base + ".a";
-  sessiondata = base + ".b";
+  ofile = SessionFileName(pathsys, uid, ".out");
+  vtable = SessionFileName(pathsys, uid, ".v");
+  fulock = SessionFileName(pathsys, uid, ".opn");
+  tempfile = SessionFileName(pathsys, uid, ".temp");
+  myflock = SessionFileName(pathsys, uid, ".lck");
+  sessionheader = SessionFileName(pathsys, uid, ".a");
+  sessiondata = SessionFileName(pathsys, uid, ".b");
 }

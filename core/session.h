@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 struct Session {
   std::string HomeName;        // member name of the session's home host
@@ -32,3 +33,7 @@ struct Session {
   // and uid.
   void BuildSessionFileNames();
 };
+
+// The name of session `uid`'s file with the extension `ext` (".a", ".c", ...) in the cache
+// directory `pathsys`: every session file name is made here.
+std::string SessionFileName(std::string_view pathsys, std::string_view uid, std::string_view ext);

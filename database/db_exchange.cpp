@@ -73,8 +73,8 @@ ExchangeFiles ExchangeFilesOf(const DbPhysicalName& name, const std::vector<std:
   return n;
 }
 
-ExchangeFiles ExchangeFilesOf(Files& files, std::string_view dbname, const std::vector<std::string>& groups, int kud_access_type) {
-  return ExchangeFilesOf([&](std::string_view ext) { return DbFileName(files, dbname, ext, kud_access_type); }, groups);
+ExchangeFiles ExchangeFilesOf(const Settings& settings, Files& files, std::string_view dbname, const std::vector<std::string>& groups, int kud_access_type) {
+  return ExchangeFilesOf([&](std::string_view ext) { return DbFileName(settings, files, dbname, ext, kud_access_type); }, groups);
 }
 
 void RemoveNewFiles(const ExchangeFiles& n) {
@@ -129,19 +129,19 @@ namespace {
 
 // Whether an exchange is under way or was left part done: a second name of an old file, or an
 // index exchange's mark.
-bool ExchangeMarked(Files& files, std::string_view dbname) {
-  return !ExistingDbFileName(files, dbname, "tdb", kKudRead).empty() || !ExistingDbFileName(files, dbname, "tdx", kKudRead).empty();
+bool ExchangeMarked(const Settings& settings, Files& files, std::string_view dbname) {
+  return !ExistingDbFileName(settings, files, dbname, "tdb", kKudRead).empty() || !ExistingDbFileName(settings, files, dbname, "tdx", kKudRead).empty();
 }
 
 // Finishes or rolls back an exchange that a writer which died left part done; the caller holds
 // the database's write lock.
-void RecoverExchange(Files& files, Errors& errors, std::string_view dbname, int kud_access_type) {
-  if (!ExchangeMarked(files, dbname)) return;
-  ExchangeFiles n = ExchangeFilesOf(files, dbname, {}, kud_access_type);
+void RecoverExchange(const Settings& settings, Files& files, Errors& errors, std::string_view dbname, int kud_access_type) {
+  if (!ExchangeMarked(settings, files, dbname)) return;
+  ExchangeFiles n = ExchangeFilesOf(settings, files, dbname, {}, kud_access_type);
   std::vector<std::string> groups;
   if (!IsRegularFile(n.tdb)) {
     AddGroupsOf(errors, n.db, &groups);
-    FinishIndexExchange(ExchangeFilesOf(files, dbname, groups, kud_access_type));
+    FinishIndexExchange(ExchangeFilesOf(settings, files, dbname, groups, kud_access_type));
     return;
   }
   if (IsRegularFile(n.db2)) {
@@ -151,34 +151,34 @@ void RecoverExchange(Files& files, Errors& errors, std::string_view dbname, int 
     if (!IsRegularFile(n.idx) && IsRegularFile(n.tdx)) LinkOrCopy(n.tdx, n.idx);
     AddGroupsOf(errors, n.db2, &groups);
     AddGroupsOf(errors, n.db, &groups);
-    n = ExchangeFilesOf(files, dbname, groups, kud_access_type);
+    n = ExchangeFilesOf(settings, files, dbname, groups, kud_access_type);
     // The new data file last: while it is there, a recovery killed part way starts again.
     RemoveNewFiles(n);
     RemoveFile(n.tdx);
     RemoveFile(n.tdb);
   } else {
     AddGroupsOf(errors, n.db, &groups);
-    PlaceNewFiles(ExchangeFilesOf(files, dbname, groups, kud_access_type));
+    PlaceNewFiles(ExchangeFilesOf(settings, files, dbname, groups, kud_access_type));
   }
 }
 
 }  // namespace
 
-int LockForWriting(Variables& vars, Files& files, DbLockTable& locktable, Errors& errors, std::string_view dbname, DbLockHandle* lock) {
-  if (db_write_lock(vars, files, locktable, errors, dbname, lock) != 0) return -1;
-  RecoverExchange(files, errors, dbname, kKudWrite);
-  RecoverJournal(files, dbname, kKudWrite);
+int LockForWriting(Variables& vars, const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors, std::string_view dbname, DbLockHandle* lock) {
+  if (db_write_lock(vars, settings, files, locktable, errors, dbname, lock) != 0) return -1;
+  RecoverExchange(settings, files, errors, dbname, kKudWrite);
+  RecoverJournal(settings, files, dbname, kKudWrite);
   return 0;
 }
 
-int LockForReading(Variables& vars, Files& files, DbLockTable& locktable, Errors& errors, std::string_view dbname) {
-  if (ExchangeMarked(files, dbname) || JournalLeft(files, dbname)) {
+int LockForReading(Variables& vars, const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors, std::string_view dbname) {
+  if (ExchangeMarked(settings, files, dbname) || JournalLeft(settings, files, dbname)) {
     DbLockHandle lock = 0;
-    if (db_write_lock(vars, files, locktable, errors, dbname, &lock) != 0) return -1;
+    if (db_write_lock(vars, settings, files, locktable, errors, dbname, &lock) != 0) return -1;
     // The reader's own access to the names: it only puts the database's files back in order.
-    RecoverExchange(files, errors, dbname, kKudRead);
-    RecoverJournal(files, dbname, kKudRead);
-    db_write_unlock(files, locktable, errors, &lock, dbname);
+    RecoverExchange(settings, files, errors, dbname, kKudRead);
+    RecoverJournal(settings, files, dbname, kKudRead);
+    db_write_unlock(settings, files, locktable, errors, &lock, dbname);
   }
-  return db_read_lock(vars, files, locktable, errors, dbname);
+  return db_read_lock(vars, settings, files, locktable, errors, dbname);
 }

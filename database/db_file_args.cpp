@@ -15,21 +15,21 @@ Data* Refusal(std::string_view message) {
 
 }  // namespace
 
-DbFileCall CheckDbFileCall(Variables& vars, Files& files, const Data* dbname, std::string_view file, bool args_ok, std::string_view what,
+DbFileCall CheckDbFileCall(Variables& vars, const Settings& settings, Files& files, Errors& errors, const Data* dbname, std::string_view file, bool args_ok, std::string_view what,
                            std::string_view file_missing) {
   DbFileCall call;
   call.dbname = dbname && dbname->type == DATA_TEXT ? dbname->first() : "";
   std::string message;
   if (call.dbname.empty()) message = "Missing Database Name";
-  else if (!ResolveDatabaseHandles(vars, files, &call.dbname, &message)) {
+  else if (!ResolveDatabaseHandles(vars, settings, files, errors, &call.dbname, &message)) {
   } else if (file.empty() && !file_missing.empty()) message = file_missing;
   else if (!args_ok) message = "Empty Argument String";
   if (!message.empty()) {
     call.failure = Refusal(message);
     return call;
   }
-  const ScriptName db = SplitScriptName(database_hooks.settings(), files, call.dbname);
-  const ScriptName target = SplitScriptName(database_hooks.settings(), files, file);
+  const ScriptName db = SplitScriptName(settings, files, call.dbname);
+  const ScriptName target = SplitScriptName(settings, files, file);
   const std::string File = std::string(what) + " File";
   if (db.bad() || target.bad()) {
     message = kBadFileName;
@@ -48,10 +48,10 @@ DbFileCall CheckDbFileCall(Variables& vars, Files& files, const Data* dbname, st
   return call;
 }
 
-Data* RunFileFrame(Variables& vars, Database& db, Files& files, Errors& errors, const DbFileCall& call, const DbFrame& frame,
+Data* RunFileFrame(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, const DbFileCall& call, const DbFrame& frame,
                    const std::array<std::string, 6>& fields, const DbCore& core) {
   Data* name = DataCreateString(call.dbname);
-  Data* table = RunDatabaseFrame(vars, db, files, errors, name, frame, fields, core);
+  Data* table = RunDatabaseFrame(vars, db, settings, files, errors, name, frame, fields, core);
   DataFree(name);
   if (table->first() == "FALSE" && table->cols < 2) DataPutIndex(table, 1, 0, "0");
   return table;

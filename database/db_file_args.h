@@ -12,6 +12,7 @@ struct Variables;
 struct Data;
 struct Errors;
 struct Files;
+struct Settings;
 
 struct DbFileCall {
   std::string dbname;   // handles resolved
@@ -22,9 +23,9 @@ struct DbFileCall {
 // `what` is "Import" or "Export": it names the file in the messages. `file_missing` is the
 // message for an empty file name, checked with the other arguments (`args_ok` false gives
 // "Empty Argument String").
-DbFileCall CheckDbFileCall(Variables& vars, Files& files, const Data* dbname, std::string_view file, bool args_ok, std::string_view what,
+DbFileCall CheckDbFileCall(Variables& vars, const Settings& settings, Files& files, Errors& errors, const Data* dbname, std::string_view file, bool args_ok, std::string_view what,
                            std::string_view file_missing);
 
 // The database frame for the checked call; a failure table gets "0" at (1,0).
-Data* RunFileFrame(Variables& vars, Database& db, Files& files, Errors& errors, const DbFileCall& call, const DbFrame& frame,
+Data* RunFileFrame(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, const DbFileCall& call, const DbFrame& frame,
                    const std::array<std::string, 6>& fields, const DbCore& core);

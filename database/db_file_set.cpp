@@ -43,9 +43,9 @@ std::string ScriptName(std::string_view stem, const DbFileTail& tail) {
 }
 
 // A script name below the current directory when it is relative.
-std::string Anchored(std::string name) {
+std::string Anchored(const Settings& settings, std::string name) {
   fix_slashes(name);
-  AddCurrentDirectory(database_hooks.settings(), name);
+  AddCurrentDirectory(settings, name);
   return name;
 }
 
@@ -72,11 +72,11 @@ int ResultTable(Errors& errors, int result, Data* returndata) {
 
 }  // namespace
 
-bool GroupFieldNames(Files& files, DatabaseState& dbstate, Errors& errors, std::string_view dbname, const char* open_failure, bool mark_open_failed,
+bool GroupFieldNames(const Settings& settings, Files& files, DatabaseState& dbstate, Errors& errors, std::string_view dbname, const char* open_failure, bool mark_open_failed,
                      std::vector<std::string>* groups) {
   const std::string formed = std::string(dbname) + ".db";
   RandomAccessFile file;
-  const std::string path = DbFileName(files, dbname, "db", kKudRead);
+  const std::string path = DbFileName(settings, files, dbname, "db", kKudRead);
   if (path.empty() || !file.Open(path, RandomAccessFile::kRead)) {
     if (mark_open_failed) dbstate.global_dbopenfailed = true;
     ErrmsgPrintf(errors, open_failure, formed.c_str());
@@ -87,9 +87,9 @@ bool GroupFieldNames(Files& files, DatabaseState& dbstate, Errors& errors, std::
   return true;
 }
 
-int DeleteDBFiles(Files& files, std::string_view dbname, const std::vector<std::string>& groups) {
+int DeleteDBFiles(const Settings& settings, Files& files, std::string_view dbname, const std::vector<std::string>& groups) {
   for (const DbFileTail& tail : DataFileFirst(FileTails(groups))) {
-    const std::string path = DbFileName(files, dbname, tail.ext, kKudWrite);
+    const std::string path = DbFileName(settings, files, dbname, tail.ext, kKudWrite);
     if (!path.empty() && IsRegularFile(path)) RemoveFile(path);
   }
   return 0;
@@ -120,16 +120,16 @@ bool GiveToTarget(Errors& errors, const DbPhysicalName& source, const ExchangeFi
 
 }  // namespace
 
-int CopyDBFiles(Files& files, Errors& errors, std::string_view oldname, std::string_view newname, const std::vector<std::string>& groups) {
+int CopyDBFiles(const Settings& settings, Files& files, Errors& errors, std::string_view oldname, std::string_view newname, const std::vector<std::string>& groups) {
   auto copy = [&](const DbFileTail& tail) {
-    const std::string from = DbFileName(files, oldname, tail.ext, kKudRead);
+    const std::string from = DbFileName(settings, files, oldname, tail.ext, kKudRead);
     if (from.empty() || !IsRegularFile(from)) return true;
-    const std::string to = DbFileName(files, newname, tail.ext, kKudWrite);
+    const std::string to = DbFileName(settings, files, newname, tail.ext, kKudWrite);
     return !to.empty() && CopyFileReplacing(from, to).ok();
   };
   const std::vector<DbFileTail> tails = FileTails(groups);
   // The target's schema comes back when its database stays as it was.
-  const std::string target_conf = DbFileName(files, newname, "conf", kKudWrite);
+  const std::string target_conf = DbFileName(settings, files, newname, "conf", kKudWrite);
   std::string old_conf;
   const bool had_conf = !target_conf.empty() && ReadWholeFile(target_conf, old_conf);
   auto refuse = [&] {
@@ -140,8 +140,8 @@ int CopyDBFiles(Files& files, Errors& errors, std::string_view oldname, std::str
   };
   if (!copy(tails.front())) return refuse();  // the schema
   // The old database's temporaries belong to no operation under way: its write lock is held.
-  if (!GiveToTarget(errors, [&](std::string_view ext) { return DbFileName(files, oldname, ext, kKudRead); },
-                    ExchangeFilesOf(files, newname, groups, kKudWrite), groups, "File Copy Failed"))
+  if (!GiveToTarget(errors, [&](std::string_view ext) { return DbFileName(settings, files, oldname, ext, kKudRead); },
+                    ExchangeFilesOf(settings, files, newname, groups, kKudWrite), groups, "File Copy Failed"))
     return refuse();
   // The target has the database: the lock files follow as they can (a lock makes missing ones).
   for (const DbFileTail& tail : tails)
@@ -149,23 +149,23 @@ int CopyDBFiles(Files& files, Errors& errors, std::string_view oldname, std::str
   return 0;
 }
 
-int RenameDBFiles(Files& files, Errors& errors, std::string_view oldname, std::string_view newname, const std::vector<std::string>& groups) {
+int RenameDBFiles(const Settings& settings, Files& files, Errors& errors, std::string_view oldname, std::string_view newname, const std::vector<std::string>& groups) {
   // Every name first: a bad one refuses the move before anything changes.
   std::map<std::string, std::pair<std::string, std::string>, std::less<>> names;  // ext: old and new physical name
-  const EngineConfig& config = database_hooks.settings().config;
+  const EngineConfig& config = settings.config;
   for (const DbFileTail& tail : FileTails(groups)) {
-    const std::string from = DbFileName(files, oldname, tail.ext, kKudWrite);
+    const std::string from = DbFileName(settings, files, oldname, tail.ext, kKudWrite);
     // Both names as the resolver takes them: below the current directory when relative, their
     // "." and ".." steps folded. What the old file's physical name holds before it is the
     // tree's root, where the new files land.
-    const std::string old_tail = FoldParentSteps(Anchored(ScriptName(oldname, tail)));
+    const std::string old_tail = FoldParentSteps(Anchored(settings, ScriptName(oldname, tail)));
     const char* bad = tail.group ? "Bad GRP filename: %s" : "Bad filename: %s";
     if (from.size() < old_tail.size() || from.compare(from.size() - old_tail.size(), old_tail.size(), old_tail) != 0) {
       ErrmsgPrintf(errors, bad, ScriptName(oldname, tail).c_str());
       return -1;
     }
     // A new name that climbs out of both trees is refused.
-    const std::string to = FoldParentSteps(from.substr(0, from.size() - old_tail.size()) + Anchored(ScriptName(newname, tail)));
+    const std::string to = FoldParentSteps(from.substr(0, from.size() - old_tail.size()) + Anchored(settings, ScriptName(newname, tail)));
     if (!InFileTrees(config, to)) {
       ErrmsgPrintf(errors, bad, ScriptName(newname, tail).c_str());
       return -1;
@@ -193,26 +193,26 @@ int RenameDBFiles(Files& files, Errors& errors, std::string_view oldname, std::s
   return 0;
 }
 
-int do_kill_db(Files& files, DatabaseState& dbstate, Errors& errors, std::string_view dbname, Data* returndata) {
+int do_kill_db(const Settings& settings, Files& files, DatabaseState& dbstate, Errors& errors, std::string_view dbname, Data* returndata) {
   std::vector<std::string> groups;
-  if (!GroupFieldNames(files, dbstate, errors, dbname, "error opening input DB file %s", false, &groups)) return ResultTable(errors, -1, returndata);
-  return ResultTable(errors, DeleteDBFiles(files, dbname, groups), returndata);
+  if (!GroupFieldNames(settings, files, dbstate, errors, dbname, "error opening input DB file %s", false, &groups)) return ResultTable(errors, -1, returndata);
+  return ResultTable(errors, DeleteDBFiles(settings, files, dbname, groups), returndata);
 }
 
-int do_copy_db_files(Files& files, DatabaseState& dbstate, Errors& errors, std::string_view olddbname, std::string_view newdbname, Data* returndata) {
+int do_copy_db_files(const Settings& settings, Files& files, DatabaseState& dbstate, Errors& errors, std::string_view olddbname, std::string_view newdbname, Data* returndata) {
   std::vector<std::string> groups;
-  if (!GroupFieldNames(files, dbstate, errors, olddbname, "error opening input DB file: %s", true, &groups)) return ResultTable(errors, -1, returndata);
-  return ResultTable(errors, CopyDBFiles(files, errors, olddbname, newdbname, groups), returndata);
+  if (!GroupFieldNames(settings, files, dbstate, errors, olddbname, "error opening input DB file: %s", true, &groups)) return ResultTable(errors, -1, returndata);
+  return ResultTable(errors, CopyDBFiles(settings, files, errors, olddbname, newdbname, groups), returndata);
 }
 
-int do_rename_db(Files& files, DatabaseState& dbstate, Errors& errors, std::string_view olddbname, std::string_view newdbname, Data* returndata) {
+int do_rename_db(const Settings& settings, Files& files, DatabaseState& dbstate, Errors& errors, std::string_view olddbname, std::string_view newdbname, Data* returndata) {
   std::vector<std::string> groups;
-  if (!GroupFieldNames(files, dbstate, errors, olddbname, "error opening input DB file: %s", true, &groups)) return ResultTable(errors, -1, returndata);
-  return ResultTable(errors, RenameDBFiles(files, errors, olddbname, newdbname, groups), returndata);
+  if (!GroupFieldNames(settings, files, dbstate, errors, olddbname, "error opening input DB file: %s", true, &groups)) return ResultTable(errors, -1, returndata);
+  return ResultTable(errors, RenameDBFiles(settings, files, errors, olddbname, newdbname, groups), returndata);
 }
 
-bool SameDatabase(Files& files, std::string_view a, std::string_view b) {
-  const std::string pa = DbFileName(files, a, "db", kKudWrite), pb = DbFileName(files, b, "db", kKudWrite);
+bool SameDatabase(const Settings& settings, Files& files, std::string_view a, std::string_view b) {
+  const std::string pa = DbFileName(settings, files, a, "db", kKudWrite), pb = DbFileName(settings, files, b, "db", kKudWrite);
   if (pa.empty() || pb.empty()) return false;
   return FoldParentSteps(pa) == FoldParentSteps(pb) || IsSameFile(pa, pb);
 }

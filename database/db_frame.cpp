@@ -52,7 +52,7 @@ void SetVariablesFromRemoteRecord(Variables& vars, const Data* second) {
   }
 }
 
-bool ResolveDatabaseHandles(Variables& vars, Files& files, std::string* name, std::string* message) {
+bool ResolveDatabaseHandles(Variables& vars, const Settings& settings, Files& files, Errors& errors, std::string* name, std::string* message) {
   // A handle names a database (or another handle); a chain of them is followed a few steps.
   for (int depth = 0; !name->empty() && (*name)[0] == '$'; ++depth) {
     std::string target;
@@ -60,31 +60,31 @@ bool ResolveDatabaseHandles(Variables& vars, Files& files, std::string* name, st
       *message = "Undefined Handle: " + name->substr(1);
       return false;
     }
-    if (!database_hooks.resolve_handle(vars, files, *name, &target, message)) return false;
+    if (!database_hooks.resolve_handle(vars, settings, files, errors, *name, &target, message)) return false;
     *name = target;
   }
   if (name->empty()) *message = "Missing Database Name";
   return !name->empty();
 }
 
-Data* RunDatabaseFrame(Variables& vars, Database& db, Files& files, Errors& errors, const Data* dbname, const DbFrame& frame,
+Data* RunDatabaseFrame(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, const Data* dbname, const DbFrame& frame,
                        const std::array<std::string, 6>& fields, const DbCore& core, const DbRemote& remote) {
   return RunDatabaseFrame(vars,
-      db, files, errors, dbname, frame, [&](std::array<std::string, 6>& p, std::string&) {
+      db, settings, files, errors, dbname, frame, [&](std::array<std::string, 6>& p, std::string&) {
         p = fields;
         return true;
       },
       core, remote);
 }
 
-Data* RunDatabaseFrame(Variables& vars, Database& db, Files& files, Errors& errors, const Data* dbname, const DbFrame& frame,
+Data* RunDatabaseFrame(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, const Data* dbname, const DbFrame& frame,
                        const DbRequest& request, const DbCore& core, const DbRemote& remote) {
   std::string name = dbname && dbname->type == DATA_TEXT ? dbname->first() : "";
   if (name.empty()) return DbFalseTable("Missing Database Name");
   std::string message;
-  if (!ResolveDatabaseHandles(vars, files, &name, &message)) return DbFalseTable(message);
+  if (!ResolveDatabaseHandles(vars, settings, files, errors, &name, &message)) return DbFalseTable(message);
   std::string host, path, local;
-  const int where = is_networkpath(database_hooks.settings(), files, name, &host, &path, &local);
+  const int where = is_networkpath(settings, files, name, &host, &path, &local);
   if (where < 0) return DbFalseTable(RefusalMessage(where));
   if (where == 1) {
     std::array<std::string, 6> fields;
@@ -106,15 +106,15 @@ Data* RunDatabaseFrame(Variables& vars, Database& db, Files& files, Errors& erro
   }
   name = local;
   DbLockHandle lock = 0;
-  if (frame.lock == DbLockKind::kWrite && LockForWriting(vars, files, db.locktable, errors, name, &lock) != 0) return DbFalseTable(errors.errmsg);
-  if (frame.lock == DbLockKind::kRead && LockForReading(vars, files, db.locktable, errors, name) != 0) return DbFalseTable(errors.errmsg);
+  if (frame.lock == DbLockKind::kWrite && LockForWriting(vars, settings, files, db.locktable, errors, name, &lock) != 0) return DbFalseTable(errors.errmsg);
+  if (frame.lock == DbLockKind::kRead && LockForReading(vars, settings, files, db.locktable, errors, name) != 0) return DbFalseTable(errors.errmsg);
   db.dbstate.global_dbopenfailed = false;
   Data* table = DataCreateText();
   const int result = core(name, table);
   // A reader leaves the FILE-mode count before the lock file of a missing database goes.
-  if (frame.lock == DbLockKind::kWrite) db_write_unlock(files, db.locktable, errors, &lock, name);
-  if (frame.lock == DbLockKind::kRead) db_read_unlock(vars, files, db.locktable, errors, name);
-  if (frame.lock != DbLockKind::kNone && (frame.drop_lock || (result != 0 && db.dbstate.global_dbopenfailed))) db_delete_lock(vars, files, name);
+  if (frame.lock == DbLockKind::kWrite) db_write_unlock(settings, files, db.locktable, errors, &lock, name);
+  if (frame.lock == DbLockKind::kRead) db_read_unlock(vars, settings, files, db.locktable, errors, name);
+  if (frame.lock != DbLockKind::kNone && (frame.drop_lock || (result != 0 && db.dbstate.global_dbopenfailed))) db_delete_lock(vars, settings, files, name);
   db.dbstate.global_dbopenfailed = false;
   if (result != 0 && table->rows == 1) DataPutIndex(table, 0, 1, frame.fallback);
   return table;

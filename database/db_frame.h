@@ -17,10 +17,8 @@ struct Errors;
 // Services from the layers above, set at start-up; unset, handles are undefined and member
 // hosts unreachable.
 struct DatabaseHooks {
-  // The run's settings, which the database built-ins do not take by hand yet.
-  const Settings& (*settings)() = nullptr;
   // The database name a "$" handle stands for; false with the message in *message.
-  bool (*resolve_handle)(Variables& vars, Files& files, std::string_view handle, std::string* target, std::string* message) = nullptr;
+  bool (*resolve_handle)(Variables& vars, const Settings& settings, Files& files, Errors& errors, std::string_view handle, std::string* target, std::string* message) = nullptr;
   // One member-host call: request type and the fields p1..p7; 0 with the reply's two tables
   // (either may stay null), -1 when the call failed.
   int (*call_cluster)(Variables& vars, Files& files, const std::string& host, const std::string& reqtype, const std::array<std::string, 7>& fields,
@@ -39,7 +37,7 @@ struct DbFrame {
 
 // Follows a "$" handle, and a short chain of them, to the database name it stands for; false
 // with the message when a handle is undefined or leads to no name.
-bool ResolveDatabaseHandles(Variables& vars, Files& files, std::string* name, std::string* message);
+bool ResolveDatabaseHandles(Variables& vars, const Settings& settings, Files& files, Errors& errors, std::string* name, std::string* message);
 
 // An argument's first cell; the empty text for a missing or non-text value.
 const std::string& DbText(const Data* value);
@@ -60,10 +58,10 @@ using DbRequest = std::function<bool(std::array<std::string, 6>& fields, std::st
 // failure it words, and the lock's, goes into `errors`.
 // `remote` (may be empty) sees the reply's second table of a member-host call. The answer is a
 // new results table.
-Data* RunDatabaseFrame(Variables& vars, Database& db, Files& files, Errors& errors, const Data* dbname, const DbFrame& frame,
+Data* RunDatabaseFrame(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, const Data* dbname, const DbFrame& frame,
                        const DbRequest& request, const DbCore& core, const DbRemote& remote = {});
 // The same with fixed request fields p2..p7.
-Data* RunDatabaseFrame(Variables& vars, Database& db, Files& files, Errors& errors, const Data* dbname, const DbFrame& frame,
+Data* RunDatabaseFrame(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, const Data* dbname, const DbFrame& frame,
                        const std::array<std::string, 6>& fields, const DbCore& core, const DbRemote& remote = {});
 
 // A member-host reply's second table of two rows: each column's name (row 0) becomes a local

@@ -7,7 +7,6 @@
 #include "files/path_resolver.h"
 #include "files/sandbox.h"
 #include "library/delimited_files.h"
-#include "database/db_frame.h"
 
 namespace {
 
@@ -37,17 +36,17 @@ bool IsError(const Data* value) {
 
 // The session's table of handles, read from handle.conf the first time (and again while the
 // file is missing). Released with DataFreeIfNecessary.
-Data* HandleTable(Variables& vars, Files& files) {
+Data* HandleTable(Variables& vars, const Settings& settings, Files& files, Errors& errors) {
   Data* table = GetData(vars, kHandlesVariable);
   if (!IsError(table)) return table;
   DataFreeIfNecessary(table);
   std::string path;
   {
     SkipSandbox skip(files);  // the engine's own configuration
-    path = constructfilename(database_hooks.settings(), files, "/system/conf/handle.conf", kKudRead);
+    path = constructfilename(settings, files, "/system/conf/handle.conf", kKudRead);
   }
   bool ok = false;
-  Data* loaded = path.empty() ? nullptr : ReadDelimitedTable(path, ",", nullptr, &ok);
+  Data* loaded = path.empty() ? nullptr : ReadDelimitedTable(errors, path, ",", nullptr, &ok);
   if (!loaded || !ok) {
     if (loaded) DataFree(loaded);
     loaded = DataCreateError();
@@ -58,10 +57,10 @@ Data* HandleTable(Variables& vars, Files& files) {
 
 }  // namespace
 
-bool ResolveDatabaseHandle(Variables& vars, Files& files, std::string_view handle, std::string* target, std::string* message) {
+bool ResolveDatabaseHandle(Variables& vars, const Settings& settings, Files& files, Errors& errors, std::string_view handle, std::string* target, std::string* message) {
   std::string name;
   if (!RemoveDollar(handle, &name, message)) return false;
-  Data* table = HandleTable(vars, files);
+  Data* table = HandleTable(vars, settings, files, errors);
   bool ok = false;
   *message = "Undefined Handle: " + name;
   if (table->type == DATA_TEXT && !IsError(table)) {

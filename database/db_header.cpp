@@ -7,7 +7,6 @@
 #include "core/mystring.h"
 #include "database/le_fields.h"
 #include "files/path_resolver.h"
-#include "database/db_frame.h"
 
 int DatabaseState::FindField(const std::string& upper_name) const {
   for (int i = 0; i < nfld(); ++i)
@@ -32,12 +31,12 @@ std::string ScriptFileName(std::string_view dbname, std::string_view ext) {
 
 }  // namespace
 
-std::string DbFileName(Files& files, std::string_view dbname, std::string_view ext, int kud_access_type) {
-  return constructfilename(database_hooks.settings(), files, ScriptFileName(dbname, ext), kud_access_type);
+std::string DbFileName(const Settings& settings, Files& files, std::string_view dbname, std::string_view ext, int kud_access_type) {
+  return constructfilename(settings, files, ScriptFileName(dbname, ext), kud_access_type);
 }
 
-std::string ExistingDbFileName(Files& files, std::string_view dbname, std::string_view ext, int kud_access_type) {
-  return ExistingFileName(database_hooks.settings(), files, ScriptFileName(dbname, ext), kud_access_type);
+std::string ExistingDbFileName(const Settings& settings, Files& files, std::string_view dbname, std::string_view ext, int kud_access_type) {
+  return ExistingFileName(settings, files, ScriptFileName(dbname, ext), kud_access_type);
 }
 
 int ComputeFieldOffsets(DatabaseState& state) {

@@ -49,14 +49,14 @@ std::vector<std::string> SplitFieldSpec(std::string_view spec) {
   return names;
 }
 
-int do_import_db(Database& db, Files& files, Errors& errors, std::string_view infile, std::string_view dbname, std::string_view dlmin,
+int do_import_db(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view infile, std::string_view dbname, std::string_view dlmin,
                  std::string_view fieldspec, std::string_view truncate, Data* returndata) {
   if (dlmin.empty()) return Fail(db, returndata, "Missing delimiter character. Import cancelled.");
   const Delimiters d = ReadDelimiters(dlmin);
-  const std::string inname = constructfilename(database_hooks.settings(), files, infile, 0);
+  const std::string inname = constructfilename(settings, files, infile, 0);
   GuardedFile in = inname.empty() ? nullptr : myfopen(inname, "r");
   if (!in) return Fail(db, returndata, Fmt("error opening input file %s", std::string(infile).c_str()));
-  if (OpenDatabase(db, files, errors, dbname, RandomAccessFile::kUpdate, "error opening DB: %s.db") != 0) return Fail(db, returndata, errors.errmsg);
+  if (OpenDatabase(db, settings, files, errors, dbname, RandomAccessFile::kUpdate, "error opening DB: %s.db") != 0) return Fail(db, returndata, errors.errmsg);
   DatabaseState& s = db.dbstate;
 
   // Column n feeds field column_field[n] (-1: skipped); a later column for the same field wins.
@@ -79,7 +79,7 @@ int do_import_db(Database& db, Files& files, Errors& errors, std::string_view in
   long lines = 0, too_long = 0;
   for (;;) {
     SetErrmsg(errors, "");
-    if (!fgetline(first, kMaxImportLine, static_cast<int>(lines + 1), values, d.separator, d.bound, d.escape, kMaxImportFields)) {
+    if (!fgetline(errors, first, kMaxImportLine, static_cast<int>(lines + 1), values, d.separator, d.bound, d.escape, kMaxImportFields)) {
       if (!errors.errmsg.empty()) return Fail(db, returndata, errors.errmsg);
       break;
     }
@@ -101,7 +101,7 @@ int do_import_db(Database& db, Files& files, Errors& errors, std::string_view in
       if (f.type == kFieldDOL && f.searchable() && !DollarCents(std::string_view(values[n]).substr(0, width), &cents))
         return Fail(db, returndata, kDollarTooLarge);
     }
-    if (lines % kLockRefreshLines == 0) UpdateWriteLock(db.locktable);
+    if (lines % kLockRefreshLines == 0) UpdateWriteLock(settings, db.locktable);
   }
   if (lines == 0) return Fail(db, returndata, Fmt("Empty import file: %s\n", std::string(infile).c_str()));
   if (s.DBVersion == 2 && static_cast<std::int64_t>(s.NextRecord) + lines >= std::numeric_limits<std::int32_t>::max())
@@ -123,7 +123,7 @@ int do_import_db(Database& db, Files& files, Errors& errors, std::string_view in
   std::string record;
   while (written < lines) {
     SetErrmsg(errors, "");
-    if (!fgetline(second, kMaxImportLine, static_cast<int>(written + 1), values, d.separator, d.bound, d.escape, kMaxImportFields))
+    if (!fgetline(errors, second, kMaxImportLine, static_cast<int>(written + 1), values, d.separator, d.bound, d.escape, kMaxImportFields))
       break;  // the file changed between the passes: what was read is kept
     record.assign(static_cast<std::size_t>(s.recordlength), ' ');
     for (std::size_t n = 0; n < names.size() && n < values.size(); ++n)
@@ -131,7 +131,7 @@ int do_import_db(Database& db, Files& files, Errors& errors, std::string_view in
     if (s.DBVersion == 2) PutFieldBytes(record, s.fields[0], std::to_string(s.NextRecord++));
     if (!out.Append(record)) return refuse("error(6) writing to db file");
     ++written;
-    if ((lines + written) % kLockRefreshLines == 0) UpdateWriteLock(db.locktable);
+    if ((lines + written) % kLockRefreshLines == 0) UpdateWriteLock(settings, db.locktable);
   }
   if (!out.Flush()) return refuse("error(6) writing to db file");
   s.naddedlines += static_cast<std::int32_t>(written);
@@ -144,13 +144,13 @@ int do_import_db(Database& db, Files& files, Errors& errors, std::string_view in
   return 0;
 }
 
-Data* DBImport(Variables& vars, Database& db, Files& files, Errors& errors, const Data* dbname, const Data* infile, const Data* delim,
+Data* DBImport(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, const Data* dbname, const Data* infile, const Data* delim,
                const Data* fieldspec, const Data* truncate) {
   static const DbFrame frame{"dbimport", DbLockKind::kWrite, "Error Allocating Memory"};
   const std::string file = DbText(infile), dl = DbText(delim), spec = DbText(fieldspec), cut = DbText(truncate);
-  DbFileCall call = CheckDbFileCall(vars, files, dbname, file, !file.empty() && !dl.empty() && !spec.empty() && !cut.empty(), "Import", "");
+  DbFileCall call = CheckDbFileCall(vars, settings, files, errors, dbname, file, !file.empty() && !dl.empty() && !spec.empty() && !cut.empty(), "Import", "");
   if (call.failure) return call.failure;
-  return RunFileFrame(vars, db, files, errors, call, frame, {call.file, dl, spec, cut}, [&](const std::string& path, Data* table) {
-    return do_import_db(db, files, errors, call.file, path, dl, spec, cut, table);
+  return RunFileFrame(vars, db, settings, files, errors, call, frame, {call.file, dl, spec, cut}, [&](const std::string& path, Data* table) {
+    return do_import_db(db, settings, files, errors, call.file, path, dl, spec, cut, table);
   });
 }

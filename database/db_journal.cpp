@@ -96,13 +96,13 @@ bool Journal::Remove() {
   return RemoveFile(path_);
 }
 
-std::string JournalName(Files& files, std::string_view dbname) { return DbFileName(files, dbname, "jnl", kKudWrite); }
+std::string JournalName(const Settings& settings, Files& files, std::string_view dbname) { return DbFileName(settings, files, dbname, "jnl", kKudWrite); }
 
-bool JournalLeft(Files& files, std::string_view dbname) { return !ExistingDbFileName(files, dbname, "jnl", kKudRead).empty(); }
+bool JournalLeft(const Settings& settings, Files& files, std::string_view dbname) { return !ExistingDbFileName(settings, files, dbname, "jnl", kKudRead).empty(); }
 
-void RecoverJournal(Files& files, std::string_view dbname, int kud_access_type) {
-  if (!JournalLeft(files, dbname)) return;
-  const std::string path = DbFileName(files, dbname, "jnl", kud_access_type);
+void RecoverJournal(const Settings& settings, Files& files, std::string_view dbname, int kud_access_type) {
+  if (!JournalLeft(settings, files, dbname)) return;
+  const std::string path = DbFileName(settings, files, dbname, "jnl", kud_access_type);
   RandomAccessFile journal;
   if (path.empty() || !journal.Open(path, RandomAccessFile::kRead)) return;
   const std::int64_t size = journal.SeenSize();
@@ -112,8 +112,8 @@ void RecoverJournal(Files& files, std::string_view dbname, int kud_access_type) 
   // A header cut short: the write had not begun.
   if (bytes.size() >= kHeaderSize && bytes.compare(0, kMagic.size(), kMagic) == 0) {
     const std::vector<Entry> entries = EntriesOf(bytes);
-    const bool data = PutBack(DbFileName(files, dbname, "db", kud_access_type), JournaledFile::kData, LoadInt64(bytes.data() + 4), entries);
-    const bool index = PutBack(DbFileName(files, dbname, "idx", kud_access_type), JournaledFile::kIndex, LoadInt64(bytes.data() + 12), entries);
+    const bool data = PutBack(DbFileName(settings, files, dbname, "db", kud_access_type), JournaledFile::kData, LoadInt64(bytes.data() + 4), entries);
+    const bool index = PutBack(DbFileName(settings, files, dbname, "idx", kud_access_type), JournaledFile::kIndex, LoadInt64(bytes.data() + 12), entries);
     // Kept until everything is back, for the next lock to try again.
     if (!data || !index) return;
   }

@@ -14,6 +14,7 @@
 #include "platform/random_access_file.h"
 
 struct Files;
+struct Settings;
 
 // Which database file a journal entry belongs to.
 enum class JournaledFile : char { kData = 'D', kIndex = 'I' };
@@ -36,9 +37,9 @@ class Journal {
 };
 
 // The journal's name beside the database, for writing.
-std::string JournalName(Files& files, std::string_view dbname);
+std::string JournalName(const Settings& settings, Files& files, std::string_view dbname);
 // Whether a write left a journal: one look-up.
-bool JournalLeft(Files& files, std::string_view dbname);
+bool JournalLeft(const Settings& settings, Files& files, std::string_view dbname);
 // Puts back what a write that left its journal changed, and removes the journal; the caller
 // holds the database's write lock. Nothing to do costs one look-up.
-void RecoverJournal(Files& files, std::string_view dbname, int kud_access_type);
+void RecoverJournal(const Settings& settings, Files& files, std::string_view dbname, int kud_access_type);

@@ -11,7 +11,6 @@
 #include "core/errors.h"
 #include "core/mystring.h"
 #include "core/variables.h"
-#include "database/db_frame.h"
 #include "database/db_header.h"
 #include "database/kept_files.h"
 #include "database/le_fields.h"
@@ -47,7 +46,6 @@ bool ShareWithinASecond(ByteRangeLock& lock, const DbLockTable& locktable) {
   return false;
 }
 
-std::int64_t Now() { return database_hooks.settings().server_clock(); }
 
 int LogFailure(Errors& errors) {
   const std::string message = errors.errmsg;  // the log's own file work may reuse errmsg
@@ -71,11 +69,11 @@ bool WriteStamp(ByteRangeLock& lock, std::int64_t stamp) {
 }
 
 // A stamp is read unsigned, so that it stays valid past 2038.
-bool StaleStamp(const ByteRangeLock& lock) {
+bool StaleStamp(const Settings& settings, const ByteRangeLock& lock) {
   char word[4];
   if (lock.ReadHead(word, 4) < 4) return true;
   const std::int64_t stamp = LoadUint32(word);
-  const std::int64_t now = Now();
+  const std::int64_t now = settings.server_clock();
   return now > stamp || stamp > now + kStampLimit;
 }
 
@@ -89,9 +87,9 @@ bool StaleStamp(const ByteRangeLock& lock) {
 
 struct FileLockNames {
   std::string wuk, wlk, ulk, lck;
-  FileLockNames(Files& files, std::string_view dbname)
-      : wuk(DbFileName(files, dbname, "wuk", 1)), wlk(DbFileName(files, dbname, "wlk", 1)), ulk(DbFileName(files, dbname, "ulk", 1)),
-        lck(DbFileName(files, dbname, "lck", 1)) {}
+  FileLockNames(const Settings& settings, Files& files, std::string_view dbname)
+      : wuk(DbFileName(settings, files, dbname, "wuk", 1)), wlk(DbFileName(settings, files, dbname, "wlk", 1)), ulk(DbFileName(settings, files, dbname, "ulk", 1)),
+        lck(DbFileName(settings, files, dbname, "lck", 1)) {}
 };
 
 // Something other than a file under a lock file's name (a directory, a link that leads
@@ -353,13 +351,13 @@ int DBLockType(Variables& vars) {
 
 namespace {
 
-int SetLockTimeout(DbLockTable& locktable, Errors& errors, std::unique_ptr<HeldWriteLock> held, DbLockHandle* lockfidx) {
+int SetLockTimeout(const Settings& settings, DbLockTable& locktable, Errors& errors, std::unique_ptr<HeldWriteLock> held, DbLockHandle* lockfidx) {
   if (static_cast<int>(locktable.held.size()) >= kMaxOpenWriteLocks) {
     held->lock->Unlock();
     ErrmsgPrintf(errors, "More than %d open DB write locks.", kMaxOpenWriteLocks);
     return LogFailure(errors);
   }
-  const std::int64_t now = Now();
+  const std::int64_t now = settings.server_clock();
   held->refresh = now + kRefreshEvery;
   if (!WriteStamp(*held->lock, now + kStampAhead)) {
     held->lock->Unlock();
@@ -373,12 +371,12 @@ int SetLockTimeout(DbLockTable& locktable, Errors& errors, std::unique_ptr<HeldW
 
 }  // namespace
 
-int db_write_lock(Variables& vars, Files& files, DbLockTable& locktable, Errors& errors, std::string_view dbname, DbLockHandle* lockfidx) {
+int db_write_lock(Variables& vars, const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors, std::string_view dbname, DbLockHandle* lockfidx) {
   *lockfidx = 0;
   const int mode = DBLockType(vars);
   if (mode == kDbLockNONE) return 0;
   if (mode == kDbLockFILE) {
-    FileLockNames names(files, dbname);
+    FileLockNames names(settings, files, dbname);
     auto held = std::make_unique<HeldWriteLock>();
     if (get_write_lock(locktable, errors, names, &held->lock) != 0) return -1;
     if (waitfor_read_lock(locktable, errors, names) != 0) {
@@ -394,20 +392,20 @@ int db_write_lock(Variables& vars, Files& files, DbLockTable& locktable, Errors&
   }
   // The lock file kept open from the last write lock of this database, when it is free and
   // still the file of that name.
-  const std::string key = KeptFileKey(files, dbname);
+  const std::string key = KeptFileKey(settings, files, dbname);
   auto kept = key.empty() ? locktable.kept.end() : locktable.kept.find(key);
   if (kept != locktable.kept.end() && kept->second && kept->second->TryLockOpenFile()) {
     auto held = std::make_unique<HeldWriteLock>();
     held->lock = std::move(kept->second);
     held->kept = key;
-    return SetLockTimeout(locktable, errors, std::move(held), lockfidx);
+    return SetLockTimeout(settings, locktable, errors, std::move(held), lockfidx);
   }
-  const std::string path = DbFileName(files, dbname, "lck", 1);
+  const std::string path = DbFileName(settings, files, dbname, "lck", 1);
   int tries = 0;
   while (tries < kLockTries) {
     auto held = std::make_unique<HeldWriteLock>();
     held->lock = std::make_unique<ByteRangeLock>();
-    if (KeepableName(path)) held->kept = key;
+    if (KeepableName(settings, path)) held->kept = key;
     if (path.empty() || !held->lock->Open(path)) return LockFailure(errors, "Can't open DB lockfile %s", path);
     for (;;) {
       ++tries;
@@ -416,11 +414,11 @@ int db_write_lock(Variables& vars, Files& files, DbLockTable& locktable, Errors&
       held->lock->TryLockPending(false);
       if (held->lock->TryLock()) {
         held->lock->UnlockPending();
-        return SetLockTimeout(locktable, errors, std::move(held), lockfidx);
+        return SetLockTimeout(settings, locktable, errors, std::move(held), lockfidx);
       }
       // A stale stamp of a file nobody holds any more: remove it and try again at once. One that
       // a live process holds stays (deleting it would make two holders): wait as for any holder.
-      if (StaleStamp(*held->lock) && !ByteRangeLock::IsLockedByOther(path)) {
+      if (StaleStamp(settings, *held->lock) && !ByteRangeLock::IsLockedByOther(path)) {
         held->lock->Close();
         if (!ByteRangeLock::IsLockedByOther(path)) RemoveFile(path);
         break;
@@ -432,11 +430,11 @@ int db_write_lock(Variables& vars, Files& files, DbLockTable& locktable, Errors&
   return LockFailure(errors, "DB write lock %s timed out.", path);
 }
 
-void db_write_unlock(Files& files, DbLockTable& locktable, Errors& errors, DbLockHandle* lockfidx, std::string_view dbname) {
+void db_write_unlock(const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors, DbLockHandle* lockfidx, std::string_view dbname) {
   for (auto it = locktable.held.begin(); it != locktable.held.end(); ++it) {
     if ((*it)->id != *lockfidx) continue;
     if ((*it)->file_mode) {
-      release_write_lock(errors, FileLockNames(files, dbname), std::move((*it)->lock));
+      release_write_lock(errors, FileLockNames(settings, files, dbname), std::move((*it)->lock));
     } else if ((*it)->lock) {
       (*it)->lock->Unlock();
       // Kept open, unlocked, for the next write lock of the database.
@@ -451,14 +449,14 @@ void db_write_unlock(Files& files, DbLockTable& locktable, Errors& errors, DbLoc
   *lockfidx = 0;
 }
 
-int db_read_lock(Variables& vars, Files& files, DbLockTable& locktable, Errors& errors, std::string_view dbname) {
+int db_read_lock(Variables& vars, const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors, std::string_view dbname) {
   const int mode = DBLockType(vars);
   if (mode == kDbLockNONE) return 0;
-  if (mode == kDbLockFILE) return incdec_read_lock(locktable, errors, FileLockNames(files, dbname), true);
+  if (mode == kDbLockFILE) return incdec_read_lock(locktable, errors, FileLockNames(settings, files, dbname), true);
   // A reader holds a shared range of the lock file until db_read_unlock, so that no writer
   // starts under it. The file kept open from an earlier lock of the database serves, when it is
   // still the file of that name.
-  const std::string key = KeptFileKey(files, dbname);
+  const std::string key = KeptFileKey(settings, files, dbname);
   std::string holder = key;
   std::unique_ptr<ByteRangeLock> lock;
   auto kept = key.empty() ? locktable.kept.end() : locktable.kept.find(key);
@@ -466,10 +464,10 @@ int db_read_lock(Variables& vars, Files& files, DbLockTable& locktable, Errors& 
     lock = std::move(kept->second);
     locktable.kept.erase(kept);
   } else {
-    const std::string path = DbFileName(files, dbname, "lck", 1);
+    const std::string path = DbFileName(settings, files, dbname, "lck", 1);
     lock = std::make_unique<ByteRangeLock>();
     if (path.empty() || !lock->Open(path)) return LockFailure(errors, "Can't open DB lockfile %s", path);
-    if (key.empty() || !KeepableName(path)) holder = path;
+    if (key.empty() || !KeepableName(settings, path)) holder = path;
   }
   const std::string& path = lock->path();
   bool stale_before = false;
@@ -491,7 +489,7 @@ int db_read_lock(Variables& vars, Files& files, DbLockTable& locktable, Errors& 
     // A writer that holds the lock with a stale stamp at two checks in a row (a fresh holder
     // writes its stamp just after taking the lock) is taken for one that hangs: the reader goes
     // on without it. A waiting writer's or the readers' is no writer's.
-    const bool stale = writing && StaleStamp(*lock);
+    const bool stale = writing && StaleStamp(settings, *lock);
     if (stale && stale_before) return 0;
     stale_before = stale;
     if (tries >= kLockTries) return LockFailure(errors, "DB read lock %s timed out.", path);
@@ -504,16 +502,16 @@ int db_read_lock(Variables& vars, Files& files, DbLockTable& locktable, Errors& 
   }
 }
 
-int db_read_unlock(Variables& vars, Files& files, DbLockTable& locktable, Errors& errors, std::string_view dbname) {
+int db_read_unlock(Variables& vars, const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors, std::string_view dbname) {
   const int mode = DBLockType(vars);
-  if (mode == kDbLockFILE) return incdec_read_lock(locktable, errors, FileLockNames(files, dbname), false);
+  if (mode == kDbLockFILE) return incdec_read_lock(locktable, errors, FileLockNames(settings, files, dbname), false);
   if (mode == kDbLockNONE) return 0;
-  std::string key = KeptFileKey(files, dbname);
+  std::string key = KeptFileKey(settings, files, dbname);
   auto held = key.empty() ? locktable.readers.end() : locktable.readers.find(key);
   if (held == locktable.readers.end()) {
     // Held under its path: a name the kept files do not keep.
     key.clear();
-    held = locktable.readers.find(DbFileName(files, dbname, "lck", 1));
+    held = locktable.readers.find(DbFileName(settings, files, dbname, "lck", 1));
   }
   if (held == locktable.readers.end()) return 0;
   std::unique_ptr<ByteRangeLock> lock = std::move(held->second);
@@ -527,14 +525,14 @@ int db_read_unlock(Variables& vars, Files& files, DbLockTable& locktable, Errors
   return 0;
 }
 
-void db_delete_lock(Variables& vars, Files& files, std::string_view dbname) {
+void db_delete_lock(Variables& vars, const Settings& settings, Files& files, std::string_view dbname) {
   if (DBLockType(vars) != kDbLockLCK) return;
-  const std::string path = DbFileName(files, dbname, "lck", 1);
+  const std::string path = DbFileName(settings, files, dbname, "lck", 1);
   if (!path.empty() && !ByteRangeLock::IsLockedByOther(path)) RemoveFile(path);
 }
 
-void UpdateWriteLock(DbLockTable& locktable) {
-  const std::int64_t now = Now();
+void UpdateWriteLock(const Settings& settings, DbLockTable& locktable) {
+  const std::int64_t now = settings.server_clock();
   for (auto& held : locktable.held) {
     // A FILE-mode lock has no stamp: its byte range shows its holder alive.
     if (held->file_mode || now <= held->refresh) continue;

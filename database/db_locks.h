@@ -14,6 +14,7 @@
 struct Variables;
 struct Errors;
 struct Files;
+struct Settings;
 
 enum DbLockMode { kDbLockLCK = 0, kDbLockFILE = 1, kDbLockNONE = 2 };
 
@@ -53,14 +54,14 @@ struct DbLockTable {
 
 // 0, or -1 with the message in errors (also logged to db.txt); an unlock that fails leaves its
 // message there too.
-int db_write_lock(Variables& vars, Files& files, DbLockTable& locktable, Errors& errors, std::string_view dbname, DbLockHandle* lockfidx);
-void db_write_unlock(Files& files, DbLockTable& locktable, Errors& errors, DbLockHandle* lockfidx, std::string_view dbname);
-int db_read_lock(Variables& vars, Files& files, DbLockTable& locktable, Errors& errors, std::string_view dbname);
-int db_read_unlock(Variables& vars, Files& files, DbLockTable& locktable, Errors& errors, std::string_view dbname);
+int db_write_lock(Variables& vars, const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors, std::string_view dbname, DbLockHandle* lockfidx);
+void db_write_unlock(const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors, DbLockHandle* lockfidx, std::string_view dbname);
+int db_read_lock(Variables& vars, const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors, std::string_view dbname);
+int db_read_unlock(Variables& vars, const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors, std::string_view dbname);
 // LCK mode: removes <db>.lck unless some process holds it.
-void db_delete_lock(Variables& vars, Files& files, std::string_view dbname);
+void db_delete_lock(Variables& vars, const Settings& settings, Files& files, std::string_view dbname);
 // Rewrites the stamps of the held write locks that are due (every 10 seconds at most).
-void UpdateWriteLock(DbLockTable& locktable);
+void UpdateWriteLock(const Settings& settings, DbLockTable& locktable);
 
 // Replaces how the locks wait one second (nullptr restores the real sleep).
 void SetDbLockSleep(DbLockTable& locktable, DbLockSleep sleeper);

@@ -16,11 +16,11 @@ constexpr std::size_t kReadAhead = 64 * 1024;
 // Opens a file of the database from the kept files when it is kept, and keeps what it opens
 // otherwise; `lent` gets the key it is kept under (empty for a file not kept). A reader's file
 // serves readers only: a writer opens the file again for writing. False when it cannot be opened.
-bool OpenDbFile(Files& files, DbOpenFiles& dbfiles, std::string_view dbname, std::string_view ext, RandomAccessFile::Mode mode,
+bool OpenDbFile(const Settings& settings, Files& files, DbOpenFiles& dbfiles, std::string_view dbname, std::string_view ext, RandomAccessFile::Mode mode,
                 RandomAccessFile& file, std::string& lent) {
   lent.clear();
   const bool writing = mode != RandomAccessFile::kRead;
-  std::string key = KeptFileKey(files, dbname);
+  std::string key = KeptFileKey(settings, files, dbname);
   if (!key.empty()) {
     key += '\n';
     key += ext;
@@ -31,10 +31,10 @@ bool OpenDbFile(Files& files, DbOpenFiles& dbfiles, std::string_view dbname, std
     lent = key;
     return true;
   }
-  const std::string name = DbFileName(files, dbname, ext, writing ? 1 : 0);
+  const std::string name = DbFileName(settings, files, dbname, ext, writing ? 1 : 0);
   if (name.empty() || !file.Open(name, mode)) return false;
   if (kept != dbfiles.kept.end()) dbfiles.kept.erase(kept);
-  if (!key.empty() && KeepableName(name)) {
+  if (!key.empty() && KeepableName(settings, name)) {
     if (dbfiles.kept.size() >= kMaxKeptFiles) dbfiles.kept.clear();
     dbfiles.kept.emplace(key, KeptFile{name, RandomAccessFile(), 0, writing});
     lent = key;
@@ -52,10 +52,10 @@ void GiveBack(DbOpenFiles& dbfiles, RandomAccessFile& file, std::string& lent) {
 
 }  // namespace
 
-int OpenDatabase(Database& db, Files& files, Errors& errors, std::string_view dbname, RandomAccessFile::Mode mode, const char* open_failure) {
+int OpenDatabase(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname, RandomAccessFile::Mode mode, const char* open_failure) {
   CloseDatabase(db);
   DbOpenFiles& dbfiles = db.dbfiles;
-  if (!OpenDbFile(files, dbfiles, dbname, "db", mode, dbfiles.IFDB, dbfiles.lent)) {
+  if (!OpenDbFile(settings, files, dbfiles, dbname, "db", mode, dbfiles.IFDB, dbfiles.lent)) {
     db.dbstate.global_dbopenfailed = true;
     ErrmsgPrintf(errors, open_failure, std::string(dbname).c_str());
     return -1;
@@ -73,10 +73,10 @@ int OpenDatabase(Database& db, Files& files, Errors& errors, std::string_view db
   return 0;
 }
 
-void OpenIndex(Database& db, Files& files, std::string_view dbname, RandomAccessFile::Mode mode) {
+void OpenIndex(Database& db, const Settings& settings, Files& files, std::string_view dbname, RandomAccessFile::Mode mode) {
   DbOpenFiles& dbfiles = db.dbfiles;
   DatabaseState& dbstate = db.dbstate;
-  dbfiles.have_index = OpenDbFile(files, dbfiles, dbname, "idx", mode, dbfiles.IFIDX, dbfiles.lent_index);
+  dbfiles.have_index = OpenDbFile(settings, files, dbfiles, dbname, "idx", mode, dbfiles.IFIDX, dbfiles.lent_index);
   dbfiles.IFIDX.SetReadAhead(kReadAhead);
   // An index whose size the header does not describe belongs to a build that never reached
   // its counters: it is no index at all. The open or the check of its name saw the size.
@@ -105,12 +105,12 @@ std::int64_t DeleteBitmapOffset(const DatabaseState& dbstate) {
   return offset;
 }
 
-bool FeedsWordIndex(Files& files, const DatabaseState& dbstate, std::string_view dbname, int field) {
+bool FeedsWordIndex(const Settings& settings, Files& files, const DatabaseState& dbstate, std::string_view dbname, int field) {
   for (const DbField& g : dbstate.fields) {
     if (!g.group()) continue;
     RandomAccessFile words;
     char head[8];
-    if (!words.Open(DbFileName(files, dbname, "-" + g.name + ".idx", 0), RandomAccessFile::kRead) || !words.ReadAt(0, head, 8)) continue;
+    if (!words.Open(DbFileName(settings, files, dbname, "-" + g.name + ".idx", 0), RandomAccessFile::kRead) || !words.ReadAt(0, head, 8)) continue;
     const std::int32_t members = LoadInt32(head + 4);
     std::string list(4 * static_cast<std::size_t>(std::clamp(members, 0, kMaxGroupMembers)), '\0');
     if (!words.ReadAt(8, list.data(), list.size())) continue;

@@ -31,13 +31,13 @@ int Fail(Database& db, Data* returndata, std::string_view message) {
 // The old index's sections remapped: entries of deleted records dropped, the others given their
 // new positions, key order kept. False with *damaged set when an entry holds no record of the
 // old index; false alone on a read or write failure (message in errors).
-bool RemapSections(Database& db, Errors& errors, RandomAccessFile& out, const std::vector<std::int32_t>& newpos, std::int32_t old_nlines,
+bool RemapSections(Database& db, const Settings& settings, Errors& errors, RandomAccessFile& out, const std::vector<std::int32_t>& newpos, std::int32_t old_nlines,
                    std::vector<std::int32_t>* soffsets, bool* damaged) {
   FileAppender appender(out);
   for (int fi = 0; fi < db.dbstate.nfld(); ++fi) {
     const DbField& f = db.dbstate.fields[static_cast<std::size_t>(fi)];
     if (f.group() || !f.searchable()) continue;
-    UpdateWriteLock(db.locktable);
+    UpdateWriteLock(settings, db.locktable);
     (*soffsets)[static_cast<std::size_t>(fi)] = static_cast<std::int32_t>(appender.length());
     std::int64_t at = 0;
     const bool read = ForEachIndexEntry(db, f, old_nlines, [&](std::int64_t k, char* e) {
@@ -86,8 +86,8 @@ bool WriteEmptyWordIndexes(Errors& errors, const ExchangeFiles& names) {
 
 }  // namespace
 
-int do_purge_db(Database& db, Files& files, Errors& errors, std::string_view dbname, Data* returndata) {
-  if (OpenDatabase(db, files, errors, dbname, RandomAccessFile::kUpdate, "error opening input DB: %s") != 0) return Fail(db, returndata, errors.errmsg);
+int do_purge_db(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname, Data* returndata) {
+  if (OpenDatabase(db, settings, files, errors, dbname, RandomAccessFile::kUpdate, "error opening input DB: %s") != 0) return Fail(db, returndata, errors.errmsg);
   DatabaseState& s = db.dbstate;
   if (s.ndeletedlines < 1) {
     CloseDatabase(db);
@@ -97,14 +97,14 @@ int do_purge_db(Database& db, Files& files, Errors& errors, std::string_view dbn
     return 0;
   }
   const std::vector<std::string> groups = GroupFieldNamesOf(s.fields);
-  const ExchangeFiles names = ExchangeFilesOf(files, dbname, groups, kKudWrite);
+  const ExchangeFiles names = ExchangeFilesOf(settings, files, dbname, groups, kKudWrite);
   // A refused purge leaves no new file behind to hold the space the next try needs.
   auto refuse = [&](std::string_view message) {
     const std::string kept(message);
     RemoveNewFiles(names);
     return Fail(db, returndata, kept);
   };
-  OpenIndex(db, files, dbname, RandomAccessFile::kRead);
+  OpenIndex(db, settings, files, dbname, RandomAccessFile::kRead);
   RecordBitSet deleted_bits;
   if (!ReadDeleteBits(db, &deleted_bits)) return Fail(db, returndata, "error(3.3c) reading database file");
   RandomAccessFile db2;
@@ -122,7 +122,7 @@ int do_purge_db(Database& db, Files& files, Errors& errors, std::string_view dbn
     FileAppender out(db2, s.dataoffset);
     std::int64_t copied = 0;
     bool ok = ForEachRecord(db, errors, 0, s.total_records(), [&](std::int64_t n, std::string_view record) {
-      if (n % 100 == 0) UpdateWriteLock(db.locktable);
+      if (n % 100 == 0) UpdateWriteLock(settings, db.locktable);
       if (record.back() != ' ' || deleted_bits.RecordSelected(n)) {
         ++removed;
         return;
@@ -155,7 +155,7 @@ int do_purge_db(Database& db, Files& files, Errors& errors, std::string_view dbn
     std::vector<std::int32_t> soffsets(static_cast<std::size_t>(s.nfld()), 0);
     for (int fi = 0; fi < s.nfld(); ++fi) soffsets[static_cast<std::size_t>(fi)] = s.fields[static_cast<std::size_t>(fi)].soffset;
     bool damaged = false;
-    if (RemapSections(db, errors, id2, newpos, old_nlines, &soffsets, &damaged)) {
+    if (RemapSections(db, settings, errors, id2, newpos, old_nlines, &soffsets, &damaged)) {
       std::string words;
       for (std::int32_t o : soffsets) PutInt32(words, o);
       if (!db2.WriteAt(s.SoffsetOffset(0), words.data(), words.size())) return refuse("error(9.1) writing to db file");

@@ -7,7 +7,8 @@ struct Data;
 struct Database;
 struct Errors;
 struct Files;
+struct Settings;
 
 // 0 with ["TRUE", records removed; "OK"], or -1 with ["FALSE", "0"; message]. Record numbers
 // and the next record number stay; a database with a group field is left wholly unindexed.
-int do_purge_db(Database& db, Files& files, Errors& errors, std::string_view dbname, Data* returndata);
+int do_purge_db(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname, Data* returndata);

@@ -207,7 +207,7 @@ namespace {
 // The database whose files this one's would share: one it extends by "-<FIELD>" with a group
 // field FIELD (whose word sub-index is this one's index), or one named after this one and a
 // group field of its own. Empty when there is none.
-std::string DatabaseSharingFiles(Files& files, std::string_view dbname, const std::vector<std::string>& groups) {
+std::string DatabaseSharingFiles(const Settings& settings, Files& files, std::string_view dbname, const std::vector<std::string>& groups) {
   const std::string name(dbname);
   for (std::size_t dash = name.find('-'); dash != std::string::npos; dash = name.find('-', dash + 1)) {
     const std::string stem = name.substr(0, dash), field = name.substr(dash + 1);
@@ -215,18 +215,18 @@ std::string DatabaseSharingFiles(Files& files, std::string_view dbname, const st
     DatabaseState other;
     Errors quiet;
     std::vector<std::string> theirs;
-    if (GroupFieldNames(files, other, quiet, stem, "%s", false, &theirs) && std::find(theirs.begin(), theirs.end(), field) != theirs.end())
+    if (GroupFieldNames(settings, files, other, quiet, stem, "%s", false, &theirs) && std::find(theirs.begin(), theirs.end(), field) != theirs.end())
       return stem;
   }
   for (const std::string& g : groups)
-    if (const std::string other = name + "-" + g; IsRegularFile(DbFileName(files, other, "db", kKudRead))) return other;
+    if (const std::string other = name + "-" + g; IsRegularFile(DbFileName(settings, files, other, "db", kKudRead))) return other;
   return "";
 }
 
 }  // namespace
 
-int do_create_db(Files& files, DatabaseState& dbstate, Errors& errors, std::string_view dbname, Data* returndata) {
-  const std::string conf_name = DbFileName(files, dbname, "conf", 0);
+int do_create_db(const Settings& settings, Files& files, DatabaseState& dbstate, Errors& errors, std::string_view dbname, Data* returndata) {
+  const std::string conf_name = DbFileName(settings, files, dbname, "conf", 0);
   std::string text;
   if (conf_name.empty() || !ReadWholeFile(conf_name, text)) {
     ErrmsgPrintf(errors, "error opening db configuration file %.*s.conf", static_cast<int>(dbname.size()), dbname.data());
@@ -244,11 +244,11 @@ int do_create_db(Files& files, DatabaseState& dbstate, Errors& errors, std::stri
   // Every line is good: only now is anything written, beside the old files, and the new ones
   // are exchanged for them whole.
   const std::vector<std::string> groups = GroupFieldNamesOf(schema.fields);
-  if (const std::string other = DatabaseSharingFiles(files, dbname, groups); !other.empty()) {
+  if (const std::string other = DatabaseSharingFiles(settings, files, dbname, groups); !other.empty()) {
     ErrmsgPrintf(errors, "database %.*s would share files with database %s", static_cast<int>(dbname.size()), dbname.data(), other.c_str());
     return fail();
   }
-  const ExchangeFiles names = ExchangeFilesOf(files, dbname, groups, kKudWrite);
+  const ExchangeFiles names = ExchangeFilesOf(settings, files, dbname, groups, kKudWrite);
   auto refuse = [&] {
     RemoveNewFiles(names);
     return fail();

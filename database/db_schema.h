@@ -10,6 +10,7 @@
 struct Data;
 struct Errors;
 struct Files;
+struct Settings;
 
 // A name a schema can give a field: upper case, a letter or '_' first, then letters, digits,
 // '_' and '.', at most 39 characters, no reserved word, no system variable's prefix.
@@ -27,4 +28,4 @@ bool ParseSchema(Errors& errors, std::string_view dbname, std::string_view text,
 // The bytes of a new, empty word sub-index for those members.
 std::string EmptyWordSubIndex(const std::vector<int>& members);
 // Creates or empties the database from its schema; 0, or 1 with ["FALSE"; message].
-int do_create_db(Files& files, DatabaseState& dbstate, Errors& errors, std::string_view dbname, Data* returndata);
+int do_create_db(const Settings& settings, Files& files, DatabaseState& dbstate, Errors& errors, std::string_view dbname, Data* returndata);

@@ -29,10 +29,10 @@ int Fail(Database& db, Errors& errors, const char* format, std::string_view name
 
 }  // namespace
 
-int do_copy_db(Database& db, Files& files, Errors& errors, std::string_view indbname, std::string_view outdbname, std::string_view sortfield,
+int do_copy_db(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view indbname, std::string_view outdbname, std::string_view sortfield,
                std::string_view descending, const RecordBitSet* selection) {
-  if (OpenDatabase(db, files, errors, indbname, RandomAccessFile::kRead, "error opening input DB: %s") != 0) return -1;
-  OpenIndex(db, files, indbname, RandomAccessFile::kRead);
+  if (OpenDatabase(db, settings, files, errors, indbname, RandomAccessFile::kRead, "error opening input DB: %s") != 0) return -1;
+  OpenIndex(db, settings, files, indbname, RandomAccessFile::kRead);
   DatabaseState& s = db.dbstate;
   // Everything is checked before the output is touched: a refused copy leaves the target as
   // it was.
@@ -48,7 +48,7 @@ int do_copy_db(Database& db, Files& files, Errors& errors, std::string_view indb
 
   // The copy is written beside the target and exchanged for it whole.
   const std::vector<std::string> groups = GroupFieldNamesOf(s.fields);
-  const ExchangeFiles target = ExchangeFilesOf(files, outdbname, groups, kKudWrite);
+  const ExchangeFiles target = ExchangeFilesOf(settings, files, outdbname, groups, kKudWrite);
   auto refuse = [&](std::string_view message) {
     const std::string kept(message);
     RemoveNewFiles(target);
@@ -68,7 +68,7 @@ int do_copy_db(Database& db, Files& files, Errors& errors, std::string_view indb
   std::vector<std::int32_t> ranked(static_cast<std::size_t>(n), -1);
   const DbField& key = s.fields[static_cast<std::size_t>(sort)];
   if (!ForEachIndexEntry(db, key, n, [&](std::int64_t i, const char* e) {
-        if (i % 100 == 0) UpdateWriteLock(db.locktable);
+        if (i % 100 == 0) UpdateWriteLock(settings, db.locktable);
         ranked[static_cast<std::size_t>(down ? n - 1 - i : i)] = EntryPosition(key, e);
         return true;
       }))
@@ -81,7 +81,7 @@ int do_copy_db(Database& db, Files& files, Errors& errors, std::string_view indb
     FileAppender out(outdb, s.dataoffset);
     std::string record;
     for (std::size_t k = 0; k < ranked.size(); ++k) {
-      if (k % 100 == 0) UpdateWriteLock(db.locktable);
+      if (k % 100 == 0) UpdateWriteLock(settings, db.locktable);
       if (!ReadRecord(db, ranked[k], &record)) return refuse("Error reading db file");
       out.Append(record);
       newpos[static_cast<std::size_t>(ranked[k])] = static_cast<std::int32_t>(k);
@@ -98,7 +98,7 @@ int do_copy_db(Database& db, Files& files, Errors& errors, std::string_view indb
     if (f.group() || !f.searchable()) continue;
     soffsets.back() = static_cast<std::int32_t>(idx.length());
     if (!ForEachIndexEntry(db, f, n, [&](std::int64_t k, char* e) {
-          if (k % 1000 == 0) UpdateWriteLock(db.locktable);
+          if (k % 1000 == 0) UpdateWriteLock(settings, db.locktable);
           const std::int32_t p = EntryPosition(f, e);
           if (p < 0 || p >= n) return false;
           if (newpos[static_cast<std::size_t>(p)] < 0) return true;
@@ -131,7 +131,7 @@ int do_copy_db(Database& db, Files& files, Errors& errors, std::string_view indb
     const std::string& path = target.words[k++].first;
     std::vector<std::int32_t> members;
     std::vector<WordEntry> entries;
-    if (!ReadWordIndex(DbFileName(files, indbname, "-" + g.name + ".idx", kKudRead), &members, &entries))
+    if (!ReadWordIndex(DbFileName(settings, files, indbname, "-" + g.name + ".idx", kKudRead), &members, &entries))
       return refuse(Fmt("Sub-IDX file for field %s not found.", g.name.c_str()));
     for (WordEntry& w : entries) {
       std::vector<std::int32_t> moved;

@@ -21,9 +21,9 @@ int Fail(Database& db, Data* returndata, std::string_view message) {
 
 // The member names of a group field from its word sub-index; false with the message in
 // *message, or with no message when the file does not open.
-bool GroupMembers(Files& files, const DatabaseState& dbstate, std::string_view dbname, const DbField& g, std::string* names, std::string* message) {
+bool GroupMembers(const Settings& settings, Files& files, const DatabaseState& dbstate, std::string_view dbname, const DbField& g, std::string* names, std::string* message) {
   RandomAccessFile words;
-  if (!words.Open(DbFileName(files, dbname, "-" + g.name + ".idx", 0), RandomAccessFile::kRead)) return false;
+  if (!words.Open(DbFileName(settings, files, dbname, "-" + g.name + ".idx", 0), RandomAccessFile::kRead)) return false;
   char head[8];
   if (!words.ReadAt(0, head, 4)) {
     *message = "error(1) reading sub-idx file";
@@ -48,26 +48,26 @@ bool GroupMembers(Files& files, const DatabaseState& dbstate, std::string_view d
   return true;
 }
 
-std::int64_t FileSize(Files& files, std::string_view dbname, const std::string& ext) {
+std::int64_t FileSize(const Settings& settings, Files& files, std::string_view dbname, const std::string& ext) {
   RandomAccessFile file;
-  if (!file.Open(DbFileName(files, dbname, ext, 0), RandomAccessFile::kRead)) return 0;
+  if (!file.Open(DbFileName(settings, files, dbname, ext, 0), RandomAccessFile::kRead)) return 0;
   const std::int64_t size = file.Size();
   return size < 0 ? 0 : size;
 }
 
 }  // namespace
 
-int do_status_db(Database& db, Files& files, Errors& errors, std::string_view dbname, Data* returndata) {
+int do_status_db(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname, Data* returndata) {
   if (dbname.size() > kMaxStatusName) return Fail(db, returndata, "Input DB Name Too Long");
-  if (OpenDatabase(db, files, errors, dbname, RandomAccessFile::kRead, "error opening input DB: %s") != 0) return Fail(db, returndata, errors.errmsg);
-  OpenIndex(db, files, dbname, RandomAccessFile::kRead);
+  if (OpenDatabase(db, settings, files, errors, dbname, RandomAccessFile::kRead, "error opening input DB: %s") != 0) return Fail(db, returndata, errors.errmsg);
+  OpenIndex(db, settings, files, dbname, RandomAccessFile::kRead);
   const DatabaseState& s = db.dbstate;
   std::int64_t index_size = 0;
   if (db.dbfiles.have_index) {
     index_size = db.dbfiles.IFIDX.Size();
     if (index_size < 0) return Fail(db, returndata, "Cant stat idx file");
     for (const DbField& f : s.fields)
-      if (f.group()) index_size += FileSize(files, dbname, "-" + f.name + ".idx");
+      if (f.group()) index_size += FileSize(settings, files, dbname, "-" + f.name + ".idx");
   }
   const std::int64_t data_size = db.dbfiles.IFDB.Size();
   if (data_size < 0) return Fail(db, returndata, "Cant stat db file");
@@ -103,7 +103,7 @@ int do_status_db(Database& db, Files& files, Errors& errors, std::string_view db
       continue;
     }
     std::string names, message;
-    if (GroupMembers(files, s, dbname, f, &names, &message)) {
+    if (GroupMembers(settings, files, s, dbname, f, &names, &message)) {
       put(3, row, names);
     } else if (message.empty()) {
       put(3, row, "MissingIndexFile!");

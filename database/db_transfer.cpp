@@ -28,17 +28,17 @@ struct FieldCopy {
 
 }  // namespace
 
-int do_transfer_db(Database& db, Files& files, Errors& errors, std::string_view indbname, std::string_view outdbname, std::string_view fieldspec,
+int do_transfer_db(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view indbname, std::string_view outdbname, std::string_view fieldspec,
                    std::string_view truncate, Data* returndata) {
   // One database is open at a time: the input's header is kept aside with its file.
-  if (OpenDatabase(db, files, errors, indbname, RandomAccessFile::kRead, "error opening input DB file: %s.db") != 0)
+  if (OpenDatabase(db, settings, files, errors, indbname, RandomAccessFile::kRead, "error opening input DB file: %s.db") != 0)
     return DbFail(db, returndata, errors.errmsg);
-  OpenIndex(db, files, indbname, RandomAccessFile::kRead);
+  OpenIndex(db, settings, files, indbname, RandomAccessFile::kRead);
   RecordBitSet input_deleted;
   if (!ReadDeleteBits(db, &input_deleted)) return DbFail(db, returndata, "Read failed on old db record");
   const DatabaseState input = db.dbstate;
   RandomAccessFile infile(std::move(db.dbfiles.IFDB));
-  if (OpenDatabase(db, files, errors, outdbname, RandomAccessFile::kUpdate, "error opening output DB file: %s.db") != 0)
+  if (OpenDatabase(db, settings, files, errors, outdbname, RandomAccessFile::kUpdate, "error opening output DB file: %s.db") != 0)
     return DbFail(db, returndata, errors.errmsg);
   DatabaseState& s = db.dbstate;
 
@@ -83,7 +83,7 @@ int do_transfer_db(Database& db, Files& files, Errors& errors, std::string_view 
     chunk.resize(static_cast<std::size_t>(n) * inlength);
     if (!infile.ReadAt(input.RecordOffset(at), chunk.data(), chunk.size())) return refuse("Read failed on old db record");
     for (std::int64_t k = 0; k < n; ++k) {
-      if ((at + k) % kLockRefreshRecords == 0) UpdateWriteLock(db.locktable);
+      if ((at + k) % kLockRefreshRecords == 0) UpdateWriteLock(settings, db.locktable);
       const std::string_view old(chunk.data() + k * inlength, inlength);
       if (old.back() != ' ' || input_deleted.RecordSelected(at + k)) continue;
       record.assign(static_cast<std::size_t>(s.recordlength), ' ');
@@ -115,23 +115,23 @@ int do_transfer_db(Database& db, Files& files, Errors& errors, std::string_view 
   return 0;
 }
 
-Data* DBTransfer(Variables& vars, Database& db, Files& files, Errors& errors, const Data* indbname, const Data* outdbname, const Data* fieldspec,
+Data* DBTransfer(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, const Data* indbname, const Data* outdbname, const Data* fieldspec,
                  const Data* truncate) {
   const std::string spec = DbText(fieldspec), cut = DbText(truncate);
   TwoDatabases names;
-  if (Data* refusal = CheckTwoDatabases(files, indbname, outdbname, "DBTRANSFER", &names,
+  if (Data* refusal = CheckTwoDatabases(settings, files, indbname, outdbname, "DBTRANSFER", &names,
                                         spec.empty() || cut.empty() ? "Empty Argument String" : ""))
     return refusal;
   DbLockHandle inlock = 0, outlock = 0;
-  if (!LockBothForWriting(vars, files, db.locktable, errors, names, &inlock, &outlock)) return DbFalseTable(errors.errmsg);
+  if (!LockBothForWriting(vars, settings, files, db.locktable, errors, names, &inlock, &outlock)) return DbFalseTable(errors.errmsg);
   db.dbstate.global_dbopenfailed = false;
   Data* table = DataCreateText();
-  const int result = do_transfer_db(db, files, errors, names.first, names.second, spec, cut, table);
-  db_write_unlock(files, db.locktable, errors, &outlock, names.second);
-  db_write_unlock(files, db.locktable, errors, &inlock, names.first);
+  const int result = do_transfer_db(db, settings, files, errors, names.first, names.second, spec, cut, table);
+  db_write_unlock(settings, files, db.locktable, errors, &outlock, names.second);
+  db_write_unlock(settings, files, db.locktable, errors, &inlock, names.first);
   if (result != 0 && db.dbstate.global_dbopenfailed) {
-    db_delete_lock(vars, files, names.second);
-    db_delete_lock(vars, files, names.first);
+    db_delete_lock(vars, settings, files, names.second);
+    db_delete_lock(vars, settings, files, names.first);
   }
   db.dbstate.global_dbopenfailed = false;
   return table;

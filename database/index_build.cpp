@@ -26,10 +26,10 @@ namespace {
 
 // Missing word sub-indexes: every one is made anew, empty, from the schema file as it is now,
 // beside the old ones (under the name of the built one).
-bool RecreateWordIndexes(Files& files, const DatabaseState& dbstate, Errors& errors, std::string_view dbname) {
+bool RecreateWordIndexes(const Settings& settings, Files& files, const DatabaseState& dbstate, Errors& errors, std::string_view dbname) {
   std::string text;
   Schema schema;
-  const std::string conf = DbFileName(files, dbname, "conf", 0);
+  const std::string conf = DbFileName(settings, files, dbname, "conf", 0);
   if (conf.empty() || !ReadWholeFile(conf, text) || !ParseSchema(errors, dbname, text, &schema)) return false;
   for (const DbField& g : dbstate.fields) {
     if (!g.group()) continue;
@@ -41,7 +41,7 @@ bool RecreateWordIndexes(Files& files, const DatabaseState& dbstate, Errors& err
         if (here >= 0 && !dbstate.fields[static_cast<std::size_t>(here)].group()) members.push_back(here);
       }
     }
-    const std::string path = DbFileName(files, dbname, "-" + g.name + ".id2", 1);
+    const std::string path = DbFileName(settings, files, dbname, "-" + g.name + ".id2", 1);
     if (path.empty() || !WriteFileReplacing(path, EmptyWordSubIndex(members))) return false;
   }
   return true;
@@ -71,14 +71,14 @@ std::string MarkDeletedByBit(Database& db, UndoLog& marks, const RecordBitSet& o
 
 }  // namespace
 
-int do_index_db(Database& db, Files& files, Errors& errors, std::string_view dbname, std::int64_t maxrec, Data* returndata) {
+int do_index_db(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname, std::int64_t maxrec, Data* returndata) {
   const std::string stem(dbname);
-  if (OpenDatabase(db, files, errors, dbname, RandomAccessFile::kUpdate, "error opening DB %s.db") != 0)
+  if (OpenDatabase(db, settings, files, errors, dbname, RandomAccessFile::kUpdate, "error opening DB %s.db") != 0)
     return Fail(db, returndata, errors.errmsg);
   DatabaseState& s = db.dbstate;
   // The files a build writes beside the index and word sub-indexes it replaces: a refused one
   // leaves none of them behind.
-  const ExchangeFiles built_files = ExchangeFilesOf(files, dbname, GroupFieldNamesOf(s.fields), kKudWrite);
+  const ExchangeFiles built_files = ExchangeFilesOf(settings, files, dbname, GroupFieldNamesOf(s.fields), kKudWrite);
   UndoLog marks;  // status bytes given to records deleted by a bit alone
   auto refuse = [&](std::string_view message) {
     const std::string kept(message);
@@ -86,7 +86,7 @@ int do_index_db(Database& db, Files& files, Errors& errors, std::string_view dbn
     RemoveNewFiles(built_files);
     return Fail(db, returndata, kept);
   };
-  OpenIndex(db, files, dbname, RandomAccessFile::kRead);
+  OpenIndex(db, settings, files, dbname, RandomAccessFile::kRead);
   RecordBitSet old_bits;
   if (!ReadDeleteBits(db, &old_bits)) return Fail(db, returndata, "Can't read old IDX file, deleted records");
   std::vector<std::string> missing;  // word sub-indexes not there
@@ -105,7 +105,7 @@ int do_index_db(Database& db, Files& files, Errors& errors, std::string_view dbn
       old_bits.Resize(0);
     }
     old_bits.Resize(0);
-    if (!RecreateWordIndexes(files, s, errors, dbname)) return refuse(Fmt("Create temporary GRP db failed (%s)", (stem + "-tempx253").c_str()));
+    if (!RecreateWordIndexes(settings, files, s, errors, dbname)) return refuse(Fmt("Create temporary GRP db failed (%s)", (stem + "-tempx253").c_str()));
   }
   const bool old_index = db.dbfiles.have_index && s.nlines > 0;
   const std::int64_t M = std::min<std::int64_t>(maxrec, s.naddedlines);
@@ -136,7 +136,7 @@ int do_index_db(Database& db, Files& files, Errors& errors, std::string_view dbn
       new_offsets[static_cast<std::size_t>(fi)] = f.soffset;
       continue;
     }
-    UpdateWriteLock(db.locktable);
+    UpdateWriteLock(settings, db.locktable);
     const int size = EntrySize(f);
     std::string entries(static_cast<std::size_t>(M * size), '\0');
     bool dollars_ok = true;
@@ -156,7 +156,7 @@ int do_index_db(Database& db, Files& files, Errors& errors, std::string_view dbn
       int c = CompareIndexKeys(f, entries.data() + a * size, entries.data() + b * size);
       return c != 0 ? c < 0 : a < b;
     });
-    UpdateWriteLock(db.locktable);
+    UpdateWriteLock(settings, db.locktable);
     new_offsets[static_cast<std::size_t>(fi)] = static_cast<std::int32_t>(out.length());
     std::size_t next = 0;
     auto new_entry = [&](std::size_t k) { return entries.data() + order[k] * size; };
@@ -198,7 +198,7 @@ int do_index_db(Database& db, Files& files, Errors& errors, std::string_view dbn
   // Word sub-indexes: built completely beside the old ones.
   std::vector<std::pair<std::string, std::string>> renames;  // built file, its place
   for (const auto& [built, place] : built_files.words) {
-    UpdateWriteLock(db.locktable);
+    UpdateWriteLock(settings, db.locktable);
     std::vector<std::int32_t> members;
     std::vector<WordEntry> old_words;
     if (!ReadWordIndex(missing_words ? built : place, &members, &old_words)) continue;

@@ -4,11 +4,10 @@
 #include "files/sandbox.h"
 #include "settings/config.h"
 #include "settings/current_directory.h"
-#include "database/db_frame.h"
+#include "settings/settings.h"
 
-std::string KeptFileKey(Files& files, std::string_view dbname) {
+std::string KeptFileKey(const Settings& settings, Files& files, std::string_view dbname) {
   if (InSandbox(files)) return {};
-  const Settings& settings = database_hooks.settings();
   const std::string* parts[] = {&settings.currentdirectory, &settings.config.pathhtml, &settings.config.physicalpathpublic};
   std::size_t size = dbname.size();
   for (const std::string* part : parts) size += 1 + part->size();
@@ -22,8 +21,8 @@ std::string KeptFileKey(Files& files, std::string_view dbname) {
   return key;
 }
 
-bool KeepableName(const std::string& physical) {
-  const EngineConfig& c = database_hooks.settings().config;
+bool KeepableName(const Settings& settings, const std::string& physical) {
+  const EngineConfig& c = settings.config;
   // A name the public tree holds too could be the public pick of the resolver.
   return !physical.empty() && LiesInTree(physical, c.pathhtml) && (c.pathhtml == c.physicalpathpublic || !LiesInTree(physical, c.physicalpathpublic));
 }

@@ -57,11 +57,11 @@ bool NumericValue(Errors& errors, const DbField& f, const std::string& value, do
 }
 
 // One term into a new bit set; false with the message in errors.
-bool EvaluateTerm(Database& db, Files& files, Errors& errors, int field, long op, const std::string& value, std::string_view dbname, RecordBitSet* bits) {
+bool EvaluateTerm(Database& db, const Settings& settings, Files& files, Errors& errors, int field, long op, const std::string& value, std::string_view dbname, RecordBitSet* bits) {
   const DbField& f = db.dbstate.fields[static_cast<std::size_t>(field)];
   const std::string_view fop = OperatorText(op);
   if (f.type == kFieldSTR) return ssearch(db, errors, field, fop, value, *bits) == 0;
-  if (f.type == kFieldGRP) return msearch(db, files, errors, field, fop, value, *bits, dbname) == 0;
+  if (f.type == kFieldGRP) return msearch(db, settings, files, errors, field, fop, value, *bits, dbname) == 0;
   double key = 0;
   if (!NumericValue(errors, f, value, &key)) return false;
   if (f.type == kFieldFLT) return fsearch(db, errors, field, fop, key, *bits) == 0;
@@ -207,7 +207,7 @@ int NotThenBitField(const TokenStack& stack, std::size_t start, std::size_t end,
   return 0;
 }
 
-bool EvaluateQuery(Database& db, Files& files, Errors& errors, std::string_view ibuff, std::string_view dbname, bool deleting, RecordBitSet* selection) {
+bool EvaluateQuery(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view ibuff, std::string_view dbname, bool deleting, RecordBitSet* selection) {
   const DatabaseState& dbstate = db.dbstate;
   const std::int64_t records = dbstate.total_records();
   TokenStack stack;
@@ -268,7 +268,7 @@ bool EvaluateQuery(Database& db, Files& files, Errors& errors, std::string_view 
         continue;
       }
       auto bits = std::make_unique<RecordBitSet>(records);
-      if (!EvaluateTerm(db, files, errors, field, op, tok.sval, dbname, bits.get())) return false;
+      if (!EvaluateTerm(db, settings, files, errors, field, op, tok.sval, dbname, bits.get())) return false;
       stack.resize(n - 2);
       TokenStruct term;
       term.type = kTokBits;

@@ -13,6 +13,7 @@ struct Database;
 struct DatabaseState;
 struct Errors;
 struct Files;
+struct Settings;
 
 enum TokenType : long {
   kTokEqual = 1, kTokNotEqual = 2, kTokLess = 3, kTokGreater = 4, kTokLessEqual = 5, kTokGreaterEqual = 6,
@@ -45,4 +46,4 @@ int NotThenBitField(const TokenStack& stack, std::size_t start, std::size_t end,
 
 // Evaluates the (upper-cased) query over the open database into `selection`; false with the
 // message in errors. An empty query selects every record, except for deleting (`deleting`).
-bool EvaluateQuery(Database& db, Files& files, Errors& errors, std::string_view ibuff, std::string_view dbname, bool deleting, RecordBitSet* selection);
+bool EvaluateQuery(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view ibuff, std::string_view dbname, bool deleting, RecordBitSet* selection);

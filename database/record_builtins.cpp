@@ -26,11 +26,11 @@ struct FieldList {
 
 }  // namespace
 
-Data* DBAdd(Variables& vars, Database& db, Files& files, Errors& errors, const Data* dbname, const Data* fieldlist) {
+Data* DBAdd(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, const Data* dbname, const Data* fieldlist) {
   static const DbFrame frame{"dbadd", DbLockKind::kWrite, "Unknown Error"};
   FieldList list(vars, fieldlist);
   return RunDatabaseFrame(vars,
-      db, files, errors, dbname, frame, [&](std::array<std::string, 6>& p, std::string& refusal) {
+      db, settings, files, errors, dbname, frame, [&](std::array<std::string, 6>& p, std::string& refusal) {
         if (!list.given) {
           refusal = "Network DBADD missing required fieldlist";
           return false;
@@ -39,17 +39,17 @@ Data* DBAdd(Variables& vars, Database& db, Files& files, Errors& errors, const D
         p[1] = std::to_string(p[0].size());
         return true;
       },
-      [&](const std::string& path, Data* table) { return do_add_db(vars, db, files, errors, path, table, list.list()); });
+      [&](const std::string& path, Data* table) { return do_add_db(vars, db, settings, files, errors, path, table, list.list()); });
 }
 
-Data* DBEdit(Variables& vars, Database& db, Files& files, Errors& errors, const Data* dbname, const Data* recordnumber, const Data* fieldlist) {
+Data* DBEdit(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, const Data* dbname, const Data* recordnumber, const Data* fieldlist) {
   static const DbFrame frame{"dbedit", DbLockKind::kWrite, "Error Allocating Memory"};
   if (Text(dbname).empty()) return DbFalseTable("Missing Database Name");
   if (Text(recordnumber).empty()) return DbFalseTable("Empty Argument String");
   FieldList list(vars, fieldlist);
   const std::string number = Text(recordnumber);
   return RunDatabaseFrame(vars,
-      db, files, errors, dbname, frame, [&](std::array<std::string, 6>& p, std::string& refusal) {
+      db, settings, files, errors, dbname, frame, [&](std::array<std::string, 6>& p, std::string& refusal) {
         if (!list.given) {
           refusal = "Network DBEDIT missing required fieldlist";
           return false;
@@ -59,20 +59,20 @@ Data* DBEdit(Variables& vars, Database& db, Files& files, Errors& errors, const 
         p[2] = std::to_string(p[1].size());
         return true;
       },
-      [&](const std::string& path, Data* table) { return do_edit_db(vars, db, files, errors, path, number, table, list.list()); });
+      [&](const std::string& path, Data* table) { return do_edit_db(vars, db, settings, files, errors, path, number, table, list.list()); });
 }
 
-Data* DBDelete(Variables& vars, Database& db, Files& files, Errors& errors, const Data* dbname, const Data* recordnumber) {
+Data* DBDelete(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, const Data* dbname, const Data* recordnumber) {
   static const DbFrame frame{"dbdelete", DbLockKind::kWrite, "Error Allocating Memory"};
   if (Text(dbname).empty()) return DbFalseTable("Missing Database Name");
   if (Text(recordnumber).empty()) return DbFalseTable("Empty Argument String");
   const std::string number = Text(recordnumber);
-  return RunDatabaseFrame(vars, db, files, errors, dbname, frame, {number}, [&](const std::string& path, Data* table) {
-    return do_delete_db(db, files, errors, path, number, table);
+  return RunDatabaseFrame(vars, db, settings, files, errors, dbname, frame, {number}, [&](const std::string& path, Data* table) {
+    return do_delete_db(db, settings, files, errors, path, number, table);
   });
 }
 
-Data* DBPoke(Variables& vars, Database& db, Files& files, Errors& errors, const Data* dbname, const Data* recordnumber, const Data* changefield,
+Data* DBPoke(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, const Data* dbname, const Data* recordnumber, const Data* changefield,
              const Data* changeval, const Data* compareval, const Data* docompare) {
   static const DbFrame frame{"dbpoke", DbLockKind::kWrite, "Unknown Error"};
   if (Text(dbname).empty()) return DbFalseTable("Missing Database Name");
@@ -80,8 +80,8 @@ Data* DBPoke(Variables& vars, Database& db, Files& files, Errors& errors, const 
   if (Text(recordnumber).empty()) return DbFalseTable("Empty Argument String");
   const std::string number = Text(recordnumber), field = Text(changefield), value = Text(changeval),
                     compare = Text(compareval), flag = Text(docompare);
-  return RunDatabaseFrame(vars, db, files, errors, dbname, frame, {number, field, value, compare, flag}, [&](const std::string& path, Data* table) {
-    if (do_poke_db(db, files, errors, path, number, field, value, compare, flag) != 0) {
+  return RunDatabaseFrame(vars, db, settings, files, errors, dbname, frame, {number, field, value, compare, flag}, [&](const std::string& path, Data* table) {
+    if (do_poke_db(db, settings, files, errors, path, number, field, value, compare, flag) != 0) {
       DbSetFalse(table, errors.errmsg);
       return -1;
     }
@@ -90,7 +90,7 @@ Data* DBPoke(Variables& vars, Database& db, Files& files, Errors& errors, const 
   });
 }
 
-Data* DBGetRec(Variables& vars, Database& db, Files& files, Errors& errors, const Data* dbname, const Data* recordnumber, const Data* whichflag,
+Data* DBGetRec(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, const Data* dbname, const Data* recordnumber, const Data* whichflag,
                const Data* fromnet) {
   static const DbFrame frame{"dbgetrec", DbLockKind::kRead, "Error Allocating Memory"};
   if (Text(dbname).empty()) return DbFalseTable("Missing Database Name");
@@ -98,9 +98,9 @@ Data* DBGetRec(Variables& vars, Database& db, Files& files, Errors& errors, cons
   const std::string number = Text(recordnumber), flag = Text(whichflag);
   const bool net = Text(fromnet) == "Y";
   return RunDatabaseFrame(vars,
-      db, files, errors, dbname, frame, {number, flag, "Y"}, [&](const std::string& path, Data* table) {
+      db, settings, files, errors, dbname, frame, {number, flag, "Y"}, [&](const std::string& path, Data* table) {
         db.dbstate.global_fromnet = net;
-        int result = do_getrec(vars, db, files, errors, path, number, flag, table);
+        int result = do_getrec(vars, db, settings, files, errors, path, number, flag, table);
         db.dbstate.global_fromnet = false;
         return result;
       },

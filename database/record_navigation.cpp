@@ -82,14 +82,14 @@ int load_rec_vars(Variables& vars, Database& db, std::int64_t recoffset, std::st
   return 0;
 }
 
-int do_getrec(Variables& vars, Database& db, Files& files, Errors& errors, std::string_view dbname, std::string_view recordnumber,
+int do_getrec(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname, std::string_view recordnumber,
               std::string_view whichflag, Data* returndata) {
   const std::string flag = GetUpperString(whichflag);
   if ((flag == "CURR" || flag == "PREV" || flag == "NEXT") && recordnumber.empty())
     return DbFail(db, returndata, "Empty Record Number");
-  if (OpenDatabase(db, files, errors, dbname, RandomAccessFile::kUpdate, "error opening input file %s.db") != 0)
+  if (OpenDatabase(db, settings, files, errors, dbname, RandomAccessFile::kUpdate, "error opening input file %s.db") != 0)
     return DbFail(db, returndata, errors.errmsg);
-  OpenIndex(db, files, dbname, RandomAccessFile::kRead);
+  OpenIndex(db, settings, files, dbname, RandomAccessFile::kRead);
   if (db.dbstate.DBVersion == 1) return DbFail(db, returndata, "Command not valid for Version 1 DB");
   if (db.dbstate.total_records() == 0) return DbFail(db, returndata, "Record not found. Database empty.");
   const std::int64_t n = IntegerKey(recordnumber);

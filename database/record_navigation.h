@@ -9,8 +9,9 @@ struct Data;
 struct Database;
 struct Errors;
 struct Files;
+struct Settings;
 
-int do_getrec(Variables& vars, Database& db, Files& files, Errors& errors, std::string_view dbname, std::string_view recordnumber,
+int do_getrec(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname, std::string_view recordnumber,
               std::string_view whichflag, Data* returndata);
 // Reads the record at that byte offset and sets a variable per field (or, for a member-host
 // request, DBRESULTS); 0 or -1.

@@ -163,11 +163,11 @@ int BuildRecord(Variables& vars, Database& db, Data* returndata, std::int32_t ol
 // Opens the database for a change of the live record of that number: the positions of its live
 // copies (the last is the record) and the record's bytes; -1 with the results table set when it
 // cannot be had.
-int OpenLiveRecord(Database& db, Files& files, Errors& errors, std::string_view dbname, std::string_view recordnumber, Data* returndata,
+int OpenLiveRecord(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname, std::string_view recordnumber, Data* returndata,
                    std::vector<std::int64_t>* copies, std::string* record) {
-  if (OpenDatabase(db, files, errors, dbname, RandomAccessFile::kUpdate, "error opening input file %s.db") != 0)
+  if (OpenDatabase(db, settings, files, errors, dbname, RandomAccessFile::kUpdate, "error opening input file %s.db") != 0)
     return DbFail(db, returndata, errors.errmsg);
-  OpenIndex(db, files, dbname, RandomAccessFile::kUpdate);
+  OpenIndex(db, settings, files, dbname, RandomAccessFile::kUpdate);
   if (db.dbstate.DBVersion == 1) return DbFail(db, returndata, "Command not valid for Version 1 DB");
   if (db.dbstate.total_records() == 0) return DbFail(db, returndata, "Record not found. Database empty.");
   if (FindLiveCopies(db, errors, recordnumber, copies) != 0) return DbFail(db, returndata, errors.errmsg);
@@ -179,7 +179,7 @@ int OpenLiveRecord(Database& db, Files& files, Errors& errors, std::string_view 
 
 // The marks of RetireRecords. A search tests indexed records by the bitmap, so a bit that
 // cannot be set fails the whole. Empty, or the message of the failure.
-std::string MarkDeleted(Database& db, UndoLog& undo, const std::vector<std::int64_t>& positions, const RetireFailures& failures) {
+std::string MarkDeleted(Database& db, const Settings& settings, UndoLog& undo, const std::vector<std::int64_t>& positions, const RetireFailures& failures) {
   const DatabaseState& s = db.dbstate;
   if (db.dbfiles.have_index && std::any_of(positions.begin(), positions.end(), [&](std::int64_t n) { return n < s.nlines; })) {
     const std::int64_t at = DeleteBitmapOffset(db.dbstate);
@@ -192,7 +192,7 @@ std::string MarkDeleted(Database& db, UndoLog& undo, const std::vector<std::int6
   }
   std::size_t marked = 0;
   for (std::int64_t n : positions) {
-    if (marked++ % kRefreshRecords == 0) UpdateWriteLock(db.locktable);
+    if (marked++ % kRefreshRecords == 0) UpdateWriteLock(settings, db.locktable);
     if (!undo.Write(db.dbfiles.IFDB, s.RecordOffset(n) + s.recordlength - 1, "X", " "))
       return "Error deleting record " + std::to_string(n) + std::string(failures.marking);
   }
@@ -201,7 +201,7 @@ std::string MarkDeleted(Database& db, UndoLog& undo, const std::vector<std::int6
 
 }  // namespace
 
-bool RetireRecords(Database& db, Errors& errors, UndoLog& undo, const std::vector<std::int64_t>& positions, std::int32_t appended,
+bool RetireRecords(Database& db, const Settings& settings, Errors& errors, UndoLog& undo, const std::vector<std::int64_t>& positions, std::int32_t appended,
                    const RetireFailures& failures) {
   if (positions.empty() && appended == 0) return true;
   DatabaseState& s = db.dbstate;
@@ -212,14 +212,14 @@ bool RetireRecords(Database& db, Errors& errors, UndoLog& undo, const std::vecto
     SetErrmsg(errors, failures.counting);
     return false;
   }
-  std::string failure = MarkDeleted(db, undo, positions, failures);
+  std::string failure = MarkDeleted(db, settings, undo, positions, failures);
   if (failure.empty()) return true;
   SetErrmsg(errors, failure);
   return false;
 }
 
-bool JournalRecordWrites(Database& db, Files& files, std::string_view dbname, UndoLog& undo) {
-  return undo.StartJournal(JournalName(files, dbname), db.dbfiles.IFDB, db.dbfiles.have_index ? &db.dbfiles.IFIDX : nullptr);
+bool JournalRecordWrites(Database& db, const Settings& settings, Files& files, std::string_view dbname, UndoLog& undo) {
+  return undo.StartJournal(JournalName(settings, files, dbname), db.dbfiles.IFDB, db.dbfiles.have_index ? &db.dbfiles.IFIDX : nullptr);
 }
 
 namespace {
@@ -243,8 +243,8 @@ int Done(Database& db, UndoLog& undo, Data* returndata) {
 
 }  // namespace
 
-int do_add_db(Variables& vars, Database& db, Files& files, Errors& errors, std::string_view dbname, Data* returndata, const std::vector<fl_struct>* fieldlist) {
-  if (OpenDatabase(db, files, errors, dbname, RandomAccessFile::kUpdate, "error opening DB: %s.db") != 0)
+int do_add_db(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname, Data* returndata, const std::vector<fl_struct>* fieldlist) {
+  if (OpenDatabase(db, settings, files, errors, dbname, RandomAccessFile::kUpdate, "error opening DB: %s.db") != 0)
     return DbFail(db, returndata, errors.errmsg);
   DatabaseState& s = db.dbstate;
   std::string record, number;
@@ -265,22 +265,22 @@ int do_add_db(Variables& vars, Database& db, Files& files, Errors& errors, std::
   return 0;
 }
 
-int do_delete_db(Database& db, Files& files, Errors& errors, std::string_view dbname, std::string_view recordnumber, Data* returndata) {
+int do_delete_db(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname, std::string_view recordnumber, Data* returndata) {
   std::vector<std::int64_t> copies;
   std::string record;
-  if (OpenLiveRecord(db, files, errors, dbname, recordnumber, returndata, &copies, &record) != 0) return -1;
+  if (OpenLiveRecord(db, settings, files, errors, dbname, recordnumber, returndata, &copies, &record) != 0) return -1;
   // Every live copy goes, so none that a cut-off edit left comes back.
   UndoLog undo;
-  if (!JournalRecordWrites(db, files, dbname, undo)) return DbFail(db, returndata, kJournalOpenFailure);
-  if (!RetireRecords(db, errors, undo, copies, 0, kDeleteFailures)) return Refuse(db, undo, returndata, errors.errmsg);
+  if (!JournalRecordWrites(db, settings, files, dbname, undo)) return DbFail(db, returndata, kJournalOpenFailure);
+  if (!RetireRecords(db, settings, errors, undo, copies, 0, kDeleteFailures)) return Refuse(db, undo, returndata, errors.errmsg);
   return Done(db, undo, returndata);
 }
 
-int do_edit_db(Variables& vars, Database& db, Files& files, Errors& errors, std::string_view dbname, std::string_view recordnumber, Data* returndata,
+int do_edit_db(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname, std::string_view recordnumber, Data* returndata,
                const std::vector<fl_struct>* fieldlist) {
   std::vector<std::int64_t> copies;
   std::string old, record, number;
-  if (OpenLiveRecord(db, files, errors, dbname, recordnumber, returndata, &copies, &old) != 0) return -1;
+  if (OpenLiveRecord(db, settings, files, errors, dbname, recordnumber, returndata, &copies, &old) != 0) return -1;
   DatabaseState& s = db.dbstate;
   // The new bytes are made first: a value that cannot be stored leaves the record as it was.
   if (BuildRecord(vars, db, returndata, IntegerKey(recordnumber), fieldlist, &old, &record, &number) != 0) return -1;
@@ -288,10 +288,10 @@ int do_edit_db(Variables& vars, Database& db, Files& files, Errors& errors, std:
   std::vector<std::int64_t> retired(copies.begin(), copies.end() - 1);  // what a cut-off edit left
   const bool indexed = n < s.nlines;
   UndoLog undo;
-  if (!JournalRecordWrites(db, files, dbname, undo)) return DbFail(db, returndata, kJournalOpenFailure);
+  if (!JournalRecordWrites(db, settings, files, dbname, undo)) return DbFail(db, returndata, kJournalOpenFailure);
   if (!indexed) {
     // An added record is in no index: it is rewritten where it stands, in one write.
-    if (!RetireRecords(db, errors, undo, retired, 0, kEditFailures)) return Refuse(db, undo, returndata, errors.errmsg);
+    if (!RetireRecords(db, settings, errors, undo, retired, 0, kEditFailures)) return Refuse(db, undo, returndata, errors.errmsg);
     if (!undo.Write(db.dbfiles.IFDB, s.RecordOffset(n), record, old)) return Refuse(db, undo, returndata, "error(6) writing to db file");
   } else {
     // An indexed one keeps its index entries with the old copy. The new copy is appended, then
@@ -299,28 +299,28 @@ int do_edit_db(Variables& vars, Database& db, Files& files, Errors& errors, std:
     if (!s.RoomFor(1) || !db.dbfiles.IFDB.WriteAt(s.RecordOffset(s.total_records()), record.data(), record.size()))
       return Refuse(db, undo, returndata, "error(6) writing to db file");
     retired.push_back(n);
-    if (!RetireRecords(db, errors, undo, retired, 1, kEditFailures)) return Refuse(db, undo, returndata, errors.errmsg);
+    if (!RetireRecords(db, settings, errors, undo, retired, 1, kEditFailures)) return Refuse(db, undo, returndata, errors.errmsg);
   }
   return Done(db, undo, returndata);
 }
 
-int do_poke_db(Database& db, Files& files, Errors& errors, std::string_view dbname, std::string_view recordnumber, std::string_view changefield,
+int do_poke_db(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname, std::string_view recordnumber, std::string_view changefield,
                std::string_view changeval, std::string_view compareval, std::string_view docompare) {
   auto fail = [&](std::string_view message) {
     SetErrmsg(errors, message);
     CloseDatabase(db);
     return -1;
   };
-  if (OpenDatabase(db, files, errors, dbname, RandomAccessFile::kUpdate, "error opening DB: %s.db") != 0) return -1;
+  if (OpenDatabase(db, settings, files, errors, dbname, RandomAccessFile::kUpdate, "error opening DB: %s.db") != 0) return -1;
   DatabaseState& s = db.dbstate;
   if (s.total_records() == 0) return fail("Record not found. Database empty.");
-  OpenIndex(db, files, dbname, RandomAccessFile::kRead);
+  OpenIndex(db, settings, files, dbname, RandomAccessFile::kRead);
   const int field = s.FindFieldIgnoringCase(std::string(changefield));
   if (field < 0) return fail("Field not found");
   const DbField& f = s.fields[static_cast<std::size_t>(field)];
   if (f.group()) return fail("Group fields cannot be poked");
   // A group's member is searched through its words, which a poke would leave stale.
-  if (f.searchable() || FeedsWordIndex(files, db.dbstate, dbname, field)) return fail("Searchable fields cannot be poked");
+  if (f.searchable() || FeedsWordIndex(settings, files, db.dbstate, dbname, field)) return fail("Searchable fields cannot be poked");
   std::string value = changeval.empty() ? DefaultValue(f.type) : std::string(changeval);
   const std::int64_t n = FindLiveRecord(db, errors, recordnumber);
   if (n == -2) return fail(errors.errmsg);

@@ -108,7 +108,7 @@ bool OutputColumns(Database& db, Errors& errors, std::vector<int>* columns) {
   return true;
 }
 
-int SearchOutput(Variables& vars, Database& db, Files& files, Errors& errors, Data* returndata, const RecordBitSet& hits, long first, long last,
+int SearchOutput(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Data* returndata, const RecordBitSet& hits, long first, long last,
                  long* rows, long* columns, std::string_view sortfield, std::string_view descending, int doget) {
   std::vector<int> fields;
   if (!doget && !OutputColumns(db, errors, &fields)) return Failure(db, errors, errors.errmsg);
@@ -119,7 +119,7 @@ int SearchOutput(Variables& vars, Database& db, Files& files, Errors& errors, Da
   if (!doget && db.searchinputs.resultfile.empty()) DataSetRowsAndCols(returndata, first < 0 ? 1 : static_cast<int>(std::max<std::size_t>(fields.size(), 1)), static_cast<int>(*rows));
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(nullptr, std::fclose);
   if (!doget && !db.searchinputs.resultfile.empty()) {
-    const std::string name = constructfilename(database_hooks.settings(), files, db.searchinputs.resultfile, 1);
+    const std::string name = constructfilename(settings, files, db.searchinputs.resultfile, 1);
     file.reset(name.empty() ? nullptr : std::fopen(name.c_str(), "wb"));
     if (!file) return Failure(db, errors, Fmt("error opening output file %s", name.c_str()));
   }
@@ -184,13 +184,13 @@ int SearchOutput(Variables& vars, Database& db, Files& files, Errors& errors, Da
   return row;
 }
 
-int DeleteHits(Database& db, Files& files, Errors& errors, std::string_view dbname, Data* returndata, const RecordBitSet& hits, long numresults) {
+int DeleteHits(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname, Data* returndata, const RecordBitSet& hits, long numresults) {
   std::vector<std::int64_t> marks;
   for (std::int64_t n = hits.NextSelected(0); n < db.dbstate.total_records() && n < hits.records(); n = hits.NextSelected(n + 1))
     marks.push_back(n);
   UndoLog undo;
-  if (!JournalRecordWrites(db, files, dbname, undo)) return Failure(db, errors, kJournalOpenFailure);
-  if (!RetireRecords(db, errors, undo, marks, 0, kDeleteFailures)) {
+  if (!JournalRecordWrites(db, settings, files, dbname, undo)) return Failure(db, errors, kJournalOpenFailure);
+  if (!RetireRecords(db, settings, errors, undo, marks, 0, kDeleteFailures)) {
     undo.Undo();
     return Failure(db, errors, errors.errmsg);
   }
@@ -202,7 +202,7 @@ int DeleteHits(Database& db, Files& files, Errors& errors, std::string_view dbna
   return 0;
 }
 
-int FillHits(Database& db, Files& files, Errors& errors, std::string_view dbname, Data* returndata, const RecordBitSet& selection, const DeleteBitmap& bitmap) {
+int FillHits(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname, Data* returndata, const RecordBitSet& selection, const DeleteBitmap& bitmap) {
   DatabaseState& s = db.dbstate;
   int field = -1;
   for (int f = 1; f < s.nfld(); ++f)
@@ -222,13 +222,13 @@ int FillHits(Database& db, Files& files, Errors& errors, std::string_view dbname
   // A refused fill takes back every write, and a killed one the next lock: the records are
   // filled all or none.
   UndoLog undo;
-  if (!JournalRecordWrites(db, files, dbname, undo)) return Failure(db, errors, kJournalOpenFailure);
+  if (!JournalRecordWrites(db, settings, files, dbname, undo)) return Failure(db, errors, kJournalOpenFailure);
   auto refuse = [&](const std::string& message) {
     undo.Undo();
     return Failure(db, errors, message);
   };
   const std::int64_t added_end = s.total_records();
-  const bool indexed_field = !f.group() && (f.searchable() || FeedsWordIndex(files, db.dbstate, dbname, field));
+  const bool indexed_field = !f.group() && (f.searchable() || FeedsWordIndex(settings, files, db.dbstate, dbname, field));
   // A field whose keys or words are indexed: an indexed record keyed anew moves to the added
   // records, so the index never holds a stale key. The new copies go past the counted records,
   // where they are none until RetireRecords counts them with the old copies' deletes.
@@ -244,9 +244,9 @@ int FillHits(Database& db, Files& files, Errors& errors, std::string_view dbname
       if (!s.RoomFor(copies + 1) || !db.dbfiles.IFDB.WriteAt(s.RecordOffset(added_end + copies), record.data(), record.size()))
         return refuse(Fmt("Error writing fill record %ld", static_cast<long>(n)));
       moved.push_back(n);
-      if (++count % kRefreshRecords == 0) UpdateWriteLock(db.locktable);
+      if (++count % kRefreshRecords == 0) UpdateWriteLock(settings, db.locktable);
     }
-    if (!RetireRecords(db, errors, undo, moved, static_cast<std::int32_t>(moved.size()), kFillFailures)) return refuse(errors.errmsg);
+    if (!RetireRecords(db, settings, errors, undo, moved, static_cast<std::int32_t>(moved.size()), kFillFailures)) return refuse(errors.errmsg);
   }
   const std::int64_t from = indexed_field ? s.nlines : 0;
   for (std::int64_t n = selection.NextSelected(from); n < added_end; n = selection.NextSelected(n + 1)) {
@@ -255,7 +255,7 @@ int FillHits(Database& db, Files& files, Errors& errors, std::string_view dbname
     if (deleted) continue;
     if (!undo.Write(db.dbfiles.IFDB, s.RecordOffset(n) + f.offset, bytes))
       return refuse(Fmt("Error writing fill record %ld", static_cast<long>(n)));
-    if (++count % kRefreshRecords == 0) UpdateWriteLock(db.locktable);
+    if (++count % kRefreshRecords == 0) UpdateWriteLock(settings, db.locktable);
   }
   if (!undo.Commit()) return Failure(db, errors, kJournalRemoveFailure);
   DataSetRowsAndCols(returndata, 1, 2);
@@ -304,15 +304,15 @@ int UniqueHits(Database& db, Errors& errors, Data* returndata, RecordBitSet& hit
 
 }  // namespace
 
-int do_search(Variables& vars, Database& db, Files& files, Errors& errors, std::string_view ibuff, std::string_view dbname, Data* returndata,
+int do_search(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view ibuff, std::string_view dbname, Data* returndata,
               long rstart, long rmax, long* rows, long* columns, long* numresults, long* firstresult, long* lastresult, int deleteinstead,
               std::string_view sortfield, std::string_view descending, int doget) {
   *rows = *columns = *numresults = 0;
   *firstresult = *lastresult = -1;
   const bool writing = deleteinstead == kDeleteMode || deleteinstead == kFillMode;
   const RandomAccessFile::Mode mode = writing ? RandomAccessFile::kUpdate : RandomAccessFile::kRead;
-  if (OpenDatabase(db, files, errors, dbname, mode, "error opening input file %s.db") != 0) return -1;
-  OpenIndex(db, files, dbname, mode);
+  if (OpenDatabase(db, settings, files, errors, dbname, mode, "error opening input file %s.db") != 0) return -1;
+  OpenIndex(db, settings, files, dbname, mode);
   DatabaseState& s = db.dbstate;
   // The part of the bitmap the hits need, after the query, and none when no record is deleted.
   DeleteBitmap bitmap;
@@ -335,7 +335,7 @@ int do_search(Variables& vars, Database& db, Files& files, Errors& errors, std::
     return 0;
   }
   RecordBitSet hits;
-  if (!EvaluateQuery(db, files, errors, ibuff, dbname, deleteinstead == kDeleteMode, &hits)) return Failure(db, errors, errors.errmsg);
+  if (!EvaluateQuery(db, settings, files, errors, ibuff, dbname, deleteinstead == kDeleteMode, &hits)) return Failure(db, errors, errors.errmsg);
   if (s.ndeletedlines > 0) bitmap.ReadFor(db, hits);
   if (db.searchinputs.amcopying) {
     db.searchinputs.copybitbuff = hits;
@@ -344,7 +344,7 @@ int do_search(Variables& vars, Database& db, Files& files, Errors& errors, std::
     return 0;
   }
   if (deleteinstead == kFillMode) {
-    int result = FillHits(db, files, errors, dbname, returndata, hits, bitmap);
+    int result = FillHits(db, settings, files, errors, dbname, returndata, hits, bitmap);
     CloseDatabase(db);
     return result;
   }
@@ -375,10 +375,10 @@ int do_search(Variables& vars, Database& db, Files& files, Errors& errors, std::
       DataPutIndex(returndata, 1, 0, "0");
       DataPutIndex(returndata, 0, 1, "OK");
     } else {
-      result = DeleteHits(db, files, errors, dbname, returndata, hits, count);
+      result = DeleteHits(db, settings, files, errors, dbname, returndata, hits, count);
     }
   } else if (deleteinstead == kSearchMode) {
-    result = SearchOutput(vars, db, files, errors, returndata, hits, *firstresult, *lastresult, rows, columns, sortfield, descending, doget);
+    result = SearchOutput(vars, db, settings, files, errors, returndata, hits, *firstresult, *lastresult, rows, columns, sortfield, descending, doget);
   } else {
     result = UniqueHits(db, errors, returndata, hits, numresults);
     if (result < 0) return result;

@@ -415,7 +415,7 @@ int fsearch(Database& db, Errors& errors, int sfld, std::string_view fop, double
          }) != 0;
 }
 
-int msearch(Database& db, Files& files, Errors& errors, int sfld, std::string_view fop, std::string_view fval, RecordBitSet& bitbuff, std::string_view dbname) {
+int msearch(Database& db, const Settings& settings, Files& files, Errors& errors, int sfld, std::string_view fop, std::string_view fval, RecordBitSet& bitbuff, std::string_view dbname) {
   const bool prefix = fop == "~" || fop == "~|" || fop == "~&";
   const bool exact = fop == "=" || fop == "=|" || fop == "=&";
   if (!prefix && !exact) {
@@ -423,7 +423,7 @@ int msearch(Database& db, Files& files, Errors& errors, int sfld, std::string_vi
     return 1;
   }
   const bool all = fop == "~&" || fop == "=&";
-  const std::string name = DbFileName(files, dbname, "-" + Field(db.dbstate, sfld).name + ".idx", 0);
+  const std::string name = DbFileName(settings, files, dbname, "-" + Field(db.dbstate, sfld).name + ".idx", 0);
   WordIndex words;
   if (name.empty() || !words.file.Open(name, RandomAccessFile::kRead)) {
     ErrmsgPrintf(errors, "can't open word sub-idx file: %s", name.c_str());

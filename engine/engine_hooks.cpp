@@ -37,10 +37,11 @@
 namespace {
 
 std::string SessionTimeText() {
-  ClockState& clock = CurrentRun().clock;
+  Run& run = CurrentRun();
+  ClockState& clock = run.clock;
   int saved = clock.use_no_time_offset;
   clock.use_no_time_offset = 1;
-  Data* now = Now(CurrentRun().vars, clock, TagResults::kNone);
+  Data* now = Now(run.vars, run.settings, run.errors, clock, TagResults::kNone);
   clock.use_no_time_offset = saved;
   std::string text = now->first();
   DataFree(now);
@@ -62,33 +63,31 @@ std::string MintLink(Run& run, const std::string& page) {
 // The files layer is below the run: its hook reaches the run as the fatal paths do.
 std::string BaseLink() { return CurrentRun().engine->links.bstring; }
 
-Data* ReadMailFile(Variables& vars, const Settings& settings, Files& files, const Data* name) {
-  return ReadScriptFile(vars, CurrentRun().session, settings, files, name, nullptr);
+Data* ReadMailFile(Variables& vars, const Settings& settings, Files& files, Errors& errors, const Data* name) {
+  return ReadScriptFile(vars, CurrentRun().session, settings, files, errors, name, nullptr);
 }
 // From the configuration: a new session has not named its programs yet.
 std::string StartProgram() { return "start" + ProgramExtension(CurrentRun().settings); }
 std::string EngineProgram() { return "karvis" + ProgramExtension(CurrentRun().settings); }
 
 void LogWithRunClock(std::string_view errortype, std::string_view errortext) {
-  WriteErrorLog(CurrentRun().vars, CurrentRun().settings, CurrentRun().clock, errortype, errortext);
+  WriteErrorLog(CurrentRun().vars, CurrentRun().settings, CurrentRun().errors, CurrentRun().clock, errortype, errortext);
 }
 
 int MemberCall(Variables& vars, Files& files, const std::string& host, const std::string& reqtype,
                const std::vector<std::string>& fields, Data** out1, Data** out2) {
-  return MemberHostCall(vars, CurrentRun().settings, CurrentRun().net, files, host, reqtype, fields, out1, out2);
+  return MemberHostCall(vars, CurrentRun().settings, CurrentRun().net, files, CurrentRun().errors, host, reqtype, fields, out1, out2);
 }
 
 long MemberGetFile(Variables& vars, Files& files, const std::string& host, const std::string& path, long offset, long length,
                    std::string* block, long* filelength) {
-  return MemberHostGetFile(vars, CurrentRun().settings, CurrentRun().net, files, host, path, offset, length, block, filelength);
+  return MemberHostGetFile(vars, CurrentRun().settings, CurrentRun().net, files, CurrentRun().errors, host, path, offset, length, block, filelength);
 }
 
 int DatabaseClusterCall(Variables& vars, Files& files, const std::string& host, const std::string& reqtype,
                         const std::array<std::string, 7>& fields, Data** out1, Data** out2) {
   return CallClusterFunc(vars, files, host, reqtype, std::vector<std::string>(fields.begin(), fields.end()), out1, out2);
 }
-
-const Settings& RunSettings() { return CurrentRun().settings; }
 
 // The fatal exit writes to the current run's output.
 Output& CurrentOutput() { return CurrentRun().output; }
@@ -101,8 +100,6 @@ void InstallLayerHooks() {
   run_output_hook = CurrentOutput;
   run_errors_hook = CurrentErrors;
   core_services.error_log = LogWithRunClock;
-  database_hooks.settings = RunSettings;
-  clock_offset_settings = RunSettings;
   database_hooks.resolve_handle = ResolveDatabaseHandle;
   core_services.in_sandbox = SandboxOn;
   core_services.session_time_text = SessionTimeText;
@@ -147,8 +144,6 @@ std::vector<std::string_view> UnsetEngineHooks() {
   need("system_value_hooks.engine_program", system_value_hooks.engine_program);
   need("member_host_calls.call", member_host_calls.call);
   need("member_host_calls.get_file", member_host_calls.get_file);
-  need("database_hooks.settings", database_hooks.settings);
-  need("clock_offset_settings", clock_offset_settings);
   need("database_hooks.resolve_handle", database_hooks.resolve_handle);
   need("database_hooks.call_cluster", database_hooks.call_cluster);
   need("put_config_system_variable", put_config_system_variable);

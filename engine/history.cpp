@@ -190,8 +190,8 @@ void SaveHistoryAndDataFiles(Run& run, int savevartable) {
   // Checked before anything is written, so a refused save leaves every session file as it was.
   std::string content = savevartable ? SavableVariableFile(run) : std::string();
   LockHist(engine.lock, session);
-  session.sessionheader = session.pathsys + "/" + session.uid + ".a";
-  session.sessiondata = session.pathsys + "/" + session.uid + ".b";
+  session.sessionheader = SessionFileName(session.pathsys, session.uid, ".a");
+  session.sessiondata = SessionFileName(session.pathsys, session.uid, ".b");
   std::FILE* index = std::fopen(session.sessionheader.c_str(), "r+b");
   if (!index) exit_message("Can't ReOpen Session Header File");
   std::FILE* data = std::fopen(session.sessiondata.c_str(), "r+b");

@@ -43,7 +43,7 @@ std::string FirstCell(Variables& vars, const char* name) {
 Data* LoadKUDFile(Run& run, std::string_view infile) {
   std::string path = constructfilename(run.settings, run.files, infile, kKudRead);
   Data* name = DataCreateString(path);
-  Data* table = GetFile(run.vars, name, ",");
+  Data* table = GetFile(run.vars, run.errors, name, ",");
   DataFreeIfNecessary(name);
   return table;
 }

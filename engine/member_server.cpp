@@ -209,7 +209,7 @@ namespace {
 [[noreturn]] void ErrorReply(Run& run, std::string_view msg, std::string_view logged) {
   Session& session = run.session;
   fatal_reply_hook = nullptr;
-  session.ofile = session.pathsys + "/" + session.uid + ".out";
+  session.ofile = SessionFileName(session.pathsys, session.uid, ".out");
   Output& output = run.output;
   WriteStdout(output, kErrorHead);
   WriteStdout(output, "vdataERR:");
@@ -434,7 +434,7 @@ bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0;
   loclck(engine.lock, session);
   std::string reply = std::string(kErrorHead) + "vdataOK";
   if (history) {
-    session.sessionheader = session.pathsys + "/" + session.uid + ".a";
+    session.sessionheader = SessionFileName(session.pathsys, session.uid, ".a");
     if (!Exists(session.sessionheader))
       cluster_exit(run, Fmt("error opening session header file (%s) for vdata request from host %s", session.sessionheader, host));
     int found = get_ifileln(run, linkcode, session.sessionnumber);
@@ -488,28 +488,28 @@ struct DbOperation {
   char access;
   int fields;
   bool results;
-  Data* (*run)(Variables& vars, Database& db, Files& files, Errors& errors, Fields& p);
+  Data* (*run)(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Fields& p);
 };
 const DbOperation kDbOperations[] = {
-    {"dbkill", 'w', 1, false, [](Variables& vars, Database& db, Files& files, Errors& errors, Fields& p) { return DBKill(vars, db, files, errors, p[0]); }},
-    {"dbstatus", 'r', 1, false, [](Variables& vars, Database& db, Files& files, Errors& errors, Fields& p) { return DBStatus(vars, db, files, errors, p[0]); }},
-    {"dbcreate", 'w', 1, false, [](Variables& vars, Database& db, Files& files, Errors& errors, Fields& p) { return DBCreate(vars, db, files, errors, p[0]); }},
-    {"dbpurge", 'w', 1, false, [](Variables& vars, Database& db, Files& files, Errors& errors, Fields& p) { return DBPurge(vars, db, files, errors, p[0]); }},
-    {"dbindex", 'w', 2, false, [](Variables& vars, Database& db, Files& files, Errors& errors, Fields& p) { return DBIndex(vars, db, files, errors, p[0], p[1]); }},
-    {"dbdelete", 'w', 2, false, [](Variables& vars, Database& db, Files& files, Errors& errors, Fields& p) { return DBDelete(vars, db, files, errors, p[0], p[1]); }},
-    {"dbremove", 'w', 2, false, [](Variables& vars, Database& db, Files& files, Errors& errors, Fields& p) { return DBSearchDelete(vars, db, files, errors, p[0], p[1]); }},
-    {"dbunique", 'r', 3, true, [](Variables& vars, Database& db, Files& files, Errors& errors, Fields& p) { return DBUnique(vars, db, files, errors, p[0], p[1], p[2]); }},
-    {"dbadd", 'w', 3, false, [](Variables& vars, Database& db, Files& files, Errors& errors, Fields& p) { return DBAdd(vars, db, files, errors, p[0], p[1]); }},
-    {"dbgetrec", 'r', 4, true, [](Variables& vars, Database& db, Files& files, Errors& errors, Fields& p) { return DBGetRec(vars, db, files, errors, p[0], p[1], p[2], p[3]); }},
-    {"dbedit", 'w', 4, false, [](Variables& vars, Database& db, Files& files, Errors& errors, Fields& p) { return DBEdit(vars, db, files, errors, p[0], p[1], p[2]); }},
-    {"dbfill", 'w', 4, false, [](Variables& vars, Database& db, Files& files, Errors& errors, Fields& p) { return DBFill(vars, db, files, errors, p[0], p[1], p[2], p[3]); }},
-    {"dbgetsort", 'r', 6, true, [](Variables& vars, Database& db, Files& files, Errors& errors, Fields& p) { return DBGetSort(vars, db, files, errors, p[0], p[1], p[2], p[3], p[4], p[5]); }},
-    {"dbpoke", 'w', 6, false, [](Variables& vars, Database& db, Files& files, Errors& errors, Fields& p) { return DBPoke(vars, db, files, errors, p[0], p[1], p[2], p[3], p[4], p[5]); }},
-    {"dbexport", 'w', 3, false, [](Variables& vars, Database& db, Files& files, Errors& errors, Fields& p) { return DBExport(vars, db, files, errors, p[0], p[1], p[2]); }},
-    {"dbimport", 'w', 5, false, [](Variables& vars, Database& db, Files& files, Errors& errors, Fields& p) { return DBImport(vars, db, files, errors, p[0], p[1], p[2], p[3], p[4]); }},
-    {"dbsearch", 'r', 7, true, [](Variables& vars, Database& db, Files& files, Errors& errors, Fields& p) {
+    {"dbkill", 'w', 1, false, [](Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Fields& p) { return DBKill(vars, db, settings, files, errors, p[0]); }},
+    {"dbstatus", 'r', 1, false, [](Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Fields& p) { return DBStatus(vars, db, settings, files, errors, p[0]); }},
+    {"dbcreate", 'w', 1, false, [](Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Fields& p) { return DBCreate(vars, db, settings, files, errors, p[0]); }},
+    {"dbpurge", 'w', 1, false, [](Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Fields& p) { return DBPurge(vars, db, settings, files, errors, p[0]); }},
+    {"dbindex", 'w', 2, false, [](Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Fields& p) { return DBIndex(vars, db, settings, files, errors, p[0], p[1]); }},
+    {"dbdelete", 'w', 2, false, [](Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Fields& p) { return DBDelete(vars, db, settings, files, errors, p[0], p[1]); }},
+    {"dbremove", 'w', 2, false, [](Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Fields& p) { return DBSearchDelete(vars, db, settings, files, errors, p[0], p[1]); }},
+    {"dbunique", 'r', 3, true, [](Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Fields& p) { return DBUnique(vars, db, settings, files, errors, p[0], p[1], p[2]); }},
+    {"dbadd", 'w', 3, false, [](Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Fields& p) { return DBAdd(vars, db, settings, files, errors, p[0], p[1]); }},
+    {"dbgetrec", 'r', 4, true, [](Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Fields& p) { return DBGetRec(vars, db, settings, files, errors, p[0], p[1], p[2], p[3]); }},
+    {"dbedit", 'w', 4, false, [](Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Fields& p) { return DBEdit(vars, db, settings, files, errors, p[0], p[1], p[2]); }},
+    {"dbfill", 'w', 4, false, [](Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Fields& p) { return DBFill(vars, db, settings, files, errors, p[0], p[1], p[2], p[3]); }},
+    {"dbgetsort", 'r', 6, true, [](Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Fields& p) { return DBGetSort(vars, db, settings, files, errors, p[0], p[1], p[2], p[3], p[4], p[5]); }},
+    {"dbpoke", 'w', 6, false, [](Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Fields& p) { return DBPoke(vars, db, settings, files, errors, p[0], p[1], p[2], p[3], p[4], p[5]); }},
+    {"dbexport", 'w', 3, false, [](Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Fields& p) { return DBExport(vars, db, settings, files, errors, p[0], p[1], p[2]); }},
+    {"dbimport", 'w', 5, false, [](Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Fields& p) { return DBImport(vars, db, settings, files, errors, p[0], p[1], p[2], p[3], p[4]); }},
+    {"dbsearch", 'r', 7, true, [](Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Fields& p) {
        Data* nofile = DataCreateText();
-       Data* found = DBSearch(vars, db, files, errors, p[0], p[1], p[2], p[3], p[4], p[5], nofile, p[6]);
+       Data* found = DBSearch(vars, db, settings, files, errors, p[0], p[1], p[2], p[3], p[4], p[5], nofile, p[6]);
        DataFree(nofile);
        return found;
      }},
@@ -564,7 +564,7 @@ std::string DefineBlockVariables(Run& run, const std::string& block, const std::
   if (EqualsIgnoreCase(op.type, "dbedit")) text[2] = DefineBlockVariables(run, text[2], text[3]);
   Fields p;
   for (const std::string& field : text) p.push_back(DataCreateString(field));
-  Data* table = op.run(vars, run.db, run.files, run.errors, p);
+  Data* table = op.run(vars, run.db, run.settings, run.files, run.errors, p);
   Data* results = op.results ? GetData(vars, "DBRESULTS") : nullptr;
   OperationReply(run.output, table, results);
 }
@@ -586,7 +586,7 @@ void do_mrequest(Run& run) {
   // The caller's name becomes a file name: only a plain host name is looked up.
   if (!IsSafeHostName(mreq.host)) RefuseCaller(run, "missing fields in host file for " + mreq.host);
   Data* mbrname = DataCreateString(constructfilename(run.settings, files, "/system/conf/" + mreq.host + ".mbr", kKudRead));
-  Data* mbr = GetFile(run.vars, mbrname, ",");
+  Data* mbr = GetFile(run.vars, run.errors, mbrname, ",");
   if (!mbr || mbr->cols < 4) RefuseCaller(run, "missing fields in host file for " + mreq.host);
   const std::string& ip = mbr->cell(1, 0);
   if (EqualsIgnoreCase(ip, "ERROR")) RefuseCaller(run, "missing IP in host file for " + mreq.host);

@@ -53,7 +53,7 @@ void ReadDelimiterFile(Run& run) {
   Files& files = run.files;
   SkipSandbox skip(files);
   Data* name = DataCreateString(constructfilename(run.settings, files, "/system/conf/delims.conf", kKudRead));
-  Data* table = GetFile(run.vars, name, ",");
+  Data* table = GetFile(run.vars, run.errors, name, ",");
   DataFreeIfNecessary(name);
   PutData(run.vars, "#DELIMS", table);
   DataFreeIfNecessary(table);
@@ -209,7 +209,7 @@ void Finish(Run& run) {
   ReleaseFormFillValues(engine);
   Output& output = run.output;
   SaveOrDeleteSessionFiles(run, {&output.outputbuffer, &output.header_ptr});
-  CompleteHeader(output);
+  CompleteHeader(output, run.errors);
   WriteStdout(output, output.outputbuffer);
   if (std::ferror(stdout) && !OutputLost(output)) exit_message("Error writing output html file");
   output.outputbuffer.clear();

@@ -155,7 +155,7 @@ void PrepareResumedSession(Run& run, const std::string& linkcode, const std::str
   run.errors.debug = std::atoi(FirstCell(run.vars, "#DEBUG").c_str());
 
   LockHist(engine.lock, session);
-  session.sessionheader = session.pathsys + "/" + session.uid + ".a";
+  session.sessionheader = SessionFileName(session.pathsys, session.uid, ".a");
   std::FILE* index = fetched_session ? OpenFetchedHistory(run) : OpenHistoryAndFindLink(run, linkcode);
   session.linkpageview = fetched_session ? 0 : session.sessionnumber;
   ReservePageView(run, index);

@@ -40,7 +40,7 @@ struct MemberFile {
   MemberFile(Run& run, const std::string& host) {
     std::string path = constructfilename(run.settings, run.files, "/system/conf/" + host + ".mbr", kKudRead);
     Data* name = DataCreateString(path);
-    table = GetFile(run.vars, name, ",");
+    table = GetFile(run.vars, run.errors, name, ",");
     DataFreeIfNecessary(name);
   }
   ~MemberFile() { DataFreeIfNecessary(table); }
@@ -106,7 +106,7 @@ void glxU2(Session& session, const Settings& settings, const std::string& home) 
   session.pathsys += "/" + session.cachesubdir;
   MakeDirectory(session.pathsys);
   session.BuildSessionFileNames();
-  CreateFreeLock(session.pathsys + "/" + session.uid + ".c", session.pathsys + "/" + session.uid + ".d");
+  CreateFreeLock(SessionFileName(session.pathsys, session.uid, ".c"), SessionFileName(session.pathsys, session.uid, ".d"));
   CreateFreeLock(session.fulock, session.myflock);
 }
 

@@ -176,8 +176,8 @@ void InstallSessionUnlock() {
 void LockHist(EngineSessionLock& lock, const Session& session) {
   if (RunErrors().doing_command_line) return;
   lock.histislocked = true;
-  std::string free_name = session.pathsys + "/" + session.uid + ".c";
-  std::string held_name = session.pathsys + "/" + session.uid + ".d";
+  std::string free_name = SessionFileName(session.pathsys, session.uid, ".c");
+  std::string held_name = SessionFileName(session.pathsys, session.uid, ".d");
   auto next_look = Clock::now() + kForceHistoryLock;
   while (!RenameNoReplace(free_name, held_name)) {
     if (Clock::now() >= next_look) {
@@ -209,8 +209,8 @@ void LockHist(EngineSessionLock& lock, const Session& session) {
 void UnlockHist(EngineSessionLock& lock, const Session& session) {
   if (RunErrors().doing_command_line || !lock.histislocked) return;
   lock.histislocked = false;
-  std::string free_name = session.pathsys + "/" + session.uid + ".c";
-  std::string held_name = session.pathsys + "/" + session.uid + ".d";
+  std::string free_name = SessionFileName(session.pathsys, session.uid, ".c");
+  std::string held_name = SessionFileName(session.pathsys, session.uid, ".d");
   if (!LetGo(&lock.held.history, held_name)) return;
   for (int i = 0; i < 100; ++i) {
     if (RenameNoReplace(held_name, free_name)) return;

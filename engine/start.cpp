@@ -110,7 +110,7 @@ void RestoreRunUmask(const EngineStart& start) {
 }
 
 void ReadEngineConfiguration(Run& run) {
-  read_perm_file(run.settings.config, run.session.pathsys);
+  read_perm_file(run.settings.config, run.session.pathsys, run.errors);
   SetRunMemoryBound(static_cast<std::size_t>(run.settings.config.runmemorylimit));
 }
 
@@ -176,8 +176,8 @@ int startmain(Run& run, int argc, char** argv) {
   // The record is made from the page as completed, so that a directory starts on its home page.
   session.ifileln = std::string("\x04") + page + "\x04\x04\x04\x04\x04" + std::to_string(getfiletype(page)) + "\x04";
   if (start.DoingKUDStart) KudEnterSession(run);
-  session.sessionheader = session.pathsys + "/" + std::to_string(userno) + ".a";
-  session.sessiondata = session.pathsys + "/" + std::to_string(userno) + ".b";
+  session.sessionheader = SessionFileName(session.pathsys, std::to_string(userno), ".a");
+  session.sessiondata = SessionFileName(session.pathsys, std::to_string(userno), ".b");
   session.sessionnumber = 1;
   if (!run.errors.doing_command_line) CreateHistoryFiles(session, engine.lock);
   SetText(run.vars, "#DEBUG", "0");

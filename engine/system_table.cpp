@@ -120,9 +120,9 @@ Made CreateHolding0(const std::string& path) {
 
 // A session number is held while any of its lock or variable files exists.
 bool SessionNumberInUse(const Session& session, long n) {
-  std::string base = session.pathsys + "/" + std::to_string(n);
+  const std::string number = std::to_string(n);
   for (const char* ext : {".v", ".lck", ".opn", ".c", ".d"})
-    if (::access((base + ext).c_str(), F_OK) == 0) return true;
+    if (::access(SessionFileName(session.pathsys, number, ext).c_str(), F_OK) == 0) return true;
   return false;
 }
 
@@ -133,7 +133,7 @@ long TakeSessionNumber(EngineSessionLock& lock, const Session& session, long fro
   for (long tries = 0; tries < kMaxNumberTries; ++tries, n = n >= kMaxField ? 1 : n + 1) {
     if (SessionNumberInUse(session, n)) continue;
     // A history lock file that cannot be made at all is gone without, as before.
-    if (CreateHolding0(session.pathsys + "/" + std::to_string(n) + ".c") != Made::kExists) return n;
+    if (CreateHolding0(SessionFileName(session.pathsys, std::to_string(n), ".c")) != Made::kExists) return n;
   }
   funl(lock, session, 0);
   exit_message("No Free Session Number");
@@ -221,11 +221,12 @@ void save_system_table(EngineSessionLock& lock, const Session& session, const Sy
 }
 
 void deleteusr(const Session& session, long myuserno) {
-  std::string base = session.pathsys + "/" + std::to_string(myuserno);
+  const std::string number = std::to_string(myuserno);
   // The variable file's temporary too, which a run that died while saving may have left.
-  for (const char* ext : {".a", ".b", ".h", ".out", ".opn", ".lck", ".temp", ".1.f", ".2.f"}) ::unlink((base + ext).c_str());
+  for (const char* ext : {".a", ".b", ".h", ".out", ".opn", ".lck", ".temp", ".1.f", ".2.f"})
+    ::unlink(SessionFileName(session.pathsys, number, ext).c_str());
   for (int n = 3;; ++n)
-    if (::unlink((base + "." + std::to_string(n) + ".f").c_str()) != 0) break;
+    if (::unlink(SessionFileName(session.pathsys, number, "." + std::to_string(n) + ".f").c_str()) != 0) break;
 }
 
 void glxU(Run& run, std::time_t locdatenow, long* userno) {

@@ -92,8 +92,7 @@ bool CarriesMarker(const std::string& path) {
 }  // namespace
 
 void deletesession(const std::string& cdir, std::string_view number) {
-  const std::string base = cdir + "/" + std::string(number);
-  for (const char* ext : kSessionFiles) ::unlink((base + ext).c_str());
+  for (const char* ext : kSessionFiles) ::unlink(SessionFileName(cdir, number, ext).c_str());
 }
 
 int cleanupcache(const Session& session, const std::string& cdir, std::time_t oldtime) {

@@ -71,12 +71,12 @@ Data* do_closefile(Files& files, Data* arg1) {
   return DataCreateTrue();
 }
 
-Data* do_getstring(Variables& vars, Files& files, Data* arg1) {
+Data* do_getstring(Variables& vars, Files& files, const Errors& errors, Data* arg1) {
   ScriptHandles& script_handles = files.script_handles;
   const std::string& name = arg1->first();
   std::string line;
   if (name.empty()) {
-    if (RunErrors().doing_command_line) ReadLinePiece(stdin, &line);
+    if (errors.doing_command_line) ReadLinePiece(stdin, &line);
   } else {
     auto it = script_handles.Find(name);
     if (it == script_handles.files.end()) {

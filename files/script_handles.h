@@ -11,6 +11,7 @@ struct Variables;
 struct Data;
 struct Settings;
 struct Files;
+struct Errors;
 
 struct OpenScriptFile {
   std::string name;  // as the page gave it
@@ -33,7 +34,7 @@ Data* do_closefile(Files& files, Data* arg1);
 // characters; the empty table at the end. The variable fileresults holds "TRUE" over "OK", or
 // "FALSE" over "EOF" or "File Handle Not Found". The empty name reads the console on the
 // command line and an empty line in a web request.
-Data* do_getstring(Variables& vars, Files& files, Data* arg1);
+Data* do_getstring(Variables& vars, Files& files, const Errors& errors, Data* arg1);
 // The text up to and including its last '/' or '\'; the empty text when there is none;
 // "ERROR" for the empty text.
 Data* do_dirname(Data* arg1);

@@ -37,8 +37,8 @@ std::string PasswordLines(const std::string& old_text) {
 
 }  // namespace
 
-Data* GetSysConf(const Settings& settings, Files& files) {
-  std::optional<std::string> path = ConfigFilePath(settings.config);
+Data* GetSysConf(const Settings& settings, Files& files, const Errors& errors) {
+  std::optional<std::string> path = ConfigFilePath(settings.config, errors);
   std::string text;
   if (InSandbox(files) || !path || !ReadWholeFile(*path, text)) return DataCreateError();
   Data* table = DataCreateText();
@@ -54,8 +54,8 @@ Data* GetSysConf(const Settings& settings, Files& files) {
   return table;
 }
 
-Data* PutSysConf(const Settings& settings, Files& files, const Data* newconf) {
-  if (!newconf || RunErrors().doing_command_line || InSandbox(files)) return DataCreateError();
+Data* PutSysConf(const Settings& settings, Files& files, const Errors& errors, const Data* newconf) {
+  if (!newconf || errors.doing_command_line || InSandbox(files)) return DataCreateError();
   if (newconf->type != DATA_TEXT || newconf->rows < 10 || newconf->cols != 2 || HoldsLineBreak(*newconf)) {
     return DataCreateError();
   }

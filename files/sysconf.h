@@ -4,12 +4,13 @@
 struct Data;
 struct Settings;
 struct Files;
+struct Errors;
 
 // The configuration file as a two-column table of keys and first words, in file order;
 // "ERROR" when there is no file to read, and inside a sandbox. UserPassword is never shown.
-Data* GetSysConf(const Settings& settings, Files& files);
+Data* GetSysConf(const Settings& settings, Files& files, const Errors& errors);
 
 // Writes a table of at least 10 rows and exactly 2 columns as the new karvis.conf, keeping the
 // old file as karvis.bak and its UserPassword lines; "TRUE", or "ERROR" with karvis.conf
 // unchanged.
-Data* PutSysConf(const Settings& settings, Files& files, const Data* newconf);
+Data* PutSysConf(const Settings& settings, Files& files, const Errors& errors, const Data* newconf);

@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string code = input.ConsumeRandomLengthString(16);
   std::string index = input.ConsumeRandomLengthString(256);
   std::string records = input.ConsumeRemainingBytesAsString();
-  session.sessionheader = root + "/1.a";
-  session.sessiondata = root + "/1.b";
+  session.sessionheader = SessionFileName(root, "1", ".a");
+  session.sessiondata = SessionFileName(root, "1", ".b");
   FuzzWriteFile(session.sessionheader, index);
   FuzzWriteFile(session.sessiondata, records);
   RunUntilExit([&] {

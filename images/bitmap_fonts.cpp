@@ -159,10 +159,10 @@ void MakeTransparent(ImgStore* raster, int transparent) {
 
 // A text glyph: a line of four metrics, then one line a pixel row ('x' ink, else white). Its
 // pixels are added to *pixels before its raster is made; none is made over `limit`.
-ImgStorePtr load_text(const std::string& filename, MyMetrics* metrics, std::size_t* pixels, std::size_t limit) {
+ImgStorePtr load_text(Errors& errors, const std::string& filename, MyMetrics* metrics, std::size_t* pixels, std::size_t limit) {
   *metrics = MyMetrics();
   bool ok = false;
-  Data* table = ReadDelimitedTable(filename, ",", nullptr, &ok);
+  Data* table = ReadDelimitedTable(errors, filename, ",", nullptr, &ok);
   if (!ok || !table || table->rows * table->cols <= 1) {
     if (table) DataFree(table);
     return nullptr;
@@ -258,7 +258,7 @@ Data* GifConstructFontTransparent(Variables& vars, const Settings& settings, Fil
   return DataCreateTrue();
 }
 
-Data* GifMakeFontTransparent(Variables& vars, const Settings& settings, Files& files, const Data* directory, const Data* outputfile, const Data*, const Data*, const Data*,
+Data* GifMakeFontTransparent(Variables& vars, const Settings& settings, Files& files, Errors& errors, const Data* directory, const Data* outputfile, const Data*, const Data*, const Data*,
                              const Data*, const Data* transparentcolor) {
   std::string dir;
   if (!SingleText(directory, &dir)) return DataCreateFalse();
@@ -267,7 +267,7 @@ Data* GifMakeFontTransparent(Variables& vars, const Settings& settings, Files& f
   DataFree(isdir);
   if (!found) return DataCreateFalse();
   bool ok = false;
-  Data* log = ReadDelimitedTable(InDirectory(settings, files, dir, "log.log", kKudRead), ",", nullptr, &ok);
+  Data* log = ReadDelimitedTable(errors, InDirectory(settings, files, dir, "log.log", kKudRead), ",", nullptr, &ok);
   if (!ok || !log || DataIsError(log) || log->rows * log->cols < 2) {
     if (log) DataFree(log);
     return DataCreateFalse();
@@ -281,7 +281,7 @@ Data* GifMakeFontTransparent(Variables& vars, const Settings& settings, Files& f
   const std::size_t limit = FontPixelLimit(settings);
   std::size_t pixels = 0;
   for (int c = 0; c < kGlyphs; ++c) {
-    ImgStorePtr raster = load_text(InDirectory(settings, files, dir, GlyphName(c, "txt"), kKudRead), &(*Gif(font).mymetrics)[c], &pixels, limit);
+    ImgStorePtr raster = load_text(errors, InDirectory(settings, files, dir, GlyphName(c, "txt"), kKudRead), &(*Gif(font).mymetrics)[c], &pixels, limit);
     if (pixels > limit) {
       DataFree(font);
       return DataCreateFalse();

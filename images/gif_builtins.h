@@ -9,6 +9,7 @@ struct Variables;
 struct Settings;
 
 struct Files;
+struct Errors;
 
 // The current GIF and its frame.
 Data* IsGif(Variables& vars, const Data* name);
@@ -91,7 +92,7 @@ Data* GifLoadFont(Variables& vars, const Settings& settings, Files& files, const
 Data* GifSaveFont(Variables& vars, const Settings& settings, Files& files, const Data* filename, const Data* varname);
 Data* GifConstructFontTransparent(Variables& vars, const Settings& settings, Files& files, const Data* directory, const Data* outputfile, const Data* ignorew, const Data* ignorex,
                                   const Data* ignorey, const Data* ignorez, const Data* transparentcolor);
-Data* GifMakeFontTransparent(Variables& vars, const Settings& settings, Files& files, const Data* directory, const Data* outputfile, const Data* ignorew, const Data* ignorex,
+Data* GifMakeFontTransparent(Variables& vars, const Settings& settings, Files& files, Errors& errors, const Data* directory, const Data* outputfile, const Data* ignorew, const Data* ignorex,
                              const Data* ignorey, const Data* ignorez, const Data* transparentcolor);
 Data* GifFontAddFont(Variables& vars, const ImageState& images, const Data* varname);
 Data* GifSetFont(Variables& vars, const ImageState& images, const Data* name);

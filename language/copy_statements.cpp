@@ -37,12 +37,12 @@ bool ReadFailed(Variables& vars) {
 // Writes what was read from a file into another one. A source that could not be read leaves
 // the target as it was: writing the "ERROR" that stands for it would replace the target's
 // contents and report success.
-void CopyReadText(Variables& vars, const Settings& settings, Files& files, Data* text, const Data* target, int append) {
+void CopyReadText(Variables& vars, const Settings& settings, Files& files, Errors& errors, Data* text, const Data* target, int append) {
   if (ReadFailed(vars)) {
     Release(text);
     return;
   }
-  WriteScriptFile(vars, settings, files, target, text, nullptr, append);
+  WriteScriptFile(vars, settings, files, errors, target, text, nullptr, append);
   Release(text);
 }
 
@@ -67,7 +67,7 @@ bool CopyOnMemberHost(Variables& vars, const Settings& settings, Files& files, c
 void MailStatement(Run& run, int kind, Data* message, Data* address, Data* subject) {
   // A form without SUBJECT= sends an empty one.
   Data* empty = subject ? nullptr : DataCreateText();
-  send_mail(run.vars, run.settings, run.net, run.clock, run.files, kind, message, address, subject ? subject : empty);
+  send_mail(run.vars, run.settings, run.net, run.errors, run.clock, run.files, kind, message, address, subject ? subject : empty);
   ExprRelease(run.parse, message);
   ExprRelease(run.parse, address);
   ExprRelease(run.parse, subject);
@@ -77,7 +77,7 @@ void MailStatement(Run& run, int kind, Data* message, Data* address, Data* subje
 void AppendValueToName(Run& run, Data* value, const char* name) { AppendToVariable(run.vars, run.parse, name, value); }
 
 void AppendFileToName(Run& run, Data* file, Data* delimiter, const char* name) {
-  Data* text = ReadScriptFile(run.vars, run.session, run.settings, run.files, file, DelimiterText(delimiter));
+  Data* text = ReadScriptFile(run.vars, run.session, run.settings, run.files, run.errors, file, DelimiterText(delimiter));
   AppendToVariable(run.vars, run.parse, name, text);
   ExprRelease(run.parse, file);
   ExprRelease(run.parse, delimiter);
@@ -89,7 +89,7 @@ void CopyValueToName(Run& run, Data* value, const char* name) {
 }
 
 void CopyValueToFile(Run& run, Data* value, Data* file, Data* delimiter, int append) {
-  WriteScriptFile(run.vars, run.settings, run.files, file, value, DelimiterText(delimiter), append);
+  WriteScriptFile(run.vars, run.settings, run.files, run.errors, file, value, DelimiterText(delimiter), append);
   ExprRelease(run.parse, value);
   ExprRelease(run.parse, file);
   ExprRelease(run.parse, delimiter);
@@ -98,8 +98,8 @@ void CopyValueToFile(Run& run, Data* value, Data* file, Data* delimiter, int app
 void CopyFileToName(Run& run, Data* file, Data* rows, Data* delimiter, const char* name) {
   const char* dlm = DelimiterText(delimiter);
   Files& files = run.files;
-  Data* text = rows ? ReadScriptRows(run.vars, run.settings, files, file, rows, dlm)
-                    : ReadScriptFile(run.vars, run.session, run.settings, files, file, dlm);
+  Data* text = rows ? ReadScriptRows(run.vars, run.settings, files, run.errors, file, rows, dlm)
+                    : ReadScriptFile(run.vars, run.session, run.settings, files, run.errors, file, dlm);
   PutData(run.vars, name, text);
   Release(text);
   ExprRelease(run.parse, file);
@@ -111,8 +111,8 @@ void CopyRowsToFile(Run& run, Data* file, Data* rows, Data* target) {
   Files& files = run.files;
   // The line reader reports nothing of its own: a missing source is found here.
   SetFileStatus(run.vars, myisfile(constructfilename(run.settings, files, file->first(), kKudRead)) != 0);
-  Data* text = ReadScriptRows(run.vars, run.settings, files, file, rows, nullptr);
-  CopyReadText(run.vars, run.settings, files, text, target, 0);
+  Data* text = ReadScriptRows(run.vars, run.settings, files, run.errors, file, rows, nullptr);
+  CopyReadText(run.vars, run.settings, files, run.errors, text, target, 0);
   ExprRelease(run.parse, file);
   ExprRelease(run.parse, rows);
   ExprRelease(run.parse, target);
@@ -125,8 +125,8 @@ void CopyFileToFile(Run& run, Data* file, Data* target, int append) {
     ExprRelease(run.parse, target);
     return;
   }
-  Data* text = ReadScriptFile(run.vars, run.session, run.settings, files, file, nullptr);
-  CopyReadText(run.vars, run.settings, files, text, target, append);
+  Data* text = ReadScriptFile(run.vars, run.session, run.settings, files, run.errors, file, nullptr);
+  CopyReadText(run.vars, run.settings, files, run.errors, text, target, append);
   ExprRelease(run.parse, file);
   ExprRelease(run.parse, target);
 }

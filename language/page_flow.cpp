@@ -46,7 +46,7 @@ long GotoLimit(Variables& vars) {
   if (IsSafeHostName(host) && !InSandbox(files)) {
     SkipSandbox engine_file(files);
     Data* path = DataCreateString(constructfilename(run.settings, files, "/system/conf/" + host + ".mbr", kKudRead));
-    member = GetFile(run.vars, path, ",");
+    member = GetFile(run.vars, run.errors, path, ",");
     DataFreeIfNecessary(path);
   }
   if (!member || member->first() == "ERROR") exit_message("GOTO destination cluster file not found.");
@@ -118,7 +118,7 @@ void ExpandValue(Parse& parse, Data* value) {
 void ExpandFile(Run& run, Data* name) {
   Parse& parse = run.parse;
   if (parse.parsestruct->executeflag) {
-    Data* text = ReadScriptFile(run.vars, run.session, run.settings, run.files, name, nullptr);
+    Data* text = ReadScriptFile(run.vars, run.session, run.settings, run.files, run.errors, name, nullptr);
     yy_inject_bytes(parse, text->first());
     DataFreeIfNecessary(text);
   }
@@ -133,8 +133,8 @@ void DisplayStatement(Run& run, Data* value) {
 
 void DisplayFile(Run& run, Data* name, Data* rows) {
   Files& files = run.files;
-  DisplayStatement(run, rows ? ReadScriptRows(run.vars, run.settings, files, name, rows, nullptr)
-                             : ReadScriptFile(run.vars, run.session, run.settings, files, name, nullptr));
+  DisplayStatement(run, rows ? ReadScriptRows(run.vars, run.settings, files, run.errors, name, rows, nullptr)
+                             : ReadScriptFile(run.vars, run.session, run.settings, files, run.errors, name, nullptr));
   ExprRelease(run.parse, name);
   ExprRelease(run.parse, rows);
 }

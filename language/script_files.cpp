@@ -26,7 +26,7 @@ Data* ReadFailed(Variables& vars, const char* message) {
 
 // A file on another member host, fetched whole into the session's scratch file and read from
 // there as a local one would be.
-Data* ReadMemberHostFile(Variables& vars, const Session& session, Files& files, const ScriptName& name, const char* delimiter) {
+Data* ReadMemberHostFile(Variables& vars, const Session& session, Files& files, Errors& errors, const ScriptName& name, const char* delimiter) {
   SetFileStatus(vars, true);
   std::string bytes;
   long filelength = 0;
@@ -43,7 +43,7 @@ Data* ReadMemberHostFile(Variables& vars, const Session& session, Files& files, 
   }
   SetCopyResults(vars, true, got, filelength);
   Data* path = DataCreateString(session.ofile);
-  Data* text = GetFile(vars, path, delimiter);
+  Data* text = GetFile(vars, errors, path, delimiter);
   DataFreeIfNecessary(path);
   std::remove(session.ofile.c_str());
   return text;
@@ -51,23 +51,23 @@ Data* ReadMemberHostFile(Variables& vars, const Session& session, Files& files, 
 
 }  // namespace
 
-Data* ReadScriptFile(Variables& vars, const Session& session, const Settings& settings, Files& files, const Data* name,
+Data* ReadScriptFile(Variables& vars, const Session& session, const Settings& settings, Files& files, Errors& errors, const Data* name,
                      const char* delimiter) {
   ScriptName split = SplitScriptName(settings, files, name->first());
   if (split.refused()) return ReadFailed(vars, nullptr);
-  if (split.remote()) return ReadMemberHostFile(vars, session, files, split, delimiter);
+  if (split.remote()) return ReadMemberHostFile(vars, session, files, errors, split, delimiter);
   Data* path = DataCreateString(constructfilename(settings, files, split.local, kKudRead));
-  Data* text = GetFile(vars, path, delimiter);
+  Data* text = GetFile(vars, errors, path, delimiter);
   DataFreeIfNecessary(path);
   return text;
 }
 
-Data* ReadScriptRows(Variables& vars, const Settings& settings, Files& files, const Data* name, const Data* rows,
+Data* ReadScriptRows(Variables& vars, const Settings& settings, Files& files, Errors& errors, const Data* name, const Data* rows,
                      const char* delimiter) {
-  return GetRow(vars, constructfilename(settings, files, name->first(), kKudRead), rows, delimiter);
+  return GetRow(vars, errors, constructfilename(settings, files, name->first(), kKudRead), rows, delimiter);
 }
 
-int WriteScriptFile(Variables& vars, const Settings& settings, Files& files, const Data* name, const Data* value,
+int WriteScriptFile(Variables& vars, const Settings& settings, Files& files, Errors& errors, const Data* name, const Data* value,
                     const char* delimiter, int append) {
   const char* dlmin = delimiter ? delimiter : "";
   ScriptName split = SplitScriptName(settings, files, name->first());
@@ -76,7 +76,7 @@ int WriteScriptFile(Variables& vars, const Settings& settings, Files& files, con
     return 1;
   }
   if (!split.remote())
-    return PutOrAppFile(vars, constructfilename(settings, files, split.local, kKudWrite), value, dlmin, append);
+    return PutOrAppFile(vars, errors, constructfilename(settings, files, split.local, kKudWrite), value, dlmin, append);
   SetFileStatus(vars, true);
   std::string bytes = DelimitedText(value, dlmin);
   std::string length = std::to_string(bytes.size());

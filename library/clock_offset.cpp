@@ -13,29 +13,27 @@
 #include "library/delimited_files.h"
 #include "core/number_model.h"
 
-const Settings& (*clock_offset_settings)() = nullptr;
-
 namespace {
 
 constexpr std::int64_t kClockMax = std::numeric_limits<std::int32_t>::max();
 
 // /system/conf/time.conf as a comma table, read past the sandbox test (an engine file): it is
 // resolved as outside any sandbox, so the clock needs no request's files part.
-Data* ReadTimeConf(Variables& vars, const Settings& settings) {
+Data* ReadTimeConf(Variables& vars, const Settings& settings, Errors& errors) {
   Files unsandboxed;
   Data* name = DataCreateString(constructfilename(settings, unsandboxed, "/system/conf/time.conf", kKudRead));
-  Data* table = GetFile(vars, name, ",");
+  Data* table = GetFile(vars, errors, name, ",");
   DataFree(name);
   return table;
 }
 
 // The offset in hours: the first cell of SYSTEM.TIMENAME, read from time.conf into that
 // variable while it holds "ERROR"; a first cell that is no number counts as 0.
-double OffsetHours(Variables& vars, const Settings& settings) {
+double OffsetHours(Variables& vars, const Settings& settings, Errors& errors) {
   Data* setting = GetData(vars, "SYSTEM.TIMENAME");
   if (EqualsIgnoreCase(setting->first(), "ERROR")) {
     DataFreeIfNecessary(setting);
-    Data* table = ReadTimeConf(vars, settings);
+    Data* table = ReadTimeConf(vars, settings, errors);
     EnginePutData(vars, "SYSTEM.TIMENAME", table);
     DataFreeIfNecessary(table);
     setting = GetData(vars, "SYSTEM.TIMENAME");
@@ -49,8 +47,8 @@ double OffsetHours(Variables& vars, const Settings& settings) {
 
 // The offset for a clock that reads `now`; one that would move it outside its 32-bit range
 // counts as 0.
-long OffsetSecondsAt(Variables& vars, ClockState& clock, const Settings& settings, std::int64_t now) {
-  double hours = OffsetHours(vars, settings);
+long OffsetSecondsAt(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, std::int64_t now) {
+  double hours = OffsetHours(vars, settings, errors);
   double seconds = std::trunc(hours * 3600);
   if (!(std::fabs(seconds) <= static_cast<double>(kClockMax)) || now + static_cast<std::int64_t>(seconds) < 0 ||
       now + static_cast<std::int64_t>(seconds) > kClockMax) {
@@ -63,14 +61,12 @@ long OffsetSecondsAt(Variables& vars, ClockState& clock, const Settings& setting
 
 }  // namespace
 
-long returnoffsetseconds(Variables& vars, ClockState& clock) {
-  const Settings& settings = clock_offset_settings();
-  return OffsetSecondsAt(vars, clock, settings, settings.server_clock());
+long returnoffsetseconds(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock) {
+  return OffsetSecondsAt(vars, settings, errors, clock, settings.server_clock());
 }
 
-long mytime(Variables& vars, ClockState& clock) {
-  const Settings& settings = clock_offset_settings();
+long mytime(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock) {
   std::int64_t now = settings.server_clock();
   if (clock.use_no_time_offset) return static_cast<long>(now);
-  return static_cast<long>(now + OffsetSecondsAt(vars, clock, settings, now));
+  return static_cast<long>(now + OffsetSecondsAt(vars, settings, errors, clock, now));
 }

@@ -5,10 +5,7 @@
 
 struct Variables;
 struct Settings;
-
-// The run's settings, for the resolver to find time.conf and for the clock; the engine sets it at
-// start-up.
-extern const Settings& (*clock_offset_settings)();
+struct Errors;
 
 // The request clock's state.
 struct ClockState {
@@ -17,7 +14,8 @@ struct ClockState {
 };
 
 // The offset in seconds (hours x 3600, cut to whole seconds); sets globaltimeoffset.
-// An offset that would move the clock outside its 32-bit range counts as 0.
-long returnoffsetseconds(Variables& vars, ClockState& clock);
+// An offset that would move the clock outside its 32-bit range counts as 0. The settings name
+// time.conf and give the server clock; a failed read of time.conf leaves its message in errors.
+long returnoffsetseconds(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock);
 // Seconds since 1970 plus the offset (without it while use_no_time_offset is set).
-long mytime(Variables& vars, ClockState& clock);
+long mytime(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock);

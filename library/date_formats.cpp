@@ -48,15 +48,15 @@ void StoreTagResults(Variables& vars, const std::tm& t) {
 }
 
 // TODAY, NOW and TIME: the moment of the request clock in the default form.
-Data* CurrentTime(Variables& vars, ClockState& clock, TagResults tagresults, TimeFormatter timefunction) {
-  return GeneralDefaultTimeFunction(vars, mytime(vars, clock), 0, timefunction, tagresults);
+Data* CurrentTime(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, TagResults tagresults, TimeFormatter timefunction) {
+  return GeneralDefaultTimeFunction(vars, mytime(vars, settings, errors, clock), 0, timefunction, tagresults);
 }
 
 // TOMORROW and YESTERDAY: the calendar date moved by one day, as ADDDAYS moves it.
-Data* CurrentDateMovedBy(Variables& vars, ClockState& clock, int days) {
+Data* CurrentDateMovedBy(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, int days) {
   std::tm now;
   long seconds =
-      LocalTime(mytime(vars, clock), &now) ? NumberSeconds(now.tm_mday + days, now.tm_mon + 1, now.tm_year + 1900) : -1;
+      LocalTime(mytime(vars, settings, errors, clock), &now) ? NumberSeconds(now.tm_mday + days, now.tm_mon + 1, now.tm_year + 1900) : -1;
   if (seconds == -1) return DataDateOutOfBoundsError();
   return GeneralDefaultTimeFunction(vars, seconds, 0, FormatFullDate, TagResults::kNone);
 }
@@ -172,16 +172,16 @@ Data* GeneralDefaultTimeFunction(Variables& vars, long seconds, long offset, Tim
   return DataCreateString(timefunction(t, kFormatDefault));
 }
 
-Data* Today(Variables& vars, ClockState& clock, TagResults tagresults) {
-  return CurrentTime(vars, clock, tagresults, FormatFullDate);
+Data* Today(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, TagResults tagresults) {
+  return CurrentTime(vars, settings, errors, clock, tagresults, FormatFullDate);
 }
-Data* Now(Variables& vars, ClockState& clock, TagResults tagresults) {
-  return CurrentTime(vars, clock, tagresults, FormatFullDateAndTime);
+Data* Now(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, TagResults tagresults) {
+  return CurrentTime(vars, settings, errors, clock, tagresults, FormatFullDateAndTime);
 }
-Data* Time(Variables& vars, ClockState& clock, TagResults tagresults) { return CurrentTime(vars, clock, tagresults, FormatFullTime); }
-Data* Tomorrow(Variables& vars, ClockState& clock) { return CurrentDateMovedBy(vars, clock, 1); }
-Data* Yesterdy(Variables& vars, ClockState& clock) { return CurrentDateMovedBy(vars, clock, -1); }
-Data* SysTime(Variables& vars, ClockState& clock) { return DataCreateString(Fmt("%ld", mytime(vars, clock))); }
+Data* Time(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, TagResults tagresults) { return CurrentTime(vars, settings, errors, clock, tagresults, FormatFullTime); }
+Data* Tomorrow(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock) { return CurrentDateMovedBy(vars, settings, errors, clock, 1); }
+Data* Yesterdy(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock) { return CurrentDateMovedBy(vars, settings, errors, clock, -1); }
+Data* SysTime(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock) { return DataCreateString(Fmt("%ld", mytime(vars, settings, errors, clock))); }
 
 Data* GetDay(const Data* datestruct) { return DatePartNumber(datestruct, &DateText::day); }
 Data* GetMonth(const Data* datestruct) { return DatePartNumber(datestruct, &DateText::month); }

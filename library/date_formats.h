@@ -8,6 +8,8 @@
 #include "library/clock_offset.h"
 
 struct Variables;
+struct Errors;
+struct Settings;
 
 // Whether a clock call also leaves the moment it read in TAGRESULTS (TIME, NOW and TODAY do).
 enum class TagResults { kNone, kStore };
@@ -42,12 +44,12 @@ Data* GeneralDefaultTimeFunction(Variables& vars, long seconds, long offset, Tim
                                  TagResults tagresults);
 
 // Clock values.
-Data* Today(Variables& vars, ClockState& clock, TagResults tagresults);
-Data* Now(Variables& vars, ClockState& clock, TagResults tagresults);
-Data* Time(Variables& vars, ClockState& clock, TagResults tagresults);
-Data* Tomorrow(Variables& vars, ClockState& clock);
-Data* Yesterdy(Variables& vars, ClockState& clock);
-Data* SysTime(Variables& vars, ClockState& clock);
+Data* Today(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, TagResults tagresults);
+Data* Now(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, TagResults tagresults);
+Data* Time(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, TagResults tagresults);
+Data* Tomorrow(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock);
+Data* Yesterdy(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock);
+Data* SysTime(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock);
 
 // Components as numbers.
 Data* GetDay(const Data* datestruct);
@@ -73,9 +75,9 @@ Data* Minute(const Data* timestruct, const Data* whatformat);
 
 // Runs an operation on a fresh NOW or TODAY value (the forms without a date) and frees it.
 template <typename Operation>
-Data* WithCurrent(Variables& vars, ClockState& clock, Data* (*current)(Variables&, ClockState&, TagResults),
+Data* WithCurrent(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, Data* (*current)(Variables&, const Settings&, Errors&, ClockState&, TagResults),
                   Operation operation) {
-  Data* moment = current(vars, clock, TagResults::kNone);
+  Data* moment = current(vars, settings, errors, clock, TagResults::kNone);
   Data* result = operation(moment);
   DataFree(moment);
   return result;

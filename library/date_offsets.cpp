@@ -100,13 +100,13 @@ Data* DayByMonth(Variables& vars, const Data* datestruct, const Data* monthstruc
 
 enum class Relation { kFuture, kPast, kToday, kWeekday, kWeekend };
 
-Data* DatePredicate(Variables& vars, ClockState& clock, const Data* datestruct, Relation relation) {
+Data* DatePredicate(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* datestruct, Relation relation) {
   DateText date;
   std::tm local;
   if (DataIsTable(datestruct) || !ReadClockDate(datestruct, &date, &local)) return DataIllegalDateError();
   long when = NumberSecondsWithTime(date.day, date.month, date.year, date.hour, date.minute);
   if (when == -1) return DataDateOutOfBoundsError();
-  long now = mytime(vars, clock);
+  long now = mytime(vars, settings, errors, clock);
   std::tm today;
   long todaystart = LocalTime(now, &today) ? NumberSeconds(today.tm_mday, today.tm_mon + 1, today.tm_year + 1900) : -1;
   long reference = date.HasTime() ? now : todaystart;
@@ -183,11 +183,11 @@ bool CalculateDayOfMonth(const Data* word, int month, int year, int thisday, int
 
 Data* OffHour2(Variables& vars, const Data* t, const Data* n) { return OffsetTimeField(vars, t, n, true, DataHourOffsetError); }
 Data* OffMin2(Variables& vars, const Data* t, const Data* n) { return OffsetTimeField(vars, t, n, false, DataMinuteOffsetError); }
-Data* OffHour1(Variables& vars, ClockState& clock, const Data* n) {
-  return WithCurrent(vars, clock, Now, [&](const Data* now) { return OffHour2(vars, now, n); });
+Data* OffHour1(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* n) {
+  return WithCurrent(vars, settings, errors, clock, Now, [&](const Data* now) { return OffHour2(vars, now, n); });
 }
-Data* OffMin1(Variables& vars, ClockState& clock, const Data* n) {
-  return WithCurrent(vars, clock, Now, [&](const Data* now) { return OffMin2(vars, now, n); });
+Data* OffMin1(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* n) {
+  return WithCurrent(vars, settings, errors, clock, Now, [&](const Data* now) { return OffMin2(vars, now, n); });
 }
 
 Data* OffDay2(Variables& vars, const Data* datestruct, const Data* dayoffsetstruct) {
@@ -201,25 +201,25 @@ Data* OffDay2(Variables& vars, const Data* datestruct, const Data* dayoffsetstru
   return DateResult(vars, NumberSecondsWithTime(day, date.month, date.year, date.hour, date.minute), FormatFullDateAndTime);
 }
 
-Data* OffDay1(Variables& vars, ClockState& clock, const Data* n) {
-  return WithCurrent(vars, clock, Today, [&](const Data* now) { return OffDay2(vars, now, n); });
+Data* OffDay1(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* n) {
+  return WithCurrent(vars, settings, errors, clock, Today, [&](const Data* now) { return OffDay2(vars, now, n); });
 }
 
 Data* DyByWk2(Variables& vars, const Data* d, const Data* w, const Data* day) { return DayByWeek(vars, d, w, day, false); }
 Data* NDyByWk2(Variables& vars, const Data* d, const Data* w, const Data* day) { return DayByWeek(vars, d, w, day, true); }
-Data* DyByWk1(Variables& vars, ClockState& clock, const Data* w, const Data* day) {
-  return WithCurrent(vars, clock, Today, [&](const Data* now) { return DyByWk2(vars, now, w, day); });
+Data* DyByWk1(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* w, const Data* day) {
+  return WithCurrent(vars, settings, errors, clock, Today, [&](const Data* now) { return DyByWk2(vars, now, w, day); });
 }
-Data* NDyByWk1(Variables& vars, ClockState& clock, const Data* w, const Data* day) {
-  return WithCurrent(vars, clock, Today, [&](const Data* now) { return NDyByWk2(vars, now, w, day); });
+Data* NDyByWk1(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* w, const Data* day) {
+  return WithCurrent(vars, settings, errors, clock, Today, [&](const Data* now) { return NDyByWk2(vars, now, w, day); });
 }
 Data* DyByMn2(Variables& vars, const Data* d, const Data* m, const Data* day) { return DayByMonth(vars, d, m, day, false); }
 Data* NDyByMn2(Variables& vars, const Data* d, const Data* m, const Data* day) { return DayByMonth(vars, d, m, day, true); }
-Data* DyByMn1(Variables& vars, ClockState& clock, const Data* m, const Data* day) {
-  return WithCurrent(vars, clock, Today, [&](const Data* now) { return DyByMn2(vars, now, m, day); });
+Data* DyByMn1(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* m, const Data* day) {
+  return WithCurrent(vars, settings, errors, clock, Today, [&](const Data* now) { return DyByMn2(vars, now, m, day); });
 }
-Data* NDyByMn1(Variables& vars, ClockState& clock, const Data* m, const Data* day) {
-  return WithCurrent(vars, clock, Today, [&](const Data* now) { return NDyByMn2(vars, now, m, day); });
+Data* NDyByMn1(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* m, const Data* day) {
+  return WithCurrent(vars, settings, errors, clock, Today, [&](const Data* now) { return NDyByMn2(vars, now, m, day); });
 }
 
 Data* NDyByYr2(Variables& vars, const Data* datestruct, const Data* offsetstruct, const Data* monthstruct, const Data* daystruct) {
@@ -240,15 +240,15 @@ Data* NDyByYr2(Variables& vars, const Data* datestruct, const Data* offsetstruct
   return DateResult(vars, NumberSeconds(day, month, year), FormatFullDate);
 }
 
-Data* NDyByYr1(Variables& vars, ClockState& clock, const Data* y, const Data* m, const Data* d) {
-  return WithCurrent(vars, clock, Today, [&](const Data* now) { return NDyByYr2(vars, now, y, m, d); });
+Data* NDyByYr1(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* y, const Data* m, const Data* d) {
+  return WithCurrent(vars, settings, errors, clock, Today, [&](const Data* now) { return NDyByYr2(vars, now, y, m, d); });
 }
 
-Data* IsFuture(Variables& vars, ClockState& clock, const Data* d) { return DatePredicate(vars, clock, d, Relation::kFuture); }
-Data* IsPast(Variables& vars, ClockState& clock, const Data* d) { return DatePredicate(vars, clock, d, Relation::kPast); }
-Data* IsToday(Variables& vars, ClockState& clock, const Data* d) { return DatePredicate(vars, clock, d, Relation::kToday); }
-Data* IsWkDay(Variables& vars, ClockState& clock, const Data* d) { return DatePredicate(vars, clock, d, Relation::kWeekday); }
-Data* IsWkEnd(Variables& vars, ClockState& clock, const Data* d) { return DatePredicate(vars, clock, d, Relation::kWeekend); }
+Data* IsFuture(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* d) { return DatePredicate(vars, settings, errors, clock, d, Relation::kFuture); }
+Data* IsPast(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* d) { return DatePredicate(vars, settings, errors, clock, d, Relation::kPast); }
+Data* IsToday(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* d) { return DatePredicate(vars, settings, errors, clock, d, Relation::kToday); }
+Data* IsWkDay(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* d) { return DatePredicate(vars, settings, errors, clock, d, Relation::kWeekday); }
+Data* IsWkEnd(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* d) { return DatePredicate(vars, settings, errors, clock, d, Relation::kWeekend); }
 
 Data* IsSameDt(const Data* datestruct1, const Data* datestruct2) {
   DateText a, b;

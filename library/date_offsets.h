@@ -3,6 +3,8 @@
 #pragma once
 
 struct Variables;
+struct Errors;
+struct Settings;
 struct ClockState;
 struct Data;
 
@@ -19,27 +21,27 @@ int CalculateMonthOfYear(const Data* word, int thismonth);
 // LAST or END, or a whole number from -30,000 to 30,000 used unchanged.
 bool CalculateDayOfMonth(const Data* word, int month, int year, int thisday, int* day);
 
-Data* OffHour1(Variables& vars, ClockState& clock, const Data* houroffset);
+Data* OffHour1(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* houroffset);
 Data* OffHour2(Variables& vars, const Data* timestruct, const Data* houroffsetstruct);
-Data* OffMin1(Variables& vars, ClockState& clock, const Data* minuteoffset);
+Data* OffMin1(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* minuteoffset);
 Data* OffMin2(Variables& vars, const Data* timestruct, const Data* minuteoffsetstruct);
-Data* OffDay1(Variables& vars, ClockState& clock, const Data* dayoffset);
+Data* OffDay1(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* dayoffset);
 Data* OffDay2(Variables& vars, const Data* datestruct, const Data* dayoffsetstruct);
 
-Data* DyByWk1(Variables& vars, ClockState& clock, const Data* weekstruct, const Data* daystruct);
+Data* DyByWk1(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* weekstruct, const Data* daystruct);
 Data* DyByWk2(Variables& vars, const Data* datestruct, const Data* weekstruct, const Data* daystruct);
-Data* NDyByWk1(Variables& vars, ClockState& clock, const Data* weekstruct, const Data* daystruct);
+Data* NDyByWk1(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* weekstruct, const Data* daystruct);
 Data* NDyByWk2(Variables& vars, const Data* datestruct, const Data* weekstruct, const Data* daystruct);
-Data* DyByMn1(Variables& vars, ClockState& clock, const Data* monthstruct, const Data* daystruct);
+Data* DyByMn1(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* monthstruct, const Data* daystruct);
 Data* DyByMn2(Variables& vars, const Data* datestruct, const Data* monthstruct, const Data* daystruct);
-Data* NDyByMn1(Variables& vars, ClockState& clock, const Data* monthstruct, const Data* daystruct);
+Data* NDyByMn1(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* monthstruct, const Data* daystruct);
 Data* NDyByMn2(Variables& vars, const Data* datestruct, const Data* monthstruct, const Data* daystruct);
-Data* NDyByYr1(Variables& vars, ClockState& clock, const Data* yearoffset, const Data* monthstruct, const Data* daystruct);
+Data* NDyByYr1(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* yearoffset, const Data* monthstruct, const Data* daystruct);
 Data* NDyByYr2(Variables& vars, const Data* datestruct, const Data* offsetstruct, const Data* monthstruct, const Data* daystruct);
 
-Data* IsFuture(Variables& vars, ClockState& clock, const Data* datestruct);
-Data* IsPast(Variables& vars, ClockState& clock, const Data* datestruct);
-Data* IsToday(Variables& vars, ClockState& clock, const Data* datestruct);
-Data* IsWkDay(Variables& vars, ClockState& clock, const Data* datestruct);
-Data* IsWkEnd(Variables& vars, ClockState& clock, const Data* datestruct);
+Data* IsFuture(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* datestruct);
+Data* IsPast(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* datestruct);
+Data* IsToday(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* datestruct);
+Data* IsWkDay(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* datestruct);
+Data* IsWkEnd(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* datestruct);
 Data* IsSameDt(const Data* datestruct1, const Data* datestruct2);

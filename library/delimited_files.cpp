@@ -60,17 +60,17 @@ std::vector<long> ListedLineNumbers(const Data* rows) {
   return numbers;
 }
 
-Data* ReadDelimitedTable(std::string_view path, std::string_view delimstr, const Data* rows,
+Data* ReadDelimitedTable(Errors& errors, std::string_view path, std::string_view delimstr, const Data* rows,
                          bool* ok) {
   *ok = false;
   GuardedFile file = myfopen(path, "r");
   if (!file) {
-    ErrmsgPrintf("error opening input file %s", MessageText(path).c_str());
+    ErrmsgPrintf(errors, "error opening input file %s", MessageText(path).c_str());
     return DataCreateError();
   }
   struct stat status {};
   if (myfstat(::fileno(file.get()), &status) != 0) {
-    ErrmsgPrintf("error stating input file %s", MessageText(path).c_str());
+    ErrmsgPrintf(errors, "error stating input file %s", MessageText(path).c_str());
     return DataCreateError();
   }
   const std::size_t tempmax = static_cast<std::size_t>(status.st_size);
@@ -81,8 +81,8 @@ Data* ReadDelimitedTable(std::string_view path, std::string_view delimstr, const
   Record fields;
   int current = 0;  // number of the record last read
   auto next = [&]() {
-    SetErrmsg("");
-    if (!fgetline(source, tempmax, current + 1, fields, d.separator, d.bound, d.escape, kMaxFields)) return false;
+    SetErrmsg(errors, "");
+    if (!fgetline(errors, source, tempmax, current + 1, fields, d.separator, d.bound, d.escape, kMaxFields)) return false;
     ++current;
     return true;
   };
@@ -100,30 +100,30 @@ Data* ReadDelimitedTable(std::string_view path, std::string_view delimstr, const
   } else {
     while (next()) keep(fields);
   }
-  if (!RunErrors().errmsg.empty()) return DataCreateError();
+  if (!errors.errmsg.empty()) return DataCreateError();
   *ok = true;
   return TableOf(records, width);
 }
 
-Data* GetCDTableNew(Variables& vars, std::string_view infile, const char* delimstr, const Data* rows,
+Data* GetCDTableNew(Variables& vars, Errors& errors, std::string_view infile, const char* delimstr, const Data* rows,
                     int) {
   if (!delimstr) {
     SetFileStatus(vars, false);
     return DataCreateError();
   }
   bool ok = false;
-  Data* table = ReadDelimitedTable(infile, delimstr, rows, &ok);
+  Data* table = ReadDelimitedTable(errors, infile, delimstr, rows, &ok);
   if (!ok) SetFileStatus(vars, false);
   return table;
 }
 
-Data* GetFile(Variables& vars, const Data* file_name, const char* dlmin) {
+Data* GetFile(Variables& vars, Errors& errors, const Data* file_name, const char* dlmin) {
   SetFileStatus(vars, true);
   const std::string& name = file_name->first();
-  if (dlmin) return GetCDTableNew(vars, name, dlmin, nullptr, 1);
+  if (dlmin) return GetCDTableNew(vars, errors, name, dlmin, nullptr, 1);
   auto not_found = [&]() {
     SetFileStatus(vars, false);
-    er_NoInputFile(name);
+    er_NoInputFile(errors, name);
     yyerror1();
     return DataCreateError();
   };
@@ -131,8 +131,8 @@ Data* GetFile(Variables& vars, const Data* file_name, const char* dlmin) {
   if (!file) return not_found();
   struct stat status {};
   if (myfstat(::fileno(file.get()), &status) != 0) {
-    ErrmsgPrintf("Corrupted file %s", MessageText(name).c_str());
-    exit_message(RunErrors().errmsg);
+    ErrmsgPrintf(errors, "Corrupted file %s", MessageText(name).c_str());
+    exit_message(errors.errmsg);
   }
   if (status.st_size == 0) return DataCreateText();
   CheckAllocation(static_cast<std::size_t>(status.st_size), "GetFile");
@@ -151,8 +151,8 @@ Data* GetFile(Variables& vars, const Data* file_name, const char* dlmin) {
   return DataSetNoCopy(DataCreateText(), std::move(bytes));
 }
 
-Data* GetRow(Variables& vars, std::string_view file_name, const Data* rows, const char* dlmin) {
-  if (dlmin) return GetCDTableNew(vars, file_name, dlmin, rows, 0);
+Data* GetRow(Variables& vars, Errors& errors, std::string_view file_name, const Data* rows, const char* dlmin) {
+  if (dlmin) return GetCDTableNew(vars, errors, file_name, dlmin, rows, 0);
   GuardedFile file = myfopen(file_name, "rb");
   if (!file) return DataCreateError();
   std::string result, line;

@@ -51,16 +51,16 @@ namespace {
 bool IsLineEnd(int c) { return c == '\r' || c == '\n'; }
 bool IsBlank(int c) { return c == ' ' || c == '\t'; }
 
-// One record being read; each helper answers false after leaving its message in errmsg.
+// One record being read; each helper answers false after leaving its message in errors.
 class RecordReader {
  public:
-  RecordReader(RecordSource& in, std::size_t tempmax, int linenum, std::vector<std::string>& fields,
+  RecordReader(Errors& errors, RecordSource& in, std::size_t tempmax, int linenum, std::vector<std::string>& fields,
                std::size_t max_fields)
-      : in_(in), tempmax_(tempmax), linenum_(linenum), fields_(fields), max_fields_(max_fields) {}
+      : errors_(errors), in_(in), tempmax_(tempmax), linenum_(linenum), fields_(fields), max_fields_(max_fields) {}
 
   bool Take(int c) {
     if (field_.size() >= tempmax_) {
-      ErrmsgPrintf("Import file line too long. Maximum is %d characters (line %d)", static_cast<int>(tempmax_),
+      ErrmsgPrintf(errors_, "Import file line too long. Maximum is %d characters (line %d)", static_cast<int>(tempmax_),
                    linenum_);
       return false;
     }
@@ -70,7 +70,7 @@ class RecordReader {
 
   bool Store() {
     if (fields_.size() >= max_fields_) {
-      ErrmsgPrintf("Too many fields in input file. Maximum is %d (line %d)", static_cast<int>(max_fields_),
+      ErrmsgPrintf(errors_, "Too many fields in input file. Maximum is %d (line %d)", static_cast<int>(max_fields_),
                    linenum_);
       return false;
     }
@@ -91,6 +91,7 @@ class RecordReader {
 
   bool Empty() const { return fields_.empty() && field_.empty(); }
 
+  Errors& errors_;
   RecordSource& in_;
   std::size_t tempmax_;
   int linenum_;
@@ -101,10 +102,10 @@ class RecordReader {
 
 }  // namespace
 
-int fgetline(RecordSource& infile, std::size_t tempmax, int linenum, std::vector<std::string>& in_field,
+int fgetline(Errors& errors, RecordSource& infile, std::size_t tempmax, int linenum, std::vector<std::string>& in_field,
              int delimchar, int boundchar, int escapechar, std::size_t max_fields) {
   in_field.clear();
-  RecordReader r(infile, tempmax, linenum, in_field, max_fields);
+  RecordReader r(errors, infile, tempmax, linenum, in_field, max_fields);
   const bool quotes = delimchar == ',' && boundchar == kNoChar;
   for (;;) {  // one field
     int closing = kNoChar;
@@ -116,7 +117,7 @@ int fgetline(RecordSource& infile, std::size_t tempmax, int linenum, std::vector
         return r.Store() ? 1 : 0;
       }
       if (c != boundchar) {
-        ErrmsgPrintf("Field does not start with %c (line %d)", boundchar, linenum);
+        ErrmsgPrintf(errors, "Field does not start with %c (line %d)", boundchar, linenum);
         return 0;
       }
       closing = boundchar;
@@ -136,7 +137,7 @@ int fgetline(RecordSource& infile, std::size_t tempmax, int linenum, std::vector
       int c = infile.Get();
       if (c == EOF) {
         if (closing != kNoChar) {
-          ErrmsgPrintf("Import file ends inside bounded field (line %d)", linenum);
+          ErrmsgPrintf(errors, "Import file ends inside bounded field (line %d)", linenum);
           return 0;
         }
         if (r.Empty()) return 0;
@@ -145,7 +146,7 @@ int fgetline(RecordSource& infile, std::size_t tempmax, int linenum, std::vector
       if (c == escapechar) {
         int n = infile.Get();
         if (n == EOF) {
-          ErrmsgPrintf("Import file ended after escape character (line %d)", linenum);
+          ErrmsgPrintf(errors, "Import file ended after escape character (line %d)", linenum);
           return 0;
         }
         bool alone = n == boundchar || n == escapechar || n == delimchar || n == '"' || IsLineEnd(n);

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+struct Errors;
+
 // Stands for "no such character" in a delimiter set; it equals no byte.
 constexpr int kNoChar = 256;
 
@@ -36,8 +38,8 @@ class RecordSource {
 };
 
 // Reads one record into `in_field` (one entry per field). 1 with the record; 0 at the end of
-// the file or on an error, whose message is then in errmsg (the caller empties it first).
+// the file or on an error, whose message is then in errors (the caller empties it first).
 // `tempmax` bounds a field's length, `max_fields` the number of fields; `linenum` is shown in
 // messages.
-int fgetline(RecordSource& infile, std::size_t tempmax, int linenum, std::vector<std::string>& in_field,
+int fgetline(Errors& errors, RecordSource& infile, std::size_t tempmax, int linenum, std::vector<std::string>& in_field,
              int delimchar, int boundchar, int escapechar, std::size_t max_fields);

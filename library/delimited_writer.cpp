@@ -67,18 +67,18 @@ bool WriteValueToFile(const std::string& path, const Data* value, const char* dl
   return myfclose(file) == 0 && written;
 }
 
-int PutOrAppFile(Variables& vars, std::string_view file_name, const Data* value, const char* dlmin, int append) {
+int PutOrAppFile(Variables& vars, Errors& errors, std::string_view file_name, const Data* value, const char* dlmin, int append) {
   SetFileStatus(vars, true);
   std::string name(file_name);
   if (!CheckOKFilename(name)) {
     SetFileStatus(vars, false);
-    er_NoInputFile("");
+    er_NoInputFile(errors, "");
     yyerror1();
     return 1;
   }
   if (!WriteValueToFile(name, value, dlmin, append != 0)) {
     SetFileStatus(vars, false);
-    er_NoInputFile(name);
+    er_NoInputFile(errors, name);
     yyerror1();
     return 1;
   }

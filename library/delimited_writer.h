@@ -6,6 +6,7 @@
 
 struct Variables;
 struct Data;
+struct Errors;
 
 // The bytes PutOrAppFile writes for `value` with the TS= text `dlmin` (null: none).
 std::string DelimitedText(const Data* value, const char* dlmin);
@@ -16,4 +17,4 @@ bool WriteValueToFile(const std::string& path, const Data* value, const char* dl
 
 // COPY and APPEND with FILE=: 0 on success, 1 on failure (system.filestatus "FALSE"). The name
 // is a physical path.
-int PutOrAppFile(Variables& vars, std::string_view file_name, const Data* value, const char* dlmin, int append);
+int PutOrAppFile(Variables& vars, Errors& errors, std::string_view file_name, const Data* value, const char* dlmin, int append);

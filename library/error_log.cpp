@@ -37,10 +37,9 @@ class WritingLog {
 };
 }  // namespace
 
-void WriteErrorLog(Variables& vars, const Settings& settings, ClockState& clock, std::string_view errortype, std::string_view errortext) {
+void WriteErrorLog(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, std::string_view errortype, std::string_view errortext) {
   const std::string& root = settings.config.pathhtml;
   if (root.empty()) return;  // before the configuration is read there is no private tree
-  Errors& errors = RunErrors();
   std::string saved = errors.errmsg;
   WritingLog writing(errors);
   std::string directory = root + "/system/error";
@@ -55,7 +54,7 @@ void WriteErrorLog(Variables& vars, const Settings& settings, ClockState& clock,
     else lock.Lock();
   }
   bool ok = false;
-  Data* table = ReadDelimitedTable(path, ",", nullptr, &ok);
+  Data* table = ReadDelimitedTable(errors, path, ",", nullptr, &ok);
   int row;
   if (table->rows >= kLogEntries) {
     DataDeleteRows(table, 1, table->rows - (kLogEntries - 1));
@@ -66,7 +65,7 @@ void WriteErrorLog(Variables& vars, const Settings& settings, ClockState& clock,
   } else {
     row = table->rows;
   }
-  Data* now = Now(vars, clock, TagResults::kNone);
+  Data* now = Now(vars, settings, errors, clock, TagResults::kNone);
   DataPutIndex(table, 0, row, now->first());
   DataFree(now);
   DataPutIndex(table, 1, row, errortext);

@@ -78,11 +78,11 @@ int read_sendmail_conf(const Settings& settings, Files& files, MailConfig* confi
   return 0;
 }
 
-std::string setdatepointer(Variables& vars, const Settings& settings, ClockState& clock) {
+std::string setdatepointer(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock) {
   static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  std::time_t shown = static_cast<std::time_t>(mytime(vars, clock));
+  std::time_t shown = static_cast<std::time_t>(mytime(vars, settings, errors, clock));
   // The configured offset the clock added, to the minute (the two readings may straddle a second).
   long offset_minutes = std::lround(static_cast<double>(shown - settings.server_clock()) / 60.0);
   std::time_t server = shown - offset_minutes * 60;

@@ -6,6 +6,7 @@
 #include <vector>
 
 struct Variables;
+struct Errors;
 struct ClockState;
 struct Settings;
 struct Files;
@@ -28,4 +29,4 @@ struct MailConfig {
 int read_sendmail_conf(const Settings& settings, Files& files, MailConfig* config);
 
 // The Date header's value for now, on the engine's clock: "Fri, 05 Mar 2004 14:05:00 +0100".
-std::string setdatepointer(Variables& vars, const Settings& settings, ClockState& clock);
+std::string setdatepointer(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock);

@@ -74,14 +74,14 @@ bool LengthField(std::string_view body, std::size_t* at, std::size_t last, long*
 
 }  // namespace
 
-std::string MemberHostUrl(const Settings& settings, Files& files, const std::string& host) {
+std::string MemberHostUrl(const Settings& settings, Files& files, Errors& errors, const std::string& host) {
   // The host's name becomes part of a file name.
   if (!IsSafeHostName(host)) return "";
   SkipSandbox engine_file(files);
   std::string path = constructfilename(settings, files, "/system/conf/" + host + ".mbr", kKudRead);
   if (path.empty()) return "";
   bool ok = false;
-  Data* table = ReadDelimitedTable(path, ",", nullptr, &ok);
+  Data* table = ReadDelimitedTable(errors, path, ",", nullptr, &ok);
   std::string url = ok && table->cols >= 4 ? table->first() : "";
   DataFree(table);
   return url;
@@ -134,11 +134,11 @@ long ReadBlockReply(Variables& vars, std::string_view body, const std::string& u
   return length;
 }
 
-int MemberHostCall(Variables& vars, const Settings& settings, NetState& net, Files& files, const std::string& host, const std::string& reqtype,
+int MemberHostCall(Variables& vars, const Settings& settings, NetState& net, Files& files, Errors& errors, const std::string& host, const std::string& reqtype,
                    const std::vector<std::string>& fields, Data** out1, Data** out2) {
   *out1 = nullptr;
   *out2 = nullptr;
-  std::string base = MemberHostUrl(settings, files, host);
+  std::string base = MemberHostUrl(settings, files, errors, host);
   if (base.empty()) return NoMemberFile(vars, host);
   HttpRequest request;
   request.url = base + "/req";
@@ -158,9 +158,9 @@ int MemberHostCall(Variables& vars, const Settings& settings, NetState& net, Fil
   return ReadOperationReply(vars, reply.body(), reqtype, request.url, out1, out2);
 }
 
-long MemberHostGetFile(Variables& vars, const Settings& settings, NetState& net, Files& files, const std::string& host, const std::string& path, long offset, long length,
+long MemberHostGetFile(Variables& vars, const Settings& settings, NetState& net, Files& files, Errors& errors, const std::string& host, const std::string& path, long offset, long length,
                        std::string* block, long* filelength) {
-  std::string base = MemberHostUrl(settings, files, host);
+  std::string base = MemberHostUrl(settings, files, errors, host);
   if (base.empty()) return NoMemberFile(vars, host);
   HttpRequest request;
   request.url = base + "/req?host=" + FormEncode(settings.config.MemberName) + "&type=getfile&path=" + FormEncode(path) +

@@ -12,19 +12,20 @@ struct Data;
 struct NetState;
 struct Settings;
 struct Files;
+struct Errors;
 
 // The base URL of `host`'s engine: row 1, column 1 of its member-host file, which must have at
 // least 4 columns. Empty for a host with no usable file (or a name that is no host name).
-std::string MemberHostUrl(const Settings& settings, Files& files, const std::string& host);
+std::string MemberHostUrl(const Settings& settings, Files& files, Errors& errors, const std::string& host);
 
 // An operation of type `reqtype` with up to seven fields: 0 with the reply's first and second
 // table (either may stay null), -1 on failure.
-int MemberHostCall(Variables& vars, const Settings& settings, NetState& net, Files& files, const std::string& host, const std::string& reqtype,
+int MemberHostCall(Variables& vars, const Settings& settings, NetState& net, Files& files, Errors& errors, const std::string& host, const std::string& reqtype,
                    const std::vector<std::string>& fields, Data** out1, Data** out2);
 
 // The block of `path` on `host` from `offset`, `length` bytes (0: to the end): the block's length
 // with its bytes and the whole file's length, or -1 on failure.
-long MemberHostGetFile(Variables& vars, const Settings& settings, NetState& net, Files& files, const std::string& host, const std::string& path, long offset, long length,
+long MemberHostGetFile(Variables& vars, const Settings& settings, NetState& net, Files& files, Errors& errors, const std::string& host, const std::string& path, long offset, long length,
                        std::string* block, long* filelength);
 
 // The readers of a reply body; `url` names the request in messages.

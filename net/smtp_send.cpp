@@ -107,7 +107,7 @@ Data* TwoCells(const char* flag, std::string_view below) {
 
 class MailSend {
  public:
-  MailSend(NetState& net, ClockState& clock) : net_(net), clock_(clock) {}
+  MailSend(NetState& net, Errors& errors, ClockState& clock) : net_(net), errors_(errors), clock_(clock) {}
   Data* Run(Variables& vars, const Settings& settings, Files& files, Data* fromwho, Data* towho, Data* subjectd, Data* msg, Data* maxtime, Data* locheader, Data* ctyped,
             Data* boundd);
 
@@ -178,6 +178,7 @@ class MailSend {
   }
 
   NetState& net_;
+  Errors& errors_;
   ClockState& clock_;
   SocketSlot* slot_ = nullptr;
   bool busywait_ = true;
@@ -267,7 +268,7 @@ Data* MailSend::Run(Variables& vars, const Settings& settings, Files& files, Dat
   if (!subject.empty()) PutStuffedLine(data, "Subject: " + subject);
   if (conf.dotoheader && recipients.size() == 1) PutStuffedLine(data, "To: " + recipients[0]);
   if (conf.dofromheader) PutStuffedLine(data, "From: " + sender);
-  if (conf.dodateheader) PutStuffedLine(data, "Date: " + setdatepointer(vars, settings, clock_));
+  if (conf.dodateheader) PutStuffedLine(data, "Date: " + setdatepointer(vars, settings, errors_, clock_));
   for (const std::string& line : ExtraHeaderLines(locheader->first(), conf)) PutStuffedLine(data, line);
   if (!boundary.empty()) {
     PutStuffedLine(data, "MIME-Version: 1.0");
@@ -301,7 +302,7 @@ Data* MailSend::Run(Variables& vars, const Settings& settings, Files& files, Dat
 
 class TcpSmtp {
  public:
-  TcpSmtp(NetState& net, ClockState& clock) : net_(net), clock_(clock) {}
+  TcpSmtp(NetState& net, Errors& errors, ClockState& clock) : net_(net), errors_(errors), clock_(clock) {}
   Data* Run(Variables& vars, const Settings& settings, Files& files, Data* fromwho, Data* towho, Data* subjectd, Data* msg, Data* maxtime, Data* attach, Data* locheader);
 
  private:
@@ -334,6 +335,7 @@ class TcpSmtp {
   std::string ReadFailure(const char* plain) { return net_.waitseconds > net_.waitmax ? "Timed Out." : plain; }
 
   NetState& net_;
+  Errors& errors_;
   ClockState& clock_;
   TcpSocket socket_;
   std::string transcript_;
@@ -398,7 +400,7 @@ Data* TcpSmtp::Run(Variables& vars, const Settings& settings, Files& files, Data
   if (!subject.empty()) data += "Subject: " + subject + "\r\n";
   if (conf.dotoheader) data += "To: " + to + "\r\n";
   if (conf.dofromheader) data += "From: " + sender + "\r\n";
-  if (conf.dodateheader) data += "Date: " + setdatepointer(vars, settings, clock_) + "\r\n";
+  if (conf.dodateheader) data += "Date: " + setdatepointer(vars, settings, errors_, clock_) + "\r\n";
   for (const std::string& line : ExtraHeaderLines(locheader->first(), conf)) data += line + "\r\n";
   data += attachments ? kMimeHeader2 : "\r\n";
   transcript_ += "...SENDING MESSAGE TEXT...\n";
@@ -460,37 +462,37 @@ int process_message(int state, int imcode) {
   }
 }
 
-Data* do_netmailsend(Variables& vars, const Settings& settings, NetState& net, ClockState& clock, Files& files, Data* fromwhostruct, Data* towhostruct, Data* subjectstruct,
+Data* do_netmailsend(Variables& vars, const Settings& settings, NetState& net, Errors& errors, ClockState& clock, Files& files, Data* fromwhostruct, Data* towhostruct, Data* subjectstruct,
                      Data* msgstruct, Data* maxtimestruct, Data* locheaderstruct, Data* ctypestruct,
                      Data* boundstruct) {
-  return MailSend(net, clock)
+  return MailSend(net, errors, clock)
       .Run(vars, settings, files, fromwhostruct, towhostruct, subjectstruct, msgstruct, maxtimestruct, locheaderstruct, ctypestruct,
            boundstruct);
 }
 
-Data* do_tcpsmtp(Variables& vars, const Settings& settings, NetState& net, ClockState& clock, Files& files, Data* fromwhostruct, Data* towhostruct, Data* subjectstruct,
+Data* do_tcpsmtp(Variables& vars, const Settings& settings, NetState& net, Errors& errors, ClockState& clock, Files& files, Data* fromwhostruct, Data* towhostruct, Data* subjectstruct,
                  Data* msgstruct, Data* maxtimestruct, Data* attachstruct, Data* locheaderstruct) {
-  return TcpSmtp(net, clock)
+  return TcpSmtp(net, errors, clock)
       .Run(vars, settings, files, fromwhostruct, towhostruct, subjectstruct, msgstruct, maxtimestruct, attachstruct, locheaderstruct);
 }
 
 namespace {
 
-Data* ReadLocalMailFile(Variables& vars, const Settings& settings, Files& files, const Data* file) {
+Data* ReadLocalMailFile(Variables& vars, const Settings& settings, Files& files, Errors& errors, const Data* file) {
   Data* name = DataCreateString(constructfilename(settings, files, file->first(), kKudRead));
-  Data* body = GetFile(vars, name, nullptr);
+  Data* body = GetFile(vars, errors, name, nullptr);
   DataFree(name);
   return body;
 }
 
 }  // namespace
 
-Data* (*mail_file_reader)(Variables& vars, const Settings& settings, Files& files, const Data* name) = ReadLocalMailFile;
+Data* (*mail_file_reader)(Variables& vars, const Settings& settings, Files& files, Errors& errors, const Data* name) = ReadLocalMailFile;
 
-int send_mail(Variables& vars, const Settings& settings, NetState& net, ClockState& clock, Files& files, int flg, Data* messageString, Data* toString, Data* subjectString) {
+int send_mail(Variables& vars, const Settings& settings, NetState& net, Errors& errors, ClockState& clock, Files& files, int flg, Data* messageString, Data* toString, Data* subjectString) {
   Data* body = nullptr;
   if (flg == 2) {
-    body = mail_file_reader(vars, settings, files, messageString);
+    body = mail_file_reader(vars, settings, files, errors, messageString);
     if (DataIsError(body)) {
       DataFree(body);
       Data* text = DataCreateString("File Not Found. Mail Not Sent.");
@@ -505,7 +507,7 @@ int send_mail(Variables& vars, const Settings& settings, NetState& net, ClockSta
   Data* from = DataCreateText();
   Data* maxtime = DataCreateString("500");
   Data* none = DataCreateText();
-  Data* table = do_tcpsmtp(vars, settings, net, clock, files, from, toString, subjectString, body ? body : messageString, maxtime, none, none);
+  Data* table = do_tcpsmtp(vars, settings, net, errors, clock, files, from, toString, subjectString, body ? body : messageString, maxtime, none, none);
   for (Data* d : {from, maxtime, none}) DataFree(d);
   if (body) DataFree(body);
   bool sent = EqualsIgnoreCase(table->first(), "TRUE");

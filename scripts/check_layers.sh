@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fails when an include runs up a layer:
 #   platform < core < settings < library < files < database, net, images < language < engine
-# A lower layer that needs a service from above declares a hook that a higher one sets.
+# A lower layer that needs a service from above declares a hook that a higher one sets. Fails too
+# when code below the language reaches for the run's hidden parts instead of taking them by hand.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -43,4 +44,22 @@ while IFS= read -r hit; do
   status=1
 done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include "[a-z]+/' setup --include='*.cpp' --include='*.h' 2>/dev/null |
          grep -vE '#[[:space:]]*include "(setup/|platform/|core/(mystring|path_fold|version)\.h")')
+# Below the language a failure is worded into the Errors handed down. Only the fatal exit
+# (core/errors.*, and the out-of-memory exit in core/memory.cpp) reaches the run's own.
+while IFS= read -r hit; do
+  echo "reaches the run's errors below the language: $hit"
+  status=1
+done < <(grep -rnE 'RunErrors\(\)|\b(SetErrmsg|ErrmsgPrintf)\("' platform core settings library files database net images \
+           --include='*.cpp' --include='*.h' 2>/dev/null | grep -vE '^core/(errors\.(cpp|h)|memory\.cpp):')
+# A part of the run is handed down, never fetched through a hook.
+while IFS= read -r hit; do
+  echo "a hook fetches the run's settings: $hit"
+  status=1
+done < <(grep -rnE 'database_hooks\.settings|clock_offset_settings|const Settings& \(\*' "${dirs[@]}" \
+           --include='*.cpp' --include='*.h' 2>/dev/null)
+# A session's file names come from SessionFileName (core/session.cpp) alone.
+while IFS= read -r hit; do
+  echo "a session file name built by hand: $hit"
+  status=1
+done < <(grep -rnE 'pathsys \+ "/" \+ ([a-z_.]*uid|std::to_string)' "${dirs[@]}" fuzz --include='*.cpp' --include='*.h' 2>/dev/null)
 exit $status

@@ -214,8 +214,8 @@ void fix_slashes(std::string& str) {
     if (c == '\\') c = '/';
 }
 
-std::optional<std::string> ConfigFilePath(const EngineConfig& config) {
-  if (!RunErrors().doing_command_line) return config.pathcgi + "/karvis.conf";
+std::optional<std::string> ConfigFilePath(const EngineConfig& config, const Errors& errors) {
+  if (!errors.doing_command_line) return config.pathcgi + "/karvis.conf";
   if (config.comconffile.empty()) return std::nullopt;
   return config.comconffile;
 }
@@ -255,8 +255,8 @@ ConfigLine SplitConfigLine(std::string_view line) {
   return result;
 }
 
-void read_perm_file(EngineConfig& c, std::string& pathsys) {
-  std::optional<std::string> path = ConfigFilePath(c);
+void read_perm_file(EngineConfig& c, std::string& pathsys, const Errors& errors) {
+  std::optional<std::string> path = ConfigFilePath(c, errors);
   if (!path) {
     SetCommandLineDefaults(c, pathsys);
     return;
@@ -280,5 +280,5 @@ void read_perm_file(EngineConfig& c, std::string& pathsys) {
   fix_slashes(pathsys);
   fix_slashes(c.mailprogram);
   fix_slashes(c.systemdirectory);
-  if (!RunErrors().doing_command_line) c.sessioncache = ResolveLinks(pathsys).value_or(pathsys);
+  if (!errors.doing_command_line) c.sessioncache = ResolveLinks(pathsys).value_or(pathsys);
 }

@@ -18,6 +18,8 @@ constexpr int kDefaultSessionValueLimit = 4 * 1024 * 1024;
 // Megabytes the engine may hold while it runs one request.
 constexpr int kDefaultRunMemoryLimit = 512;
 
+struct Errors;
+
 struct EngineConfig {
   // Where the configuration comes from; the entry sets these before read_perm_file.
   std::string pathcgi;      // the CGI directory
@@ -71,12 +73,12 @@ extern void (*put_config_system_variable)(std::string_view name, std::string_vie
 
 // Reads karvis.conf (or the command-line file, or the command-line defaults). Fatal on a
 // missing file or a missing required key. KARVISCache goes to `pathsys`, the session's.
-void read_perm_file(EngineConfig& config, std::string& pathsys);
+void read_perm_file(EngineConfig& config, std::string& pathsys, const Errors& errors);
 
 void fix_slashes(std::string& str);
 
 // The file read_perm_file reads; nullopt in a command-line run that names none.
-std::optional<std::string> ConfigFilePath(const EngineConfig& config);
+std::optional<std::string> ConfigFilePath(const EngineConfig& config, const Errors& errors);
 
 constexpr std::size_t kConfigLineLimit = 20000;  // characters a karvis.conf line is read in
 

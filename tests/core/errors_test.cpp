@@ -206,7 +206,7 @@ TEST_F(ErrorReports, RedirectPage) {
 TEST_F(ErrorReports, MessagesAreBounded) {
   ErrmsgPrintf("%s", std::string(5000, 'a').c_str());
   EXPECT_EQ(RunErrors().errmsg.size(), kErrmsgSize - 1);
-  er_NoInputFile("<x>.txt");
+  er_NoInputFile(CurrentRun().errors, "<x>.txt");
   EXPECT_EQ(RunErrors().errmsg, "File <b>&lt;x&gt;.txt</b> Not Found.");
 }
 
@@ -227,7 +227,7 @@ TEST(ErrorLog, KeepsTheLastTenEntries) {
   for (int i = 1; i <= 12; ++i) ErrorLog("restart.txt", "entry " + std::to_string(i) + ", \"quoted\"");
   EXPECT_EQ(RunErrors().errmsg, "kept");
   bool ok = false;
-  Data* log = ReadDelimitedTable(root / "system/error/restart.txt", ",", nullptr, &ok);
+  Data* log = ReadDelimitedTable(CurrentRun().errors, root / "system/error/restart.txt", ",", nullptr, &ok);
   ASSERT_TRUE(ok);
   ASSERT_EQ(log->rows, 10);
   ASSERT_EQ(log->cols, 2);
@@ -258,7 +258,7 @@ TEST(ErrorLog, RunsLoggingAtOnceKeepEveryEntry) {
     }
     for (pid_t pid : children) ::waitpid(pid, nullptr, 0);
     bool ok = false;
-    Data* log = ReadDelimitedTable(root / "system/error/cluster.txt", ",", nullptr, &ok);
+    Data* log = ReadDelimitedTable(CurrentRun().errors, root / "system/error/cluster.txt", ",", nullptr, &ok);
     ASSERT_TRUE(ok);
     EXPECT_EQ(log->rows, kWriters * kEach) << "round " << round;
     DataFree(log);
@@ -304,7 +304,7 @@ TEST(ErrorLog, AnEntryWaitsForTheRunThatHoldsTheLog) {
   if (!ended) ::waitpid(writer, nullptr, 0);
   EXPECT_FALSE(ended) << "the writer went on while the log was locked";
   bool ok = false;
-  Data* table = ReadDelimitedTable(log, ",", nullptr, &ok);
+  Data* table = ReadDelimitedTable(CurrentRun().errors, log, ",", nullptr, &ok);
   ASSERT_TRUE(ok);
   ASSERT_EQ(table->rows, 2);
   EXPECT_EQ(DataGetIndex(table, 1, 0), "holder");

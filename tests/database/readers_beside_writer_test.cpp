@@ -55,12 +55,12 @@ TEST_F(ReadersBesideWriter, EveryReadFindsEveryRecordThatEveryStateHolds) {
       PutData(CurrentRun().vars, "TAG", DataCreateString("CHURN"));
       PutData(CurrentRun().vars, "QTY", DataCreateString(std::to_string(100 + round)));
       Args a;
-      while (TimedOut(DBAdd(CurrentRun().vars, Db(), CurrentRun().files, CurrentRun().errors, a("shop"), a("")))) {
+      while (TimedOut(DBAdd(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, a("shop"), a("")))) {
       }
       // An indexed record of the churn edited (its old copy deleted, the new one added).
-      while (TimedOut(DBEdit(CurrentRun().vars, Db(), CurrentRun().files, CurrentRun().errors, a("shop"), a(std::to_string(kLive + round)), a("QTY")))) {
+      while (TimedOut(DBEdit(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, a("shop"), a(std::to_string(kLive + round)), a("QTY")))) {
       }
-      while (TimedOut(DBIndex(CurrentRun().vars, Db(), CurrentRun().files, CurrentRun().errors, a("shop"), a("1000")))) {
+      while (TimedOut(DBIndex(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, a("shop"), a("1000")))) {
       }
     }
     ::_exit(0);
@@ -73,7 +73,7 @@ TEST_F(ReadersBesideWriter, EveryReadFindsEveryRecordThatEveryStateHolds) {
       SetDbLockSleep(Db().locktable, ShortWait);
       for (int read = 0; read < kReads;) {
         Args a;
-        Data* hits = DBSearch(CurrentRun().vars, Db(), CurrentRun().files, CurrentRun().errors, a("shop"), a("TAG = LIVE"), a("1"), a("1000"), a(""),
+        Data* hits = DBSearch(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, a("shop"), a("TAG = LIVE"), a("1"), a("1000"), a(""),
                               a(""), a(""), a("QTY"));
         DataFree(hits);
         Data* status = GetData(CurrentRun().vars, "DBRESULTS");

@@ -52,7 +52,7 @@ class SysConf : public ::testing::Test {
   }
 
   std::string Put(Data* table) {
-    Data* answer = PutSysConf(CurrentRun().settings, CurrentRun().files, table);
+    Data* answer = PutSysConf(CurrentRun().settings, CurrentRun().files, CurrentRun().errors, table);
     std::string first = answer->first();
     DataFree(answer);
     DataFree(table);
@@ -71,7 +71,7 @@ class SysConf : public ::testing::Test {
 };
 
 TEST_F(SysConf, GetShowsKeysAndFirstWordsWithoutThePassword) {
-  Data* table = GetSysConf(CurrentRun().settings, CurrentRun().files);
+  Data* table = GetSysConf(CurrentRun().settings, CurrentRun().files, CurrentRun().errors);
   ASSERT_EQ(table->cols, 2);
   ASSERT_EQ(table->rows, 12);
   const char* expected[][2] = {{"DocumentPath", "/w/public"}, {"KARVISPrivate", "/w/private"},
@@ -89,7 +89,7 @@ TEST_F(SysConf, GetShowsKeysAndFirstWordsWithoutThePassword) {
 
 TEST_F(SysConf, GetAnswersErrorWithoutAFile) {
   auto first = [] {
-    Data* table = GetSysConf(CurrentRun().settings, CurrentRun().files);
+    Data* table = GetSysConf(CurrentRun().settings, CurrentRun().files, CurrentRun().errors);
     std::string cell = table->first();
     int cells = table->rows * table->cols;
     DataFree(table);
@@ -107,7 +107,7 @@ TEST_F(SysConf, GetAnswersErrorWithoutAFile) {
 }
 
 TEST_F(SysConf, PutRoundTripKeepsThePasswordAndTheBackup) {
-  Data* table = GetSysConf(CurrentRun().settings, CurrentRun().files);
+  Data* table = GetSysConf(CurrentRun().settings, CurrentRun().files, CurrentRun().errors);
   DataPutIndex(table, 0, table->rows, "UserPassword");  // a password row is ignored
   DataPutIndex(table, 1, table->rows - 1, "guessed");
   DataPutIndex(table, 1, 4, "45");  // Timeout
@@ -128,7 +128,7 @@ TEST_F(SysConf, PutRoundTripKeepsThePasswordAndTheBackup) {
             "UseRelativePath Y\n"
             "UserPassword $6$salt$digest rest\n");
   ExpectNoTemporaries();
-  read_perm_file(CurrentRun().settings.config, CurrentRun().session.pathsys);
+  read_perm_file(CurrentRun().settings.config, CurrentRun().session.pathsys, CurrentRun().errors);
   EXPECT_EQ(CurrentRun().settings.config.timedif, 45);
 }
 
@@ -168,7 +168,7 @@ TEST_F(SysConf, PutRefusesAndLeavesTheFile) {
     EXPECT_FALSE(tree.Exists("karvis.bak"));
     ExpectNoTemporaries();
   }
-  Data* answer = PutSysConf(CurrentRun().settings, CurrentRun().files, nullptr);
+  Data* answer = PutSysConf(CurrentRun().settings, CurrentRun().files, CurrentRun().errors, nullptr);
   EXPECT_EQ(answer->first(), "ERROR");
   DataFree(answer);
 }
@@ -179,7 +179,7 @@ TEST_F(SysConf, PutRefusesOnTheCommandLineAndInASandbox) {
   RunErrors().doing_command_line = false;
   SandboxStart(CurrentRun().files, nullptr, nullptr);
   EXPECT_EQ(Put(Table(10)), "ERROR");
-  Data* table = GetSysConf(CurrentRun().settings, CurrentRun().files);
+  Data* table = GetSysConf(CurrentRun().settings, CurrentRun().files, CurrentRun().errors);
   EXPECT_EQ(table->first(), "ERROR");
   DataFree(table);
   EXPECT_EQ(tree.Read("karvis.conf"), kConf);

@@ -25,8 +25,8 @@ TEST_F(Clock, OffsetHoursFromTheSetting) {
   for (const auto& c : cases) {
     SetOffsetHours(c.hours);
     clock_.globaltimeoffset = 99;
-    EXPECT_EQ(mytime(CurrentRun().vars, clock_), fixed_now_ + c.seconds) << c.hours;
-    EXPECT_EQ(returnoffsetseconds(CurrentRun().vars, clock_), c.seconds) << c.hours;
+    EXPECT_EQ(mytime(CurrentRun().vars, CurrentRun().settings, CurrentRun().errors, clock_), fixed_now_ + c.seconds) << c.hours;
+    EXPECT_EQ(returnoffsetseconds(CurrentRun().vars, CurrentRun().settings, CurrentRun().errors, clock_), c.seconds) << c.hours;
     EXPECT_EQ(clock_.globaltimeoffset, c.wholehours) << c.hours;
   }
 }
@@ -34,17 +34,17 @@ TEST_F(Clock, OffsetHoursFromTheSetting) {
 TEST_F(Clock, OffsetThatWouldMoveTheClockBefore1970CountsAsZero) {
   CurrentRun().settings.server_clock = [] { return std::int64_t{3600}; };
   SetOffsetHours("-2");
-  EXPECT_EQ(mytime(CurrentRun().vars, clock_), 3600);
+  EXPECT_EQ(mytime(CurrentRun().vars, CurrentRun().settings, CurrentRun().errors, clock_), 3600);
   SetOffsetHours("-1");
-  EXPECT_EQ(mytime(CurrentRun().vars, clock_), 0);
+  EXPECT_EQ(mytime(CurrentRun().vars, CurrentRun().settings, CurrentRun().errors, clock_), 0);
 }
 
 TEST_F(Clock, PlainServerClockWhileSwitchedOff) {
   SetOffsetHours("-5");
   clock_.use_no_time_offset = 1;
-  EXPECT_EQ(mytime(CurrentRun().vars, clock_), fixed_now_);
+  EXPECT_EQ(mytime(CurrentRun().vars, CurrentRun().settings, CurrentRun().errors, clock_), fixed_now_);
   clock_.use_no_time_offset = 0;
-  EXPECT_EQ(mytime(CurrentRun().vars, clock_), fixed_now_ - 18000);
+  EXPECT_EQ(mytime(CurrentRun().vars, CurrentRun().settings, CurrentRun().errors, clock_), fixed_now_ - 18000);
 }
 
 TEST_F(Clock, FirstCellOfATableCounts) {
@@ -52,7 +52,7 @@ TEST_F(Clock, FirstCellOfATableCounts) {
   DataPutIndex(table, 1, 0, "7");
   DataPutIndex(table, 0, 1, "9");
   Store("SYSTEM.TIMENAME", table);
-  EXPECT_EQ(returnoffsetseconds(CurrentRun().vars, clock_), 3 * 3600);
+  EXPECT_EQ(returnoffsetseconds(CurrentRun().vars, CurrentRun().settings, CurrentRun().errors, clock_), 3 * 3600);
 }
 
 // Without a setting the offset comes from /system/conf/time.conf in the private tree, which
@@ -79,22 +79,22 @@ class ClockFromTimeConf : public DateTest {
 
 TEST_F(ClockFromTimeConf, ReadOnceAndKept) {
   tree_.Write("private/system/conf/time.conf", "-5,ignored\n2\n");
-  EXPECT_EQ(returnoffsetseconds(CurrentRun().vars, clock_), -18000);
+  EXPECT_EQ(returnoffsetseconds(CurrentRun().vars, CurrentRun().settings, CurrentRun().errors, clock_), -18000);
   EXPECT_EQ(GetData(CurrentRun().vars, "SYSTEM.TIMENAME")->rows, 2);
   tree_.Write("private/system/conf/time.conf", "7\n");
-  EXPECT_EQ(mytime(CurrentRun().vars, clock_), fixed_now_ - 18000);
+  EXPECT_EQ(mytime(CurrentRun().vars, CurrentRun().settings, CurrentRun().errors, clock_), fixed_now_ - 18000);
   EXPECT_EQ(clock_.globaltimeoffset, -5);
 }
 
 TEST_F(ClockFromTimeConf, MissingFileOrNoNumberCountsAsZero) {
-  EXPECT_EQ(returnoffsetseconds(CurrentRun().vars, clock_), 0);
-  EXPECT_EQ(mytime(CurrentRun().vars, clock_), fixed_now_);
+  EXPECT_EQ(returnoffsetseconds(CurrentRun().vars, CurrentRun().settings, CurrentRun().errors, clock_), 0);
+  EXPECT_EQ(mytime(CurrentRun().vars, CurrentRun().settings, CurrentRun().errors, clock_), fixed_now_);
   tree_.Write("private/system/conf/time.conf", "EST\n");
-  EXPECT_EQ(returnoffsetseconds(CurrentRun().vars, clock_), 0);
+  EXPECT_EQ(returnoffsetseconds(CurrentRun().vars, CurrentRun().settings, CurrentRun().errors, clock_), 0);
   tree_.Write("private/system/conf/time.conf", "1.5\n");
-  EXPECT_EQ(returnoffsetseconds(CurrentRun().vars, clock_), 0);  // kept from the read before
+  EXPECT_EQ(returnoffsetseconds(CurrentRun().vars, CurrentRun().settings, CurrentRun().errors, clock_), 0);  // kept from the read before
   SetOffsetHours("error");
-  EXPECT_EQ(returnoffsetseconds(CurrentRun().vars, clock_), 5400);
+  EXPECT_EQ(returnoffsetseconds(CurrentRun().vars, CurrentRun().settings, CurrentRun().errors, clock_), 5400);
 }
 
 }  // namespace

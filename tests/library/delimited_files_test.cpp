@@ -96,7 +96,7 @@ TEST_F(DelimitedFiles, ReadsTables) {
   };
   for (const Case& c : cases) {
     SetErrmsg("");
-    Data* t = GetCDTableNew(CurrentRun().vars, File("t.csv", c.bytes), c.ts, nullptr, 1);
+    Data* t = GetCDTableNew(CurrentRun().vars, CurrentRun().errors, File("t.csv", c.bytes), c.ts, nullptr, 1);
     EXPECT_EQ(RowsOf(t), c.rows) << c.name;
     EXPECT_EQ(RunErrors().errmsg, "") << c.name;
     DataFree(t);
@@ -137,7 +137,7 @@ TEST_F(DelimitedFiles, AgreesWithPythonCsv) {
   for (std::size_t i = 0; i < files.size(); ++i) {
     std::string path = File("py" + std::to_string(i) + ".csv", files[i]);
     command += " " + path;
-    Data* t = GetCDTableNew(CurrentRun().vars, path, "", nullptr, 1);
+    Data* t = GetCDTableNew(CurrentRun().vars, CurrentRun().errors, path, "", nullptr, 1);
     for (const auto& row : RowsOf(t)) {
       for (std::size_t c = 0; c < row.size(); ++c) {
         std::string hex;
@@ -161,7 +161,7 @@ TEST_F(DelimitedFiles, AgreesWithPythonCsv) {
 
 TEST_F(DelimitedFiles, NoRecordIsEmptyText) {
   for (const char* bytes : {"", "\n\n\r\n", "\x1a" "a,b\n"}) {
-    Data* t = GetCDTableNew(CurrentRun().vars, File("t.csv", bytes), "", nullptr, 1);
+    Data* t = GetCDTableNew(CurrentRun().vars, CurrentRun().errors, File("t.csv", bytes), "", nullptr, 1);
     EXPECT_EQ(DataIsEmpty(t), 1);
     DataFree(t);
   }
@@ -182,7 +182,7 @@ TEST_F(DelimitedFiles, ReaderMessagesCarryTheLineNumber) {
   };
   for (const Case& c : cases) {
     SetFileStatus(CurrentRun().vars, true);
-    Data* t = GetCDTableNew(CurrentRun().vars, File("t.csv", c.bytes), c.ts, nullptr, 1);
+    Data* t = GetCDTableNew(CurrentRun().vars, CurrentRun().errors, File("t.csv", c.bytes), c.ts, nullptr, 1);
     EXPECT_EQ(DataIsError(t), 1) << c.message;
     EXPECT_EQ(RunErrors().errmsg, c.message);
     EXPECT_EQ(Status(), "FALSE");
@@ -194,22 +194,22 @@ TEST_F(DelimitedFiles, ReaderMessagesCarryTheLineNumber) {
   RecordSource source(file, true);
   std::vector<std::string> fields;
   SetErrmsg("");
-  EXPECT_EQ(fgetline(source, 3, 1, fields, ',', kNoChar, '^', 1), 0);
+  EXPECT_EQ(fgetline(CurrentRun().errors, source, 3, 1, fields, ',', kNoChar, '^', 1), 0);
   EXPECT_EQ(RunErrors().errmsg, "Too many fields in input file. Maximum is 1 (line 1)");
   SetErrmsg("");
-  EXPECT_EQ(fgetline(source, 3, 2, fields, ',', kNoChar, '^', 10), 0);
+  EXPECT_EQ(fgetline(CurrentRun().errors, source, 3, 2, fields, ',', kNoChar, '^', 10), 0);
   EXPECT_EQ(RunErrors().errmsg, "Import file line too long. Maximum is 3 characters (line 2)");
   std::fclose(file);
 }
 
 TEST_F(DelimitedFiles, MissingFileOrSpecification) {
-  Data* t = GetCDTableNew(CurrentRun().vars, dir / "missing.csv", "", nullptr, 1);
+  Data* t = GetCDTableNew(CurrentRun().vars, CurrentRun().errors, dir / "missing.csv", "", nullptr, 1);
   EXPECT_EQ(DataIsError(t), 1);
   EXPECT_EQ(RunErrors().errmsg, "error opening input file " + (dir / "missing.csv"));
   EXPECT_EQ(Status(), "FALSE");
   DataFree(t);
   SetFileStatus(CurrentRun().vars, true);
-  t = GetCDTableNew(CurrentRun().vars, File("t.csv", "a\n"), nullptr, nullptr, 1);
+  t = GetCDTableNew(CurrentRun().vars, CurrentRun().errors, File("t.csv", "a\n"), nullptr, nullptr, 1);
   EXPECT_EQ(DataIsError(t), 1);
   EXPECT_EQ(Status(), "FALSE");
   DataFree(t);
@@ -233,14 +233,14 @@ TEST_F(DelimitedFiles, RowLists) {
   };
   for (const Case& c : cases) {
     Data* list = List(c.list);
-    Data* text = GetRow(CurrentRun().vars, *c.file, list, nullptr);
+    Data* text = GetRow(CurrentRun().vars, CurrentRun().errors, *c.file, list, nullptr);
     EXPECT_EQ(text->first(), c.text) << c.list[0];
-    Data* table = GetRow(CurrentRun().vars, *c.file, list, ",");
+    Data* table = GetRow(CurrentRun().vars, CurrentRun().errors, *c.file, list, ",");
     EXPECT_EQ(RowsOf(table), c.rows) << c.list[0];
     for (Data* d : {list, text, table}) DataFree(d);
   }
   Data* list = List({"1"});
-  Data* missing = GetRow(CurrentRun().vars, dir / "none.txt", list, nullptr);
+  Data* missing = GetRow(CurrentRun().vars, CurrentRun().errors, dir / "none.txt", list, nullptr);
   EXPECT_EQ(DataIsError(missing), 1);
   DataFree(missing);
   DataFree(list);
@@ -249,7 +249,7 @@ TEST_F(DelimitedFiles, RowLists) {
 TEST_F(DelimitedFiles, LongLinesCountAsSeveral) {
   std::string path = File("long.txt", std::string(100000, 'x') + "\nnext\n");
   Data* list = List({"2", "3"});
-  Data* text = GetRow(CurrentRun().vars, path, list, nullptr);
+  Data* text = GetRow(CurrentRun().vars, CurrentRun().errors, path, list, nullptr);
   EXPECT_EQ(text->first(), "x\nnext\n");
   DataFree(text);
   DataFree(list);
@@ -270,7 +270,7 @@ TEST_F(DelimitedFiles, WholeFiles) {
   };
   for (const Case& c : cases) {
     Data* name = DataCreateString(File("w.txt", c.bytes));
-    Data* t = GetFile(CurrentRun().vars, name, nullptr);
+    Data* t = GetFile(CurrentRun().vars, CurrentRun().errors, name, nullptr);
     EXPECT_EQ(t->first(), c.text) << c.name;
     EXPECT_EQ(Status(), c.status) << c.name;
     DataFree(t);
@@ -278,7 +278,7 @@ TEST_F(DelimitedFiles, WholeFiles) {
   }
   for (const std::string& path : {dir / "missing.txt", dir.path.string()}) {
     Data* name = DataCreateString(path);
-    Data* t = GetFile(CurrentRun().vars, name, nullptr);
+    Data* t = GetFile(CurrentRun().vars, CurrentRun().errors, name, nullptr);
     EXPECT_EQ(DataIsError(t), 1);
     EXPECT_EQ(Status(), "FALSE");
     EXPECT_EQ(RunErrors().errmsg, "File <b>" + path + "</b> Not Found.");
@@ -286,7 +286,7 @@ TEST_F(DelimitedFiles, WholeFiles) {
     DataFree(name);
   }
   Data* name = DataCreateString(File("c.csv", "a,b\n"));
-  Data* t = GetFile(CurrentRun().vars, name, ",");
+  Data* t = GetFile(CurrentRun().vars, CurrentRun().errors, name, ",");
   EXPECT_EQ(RowsOf(t), (Rows{{"a", "b"}}));
   DataFree(t);
   DataFree(name);
@@ -314,15 +314,15 @@ TEST_F(DelimitedFiles, WritesAndAppends) {
   for (const Case& c : cases) {
     Data* value = TableOf(c.value);
     SetFileStatus(CurrentRun().vars, false);
-    EXPECT_EQ(PutOrAppFile(CurrentRun().vars, dir / "out.txt", value, c.ts, 0), 0) << c.name;
+    EXPECT_EQ(PutOrAppFile(CurrentRun().vars, CurrentRun().errors, dir / "out.txt", value, c.ts, 0), 0) << c.name;
     EXPECT_EQ(Status(), "TRUE");
     EXPECT_EQ(ReadBytes(dir / "out.txt"), c.bytes) << c.name;
     DataFree(value);
   }
   Data* more = TableOf({{"1", "2"}});
-  EXPECT_EQ(PutOrAppFile(CurrentRun().vars, dir / "out.txt", more, "|", 1), 0);
+  EXPECT_EQ(PutOrAppFile(CurrentRun().vars, CurrentRun().errors, dir / "out.txt", more, "|", 1), 0);
   EXPECT_EQ(ReadBytes(dir / "out.txt"), "\"a\"b\"\n\"x\"\n1|2\n");
-  EXPECT_EQ(PutOrAppFile(CurrentRun().vars, dir / "new.txt", more, nullptr, 1), 0);
+  EXPECT_EQ(PutOrAppFile(CurrentRun().vars, CurrentRun().errors, dir / "new.txt", more, nullptr, 1), 0);
   EXPECT_EQ(ReadBytes(dir / "new.txt"), "\"1\",\"2\"\n");
   DataFree(more);
 }
@@ -333,8 +333,8 @@ TEST_F(DelimitedFiles, WrittenTablesReadBack) {
                       {" spaced ", "|bar|", "back\\slash"}};
   for (const char* ts : {"", "|\"\\", ";'"}) {
     Data* value = TableOf(table);
-    ASSERT_EQ(PutOrAppFile(CurrentRun().vars, dir / "rt.txt", value, *ts ? ts : nullptr, 0), 0);
-    Data* back = GetCDTableNew(CurrentRun().vars, dir / "rt.txt", ts, nullptr, 1);
+    ASSERT_EQ(PutOrAppFile(CurrentRun().vars, CurrentRun().errors, dir / "rt.txt", value, *ts ? ts : nullptr, 0), 0);
+    Data* back = GetCDTableNew(CurrentRun().vars, CurrentRun().errors, dir / "rt.txt", ts, nullptr, 1);
     EXPECT_EQ(RowsOf(back), table) << ts;
     DataFree(back);
     DataFree(value);
@@ -344,11 +344,11 @@ TEST_F(DelimitedFiles, WrittenTablesReadBack) {
 TEST_F(DelimitedFiles, RefusedNamesWriteNothing) {
   Data* value = DataCreateString("x");
   std::string name = dir / "a b.txt";
-  EXPECT_EQ(PutOrAppFile(CurrentRun().vars, name, value, nullptr, 0), 1);
+  EXPECT_EQ(PutOrAppFile(CurrentRun().vars, CurrentRun().errors, name, value, nullptr, 0), 1);
   EXPECT_EQ(Status(), "FALSE");
   EXPECT_EQ(RunErrors().errmsg, "File <b></b> Not Found.");
   EXPECT_FALSE(std::filesystem::exists(name));
-  EXPECT_EQ(PutOrAppFile(CurrentRun().vars, dir / "no/such/dir.txt", value, nullptr, 0), 1);
+  EXPECT_EQ(PutOrAppFile(CurrentRun().vars, CurrentRun().errors, dir / "no/such/dir.txt", value, nullptr, 0), 1);
   EXPECT_EQ(Status(), "FALSE");
   DataFree(value);
 }
@@ -362,7 +362,7 @@ TEST_F(DelimitedFiles, FailedReplacementKeepsTheOldFile) {
     ::setrlimit(RLIMIT_FSIZE, &limit);
     Data* value = DataCreateText();
     for (int row = 0; row < 2000; ++row) DataPutIndex(value, 0, row, "a row of the new table");
-    int result = PutOrAppFile(CurrentRun().vars, target, value, nullptr, 0);
+    int result = PutOrAppFile(CurrentRun().vars, CurrentRun().errors, target, value, nullptr, 0);
     std::printf("%d %s", result, Status().c_str());
   });
   EXPECT_EQ(r.out, "1 FALSE");

@@ -95,7 +95,7 @@ TEST_F(MailConfigFile, DateZoneIsTheRealOffsetOfTheMoment) {
   for (const Case& c : cases) {
     setenv("TZ", c.tz, 1);
     tzset();
-    EXPECT_EQ(setdatepointer(CurrentRun().vars, CurrentRun().settings, clock), c.want) << c.tz;
+    EXPECT_EQ(setdatepointer(CurrentRun().vars, CurrentRun().settings, CurrentRun().errors, clock), c.want) << c.tz;
   }
   // The zone of the process as it was.
   if (old) {

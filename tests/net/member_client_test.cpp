@@ -151,18 +151,18 @@ TEST_F(MemberClient, AHostWithoutAUsableMemberFile) {
   NetState net;
   for (const char* host : {"nohost", "three", "../x", ".x"}) {
     SCOPED_TRACE(host);
-    EXPECT_EQ(MemberHostUrl(CurrentRun().settings, CurrentRun().files, host), "");
+    EXPECT_EQ(MemberHostUrl(CurrentRun().settings, CurrentRun().files, CurrentRun().errors, host), "");
     Data* out1 = nullptr;
     Data* out2 = nullptr;
-    EXPECT_EQ(MemberHostCall(CurrentRun().vars, CurrentRun().settings, net, CurrentRun().files, host, "isfile", {"/a"}, &out1, &out2), -1);
+    EXPECT_EQ(MemberHostCall(CurrentRun().vars, CurrentRun().settings, net, CurrentRun().files, CurrentRun().errors, host, "isfile", {"/a"}, &out1, &out2), -1);
     EXPECT_EQ(Tag(0, 1), std::string("Bad or Missing Config file for remote host ") + host);
     std::string block;
     long length = 0;
-    EXPECT_EQ(MemberHostGetFile(CurrentRun().vars, CurrentRun().settings, net, CurrentRun().files, host, "/a", 0, 0, &block, &length), -1);
+    EXPECT_EQ(MemberHostGetFile(CurrentRun().vars, CurrentRun().settings, net, CurrentRun().files, CurrentRun().errors, host, "/a", 0, 0, &block, &length), -1);
     EXPECT_EQ(Tag(0, 0), "FALSE");
   }
   tree.Write("private/system/conf/four.mbr", "http://x/cgi-bin/karvis.cgi,127.0.0.2,Y,w\n");
-  EXPECT_EQ(MemberHostUrl(CurrentRun().settings, CurrentRun().files, "four"), "http://x/cgi-bin/karvis.cgi");
+  EXPECT_EQ(MemberHostUrl(CurrentRun().settings, CurrentRun().files, CurrentRun().errors, "four"), "http://x/cgi-bin/karvis.cgi");
 }
 
 }  // namespace

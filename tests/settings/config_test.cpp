@@ -41,7 +41,7 @@ class ConfigFile : public ::testing::Test {
 
   const EngineConfig& Read(const std::string& text) {
     tree.Write("karvis.conf", text);
-    read_perm_file(CurrentRun().settings.config, session.pathsys);
+    read_perm_file(CurrentRun().settings.config, session.pathsys, CurrentRun().errors);
     return CurrentRun().settings.config;
   }
 
@@ -173,21 +173,21 @@ TEST_F(ConfigFile, MissingRequiredKeysEndTheRun) {
   };
   for (const Case& c : cases) {
     tree.Write("karvis.conf", c.text);
-    EXPECT_FATAL(read_perm_file(CurrentRun().settings.config, session.pathsys), std::string("Missing variable in perm file (") + c.missing + ")") << c.text;
+    EXPECT_FATAL(read_perm_file(CurrentRun().settings.config, session.pathsys, CurrentRun().errors), std::string("Missing variable in perm file (") + c.missing + ")") << c.text;
   }
 }
 
 TEST_F(ConfigFile, MissingFileEndsTheRun) {
-  EXPECT_FATAL(read_perm_file(CurrentRun().settings.config, session.pathsys), "No configuration file " + tree.Path("karvis.conf") + "\n");
+  EXPECT_FATAL(read_perm_file(CurrentRun().settings.config, session.pathsys, CurrentRun().errors), "No configuration file " + tree.Path("karvis.conf") + "\n");
   tree.MakeDir("karvis.conf");
-  EXPECT_FATAL(read_perm_file(CurrentRun().settings.config, session.pathsys), "No configuration file " + tree.Path("karvis.conf") + "\n");
+  EXPECT_FATAL(read_perm_file(CurrentRun().settings.config, session.pathsys, CurrentRun().errors), "No configuration file " + tree.Path("karvis.conf") + "\n");
 }
 
 TEST_F(ConfigFile, CommandLineRuns) {
   RunErrors().doing_command_line = true;
   // Without a file: the command-line defaults, no required keys.
   CurrentRun().settings.config.MemberName = "kept";
-  read_perm_file(CurrentRun().settings.config, session.pathsys);
+  read_perm_file(CurrentRun().settings.config, session.pathsys, CurrentRun().errors);
   char here[4096];
   ASSERT_NE(getcwd(here, sizeof here), nullptr);
   EXPECT_EQ(CurrentRun().settings.config.pathhtml, here);
@@ -199,11 +199,11 @@ TEST_F(ConfigFile, CommandLineRuns) {
   EXPECT_EQ(CurrentRun().settings.config.timedif, 100);
   EXPECT_EQ(CurrentRun().settings.config.cachedepth, 9999);
   EXPECT_EQ(CurrentRun().settings.config.MemberName, "kept");
-  EXPECT_EQ(ConfigFilePath(CurrentRun().settings.config), std::nullopt);
+  EXPECT_EQ(ConfigFilePath(CurrentRun().settings.config, CurrentRun().errors), std::nullopt);
   // With the file the command line names.
   tree.Write("other.conf", std::string(kRequired) + "MemberName m\n");
   CurrentRun().settings.config.comconffile = tree.Path("other.conf");
-  read_perm_file(CurrentRun().settings.config, session.pathsys);
+  read_perm_file(CurrentRun().settings.config, session.pathsys, CurrentRun().errors);
   EXPECT_EQ(CurrentRun().settings.config.pathhtml, "/w/private");
   EXPECT_EQ(CurrentRun().settings.config.MemberName, "m");
 }
