@@ -85,7 +85,6 @@ std::size_t AllocationBound() { return allocator.allocation_bound; }
 void SetAllocationBound(std::size_t bytes) { allocator.allocation_bound = bytes; }
 
 void SetRunMemoryBound(std::size_t megabytes) { allocator.run_bound = megabytes * kMegabyte; }
-std::size_t MemoryHeld() { return allocator.held.load(std::memory_order_relaxed); }
 
 void CheckAllocation(std::size_t bytes, const char* label) {
   if (bytes > allocator.allocation_bound) AllocationFailed(bytes, label);

@@ -12,9 +12,6 @@ void SetAllocationBound(std::size_t bytes);  // tests
 // What the run may hold in all, counted over every allocation of the engine; past it an
 // allocation fails with "Page run exceeded N MB of memory". Unbounded until it is set.
 void SetRunMemoryBound(std::size_t megabytes);
-// The bytes the engine's allocations hold now.
-std::size_t MemoryHeld();
-
 // Ends the run with "Cannot malloc %s (%ld)" when `bytes` is beyond the bound.
 void CheckAllocation(std::size_t bytes, const char* label);
 [[noreturn]] void AllocationFailed(std::size_t bytes, const char* label);
