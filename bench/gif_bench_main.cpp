@@ -8,8 +8,10 @@
 #include <ctime>
 #include <vector>
 
+#include "core/memory.h"
 #include "images/gif_file.h"
 #include "images/gif_translate.h"
+#include "images/gif_value.h"
 #include "language/run.h"
 
 namespace {
@@ -34,6 +36,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   int runs = std::max(1, std::atoi(argv[3]));
+  // The engine's allocator and its image values, so that each run frees its picture and the
+  // next reuses that memory, as Pillow's loop does.
+  TuneAllocatorForOneRequest();
+  InstallImageValueHooks();
   // What fails deep in the image code reaches the run through CurrentRun(), as in the engine.
   Run run;
   SetCurrentRun(run);

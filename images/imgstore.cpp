@@ -1,6 +1,7 @@
 #include "images/imgstore.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -65,7 +66,11 @@ void ImgStore_switchcolors(ImgStore* imgstore, unsigned char fromcolor, unsigned
 }
 
 void ImgStore_translate(ImgStore* imgstore, const unsigned char* table, int transparentcolor) {
-  for (unsigned char& p : imgstore->pixels) p = (p == transparentcolor) ? kTransparentIndex : table[p];
+  // The transparent colour goes into a copy of the table, so each pixel is one look-up.
+  std::array<unsigned char, 256> map;
+  std::copy_n(table, map.size(), map.begin());
+  if (transparentcolor >= 0 && transparentcolor < 256) map[transparentcolor] = kTransparentIndex;
+  for (unsigned char& p : imgstore->pixels) p = map[p];
   imgstore->pxlbits = 8;
 }
 

@@ -109,94 +109,100 @@ class CodeWriter {
   int held_ = 0;
 };
 
+// The pixel of each root code, with room past the last to read a short string's piece.
+constexpr auto kRootPixels = [] {
+  std::array<unsigned char, (1 << kMinCodeSizeHigh) + kCopySlack> pixels{};
+  for (std::size_t code = 0; code < pixels.size(); ++code) pixels[code] = static_cast<unsigned char>(code);
+  return pixels;
+}();
+
 }  // namespace
 
 std::vector<unsigned char> GifDecodePixels(std::string_view subblocks, int cobits, std::size_t npixels, int* status) {
-  std::vector<unsigned char> out;
   *status = kLzwGood;
   if (cobits < kMinCodeSizeLow || cobits > kMinCodeSizeHigh) {
     *status = kLzwBadCode;
-    return out;
+    return {};
   }
   CodeReader reader(subblocks);
   const int nroots = 1 << cobits, clrc = nroots, endc = nroots + 1, minsize = cobits + 1;
-  // Every string of the table has already been written out once, whole: an entry is where
-  // and how long, and decoding a code copies those pixels again. The output grows with what
-  // the data gives, kCopySlack bytes ahead: a short string is copied in one piece that may
-  // run past its end (what follows is written over, or cut off at the end).
+  // Every string of the table but a root has been written out once, whole: its entry is where
+  // it starts and how long it is, and decoding its code copies those pixels again, in one
+  // piece when it is short. Length 0 marks the codes that are no string: clear, end, and those
+  // past the table. The output grows with what the data gives, kCopySlack bytes past the string
+  // being written: a short string's piece runs past its end (what follows is written over, or
+  // cut off at the end).
   const std::size_t most = npixels + kCopySlack;
-  out.resize(std::min(most, std::max<std::size_t>(4096, 4 * subblocks.size())));
-  std::array<std::size_t, kTableSize> position;
-  std::array<std::uint16_t, kTableSize> length;
-  int cursize = minsize, curcode = endc + 1, maxcode = 1 << cursize;
-  bool fresh = true;  // the next data code starts a string afresh
-  std::size_t lastpos = 0, lastlen = 0;  // the previous code's pixels in out
-  std::size_t n = 0;
+  std::vector<unsigned char> out(std::min(most, std::max<std::size_t>(4096, 4 * subblocks.size())));
+  std::array<std::uint32_t, kTableSize> position;
+  std::array<std::uint16_t, kTableSize> length{};
+  for (int code = 0; code < nroots; ++code) position[code] = static_cast<std::uint32_t>(code), length[code] = 1;
+  // At the start and after a clear code the next data code must be a root, and adds no entry:
+  // until then the table counts as full.
+  int cursize = minsize, curcode = kTableSize, maxcode = 1 << cursize;
+  bool fresh = true;
+  std::size_t n = 0, lastlen = 0;  // the previous string ends at n
+  // The previous string and the first pixel of the one after it.
+  auto extend = [&] {
+    if (curcode == kTableSize) {  // full: it takes no more (a valid file sends its clear code when it likes)
+      if (fresh) curcode = endc + 1, fresh = false;
+      return;
+    }
+    position[curcode] = static_cast<std::uint32_t>(n - lastlen);
+    length[curcode] = static_cast<std::uint16_t>(lastlen + 1);
+    if (++curcode == maxcode && cursize < kMaxBits) {
+      ++cursize;
+      maxcode <<= 1;
+    }
+  };
+  // Whether len more pixels fit in the image; the output grows to hold them with a piece's
+  // slack, or up to the end of the image.
+  auto room = [&](std::size_t len) {
+    if (n + len + kCopySlack <= out.size()) return true;
+    out.resize(std::min(most, std::max(n + len + kCopySlack, 2 * out.size())));
+    return n + len <= npixels;
+  };
   while (n < npixels) {
     int code = reader.Get(cursize);
     if (code < 0) {
       *status = kLzwInputUsed;
       break;
     }
-    if (code == clrc) {
-      cursize = minsize, curcode = endc + 1, maxcode = 1 << cursize;
-      fresh = true;
-      continue;
-    }
-    if (code == endc) break;
-    if (fresh) {
-      if (code >= nroots) {
+    std::size_t len = length[code];
+    if (len == 0) {
+      if (code == clrc) {
+        std::fill(length.begin() + endc + 1, length.begin() + curcode, std::uint16_t{0});
+        cursize = minsize, curcode = kTableSize, maxcode = 1 << cursize;
+        fresh = true;
+        continue;
+      }
+      if (code == endc) break;
+      if (code != curcode) {
         *status = kLzwBadCode;
         break;
       }
-      lastpos = n, lastlen = 1;
-      out[n++] = static_cast<unsigned char>(code);
-      fresh = false;
-      continue;
+      len = lastlen + 1;  // the next free code: extend() makes it the previous string and its own first pixel
     }
-    if (code > curcode || (code == curcode && curcode >= kTableSize)) {
-      *status = kLzwBadCode;
+    extend();
+    bool whole = room(len);
+    const unsigned char* from = (code < nroots ? kRootPixels.data() : out.data()) + position[code];
+    unsigned char* to = out.data() + n;
+    if (!whole) {  // it fills the image
+      std::memcpy(to, from, npixels - n);
+      n = npixels;
       break;
     }
-    std::size_t at = n, from, len;
-    if (code < nroots) {
-      from = 0, len = 1;
-    } else if (code < curcode) {
-      from = position[code], len = length[code];
-    } else {  // not in the table yet: the previous string and its own first pixel
-      from = lastpos, len = lastlen + 1;
-    }
-    std::size_t need = std::min(n + std::max(len, kCopySlack), most);
-    if (need > out.size()) out.resize(std::min(most, std::max(need, 2 * out.size())));
-    unsigned char* to = out.data() + n;
-    if (code < nroots) {
-      *to = static_cast<unsigned char>(code);
-    } else if (len <= kCopySlack) {
-      unsigned char first = out[from];
-      std::uint64_t low, high;
-      std::memcpy(&low, out.data() + from, 8);
-      std::memcpy(&high, out.data() + from + 8, 8);
-      std::memcpy(to, &low, 8);
-      std::memcpy(to + 8, &high, 8);
-      if (code == curcode) to[lastlen] = first;
-    } else if (code < curcode) {
-      std::memcpy(to, out.data() + from, std::min(len, npixels - n));
+    if (len <= kCopySlack) {
+      std::array<unsigned char, kCopySlack> piece;  // read whole before it is written: they may overlap
+      std::memcpy(piece.data(), from, kCopySlack);
+      std::memcpy(to, piece.data(), kCopySlack);
     } else {
-      std::memcpy(to, out.data() + from, std::min(lastlen, npixels - n));
-      if (n + lastlen < npixels) to[lastlen] = out[from];
+      std::memcpy(to, from, len - 1);
     }
-    n = std::min(n + len, npixels);
-    // A full table takes no more entries; a valid file sends its clear code when it likes.
-    if (curcode < maxcode && curcode < kTableSize) {
-      position[curcode] = lastpos;
-      length[curcode] = static_cast<std::uint16_t>(lastlen + 1);
-      ++curcode;
-      if (curcode == maxcode && cursize < kMaxBits) {
-        ++cursize;
-        maxcode <<= 1;
-      }
-    }
-    lastpos = at, lastlen = len;
+    // The next free code's last pixel is its first, only just written.
+    to[len - 1] = from[len - 1];
+    lastlen = len;
+    n += len;
   }
   out.resize(n);
   return out;
@@ -315,7 +321,8 @@ int GIFIMDESC_compress(GIFIMDESC* imdesc) {
   } else {
     std::vector<unsigned char> stream;
     stream.reserve(raster.pixels.size());
-    for (int r : GifRowOrder(raster.rowcnt, true)) stream.insert(stream.end(), raster.row(r), raster.row(r) + raster.rowbytes);
+    for (int r : GifRowOrder(raster.rowcnt, true))
+      stream.insert(stream.end(), raster.row(r), raster.row(r) + raster.rowbytes);
     imdesc->bytes = GifEncodePixels(stream.data(), stream.size(), cobits);
   }
   imdesc->changedflag = 0;

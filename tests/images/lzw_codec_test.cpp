@@ -47,6 +47,18 @@ std::string ReferenceEncode(const std::string& pixels, int cobits, int leadingcl
   return out + '\0';
 }
 
+// Codes, each of its own width, packed least significant bit first into one sub-block.
+std::string Pack(const std::vector<std::pair<int, int>>& codes) {
+  std::string block;
+  unsigned long bits = 0;
+  int held = 0;
+  for (auto [code, width] : codes)
+    for (bits |= static_cast<unsigned long>(code) << held, held += width; held >= 8; held -= 8, bits >>= 8)
+      block += static_cast<char>(bits & 0xFF);
+  if (held > 0) block += static_cast<char>(bits & 0xFF);
+  return static_cast<char>(block.size()) + block + '\0';
+}
+
 // The pixels decoded, then zeros up to npixels as a raster has them.
 std::string Decode(const std::string& bytes, int cobits, std::size_t npixels, int* status = nullptr) {
   int s;
@@ -69,12 +81,13 @@ TEST(LzwCodec, EncodedImagesDecodeToTheSameRaster) {
     int rows, cols, ncolors, cobits;
     bool interlaced;
   } cases[] = {
-      {1, 1, 2, 2, false},     {7, 13, 4, 2, false},   {64, 64, 16, 4, false}, {3, 5, 2, 2, true},
-      {2, 9, 8, 3, true},      {17, 31, 200, 8, true}, {300, 400, 256, 8, false},  // fills the table again and again
+      {1, 1, 2, 2, false},       {7, 13, 4, 2, false},   {64, 64, 16, 4, false},    {3, 5, 2, 2, true},
+      {2, 9, 8, 3, true},        {17, 31, 200, 8, true}, {300, 400, 256, 8, false},  // fills the table again and again
       {40, 50, 1500, 11, false},
   };
   for (const Case& c : cases) {
-    GIFIMDESC image = GIFIMDESCCreate4(c.cols, c.rows, RandomRaster(c.rows, c.cols, std::min(c.ncolors, 256), c.rows * 31 + c.cols));
+    GIFIMDESC image =
+        GIFIMDESCCreate4(c.cols, c.rows, RandomRaster(c.rows, c.cols, std::min(c.ncolors, 256), c.rows * 31 + c.cols));
     image.size = static_cast<std::uint8_t>(c.cobits);
     if (c.interlaced) image.flags |= 0x40;
     ImgStorePtr original = ImgStore_copy(image.imgstore.get());
@@ -112,7 +125,9 @@ TEST(LzwCodec, DecodesAnotherEncodersStreams) {
   };
   for (const Case& c : cases) {
     int status;
-    EXPECT_EQ(Decode(ReferenceEncode(c.pixels, c.cobits, c.leadingclears), c.cobits, c.pixels.size(), &status), c.pixels) << c.name;
+    EXPECT_EQ(Decode(ReferenceEncode(c.pixels, c.cobits, c.leadingclears), c.cobits, c.pixels.size(), &status),
+              c.pixels)
+        << c.name;
     EXPECT_EQ(status, kLzwGood) << c.name;
   }
 }
@@ -138,4 +153,61 @@ TEST(LzwCodec, BadDataKeepsWhatWasDecoded) {
   EXPECT_EQ(got, std::string(4, '\0'));
   // A sub-block longer than the bytes present is not read.
   EXPECT_EQ(Decode(std::string("\x09\x04", 2), 2, 4, &status), std::string(4, '\0'));
+}
+
+TEST(LzwCodec, CodesOutsideTheTableEndOrClearIt) {
+  // Two-bit roots: clear 4, end 5, the first free code 6, codes of 3 bits.
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, int>> codes;
+    std::size_t npixels;
+    std::string want;
+    int status;
+  } cases[] = {
+      {"clear codes back to back", {{4, 3}, {4, 3}, {1, 3}, {2, 3}, {5, 3}}, 8, "\1\2", kLzwGood},
+      {"the next free code: the previous string and its own first pixel",
+       {{4, 3}, {1, 3}, {6, 3}, {5, 3}},
+       8,
+       "\1\1\1",
+       kLzwGood},
+      {"the next free code cut by the end of the image", {{4, 3}, {1, 3}, {6, 3}}, 2, "\1\1", kLzwGood},
+      {"a code past the next free one", {{4, 3}, {1, 3}, {7, 3}}, 8, "\1", kLzwBadCode},
+      {"a first code that is no root", {{6, 3}}, 8, "", kLzwBadCode},
+      {"a clear code, then the first free code", {{4, 3}, {1, 3}, {2, 3}, {4, 3}, {6, 3}}, 8, "\1\2", kLzwBadCode},
+      // 7 was "\2\1", and took the codes to 4 bits.
+      {"a clear code forgets the table",
+       {{4, 3}, {1, 3}, {2, 3}, {1, 3}, {4, 4}, {3, 3}, {7, 3}},
+       8,
+       "\1\2\1\3",
+       kLzwBadCode},
+      {"the end code right after a clear", {{4, 3}, {5, 3}, {1, 3}}, 8, "", kLzwGood},
+  };
+  for (const Case& c : cases) {
+    int status;
+    std::vector<unsigned char> got = GifDecodePixels(Pack(c.codes), 2, c.npixels, &status);
+    EXPECT_EQ(std::string(got.begin(), got.end()), c.want) << c.name;
+    EXPECT_EQ(status, c.status) << c.name;
+  }
+}
+
+TEST(LzwCodec, AnImageEndingInsideTheDataKeepsItsStart) {
+  // One colour makes each code the next free one, and its strings long.
+  struct Case {
+    const char* name;
+    std::string pixels;
+    int cobits;
+  } cases[] = {
+      {"one colour", std::string(3000, '\2'), 2},
+      {"runs of colours", RandomPixels(3000, 200, 3), 8},
+      {"long runs past the full table", RandomPixels(30000, 2, 4) + std::string(20000, '\1'), 2},
+  };
+  for (const Case& c : cases) {
+    std::string data = ReferenceEncode(c.pixels, c.cobits, 1);
+    for (std::size_t npixels = 0; npixels <= c.pixels.size(); npixels += 1 + npixels / 64) {
+      int status;
+      std::vector<unsigned char> got = GifDecodePixels(data, c.cobits, npixels, &status);
+      ASSERT_EQ(std::string(got.begin(), got.end()), c.pixels.substr(0, npixels)) << c.name << " cut at " << npixels;
+      EXPECT_EQ(status, kLzwGood) << c.name;
+    }
+  }
 }
