@@ -112,10 +112,8 @@ Data* DataCopyText(const Data* data) {
   copy->rows = data->rows;
   copy->cols = data->cols;
   // A single cell, the usual value, is copied into the new value's own cell.
-  if (data->text.size() == 1)
-    copy->text[0] = data->text[0];
-  else
-    copy->text = data->text;
+  if (data->text.size() == 1) copy->text[0] = data->text[0];
+  else copy->text = data->text;
   copy->number = data->number;
   return copy;
 }
@@ -202,10 +200,8 @@ static void MakeSingleCell(Data* data) {
   data->type = DATA_TEXT;
   data->rows = 1;
   data->cols = 1;
-  if (data->text.size() == 1)
-    data->text[0].clear();
-  else
-    data->text.assign(1, std::string());
+  if (data->text.size() == 1) data->text[0].clear();
+  else data->text.assign(1, std::string());
 }
 
 Data* DataSet(Data* data, std::string_view string) {
@@ -330,18 +326,18 @@ void DataMakeRowsAndCols(Data* data, int cols, int rows) {
 }
 
 // Builds the cells of the rectangle [left..right] x [top..bottom] (0-based, inclusive).
-static std::vector<std::string> Rectangle(Data* source, const Data* readonly, int left, int right, int top, int bottom) {
+static std::vector<std::string> Rectangle(Data* source, const Data* readonly, int left, int right, int top,
+                                          int bottom) {
   int cols = right - left + 1;
   int rows = bottom - top + 1;
   std::vector<std::string> cells = NewCells(cols, rows, "DataToSubData");
   for (int r = 0; r < rows; ++r)
     for (int c = 0; c < cols; ++c) {
-      std::size_t from = static_cast<std::size_t>(left + c) + static_cast<std::size_t>(top + r) * static_cast<std::size_t>(readonly->cols);
+      std::size_t from = static_cast<std::size_t>(left + c) +
+                         static_cast<std::size_t>(top + r) * static_cast<std::size_t>(readonly->cols);
       std::size_t to = static_cast<std::size_t>(c) + static_cast<std::size_t>(r) * static_cast<std::size_t>(cols);
-      if (source)
-        cells[to] = std::move(source->text[from]);
-      else
-        cells[to] = readonly->text[from];
+      if (source) cells[to] = std::move(source->text[from]);
+      else cells[to] = readonly->text[from];
     }
   return cells;
 }
@@ -477,12 +473,14 @@ void DataInsertIndexIntoColumn(Data* data, int column) {
 
 void DataFlipColumns(Data* data, int c1, int c2) {
   if (c1 < 1 || c2 < 1 || c1 > data->cols || c2 > data->cols || c1 == c2) return;
-  for (int r = 0; r < data->rows; ++r) std::swap(data->text[Index(data, c1 - 1, r)], data->text[Index(data, c2 - 1, r)]);
+  for (int r = 0; r < data->rows; ++r)
+    std::swap(data->text[Index(data, c1 - 1, r)], data->text[Index(data, c2 - 1, r)]);
 }
 
 void DataFlipRows(Data* data, int r1, int r2) {
   if (r1 == r2 || r1 < 1 || r2 < 1 || r1 > data->rows || r2 > data->rows) return;
-  for (int c = 0; c < data->cols; ++c) std::swap(data->text[Index(data, c, r1 - 1)], data->text[Index(data, c, r2 - 1)]);
+  for (int c = 0; c < data->cols; ++c)
+    std::swap(data->text[Index(data, c, r1 - 1)], data->text[Index(data, c, r2 - 1)]);
 }
 
 void DataWriteDataIntoData(Data* table1, int startcolumn, int startrow, Data* table2) {

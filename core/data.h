@@ -21,12 +21,12 @@ struct GIFDataDeleter {
 // What values need of the images layer for image values; it installs them at start-up. Until
 // then no image value can exist.
 struct ImageValueHooks {
-  Data* (*copy)(const Data* data) = nullptr;                              // DataCopyGIF
-  Data* (*set_rows_and_cols)(Data* data, int cols, int rows) = nullptr;   // DataSetRowsAndColsGIF
-  void (*write_to_file)(const Data* data, std::string& out) = nullptr;    // DataWriteToFileGIF
-  Data* (*read_from_file)(ByteReader& in) = nullptr;                      // DataReadFromFileGIF
+  Data* (*copy)(const Data* data) = nullptr;                             // DataCopyGIF
+  Data* (*set_rows_and_cols)(Data* data, int cols, int rows) = nullptr;  // DataSetRowsAndColsGIF
+  void (*write_to_file)(const Data* data, std::string& out) = nullptr;   // DataWriteToFileGIF
+  Data* (*read_from_file)(ByteReader& in) = nullptr;                     // DataReadFromFileGIF
   void (*free)(GIFData* gif) = nullptr;
-  Data* (*flush)(Data* data) = nullptr;                                   // DataFlushGIF
+  Data* (*flush)(Data* data) = nullptr;  // DataFlushGIF
 };
 extern ImageValueHooks image_value_hooks;
 
@@ -45,7 +45,7 @@ struct NumberMemo {
   signed char code = 0;          // ReadNumberText's answer
   double value = 0;
 
-  bool Holds(const std::string& cell) const;  // what is kept is the answer for `cell`
+  bool Holds(const std::string& cell) const;                      // what is kept is the answer for `cell`
   void Keep(const std::string& cell, int answer, double number);  // a short cell only
 };
 

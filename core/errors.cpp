@@ -3,8 +3,8 @@
 #include <cstdarg>
 #include <cstdlib>
 
-#include "core/mystring.h"
 #include "core/core_services.h"
+#include "core/mystring.h"
 #include "core/output.h"
 
 Errors& (*run_errors_hook)() = nullptr;
@@ -124,9 +124,7 @@ int display_error(int type) {
     output.outputbuffer.clear();
   }
   CompleteHeader(output, errors);
-  if (!function_name.empty()) {
-    ReportFatal(Fmt("Error In Function: %s - %s", function_name.c_str(), errmsg.c_str()));
-  }
+  if (!function_name.empty()) { ReportFatal(Fmt("Error In Function: %s - %s", function_name.c_str(), errmsg.c_str())); }
   WriteStdout(output, "<h4>[[ " + errmsg + " ]]</h4>");
   return 0;
 }
@@ -140,7 +138,8 @@ void yyerror(const char* s, std::string_view note) {
   if (at_end && AllSpaces(excerpt)) return;
   std::string place = PlaceSuffix(note);
   if (errors.doing_command_line) {
-    ErrmsgPrintf("Karvis Error: %s\n\n%s\n\n%s", s, excerpt.c_str(), place.empty() ? "" : (place.substr(1) + "\n\n").c_str());
+    ErrmsgPrintf("Karvis Error: %s\n\n%s\n\n%s", s, excerpt.c_str(),
+                 place.empty() ? "" : (place.substr(1) + "\n\n").c_str());
   } else {
     ErrmsgPrintf("Karvis Error: %s <i>%s</i>%s", s, HtmlEscape(excerpt).c_str(), HtmlEscape(place).c_str());
   }

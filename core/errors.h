@@ -16,12 +16,12 @@ struct ParseErrorContext;
 // errors of the block, and how messages are shown. A part of the run, handed down by reference:
 // below the language only the fatal exit and the script-error reports reach it through the hook.
 struct Errors {
-  std::string errmsg;                   // never longer than kErrmsgSize - 1
-  std::vector<std::string> errorlist;   // script errors of the current block, oldest first
-  bool doing_command_line = false;      // run from a shell: plain-text messages, no HTTP header
-  int debug = 0;                        // the page's #DEBUG: nonzero shows the quiet script errors
+  std::string errmsg;                                      // never longer than kErrmsgSize - 1
+  std::vector<std::string> errorlist;                      // script errors of the current block, oldest first
+  bool doing_command_line = false;                         // run from a shell: plain-text messages, no HTTP header
+  int debug = 0;                                           // the page's #DEBUG: nonzero shows the quiet script errors
   const ParseErrorContext* parse_error_context = nullptr;  // the block being parsed, if any
-  bool writing_log = false;             // an entry of a rolling log is being written
+  bool writing_log = false;                                // an entry of a rolling log is being written
 };
 // Set once at start-up; the run's Errors, for the fatal exit and the signal handlers.
 extern Errors& (*run_errors_hook)();

@@ -70,7 +70,9 @@ void VariableTablePutFunction(VariableTable* vartable, Function* function) {
   vartable->myfunctions.emplace_back(function);
 }
 
-int PutFunction(Variables& vars, Function* function) { return VariableTableDefineFunction(vars.lastvariabletable, function); }
+int PutFunction(Variables& vars, Function* function) {
+  return VariableTableDefineFunction(vars.lastvariabletable, function);
+}
 
 Function* GetFunction(Variables& vars, std::string_view name) {
   return VariableTableFindFunction(vars.lastvariabletable, name);

@@ -6,10 +6,15 @@ namespace {
 bool AllowedInFilename(unsigned char c) {
   if (IsAsciiAlnum(c)) return true;
   switch (c) {
-    case '/': case '.': case '-': case '_': case '%': case '@': case '~': case ':':
-      return true;
-    default:
-      return false;
+    case '/':
+    case '.':
+    case '-':
+    case '_':
+    case '%':
+    case '@':
+    case '~':
+    case ':': return true;
+    default: return false;
   }
 }
 }  // namespace

@@ -130,8 +130,7 @@ void operator delete(void* block, std::size_t) noexcept { ::operator delete(bloc
 void operator delete[](void* block, std::size_t) noexcept { ::operator delete(block); }
 // The nothrow forms (std::stable_sort's temporary buffer) must pair with the deletes above.
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  if (size > allocator.allocation_bound ||
-      allocator.held.load(std::memory_order_relaxed) + size > allocator.run_bound)
+  if (size > allocator.allocation_bound || allocator.held.load(std::memory_order_relaxed) + size > allocator.run_bound)
     return nullptr;
   void* block = std::malloc(size == 0 ? 1 : size);
   if (block) Count(block);

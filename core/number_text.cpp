@@ -47,12 +47,9 @@ std::string ShortestFixed(double number) {
   std::from_chars(text.data() + e + 1 + (text[e + 1] == '+' ? 1 : 0), text.data() + text.size(), exponent);
   long point = static_cast<long>(exponent) + 1;  // digits before the decimal point
   long count = static_cast<long>(digits.size());
-  if (point <= 0)
-    out += "0." + std::string(static_cast<std::size_t>(-point), '0') + digits;
-  else if (point >= count)
-    out += digits + std::string(static_cast<std::size_t>(point - count), '0');
-  else
-    out += digits.substr(0, static_cast<std::size_t>(point)) + "." + digits.substr(static_cast<std::size_t>(point));
+  if (point <= 0) out += "0." + std::string(static_cast<std::size_t>(-point), '0') + digits;
+  else if (point >= count) out += digits + std::string(static_cast<std::size_t>(point - count), '0');
+  else out += digits.substr(0, static_cast<std::size_t>(point)) + "." + digits.substr(static_cast<std::size_t>(point));
   return out;
 }
 
@@ -77,8 +74,8 @@ bool WriteShortDecimal(double number, std::string& out, double* reads_as) {
     out += fraction;
     // As the number reader adds them: the decimals are read correctly rounded, as the division
     // rounds them.
-    double read = static_cast<double>(count / kScales[decimals - 1]) +
-                  static_cast<double>(count % kScales[decimals - 1]) / scale;
+    double read =
+        static_cast<double>(count / kScales[decimals - 1]) + static_cast<double>(count % kScales[decimals - 1]) / scale;
     *reads_as = number < 0 ? -read : read;
     return true;
   }

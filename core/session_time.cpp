@@ -11,7 +11,8 @@ namespace {
 bool ReadField(std::string_view& text, char separator, int* value) {
   std::size_t i = 0;
   *value = 0;
-  while (i < text.size() && i < 4 && IsAsciiDigit(static_cast<unsigned char>(text[i]))) *value = *value * 10 + (text[i++] - '0');
+  while (i < text.size() && i < 4 && IsAsciiDigit(static_cast<unsigned char>(text[i])))
+    *value = *value * 10 + (text[i++] - '0');
   if (i == 0) return false;
   if (separator == 0) {
     text.remove_prefix(i);

@@ -3,14 +3,14 @@
 #include <ctime>
 #include <vector>
 
+#include "core/core_services.h"
 #include "core/data.h"
 #include "core/errors.h"
 #include "core/functions.h"
 #include "core/memory.h"
-#include "core/variables.h"
-#include "core/core_services.h"
 #include "core/session.h"
 #include "core/session_time.h"
+#include "core/variables.h"
 
 namespace {
 
@@ -56,7 +56,8 @@ bool ReadKeyAndTime(ByteReader& in, std::string* key, std::string* savetime) {
   if (!in.Take(kSessionKeySize, &bytes)) return false;
   key->assign(bytes);
   std::int64_t length = ReadIntString(in);
-  if (length < 0 || length > static_cast<std::int64_t>(kSaveTimeMax) || !in.Take(static_cast<std::size_t>(length), &bytes))
+  if (length < 0 || length > static_cast<std::int64_t>(kSaveTimeMax) ||
+      !in.Take(static_cast<std::size_t>(length), &bytes))
     return false;
   savetime->assign(bytes);
   return true;
@@ -76,10 +77,8 @@ void DataWriteToFileText(const Data* data, std::string& out) {
   for (int row = 0; row < data->rows; ++row)
     for (int col = 0; col < data->cols; ++col) {
       const std::string& cell = data->cell(col, row);
-      if (cell.empty())
-        WriteIntString(0, out);
-      else
-        WriteCountedText(cell, out);
+      if (cell.empty()) WriteIntString(0, out);
+      else WriteCountedText(cell, out);
     }
 }
 
@@ -103,10 +102,8 @@ void DataWriteToFile(const Data* data, std::string& out) {
     exit_message(Fmt("Unknown Data Type %d to DataWriteToFile", data->type));
   }
   WriteIntString(data->type, out);
-  if (data->type == DATA_TEXT)
-    DataWriteToFileText(data, out);
-  else
-    if (image_value_hooks.write_to_file) image_value_hooks.write_to_file(data, out);
+  if (data->type == DATA_TEXT) DataWriteToFileText(data, out);
+  else if (image_value_hooks.write_to_file) image_value_hooks.write_to_file(data, out);
 }
 
 Data* DataReadFromFile(ByteReader& in) {

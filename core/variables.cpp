@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/core_services.h"
 #include "core/data.h"
 #include "core/errors.h"
 #include "core/mystring.h"
-#include "core/core_services.h"
 #include "core/number_model.h"
 
 namespace {
@@ -47,9 +47,7 @@ void varnamecpy(UpperName& out, std::string_view name) {
 }
 
 // Lookups of the table functions see at most the stored length.
-void LookupUpper(UpperName& out, std::string_view name) {
-  CopyUpper(out, name.substr(0, kVariableNameSize - 1));
-}
+void LookupUpper(UpperName& out, std::string_view name) { CopyUpper(out, name.substr(0, kVariableNameSize - 1)); }
 
 // Names are short: comparing them in place is cheaper than a call per candidate.
 inline bool SameName(const std::string& name, std::string_view upper) {
@@ -336,7 +334,8 @@ int VariableTablePutData(Variables& vars, VariableTable* table, std::string_view
   return 1;
 }
 
-void VariableTablePutIndexData(Variables& vars, VariableTable* vartable, std::string_view name, int col, int row, const Data* data) {
+void VariableTablePutIndexData(Variables& vars, VariableTable* vartable, std::string_view name, int col, int row,
+                               const Data* data) {
   Data* value = VariableTableGetData(vartable, name);
   // An image has no cells: the write is dropped rather than mixing cells into it.
   if (value->type != DATA_TEXT) return;
@@ -361,8 +360,9 @@ void ClearTable(VariableTable& table) {
     if (Data* value = std::exchange(var.vardata, nullptr)) DataUnsetVarPointer(value);
     var.growth = GrowthMark{};
   }
-  auto kept = std::next(table.myvars.begin(),
-                        static_cast<std::ptrdiff_t>(std::min(table.myvars.size(), kSpareVariables - table.spare.size())));
+  auto kept =
+      std::next(table.myvars.begin(),
+                static_cast<std::ptrdiff_t>(std::min(table.myvars.size(), kSpareVariables - table.spare.size())));
   table.spare.splice(table.spare.end(), table.myvars, table.myvars.begin(), kept);
   table.myvars.clear();
   table.myfunctions.clear();
@@ -432,9 +432,7 @@ static Data* GetDataOfType(const Variables& vars, std::string_view varname, int 
   return var->vardata;
 }
 
-Data* GetData(Variables& vars, std::string_view varname) {
-  return GetDataOfType(vars, varname, DATA_TEXT);
-}
+Data* GetData(Variables& vars, std::string_view varname) { return GetDataOfType(vars, varname, DATA_TEXT); }
 
 Variable* GetVariableSlot(Variables& vars, const NameSlot& slot) {
   Variable* var = vars.variabletables ? FromSlot(vars, slot) : nullptr;
@@ -471,9 +469,7 @@ void PutDataSlot(Variables& vars, std::string_view varname, NameSlot& slot, Data
   VariableReplaceData(var, newdata);
 }
 
-Data* GetDataGIF(Variables& vars, std::string_view varname) {
-  return GetDataOfType(vars, varname, DATA_GIF);
-}
+Data* GetDataGIF(Variables& vars, std::string_view varname) { return GetDataOfType(vars, varname, DATA_GIF); }
 
 void PutData(Variables& vars, std::string_view varname, Data* newdata) { PutChecked(vars, varname, newdata, true); }
 
@@ -493,8 +489,7 @@ Data* GetDataIndex(Variables& vars, std::string_view varname, int col, int row, 
   if (!vars.variabletables) return DataCreateError();
   Variable* var = slot ? GetVariableSlot(vars, *slot) : nullptr;
   if (!var) {
-    if (!varname.empty() && varname[0] == '@')
-      return GetData(vars, IndirectIndexName(vars, varname, col - 1, row - 1));
+    if (!varname.empty() && varname[0] == '@') return GetData(vars, IndirectIndexName(vars, varname, col - 1, row - 1));
     UpperName upper;
     varnamecpy(upper, varname);
     var = Lookup(vars, upper.view(), slot);
@@ -530,8 +525,8 @@ void PutDataIndex(Variables& vars, std::string_view varname, int col, int row, c
   if (var->vardata->type == DATA_TEXT) DataPutIndexData(var->vardata, col - 1, row - 1, newdata);
 }
 
-Data* GetDataFromDataIndicies(Variables& vars, std::string_view varname, const Data* whichcolumn,
-                              const Data* whichrow, NameSlot* slot) {
+Data* GetDataFromDataIndicies(Variables& vars, std::string_view varname, const Data* whichcolumn, const Data* whichrow,
+                              NameSlot* slot) {
   int col = 0, row = 0;
   if (!PositionNumber(whichcolumn, &col) || !PositionNumber(whichrow, &row) || col < 1 || row < 1)
     return DataCreateError();

@@ -102,7 +102,8 @@ int VariableReplaceData(Variable* var, Data* data);
 Data* VariableTableGetData(VariableTable* table, std::string_view inputvarname);
 int VariableTableDefinedp(VariableTable* table, std::string_view inputvarname);
 int VariableTablePutData(Variables& vars, VariableTable* table, std::string_view inputname, Data* newdata);
-void VariableTablePutIndexData(Variables& vars, VariableTable* vartable, std::string_view name, int col, int row, const Data* data);  // 0-based
+void VariableTablePutIndexData(Variables& vars, VariableTable* vartable, std::string_view name, int col, int row,
+                               const Data* data);  // 0-based
 // Puts the record at the head of the list of a table not yet in the scope stack, without a lookup
 // (session file reader).
 void VariableTablePutVariable(VariableTable* vartable, Variable&& var);

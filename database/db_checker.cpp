@@ -56,7 +56,8 @@ void CheckIndex(const DatabaseState& s, const std::vector<std::string>& records,
   for (const DbField& f : s.fields) {
     if (f.group() || !f.searchable()) continue;
     const std::string where = "index section of " + f.name;
-    if (f.soffset != running) c.Fail(where + ": offset " + std::to_string(f.soffset) + ", expected " + std::to_string(running));
+    if (f.soffset != running)
+      c.Fail(where + ": offset " + std::to_string(f.soffset) + ", expected " + std::to_string(running));
     const int size = EntrySize(f);
     if (running + static_cast<std::int64_t>(size) * s.nlines > static_cast<std::int64_t>(idx.size())) {
       c.Fail(where + ": runs past the end of the index file");
@@ -75,7 +76,8 @@ void CheckIndex(const DatabaseState& s, const std::vector<std::string>& records,
       MakeIndexEntry(f, Stored(records[static_cast<std::size_t>(pos)], f), pos, &expected);
       if (CompareIndexKeys(f, e, expected.data()) != 0)
         c.Fail(where + ": entry " + std::to_string(k) + " does not hold the key of record " + std::to_string(pos));
-      if (k > 0 && CompareIndexKeys(f, e - size, e) > 0) c.Fail(where + ": entry " + std::to_string(k) + " out of order");
+      if (k > 0 && CompareIndexKeys(f, e - size, e) > 0)
+        c.Fail(where + ": entry " + std::to_string(k) + " out of order");
     }
     running += static_cast<std::int64_t>(size) * s.nlines;
   }
@@ -93,8 +95,8 @@ void CheckIndex(const DatabaseState& s, const std::vector<std::string>& records,
       c.Fail("delete bitmap bit of record " + std::to_string(n) + " clear for a deleted record");
 }
 
-void CheckWordIndex(const DatabaseState& s, const std::vector<std::string>& records, const DbField& g, const std::string& path,
-                    bool indexed, Checker& c) {
+void CheckWordIndex(const DatabaseState& s, const std::vector<std::string>& records, const DbField& g,
+                    const std::string& path, bool indexed, Checker& c) {
   const std::string where = "word sub-index of " + g.name;
   std::string w;
   if (!ReadWholeFile(path, w)) {
@@ -114,7 +116,8 @@ void CheckWordIndex(const DatabaseState& s, const std::vector<std::string>& reco
   for (std::int32_t m = 0; m < nmembers; ++m) {
     if (8 + 4 * static_cast<std::size_t>(m) + 4 > w.size()) return c.Fail(where + ": members cut off");
     std::int32_t f = LoadInt32(w.data() + 8 + 4 * m);
-    if (f < 0 || f >= s.nfld() || s.fields[static_cast<std::size_t>(f)].group()) return c.Fail(where + ": bad member " + std::to_string(f));
+    if (f < 0 || f >= s.nfld() || s.fields[static_cast<std::size_t>(f)].group())
+      return c.Fail(where + ": bad member " + std::to_string(f));
     members.push_back(f);
   }
   const std::size_t entries = 8 + 4 * static_cast<std::size_t>(nmembers);
@@ -128,14 +131,17 @@ void CheckWordIndex(const DatabaseState& s, const std::vector<std::string>& reco
     if (k > 0 && std::string(e - 16, 8) >= word) c.Fail(where + ": word " + std::to_string(k) + " out of order");
     std::int32_t start = LoadInt32(e + 8), count = LoadInt32(e + 12);
     if (start != next_start || count < 1) c.Fail(where + ": word " + std::to_string(k) + " has a bad position range");
-    if (start < 0 || count < 0 || list + 4 * (static_cast<std::size_t>(start) + static_cast<std::size_t>(count)) > w.size())
+    if (start < 0 || count < 0 ||
+        list + 4 * (static_cast<std::size_t>(start) + static_cast<std::size_t>(count)) > w.size())
       return c.Fail(where + ": position list cut off");
     next_start = static_cast<std::int64_t>(start) + count;
     for (std::int32_t p = 0; p < count; ++p) {
-      std::int32_t pos = LoadInt32(w.data() + list + 4 * (static_cast<std::size_t>(start) + static_cast<std::size_t>(p)));
+      std::int32_t pos =
+          LoadInt32(w.data() + list + 4 * (static_cast<std::size_t>(start) + static_cast<std::size_t>(p)));
       // Positions of added records come from a build killed before it wrote its counters:
       // searches take only positions of indexed records, and the next build drops the rest.
-      if (pos < 0 || pos >= s.total_records()) c.Fail(where + ": position " + std::to_string(pos) + " outside the records");
+      if (pos < 0 || pos >= s.total_records())
+        c.Fail(where + ": position " + std::to_string(pos) + " outside the records");
       else if (pos < s.nlines) found.insert({word, pos});
     }
   }
@@ -173,7 +179,8 @@ std::vector<std::string> CheckDatabase(const std::string& stem) {
   const std::int64_t size = db.Size();
   if (!c.problems.empty()) return c.problems;
   if (size < s.dataoffset + total * s.recordlength) {
-    c.Fail("data file holds " + std::to_string(size) + " bytes, its counters need " + std::to_string(s.dataoffset + total * s.recordlength));
+    c.Fail("data file holds " + std::to_string(size) + " bytes, its counters need " +
+           std::to_string(s.dataoffset + total * s.recordlength));
     return c.problems;
   }
   std::string idx;
@@ -210,25 +217,29 @@ std::vector<std::string> CheckDatabase(const std::string& stem) {
     if (s.DBVersion != 2) continue;
     std::string number = Stored(r, s.fields[0]);
     number.erase(number.find_last_not_of(' ') + 1);
-    bool digits = !number.empty() && std::all_of(number.begin(), number.end(), [](char ch) { return IsAsciiDigit(static_cast<unsigned char>(ch)); });
+    bool digits = !number.empty() && std::all_of(number.begin(), number.end(),
+                                                 [](char ch) { return IsAsciiDigit(static_cast<unsigned char>(ch)); });
     if (!digits) {
       c.Fail("record " + std::to_string(n) + ": RECORD is no number");
       continue;
     }
     std::int64_t value = std::stoll(number);
-    if (value < 1 || value >= s.NextRecord) c.Fail("record " + std::to_string(n) + ": number " + number + " not below the next record number");
+    if (value < 1 || value >= s.NextRecord)
+      c.Fail("record " + std::to_string(n) + ": number " + number + " not below the next record number");
     if (!live_numbers.emplace(value, n).second) {
-      if (second_copies.empty()) second_copies = "records " + std::to_string(live_numbers[value]) + " and " + std::to_string(n) + ": both live with number " + number;
+      if (second_copies.empty())
+        second_copies = "records " + std::to_string(live_numbers[value]) + " and " + std::to_string(n) +
+                        ": both live with number " + number;
       ++copies;
     }
   }
   // A delete counts before it marks: a run killed in between leaves the count high, never low.
   if (deleted > s.ndeletedlines)
-    c.Fail("header counts " + std::to_string(s.ndeletedlines) + " deleted records, the records hold " + std::to_string(deleted));
+    c.Fail("header counts " + std::to_string(s.ndeletedlines) + " deleted records, the records hold " +
+           std::to_string(deleted));
   // An edit or fill counts the new copy and the old one's delete before it marks the old one: a
   // run killed in between leaves both live, each such old copy counted but not marked.
-  else if (copies > s.ndeletedlines - deleted)
-    c.Fail(second_copies);
+  else if (copies > s.ndeletedlines - deleted) c.Fail(second_copies);
   if (indexed) CheckIndex(s, records, idx, c);
   for (const DbField& f : s.fields)
     if (f.group()) CheckWordIndex(s, records, f, stem + "-" + f.name + ".idx", indexed, c);

@@ -44,7 +44,9 @@ void FinishIndexExchange(const ExchangeFiles& n) {
   if (IsRegularFile(n.id2)) {
     if (mark.size() <= kMarkOffsetBytes) return;
     RandomAccessFile db;
-    if (!db.Open(n.db, RandomAccessFile::kUpdate) || !db.WriteAt(LoadInt32(mark.data()), mark.data() + kMarkOffsetBytes, mark.size() - kMarkOffsetBytes)) return;
+    if (!db.Open(n.db, RandomAccessFile::kUpdate) ||
+        !db.WriteAt(LoadInt32(mark.data()), mark.data() + kMarkOffsetBytes, mark.size() - kMarkOffsetBytes))
+      return;
     if (!PlaceNewIndex(n)) return;
   }
   RemoveFile(n.tdx);
@@ -73,8 +75,10 @@ ExchangeFiles ExchangeFilesOf(const DbPhysicalName& name, const std::vector<std:
   return n;
 }
 
-ExchangeFiles ExchangeFilesOf(const Settings& settings, Files& files, std::string_view dbname, const std::vector<std::string>& groups, int kud_access_type) {
-  return ExchangeFilesOf([&](std::string_view ext) { return DbFileName(settings, files, dbname, ext, kud_access_type); }, groups);
+ExchangeFiles ExchangeFilesOf(const Settings& settings, Files& files, std::string_view dbname,
+                              const std::vector<std::string>& groups, int kud_access_type) {
+  return ExchangeFilesOf(
+      [&](std::string_view ext) { return DbFileName(settings, files, dbname, ext, kud_access_type); }, groups);
 }
 
 void RemoveNewFiles(const ExchangeFiles& n) {
@@ -130,12 +134,14 @@ namespace {
 // Whether an exchange is under way or was left part done: a second name of an old file, or an
 // index exchange's mark.
 bool ExchangeMarked(const Settings& settings, Files& files, std::string_view dbname) {
-  return !ExistingDbFileName(settings, files, dbname, "tdb", kKudRead).empty() || !ExistingDbFileName(settings, files, dbname, "tdx", kKudRead).empty();
+  return !ExistingDbFileName(settings, files, dbname, "tdb", kKudRead).empty() ||
+         !ExistingDbFileName(settings, files, dbname, "tdx", kKudRead).empty();
 }
 
 // Finishes or rolls back an exchange that a writer which died left part done; the caller holds
 // the database's write lock.
-void RecoverExchange(const Settings& settings, Files& files, Errors& errors, std::string_view dbname, int kud_access_type) {
+void RecoverExchange(const Settings& settings, Files& files, Errors& errors, std::string_view dbname,
+                     int kud_access_type) {
   if (!ExchangeMarked(settings, files, dbname)) return;
   ExchangeFiles n = ExchangeFilesOf(settings, files, dbname, {}, kud_access_type);
   std::vector<std::string> groups;
@@ -164,14 +170,16 @@ void RecoverExchange(const Settings& settings, Files& files, Errors& errors, std
 
 }  // namespace
 
-int LockForWriting(Variables& vars, const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors, std::string_view dbname, DbLockHandle* lock) {
+int LockForWriting(Variables& vars, const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
+                   std::string_view dbname, DbLockHandle* lock) {
   if (db_write_lock(vars, settings, files, locktable, errors, dbname, lock) != 0) return -1;
   RecoverExchange(settings, files, errors, dbname, kKudWrite);
   RecoverJournal(settings, files, dbname, kKudWrite);
   return 0;
 }
 
-int LockForReading(Variables& vars, const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors, std::string_view dbname) {
+int LockForReading(Variables& vars, const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
+                   std::string_view dbname) {
   if (ExchangeMarked(settings, files, dbname) || JournalLeft(settings, files, dbname)) {
     DbLockHandle lock = 0;
     if (db_write_lock(vars, settings, files, locktable, errors, dbname, &lock) != 0) return -1;

@@ -32,7 +32,8 @@ struct ExchangeFiles {
 using DbPhysicalName = std::function<std::string(std::string_view ext)>;
 ExchangeFiles ExchangeFilesOf(const DbPhysicalName& name, const std::vector<std::string>& groups);
 // The names of the database as the script gives it, resolved for that access.
-ExchangeFiles ExchangeFilesOf(const Settings& settings, Files& files, std::string_view dbname, const std::vector<std::string>& groups, int kud_access_type);
+ExchangeFiles ExchangeFilesOf(const Settings& settings, Files& files, std::string_view dbname,
+                              const std::vector<std::string>& groups, int kud_access_type);
 
 // Puts the new files in place, the index only when `new_index` (else the database is left
 // without one). False with the message in `errors` before the new data file is in place: the
@@ -55,7 +56,9 @@ bool PlaceNewIndex(const ExchangeFiles& names);
 // left part done finished or rolled back under it, and a journal it left put back. 0, or -1 with
 // the lock's message in `errors` and no lock held. Costs three look-ups when there is nothing to
 // put right.
-int LockForWriting(Variables& vars, const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors, std::string_view dbname, DbLockHandle* lock);
+int LockForWriting(Variables& vars, const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
+                   std::string_view dbname, DbLockHandle* lock);
 // The read lock, as db_read_lock takes it, after such an exchange is put right under the write
 // lock. 0, or -1 with the lock's message in `errors`.
-int LockForReading(Variables& vars, const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors, std::string_view dbname);
+int LockForReading(Variables& vars, const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
+                   std::string_view dbname);

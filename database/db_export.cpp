@@ -38,15 +38,18 @@ ExportDelimiters ReadExportDelimiters(std::string_view spec) {
 
 }  // namespace
 
-long do_export_db(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname, std::string_view textname, std::string_view dlmin, Data* returndata) {
+long do_export_db(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname,
+                  std::string_view textname, std::string_view dlmin, Data* returndata) {
   const ExportDelimiters d = ReadExportDelimiters(dlmin);
   // The export file is a temporary beside it until the last line is in.
   std::string path = constructfilename(settings, files, textname, 1);
   std::string filtered = path;
   std::optional<ReplacingFile> out;
   if (!path.empty() && CheckOKFilename(filtered)) out.emplace(path);
-  if (!out || !out->is_open()) return DbFail(db, returndata, Fmt("error opening output file %s", std::string(textname).c_str()));
-  if (OpenDatabase(db, settings, files, errors, dbname, RandomAccessFile::kRead, "error opening input file %s.db") != 0) return DbFail(db, returndata, errors.errmsg);
+  if (!out || !out->is_open())
+    return DbFail(db, returndata, Fmt("error opening output file %s", std::string(textname).c_str()));
+  if (OpenDatabase(db, settings, files, errors, dbname, RandomAccessFile::kRead, "error opening input file %s.db") != 0)
+    return DbFail(db, returndata, errors.errmsg);
   const DatabaseState& s = db.dbstate;
   const std::int64_t total = s.total_records();
   if (total == 0) return DbFail(db, returndata, Fmt("DB file is empty: %s.db", std::string(dbname).c_str()));
@@ -77,33 +80,40 @@ long do_export_db(Database& db, const Settings& settings, Files& files, Errors& 
       lines += '\n';
       ++count;
     }
-    if (!out->Write(lines)) return DbFail(db, returndata, Fmt("Error writing record %ld to export file", static_cast<long>(at)));
+    if (!out->Write(lines))
+      return DbFail(db, returndata, Fmt("Error writing record %ld to export file", static_cast<long>(at)));
   }
   CloseDatabase(db);
-  if (!out->Commit()) return DbFail(db, returndata, Fmt("Error writing record %ld to export file", static_cast<long>(total - 1)));
+  if (!out->Commit())
+    return DbFail(db, returndata, Fmt("Error writing record %ld to export file", static_cast<long>(total - 1)));
   return count;
 }
 
-Data* DBExport(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, const Data* dbname, const Data* outfile, const Data* delim) {
+Data* DBExport(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
+               const Data* dbname, const Data* outfile, const Data* delim) {
   static const DbFrame frame{"dbexport", DbLockKind::kRead, "Error Allocating Memory"};
   const std::string file = DbText(outfile), spec = DbText(delim);
-  DbFileCall call = CheckDbFileCall(vars, settings, files, errors, dbname, file, true, "Export", "Empty Export Filename Argument");
+  DbFileCall call =
+      CheckDbFileCall(vars, settings, files, errors, dbname, file, true, "Export", "Empty Export Filename Argument");
   if (call.failure) return call.failure;
-  return RunFileFrame(vars, db, settings, files, errors, call, frame, {call.file, spec}, [&](const std::string& path, Data* table) {
-    const long count = do_export_db(db, settings, files, errors, path, call.file, spec, table);
-    if (count < 0) return -1;
-    DbSetTrue(table);
-    DataPutIndex(table, 1, 0, std::to_string(count));
-    return 0;
-  });
+  return RunFileFrame(vars, db, settings, files, errors, call, frame, {call.file, spec},
+                      [&](const std::string& path, Data* table) {
+                        const long count = do_export_db(db, settings, files, errors, path, call.file, spec, table);
+                        if (count < 0) return -1;
+                        DbSetTrue(table);
+                        DataPutIndex(table, 1, 0, std::to_string(count));
+                        return 0;
+                      });
 }
 
-Data* DBExportParts(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, const Data* dbname, const Data* outfile, const Data* fielddelim,
-                    const Data* quote, const Data* escape) {
+Data* DBExportParts(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
+                    const Data* dbname, const Data* outfile, const Data* fielddelim, const Data* quote,
+                    const Data* escape) {
   const std::string& a = DbText(fielddelim);
   const std::string& b = DbText(quote);
   const std::string& c = DbText(escape);
-  if (a.empty() || b.empty() || c.empty()) return DBExport(vars, db, settings, files, errors, dbname, outfile, fielddelim);
+  if (a.empty() || b.empty() || c.empty())
+    return DBExport(vars, db, settings, files, errors, dbname, outfile, fielddelim);
   Data* spec = DataCreateString(std::string{a[0], b[0], c[0]});
   Data* table = DBExport(vars, db, settings, files, errors, dbname, outfile, spec);
   DataFree(spec);

@@ -15,8 +15,8 @@ Data* Refusal(std::string_view message) {
 
 }  // namespace
 
-DbFileCall CheckDbFileCall(Variables& vars, const Settings& settings, Files& files, Errors& errors, const Data* dbname, std::string_view file, bool args_ok, std::string_view what,
-                           std::string_view file_missing) {
+DbFileCall CheckDbFileCall(Variables& vars, const Settings& settings, Files& files, Errors& errors, const Data* dbname,
+                           std::string_view file, bool args_ok, std::string_view what, std::string_view file_missing) {
   DbFileCall call;
   call.dbname = dbname && dbname->type == DATA_TEXT ? dbname->first() : "";
   std::string message;
@@ -48,8 +48,9 @@ DbFileCall CheckDbFileCall(Variables& vars, const Settings& settings, Files& fil
   return call;
 }
 
-Data* RunFileFrame(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, const DbFileCall& call, const DbFrame& frame,
-                   const std::array<std::string, 6>& fields, const DbCore& core) {
+Data* RunFileFrame(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
+                   const DbFileCall& call, const DbFrame& frame, const std::array<std::string, 6>& fields,
+                   const DbCore& core) {
   Data* name = DataCreateString(call.dbname);
   Data* table = RunDatabaseFrame(vars, db, settings, files, errors, name, frame, fields, core);
   DataFree(name);

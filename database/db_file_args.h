@@ -15,17 +15,18 @@ struct Files;
 struct Settings;
 
 struct DbFileCall {
-  std::string dbname;   // handles resolved
-  std::string file;     // the file's name where the database is: local, or the path on its host
+  std::string dbname;       // handles resolved
+  std::string file;         // the file's name where the database is: local, or the path on its host
   Data* failure = nullptr;  // the results table when the call stops here
 };
 
 // `what` is "Import" or "Export": it names the file in the messages. `file_missing` is the
 // message for an empty file name, checked with the other arguments (`args_ok` false gives
 // "Empty Argument String").
-DbFileCall CheckDbFileCall(Variables& vars, const Settings& settings, Files& files, Errors& errors, const Data* dbname, std::string_view file, bool args_ok, std::string_view what,
-                           std::string_view file_missing);
+DbFileCall CheckDbFileCall(Variables& vars, const Settings& settings, Files& files, Errors& errors, const Data* dbname,
+                           std::string_view file, bool args_ok, std::string_view what, std::string_view file_missing);
 
 // The database frame for the checked call; a failure table gets "0" at (1,0).
-Data* RunFileFrame(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, const DbFileCall& call, const DbFrame& frame,
-                   const std::array<std::string, 6>& fields, const DbCore& core);
+Data* RunFileFrame(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
+                   const DbFileCall& call, const DbFrame& frame, const std::array<std::string, 6>& fields,
+                   const DbCore& core);

@@ -58,7 +58,8 @@ std::vector<DbFileTail> DataFileFirst(std::vector<DbFileTail> tails) {
 
 // The files an exchange replaces or clears, which whole-database operations hand over that way.
 bool IsExchanged(const DbFileTail& tail) {
-  return tail.group || tail.ext == "db" || tail.ext == "idx" || tail.ext == "db2" || tail.ext == "id2" || tail.ext == "tdb" || tail.ext == "tdx";
+  return tail.group || tail.ext == "db" || tail.ext == "idx" || tail.ext == "db2" || tail.ext == "id2" ||
+         tail.ext == "tdb" || tail.ext == "tdx";
 }
 
 int ResultTable(Errors& errors, int result, Data* returndata) {
@@ -72,7 +73,8 @@ int ResultTable(Errors& errors, int result, Data* returndata) {
 
 }  // namespace
 
-bool GroupFieldNames(const Settings& settings, Files& files, DatabaseState& dbstate, Errors& errors, std::string_view dbname, const char* open_failure, bool mark_open_failed,
+bool GroupFieldNames(const Settings& settings, Files& files, DatabaseState& dbstate, Errors& errors,
+                     std::string_view dbname, const char* open_failure, bool mark_open_failed,
                      std::vector<std::string>* groups) {
   const std::string formed = std::string(dbname) + ".db";
   RandomAccessFile file;
@@ -87,7 +89,8 @@ bool GroupFieldNames(const Settings& settings, Files& files, DatabaseState& dbst
   return true;
 }
 
-int DeleteDBFiles(const Settings& settings, Files& files, std::string_view dbname, const std::vector<std::string>& groups) {
+int DeleteDBFiles(const Settings& settings, Files& files, std::string_view dbname,
+                  const std::vector<std::string>& groups) {
   for (const DbFileTail& tail : DataFileFirst(FileTails(groups))) {
     const std::string path = DbFileName(settings, files, dbname, tail.ext, kKudWrite);
     if (!path.empty() && IsRegularFile(path)) RemoveFile(path);
@@ -100,10 +103,12 @@ namespace {
 // The files an exchange replaces (data file, index, word sub-indexes) are copied to the target's
 // new files, which then take their places all at once. A failure leaves the target as it was
 // and reports `failure`.
-bool GiveToTarget(Errors& errors, const DbPhysicalName& source, const ExchangeFiles& target, const std::vector<std::string>& groups, const char* failure) {
+bool GiveToTarget(Errors& errors, const DbPhysicalName& source, const ExchangeFiles& target,
+                  const std::vector<std::string>& groups, const char* failure) {
   RemoveNewFiles(target);
   std::vector<std::pair<std::string, std::string>> given{{source("db"), target.db2}, {source("idx"), target.id2}};
-  for (std::size_t k = 0; k < groups.size(); ++k) given.emplace_back(source("-" + groups[k] + ".idx"), target.words[k].first);
+  for (std::size_t k = 0; k < groups.size(); ++k)
+    given.emplace_back(source("-" + groups[k] + ".idx"), target.words[k].first);
   const bool with_index = IsRegularFile(given[1].first);
   for (const auto& [from, to] : given) {
     if (from.empty() || !IsRegularFile(from)) continue;
@@ -120,7 +125,8 @@ bool GiveToTarget(Errors& errors, const DbPhysicalName& source, const ExchangeFi
 
 }  // namespace
 
-int CopyDBFiles(const Settings& settings, Files& files, Errors& errors, std::string_view oldname, std::string_view newname, const std::vector<std::string>& groups) {
+int CopyDBFiles(const Settings& settings, Files& files, Errors& errors, std::string_view oldname,
+                std::string_view newname, const std::vector<std::string>& groups) {
   auto copy = [&](const DbFileTail& tail) {
     const std::string from = DbFileName(settings, files, oldname, tail.ext, kKudRead);
     if (from.empty() || !IsRegularFile(from)) return true;
@@ -140,8 +146,9 @@ int CopyDBFiles(const Settings& settings, Files& files, Errors& errors, std::str
   };
   if (!copy(tails.front())) return refuse();  // the schema
   // The old database's temporaries belong to no operation under way: its write lock is held.
-  if (!GiveToTarget(errors, [&](std::string_view ext) { return DbFileName(settings, files, oldname, ext, kKudRead); },
-                    ExchangeFilesOf(settings, files, newname, groups, kKudWrite), groups, "File Copy Failed"))
+  if (!GiveToTarget(
+          errors, [&](std::string_view ext) { return DbFileName(settings, files, oldname, ext, kKudRead); },
+          ExchangeFilesOf(settings, files, newname, groups, kKudWrite), groups, "File Copy Failed"))
     return refuse();
   // The target has the database: the lock files follow as they can (a lock makes missing ones).
   for (const DbFileTail& tail : tails)
@@ -149,7 +156,8 @@ int CopyDBFiles(const Settings& settings, Files& files, Errors& errors, std::str
   return 0;
 }
 
-int RenameDBFiles(const Settings& settings, Files& files, Errors& errors, std::string_view oldname, std::string_view newname, const std::vector<std::string>& groups) {
+int RenameDBFiles(const Settings& settings, Files& files, Errors& errors, std::string_view oldname,
+                  std::string_view newname, const std::vector<std::string>& groups) {
   // Every name first: a bad one refuses the move before anything changes.
   std::map<std::string, std::pair<std::string, std::string>, std::less<>> names;  // ext: old and new physical name
   const EngineConfig& config = settings.config;
@@ -165,7 +173,8 @@ int RenameDBFiles(const Settings& settings, Files& files, Errors& errors, std::s
       return -1;
     }
     // A new name that climbs out of both trees is refused.
-    const std::string to = FoldParentSteps(from.substr(0, from.size() - old_tail.size()) + Anchored(settings, ScriptName(newname, tail)));
+    const std::string to =
+        FoldParentSteps(from.substr(0, from.size() - old_tail.size()) + Anchored(settings, ScriptName(newname, tail)));
     if (!InFileTrees(config, to)) {
       ErrmsgPrintf(errors, bad, ScriptName(newname, tail).c_str());
       return -1;
@@ -193,26 +202,33 @@ int RenameDBFiles(const Settings& settings, Files& files, Errors& errors, std::s
   return 0;
 }
 
-int do_kill_db(const Settings& settings, Files& files, DatabaseState& dbstate, Errors& errors, std::string_view dbname, Data* returndata) {
+int do_kill_db(const Settings& settings, Files& files, DatabaseState& dbstate, Errors& errors, std::string_view dbname,
+               Data* returndata) {
   std::vector<std::string> groups;
-  if (!GroupFieldNames(settings, files, dbstate, errors, dbname, "error opening input DB file %s", false, &groups)) return ResultTable(errors, -1, returndata);
+  if (!GroupFieldNames(settings, files, dbstate, errors, dbname, "error opening input DB file %s", false, &groups))
+    return ResultTable(errors, -1, returndata);
   return ResultTable(errors, DeleteDBFiles(settings, files, dbname, groups), returndata);
 }
 
-int do_copy_db_files(const Settings& settings, Files& files, DatabaseState& dbstate, Errors& errors, std::string_view olddbname, std::string_view newdbname, Data* returndata) {
+int do_copy_db_files(const Settings& settings, Files& files, DatabaseState& dbstate, Errors& errors,
+                     std::string_view olddbname, std::string_view newdbname, Data* returndata) {
   std::vector<std::string> groups;
-  if (!GroupFieldNames(settings, files, dbstate, errors, olddbname, "error opening input DB file: %s", true, &groups)) return ResultTable(errors, -1, returndata);
+  if (!GroupFieldNames(settings, files, dbstate, errors, olddbname, "error opening input DB file: %s", true, &groups))
+    return ResultTable(errors, -1, returndata);
   return ResultTable(errors, CopyDBFiles(settings, files, errors, olddbname, newdbname, groups), returndata);
 }
 
-int do_rename_db(const Settings& settings, Files& files, DatabaseState& dbstate, Errors& errors, std::string_view olddbname, std::string_view newdbname, Data* returndata) {
+int do_rename_db(const Settings& settings, Files& files, DatabaseState& dbstate, Errors& errors,
+                 std::string_view olddbname, std::string_view newdbname, Data* returndata) {
   std::vector<std::string> groups;
-  if (!GroupFieldNames(settings, files, dbstate, errors, olddbname, "error opening input DB file: %s", true, &groups)) return ResultTable(errors, -1, returndata);
+  if (!GroupFieldNames(settings, files, dbstate, errors, olddbname, "error opening input DB file: %s", true, &groups))
+    return ResultTable(errors, -1, returndata);
   return ResultTable(errors, RenameDBFiles(settings, files, errors, olddbname, newdbname, groups), returndata);
 }
 
 bool SameDatabase(const Settings& settings, Files& files, std::string_view a, std::string_view b) {
-  const std::string pa = DbFileName(settings, files, a, "db", kKudWrite), pb = DbFileName(settings, files, b, "db", kKudWrite);
+  const std::string pa = DbFileName(settings, files, a, "db", kKudWrite),
+                    pb = DbFileName(settings, files, b, "db", kKudWrite);
   if (pa.empty() || pb.empty()) return false;
   return FoldParentSteps(pa) == FoldParentSteps(pb) || IsSameFile(pa, pb);
 }

@@ -14,18 +14,25 @@ struct Settings;
 
 // The group fields of the database, from its header read into dbstate; false with the message
 // in errors (`open_failure` takes the data file's name as formed, "<db>.db").
-bool GroupFieldNames(const Settings& settings, Files& files, DatabaseState& dbstate, Errors& errors, std::string_view dbname, const char* open_failure, bool mark_open_failed,
+bool GroupFieldNames(const Settings& settings, Files& files, DatabaseState& dbstate, Errors& errors,
+                     std::string_view dbname, const char* open_failure, bool mark_open_failed,
                      std::vector<std::string>* groups);
 
 // Each returns 0, or -1 with the message in errors. Names are the script's.
-int DeleteDBFiles(const Settings& settings, Files& files, std::string_view dbname, const std::vector<std::string>& groups);
-int CopyDBFiles(const Settings& settings, Files& files, Errors& errors, std::string_view oldname, std::string_view newname, const std::vector<std::string>& groups);
-int RenameDBFiles(const Settings& settings, Files& files, Errors& errors, std::string_view oldname, std::string_view newname, const std::vector<std::string>& groups);
+int DeleteDBFiles(const Settings& settings, Files& files, std::string_view dbname,
+                  const std::vector<std::string>& groups);
+int CopyDBFiles(const Settings& settings, Files& files, Errors& errors, std::string_view oldname,
+                std::string_view newname, const std::vector<std::string>& groups);
+int RenameDBFiles(const Settings& settings, Files& files, Errors& errors, std::string_view oldname,
+                  std::string_view newname, const std::vector<std::string>& groups);
 
 // 0 with ["TRUE"; "OK"], or -1 with ["FALSE"; message].
-int do_kill_db(const Settings& settings, Files& files, DatabaseState& dbstate, Errors& errors, std::string_view dbname, Data* returndata);
-int do_copy_db_files(const Settings& settings, Files& files, DatabaseState& dbstate, Errors& errors, std::string_view olddbname, std::string_view newdbname, Data* returndata);
-int do_rename_db(const Settings& settings, Files& files, DatabaseState& dbstate, Errors& errors, std::string_view olddbname, std::string_view newdbname, Data* returndata);
+int do_kill_db(const Settings& settings, Files& files, DatabaseState& dbstate, Errors& errors, std::string_view dbname,
+               Data* returndata);
+int do_copy_db_files(const Settings& settings, Files& files, DatabaseState& dbstate, Errors& errors,
+                     std::string_view olddbname, std::string_view newdbname, Data* returndata);
+int do_rename_db(const Settings& settings, Files& files, DatabaseState& dbstate, Errors& errors,
+                 std::string_view olddbname, std::string_view newdbname, Data* returndata);
 
 // Both names resolve to one data file (the same path, or one file under two names).
 bool SameDatabase(const Settings& settings, Files& files, std::string_view a, std::string_view b);

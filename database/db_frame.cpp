@@ -17,7 +17,9 @@ constexpr int kMaxHandleDepth = 8;
 
 }  // namespace
 
-const std::string& DbText(const Data* value) { return value && value->type == DATA_TEXT ? value->first() : Data::empty_cell(); }
+const std::string& DbText(const Data* value) {
+  return value && value->type == DATA_TEXT ? value->first() : Data::empty_cell();
+}
 
 void DbSetFalse(Data* table, std::string_view message) {
   DataSetRowsAndCols(table, 1, 2);
@@ -52,7 +54,8 @@ void SetVariablesFromRemoteRecord(Variables& vars, const Data* second) {
   }
 }
 
-bool ResolveDatabaseHandles(Variables& vars, const Settings& settings, Files& files, Errors& errors, std::string* name, std::string* message) {
+bool ResolveDatabaseHandles(Variables& vars, const Settings& settings, Files& files, Errors& errors, std::string* name,
+                            std::string* message) {
   // A handle names a database (or another handle); a chain of them is followed a few steps.
   for (int depth = 0; !name->empty() && (*name)[0] == '$'; ++depth) {
     std::string target;
@@ -67,18 +70,21 @@ bool ResolveDatabaseHandles(Variables& vars, const Settings& settings, Files& fi
   return !name->empty();
 }
 
-Data* RunDatabaseFrame(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, const Data* dbname, const DbFrame& frame,
-                       const std::array<std::string, 6>& fields, const DbCore& core, const DbRemote& remote) {
-  return RunDatabaseFrame(vars,
-      db, settings, files, errors, dbname, frame, [&](std::array<std::string, 6>& p, std::string&) {
+Data* RunDatabaseFrame(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
+                       const Data* dbname, const DbFrame& frame, const std::array<std::string, 6>& fields,
+                       const DbCore& core, const DbRemote& remote) {
+  return RunDatabaseFrame(
+      vars, db, settings, files, errors, dbname, frame,
+      [&](std::array<std::string, 6>& p, std::string&) {
         p = fields;
         return true;
       },
       core, remote);
 }
 
-Data* RunDatabaseFrame(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, const Data* dbname, const DbFrame& frame,
-                       const DbRequest& request, const DbCore& core, const DbRemote& remote) {
+Data* RunDatabaseFrame(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
+                       const Data* dbname, const DbFrame& frame, const DbRequest& request, const DbCore& core,
+                       const DbRemote& remote) {
   std::string name = dbname && dbname->type == DATA_TEXT ? dbname->first() : "";
   if (name.empty()) return DbFalseTable("Missing Database Name");
   std::string message;
@@ -95,7 +101,8 @@ Data* RunDatabaseFrame(Variables& vars, Database& db, const Settings& settings, 
     for (std::size_t i = 0; i < 6; ++i) sent[i + 1] = fields[i];
     Data* first = nullptr;
     Data* second = nullptr;
-    if (!database_hooks.call_cluster || database_hooks.call_cluster(vars, files, host, frame.reqtype, sent, &first, &second) != 0 || !first) {
+    if (!database_hooks.call_cluster ||
+        database_hooks.call_cluster(vars, files, host, frame.reqtype, sent, &first, &second) != 0 || !first) {
       if (first) DataFree(first);
       if (second) DataFree(second);
       return DbFalseTable("Network Call Failed");
@@ -106,15 +113,18 @@ Data* RunDatabaseFrame(Variables& vars, Database& db, const Settings& settings, 
   }
   name = local;
   DbLockHandle lock = 0;
-  if (frame.lock == DbLockKind::kWrite && LockForWriting(vars, settings, files, db.locktable, errors, name, &lock) != 0) return DbFalseTable(errors.errmsg);
-  if (frame.lock == DbLockKind::kRead && LockForReading(vars, settings, files, db.locktable, errors, name) != 0) return DbFalseTable(errors.errmsg);
+  if (frame.lock == DbLockKind::kWrite && LockForWriting(vars, settings, files, db.locktable, errors, name, &lock) != 0)
+    return DbFalseTable(errors.errmsg);
+  if (frame.lock == DbLockKind::kRead && LockForReading(vars, settings, files, db.locktable, errors, name) != 0)
+    return DbFalseTable(errors.errmsg);
   db.dbstate.global_dbopenfailed = false;
   Data* table = DataCreateText();
   const int result = core(name, table);
   // A reader leaves the FILE-mode count before the lock file of a missing database goes.
   if (frame.lock == DbLockKind::kWrite) db_write_unlock(settings, files, db.locktable, errors, &lock, name);
   if (frame.lock == DbLockKind::kRead) db_read_unlock(vars, settings, files, db.locktable, errors, name);
-  if (frame.lock != DbLockKind::kNone && (frame.drop_lock || (result != 0 && db.dbstate.global_dbopenfailed))) db_delete_lock(vars, settings, files, name);
+  if (frame.lock != DbLockKind::kNone && (frame.drop_lock || (result != 0 && db.dbstate.global_dbopenfailed)))
+    db_delete_lock(vars, settings, files, name);
   db.dbstate.global_dbopenfailed = false;
   if (result != 0 && table->rows == 1) DataPutIndex(table, 0, 1, frame.fallback);
   return table;

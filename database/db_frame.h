@@ -18,26 +18,28 @@ struct Errors;
 // hosts unreachable.
 struct DatabaseHooks {
   // The database name a "$" handle stands for; false with the message in *message.
-  bool (*resolve_handle)(Variables& vars, const Settings& settings, Files& files, Errors& errors, std::string_view handle, std::string* target, std::string* message) = nullptr;
+  bool (*resolve_handle)(Variables& vars, const Settings& settings, Files& files, Errors& errors,
+                         std::string_view handle, std::string* target, std::string* message) = nullptr;
   // One member-host call: request type and the fields p1..p7; 0 with the reply's two tables
   // (either may stay null), -1 when the call failed.
-  int (*call_cluster)(Variables& vars, Files& files, const std::string& host, const std::string& reqtype, const std::array<std::string, 7>& fields,
-                      Data** out1, Data** out2) = nullptr;
+  int (*call_cluster)(Variables& vars, Files& files, const std::string& host, const std::string& reqtype,
+                      const std::array<std::string, 7>& fields, Data** out1, Data** out2) = nullptr;
 };
 extern DatabaseHooks database_hooks;
 
 enum class DbLockKind { kWrite, kRead, kNone };
 
 struct DbFrame {
-  const char* reqtype;   // member-host request type
+  const char* reqtype;  // member-host request type
   DbLockKind lock;
-  const char* fallback;  // message added when a failed core leaves a table of one row
-  bool drop_lock = false; // the lock file goes after every run (the database itself may be gone)
+  const char* fallback;    // message added when a failed core leaves a table of one row
+  bool drop_lock = false;  // the lock file goes after every run (the database itself may be gone)
 };
 
 // Follows a "$" handle, and a short chain of them, to the database name it stands for; false
 // with the message when a handle is undefined or leads to no name.
-bool ResolveDatabaseHandles(Variables& vars, const Settings& settings, Files& files, Errors& errors, std::string* name, std::string* message);
+bool ResolveDatabaseHandles(Variables& vars, const Settings& settings, Files& files, Errors& errors, std::string* name,
+                            std::string* message);
 
 // An argument's first cell; the empty text for a missing or non-text value.
 const std::string& DbText(const Data* value);
@@ -58,11 +60,13 @@ using DbRequest = std::function<bool(std::array<std::string, 6>& fields, std::st
 // failure it words, and the lock's, goes into `errors`.
 // `remote` (may be empty) sees the reply's second table of a member-host call. The answer is a
 // new results table.
-Data* RunDatabaseFrame(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, const Data* dbname, const DbFrame& frame,
-                       const DbRequest& request, const DbCore& core, const DbRemote& remote = {});
+Data* RunDatabaseFrame(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
+                       const Data* dbname, const DbFrame& frame, const DbRequest& request, const DbCore& core,
+                       const DbRemote& remote = {});
 // The same with fixed request fields p2..p7.
-Data* RunDatabaseFrame(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, const Data* dbname, const DbFrame& frame,
-                       const std::array<std::string, 6>& fields, const DbCore& core, const DbRemote& remote = {});
+Data* RunDatabaseFrame(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
+                       const Data* dbname, const DbFrame& frame, const std::array<std::string, 6>& fields,
+                       const DbCore& core, const DbRemote& remote = {});
 
 // A member-host reply's second table of two rows: each column's name (row 0) becomes a local
 // variable holding row 1.

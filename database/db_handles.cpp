@@ -57,7 +57,8 @@ Data* HandleTable(Variables& vars, const Settings& settings, Files& files, Error
 
 }  // namespace
 
-bool ResolveDatabaseHandle(Variables& vars, const Settings& settings, Files& files, Errors& errors, std::string_view handle, std::string* target, std::string* message) {
+bool ResolveDatabaseHandle(Variables& vars, const Settings& settings, Files& files, Errors& errors,
+                           std::string_view handle, std::string* target, std::string* message) {
   std::string name;
   if (!RemoveDollar(handle, &name, message)) return false;
   Data* table = HandleTable(vars, settings, files, errors);

@@ -12,4 +12,5 @@ struct Errors;
 struct Settings;
 
 // The database a handle stands for (type A, an alias); false with the message in *message.
-bool ResolveDatabaseHandle(Variables& vars, const Settings& settings, Files& files, Errors& errors, std::string_view handle, std::string* target, std::string* message);
+bool ResolveDatabaseHandle(Variables& vars, const Settings& settings, Files& files, Errors& errors,
+                           std::string_view handle, std::string* target, std::string* message);

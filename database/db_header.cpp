@@ -31,11 +31,13 @@ std::string ScriptFileName(std::string_view dbname, std::string_view ext) {
 
 }  // namespace
 
-std::string DbFileName(const Settings& settings, Files& files, std::string_view dbname, std::string_view ext, int kud_access_type) {
+std::string DbFileName(const Settings& settings, Files& files, std::string_view dbname, std::string_view ext,
+                       int kud_access_type) {
   return constructfilename(settings, files, ScriptFileName(dbname, ext), kud_access_type);
 }
 
-std::string ExistingDbFileName(const Settings& settings, Files& files, std::string_view dbname, std::string_view ext, int kud_access_type) {
+std::string ExistingDbFileName(const Settings& settings, Files& files, std::string_view dbname, std::string_view ext,
+                               int kud_access_type) {
   return ExistingFileName(settings, files, ScriptFileName(dbname, ext), kud_access_type);
 }
 
@@ -61,7 +63,8 @@ int HeaderFailure(Errors& errors, std::string_view dbname, int step) {
 
 // The header from its bytes, which may run on into the records. `needed` gets the header's size
 // once its field count is read: more than the bytes given when they end inside it.
-int HeaderFromBytes(DatabaseState& s, Errors& errors, std::string_view dbname, const std::string& head, std::size_t* needed) {
+int HeaderFromBytes(DatabaseState& s, Errors& errors, std::string_view dbname, const std::string& head,
+                    std::size_t* needed) {
   std::size_t at = 0;
   auto read_word = [&](std::int32_t* out) {
     if (at + 4 > head.size()) return false;
@@ -117,11 +120,14 @@ int HeaderFromBytes(DatabaseState& s, Errors& errors, std::string_view dbname, c
 
 }  // namespace
 
-int read_db_header(DatabaseState& dbstate, Errors& errors, std::string_view dbname, const RandomAccessFile& file, std::int64_t expected_size) {
+int read_db_header(DatabaseState& dbstate, Errors& errors, std::string_view dbname, const RandomAccessFile& file,
+                   std::int64_t expected_size) {
   // A first read takes the header of the size it had when last read, or else of up to twenty
   // fields; a second one the rest of a larger header. The steps find what is missing.
   constexpr std::size_t kFirstRead = 1024;
-  const std::size_t first = expected_size > 0 && expected_size <= HeaderSize(2, kMaxFields) ? static_cast<std::size_t>(expected_size) : kFirstRead;
+  const std::size_t first = expected_size > 0 && expected_size <= HeaderSize(2, kMaxFields)
+                                ? static_cast<std::size_t>(expected_size)
+                                : kFirstRead;
   std::string head(first, '\0');
   long got = file.ReadSome(0, head.data(), head.size());
   head.resize(static_cast<std::size_t>(got < 0 ? 0 : got));
@@ -162,8 +168,7 @@ int write_db_header(DatabaseState& dbstate, Errors& errors, std::string_view dbn
   if (!file.WriteAt(0, bytes.data(), bytes.size())) {
     if (dbstate.DBVersion == 2)
       ErrmsgPrintf(errors, "error(1.1) writing to db file %.*s", static_cast<int>(dbname.size()), dbname.data());
-    else
-      ErrmsgPrintf(errors, "error(1) writing to db file %.*s", static_cast<int>(dbname.size()), dbname.data());
+    else ErrmsgPrintf(errors, "error(1) writing to db file %.*s", static_cast<int>(dbname.size()), dbname.data());
     return -1;
   }
   dbstate.dataoffset = static_cast<std::int64_t>(bytes.size());

@@ -13,15 +13,18 @@ struct Settings;
 
 // The physical name of one file of a database: the stem as the script gave it with `ext`
 // appended ("db", "idx", "-NAME.idx" ...), resolved for reading or writing.
-std::string DbFileName(const Settings& settings, Files& files, std::string_view dbname, std::string_view ext, int kud_access_type);
+std::string DbFileName(const Settings& settings, Files& files, std::string_view dbname, std::string_view ext,
+                       int kud_access_type);
 // The same for a file that exists; empty when there is none of that name. A test of the name
 // alone: the costs of placing a new file are spared.
-std::string ExistingDbFileName(const Settings& settings, Files& files, std::string_view dbname, std::string_view ext, int kud_access_type);
+std::string ExistingDbFileName(const Settings& settings, Files& files, std::string_view dbname, std::string_view ext,
+                               int kud_access_type);
 
 // Reads the header into dbstate and computes offsets and record length; 0, or -1 with the
 // message in errors. `expected_size`, the header's size when last read, makes the first read
 // one of that many bytes; a larger header takes a second one.
-int read_db_header(DatabaseState& dbstate, Errors& errors, std::string_view dbname, const RandomAccessFile& file, std::int64_t expected_size = 0);
+int read_db_header(DatabaseState& dbstate, Errors& errors, std::string_view dbname, const RandomAccessFile& file,
+                   std::int64_t expected_size = 0);
 // The header bytes of dbstate as write_db_header writes them.
 std::string HeaderBytes(const DatabaseState& dbstate);
 // Writes the whole header of dbstate at offset 0 (its dataoffset follows); 0 or -1 with the

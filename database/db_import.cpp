@@ -49,14 +49,16 @@ std::vector<std::string> SplitFieldSpec(std::string_view spec) {
   return names;
 }
 
-int do_import_db(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view infile, std::string_view dbname, std::string_view dlmin,
-                 std::string_view fieldspec, std::string_view truncate, Data* returndata) {
+int do_import_db(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view infile,
+                 std::string_view dbname, std::string_view dlmin, std::string_view fieldspec, std::string_view truncate,
+                 Data* returndata) {
   if (dlmin.empty()) return Fail(db, returndata, "Missing delimiter character. Import cancelled.");
   const Delimiters d = ReadDelimiters(dlmin);
   const std::string inname = constructfilename(settings, files, infile, 0);
   GuardedFile in = inname.empty() ? nullptr : myfopen(inname, "r");
   if (!in) return Fail(db, returndata, Fmt("error opening input file %s", std::string(infile).c_str()));
-  if (OpenDatabase(db, settings, files, errors, dbname, RandomAccessFile::kUpdate, "error opening DB: %s.db") != 0) return Fail(db, returndata, errors.errmsg);
+  if (OpenDatabase(db, settings, files, errors, dbname, RandomAccessFile::kUpdate, "error opening DB: %s.db") != 0)
+    return Fail(db, returndata, errors.errmsg);
   DatabaseState& s = db.dbstate;
 
   // Column n feeds field column_field[n] (-1: skipped); a later column for the same field wins.
@@ -79,7 +81,8 @@ int do_import_db(Database& db, const Settings& settings, Files& files, Errors& e
   long lines = 0, too_long = 0;
   for (;;) {
     SetErrmsg(errors, "");
-    if (!fgetline(errors, first, kMaxImportLine, static_cast<int>(lines + 1), values, d.separator, d.bound, d.escape, kMaxImportFields)) {
+    if (!fgetline(errors, first, kMaxImportLine, static_cast<int>(lines + 1), values, d.separator, d.bound, d.escape,
+                  kMaxImportFields)) {
       if (!errors.errmsg.empty()) return Fail(db, returndata, errors.errmsg);
       break;
     }
@@ -92,8 +95,9 @@ int do_import_db(Database& db, const Settings& settings, Files& files, Errors& e
       const std::size_t width = static_cast<std::size_t>(f.leng);
       if (values[n].size() > width) {
         if (!cut)
-          return Fail(db, returndata, Fmt("field %ld too long(%ld bytes) on line %ld", static_cast<long>(n),
-                                      static_cast<long>(values[n].size()), lines));
+          return Fail(db, returndata,
+                      Fmt("field %ld too long(%ld bytes) on line %ld", static_cast<long>(n),
+                          static_cast<long>(values[n].size()), lines));
         ++too_long;
       }
       // An amount the index cannot key would stop every later index build.
@@ -123,7 +127,8 @@ int do_import_db(Database& db, const Settings& settings, Files& files, Errors& e
   std::string record;
   while (written < lines) {
     SetErrmsg(errors, "");
-    if (!fgetline(errors, second, kMaxImportLine, static_cast<int>(written + 1), values, d.separator, d.bound, d.escape, kMaxImportFields))
+    if (!fgetline(errors, second, kMaxImportLine, static_cast<int>(written + 1), values, d.separator, d.bound, d.escape,
+                  kMaxImportFields))
       break;  // the file changed between the passes: what was read is kept
     record.assign(static_cast<std::size_t>(s.recordlength), ' ');
     for (std::size_t n = 0; n < names.size() && n < values.size(); ++n)
@@ -144,13 +149,15 @@ int do_import_db(Database& db, const Settings& settings, Files& files, Errors& e
   return 0;
 }
 
-Data* DBImport(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, const Data* dbname, const Data* infile, const Data* delim,
-               const Data* fieldspec, const Data* truncate) {
+Data* DBImport(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
+               const Data* dbname, const Data* infile, const Data* delim, const Data* fieldspec, const Data* truncate) {
   static const DbFrame frame{"dbimport", DbLockKind::kWrite, "Error Allocating Memory"};
   const std::string file = DbText(infile), dl = DbText(delim), spec = DbText(fieldspec), cut = DbText(truncate);
-  DbFileCall call = CheckDbFileCall(vars, settings, files, errors, dbname, file, !file.empty() && !dl.empty() && !spec.empty() && !cut.empty(), "Import", "");
+  DbFileCall call = CheckDbFileCall(vars, settings, files, errors, dbname, file,
+                                    !file.empty() && !dl.empty() && !spec.empty() && !cut.empty(), "Import", "");
   if (call.failure) return call.failure;
-  return RunFileFrame(vars, db, settings, files, errors, call, frame, {call.file, dl, spec, cut}, [&](const std::string& path, Data* table) {
-    return do_import_db(db, settings, files, errors, call.file, path, dl, spec, cut, table);
-  });
+  return RunFileFrame(vars, db, settings, files, errors, call, frame, {call.file, dl, spec, cut},
+                      [&](const std::string& path, Data* table) {
+                        return do_import_db(db, settings, files, errors, call.file, path, dl, spec, cut, table);
+                      });
 }

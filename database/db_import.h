@@ -20,8 +20,9 @@ std::vector<std::string> SplitFieldSpec(std::string_view fieldspec);
 // 0 with the results table "TRUE", records added, "Y"/"N" (values cut) over "OK" and the count
 // of values too long; nonzero with "FALSE" and the message. Nothing is written unless every
 // line passes.
-int do_import_db(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view infile, std::string_view dbname, std::string_view dlmin,
-                 std::string_view fieldspec, std::string_view truncate, Data* returndata);
+int do_import_db(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view infile,
+                 std::string_view dbname, std::string_view dlmin, std::string_view fieldspec, std::string_view truncate,
+                 Data* returndata);
 
-Data* DBImport(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, const Data* dbname, const Data* infile, const Data* delim,
-               const Data* fieldspec, const Data* truncate);
+Data* DBImport(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
+               const Data* dbname, const Data* infile, const Data* delim, const Data* fieldspec, const Data* truncate);

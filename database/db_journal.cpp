@@ -21,7 +21,8 @@ void PutInt64(std::string& out, std::int64_t value) {
 }
 
 std::int64_t LoadInt64(const char* in) {
-  return static_cast<std::int64_t>(static_cast<std::uint64_t>(LoadUint32(in)) | (static_cast<std::uint64_t>(LoadUint32(in + 4)) << 32));
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(LoadUint32(in)) |
+                                   (static_cast<std::uint64_t>(LoadUint32(in + 4)) << 32));
 }
 
 struct Entry {
@@ -96,9 +97,13 @@ bool Journal::Remove() {
   return RemoveFile(path_);
 }
 
-std::string JournalName(const Settings& settings, Files& files, std::string_view dbname) { return DbFileName(settings, files, dbname, "jnl", kKudWrite); }
+std::string JournalName(const Settings& settings, Files& files, std::string_view dbname) {
+  return DbFileName(settings, files, dbname, "jnl", kKudWrite);
+}
 
-bool JournalLeft(const Settings& settings, Files& files, std::string_view dbname) { return !ExistingDbFileName(settings, files, dbname, "jnl", kKudRead).empty(); }
+bool JournalLeft(const Settings& settings, Files& files, std::string_view dbname) {
+  return !ExistingDbFileName(settings, files, dbname, "jnl", kKudRead).empty();
+}
 
 void RecoverJournal(const Settings& settings, Files& files, std::string_view dbname, int kud_access_type) {
   if (!JournalLeft(settings, files, dbname)) return;
@@ -112,8 +117,10 @@ void RecoverJournal(const Settings& settings, Files& files, std::string_view dbn
   // A header cut short: the write had not begun.
   if (bytes.size() >= kHeaderSize && bytes.compare(0, kMagic.size(), kMagic) == 0) {
     const std::vector<Entry> entries = EntriesOf(bytes);
-    const bool data = PutBack(DbFileName(settings, files, dbname, "db", kud_access_type), JournaledFile::kData, LoadInt64(bytes.data() + 4), entries);
-    const bool index = PutBack(DbFileName(settings, files, dbname, "idx", kud_access_type), JournaledFile::kIndex, LoadInt64(bytes.data() + 12), entries);
+    const bool data = PutBack(DbFileName(settings, files, dbname, "db", kud_access_type), JournaledFile::kData,
+                              LoadInt64(bytes.data() + 4), entries);
+    const bool index = PutBack(DbFileName(settings, files, dbname, "idx", kud_access_type), JournaledFile::kIndex,
+                               LoadInt64(bytes.data() + 12), entries);
     // Kept until everything is back, for the next lock to try again.
     if (!data || !index) return;
   }

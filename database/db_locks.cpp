@@ -21,11 +21,11 @@
 
 namespace {
 
-constexpr std::int64_t kStampAhead = 30;     // a stamp is written this far ahead
-constexpr std::int64_t kRefreshEvery = 10;   // and rewritten this often
-constexpr std::int64_t kStampLimit = 180;    // a stamp further ahead is stale
-constexpr int kWriterTakeover = 61;          // FILE mode: waits before a writer's lock is broken
-constexpr int kCountStale = 31;              // FILE mode: checks before a reader count is forced
+constexpr std::int64_t kStampAhead = 30;    // a stamp is written this far ahead
+constexpr std::int64_t kRefreshEvery = 10;  // and rewritten this often
+constexpr std::int64_t kStampLimit = 180;   // a stamp further ahead is stale
+constexpr int kWriterTakeover = 61;         // FILE mode: waits before a writer's lock is broken
+constexpr int kCountStale = 31;             // FILE mode: checks before a reader count is forced
 
 void SleepOneSecond(const DbLockTable& locktable) {
   if (locktable.sleeper) locktable.sleeper();
@@ -45,7 +45,6 @@ bool ShareWithinASecond(ByteRangeLock& lock, const DbLockTable& locktable) {
   }
   return false;
 }
-
 
 int LogFailure(Errors& errors) {
   const std::string message = errors.errmsg;  // the log's own file work may reuse errmsg
@@ -88,7 +87,9 @@ bool StaleStamp(const Settings& settings, const ByteRangeLock& lock) {
 struct FileLockNames {
   std::string wuk, wlk, ulk, lck;
   FileLockNames(const Settings& settings, Files& files, std::string_view dbname)
-      : wuk(DbFileName(settings, files, dbname, "wuk", 1)), wlk(DbFileName(settings, files, dbname, "wlk", 1)), ulk(DbFileName(settings, files, dbname, "ulk", 1)),
+      : wuk(DbFileName(settings, files, dbname, "wuk", 1)),
+        wlk(DbFileName(settings, files, dbname, "wlk", 1)),
+        ulk(DbFileName(settings, files, dbname, "ulk", 1)),
         lck(DbFileName(settings, files, dbname, "lck", 1)) {}
 };
 
@@ -120,7 +121,8 @@ std::unique_ptr<ByteRangeLock> LockWriteFile(const std::string& wlk) {
   return file;
 }
 
-int get_write_lock(const DbLockTable& locktable, Errors& errors, const FileLockNames& n, std::unique_ptr<ByteRangeLock>* held) {
+int get_write_lock(const DbLockTable& locktable, Errors& errors, const FileLockNames& n,
+                   std::unique_ptr<ByteRangeLock>* held) {
   int quiet = 0;    // checks in a row that found .wlk held by no live process
   int unnamed = 0;  // renames of the free file that failed while it stayed
   int odd = 0;      // waits beside a lock name that no file has
@@ -139,7 +141,8 @@ int get_write_lock(const DbLockTable& locktable, Errors& errors, const FileLockN
       // Never locked, or the lock files went with the database: the first writer makes the held
       // state. A .wuk that appears meanwhile stays beside it until the release renames over it.
       const NewFileResult made = WriteNewFile(n.wlk, "LCK");
-      if (made == NewFileResult::kOpenFailed || made == NewFileResult::kWriteFailed) return LockFailure(errors, "Error opening write lock file %s", n.wlk);
+      if (made == NewFileResult::kOpenFailed || made == NewFileResult::kWriteFailed)
+        return LockFailure(errors, "Error opening write lock file %s", n.wlk);
       named = made == NewFileResult::kWritten;
     }
     if (named) {
@@ -154,7 +157,8 @@ int get_write_lock(const DbLockTable& locktable, Errors& errors, const FileLockN
     } else if (++quiet > kWriterTakeover) {
       // Left by a writer that ended: taken over.
       *held = LockWriteFile(n.wlk);
-      if (*held) return (*held)->WriteHead("LCK", 3) ? 0 : LockFailure(errors, "Error (2) opening write lock file %s", n.wlk);
+      if (*held)
+        return (*held)->WriteHead("LCK", 3) ? 0 : LockFailure(errors, "Error (2) opening write lock file %s", n.wlk);
       quiet = 0;
     }
     SleepOneSecond(locktable);
@@ -205,7 +209,8 @@ std::int32_t CountIn(const ByteRangeLock& file) {
 // renames it back. A reader entering keeps a shared hold of it in *hold. kReset (a writer's)
 // sets it to 0, and a count forced after the waits is reset to the caller's own part, unless
 // readers inside still hold it.
-int ChangeReaderCount(const DbLockTable& locktable, Errors& errors, const FileLockNames& n, CountChange change, std::unique_ptr<ByteRangeLock>* hold) {
+int ChangeReaderCount(const DbLockTable& locktable, Errors& errors, const FileLockNames& n, CountChange change,
+                      std::unique_ptr<ByteRangeLock>* hold) {
   const bool writer = change == CountChange::kReset;
   auto file = std::make_unique<ByteRangeLock>();
   bool forced = writer;
@@ -227,7 +232,9 @@ int ChangeReaderCount(const DbLockTable& locktable, Errors& errors, const FileLo
       // one that another reader is changing.
       const NewFileResult made = WriteNewFile(n.lck, "");
       if (made == NewFileResult::kWritten && file->OpenExisting(n.lck)) break;
-      if (made != NewFileResult::kExists) return LockFailure(errors, writer ? "Error (10) opening lock file %s" : "Error (3) opening lock file %s", n.ulk);
+      if (made != NewFileResult::kExists)
+        return LockFailure(errors, writer ? "Error (10) opening lock file %s" : "Error (3) opening lock file %s",
+                           n.ulk);
       continue;
     }
     if (!changing) {
@@ -351,7 +358,8 @@ int DBLockType(Variables& vars) {
 
 namespace {
 
-int SetLockTimeout(const Settings& settings, DbLockTable& locktable, Errors& errors, std::unique_ptr<HeldWriteLock> held, DbLockHandle* lockfidx) {
+int SetLockTimeout(const Settings& settings, DbLockTable& locktable, Errors& errors,
+                   std::unique_ptr<HeldWriteLock> held, DbLockHandle* lockfidx) {
   if (static_cast<int>(locktable.held.size()) >= kMaxOpenWriteLocks) {
     held->lock->Unlock();
     ErrmsgPrintf(errors, "More than %d open DB write locks.", kMaxOpenWriteLocks);
@@ -371,7 +379,8 @@ int SetLockTimeout(const Settings& settings, DbLockTable& locktable, Errors& err
 
 }  // namespace
 
-int db_write_lock(Variables& vars, const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors, std::string_view dbname, DbLockHandle* lockfidx) {
+int db_write_lock(Variables& vars, const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
+                  std::string_view dbname, DbLockHandle* lockfidx) {
   *lockfidx = 0;
   const int mode = DBLockType(vars);
   if (mode == kDbLockNONE) return 0;
@@ -430,7 +439,8 @@ int db_write_lock(Variables& vars, const Settings& settings, Files& files, DbLoc
   return LockFailure(errors, "DB write lock %s timed out.", path);
 }
 
-void db_write_unlock(const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors, DbLockHandle* lockfidx, std::string_view dbname) {
+void db_write_unlock(const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
+                     DbLockHandle* lockfidx, std::string_view dbname) {
   for (auto it = locktable.held.begin(); it != locktable.held.end(); ++it) {
     if ((*it)->id != *lockfidx) continue;
     if ((*it)->file_mode) {
@@ -449,7 +459,8 @@ void db_write_unlock(const Settings& settings, Files& files, DbLockTable& lockta
   *lockfidx = 0;
 }
 
-int db_read_lock(Variables& vars, const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors, std::string_view dbname) {
+int db_read_lock(Variables& vars, const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
+                 std::string_view dbname) {
   const int mode = DBLockType(vars);
   if (mode == kDbLockNONE) return 0;
   if (mode == kDbLockFILE) return incdec_read_lock(locktable, errors, FileLockNames(settings, files, dbname), true);
@@ -502,7 +513,8 @@ int db_read_lock(Variables& vars, const Settings& settings, Files& files, DbLock
   }
 }
 
-int db_read_unlock(Variables& vars, const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors, std::string_view dbname) {
+int db_read_unlock(Variables& vars, const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
+                   std::string_view dbname) {
   const int mode = DBLockType(vars);
   if (mode == kDbLockFILE) return incdec_read_lock(locktable, errors, FileLockNames(settings, files, dbname), false);
   if (mode == kDbLockNONE) return 0;

@@ -34,8 +34,8 @@ using DbLockSleep = void (*)();
 struct HeldWriteLock {
   DbLockHandle id = 0;
   std::unique_ptr<ByteRangeLock> lock;  // the lock file held (FILE mode: the one named .wlk)
-  std::string kept;           // LCK mode: the key it stays open under once unlocked (empty: closed)
-  bool file_mode = false;     // FILE mode: `lock` is the held write-lock file
+  std::string kept;                     // LCK mode: the key it stays open under once unlocked (empty: closed)
+  bool file_mode = false;               // FILE mode: `lock` is the held write-lock file
   std::int64_t refresh = 0;
 };
 
@@ -54,10 +54,14 @@ struct DbLockTable {
 
 // 0, or -1 with the message in errors (also logged to db.txt); an unlock that fails leaves its
 // message there too.
-int db_write_lock(Variables& vars, const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors, std::string_view dbname, DbLockHandle* lockfidx);
-void db_write_unlock(const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors, DbLockHandle* lockfidx, std::string_view dbname);
-int db_read_lock(Variables& vars, const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors, std::string_view dbname);
-int db_read_unlock(Variables& vars, const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors, std::string_view dbname);
+int db_write_lock(Variables& vars, const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
+                  std::string_view dbname, DbLockHandle* lockfidx);
+void db_write_unlock(const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
+                     DbLockHandle* lockfidx, std::string_view dbname);
+int db_read_lock(Variables& vars, const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
+                 std::string_view dbname);
+int db_read_unlock(Variables& vars, const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
+                   std::string_view dbname);
 // LCK mode: removes <db>.lck unless some process holds it.
 void db_delete_lock(Variables& vars, const Settings& settings, Files& files, std::string_view dbname);
 // Rewrites the stamps of the held write locks that are due (every 10 seconds at most).

@@ -16,8 +16,8 @@ constexpr std::size_t kReadAhead = 64 * 1024;
 // Opens a file of the database from the kept files when it is kept, and keeps what it opens
 // otherwise; `lent` gets the key it is kept under (empty for a file not kept). A reader's file
 // serves readers only: a writer opens the file again for writing. False when it cannot be opened.
-bool OpenDbFile(const Settings& settings, Files& files, DbOpenFiles& dbfiles, std::string_view dbname, std::string_view ext, RandomAccessFile::Mode mode,
-                RandomAccessFile& file, std::string& lent) {
+bool OpenDbFile(const Settings& settings, Files& files, DbOpenFiles& dbfiles, std::string_view dbname,
+                std::string_view ext, RandomAccessFile::Mode mode, RandomAccessFile& file, std::string& lent) {
   lent.clear();
   const bool writing = mode != RandomAccessFile::kRead;
   std::string key = KeptFileKey(settings, files, dbname);
@@ -26,7 +26,8 @@ bool OpenDbFile(const Settings& settings, Files& files, DbOpenFiles& dbfiles, st
     key += ext;
   }
   auto kept = key.empty() ? dbfiles.kept.end() : dbfiles.kept.find(key);
-  if (kept != dbfiles.kept.end() && (kept->second.writable || !writing) && kept->second.file.StillNamedBy(kept->second.path)) {
+  if (kept != dbfiles.kept.end() && (kept->second.writable || !writing) &&
+      kept->second.file.StillNamedBy(kept->second.path)) {
     file = std::move(kept->second.file);
     lent = key;
     return true;
@@ -52,7 +53,8 @@ void GiveBack(DbOpenFiles& dbfiles, RandomAccessFile& file, std::string& lent) {
 
 }  // namespace
 
-int OpenDatabase(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname, RandomAccessFile::Mode mode, const char* open_failure) {
+int OpenDatabase(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname,
+                 RandomAccessFile::Mode mode, const char* open_failure) {
   CloseDatabase(db);
   DbOpenFiles& dbfiles = db.dbfiles;
   if (!OpenDbFile(settings, files, dbfiles, dbname, "db", mode, dbfiles.IFDB, dbfiles.lent)) {
@@ -65,7 +67,8 @@ int OpenDatabase(Database& db, const Settings& settings, Files& files, Errors& e
   auto kept = dbfiles.lent.empty() ? dbfiles.kept.end() : dbfiles.kept.find(dbfiles.lent);
   // Scans read one record after another: a window read ahead serves them.
   dbfiles.IFDB.SetReadAhead(kReadAhead);
-  if (read_db_header(db.dbstate, errors, dbname, dbfiles.IFDB, kept != dbfiles.kept.end() ? kept->second.header_size : 0) != 0) {
+  if (read_db_header(db.dbstate, errors, dbname, dbfiles.IFDB,
+                     kept != dbfiles.kept.end() ? kept->second.header_size : 0) != 0) {
     CloseDatabase(db);
     return -1;
   }
@@ -73,14 +76,16 @@ int OpenDatabase(Database& db, const Settings& settings, Files& files, Errors& e
   return 0;
 }
 
-void OpenIndex(Database& db, const Settings& settings, Files& files, std::string_view dbname, RandomAccessFile::Mode mode) {
+void OpenIndex(Database& db, const Settings& settings, Files& files, std::string_view dbname,
+               RandomAccessFile::Mode mode) {
   DbOpenFiles& dbfiles = db.dbfiles;
   DatabaseState& dbstate = db.dbstate;
   dbfiles.have_index = OpenDbFile(settings, files, dbfiles, dbname, "idx", mode, dbfiles.IFIDX, dbfiles.lent_index);
   dbfiles.IFIDX.SetReadAhead(kReadAhead);
   // An index whose size the header does not describe belongs to a build that never reached
   // its counters: it is no index at all. The open or the check of its name saw the size.
-  if (dbfiles.have_index && dbfiles.IFIDX.SeenSize() != DeleteBitmapOffset(dbstate) + 4 * BitBuffLongs(dbstate.nlines)) {
+  if (dbfiles.have_index &&
+      dbfiles.IFIDX.SeenSize() != DeleteBitmapOffset(dbstate) + 4 * BitBuffLongs(dbstate.nlines)) {
     GiveBack(dbfiles, dbfiles.IFIDX, dbfiles.lent_index);
     dbfiles.have_index = false;
   }
@@ -105,12 +110,15 @@ std::int64_t DeleteBitmapOffset(const DatabaseState& dbstate) {
   return offset;
 }
 
-bool FeedsWordIndex(const Settings& settings, Files& files, const DatabaseState& dbstate, std::string_view dbname, int field) {
+bool FeedsWordIndex(const Settings& settings, Files& files, const DatabaseState& dbstate, std::string_view dbname,
+                    int field) {
   for (const DbField& g : dbstate.fields) {
     if (!g.group()) continue;
     RandomAccessFile words;
     char head[8];
-    if (!words.Open(DbFileName(settings, files, dbname, "-" + g.name + ".idx", 0), RandomAccessFile::kRead) || !words.ReadAt(0, head, 8)) continue;
+    if (!words.Open(DbFileName(settings, files, dbname, "-" + g.name + ".idx", 0), RandomAccessFile::kRead) ||
+        !words.ReadAt(0, head, 8))
+      continue;
     const std::int32_t members = LoadInt32(head + 4);
     std::string list(4 * static_cast<std::size_t>(std::clamp(members, 0, kMaxGroupMembers)), '\0');
     if (!words.ReadAt(8, list.data(), list.size())) continue;

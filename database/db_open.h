@@ -27,9 +27,9 @@ struct DbOpenFiles {
   RandomAccessFile IFDB;
   RandomAccessFile IFIDX;
   bool have_index = false;
-  std::string sortbuffer;        // the entry or field the last probe read
-  std::int64_t sortoffset = 0;   // the current index section
-  int sortreclen = 0;            // its entry width
+  std::string sortbuffer;       // the entry or field the last probe read
+  std::int64_t sortoffset = 0;  // the current index section
+  int sortreclen = 0;           // its entry width
   std::map<std::string, KeptFile> kept;
   std::string lent, lent_index;  // the keys of the kept files IFDB and IFIDX hold, empty for none
 };
@@ -39,10 +39,12 @@ struct Database;
 // Opens <db>.db and reads its header. Failure to open sets global_dbopenfailed and formats
 // `open_failure` (a "%s" for the stem) into errors; -1 on any failure. The data file stays open
 // after CloseDatabase, for the next built-in of the run on the database (an index too).
-int OpenDatabase(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname, RandomAccessFile::Mode mode, const char* open_failure);
+int OpenDatabase(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname,
+                 RandomAccessFile::Mode mode, const char* open_failure);
 // Opens <db>.idx when present and of the size the header gives; without it every record
 // counts as added (in memory only).
-void OpenIndex(Database& db, const Settings& settings, Files& files, std::string_view dbname, RandomAccessFile::Mode mode);
+void OpenIndex(Database& db, const Settings& settings, Files& files, std::string_view dbname,
+               RandomAccessFile::Mode mode);
 void CloseDatabase(Database& db);
 
 // The delete bitmap's place in the index: the end of the last searchable non-group field's
@@ -51,7 +53,8 @@ std::int64_t DeleteBitmapOffset(const DatabaseState& dbstate);
 
 // Whether some group field's word sub-index lists the field among its members: its words are
 // then indexed, as a searchable field's keys are.
-bool FeedsWordIndex(const Settings& settings, Files& files, const DatabaseState& dbstate, std::string_view dbname, int field);
+bool FeedsWordIndex(const Settings& settings, Files& files, const DatabaseState& dbstate, std::string_view dbname,
+                    int field);
 
 // Reads record `recnum` whole; false on a read failure.
 bool ReadRecord(Database& db, std::int64_t recnum, std::string* record);

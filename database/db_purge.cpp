@@ -31,7 +31,8 @@ int Fail(Database& db, Data* returndata, std::string_view message) {
 // The old index's sections remapped: entries of deleted records dropped, the others given their
 // new positions, key order kept. False with *damaged set when an entry holds no record of the
 // old index; false alone on a read or write failure (message in errors).
-bool RemapSections(Database& db, const Settings& settings, Errors& errors, RandomAccessFile& out, const std::vector<std::int32_t>& newpos, std::int32_t old_nlines,
+bool RemapSections(Database& db, const Settings& settings, Errors& errors, RandomAccessFile& out,
+                   const std::vector<std::int32_t>& newpos, std::int32_t old_nlines,
                    std::vector<std::int32_t>* soffsets, bool* damaged) {
   FileAppender appender(out);
   for (int fi = 0; fi < db.dbstate.nfld(); ++fi) {
@@ -86,8 +87,10 @@ bool WriteEmptyWordIndexes(Errors& errors, const ExchangeFiles& names) {
 
 }  // namespace
 
-int do_purge_db(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname, Data* returndata) {
-  if (OpenDatabase(db, settings, files, errors, dbname, RandomAccessFile::kUpdate, "error opening input DB: %s") != 0) return Fail(db, returndata, errors.errmsg);
+int do_purge_db(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname,
+                Data* returndata) {
+  if (OpenDatabase(db, settings, files, errors, dbname, RandomAccessFile::kUpdate, "error opening input DB: %s") != 0)
+    return Fail(db, returndata, errors.errmsg);
   DatabaseState& s = db.dbstate;
   if (s.ndeletedlines < 1) {
     CloseDatabase(db);
@@ -153,7 +156,8 @@ int do_purge_db(Database& db, const Settings& settings, Files& files, Errors& er
   if (!write_counters()) return refuse("error(9) writing to db file");
   if (with_index) {
     std::vector<std::int32_t> soffsets(static_cast<std::size_t>(s.nfld()), 0);
-    for (int fi = 0; fi < s.nfld(); ++fi) soffsets[static_cast<std::size_t>(fi)] = s.fields[static_cast<std::size_t>(fi)].soffset;
+    for (int fi = 0; fi < s.nfld(); ++fi)
+      soffsets[static_cast<std::size_t>(fi)] = s.fields[static_cast<std::size_t>(fi)].soffset;
     bool damaged = false;
     if (RemapSections(db, settings, errors, id2, newpos, old_nlines, &soffsets, &damaged)) {
       std::string words;

@@ -11,4 +11,5 @@ struct Settings;
 
 // 0 with ["TRUE", records removed; "OK"], or -1 with ["FALSE", "0"; message]. Record numbers
 // and the next record number stay; a database with a group field is left wholly unindexed.
-int do_purge_db(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname, Data* returndata);
+int do_purge_db(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname,
+                Data* returndata);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-
 #include "core/data.h"
 #include "core/errors.h"
 #include "core/mystring.h"
@@ -31,10 +30,8 @@ std::string_view Trim(std::string_view s) {
 bool NextField(std::string_view line, std::size_t* pos, std::string_view* out) {
   if (*pos >= line.size()) return false;
   std::size_t start = 0, len = 0;
-  if (line[*pos] == '"')
-    *pos = ParseStringField(line, *pos, ',', &start, &len, '"');
-  else
-    *pos = ParseField(line, *pos, ',', &start, &len);
+  if (line[*pos] == '"') *pos = ParseStringField(line, *pos, ',', &start, &len, '"');
+  else *pos = ParseField(line, *pos, ',', &start, &len);
   *out = line.substr(start, len);
   return true;
 }
@@ -44,7 +41,8 @@ bool ParseLine(Errors& errors, std::string_view dbname, std::string_view line, l
   std::string_view raw;
   NextField(line, &pos, &raw);
   if (raw.size() > static_cast<std::size_t>(kMaxFieldName)) {
-    ErrmsgPrintf(errors, "db configuration file line %ld name more than %ld characters long", n, static_cast<long>(kMaxFieldName));
+    ErrmsgPrintf(errors, "db configuration file line %ld name more than %ld characters long", n,
+                 static_cast<long>(kMaxFieldName));
     return false;
   }
   DbField field;
@@ -134,7 +132,8 @@ bool ParseLine(Errors& errors, std::string_view dbname, std::string_view line, l
     long running = 1;
     for (const auto& f : schema->fields) running += f.leng;
     if (running + width >= kMaxDbRecordLength) {
-      ErrmsgPrintf(errors, "total record length in db configuration file is more than maximum(%ld)", static_cast<long>(kMaxDbRecordLength));
+      ErrmsgPrintf(errors, "total record length in db configuration file is more than maximum(%ld)",
+                   static_cast<long>(kMaxDbRecordLength));
       return false;
     }
     field.leng = static_cast<std::int32_t>(width);
@@ -184,7 +183,8 @@ bool ParseSchema(Errors& errors, std::string_view dbname, std::string_view text,
     // Text mode: a CR before the LF is no part of the line.
     bool crlf = !line.empty() && line.back() == '\r';
     if (line.size() + (has_end ? 1 : 0) - (crlf ? 1 : 0) >= kSchemaLineBuffer - 1) {
-      ErrmsgPrintf(errors, "db configuration file line %ld more than %ld characters long", n, static_cast<long>(kSchemaLineBuffer));
+      ErrmsgPrintf(errors, "db configuration file line %ld more than %ld characters long", n,
+                   static_cast<long>(kSchemaLineBuffer));
       return false;
     }
     std::size_t cr = line.find('\r');
@@ -207,7 +207,8 @@ namespace {
 // The database whose files this one's would share: one it extends by "-<FIELD>" with a group
 // field FIELD (whose word sub-index is this one's index), or one named after this one and a
 // group field of its own. Empty when there is none.
-std::string DatabaseSharingFiles(const Settings& settings, Files& files, std::string_view dbname, const std::vector<std::string>& groups) {
+std::string DatabaseSharingFiles(const Settings& settings, Files& files, std::string_view dbname,
+                                 const std::vector<std::string>& groups) {
   const std::string name(dbname);
   for (std::size_t dash = name.find('-'); dash != std::string::npos; dash = name.find('-', dash + 1)) {
     const std::string stem = name.substr(0, dash), field = name.substr(dash + 1);
@@ -215,21 +216,25 @@ std::string DatabaseSharingFiles(const Settings& settings, Files& files, std::st
     DatabaseState other;
     Errors quiet;
     std::vector<std::string> theirs;
-    if (GroupFieldNames(settings, files, other, quiet, stem, "%s", false, &theirs) && std::find(theirs.begin(), theirs.end(), field) != theirs.end())
+    if (GroupFieldNames(settings, files, other, quiet, stem, "%s", false, &theirs) &&
+        std::find(theirs.begin(), theirs.end(), field) != theirs.end())
       return stem;
   }
   for (const std::string& g : groups)
-    if (const std::string other = name + "-" + g; IsRegularFile(DbFileName(settings, files, other, "db", kKudRead))) return other;
+    if (const std::string other = name + "-" + g; IsRegularFile(DbFileName(settings, files, other, "db", kKudRead)))
+      return other;
   return "";
 }
 
 }  // namespace
 
-int do_create_db(const Settings& settings, Files& files, DatabaseState& dbstate, Errors& errors, std::string_view dbname, Data* returndata) {
+int do_create_db(const Settings& settings, Files& files, DatabaseState& dbstate, Errors& errors,
+                 std::string_view dbname, Data* returndata) {
   const std::string conf_name = DbFileName(settings, files, dbname, "conf", 0);
   std::string text;
   if (conf_name.empty() || !ReadWholeFile(conf_name, text)) {
-    ErrmsgPrintf(errors, "error opening db configuration file %.*s.conf", static_cast<int>(dbname.size()), dbname.data());
+    ErrmsgPrintf(errors, "error opening db configuration file %.*s.conf", static_cast<int>(dbname.size()),
+                 dbname.data());
     DataPutIndex(returndata, 0, 0, "FALSE");
     DataPutIndex(returndata, 0, 1, errors.errmsg);
     return 1;
@@ -245,7 +250,8 @@ int do_create_db(const Settings& settings, Files& files, DatabaseState& dbstate,
   // are exchanged for them whole.
   const std::vector<std::string> groups = GroupFieldNamesOf(schema.fields);
   if (const std::string other = DatabaseSharingFiles(settings, files, dbname, groups); !other.empty()) {
-    ErrmsgPrintf(errors, "database %.*s would share files with database %s", static_cast<int>(dbname.size()), dbname.data(), other.c_str());
+    ErrmsgPrintf(errors, "database %.*s would share files with database %s", static_cast<int>(dbname.size()),
+                 dbname.data(), other.c_str());
     return fail();
   }
   const ExchangeFiles names = ExchangeFilesOf(settings, files, dbname, groups, kKudWrite);

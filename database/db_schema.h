@@ -28,4 +28,5 @@ bool ParseSchema(Errors& errors, std::string_view dbname, std::string_view text,
 // The bytes of a new, empty word sub-index for those members.
 std::string EmptyWordSubIndex(const std::vector<int>& members);
 // Creates or empties the database from its schema; 0, or 1 with ["FALSE"; message].
-int do_create_db(const Settings& settings, Files& files, DatabaseState& dbstate, Errors& errors, std::string_view dbname, Data* returndata);
+int do_create_db(const Settings& settings, Files& files, DatabaseState& dbstate, Errors& errors,
+                 std::string_view dbname, Data* returndata);

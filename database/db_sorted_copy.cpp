@@ -25,24 +25,30 @@ int Fail(Database& db, Errors& errors, std::string_view message) {
   return -1;
 }
 
-int Fail(Database& db, Errors& errors, const char* format, std::string_view name) { return Fail(db, errors, Fmt(format, std::string(name).c_str())); }
+int Fail(Database& db, Errors& errors, const char* format, std::string_view name) {
+  return Fail(db, errors, Fmt(format, std::string(name).c_str()));
+}
 
 }  // namespace
 
-int do_copy_db(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view indbname, std::string_view outdbname, std::string_view sortfield,
-               std::string_view descending, const RecordBitSet* selection) {
-  if (OpenDatabase(db, settings, files, errors, indbname, RandomAccessFile::kRead, "error opening input DB: %s") != 0) return -1;
+int do_copy_db(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view indbname,
+               std::string_view outdbname, std::string_view sortfield, std::string_view descending,
+               const RecordBitSet* selection) {
+  if (OpenDatabase(db, settings, files, errors, indbname, RandomAccessFile::kRead, "error opening input DB: %s") != 0)
+    return -1;
   OpenIndex(db, settings, files, indbname, RandomAccessFile::kRead);
   DatabaseState& s = db.dbstate;
   // Everything is checked before the output is touched: a refused copy leaves the target as
   // it was.
-  if (!db.dbfiles.have_index && s.total_records() > 0) return Fail(db, errors, "error opening input DB index: %s", indbname);
+  if (!db.dbfiles.have_index && s.total_records() > 0)
+    return Fail(db, errors, "error opening input DB index: %s", indbname);
   if (s.DBVersion != 2) return Fail(db, errors, "Input DB is wrong version");
   if (s.ndeletedlines > 0) return Fail(db, errors, "Input DB cannot have deleted lines");
   if (s.naddedlines > 0) return Fail(db, errors, "Input DB is not completely indexed");
   if (sortfield.empty()) return Fail(db, errors, "sort field not specified");
   const int sort = s.FindField(GetUpperString(sortfield));
-  if (sort < 0 || !s.fields[static_cast<std::size_t>(sort)].searchable()) return Fail(db, errors, "Requested sort field not found in DB");
+  if (sort < 0 || !s.fields[static_cast<std::size_t>(sort)].searchable())
+    return Fail(db, errors, "Requested sort field not found in DB");
   if (s.fields[static_cast<std::size_t>(sort)].group()) return Fail(db, errors, "Cannot sort by GRP Field");
   const bool down = descending == "Y" || descending == "y";
 
@@ -73,7 +79,8 @@ int do_copy_db(Database& db, const Settings& settings, Files& files, Errors& err
         return true;
       }))
     return refuse("Can't read db index");
-  std::erase_if(ranked, [&](std::int32_t p) { return p < 0 || p >= n || (selection && !selection->RecordSelected(p)); });
+  std::erase_if(ranked,
+                [&](std::int32_t p) { return p < 0 || p >= n || (selection && !selection->RecordSelected(p)); });
 
   // The records in rank order; old position to new.
   std::vector<std::int32_t> newpos(static_cast<std::size_t>(n), -1);
@@ -136,7 +143,8 @@ int do_copy_db(Database& db, const Settings& settings, Files& files, Errors& err
     for (WordEntry& w : entries) {
       std::vector<std::int32_t> moved;
       for (std::int32_t p : w.positions)
-        if (p >= 0 && p < n && newpos[static_cast<std::size_t>(p)] >= 0) moved.push_back(newpos[static_cast<std::size_t>(p)]);
+        if (p >= 0 && p < n && newpos[static_cast<std::size_t>(p)] >= 0)
+          moved.push_back(newpos[static_cast<std::size_t>(p)]);
       std::sort(moved.begin(), moved.end());
       w.positions = std::move(moved);
     }

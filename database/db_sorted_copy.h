@@ -14,5 +14,6 @@ struct Settings;
 // the order of `sortfield` ("Y"/"y" descending), with its index and word sub-indexes; records
 // keep their numbers. The caller holds the input's read lock and the output's write lock.
 // 0, or -1 with the message in errors; the output gets no schema file.
-int do_copy_db(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view indbname, std::string_view outdbname, std::string_view sortfield,
-               std::string_view descending, const RecordBitSet* selection);
+int do_copy_db(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view indbname,
+               std::string_view outdbname, std::string_view sortfield, std::string_view descending,
+               const RecordBitSet* selection);

@@ -10,14 +10,21 @@
 
 struct Files;
 
-constexpr int kMaxFields = 250;        // RECORD included
-constexpr int kFieldNameSlot = 40;     // bytes per name in the header, the zero included
+constexpr int kMaxFields = 250;     // RECORD included
+constexpr int kFieldNameSlot = 40;  // bytes per name in the header, the zero included
 constexpr int kMaxFieldName = 39;
 constexpr int kMaxDbRecordLength = 100000;
 constexpr int kRecordFieldWidth = 10;  // width of RECORD
 constexpr int kMaxGroupMembers = 256;
 
-enum FieldType : unsigned char { kFieldSTR = 1, kFieldINT = 2, kFieldFLT = 3, kFieldDAT = 4, kFieldDOL = 5, kFieldGRP = 6 };
+enum FieldType : unsigned char {
+  kFieldSTR = 1,
+  kFieldINT = 2,
+  kFieldFLT = 3,
+  kFieldDAT = 4,
+  kFieldDOL = 5,
+  kFieldGRP = 6
+};
 
 struct DbField {
   std::string name;  // upper case
@@ -31,10 +38,10 @@ struct DbField {
 };
 
 struct DatabaseState {
-  std::vector<DbField> fields;  // nfld = fields.size()
-  std::int32_t nlines = 0;        // indexed records
-  std::int32_t naddedlines = 0;   // added records
-  std::int32_t ndeletedlines = 0; // records marked deleted
+  std::vector<DbField> fields;     // nfld = fields.size()
+  std::int32_t nlines = 0;         // indexed records
+  std::int32_t naddedlines = 0;    // added records
+  std::int32_t ndeletedlines = 0;  // records marked deleted
   std::int32_t NextRecord = 0;
   int DBVersion = 2;
   std::int32_t recordlength = 0;
@@ -50,13 +57,14 @@ struct DatabaseState {
   // records counted and live, and deleting them again counts them again: the count stops at the
   // number of records, which no true count passes.
   void CountDeleted(std::int64_t more) {
-    ndeletedlines = static_cast<std::int32_t>(std::min(total_records(), static_cast<std::int64_t>(ndeletedlines) + more));
+    ndeletedlines =
+        static_cast<std::int32_t>(std::min(total_records(), static_cast<std::int64_t>(ndeletedlines) + more));
   }
   std::int64_t RecordOffset(std::int64_t recnum) const { return dataoffset + recnum * recordlength; }
   // Header offsets of the words that other operations rewrite in place.
-  std::int64_t CounterOffset() const { return DBVersion == 2 ? 8 : 0; }         // nlines
-  std::int64_t AddedOffset() const { return DBVersion == 2 ? 12 : 4; }          // naddedlines
-  std::int64_t DeletedOffset() const { return DBVersion == 2 ? 20 : 12; }       // ndeletedlines
+  std::int64_t CounterOffset() const { return DBVersion == 2 ? 8 : 0; }    // nlines
+  std::int64_t AddedOffset() const { return DBVersion == 2 ? 12 : 4; }     // naddedlines
+  std::int64_t DeletedOffset() const { return DBVersion == 2 ? 20 : 12; }  // ndeletedlines
   std::int64_t SoffsetOffset(int i) const { return (DBVersion == 2 ? 24 : 16) + 4 * i; }
   // Index of the field of that name (exact), -1 when none.
   int FindField(const std::string& upper_name) const;

@@ -21,7 +21,8 @@ int Fail(Database& db, Data* returndata, std::string_view message) {
 
 // The member names of a group field from its word sub-index; false with the message in
 // *message, or with no message when the file does not open.
-bool GroupMembers(const Settings& settings, Files& files, const DatabaseState& dbstate, std::string_view dbname, const DbField& g, std::string* names, std::string* message) {
+bool GroupMembers(const Settings& settings, Files& files, const DatabaseState& dbstate, std::string_view dbname,
+                  const DbField& g, std::string* names, std::string* message) {
   RandomAccessFile words;
   if (!words.Open(DbFileName(settings, files, dbname, "-" + g.name + ".idx", 0), RandomAccessFile::kRead)) return false;
   char head[8];
@@ -57,9 +58,11 @@ std::int64_t FileSize(const Settings& settings, Files& files, std::string_view d
 
 }  // namespace
 
-int do_status_db(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname, Data* returndata) {
+int do_status_db(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname,
+                 Data* returndata) {
   if (dbname.size() > kMaxStatusName) return Fail(db, returndata, "Input DB Name Too Long");
-  if (OpenDatabase(db, settings, files, errors, dbname, RandomAccessFile::kRead, "error opening input DB: %s") != 0) return Fail(db, returndata, errors.errmsg);
+  if (OpenDatabase(db, settings, files, errors, dbname, RandomAccessFile::kRead, "error opening input DB: %s") != 0)
+    return Fail(db, returndata, errors.errmsg);
   OpenIndex(db, settings, files, dbname, RandomAccessFile::kRead);
   const DatabaseState& s = db.dbstate;
   std::int64_t index_size = 0;

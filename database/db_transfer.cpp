@@ -28,17 +28,20 @@ struct FieldCopy {
 
 }  // namespace
 
-int do_transfer_db(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view indbname, std::string_view outdbname, std::string_view fieldspec,
-                   std::string_view truncate, Data* returndata) {
+int do_transfer_db(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view indbname,
+                   std::string_view outdbname, std::string_view fieldspec, std::string_view truncate,
+                   Data* returndata) {
   // One database is open at a time: the input's header is kept aside with its file.
-  if (OpenDatabase(db, settings, files, errors, indbname, RandomAccessFile::kRead, "error opening input DB file: %s.db") != 0)
+  if (OpenDatabase(db, settings, files, errors, indbname, RandomAccessFile::kRead,
+                   "error opening input DB file: %s.db") != 0)
     return DbFail(db, returndata, errors.errmsg);
   OpenIndex(db, settings, files, indbname, RandomAccessFile::kRead);
   RecordBitSet input_deleted;
   if (!ReadDeleteBits(db, &input_deleted)) return DbFail(db, returndata, "Read failed on old db record");
   const DatabaseState input = db.dbstate;
   RandomAccessFile infile(std::move(db.dbfiles.IFDB));
-  if (OpenDatabase(db, settings, files, errors, outdbname, RandomAccessFile::kUpdate, "error opening output DB file: %s.db") != 0)
+  if (OpenDatabase(db, settings, files, errors, outdbname, RandomAccessFile::kUpdate,
+                   "error opening output DB file: %s.db") != 0)
     return DbFail(db, returndata, errors.errmsg);
   DatabaseState& s = db.dbstate;
 
@@ -81,19 +84,22 @@ int do_transfer_db(Database& db, const Settings& settings, Files& files, Errors&
   for (std::int64_t at = 0; at < total; at += per_chunk) {
     const std::int64_t n = std::min(per_chunk, total - at);
     chunk.resize(static_cast<std::size_t>(n) * inlength);
-    if (!infile.ReadAt(input.RecordOffset(at), chunk.data(), chunk.size())) return refuse("Read failed on old db record");
+    if (!infile.ReadAt(input.RecordOffset(at), chunk.data(), chunk.size()))
+      return refuse("Read failed on old db record");
     for (std::int64_t k = 0; k < n; ++k) {
       if ((at + k) % kLockRefreshRecords == 0) UpdateWriteLock(settings, db.locktable);
       const std::string_view old(chunk.data() + k * inlength, inlength);
       if (old.back() != ' ' || input_deleted.RecordSelected(at + k)) continue;
       record.assign(static_cast<std::size_t>(s.recordlength), ' ');
       for (const FieldCopy& c : copies) {
-        std::string_view value = old.substr(static_cast<std::size_t>(c.from.offset), static_cast<std::size_t>(c.from.leng));
+        std::string_view value =
+            old.substr(static_cast<std::size_t>(c.from.offset), static_cast<std::size_t>(c.from.leng));
         PutFieldBytes(record, c.to, value);
         // An amount the index cannot key would stop every later index build.
         std::int32_t cents = 0;
         if (c.to.type == kFieldDOL && c.to.searchable() &&
-            !DollarCents(std::string_view(record).substr(static_cast<std::size_t>(c.to.offset), static_cast<std::size_t>(c.to.leng)),
+            !DollarCents(std::string_view(record).substr(static_cast<std::size_t>(c.to.offset),
+                                                         static_cast<std::size_t>(c.to.leng)),
                          &cents))
           return refuse(kDollarTooLarge);
       }
@@ -108,22 +114,24 @@ int do_transfer_db(Database& db, const Settings& settings, Files& files, Errors&
   }
   if (!out.Flush()) return refuse("error(6) writing to db file");
   s.naddedlines += static_cast<std::int32_t>(appended);
-  if (total > 0 && !WriteAppendCounters(s, db.dbfiles.IFDB, undo, counters)) return refuse("error(9) writing to db file");
+  if (total > 0 && !WriteAppendCounters(s, db.dbfiles.IFDB, undo, counters))
+    return refuse("error(9) writing to db file");
   CloseDatabase(db);
   DbSetTrue(returndata);
   DataPutIndex(returndata, 1, 0, std::to_string(appended));
   return 0;
 }
 
-Data* DBTransfer(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, const Data* indbname, const Data* outdbname, const Data* fieldspec,
-                 const Data* truncate) {
+Data* DBTransfer(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
+                 const Data* indbname, const Data* outdbname, const Data* fieldspec, const Data* truncate) {
   const std::string spec = DbText(fieldspec), cut = DbText(truncate);
   TwoDatabases names;
   if (Data* refusal = CheckTwoDatabases(settings, files, indbname, outdbname, "DBTRANSFER", &names,
                                         spec.empty() || cut.empty() ? "Empty Argument String" : ""))
     return refusal;
   DbLockHandle inlock = 0, outlock = 0;
-  if (!LockBothForWriting(vars, settings, files, db.locktable, errors, names, &inlock, &outlock)) return DbFalseTable(errors.errmsg);
+  if (!LockBothForWriting(vars, settings, files, db.locktable, errors, names, &inlock, &outlock))
+    return DbFalseTable(errors.errmsg);
   db.dbstate.global_dbopenfailed = false;
   Data* table = DataCreateText();
   const int result = do_transfer_db(db, settings, files, errors, names.first, names.second, spec, cut, table);

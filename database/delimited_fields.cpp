@@ -19,7 +19,8 @@ std::size_t ParseStringField(std::string_view line, std::size_t begin, char chec
   return line.size() + 1;
 }
 
-std::size_t ParseField(std::string_view line, std::size_t begin, char check, std::size_t* field, std::size_t* fieldlen) {
+std::size_t ParseField(std::string_view line, std::size_t begin, char check, std::size_t* field,
+                       std::size_t* fieldlen) {
   *field = begin;
   std::size_t end = line.find(check, begin);
   if (end == std::string_view::npos) end = line.size();
@@ -45,8 +46,8 @@ void AppendDelimitedField(std::string& out, std::string_view fld, int fnum, char
   if (fnum != 0) out += delimchar;
   if (boundchar) out += boundchar;
   for (char c : fld) {
-    bool escape = boundchar ? (c == boundchar || c == escapechar)
-                            : (c == delimchar || c == escapechar || c == '\r' || c == '\n');
+    bool escape =
+        boundchar ? (c == boundchar || c == escapechar) : (c == delimchar || c == escapechar || c == '\r' || c == '\n');
     if (escape && escapechar) out += escapechar;
     out += c;
   }

@@ -10,7 +10,8 @@ void CollectWords(std::string_view text, std::vector<std::string>* words) {
       continue;
     }
     std::string word;
-    while (i < text.size() && (IsAsciiAlnum(static_cast<unsigned char>(text[i])) || text[i] == '\'' || text[i] == '*')) {
+    while (i < text.size() &&
+           (IsAsciiAlnum(static_cast<unsigned char>(text[i])) || text[i] == '\'' || text[i] == '*')) {
       if (word.size() < kWordKeySize) word += AsciiUpper(text[i]);
       ++i;
     }

@@ -26,7 +26,8 @@ namespace {
 
 // Missing word sub-indexes: every one is made anew, empty, from the schema file as it is now,
 // beside the old ones (under the name of the built one).
-bool RecreateWordIndexes(const Settings& settings, Files& files, const DatabaseState& dbstate, Errors& errors, std::string_view dbname) {
+bool RecreateWordIndexes(const Settings& settings, Files& files, const DatabaseState& dbstate, Errors& errors,
+                         std::string_view dbname) {
   std::string text;
   Schema schema;
   const std::string conf = DbFileName(settings, files, dbname, "conf", 0);
@@ -64,14 +65,16 @@ std::string MarkDeletedByBit(Database& db, UndoLog& marks, const RecordBitSet& o
   for (std::int64_t n = old_bits.NextSelected(0); n < old_bits.records(); n = old_bits.NextSelected(n + 1)) {
     const std::int64_t at = s.RecordOffset(n) + s.recordlength - 1;
     if (!db.dbfiles.IFDB.ReadAt(at, &status, 1)) return Fmt("Error reading record %ld", static_cast<long>(n));
-    if (status == ' ' && !marks.Write(db.dbfiles.IFDB, at, "X", " ")) return Fmt("Error deleting record %ld", static_cast<long>(n));
+    if (status == ' ' && !marks.Write(db.dbfiles.IFDB, at, "X", " "))
+      return Fmt("Error deleting record %ld", static_cast<long>(n));
   }
   return "";
 }
 
 }  // namespace
 
-int do_index_db(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname, std::int64_t maxrec, Data* returndata) {
+int do_index_db(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname,
+                std::int64_t maxrec, Data* returndata) {
   const std::string stem(dbname);
   if (OpenDatabase(db, settings, files, errors, dbname, RandomAccessFile::kUpdate, "error opening DB %s.db") != 0)
     return Fail(db, returndata, errors.errmsg);
@@ -105,7 +108,8 @@ int do_index_db(Database& db, const Settings& settings, Files& files, Errors& er
       old_bits.Resize(0);
     }
     old_bits.Resize(0);
-    if (!RecreateWordIndexes(settings, files, s, errors, dbname)) return refuse(Fmt("Create temporary GRP db failed (%s)", (stem + "-tempx253").c_str()));
+    if (!RecreateWordIndexes(settings, files, s, errors, dbname))
+      return refuse(Fmt("Create temporary GRP db failed (%s)", (stem + "-tempx253").c_str()));
   }
   const bool old_index = db.dbfiles.have_index && s.nlines > 0;
   const std::int64_t M = std::min<std::int64_t>(maxrec, s.naddedlines);
@@ -184,7 +188,8 @@ int do_index_db(Database& db, const Settings& settings, Files& files, Errors& er
   // The delete bitmap for N + M records: the old bits kept, the new ones from the records.
   RecordBitSet bits(N + M);
   if (old_index)
-    for (std::int64_t n = old_bits.NextSelected(0); n < old_bits.records(); n = old_bits.NextSelected(n + 1)) bits.SelectRecord(n);
+    for (std::int64_t n = old_bits.NextSelected(0); n < old_bits.records(); n = old_bits.NextSelected(n + 1))
+      bits.SelectRecord(n);
   if (s.ndeletedlines > 0) {
     const std::int64_t from = old_index ? N : 0;
     if (!ForEachRecord(db, errors, from, N + M - from, [&](std::int64_t j, std::string_view record) {
@@ -248,9 +253,11 @@ int do_index_db(Database& db, const Settings& settings, Files& files, Errors& er
   PutInt32(words, s.ndeletedlines);
   for (std::int32_t o : new_offsets) PutInt32(words, o);
   std::string old_header(words.size(), '\0');
-  if (!db.dbfiles.IFDB.ReadAt(s.CounterOffset(), old_header.data(), old_header.size())) return refuse("error(9) writing to db file");
+  if (!db.dbfiles.IFDB.ReadAt(s.CounterOffset(), old_header.data(), old_header.size()))
+    return refuse("error(9) writing to db file");
   // From the mark on, a run killed part way is finished by the next lock of the database.
-  if (!MarkIndexExchange(built_files, s.CounterOffset(), words)) return refuse(Fmt("error opening temporary IDX %s", built_files.tdx.c_str()));
+  if (!MarkIndexExchange(built_files, s.CounterOffset(), words))
+    return refuse(Fmt("error opening temporary IDX %s", built_files.tdx.c_str()));
   if (!db.dbfiles.IFDB.WriteAt(s.CounterOffset(), words.data(), words.size())) {
     RemoveFile(built_files.tdx);
     return refuse("error(9) writing to db file");

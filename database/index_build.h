@@ -12,4 +12,5 @@ struct Files;
 struct Settings;
 
 // 0 with ["TRUE", indexed now, still unindexed; "OK"], or non-zero with ["FALSE"; message].
-int do_index_db(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname, std::int64_t maxrec, Data* returndata);
+int do_index_db(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname,
+                std::int64_t maxrec, Data* returndata);

@@ -8,7 +8,8 @@
 
 std::string KeptFileKey(const Settings& settings, Files& files, std::string_view dbname) {
   if (InSandbox(files)) return {};
-  const std::string* parts[] = {&settings.currentdirectory, &settings.config.pathhtml, &settings.config.physicalpathpublic};
+  const std::string* parts[] = {&settings.currentdirectory, &settings.config.pathhtml,
+                                &settings.config.physicalpathpublic};
   std::size_t size = dbname.size();
   for (const std::string* part : parts) size += 1 + part->size();
   std::string key;
@@ -24,5 +25,6 @@ std::string KeptFileKey(const Settings& settings, Files& files, std::string_view
 bool KeepableName(const Settings& settings, const std::string& physical) {
   const EngineConfig& c = settings.config;
   // A name the public tree holds too could be the public pick of the resolver.
-  return !physical.empty() && LiesInTree(physical, c.pathhtml) && (c.pathhtml == c.physicalpathpublic || !LiesInTree(physical, c.physicalpathpublic));
+  return !physical.empty() && LiesInTree(physical, c.pathhtml) &&
+         (c.pathhtml == c.physicalpathpublic || !LiesInTree(physical, c.physicalpathpublic));
 }

@@ -31,11 +31,17 @@ std::string_view OperatorText(long type) {
   }
 }
 
-std::string_view SkipDollar(std::string_view value) { return !value.empty() && value[0] == '$' ? value.substr(1) : value; }
+std::string_view SkipDollar(std::string_view value) {
+  return !value.empty() && value[0] == '$' ? value.substr(1) : value;
+}
 
-bool NumericField(const DbField& f) { return f.type == kFieldINT || f.type == kFieldFLT || f.type == kFieldDAT || f.type == kFieldDOL; }
+bool NumericField(const DbField& f) {
+  return f.type == kFieldINT || f.type == kFieldFLT || f.type == kFieldDAT || f.type == kFieldDOL;
+}
 
-bool RangeToken(long op) { return op == kTokLess || op == kTokGreater || op == kTokLessEqual || op == kTokGreaterEqual; }
+bool RangeToken(long op) {
+  return op == kTokLess || op == kTokGreater || op == kTokLessEqual || op == kTokGreaterEqual;
+}
 
 // The value of a term on a numeric field as the field's keys compare it; false with the
 // message in errors.
@@ -57,7 +63,8 @@ bool NumericValue(Errors& errors, const DbField& f, const std::string& value, do
 }
 
 // One term into a new bit set; false with the message in errors.
-bool EvaluateTerm(Database& db, const Settings& settings, Files& files, Errors& errors, int field, long op, const std::string& value, std::string_view dbname, RecordBitSet* bits) {
+bool EvaluateTerm(Database& db, const Settings& settings, Files& files, Errors& errors, int field, long op,
+                  const std::string& value, std::string_view dbname, RecordBitSet* bits) {
   const DbField& f = db.dbstate.fields[static_cast<std::size_t>(field)];
   const std::string_view fop = OperatorText(op);
   if (f.type == kFieldSTR) return ssearch(db, errors, field, fop, value, *bits) == 0;
@@ -135,10 +142,10 @@ int gettoken(const DatabaseState& dbstate, std::string_view istr, std::size_t* o
   static constexpr struct {
     std::string_view text;
     long type;
-  } kOperators[] = {{"<=", kTokLessEqual}, {"<>", kTokNotEqual}, {"~~", kTokContains}, {"~|", kTokAnyBegins},
+  } kOperators[] = {{"<=", kTokLessEqual}, {"<>", kTokNotEqual},     {"~~", kTokContains}, {"~|", kTokAnyBegins},
                     {"~&", kTokAllBegin},  {">=", kTokGreaterEqual}, {"!=", kTokNotEqual}, {"==", kTokEqual},
-                    {"=|", kTokAnyEquals}, {"=&", kTokAllEqual}, {"<", kTokLess}, {"~", kTokBegins},
-                    {">", kTokGreater},    {"=", kTokEqual},     {"(", kTokOpen},   {")", kTokClose}};
+                    {"=|", kTokAnyEquals}, {"=&", kTokAllEqual},     {"<", kTokLess},      {"~", kTokBegins},
+                    {">", kTokGreater},    {"=", kTokEqual},         {"(", kTokOpen},      {")", kTokClose}};
   for (const auto& op : kOperators) {
     if (istr.substr(i, op.text.size()) == op.text) {
       tokptr->type = op.type;
@@ -149,7 +156,8 @@ int gettoken(const DatabaseState& dbstate, std::string_view istr, std::size_t* o
   static constexpr struct {
     std::string_view word;
     long type;
-  } kKeywords[] = {{"OR", kTokOr}, {"EQ", kTokEqual}, {"AND", kTokAnd}, {"BEG", kTokBegins}, {"SUB", kTokContains}, {"NOT", kTokNot}};
+  } kKeywords[] = {{"OR", kTokOr},      {"EQ", kTokEqual},     {"AND", kTokAnd},
+                   {"BEG", kTokBegins}, {"SUB", kTokContains}, {"NOT", kTokNot}};
   for (const auto& k : kKeywords)
     if (istoken(k.word, istr.substr(i))) {
       tokptr->type = k.type;
@@ -171,7 +179,8 @@ int gettoken(const DatabaseState& dbstate, std::string_view istr, std::size_t* o
   return 1;
 }
 
-int FindInnerParens(Errors& errors, const TokenStack& stack, std::size_t TokenSlot, std::size_t* leftone, std::size_t* rightone) {
+int FindInnerParens(Errors& errors, const TokenStack& stack, std::size_t TokenSlot, std::size_t* leftone,
+                    std::size_t* rightone) {
   bool open_seen = false;
   std::size_t open = 0;
   for (std::size_t i = 0; i < TokenSlot; ++i) {
@@ -207,7 +216,8 @@ int NotThenBitField(const TokenStack& stack, std::size_t start, std::size_t end,
   return 0;
 }
 
-bool EvaluateQuery(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view ibuff, std::string_view dbname, bool deleting, RecordBitSet* selection) {
+bool EvaluateQuery(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view ibuff,
+                   std::string_view dbname, bool deleting, RecordBitSet* selection) {
   const DatabaseState& dbstate = db.dbstate;
   const std::int64_t records = dbstate.total_records();
   TokenStack stack;
@@ -233,7 +243,8 @@ bool EvaluateQuery(Database& db, const Settings& settings, Files& files, Errors&
       return false;
     }
     if (tok.type == kTokField && !dbstate.fields[static_cast<std::size_t>(tok.lval)].searchable()) {
-      ErrmsgPrintf(errors, "Field %s is not searchable.", dbstate.fields[static_cast<std::size_t>(tok.lval)].name.c_str());
+      ErrmsgPrintf(errors, "Field %s is not searchable.",
+                   dbstate.fields[static_cast<std::size_t>(tok.lval)].name.c_str());
       return false;
     }
     if (tok.type == kTokValue) {

@@ -16,9 +16,25 @@ struct Files;
 struct Settings;
 
 enum TokenType : long {
-  kTokEqual = 1, kTokNotEqual = 2, kTokLess = 3, kTokGreater = 4, kTokLessEqual = 5, kTokGreaterEqual = 6,
-  kTokContains = 7, kTokBegins = 8, kTokOpen = 9, kTokClose = 10, kTokOr = 11, kTokAnd = 12, kTokNot = 13,
-  kTokValue = 15, kTokField = 16, kTokBits = 17, kTokAnyBegins = 19, kTokAllBegin = 20, kTokAnyEquals = 21,
+  kTokEqual = 1,
+  kTokNotEqual = 2,
+  kTokLess = 3,
+  kTokGreater = 4,
+  kTokLessEqual = 5,
+  kTokGreaterEqual = 6,
+  kTokContains = 7,
+  kTokBegins = 8,
+  kTokOpen = 9,
+  kTokClose = 10,
+  kTokOr = 11,
+  kTokAnd = 12,
+  kTokNot = 13,
+  kTokValue = 15,
+  kTokField = 16,
+  kTokBits = 17,
+  kTokAnyBegins = 19,
+  kTokAllBegin = 20,
+  kTokAnyEquals = 21,
   kTokAllEqual = 22,
 };
 
@@ -40,10 +56,12 @@ bool istoken(std::string_view token, std::string_view instr);
 bool relop(const TokenStruct& tok);
 // The next group to reduce: 1 with its bounds (the parentheses, or the whole list without
 // them), 0 when nothing is left, -1 with the message in errors.
-int FindInnerParens(Errors& errors, const TokenStack& stack, std::size_t TokenSlot, std::size_t* leftone, std::size_t* rightone);
+int FindInnerParens(Errors& errors, const TokenStack& stack, std::size_t TokenSlot, std::size_t* leftone,
+                    std::size_t* rightone);
 // The first NOT directly followed by a bit set, start <= i < end - 1: 1 with i, else 0.
 int NotThenBitField(const TokenStack& stack, std::size_t start, std::size_t end, std::size_t* notplace);
 
 // Evaluates the (upper-cased) query over the open database into `selection`; false with the
 // message in errors. An empty query selects every record, except for deleting (`deleting`).
-bool EvaluateQuery(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view ibuff, std::string_view dbname, bool deleting, RecordBitSet* selection);
+bool EvaluateQuery(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view ibuff,
+                   std::string_view dbname, bool deleting, RecordBitSet* selection);

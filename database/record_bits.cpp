@@ -183,7 +183,9 @@ std::int64_t RecordBitSet::NextSelected(std::int64_t from) const {
   }
   const std::int64_t end = SelectedEnd();
   std::int64_t n = std::max({from, low_, std::int64_t{0}});
-  auto first_in = [&](std::int64_t record, unsigned byte) { return std::min(record + std::countr_zero(byte), records_); };
+  auto first_in = [&](std::int64_t record, unsigned byte) {
+    return std::min(record + std::countr_zero(byte), records_);
+  };
   // The bytes up to a word boundary, then eight at a time until one is not clear.
   for (; n < end && n % 64 != 0; n = (n / 8 + 1) * 8) {
     const unsigned bits = static_cast<unsigned char>(bytes_[static_cast<std::size_t>(n / 8)]) >> (n % 8);

@@ -82,12 +82,13 @@ int load_rec_vars(Variables& vars, Database& db, std::int64_t recoffset, std::st
   return 0;
 }
 
-int do_getrec(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname, std::string_view recordnumber,
-              std::string_view whichflag, Data* returndata) {
+int do_getrec(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
+              std::string_view dbname, std::string_view recordnumber, std::string_view whichflag, Data* returndata) {
   const std::string flag = GetUpperString(whichflag);
   if ((flag == "CURR" || flag == "PREV" || flag == "NEXT") && recordnumber.empty())
     return DbFail(db, returndata, "Empty Record Number");
-  if (OpenDatabase(db, settings, files, errors, dbname, RandomAccessFile::kUpdate, "error opening input file %s.db") != 0)
+  if (OpenDatabase(db, settings, files, errors, dbname, RandomAccessFile::kUpdate, "error opening input file %s.db") !=
+      0)
     return DbFail(db, returndata, errors.errmsg);
   OpenIndex(db, settings, files, dbname, RandomAccessFile::kRead);
   if (db.dbstate.DBVersion == 1) return DbFail(db, returndata, "Command not valid for Version 1 DB");
@@ -105,8 +106,8 @@ int do_getrec(Variables& vars, Database& db, const Settings& settings, Files& fi
     if (flag == "FIRST") ok = WalkIndex(db, errors, 0, Walk::kUp, &indexed);
     else if (flag == "LAST") ok = WalkIndex(db, errors, db.dbstate.nlines - 1, Walk::kDown, &indexed);
     else if (db.dbstate.nlines > 0) {
-      std::int64_t start =
-          flag == "NEXT" ? isearchgt(db, errors, static_cast<std::int32_t>(n)) : isearchlt(db, errors, static_cast<std::int32_t>(n));
+      std::int64_t start = flag == "NEXT" ? isearchgt(db, errors, static_cast<std::int32_t>(n))
+                                          : isearchlt(db, errors, static_cast<std::int32_t>(n));
       if (start == -2) return DbFail(db, returndata, "Error Loading Record");
       ok = WalkIndex(db, errors, start, up ? Walk::kUp : Walk::kDown, &indexed);
     }

@@ -9,9 +9,9 @@
 #include "core/mystring.h"
 #include "core/variables.h"
 #include "database/database.h"
-#include "database/db_journal.h"
 #include "database/db_frame.h"
 #include "database/db_header.h"
+#include "database/db_journal.h"
 #include "database/db_locks.h"
 #include "database/delimited_fields.h"
 #include "database/key_values.h"
@@ -115,8 +115,9 @@ namespace {
 // The bytes of a record to write: the fields from their variables (or the listed ones over the
 // old record `prev_recbuff`), RECORD the old number or the next one. Nothing is written; -1
 // with the results table set when a value cannot be stored.
-int BuildRecord(Variables& vars, Database& db, Data* returndata, std::int32_t oldrecnum, const std::vector<fl_struct>* fieldlist,
-                const std::string* prev_recbuff, std::string* record, std::string* number) {
+int BuildRecord(Variables& vars, Database& db, Data* returndata, std::int32_t oldrecnum,
+                const std::vector<fl_struct>* fieldlist, const std::string* prev_recbuff, std::string* record,
+                std::string* number) {
   DatabaseState& s = db.dbstate;
   *record = prev_recbuff && prev_recbuff->size() == static_cast<std::size_t>(s.recordlength)
                 ? *prev_recbuff
@@ -152,8 +153,10 @@ int BuildRecord(Variables& vars, Database& db, Data* returndata, std::int32_t ol
   if (s.DBVersion == 2) {
     std::int64_t value = oldrecnum > 0 ? oldrecnum : s.NextRecord;
     *number = std::to_string(value);
-    if (number->size() > static_cast<std::size_t>(s.fields[0].leng) || value >= std::numeric_limits<std::int32_t>::max())
-      return DbFail(db, returndata, Fmt("Record Number too high (> %d digits). Time to re-create DB.", s.fields[0].leng));
+    if (number->size() > static_cast<std::size_t>(s.fields[0].leng) ||
+        value >= std::numeric_limits<std::int32_t>::max())
+      return DbFail(db, returndata,
+                    Fmt("Record Number too high (> %d digits). Time to re-create DB.", s.fields[0].leng));
     PutFieldBytes(*record, s.fields[0], *number);
     if (oldrecnum <= 0) ++s.NextRecord;
   }
@@ -163,9 +166,11 @@ int BuildRecord(Variables& vars, Database& db, Data* returndata, std::int32_t ol
 // Opens the database for a change of the live record of that number: the positions of its live
 // copies (the last is the record) and the record's bytes; -1 with the results table set when it
 // cannot be had.
-int OpenLiveRecord(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname, std::string_view recordnumber, Data* returndata,
-                   std::vector<std::int64_t>* copies, std::string* record) {
-  if (OpenDatabase(db, settings, files, errors, dbname, RandomAccessFile::kUpdate, "error opening input file %s.db") != 0)
+int OpenLiveRecord(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname,
+                   std::string_view recordnumber, Data* returndata, std::vector<std::int64_t>* copies,
+                   std::string* record) {
+  if (OpenDatabase(db, settings, files, errors, dbname, RandomAccessFile::kUpdate, "error opening input file %s.db") !=
+      0)
     return DbFail(db, returndata, errors.errmsg);
   OpenIndex(db, settings, files, dbname, RandomAccessFile::kUpdate);
   if (db.dbstate.DBVersion == 1) return DbFail(db, returndata, "Command not valid for Version 1 DB");
@@ -179,9 +184,11 @@ int OpenLiveRecord(Database& db, const Settings& settings, Files& files, Errors&
 
 // The marks of RetireRecords. A search tests indexed records by the bitmap, so a bit that
 // cannot be set fails the whole. Empty, or the message of the failure.
-std::string MarkDeleted(Database& db, const Settings& settings, UndoLog& undo, const std::vector<std::int64_t>& positions, const RetireFailures& failures) {
+std::string MarkDeleted(Database& db, const Settings& settings, UndoLog& undo,
+                        const std::vector<std::int64_t>& positions, const RetireFailures& failures) {
   const DatabaseState& s = db.dbstate;
-  if (db.dbfiles.have_index && std::any_of(positions.begin(), positions.end(), [&](std::int64_t n) { return n < s.nlines; })) {
+  if (db.dbfiles.have_index &&
+      std::any_of(positions.begin(), positions.end(), [&](std::int64_t n) { return n < s.nlines; })) {
     const std::int64_t at = DeleteBitmapOffset(db.dbstate);
     RecordBitSet before;
     if (at < 0 || !ReadDeleteBits(db, &before)) return std::string(failures.bitmap);
@@ -201,8 +208,8 @@ std::string MarkDeleted(Database& db, const Settings& settings, UndoLog& undo, c
 
 }  // namespace
 
-bool RetireRecords(Database& db, const Settings& settings, Errors& errors, UndoLog& undo, const std::vector<std::int64_t>& positions, std::int32_t appended,
-                   const RetireFailures& failures) {
+bool RetireRecords(Database& db, const Settings& settings, Errors& errors, UndoLog& undo,
+                   const std::vector<std::int64_t>& positions, std::int32_t appended, const RetireFailures& failures) {
   if (positions.empty() && appended == 0) return true;
   DatabaseState& s = db.dbstate;
   const std::string before = AppendCounterBytes(s);
@@ -219,7 +226,8 @@ bool RetireRecords(Database& db, const Settings& settings, Errors& errors, UndoL
 }
 
 bool JournalRecordWrites(Database& db, const Settings& settings, Files& files, std::string_view dbname, UndoLog& undo) {
-  return undo.StartJournal(JournalName(settings, files, dbname), db.dbfiles.IFDB, db.dbfiles.have_index ? &db.dbfiles.IFIDX : nullptr);
+  return undo.StartJournal(JournalName(settings, files, dbname), db.dbfiles.IFDB,
+                           db.dbfiles.have_index ? &db.dbfiles.IFIDX : nullptr);
 }
 
 namespace {
@@ -243,7 +251,8 @@ int Done(Database& db, UndoLog& undo, Data* returndata) {
 
 }  // namespace
 
-int do_add_db(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname, Data* returndata, const std::vector<fl_struct>* fieldlist) {
+int do_add_db(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
+              std::string_view dbname, Data* returndata, const std::vector<fl_struct>* fieldlist) {
   if (OpenDatabase(db, settings, files, errors, dbname, RandomAccessFile::kUpdate, "error opening DB: %s.db") != 0)
     return DbFail(db, returndata, errors.errmsg);
   DatabaseState& s = db.dbstate;
@@ -257,7 +266,8 @@ int do_add_db(Variables& vars, Database& db, const Settings& settings, Files& fi
   if (!s.RoomFor(1) || !db.dbfiles.IFDB.WriteAt(s.RecordOffset(s.total_records()), record.data(), record.size()))
     return Refuse(db, undo, returndata, "error(6) writing to db file");
   ++s.naddedlines;
-  if (!WriteAppendCounters(s, db.dbfiles.IFDB, undo, counters)) return Refuse(db, undo, returndata, "error(9) writing to db file");
+  if (!WriteAppendCounters(s, db.dbfiles.IFDB, undo, counters))
+    return Refuse(db, undo, returndata, "error(9) writing to db file");
   CloseDatabase(db);
   DataPutIndex(returndata, 0, 0, "TRUE");
   DataPutIndex(returndata, 1, 0, number);
@@ -265,18 +275,21 @@ int do_add_db(Variables& vars, Database& db, const Settings& settings, Files& fi
   return 0;
 }
 
-int do_delete_db(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname, std::string_view recordnumber, Data* returndata) {
+int do_delete_db(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname,
+                 std::string_view recordnumber, Data* returndata) {
   std::vector<std::int64_t> copies;
   std::string record;
   if (OpenLiveRecord(db, settings, files, errors, dbname, recordnumber, returndata, &copies, &record) != 0) return -1;
   // Every live copy goes, so none that a cut-off edit left comes back.
   UndoLog undo;
   if (!JournalRecordWrites(db, settings, files, dbname, undo)) return DbFail(db, returndata, kJournalOpenFailure);
-  if (!RetireRecords(db, settings, errors, undo, copies, 0, kDeleteFailures)) return Refuse(db, undo, returndata, errors.errmsg);
+  if (!RetireRecords(db, settings, errors, undo, copies, 0, kDeleteFailures))
+    return Refuse(db, undo, returndata, errors.errmsg);
   return Done(db, undo, returndata);
 }
 
-int do_edit_db(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname, std::string_view recordnumber, Data* returndata,
+int do_edit_db(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
+               std::string_view dbname, std::string_view recordnumber, Data* returndata,
                const std::vector<fl_struct>* fieldlist) {
   std::vector<std::int64_t> copies;
   std::string old, record, number;
@@ -291,27 +304,32 @@ int do_edit_db(Variables& vars, Database& db, const Settings& settings, Files& f
   if (!JournalRecordWrites(db, settings, files, dbname, undo)) return DbFail(db, returndata, kJournalOpenFailure);
   if (!indexed) {
     // An added record is in no index: it is rewritten where it stands, in one write.
-    if (!RetireRecords(db, settings, errors, undo, retired, 0, kEditFailures)) return Refuse(db, undo, returndata, errors.errmsg);
-    if (!undo.Write(db.dbfiles.IFDB, s.RecordOffset(n), record, old)) return Refuse(db, undo, returndata, "error(6) writing to db file");
+    if (!RetireRecords(db, settings, errors, undo, retired, 0, kEditFailures))
+      return Refuse(db, undo, returndata, errors.errmsg);
+    if (!undo.Write(db.dbfiles.IFDB, s.RecordOffset(n), record, old))
+      return Refuse(db, undo, returndata, "error(6) writing to db file");
   } else {
     // An indexed one keeps its index entries with the old copy. The new copy is appended, then
     // counted with the old one's delete in one header write, then the old one is marked.
     if (!s.RoomFor(1) || !db.dbfiles.IFDB.WriteAt(s.RecordOffset(s.total_records()), record.data(), record.size()))
       return Refuse(db, undo, returndata, "error(6) writing to db file");
     retired.push_back(n);
-    if (!RetireRecords(db, settings, errors, undo, retired, 1, kEditFailures)) return Refuse(db, undo, returndata, errors.errmsg);
+    if (!RetireRecords(db, settings, errors, undo, retired, 1, kEditFailures))
+      return Refuse(db, undo, returndata, errors.errmsg);
   }
   return Done(db, undo, returndata);
 }
 
-int do_poke_db(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname, std::string_view recordnumber, std::string_view changefield,
-               std::string_view changeval, std::string_view compareval, std::string_view docompare) {
+int do_poke_db(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname,
+               std::string_view recordnumber, std::string_view changefield, std::string_view changeval,
+               std::string_view compareval, std::string_view docompare) {
   auto fail = [&](std::string_view message) {
     SetErrmsg(errors, message);
     CloseDatabase(db);
     return -1;
   };
-  if (OpenDatabase(db, settings, files, errors, dbname, RandomAccessFile::kUpdate, "error opening DB: %s.db") != 0) return -1;
+  if (OpenDatabase(db, settings, files, errors, dbname, RandomAccessFile::kUpdate, "error opening DB: %s.db") != 0)
+    return -1;
   DatabaseState& s = db.dbstate;
   if (s.total_records() == 0) return fail("Record not found. Database empty.");
   OpenIndex(db, settings, files, dbname, RandomAccessFile::kRead);
@@ -320,7 +338,8 @@ int do_poke_db(Database& db, const Settings& settings, Files& files, Errors& err
   const DbField& f = s.fields[static_cast<std::size_t>(field)];
   if (f.group()) return fail("Group fields cannot be poked");
   // A group's member is searched through its words, which a poke would leave stale.
-  if (f.searchable() || FeedsWordIndex(settings, files, db.dbstate, dbname, field)) return fail("Searchable fields cannot be poked");
+  if (f.searchable() || FeedsWordIndex(settings, files, db.dbstate, dbname, field))
+    return fail("Searchable fields cannot be poked");
   std::string value = changeval.empty() ? DefaultValue(f.type) : std::string(changeval);
   const std::int64_t n = FindLiveRecord(db, errors, recordnumber);
   if (n == -2) return fail(errors.errmsg);

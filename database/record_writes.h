@@ -48,8 +48,8 @@ constexpr RetireFailures kDeleteFailures{"error(9d) writing to db file", "error 
 // low, which would let them skip a deleted record), then the delete bitmap's bits of indexed
 // ones, then the status bytes (a run killed in between leaves them deleted by the bit). False
 // with the message in errors; `undo` holds what was written, for the caller to take back.
-bool RetireRecords(Database& db, const Settings& settings, Errors& errors, UndoLog& undo, const std::vector<std::int64_t>& positions, std::int32_t appended,
-                   const RetireFailures& failures);
+bool RetireRecords(Database& db, const Settings& settings, Errors& errors, UndoLog& undo,
+                   const std::vector<std::int64_t>& positions, std::int32_t appended, const RetireFailures& failures);
 
 // Journals the writes of the open database (its data file, and its index when open) in `undo`;
 // false when the journal cannot be made.
@@ -73,9 +73,13 @@ std::string PackFieldList(const std::vector<fl_struct>& fieldlist);
 // when the search failed (message in errors). The database is open.
 std::int64_t FindLiveRecord(Database& db, Errors& errors, std::string_view recordnumber);
 
-int do_add_db(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname, Data* returndata, const std::vector<fl_struct>* fieldlist);
-int do_edit_db(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname, std::string_view recordnumber, Data* returndata,
+int do_add_db(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
+              std::string_view dbname, Data* returndata, const std::vector<fl_struct>* fieldlist);
+int do_edit_db(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
+               std::string_view dbname, std::string_view recordnumber, Data* returndata,
                const std::vector<fl_struct>* fieldlist);
-int do_delete_db(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname, std::string_view recordnumber, Data* returndata);
-int do_poke_db(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname, std::string_view recordnumber, std::string_view changefield,
-               std::string_view changeval, std::string_view compareval, std::string_view docompare);
+int do_delete_db(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname,
+                 std::string_view recordnumber, Data* returndata);
+int do_poke_db(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname,
+               std::string_view recordnumber, std::string_view changefield, std::string_view changeval,
+               std::string_view compareval, std::string_view docompare);

@@ -9,7 +9,9 @@
 
 namespace {
 
-// The page language's reserved words, in ascending byte order (searched by halving).
+// The page language's reserved words, in ascending byte order (searched by halving); kept
+// packed, not one a line.
+// clang-format off
 constexpr std::array<std::string_view, 559> kReservedWords = {
     "/APPEND", "/CASE", "/COMMENT", "/COPY", "/DEBUG", "/DISPLAY", "/EXPAND", "/FOR", "/IF",
     "/MAIL", "/SWITCH", "/WHILE", "ABS", "ACOS", "ADDDAYS", "ADDHOURS", "ADDMINUTES", "ADDRESS",
@@ -89,6 +91,7 @@ constexpr std::array<std::string_view, 559> kReservedWords = {
     "USERSTOTAL", "VALUE", "VERSION", "WED", "WEDNESDAY", "WEDNESDAYS", "WEDS", "WEEK", "WHILE",
     "XOR", "YARDSTOMETERS", "YDTOM", "YESTERDAY",
 };
+// clang-format on
 
 }  // namespace
 

@@ -13,7 +13,9 @@
 
 namespace {
 
-const std::string& Text(const Data* value) { return value && value->type == DATA_TEXT ? value->first() : Data::empty_cell(); }
+const std::string& Text(const Data* value) {
+  return value && value->type == DATA_TEXT ? value->first() : Data::empty_cell();
+}
 
 // The query is upper-cased in its own value, as the page sees afterwards.
 std::string UpperCaseQuery(Data* searchstr) {
@@ -56,23 +58,25 @@ int CountFailure(Errors& errors, Data* table) {
 
 }  // namespace
 
-Data* DBGetSort(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, const Data* dbname, Data* searchstr, const Data* start, const Data* sortfield,
-                const Data* descending, const Data* fromnet) {
+Data* DBGetSort(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
+                const Data* dbname, Data* searchstr, const Data* start, const Data* sortfield, const Data* descending,
+                const Data* fromnet) {
   static const DbFrame frame{"dbgetsort", DbLockKind::kRead, "Error Allocating Memory"};
   if (Text(dbname).empty()) return DbFalseTable("Missing Database Name");
   if (Text(start).empty()) return DbFalseTable("Empty Argument String");
   const std::string query = UpperCaseQuery(searchstr);
   const std::string n = Text(start), sort = Text(sortfield), down = Text(descending);
   const bool net = Text(fromnet) == "Y";
-  return RunDatabaseFrame(vars,
-      db, settings, files, errors, dbname, frame, {query, n, sort, down, "Y"}, [&](const std::string& path, Data* table) {
+  return RunDatabaseFrame(
+      vars, db, settings, files, errors, dbname, frame, {query, n, sort, down, "Y"},
+      [&](const std::string& path, Data* table) {
         ResetInputs(db);
         db.dbstate.global_fromnet = net;
         long rows = 0, columns = 0, total = 0, first = 0, last = 0;
         const long number = IntegerKey(n);
         Data* scratch = DataCreateText();
-        int result =
-            do_search(vars, db, settings, files, errors, query, path, scratch, number, number, &rows, &columns, &total, &first, &last, kSearchMode, sort, down, 1);
+        int result = do_search(vars, db, settings, files, errors, query, path, scratch, number, number, &rows, &columns,
+                               &total, &first, &last, kSearchMode, sort, down, 1);
         DataFree(scratch);
         db.dbstate.global_fromnet = false;
         return WindowStatus(errors, table, result, result == 1, first, last, total);
@@ -80,35 +84,41 @@ Data* DBGetSort(Variables& vars, Database& db, const Settings& settings, Files& 
       [&vars](Data* second) { SetVariablesFromRemoteRecord(vars, second); });
 }
 
-Data* DBSearchDelete(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, const Data* dbname, Data* searchstr) {
+Data* DBSearchDelete(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
+                     const Data* dbname, Data* searchstr) {
   static const DbFrame frame{"dbremove", DbLockKind::kWrite, "Error Allocating Memory"};
   if (Text(dbname).empty()) return DbFalseTable("Missing Database Name");
   const std::string query = UpperCaseQuery(searchstr);
-  return RunDatabaseFrame(vars, db, settings, files, errors, dbname, frame, {query}, [&](const std::string& path, Data* table) {
-    ResetInputs(db);
-    long rows = 0, columns = 0, total = 0, first = 0, last = 0;
-    if (do_search(vars, db, settings, files, errors, query, path, table, 0, 0, &rows, &columns, &total, &first, &last, kDeleteMode, "", "", 0) < 0)
-      return CountFailure(errors, table);
-    return 0;
-  });
+  return RunDatabaseFrame(vars, db, settings, files, errors, dbname, frame, {query},
+                          [&](const std::string& path, Data* table) {
+                            ResetInputs(db);
+                            long rows = 0, columns = 0, total = 0, first = 0, last = 0;
+                            if (do_search(vars, db, settings, files, errors, query, path, table, 0, 0, &rows, &columns,
+                                          &total, &first, &last, kDeleteMode, "", "", 0) < 0)
+                              return CountFailure(errors, table);
+                            return 0;
+                          });
 }
 
-Data* DBFill(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, const Data* dbname, Data* searchstr, const Data* setfield, const Data* setval) {
+Data* DBFill(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, const Data* dbname,
+             Data* searchstr, const Data* setfield, const Data* setval) {
   static const DbFrame frame{"dbfill", DbLockKind::kWrite, "Error Allocating Memory"};
   if (Text(dbname).empty()) return DbFalseTable("Missing Database Name");
   const std::string field = Text(setfield), value = Text(setval);
   if (field.empty()) return DbFalseTable("Field name is missing");
   if (field.size() >= static_cast<std::size_t>(kFieldNameSlot)) return DbFalseTable("Field name too long");
   const std::string query = UpperCaseQuery(searchstr);
-  return RunDatabaseFrame(vars, db, settings, files, errors, dbname, frame, {query, field, value}, [&](const std::string& path, Data* table) {
-    ResetInputs(db);
-    db.searchinputs.uniquefieldname = field;
-    db.searchinputs.setfieldval = value;
-    long rows = 0, columns = 0, total = 0, first = 0, last = 0;
-    if (do_search(vars, db, settings, files, errors, query, path, table, 0, 0, &rows, &columns, &total, &first, &last, kFillMode, "", "", 0) < 0)
-      return CountFailure(errors, table);
-    return 0;
-  });
+  return RunDatabaseFrame(vars, db, settings, files, errors, dbname, frame, {query, field, value},
+                          [&](const std::string& path, Data* table) {
+                            ResetInputs(db);
+                            db.searchinputs.uniquefieldname = field;
+                            db.searchinputs.setfieldval = value;
+                            long rows = 0, columns = 0, total = 0, first = 0, last = 0;
+                            if (do_search(vars, db, settings, files, errors, query, path, table, 0, 0, &rows, &columns,
+                                          &total, &first, &last, kFillMode, "", "", 0) < 0)
+                              return CountFailure(errors, table);
+                            return 0;
+                          });
 }
 
 namespace {
@@ -138,8 +148,9 @@ struct RemoteReply {
 
 }  // namespace
 
-Data* DBSearch(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, const Data* dbname, Data* searchstr, const Data* start, const Data* end,
-               const Data* sortfield, const Data* descending, const Data* filename, const Data* fieldlist) {
+Data* DBSearch(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
+               const Data* dbname, Data* searchstr, const Data* start, const Data* end, const Data* sortfield,
+               const Data* descending, const Data* filename, const Data* fieldlist) {
   static const DbFrame frame{"dbsearch", DbLockKind::kRead, "Error Allocating Memory"};
   auto fail = [&vars](std::string_view message) {
     PutData(vars, "DBRESULTS", DbFalseTable(message));
@@ -152,8 +163,9 @@ Data* DBSearch(Variables& vars, Database& db, const Settings& settings, Files& f
                     file = Text(filename), fields = Text(fieldlist);
   Data* value = nullptr;
   RemoteReply reply;
-  Data* status = RunDatabaseFrame(vars,
-      db, settings, files, errors, dbname, frame, [&](std::array<std::string, 6>& p, std::string& refusal) {
+  Data* status = RunDatabaseFrame(
+      vars, db, settings, files, errors, dbname, frame,
+      [&](std::array<std::string, 6>& p, std::string& refusal) {
         if (!file.empty()) {
           refusal = "Output File Not Allowed in Network Search";
           return false;
@@ -167,8 +179,8 @@ Data* DBSearch(Variables& vars, Database& db, const Settings& settings, Files& f
         db.searchinputs.output_fieldlist = fields;
         long rows = 0, columns = 0, total = 0, from = 0, to = 0;
         value = DataCreateText();
-        const int result = do_search(vars, db, settings, files, errors, query, path, value, IntegerKey(first), IntegerKey(last), &rows, &columns, &total, &from, &to,
-                                     kSearchMode, sort, down, 0);
+        const int result = do_search(vars, db, settings, files, errors, query, path, value, IntegerKey(first),
+                                     IntegerKey(last), &rows, &columns, &total, &from, &to, kSearchMode, sort, down, 0);
         return WindowStatus(errors, table, result, from > 0, from, to, total);
       },
       reply.Keep(vars));
@@ -176,12 +188,15 @@ Data* DBSearch(Variables& vars, Database& db, const Settings& settings, Files& f
   return AnswerWithResults(vars, status, value, DataCreateError());
 }
 
-Data* DBFindFile(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, const Data* dbname, Data* searchstr, const Data* start,
-                 const Data* end, const Data* sortfield, const Data* descending, const Data* fieldlist, const Data* filename) {
-  return DBSearch(vars, db, settings, files, errors, dbname, searchstr, start, end, sortfield, descending, filename, fieldlist);
+Data* DBFindFile(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
+                 const Data* dbname, Data* searchstr, const Data* start, const Data* end, const Data* sortfield,
+                 const Data* descending, const Data* fieldlist, const Data* filename) {
+  return DBSearch(vars, db, settings, files, errors, dbname, searchstr, start, end, sortfield, descending, filename,
+                  fieldlist);
 }
 
-Data* DBUnique(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, const Data* dbname, Data* searchstr, Data* fieldname) {
+Data* DBUnique(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
+               const Data* dbname, Data* searchstr, Data* fieldname) {
   static const DbFrame frame{"dbunique", DbLockKind::kRead, "Error Allocating Memory"};
   auto fail = [&vars](std::string_view message) {
     PutData(vars, "DBRESULTS", DbFalseTable(message));
@@ -195,13 +210,15 @@ Data* DBUnique(Variables& vars, Database& db, const Settings& settings, Files& f
   const std::string query = UpperCaseQuery(searchstr);
   Data* value = nullptr;
   RemoteReply reply;
-  Data* status = RunDatabaseFrame(vars,
-      db, settings, files, errors, dbname, frame, {query, field}, [&](const std::string& path, Data* table) {
+  Data* status = RunDatabaseFrame(
+      vars, db, settings, files, errors, dbname, frame, {query, field},
+      [&](const std::string& path, Data* table) {
         ResetInputs(db);
         db.searchinputs.uniquefieldname = field;
         long rows = 0, columns = 0, total = 0, from = 0, to = 0;
         value = DataCreateText();
-        if (do_search(vars, db, settings, files, errors, query, path, value, 0, 0, &rows, &columns, &total, &from, &to, kUniqueMode, "", "", 0) < 0) {
+        if (do_search(vars, db, settings, files, errors, query, path, value, 0, 0, &rows, &columns, &total, &from, &to,
+                      kUniqueMode, "", "", 0) < 0) {
           DbSetFalse(table, errors.errmsg);
           return -1;
         }

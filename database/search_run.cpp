@@ -60,12 +60,14 @@ struct DeleteBitmap {
     std::string& bytes = bits.bytes();
     const std::int64_t from = first / 8;
     const std::int64_t to = std::min<std::int64_t>(static_cast<std::int64_t>(bytes.size()), (end + 7) / 8);
-    present = offset >= 0 && db.dbfiles.IFIDX.ReadAt(offset + from, bytes.data() + from, static_cast<std::size_t>(to - from));
+    present =
+        offset >= 0 && db.dbfiles.IFIDX.ReadAt(offset + from, bytes.data() + from, static_cast<std::size_t>(to - from));
   }
 };
 
 // 1 deleted, 0 live, -1 on a read failure: the bitmap decides for indexed records.
-int IsDeletedBitmap(Database& db, Errors& errors, std::int64_t recnum, std::string* filebuff, const DeleteBitmap& bitmap) {
+int IsDeletedBitmap(Database& db, Errors& errors, std::int64_t recnum, std::string* filebuff,
+                    const DeleteBitmap& bitmap) {
   if (db.dbstate.ndeletedlines < 1) return 0;
   if (recnum < db.dbstate.nlines && bitmap.present) return bitmap.bits.RecordSelected(recnum) ? 1 : 0;
   if (!ReadRecord(db, recnum, filebuff)) {
@@ -108,15 +110,18 @@ bool OutputColumns(Database& db, Errors& errors, std::vector<int>* columns) {
   return true;
 }
 
-int SearchOutput(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Data* returndata, const RecordBitSet& hits, long first, long last,
-                 long* rows, long* columns, std::string_view sortfield, std::string_view descending, int doget) {
+int SearchOutput(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
+                 Data* returndata, const RecordBitSet& hits, long first, long last, long* rows, long* columns,
+                 std::string_view sortfield, std::string_view descending, int doget) {
   std::vector<int> fields;
   if (!doget && !OutputColumns(db, errors, &fields)) return Failure(db, errors, errors.errmsg);
   *columns = 1;
   *rows = first < 0 ? 1 : last - first + 1;
   // The hit rows are sized at once, not grown a column at a time; no hit leaves one empty cell.
   // Hits written to a file leave the table TRUE alone.
-  if (!doget && db.searchinputs.resultfile.empty()) DataSetRowsAndCols(returndata, first < 0 ? 1 : static_cast<int>(std::max<std::size_t>(fields.size(), 1)), static_cast<int>(*rows));
+  if (!doget && db.searchinputs.resultfile.empty())
+    DataSetRowsAndCols(returndata, first < 0 ? 1 : static_cast<int>(std::max<std::size_t>(fields.size(), 1)),
+                       static_cast<int>(*rows));
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(nullptr, std::fclose);
   if (!doget && !db.searchinputs.resultfile.empty()) {
     const std::string name = constructfilename(settings, files, db.searchinputs.resultfile, 1);
@@ -131,7 +136,8 @@ int SearchOutput(Variables& vars, Database& db, const Settings& settings, Files&
     if (sort < 0 || !db.dbstate.fields[static_cast<std::size_t>(sort)].searchable())
       return Failure(db, errors, Fmt("Sort Field Is Not In DB: %s", upper.c_str()));
     // A group field has no section of keys to visit.
-    if (db.dbstate.fields[static_cast<std::size_t>(sort)].group()) return Failure(db, errors, "Cannot sort by GRP Field");
+    if (db.dbstate.fields[static_cast<std::size_t>(sort)].group())
+      return Failure(db, errors, "Cannot sort by GRP Field");
     SelectSection(db, sort);
   }
   const bool down = descending == "Y" || descending == "y";
@@ -159,14 +165,19 @@ int SearchOutput(Variables& vars, Database& db, const Settings& settings, Files&
       found = 1;
       break;
     }
-    if (!ReadRecord(db, position, &record)) return Failure(db, errors, Fmt("Error printing record %ld", static_cast<long>(position)));
+    if (!ReadRecord(db, position, &record))
+      return Failure(db, errors, Fmt("Error printing record %ld", static_cast<long>(position)));
     if (file) {
       std::string line;
       for (std::size_t c = 0; c < fields.size(); ++c)
-        AppendDelimitedField(line, db.dbstate.fields[static_cast<std::size_t>(fields[c])].group() ? "" : FieldText(db.dbstate, record, fields[c]),
+        AppendDelimitedField(line,
+                             db.dbstate.fields[static_cast<std::size_t>(fields[c])].group()
+                                 ? ""
+                                 : FieldText(db.dbstate, record, fields[c]),
                              static_cast<int>(c), ',', '"', '^');
       line += '\n';
-      if (std::fwrite(line.data(), 1, line.size(), file.get()) != line.size()) return Failure(db, errors, "Write to export file failed");
+      if (std::fwrite(line.data(), 1, line.size(), file.get()) != line.size())
+        return Failure(db, errors, "Write to export file failed");
     } else {
       for (std::size_t c = 0; c < fields.size(); ++c) {
         const DbField& f = db.dbstate.fields[static_cast<std::size_t>(fields[c])];
@@ -184,9 +195,11 @@ int SearchOutput(Variables& vars, Database& db, const Settings& settings, Files&
   return row;
 }
 
-int DeleteHits(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname, Data* returndata, const RecordBitSet& hits, long numresults) {
+int DeleteHits(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname,
+               Data* returndata, const RecordBitSet& hits, long numresults) {
   std::vector<std::int64_t> marks;
-  for (std::int64_t n = hits.NextSelected(0); n < db.dbstate.total_records() && n < hits.records(); n = hits.NextSelected(n + 1))
+  for (std::int64_t n = hits.NextSelected(0); n < db.dbstate.total_records() && n < hits.records();
+       n = hits.NextSelected(n + 1))
     marks.push_back(n);
   UndoLog undo;
   if (!JournalRecordWrites(db, settings, files, dbname, undo)) return Failure(db, errors, kJournalOpenFailure);
@@ -202,7 +215,8 @@ int DeleteHits(Database& db, const Settings& settings, Files& files, Errors& err
   return 0;
 }
 
-int FillHits(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname, Data* returndata, const RecordBitSet& selection, const DeleteBitmap& bitmap) {
+int FillHits(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname,
+             Data* returndata, const RecordBitSet& selection, const DeleteBitmap& bitmap) {
   DatabaseState& s = db.dbstate;
   int field = -1;
   for (int f = 1; f < s.nfld(); ++f)
@@ -228,7 +242,8 @@ int FillHits(Database& db, const Settings& settings, Files& files, Errors& error
     return Failure(db, errors, message);
   };
   const std::int64_t added_end = s.total_records();
-  const bool indexed_field = !f.group() && (f.searchable() || FeedsWordIndex(settings, files, db.dbstate, dbname, field));
+  const bool indexed_field =
+      !f.group() && (f.searchable() || FeedsWordIndex(settings, files, db.dbstate, dbname, field));
   // A field whose keys or words are indexed: an indexed record keyed anew moves to the added
   // records, so the index never holds a stale key. The new copies go past the counted records,
   // where they are none until RetireRecords counts them with the old copies' deletes.
@@ -241,12 +256,14 @@ int FillHits(Database& db, const Settings& settings, Files& files, Errors& error
       if (!ReadRecord(db, n, &record)) return refuse(Fmt("Seek failed on fill record %ld", static_cast<long>(n)));
       record.replace(static_cast<std::size_t>(f.offset), bytes.size(), bytes);
       const std::int64_t copies = static_cast<std::int64_t>(moved.size());
-      if (!s.RoomFor(copies + 1) || !db.dbfiles.IFDB.WriteAt(s.RecordOffset(added_end + copies), record.data(), record.size()))
+      if (!s.RoomFor(copies + 1) ||
+          !db.dbfiles.IFDB.WriteAt(s.RecordOffset(added_end + copies), record.data(), record.size()))
         return refuse(Fmt("Error writing fill record %ld", static_cast<long>(n)));
       moved.push_back(n);
       if (++count % kRefreshRecords == 0) UpdateWriteLock(settings, db.locktable);
     }
-    if (!RetireRecords(db, settings, errors, undo, moved, static_cast<std::int32_t>(moved.size()), kFillFailures)) return refuse(errors.errmsg);
+    if (!RetireRecords(db, settings, errors, undo, moved, static_cast<std::int32_t>(moved.size()), kFillFailures))
+      return refuse(errors.errmsg);
   }
   const std::int64_t from = indexed_field ? s.nlines : 0;
   for (std::int64_t n = selection.NextSelected(from); n < added_end; n = selection.NextSelected(n + 1)) {
@@ -290,8 +307,10 @@ int UniqueHits(Database& db, Errors& errors, Data* returndata, RecordBitSet& hit
   std::unordered_set<std::string> seen;
   std::vector<std::string> values;
   std::string record;
-  for (std::int64_t n = hits.NextSelected(0); n < s.total_records() && n < hits.records(); n = hits.NextSelected(n + 1)) {
-    if (!ReadRecord(db, n, &record)) return Failure(db, errors, Fmt("Error reading unique record %ld", static_cast<long>(n)));
+  for (std::int64_t n = hits.NextSelected(0); n < s.total_records() && n < hits.records();
+       n = hits.NextSelected(n + 1)) {
+    if (!ReadRecord(db, n, &record))
+      return Failure(db, errors, Fmt("Error reading unique record %ld", static_cast<long>(n)));
     std::string text = FieldText(db.dbstate, record, field);
     if (seen.insert(GetUpperString(text)).second) values.push_back(std::move(text));
   }
@@ -304,8 +323,9 @@ int UniqueHits(Database& db, Errors& errors, Data* returndata, RecordBitSet& hit
 
 }  // namespace
 
-int do_search(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view ibuff, std::string_view dbname, Data* returndata,
-              long rstart, long rmax, long* rows, long* columns, long* numresults, long* firstresult, long* lastresult, int deleteinstead,
+int do_search(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
+              std::string_view ibuff, std::string_view dbname, Data* returndata, long rstart, long rmax, long* rows,
+              long* columns, long* numresults, long* firstresult, long* lastresult, int deleteinstead,
               std::string_view sortfield, std::string_view descending, int doget) {
   *rows = *columns = *numresults = 0;
   *firstresult = *lastresult = -1;
@@ -316,7 +336,8 @@ int do_search(Variables& vars, Database& db, const Settings& settings, Files& fi
   DatabaseState& s = db.dbstate;
   // The part of the bitmap the hits need, after the query, and none when no record is deleted.
   DeleteBitmap bitmap;
-  if (!sortfield.empty() && s.naddedlines > 0) return Failure(db, errors, "A database with unindexed records cannot return values in sorted order");
+  if (!sortfield.empty() && s.naddedlines > 0)
+    return Failure(db, errors, "A database with unindexed records cannot return values in sorted order");
   if (s.total_records() == 0) {
     if (deleteinstead == kUniqueMode) return Failure(db, errors, "empty database");
     DataSetRowsAndCols(returndata, 1, 2);
@@ -335,7 +356,8 @@ int do_search(Variables& vars, Database& db, const Settings& settings, Files& fi
     return 0;
   }
   RecordBitSet hits;
-  if (!EvaluateQuery(db, settings, files, errors, ibuff, dbname, deleteinstead == kDeleteMode, &hits)) return Failure(db, errors, errors.errmsg);
+  if (!EvaluateQuery(db, settings, files, errors, ibuff, dbname, deleteinstead == kDeleteMode, &hits))
+    return Failure(db, errors, errors.errmsg);
   if (s.ndeletedlines > 0) bitmap.ReadFor(db, hits);
   if (db.searchinputs.amcopying) {
     db.searchinputs.copybitbuff = hits;
@@ -350,7 +372,8 @@ int do_search(Variables& vars, Database& db, const Settings& settings, Files& fi
   }
   std::string record;
   long count = 0;
-  for (std::int64_t n = hits.NextSelected(0); n < s.total_records() && n < hits.records(); n = hits.NextSelected(n + 1)) {
+  for (std::int64_t n = hits.NextSelected(0); n < s.total_records() && n < hits.records();
+       n = hits.NextSelected(n + 1)) {
     int deleted = IsDeletedBitmap(db, errors, n, &record, bitmap);
     if (deleted < 0) return Failure(db, errors, errors.errmsg);
     if (deleted) hits.UnSelectRecord(n);
@@ -378,7 +401,8 @@ int do_search(Variables& vars, Database& db, const Settings& settings, Files& fi
       result = DeleteHits(db, settings, files, errors, dbname, returndata, hits, count);
     }
   } else if (deleteinstead == kSearchMode) {
-    result = SearchOutput(vars, db, settings, files, errors, returndata, hits, *firstresult, *lastresult, rows, columns, sortfield, descending, doget);
+    result = SearchOutput(vars, db, settings, files, errors, returndata, hits, *firstresult, *lastresult, rows, columns,
+                          sortfield, descending, doget);
   } else {
     result = UniqueHits(db, errors, returndata, hits, numresults);
     if (result < 0) return result;

@@ -30,6 +30,7 @@ struct SearchInputs {
 
 // Negative with the message in errors on failure; otherwise 0, or 1 when a result file was
 // written or the hit of `doget` existed.
-int do_search(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view ibuff, std::string_view dbname, Data* returndata,
-              long rstart, long rmax, long* rows, long* columns, long* numresults, long* firstresult, long* lastresult, int deleteinstead,
+int do_search(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
+              std::string_view ibuff, std::string_view dbname, Data* returndata, long rstart, long rmax, long* rows,
+              long* columns, long* numresults, long* firstresult, long* lastresult, int deleteinstead,
               std::string_view sortfield, std::string_view descending, int doget);

@@ -14,7 +14,8 @@ namespace {
 
 // The selection of a non-empty query, left in db.searchinputs.copybitbuff; false with the message
 // in errors.
-bool SelectForCopy(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, const std::string& query, const std::string& indb, const std::string& sort,
+bool SelectForCopy(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
+                   const std::string& query, const std::string& indb, const std::string& sort,
                    const std::string& down) {
   db.searchinputs.output_fieldlist.clear();
   db.searchinputs.resultfile.clear();
@@ -22,7 +23,8 @@ bool SelectForCopy(Variables& vars, Database& db, const Settings& settings, File
   db.dbstate.global_fromnet = false;
   long rows = 0, columns = 0, total = 0, first = 0, last = 0;
   Data* scratch = DataCreateText();
-  const int result = do_search(vars, db, settings, files, errors, query, indb, scratch, 0, 0, &rows, &columns, &total, &first, &last, kSearchMode, sort, down, 0);
+  const int result = do_search(vars, db, settings, files, errors, query, indb, scratch, 0, 0, &rows, &columns, &total,
+                               &first, &last, kSearchMode, sort, down, 0);
   DataFree(scratch);
   db.searchinputs.amcopying = false;
   return result >= 0;
@@ -30,12 +32,14 @@ bool SelectForCopy(Variables& vars, Database& db, const Settings& settings, File
 
 }  // namespace
 
-Data* DBCopy(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, const Data* indbname, const Data* outdbname, Data* searchstr, const Data* sortfield,
+Data* DBCopy(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
+             const Data* indbname, const Data* outdbname, Data* searchstr, const Data* sortfield,
              const Data* descending) {
   const std::string sort = DbText(sortfield), down = DbText(descending);
   const bool arguments_ok = !sort.empty() && !down.empty();
   TwoDatabases names;
-  if (Data* refusal = CheckTwoDatabases(settings, files, indbname, outdbname, "DBSORT", &names, arguments_ok ? "" : "Empty Argument String"))
+  if (Data* refusal = CheckTwoDatabases(settings, files, indbname, outdbname, "DBSORT", &names,
+                                        arguments_ok ? "" : "Empty Argument String"))
     return refusal;
   // The query is upper-cased in its own value, as the page sees afterwards.
   if (searchstr && searchstr->type == DATA_TEXT && !searchstr->text.empty())
@@ -53,7 +57,8 @@ Data* DBCopy(Variables& vars, Database& db, const Settings& settings, Files& fil
     ok = out_locked;
   }
   if (ok)
-    ok = do_copy_db(db, settings, files, errors, names.first, names.second, sort, down, selected ? &db.searchinputs.copybitbuff : nullptr) == 0;
+    ok = do_copy_db(db, settings, files, errors, names.first, names.second, sort, down,
+                    selected ? &db.searchinputs.copybitbuff : nullptr) == 0;
   const std::string message = errors.errmsg;
   db.searchinputs.copybitbuff.Resize(0);
   if (out_locked) db_write_unlock(settings, files, db.locktable, errors, &out_lock, names.second);

@@ -23,8 +23,8 @@ constexpr std::int64_t kProbeChunkBytes = 4096;
 
 // The message of an index entry that cannot be read.
 void EntryReadFailure(Errors& errors, const DbOpenFiles& dbfiles, std::int64_t recnum, std::int64_t offset) {
-  ErrmsgPrintf(errors, "Cant read idx file, index %ld, offset %ld, size %ld", static_cast<long>(recnum), static_cast<long>(offset),
-               static_cast<long>(dbfiles.sortreclen));
+  ErrmsgPrintf(errors, "Cant read idx file, index %ld, offset %ld, size %ld", static_cast<long>(recnum),
+               static_cast<long>(offset), static_cast<long>(dbfiles.sortreclen));
 }
 
 // Binary searches over the current section. Probes are single reads past the read-ahead window
@@ -70,7 +70,8 @@ class SectionSearch {
     piece_.resize(static_cast<std::size_t>(count * db_.dbfiles.sortreclen));
     piece_count_ = 0;
     const RandomAccessFile& file = db_.dbfiles.IFIDX;
-    if (count < 1 || offset < 0 || !file.FillWindow(offset, piece_.size()) || !file.ReadAt(offset, piece_.data(), piece_.size())) {
+    if (count < 1 || offset < 0 || !file.FillWindow(offset, piece_.size()) ||
+        !file.ReadAt(offset, piece_.data(), piece_.size())) {
       short_piece_ = true;
       return false;
     }
@@ -107,7 +108,8 @@ bool SelectEntry(Errors& errors, RecordBitSet& bits, std::int64_t position) {
 }
 
 // The entries from..to-1 of the current section into the set; 1 on a failure.
-int SelectEntries(Database& db, Errors& errors, std::int64_t from, std::int64_t to, const DbField& field, RecordBitSet& bits) {
+int SelectEntries(Database& db, Errors& errors, std::int64_t from, std::int64_t to, const DbField& field,
+                  RecordBitSet& bits) {
   // A range may hold most of the section: read its entries in chunks. A chunk that cannot be
   // read whole is read entry by entry, so the error names the entry that fails.
   const std::int64_t len = db.dbfiles.sortreclen;
@@ -131,7 +133,8 @@ int SelectEntries(Database& db, Errors& errors, std::int64_t from, std::int64_t 
 }
 
 // Visits field `field` of the records from `first` to the last, read in chunks.
-int ForEachField(Database& db, Errors& errors, std::int64_t first, int field, const std::function<void(std::int64_t, std::string_view)>& visit) {
+int ForEachField(Database& db, Errors& errors, std::int64_t first, int field,
+                 const std::function<void(std::int64_t, std::string_view)>& visit) {
   const DbField& f = Field(db.dbstate, field);
   const std::int64_t total = db.dbstate.total_records();
   const std::int64_t per_chunk = std::max<std::int64_t>(1, kChunkBytes / db.dbstate.recordlength);
@@ -140,7 +143,8 @@ int ForEachField(Database& db, Errors& errors, std::int64_t first, int field, co
     const std::int64_t count = std::min(per_chunk, total - n);
     chunk.resize(static_cast<std::size_t>(count * db.dbstate.recordlength));
     if (!db.dbfiles.IFDB.ReadAt(db.dbstate.RecordOffset(n), chunk.data(), chunk.size())) {
-      ErrmsgPrintf(errors, "Cant read db file, index %ld, offset %ld", static_cast<long>(n), static_cast<long>(db.dbstate.RecordOffset(n)));
+      ErrmsgPrintf(errors, "Cant read db file, index %ld, offset %ld", static_cast<long>(n),
+                   static_cast<long>(db.dbstate.RecordOffset(n)));
       return -1;
     }
     for (std::int64_t k = 0; k < count; ++k)
@@ -159,7 +163,9 @@ bool Compare(std::string_view op, double a, double b) {
   return a >= b;
 }
 
-bool NumericOp(std::string_view op) { return op == "=" || op == "<>" || op == "<" || op == ">" || op == "<=" || op == ">="; }
+bool NumericOp(std::string_view op) {
+  return op == "=" || op == "<>" || op == "<" || op == ">" || op == "<=" || op == ">=";
+}
 
 // The indexed part of an equality or inequality term, from the equal range.
 int SelectNumericIndexed(Database& db, Errors& errors, std::string_view op, const DbField& field, RecordBitSet& bits,
@@ -288,7 +294,9 @@ int mystrcmp_fileb(std::string_view word, std::string_view key) {
   return ByteOrder(word.substr(0, len), key.substr(0, std::min(len, key.size())));
 }
 
-int mystrcmp_filei(std::string_view word, std::string_view key) { return ByteOrder(word.substr(0, 8), key.substr(0, 8)); }
+int mystrcmp_filei(std::string_view word, std::string_view key) {
+  return ByteOrder(word.substr(0, 8), key.substr(0, 8));
+}
 
 int ssearchbe(Database& db, Errors& errors, std::string_view val, std::int64_t* iptr, std::int64_t* kptr, bool exact) {
   auto cmp = [&](const char* e) {
@@ -306,7 +314,8 @@ int ssearchbe(Database& db, Errors& errors, std::string_view val, std::int64_t* 
   return 0;
 }
 
-int ssearch(Database& db, Errors& errors, int sfld, std::string_view fop, std::string_view fval, RecordBitSet& bitbuff) {
+int ssearch(Database& db, Errors& errors, int sfld, std::string_view fop, std::string_view fval,
+            RecordBitSet& bitbuff) {
   const DbField& f = Field(db.dbstate, sfld);
   if (fop == "~~") {
     return ForEachField(db, errors, 0, sfld, [&](std::int64_t n, std::string_view stored) {
@@ -331,7 +340,8 @@ int ssearch(Database& db, Errors& errors, int sfld, std::string_view fop, std::s
          }) != 0;
 }
 
-bool AddedIntegerKey(const DatabaseState& dbstate, Errors& errors, int field, std::string_view stored, std::int32_t* key) {
+bool AddedIntegerKey(const DatabaseState& dbstate, Errors& errors, int field, std::string_view stored,
+                     std::int32_t* key) {
   switch (Field(dbstate, field).type) {
     case kFieldDOL:
       if (!DollarCents(stored, key)) {
@@ -354,7 +364,8 @@ int rangesearch(Database& db, Errors& errors, int sfld, const std::vector<RangeB
   if (db.dbstate.nlines > 0)
     for (const RangeBound& b : bounds) {
       const bool key_counts_below = b.op == ">" || b.op == "<=";
-      const std::int64_t cut = search.Partition([&](const char* e) { return key_counts_below ? EntryKey(f, e) <= b.value : EntryKey(f, e) < b.value; });
+      const std::int64_t cut = search.Partition(
+          [&](const char* e) { return key_counts_below ? EntryKey(f, e) <= b.value : EntryKey(f, e) < b.value; });
       if (cut == -2) return 1;
       if (b.op[0] == '>') from = std::max(from, cut);
       else to = std::min(to, cut);
@@ -389,7 +400,9 @@ int isearch(Database& db, Errors& errors, int sfld, std::string_view fop, std::i
   if (RangeOp(fop)) return rangesearch(db, errors, sfld, {{fop, static_cast<double>(flval)}}, bitbuff);
   const DbField& f = Field(db.dbstate, sfld);
   SelectSection(db, sfld);
-  if (SelectNumericIndexed(db, errors, fop, f, bitbuff, [&](std::int64_t* a, std::int64_t* b) { return isearcheq(db, errors, flval, a, b); }) != 0) return 1;
+  if (SelectNumericIndexed(db, errors, fop, f, bitbuff,
+                           [&](std::int64_t* a, std::int64_t* b) { return isearcheq(db, errors, flval, a, b); }) != 0)
+    return 1;
   bool bad = false;
   if (ForEachField(db, errors, db.dbstate.nlines, sfld, [&](std::int64_t n, std::string_view stored) {
         std::int32_t key = 0;
@@ -409,13 +422,17 @@ int fsearch(Database& db, Errors& errors, int sfld, std::string_view fop, double
   if (RangeOp(fop)) return rangesearch(db, errors, sfld, {{fop, floatval}}, bitbuff);
   const DbField& f = Field(db.dbstate, sfld);
   SelectSection(db, sfld);
-  if (SelectNumericIndexed(db, errors, fop, f, bitbuff, [&](std::int64_t* a, std::int64_t* b) { return fsearcheq(db, errors, floatval, a, b); }) != 0) return 1;
+  if (SelectNumericIndexed(db, errors, fop, f, bitbuff, [&](std::int64_t* a, std::int64_t* b) {
+        return fsearcheq(db, errors, floatval, a, b);
+      }) != 0)
+    return 1;
   return ForEachField(db, errors, db.dbstate.nlines, sfld, [&](std::int64_t n, std::string_view stored) {
            if (Compare(fop, ReadDecimalPrefix(stored), floatval)) bitbuff.SelectRecord(n);
          }) != 0;
 }
 
-int msearch(Database& db, const Settings& settings, Files& files, Errors& errors, int sfld, std::string_view fop, std::string_view fval, RecordBitSet& bitbuff, std::string_view dbname) {
+int msearch(Database& db, const Settings& settings, Files& files, Errors& errors, int sfld, std::string_view fop,
+            std::string_view fval, RecordBitSet& bitbuff, std::string_view dbname) {
   const bool prefix = fop == "~" || fop == "~|" || fop == "~&";
   const bool exact = fop == "=" || fop == "=|" || fop == "=&";
   if (!prefix && !exact) {
@@ -483,7 +500,8 @@ int msearch(Database& db, const Settings& settings, Files& files, Errors& errors
       if (!words.Entry(errors, k, &key, &start, &count)) return 1;
       if (!matches(word, key)) break;
       std::string positions(4 * static_cast<std::size_t>(std::max(count, 0)), '\0');
-      const std::int64_t list = words.entries + 16 * static_cast<std::int64_t>(words.nwords) + 4 * static_cast<std::int64_t>(start);
+      const std::int64_t list =
+          words.entries + 16 * static_cast<std::int64_t>(words.nwords) + 4 * static_cast<std::int64_t>(start);
       if (!words.file.ReadAt(list, positions.data(), positions.size())) {
         SetErrmsg(errors, "Cant read IFTMP file(3)");
         return 1;

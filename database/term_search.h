@@ -53,8 +53,10 @@ struct RangeBound {
 // The records meeting every bound: one range of the index section, the added records tested
 // against each bound. 0, or 1 with the message in errors.
 int rangesearch(Database& db, Errors& errors, int sfld, const std::vector<RangeBound>& bounds, RecordBitSet& bitbuff);
-int msearch(Database& db, const Settings& settings, Files& files, Errors& errors, int sfld, std::string_view fop, std::string_view fval, RecordBitSet& bitbuff, std::string_view dbname);
+int msearch(Database& db, const Settings& settings, Files& files, Errors& errors, int sfld, std::string_view fop,
+            std::string_view fval, RecordBitSet& bitbuff, std::string_view dbname);
 
 // The key of an added record's integer-like field as the searches compare it; false with the
 // message in errors for a dollar amount beyond the limit.
-bool AddedIntegerKey(const DatabaseState& dbstate, Errors& errors, int field, std::string_view stored, std::int32_t* key);
+bool AddedIntegerKey(const DatabaseState& dbstate, Errors& errors, int field, std::string_view stored,
+                     std::int32_t* key);

@@ -8,8 +8,8 @@
 #include "files/network_path.h"
 #include "files/sandbox.h"
 
-Data* CheckTwoDatabases(const Settings& settings, Files& files, const Data* first, const Data* second, std::string_view keyword, TwoDatabases* names,
-                        std::string_view argument_failure) {
+Data* CheckTwoDatabases(const Settings& settings, Files& files, const Data* first, const Data* second,
+                        std::string_view keyword, TwoDatabases* names, std::string_view argument_failure) {
   const std::string& a = DbText(first);
   const std::string& b = DbText(second);
   const std::string kw(keyword);
@@ -21,14 +21,15 @@ Data* CheckTwoDatabases(const Settings& settings, Files& files, const Data* firs
   if (sa.where != 0 || sb.where != 0) return DbFalseTable(kw + " Does Not Support Network Databases");
   if (sa.local.empty() || sb.local.empty()) return DbFalseTable("Missing Database Name");
   // Writing a database onto itself would destroy it.
-  if (SameDatabase(settings, files, sa.local, sb.local)) return DbFalseTable(kw + " Source And Target Are The Same Database");
+  if (SameDatabase(settings, files, sa.local, sb.local))
+    return DbFalseTable(kw + " Source And Target Are The Same Database");
   names->first = sa.local;
   names->second = sb.local;
   return nullptr;
 }
 
-bool LockBothForWriting(Variables& vars, const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors, const TwoDatabases& names, DbLockHandle* first_lock,
-                        DbLockHandle* second_lock) {
+bool LockBothForWriting(Variables& vars, const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
+                        const TwoDatabases& names, DbLockHandle* first_lock, DbLockHandle* second_lock) {
   if (LockForWriting(vars, settings, files, locktable, errors, names.first, first_lock) != 0) return false;
   if (LockForWriting(vars, settings, files, locktable, errors, names.second, second_lock) != 0) {
     const std::string message = errors.errmsg;

@@ -20,10 +20,10 @@ struct TwoDatabases {
 // Null when both names may be used (*names set), else the answer: ["FALSE"; message].
 // `argument_failure`, when not empty, is the built-in's own argument check failing; it is
 // answered after the handle check, as the frame orders it.
-Data* CheckTwoDatabases(const Settings& settings, Files& files, const Data* first, const Data* second, std::string_view keyword, TwoDatabases* names,
-                        std::string_view argument_failure = {});
+Data* CheckTwoDatabases(const Settings& settings, Files& files, const Data* first, const Data* second,
+                        std::string_view keyword, TwoDatabases* names, std::string_view argument_failure = {});
 
 // The first database's write lock, then the second's, each by LockForWriting; false with the
 // message in errors and neither held.
-bool LockBothForWriting(Variables& vars, const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors, const TwoDatabases& names, DbLockHandle* first_lock,
-                        DbLockHandle* second_lock);
+bool LockBothForWriting(Variables& vars, const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
+                        const TwoDatabases& names, DbLockHandle* first_lock, DbLockHandle* second_lock);

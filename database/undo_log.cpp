@@ -17,7 +17,9 @@ bool UndoLog::StartJournal(const std::string& path, RandomAccessFile& data, Rand
 }
 
 bool UndoLog::Write(RandomAccessFile& file, std::int64_t offset, std::string_view bytes, std::string old) {
-  if (journal_.IsOpen() && !journal_.Add(&file == journaled_data_ ? JournaledFile::kData : JournaledFile::kIndex, offset, old)) return false;
+  if (journal_.IsOpen() &&
+      !journal_.Add(&file == journaled_data_ ? JournaledFile::kData : JournaledFile::kIndex, offset, old))
+    return false;
   written_.push_back({&file, offset, std::move(old)});
   return file.WriteAt(offset, bytes.data(), bytes.size());
 }
@@ -30,7 +32,8 @@ bool UndoLog::Write(RandomAccessFile& file, std::int64_t offset, std::string_vie
 
 void UndoLog::Undo() {
   bool back = true;
-  for (auto it = written_.rbegin(); it != written_.rend(); ++it) back = it->file->WriteAt(it->offset, it->old.data(), it->old.size()) && back;
+  for (auto it = written_.rbegin(); it != written_.rend(); ++it)
+    back = it->file->WriteAt(it->offset, it->old.data(), it->old.size()) && back;
   for (const auto& [file, length] : lengths_) back = (file->Size() <= length || file->Truncate(length)) && back;
   written_.clear();
   lengths_.clear();

@@ -11,41 +11,51 @@
 #include "database/db_status.h"
 #include "database/two_database_frame.h"
 
-Data* DBKill(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, const Data* dbname) {
+Data* DBKill(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
+             const Data* dbname) {
   static const DbFrame frame{"dbkill", DbLockKind::kWrite, "Error Allocating Memory", true};
   return RunDatabaseFrame(vars, db, settings, files, errors, dbname, frame, std::array<std::string, 6>{},
-                          [&](const std::string& path, Data* table) { return do_kill_db(settings, files, db.dbstate, errors, path, table); });
+                          [&](const std::string& path, Data* table) {
+                            return do_kill_db(settings, files, db.dbstate, errors, path, table);
+                          });
 }
 
-Data* DBPurge(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, const Data* dbname) {
+Data* DBPurge(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
+              const Data* dbname) {
   static const DbFrame frame{"dbpurge", DbLockKind::kWrite, "Error Allocating Memory"};
-  return RunDatabaseFrame(vars, db, settings, files, errors, dbname, frame, std::array<std::string, 6>{}, [&](const std::string& path, Data* table) {
-    return do_purge_db(db, settings, files, errors, path, table);
-  });
+  return RunDatabaseFrame(
+      vars, db, settings, files, errors, dbname, frame, std::array<std::string, 6>{},
+      [&](const std::string& path, Data* table) { return do_purge_db(db, settings, files, errors, path, table); });
 }
 
-Data* DBStatus(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, const Data* dbname) {
+Data* DBStatus(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
+               const Data* dbname) {
   static const DbFrame frame{"dbstatus", DbLockKind::kNone, "Error Allocating Memory"};
-  return RunDatabaseFrame(vars, db, settings, files, errors, dbname, frame, std::array<std::string, 6>{}, [&](const std::string& path, Data* table) {
-    // It takes no lock, but a write that a killed page left part done is put back under the
-    // write lock before the counts are read.
-    DbLockHandle lock = 0;
-    if (JournalLeft(settings, files, path) && LockForWriting(vars, settings, files, db.locktable, errors, path, &lock) == 0)
-      db_write_unlock(settings, files, db.locktable, errors, &lock, path);
-    return do_status_db(db, settings, files, errors, path, table);
-  });
+  return RunDatabaseFrame(vars, db, settings, files, errors, dbname, frame, std::array<std::string, 6>{},
+                          [&](const std::string& path, Data* table) {
+                            // It takes no lock, but a write that a killed page left part done is put back under the
+                            // write lock before the counts are read.
+                            DbLockHandle lock = 0;
+                            if (JournalLeft(settings, files, path) &&
+                                LockForWriting(vars, settings, files, db.locktable, errors, path, &lock) == 0)
+                              db_write_unlock(settings, files, db.locktable, errors, &lock, path);
+                            return do_status_db(db, settings, files, errors, path, table);
+                          });
 }
 
 namespace {
 
 // DBCOPY and DBMOVE: both write locks around the core. A move leaves no lock file of the old
 // name; a data file that failed to open leaves none of the names concerned.
-Data* RunOnBoth(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, const Data* olddbname, const Data* newdbname, const char* keyword, bool move,
-                int (*core)(const Settings&, Files&, DatabaseState&, Errors&, std::string_view, std::string_view, Data*)) {
+Data* RunOnBoth(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
+                const Data* olddbname, const Data* newdbname, const char* keyword, bool move,
+                int (*core)(const Settings&, Files&, DatabaseState&, Errors&, std::string_view, std::string_view,
+                            Data*)) {
   TwoDatabases names;
   if (Data* refusal = CheckTwoDatabases(settings, files, olddbname, newdbname, keyword, &names)) return refusal;
   DbLockHandle old_lock = 0, new_lock = 0;
-  if (!LockBothForWriting(vars, settings, files, db.locktable, errors, names, &old_lock, &new_lock)) return DbFalseTable(errors.errmsg);
+  if (!LockBothForWriting(vars, settings, files, db.locktable, errors, names, &old_lock, &new_lock))
+    return DbFalseTable(errors.errmsg);
   db.dbstate.global_dbopenfailed = false;
   Data* table = DataCreateText();
   const int result = core(settings, files, db.dbstate, errors, names.first, names.second, table);
@@ -60,10 +70,12 @@ Data* RunOnBoth(Variables& vars, Database& db, const Settings& settings, Files& 
 
 }  // namespace
 
-Data* DBCopyFiles(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, const Data* olddbname, const Data* newdbname) {
+Data* DBCopyFiles(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
+                  const Data* olddbname, const Data* newdbname) {
   return RunOnBoth(vars, db, settings, files, errors, olddbname, newdbname, "DBCOPY", false, do_copy_db_files);
 }
 
-Data* DBMove(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, const Data* olddbname, const Data* newdbname) {
+Data* DBMove(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
+             const Data* olddbname, const Data* newdbname) {
   return RunOnBoth(vars, db, settings, files, errors, olddbname, newdbname, "DBMOVE", true, do_rename_db);
 }

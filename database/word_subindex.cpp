@@ -19,10 +19,12 @@ bool ReadWordIndex(const std::string& path, std::vector<std::int32_t>* members, 
     const char* e = bytes.data() + entries + 16 * static_cast<std::size_t>(k);
     WordEntry w{std::string(e, 8), {}};
     const std::int32_t start = LoadInt32(e + 8), count = LoadInt32(e + 12);
-    if (start < 0 || count < 0 || list + 4 * (static_cast<std::size_t>(start) + static_cast<std::size_t>(count)) > bytes.size())
+    if (start < 0 || count < 0 ||
+        list + 4 * (static_cast<std::size_t>(start) + static_cast<std::size_t>(count)) > bytes.size())
       return false;
     for (std::int32_t p = 0; p < count; ++p)
-      w.positions.push_back(LoadInt32(bytes.data() + list + 4 * (static_cast<std::size_t>(start) + static_cast<std::size_t>(p))));
+      w.positions.push_back(
+          LoadInt32(bytes.data() + list + 4 * (static_cast<std::size_t>(start) + static_cast<std::size_t>(p))));
     words->push_back(std::move(w));
   }
   return true;
@@ -44,4 +46,3 @@ std::string WordIndexBytes(const std::vector<std::int32_t>& members, const std::
     for (std::int32_t p : w.positions) PutInt32(out, p);
   return out;
 }
-

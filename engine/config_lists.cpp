@@ -7,12 +7,12 @@
 #include "core/data.h"
 #include "core/errors.h"
 #include "core/mystring.h"
-#include "settings/config.h"
 #include "engine/link_tag.h"
 #include "files/file_exists.h"
 #include "files/path_resolver.h"
 #include "files/sandbox.h"
 #include "platform/files.h"
+#include "settings/config.h"
 
 namespace {
 
@@ -170,4 +170,3 @@ std::string gethomepage(Settings& settings, Files& files) {
   }
   return home;
 }
-

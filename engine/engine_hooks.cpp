@@ -71,22 +71,26 @@ std::string StartProgram() { return "start" + ProgramExtension(CurrentRun().sett
 std::string EngineProgram() { return "karvis" + ProgramExtension(CurrentRun().settings); }
 
 void LogWithRunClock(std::string_view errortype, std::string_view errortext) {
-  WriteErrorLog(CurrentRun().vars, CurrentRun().settings, CurrentRun().errors, CurrentRun().clock, errortype, errortext);
+  WriteErrorLog(CurrentRun().vars, CurrentRun().settings, CurrentRun().errors, CurrentRun().clock, errortype,
+                errortext);
 }
 
 int MemberCall(Variables& vars, Files& files, const std::string& host, const std::string& reqtype,
                const std::vector<std::string>& fields, Data** out1, Data** out2) {
-  return MemberHostCall(vars, CurrentRun().settings, CurrentRun().net, files, CurrentRun().errors, host, reqtype, fields, out1, out2);
+  return MemberHostCall(vars, CurrentRun().settings, CurrentRun().net, files, CurrentRun().errors, host, reqtype,
+                        fields, out1, out2);
 }
 
-long MemberGetFile(Variables& vars, Files& files, const std::string& host, const std::string& path, long offset, long length,
-                   std::string* block, long* filelength) {
-  return MemberHostGetFile(vars, CurrentRun().settings, CurrentRun().net, files, CurrentRun().errors, host, path, offset, length, block, filelength);
+long MemberGetFile(Variables& vars, Files& files, const std::string& host, const std::string& path, long offset,
+                   long length, std::string* block, long* filelength) {
+  return MemberHostGetFile(vars, CurrentRun().settings, CurrentRun().net, files, CurrentRun().errors, host, path,
+                           offset, length, block, filelength);
 }
 
 int DatabaseClusterCall(Variables& vars, Files& files, const std::string& host, const std::string& reqtype,
                         const std::array<std::string, 7>& fields, Data** out1, Data** out2) {
-  return CallClusterFunc(vars, files, host, reqtype, std::vector<std::string>(fields.begin(), fields.end()), out1, out2);
+  return CallClusterFunc(vars, files, host, reqtype, std::vector<std::string>(fields.begin(), fields.end()), out1,
+                         out2);
 }
 
 // The fatal exit writes to the current run's output.

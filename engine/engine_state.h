@@ -21,32 +21,32 @@
 
 // The page text and its copy into the output.
 struct EngineHtmlCopy {
-  std::string inputbuffer;     // the page text
-  std::string tempbuff;        // what DISPLAY and EXITDISPLAY of the running code block put into the page
-  int iinlay = 0;              // 0 before any text, 1 at a code block before any text, then 2
-  bool intextarea = false;     // the body of a filled TEXTAREA is being replaced
-  bool foundend = false;       // the page's closing HTML tag has been reached
+  std::string inputbuffer;      // the page text
+  std::string tempbuff;         // what DISPLAY and EXITDISPLAY of the running code block put into the page
+  int iinlay = 0;               // 0 before any text, 1 at a code block before any text, then 2
+  bool intextarea = false;      // the body of a filled TEXTAREA is being replaced
+  bool foundend = false;        // the page's closing HTML tag has been reached
   bool foundslashhtml = false;  // a closing HTML tag was met
-  std::string tagstring;       // the work copy of the tag being rewritten
-  std::string_view after_tag;  // the text after it
-  ScanText istring;            // what is being scanned: the page text, or the current tag
-  std::string commandbuffer;   // the rewritten tag, without its leading '<'
-  short hrefvalueflag = 0;     // the last findval of a link found a link argument
+  std::string tagstring;        // the work copy of the tag being rewritten
+  std::string_view after_tag;   // the text after it
+  ScanText istring;             // what is being scanned: the page text, or the current tag
+  std::string commandbuffer;    // the rewritten tag, without its leading '<'
+  short hrefvalueflag = 0;      // the last findval of a link found a link argument
 };
 
 // The open form of the page, the fields it fills and the names a posted form may send.
 struct EngineForms {
-  short fixhtml_inform = 0;                   // a form of the page is open
-  long formextnum = 0;                        // the link number taken at the open form's FORM tag
-  int exitaction = 0;                         // the open form leaves the engine: it stores no variable list
-  std::vector<std::string> fixnamelist;       // the open form's field names, newest first
+  short fixhtml_inform = 0;                    // a form of the page is open
+  long formextnum = 0;                         // the link number taken at the open form's FORM tag
+  int exitaction = 0;                          // the open form leaves the engine: it stores no variable list
+  std::vector<std::string> fixnamelist;        // the open form's field names, newest first
   std::vector<std::string> indexcheckboxlist;  // its indexed checkbox names, newest first
-  std::unique_ptr<FormStore> form_store;      // its name store; null while no form is open
-  bool inselectbox = false;                   // a filled SELECT is open
-  std::vector<std::string> select_cells;      // the open selection's value, which its options match
-  std::vector<std::string> vnamelist;         // the field names the clicked link's form may post, newest first
-  int found_kud_button = 0;                   // a sub-application submit button was posted
-  std::string kud_button_key;                 // its link code
+  std::unique_ptr<FormStore> form_store;       // its name store; null while no form is open
+  bool inselectbox = false;                    // a filled SELECT is open
+  std::vector<std::string> select_cells;       // the open selection's value, which its options match
+  std::vector<std::string> vnamelist;          // the field names the clicked link's form may post, newest first
+  int found_kud_button = 0;                    // a sub-application submit button was posted
+  std::string kud_button_key;                  // its link code
 };
 
 // The links minted on the page being produced and the prefixes they carry.
@@ -66,14 +66,14 @@ struct EngineLinks {
 
 // The locks the run holds and where its session came from.
 struct EngineSessionLock {
-  HeldLocks held;              // the lock files held open from taking to release
-  bool histislocked = false;   // the history lock is taken
-  long lastlocktime = 0;       // the time last written into the session lock
+  HeldLocks held;             // the lock files held open from taking to release
+  bool histislocked = false;  // the history lock is taken
+  long lastlocktime = 0;      // the time last written into the session lock
   // Both the run and, for a run past its time, the watch thread release. Recursive: an
   // allocation that fails during the release ends the run, which releases again.
   std::recursive_mutex m;
-  ByteRangeLock server_lock;   // the server-wide lock of the system table
-  std::string fsysbak;         // the system table's backup copy
+  ByteRangeLock server_lock;     // the server-wide lock of the system table
+  std::string fsysbak;           // the system table's backup copy
   bool fetched_session = false;  // fetched through a holder prefix or followed its move
   bool moved_session = false;    // followed its move to another member host
 };
@@ -92,10 +92,10 @@ struct EngineStart {
 
 // The parts, each passed alone to the code that works on it.
 struct EngineState {
-  EngineHtmlCopy copy;      // the page copy
-  EngineForms forms;        // forms and their fields
-  EngineLinks links;        // minted links
-  EngineSessionLock lock;   // the session's locks
-  EngineStart start;        // the start of a session
-  MemberRequest mreq;       // the request a member host made (the member-host server)
+  EngineHtmlCopy copy;     // the page copy
+  EngineForms forms;       // forms and their fields
+  EngineLinks links;       // minted links
+  EngineSessionLock lock;  // the session's locks
+  EngineStart start;       // the start of a session
+  MemberRequest mreq;      // the request a member host made (the member-host server)
 };

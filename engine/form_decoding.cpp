@@ -128,7 +128,8 @@ void FormDecoding::check_cvnlist() {
     std::size_t comma = list.find(',');
     std::string_view name = list.substr(0, comma);
     std::string accepted;
-    if (FindListedName(forms_, name, accepted) && !registry_.IsRegistered(accepted)) PutFormValue(accepted, DataCreateText());
+    if (FindListedName(forms_, name, accepted) && !registry_.IsRegistered(accepted))
+      PutFormValue(accepted, DataCreateText());
     if (comma == std::string_view::npos) break;
     list.remove_prefix(comma + 1);
   }

@@ -7,13 +7,13 @@
 #include "core/errors.h"
 #include "core/mystring.h"
 #include "core/variables.h"
-#include "language/run.h"
-#include "settings/config.h"
 #include "engine/engine_state.h"
 #include "engine/form_state.h"
 #include "engine/html_copy.h"
 #include "engine/link_rewrite.h"
 #include "engine/tag_tools.h"
+#include "language/run.h"
+#include "settings/config.h"
 
 namespace {
 
@@ -116,7 +116,8 @@ int FindLastWord(EngineState& engine, const TagContext& tag, std::string_view wo
 }
 
 // Marks or unmarks the tag: removes a final `word` or adds `addition` before the '>'.
-int SetMark(EngineState& engine, const TagContext& tag, bool marked, std::string_view word, std::string_view addition, long* cout) {
+int SetMark(EngineState& engine, const TagContext& tag, bool marked, std::string_view word, std::string_view addition,
+            long* cout) {
   long vbeg = 0, vend = 0;
   bool has = FindLastWord(engine, tag, word, &vbeg, &vend) != 0;
   if (marked == has) return kPlainCopy;
@@ -220,7 +221,9 @@ int ParseNameString(std::string_view valuestring, long* col, long* row) {
 int valexists(std::string_view searchval, const Data* value) {
   if (!value || value->type != DATA_TEXT) return 0;
   for (int i = 0; i < value->rows * value->cols; ++i) {
-    const std::string& cell = static_cast<std::size_t>(i) < value->text.size() ? value->text[static_cast<std::size_t>(i)] : Data::empty_cell();
+    const std::string& cell = static_cast<std::size_t>(i) < value->text.size()
+                                  ? value->text[static_cast<std::size_t>(i)]
+                                  : Data::empty_cell();
     if (mystrcasecmp(cell, searchval) == 0) return 1;
   }
   return 0;
@@ -300,7 +303,8 @@ int FillSelectTag(Run& run, const TagContext& tag, long*) {
     ReadValue value(GetData(run.vars, field.name));
     const Data* data = value.get();
     for (int i = 0; i < data->rows * data->cols; ++i)
-      select_cells.push_back(static_cast<std::size_t>(i) < data->text.size() ? data->text[static_cast<std::size_t>(i)] : std::string());
+      select_cells.push_back(static_cast<std::size_t>(i) < data->text.size() ? data->text[static_cast<std::size_t>(i)]
+                                                                             : std::string());
     if (store) {
       store->repeated_variable_value(field.name);
       store->var_is_checkbox(field.name);

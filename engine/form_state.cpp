@@ -13,8 +13,7 @@ constexpr std::string_view kFieldEnd = "\"><";
 
 }  // namespace
 
-FormStore::FormStore()
-    : registry_("Name buffer overflow in parser_query", "Name buffer overflow(2) in parser_query") {}
+FormStore::FormStore() : registry_("Name buffer overflow in parser_query", "Name buffer overflow(2) in parser_query") {}
 
 long FormStore::repeated_variable_value(std::string_view vstr) {
   long seen = registry_.repeated_variable_value(vstr);

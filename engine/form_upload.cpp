@@ -1,12 +1,12 @@
 // Multipart form input (multipart/form-data): text fields and uploaded files.
 #include "core/errors.h"
 #include "core/mystring.h"
-#include "settings/settings.h"
-#include "settings/config.h"
 #include "engine/form_decoding.h"
 #include "engine/form_input.h"
 #include "files/file_exists.h"
 #include "platform/files.h"
+#include "settings/config.h"
+#include "settings/settings.h"
 
 namespace {
 

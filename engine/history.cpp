@@ -13,15 +13,15 @@
 #include "core/output.h"
 #include "core/variable_file.h"
 #include "core/variables.h"
-#include "language/run.h"
-#include "settings/config.h"
 #include "engine/engine_state.h"
 #include "engine/file_type.h"
 #include "engine/session_link.h"
 #include "engine/session_lock.h"
 #include "engine/start.h"
+#include "language/run.h"
 #include "platform/files.h"
 #include "platform/owner_only.h"
+#include "settings/config.h"
 
 namespace {
 
@@ -236,7 +236,8 @@ void SaveHistoryAndDataFiles(Run& run, int savevartable) {
     // Written beside the file and renamed into place: an overlapping run never sees it torn. The
     // temporary is the lock holder's; a run that has lost its lock saves nothing over the
     // holder's work.
-    if (SessionLockLost(engine.lock, session) || !WriteFileReplacingThrough(session.vtable, session.tempfile, content, kOwnerOnlyFile))
+    if (SessionLockLost(engine.lock, session) ||
+        !WriteFileReplacingThrough(session.vtable, session.tempfile, content, kOwnerOnlyFile))
       exit_message(Fmt("Error opening output temp file %s\n", session.tempfile.c_str()));
   }
 }

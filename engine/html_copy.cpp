@@ -5,16 +5,16 @@
 #include "core/mystring.h"
 #include "core/output.h"
 #include "core/variables.h"
+#include "core/version.h"
 #include "engine/display_buffer.h"
 #include "engine/engine_state.h"
 #include "engine/form_fill.h"
 #include "engine/form_state.h"
 #include "engine/link_rewrite.h"
 #include "engine/page_file.h"
+#include "engine/tag_tools.h"
 #include "language/block_reader.h"
 #include "language/run.h"
-#include "engine/tag_tools.h"
-#include "core/version.h"
 
 namespace {
 
@@ -94,12 +94,10 @@ struct TagRoute {
 };
 
 constexpr TagRoute kRoutes[] = {
-    {"HTML", CommentBeforeHtml},  {"/HTML", EndOfPage},           {"/FORM", RewriteFormEnd},
-    {"IMG", RewriteImageTag},     {"BODY", RewriteBodyTag},        {"BASE", RewriteBaseTag},
-    {"A", RewriteLinkTag},        {"AREA", RewriteLinkTag},        {"FRAME", RewriteFrameTag},
-    {"FORM", RewriteFormTag},     {"INPUT", FillInputTag},         {"TEXTAREA", FillTextareaTag},
-    {"/TEXTAREA", EndTextareaTag}, {"SELECT", FillSelectTag},      {"OPTION", FillOptionTag},
-    {"/SELECT", EndSelectTag},
+    {"HTML", CommentBeforeHtml},   {"/HTML", EndOfPage},      {"/FORM", RewriteFormEnd}, {"IMG", RewriteImageTag},
+    {"BODY", RewriteBodyTag},      {"BASE", RewriteBaseTag},  {"A", RewriteLinkTag},     {"AREA", RewriteLinkTag},
+    {"FRAME", RewriteFrameTag},    {"FORM", RewriteFormTag},  {"INPUT", FillInputTag},   {"TEXTAREA", FillTextareaTag},
+    {"/TEXTAREA", EndTextareaTag}, {"SELECT", FillSelectTag}, {"OPTION", FillOptionTag}, {"/SELECT", EndSelectTag},
 };
 
 int Dispatch(Run& run, const TagContext& tag, long* cout) {

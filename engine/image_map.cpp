@@ -9,9 +9,9 @@
 #include "core/mystring.h"
 #include "files/path_resolver.h"
 #include "files/sandbox.h"
-#include "settings/settings.h"
 #include "settings/config.h"
 #include "settings/current_directory.h"
+#include "settings/settings.h"
 
 namespace {
 
@@ -69,8 +69,7 @@ long long checkrect(const MapArea& area, long x, long y) {
 }
 
 int checkcirc(const MapArea& area, long x, long y) {
-  return Square(static_cast<long long>(x) - area.x1) + Square(static_cast<long long>(y) - area.y1) <
-                 Square(area.x2)
+  return Square(static_cast<long long>(x) - area.x1) + Square(static_cast<long long>(y) - area.y1) < Square(area.x2)
              ? 1
              : 0;
 }
@@ -126,7 +125,8 @@ std::string ImageMapPage(Settings& settings, Files& files, const std::string& ma
   std::string_view q = query;
   std::size_t comma = q.rfind(',');
   std::string_view xs = comma == std::string_view::npos ? q : q.substr(0, comma);
-  std::string_view ys = comma == std::string_view::npos ? q.substr(std::min<std::size_t>(1, q.size())) : q.substr(comma + 1);
+  std::string_view ys =
+      comma == std::string_view::npos ? q.substr(std::min<std::size_t>(1, q.size())) : q.substr(comma + 1);
   long x = MapNumber(xs);
   long y = MapNumber(ys);
   if (x == 0 && y == 0) exit_message("This Browser Does Not Support IMGMAPS");

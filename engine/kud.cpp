@@ -6,7 +6,6 @@
 #include "core/errors.h"
 #include "core/mystring.h"
 #include "core/output.h"
-#include "language/run.h"
 #include "core/variables.h"
 #include "engine/engine_state.h"
 #include "engine/file_type.h"
@@ -21,6 +20,7 @@
 #include "engine/url_token.h"
 #include "files/path_resolver.h"
 #include "files/sandbox.h"
+#include "language/run.h"
 #include "library/delimited_files.h"
 #include "platform/files.h"
 #include "settings/config.h"
@@ -75,7 +75,9 @@ Data* ReturnRows(const Data* kudtable) {
   return rows;
 }
 
-bool IsErrorTable(const Data* table) { return !table || table->type != DATA_TEXT || EqualsIgnoreCase(table->first(), "ERROR"); }
+bool IsErrorTable(const Data* table) {
+  return !table || table->type != DATA_TEXT || EqualsIgnoreCase(table->first(), "ERROR");
+}
 
 void SetArgument(Variables& vars, const LinkFields& link) {
   if (link.argname.empty()) return;
@@ -140,7 +142,8 @@ void KudStart(Run& run, const LinkFields& link) {
   CarryValues(run.vars, carry, kudtable, "VELMORA.S", true);
   DataFreeIfNecessary(kudtable);
   long r = make_rand();
-  carry.parent = Fmt("%s.%d%ld%s", engine.links.kudreturnstring.c_str(), engine.links.extnum, r, session.sessionkey.c_str());
+  carry.parent =
+      Fmt("%s.%d%ld%s", engine.links.kudreturnstring.c_str(), engine.links.extnum, r, session.sessionkey.c_str());
   carry.kudfilename = link.filename;
   AddBranch(run, engine.links.extnum, r, link.filename);
   SaveHistoryAndDataFiles(run, 1);
@@ -161,11 +164,13 @@ void KudEnterSession(Run& run) {
   KudCarry& carry = run.engine->start.carry;
   run.engine->start.DoingKUDStart = 0;
   Data* kudtable = LoadKUDFile(run, carry.kudfilename);
-  if (IsErrorTable(kudtable)) exit_message(Fmt("Unable to read KUD file %s", FileNameInMessage(carry.kudfilename).c_str()));
+  if (IsErrorTable(kudtable))
+    exit_message(Fmt("Unable to read KUD file %s", FileNameInMessage(carry.kudfilename).c_str()));
   std::string startfile = LookupKUD(kudtable, "STARTFILE");
   if (startfile.empty()) exit_message("Missing STARTFILE in KUD file");
   if (startfile[0] != '/') exit_message("KUD STARTFILE must begin with /");
-  session.ifileln = std::string("\x04") + startfile + "\x04\x04\x04\x04\x04" + std::to_string(getfiletype(startfile)) + "\x04";
+  session.ifileln =
+      std::string("\x04") + startfile + "\x04\x04\x04\x04\x04" + std::to_string(getfiletype(startfile)) + "\x04";
   int readrows = 0, writerows = 0;
   Data* kudread = Prefixes(run, kudtable, "RD", kKudRead, &readrows);
   Data* kudwrite = Prefixes(run, kudtable, "WD", kKudWrite, &writerows);

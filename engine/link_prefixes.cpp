@@ -3,8 +3,8 @@
 #include "core/data.h"
 #include "core/variables.h"
 #include "engine/engine_state.h"
-#include "settings/config.h"
 #include "language/run.h"
+#include "settings/config.h"
 
 namespace {
 

@@ -3,18 +3,18 @@
 #include "core/data.h"
 #include "core/errors.h"
 #include "core/mystring.h"
-#include "language/run.h"
-#include "settings/config.h"
-#include "settings/current_directory.h"
 #include "engine/engine_state.h"
 #include "engine/form_state.h"
-#include "engine/html_copy.h"
-#include "engine/link_tag.h"
 #include "engine/history.h"
+#include "engine/html_copy.h"
 #include "engine/link_prefixes.h"
+#include "engine/link_tag.h"
 #include "engine/session_link.h"
 #include "engine/tag_tools.h"
 #include "files/file_tests.h"
+#include "language/run.h"
+#include "settings/config.h"
+#include "settings/current_directory.h"
 
 namespace {
 
@@ -36,7 +36,8 @@ bool IsOutsideScheme(std::string_view prefix) {
 // before a name that is no outside scheme. Answers the text after the ':' of `value`.
 bool DropMemberPrefix(std::string_view scope, std::string& value) {
   std::size_t colon = scope.find(':');
-  if (colon == std::string_view::npos || colon == 0 || scope.find(':', colon + 1) != std::string_view::npos) return false;
+  if (colon == std::string_view::npos || colon == 0 || scope.find(':', colon + 1) != std::string_view::npos)
+    return false;
   if (IsOutsideScheme(scope.substr(0, colon))) return false;
   value.erase(0, colon + 1);
   return true;
@@ -53,7 +54,8 @@ bool DropEnginePrefix(EngineState& engine, std::string& value) {
 }
 
 // Keeps the attribute's value; only its name is written as `name`.
-int RenameAttribute(EngineState& engine, const TagContext& tag, const FoundValue& found, std::string_view name, long* cout) {
+int RenameAttribute(EngineState& engine, const TagContext& tag, const FoundValue& found, std::string_view name,
+                    long* cout) {
   repstring(engine, tag.cbeg, found.xbeg, found.xend, name);
   *cout = tag.end;
   return 2;
@@ -64,7 +66,8 @@ void AppendLinkTag(Run& run, std::string& link, std::string_view target, const T
   EngineState& engine = *run.engine;
   std::string_view first = target.substr(0, target.find(' '));
   // The tag source is the target's page, without an anchor.
-  std::string source = first.find('.') == std::string_view::npos ? std::string() : std::string(first.substr(0, first.find('#')));
+  std::string source =
+      first.find('.') == std::string_view::npos ? std::string() : std::string(first.substr(0, first.find('#')));
   FoundValue found;
   std::string t;
   if (findval(engine, "TAG", tag.after_name, &found) && !found.value.empty()) {
@@ -88,7 +91,8 @@ std::string PathValue(EngineState& engine, const TagContext& tag) {
 }
 
 // Removes the engine's own attributes from the rewritten tag.
-void FreeHrefTags(EngineState& engine, const TagContext& tag, bool with_tag_and_path, const std::string& tagvalue, const std::string& path) {
+void FreeHrefTags(EngineState& engine, const TagContext& tag, bool with_tag_and_path, const std::string& tagvalue,
+                  const std::string& path) {
   FoundValue found;
   for (std::string_view flag : {"SECURE", "AUDIO", "VIDEO"})
     if (findval(engine, flag, tag.after_name, &found)) RemoveFlagFromCommandBuffer(engine, flag);
@@ -107,9 +111,7 @@ int MintAttributeLink(Run& run, const TagContext& tag, std::string_view attribut
   std::string v = first.value;
   std::string_view scope = whole_value ? std::string_view(v) : std::string_view(v).substr(0, v.find(' '));
   const bool prefixed = DropMemberPrefix(scope, v);
-  if (!whole_value && http_check(v)) {
-    return RenameAttribute(engine, tag, first, "HREF", cout);
-  }
+  if (!whole_value && http_check(v)) { return RenameAttribute(engine, tag, first, "HREF", cout); }
   const bool engine_prefix = DropEnginePrefix(engine, v);
   std::string target = v;
   AddCurrentDirectory(run.settings, v);
@@ -241,9 +243,7 @@ int RewriteFrameTag(Run& run, const TagContext& tag, long* cout) {
   EngineState& engine = *run.engine;
   FoundValue src;
   if (!findval(engine, "SRC", tag.after_name, &src)) return kPlainCopy;
-  if (http_check(src.value)) {
-    return RenameAttribute(engine, tag, src, "SRC", cout);
-  }
+  if (http_check(src.value)) { return RenameAttribute(engine, tag, src, "SRC", cout); }
   const long code = make_rand();
   std::string link = SessionLinkText(engine.links, run.session, code, {});
   std::string value = src.value;

@@ -40,7 +40,8 @@ int karvis_main(int argc, char** argv) {
     }
     bool help = option == "--help" || option == "-h";
     if (argc < 2 || help) {
-      WriteStdout(run.output, "Usage: karvis page.html [configfile]\n"
+      WriteStdout(run.output,
+                  "Usage: karvis page.html [configfile]\n"
                   "       karvis --help | -h | --version\n"
                   "Runs the page file as one code block and prints what it displays. The page is named from\n"
                   "the current directory, or from the trees that configfile (a karvis.conf) names. Under a\n"

@@ -14,22 +14,20 @@
 #include "core/cluster_text.h"
 #include "core/data.h"
 #include "core/errors.h"
+#include "core/int_string.h"
 #include "core/mystring.h"
 #include "core/output.h"
-#include "core/variables.h"
-#include "language/run.h"
-#include "core/int_string.h"
 #include "core/variable_file.h"
+#include "core/variables.h"
 #include "database/db_builtins.h"
 #include "database/db_export.h"
 #include "database/db_import.h"
 #include "engine/config_lists.h"
-#include "engine/form_input.h"
 #include "engine/engine_state.h"
+#include "engine/form_input.h"
 #include "engine/history.h"
 #include "engine/session_lock.h"
 #include "engine/url_token.h"
-#include "settings/config.h"
 #include "files/directories.h"
 #include "files/file_move.h"
 #include "files/file_tests.h"
@@ -39,10 +37,12 @@
 #include "files/sandbox.h"
 #include "files/sys_copy.h"
 #include "files/tree_repair.h"
-#include "library/delimited_files.h"
+#include "language/run.h"
 #include "library/base64.h"
+#include "library/delimited_files.h"
 #include "platform/files.h"
 #include "platform/owner_only.h"
+#include "settings/config.h"
 
 namespace {
 
@@ -236,7 +236,8 @@ const char* const kMissing[] = {"first", "second", "third", "fourth", "fifth", "
 std::string Param(Run& run, int n) {
   const MemberRequest& mreq = run.engine->mreq;
   const std::string* v = getcgivar(mreq, "p" + std::to_string(n));
-  if (!v) cluster_exit(run, Fmt("missing %s parameter in %s request from host %s", kMissing[n - 1], mreq.type, mreq.host));
+  if (!v)
+    cluster_exit(run, Fmt("missing %s parameter in %s request from host %s", kMissing[n - 1], mreq.type, mreq.host));
   return Decode64(*v);
 }
 
@@ -258,7 +259,7 @@ long ToLong(const std::string& text) { return std::strtol(text.c_str(), nullptr,
 [[noreturn]] void FileWriteReply(Output& output, long a, long b, bool complete) {
   WriteStdout(output, kErrorHead);
   WriteStdout(output, std::string("vdataOK") + (complete ? "COMPLETE " : "INCOMPLETE ") + std::to_string(a) + " " +
-              std::to_string(b));
+                          std::to_string(b));
   ExitProcess(output, 0);
 }
 
@@ -330,13 +331,13 @@ long FileLength(const std::string& name) {
     if (have < 0) cluster_exit(run, Fmt("error opening file (%s) in putfile request from host %s", temp, mreq.host));
     if (have > offset + length)
       cluster_exit(run, Fmt("file %s in putfile request from host %s is already longer than %s", temp, mreq.host,
-                       std::to_string(offset + length)));
+                            std::to_string(offset + length)));
     std::fstream out(temp, std::ios::binary | std::ios::in | std::ios::out);
     if (!out) cluster_exit(run, Fmt("error opening file (%s) in putfile request from host %s", temp, mreq.host));
     out.seekp(offset);
     if (!out)
-      cluster_exit(run, "error seeking to " + std::to_string(offset) + " in file " + temp + " in putfile request from host " +
-                   mreq.host);
+      cluster_exit(run, "error seeking to " + std::to_string(offset) + " in file " + temp +
+                            " in putfile request from host " + mreq.host);
     out.write(data.data(), static_cast<std::streamsize>(data.size()));
     out.close();
     if (!out) write_error();
@@ -362,10 +363,11 @@ long FileLength(const std::string& name) {
   if (fname.empty()) cluster_exit(run, Fmt("Bad filename (%s) in getfile request from host %s", *path, mreq.host));
   std::ifstream in(fname, std::ios::binary);
   long size = in ? FileLength(fname) : -1;
-  if (!in || size < 0) cluster_exit(run, Fmt("error opening file (%s) in getfile request from host %s", fname, mreq.host));
+  if (!in || size < 0)
+    cluster_exit(run, Fmt("error opening file (%s) in getfile request from host %s", fname, mreq.host));
   if (offset < 0 || offset > size)
-    cluster_exit(run, "Offset " + std::to_string(offset) + Fmt(" outside input file (%s) in getfile request from host %s",
-                                                           fname, mreq.host));
+    cluster_exit(run, "Offset " + std::to_string(offset) +
+                          Fmt(" outside input file (%s) in getfile request from host %s", fname, mreq.host));
   in.seekg(offset);
   long block = (length <= 0 || length > size - offset) ? size - offset : length;
   Output& output = run.output;
@@ -436,9 +438,11 @@ bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0;
   if (history) {
     session.sessionheader = SessionFileName(session.pathsys, session.uid, ".a");
     if (!Exists(session.sessionheader))
-      cluster_exit(run, Fmt("error opening session header file (%s) for vdata request from host %s", session.sessionheader, host));
+      cluster_exit(run, Fmt("error opening session header file (%s) for vdata request from host %s",
+                            session.sessionheader, host));
     int found = get_ifileln(run, linkcode, session.sessionnumber);
-    if (found != 0) cluster_exit(run, Fmt("get_ifileln retuned %s for vdata request from host %s", std::to_string(found), host));
+    if (found != 0)
+      cluster_exit(run, Fmt("get_ifileln retuned %s for vdata request from host %s", std::to_string(found), host));
     reply += std::to_string(session.ifileln.size()) + "X" + session.ifileln;
   }
   std::string bytes;
@@ -461,7 +465,8 @@ bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0;
     std::string stub;
     WriteMovedSessionStub(stub, *key, host);
     if (!WriteFileReplacing(session.vtable, stub, kOwnerOnlyFile))
-      cluster_exit(run, Fmt("error replacing session data file (%s) for vdata request from host %s", session.vtable, host));
+      cluster_exit(run,
+                   Fmt("error replacing session data file (%s) for vdata request from host %s", session.vtable, host));
   }
   ReleaseRunLocks(engine.lock, session);
   WriteStdout(run.output, reply);
@@ -474,9 +479,9 @@ struct FileOperation {
   OneArg one;
 };
 const FileOperation kFileOperations[] = {
-    {"sysrd", sys_rd},         {"sysrm", sys_rm},           {"sysmd", sys_md},
-    {"isfile", f_isfile},      {"isdir", f_isdir},          {"isprivate", f_isprivate},
-    {"ispublic", f_ispublic},  {"fixprivate", f_fixprivate}, {"fixpublic", f_fixpublic},
+    {"sysrd", sys_rd},          {"sysrm", sys_rm},          {"sysmd", sys_md},        {"isfile", f_isfile},
+    {"isdir", f_isdir},         {"isprivate", f_isprivate}, {"ispublic", f_ispublic}, {"fixprivate", f_fixprivate},
+    {"fixpublic", f_fixpublic},
 };
 
 // The database requests: the access they need ('w' writing, 'r' reading; the caller's write
@@ -491,23 +496,72 @@ struct DbOperation {
   Data* (*run)(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Fields& p);
 };
 const DbOperation kDbOperations[] = {
-    {"dbkill", 'w', 1, false, [](Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Fields& p) { return DBKill(vars, db, settings, files, errors, p[0]); }},
-    {"dbstatus", 'r', 1, false, [](Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Fields& p) { return DBStatus(vars, db, settings, files, errors, p[0]); }},
-    {"dbcreate", 'w', 1, false, [](Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Fields& p) { return DBCreate(vars, db, settings, files, errors, p[0]); }},
-    {"dbpurge", 'w', 1, false, [](Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Fields& p) { return DBPurge(vars, db, settings, files, errors, p[0]); }},
-    {"dbindex", 'w', 2, false, [](Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Fields& p) { return DBIndex(vars, db, settings, files, errors, p[0], p[1]); }},
-    {"dbdelete", 'w', 2, false, [](Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Fields& p) { return DBDelete(vars, db, settings, files, errors, p[0], p[1]); }},
-    {"dbremove", 'w', 2, false, [](Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Fields& p) { return DBSearchDelete(vars, db, settings, files, errors, p[0], p[1]); }},
-    {"dbunique", 'r', 3, true, [](Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Fields& p) { return DBUnique(vars, db, settings, files, errors, p[0], p[1], p[2]); }},
-    {"dbadd", 'w', 3, false, [](Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Fields& p) { return DBAdd(vars, db, settings, files, errors, p[0], p[1]); }},
-    {"dbgetrec", 'r', 4, true, [](Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Fields& p) { return DBGetRec(vars, db, settings, files, errors, p[0], p[1], p[2], p[3]); }},
-    {"dbedit", 'w', 4, false, [](Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Fields& p) { return DBEdit(vars, db, settings, files, errors, p[0], p[1], p[2]); }},
-    {"dbfill", 'w', 4, false, [](Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Fields& p) { return DBFill(vars, db, settings, files, errors, p[0], p[1], p[2], p[3]); }},
-    {"dbgetsort", 'r', 6, true, [](Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Fields& p) { return DBGetSort(vars, db, settings, files, errors, p[0], p[1], p[2], p[3], p[4], p[5]); }},
-    {"dbpoke", 'w', 6, false, [](Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Fields& p) { return DBPoke(vars, db, settings, files, errors, p[0], p[1], p[2], p[3], p[4], p[5]); }},
-    {"dbexport", 'w', 3, false, [](Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Fields& p) { return DBExport(vars, db, settings, files, errors, p[0], p[1], p[2]); }},
-    {"dbimport", 'w', 5, false, [](Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Fields& p) { return DBImport(vars, db, settings, files, errors, p[0], p[1], p[2], p[3], p[4]); }},
-    {"dbsearch", 'r', 7, true, [](Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Fields& p) {
+    {"dbkill", 'w', 1, false,
+     [](Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Fields& p) {
+       return DBKill(vars, db, settings, files, errors, p[0]);
+     }},
+    {"dbstatus", 'r', 1, false,
+     [](Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Fields& p) {
+       return DBStatus(vars, db, settings, files, errors, p[0]);
+     }},
+    {"dbcreate", 'w', 1, false,
+     [](Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Fields& p) {
+       return DBCreate(vars, db, settings, files, errors, p[0]);
+     }},
+    {"dbpurge", 'w', 1, false,
+     [](Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Fields& p) {
+       return DBPurge(vars, db, settings, files, errors, p[0]);
+     }},
+    {"dbindex", 'w', 2, false,
+     [](Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Fields& p) {
+       return DBIndex(vars, db, settings, files, errors, p[0], p[1]);
+     }},
+    {"dbdelete", 'w', 2, false,
+     [](Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Fields& p) {
+       return DBDelete(vars, db, settings, files, errors, p[0], p[1]);
+     }},
+    {"dbremove", 'w', 2, false,
+     [](Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Fields& p) {
+       return DBSearchDelete(vars, db, settings, files, errors, p[0], p[1]);
+     }},
+    {"dbunique", 'r', 3, true,
+     [](Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Fields& p) {
+       return DBUnique(vars, db, settings, files, errors, p[0], p[1], p[2]);
+     }},
+    {"dbadd", 'w', 3, false,
+     [](Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Fields& p) {
+       return DBAdd(vars, db, settings, files, errors, p[0], p[1]);
+     }},
+    {"dbgetrec", 'r', 4, true,
+     [](Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Fields& p) {
+       return DBGetRec(vars, db, settings, files, errors, p[0], p[1], p[2], p[3]);
+     }},
+    {"dbedit", 'w', 4, false,
+     [](Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Fields& p) {
+       return DBEdit(vars, db, settings, files, errors, p[0], p[1], p[2]);
+     }},
+    {"dbfill", 'w', 4, false,
+     [](Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Fields& p) {
+       return DBFill(vars, db, settings, files, errors, p[0], p[1], p[2], p[3]);
+     }},
+    {"dbgetsort", 'r', 6, true,
+     [](Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Fields& p) {
+       return DBGetSort(vars, db, settings, files, errors, p[0], p[1], p[2], p[3], p[4], p[5]);
+     }},
+    {"dbpoke", 'w', 6, false,
+     [](Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Fields& p) {
+       return DBPoke(vars, db, settings, files, errors, p[0], p[1], p[2], p[3], p[4], p[5]);
+     }},
+    {"dbexport", 'w', 3, false,
+     [](Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Fields& p) {
+       return DBExport(vars, db, settings, files, errors, p[0], p[1], p[2]);
+     }},
+    {"dbimport", 'w', 5, false,
+     [](Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Fields& p) {
+       return DBImport(vars, db, settings, files, errors, p[0], p[1], p[2], p[3], p[4]);
+     }},
+    {"dbsearch", 'r', 7, true,
+     [](Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Fields& p) {
        Data* nofile = DataCreateText();
        Data* found = DBSearch(vars, db, settings, files, errors, p[0], p[1], p[2], p[3], p[4], p[5], nofile, p[6]);
        DataFree(nofile);
@@ -541,7 +595,8 @@ std::string DefineBlockVariables(Run& run, const std::string& block, const std::
     if (at >= bytes.size()) bad(2);
     nul = bytes.find('\0', at);
     if (nul == std::string_view::npos) bad(3);
-    if (++count > kMaxBlockEntries) cluster_exit(run, "data name table overflow in " + type + " request from " + mreq.host);
+    if (++count > kMaxBlockEntries)
+      cluster_exit(run, "data name table overflow in " + type + " request from " + mreq.host);
     PutDataLocal(run.vars, name, DataCreateString(bytes.substr(at, nul - at)));
     at = nul + 1;
     if (!names.empty()) names += ',';
@@ -585,7 +640,8 @@ void do_mrequest(Run& run) {
   mreq.host = *host;
   // The caller's name becomes a file name: only a plain host name is looked up.
   if (!IsSafeHostName(mreq.host)) RefuseCaller(run, "missing fields in host file for " + mreq.host);
-  Data* mbrname = DataCreateString(constructfilename(run.settings, files, "/system/conf/" + mreq.host + ".mbr", kKudRead));
+  Data* mbrname =
+      DataCreateString(constructfilename(run.settings, files, "/system/conf/" + mreq.host + ".mbr", kKudRead));
   Data* mbr = GetFile(run.vars, run.errors, mbrname, ",");
   if (!mbr || mbr->cols < 4) RefuseCaller(run, "missing fields in host file for " + mreq.host);
   const std::string& ip = mbr->cell(1, 0);

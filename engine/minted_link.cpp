@@ -8,8 +8,8 @@
 #include "engine/engine_state.h"
 #include "engine/history.h"
 #include "engine/link_tag.h"
-#include "language/run.h"
 #include "engine/session_link.h"
+#include "language/run.h"
 #include "settings/config.h"
 #include "settings/current_directory.h"
 
@@ -44,8 +44,8 @@ std::string GetLinkNameList(std::string_view namelist) {
   while (k < namelist.size()) {
     std::size_t start = k;
     if (IsAsciiAlpha(static_cast<unsigned char>(namelist[k]))) {
-      while (k < namelist.size() && (IsAsciiAlnum(static_cast<unsigned char>(namelist[k])) || namelist[k] == '_' ||
-                                     namelist[k] == '.'))
+      while (k < namelist.size() &&
+             (IsAsciiAlnum(static_cast<unsigned char>(namelist[k])) || namelist[k] == '_' || namelist[k] == '.'))
         ++k;
       if (!joined.empty()) joined += '|';
       joined += namelist.substr(start, k - start);
@@ -70,12 +70,14 @@ Data* GetLink(Run& run, const char* mypagename, const char* varname, const char*
     link.text += '/';
     link.text += tag;
   }
-  if (namelist && *namelist) engine.links.formlist.push_back(FormListStruct{GetLinkNameList(namelist), engine.links.extnum});
+  if (namelist && *namelist)
+    engine.links.formlist.push_back(FormListStruct{GetLinkNameList(namelist), engine.links.extnum});
   RecordPendingLink(run, link, std::move(page), varname, varvalue);
   return DataCreateString(link.text);
 }
 
-Data* do_filepushlink(Run& run, const char* mypagename, const char* varname, const char* varvalue, const char* extension) {
+Data* do_filepushlink(Run& run, const char* mypagename, const char* varname, const char* varvalue,
+                      const char* extension) {
   if (!Given(mypagename) || !Given(extension)) return DataCreateFalse();
   PendingLink link = NewPendingLink(run);
   link.text += std::string_view(extension).find('.') == std::string_view::npos ? "/push." : "/push/";

@@ -26,4 +26,5 @@ Data* GetLink(Run& run, const char* mypagename, const char* varname, const char*
 std::string GetLinkNameList(std::string_view namelist);
 // FILEPUSHLINK: a session link to the page ending in /push.<extension>, or in /push/<extension>
 // when the extension holds a '.'; "FALSE" when the page or the extension is missing.
-Data* do_filepushlink(Run& run, const char* mypagename, const char* varname, const char* varvalue, const char* extension);
+Data* do_filepushlink(Run& run, const char* mypagename, const char* varname, const char* varvalue,
+                      const char* extension);

@@ -10,9 +10,9 @@
 #include "core/errors.h"
 #include "core/memory.h"
 #include "core/mystring.h"
+#include "library/encoded_page.h"
 #include "settings/config.h"
 #include "settings/settings.h"
-#include "library/encoded_page.h"
 
 std::string SitePageName(const Settings& settings, const std::string& ifile) {
   std::string name = ifile;

@@ -8,26 +8,26 @@
 #include "core/mystring.h"
 #include "core/output.h"
 #include "core/variables.h"
-#include "settings/config.h"
 #include "engine/engine_state.h"
 #include "engine/file_type.h"
 #include "engine/form_fill.h"
 #include "engine/form_input.h"
 #include "engine/form_state.h"
-#include "engine/html_copy.h"
 #include "engine/history.h"
+#include "engine/html_copy.h"
 #include "engine/image_map.h"
 #include "engine/kud.h"
 #include "engine/link_rewrite.h"
 #include "engine/page_file.h"
 #include "engine/run_deadline.h"
-#include "language/block_reader.h"
-#include "language/run.h"
 #include "engine/start.h"
 #include "files/path_resolver.h"
 #include "files/sandbox.h"
-#include "platform/files.h"
+#include "language/block_reader.h"
+#include "language/run.h"
 #include "library/delimited_files.h"
+#include "platform/files.h"
+#include "settings/config.h"
 
 namespace {
 
@@ -100,7 +100,8 @@ void EnterPage(Run& run, const std::string& page) {
 // it; answers the page its GOTO names.
 std::string RunOverlay(Run& run, std::string_view overlayname) {
   Session& session = run.session;
-  std::string_view name = overlayname.substr(overlayname.rfind('/') == std::string_view::npos ? 0 : overlayname.rfind('/') + 1);
+  std::string_view name =
+      overlayname.substr(overlayname.rfind('/') == std::string_view::npos ? 0 : overlayname.rfind('/') + 1);
   const std::string& text = run.engine->copy.inputbuffer;
   std::size_t pos = static_cast<std::size_t>(std::max(0L, session.inputindex));
   auto skip_space = [&](std::size_t k) {
@@ -190,7 +191,8 @@ std::string WalkPage(Run& run, OutputMode* mode) {
 void RunCommandLinePage(Run& run, std::string_view shown) {
   Session& session = run.session;
   std::string& inputbuffer = run.engine->copy.inputbuffer;
-  if (!ReadWholeFile(session.ifile, inputbuffer)) exit_message(Fmt("Error opening input file %s\n", std::string(shown).c_str()));
+  if (!ReadWholeFile(session.ifile, inputbuffer))
+    exit_message(Fmt("Error opening input file %s\n", std::string(shown).c_str()));
   inputbuffer += ">>";
   run.output.outputbuffer.clear();
   run.parse.lay = LayKind::kInline;
@@ -224,9 +226,9 @@ void Finish(Run& run) {
 
 LinkFields DecodeLinkRecord(std::string_view line) {
   static constexpr const char* kMissing[] = {
-      "No Code String in History File Line",           "No Filename String in History File Line",
-      "No Argument Name String in History File Line",  "No Argument Value String in History File Line",
-      "No Overlay Name String in History File Line",   "No Overlay Offset String in History File Line",
+      "No Code String in History File Line",          "No Filename String in History File Line",
+      "No Argument Name String in History File Line", "No Argument Value String in History File Line",
+      "No Overlay Name String in History File Line",  "No Overlay Offset String in History File Line",
       "No Branch Type String in History File Line"};
   std::string fields[7];
   std::size_t pos = 0;

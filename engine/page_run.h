@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "settings/current_directory.h"
 #include "engine/display_buffer.h"
 #include "engine/file_type.h"
 #include "language/page_state.h"
+#include "settings/current_directory.h"
 
 struct Run;
 

@@ -31,8 +31,7 @@ bool ReadBodyPiece(std::size_t length, std::string& body) {
 
 std::string ReadBody(std::size_t length) {
   std::string body;
-  while (ReadBodyPiece(length, body)) {
-  }
+  while (ReadBodyPiece(length, body)) {}
   return body;
 }
 

@@ -11,18 +11,18 @@
 #include "core/mystring.h"
 #include "core/variable_file.h"
 #include "core/variables.h"
-#include "language/run.h"
-#include "settings/config.h"
+#include "engine/engine_state.h"
 #include "engine/history.h"
 #include "engine/link_prefixes.h"
 #include "engine/page_run.h"
 #include "engine/session_fetch.h"
 #include "engine/session_lock.h"
 #include "files/sandbox.h"
+#include "language/run.h"
 #include "platform/files.h"
 #include "platform/owner_only.h"
 #include "platform/random15.h"
-#include "engine/engine_state.h"
+#include "settings/config.h"
 
 namespace {
 
@@ -49,8 +49,9 @@ void SetHostVariables(Run& run) {
   if (!script_name) exit_message("SCRIPT_NAME Is Missing");
   std::string_view script = script_name;
   std::size_t slash = script.rfind('/');
-  SetText(run.vars, "KARVIS.STARTCGIDIR",
-          run.settings.config.scriptprefix + std::string(script.substr(0, slash == std::string_view::npos ? 0 : slash)));
+  SetText(
+      run.vars, "KARVIS.STARTCGIDIR",
+      run.settings.config.scriptprefix + std::string(script.substr(0, slash == std::string_view::npos ? 0 : slash)));
   SetText(run.vars, "KARVIS.MEMBERNAME", run.settings.config.MemberName);
   EnginePutData(run.vars, "SYSTEM.TIMENAME", DataCreateError());
 }
@@ -82,7 +83,8 @@ std::FILE* OpenFetchedHistory(Run& run) {
   index = CreateOwnerOnly(session.sessionheader, "w+b");
   if (!index) exit_to_firsthtml(run, create_error);
   const std::string& sessionkey = session.sessionkey;
-  if (std::fwrite(sessionkey.data(), 1, sessionkey.size(), index) != sessionkey.size()) exit_to_firsthtml(run, init_error);
+  if (std::fwrite(sessionkey.data(), 1, sessionkey.size(), index) != sessionkey.size())
+    exit_to_firsthtml(run, init_error);
   std::FILE* data = CreateOwnerOnly(session.sessiondata, "wb");
   if (!data) exit_to_firsthtml(run, data_error);
   std::fclose(data);
@@ -96,7 +98,8 @@ std::FILE* OpenHistoryAndFindLink(Run& run, const std::string& linkcode) {
   std::string key(kSessionKeySize, '\0');
   if (std::fread(key.data(), 1, key.size(), index) != key.size() || key != session.sessionkey)
     exit_to_firsthtml(run, "Key mismatch(3) in session header file");
-  if (get_ifileln(run, linkcode, session.sessionnumber) != 0) exit_to_firsthtml(run, "Link mismatch in session history file");
+  if (get_ifileln(run, linkcode, session.sessionnumber) != 0)
+    exit_to_firsthtml(run, "Link mismatch in session history file");
   return index;
 }
 
@@ -169,7 +172,8 @@ void PrepareResumedSession(Run& run, const std::string& linkcode, const std::str
 
   if (EqualsIgnoreCase(FirstCell(run.vars, "KARVIS.IPSECURITY"), "ON")) {
     const char* address = ourGetenv("REMOTE_ADDR");
-    if (FirstCell(run.vars, "#REMOTE_ADDR") != (address ? address : "ERROR")) exit_to_firsthtml(run, "KARVIS.IPSECURITY Mismatch");
+    if (FirstCell(run.vars, "#REMOTE_ADDR") != (address ? address : "ERROR"))
+      exit_to_firsthtml(run, "KARVIS.IPSECURITY Mismatch");
   }
   BuildResumeLinkPrefixes(run);
   session.doing_start = 0;

@@ -9,8 +9,6 @@
 #include "core/output.h"
 #include "core/variables.h"
 #include "engine/cgi_directory.h"
-#include "language/run.h"
-#include "settings/config.h"
 #include "engine/config_lists.h"
 #include "engine/engine_state.h"
 #include "engine/history.h"
@@ -22,6 +20,8 @@
 #include "engine/start.h"
 #include "engine/url_token.h"
 #include "files/network_path.h"
+#include "language/run.h"
+#include "settings/config.h"
 
 namespace {
 
@@ -51,7 +51,8 @@ int RouteRequest(Run& run, int argc, char** argv) {
   const char* path_info = ourGetenv("PATH_INFO");
   if (!path_info) return startmain(run, argc, argv);
   // Under a web server program arguments are ignored (some servers pass query words as arguments).
-  if (argc == 3 && std::string_view(argv[1]) == "-setup" && !ourGetenv("GATEWAY_INTERFACE")) return startmain(run, 3, argv);
+  if (argc == 3 && std::string_view(argv[1]) == "-setup" && !ourGetenv("GATEWAY_INTERFACE"))
+    return startmain(run, 3, argv);
 
   std::string p = path_info;
   bool member_request = EqualsIgnoreCase(p, "/req") || EqualsIgnoreCase(p, "req");
@@ -99,7 +100,8 @@ int RouteRequest(Run& run, int argc, char** argv) {
     if (!DecomposeToken(p, token, error)) exit_to_firsthtml(run, error);
     if (!token.explink.empty()) session.ExpLink = token.explink;
     session.cachesubdir = token.cachesubdir;
-    if (session.HomeName != run.settings.config.MemberName && !session.HomeName.empty()) session.pathsys += "/" + session.HomeName;
+    if (session.HomeName != run.settings.config.MemberName && !session.HomeName.empty())
+      session.pathsys += "/" + session.HomeName;
     session.pathsys += "/" + session.cachesubdir;
     session.uid = token.uid;
     session.sessionnumber = token.sessionnumber;

@@ -11,9 +11,9 @@
 #include "core/data.h"
 #include "core/errors.h"
 #include "core/mystring.h"
-#include "language/run.h"
 #include "core/variable_file.h"
 #include "engine/config_lists.h"
+#include "engine/engine_state.h"
 #include "engine/history.h"
 #include "engine/resume.h"
 #include "engine/session_lock.h"
@@ -21,12 +21,12 @@
 #include "files/network_path.h"
 #include "files/path_resolver.h"
 #include "files/sandbox.h"
+#include "language/run.h"
 #include "library/delimited_files.h"
 #include "net/http_client.h"
 #include "platform/files.h"
 #include "platform/owner_only.h"
 #include "settings/config.h"
-#include "engine/engine_state.h"
 
 namespace {
 
@@ -85,7 +85,8 @@ void SaveClusterVtable(Run& run, std::string_view scopes) {
   std::string bytes;
   WriteVariableFileHead(session, bytes);
   bytes.append(scopes);
-  if (!WriteFileReplacing(session.vtable, bytes, kOwnerOnlyFile)) exit_to_firsthtml(run, "Cannot save cluster variable table");
+  if (!WriteFileReplacing(session.vtable, bytes, kOwnerOnlyFile))
+    exit_to_firsthtml(run, "Cannot save cluster variable table");
 }
 
 void MakeDirectory(const std::string& path) { ::mkdir(path.c_str(), kOwnerOnlyFolder); }
@@ -106,7 +107,8 @@ void glxU2(Session& session, const Settings& settings, const std::string& home) 
   session.pathsys += "/" + session.cachesubdir;
   MakeDirectory(session.pathsys);
   session.BuildSessionFileNames();
-  CreateFreeLock(SessionFileName(session.pathsys, session.uid, ".c"), SessionFileName(session.pathsys, session.uid, ".d"));
+  CreateFreeLock(SessionFileName(session.pathsys, session.uid, ".c"),
+                 SessionFileName(session.pathsys, session.uid, ".d"));
   CreateFreeLock(session.fulock, session.myflock);
 }
 
@@ -126,10 +128,13 @@ std::string_view FollowMoves(Run& run, std::string& reply, std::size_t at, const
     }
     MemberFile member(run, host);
     if (!member.complete()) exit_to_firsthtml(run, "Missing fields in cluster host file for " + host);
-    reply = AskForSession(run, member, "host=" + run.settings.config.MemberName + "&type=vdata&flag=nohistory&session=" +
-                                      session.HomeName + ":" + session.cachesubdir + session.uid + "&key=" + session.sessionkey);
+    reply = AskForSession(run, member,
+                          "host=" + run.settings.config.MemberName +
+                              "&type=vdata&flag=nohistory&session=" + session.HomeName + ":" + session.cachesubdir +
+                              session.uid + "&key=" + session.sessionkey);
     if (reply.size() < shortest) exit_to_firsthtml(run, no_data);
-    if (reply.compare(0, 7, "vdataOK") != 0) exit_to_firsthtml(run, std::string(call_failed) + std::string(Excerpt(reply)));
+    if (reply.compare(0, 7, "vdataOK") != 0)
+      exit_to_firsthtml(run, std::string(call_failed) + std::string(Excerpt(reply)));
     rest = std::string_view(reply).substr(7);
   }
   return rest;
@@ -165,7 +170,8 @@ void MarkFetchedVariableFile(Run& run) {
   SetHostVariables(run);
   std::string bytes;
   WriteAllVariableTablesToBuffer(run.vars, session, bytes);
-  if (!WriteFileReplacing(session.vtable, bytes, kOwnerOnlyFile)) exit_to_firsthtml(run, "Error opening variable table");
+  if (!WriteFileReplacing(session.vtable, bytes, kOwnerOnlyFile))
+    exit_to_firsthtml(run, "Error opening variable table");
 }
 
 }  // namespace
@@ -211,10 +217,13 @@ void FetchSessionFromHolder(Run& run, const std::string& holder, std::string p) 
 
   // No lock of this host is held while another host is asked: two hosts handing one session to
   // each other at once would each wait for the other.
-  std::string reply = AskForSession(run, member, "host=" + run.settings.config.MemberName + "&type=vdata&session=" + session.HomeName +
-                                                ":" + session.cachesubdir + session.uid + "&link=" + link + "&key=" + session.sessionkey);
+  std::string reply =
+      AskForSession(run, member,
+                    "host=" + run.settings.config.MemberName + "&type=vdata&session=" + session.HomeName + ":" +
+                        session.cachesubdir + session.uid + "&link=" + link + "&key=" + session.sessionkey);
   if (reply.size() < 8) exit_to_firsthtml(run, "Cluster netweb (1) returned no data");
-  if (reply.compare(0, 7, "vdataOK") != 0) exit_to_firsthtml(run, "Cluster call (1) returned " + std::string(Excerpt(reply)));
+  if (reply.compare(0, 7, "vdataOK") != 0)
+    exit_to_firsthtml(run, "Cluster call (1) returned " + std::string(Excerpt(reply)));
   std::size_t at = 7;
   std::size_t digits = 0;
   while (at + digits < reply.size() && digits < 9 && IsAsciiDigit(static_cast<unsigned char>(reply[at + digits])))
@@ -222,7 +231,8 @@ void FetchSessionFromHolder(Run& run, const std::string& holder, std::string p) 
   if (digits == 0) exit_to_firsthtml(run, "Cluster netweb (1) data length mismatch");
   std::size_t length = std::strtoul(reply.substr(at, digits).c_str(), nullptr, 10);
   at += digits + 1;
-  if (at > reply.size() || length > reply.size() - at) exit_to_firsthtml(run, "Cluster netweb (1) data length mismatch");
+  if (at > reply.size() || length > reply.size() - at)
+    exit_to_firsthtml(run, "Cluster netweb (1) data length mismatch");
   session.ifileln = reply.substr(at, length);
   at += length;
 

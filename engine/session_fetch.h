@@ -6,7 +6,6 @@
 
 struct Run;
 
-
 // The holder fetch (start-up): `p` is PATH_INFO without the holder prefix. The guest session's
 // files are made and its variable file is stored locally under its session lock, which the run
 // then holds (run.engine->lock.fetched_session is set); or the run restarts.

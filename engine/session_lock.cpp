@@ -12,9 +12,9 @@
 
 #include "core/errors.h"
 #include "core/output.h"
-#include "language/run.h"
 #include "engine/engine_state.h"
 #include "engine/system_table.h"
+#include "language/run.h"
 #include "platform/files.h"
 #include "platform/owner_only.h"
 #include "platform/run_watch.h"

@@ -7,17 +7,14 @@
 #include <ctime>
 
 #include "core/data.h"
-#include "core/memory.h"
 #include "core/errors.h"
+#include "core/memory.h"
 #include "core/mystring.h"
 #include "core/output.h"
 #include "core/variable_file.h"
 #include "core/variables.h"
 #include "engine/cgi_directory.h"
-#include "language/run.h"
-#include "settings/config.h"
 #include "engine/config_lists.h"
-#include "settings/current_directory.h"
 #include "engine/engine_state.h"
 #include "engine/file_type.h"
 #include "engine/history.h"
@@ -30,9 +27,12 @@
 #include "engine/system_table.h"
 #include "files/path_resolver.h"
 #include "files/sandbox.h"
+#include "language/run.h"
 #include "platform/files.h"
 #include "platform/owner_only.h"
 #include "platform/random15.h"
+#include "settings/config.h"
+#include "settings/current_directory.h"
 
 namespace {
 
@@ -73,7 +73,8 @@ std::string FirstPage(Run& run, char** argv) {
   if (page.empty()) page = gethomepage(run.settings, run.files);
   if (page.empty()) page = "index.html";
   if (page.back() == '/') page.pop_back();
-  if (page.size() > kMaxPageName) exit_message(Fmt("HTML Filename Exceeds %d Characters", static_cast<int>(kMaxPageName)));
+  if (page.size() > kMaxPageName)
+    exit_message(Fmt("HTML Filename Exceeds %d Characters", static_cast<int>(kMaxPageName)));
   return page;
 }
 
@@ -128,7 +129,8 @@ int start_read_config(Run& run) {
   ReadEngineConfiguration(run);
   std::string_view script = script_name;
   std::size_t slash = script.rfind('/');
-  links.cgidir = run.settings.config.scriptprefix + std::string(script.substr(0, slash == std::string_view::npos ? 0 : slash));
+  links.cgidir =
+      run.settings.config.scriptprefix + std::string(script.substr(0, slash == std::string_view::npos ? 0 : slash));
   return 0;
 }
 

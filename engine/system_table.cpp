@@ -11,13 +11,13 @@
 
 #include "core/errors.h"
 #include "core/mystring.h"
-#include "language/run.h"
-#include "settings/config.h"
 #include "engine/engine_state.h"
 #include "engine/session_lock.h"
+#include "language/run.h"
 #include "platform/byte_lock.h"
 #include "platform/files.h"
 #include "platform/owner_only.h"
+#include "settings/config.h"
 
 namespace {
 

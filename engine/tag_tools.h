@@ -39,9 +39,9 @@ struct FoundValue {
   std::string value;  // with the link argument appended, where findval adds one
   long vbeg = 0;      // first and last position of the value (inside its quotes)
   long vend = 0;
-  long xbeg = 0;      // first and last position of the attribute's name
+  long xbeg = 0;  // first and last position of the attribute's name
   long xend = 0;
-  char quote = 0;     // the quote around the value, or 0
+  char quote = 0;  // the quote around the value, or 0
 };
 
 // Finds the attribute `findstring` in istring after `begin`; 1 when found.

@@ -14,8 +14,9 @@ struct Files;
 
 // CLEANCACHE: deletes every session idle longer than `minutesold` minutes from the bucket
 // directories ("00" to "99") of the cache root and of its subdirectories; answers the number
-// deleted. The running session is never deleted; the temporary files of runs that died go too. `subdir` and `is_recursive` are the form's
-// constants (empty and 0): the walk starts at the cache root, the parent of `session`'s bucket.
+// deleted. The running session is never deleted; the temporary files of runs that died go too. `subdir` and
+// `is_recursive` are the form's constants (empty and 0): the walk starts at the cache root, the parent of `session`'s
+// bucket.
 Data* do_cleancache(Files& files, const Session& session, Data* minutesold, const char* subdir, int is_recursive);
 // Deletes the expired sessions of one bucket directory (modified before `oldtime`) and the
 // temporary files that runs which died left there; answers how many sessions. `session`, when

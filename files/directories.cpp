@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "core/data.h"
-#include "settings/config.h"
-#include "settings/current_directory.h"
 #include "files/member_host.h"
 #include "files/network_path.h"
 #include "files/path_resolver.h"
 #include "files/sandbox.h"
 #include "platform/directories.h"
 #include "platform/files.h"
+#include "settings/config.h"
+#include "settings/current_directory.h"
 
 namespace {
 
@@ -34,8 +34,8 @@ bool RemoveDirectory(const Settings& settings, std::string_view name) {
 }
 
 // Both sides' physical names of a local directory, or the forwarded answer in *answer.
-bool LocalDirectory(Variables& vars, const Settings& settings, Files& files, std::string_view dirname, const char* reqtype, std::string* privatedir, std::string* publicdir,
-                    Data** answer) {
+bool LocalDirectory(Variables& vars, const Settings& settings, Files& files, std::string_view dirname,
+                    const char* reqtype, std::string* privatedir, std::string* publicdir, Data** answer) {
   *answer = nullptr;
   ScriptName name = SplitScriptName(settings, files, dirname);
   if (dirname.empty() || name.refused()) {
@@ -59,7 +59,8 @@ bool FixSubdirectories(const Settings& settings, Files& files, const std::string
   std::vector<std::string> names;
   if (!ReadDirectoryNames(physicaldir, &names)) return true;
   for (const std::string& entry : names) {
-    if (!IsDirectoryNotLink(physicaldir + "/" + entry) || InSessionCache(settings.config, physicaldir + "/" + entry)) continue;
+    if (!IsDirectoryNotLink(physicaldir + "/" + entry) || InSessionCache(settings.config, physicaldir + "/" + entry))
+      continue;
     Data* answer = f_fixdirs(settings, files, dir + "/" + entry);
     bool failed = DataIsError(answer);
     DataFree(answer);

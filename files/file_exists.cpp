@@ -13,10 +13,16 @@ bool PassesFileNameFilter(std::string_view name) {
   for (char c : name) {
     if (IsAsciiAlnum(static_cast<unsigned char>(c))) continue;
     switch (c) {
-      case '/': case '\\': case '.': case '-': case '_': case '%': case '@': case '~': case ':':
-        continue;
-      default:
-        return false;
+      case '/':
+      case '\\':
+      case '.':
+      case '-':
+      case '_':
+      case '%':
+      case '@':
+      case '~':
+      case ':': continue;
+      default: return false;
     }
   }
   auto slash = [&](std::size_t i) { return i < name.size() && (name[i] == '/' || name[i] == '\\'); };

@@ -29,7 +29,8 @@ struct FileCloser {
 
 }  // namespace
 
-Data* do_filepush(Output& output, const Settings& settings, Files& files, const char* pushfilename, const char* pushtype) {
+Data* do_filepush(Output& output, const Settings& settings, Files& files, const char* pushfilename,
+                  const char* pushtype) {
   if (!Given(pushfilename) || !Given(pushtype)) return DataCreateFalse();
   std::string type = PushType(pushtype);
   if (type.empty()) return DataCreateFalse();

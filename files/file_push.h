@@ -10,7 +10,8 @@ struct Files;
 
 // FILEPUSH: writes the content type and the file's bytes and ends the request; "FALSE" when an
 // argument is missing or the file cannot be opened (the page goes on).
-Data* do_filepush(Output& output, const Settings& settings, Files& files, const char* pushfilename, const char* pushtype);
+Data* do_filepush(Output& output, const Settings& settings, Files& files, const char* pushfilename,
+                  const char* pushtype);
 // WEBPUSH: writes the content type and every non-empty cell of the variable and ends the
 // request; "FALSE" when an argument is missing.
 Data* do_webpush(Variables& vars, Output& output, const char* pushvarname, const char* pushtype);

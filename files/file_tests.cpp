@@ -17,7 +17,8 @@ bool IsLocalDirectory(const Settings& settings, Files& files, const std::string&
 }
 
 // ISPRIVATE (want_private) or ISPUBLIC.
-Data* SideTest(Variables& vars, const Settings& settings, Files& files, std::string_view filename, bool want_private, const char* reqtype) {
+Data* SideTest(Variables& vars, const Settings& settings, Files& files, std::string_view filename, bool want_private,
+               const char* reqtype) {
   if (filename.empty()) return DataCreateFalse();
   ScriptName name = SplitScriptName(settings, files, filename);
   if (name.refused()) return DataCreateError();
@@ -50,5 +51,9 @@ Data* f_isdir(Variables& vars, const Settings& settings, Files& files, std::stri
   return DataCreateBool(IsLocalDirectory(settings, files, name.local));
 }
 
-Data* f_isprivate(Variables& vars, const Settings& settings, Files& files, std::string_view filename) { return SideTest(vars, settings, files, filename, true, "isprivate"); }
-Data* f_ispublic(Variables& vars, const Settings& settings, Files& files, std::string_view filename) { return SideTest(vars, settings, files, filename, false, "ispublic"); }
+Data* f_isprivate(Variables& vars, const Settings& settings, Files& files, std::string_view filename) {
+  return SideTest(vars, settings, files, filename, true, "isprivate");
+}
+Data* f_ispublic(Variables& vars, const Settings& settings, Files& files, std::string_view filename) {
+  return SideTest(vars, settings, files, filename, false, "ispublic");
+}

@@ -7,12 +7,12 @@
 
 #include "core/data.h"
 #include "core/mystring.h"
-#include "settings/config.h"
 #include "files/member_host.h"
 #include "files/network_path.h"
 #include "files/path_resolver.h"
 #include "files/sandbox.h"
 #include "platform/directories.h"
+#include "settings/config.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ struct Listing {
 };
 
 std::string ListingDate(const OpenedStatus& status) {
-  std::tm t {};
+  std::tm t{};
   std::time_t when = status.modified;
   if (!status.known || !localtime_r(&when, &t)) return "Unknown";
   int year = t.tm_year >= 100 ? t.tm_year - 100 : t.tm_year;
@@ -96,7 +96,8 @@ std::string HiddenAtRoot(const Settings& settings, const std::string& publicdir)
   return TopPartBelow(settings.config.pathcgi, publicroot);
 }
 
-void ReadSide(const EngineConfig& config, const std::string& physicaldir, const std::string& hidden, bool public_side, Listing* listing) {
+void ReadSide(const EngineConfig& config, const std::string& physicaldir, const std::string& hidden, bool public_side,
+              Listing* listing) {
   std::vector<std::string> names;
   if (!ReadDirectoryNames(physicaldir, &names)) return;
   for (std::string& name : names) {
@@ -132,7 +133,8 @@ Data* TableOf(const Listing& listing) {
   int row = 0;
   for (std::size_t i = listing.dirs.size(); i-- > 0;)
     if (!listing.dropped[i]) PutRow(table, row++, listing.dirs[i], listing.five_cells);
-  for (auto it = listing.files.rbegin(); it != listing.files.rend(); ++it) PutRow(table, row++, *it, listing.five_cells);
+  for (auto it = listing.files.rbegin(); it != listing.files.rend(); ++it)
+    PutRow(table, row++, *it, listing.five_cells);
   return table;
 }
 

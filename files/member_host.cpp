@@ -21,8 +21,8 @@ bool RefusedInSandbox(Variables& vars, Files& files) {
 }
 }  // namespace
 
-int CallClusterFunc(Variables& vars, Files& files, const std::string& host, const std::string& reqtype, const std::vector<std::string>& fields,
-                    Data** out1, Data** out2) {
+int CallClusterFunc(Variables& vars, Files& files, const std::string& host, const std::string& reqtype,
+                    const std::vector<std::string>& fields, Data** out1, Data** out2) {
   *out1 = nullptr;
   *out2 = nullptr;
   if (RefusedInSandbox(vars, files)) return -1;
@@ -31,10 +31,11 @@ int CallClusterFunc(Variables& vars, Files& files, const std::string& host, cons
   return -1;
 }
 
-long GetClusterFile(Variables& vars, Files& files, const std::string& host, const std::string& path, long offset, long length, std::string* block,
-                    long* filelength) {
+long GetClusterFile(Variables& vars, Files& files, const std::string& host, const std::string& path, long offset,
+                    long length, std::string* block, long* filelength) {
   if (RefusedInSandbox(vars, files)) return -1;
-  if (member_host_calls.get_file) return member_host_calls.get_file(vars, files, host, path, offset, length, block, filelength);
+  if (member_host_calls.get_file)
+    return member_host_calls.get_file(vars, files, host, path, offset, length, block, filelength);
   Unreachable(vars, host);
   return -1;
 }

@@ -1,9 +1,9 @@
 #include "files/network_path.h"
 
 #include "core/mystring.h"
+#include "files/sandbox.h"
 #include "settings/config.h"
 #include "settings/current_directory.h"
-#include "files/sandbox.h"
 
 bool IsSafeHostName(std::string_view name) {
   if (name.empty() || name[0] == '.') return false;
@@ -12,7 +12,8 @@ bool IsSafeHostName(std::string_view name) {
   return true;
 }
 
-int is_networkpath(const Settings& settings, Files& files, std::string_view pathname, std::string* desthost, std::string* destpath, std::string* newpathname) {
+int is_networkpath(const Settings& settings, Files& files, std::string_view pathname, std::string* desthost,
+                   std::string* destpath, std::string* newpathname) {
   std::size_t colon = pathname.find(':');
   if (colon == std::string_view::npos) {
     *newpathname = pathname;

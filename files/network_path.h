@@ -18,7 +18,8 @@ bool IsSafeHostName(std::string_view name);
 // a host part that is no safe host name ("a/b:c"), which names no file at all. For both the
 // caller answers as for a failed call.
 constexpr int kBadHostPart = -2;
-int is_networkpath(const Settings& settings, Files& files, std::string_view pathname, std::string* desthost, std::string* destpath, std::string* newpathname);
+int is_networkpath(const Settings& settings, Files& files, std::string_view pathname, std::string* desthost,
+                   std::string* destpath, std::string* newpathname);
 
 // What a built-in that reports its failures says of a host:path name refused in a sandbox, and
 // of a bad host part.
@@ -29,8 +30,8 @@ const char* RefusalMessage(int where);
 
 // A script name taken apart by is_networkpath.
 struct ScriptName {
-  int where = 0;      // is_networkpath's answer
-  std::string host;   // where == 1: the member host and the path there
+  int where = 0;     // is_networkpath's answer
+  std::string host;  // where == 1: the member host and the path there
   std::string path;
   std::string local;  // where == 0: the local script name
   bool remote() const { return where == 1; }

@@ -18,8 +18,8 @@ constexpr char kPackFieldEnd = '\x03';
 constexpr std::size_t kPackFieldMax = 255;
 
 enum PackField { kPackVersionField, kPackDefaultDir, kPackIconFile, kPackIconName, kPackHrefName, kPackFields };
-constexpr std::array<std::string_view, kPackFields> kPackKeys = {"KARVISPACKFILE:", "DEFAULTDIRNAME:", "ICONFILE:",
-                                                                 "ICONNAME:", "HREFNAME:"};
+constexpr std::array<std::string_view, kPackFields> kPackKeys = {
+    "KARVISPACKFILE:", "DEFAULTDIRNAME:", "ICONFILE:", "ICONNAME:", "HREFNAME:"};
 
 using PackHeader = std::array<std::string, kPackFields>;
 

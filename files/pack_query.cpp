@@ -61,7 +61,8 @@ Data* SysPackList(const Settings& settings, Files& files, Data* packfile) {
   if (InSandbox(files)) return SandboxRefusal();
   std::string physical = PackPhysicalName(settings, files, packfile);
   std::string pack;
-  if (!ReadPack(physical, &pack)) return StatusTable("FALSE", Fmt("Error Opening Packfile: %s", packfile->first().c_str()));
+  if (!ReadPack(physical, &pack))
+    return StatusTable("FALSE", Fmt("Error Opening Packfile: %s", packfile->first().c_str()));
   PackReader reader(pack, PackMessages::kList);
   PackHeader header;
   std::string message;

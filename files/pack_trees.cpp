@@ -4,12 +4,12 @@
 
 #include "core/data.h"
 #include "core/mystring.h"
-#include "settings/config.h"
-#include "settings/current_directory.h"
 #include "files/path_resolver.h"
 #include "files/sandbox.h"
 #include "files/tag_results.h"
 #include "platform/files.h"
+#include "settings/config.h"
+#include "settings/current_directory.h"
 
 std::string CurrentRelative(const Settings& settings) {
   std::string current;
@@ -44,18 +44,21 @@ std::string AddDirectory(const std::string& base, std::string_view path) {
 
 TreePair Below(const Settings& settings, const TreePair& base, std::string_view name) {
   const EngineConfig& c = settings.config;
-  if (!name.empty() && name[0] == '/') return {c.pathhtml + std::string(name), c.physicalpathpublic + std::string(name)};
+  if (!name.empty() && name[0] == '/')
+    return {c.pathhtml + std::string(name), c.physicalpathpublic + std::string(name)};
   return {base.privatedir + "/" + std::string(name), base.publicdir + "/" + std::string(name)};
 }
 
 bool InsideTrees(const Settings& settings, const TreePair& dirs) {
   const EngineConfig& c = settings.config;
   std::string privatedir = FoldParentSteps(dirs.privatedir), publicdir = FoldParentSteps(dirs.publicdir);
-  return LiesInTree(privatedir, c.pathhtml) && LiesInTree(publicdir, c.physicalpathpublic) && !InSessionCache(c, privatedir) &&
-         !InSessionCache(c, publicdir);
+  return LiesInTree(privatedir, c.pathhtml) && LiesInTree(publicdir, c.physicalpathpublic) &&
+         !InSessionCache(c, privatedir) && !InSessionCache(c, publicdir);
 }
 
-std::string PackPhysicalName(const Settings& settings, Files& files, const Data* packfile) { return constructfilename(settings, files, packfile->first(), kKudWrite); }
+std::string PackPhysicalName(const Settings& settings, Files& files, const Data* packfile) {
+  return constructfilename(settings, files, packfile->first(), kKudWrite);
+}
 
 bool ReadPack(const std::string& physical, std::string* bytes) {
   return !physical.empty() && ReadWholeFile(physical, *bytes);

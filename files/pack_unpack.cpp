@@ -4,13 +4,13 @@
 
 #include "core/data.h"
 #include "core/mystring.h"
-#include "settings/config.h"
 #include "files/pack_format.h"
 #include "files/pack_trees.h"
 #include "files/packs.h"
 #include "files/path_resolver.h"
 #include "files/sandbox.h"
 #include "platform/replacing_file.h"
+#include "settings/config.h"
 
 namespace {
 
@@ -88,7 +88,8 @@ std::string UnpackBases(const Settings& settings, std::string_view dirname, Tree
   return "OK";
 }
 
-std::string Unpack(const Settings& settings, Files& files, const Data* packfile, const Data* dirname, const Data* filelist) {
+std::string Unpack(const Settings& settings, Files& files, const Data* packfile, const Data* dirname,
+                   const Data* filelist) {
   std::vector<WantedName> wanted;
   if (filelist != nullptr) {
     for (std::size_t i = 0; i < filelist->text.size() && i < static_cast<std::size_t>(filelist->rows); ++i)
@@ -110,7 +111,8 @@ std::string Unpack(const Settings& settings, Files& files, const Data* packfile,
   TreePair targets;
   for (PackReader::Step step; (step = check.Next(&entry, &message)) != PackReader::kEnd;) {
     if (step == PackReader::kBad) return message;
-    if (!EntryTargets(settings, bases, entry.name, &targets)) return Fmt("Bad pack file: %s leads outside the trees", entry.name.c_str());
+    if (!EntryTargets(settings, bases, entry.name, &targets))
+      return Fmt("Bad pack file: %s leads outside the trees", entry.name.c_str());
   }
   const EngineConfig& c = settings.config;
   while (reader.Next(&entry, &message) == PackReader::kEntry) {
@@ -134,7 +136,8 @@ std::string Unpack(const Settings& settings, Files& files, const Data* packfile,
   return "OK";
 }
 
-std::string UnpackFile(const Settings& settings, Files& files, const Data* packfile, const Data* srcfile, const Data* destfile) {
+std::string UnpackFile(const Settings& settings, Files& files, const Data* packfile, const Data* srcfile,
+                       const Data* destfile) {
   std::string pack;
   if (!ReadPack(PackPhysicalName(settings, files, packfile), &pack))
     return Fmt("Error Opening Packfile:%s", packfile->first().c_str());

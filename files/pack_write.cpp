@@ -6,7 +6,6 @@
 
 #include "core/data.h"
 #include "core/mystring.h"
-#include "settings/config.h"
 #include "files/pack_format.h"
 #include "files/pack_trees.h"
 #include "files/packs.h"
@@ -15,6 +14,7 @@
 #include "platform/directories.h"
 #include "platform/files.h"
 #include "platform/replacing_file.h"
+#include "settings/config.h"
 
 namespace {
 
@@ -118,7 +118,8 @@ std::string ReadSpectable(const Data* spectable, PackHeader* header) {
   return "OK";
 }
 
-std::string Pack(const Settings& settings, Files& files, const Data* packfile, const Data* filetable, const Data* spectable) {
+std::string Pack(const Settings& settings, Files& files, const Data* packfile, const Data* filetable,
+                 const Data* spectable) {
   std::string packname = PackPhysicalName(settings, files, packfile);
   if (packname.empty()) return "Error Opening Packfile: ";
   ReplacingFile out(packname);

@@ -5,10 +5,10 @@
 
 #include "core/errors.h"
 #include "core/mystring.h"
-#include "settings/current_directory.h"
 #include "files/file_exists.h"
 #include "files/sandbox.h"
 #include "platform/link_resolve.h"
+#include "settings/current_directory.h"
 
 namespace {
 
@@ -43,7 +43,8 @@ SideChoice ChooseSide(const EngineConfig& c, Files& files, std::string_view absn
   // One tree for both sides has one candidate: it is looked for once.
   if (LiesInTree(choice.private_candidate, c.pathhtml) && myisfile(choice.private_candidate)) {
     choice.private_side = choice.exists = true;
-  } else if (c.physicalpathpublic != c.pathhtml && LiesInTree(choice.public_candidate, c.physicalpathpublic) && myisfile(choice.public_candidate)) {
+  } else if (c.physicalpathpublic != c.pathhtml && LiesInTree(choice.public_candidate, c.physicalpathpublic) &&
+             myisfile(choice.public_candidate)) {
     choice.exists = true;
   } else {
     std::string folded = FoldParentSteps(absname);
@@ -80,7 +81,8 @@ bool InSessionCache(const EngineConfig& c, std::string_view physical) {
 }
 
 bool InFileTrees(const EngineConfig& c, std::string_view physical) {
-  return (LiesInTree(physical, c.pathhtml) || LiesInTree(physical, c.physicalpathpublic)) && !InSessionCache(c, physical);
+  return (LiesInTree(physical, c.pathhtml) || LiesInTree(physical, c.physicalpathpublic)) &&
+         !InSessionCache(c, physical);
 }
 
 short checkisprivate(const Settings& settings, Files& files, std::string_view infilename, int kud_access_type) {
@@ -93,7 +95,8 @@ namespace {
 
 // The side choice of constructfilename; with `existing_only`, only a name that a file of that
 // name on its side has, and no directory is looked at (empty when there is none).
-std::string ChooseName(const Settings& settings, Files& files, std::string_view infilename, int kud_access_type, bool existing_only) {
+std::string ChooseName(const Settings& settings, Files& files, std::string_view infilename, int kud_access_type,
+                       bool existing_only) {
   const EngineConfig& c = settings.config;
   std::string name = WithSlashes(infilename);
   std::string physical;
@@ -125,11 +128,13 @@ std::string HandedOut(const EngineConfig& c, std::string_view infilename, std::s
 
 }  // namespace
 
-std::string constructfilename1(const Settings& settings, Files& files, std::string_view infilename, int kud_access_type) {
+std::string constructfilename1(const Settings& settings, Files& files, std::string_view infilename,
+                               int kud_access_type) {
   return ChooseName(settings, files, infilename, kud_access_type, false);
 }
 
-std::string constructfilename(const Settings& settings, Files& files, std::string_view infilename, int kud_access_type) {
+std::string constructfilename(const Settings& settings, Files& files, std::string_view infilename,
+                              int kud_access_type) {
   return HandedOut(settings.config, infilename, constructfilename1(settings, files, infilename, kud_access_type));
 }
 
@@ -138,8 +143,8 @@ std::string ExistingFileName(const Settings& settings, Files& files, std::string
   return physical.empty() ? physical : HandedOut(settings.config, infilename, std::move(physical));
 }
 
-void awputdir(const Settings& settings, Files& files, std::string_view dirname, std::string* privatedir, std::string* publicdir,
-              int kud_access_type) {
+void awputdir(const Settings& settings, Files& files, std::string_view dirname, std::string* privatedir,
+              std::string* publicdir, int kud_access_type) {
   const EngineConfig& c = settings.config;
   std::string absname = WithSlashes(dirname);
   AddCurrentDirectory(settings, absname);

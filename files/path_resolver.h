@@ -24,7 +24,8 @@ std::string constructfilename(const Settings& settings, Files& files, std::strin
 std::string ExistingFileName(const Settings& settings, Files& files, std::string_view infilename, int kud_access_type);
 
 // The side choice of constructfilename, without the tree test.
-std::string constructfilename1(const Settings& settings, Files& files, std::string_view infilename, int kud_access_type);
+std::string constructfilename1(const Settings& settings, Files& files, std::string_view infilename,
+                               int kud_access_type);
 
 // 1 when the script path belongs to the private side, 0 for the public side. Runs the
 // sandbox test on the name's candidates on both sides.
@@ -32,7 +33,8 @@ short checkisprivate(const Settings& settings, Files& files, std::string_view in
 
 // The private and the public physical name of a directory; both empty for a name that climbs
 // out of the trees or is too long. Runs the sandbox test on both names.
-void awputdir(const Settings& settings, Files& files, std::string_view dirname, std::string* privatedir, std::string* publicdir, int kud_access_type);
+void awputdir(const Settings& settings, Files& files, std::string_view dirname, std::string* privatedir,
+              std::string* publicdir, int kud_access_type);
 
 // `name` is `root` or lies below it: the root text is followed by '/' or the end.
 bool LiesInTree(std::string_view name, std::string_view root);

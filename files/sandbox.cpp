@@ -67,7 +67,8 @@ std::vector<std::string> AllowedPlaces(const EngineConfig& config, const std::ve
   return places;
 }
 
-bool AllowedWhereItLeads(const EngineConfig& config, const SandboxState& sandbox, std::string_view filename, int kud_access_type) {
+bool AllowedWhereItLeads(const EngineConfig& config, const SandboxState& sandbox, std::string_view filename,
+                         int kud_access_type) {
   std::optional<std::string> real = Resolved(filename);
   if (!real) return false;
   if (AnyLiesBelow(*real, AllowedPlaces(config, sandbox.sbwprivate))) return true;
@@ -78,7 +79,9 @@ bool AllowedWhereItLeads(const EngineConfig& config, const SandboxState& sandbox
 
 bool InSandbox(Files& files) { return files.sandbox.do_sandbox != 0; }
 
-SkipSandbox::SkipSandbox(Files& files) : skipsandbox_(files.skipsandbox), saved_(files.skipsandbox) { skipsandbox_ = 1; }
+SkipSandbox::SkipSandbox(Files& files) : skipsandbox_(files.skipsandbox), saved_(files.skipsandbox) {
+  skipsandbox_ = 1;
+}
 SkipSandbox::~SkipSandbox() { skipsandbox_ = saved_; }
 
 void SandboxStart(Files& files, const Data* kudread, const Data* kudwrite) {
@@ -102,16 +105,19 @@ void SandboxResume(Files& files, const Data* kudread, const Data* kudwrite) {
 
 void SandboxLeave(Files& files) { files.sandbox = SandboxState(); }
 
-void check_kud_access(const EngineConfig& config, Files& files, std::string_view filename, int kud_access_type, int publicname) {
+void check_kud_access(const EngineConfig& config, Files& files, std::string_view filename, int kud_access_type,
+                      int publicname) {
   const SandboxState& sandbox = files.sandbox;
   if (!sandbox.do_sandbox || files.skipsandbox) return;
   const std::string& privateroot = config.pathhtml;
   const std::string& publicroot = config.physicalpathpublic;
   std::string judged(filename);
-  if (publicname && filename.substr(0, publicroot.size()) == publicroot) judged = Rerooted(filename, publicroot, privateroot);
+  if (publicname && filename.substr(0, publicroot.size()) == publicroot)
+    judged = Rerooted(filename, publicroot, privateroot);
   // The name as written and the place it leads to must both lie inside: a link planted in an
   // allowed directory leads nowhere else.
-  if (Allowed(sandbox, judged, kud_access_type) && AllowedWhereItLeads(config, sandbox, filename, kud_access_type)) return;
+  if (Allowed(sandbox, judged, kud_access_type) && AllowedWhereItLeads(config, sandbox, filename, kud_access_type))
+    return;
   std::string_view shown = judged;
   if (shown.substr(0, privateroot.size()) == privateroot) shown.remove_prefix(privateroot.size());
   exit_message(Fmt("Illegal KUD file reference (%s)", FileNameInMessage(shown).c_str()));

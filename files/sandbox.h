@@ -45,4 +45,5 @@ constexpr int kKudWrite = 1;
 // Returns when the access is allowed; otherwise fatal "Illegal KUD file reference (%s)".
 // `publicname` is 1 when `filename` is a physical name in the public tree. Both the name and the
 // place its symbolic links lead to must lie below an allowed prefix.
-void check_kud_access(const EngineConfig& config, Files& files, std::string_view filename, int kud_access_type, int publicname);
+void check_kud_access(const EngineConfig& config, Files& files, std::string_view filename, int kud_access_type,
+                      int publicname);

@@ -7,12 +7,12 @@
 
 #include "core/data.h"
 #include "core/mystring.h"
-#include "settings/config.h"
-#include "library/encoded_page.h"
 #include "files/file_exists.h"
 #include "files/path_resolver.h"
 #include "files/sandbox.h"
+#include "library/encoded_page.h"
 #include "platform/files.h"
+#include "settings/config.h"
 
 namespace {
 
@@ -29,7 +29,8 @@ std::string InstallationIdentity(const Settings& settings) {
   return c.enchost.empty() ? c.domainname : c.enchost;
 }
 
-Data* sys_enc(const Settings& settings, Files& files, std::string_view myinfilename, std::string_view productname, std::string_view message) {
+Data* sys_enc(const Settings& settings, Files& files, std::string_view myinfilename, std::string_view productname,
+              std::string_view message) {
   if (myinfilename.empty() || productname.empty() || !checkalnum(productname)) return DataCreateError();
   std::string product = GetUpperString(productname);
   std::string path = PhysicalName(settings, files, myinfilename, kKudWrite);
@@ -70,5 +71,6 @@ Data* sys_isscramble(const Settings& settings, Files& files, std::string_view fi
   char marker[kEncodedMarkerSize];
   ssize_t got = ::read(fd, marker, sizeof marker);
   ::close(fd);
-  return DataCreateBool(got == static_cast<ssize_t>(sizeof marker) && IsEncrypted(std::string_view(marker, sizeof marker)));
+  return DataCreateBool(got == static_cast<ssize_t>(sizeof marker) &&
+                        IsEncrypted(std::string_view(marker, sizeof marker)));
 }

@@ -15,7 +15,8 @@ std::string InstallationIdentity(const Settings& settings);
 
 // "TRUE" when the file is encoded (or already was); "ERROR" for a missing or unusable name or
 // product name, or a file that cannot be read or replaced.
-Data* sys_enc(const Settings& settings, Files& files, std::string_view myinfilename, std::string_view productname, std::string_view message);
+Data* sys_enc(const Settings& settings, Files& files, std::string_view myinfilename, std::string_view productname,
+              std::string_view message);
 // "TRUE" when the file is plain afterwards, "FALSE" for a file another installation encoded,
 // "ERROR" when it cannot be read, decoded or replaced.
 Data* sys_unenc(const Settings& settings, Files& files, std::string_view myinfilename);

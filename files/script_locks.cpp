@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "core/data.h"
+#include "core/number_model.h"
 #include "files/files_part.h"
 #include "files/path_resolver.h"
-#include "core/number_model.h"
 #include "platform/pause.h"
 
 namespace {

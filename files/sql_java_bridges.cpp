@@ -17,7 +17,9 @@ namespace {
 
 // The row of a configuration table whose first cell is `handle` (any case). The tables are read
 // at each call: db.conf holds logins, which must not outlive the call in session variables.
-std::optional<std::vector<std::string>> HandleRow(Variables& vars, const Settings& settings, Files& files, Errors& errors, const char* file, const std::string& handle, bool engine_file) {
+std::optional<std::vector<std::string>> HandleRow(Variables& vars, const Settings& settings, Files& files,
+                                                  Errors& errors, const char* file, const std::string& handle,
+                                                  bool engine_file) {
   std::optional<SkipSandbox> skip;
   if (engine_file) skip.emplace(files);
   Data* name = DataCreateString(constructfilename(settings, files, file, kKudRead));
@@ -55,10 +57,13 @@ Data* Run(const std::string& command) {
 
 }  // namespace
 
-Data* NetSql(Variables& vars, const Settings& settings, Files& files, Errors& errors, const Data* handle, const Data* sql) {
-  std::optional<std::vector<std::string>> db = HandleRow(vars, settings, files, errors, "/system/conf/db.conf", handle->first(), false);
+Data* NetSql(Variables& vars, const Settings& settings, Files& files, Errors& errors, const Data* handle,
+             const Data* sql) {
+  std::optional<std::vector<std::string>> db =
+      HandleRow(vars, settings, files, errors, "/system/conf/db.conf", handle->first(), false);
   if (!db) return DataCreateError();
-  std::optional<std::vector<std::string>> java = HandleRow(vars, settings, files, errors, "/system/conf/java.conf", Cell(*db, 2), true);
+  std::optional<std::vector<std::string>> java =
+      HandleRow(vars, settings, files, errors, "/system/conf/java.conf", Cell(*db, 2), true);
   if (!java) return DataCreateError();
   std::string command = JavaCommandHead(settings, files, *java) + " RunSql " + Cell(*db, 3) + " " + Cell(*db, 4);
   for (std::size_t col = 5; col <= 7; ++col) {
@@ -72,8 +77,10 @@ Data* NetSql(Variables& vars, const Settings& settings, Files& files, Errors& er
   return table;
 }
 
-Data* java_call(Variables& vars, const Settings& settings, Files& files, Errors& errors, const Data* handle, const Data* classname, const Data* args) {
-  std::optional<std::vector<std::string>> java = HandleRow(vars, settings, files, errors, "/system/conf/java.conf", handle->first(), true);
+Data* java_call(Variables& vars, const Settings& settings, Files& files, Errors& errors, const Data* handle,
+                const Data* classname, const Data* args) {
+  std::optional<std::vector<std::string>> java =
+      HandleRow(vars, settings, files, errors, "/system/conf/java.conf", handle->first(), true);
   if (!java) return DataCreateError();
   return Run(JavaCommandHead(settings, files, *java) + " " + classname->first() + " " + args->first());
 }

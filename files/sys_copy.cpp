@@ -33,8 +33,10 @@ struct CopyRequest {
 };
 
 Data* RemoteToRemote(Variables& vars, Files& files, const CopyRequest& r) {
-  if (r.from.host == r.to.host) return ForwardToMemberHost(vars, files, r.from.host, "syscp", {r.from.path, r.to.path}, "ERROR");
-  if (r.offset != 0 || r.blocksize != 0) return Failed(vars, "Offset and Blocksize Not Supported When Both Files Are Remote");
+  if (r.from.host == r.to.host)
+    return ForwardToMemberHost(vars, files, r.from.host, "syscp", {r.from.path, r.to.path}, "ERROR");
+  if (r.offset != 0 || r.blocksize != 0)
+    return Failed(vars, "Offset and Blocksize Not Supported When Both Files Are Remote");
   std::string bytes;
   long filelength = 0;
   long got = GetClusterFile(vars, files, r.from.host, r.from.path, 0, 0, &bytes, &filelength);
@@ -56,8 +58,8 @@ Data* LocalToRemote(Variables& vars, const Settings& settings, Files& files, con
   if (r.blocksize > 0 && r.blocksize < length) length = r.blocksize;
   std::string block = bytes.substr(static_cast<std::size_t>(r.offset), static_cast<std::size_t>(length));
   Data* answer = ForwardToMemberHost(
-      vars, files, r.to.host, "putfile", {r.to.path, block, std::to_string(r.offset), std::to_string(length), std::to_string(size)},
-      "ERROR");
+      vars, files, r.to.host, "putfile",
+      {r.to.path, block, std::to_string(r.offset), std::to_string(length), std::to_string(size)}, "ERROR");
   if (DataIsError(answer)) return answer;
   DataFree(answer);
   return DataCreateText();
@@ -88,7 +90,8 @@ Data* LaterBlock(Variables& vars, const std::string& target, const std::string& 
   const char* refusal = nullptr;
   // A block that would leave a gap (one before it never arrived) is refused.
   if (st.st_size > end) refusal = "Output File is longer than offset+block";
-  else if (st.st_size < offset || ::lseek(fd, offset, SEEK_SET) != offset) refusal = "Seek To Offset Failed On Output File";
+  else if (st.st_size < offset || ::lseek(fd, offset, SEEK_SET) != offset)
+    refusal = "Seek To Offset Failed On Output File";
   else if (!WriteAll(fd, block)) refusal = "Error Writing Output File";
   if (::close(fd) != 0 && !refusal) refusal = "Error Writing Output File";
   if (refusal) return Failed(vars, refusal);
@@ -115,7 +118,8 @@ Data* LocalToLocal(Variables& vars, const Settings& settings, Files& files, cons
   if (source.empty()) return Failed(vars, "Bad Input Filename");
   std::string target = constructfilename(settings, files, r.to.local, kKudWrite);
   if (target.empty()) return Failed(vars, "Bad Output Filename");
-  if (source == target || IsSameFile(source, target)) return Failed(vars, "Input File And Output File Cannot Be The Same");
+  if (source == target || IsSameFile(source, target))
+    return Failed(vars, "Input File And Output File Cannot Be The Same");
   if (IsDirectory(target)) return Failed(vars, "Error Opening Output File");
   CopyOutcome outcome = CopyFileReplacing(source, target);
   switch (outcome.failure) {
@@ -133,12 +137,14 @@ Data* LocalToLocal(Variables& vars, const Settings& settings, Files& files, cons
 
 std::string ConstructTempFilename(const std::string& oldname) { return oldname + ".trx"; }
 
-Data* sys_cp(Variables& vars, const Settings& settings, Files& files, std::string_view file1, std::string_view file2, std::string_view foffset, std::string_view inflength) {
+Data* sys_cp(Variables& vars, const Settings& settings, Files& files, std::string_view file1, std::string_view file2,
+             std::string_view foffset, std::string_view inflength) {
   if (file1.empty() || file2.empty()) return Failed(vars, "Missing File Parameter");
   CopyRequest r;
   r.from = SplitScriptName(settings, files, file1);
   r.to = SplitScriptName(settings, files, file2);
-  if (r.from.refused() || r.to.refused()) return Failed(vars, RefusalMessage(r.from.refused() ? r.from.where : r.to.where));
+  if (r.from.refused() || r.to.refused())
+    return Failed(vars, RefusalMessage(r.from.refused() ? r.from.where : r.to.where));
   r.offset = LeadingInteger(foffset) - 1;
   r.blocksize = LeadingInteger(inflength);
   if (r.from.remote() && r.to.remote()) return RemoteToRemote(vars, files, r);

@@ -15,7 +15,8 @@ struct Files;
 // TAGRESULTS "TRUE", "OK", COMPLETE or INCOMPLETE and the byte counts; "ERROR" on failure, with
 // TAGRESULTS "FALSE" and the message. A failed copy leaves the destination and the source as
 // they were.
-Data* sys_cp(Variables& vars, const Settings& settings, Files& files, std::string_view file1, std::string_view file2, std::string_view foffset, std::string_view inflength);
+Data* sys_cp(Variables& vars, const Settings& settings, Files& files, std::string_view file1, std::string_view file2,
+             std::string_view foffset, std::string_view inflength);
 
 // The name under which a file sent in blocks grows until its last block arrives.
 std::string ConstructTempFilename(const std::string& oldname);

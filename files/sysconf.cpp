@@ -5,10 +5,10 @@
 
 #include "core/data.h"
 #include "core/errors.h"
-#include "settings/config.h"
 #include "files/sandbox.h"
 #include "platform/files.h"
 #include "platform/owner_only.h"
+#include "settings/config.h"
 #include "settings/settings.h"
 
 namespace {

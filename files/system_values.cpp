@@ -59,9 +59,7 @@ Data* f_browser() { return CgiValue("HTTP_USER_AGENT"); }
 Data* f_username() { return CgiValue("REMOTE_HOST"); }
 Data* f_servername() { return CgiValue("SERVER_NAME"); }
 
-Data* f_scriptname() {
-  return ourGetenv("SCRIPT_NAME") ? DataCreateString("") : DataCreateError();
-}
+Data* f_scriptname() { return ourGetenv("SCRIPT_NAME") ? DataCreateString("") : DataCreateError(); }
 
 Data* f_userservice() {
   const char* host = ourGetenv("REMOTE_HOST");
@@ -69,9 +67,11 @@ Data* f_userservice() {
   std::string_view name = host;
   std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos || dot == 0) return DataCreateString("Unknown");
-  static constexpr std::pair<std::string_view, std::string_view> kClasses[] = {
-      {"edu", "USA Education"}, {"com", "USA Commercial"}, {"gov", "USA Goverment"},
-      {"net", "USA Network"},   {"mil", "USA Military"}};
+  static constexpr std::pair<std::string_view, std::string_view> kClasses[] = {{"edu", "USA Education"},
+                                                                               {"com", "USA Commercial"},
+                                                                               {"gov", "USA Goverment"},
+                                                                               {"net", "USA Network"},
+                                                                               {"mil", "USA Military"}};
   std::string_view label = name.substr(dot + 1);
   for (const auto& [suffix, text] : kClasses)
     if (label == suffix) return DataCreateString(text);

@@ -27,13 +27,13 @@ Data* f_scriptname();   // the empty text when SCRIPT_NAME is set
 Data* f_userservice();  // a class of REMOTE_HOST by its last label
 
 // Session values.
-Data* f_http_referer(Variables& vars);  // #REFERER
-Data* f_preshtml(Variables& vars);      // #CURR
-Data* f_firsthtml(Variables& vars);     // #FHTML
-Data* f_userno();        // the base link after its last '/' up to the next '.'
+Data* f_http_referer(Variables& vars);       // #REFERER
+Data* f_preshtml(Variables& vars);           // #CURR
+Data* f_firsthtml(Variables& vars);          // #FHTML
+Data* f_userno();                            // the base link after its last '/' up to the next '.'
 Data* f_userstotal(const Session& session);  // the system table's count of sessions started
 Data* f_userstoday(const Session& session);  // and of those started today
-Data* f_iscache();       // always "FALSE": nothing sets the cache flag
+Data* f_iscache();                           // always "FALSE": nothing sets the cache flag
 
 // Paths, names and characters.
 Data* f_version();

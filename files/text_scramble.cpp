@@ -19,7 +19,8 @@ constexpr std::size_t kCellLimit = 64u << 20;
 constexpr std::array<int, 256> MakeIndexes() {
   std::array<int, 256> index{};
   index.fill(-1);
-  for (std::size_t i = 0; i < kAlphabet.size(); ++i) index[static_cast<unsigned char>(kAlphabet[i])] = static_cast<int>(i);
+  for (std::size_t i = 0; i < kAlphabet.size(); ++i)
+    index[static_cast<unsigned char>(kAlphabet[i])] = static_cast<int>(i);
   return index;
 }
 constexpr std::array<int, 256> kIndex = MakeIndexes();

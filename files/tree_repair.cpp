@@ -15,7 +15,8 @@
 namespace {
 
 // Moves the file to the side `to_private` names unless it is there already.
-Data* FixSide(Variables& vars, const Settings& settings, Files& files, std::string_view filename, bool to_private, const char* reqtype) {
+Data* FixSide(Variables& vars, const Settings& settings, Files& files, std::string_view filename, bool to_private,
+              const char* reqtype) {
   if (filename.empty()) return DataCreateFalse();
   ScriptName name = SplitScriptName(settings, files, filename);
   if (name.refused()) return DataCreateError();
@@ -31,8 +32,12 @@ Data* FixSide(Variables& vars, const Settings& settings, Files& files, std::stri
 
 }  // namespace
 
-Data* f_fixprivate(Variables& vars, const Settings& settings, Files& files, std::string_view filename) { return FixSide(vars, settings, files, filename, true, "fixprivate"); }
-Data* f_fixpublic(Variables& vars, const Settings& settings, Files& files, std::string_view filename) { return FixSide(vars, settings, files, filename, false, "fixpublic"); }
+Data* f_fixprivate(Variables& vars, const Settings& settings, Files& files, std::string_view filename) {
+  return FixSide(vars, settings, files, filename, true, "fixprivate");
+}
+Data* f_fixpublic(Variables& vars, const Settings& settings, Files& files, std::string_view filename) {
+  return FixSide(vars, settings, files, filename, false, "fixpublic");
+}
 
 Data* f_fixfile(const Settings& settings, Files& files, std::string_view filename) {
   ScriptName name = SplitScriptName(settings, files, filename);

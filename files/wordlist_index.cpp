@@ -231,7 +231,8 @@ Data* Failure(std::string_view message) { return StatusTable("FALSE", message); 
 
 }  // namespace
 
-Data* UniqueWords(const Settings& settings, Files& files, Data* infile, Data* outfile, Data* filetag, Data* inflag, Data* outflag) {
+Data* UniqueWords(const Settings& settings, Files& files, Data* infile, Data* outfile, Data* filetag, Data* inflag,
+                  Data* outflag) {
   if (infile->first().empty()) return Failure("Missing Input File Name");
   if (outfile->first().empty()) return Failure("Missing Output File Name");
   bool ishtml = EqualsIgnoreCase(inflag->first(), "HTML");

@@ -7,4 +7,5 @@ struct Files;
 
 // A one-column table: "TRUE" over the page title (empty for text files), or "FALSE" over a
 // message.
-Data* UniqueWords(const Settings& settings, Files& files, Data* infile, Data* outfile, Data* filetag, Data* inflag, Data* outflag);
+Data* UniqueWords(const Settings& settings, Files& files, Data* infile, Data* outfile, Data* filetag, Data* inflag,
+                  Data* outflag);

@@ -250,10 +250,8 @@ class Decoder {
 
   bool Write(std::string_view bytes) {
     if (!Count(bytes.size())) return false;
-    if constexpr (kCount)
-      return true;
-    else
-      return out_.Put(bytes);
+    if constexpr (kCount) return true;
+    else return out_.Put(bytes);
   }
 
   std::string_view in_;
@@ -298,8 +296,11 @@ int ZQREncode(std::string_view in, std::string* out) {
 
 int ZQRDecode(std::string_view in, std::string* out, std::size_t limit) {
   out->clear();
-  return ZQRDecode(in, [out](std::string_view bytes) {
-    out->append(bytes);
-    return true;
-  }, limit);
+  return ZQRDecode(
+      in,
+      [out](std::string_view bytes) {
+        out->append(bytes);
+        return true;
+      },
+      limit);
 }

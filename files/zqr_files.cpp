@@ -43,7 +43,9 @@ bool LocalName(const Settings& settings, Files& files, const Data* arg, std::str
 const char* Run(const Settings& settings, Files& files, Direction direction, const Data* infile, const Data* outfile) {
   std::string inname, outname;
   const char* message = nullptr;
-  if (!LocalName(settings, files, infile, &inname, &message) || !LocalName(settings, files, outfile, &outname, &message)) return message;
+  if (!LocalName(settings, files, infile, &inname, &message) ||
+      !LocalName(settings, files, outfile, &outname, &message))
+    return message;
   std::string inpath = constructfilename(settings, files, inname, kKudRead);
   std::string outpath = constructfilename(settings, files, outname, kKudWrite);
   if (!inpath.empty() && inpath == outpath) return "Input File And Output File Cannot Be The Same";
@@ -58,7 +60,8 @@ const char* Run(const Settings& settings, Files& files, Direction direction, con
     result = ZQREncode(in, sink);
   } else {
     // A tiny file may stand for gigabytes: the expansion is measured before a byte is written.
-    const std::size_t ratio_bound = static_cast<std::size_t>(settings.config.uncramratio) * std::max<std::size_t>(in.size(), 1);
+    const std::size_t ratio_bound =
+        static_cast<std::size_t>(settings.config.uncramratio) * std::max<std::size_t>(in.size(), 1);
     const std::size_t limit = std::min(static_cast<std::size_t>(settings.config.uncramlimit), ratio_bound);
     if (ZQRExpandedSize(in, limit) > limit) return "Expanded File Too Large";
     result = ZQRDecode(in, sink, limit);
@@ -67,7 +70,8 @@ const char* Run(const Settings& settings, Files& files, Direction direction, con
   return nullptr;
 }
 
-Data* Answer(Variables& vars, const Settings& settings, Files& files, Direction direction, const Data* infile, const Data* outfile) {
+Data* Answer(Variables& vars, const Settings& settings, Files& files, Direction direction, const Data* infile,
+             const Data* outfile) {
   if (const char* message = Run(settings, files, direction, infile, outfile)) {
     SetTagResults(vars, "FALSE", message);
     return DataCreateError();
@@ -78,6 +82,10 @@ Data* Answer(Variables& vars, const Settings& settings, Files& files, Direction 
 
 }  // namespace
 
-Data* do_compress(Variables& vars, const Settings& settings, Files& files, Data* infile, Data* outfile) { return Answer(vars, settings, files, Direction::kCompress, infile, outfile); }
+Data* do_compress(Variables& vars, const Settings& settings, Files& files, Data* infile, Data* outfile) {
+  return Answer(vars, settings, files, Direction::kCompress, infile, outfile);
+}
 
-Data* do_decompress(Variables& vars, const Settings& settings, Files& files, Data* infile, Data* outfile) { return Answer(vars, settings, files, Direction::kExpand, infile, outfile); }
+Data* do_decompress(Variables& vars, const Settings& settings, Files& files, Data* infile, Data* outfile) {
+  return Answer(vars, settings, files, Direction::kExpand, infile, outfile);
+}

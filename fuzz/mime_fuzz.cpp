@@ -8,7 +8,7 @@
 #include "net/mime_unpack.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const std::string& root = [] () -> const std::string& {
+  static const std::string& root = []() -> const std::string& {
     const std::string& trees = FuzzTrees();
     std::filesystem::create_directories(trees + "/priv/box");
     return trees;

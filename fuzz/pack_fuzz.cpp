@@ -52,7 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::set<std::string> before = Names(root);
   Data* name = DataCreateString("/in.pak");
   Data* dir = DataCreateString("u");
-  for (Data* d : {SysUnPack(CurrentRun().settings, CurrentRun().files, name, dir), SysPackList(CurrentRun().settings, CurrentRun().files, name), SysPackStat(CurrentRun().settings, CurrentRun().files, name)}) DataFree(d);
+  for (Data* d : {SysUnPack(CurrentRun().settings, CurrentRun().files, name, dir),
+                  SysPackList(CurrentRun().settings, CurrentRun().files, name),
+                  SysPackStat(CurrentRun().settings, CurrentRun().files, name)})
+    DataFree(d);
   DataFree(name);
   DataFree(dir);
   if (Names(root) != before) FuzzFail("an unpacked entry landed outside the trees");

@@ -16,14 +16,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Data* count = DataCreateString("2");
   for (XmlCase mode : {XmlCase::kExact, XmlCase::kAny}) {
     RunUntilExit([&] {
-      Data* answers[] = {XMLGet(mode, xml, path), XMLGetValue(mode, xml, path), XMLGetAttributes(mode, xml, path),
-                         XMLGetAttributeValue(mode, xml, path, attr), XMLGetRec(mode, xml, count),
-                         XMLGetRecAttribute(mode, xml, count, attr), XMLEdit(mode, xml, path, piece),
-                         XMLEditValue(mode, xml, path, piece), XMLEditAttribute(mode, xml, path, attr, count),
-                         XMLDelete(mode, xml, path), XMLDeleteAttribute(mode, xml, path, attr),
-                         XMLInsertBefore(mode, xml, path, piece), XMLInsertAfter(mode, xml, path, piece),
-                         XMLChopLeftBefore(mode, xml, path), XMLChopLeftAfter(mode, xml, path),
-                         XMLChopRightBefore(mode, xml, path), XMLChopRightAfter(mode, xml, path),
+      Data* answers[] = {XMLGet(mode, xml, path),
+                         XMLGetValue(mode, xml, path),
+                         XMLGetAttributes(mode, xml, path),
+                         XMLGetAttributeValue(mode, xml, path, attr),
+                         XMLGetRec(mode, xml, count),
+                         XMLGetRecAttribute(mode, xml, count, attr),
+                         XMLEdit(mode, xml, path, piece),
+                         XMLEditValue(mode, xml, path, piece),
+                         XMLEditAttribute(mode, xml, path, attr, count),
+                         XMLDelete(mode, xml, path),
+                         XMLDeleteAttribute(mode, xml, path, attr),
+                         XMLInsertBefore(mode, xml, path, piece),
+                         XMLInsertAfter(mode, xml, path, piece),
+                         XMLChopLeftBefore(mode, xml, path),
+                         XMLChopLeftAfter(mode, xml, path),
+                         XMLChopRightBefore(mode, xml, path),
+                         XMLChopRightAfter(mode, xml, path),
                          XMLLocateBefore(mode, xml, path)};
       for (Data* d : answers) DataFree(d);
     });

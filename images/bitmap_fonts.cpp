@@ -34,13 +34,15 @@ void ReadFontRecords(std::string_view bytes, Data* font) {
   g.logicalspecs.assign(static_cast<std::size_t>(font->rows / kGlyphs), LogicalSpecs());
   for (LogicalSpecs& s : g.logicalspecs) s.logx = in.I32(), s.logy = in.I32();
   g.mymetrics.emplace(static_cast<std::size_t>(font->rows));
-  for (MyMetrics& m : *g.mymetrics) m.offsetx = in.F64(), m.offsety = in.F64(), m.cellincx = in.F64(), m.cellincy = in.F64();
+  for (MyMetrics& m : *g.mymetrics)
+    m.offsetx = in.F64(), m.offsety = in.F64(), m.cellincx = in.F64(), m.cellincy = in.F64();
 }
 
 void PutFontRecords(const GIFData& g, std::string& out) {
   for (const LogicalSpecs& s : g.logicalspecs) PutI32(out, s.logx), PutI32(out, s.logy);
   if (g.mymetrics)
-    for (const MyMetrics& m : *g.mymetrics) PutF64(out, m.offsetx), PutF64(out, m.offsety), PutF64(out, m.cellincx), PutF64(out, m.cellincy);
+    for (const MyMetrics& m : *g.mymetrics)
+      PutF64(out, m.offsetx), PutF64(out, m.offsety), PutF64(out, m.cellincx), PutF64(out, m.cellincy);
 }
 
 // The font the current GIF names, with the resolutions in use; false without a usable one
@@ -64,7 +66,9 @@ bool CurrentFont(Variables& vars, const ImageState& images, FontInUse* use) {
   return true;
 }
 
-const MyMetrics& Metrics(const Data* font, int res, unsigned char c) { return (*Gif(font).mymetrics)[res * kGlyphs + c]; }
+const MyMetrics& Metrics(const Data* font, int res, unsigned char c) {
+  return (*Gif(font).mymetrics)[res * kGlyphs + c];
+}
 int Logx(const Data* font, int res) { return Gif(font).logicalspecs[res].logx; }
 
 GIFIMDESC* Glyph(Data* font, int res, unsigned char c) {
@@ -118,8 +122,8 @@ Data* DrawText(Variables& vars, const ImageState& images, const Data* string, in
     if (raster) {
       int gx = static_cast<int>(std::floor((p + am.offsetx) * ratio + 0.5)) + x;
       if (c != ' ')
-        ImgStore_fontbitblt(current.raster, raster, gx, static_cast<int>(std::trunc(baseline) - Metrics(use.font, use.res, c).offsety),
-                            color);
+        ImgStore_fontbitblt(current.raster, raster, gx,
+                            static_cast<int>(std::trunc(baseline) - Metrics(use.font, use.res, c).offsety), color);
       if (pen) g.penx = static_cast<int>(gx + Metrics(use.font, use.res, c).cellincx);
     }
     p = static_cast<long long>(p + am.cellincx);
@@ -135,7 +139,8 @@ Data* StoreFontNumber(Variables& vars, const ImageState& images, const Data* nam
 }
 
 // Resolves a file of the font directory.
-std::string InDirectory(const Settings& settings, Files& files, const std::string& dir, const std::string& name, int access) {
+std::string InDirectory(const Settings& settings, Files& files, const std::string& dir, const std::string& name,
+                        int access) {
   return constructfilename(settings, files, dir + "/" + name, access);
 }
 
@@ -154,12 +159,14 @@ bool WriteFont(const Settings& settings, Files& files, Data* font, const Data* o
 }
 
 void MakeTransparent(ImgStore* raster, int transparent) {
-  if (raster && transparent >= 0) ImgStore_switchcolors(raster, static_cast<unsigned char>(transparent), kTransparentIndex);
+  if (raster && transparent >= 0)
+    ImgStore_switchcolors(raster, static_cast<unsigned char>(transparent), kTransparentIndex);
 }
 
 // A text glyph: a line of four metrics, then one line a pixel row ('x' ink, else white). Its
 // pixels are added to *pixels before its raster is made; none is made over `limit`.
-ImgStorePtr load_text(Errors& errors, const std::string& filename, MyMetrics* metrics, std::size_t* pixels, std::size_t limit) {
+ImgStorePtr load_text(Errors& errors, const std::string& filename, MyMetrics* metrics, std::size_t* pixels,
+                      std::size_t limit) {
   *metrics = MyMetrics();
   bool ok = false;
   Data* table = ReadDelimitedTable(errors, filename, ",", nullptr, &ok);
@@ -179,7 +186,8 @@ ImgStorePtr load_text(Errors& errors, const std::string& filename, MyMetrics* me
   for (int r = 1; r < table->rows; ++r) {
     std::string line = DataGetIndex(table, 0, r);
     for (int x = 0; x < raster->colcnt; ++x)
-      raster->at(x, r - 1) = (x < static_cast<int>(line.size()) && (line[x] == 'x' || line[x] == 'X')) ? kBlackIndex : kWhiteIndex;
+      raster->at(x, r - 1) =
+          (x < static_cast<int>(line.size()) && (line[x] == 'x' || line[x] == 'X')) ? kBlackIndex : kWhiteIndex;
   }
   DataFree(table);
   return raster;
@@ -221,8 +229,9 @@ Data* GifSaveFont(Variables& vars, const Settings& settings, Files& files, const
   return DataCreateBool(font && WriteFont(settings, files, font, filename));
 }
 
-Data* GifConstructFontTransparent(Variables& vars, const Settings& settings, Files& files, const Data* directory, const Data* outputfile, const Data*, const Data*, const Data*,
-                                  const Data*, const Data* transparentcolor) {
+Data* GifConstructFontTransparent(Variables& vars, const Settings& settings, Files& files, const Data* directory,
+                                  const Data* outputfile, const Data*, const Data*, const Data*, const Data*,
+                                  const Data* transparentcolor) {
   std::string dir;
   SingleText(directory, &dir);
   Data* isdir = f_isdir(vars, settings, files, dir);
@@ -247,7 +256,8 @@ Data* GifConstructFontTransparent(Variables& vars, const Settings& settings, Fil
     ImgStorePtr raster = load_bmp(InDirectory(settings, files, dir, GlyphName(c, "BMP"), kKudRead), &pixels, limit);
     if (pixels > limit) {
       DataFree(font);
-      exit_message(Fmt("The glyphs of %s hold more than the GifPixelLimit of %zu pixels together", FileNameInMessage(dir).c_str(), limit));
+      exit_message(Fmt("The glyphs of %s hold more than the GifPixelLimit of %zu pixels together",
+                       FileNameInMessage(dir).c_str(), limit));
     }
     MakeTransparent(raster.get(), transparent);
     PutGlyph(font, c, std::move(raster));
@@ -258,7 +268,8 @@ Data* GifConstructFontTransparent(Variables& vars, const Settings& settings, Fil
   return DataCreateTrue();
 }
 
-Data* GifMakeFontTransparent(Variables& vars, const Settings& settings, Files& files, Errors& errors, const Data* directory, const Data* outputfile, const Data*, const Data*, const Data*,
+Data* GifMakeFontTransparent(Variables& vars, const Settings& settings, Files& files, Errors& errors,
+                             const Data* directory, const Data* outputfile, const Data*, const Data*, const Data*,
                              const Data*, const Data* transparentcolor) {
   std::string dir;
   if (!SingleText(directory, &dir)) return DataCreateFalse();
@@ -281,7 +292,8 @@ Data* GifMakeFontTransparent(Variables& vars, const Settings& settings, Files& f
   const std::size_t limit = FontPixelLimit(settings);
   std::size_t pixels = 0;
   for (int c = 0; c < kGlyphs; ++c) {
-    ImgStorePtr raster = load_text(errors, InDirectory(settings, files, dir, GlyphName(c, "txt"), kKudRead), &(*Gif(font).mymetrics)[c], &pixels, limit);
+    ImgStorePtr raster = load_text(errors, InDirectory(settings, files, dir, GlyphName(c, "txt"), kKudRead),
+                                   &(*Gif(font).mymetrics)[c], &pixels, limit);
     if (pixels > limit) {
       DataFree(font);
       return DataCreateFalse();
@@ -297,7 +309,8 @@ Data* GifMakeFontTransparent(Variables& vars, const Settings& settings, Files& f
 Data* GifFontAddFont(Variables& vars, const ImageState& images, const Data* varname) {
   Data* gif = GetCurrentGIF(vars, images);
   Data* added = GifInVariable(vars, varname);
-  if (!gif || !IsFont(gif) || !added || !IsFont(added) || FontResolutions(added) < 1 || added == gif) return DataCreateFalse();
+  if (!gif || !IsFont(gif) || !added || !IsFont(added) || FontResolutions(added) < 1 || added == gif)
+    return DataCreateFalse();
   int count = FontResolutions(gif);
   auto zero_width = [](Data* font, int res) {
     GIFIMDESC* glyph = Glyph(font, res, '0');
@@ -411,7 +424,8 @@ Data* GifStringWidth(Variables& vars, const ImageState& images, const Data* stri
   return StoreNumber(vars, name, std::floor(w * ratio + 0.5));
 }
 
-Data* GifDrawText(Variables& vars, const ImageState& images, const Data* string, const Data* xleft, const Data* ybaseline, const Data*) {
+Data* GifDrawText(Variables& vars, const ImageState& images, const Data* string, const Data* xleft,
+                  const Data* ybaseline, const Data*) {
   double x, y;
   if (!DataToInt(xleft, &x) || !DataToInt(ybaseline, &y)) return DataCreateFalse();
   return DrawText(vars, images, string, static_cast<int>(x), static_cast<int>(y), false);

@@ -171,7 +171,8 @@ ImgStorePtr load_bmp_bytes(std::string_view bytes, std::size_t* pixels, std::siz
     return raster;
   }
   unsigned char table[256];
-  for (int i = 0; i < 256; ++i) table[i] = static_cast<unsigned char>(TranslateRGBTriplet(palette[i].r, palette[i].g, palette[i].b));
+  for (int i = 0; i < 256; ++i)
+    table[i] = static_cast<unsigned char>(TranslateRGBTriplet(palette[i].r, palette[i].g, palette[i].b));
   ImgStore_translate(raster.get(), table, 0);
   return raster;
 }

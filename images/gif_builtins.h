@@ -52,21 +52,26 @@ Data* GifDrop(Variables& vars, const ImageState& images);
 // Drawing on the current frame in the current colour.
 Data* GifDrawPoint(Variables& vars, const ImageState& images, const Data* x, const Data* y);
 Data* GifFill(Variables& vars, const ImageState& images, const Data* x, const Data* y);
-Data* GifDrawLine(Variables& vars, const ImageState& images, const Data* x1, const Data* y1, const Data* x2, const Data* y2);
-Data* GifDrawRect(Variables& vars, const ImageState& images, const Data* x1, const Data* y1, const Data* x2, const Data* y2);
-Data* GifDrawFillRect(Variables& vars, const ImageState& images, const Data* x1, const Data* y1, const Data* x2, const Data* y2);
-Data* GifDrawRoundRect(Variables& vars, const ImageState& images, const Data* x1, const Data* y1, const Data* x2, const Data* y2,
-                       const Data* radius);
-Data* GifDrawFillRoundRect(Variables& vars, const ImageState& images, const Data* x1, const Data* y1, const Data* x2, const Data* y2,
-                           const Data* radius);
-Data* GifDrawOval(Variables& vars, const ImageState& images, const Data* x1, const Data* y1, const Data* x2, const Data* y2);
-Data* GifDrawFillOval(Variables& vars, const ImageState& images, const Data* x1, const Data* y1, const Data* x2, const Data* y2);
-Data* GifDrawArc(Variables& vars, const ImageState& images, const Data* x1, const Data* y1, const Data* x2, const Data* y2,
-                 const Data* startangle, const Data* endangle);
-Data* GifDrawPie(Variables& vars, const ImageState& images, const Data* x1, const Data* y1, const Data* x2, const Data* y2,
-                 const Data* startangle, const Data* endangle);
-Data* GifDrawFillPie(Variables& vars, const ImageState& images, const Data* x1, const Data* y1, const Data* x2, const Data* y2,
-                     const Data* startangle, const Data* endangle);
+Data* GifDrawLine(Variables& vars, const ImageState& images, const Data* x1, const Data* y1, const Data* x2,
+                  const Data* y2);
+Data* GifDrawRect(Variables& vars, const ImageState& images, const Data* x1, const Data* y1, const Data* x2,
+                  const Data* y2);
+Data* GifDrawFillRect(Variables& vars, const ImageState& images, const Data* x1, const Data* y1, const Data* x2,
+                      const Data* y2);
+Data* GifDrawRoundRect(Variables& vars, const ImageState& images, const Data* x1, const Data* y1, const Data* x2,
+                       const Data* y2, const Data* radius);
+Data* GifDrawFillRoundRect(Variables& vars, const ImageState& images, const Data* x1, const Data* y1, const Data* x2,
+                           const Data* y2, const Data* radius);
+Data* GifDrawOval(Variables& vars, const ImageState& images, const Data* x1, const Data* y1, const Data* x2,
+                  const Data* y2);
+Data* GifDrawFillOval(Variables& vars, const ImageState& images, const Data* x1, const Data* y1, const Data* x2,
+                      const Data* y2);
+Data* GifDrawArc(Variables& vars, const ImageState& images, const Data* x1, const Data* y1, const Data* x2,
+                 const Data* y2, const Data* startangle, const Data* endangle);
+Data* GifDrawPie(Variables& vars, const ImageState& images, const Data* x1, const Data* y1, const Data* x2,
+                 const Data* y2, const Data* startangle, const Data* endangle);
+Data* GifDrawFillPie(Variables& vars, const ImageState& images, const Data* x1, const Data* y1, const Data* x2,
+                     const Data* y2, const Data* startangle, const Data* endangle);
 
 // Drawing from the pen.
 Data* GifSetPointer(Variables& vars, const ImageState& images, const Data* newx, const Data* newy);
@@ -84,15 +89,17 @@ Data* GifPenDrawArc(Variables& vars, const ImageState& images, const Data* x2, c
                     const Data* endangle);
 Data* GifPenDrawPie(Variables& vars, const ImageState& images, const Data* x2, const Data* y2, const Data* startangle,
                     const Data* endangle);
-Data* GifPenDrawFillPie(Variables& vars, const ImageState& images, const Data* x2, const Data* y2, const Data* startangle,
-                        const Data* endangle);
+Data* GifPenDrawFillPie(Variables& vars, const ImageState& images, const Data* x2, const Data* y2,
+                        const Data* startangle, const Data* endangle);
 
 // Bitmap fonts and text.
 Data* GifLoadFont(Variables& vars, const Settings& settings, Files& files, const Data* filename, const Data* varname);
 Data* GifSaveFont(Variables& vars, const Settings& settings, Files& files, const Data* filename, const Data* varname);
-Data* GifConstructFontTransparent(Variables& vars, const Settings& settings, Files& files, const Data* directory, const Data* outputfile, const Data* ignorew, const Data* ignorex,
-                                  const Data* ignorey, const Data* ignorez, const Data* transparentcolor);
-Data* GifMakeFontTransparent(Variables& vars, const Settings& settings, Files& files, Errors& errors, const Data* directory, const Data* outputfile, const Data* ignorew, const Data* ignorex,
+Data* GifConstructFontTransparent(Variables& vars, const Settings& settings, Files& files, const Data* directory,
+                                  const Data* outputfile, const Data* ignorew, const Data* ignorex, const Data* ignorey,
+                                  const Data* ignorez, const Data* transparentcolor);
+Data* GifMakeFontTransparent(Variables& vars, const Settings& settings, Files& files, Errors& errors,
+                             const Data* directory, const Data* outputfile, const Data* ignorew, const Data* ignorex,
                              const Data* ignorey, const Data* ignorez, const Data* transparentcolor);
 Data* GifFontAddFont(Variables& vars, const ImageState& images, const Data* varname);
 Data* GifSetFont(Variables& vars, const ImageState& images, const Data* name);
@@ -108,6 +115,6 @@ Data* GifFontHeight(Variables& vars, const ImageState& images, const Data* name)
 Data* GifFontAscending(Variables& vars, const ImageState& images, const Data* name);
 Data* GifFontDescending(Variables& vars, const ImageState& images, const Data* name);
 Data* GifStringWidth(Variables& vars, const ImageState& images, const Data* string, const Data* name);
-Data* GifDrawText(Variables& vars, const ImageState& images, const Data* string, const Data* xleft, const Data* ybaseline,
-                  const Data* ignorecolor);
+Data* GifDrawText(Variables& vars, const ImageState& images, const Data* string, const Data* xleft,
+                  const Data* ybaseline, const Data* ignorecolor);
 Data* GifPenDrawText(Variables& vars, const ImageState& images, const Data* string);

@@ -37,7 +37,9 @@ bool Positive(const Data* data, int* out) {
   return true;
 }
 
-bool Angles(const Data* start, const Data* end, double* a, double* b) { return DataToFloat(start, a) && DataToFloat(end, b); }
+bool Angles(const Data* start, const Data* end, double* a, double* b) {
+  return DataToFloat(start, a) && DataToFloat(end, b);
+}
 
 // The box from four whole corner arguments.
 struct Box {
@@ -59,20 +61,22 @@ using BoxPrimitive = int (*)(ImgStore*, int, int, int, int, unsigned char);
 using RadiusPrimitive = int (*)(ImgStore*, int, int, int, int, int, unsigned char);
 using AnglePrimitive = int (*)(ImgStore*, int, int, int, int, double, double, unsigned char);
 
-Data* DrawBox(Variables& vars, const ImageState& images, BoxPrimitive primitive, const Box& box, const int* movepen = nullptr) {
+Data* DrawBox(Variables& vars, const ImageState& images, BoxPrimitive primitive, const Box& box,
+              const int* movepen = nullptr) {
   return Draw(
-      vars, images, [&](ImgStore* r, unsigned char c) { return primitive(r, box.x1, box.y1, box.x2, box.y2, c); }, movepen);
+      vars, images, [&](ImgStore* r, unsigned char c) { return primitive(r, box.x1, box.y1, box.x2, box.y2, c); },
+      movepen);
 }
 
-Data* DrawCorners(Variables& vars, const ImageState& images, BoxPrimitive primitive, const Data* x1, const Data* y1, const Data* x2,
-                  const Data* y2) {
+Data* DrawCorners(Variables& vars, const ImageState& images, BoxPrimitive primitive, const Data* x1, const Data* y1,
+                  const Data* x2, const Data* y2) {
   Box box;
   if (!Corners(x1, y1, x2, y2, &box)) return DataCreateFalse();
   return DrawBox(vars, images, primitive, box);
 }
 
-Data* DrawRounded(Variables& vars, const ImageState& images, RadiusPrimitive primitive, const Box& box, const Data* radius,
-                  const int* movepen) {
+Data* DrawRounded(Variables& vars, const ImageState& images, RadiusPrimitive primitive, const Box& box,
+                  const Data* radius, const int* movepen) {
   int r;
   if (!Whole({{radius, &r}})) return DataCreateFalse();
   return Draw(
@@ -81,8 +85,8 @@ Data* DrawRounded(Variables& vars, const ImageState& images, RadiusPrimitive pri
       movepen);
 }
 
-Data* DrawAngles(Variables& vars, const ImageState& images, AnglePrimitive primitive, const Box& box, const Data* startangle,
-                 const Data* endangle, const int* movepen) {
+Data* DrawAngles(Variables& vars, const ImageState& images, AnglePrimitive primitive, const Box& box,
+                 const Data* startangle, const Data* endangle, const int* movepen) {
   double a, b;
   if (!Angles(startangle, endangle, &a, &b)) return DataCreateFalse();
   return Draw(
@@ -121,8 +125,8 @@ Data* AtPen(Variables& vars, const ImageState& images, int (*primitive)(ImgStore
   return Draw(vars, images, [&](ImgStore* raster, unsigned char c) { return primitive(raster, x, y, c); });
 }
 
-Data* AtPoint(Variables& vars, const ImageState& images, int (*primitive)(ImgStore*, int, int, unsigned char), const Data* x,
-              const Data* y) {
+Data* AtPoint(Variables& vars, const ImageState& images, int (*primitive)(ImgStore*, int, int, unsigned char),
+              const Data* x, const Data* y) {
   int px, py;
   if (!Positive(x, &px) || !Positive(y, &py)) return DataCreateFalse();
   return Draw(vars, images, [&](ImgStore* raster, unsigned char c) { return primitive(raster, px, py, c); });
@@ -133,53 +137,60 @@ Data* AtPoint(Variables& vars, const ImageState& images, int (*primitive)(ImgSto
 Data* GifDrawPoint(Variables& vars, const ImageState& images, const Data* x, const Data* y) {
   return AtPoint(vars, images, ImgStore_drawpoint, x, y);
 }
-Data* GifFill(Variables& vars, const ImageState& images, const Data* x, const Data* y) { return AtPoint(vars, images, ImgStore_fill, x, y); }
+Data* GifFill(Variables& vars, const ImageState& images, const Data* x, const Data* y) {
+  return AtPoint(vars, images, ImgStore_fill, x, y);
+}
 Data* GifPenPoint(Variables& vars, const ImageState& images) { return AtPen(vars, images, ImgStore_drawpoint); }
 Data* GifPenFill(Variables& vars, const ImageState& images) { return AtPen(vars, images, ImgStore_fill); }
 
-Data* GifDrawLine(Variables& vars, const ImageState& images, const Data* x1, const Data* y1, const Data* x2, const Data* y2) {
+Data* GifDrawLine(Variables& vars, const ImageState& images, const Data* x1, const Data* y1, const Data* x2,
+                  const Data* y2) {
   return DrawCorners(vars, images, ImgStore_drawline, x1, y1, x2, y2);
 }
-Data* GifDrawRect(Variables& vars, const ImageState& images, const Data* x1, const Data* y1, const Data* x2, const Data* y2) {
+Data* GifDrawRect(Variables& vars, const ImageState& images, const Data* x1, const Data* y1, const Data* x2,
+                  const Data* y2) {
   return DrawCorners(vars, images, ImgStore_drawrect, x1, y1, x2, y2);
 }
-Data* GifDrawFillRect(Variables& vars, const ImageState& images, const Data* x1, const Data* y1, const Data* x2, const Data* y2) {
+Data* GifDrawFillRect(Variables& vars, const ImageState& images, const Data* x1, const Data* y1, const Data* x2,
+                      const Data* y2) {
   return DrawCorners(vars, images, ImgStore_drawfillrect, x1, y1, x2, y2);
 }
-Data* GifDrawOval(Variables& vars, const ImageState& images, const Data* x1, const Data* y1, const Data* x2, const Data* y2) {
+Data* GifDrawOval(Variables& vars, const ImageState& images, const Data* x1, const Data* y1, const Data* x2,
+                  const Data* y2) {
   return DrawCorners(vars, images, ImgStore_drawoval, x1, y1, x2, y2);
 }
-Data* GifDrawFillOval(Variables& vars, const ImageState& images, const Data* x1, const Data* y1, const Data* x2, const Data* y2) {
+Data* GifDrawFillOval(Variables& vars, const ImageState& images, const Data* x1, const Data* y1, const Data* x2,
+                      const Data* y2) {
   return DrawCorners(vars, images, ImgStore_drawfilloval, x1, y1, x2, y2);
 }
 
-Data* GifDrawRoundRect(Variables& vars, const ImageState& images, const Data* x1, const Data* y1, const Data* x2, const Data* y2,
-                       const Data* radius) {
+Data* GifDrawRoundRect(Variables& vars, const ImageState& images, const Data* x1, const Data* y1, const Data* x2,
+                       const Data* y2, const Data* radius) {
   Box box;
   if (!Corners(x1, y1, x2, y2, &box)) return DataCreateFalse();
   return DrawRounded(vars, images, ImgStore_drawroundrect, box, radius, nullptr);
 }
-Data* GifDrawFillRoundRect(Variables& vars, const ImageState& images, const Data* x1, const Data* y1, const Data* x2, const Data* y2,
-                           const Data* radius) {
+Data* GifDrawFillRoundRect(Variables& vars, const ImageState& images, const Data* x1, const Data* y1, const Data* x2,
+                           const Data* y2, const Data* radius) {
   Box box;
   if (!Corners(x1, y1, x2, y2, &box)) return DataCreateFalse();
   return DrawRounded(vars, images, ImgStore_drawfillroundrect, box, radius, nullptr);
 }
 
-Data* GifDrawArc(Variables& vars, const ImageState& images, const Data* x1, const Data* y1, const Data* x2, const Data* y2,
-                 const Data* startangle, const Data* endangle) {
+Data* GifDrawArc(Variables& vars, const ImageState& images, const Data* x1, const Data* y1, const Data* x2,
+                 const Data* y2, const Data* startangle, const Data* endangle) {
   Box box;
   if (!Corners(x1, y1, x2, y2, &box)) return DataCreateFalse();
   return DrawAngles(vars, images, ImgStore_DrawArc, box, startangle, endangle, nullptr);
 }
-Data* GifDrawPie(Variables& vars, const ImageState& images, const Data* x1, const Data* y1, const Data* x2, const Data* y2,
-                 const Data* startangle, const Data* endangle) {
+Data* GifDrawPie(Variables& vars, const ImageState& images, const Data* x1, const Data* y1, const Data* x2,
+                 const Data* y2, const Data* startangle, const Data* endangle) {
   Box box;
   if (!Corners(x1, y1, x2, y2, &box)) return DataCreateFalse();
   return DrawAngles(vars, images, ImgStore_DrawPie, box, startangle, endangle, nullptr);
 }
-Data* GifDrawFillPie(Variables& vars, const ImageState& images, const Data* x1, const Data* y1, const Data* x2, const Data* y2,
-                     const Data* startangle, const Data* endangle) {
+Data* GifDrawFillPie(Variables& vars, const ImageState& images, const Data* x1, const Data* y1, const Data* x2,
+                     const Data* y2, const Data* startangle, const Data* endangle) {
   Box box;
   if (!Corners(x1, y1, x2, y2, &box)) return DataCreateFalse();
   return DrawAngles(vars, images, ImgStore_DrawFillPie, box, startangle, endangle, nullptr);
@@ -214,8 +225,8 @@ Data* GifPenDrawPie(Variables& vars, const ImageState& images, const Data* x2, c
                     const Data* endangle) {
   return PenAngles(vars, images, ImgStore_DrawPie, x2, y2, startangle, endangle);
 }
-Data* GifPenDrawFillPie(Variables& vars, const ImageState& images, const Data* x2, const Data* y2, const Data* startangle,
-                        const Data* endangle) {
+Data* GifPenDrawFillPie(Variables& vars, const ImageState& images, const Data* x2, const Data* y2,
+                        const Data* startangle, const Data* endangle) {
   return PenAngles(vars, images, ImgStore_DrawFillPie, x2, y2, startangle, endangle);
 }
 

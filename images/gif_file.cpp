@@ -32,7 +32,8 @@ bool ReadImage(const Settings& settings, LeReader& in, Data* gif, std::size_t* p
   GIFIMDESC image;
   TakeImageFields(in, &image);
   if (!in.ok) return true;  // cut inside the descriptor: nothing of it is kept
-  if (GIFIMDESC_islct(image)) image.colortable = std::string(in.Take(std::min<std::size_t>(3 * GIFIMDESC_ncolors(image), in.remaining())));
+  if (GIFIMDESC_islct(image))
+    image.colortable = std::string(in.Take(std::min<std::size_t>(3 * GIFIMDESC_ncolors(image), in.remaining())));
   image.size = in.U8();
   if (!in.ok) return true;
   if (image.size < kMinCodeSizeLow || image.size > kMinCodeSizeHigh) return false;
@@ -185,16 +186,12 @@ void WriteGIFToBuffer(Data* data, std::string& out) {
       PutImageFields(*image, out);
       if (GIFIMDESC_islct(*image)) out += AnnouncedTable(image->colortable, GIFIMDESC_ncolors(*image));
       PutU8(out, image->size);
-      if (image->bytes.empty())
-        PutU8(out, 0);
-      else
-        out += image->bytes;
+      if (image->bytes.empty()) PutU8(out, 0);
+      else out += image->bytes;
     } else if (auto* control = std::get_if<GIFCTLEXT>(slot.get())) {
       PutControlFields(*control, out);
-      if (control->bytes.empty())
-        PutU8(out, 0);
-      else
-        out += control->bytes;
+      if (control->bytes.empty()) PutU8(out, 0);
+      else out += control->bytes;
     } else {
       exit_message(Formatted("Unknown Extension in WriteGIFToFile %02Xh", ExtensionLabel(*slot)));
     }

@@ -17,7 +17,8 @@ struct Settings;
 // refused (a code size outside 2 to 11, an image too large to decode, images over the
 // GifPixelLimit of karvis.conf together, an image whose data ends before it is full).
 // *end (when given) receives the position after the last byte read.
-Data* ReadGIFFromBuffer(const Settings& settings, std::string_view bytes, std::string* fatal, std::size_t* end = nullptr);
+Data* ReadGIFFromBuffer(const Settings& settings, std::string_view bytes, std::string* fatal,
+                        std::size_t* end = nullptr);
 // The same from an open file at its start; a fatal message ends the run.
 Data* ReadGIFFromFile(const Settings& settings, std::FILE* f);
 // Appends the value as a GIF file; changed rasters are encoded first.

@@ -89,7 +89,7 @@ Data* GifEdit(Variables& vars, const ImageState& images, const Data* fieldname, 
   bool size = FieldIs(field, "WIDTH") || FieldIs(field, "HEIGHT");
   if (!size && !FieldIs(field, "BGCOLOR") && !FieldIs(field, "PIXASP")) return DataCreateFalse();
   double value;
-  if (!DataToFloat(newvalue, &value)) return DataCreateTrue();  // not a number: the field stays
+  if (!DataToFloat(newvalue, &value)) return DataCreateTrue();                 // not a number: the field stays
   if (size && (value < 0 || value > kMaxImageSide)) return DataCreateFalse();  // would be cut to 16 bits
   if (FieldIs(field, "WIDTH")) s.scwidth = LowBits16(value);
   if (FieldIs(field, "HEIGHT")) s.scheight = LowBits16(value);
@@ -120,7 +120,10 @@ Data* GifStat(Variables& vars, const ImageState& images, const Data* returnname)
     } else if (auto* control = std::get_if<GIFCTLEXT>(block)) {
       put(2, row, "CONTROL"), put(3, row, number(control->delay)), put(4, row, number(control->trclr));
     } else {
-      put(2, row, std::holds_alternative<GIFTXTEXT>(*block) ? "TEXT" : std::holds_alternative<GIFCOMEXT>(*block) ? "COMMENT" : "APPLICATION");
+      put(2, row,
+          std::holds_alternative<GIFTXTEXT>(*block)   ? "TEXT"
+          : std::holds_alternative<GIFCOMEXT>(*block) ? "COMMENT"
+                                                      : "APPLICATION");
     }
   }
   return StoreResult(vars, returnname, table);
@@ -132,12 +135,9 @@ Data* GifNewFrame(Variables& vars, const ImageState& images, const Data* fromind
   std::string kind;
   if (!gif || !DataToPosInt(fromindexdata, &n) || !SingleText(type, &kind)) return DataCreateFalse();
   int index = n - 1 < gif->rows ? static_cast<int>(n) - 1 : gif->rows;
-  if (FieldIs(kind, "IMAGE"))
-    GifInsExtension(gif, index, GIFIMDESC());
-  else if (FieldIs(kind, "CONTROL"))
-    GifInsExtension(gif, index, GIFCTLEXT());
-  else
-    return DataCreateFalse();
+  if (FieldIs(kind, "IMAGE")) GifInsExtension(gif, index, GIFIMDESC());
+  else if (FieldIs(kind, "CONTROL")) GifInsExtension(gif, index, GIFCTLEXT());
+  else return DataCreateFalse();
   return DataCreateTrue();
 }
 
@@ -231,11 +231,12 @@ Data* GifFrameClip(Variables& vars, const ImageState& images, const Data* newwid
 Data* GifScaleFrame(Variables& vars, const ImageState& images, const Data* scalex, const Data* scaley) {
   CurrentImage current;
   double w, h;
-  if (!GetCurrentImage(vars, images, &current) || !DataToInt(scalex, &w) || !DataToInt(scaley, &h) || w == 0 || h == 0 ||
-      !FrameSizeFits(w, h))
+  if (!GetCurrentImage(vars, images, &current) || !DataToInt(scalex, &w) || !DataToInt(scaley, &h) || w == 0 ||
+      h == 0 || !FrameSizeFits(w, h))
     return DataCreateFalse();
   GIFIMDESC& image = *current.image;
-  ImgStorePtr scaled = ImgStoreScale(current.raster, image.imwidth / w, image.imheight / h, static_cast<int>(w), static_cast<int>(h));
+  ImgStorePtr scaled =
+      ImgStoreScale(current.raster, image.imwidth / w, image.imheight / h, static_cast<int>(w), static_cast<int>(h));
   if (!scaled) return DataCreateFalse();
   image.imgstore = std::move(scaled);
   image.imwidth = LowBits16(w);
@@ -283,7 +284,8 @@ Data* GifPaste(Variables& vars, const ImageState& images, const Data* fromgifnam
                const Data* origy) {
   CurrentImage current;
   double x, y;
-  if (!GetCurrentImage(vars, images, &current) || !DataToInt(origx, &x) || !DataToInt(origy, &y)) return DataCreateFalse();
+  if (!GetCurrentImage(vars, images, &current) || !DataToInt(origx, &x) || !DataToInt(origy, &y))
+    return DataCreateFalse();
   GIFEXTENSION* block = BlockOf(vars, fromgifname, frame);
   auto* source = block ? std::get_if<GIFIMDESC>(block) : nullptr;
   ImgStore* raster = source ? GifRaster(source) : nullptr;

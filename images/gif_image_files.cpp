@@ -9,7 +9,8 @@
 #include "images/palette.h"
 #include "platform/files.h"
 
-bool ResolveImageFile(const Settings& settings, Files& files, const Data* filename, int kud_access_type, std::string* physical) {
+bool ResolveImageFile(const Settings& settings, Files& files, const Data* filename, int kud_access_type,
+                      std::string* physical) {
   std::string name;
   if (!SingleText(filename, &name)) return false;
   *physical = constructfilename(settings, files, name, kud_access_type);
@@ -18,7 +19,8 @@ bool ResolveImageFile(const Settings& settings, Files& files, const Data* filena
 
 Data* LoadGifFile(const Settings& settings, Files& files, const Data* filename, std::string* rest) {
   std::string physical, bytes;
-  if (!ResolveImageFile(settings, files, filename, kKudRead, &physical) || !gif_check(physical) || !ReadWholeFile(physical, bytes))
+  if (!ResolveImageFile(settings, files, filename, kKudRead, &physical) || !gif_check(physical) ||
+      !ReadWholeFile(physical, bytes))
     return nullptr;
   std::string fatal;
   std::size_t end = 0;

@@ -11,7 +11,8 @@ struct Settings;
 struct Files;
 
 // The physical name of a file-name argument; false for a table or a name that resolves to none.
-bool ResolveImageFile(const Settings& settings, Files& files, const Data* filename, int kud_access_type, std::string* physical);
+bool ResolveImageFile(const Settings& settings, Files& files, const Data* filename, int kud_access_type,
+                      std::string* physical);
 // The GIF file a file-name argument names, not yet remapped; null when it is no GIF file or
 // cannot be read. *rest (when given) receives the bytes after the GIF's trailer.
 Data* LoadGifFile(const Settings& settings, Files& files, const Data* filename, std::string* rest);

@@ -2,8 +2,8 @@
 #include <cstdio>
 
 #include "core/errors.h"
-#include "images/gif_value.h"
 #include "images/gif_file.h"
+#include "images/gif_value.h"
 #include "images/gifdata.h"
 #include "images/le_fields.h"
 #include "images/lzw_codec.h"
@@ -73,7 +73,8 @@ GIFExtensionPtr ReadBlock(LeReader& in) {
     image.size = in.U8();
     std::int32_t length = in.I32();
     if (!in.ok || length < 0) return nullptr;
-    if (GIFIMDESC_islct(image)) image.colortable = std::string(in.Take(3 * static_cast<std::size_t>(GIFIMDESC_ncolors(image))));
+    if (GIFIMDESC_islct(image))
+      image.colortable = std::string(in.Take(3 * static_cast<std::size_t>(GIFIMDESC_ncolors(image))));
     image.bytes = std::string(in.Take(static_cast<std::size_t>(length)));
     if (!in.ok) return nullptr;
     return std::make_unique<GIFEXTENSION>(std::move(image));

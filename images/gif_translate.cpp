@@ -60,7 +60,8 @@ int TranslateGIF(Data* gif) {
     ImgStore* raster = GifRaster(image);
     if (!raster) continue;
     image->changedflag = 1;
-    Translation map = GIFIMDESC_islct(*image) ? TranslationOf(&image->colortable, GIFIMDESC_ncolors(*image)) : globalmap;
+    Translation map =
+        GIFIMDESC_islct(*image) ? TranslationOf(&image->colortable, GIFIMDESC_ncolors(*image)) : globalmap;
     image->colortable.clear();
     image->size = 8;
     image->flags = static_cast<std::uint8_t>((image->flags | 0x07) & ~0x80);

@@ -92,8 +92,8 @@ void ResizeFontArrays(GIFData& g) {
 void GIFDataFree(GIFData* gif) { delete gif; }
 
 void InstallImageValueHooks() {
-  image_value_hooks = {DataCopyGIF, DataSetRowsAndColsGIF, DataWriteToFileGIF, DataReadFromFileGIF, GIFDataFree,
-                       DataFlushGIF};
+  image_value_hooks = {DataCopyGIF,         DataSetRowsAndColsGIF, DataWriteToFileGIF,
+                       DataReadFromFileGIF, GIFDataFree,           DataFlushGIF};
 }
 
 Data* DataSetRowsAndColsGIF(Data* data, int, int rows) {

@@ -97,12 +97,12 @@ struct GIFData {
   std::unique_ptr<GIFHEADER> header;
   std::unique_ptr<GIFSCDESC> scdesc;
   std::vector<GIFExtensionPtr> extensions;  // one slot a block; a slot may be empty while growing
-  int frame = -1;  // current block, 0-based
-  int color = -1;  // drawing colour, a palette index
+  int frame = -1;                           // current block, 0-based
+  int color = -1;                           // drawing colour, a palette index
   int penx = 0, peny = 0;
   int fontresolution = 0, fontalignresolution = 0;
-  std::optional<std::string> font;         // the variable that holds the font
-  std::vector<LogicalSpecs> logicalspecs;  // one a resolution
+  std::optional<std::string> font;                  // the variable that holds the font
+  std::vector<LogicalSpecs> logicalspecs;           // one a resolution
   std::optional<std::vector<MyMetrics>> mymetrics;  // one a block; set exactly when a font
 };
 

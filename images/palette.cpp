@@ -57,7 +57,8 @@ int hextobyte(std::string_view hstr) {
 }
 
 int ClosestColorMatch(std::string_view color) {
-  return TranslateRGBTriplet(hextobyte(color.substr(0, 2)), hextobyte(color.substr(2, 2)), hextobyte(color.substr(4, 2)));
+  return TranslateRGBTriplet(hextobyte(color.substr(0, 2)), hextobyte(color.substr(2, 2)),
+                             hextobyte(color.substr(4, 2)));
 }
 
 int TranslateRGBTriplet(int r, int g, int b) { return CubeIndex(Level(r), Level(g), Level(b)); }

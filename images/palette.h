@@ -10,7 +10,7 @@ struct Data;
 // 256 entries of red, green, blue: the web colour cube in serpentine order, then black.
 const std::array<unsigned char, 768>& GlobalColorTable();
 
-int hextobyte(std::string_view hstr);  // two hexadecimal digits; others count as 0
+int hextobyte(std::string_view hstr);           // two hexadecimal digits; others count as 0
 int ClosestColorMatch(std::string_view color);  // RRGGBB
 int TranslateRGBTriplet(int r, int g, int b);
 // The palette index a colour argument names ("TRANSPARENT", "#RRGGBB" or "RRGGBB"), or -1.

@@ -23,8 +23,10 @@ int FillRect(ImgStore* imgstore, Coord x1, Coord y1, Coord x2, Coord y2, unsigne
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
   if (x2 < 1 || x1 > imgstore->colcnt || y2 < 1 || y1 > imgstore->rowcnt) return 0;
-  int left = static_cast<int>(std::max<Coord>(x1, 1)) - 1, right = static_cast<int>(std::min<Coord>(x2, imgstore->colcnt));
-  int top = static_cast<int>(std::max<Coord>(y1, 1)) - 1, bottom = static_cast<int>(std::min<Coord>(y2, imgstore->rowcnt));
+  int left = static_cast<int>(std::max<Coord>(x1, 1)) - 1,
+      right = static_cast<int>(std::min<Coord>(x2, imgstore->colcnt));
+  int top = static_cast<int>(std::max<Coord>(y1, 1)) - 1,
+      bottom = static_cast<int>(std::min<Coord>(y2, imgstore->rowcnt));
   for (int y = top; y < bottom; ++y) std::fill(imgstore->row(y) + left, imgstore->row(y) + right, color);
   return 1;
 }
@@ -60,7 +62,9 @@ int Line(ImgStore* imgstore, Coord x1, Coord y1, Coord x2, Coord y2, unsigned ch
 
 // Whole turns off an angle as the repeated subtractions would take them, in one step.
 double DownTo360(double angle) { return angle > 360 ? angle - 360 * std::ceil((angle - 360) / 360) : angle; }
-double UpFrom(double angle, double floor) { return angle < floor ? angle + 360 * std::ceil((floor - angle) / 360) : angle; }
+double UpFrom(double angle, double floor) {
+  return angle < floor ? angle + 360 * std::ceil((floor - angle) / 360) : angle;
+}
 
 struct Box {
   Coord x1, y1, x2, y2;
@@ -225,7 +229,8 @@ std::vector<Point> QuarterCircle(Coord r) {
   std::vector<Point> points;
   auto project = [&](double a, double b) {
     double length = std::sqrt(a * a + b * b);
-    points.push_back({static_cast<Coord>(std::floor(a * r / length + 0.5)), static_cast<Coord>(std::floor(b * r / length + 0.5))});
+    points.push_back(
+        {static_cast<Coord>(std::floor(a * r / length + 0.5)), static_cast<Coord>(std::floor(b * r / length + 0.5))});
   };
   for (Coord a = 0; a <= r; ++a) project(static_cast<double>(a), static_cast<double>(r));
   for (Coord b = r; b >= 0; --b) project(static_cast<double>(r + 1), static_cast<double>(b));

@@ -108,7 +108,8 @@ std::string BlockErrorContext::OpenedAt(std::size_t point) const {
 
 bool BlockErrorContext::DefinesVariable(std::string_view name) const {
   if (!variables || !variables->variabletables) return false;
-  return VariableTableDefinedp(variables->variabletables, name) || VariableTableDefinedp(variables->lastvariabletable, name);
+  return VariableTableDefinedp(variables->variabletables, name) ||
+         VariableTableDefinedp(variables->lastvariabletable, name);
 }
 
 void BlockErrorContext::Begin(const Parse& state, BlockSource from, const Variables* vars) {
@@ -138,7 +139,8 @@ std::size_t BlockErrorContext::BlockPosition(const ParseStruct* base) const {
 }
 
 std::size_t BlockErrorContext::PagePosition(std::size_t at) const {
-  auto after = std::upper_bound(skips.begin(), skips.end(), at, [](std::size_t p, const auto& skip) { return p < skip.first; });
+  auto after =
+      std::upper_bound(skips.begin(), skips.end(), at, [](std::size_t p, const auto& skip) { return p < skip.first; });
   const auto& skip = *(after - 1);
   return skip.second + (at - skip.first);
 }
@@ -156,7 +158,8 @@ int my_yyinput(Parse& parse, int max_size) {
     char c = page[pos];
     if (c == '\'' || c == '"') {
       std::size_t close = page.find(c, pos + 1);
-      if (close == std::string_view::npos || HoldsNul(parse, pos + 1, close)) ReaderFatal(parse, "%s - missing quotation %c", pos, c);
+      if (close == std::string_view::npos || HoldsNul(parse, pos + 1, close))
+        ReaderFatal(parse, "%s - missing quotation %c", pos, c);
       std::size_t length = close - pos + 1;
       // A quoted text is delivered whole: one that does not fit waits for the next read, and
       // one longer than a whole read extends the read that begins with it.
@@ -168,7 +171,8 @@ int my_yyinput(Parse& parse, int max_size) {
     }
     if (c == '#') {
       std::size_t close = page.find("/#", pos + 1);
-      if (close == std::string_view::npos || HoldsNul(parse, pos + 1, close)) ReaderFatal(parse, "%s - missing /#", pos);
+      if (close == std::string_view::npos || HoldsNul(parse, pos + 1, close))
+        ReaderFatal(parse, "%s - missing /#", pos);
       pos = close + 2;
       parse.block_error_context.Skipped(BottomFrame(parse)->readbuffer.size() + copied.size(), pos);
       continue;
@@ -248,7 +252,8 @@ void call_parser(Run& run, std::string_view newinputbuffer, BlockSource source) 
 #ifdef KARVIS_SANITIZE
   // Every value a rule passes on is released by the rule that takes it: a hold left after a
   // clean parse is a value never let go of.
-  if (!failed && run.errors.errorlist.empty() && ExprHoldCount(run.parse) != 0) exit_message("Expression values left held after the block");
+  if (!failed && run.errors.errorlist.empty() && ExprHoldCount(run.parse) != 0)
+    exit_message("Expression values left held after the block");
 #endif
   (void)failed;
   EndBlock(run.parse);

@@ -48,7 +48,7 @@ class BlockErrorContext : public ParseErrorContext {
   std::size_t PagePosition(std::size_t at) const;
   int PageLine(std::size_t at) const;
 
-  const Parse* parse = nullptr;  // the state the block is read with
+  const Parse* parse = nullptr;          // the state the block is read with
   const Variables* variables = nullptr;  // the run's, when the block runs in one
   BlockSource source;
   std::vector<std::pair<std::size_t, std::size_t>> skips;  // block text offset, page offset
@@ -61,7 +61,8 @@ void call_parser(Run& run, std::string_view newinputbuffer, BlockSource source =
 void call_parser_from_fixcom(Run& run, std::string_view newinputbuffer, BlockSource source = {});
 // The two halves of call_parser around the parse: the block's fresh scanner and BASE frame, and
 // the end-of-block checks that every frame it opened was closed.
-void BeginBlock(Parse& parse, std::string_view newinputbuffer, BlockSource source = {}, const Variables* vars = nullptr);
+void BeginBlock(Parse& parse, std::string_view newinputbuffer, BlockSource source = {},
+                const Variables* vars = nullptr);
 void EndBlock(Parse& parse);
 // Reads at most max_size - 2 characters of code, appends them to the block's BASE frame text and
 // returns how many; 0 once the block's ">>" is reached.

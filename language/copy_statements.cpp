@@ -3,17 +3,17 @@
 #include <string>
 
 #include "core/data.h"
-#include "language/expression_holds.h"
-#include "language/grammar_actions.h"
-#include "language/grow_in_place.h"
-#include "language/run.h"
 #include "core/variables.h"
-#include "language/script_files.h"
 #include "files/file_exists.h"
 #include "files/member_host.h"
 #include "files/network_path.h"
 #include "files/path_resolver.h"
 #include "files/sandbox.h"
+#include "language/expression_holds.h"
+#include "language/grammar_actions.h"
+#include "language/grow_in_place.h"
+#include "language/run.h"
+#include "language/script_files.h"
 #include "library/file_status.h"
 #include "library/table_join.h"
 #include "net/smtp_send.h"
@@ -37,7 +37,8 @@ bool ReadFailed(Variables& vars) {
 // Writes what was read from a file into another one. A source that could not be read leaves
 // the target as it was: writing the "ERROR" that stands for it would replace the target's
 // contents and report success.
-void CopyReadText(Variables& vars, const Settings& settings, Files& files, Errors& errors, Data* text, const Data* target, int append) {
+void CopyReadText(Variables& vars, const Settings& settings, Files& files, Errors& errors, Data* text,
+                  const Data* target, int append) {
   if (ReadFailed(vars)) {
     Release(text);
     return;
@@ -67,7 +68,8 @@ bool CopyOnMemberHost(Variables& vars, const Settings& settings, Files& files, c
 void MailStatement(Run& run, int kind, Data* message, Data* address, Data* subject) {
   // A form without SUBJECT= sends an empty one.
   Data* empty = subject ? nullptr : DataCreateText();
-  send_mail(run.vars, run.settings, run.net, run.errors, run.clock, run.files, kind, message, address, subject ? subject : empty);
+  send_mail(run.vars, run.settings, run.net, run.errors, run.clock, run.files, kind, message, address,
+            subject ? subject : empty);
   ExprRelease(run.parse, message);
   ExprRelease(run.parse, address);
   ExprRelease(run.parse, subject);
@@ -77,7 +79,8 @@ void MailStatement(Run& run, int kind, Data* message, Data* address, Data* subje
 void AppendValueToName(Run& run, Data* value, const char* name) { AppendToVariable(run.vars, run.parse, name, value); }
 
 void AppendFileToName(Run& run, Data* file, Data* delimiter, const char* name) {
-  Data* text = ReadScriptFile(run.vars, run.session, run.settings, run.files, run.errors, file, DelimiterText(delimiter));
+  Data* text =
+      ReadScriptFile(run.vars, run.session, run.settings, run.files, run.errors, file, DelimiterText(delimiter));
   AppendToVariable(run.vars, run.parse, name, text);
   ExprRelease(run.parse, file);
   ExprRelease(run.parse, delimiter);

@@ -7,8 +7,8 @@ LinkMintHooks link_mint_hooks;
 
 namespace {
 
-Data* GetLink(Run& run, const char* page, const char* argname, const char* argvalue, const char* tag, const char* server,
-              const char* namelist) {
+Data* GetLink(Run& run, const char* page, const char* argname, const char* argvalue, const char* tag,
+              const char* server, const char* namelist) {
   if (!link_mint_hooks.get_link) return DataCreateError();
   return link_mint_hooks.get_link(run, page, argname, argvalue, tag, server, namelist);
 }
@@ -35,7 +35,9 @@ void CheckValue(const Data* value) {
 
 }  // namespace
 
-Data* GetLinkForm1(Run& run, Data* page) { return GetLink(run, Text(page), nullptr, nullptr, nullptr, nullptr, nullptr); }
+Data* GetLinkForm1(Run& run, Data* page) {
+  return GetLink(run, Text(page), nullptr, nullptr, nullptr, nullptr, nullptr);
+}
 
 Data* GetLinkForm2(Run& run, Data* page, Data* value) {
   CheckValue(value);

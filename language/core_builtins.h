@@ -10,9 +10,10 @@ struct Run;
 // The engine's link minting, which GETLINK and FILEPUSHLINK call; the engine installs it at
 // start-up. Unset, both answer "ERROR".
 struct LinkMintHooks {
-  Data* (*get_link)(Run& run, const char* page, const char* argname, const char* argvalue, const char* tag, const char* server,
-                    const char* namelist) = nullptr;
-  Data* (*file_push_link)(Run& run, const char* page, const char* argname, const char* argvalue, const char* extension) = nullptr;
+  Data* (*get_link)(Run& run, const char* page, const char* argname, const char* argvalue, const char* tag,
+                    const char* server, const char* namelist) = nullptr;
+  Data* (*file_push_link)(Run& run, const char* page, const char* argname, const char* argvalue,
+                          const char* extension) = nullptr;
 };
 extern LinkMintHooks link_mint_hooks;
 

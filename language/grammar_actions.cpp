@@ -6,21 +6,21 @@
 
 #include "core/data.h"
 #include "core/errors.h"
+#include "core/mystring.h"
 #include "core/variables.h"
+#include "language/expression_holds.h"
+#include "language/grow_in_place.h"
+#include "language/name_pool.h"
+#include "language/page_state.h"
+#include "language/parse_frames.h"
+#include "language/parse_state.h"
+#include "language/run.h"
+#include "language/scanner.h"
 #include "library/comparisons.h"
 #include "library/operators.h"
 #include "library/put_item_direct.h"
 #include "library/table_cells.h"
 #include "library/wordlist_compare.h"
-#include "core/mystring.h"
-#include "language/expression_holds.h"
-#include "language/grow_in_place.h"
-#include "language/name_pool.h"
-#include "language/parse_frames.h"
-#include "language/run.h"
-#include "language/scanner.h"
-#include "language/page_state.h"
-#include "language/parse_state.h"
 
 namespace {
 
@@ -147,7 +147,9 @@ Data* IdxListAdd(Parse& parse, Data* list, Data* item, const char* kind) {
   return list;
 }
 
-Data* ConditionOperator(Parse& parse, BinaryOp op, Data* left, Data* right) { return BinaryOperator(parse, op, left, right); }
+Data* ConditionOperator(Parse& parse, BinaryOp op, Data* left, Data* right) {
+  return BinaryOperator(parse, op, left, right);
+}
 
 namespace {
 
@@ -330,9 +332,10 @@ void ForCount(Run& run, const char* table, bool columns, const char* name, Data*
       }
       DataFreeIfNecessary(zero);
     }
-    Data* value = frame->columnindex
-                      ? VarTableIncVarIndex(run.vars, frame->indexbuffer, frame->columnindex, frame->rowindex, frame->step)
-                      : VarTableIncVar(run.vars, frame->indexbuffer, frame->step, &SlotOfName(run.parse, name).slot);
+    Data* value =
+        frame->columnindex
+            ? VarTableIncVarIndex(run.vars, frame->indexbuffer, frame->columnindex, frame->rowindex, frame->step)
+            : VarTableIncVar(run.vars, frame->indexbuffer, frame->step, &SlotOfName(run.parse, name).slot);
     frame->executeflag = CounterWithin(value, frame->equalbuffer, false);
     DataFreeIfNecessary(value);
   }
@@ -443,7 +446,8 @@ void CallHead(Run& run, const char* name, bool withargs) {
       ErrmsgPrintf("Mismatched number of args to %s", name);
       exit_message(run.errors.errmsg);
     }
-    for (std::size_t k = 0; k < count; ++k) PutDataLocal(run.vars, function->paramlist[k], call_arguments.values[from + k]);
+    for (std::size_t k = 0; k < count; ++k)
+      PutDataLocal(run.vars, function->paramlist[k], call_arguments.values[from + k]);
   }
   DropHolds(parse, from);
   // The record stays in the global scope while the body is set up; nothing here defines one.

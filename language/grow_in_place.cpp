@@ -43,7 +43,8 @@ Data* PlusValue(Variables& vars, Parse& parse, Data* input1, Data* input2) {
 }
 
 Data* AppendValue(Variables& vars, Parse& parse, Data* tableinput1, Data* tableinput2) {
-  return GrowsTarget(vars, parse, tableinput1) ? AppendInPlace(tableinput1, tableinput2) : Append(tableinput1, tableinput2);
+  return GrowsTarget(vars, parse, tableinput1) ? AppendInPlace(tableinput1, tableinput2)
+                                               : Append(tableinput1, tableinput2);
 }
 
 // NAME = Append(NAME, value). The old value is held while Append reads it, so that it outlives

@@ -11,7 +11,8 @@ const char* PooledName(Parse& parse, std::string_view text) {
 }
 
 NameSlotEntry& SlotOfName(Parse& parse, const char* name) {
-  NameSlotEntry& entry = parse.pool.slots[(reinterpret_cast<std::uintptr_t>(name) >> 3) & (parse.pool.slots.size() - 1)];
+  NameSlotEntry& entry =
+      parse.pool.slots[(reinterpret_cast<std::uintptr_t>(name) >> 3) & (parse.pool.slots.size() - 1)];
   if (entry.name != name) entry = NameSlotEntry{name, name, NameSlot{}};
   return entry;
 }

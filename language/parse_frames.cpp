@@ -2,11 +2,11 @@
 
 #include "core/data.h"
 #include "core/errors.h"
-#include "library/comparisons.h"
-#include "library/predicates.h"
 #include "core/mystring.h"
 #include "language/error_notes.h"
 #include "language/parse_state.h"
+#include "library/comparisons.h"
+#include "library/predicates.h"
 
 namespace {
 
@@ -139,9 +139,7 @@ void ExitYacc(Parse& parse) {
   }
 }
 
-std::string ParseMissingEndError(const ParseStruct* frame) {
-  return Fmt("  Missing %s ", ParseLastName(frame->type));
-}
+std::string ParseMissingEndError(const ParseStruct* frame) { return Fmt("  Missing %s ", ParseLastName(frame->type)); }
 
 std::string ParseMissingStartError(const ParseStruct* frame, short errortype) {
   return Fmt(" %s without %s inside %s ", ParseLastName(errortype), ParseFirstName(errortype),

@@ -32,35 +32,35 @@ constexpr int kMaxExpandDepth = 150;
 
 struct ParseStruct {
   int type = FRAME_BASE;
-  bool parentexecuteflag = true;     // the frame outside executes
-  bool executeflag = true;           // code in this frame executes
-  bool elseflag = false;             // IF: its ELSE was met
-  bool doflag = false;               // the header's DO or THEN was met
-  bool continueflag = false;         // IF: a branch ran; SWITCH: a CASE matched; loops: CONTINUE
-  bool functiondefineflag = false;   // FUNCTION: the body is being collected
-  bool eqassignflag = false;         // FUNCTION CALL: the caller's eqassignflag
+  bool parentexecuteflag = true;           // the frame outside executes
+  bool executeflag = true;                 // code in this frame executes
+  bool elseflag = false;                   // IF: its ELSE was met
+  bool doflag = false;                     // the header's DO or THEN was met
+  bool continueflag = false;               // IF: a branch ran; SWITCH: a CASE matched; loops: CONTINUE
+  bool functiondefineflag = false;         // FUNCTION: the body is being collected
+  bool eqassignflag = false;               // FUNCTION CALL: the caller's eqassignflag
   ParseStruct* readbufferframe = nullptr;  // WHILE, FOR: the frame whose text the loop re-scans
-  bool ownstext = false;             // readbuffer is scanned source text (BASE, EXPAND, FUNCTION CALL)
-  std::string readbuffer;            // the frame's source text, or the body being collected
-  std::shared_ptr<TokenCache> tokens;  // what the scanner found in readbuffer on earlier passes
-  Data* equalbuffer = nullptr;       // SWITCH value; FOR end value or count
-  std::string indexbuffer;           // FOR: the loop variable; empty before the first pass
+  bool ownstext = false;                   // readbuffer is scanned source text (BASE, EXPAND, FUNCTION CALL)
+  std::string readbuffer;                  // the frame's source text, or the body being collected
+  std::shared_ptr<TokenCache> tokens;      // what the scanner found in readbuffer on earlier passes
+  Data* equalbuffer = nullptr;             // SWITCH value; FOR end value or count
+  std::string indexbuffer;                 // FOR: the loop variable; empty before the first pass
   bool hasindex = false;
   Data* columnindex = nullptr;
   Data* rowindex = nullptr;
   Data* step = nullptr;
   Data* counter = nullptr;
-  bool stepdown = false;             // FOR: the step is not above zero
+  bool stepdown = false;  // FOR: the step is not above zero
   int startcharno = 0;
   int endcharno = 0;
-  std::size_t openedat = 0;          // where in the block's own text the frame was opened
-  ParseStruct* bottom = nullptr;     // the block's base frame, so that finding it costs no walk
+  std::size_t openedat = 0;       // where in the block's own text the frame was opened
+  ParseStruct* bottom = nullptr;  // the block's base frame, so that finding it costs no walk
   std::string functionname;
   Data* paramlist = nullptr;
   Data* arglist = nullptr;
   Data* functionreturnstruct = nullptr;
   ParseStruct* next = nullptr;
-  int expanddepth = 0;               // EXPAND frames open here, this one included
+  int expanddepth = 0;  // EXPAND frames open here, this one included
   std::string whichfunctionname;
   const char* assigntarget = nullptr;  // the name an assignment in progress writes (pooled)
   const char* lastname = nullptr;      // the last name scanned in this frame, and where it ended

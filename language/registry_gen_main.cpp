@@ -39,9 +39,9 @@ struct KeywordRow {
 
 struct Registry {
   std::vector<std::string> includes;
-  std::vector<std::string> keywords;              // in first-seen order
-  std::map<std::string, std::string> shares;      // keyword -> keyword whose token it uses
-  std::vector<KeywordRow> keyword_rows;            // rows without a call form
+  std::vector<std::string> keywords;          // in first-seen order
+  std::map<std::string, std::string> shares;  // keyword -> keyword whose token it uses
+  std::vector<KeywordRow> keyword_rows;       // rows without a call form
   std::vector<Form> forms;
 };
 
@@ -221,7 +221,8 @@ Registry ReadRegistry(const std::string& file) {
     else if (w[4] != "-") Fail(file, lineno, "R1 column is R1 or -");
     if (f.r1) {
       // The first script argument, after the parts of the run the operation takes.
-      auto first = std::find_if(f.params.begin(), f.params.end(), [](const std::string& p) { return p == "V" || p == "T"; });
+      auto first =
+          std::find_if(f.params.begin(), f.params.end(), [](const std::string& p) { return p == "V" || p == "T"; });
       if (first == f.params.end() || *first != "V") Fail(file, lineno, "R1 needs a first value argument");
     }
     if (f.r1 && f.held) Fail(file, lineno, "R1 with held mode is not supported");
@@ -318,7 +319,8 @@ void Replace(std::string& text, const std::string& marker, const std::string& wi
 }
 
 // The alternatives of the grammar rule `name`, split at its top-level bars, without comments.
-std::vector<std::string> RuleAlternatives(const std::string& grammar, const std::string& name, const std::string& file) {
+std::vector<std::string> RuleAlternatives(const std::string& grammar, const std::string& name,
+                                          const std::string& file) {
   std::size_t at = grammar.find("\n" + name + ":");
   if (at == std::string::npos) Fail(file, 0, "rule " + name + " missing");
   std::vector<std::string> alternatives(1);
@@ -426,8 +428,8 @@ std::string CallFormsTable(const Registry& reg) {
       else if (f.shape == "(list)" || f.shape == "(layout)") from = from < 0 ? f.nargs : std::min(from, f.nargs);
       else counts |= 1ull << f.nargs;
     }
-    table << "    {\"" << keyword << "\", \"" << signatures << "\", " << (bare ? "true" : "false") << ", " << counts << "ull, " << from
-          << "},\n";
+    table << "    {\"" << keyword << "\", \"" << signatures << "\", " << (bare ? "true" : "false") << ", " << counts
+          << "ull, " << from << "},\n";
   }
   table << "};\n";
   return table.str();
@@ -525,7 +527,8 @@ int main(int argc, char** argv) {
   table << "constexpr KeywordEntry kKeywords[kKeywordCount] = {\n";
   for (const auto& k : sorted) {
     auto it = reg.shares.find(k);
-    table << "    {\"" << k << "\", " << k.size() << ", " << TokenName(it == reg.shares.end() ? k : it->second) << "},\n";
+    table << "    {\"" << k << "\", " << k.size() << ", " << TokenName(it == reg.shares.end() ? k : it->second)
+          << "},\n";
   }
   table << "};\n";
   WriteIfChanged(argv[4], table.str());

@@ -30,13 +30,13 @@ struct Run {
   RandomState random;  // the pseudo-random source of RANDOM, link codes and mail boundaries
 
   // The built-in families' own state.
-  Database db;         // the open database, its files, the write locks held, the search's inputs
-  Files files;         // the sandbox, and the files and locks the page holds
-  NetState net;        // the socket slots and the time budget of the network built-ins
-  ImageState images;   // the current GIF of the image built-ins
-  ClockState clock;    // the request clock's offset, read by the date built-ins
+  Database db;        // the open database, its files, the write locks held, the search's inputs
+  Files files;        // the sandbox, and the files and locks the page holds
+  NetState net;       // the socket slots and the time budget of the network built-ins
+  ImageState images;  // the current GIF of the image built-ins
+  ClockState clock;   // the request clock's offset, read by the date built-ins
 
-  Parse parse;         // the block reader, the scanner, the parse frames, the grammar, the page run
+  Parse parse;  // the block reader, the scanner, the parse frames, the grammar, the page run
   // The engine's state (engine/engine_state.h): language sits below the engine and sees only
   // the pointer; main creates it beside the run.
   EngineState* engine = nullptr;

@@ -5,19 +5,19 @@
 #include <cstring>
 #include <memory>
 
-#include "language/block_reader.h"
 #include "core/errors.h"
 #include "core/functions.h"
 #include "core/mystring.h"
 #include "core/run_limit.h"
-#include "language/parse_frames.h"
+#include "grammar.tab.hpp"
+#include "language/block_reader.h"
 #include "language/grow_in_place.h"
 #include "language/name_pool.h"
+#include "language/parse_frames.h"
 #include "language/parse_state.h"
 #include "language/run.h"
 #include "language/scanner_structure.h"
 #include "language/token_replay.h"
-#include "grammar.tab.hpp"
 
 namespace {
 
@@ -92,7 +92,9 @@ inline int At(Parse& parse, int i) {
   return static_cast<unsigned char>((*parse.yy_current_buffer.text)[i]);
 }
 
-inline bool IsNameChar(int c) { return c >= 0 && (IsAsciiAlnum(static_cast<unsigned char>(c)) || c == '_' || c == '.'); }
+inline bool IsNameChar(int c) {
+  return c >= 0 && (IsAsciiAlnum(static_cast<unsigned char>(c)) || c == '_' || c == '.');
+}
 inline bool IsLetter(int c) { return c >= 0 && IsAsciiAlpha(static_cast<unsigned char>(c)); }
 inline bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 
@@ -102,7 +104,8 @@ int NameEnd(Parse& parse, int i) {
 }
 
 inline std::string_view MatchText(const Parse& parse) {
-  return std::string_view(parse.yy_current_buffer.text->data() + parse.match_start, static_cast<std::size_t>(parse.match_len));
+  return std::string_view(parse.yy_current_buffer.text->data() + parse.match_start,
+                          static_cast<std::size_t>(parse.match_len));
 }
 
 // Single characters and operators need no pooling: their texts are fixed.
@@ -147,10 +150,8 @@ LexKind KeywordKind(int token) {
     case KW_INTERNALSTARTFUNCTION:
     case KW_COPY:
     case KW_TO:
-    case KW_END_COPY:
-      return LEX_KEYWORD_TEXT;
-    default:
-      return LEX_KEYWORD;
+    case KW_END_COPY: return LEX_KEYWORD_TEXT;
+    default: return LEX_KEYWORD;
   }
 }
 
@@ -224,7 +225,7 @@ int RelopLength(Parse& parse, int i) {
 // match. It only reads the text; what the match does is up to the caller.
 Lexeme Lex(Parse& parse, int pos) {
   Lexeme lx;
-  for (int start = pos;; ) {
+  for (int start = pos;;) {
     int c = At(parse, start);
     lx.start = start;
     lx.len = 1;
@@ -240,7 +241,8 @@ Lexeme Lex(Parse& parse, int pos) {
     if (IsLetter(c)) {
       lx.len = NameEnd(parse, start + 1) - start;
       const char* text = parse.yy_current_buffer.text->data() + start;
-      int kw = lx.len <= kMaxKeywordLength ? LookupKeyword(std::string_view(text, static_cast<std::size_t>(lx.len))) : 0;
+      int kw =
+          lx.len <= kMaxKeywordLength ? LookupKeyword(std::string_view(text, static_cast<std::size_t>(lx.len))) : 0;
       if (kw) {
         lx.kind = KeywordKind(kw);
         lx.token = kw;
@@ -402,19 +404,13 @@ int ValueToken(Parse& parse, YYSTYPE& lval, Lexeme& found, int from);
 // of line as the last thing done, so that a kept token is made without saving registers.
 inline int ValueToken(Parse& parse, YYSTYPE& lval, Lexeme& found, int from) {
   switch (found.kind) {
-    case LEX_KEYWORD:
-      return found.token;
-    case LEX_DOLLAR:
-      return DOLLAR;
+    case LEX_KEYWORD: return found.token;
+    case LEX_DOLLAR: return DOLLAR;
     case LEX_KEYWORD_TEXT:
       lval.strval = TextOfToken(parse, MatchText(parse).data(), parse.match_len);
       return found.token;
-    case LEX_NUMBER:
-      lval.strval = TextOfToken(parse, MatchText(parse).data(), parse.match_len);
-      return LITERAL;
-    case LEX_QUOTED:
-      lval.strval = TextOfToken(parse, MatchText(parse).data() + 1, parse.match_len - 2);
-      return LITERAL;
+    case LEX_NUMBER: lval.strval = TextOfToken(parse, MatchText(parse).data(), parse.match_len); return LITERAL;
+    case LEX_QUOTED: lval.strval = TextOfToken(parse, MatchText(parse).data() + 1, parse.match_len - 2); return LITERAL;
     case LEX_NAME:
       if (!found.name) return FirstPooledToken(parse, lval, found, from);
       lval.var = found.name;
@@ -432,11 +428,8 @@ inline int ValueToken(Parse& parse, YYSTYPE& lval, Lexeme& found, int from) {
       }
       lval.strval = TextOfToken(parse, MatchText(parse).data(), parse.match_len);
       return parse.parsestruct->lastnameend == from ? AssignToken(parse) : ASSIGN;
-    case LEX_CHAR:
-      lval.var = CharText(MatchText(parse)[0]);
-      return found.token;
-    default:
-      return -1;  // frame work and comment marks go by TokenOf
+    case LEX_CHAR: lval.var = CharText(MatchText(parse)[0]); return found.token;
+    default: return -1;  // frame work and comment marks go by TokenOf
   }
 }
 
@@ -453,16 +446,11 @@ inline bool IsPlainReplay(const Parse& parse, const Lexeme& kept) {
 int TokenOf(Parse& parse, YYSTYPE& lval, Variables& vars, Lexeme& found) {
   int from = MatchLexeme(parse, found);
   switch (found.kind) {
-    case LEX_END:
-      return 0;
-    case LEX_STRUCTURAL:
-      return StructuralKeyword(parse, vars, found.token, parse.match_start, parse.match_len);
-    case LEX_COMMENT_OPEN:
-      return COMMENT_OPEN;
-    case LEX_COMMENT_CLOSE:
-      return COMMENT_CLOSE;
-    default:
-      break;
+    case LEX_END: return 0;
+    case LEX_STRUCTURAL: return StructuralKeyword(parse, vars, found.token, parse.match_start, parse.match_len);
+    case LEX_COMMENT_OPEN: return COMMENT_OPEN;
+    case LEX_COMMENT_CLOSE: return COMMENT_CLOSE;
+    default: break;
   }
   if (!parse.parsestruct->executeflag) return -1;
   if (InFunctionDefinep(parse.parsestruct)) {
@@ -537,9 +525,7 @@ void yy_scan_span(Parse& parse, ParseStruct* owner, int start, int end) {
   yy_switch_to_buffer(parse, buffer);
 }
 
-int is_separator(char c) {
-  return (IsAsciiAlnum(static_cast<unsigned char>(c)) || c == '.' || c == '_') ? 0 : 1;
-}
+int is_separator(char c) { return (IsAsciiAlnum(static_cast<unsigned char>(c)) || c == '.' || c == '_') ? 0 : 1; }
 
 namespace {
 

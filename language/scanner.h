@@ -19,9 +19,9 @@ struct ParseStruct;
 // a span of its owner's text, so nothing is copied per pass.
 struct ScanBuffer {
   const std::string* text = nullptr;
-  int end = 0;        // end of the content (memory buffers)
-  bool base = false;  // the code block's buffer: refilled by the block reader, ends at text's size
-  int pos = 0;        // the scan position, saved while another buffer is current
+  int end = 0;                  // end of the content (memory buffers)
+  bool base = false;            // the code block's buffer: refilled by the block reader, ends at text's size
+  int pos = 0;                  // the scan position, saved while another buffer is current
   TokenCache* cache = nullptr;  // what earlier passes found in this text; none: scan afresh
 };
 

@@ -2,10 +2,10 @@
 
 #include "core/errors.h"
 #include "core/variables.h"
+#include "grammar.tab.hpp"
 #include "language/parse_frames.h"
 #include "language/parse_state.h"
 #include "language/scanner.h"
-#include "grammar.tab.hpp"
 
 namespace {
 
@@ -94,15 +94,31 @@ void Continue(Parse& parse) {
 
 bool IsStructuralKeyword(int token) {
   switch (token) {
-    case KW_IF: case KW_ELIF: case KW_ELSE: case KW_DO: case KW_END_IF:
-    case KW_SWITCH: case KW_END_SWITCH: case KW_CASE: case KW_END_CASE:
-    case KW_WHILE: case KW_END_WHILE: case KW_FOR: case KW_END_FOR:
-    case KW_BREAK: case KW_BREAKALL: case KW_CONTINUE: case KW_EXIT:
-    case KW_EXPAND: case KW_END_EXPAND: case KW_FUNCTION: case KW_END_FUNCTION:
-    case KW_INTERNALENDFUNCTION: case KW_INTERNALCLEANUPFUNCTION: case KW_END_INTERNALEXPANDEND:
-      return true;
-    default:
-      return false;
+    case KW_IF:
+    case KW_ELIF:
+    case KW_ELSE:
+    case KW_DO:
+    case KW_END_IF:
+    case KW_SWITCH:
+    case KW_END_SWITCH:
+    case KW_CASE:
+    case KW_END_CASE:
+    case KW_WHILE:
+    case KW_END_WHILE:
+    case KW_FOR:
+    case KW_END_FOR:
+    case KW_BREAK:
+    case KW_BREAKALL:
+    case KW_CONTINUE:
+    case KW_EXIT:
+    case KW_EXPAND:
+    case KW_END_EXPAND:
+    case KW_FUNCTION:
+    case KW_END_FUNCTION:
+    case KW_INTERNALENDFUNCTION:
+    case KW_INTERNALCLEANUPFUNCTION:
+    case KW_END_INTERNALEXPANDEND: return true;
+    default: return false;
   }
 }
 
@@ -110,13 +126,12 @@ int StructuralKeyword(Parse& parse, Variables& vars, int token, int start, int l
   ParseStruct* frame = parse.parsestruct;
   if (InFunctionDefinep(parse.parsestruct)) {
     switch (token) {
-      case KW_FUNCTION:
-        ParseErrorString("Cannot Define a Function within a Function");
-      case KW_END_FUNCTION: case KW_INTERNALENDFUNCTION: case KW_INTERNALCLEANUPFUNCTION: case KW_END_INTERNALEXPANDEND:
-        break;
-      default:
-        ParseStructFunctionAdd(parse, yytext(parse));
-        return FUNCTIONTEXT;
+      case KW_FUNCTION: ParseErrorString("Cannot Define a Function within a Function");
+      case KW_END_FUNCTION:
+      case KW_INTERNALENDFUNCTION:
+      case KW_INTERNALCLEANUPFUNCTION:
+      case KW_END_INTERNALEXPANDEND: break;
+      default: ParseStructFunctionAdd(parse, yytext(parse)); return FUNCTIONTEXT;
     }
   }
   switch (token) {
@@ -206,9 +221,7 @@ int StructuralKeyword(Parse& parse, Variables& vars, int token, int start, int l
     case KW_CONTINUE:
       if (frame->executeflag) Continue(parse);
       return IfExecuting(parse, token);
-    case KW_EXIT:
-      ExitYacc(parse);
-      return IfExecuting(parse, token);
+    case KW_EXIT: ExitYacc(parse); return IfExecuting(parse, token);
     case KW_EXPAND:
       if (frame->executeflag) {
         PushParseStruct(parse, FRAME_EXPAND);
@@ -245,8 +258,7 @@ int StructuralKeyword(Parse& parse, Variables& vars, int token, int start, int l
       CheckDo(parse, "No DO or THEN for Function Definition");
       PopParseStruct(parse);
       return -1;
-    case KW_INTERNALENDFUNCTION:
-      return token;
+    case KW_INTERNALENDFUNCTION: return token;
     case KW_INTERNALCLEANUPFUNCTION:
       CheckFrame(parse, FRAME_FUNCTIONCALL, FRAME_FUNCTIONCALL);
       parse.eqassignflag = frame->eqassignflag;
@@ -256,7 +268,6 @@ int StructuralKeyword(Parse& parse, Variables& vars, int token, int start, int l
       PopLexBufferStruct(parse);
       PopParseStruct(parse);
       return token;
-    default:
-      return IfExecuting(parse, token);
+    default: return IfExecuting(parse, token);
   }
 }

@@ -11,10 +11,10 @@
 #include "files/path_resolver.h"
 #include "files/sandbox.h"
 #include "files/tag_results.h"
-#include "settings/settings.h"
 #include "library/delimited_files.h"
 #include "library/delimited_writer.h"
 #include "library/file_status.h"
+#include "settings/settings.h"
 
 namespace {
 
@@ -26,7 +26,8 @@ Data* ReadFailed(Variables& vars, const char* message) {
 
 // A file on another member host, fetched whole into the session's scratch file and read from
 // there as a local one would be.
-Data* ReadMemberHostFile(Variables& vars, const Session& session, Files& files, Errors& errors, const ScriptName& name, const char* delimiter) {
+Data* ReadMemberHostFile(Variables& vars, const Session& session, Files& files, Errors& errors, const ScriptName& name,
+                         const char* delimiter) {
   SetFileStatus(vars, true);
   std::string bytes;
   long filelength = 0;
@@ -51,8 +52,8 @@ Data* ReadMemberHostFile(Variables& vars, const Session& session, Files& files, 
 
 }  // namespace
 
-Data* ReadScriptFile(Variables& vars, const Session& session, const Settings& settings, Files& files, Errors& errors, const Data* name,
-                     const char* delimiter) {
+Data* ReadScriptFile(Variables& vars, const Session& session, const Settings& settings, Files& files, Errors& errors,
+                     const Data* name, const char* delimiter) {
   ScriptName split = SplitScriptName(settings, files, name->first());
   if (split.refused()) return ReadFailed(vars, nullptr);
   if (split.remote()) return ReadMemberHostFile(vars, session, files, errors, split, delimiter);
@@ -62,13 +63,13 @@ Data* ReadScriptFile(Variables& vars, const Session& session, const Settings& se
   return text;
 }
 
-Data* ReadScriptRows(Variables& vars, const Settings& settings, Files& files, Errors& errors, const Data* name, const Data* rows,
-                     const char* delimiter) {
+Data* ReadScriptRows(Variables& vars, const Settings& settings, Files& files, Errors& errors, const Data* name,
+                     const Data* rows, const char* delimiter) {
   return GetRow(vars, errors, constructfilename(settings, files, name->first(), kKudRead), rows, delimiter);
 }
 
-int WriteScriptFile(Variables& vars, const Settings& settings, Files& files, Errors& errors, const Data* name, const Data* value,
-                    const char* delimiter, int append) {
+int WriteScriptFile(Variables& vars, const Settings& settings, Files& files, Errors& errors, const Data* name,
+                    const Data* value, const char* delimiter, int append) {
   const char* dlmin = delimiter ? delimiter : "";
   ScriptName split = SplitScriptName(settings, files, name->first());
   if (split.refused()) {
@@ -82,8 +83,8 @@ int WriteScriptFile(Variables& vars, const Settings& settings, Files& files, Err
   std::string length = std::to_string(bytes.size());
   Data* first = nullptr;
   Data* second = nullptr;
-  int result = CallClusterFunc(vars, files, split.host, append ? "appfile" : "putfile", {split.path, bytes, "0", length, length},
-                               &first, &second);
+  int result = CallClusterFunc(vars, files, split.host, append ? "appfile" : "putfile",
+                               {split.path, bytes, "0", length, length}, &first, &second);
   if (first) DataFree(first);
   if (second) DataFree(second);
   if (result != 0) {

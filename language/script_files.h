@@ -12,14 +12,14 @@ struct Files;
 
 // The whole text of the file (`delimiter` null) or the file read as a table; "ERROR" when it
 // cannot be read.
-Data* ReadScriptFile(Variables& vars, const Session& session, const Settings& settings, Files& files, Errors& errors, const Data* name,
-                     const char* delimiter);
+Data* ReadScriptFile(Variables& vars, const Session& session, const Settings& settings, Files& files, Errors& errors,
+                     const Data* name, const char* delimiter);
 // The lines (or, with a delimiter, the records) that the ROW= list selects.
-Data* ReadScriptRows(Variables& vars, const Settings& settings, Files& files, Errors& errors, const Data* name, const Data* rows,
-                     const char* delimiter);
+Data* ReadScriptRows(Variables& vars, const Settings& settings, Files& files, Errors& errors, const Data* name,
+                     const Data* rows, const char* delimiter);
 // COPY and APPEND with FILE=: the value written (append 0) or appended to the file, verbatim or
 // with the TS= text `delimiter`. 0 on success; 1 on failure, with system.filestatus "FALSE".
-int WriteScriptFile(Variables& vars, const Settings& settings, Files& files, Errors& errors, const Data* name, const Data* value,
-                    const char* delimiter, int append);
+int WriteScriptFile(Variables& vars, const Settings& settings, Files& files, Errors& errors, const Data* name,
+                    const Data* value, const char* delimiter, int append);
 // The first cell of a TS= value, or null without one.
 const char* DelimiterText(const Data* delimiter);

@@ -9,7 +9,7 @@
 // The kinds before LEX_KEYWORD yield their token whether the frame executes or not.
 enum LexKind : unsigned char {
   LEX_END,
-  LEX_STRUCTURAL,    // a keyword the scanner acts on (frames, loops, calls)
+  LEX_STRUCTURAL,  // a keyword the scanner acts on (frames, loops, calls)
   LEX_COMMENT_OPEN,
   LEX_COMMENT_CLOSE,
   LEX_KEYWORD,

@@ -11,10 +11,8 @@ Data* IncByName(Variables& vars, std::string_view varname, Data* step, NameSlot*
   Data* value = slot ? GetDataSlot(vars, varname, *slot) : GetData(vars, varname);
   Data* sum = Plus(value, step);
   DataFreeIfNecessary(value);
-  if (slot)
-    PutDataSlot(vars, varname, *slot, sum);
-  else
-    PutData(vars, varname, sum);
+  if (slot) PutDataSlot(vars, varname, *slot, sum);
+  else PutData(vars, varname, sum);
   return sum;
 }
 

@@ -7,11 +7,11 @@
 
 #include "core/data.h"
 #include "core/mystring.h"
-#include "core/variables.h"
-#include "files/path_resolver.h"
-#include "files/files_part.h"
-#include "library/delimited_files.h"
 #include "core/number_model.h"
+#include "core/variables.h"
+#include "files/files_part.h"
+#include "files/path_resolver.h"
+#include "library/delimited_files.h"
 
 namespace {
 

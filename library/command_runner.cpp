@@ -14,17 +14,18 @@
 #include "settings/config.h"
 #include "settings/settings.h"
 
-Data* RunSystemProgram(const Settings& settings, const std::string& tempfile, std::string_view programname, int usesystemdir,
-                       int timeout_seconds) {
+Data* RunSystemProgram(const Settings& settings, const std::string& tempfile, std::string_view programname,
+                       int usesystemdir, int timeout_seconds) {
   ::unlink(tempfile.c_str());
-  std::string command = usesystemdir ? settings.config.systemdirectory + "/" + std::string(programname)
-                                     : std::string(programname);
+  std::string command =
+      usesystemdir ? settings.config.systemdirectory + "/" + std::string(programname) : std::string(programname);
   std::string runner = settings.config.pathcgi + "/spawn";
   {
     std::FILE* out = std::fopen(tempfile.c_str(), "wb");
     if (!out) exit_message(Fmt("Can't Open Temp File - %s", FileNameInMessage(tempfile).c_str()));
     bool written = std::fwrite(command.data(), 1, command.size(), out) == command.size();
-    if (std::fclose(out) != 0 || !written) exit_message(Fmt("Can't Open Temp File - %s", FileNameInMessage(tempfile).c_str()));
+    if (std::fclose(out) != 0 || !written)
+      exit_message(Fmt("Can't Open Temp File - %s", FileNameInMessage(tempfile).c_str()));
   }
   RunResult run = RunProgram({runner, tempfile, command}, timeout_seconds);
   if (run.outcome != RunOutcome::kExited) {

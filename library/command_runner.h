@@ -13,8 +13,8 @@ struct Settings;
 // spawn, with `tempfile` (the session's temporary file) as spawn's argument file, and answers
 // what the command wrote as a one-cell text, or "ERROR" when spawn could not be started, ran
 // longer than `timeout_seconds` or left no output file.
-Data* RunSystemProgram(const Settings& settings, const std::string& tempfile, std::string_view programname, int usesystemdir,
-                       int timeout_seconds = 60);
+Data* RunSystemProgram(const Settings& settings, const std::string& tempfile, std::string_view programname,
+                       int usesystemdir, int timeout_seconds = 60);
 
 // KARVISSERVER: the server platform's name.
 Data* f_karvisserver();

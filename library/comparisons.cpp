@@ -1,8 +1,8 @@
 #include "library/comparisons.h"
 
 #include "core/data.h"
-#include "library/comparators.h"
 #include "core/number_model.h"
+#include "library/comparators.h"
 #include "library/table_text.h"
 
 namespace {
@@ -16,8 +16,7 @@ namespace {
 
 // A template, so that each comparison's relation is compiled into it rather than called.
 template <typename Relation>
-Data* MixedComparison(const Data* input1, const Data* input2, Comparator text, Relation relation,
-                      bool table_answer) {
+Data* MixedComparison(const Data* input1, const Data* input2, Comparator text, Relation relation, bool table_answer) {
   if (DataIsTable(input1) || DataIsTable(input2)) return DataCreateBool(table_answer);
   double x = 0, y = 0;
   int code1 = DataReadNumber(input1, &x);
@@ -30,34 +29,44 @@ Data* MixedComparison(const Data* input1, const Data* input2, Comparator text, R
 }  // namespace
 
 Data* Equal(const Data* input1, const Data* input2) {
-  return MixedComparison(input1, input2, StringEqualTo, [](double a, double b) { return a == b; }, false);
+  return MixedComparison(
+      input1, input2, StringEqualTo, [](double a, double b) { return a == b; }, false);
 }
 
 Data* NotEqual(const Data* input1, const Data* input2) {
-  return MixedComparison(input1, input2, StringNotEqualTo, [](double a, double b) { return a != b; }, true);
+  return MixedComparison(
+      input1, input2, StringNotEqualTo, [](double a, double b) { return a != b; }, true);
 }
 
 Data* GreatrTh(const Data* input1, const Data* input2) {
-  return MixedComparison(input1, input2, StringGreaterThan, [](double a, double b) { return a > b; }, false);
+  return MixedComparison(
+      input1, input2, StringGreaterThan, [](double a, double b) { return a > b; }, false);
 }
 
 Data* GThEqual(const Data* input1, const Data* input2) {
-  return MixedComparison(input1, input2, StringGreaterThanEqualTo, [](double a, double b) { return a >= b; }, false);
+  return MixedComparison(
+      input1, input2, StringGreaterThanEqualTo, [](double a, double b) { return a >= b; }, false);
 }
 
 Data* LessTh(const Data* input1, const Data* input2) {
-  return MixedComparison(input1, input2, StringLessThan, [](double a, double b) { return a < b; }, false);
+  return MixedComparison(
+      input1, input2, StringLessThan, [](double a, double b) { return a < b; }, false);
 }
 
 Data* LThEqual(const Data* input1, const Data* input2) {
-  return MixedComparison(input1, input2, StringLessThanEqualTo, [](double a, double b) { return a <= b; }, false);
+  return MixedComparison(
+      input1, input2, StringLessThanEqualTo, [](double a, double b) { return a <= b; }, false);
 }
 
 Data* TextEq(const Data* input1, const Data* input2) { return TextComparison(input1, input2, StringEqualTo, false); }
 Data* TextNEq(const Data* input1, const Data* input2) { return TextComparison(input1, input2, StringNotEqualTo, true); }
-Data* TGreatTh(const Data* input1, const Data* input2) { return TextComparison(input1, input2, StringGreaterThan, false); }
+Data* TGreatTh(const Data* input1, const Data* input2) {
+  return TextComparison(input1, input2, StringGreaterThan, false);
+}
 Data* TGreatTE(const Data* input1, const Data* input2) {
   return TextComparison(input1, input2, StringGreaterThanEqualTo, false);
 }
 Data* TLessTh(const Data* input1, const Data* input2) { return TextComparison(input1, input2, StringLessThan, false); }
-Data* TLessTE(const Data* input1, const Data* input2) { return TextComparison(input1, input2, StringLessThanEqualTo, false); }
+Data* TLessTE(const Data* input1, const Data* input2) {
+  return TextComparison(input1, input2, StringLessThanEqualTo, false);
+}

@@ -26,7 +26,8 @@ bool ReadMeasuredDate(const Data* value, DateText* date, long* seconds) {
 long WallClockSeconds(long seconds) {
   std::tm t;
   if (!LocalTime(seconds, &t)) return seconds;
-  return DayNumber(t.tm_mday, t.tm_mon + 1, t.tm_year + 1900) * kDay + t.tm_hour * kHour + t.tm_min * kMinute + t.tm_sec;
+  return DayNumber(t.tm_mday, t.tm_mon + 1, t.tm_year + 1900) * kDay + t.tm_hour * kHour + t.tm_min * kMinute +
+         t.tm_sec;
 }
 
 // Whole calendar days between two clock values.
@@ -55,7 +56,7 @@ long CountWeekdays(long d, int weekday1, bool forward) {
 }  // namespace
 
 int ParseUnitType(const Data* formatstruct) {
-  static const char* const kWords[][2] = {{"MN", "MINUTES"}, {"HR", "HOURS"}, {"DY", "DAYS"},  {"WD", "WEEKDAYS"},
+  static const char* const kWords[][2] = {{"MN", "MINUTES"}, {"HR", "HOURS"},  {"DY", "DAYS"}, {"WD", "WEEKDAYS"},
                                           {"WK", "WEEKS"},   {"MT", "MONTHS"}, {"YR", "YEARS"}};
   std::string word = GetUpperString(formatstruct->first());
   for (int code = 0; code < 7; ++code)
@@ -81,31 +82,20 @@ Data* TimeBetInternal(const Data* date1struct, const Data* date2struct, const Da
     return DataCreateNumber(static_cast<double>(amount));
   }
   bool forward = t2 > t1;
-  if ((forward && whattype == -1) || (!forward && whattype == 1))
-    return DataCreateNumber(0);
+  if ((forward && whattype == -1) || (!forward && whattype == 1)) return DataCreateNumber(0);
   long s = forward ? t2 - t1 : t1 - t2;
   switch (unit) {
-    case kUnitMinutes:
-      amount = s / kMinute;
-      break;
-    case kUnitHours:
-      amount = s / kHour;
-      break;
-    case kUnitWeeks:
-      amount = WholeDays(t1, t2) / 7;
-      break;
+    case kUnitMinutes: amount = s / kMinute; break;
+    case kUnitHours: amount = s / kHour; break;
+    case kUnitWeeks: amount = WholeDays(t1, t2) / 7; break;
     case kUnitWeekdays: {
       std::tm local;
       int weekday1 = LocalTime(t1, &local) ? local.tm_wday : 0;
       amount = CountWeekdays(WholeDays(t1, t2), weekday1, forward);
       break;
     }
-    case kUnitMonths:
-      amount = std::labs(MonthCount(d1, d2));
-      break;
-    default:
-      amount = std::labs(MonthCount(d1, d2)) / 12;
-      break;
+    case kUnitMonths: amount = std::labs(MonthCount(d1, d2)); break;
+    default: amount = std::labs(MonthCount(d1, d2)) / 12; break;
   }
   if (whattype == 0 && !forward) amount = -amount;
   return DataCreateNumber(static_cast<double>(amount));
@@ -166,7 +156,9 @@ Data* MTimeBetInternal(const Data* date1struct, const Data* date2struct, const D
     int unit;
     long length;
     const char* name;
-  } kSmallUnits[] = {{kUnitWeeks, kWeek, "Week"}, {kUnitDays, kDay, "Day"}, {kUnitHours, kHour, "Hour"},
+  } kSmallUnits[] = {{kUnitWeeks, kWeek, "Week"},
+                     {kUnitDays, kDay, "Day"},
+                     {kUnitHours, kHour, "Hour"},
                      {kUnitMinutes, kMinute, "Minute"}};
   for (const auto& u : kSmallUnits) {
     if (!inrange(u.unit)) continue;
@@ -178,29 +170,47 @@ Data* MTimeBetInternal(const Data* date1struct, const Data* date2struct, const D
 }
 
 Data* TimeBet(const Data* a, const Data* b, const Data* f) { return TimeBetInternal(a, b, f, 0); }
-Data* TimeTill(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* d, const Data* f) {
-  return WithCurrent(vars, settings, errors, clock, Now, [&](const Data* now) { return TimeBetInternal(now, d, f, 1); });
+Data* TimeTill(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* d,
+               const Data* f) {
+  return WithCurrent(vars, settings, errors, clock, Now,
+                     [&](const Data* now) { return TimeBetInternal(now, d, f, 1); });
 }
-Data* DateTill(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* d, const Data* f) {
-  return WithCurrent(vars, settings, errors, clock, Today, [&](const Data* now) { return TimeBetInternal(now, d, f, 1); });
+Data* DateTill(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* d,
+               const Data* f) {
+  return WithCurrent(vars, settings, errors, clock, Today,
+                     [&](const Data* now) { return TimeBetInternal(now, d, f, 1); });
 }
-Data* TimeFrom(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* d, const Data* f) {
-  return WithCurrent(vars, settings, errors, clock, Now, [&](const Data* now) { return TimeBetInternal(now, d, f, -1); });
+Data* TimeFrom(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* d,
+               const Data* f) {
+  return WithCurrent(vars, settings, errors, clock, Now,
+                     [&](const Data* now) { return TimeBetInternal(now, d, f, -1); });
 }
-Data* DateFrom(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* d, const Data* f) {
-  return WithCurrent(vars, settings, errors, clock, Today, [&](const Data* now) { return TimeBetInternal(now, d, f, -1); });
+Data* DateFrom(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* d,
+               const Data* f) {
+  return WithCurrent(vars, settings, errors, clock, Today,
+                     [&](const Data* now) { return TimeBetInternal(now, d, f, -1); });
 }
 
-Data* MTimeBet(const Data* a, const Data* b, const Data* f1, const Data* f2) { return MTimeBetInternal(a, b, f1, f2, 0); }
-Data* MTimeTll(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* d, const Data* f1, const Data* f2) {
-  return WithCurrent(vars, settings, errors, clock, Now, [&](const Data* now) { return MTimeBetInternal(now, d, f1, f2, 1); });
+Data* MTimeBet(const Data* a, const Data* b, const Data* f1, const Data* f2) {
+  return MTimeBetInternal(a, b, f1, f2, 0);
 }
-Data* MDateTll(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* d, const Data* f1, const Data* f2) {
-  return WithCurrent(vars, settings, errors, clock, Today, [&](const Data* now) { return MTimeBetInternal(now, d, f1, f2, 1); });
+Data* MTimeTll(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* d,
+               const Data* f1, const Data* f2) {
+  return WithCurrent(vars, settings, errors, clock, Now,
+                     [&](const Data* now) { return MTimeBetInternal(now, d, f1, f2, 1); });
 }
-Data* MTimeFrm(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* d, const Data* f1, const Data* f2) {
-  return WithCurrent(vars, settings, errors, clock, Now, [&](const Data* now) { return MTimeBetInternal(now, d, f1, f2, -1); });
+Data* MDateTll(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* d,
+               const Data* f1, const Data* f2) {
+  return WithCurrent(vars, settings, errors, clock, Today,
+                     [&](const Data* now) { return MTimeBetInternal(now, d, f1, f2, 1); });
 }
-Data* MDateFrm(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* d, const Data* f1, const Data* f2) {
-  return WithCurrent(vars, settings, errors, clock, Today, [&](const Data* now) { return MTimeBetInternal(now, d, f1, f2, -1); });
+Data* MTimeFrm(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* d,
+               const Data* f1, const Data* f2) {
+  return WithCurrent(vars, settings, errors, clock, Now,
+                     [&](const Data* now) { return MTimeBetInternal(now, d, f1, f2, -1); });
+}
+Data* MDateFrm(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* d,
+               const Data* f1, const Data* f2) {
+  return WithCurrent(vars, settings, errors, clock, Today,
+                     [&](const Data* now) { return MTimeBetInternal(now, d, f1, f2, -1); });
 }

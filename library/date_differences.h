@@ -22,12 +22,20 @@ Data* MTimeBetInternal(const Data* date1struct, const Data* date2struct, const D
 void ConcatTime(std::string* mainstring, long number, const char* unitstring, int includezeroflag);
 
 Data* TimeBet(const Data* date1struct, const Data* date2struct, const Data* formatstruct);
-Data* TimeTill(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* datestruct, const Data* formatstruct);
-Data* DateTill(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* datestruct, const Data* formatstruct);
-Data* TimeFrom(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* datestruct, const Data* formatstruct);
-Data* DateFrom(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* datestruct, const Data* formatstruct);
+Data* TimeTill(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* datestruct,
+               const Data* formatstruct);
+Data* DateTill(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* datestruct,
+               const Data* formatstruct);
+Data* TimeFrom(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* datestruct,
+               const Data* formatstruct);
+Data* DateFrom(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* datestruct,
+               const Data* formatstruct);
 Data* MTimeBet(const Data* date1struct, const Data* date2struct, const Data* format1struct, const Data* format2struct);
-Data* MTimeTll(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* datestruct, const Data* format1struct, const Data* format2struct);
-Data* MDateTll(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* datestruct, const Data* format1struct, const Data* format2struct);
-Data* MTimeFrm(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* datestruct, const Data* format1struct, const Data* format2struct);
-Data* MDateFrm(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* datestruct, const Data* format1struct, const Data* format2struct);
+Data* MTimeTll(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* datestruct,
+               const Data* format1struct, const Data* format2struct);
+Data* MDateTll(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* datestruct,
+               const Data* format1struct, const Data* format2struct);
+Data* MTimeFrm(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* datestruct,
+               const Data* format1struct, const Data* format2struct);
+Data* MDateFrm(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* datestruct,
+               const Data* format1struct, const Data* format2struct);

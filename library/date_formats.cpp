@@ -4,11 +4,11 @@
 
 #include "core/data.h"
 #include "core/mystring.h"
+#include "core/variables.h"
+#include "library/clock_offset.h"
 #include "library/date_model.h"
 #include "library/error_values.h"
 #include "library/table_text.h"
-#include "core/variables.h"
-#include "library/clock_offset.h"
 
 namespace {
 
@@ -48,15 +48,17 @@ void StoreTagResults(Variables& vars, const std::tm& t) {
 }
 
 // TODAY, NOW and TIME: the moment of the request clock in the default form.
-Data* CurrentTime(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, TagResults tagresults, TimeFormatter timefunction) {
+Data* CurrentTime(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, TagResults tagresults,
+                  TimeFormatter timefunction) {
   return GeneralDefaultTimeFunction(vars, mytime(vars, settings, errors, clock), 0, timefunction, tagresults);
 }
 
 // TOMORROW and YESTERDAY: the calendar date moved by one day, as ADDDAYS moves it.
 Data* CurrentDateMovedBy(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, int days) {
   std::tm now;
-  long seconds =
-      LocalTime(mytime(vars, settings, errors, clock), &now) ? NumberSeconds(now.tm_mday + days, now.tm_mon + 1, now.tm_year + 1900) : -1;
+  long seconds = LocalTime(mytime(vars, settings, errors, clock), &now)
+                     ? NumberSeconds(now.tm_mday + days, now.tm_mon + 1, now.tm_year + 1900)
+                     : -1;
   if (seconds == -1) return DataDateOutOfBoundsError();
   return GeneralDefaultTimeFunction(vars, seconds, 0, FormatFullDate, TagResults::kNone);
 }
@@ -109,14 +111,10 @@ std::string FormatFullDateAndTime(const std::tm& t, int) { return MonthDayYear(t
 
 std::string FormatFullTime(const std::tm& t, int format) {
   switch (format) {
-    case kFormatOther:
-      return SpokenTime(t, false);
-    case kFormatShort:
-      return SpokenTime(t, true);
-    case kFormatLong:
-      return TwoDigits(Hour12(t.tm_hour)) + ":" + TwoDigits(t.tm_min) + " " + Meridiem(t);
-    default:
-      return HourMinute24(t);
+    case kFormatOther: return SpokenTime(t, false);
+    case kFormatShort: return SpokenTime(t, true);
+    case kFormatLong: return TwoDigits(Hour12(t.tm_hour)) + ":" + TwoDigits(t.tm_min) + " " + Meridiem(t);
+    default: return HourMinute24(t);
   }
 }
 
@@ -178,10 +176,18 @@ Data* Today(Variables& vars, const Settings& settings, Errors& errors, ClockStat
 Data* Now(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, TagResults tagresults) {
   return CurrentTime(vars, settings, errors, clock, tagresults, FormatFullDateAndTime);
 }
-Data* Time(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, TagResults tagresults) { return CurrentTime(vars, settings, errors, clock, tagresults, FormatFullTime); }
-Data* Tomorrow(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock) { return CurrentDateMovedBy(vars, settings, errors, clock, 1); }
-Data* Yesterdy(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock) { return CurrentDateMovedBy(vars, settings, errors, clock, -1); }
-Data* SysTime(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock) { return DataCreateString(Fmt("%ld", mytime(vars, settings, errors, clock))); }
+Data* Time(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, TagResults tagresults) {
+  return CurrentTime(vars, settings, errors, clock, tagresults, FormatFullTime);
+}
+Data* Tomorrow(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock) {
+  return CurrentDateMovedBy(vars, settings, errors, clock, 1);
+}
+Data* Yesterdy(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock) {
+  return CurrentDateMovedBy(vars, settings, errors, clock, -1);
+}
+Data* SysTime(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock) {
+  return DataCreateString(Fmt("%ld", mytime(vars, settings, errors, clock)));
+}
 
 Data* GetDay(const Data* datestruct) { return DatePartNumber(datestruct, &DateText::day); }
 Data* GetMonth(const Data* datestruct) { return DatePartNumber(datestruct, &DateText::month); }
@@ -199,10 +205,11 @@ Data* FormDate(const Data* d, const Data* f) { return FormatDatePart(d, f, Forma
 
 Data* MakeDate(const Data* whatmonthstruct, const Data* whatdaystruct, const Data* whatyearstruct,
                const Data* whatformat) {
-  if (DataIsTable(whatmonthstruct) || DataIsTable(whatdaystruct) || DataIsTable(whatyearstruct) || DataIsTable(whatformat))
+  if (DataIsTable(whatmonthstruct) || DataIsTable(whatdaystruct) || DataIsTable(whatyearstruct) ||
+      DataIsTable(whatformat))
     return DataTableError();
-  Data* joined = DataCreateString(
-      whatmonthstruct->first() + "/" + whatdaystruct->first() + "/" + whatyearstruct->first());
+  Data* joined =
+      DataCreateString(whatmonthstruct->first() + "/" + whatdaystruct->first() + "/" + whatyearstruct->first());
   Data* result = FormDate(joined, whatformat);
   DataFree(joined);
   return result;

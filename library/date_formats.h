@@ -75,7 +75,8 @@ Data* Minute(const Data* timestruct, const Data* whatformat);
 
 // Runs an operation on a fresh NOW or TODAY value (the forms without a date) and frees it.
 template <typename Operation>
-Data* WithCurrent(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, Data* (*current)(Variables&, const Settings&, Errors&, ClockState&, TagResults),
+Data* WithCurrent(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock,
+                  Data* (*current)(Variables&, const Settings&, Errors&, ClockState&, TagResults),
                   Operation operation) {
   Data* moment = current(vars, settings, errors, clock, TagResults::kNone);
   Data* result = operation(moment);

@@ -73,8 +73,11 @@ int ParseDateAndTime(std::string_view datestring, int* month, int* day, int* yea
       int (*parse)(std::string_view);
       int* target;
     };
-    const Step steps[] = {{"/", ParseMonth, month}, {"/", ParseDay, day}, {" \n", ParseYear, year},
-                          {":", ParseHour, hour},   {" \n", ParseMinute, minute}};
+    const Step steps[] = {{"/", ParseMonth, month},
+                          {"/", ParseDay, day},
+                          {" \n", ParseYear, year},
+                          {":", ParseHour, hour},
+                          {" \n", ParseMinute, minute}};
     for (const Step& step : steps) {
       std::optional<std::string_view> part = parts.Next(step.separators);
       if (!part) break;
@@ -98,15 +101,12 @@ int IsLeapYear(int year) { return year % 4 == 0 ? 1 : 0; }
 
 int DaysInMonth(int month, int year) {
   switch (month) {
-    case 2:
-      return IsLeapYear(year) ? 29 : 28;
+    case 2: return IsLeapYear(year) ? 29 : 28;
     case 4:
     case 6:
     case 9:
-    case 11:
-      return 30;
-    default:
-      return 31;
+    case 11: return 30;
+    default: return 31;
   }
 }
 

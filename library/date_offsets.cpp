@@ -4,11 +4,11 @@
 
 #include "core/data.h"
 #include "core/mystring.h"
+#include "library/clock_offset.h"
 #include "library/date_formats.h"
 #include "library/date_model.h"
 #include "library/error_values.h"
 #include "library/table_text.h"
-#include "library/clock_offset.h"
 
 namespace {
 
@@ -45,11 +45,11 @@ Data* DateResult(Variables& vars, long seconds, TimeFormatter timefunction) {
 
 // ADDHOURS and ADDMINUTES: one field of the date and time raised by n; a text without a date,
 // or one the clock cannot hold, is moved as a time of 1 January 1996.
-Data* OffsetTimeField(Variables& vars, const Data* timestruct, const Data* offsetstruct, bool hours, Data* (*failure)()) {
+Data* OffsetTimeField(Variables& vars, const Data* timestruct, const Data* offsetstruct, bool hours,
+                      Data* (*failure)()) {
   long n;
   DateText date;
-  if (DataIsTable(timestruct) || !ReadOffset(offsetstruct, &n) || !ReadDateText(timestruct, &date))
-    return failure();
+  if (DataIsTable(timestruct) || !ReadOffset(offsetstruct, &n) || !ReadDateText(timestruct, &date)) return failure();
   int hour = date.HasTime() ? date.hour : 0, minute = date.HasTime() ? date.minute : 0;
   int newhour = hours ? hour + static_cast<int>(n) : hour;
   int newminute = hours ? minute : minute + static_cast<int>(n);
@@ -100,7 +100,8 @@ Data* DayByMonth(Variables& vars, const Data* datestruct, const Data* monthstruc
 
 enum class Relation { kFuture, kPast, kToday, kWeekday, kWeekend };
 
-Data* DatePredicate(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* datestruct, Relation relation) {
+Data* DatePredicate(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock,
+                    const Data* datestruct, Relation relation) {
   DateText date;
   std::tm local;
   if (DataIsTable(datestruct) || !ReadClockDate(datestruct, &date, &local)) return DataIllegalDateError();
@@ -111,16 +112,11 @@ Data* DatePredicate(Variables& vars, const Settings& settings, Errors& errors, C
   long todaystart = LocalTime(now, &today) ? NumberSeconds(today.tm_mday, today.tm_mon + 1, today.tm_year + 1900) : -1;
   long reference = date.HasTime() ? now : todaystart;
   switch (relation) {
-    case Relation::kFuture:
-      return DataCreateBool(when > reference);
-    case Relation::kPast:
-      return DataCreateBool(when < reference);
-    case Relation::kToday:
-      return DataCreateBool(NumberSeconds(date.day, date.month, date.year) == todaystart);
-    case Relation::kWeekday:
-      return DataCreateBool(local.tm_wday >= 1 && local.tm_wday <= 5);
-    case Relation::kWeekend:
-      return DataCreateBool(local.tm_wday == 0 || local.tm_wday == 6);
+    case Relation::kFuture: return DataCreateBool(when > reference);
+    case Relation::kPast: return DataCreateBool(when < reference);
+    case Relation::kToday: return DataCreateBool(NumberSeconds(date.day, date.month, date.year) == todaystart);
+    case Relation::kWeekday: return DataCreateBool(local.tm_wday >= 1 && local.tm_wday <= 5);
+    case Relation::kWeekend: return DataCreateBool(local.tm_wday == 0 || local.tm_wday == 6);
   }
   return DataCreateError();
 }
@@ -141,7 +137,7 @@ bool CalculateGenericOffset(const Data* word, int* offset) {
 }
 
 int CalculateDayOfWeek(const Data* word, int thisweekday) {
-  static const char* const kNames[][2] = {{"SUNDAY", "SUN"},   {"MONDAY", "MON"}, {"TUESDAY", "TUE"},
+  static const char* const kNames[][2] = {{"SUNDAY", "SUN"},    {"MONDAY", "MON"},   {"TUESDAY", "TUE"},
                                           {"WEDNESDAY", "WED"}, {"THURSDAY", "THU"}, {"FRIDAY", "FRI"},
                                           {"SATURDAY", "SAT"}};
   std::string w = GetUpperString(word->first());
@@ -181,8 +177,12 @@ bool CalculateDayOfMonth(const Data* word, int month, int year, int thisday, int
   return true;
 }
 
-Data* OffHour2(Variables& vars, const Data* t, const Data* n) { return OffsetTimeField(vars, t, n, true, DataHourOffsetError); }
-Data* OffMin2(Variables& vars, const Data* t, const Data* n) { return OffsetTimeField(vars, t, n, false, DataMinuteOffsetError); }
+Data* OffHour2(Variables& vars, const Data* t, const Data* n) {
+  return OffsetTimeField(vars, t, n, true, DataHourOffsetError);
+}
+Data* OffMin2(Variables& vars, const Data* t, const Data* n) {
+  return OffsetTimeField(vars, t, n, false, DataMinuteOffsetError);
+}
 Data* OffHour1(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* n) {
   return WithCurrent(vars, settings, errors, clock, Now, [&](const Data* now) { return OffHour2(vars, now, n); });
 }
@@ -198,31 +198,47 @@ Data* OffDay2(Variables& vars, const Data* datestruct, const Data* dayoffsetstru
     return DataDayOffsetError();
   int day = date.day + static_cast<int>(n);
   if (!date.HasTime()) return DateResult(vars, NumberSeconds(day, date.month, date.year), FormatFullDate);
-  return DateResult(vars, NumberSecondsWithTime(day, date.month, date.year, date.hour, date.minute), FormatFullDateAndTime);
+  return DateResult(vars, NumberSecondsWithTime(day, date.month, date.year, date.hour, date.minute),
+                    FormatFullDateAndTime);
 }
 
 Data* OffDay1(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* n) {
   return WithCurrent(vars, settings, errors, clock, Today, [&](const Data* now) { return OffDay2(vars, now, n); });
 }
 
-Data* DyByWk2(Variables& vars, const Data* d, const Data* w, const Data* day) { return DayByWeek(vars, d, w, day, false); }
-Data* NDyByWk2(Variables& vars, const Data* d, const Data* w, const Data* day) { return DayByWeek(vars, d, w, day, true); }
-Data* DyByWk1(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* w, const Data* day) {
+Data* DyByWk2(Variables& vars, const Data* d, const Data* w, const Data* day) {
+  return DayByWeek(vars, d, w, day, false);
+}
+Data* NDyByWk2(Variables& vars, const Data* d, const Data* w, const Data* day) {
+  return DayByWeek(vars, d, w, day, true);
+}
+Data* DyByWk1(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* w,
+              const Data* day) {
   return WithCurrent(vars, settings, errors, clock, Today, [&](const Data* now) { return DyByWk2(vars, now, w, day); });
 }
-Data* NDyByWk1(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* w, const Data* day) {
-  return WithCurrent(vars, settings, errors, clock, Today, [&](const Data* now) { return NDyByWk2(vars, now, w, day); });
+Data* NDyByWk1(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* w,
+               const Data* day) {
+  return WithCurrent(vars, settings, errors, clock, Today,
+                     [&](const Data* now) { return NDyByWk2(vars, now, w, day); });
 }
-Data* DyByMn2(Variables& vars, const Data* d, const Data* m, const Data* day) { return DayByMonth(vars, d, m, day, false); }
-Data* NDyByMn2(Variables& vars, const Data* d, const Data* m, const Data* day) { return DayByMonth(vars, d, m, day, true); }
-Data* DyByMn1(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* m, const Data* day) {
+Data* DyByMn2(Variables& vars, const Data* d, const Data* m, const Data* day) {
+  return DayByMonth(vars, d, m, day, false);
+}
+Data* NDyByMn2(Variables& vars, const Data* d, const Data* m, const Data* day) {
+  return DayByMonth(vars, d, m, day, true);
+}
+Data* DyByMn1(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* m,
+              const Data* day) {
   return WithCurrent(vars, settings, errors, clock, Today, [&](const Data* now) { return DyByMn2(vars, now, m, day); });
 }
-Data* NDyByMn1(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* m, const Data* day) {
-  return WithCurrent(vars, settings, errors, clock, Today, [&](const Data* now) { return NDyByMn2(vars, now, m, day); });
+Data* NDyByMn1(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* m,
+               const Data* day) {
+  return WithCurrent(vars, settings, errors, clock, Today,
+                     [&](const Data* now) { return NDyByMn2(vars, now, m, day); });
 }
 
-Data* NDyByYr2(Variables& vars, const Data* datestruct, const Data* offsetstruct, const Data* monthstruct, const Data* daystruct) {
+Data* NDyByYr2(Variables& vars, const Data* datestruct, const Data* offsetstruct, const Data* monthstruct,
+               const Data* daystruct) {
   DateText date;
   std::tm local;
   int k, day;
@@ -240,15 +256,27 @@ Data* NDyByYr2(Variables& vars, const Data* datestruct, const Data* offsetstruct
   return DateResult(vars, NumberSeconds(day, month, year), FormatFullDate);
 }
 
-Data* NDyByYr1(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* y, const Data* m, const Data* d) {
-  return WithCurrent(vars, settings, errors, clock, Today, [&](const Data* now) { return NDyByYr2(vars, now, y, m, d); });
+Data* NDyByYr1(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* y,
+               const Data* m, const Data* d) {
+  return WithCurrent(vars, settings, errors, clock, Today,
+                     [&](const Data* now) { return NDyByYr2(vars, now, y, m, d); });
 }
 
-Data* IsFuture(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* d) { return DatePredicate(vars, settings, errors, clock, d, Relation::kFuture); }
-Data* IsPast(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* d) { return DatePredicate(vars, settings, errors, clock, d, Relation::kPast); }
-Data* IsToday(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* d) { return DatePredicate(vars, settings, errors, clock, d, Relation::kToday); }
-Data* IsWkDay(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* d) { return DatePredicate(vars, settings, errors, clock, d, Relation::kWeekday); }
-Data* IsWkEnd(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* d) { return DatePredicate(vars, settings, errors, clock, d, Relation::kWeekend); }
+Data* IsFuture(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* d) {
+  return DatePredicate(vars, settings, errors, clock, d, Relation::kFuture);
+}
+Data* IsPast(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* d) {
+  return DatePredicate(vars, settings, errors, clock, d, Relation::kPast);
+}
+Data* IsToday(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* d) {
+  return DatePredicate(vars, settings, errors, clock, d, Relation::kToday);
+}
+Data* IsWkDay(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* d) {
+  return DatePredicate(vars, settings, errors, clock, d, Relation::kWeekday);
+}
+Data* IsWkEnd(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* d) {
+  return DatePredicate(vars, settings, errors, clock, d, Relation::kWeekend);
+}
 
 Data* IsSameDt(const Data* datestruct1, const Data* datestruct2) {
   DateText a, b;

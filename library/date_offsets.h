@@ -28,16 +28,22 @@ Data* OffMin2(Variables& vars, const Data* timestruct, const Data* minuteoffsets
 Data* OffDay1(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* dayoffset);
 Data* OffDay2(Variables& vars, const Data* datestruct, const Data* dayoffsetstruct);
 
-Data* DyByWk1(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* weekstruct, const Data* daystruct);
+Data* DyByWk1(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* weekstruct,
+              const Data* daystruct);
 Data* DyByWk2(Variables& vars, const Data* datestruct, const Data* weekstruct, const Data* daystruct);
-Data* NDyByWk1(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* weekstruct, const Data* daystruct);
+Data* NDyByWk1(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* weekstruct,
+               const Data* daystruct);
 Data* NDyByWk2(Variables& vars, const Data* datestruct, const Data* weekstruct, const Data* daystruct);
-Data* DyByMn1(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* monthstruct, const Data* daystruct);
+Data* DyByMn1(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* monthstruct,
+              const Data* daystruct);
 Data* DyByMn2(Variables& vars, const Data* datestruct, const Data* monthstruct, const Data* daystruct);
-Data* NDyByMn1(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* monthstruct, const Data* daystruct);
+Data* NDyByMn1(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* monthstruct,
+               const Data* daystruct);
 Data* NDyByMn2(Variables& vars, const Data* datestruct, const Data* monthstruct, const Data* daystruct);
-Data* NDyByYr1(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* yearoffset, const Data* monthstruct, const Data* daystruct);
-Data* NDyByYr2(Variables& vars, const Data* datestruct, const Data* offsetstruct, const Data* monthstruct, const Data* daystruct);
+Data* NDyByYr1(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* yearoffset,
+               const Data* monthstruct, const Data* daystruct);
+Data* NDyByYr2(Variables& vars, const Data* datestruct, const Data* offsetstruct, const Data* monthstruct,
+               const Data* daystruct);
 
 Data* IsFuture(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* datestruct);
 Data* IsPast(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* datestruct);

@@ -7,10 +7,10 @@
 #include "core/errors.h"
 #include "core/guarded_file.h"
 #include "core/memory.h"
-#include "library/encoded_page.h"
-#include "library/delimited_reader.h"
-#include "library/file_status.h"
 #include "core/number_model.h"
+#include "library/delimited_reader.h"
+#include "library/encoded_page.h"
+#include "library/file_status.h"
 
 namespace {
 
@@ -24,8 +24,7 @@ Data* TableOf(std::vector<Record>& records, std::size_t width) {
   if (records.empty()) return table;
   DataSetRowsAndColsText(table, static_cast<int>(width), static_cast<int>(records.size()));
   for (std::size_t r = 0; r < records.size(); ++r)
-    for (std::size_t c = 0; c < records[r].size(); ++c)
-      table->text[c + r * width] = std::move(records[r][c]);
+    for (std::size_t c = 0; c < records[r].size(); ++c) table->text[c + r * width] = std::move(records[r][c]);
   return table;
 }
 
@@ -60,8 +59,7 @@ std::vector<long> ListedLineNumbers(const Data* rows) {
   return numbers;
 }
 
-Data* ReadDelimitedTable(Errors& errors, std::string_view path, std::string_view delimstr, const Data* rows,
-                         bool* ok) {
+Data* ReadDelimitedTable(Errors& errors, std::string_view path, std::string_view delimstr, const Data* rows, bool* ok) {
   *ok = false;
   GuardedFile file = myfopen(path, "r");
   if (!file) {
@@ -82,7 +80,8 @@ Data* ReadDelimitedTable(Errors& errors, std::string_view path, std::string_view
   int current = 0;  // number of the record last read
   auto next = [&]() {
     SetErrmsg(errors, "");
-    if (!fgetline(errors, source, tempmax, current + 1, fields, d.separator, d.bound, d.escape, kMaxFields)) return false;
+    if (!fgetline(errors, source, tempmax, current + 1, fields, d.separator, d.bound, d.escape, kMaxFields))
+      return false;
     ++current;
     return true;
   };
@@ -92,8 +91,7 @@ Data* ReadDelimitedTable(Errors& errors, std::string_view path, std::string_view
   };
   if (rows) {
     for (long wanted : ListedLineNumbers(rows)) {
-      while (current < wanted && next()) {
-      }
+      while (current < wanted && next()) {}
       if (current < wanted) break;  // beyond the last record
       keep(fields);
     }

@@ -23,8 +23,7 @@ Data* GetRow(Variables& vars, Errors& errors, std::string_view file_name, const 
 
 // GetCDTableNew without system.filestatus, for the engine's own files; *ok false on a failure,
 // its message in errors.
-Data* ReadDelimitedTable(Errors& errors, std::string_view path, std::string_view delimstr, const Data* rows,
-                         bool* ok);
+Data* ReadDelimitedTable(Errors& errors, std::string_view path, std::string_view delimstr, const Data* rows, bool* ok);
 
 // The legal whole numbers of at least 1 among the cells of a ROW= list, ascending.
 std::vector<long> ListedLineNumbers(const Data* rows);

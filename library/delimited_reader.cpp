@@ -127,10 +127,8 @@ int fgetline(Errors& errors, RecordSource& infile, std::size_t tempmax, int line
         if (in_field.empty()) return 0;
         return r.Store() ? 1 : 0;
       }
-      if (c == '"')
-        closing = '"';
-      else
-        infile.Unget(c);
+      if (c == '"') closing = '"';
+      else infile.Unget(c);
     }
     bool next_field = false;
     while (!next_field) {

@@ -33,8 +33,8 @@ void AppendCell(std::string& out, const std::string& cell, const Delimiters& d) 
   if (bound) out += static_cast<char>(d.bound);
   for (char ch : cell) {
     int c = static_cast<unsigned char>(ch);
-    bool escaped = bound ? (c == d.bound || c == d.escape)
-                         : (c == d.separator || c == '\r' || c == '\n' || c == d.escape);
+    bool escaped =
+        bound ? (c == d.bound || c == d.escape) : (c == d.separator || c == '\r' || c == '\n' || c == d.escape);
     if (escaped && d.escape != kNoChar) out += static_cast<char>(d.escape);
     out += ch;
   }
@@ -50,10 +50,8 @@ std::string DelimitedText(const Data* value, const char* dlmin) {
   for (int r = 0; r < value->rows; ++r)
     for (int c = 0; c < value->cols; ++c) {
       AppendCell(out, value->cell(c, r), d);
-      if (c + 1 < value->cols)
-        out += static_cast<char>(d.separator);
-      else
-        out += '\n';
+      if (c + 1 < value->cols) out += static_cast<char>(d.separator);
+      else out += '\n';
     }
   return out;
 }
@@ -67,7 +65,8 @@ bool WriteValueToFile(const std::string& path, const Data* value, const char* dl
   return myfclose(file) == 0 && written;
 }
 
-int PutOrAppFile(Variables& vars, Errors& errors, std::string_view file_name, const Data* value, const char* dlmin, int append) {
+int PutOrAppFile(Variables& vars, Errors& errors, std::string_view file_name, const Data* value, const char* dlmin,
+                 int append) {
   SetFileStatus(vars, true);
   std::string name(file_name);
   if (!CheckOKFilename(name)) {

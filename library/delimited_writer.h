@@ -17,4 +17,5 @@ bool WriteValueToFile(const std::string& path, const Data* value, const char* dl
 
 // COPY and APPEND with FILE=: 0 on success, 1 on failure (system.filestatus "FALSE"). The name
 // is a physical path.
-int PutOrAppFile(Variables& vars, Errors& errors, std::string_view file_name, const Data* value, const char* dlmin, int append);
+int PutOrAppFile(Variables& vars, Errors& errors, std::string_view file_name, const Data* value, const char* dlmin,
+                 int append);

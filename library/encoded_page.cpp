@@ -22,15 +22,40 @@ void ApplyOperation(int code, std::uint8_t* g) {
     case 1: RotateBytesLeft(g, 4, 1); break;
     case 2: RotateBytesRight(g, 4, 1); break;
     case 3: SwitchBytes(g, 4); break;
-    case 4: RotateBitsLeft(&g[0]); RotateBitsLeft(&g[2]); break;
-    case 5: RotateBitsRight(&g[0]); RotateBitsRight(&g[2]); break;
-    case 6: InvertByte(&g[1]); InvertByte(&g[3]); break;
-    case 7: FlipBit(&g[0], 3); FlipBit(&g[3], 6); break;
-    case 8: FlipBit(&g[1], 2); FlipBit(&g[2], 7); FlipBit(&g[3], 4); break;
-    case 9: SwitchBitsTwoBytes(&g[0], &g[1], 2, 5); SwitchBitsTwoBytes(&g[2], &g[3], 7, 1); break;
-    case 10: SwitchBitsTwoBytes(&g[0], &g[3], 8, 3); SwitchBitsTwoBytes(&g[1], &g[2], 4, 6); break;
+    case 4:
+      RotateBitsLeft(&g[0]);
+      RotateBitsLeft(&g[2]);
+      break;
+    case 5:
+      RotateBitsRight(&g[0]);
+      RotateBitsRight(&g[2]);
+      break;
+    case 6:
+      InvertByte(&g[1]);
+      InvertByte(&g[3]);
+      break;
+    case 7:
+      FlipBit(&g[0], 3);
+      FlipBit(&g[3], 6);
+      break;
+    case 8:
+      FlipBit(&g[1], 2);
+      FlipBit(&g[2], 7);
+      FlipBit(&g[3], 4);
+      break;
+    case 9:
+      SwitchBitsTwoBytes(&g[0], &g[1], 2, 5);
+      SwitchBitsTwoBytes(&g[2], &g[3], 7, 1);
+      break;
+    case 10:
+      SwitchBitsTwoBytes(&g[0], &g[3], 8, 3);
+      SwitchBitsTwoBytes(&g[1], &g[2], 4, 6);
+      break;
     case 11:
-      FlipBit(&g[0], 1); FlipBit(&g[1], 4); FlipBit(&g[2], 6); FlipBit(&g[3], 8);
+      FlipBit(&g[0], 1);
+      FlipBit(&g[1], 4);
+      FlipBit(&g[2], 6);
+      FlipBit(&g[3], 8);
       InvertByte(&g[2]);
       break;
     default: break;  // 0: no operation
@@ -77,13 +102,9 @@ void SwitchBitsTwoBytes(std::uint8_t* byte1, std::uint8_t* byte2, int bit1, int 
 void FlipBit(std::uint8_t* byte, int bit) { *byte = static_cast<std::uint8_t>(*byte ^ Mask(bit)); }
 void InvertByte(std::uint8_t* byte) { *byte = static_cast<std::uint8_t>(~*byte); }
 
-void RotateBitsLeft(std::uint8_t* byteptr) {
-  *byteptr = static_cast<std::uint8_t>((*byteptr << 1) | (*byteptr >> 7));
-}
+void RotateBitsLeft(std::uint8_t* byteptr) { *byteptr = static_cast<std::uint8_t>((*byteptr << 1) | (*byteptr >> 7)); }
 
-void RotateBitsRight(std::uint8_t* byteptr) {
-  *byteptr = static_cast<std::uint8_t>((*byteptr >> 1) | (*byteptr << 7));
-}
+void RotateBitsRight(std::uint8_t* byteptr) { *byteptr = static_cast<std::uint8_t>((*byteptr >> 1) | (*byteptr << 7)); }
 
 void SwitchBytes(std::uint8_t* bytes, int number) { std::reverse(bytes, bytes + number); }
 
@@ -104,8 +125,8 @@ short IsEncrypted(std::string_view bytes) {
   return std::equal(kMarker, kMarker + kEncodedMarkerSize, reinterpret_cast<const std::uint8_t*>(bytes.data())) ? 1 : 0;
 }
 
-bool EncryptHeader(std::string& out, std::string_view productname, std::string_view message,
-                   std::string_view identity, std::string_view enctype) {
+bool EncryptHeader(std::string& out, std::string_view productname, std::string_view message, std::string_view identity,
+                   std::string_view enctype) {
   std::string header;
   for (std::string_view part : {productname, message, identity, enctype}) {
     header.append(part.substr(0, part.find('\0')));

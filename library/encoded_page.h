@@ -37,8 +37,8 @@ void WriteEncryptedHeader(std::string& out);
 // 1 when the first four bytes are the marker.
 short IsEncrypted(std::string_view bytes);
 // Appends the length field and the scrambled header; false when the header is too long to encode.
-bool EncryptHeader(std::string& out, std::string_view productname, std::string_view message,
-                   std::string_view identity, std::string_view enctype);
+bool EncryptHeader(std::string& out, std::string_view productname, std::string_view message, std::string_view identity,
+                   std::string_view enctype);
 // Reads the length field and header that start at `offset` (just after the marker); on success
 // *body_offset is where the body starts. A damaged header answers nothing.
 std::optional<EncodedHeader> UnencryptHeader(std::string_view file, std::size_t offset, std::size_t* body_offset);

@@ -11,11 +11,11 @@
 
 #include "core/data.h"
 #include "core/errors.h"
-#include "settings/config.h"
 #include "library/date_formats.h"
 #include "library/delimited_files.h"
 #include "library/delimited_writer.h"
 #include "platform/byte_lock.h"
+#include "settings/config.h"
 #include "settings/settings.h"
 
 namespace {
@@ -37,7 +37,8 @@ class WritingLog {
 };
 }  // namespace
 
-void WriteErrorLog(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, std::string_view errortype, std::string_view errortext) {
+void WriteErrorLog(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock,
+                   std::string_view errortype, std::string_view errortext) {
   const std::string& root = settings.config.pathhtml;
   if (root.empty()) return;  // before the configuration is read there is no private tree
   std::string saved = errors.errmsg;

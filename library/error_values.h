@@ -27,7 +27,7 @@ Data* DataDayOffsetError();
 Data* DataWeekOffsetError();
 Data* DataMonthOffsetError();
 Data* DataYearOffsetError();
-Data* DataIllegalDateError();         // a text that is no date
-Data* DataIllegalTimeError();         // a text that is no time
-Data* DataTableRangeError();          // a column or row number outside the table
-Data* DataTableIndexError();          // a column or row number beyond the table size limits
+Data* DataIllegalDateError();  // a text that is no date
+Data* DataIllegalTimeError();  // a text that is no time
+Data* DataTableRangeError();   // a column or row number outside the table
+Data* DataTableIndexError();   // a column or row number beyond the table size limits

@@ -3,9 +3,9 @@
 #include <cfloat>
 #include <cmath>
 
+#include "core/number_model.h"
 #include "library/error_values.h"
 #include "library/number_args.h"
-#include "core/number_model.h"
 #include "library/number_result.h"
 #include "platform/random15.h"
 
@@ -204,9 +204,7 @@ Data* ATan(const Data* radianstruct) {
   return Plain(radianstruct, [](double x) { return std::atan(x); });
 }
 
-Data* Exp(const Data* numberstruct) {
-  return Plain(numberstruct, Exponential);
-}
+Data* Exp(const Data* numberstruct) { return Plain(numberstruct, Exponential); }
 
 Data* Ln(const Data* numberstruct) {
   double x;

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "core/data.h"
-#include "library/error_values.h"
 #include "core/number_model.h"
+#include "library/error_values.h"
 #include "library/table_text.h"
 
 Data* NumberArgument(const Data* arg, double* value) {

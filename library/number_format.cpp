@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "core/mystring.h"
-#include "library/error_values.h"
 #include "core/number_model.h"
+#include "library/error_values.h"
 #include "library/number_result.h"
 #include "library/operators.h"
 #include "library/rounding.h"
@@ -85,4 +85,3 @@ std::string PutCommas(std::string_view text) {
   std::reverse(out.begin(), out.end());
   return out;
 }
-

@@ -5,9 +5,9 @@
 
 #include "core/data.h"
 #include "core/memory.h"
+#include "core/number_model.h"
 #include "library/error_values.h"
 #include "library/number_args.h"
-#include "core/number_model.h"
 #include "library/number_result.h"
 #include "library/table_text.h"
 #include "library/truth_values.h"
@@ -47,8 +47,7 @@ Data* Logical(const Data* input1, const Data* input2, Combine combine) {
   if (code1 == kTruthTooBig || code2 == kTruthTooBig) return DataNumberTooBigError();
   if (code1 == kTruthNone || code2 == kTruthNone) return DataLogicalInputError();
   bool result = combine(code1 == kTruthHolds, code2 == kTruthHolds);
-  if (IsLegalNumber(input1->first()) && IsLegalNumber(input2->first()))
-    return DataCreateString(result ? "1" : "0");
+  if (IsLegalNumber(input1->first()) && IsLegalNumber(input2->first())) return DataCreateString(result ? "1" : "0");
   return DataCreateBool(result);
 }
 

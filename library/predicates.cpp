@@ -4,8 +4,8 @@
 
 #include "core/data.h"
 #include "core/mystring.h"
-#include "library/error_values.h"
 #include "core/number_model.h"
+#include "library/error_values.h"
 #include "library/table_text.h"
 #include "library/truth_values.h"
 

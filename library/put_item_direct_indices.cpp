@@ -40,8 +40,8 @@ void PutItemDirectIndices(std::string_view name, const Data* whichcolumn, const 
   for (Index& index : indices) index.code = DataReadNumber(index.arg, &index.value);
   for (const Index& index : indices)
     if (index.code < 0)
-      Fatal(Fmt("Index %s to Variable Name %s is Invalid - PutItemDirect %s->holds.text[0]", MessageText(index.arg->first()).c_str(),
-                var.c_str(), index.field));
+      Fatal(Fmt("Index %s to Variable Name %s is Invalid - PutItemDirect %s->holds.text[0]",
+                MessageText(index.arg->first()).c_str(), var.c_str(), index.field));
   for (const Index& index : indices)
     if (index.code == kParseTooBig)
       Fatal(Fmt("Index %s to Variable Name %s is Too Big", MessageText(index.arg->first()).c_str(), var.c_str()));
@@ -51,7 +51,8 @@ void PutItemDirectIndices(std::string_view name, const Data* whichcolumn, const 
     if (!IsLongTest(index.value) || index.value < 1)
       Fatal(Fmt("Index %f to Variable Name %s is not a positive integer", index.value, var.c_str()), as_written(index));
   for (const Index& index : indices)
-    if (index.value > index.limit) Fatal(Fmt("Index %f to Variable Name %s is Too Big", index.value, var.c_str()), as_written(index));
+    if (index.value > index.limit)
+      Fatal(Fmt("Index %f to Variable Name %s is Too Big", index.value, var.c_str()), as_written(index));
   *col = static_cast<int32_t>(indices[0].value);
   *row = static_cast<int32_t>(indices[1].value);
 }

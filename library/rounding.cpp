@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "core/mystring.h"
+#include "core/number_model.h"
 #include "library/error_values.h"
 #include "library/number_args.h"
-#include "core/number_model.h"
 #include "library/number_result.h"
 
 namespace {

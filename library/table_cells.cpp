@@ -21,7 +21,8 @@ Data* Block(const Data* table, int left, int right, int top, int bottom) {
   int last_row = std::min(bottom, table->rows);
   for (int row = top; row <= last_row; ++row)
     for (int col = left; col <= last_col; ++col)
-      block->text[static_cast<std::size_t>(col - left) + static_cast<std::size_t>(row - top) * static_cast<std::size_t>(block->cols)] =
+      block->text[static_cast<std::size_t>(col - left) +
+                  static_cast<std::size_t>(row - top) * static_cast<std::size_t>(block->cols)] =
           table->cell(col - 1, row - 1);
   return block;
 }

@@ -16,18 +16,14 @@ Data* DeleteSpan(Data* table, const Data* start, const Data* end, bool columns) 
   if (Data* error = IndexArguments({{start, 0, &first}, {end, 0, &last}})) return error;
   if (!DataIsTextTable(table)) return DataTableError();
   Data* work = DataFindTemp1(table);
-  if (columns)
-    DataDeleteColumns(work, first, last);
-  else
-    DataDeleteRows(work, first, last);
+  if (columns) DataDeleteColumns(work, first, last);
+  else DataDeleteRows(work, first, last);
   return work;
 }
 
 // The size after inserting n at position `at` into a dimension of `size`, as the width test
 // counts it: position + n when the position lies beyond the size, else size + n.
-std::int64_t SizeAfterInsert(int size, int at, int n) {
-  return static_cast<std::int64_t>(at > size ? at : size) + n;
-}
+std::int64_t SizeAfterInsert(int size, int at, int n) { return static_cast<std::int64_t>(at > size ? at : size) + n; }
 
 Data* InsertSpan(Data* table, const Data* start, const Data* count, bool columns) {
   int at = 0, n = 0;
@@ -36,10 +32,8 @@ Data* InsertSpan(Data* table, const Data* start, const Data* count, bool columns
   if (SizeAfterInsert(columns ? table->cols : table->rows, at, n) > (columns ? kMaxCols : kMaxRows))
     return DataTableIndexError();
   Data* work = DataFindTemp1(table);
-  if (columns)
-    DataInsertColumns(work, at, n);
-  else
-    DataInsertRows(work, at, n);
+  if (columns) DataInsertColumns(work, at, n);
+  else DataInsertRows(work, at, n);
   return work;
 }
 

@@ -27,10 +27,8 @@ Data* Layout(const Data* tablestruct, const Data* layouttable) {
     int column = columns[k];
     for (int r = 0; r < rows; ++r) {
       std::string& cell = result->text[static_cast<std::size_t>(r) * items + k];
-      if (column == 0)
-        cell = layouttable->cell(k, 0);
-      else if (column <= tablestruct->cols)
-        cell = tablestruct->cell(column - 1, r);
+      if (column == 0) cell = layouttable->cell(k, 0);
+      else if (column <= tablestruct->cols) cell = tablestruct->cell(column - 1, r);
     }
   }
   return result;

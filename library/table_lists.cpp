@@ -74,10 +74,8 @@ Data* MakeFromItemList(std::string_view text, std::string_view delimiter, bool c
   if (toomany) return DataCreateError();
   Data* result = DataCreateText();
   int count = static_cast<int>(pieces.size());
-  if (column)
-    DataSetRowsAndColsText(result, 1, count);
-  else
-    DataSetRowsAndColsText(result, count, 1);
+  if (column) DataSetRowsAndColsText(result, 1, count);
+  else DataSetRowsAndColsText(result, count, 1);
   for (std::size_t k = 0; k < pieces.size(); ++k) result->text[k].assign(pieces[k]);
   return result;
 }

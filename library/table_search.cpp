@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/number_model.h"
 #include "library/error_values.h"
 #include "library/number_args.h"
-#include "core/number_model.h"
 #include "library/table_text.h"
 #include "library/table_work.h"
 
@@ -39,17 +39,13 @@ Data* Collect(const Lines& lines, const std::vector<int>& matches) {
   Data* result = DataCreateText();
   if (first >= matches.size()) return result;
   int count = static_cast<int>(matches.size() - first);
-  if (lines.rows)
-    DataSetRowsAndColsText(result, width, count);
-  else
-    DataSetRowsAndColsText(result, count, width);
+  if (lines.rows) DataSetRowsAndColsText(result, width, count);
+  else DataSetRowsAndColsText(result, count, width);
   for (int m = 0; m < count; ++m) {
     int line = matches[first + static_cast<std::size_t>(m)];
     for (int k = 0; k < width; ++k) {
-      if (lines.rows)
-        result->text[static_cast<std::size_t>(m) * width + k] = lines.data->cell(k, line);
-      else
-        result->text[static_cast<std::size_t>(k) * count + m] = lines.data->cell(line, k);
+      if (lines.rows) result->text[static_cast<std::size_t>(m) * width + k] = lines.data->cell(k, line);
+      else result->text[static_cast<std::size_t>(k) * count + m] = lines.data->cell(line, k);
     }
   }
   return result;
@@ -64,9 +60,8 @@ Data* Search(const Lines& lines, Test test) {
 }
 
 Data* SearchSingle(const Data* data, bool rows, int key, const std::string& search, Comparator comp, bool in) {
-  return Search(Lines{data, rows, key - 1}, [&](const std::string& cell) {
-    return in ? comp(search, cell) : comp(cell, search);
-  });
+  return Search(Lines{data, rows, key - 1},
+                [&](const std::string& cell) { return in ? comp(search, cell) : comp(cell, search); });
 }
 
 Data* SearchMult(const Data* data, bool rows, int key, const Data* searchtable, Comparator comp, int specifier) {
@@ -108,8 +103,7 @@ Data* OrdinarySearch(const Data* inputtable, const Data* which, const Data* sear
   Target target = CheckTarget(inputtable, which, rows);
   if (target.answer) return target.answer;
   const std::string& first = searchstruct->first();
-  if (BeyondTable(inputtable, target.index, rows))
-    return WholeOrEmpty(inputtable, comp(Data::empty_cell(), first));
+  if (BeyondTable(inputtable, target.index, rows)) return WholeOrEmpty(inputtable, comp(Data::empty_cell(), first));
   if (searchstruct->rows > 1) return SearchMult(inputtable, rows, target.index, searchstruct, comp, specifier);
   return SearchSingle(inputtable, rows, target.index, first, comp, false);
 }
@@ -119,8 +113,7 @@ Data* InSearch(const Data* inputtable, const Data* which, const Data* searchstru
   Target target = CheckTarget(inputtable, which, rows);
   if (target.answer) return target.answer;
   const std::string& first = searchstruct->first();
-  if (BeyondTable(inputtable, target.index, rows))
-    return WholeOrEmpty(inputtable, comp(first, Data::empty_cell()));
+  if (BeyondTable(inputtable, target.index, rows)) return WholeOrEmpty(inputtable, comp(first, Data::empty_cell()));
   return SearchSingle(inputtable, rows, target.index, first, comp, true);
 }
 
@@ -130,8 +123,7 @@ Data* NumberSearch(const Data* inputtable, const Data* which, const Data* search
   if (target.answer) return target.answer;
   const std::string& number = searchstruct->first();
   if (!IsLegalNumber(number)) return DataNumberError();
-  if (BeyondTable(inputtable, target.index, rows))
-    return WholeOrEmpty(inputtable, comp(Data::empty_cell(), number));
+  if (BeyondTable(inputtable, target.index, rows)) return WholeOrEmpty(inputtable, comp(Data::empty_cell(), number));
   return SearchSingle(inputtable, rows, target.index, number, comp, false);
 }
 

@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "core/mystring.h"
+#include "core/number_model.h"
 #include "library/error_values.h"
 #include "library/number_args.h"
-#include "core/number_model.h"
 #include "library/table_work.h"
 
 namespace {
@@ -81,16 +81,15 @@ bool IsNumberTriple(Comparator comp1, Comparator comp2, Comparator eqcomp) {
 }
 
 // Where the keys are totally ordered, any stable sort gives the partition-and-tie result.
-bool FastSort(const std::vector<const std::string*>& keys, std::vector<int>& order, Comparator comp1,
-              Comparator comp2, Comparator eqcomp) {
+bool FastSort(const std::vector<const std::string*>& keys, std::vector<int>& order, Comparator comp1, Comparator comp2,
+              Comparator eqcomp) {
   std::size_t n = keys.size();
   if (IsTextTriple(comp1, comp2, eqcomp)) {
     std::vector<std::string> upper(n);
     for (std::size_t k = 0; k < n; ++k) upper[k] = GetUpperString(*keys[k]);
     bool ascending = comp2 == StringLessThan;
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-      return ascending ? upper[a] < upper[b] : upper[b] < upper[a];
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return ascending ? upper[a] < upper[b] : upper[b] < upper[a]; });
     return true;
   }
   if (IsNumberTriple(comp1, comp2, eqcomp)) {
@@ -98,9 +97,8 @@ bool FastSort(const std::vector<const std::string*>& keys, std::vector<int>& ord
     for (std::size_t k = 0; k < n; ++k)
       if (!IsLegalNumber(*keys[k]) || ParseNumberWithErrorCheck(&values[k], *keys[k]) != 0) return false;
     bool ascending = comp2 == NumberLessThanSort;
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-      return ascending ? values[a] < values[b] : values[b] < values[a];
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return ascending ? values[a] < values[b] : values[b] < values[a]; });
     return true;
   }
   return false;
@@ -175,16 +173,24 @@ Data* DataRowSort(const Data* table, const Data* whichrow, Comparator comp1, Com
   return work;
 }
 
-Data* SortColG(const Data* t, const Data* c) { return ColumnSort(t, c, StringGreaterThan, StringLessThan, StringEqualTo); }
-Data* SortColL(const Data* t, const Data* c) { return ColumnSort(t, c, StringLessThan, StringGreaterThan, StringEqualTo); }
+Data* SortColG(const Data* t, const Data* c) {
+  return ColumnSort(t, c, StringGreaterThan, StringLessThan, StringEqualTo);
+}
+Data* SortColL(const Data* t, const Data* c) {
+  return ColumnSort(t, c, StringLessThan, StringGreaterThan, StringEqualTo);
+}
 Data* NSortClG(const Data* t, const Data* c) {
   return ColumnSort(t, c, NumberLessThanSort, NumberGreaterThanSort, NumberEqualToSort);
 }
 Data* NSortClL(const Data* t, const Data* c) {
   return ColumnSort(t, c, NumberGreaterThanSort, NumberLessThanSort, NumberEqualToSort);
 }
-Data* SortRowG(const Data* t, const Data* r) { return DataRowSort(t, r, StringGreaterThan, StringLessThan, StringEqualTo); }
-Data* SortRowL(const Data* t, const Data* r) { return DataRowSort(t, r, StringLessThan, StringGreaterThan, StringEqualTo); }
+Data* SortRowG(const Data* t, const Data* r) {
+  return DataRowSort(t, r, StringGreaterThan, StringLessThan, StringEqualTo);
+}
+Data* SortRowL(const Data* t, const Data* r) {
+  return DataRowSort(t, r, StringLessThan, StringGreaterThan, StringEqualTo);
+}
 Data* NSortRwG(const Data* t, const Data* r) {
   return DataRowSort(t, r, NumberLessThanSort, NumberGreaterThanSort, NumberEqualToSort);
 }

@@ -11,7 +11,8 @@ class TextArg {
   // A cell: the empty cell is absent.
   TextArg(const std::string& cell) : text_(cell), present_(!cell.empty()) {}  // NOLINT(runtime/explicit)
   // A C text: null is absent, "" is present and empty.
-  constexpr TextArg(const char* text) : text_(text ? std::string_view(text) : std::string_view()), present_(text != nullptr) {}  // NOLINT
+  constexpr TextArg(const char* text)
+      : text_(text ? std::string_view(text) : std::string_view()), present_(text != nullptr) {}  // NOLINT
   static constexpr TextArg Present(std::string_view text) { return TextArg(text, true); }
 
   constexpr bool absent() const { return !present_; }

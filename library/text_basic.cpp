@@ -44,8 +44,9 @@ long CountOccurrences(std::string_view text, std::string_view find) {
 
 Data* CountResult(const Data* inputstruct, const Data* matchstruct, bool ignore_case) {
   if (DataIsTable(inputstruct) || DataIsTable(matchstruct)) return DataTableError();
-  long count = ignore_case ? CountOccurrences(GetUpperString(inputstruct->first()), GetUpperString(matchstruct->first()))
-                           : CountOccurrences(inputstruct->first(), matchstruct->first());
+  long count = ignore_case
+                   ? CountOccurrences(GetUpperString(inputstruct->first()), GetUpperString(matchstruct->first()))
+                   : CountOccurrences(inputstruct->first(), matchstruct->first());
   return DataCreateNumber(static_cast<double>(count));
 }
 
@@ -82,7 +83,8 @@ Data* RepText(const Data* inputstruct, const Data* numberstruct) {
 }
 
 Data* Left(const Data* inputstruct, const Data* numberstruct) {
-  return WithCount(inputstruct, numberstruct, [](std::string_view s, std::size_t n) { return std::string(s.substr(0, n)); });
+  return WithCount(inputstruct, numberstruct,
+                   [](std::string_view s, std::size_t n) { return std::string(s.substr(0, n)); });
 }
 
 Data* Right(const Data* inputstruct, const Data* numberstruct) {

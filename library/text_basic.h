@@ -4,10 +4,10 @@
 
 struct Data;
 
-Data* Length(const Data* input1);    // bytes, as a number
+Data* Length(const Data* input1);  // bytes, as a number
 Data* Reverse(const Data* input1);
-Data* Lower(const Data* input1);     // A-Z only
-Data* Upper(const Data* input1);     // a-z only
+Data* Lower(const Data* input1);                                   // A-Z only
+Data* Upper(const Data* input1);                                   // a-z only
 Data* RepText(const Data* inputstruct, const Data* numberstruct);  // the text n times
 Data* Left(const Data* inputstruct, const Data* numberstruct);     // the first n bytes
 Data* Right(const Data* inputstruct, const Data* numberstruct);    // the last n bytes

@@ -8,9 +8,9 @@
 
 #include "core/memory.h"
 #include "core/mystring.h"
+#include "core/number_model.h"
 #include "library/error_values.h"
 #include "library/number_args.h"
-#include "core/number_model.h"
 #include "library/number_result.h"
 #include "library/table_text.h"
 
@@ -68,7 +68,8 @@ Data* Locate(const Data* inputstruct, const Data* findstruct, int times, Letters
   std::size_t pos = search.From(0);
   for (int k = 2; k <= times && pos != npos; ++k) pos = search.After(pos);
   if (pos == npos) return NumberResult(0);
-  double position = from_right ? static_cast<double>(text.size() - pos - find.size() + 1) : static_cast<double>(pos + 1);
+  double position =
+      from_right ? static_cast<double>(text.size() - pos - find.size() + 1) : static_cast<double>(pos + 1);
   return NumberResult(position);
 }
 

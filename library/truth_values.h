@@ -8,8 +8,8 @@
 // Truth codes.
 constexpr int kTruthHolds = 1;
 constexpr int kTruthFails = 0;
-constexpr int kTruthNone = -1;    // no truth value
-constexpr int kTruthTooBig = 2;   // a number beyond the 1e13 limit
+constexpr int kTruthNone = -1;   // no truth value
+constexpr int kTruthTooBig = 2;  // a number beyond the 1e13 limit
 
 // "TRUE" (any case) or a number above 0: 1; "FALSE", 0 or an absent text: 0.
 int IsTrueString(TextArg check);

@@ -2,9 +2,9 @@
 
 #include <initializer_list>
 
+#include "core/number_model.h"
 #include "library/error_values.h"
 #include "library/number_args.h"
-#include "core/number_model.h"
 #include "library/number_result.h"
 
 namespace {
@@ -39,7 +39,9 @@ Data* FToKel(const Data* farenheitstruct) {
   return Convert(farenheitstruct, {Subtracted(32), DividedBy(1.8), Added(kKelvinOffset)});
 }
 Data* KelToCel(const Data* kelvinstruct) { return Convert(kelvinstruct, {Subtracted(kKelvinOffset)}); }
-Data* KelToF(const Data* kelvinstruct) { return Convert(kelvinstruct, {Subtracted(kKelvinOffset), Times(1.8), Added(32)}); }
+Data* KelToF(const Data* kelvinstruct) {
+  return Convert(kelvinstruct, {Subtracted(kKelvinOffset), Times(1.8), Added(32)});
+}
 Data* CmToIn(const Data* centimetrstruct) { return Convert(centimetrstruct, {Times(0.3937008)}); }
 Data* InToCm(const Data* inchstruct) { return Convert(inchstruct, {DividedBy(0.3937008)}); }
 Data* FtToM(const Data* feetstruct) { return Convert(feetstruct, {DividedBy(3.28084)}); }

@@ -34,7 +34,8 @@ std::vector<std::string> Words(std::string_view text) {
 std::vector<std::string> SortedWords(std::string_view text) {
   std::vector<std::string> words = Words(text);
   if (words.empty()) words.emplace_back();
-  std::sort(words.begin(), words.end(), [](const std::string& a, const std::string& b) { return StringLessThan(a, b) != 0; });
+  std::sort(words.begin(), words.end(),
+            [](const std::string& a, const std::string& b) { return StringLessThan(a, b) != 0; });
   return words;
 }
 
@@ -96,7 +97,9 @@ Data* DataConvertToDelimitedTable(std::string_view text) {
 }
 
 Data* CmpBegin(const Data* input1, const Data* input2) {
-  return Compare(input1, input2, [](std::string_view a, std::string_view b) { return StringFirstMatch(TextArg::Present(a), TextArg::Present(b)) != 0; });
+  return Compare(input1, input2, [](std::string_view a, std::string_view b) {
+    return StringFirstMatch(TextArg::Present(a), TextArg::Present(b)) != 0;
+  });
 }
 
 Data* CmpAny(const Data* input1, const Data* input2) {
@@ -106,19 +109,23 @@ Data* CmpAny(const Data* input1, const Data* input2) {
 }
 
 Data* CmpAllEqual(const Data* input1, const Data* input2) {
-  return Compare(input1, input2, [](std::string_view a, std::string_view b) { return WalkWords(a, b, Need::kAll, false); });
+  return Compare(input1, input2,
+                 [](std::string_view a, std::string_view b) { return WalkWords(a, b, Need::kAll, false); });
 }
 
 Data* CmpAnyEqual(const Data* input1, const Data* input2) {
-  return Compare(input1, input2, [](std::string_view a, std::string_view b) { return WalkWords(a, b, Need::kAny, false); });
+  return Compare(input1, input2,
+                 [](std::string_view a, std::string_view b) { return WalkWords(a, b, Need::kAny, false); });
 }
 
 Data* CmpAllBegin(const Data* input1, const Data* input2) {
-  return Compare(input1, input2, [](std::string_view a, std::string_view b) { return WalkWords(a, b, Need::kAll, true); });
+  return Compare(input1, input2,
+                 [](std::string_view a, std::string_view b) { return WalkWords(a, b, Need::kAll, true); });
 }
 
 Data* CmpAnyBegin(const Data* input1, const Data* input2) {
-  return Compare(input1, input2, [](std::string_view a, std::string_view b) { return WalkWords(a, b, Need::kAny, true); });
+  return Compare(input1, input2,
+                 [](std::string_view a, std::string_view b) { return WalkWords(a, b, Need::kAny, true); });
 }
 
 Data* CmpAllSubstring(const Data* input1, const Data* input2) {

@@ -143,10 +143,10 @@ class Doc {
     return std::to_string(after) + '\n' + Folded(letter_case, name);
   }
 
-  std::vector<unsigned char> parity_;           // parity_[i]: the quotes before i, mod 2
-  std::vector<std::size_t> gt_[2];              // each '>', by the parity before it
-  std::vector<std::size_t> end_tags_[2];        // each "</", by the parity before it
-  std::vector<std::size_t> stops_;              // each blank and '>'
+  std::vector<unsigned char> parity_;     // parity_[i]: the quotes before i, mod 2
+  std::vector<std::size_t> gt_[2];        // each '>', by the parity before it
+  std::vector<std::size_t> end_tags_[2];  // each "</", by the parity before it
+  std::vector<std::size_t> stops_;        // each blank and '>'
   std::unordered_map<std::string, std::vector<std::size_t>> occurrences_;
   std::unordered_map<std::string, std::optional<std::size_t>> extents_;
   std::unordered_map<std::string, std::unordered_map<std::size_t, std::optional<Attribute>>> attributes_;
@@ -481,14 +481,17 @@ bool AnyTable(std::initializer_list<const Data*> args) {
 
 Data* Text(std::string_view text) { return DataCreateString(text); }
 
-std::string Piece(std::string_view t, std::size_t begin, std::size_t end) { return std::string(t.substr(begin, end - begin)); }
+std::string Piece(std::string_view t, std::size_t begin, std::size_t end) {
+  return std::string(t.substr(begin, end - begin));
+}
 
 // The n-th record: record 1 from the first '<', each next one from where the last ended.
 std::optional<Span> Record(Doc& d, const Data* count, bool* bad) {
   std::string_view t = d.t;
   const std::string& text = count->first();
   double n = 0;
-  if (!IsLegalNumber(text) || ParseNumberWithErrorCheck(&n, text) != kParseOk || n <= 0 || n != static_cast<long long>(n)) {
+  if (!IsLegalNumber(text) || ParseNumberWithErrorCheck(&n, text) != kParseOk || n <= 0 ||
+      n != static_cast<long long>(n)) {
     *bad = true;
     return std::nullopt;
   }

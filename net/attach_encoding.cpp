@@ -34,7 +34,8 @@ std::string EncodeStandardBase64(std::string_view bytes) {
   return out;
 }
 
-std::optional<std::string> EncodeAttach(const Settings& settings, Files& files, std::string_view attachFile, bool doencode, std::string* message) {
+std::optional<std::string> EncodeAttach(const Settings& settings, Files& files, std::string_view attachFile,
+                                        bool doencode, std::string* message) {
   GuardedFile file = myfopen(constructfilename(settings, files, attachFile, kKudRead), "rb");
   if (!file) {
     *message = Fmt("error opening input file: %.*s", static_cast<int>(attachFile.size()), attachFile.data());

@@ -14,4 +14,5 @@ std::string EncodeStandardBase64(std::string_view bytes);
 
 // The file of a script path, encoded (doencode) or its raw bytes; nothing with *message set
 // ("error opening input file: name", "attached file is empty", ...) on failure.
-std::optional<std::string> EncodeAttach(const Settings& settings, Files& files, std::string_view attachFile, bool doencode, std::string* message);
+std::optional<std::string> EncodeAttach(const Settings& settings, Files& files, std::string_view attachFile,
+                                        bool doencode, std::string* message);

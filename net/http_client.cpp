@@ -115,7 +115,7 @@ class Exchange {
 
   // The pending connect: true connected, false failed, nothing when it is time to reconnect.
   std::optional<bool> AwaitConnect(int reconnects) {
-    for (int fast = 0;; ) {
+    for (int fast = 0;;) {
       int timeout_ms = 50;
       if (fast < 20) {
         ++fast;
@@ -153,9 +153,11 @@ class Exchange {
     piece(url_.host, "Error(2) writing header lines to socket");
     piece("\r\n", "Error(3) writing header lines to socket");
     // A longer header text is not sent.
-    if (!headers.empty() && headers.size() < kMaxHeaderText) piece(HeaderLines(headers), "Error writing header lines to socket");
+    if (!headers.empty() && headers.size() < kMaxHeaderText)
+      piece(HeaderLines(headers), "Error writing header lines to socket");
     if (method_ == "POST") {
-      if (headers.find("Content-Type: ") == std::string::npos) piece("Content-Type: text/html\r\n", "Error writing to socket");
+      if (headers.find("Content-Type: ") == std::string::npos)
+        piece("Content-Type: text/html\r\n", "Error writing to socket");
       piece(Fmt("Content-Length: %zu\r\n", data.size()), "Error writing to socket");
     }
     piece("\r\n", "Error (1.1) writing to socket");
@@ -238,8 +240,8 @@ HttpReply HttpFetch(NetState& net, const HttpRequest& request) {
   return reply;
 }
 
-Data* do_netweb(Variables& vars, const Settings& settings, NetState& net, Files& files, Data* instruct, Data* maxsize, Data* maxtime, Data* mymethod, Data* putdata,
-                Data* headerlines, Data* outfilename, int tagcall) {
+Data* do_netweb(Variables& vars, const Settings& settings, NetState& net, Files& files, Data* instruct, Data* maxsize,
+                Data* maxtime, Data* mymethod, Data* putdata, Data* headerlines, Data* outfilename, int tagcall) {
   HttpRequest request = RequestOf(instruct, maxsize, maxtime, mymethod, putdata, headerlines);
   if (tagcall == 0) {
     NetWebMemberCall(vars, net, std::move(request));

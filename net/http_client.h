@@ -21,12 +21,12 @@ constexpr long kMaxReplyBytes = 10000000;
 constexpr int kMaxHeaderRows = 99;
 
 struct HttpRequest {
-  std::string url;      // [scheme "://"] host [":" port] [path]; the scheme, when given, is http
-  std::string method;   // GET, POST or HEAD, any case
-  std::string data;     // GET: the query behind "?"; POST: the body; HEAD: not sent
-  std::string headers;  // extra header lines separated by CR and/or LF
-  long maxsize = 0;     // the largest reply in bytes (status line and headers included); below 1: kMaxReplyBytes
-  long maxtime = 0;     // seconds for the whole call; below 1: 32000
+  std::string url;         // [scheme "://"] host [":" port] [path]; the scheme, when given, is http
+  std::string method;      // GET, POST or HEAD, any case
+  std::string data;        // GET: the query behind "?"; POST: the body; HEAD: not sent
+  std::string headers;     // extra header lines separated by CR and/or LF
+  long maxsize = 0;        // the largest reply in bytes (status line and headers included); below 1: kMaxReplyBytes
+  long maxtime = 0;        // seconds for the whole call; below 1: 32000
   bool reconnect = false;  // the member-host calls connect again while a connect hangs
   bool text_only = false;  // every NUL and high byte of the reply becomes a blank (a page's text)
 };
@@ -36,8 +36,8 @@ struct HttpReply {
   std::string message;  // why it failed (empty for a socket error that has no text)
   std::string status_line;
   std::vector<std::pair<std::string, std::string>> headers;  // name and value, at most kMaxHeaderRows
-  std::string bytes;           // the whole reply as received
-  std::size_t body_start = 0;  // where the body begins in bytes
+  std::string bytes;                                         // the whole reply as received
+  std::size_t body_start = 0;                                // where the body begins in bytes
   std::string_view body() const;
 };
 
@@ -56,8 +56,8 @@ void SplitReply(HttpReply& reply);
 // the body is written to that file unchanged and the results table comes back. With tagcall 0
 // the table goes into TAGRESULTS and an empty cell comes back (NetWebMemberCall is the
 // member-host form).
-Data* do_netweb(Variables& vars, const Settings& settings, NetState& net, Files& files, Data* instruct, Data* maxsize, Data* maxtime, Data* mymethod, Data* putdata,
-                Data* headerlines, Data* outfilename, int tagcall);
+Data* do_netweb(Variables& vars, const Settings& settings, NetState& net, Files& files, Data* instruct, Data* maxsize,
+                Data* maxtime, Data* mymethod, Data* putdata, Data* headerlines, Data* outfilename, int tagcall);
 
 // The member-host transport: the request with reconnects; TAGRESULTS gets the results table
 // (on failure "FALSE" and the message). The reply, its body inside, comes back.

@@ -12,11 +12,11 @@ struct Settings;
 struct Files;
 
 struct MailConfig {
-  std::string toserver;    // MAILSERVEROUT: the SMTP server every send connects to
-  std::string inserver;    // MAILSERVERIN: kept, used by no sender
-  std::string locname;     // MAILSERVERFROM: the HELO name
-  std::string addheader;   // ADDHEADER: 'Y' or 'y' first puts the header lines into every message
-  std::string fromname;    // FROMNAME: the sender when a send names none
+  std::string toserver;                  // MAILSERVEROUT: the SMTP server every send connects to
+  std::string inserver;                  // MAILSERVERIN: kept, used by no sender
+  std::string locname;                   // MAILSERVERFROM: the HELO name
+  std::string addheader;                 // ADDHEADER: 'Y' or 'y' first puts the header lines into every message
+  std::string fromname;                  // FROMNAME: the sender when a send names none
   std::vector<std::string> headerlines;  // HEADERLINE, in file order
   bool dotoheader = false;
   bool dofromheader = false;

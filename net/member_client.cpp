@@ -12,8 +12,8 @@
 #include "files/sandbox.h"
 #include "files/system_values_text.h"
 #include "files/tag_results.h"
-#include "library/delimited_files.h"
 #include "library/base64.h"
+#include "library/delimited_files.h"
 #include "net/http_client.h"
 #include "settings/config.h"
 
@@ -38,7 +38,9 @@ int Fail(Variables& vars, const std::string& message) {
   return -1;
 }
 
-int NoMemberFile(Variables& vars, const std::string& host) { return Fail(vars, "Bad or Missing Config file for remote host " + host); }
+int NoMemberFile(Variables& vars, const std::string& host) {
+  return Fail(vars, "Bad or Missing Config file for remote host " + host);
+}
 
 // The text after "vdataOK" of a file-write reply, split at its blanks: "TRUE" and the pieces in
 // row 1, "OK" under "TRUE".
@@ -87,8 +89,8 @@ std::string MemberHostUrl(const Settings& settings, Files& files, Errors& errors
   return url;
 }
 
-int ReadOperationReply(Variables& vars, std::string_view body, const std::string& reqtype, const std::string& url, Data** out1,
-                       Data** out2) {
+int ReadOperationReply(Variables& vars, std::string_view body, const std::string& reqtype, const std::string& url,
+                       Data** out1, Data** out2) {
   *out1 = nullptr;
   *out2 = nullptr;
   if (body.size() < kOk.size()) return Fail(vars, "Remote host returned < 8 chars " + url);
@@ -116,14 +118,16 @@ int ReadOperationReply(Variables& vars, std::string_view body, const std::string
   return 0;
 }
 
-long ReadBlockReply(Variables& vars, std::string_view body, const std::string& url, std::string* block, long* filelength) {
+long ReadBlockReply(Variables& vars, std::string_view body, const std::string& url, std::string* block,
+                    long* filelength) {
   if (body.size() < kOk.size()) return Fail(vars, "Remote host " + url + " returned < 8 chars");
   if (body.substr(0, kOk.size()) != kOk)
     return Fail(vars, "Remote host " + url + " returned " + std::string(Excerpt(body)));
   std::size_t at = kOk.size();
   long length = 0;
   long total = 0;
-  if (!LengthField(body, &at, kBlockLengthEnd, &length)) return Fail(vars, "Remote host " + url + " returned bad block length");
+  if (!LengthField(body, &at, kBlockLengthEnd, &length))
+    return Fail(vars, "Remote host " + url + " returned bad block length");
   // A block longer than the file it comes from is as damaged as a bad number.
   if (!LengthField(body, &at, kFileLengthEnd, &total) || length > total)
     return Fail(vars, "Remote host " + url + " returned bad file length");
@@ -134,8 +138,9 @@ long ReadBlockReply(Variables& vars, std::string_view body, const std::string& u
   return length;
 }
 
-int MemberHostCall(Variables& vars, const Settings& settings, NetState& net, Files& files, Errors& errors, const std::string& host, const std::string& reqtype,
-                   const std::vector<std::string>& fields, Data** out1, Data** out2) {
+int MemberHostCall(Variables& vars, const Settings& settings, NetState& net, Files& files, Errors& errors,
+                   const std::string& host, const std::string& reqtype, const std::vector<std::string>& fields,
+                   Data** out1, Data** out2) {
   *out1 = nullptr;
   *out2 = nullptr;
   std::string base = MemberHostUrl(settings, files, errors, host);
@@ -158,13 +163,15 @@ int MemberHostCall(Variables& vars, const Settings& settings, NetState& net, Fil
   return ReadOperationReply(vars, reply.body(), reqtype, request.url, out1, out2);
 }
 
-long MemberHostGetFile(Variables& vars, const Settings& settings, NetState& net, Files& files, Errors& errors, const std::string& host, const std::string& path, long offset, long length,
-                       std::string* block, long* filelength) {
+long MemberHostGetFile(Variables& vars, const Settings& settings, NetState& net, Files& files, Errors& errors,
+                       const std::string& host, const std::string& path, long offset, long length, std::string* block,
+                       long* filelength) {
   std::string base = MemberHostUrl(settings, files, errors, host);
   if (base.empty()) return NoMemberFile(vars, host);
   HttpRequest request;
-  request.url = base + "/req?host=" + FormEncode(settings.config.MemberName) + "&type=getfile&path=" + FormEncode(path) +
-                "&ioffset=" + std::to_string(offset) + "&ilength=" + std::to_string(length);
+  request.url = base + "/req?host=" + FormEncode(settings.config.MemberName) +
+                "&type=getfile&path=" + FormEncode(path) + "&ioffset=" + std::to_string(offset) +
+                "&ilength=" + std::to_string(length);
   request.method = "GET";
   request.maxsize = kReplyLimit;
   request.maxtime = kBlockSeconds;

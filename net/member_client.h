@@ -20,15 +20,18 @@ std::string MemberHostUrl(const Settings& settings, Files& files, Errors& errors
 
 // An operation of type `reqtype` with up to seven fields: 0 with the reply's first and second
 // table (either may stay null), -1 on failure.
-int MemberHostCall(Variables& vars, const Settings& settings, NetState& net, Files& files, Errors& errors, const std::string& host, const std::string& reqtype,
-                   const std::vector<std::string>& fields, Data** out1, Data** out2);
+int MemberHostCall(Variables& vars, const Settings& settings, NetState& net, Files& files, Errors& errors,
+                   const std::string& host, const std::string& reqtype, const std::vector<std::string>& fields,
+                   Data** out1, Data** out2);
 
 // The block of `path` on `host` from `offset`, `length` bytes (0: to the end): the block's length
 // with its bytes and the whole file's length, or -1 on failure.
-long MemberHostGetFile(Variables& vars, const Settings& settings, NetState& net, Files& files, Errors& errors, const std::string& host, const std::string& path, long offset, long length,
-                       std::string* block, long* filelength);
+long MemberHostGetFile(Variables& vars, const Settings& settings, NetState& net, Files& files, Errors& errors,
+                       const std::string& host, const std::string& path, long offset, long length, std::string* block,
+                       long* filelength);
 
 // The readers of a reply body; `url` names the request in messages.
-int ReadOperationReply(Variables& vars, std::string_view body, const std::string& reqtype, const std::string& url, Data** out1,
-                       Data** out2);
-long ReadBlockReply(Variables& vars, std::string_view body, const std::string& url, std::string* block, long* filelength);
+int ReadOperationReply(Variables& vars, std::string_view body, const std::string& reqtype, const std::string& url,
+                       Data** out1, Data** out2);
+long ReadBlockReply(Variables& vars, std::string_view body, const std::string& url, std::string* block,
+                    long* filelength);

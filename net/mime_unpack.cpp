@@ -149,10 +149,10 @@ MessageScan lookforattachments(std::string_view message) {
     parts.push_back({at, message.size(), "", scan.ctype, "", scan.cdisp, {}});
   }
   outer = "--" + outer;
-  std::string inner;         // the nested set's delimiter while its parts run
-  int set = top_set;         // the set whose alternatives are being collected
-  int nested_set = -1;       // the nested set part, open until the next outer boundary line
-  int current = -1;          // the part whose header or body runs
+  std::string inner;    // the nested set's delimiter while its parts run
+  int set = top_set;    // the set whose alternatives are being collected
+  int nested_set = -1;  // the nested set part, open until the next outer boundary line
+  int current = -1;     // the part whose header or body runs
   bool in_header = false;
   auto close = [&](int part, std::size_t end) {
     if (part >= 0 && parts[part].begin > 0) parts[part].end = end;
@@ -229,10 +229,12 @@ bool WritePart(const Settings& settings, Files& files, const std::string& shown,
 }
 
 // A part file that cannot be written is skipped.
-void saveattachment(const Settings& settings, Files& files, std::string_view message, const AttachmentStruct& part, const std::string& shown) {
+void saveattachment(const Settings& settings, Files& files, std::string_view message, const AttachmentStruct& part,
+                    const std::string& shown) {
   std::string_view body = message.substr(part.begin, part.end - part.begin);
   if (EqualsIgnoreCase(part.encoding, "base64")) WritePart(settings, files, shown, DecodeStandardBase64(body));
-  else if (EqualsIgnoreCase(part.encoding, "quoted-printable")) WritePart(settings, files, shown, DecodeQuotedPrintable(body));
+  else if (EqualsIgnoreCase(part.encoding, "quoted-printable"))
+    WritePart(settings, files, shown, DecodeQuotedPrintable(body));
   else WritePart(settings, files, shown, body);
 }
 
@@ -356,7 +358,9 @@ Data* do_netmailparse(const Settings& settings, Files& files, Data* mailfile, Da
     std::string name = base + "-1.txt";
     std::string shown = dir + "/" + name;
     std::string out = constructfilename(settings, files, shown, kKudWrite);
-    const char* failure = out.empty() ? "error opening message file " : !WriteFileReplacing(out, body) ? "error writing message file " : nullptr;
+    const char* failure = out.empty()                      ? "error opening message file "
+                          : !WriteFileReplacing(out, body) ? "error writing message file "
+                                                           : nullptr;
     if (failure) {
       DataFree(table);
       return NetStatusTable(false, failure + shown);

@@ -92,7 +92,8 @@ class PopSlot {
 
 // The number and total size of the plain files of the mailbox directory; false when it cannot
 // be listed.
-bool netmailgetmboxinfo(const Settings& settings, Files& files, const std::string& mailboxdir, long* filecount, long* bytes) {
+bool netmailgetmboxinfo(const Settings& settings, Files& files, const std::string& mailboxdir, long* filecount,
+                        long* bytes) {
   *filecount = *bytes = 0;
   std::string path = constructfilename(settings, files, mailboxdir, kKudRead);
   DIR* dir = path.empty() ? nullptr : ::opendir(path.c_str());
@@ -183,8 +184,8 @@ Data* do_netmailgetlist(NetState& net, Data* socketindex) {
   return table;
 }
 
-Data* do_netmailgetmsg(const Settings& settings, NetState& net, Files& files, Data* socketindex, Data* getmsgnum, Data* mailboxdir, Data* mboxmaxbytes,
-                       Data* mboxmaxfiles, Data* messagesize) {
+Data* do_netmailgetmsg(const Settings& settings, NetState& net, Files& files, Data* socketindex, Data* getmsgnum,
+                       Data* mailboxdir, Data* mboxmaxbytes, Data* mboxmaxfiles, Data* messagesize) {
   const std::string& number = getmsgnum->first();
   if (number.empty()) return False("No Message Number");
   if (HasBreak(number)) return False("Bad character in message number");
@@ -270,8 +271,8 @@ Data* do_netmaildelmsg(NetState& net, Data* socketindex, Data* delmsgnum) {
   return DataCreateTrue();
 }
 
-Data* do_netmailgetall(const Settings& settings, NetState& net, Files& files, Data* socketindex, Data* delflag, Data* mailboxdir, Data* maxfilesize,
-                       Data* maxmessages) {
+Data* do_netmailgetall(const Settings& settings, NetState& net, Files& files, Data* socketindex, Data* delflag,
+                       Data* mailboxdir, Data* maxfilesize, Data* maxmessages) {
   Data* list = do_netmailgetlist(net, socketindex);
   if (list->first() != "TRUE") return list;
   long count = std::strtol(DataGetIndex(list, 1, 0).c_str(), nullptr, 10);

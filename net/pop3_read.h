@@ -15,10 +15,10 @@ Data* do_netmailopen(NetState& net, Data* socketindex, Data* servername, Data* l
 Data* do_netmailgetlist(NetState& net, Data* socketindex);
 // Row 0: TRUE, file name, stored size, From, Subject, Date, To. messagesize null: the size is
 // taken from the message list.
-Data* do_netmailgetmsg(const Settings& settings, NetState& net, Files& files, Data* socketindex, Data* getmsgnum, Data* mailboxdir, Data* mboxmaxbytes,
-                       Data* mboxmaxfiles, Data* messagesize = nullptr);
+Data* do_netmailgetmsg(const Settings& settings, NetState& net, Files& files, Data* socketindex, Data* getmsgnum,
+                       Data* mailboxdir, Data* mboxmaxbytes, Data* mboxmaxfiles, Data* messagesize = nullptr);
 Data* do_netmaildelmsg(NetState& net, Data* socketindex, Data* delmsgnum);
 // Row 0: TRUE, fetched, bytes, deleted, left; then one row per stored message.
-Data* do_netmailgetall(const Settings& settings, NetState& net, Files& files, Data* socketindex, Data* delflag, Data* mailboxdir, Data* maxfilesize,
-                       Data* maxmessages);
+Data* do_netmailgetall(const Settings& settings, NetState& net, Files& files, Data* socketindex, Data* delflag,
+                       Data* mailboxdir, Data* maxfilesize, Data* maxmessages);
 Data* do_netmailclose(NetState& net, Data* socketindex);

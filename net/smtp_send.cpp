@@ -22,20 +22,22 @@ namespace {
 
 constexpr std::size_t kTranscriptMax = 2048;
 constexpr std::size_t kReplyLineMax = 1024;
-constexpr int kMaxReplyLines = 1000;         // lines of one multi-line reply
+constexpr int kMaxReplyLines = 1000;           // lines of one multi-line reply
 constexpr std::size_t kMaxReplyBytes = 65536;  // NETMAIL's whole reply
 constexpr std::size_t kMaxRecipients = 100;
 constexpr std::size_t kMaxBodyLine = 254;
 
 #define NETMAIL_BOUNDARY "------------52CDEB313A4244E628FB00ED"
 constexpr char kMimeHeader1[] = "MIME-Version: 1.0\r\n";
-constexpr char kMimeHeader2[] = "Content-Type: multipart/mixed; boundary=\"" NETMAIL_BOUNDARY
-                                "\"\r\n\r\nThis is a multi-part message in MIME format.\r\n--" NETMAIL_BOUNDARY
-                                "\r\nContent-Type: text/plain; charset=us-ascii\r\nContent-Transfer-Encoding: 7bit\r\n\r\n";
+constexpr char kMimeHeader2[] =
+    "Content-Type: multipart/mixed; boundary=\"" NETMAIL_BOUNDARY
+    "\"\r\n\r\nThis is a multi-part message in MIME format.\r\n--" NETMAIL_BOUNDARY
+    "\r\nContent-Type: text/plain; charset=us-ascii\r\nContent-Transfer-Encoding: 7bit\r\n\r\n";
 constexpr char kMimeHeader3a[] = "--" NETMAIL_BOUNDARY "\r\nContent-Type: ";
 constexpr char kMimeHeader3b[] = "application/octet-stream";
 constexpr char kMimeHeader3c[] = "; name=\"";
-constexpr char kMimeHeader4[] = "\"\r\nContent-Transfer-Encoding: base64\r\nContent-Disposition: attachment; filename=\"";
+constexpr char kMimeHeader4[] =
+    "\"\r\nContent-Transfer-Encoding: base64\r\nContent-Disposition: attachment; filename=\"";
 constexpr char kMimeHeader5[] = "\"\r\n\r\n";
 constexpr char kMimeHeader6[] = "--" NETMAIL_BOUNDARY "--\r\n\r\n";
 
@@ -108,8 +110,8 @@ Data* TwoCells(const char* flag, std::string_view below) {
 class MailSend {
  public:
   MailSend(NetState& net, Errors& errors, ClockState& clock) : net_(net), errors_(errors), clock_(clock) {}
-  Data* Run(Variables& vars, const Settings& settings, Files& files, Data* fromwho, Data* towho, Data* subjectd, Data* msg, Data* maxtime, Data* locheader, Data* ctyped,
-            Data* boundd);
+  Data* Run(Variables& vars, const Settings& settings, Files& files, Data* fromwho, Data* towho, Data* subjectd,
+            Data* msg, Data* maxtime, Data* locheader, Data* ctyped, Data* boundd);
 
  private:
   Data* Refuse(std::string_view message) {
@@ -197,8 +199,8 @@ class InternalDialogue {
   NetState& net_;
 };
 
-Data* MailSend::Run(Variables& vars, const Settings& settings, Files& files, Data* fromwho, Data* towho, Data* subjectd, Data* msg, Data* maxtime, Data* locheader,
-                    Data* ctyped, Data* boundd) {
+Data* MailSend::Run(Variables& vars, const Settings& settings, Files& files, Data* fromwho, Data* towho, Data* subjectd,
+                    Data* msg, Data* maxtime, Data* locheader, Data* ctyped, Data* boundd) {
   const std::string& from_arg = fromwho->first();
   const std::string& to = towho->first();
   const std::string& subject = subjectd->first();
@@ -233,8 +235,12 @@ Data* MailSend::Run(Variables& vars, const Settings& settings, Files& files, Dat
     errcode_ = "a";
     return Refuse("Local server name is empty");
   }
-  std::string refusal = LineBreakRefusal({{sender, "\"From\" field"}, {to, "\"To\" field"}, {subject, "subject"},
-                                          {ctype, "content type"}, {boundary, "boundary"}, {helo, "server name"}});
+  std::string refusal = LineBreakRefusal({{sender, "\"From\" field"},
+                                          {to, "\"To\" field"},
+                                          {subject, "subject"},
+                                          {ctype, "content type"},
+                                          {boundary, "boundary"},
+                                          {helo, "server name"}});
   if (!refusal.empty()) return Refuse(refusal);
 
   // The internal slot, under the running budget.
@@ -274,9 +280,7 @@ Data* MailSend::Run(Variables& vars, const Settings& settings, Files& files, Dat
     PutStuffedLine(data, "MIME-Version: 1.0");
     PutStuffedLine(data, "Content-Type: " + ctype + "; boundary=\"" + boundary + "\"");
     PutStuffedLine(data, "");
-    PutStuffedLine(data, ctype == "multipart/alternative"
-                             ? ""
-                             : "This is a multi-part message in MIME format.");
+    PutStuffedLine(data, ctype == "multipart/alternative" ? "" : "This is a multi-part message in MIME format.");
   } else {
     PutStuffedLine(data, "Content-Type: " + ctype);
     PutStuffedLine(data, "");
@@ -303,7 +307,8 @@ Data* MailSend::Run(Variables& vars, const Settings& settings, Files& files, Dat
 class TcpSmtp {
  public:
   TcpSmtp(NetState& net, Errors& errors, ClockState& clock) : net_(net), errors_(errors), clock_(clock) {}
-  Data* Run(Variables& vars, const Settings& settings, Files& files, Data* fromwho, Data* towho, Data* subjectd, Data* msg, Data* maxtime, Data* attach, Data* locheader);
+  Data* Run(Variables& vars, const Settings& settings, Files& files, Data* fromwho, Data* towho, Data* subjectd,
+            Data* msg, Data* maxtime, Data* attach, Data* locheader);
 
  private:
   Data* Refuse(std::string_view message) { return TwoCells("FALSE", message); }
@@ -341,8 +346,8 @@ class TcpSmtp {
   std::string transcript_;
 };
 
-Data* TcpSmtp::Run(Variables& vars, const Settings& settings, Files& files, Data* fromwho, Data* towho, Data* subjectd, Data* msg, Data* maxtime, Data* attach,
-                   Data* locheader) {
+Data* TcpSmtp::Run(Variables& vars, const Settings& settings, Files& files, Data* fromwho, Data* towho, Data* subjectd,
+                   Data* msg, Data* maxtime, Data* attach, Data* locheader) {
   StartBudget(net_, BudgetSeconds(maxtime));
   MailConfig conf;
   read_sendmail_conf(settings, files, &conf);
@@ -355,8 +360,8 @@ Data* TcpSmtp::Run(Variables& vars, const Settings& settings, Files& files, Data
   if (server.empty()) return Refuse("Outgoing server name is empty");
   std::string helo = conf.locname.empty() ? AfterAt(sender) : conf.locname;
   if (helo.empty()) return Refuse("Local server name is empty");
-  std::string refusal = LineBreakRefusal({{sender, "\"From\" field"}, {to, "\"To\" field"}, {subject, "subject"},
-                                          {helo, "server name"}});
+  std::string refusal =
+      LineBreakRefusal({{sender, "\"From\" field"}, {to, "\"To\" field"}, {subject, "subject"}, {helo, "server name"}});
   bool attachments = attach->type == DATA_TEXT && !attach->first().empty();
   if (attachments) {
     for (int row = 0; row < attach->rows && refusal.empty(); ++row)
@@ -462,18 +467,20 @@ int process_message(int state, int imcode) {
   }
 }
 
-Data* do_netmailsend(Variables& vars, const Settings& settings, NetState& net, Errors& errors, ClockState& clock, Files& files, Data* fromwhostruct, Data* towhostruct, Data* subjectstruct,
-                     Data* msgstruct, Data* maxtimestruct, Data* locheaderstruct, Data* ctypestruct,
-                     Data* boundstruct) {
+Data* do_netmailsend(Variables& vars, const Settings& settings, NetState& net, Errors& errors, ClockState& clock,
+                     Files& files, Data* fromwhostruct, Data* towhostruct, Data* subjectstruct, Data* msgstruct,
+                     Data* maxtimestruct, Data* locheaderstruct, Data* ctypestruct, Data* boundstruct) {
   return MailSend(net, errors, clock)
-      .Run(vars, settings, files, fromwhostruct, towhostruct, subjectstruct, msgstruct, maxtimestruct, locheaderstruct, ctypestruct,
-           boundstruct);
+      .Run(vars, settings, files, fromwhostruct, towhostruct, subjectstruct, msgstruct, maxtimestruct, locheaderstruct,
+           ctypestruct, boundstruct);
 }
 
-Data* do_tcpsmtp(Variables& vars, const Settings& settings, NetState& net, Errors& errors, ClockState& clock, Files& files, Data* fromwhostruct, Data* towhostruct, Data* subjectstruct,
-                 Data* msgstruct, Data* maxtimestruct, Data* attachstruct, Data* locheaderstruct) {
+Data* do_tcpsmtp(Variables& vars, const Settings& settings, NetState& net, Errors& errors, ClockState& clock,
+                 Files& files, Data* fromwhostruct, Data* towhostruct, Data* subjectstruct, Data* msgstruct,
+                 Data* maxtimestruct, Data* attachstruct, Data* locheaderstruct) {
   return TcpSmtp(net, errors, clock)
-      .Run(vars, settings, files, fromwhostruct, towhostruct, subjectstruct, msgstruct, maxtimestruct, attachstruct, locheaderstruct);
+      .Run(vars, settings, files, fromwhostruct, towhostruct, subjectstruct, msgstruct, maxtimestruct, attachstruct,
+           locheaderstruct);
 }
 
 namespace {
@@ -487,9 +494,11 @@ Data* ReadLocalMailFile(Variables& vars, const Settings& settings, Files& files,
 
 }  // namespace
 
-Data* (*mail_file_reader)(Variables& vars, const Settings& settings, Files& files, Errors& errors, const Data* name) = ReadLocalMailFile;
+Data* (*mail_file_reader)(Variables& vars, const Settings& settings, Files& files, Errors& errors,
+                          const Data* name) = ReadLocalMailFile;
 
-int send_mail(Variables& vars, const Settings& settings, NetState& net, Errors& errors, ClockState& clock, Files& files, int flg, Data* messageString, Data* toString, Data* subjectString) {
+int send_mail(Variables& vars, const Settings& settings, NetState& net, Errors& errors, ClockState& clock, Files& files,
+              int flg, Data* messageString, Data* toString, Data* subjectString) {
   Data* body = nullptr;
   if (flg == 2) {
     body = mail_file_reader(vars, settings, files, errors, messageString);
@@ -507,7 +516,8 @@ int send_mail(Variables& vars, const Settings& settings, NetState& net, Errors& 
   Data* from = DataCreateText();
   Data* maxtime = DataCreateString("500");
   Data* none = DataCreateText();
-  Data* table = do_tcpsmtp(vars, settings, net, errors, clock, files, from, toString, subjectString, body ? body : messageString, maxtime, none, none);
+  Data* table = do_tcpsmtp(vars, settings, net, errors, clock, files, from, toString, subjectString,
+                           body ? body : messageString, maxtime, none, none);
   for (Data* d : {from, maxtime, none}) DataFree(d);
   if (body) DataFree(body);
   bool sent = EqualsIgnoreCase(table->first(), "TRUE");

@@ -17,19 +17,23 @@ int process_message(int state, int imcode);
 
 // TRUE over the transcript; or FALSE, the error code beside it, over the message or the
 // transcript with "ERROR:" and the message.
-Data* do_netmailsend(Variables& vars, const Settings& settings, NetState& net, Errors& errors, ClockState& clock, Files& files, Data* fromwhostruct, Data* towhostruct, Data* subjectstruct,
-                     Data* msgstruct, Data* maxtimestruct, Data* locheaderstruct, Data* ctypestruct, Data* boundstruct);
+Data* do_netmailsend(Variables& vars, const Settings& settings, NetState& net, Errors& errors, ClockState& clock,
+                     Files& files, Data* fromwhostruct, Data* towhostruct, Data* subjectstruct, Data* msgstruct,
+                     Data* maxtimestruct, Data* locheaderstruct, Data* ctypestruct, Data* boundstruct);
 // TRUE or FALSE over the transcript or the message. attachstruct: file names in column 0 and
 // content types in column 1; one empty cell for none.
-Data* do_tcpsmtp(Variables& vars, const Settings& settings, NetState& net, Errors& errors, ClockState& clock, Files& files, Data* fromwhostruct, Data* towhostruct, Data* subjectstruct,
-                 Data* msgstruct, Data* maxtimestruct, Data* attachstruct, Data* locheaderstruct);
+Data* do_tcpsmtp(Variables& vars, const Settings& settings, NetState& net, Errors& errors, ClockState& clock,
+                 Files& files, Data* fromwhostruct, Data* towhostruct, Data* subjectstruct, Data* msgstruct,
+                 Data* maxtimestruct, Data* attachstruct, Data* locheaderstruct);
 
 // How the MAIL statement reads the file it names ("ERROR" when it cannot): a local file, until
 // the engine sets the file statements' reader, which fetches a host:path name from that host.
-extern Data* (*mail_file_reader)(Variables& vars, const Settings& settings, Files& files, Errors& errors, const Data* name);
+extern Data* (*mail_file_reader)(Variables& vars, const Settings& settings, Files& files, Errors& errors,
+                                 const Data* name);
 
 // The MAIL statement: kind 1 sends the message value, kind 2 the file it names. The results go
 // into karvis.errormessage, and ismail gets TRUE or ERROR.
-int send_mail(Variables& vars, const Settings& settings, NetState& net, Errors& errors, ClockState& clock, Files& files, int flg, Data* messageString, Data* toString, Data* subjectString);
+int send_mail(Variables& vars, const Settings& settings, NetState& net, Errors& errors, ClockState& clock, Files& files,
+              int flg, Data* messageString, Data* toString, Data* subjectString);
 
 Data* send_mail_attach(Data* ImessageString, Data* ItoString, Data* IsubjectString, Data* IattachFile);  // "ERROR"

@@ -49,7 +49,6 @@ bool ByteRangeLock::OpenWith(const std::string& path, int flags, unsigned mode) 
 
 bool ByteRangeLock::TryLock() { return LockType(F_WRLCK, false); }
 
-
 bool ByteRangeLock::Lock() { return LockType(F_WRLCK, true); }
 
 bool ByteRangeLock::TryLockOpenFile() { return LockOpenFile(F_WRLCK, false) == 1; }
@@ -73,8 +72,7 @@ int ByteRangeLock::LockOpenFile(short type, bool wait) {
   if (fd_ < 0) return 0;
   struct flock fl = Range(type);
   int got;
-  while ((got = ::fcntl(fd_, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl)) != 0 && wait && errno == EINTR) {
-  }
+  while ((got = ::fcntl(fd_, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl)) != 0 && wait && errno == EINTR) {}
   if (got != 0) return 0;
   if (!NamesFile(path_, device_, inode_)) {
     Unlock();

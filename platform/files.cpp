@@ -201,9 +201,9 @@ bool IsNameOfNoFile(const std::string& path) {
 bool RemoveName(const std::string& path) { return ::remove(path.c_str()) == 0 || errno == ENOENT; }
 
 bool IsSameFile(const std::string& a, const std::string& b) {
-  struct stat sa {}, sb {};
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
+  struct stat sa {
+  }, sb{};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 bool RenameNoReplace(const std::string& from, const std::string& to) {
@@ -217,7 +217,8 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
 }
 
 bool IsSameFile(const std::string& path, int fd) {
-  struct stat named {}, held {};
+  struct stat named {
+  }, held{};
   return ::stat(path.c_str(), &named) == 0 && ::fstat(fd, &held) == 0 && named.st_ino == held.st_ino &&
          named.st_dev == held.st_dev;
 }

@@ -8,6 +8,5 @@ void SleepMilliseconds(long milliseconds) {
   struct timespec left {};
   left.tv_sec = milliseconds / 1000;
   left.tv_nsec = (milliseconds % 1000) * 1000000L;
-  while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
-  }
+  while (::nanosleep(&left, &left) != 0 && errno == EINTR) {}
 }

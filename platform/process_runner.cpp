@@ -55,8 +55,7 @@ RunResult RunProgram(const std::vector<std::string>& argv, int timeout_seconds) 
     if (elapsed_ms >= timeout_seconds * 1000LL) {
       kill(-pid, SIGKILL);
       kill(pid, SIGKILL);
-      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-      }
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
       result.outcome = RunOutcome::kTimedOut;
       return result;
     }

@@ -89,7 +89,8 @@ bool RandomAccessFile::ReadAhead(std::int64_t offset, void* buffer, std::size_t 
     // Only a read that follows the last one closely starts a window: scattered reads stay small.
     // Reads further apart than an eighth of the window (the hits of a sparse search) would use
     // too little of it to pay for copying it.
-    const bool follows = last_end_ >= 0 && offset >= last_end_ && offset - last_end_ <= static_cast<std::int64_t>(readahead_ / 8);
+    const bool follows =
+        last_end_ >= 0 && offset >= last_end_ && offset - last_end_ <= static_cast<std::int64_t>(readahead_ / 8);
     if (!follows) return false;
     window_.resize(readahead_);
     const long got = ReadSome(offset, window_.data(), window_.size());

@@ -8,17 +8,21 @@
 class RandomAccessFile {
  public:
   enum Mode {
-    kRead,       // existing file, reading only
-    kUpdate,     // existing file, reading and writing
-    kCreate,     // reading and writing, created when missing, kept when present
-    kTruncate,   // reading and writing, created or emptied
+    kRead,      // existing file, reading only
+    kUpdate,    // existing file, reading and writing
+    kCreate,    // reading and writing, created when missing, kept when present
+    kTruncate,  // reading and writing, created or emptied
   };
   RandomAccessFile() = default;
   ~RandomAccessFile() { Close(); }
   RandomAccessFile(const RandomAccessFile&) = delete;
   RandomAccessFile& operator=(const RandomAccessFile&) = delete;
   RandomAccessFile(RandomAccessFile&& other) noexcept
-      : fd_(other.fd_), readahead_(other.readahead_), device_(other.device_), inode_(other.inode_), seen_size_(other.seen_size_) {
+      : fd_(other.fd_),
+        readahead_(other.readahead_),
+        device_(other.device_),
+        inode_(other.inode_),
+        seen_size_(other.seen_size_) {
     other.fd_ = -1;
   }
   // Takes the other's descriptor; the read-ahead window of neither is kept.

@@ -32,9 +32,7 @@ bool PollFor(int fd, short events, int timeout_ms) {
   if (fd < 0) return false;
   pollfd p{fd, events, 0};
   int n;
-  do {
-    n = ::poll(&p, 1, timeout_ms);
-  } while (n < 0 && errno == EINTR);
+  do { n = ::poll(&p, 1, timeout_ms); } while (n < 0 && errno == EINTR);
   return n > 0;
 }
 
@@ -64,9 +62,7 @@ IoResult TcpSocket::StartConnect(const IPv4Address& address, int port) {
   to.sin_port = htons(static_cast<std::uint16_t>(port));
   std::memcpy(&to.sin_addr.s_addr, address.data(), 4);
   int rc;
-  do {
-    rc = ::connect(fd_, reinterpret_cast<const sockaddr*>(&to), sizeof to);
-  } while (rc != 0 && errno == EINTR);
+  do { rc = ::connect(fd_, reinterpret_cast<const sockaddr*>(&to), sizeof to); } while (rc != 0 && errno == EINTR);
   if (rc == 0) return IoResult::kDone;
   return errno == EINPROGRESS ? IoResult::kWouldBlock : IoResult::kFailed;
 }
@@ -92,9 +88,7 @@ bool TcpSocket::IsConnected() const {
 IoResult TcpSocket::Send(const char* data, std::size_t length, std::size_t* taken) {
   *taken = 0;
   ssize_t n;
-  do {
-    n = ::send(fd_, data, length, MSG_NOSIGNAL);
-  } while (n < 0 && errno == EINTR);
+  do { n = ::send(fd_, data, length, MSG_NOSIGNAL); } while (n < 0 && errno == EINTR);
   if (n >= 0) {
     *taken = static_cast<std::size_t>(n);
     return IoResult::kDone;
@@ -105,9 +99,7 @@ IoResult TcpSocket::Send(const char* data, std::size_t length, std::size_t* take
 IoResult TcpSocket::Receive(char* buffer, std::size_t length, std::size_t* got) {
   *got = 0;
   ssize_t n;
-  do {
-    n = ::recv(fd_, buffer, length, 0);
-  } while (n < 0 && errno == EINTR);
+  do { n = ::recv(fd_, buffer, length, 0); } while (n < 0 && errno == EINTR);
   if (n > 0) {
     *got = static_cast<std::size_t>(n);
     return IoResult::kDone;

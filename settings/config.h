@@ -39,19 +39,20 @@ struct EngineConfig {
   std::string servicetype;         // ServiceType
   std::string wwwstring;           // AddWWW
   std::string systemdirectory;     // SystemDirectory
-  std::string sessioncache;        // KARVISCache with its links resolved; empty in a command-line run, which keeps no sessions
-  std::string portnum;             // PortNum, with its ':'
-  int timedif = -1;                // Timeout, minutes
+  std::string
+      sessioncache;     // KARVISCache with its links resolved; empty in a command-line run, which keeps no sessions
+  std::string portnum;  // PortNum, with its ':'
+  int timedif = -1;     // Timeout, minutes
   int CgiWrapCpuLim = 10000;
   int CgiWrapVmemLim = 20000000;
   int CgiWrapDataLim = 20000000;
   int CgiWrapStackLim = 2000000;
-  int cachedepth = -1;      // BackLimit
-  int cachedirectories = 1;  // CacheDirectories
-  int runlimit = kDefaultRunLimit;  // RunLimit: seconds a page run may take
-  int uncramlimit = kDefaultUncramLimit;      // UncramLimit: bytes FILEUNCRAM may write
-  int uncramratio = kDefaultUncramRatio;      // UncramRatio: times its input it may write
-  int gifpixellimit = kDefaultGifPixelLimit;  // GifPixelLimit: pixels of one loaded image
+  int cachedepth = -1;                                // BackLimit
+  int cachedirectories = 1;                           // CacheDirectories
+  int runlimit = kDefaultRunLimit;                    // RunLimit: seconds a page run may take
+  int uncramlimit = kDefaultUncramLimit;              // UncramLimit: bytes FILEUNCRAM may write
+  int uncramratio = kDefaultUncramRatio;              // UncramRatio: times its input it may write
+  int gifpixellimit = kDefaultGifPixelLimit;          // GifPixelLimit: pixels of one loaded image
   int requestbodylimit = kDefaultRequestBodyLimit;    // RequestBodyLimit: bytes of a POST body
   int sessionvaluelimit = kDefaultSessionValueLimit;  // SessionValueLimit: text bytes of one kept variable
   int runmemorylimit = kDefaultRunMemoryLimit;        // RunMemoryLimit: megabytes a run may hold

@@ -5,8 +5,8 @@
 
 #include "settings/settings.h"
 
-// Makes a script name absolute in place, against the settings' current directory. A name with ':' before its first blank or 0x04 (a host
-// or scheme prefix) and a name beginning with '/' are left unchanged.
+// Makes a script name absolute in place, against the settings' current directory. A name with ':' before its first
+// blank or 0x04 (a host or scheme prefix) and a name beginning with '/' are left unchanged.
 void AddCurrentDirectory(const Settings& settings, std::string& filename);
 
 // The directory above a script directory: /a/b/ gives /a/ and /a/ gives "/"; the root and the

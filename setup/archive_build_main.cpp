@@ -50,8 +50,9 @@ struct Nested {
 };
 
 int Usage() {
-  std::fprintf(stderr, "usage: norvane-archive OUTPUT PROGRAM [--tree NAME=DIR | --dir NAME:PATH | "
-                       "--text NAME:PATH=TEXT | --file NAME=PATH]...\n");
+  std::fprintf(stderr,
+               "usage: norvane-archive OUTPUT PROGRAM [--tree NAME=DIR | --dir NAME:PATH | "
+               "--text NAME:PATH=TEXT | --file NAME=PATH]...\n");
   return 2;
 }
 

@@ -45,8 +45,7 @@ bool ClientAllowed(const char* remote_addr, const ConfFile& own_conf) {
   while (start <= allowed.size()) {
     std::size_t comma = allowed.find(',', start);
     if (comma == std::string::npos) comma = allowed.size();
-    if (comma > start && allowed.compare(start, comma - start, addr) == 0 && comma - start == addr.size())
-      return true;
+    if (comma > start && allowed.compare(start, comma - start, addr) == 0 && comma - start == addr.size()) return true;
     start = comma + 1;
   }
   return false;

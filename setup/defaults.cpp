@@ -26,7 +26,8 @@ std::string MachineName() {
 bool LiesIn(const std::string& path, const std::string& root) {
   if (root.empty()) return false;
   if (root == "/") return true;
-  return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/');
+  return path == root ||
+         (path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/');
 }
 
 // The owner name of a private root: its system/conf/name.conf, else the domain.
@@ -35,8 +36,7 @@ std::string OwnerName(const std::string& private_root, const std::string& domain
   if (FileExists(file)) {
     try {
       return FileGetContents(file);
-    } catch (...) {
-    }
+    } catch (...) {}
   }
   return domain;
 }

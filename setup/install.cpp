@@ -40,8 +40,8 @@ struct Checked {
 
 void CheckValues(const Wizard& w) {
   const Checked checks[] = {
-      {&w.DomainName, 18, 25, "Domain Name", false},   {&w.InstallFile, 19, 26, "Install Program", false},
-      {&w.DocumentPath, 20, 27, "Doc Root", true},      {&w.PublicURLPrefix, 21, 28, "Subdirectory", false},
+      {&w.DomainName, 18, 25, "Domain Name", false},        {&w.InstallFile, 19, 26, "Install Program", false},
+      {&w.DocumentPath, 20, 27, "Doc Root", true},          {&w.PublicURLPrefix, 21, 28, "Subdirectory", false},
       {&w.KARVISPrivate, 22, 29, "Private Doc Root", true}, {&w.cgidir, 24, 31, "CGI Directory", true},
   };
   for (const Checked& c : checks)
@@ -142,7 +142,8 @@ void WritePermFile(const Wizard& w, ConfFile& earlier, const std::string& cache,
                            {"ServiceType", "http"}};
   for (const Line& l : required)
     if (!earlier.Has(l.key)) PutConfLine(out, l.key, l.value);
-  if (!WriteFileReplacing(w.cgidir + "/karvis.conf", out, kOwnerOnlyFile)) Fail(7, "Cannot write " + w.cgidir + "/karvis.conf");
+  if (!WriteFileReplacing(w.cgidir + "/karvis.conf", out, kOwnerOnlyFile))
+    Fail(7, "Cannot write " + w.cgidir + "/karvis.conf");
 }
 
 // A netmail.conf value: one word, no quotes.
@@ -156,7 +157,9 @@ std::string MailValue(const std::string& text) {
 void WriteNetmail(const std::string& conf, const std::string& domain, const std::string& sender) {
   std::string d = MailValue(domain), s = MailValue(sender);
   std::string text;
-  auto line = [&text](const char* key, const std::string& value) { text += Fmt("\"%s\",\"%s\"\n", key, value.c_str()); };
+  auto line = [&text](const char* key, const std::string& value) {
+    text += Fmt("\"%s\",\"%s\"\n", key, value.c_str());
+  };
   line("MailServerOut", d);
   line("MailServerIn", d);
   line("MailServerFrom", "");
@@ -203,7 +206,8 @@ void Install(Wizard& w) {
   std::string ext = ChosenExtension(w, earlier);
   // The web server would serve the staff password, the configuration and the sessions to anyone.
   if (LiesWithin(priv, docroot)) Fail(34, "The private root " + priv + " lies inside the document root " + docroot);
-  if (LiesWithin(cache, docroot)) Fail(35, "The cache directory " + cache + " lies inside the document root " + docroot);
+  if (LiesWithin(cache, docroot))
+    Fail(35, "The cache directory " + cache + " lies inside the document root " + docroot);
 
   MakeTemporaryDirectory(w);
   if (!CheckSysDir(docroot)) Fail(3, "Cannot make or write the document root " + docroot);
@@ -245,8 +249,7 @@ void Install(Wizard& w) {
   UnPackArchive(w.tmpdir + "/PUBLIC.AR", docroot);
   UnPackArchive(w.tmpdir + "/PRIVATE.AR", priv);
   if (!DirectoryPresent(conf) && mkdir(conf.c_str(), 0755) != 0) Fail(6, "Cannot make " + conf);
-  WriteNetmail(conf, w.DomainName.rfind("www.", 0) == 0 ? w.DomainName.substr(4) : w.DomainName,
-               w.FromMailAddress);
+  WriteNetmail(conf, w.DomainName.rfind("www.", 0) == 0 ? w.DomainName.substr(4) : w.DomainName, w.FromMailAddress);
 
   if (!backup.empty()) {
     for (const std::string& name : FilesOf(backup)) {

@@ -36,8 +36,7 @@ void RunWizard(Wizard& w, const std::string& argv0) {
   FillSlotDefaults(w, Env("SERVER_NAME"));
   const char* method = std::getenv("REQUEST_METHOD");
   if (!method) Fail(0, "REQUEST_METHOD missing");
-  w.document_root = std::getenv("DOCUMENT_ROOT") ? WithSlashes(Env("DOCUMENT_ROOT"))
-                                                 : kEnterDocumentRoot;
+  w.document_root = std::getenv("DOCUMENT_ROOT") ? WithSlashes(Env("DOCUMENT_ROOT")) : kEnterDocumentRoot;
   bool post = EqualsIgnoreCase(method, "POST");
   std::string script_file = WithSlashes(Env("SCRIPT_FILENAME"));
   w.InstallFile = LastComponent(argv0);
@@ -79,8 +78,8 @@ void RunWizard(Wizard& w, const std::string& argv0) {
   } else {
     ProposeDefaults(w);
   }
-  for (std::string* s : {&w.cgidir, &w.InstallFile, &w.PublicURLPrefix, &w.MailProgram, &w.DocumentPath,
-                         &w.KARVISPrivate})
+  for (std::string* s :
+       {&w.cgidir, &w.InstallFile, &w.PublicURLPrefix, &w.MailProgram, &w.DocumentPath, &w.KARVISPrivate})
     fix_slashes(*s);
   if (install) {
     Install(w);
@@ -112,10 +111,11 @@ int main(int argc, char** argv) {
   ConfFile own_conf;
   own_conf.Load(w.own_directory + "/karvis.conf");
   if (!ClientAllowed(std::getenv("REMOTE_ADDR"), own_conf)) {
-    std::fputs("Status: 403 Forbidden\nContent-type: text/plain\n\n"
-               "This setup program answers only requests from this machine, and from the addresses that\n"
-               "SetupAllow lists in karvis.conf beside it.\n",
-               stdout);
+    std::fputs(
+        "Status: 403 Forbidden\nContent-type: text/plain\n\n"
+        "This setup program answers only requests from this machine, and from the addresses that\n"
+        "SetupAllow lists in karvis.conf beside it.\n",
+        stdout);
     return 0;
   }
   std::fputs("Content-type: text/html\n\n", stdout);
@@ -137,9 +137,7 @@ int main(int argc, char** argv) {
     } else {
       RunWizard(w, argv0);
     }
-  } catch (const SetupError& e) {
-    PrintFailurePage(w, e.number, e.message);
-  } catch (const std::bad_alloc&) {
+  } catch (const SetupError& e) { PrintFailurePage(w, e.number, e.message); } catch (const std::bad_alloc&) {
     PrintFailurePage(w, 1, "Cannot allocate memory");
   }
   std::fflush(stdout);

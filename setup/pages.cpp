@@ -17,15 +17,13 @@ void Out(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdou
 
 std::string E(std::string_view text) { return HtmlEscape(text); }
 
-std::string FormAction(const Wizard& w) {
-  return w.script_name.empty() ? w.InstallFile : w.script_name + "/iframe";
-}
+std::string FormAction(const Wizard& w) { return w.script_name.empty() ? w.InstallFile : w.script_name + "/iframe"; }
 
 void printvbl(const Wizard& w, const char* name, const char* label, const std::string& value, int size,
               const char* helpkey) {
   std::string type = std::string(name) == "Password" ? "password" : "text";
-  Out(Fmt("<tr><td><b>%s</b> <a href=\"%s/hframe%s\" target=\"hframe\">?</a></td>", label,
-          E(w.script_name).c_str(), helpkey));
+  Out(Fmt("<tr><td><b>%s</b> <a href=\"%s/hframe%s\" target=\"hframe\">?</a></td>", label, E(w.script_name).c_str(),
+          helpkey));
   Out(Fmt("<td><input type=%s name=%s id=%s size=%d value=\"%s\"></td></tr>\n", type.c_str(), name, name, size,
           E(value).c_str()));
 }

@@ -20,18 +20,18 @@ inline constexpr const char* kEnterDocumentRoot = "PLEASE ENTER YOUR DOCUMENT RO
 
 struct Wizard {
   // From the request.
-  std::string script_name;      // SCRIPT_NAME
-  std::string document_root;    // DOCUMENT_ROOT, or the request to enter it
-  std::string server_port;      // SERVER_PORT
-  std::string own_program;      // the program's own file, where the archive is read
-  std::string own_directory;    // the directory the web server ran it from
+  std::string script_name;    // SCRIPT_NAME
+  std::string document_root;  // DOCUMENT_ROOT, or the request to enter it
+  std::string server_port;    // SERVER_PORT
+  std::string own_program;    // the program's own file, where the archive is read
+  std::string own_directory;  // the directory the web server ran it from
   FormText form;
   std::string sButton;
 
   // The form's values.
-  std::string cgidir, InstallFile, RegName, PublicURLPrefix, MailProgram = "/usr/sbin/sendmail",
-      FromMailAddress, DocumentPath, KARVISPrivate, KARVISCache, ScriptPrefix, BackLimit, AddWWW,
-      UseRelativePath, DomainName, Password, KARVISExtension;
+  std::string cgidir, InstallFile, RegName, PublicURLPrefix,
+      MailProgram = "/usr/sbin/sendmail", FromMailAddress, DocumentPath, KARVISPrivate, KARVISCache, ScriptPrefix,
+      BackLimit, AddWWW, UseRelativePath, DomainName, Password, KARVISExtension;
   std::string owner;   // the filled-in domain slot, or empty
   std::string status;  // shown under the form
 

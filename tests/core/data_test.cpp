@@ -93,20 +93,37 @@ TEST(Data, ShapeOperations) {
       {"delete rows beyond", [](Data* t) { DataDeleteRows(t, 4, 5); }, 2, 3, {"a", "b", "c", "d", "e", "f"}},
       {"delete column 1", [](Data* t) { DataDeleteColumns(t, 1, 1); }, 1, 3, {"b", "d", "f"}},
       {"sub table", [](Data* t) { DataToSubData(t, 2, 9, 2, 3); }, 1, 2, {"d", "f"}},
-      {"insert column 2", [](Data* t) { DataInsertColumns(t, 2, 1); }, 3, 3, {"a", "", "b", "c", "", "d", "e", "", "f"}},
-      {"insert columns far", [](Data* t) { DataInsertColumns(t, 7, 2); }, 8, 3,
-       {"a", "b", "", "", "", "", "", "", "c", "d", "", "", "", "", "", "", "e", "f", "", "", "", "", "", ""}},
+      {"insert column 2",
+       [](Data* t) { DataInsertColumns(t, 2, 1); },
+       3,
+       3,
+       {"a", "", "b", "c", "", "d", "e", "", "f"}},
+      {"insert columns far", [](Data* t) { DataInsertColumns(t, 7, 2); }, 8, 3, {"a", "b", "", "", "", "", "", "",
+                                                                                 "c", "d", "", "", "", "", "", "",
+                                                                                 "e", "f", "", "", "", "", "", ""}},
       {"insert row 1", [](Data* t) { DataInsertRows(t, 1, 1); }, 2, 4, {"", "", "a", "b", "c", "d", "e", "f"}},
-      {"value into column 3", [](Data* t) { DataInsertValueIntoColumn(t, 3, "v"); }, 3, 3,
+      {"value into column 3",
+       [](Data* t) { DataInsertValueIntoColumn(t, 3, "v"); },
+       3,
+       3,
        {"a", "b", "v", "c", "d", "v", "e", "f", "v"}},
       {"index into column 1", [](Data* t) { DataInsertIndexIntoColumn(t, 1); }, 2, 3, {"1", "b", "2", "d", "3", "f"}},
       {"flip rows", [](Data* t) { DataFlipRows(t, 1, 3); }, 2, 3, {"e", "f", "c", "d", "a", "b"}},
       {"flip columns", [](Data* t) { DataFlipColumns(t, 1, 2); }, 2, 3, {"b", "a", "d", "c", "f", "e"}},
-      {"flip items grows", [](Data* t) { DataFlipItems(t, 1, 1, 3, 1); }, 3, 3,
+      {"flip items grows",
+       [](Data* t) { DataFlipItems(t, 1, 1, 3, 1); },
+       3,
+       3,
        {"", "b", "a", "c", "d", "", "e", "f", ""}},
-      {"write into itself", [](Data* t) { DataWriteDataIntoData(t, 2, 3, t); }, 3, 5,
+      {"write into itself",
+       [](Data* t) { DataWriteDataIntoData(t, 2, 3, t); },
+       3,
+       5,
        {"a", "b", "", "c", "d", "", "e", "a", "b", "", "c", "d", "", "e", "f"}},
-      {"write at a negative place", [](Data* t) { DataWriteDataIntoData(t, -1, 1, t); }, 2, 3,
+      {"write at a negative place",
+       [](Data* t) { DataWriteDataIntoData(t, -1, 1, t); },
+       2,
+       3,
        {"a", "b", "c", "d", "e", "f"}},
   };
   for (const Case& c : cases) {
@@ -165,10 +182,12 @@ TEST(Data, NumberReadAgainAfterTheCellIsWritten) {
       {"now too big", "1.5", [](Data* d) { d->text[0] = "20000000000000.5"; }, kParseTooBig, 0},
       {"set whole", "0.25", [](Data* d) { DataSet(d, "0.75"); }, kParseOk, 0.75},
       {"put into the first cell", "0.25", [](Data* d) { DataPutIndex(d, 0, 0, "-0.5"); }, kParseOk, -0.5},
-      {"swapped with another cell", "0.25", [](Data* d) {
+      {"swapped with another cell", "0.25",
+       [](Data* d) {
          DataPutIndex(d, 1, 0, "9.5");
          DataFlipItems(d, 1, 1, 2, 1);
-       }, kParseOk, 9.5},
+       },
+       kParseOk, 9.5},
       {"set to a number", "0.25", [](Data* d) { DataSetNumber(d, 0.125); }, kParseOk, 0.125},
       {"emptied", "0.25", [](Data* d) { d->text[0].clear(); }, -1, 0},
   };
@@ -181,9 +200,7 @@ TEST(Data, NumberReadAgainAfterTheCellIsWritten) {
     c.write(d);
     value = 0;
     EXPECT_EQ(DataReadNumber(d, &value), c.code) << c.name;
-    if (c.code == kParseOk) {
-      EXPECT_EQ(value, c.value) << c.name;
-    }
+    if (c.code == kParseOk) { EXPECT_EQ(value, c.value) << c.name; }
     // The copy made before keeps its own text and answer.
     EXPECT_EQ(DataReadNumber(copy, &value), ReadNumberText(c.before, &value)) << c.name;
     DataFree(copy);
@@ -294,9 +311,7 @@ TEST(DataAggregates, Codes) {
     for (int i = 0; i < static_cast<int>(c.cells.size()); ++i) DataPutIndex(t, i, 0, c.cells[i]);
     double result = -12345;
     EXPECT_EQ(c.aggregate(&result, t), c.code) << c.name;
-    if (c.code == 0) {
-      EXPECT_EQ(result, c.result) << c.name;
-    }
+    if (c.code == 0) { EXPECT_EQ(result, c.result) << c.name; }
     DataFree(t);
   }
 }

@@ -16,10 +16,10 @@
 #include "core/memory.h"
 #include "core/output.h"
 #include "language/run.h"
-#include "settings/config.h"
 #include "library/delimited_files.h"
 #include "platform/byte_lock.h"
 #include "platform/files.h"
+#include "settings/config.h"
 #include "tests/support/child_run.h"
 
 namespace {
@@ -74,7 +74,8 @@ TEST_F(ErrorReports, ProblemReportInTheCgiForm) {
     exit_message("Cannot do <b>that</b>");
   });
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out, Report("Content-type: text/html\nReferrer-Policy: same-origin\nSet-Cookie: a=b\n\n", "Cannot do <b>that</b>"));
+  EXPECT_EQ(r.out, Report("Content-type: text/html\nReferrer-Policy: same-origin\nSet-Cookie: a=b\n\n",
+                          "Cannot do <b>that</b>"));
   // A header already complete is not written again.
   r = RunInChild([] {
     CurrentRun().output.header_written = true;
@@ -124,7 +125,8 @@ TEST_F(ErrorReports, ScriptErrorInAUserFunctionIsFatal) {
     yyerror("Syntax error");
   });
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out, Report("Content-type: text/html\nReferrer-Policy: same-origin\n\n", "Error In Function: MYFUNC - Karvis Error: Syntax error <i>y = 1 +</i>"));
+  EXPECT_EQ(r.out, Report("Content-type: text/html\nReferrer-Policy: same-origin\n\n",
+                          "Error In Function: MYFUNC - Karvis Error: Syntax error <i>y = 1 +</i>"));
 }
 
 TEST_F(ErrorReports, ScriptErrorOnTheCommandLine) {
@@ -157,17 +159,21 @@ TEST_F(ErrorReports, ReportsNameTheirPlaceAfterTheMessage) {
   CurrentRun().output.outputbuffer.clear();
   RunErrors().errorlist.clear();
   ChildResult r = RunInChild([] { exit_message("Unmatched DO"); });
-  EXPECT_EQ(r.out, Report("Content-type: text/html\nReferrer-Policy: same-origin\n\n", "Unmatched DO (/a&lt;b&gt;.html, line 3)"));
+  EXPECT_EQ(r.out, Report("Content-type: text/html\nReferrer-Policy: same-origin\n\n",
+                          "Unmatched DO (/a&lt;b&gt;.html, line 3)"));
   r = RunInChild([this] {
     parse.function = "F";
     yyerror("Syntax error");
   });
-  EXPECT_EQ(r.out, Report("Content-type: text/html\nReferrer-Policy: same-origin\n\n", "Error In Function: F - Karvis Error: Syntax error <i>name</i> (/a&lt;b&gt;.html, line 3)"));
+  EXPECT_EQ(r.out, Report("Content-type: text/html\nReferrer-Policy: same-origin\n\n",
+                          "Error In Function: F - Karvis Error: Syntax error <i>name</i> (/a&lt;b&gt;.html, line 3)"));
   r = RunInChild([] {
     SetErrmsg("Bad thing");
     yyerror2();
   });
-  EXPECT_EQ(r.out, "Content-type: text/html\nReferrer-Policy: same-origin\n\n<h4>[[ Bad thing (/a&lt;b&gt;.html, line 3) ]]</h4>");
+  EXPECT_EQ(
+      r.out,
+      "Content-type: text/html\nReferrer-Policy: same-origin\n\n<h4>[[ Bad thing (/a&lt;b&gt;.html, line 3) ]]</h4>");
   r = RunInChild([] {
     RunErrors().doing_command_line = true;
     yyerror("Syntax error");
@@ -191,10 +197,12 @@ TEST_F(ErrorReports, RedirectPage) {
             "<body bgcolor=\"#FFFFFF\">\n"
             "<table width=100% height=100%><tr><td align=center valign=center>\n"
             "Please click the link below if your browser took you to this page.<br><br>\n"
-            "<font size=4><a href=\"" + shown + "\">" + shown + "</a></font><br><br>\n"
-            "</td></tr></table>\n"
-            "</body>\n"
-            "</html>\n");
+            "<font size=4><a href=\"" +
+                shown + "\">" + shown +
+                "</a></font><br><br>\n"
+                "</td></tr></table>\n"
+                "</body>\n"
+                "</html>\n");
   r = RunInChild([] {
     RunErrors().doing_command_line = true;
     exit_noerrormessage("http://x/");

@@ -68,8 +68,7 @@ TEST_F(Registry, BadNameListsEndTheRun) {
   EXPECT_FATAL(FunctionCreate("myFunc", params, locals, ""), "Function myFunc has a duplicate variable");
   Data* gap = Names({"a"});
   DataPutIndex(gap, 0, 2, "c");  // row 2 left empty
-  EXPECT_FATAL(FunctionCreate("f", gap, nullptr, ""),
-               "Function f is missing a variable declaration in parameter list");
+  EXPECT_FATAL(FunctionCreate("f", gap, nullptr, ""), "Function f is missing a variable declaration in parameter list");
   EXPECT_FATAL(FunctionCreate("f", nullptr, gap, ""), "Function f is missing a variable declaration in local list");
   for (Data* d : {params, locals, gap}) DataFree(d);
 }

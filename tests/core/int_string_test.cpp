@@ -31,14 +31,13 @@ TEST(IntString, BytesOfTheEncoding) {
 }
 
 TEST(IntString, BytesOutsideTheCodeRangeAreDamage) {
-  for (std::string bytes : {std::string(""), std::string("\x1f"), std::string("\x7f"), std::string("\xff"),
-                            std::string("\x80"), std::string("~"), std::string("~    "), std::string("~    ~"),
-                            std::string("~  \x10  ")}) {
+  for (std::string bytes :
+       {std::string(""), std::string("\x1f"), std::string("\x7f"), std::string("\xff"), std::string("\x80"),
+        std::string("~"), std::string("~    "), std::string("~    ~"), std::string("~  \x10  ")}) {
     ByteReader in{bytes};
     EXPECT_EQ(ReadIntString(in), -1) << bytes;
   }
 }
-
 
 TEST(IntString, ReadingAndWritingAStream) {
   std::FILE* file = std::tmpfile();

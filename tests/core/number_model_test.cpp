@@ -12,11 +12,34 @@ TEST(NumberModel, LegalNumberTexts) {
     int legal;
   };
   const Case cases[] = {
-      {"5.", 1},   {".5", 1},    {" -3.25 ", 1}, {"007", 1},   {"-.5", 1},     {"\t12\r\n", 1},
-      {"0", 1},    {"99999999999999999999", 1},  {"", 0},      {"   ", 0},     {"-", 0},
-      {".", 0},    {"-.", 0},    {"+5", 0},      {"1e3", 0},   {"5..1", 0},    {"1 000", 0},
-      {"12a", 0},  {"1,000", 0}, {"--1", 0},     {"- 1", 0},   {"5.-", 0},     {"\xe9" "5", 0},
-      {"5\xa0", 0}, {"1.2.3", 0}, {".5.", 0},
+      {"5.", 1},
+      {".5", 1},
+      {" -3.25 ", 1},
+      {"007", 1},
+      {"-.5", 1},
+      {"\t12\r\n", 1},
+      {"0", 1},
+      {"99999999999999999999", 1},
+      {"", 0},
+      {"   ", 0},
+      {"-", 0},
+      {".", 0},
+      {"-.", 0},
+      {"+5", 0},
+      {"1e3", 0},
+      {"5..1", 0},
+      {"1 000", 0},
+      {"12a", 0},
+      {"1,000", 0},
+      {"--1", 0},
+      {"- 1", 0},
+      {"5.-", 0},
+      {"\xe9"
+       "5",
+       0},
+      {"5\xa0", 0},
+      {"1.2.3", 0},
+      {".5.", 0},
   };
   for (const Case& c : cases) EXPECT_EQ(IsLegalNumber(c.text), c.legal) << '"' << c.text << '"';
 }
@@ -44,9 +67,7 @@ TEST(NumberModel, ParseAtTheLimit) {
   for (const Case& c : cases) {
     double value = -12345;
     EXPECT_EQ(ParseNumberWithErrorCheck(&value, c.text), c.code) << c.text;
-    if (c.code == kParseOk) {
-      EXPECT_EQ(value, c.value) << c.text;
-    }
+    if (c.code == kParseOk) { EXPECT_EQ(value, c.value) << c.text; }
   }
   double value = 0;
   EXPECT_EQ(ParseNumberWithErrorCheck(&value, static_cast<const char*>(nullptr)), kParseTooBig);
@@ -118,12 +139,51 @@ void ExpectReadsAsTheGeneralParse(const std::string& text) {
 
 TEST(NumberModel, ReadingAgreesWithTheGeneralParse) {
   const char* table[] = {
-      "",  "-", "0", "-0", "00", "-00", "7", "-7", "+7", " 7", "7 ", "\t7", "7\n", "- 7", "--7", "7.", "7.0",
-      ".7", "-.7", "1e3", "12a", "a12", "1 2", "1,2", "0x1F",
-      "9999999999999", "-9999999999999", "10000000000000", "-10000000000000", "10000000000001",
-      "-10000000000001", "99999999999999", "9999999999999999", "-9999999999999999", "10000000000000000",
-      "0000000000000001", "00000000000000001", "0010000000000000", "0010000000000001", "00000000",
-      "12345678", "123456789", "1234567890123456", "12345678901234567", "99999999999999999999",
+      "",
+      "-",
+      "0",
+      "-0",
+      "00",
+      "-00",
+      "7",
+      "-7",
+      "+7",
+      " 7",
+      "7 ",
+      "\t7",
+      "7\n",
+      "- 7",
+      "--7",
+      "7.",
+      "7.0",
+      ".7",
+      "-.7",
+      "1e3",
+      "12a",
+      "a12",
+      "1 2",
+      "1,2",
+      "0x1F",
+      "9999999999999",
+      "-9999999999999",
+      "10000000000000",
+      "-10000000000000",
+      "10000000000001",
+      "-10000000000001",
+      "99999999999999",
+      "9999999999999999",
+      "-9999999999999999",
+      "10000000000000000",
+      "0000000000000001",
+      "00000000000000001",
+      "0010000000000000",
+      "0010000000000001",
+      "00000000",
+      "12345678",
+      "123456789",
+      "1234567890123456",
+      "12345678901234567",
+      "99999999999999999999",
   };
   for (const char* text : table) ExpectReadsAsTheGeneralParse(text);
 
@@ -139,7 +199,8 @@ TEST(NumberModel, ReadingAgreesWithTheGeneralParse) {
 
   // Around the limit, with and without a sign and leading zeros.
   for (long long offset = -20; offset <= 20; ++offset)
-    for (const char* before : {"", "-", "00", "-000"}) ExpectReadsAsTheGeneralParse(before + std::to_string(10000000000000 + offset));
+    for (const char* before : {"", "-", "00", "-000"})
+      ExpectReadsAsTheGeneralParse(before + std::to_string(10000000000000 + offset));
 
   // Random digit texts of every length, with signs, blanks, leading zeros and fractions around them.
   std::mt19937 random(12345);

@@ -34,7 +34,7 @@ TEST(NumberText, DataSetNumberWritesTheCellText) {
       {1e13, "10000000000000"},
       {9999999999999.5, "9999999999999.5"},
       {1e-12, "0"},
-      {-1e-12, "-0"},                // a negative value rounding to zero keeps its sign
+      {-1e-12, "-0"},  // a negative value rounding to zero keeps its sign
       {-0.00000000004, "-0"},
       {0.00000000005, "0.0000000001"},  // half away from zero at the tenth decimal
       {-0.00000000005, "-0.0000000001"},
@@ -97,8 +97,9 @@ TEST(NumberText, ShortDecimalsAsTheirShortestDigits) {
     auto result = std::to_chars(buffer, buffer + sizeof buffer, number, std::chars_format::fixed);
     return std::string(buffer, result.ptr);
   };
-  std::vector<double> numbers = {0.1 + 0.2, 1234567.1, 0.0001, 0.00015, 999999999.9999, 999999999.99995, 1e9 - 0.5,
-                                 1e9 + 0.5, 123456789.0001, 0.3 * 3, 1.1 * 1.1, 4.35 * 100, 0.07 * 100};
+  std::vector<double> numbers = {0.1 + 0.2,       1234567.1,  0.0001,    0.00015,        999999999.9999,
+                                 999999999.99995, 1e9 - 0.5,  1e9 + 0.5, 123456789.0001, 0.3 * 3,
+                                 1.1 * 1.1,       4.35 * 100, 0.07 * 100};
   std::mt19937_64 random(777);
   const double scales[] = {1, 10, 100, 1000, 10000, 100000};
   for (int round = 0; round < 40000; ++round) {

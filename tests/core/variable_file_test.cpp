@@ -11,11 +11,11 @@
 #include "core/data.h"
 #include "core/functions.h"
 #include "core/memory.h"
+#include "core/session_time.h"
 #include "core/variables.h"
 #include "language/run.h"
-#include "settings/config.h"
-#include "core/session_time.h"
 #include "library/date_formats.h"
+#include "settings/config.h"
 #include "tests/support/expect_fatal.h"
 #include "tests/support/installed_trees.h"
 
@@ -143,7 +143,7 @@ TEST_F(VariableFile, SeveralScopesSurviveASaveAndAReload) {
 TEST_F(VariableFile, FileFormOfSmallRecords) {
   Set("E", DataCreateText());
   PutFunction(CurrentRun().vars, FunctionCreate("fn", nullptr, nullptr, "ab"));
-  std::string expected = Int(1) +                                     // scopes
+  std::string expected = Int(1) +                                    // scopes
                          Int(1) + Int(1) + "E" + " " + "!!" + " " +  // E: text, 1 x 1, null cell
                          Int(1) + "FN" + std::string(98, '\0') + Int(2) + "ab" + Int(0) + Int(0);
   EXPECT_EQ(Body(Save()), expected);
@@ -238,7 +238,9 @@ TEST(CheckTime, ExpiresWhenTheTimeoutHasPassed) {
 TEST_F(VariableFile, AnExpiredFileLeavesNoScopes) {
   Set("A", Str("old"));
   std::string body = Body(Save());
-  EXPECT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().vars, CurrentRun().session, "12345678" + Int(16) + "01/01/2001 10:00" + body), VARFILE_EXPIRED);
+  EXPECT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().vars, CurrentRun().session,
+                                            "12345678" + Int(16) + "01/01/2001 10:00" + body),
+            VARFILE_EXPIRED);
   EXPECT_EQ(ScopeCount(CurrentRun().vars), 0);
   EXPECT_EQ(CurrentRun().session.oldsessiontime, "01/01/2001 10:00");
 }
@@ -259,12 +261,9 @@ TEST_F(VariableFile, TheSaveCheckAgreesWithTheReader) {
     std::size_t cell;  // bytes in the last cell
     bool savable, readable;
   } cases[] = {
-      {1, kMaxRows, 0, true, true},
-      {1, kMaxRows + 1, 0, false, false},
-      {kMaxCols, 2, 0, true, true},
-      {kMaxCols + 1, 1, 0, false, false},
-      {2, 2, 1000, true, true},
-      {2, 2, 1001, false, true},  // beyond the value limit below
+      {1, kMaxRows, 0, true, true}, {1, kMaxRows + 1, 0, false, false},
+      {kMaxCols, 2, 0, true, true}, {kMaxCols + 1, 1, 0, false, false},
+      {2, 2, 1000, true, true},     {2, 2, 1001, false, true},  // beyond the value limit below
   };
   for (const Case& c : cases) {
     FreeAllVariableTables(CurrentRun().vars);
@@ -275,7 +274,8 @@ TEST_F(VariableFile, TheSaveCheckAgreesWithTheReader) {
     std::string problem = UnsavableVariable(CurrentRun().vars, 1000);
     EXPECT_EQ(problem.empty(), c.savable) << c.cols << "x" << c.rows << ": " << problem;
     std::string file = Save();
-    EXPECT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().vars, CurrentRun().session, file) == VARFILE_OK, c.readable) << c.cols << "x" << c.rows;
+    EXPECT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().vars, CurrentRun().session, file) == VARFILE_OK, c.readable)
+        << c.cols << "x" << c.rows;
   }
 }
 
@@ -319,10 +319,10 @@ TEST_F(DamagedFile, EveryTruncationIsRefused) {
 
 TEST_F(DamagedFile, CorruptedRecordsAreRefused) {
   const std::string head = Head();
-  const std::string one_var = Int(1) + Int(1);            // one scope holding one variable
+  const std::string one_var = Int(1) + Int(1);                // one scope holding one variable
   const std::string null_cell = " " + Int(1) + Int(1) + " ";  // text, 1 x 1, null cell
   const std::string fn_name = "F" + std::string(99, '\0');
-  const std::string one_fn = Int(1) + Int(0) + Int(1);    // one scope: no variables, one function
+  const std::string one_fn = Int(1) + Int(0) + Int(1);  // one scope: no variables, one function
   struct Case {
     const char* what;
     std::string bytes;
@@ -344,8 +344,8 @@ TEST_F(DamagedFile, CorruptedRecordsAreRefused) {
       {"code longer than the bytes", head + one_fn + fn_name + Int(90000) + "code"},
       {"a huge parameter count", head + one_fn + fn_name + Int(0) + Int(kIntStringMax) + Int(2) + std::string(1, '\0')},
       {"parameter without its NUL", head + one_fn + fn_name + Int(0) + Int(1) + Int(2) + "pp" + Int(0)},
-      {"parameter name of 100 characters", head + one_fn + fn_name + Int(0) + Int(1) + Int(101) + std::string(100, 'p') +
-                                               std::string(1, '\0') + Int(0)},
+      {"parameter name of 100 characters",
+       head + one_fn + fn_name + Int(0) + Int(1) + Int(101) + std::string(100, 'p') + std::string(1, '\0') + Int(0)},
       {"digit out of range", head + Int(1) + "~   \x7f "},
   };
   for (const Case& c : cases) ExpectRefused(c.bytes, c.what);

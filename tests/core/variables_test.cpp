@@ -158,8 +158,7 @@ TEST_F(Scopes, WithoutScopesReadsGiveErrorAndWritesNothing) {
   EXPECT_EQ(v->variablepointer, 0);
   DataFree(v);
   EXPECT_EQ(Text("A"), "ERROR");
-  EXPECT_FATAL(VariableTableGetData(nullptr, "A"),
-               "Error - Variable Table Is Not Initialized - VariableTableGetData");
+  EXPECT_FATAL(VariableTableGetData(nullptr, "A"), "Error - Variable Table Is Not Initialized - VariableTableGetData");
   EXPECT_FATAL(VariableTablePutData(CurrentRun().vars, nullptr, "A", nullptr),
                "Error - Variable Table Is Not Initialized - VariableTablePutData");
 }
@@ -175,11 +174,14 @@ TEST_F(Scopes, IndirectionReadsAndWritesTheNamedVariable) {
   EXPECT_EQ(Text("@MISSING"), "ERROR");  // reads the variable named ERROR, which is not there
   PutData(CurrentRun().vars, "T", Table(2, 1));
   EXPECT_FATAL(GetData(CurrentRun().vars, "@T"), "GetData of @T produced a table for a variable name");
-  EXPECT_FATAL(PutData(CurrentRun().vars, "@T", DataCreateText()), "PutData of @T produced a table for a variable name");
+  EXPECT_FATAL(PutData(CurrentRun().vars, "@T", DataCreateText()),
+               "PutData of @T produced a table for a variable name");
   // A table met at an inner step is reported by the read of that step.
-  EXPECT_FATAL(PutData(CurrentRun().vars, "@@T", DataCreateText()), "GetData of @T produced a table for a variable name");
+  EXPECT_FATAL(PutData(CurrentRun().vars, "@@T", DataCreateText()),
+               "GetData of @T produced a table for a variable name");
   Set("N", "t");
-  EXPECT_FATAL(PutData(CurrentRun().vars, "@@N", DataCreateText()), "PutData of @@N produced a table for a variable name");
+  EXPECT_FATAL(PutData(CurrentRun().vars, "@@N", DataCreateText()),
+               "PutData of @@N produced a table for a variable name");
 }
 
 TEST_F(Scopes, NamesOfOneHundredCharactersEndTheRun) {
@@ -196,7 +198,8 @@ TEST_F(Scopes, NamesOfOneHundredCharactersEndTheRun) {
   EXPECT_FATAL(VariableTablePutData(CurrentRun().vars, CurrentRun().vars.lastvariabletable, name100, DataCreateText()),
                "Variable Name " + name100 + " is too long.  Max Length = 100");
   // A long name is quoted in part only.
-  EXPECT_FATAL(VariableTablePutData(CurrentRun().vars, CurrentRun().vars.lastvariabletable, std::string(1000000, 'L'), DataCreateText()),
+  EXPECT_FATAL(VariableTablePutData(CurrentRun().vars, CurrentRun().vars.lastvariabletable, std::string(1000000, 'L'),
+                                    DataCreateText()),
                "Variable Name " + std::string(127, 'L') + " is too long.");
 }
 
@@ -239,10 +242,17 @@ TEST_F(Scopes, CellReadsCheckBothPositions) {
     const char* row;
     const char* expected;
   } cases[] = {
-      {"3", "2", "found"},          {" 3 ", "2.0", "found"},      {"0", "1", "ERROR"},
-      {"1", "1.5", "ERROR"},        {"abc", "1", "ERROR"},        {"", "1", "ERROR"},
-      {"-1", "1", "ERROR"},         {"3000000000", "1", "ERROR"}, {"10000000000000", "1", "ERROR"},
-      {"1", "99999999999999", "ERROR"}, {"9", "9", ""},
+      {"3", "2", "found"},
+      {" 3 ", "2.0", "found"},
+      {"0", "1", "ERROR"},
+      {"1", "1.5", "ERROR"},
+      {"abc", "1", "ERROR"},
+      {"", "1", "ERROR"},
+      {"-1", "1", "ERROR"},
+      {"3000000000", "1", "ERROR"},
+      {"10000000000000", "1", "ERROR"},
+      {"1", "99999999999999", "ERROR"},
+      {"9", "9", ""},
   };
   for (const Case& c : cases) {
     Data* col = DataCreateString(c.col);
@@ -266,12 +276,14 @@ TEST(VarTableNameOK, LegalNames) {
   EXPECT_EQ(VarTableNameOK("_a.b9"), 1);
   EXPECT_EQ(VarTableNameOK(".x"), 1);
   EXPECT_EQ(VarTableNameOK(std::string(50, 'a')), 1);
-  for (const std::string& bad : std::vector<std::string>{"9a", "a-b", "", "#DEBUG", "a b", std::string(51, 'a'), "\xc3\xa9"})
+  for (const std::string& bad :
+       std::vector<std::string>{"9a", "a-b", "", "#DEBUG", "a b", std::string(51, 'a'), "\xc3\xa9"})
     EXPECT_EQ(VarTableNameOK(bad), 0) << bad;
 }
 
 TEST_F(Scopes, SandboxVariablesCannotBeChangedByScripts) {
-  for (const char* name : {"#KUDREAD", "#KUDWRITE", "#KUDPARENT", "#KUDFILENAME", "#KUDRETURN"}) EnginePutData(CurrentRun().vars, name, DataCreateString("engine"));
+  for (const char* name : {"#KUDREAD", "#KUDWRITE", "#KUDPARENT", "#KUDFILENAME", "#KUDRETURN"})
+    EnginePutData(CurrentRun().vars, name, DataCreateString("engine"));
   Set("P", "#kudwrite");
   Data* prefixes = DataCreateString("/private/sub");
   SandboxStart(CurrentRun().files, prefixes, prefixes);
@@ -285,7 +297,8 @@ TEST_F(Scopes, SandboxVariablesCannotBeChangedByScripts) {
   SetLocal("#KUDREAD", "script");
   EXPECT_EQ(Text("#KUDREAD"), "engine");
   PopVariableTable(CurrentRun().vars);
-  for (const char* name : {"#KUDREAD", "#KUDWRITE", "#KUDFILENAME", "#KUDRETURN"}) EXPECT_EQ(Text(name), "engine") << name;
+  for (const char* name : {"#KUDREAD", "#KUDWRITE", "#KUDFILENAME", "#KUDRETURN"})
+    EXPECT_EQ(Text(name), "engine") << name;
   // The caller's key is no script's to read inside the sandbox; outside it shows no write took.
   EXPECT_EQ(Text("#KUDPARENT"), "ERROR");
   Set("OTHER", "script");

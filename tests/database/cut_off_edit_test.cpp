@@ -57,8 +57,8 @@ TEST_F(CutOffEdit, BothCopiesLiveAndTheNextWriteKeepsTheNewest) {
     const char* page;
     const char* seen;
   } steps[] = {
-      {"an edit rewrites the new copy and retires the old one", "qty = 8 r = DBEDIT('shop', '2', 'QTY') DISPLAY r[1,1] /DISPLAY",
-       "TRUE 8; 2:8"},
+      {"an edit rewrites the new copy and retires the old one",
+       "qty = 8 r = DBEDIT('shop', '2', 'QTY') DISPLAY r[1,1] /DISPLAY", "TRUE 8; 2:8"},
       {"a delete takes every copy", "r = DBDELETE('shop', '2') DISPLAY r[1,1] /DISPLAY", "FALSE ERROR;"},
       {"an index build keeps both, and the next edit retires the older",
        "r = DBINDEX('shop', 10) qty = 9 r = DBEDIT('shop', '2', 'QTY') DISPLAY r[1,1] /DISPLAY", "TRUE 9; 2:9"},
@@ -78,13 +78,17 @@ TEST_F(CutOffEdit, AnEditWhoseNewCopyCannotBeWrittenKeepsTheRecord) {
   const std::string before = tree.Read("shop.db");
   ChildResult r = RunInChild([&] {
     ::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit {before.size(), before.size()};
+    struct rlimit limit {
+      before.size(), before.size()
+    };
     ::setrlimit(RLIMIT_FSIZE, &limit);
     PutData(CurrentRun().vars, "QTY", DataCreateString("9"));
     Data* name = DataCreateString("shop");
     Data* number = DataCreateString("2");
     Data* list = DataCreateString("QTY");
-    std::printf("%s", Answer(DBEdit(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, name, number, list)).c_str());
+    std::printf("%s", Answer(DBEdit(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files,
+                                    CurrentRun().errors, name, number, list))
+                          .c_str());
     DataFree(name);
     DataFree(number);
     DataFree(list);

@@ -61,10 +61,8 @@ class DatabaseTest : public ::testing::Test {
     const std::size_t at = idx.size() - bits.bytes().size();
     bits.bytes() = idx.substr(at);
     const bool was = bits.RecordSelected(position);
-    if (deleted)
-      bits.SelectRecord(position);
-    else
-      bits.UnSelectRecord(position);
+    if (deleted) bits.SelectRecord(position);
+    else bits.UnSelectRecord(position);
     tree.Write(stem + ".idx", idx.replace(at, std::string::npos, bits.bytes()));
     return was;
   }

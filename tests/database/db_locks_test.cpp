@@ -49,9 +49,7 @@ struct Child {
       // Nothing of the test's own run goes on in the child, whatever the body meets.
       try {
         body(*this);
-      } catch (...) {
-        ::_exit(3);
-      }
+      } catch (...) { ::_exit(3); }
       ::_exit(0);
     }
   }
@@ -92,7 +90,9 @@ class DbLocks : public DatabaseTest {
       on_sleep = nullptr;
       LockMode(mode);
       DbLockHandle lock = 0;
-      if (db_write_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, db, &lock) != 0) ::_exit(1);
+      if (db_write_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable,
+                        CurrentRun().errors, db, &lock) != 0)
+        ::_exit(1);
       c.Signal();
       c.AwaitParent();
       db_write_unlock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, &lock, db);
@@ -113,11 +113,17 @@ TEST_F(DbLocks, AReaderAndASecondWriterWaitForTheHolder) {
         ::usleep(50000);
       };
       DbLockHandle lock = 0;
-      int result = writer ? db_write_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, db, &lock) : db_read_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, db);
+      int result = writer ? db_write_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable,
+                                          CurrentRun().errors, db, &lock)
+                          : db_read_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable,
+                                         CurrentRun().errors, db);
       EXPECT_EQ(result, 0) << mode << ": " << RunErrors().errmsg;
       EXPECT_GE(sleeps, 2) << mode << (writer ? " writer" : " reader") << " did not wait";
-      if (writer) db_write_unlock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, &lock, db);
-      else db_read_unlock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, db);
+      if (writer)
+        db_write_unlock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, &lock, db);
+      else
+        db_read_unlock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable,
+                       CurrentRun().errors, db);
       EXPECT_EQ(holder.Wait(), 0) << mode;
     }
   }
@@ -139,12 +145,14 @@ TEST_F(DbLocks, EightWritersNeverOverlapNorMeetAReader) {
           DbLockHandle lock = 0;
           // An LCK-mode writer gives up after a number of tries, which seven others may outlast on
           // a loaded machine; FILE mode waits for a live holder however long it holds.
-          while (db_write_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop", &lock) != 0)
+          while (db_write_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable,
+                               CurrentRun().errors, "shop", &lock) != 0)
             if (file_mode || RunErrors().errmsg.find("timed out") == std::string::npos) ::_exit(1);
           int value = std::stoi(ReadBytes(counter));
           ::usleep(200);
           WriteBytes(counter, std::to_string(value + 1));
-          db_write_unlock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, &lock, "shop");
+          db_write_unlock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, &lock,
+                          "shop");
         }
       });
     for (int k = 0; k < 4; ++k)
@@ -153,15 +161,20 @@ TEST_F(DbLocks, EightWritersNeverOverlapNorMeetAReader) {
         LockMode(mode);
         for (int i = 0; i < 25; ++i) {
           // An LCK-mode reader gives up after a number of tries too.
-          while (db_read_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop") != 0)
+          while (db_read_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable,
+                              CurrentRun().errors, "shop") != 0)
             if (file_mode || RunErrors().errmsg.find("timed out") == std::string::npos) ::_exit(1);
           const std::string before = ReadBytes(counter);
           ::usleep(500);
           if (ReadBytes(counter) != before) ::_exit(2);
-          if (db_read_unlock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop") != 0) ::_exit(1);
+          if (db_read_unlock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable,
+                             CurrentRun().errors, "shop") != 0)
+            ::_exit(1);
         }
       });
-    for (auto& c : children) EXPECT_EQ(c.Wait(), 0) << mode << " (1: a lock refused, 2: a reader met a writer, 3: writers at once tore the counter)";
+    for (auto& c : children)
+      EXPECT_EQ(c.Wait(), 0) << mode
+                             << " (1: a lock refused, 2: a reader met a writer, 3: writers at once tore the counter)";
     EXPECT_EQ(ReadBytes(counter), "200") << mode;
   }
 }
@@ -187,17 +200,22 @@ TEST_F(DbLocks, AWaitingWriterKeepsNewReadersOut) {
     };
   };
   Child first([&](Child& c) {
-    if (db_read_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop") != 0) ::_exit(1);
+    if (db_read_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors,
+                     "shop") != 0)
+      ::_exit(1);
     c.Signal();
     c.AwaitParent();
     note("1");
-    db_read_unlock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop");
+    db_read_unlock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors,
+                   "shop");
   });
   first.AwaitChild();
   Child writer([&](Child& c) {
     auto in = tell_once(c);
     DbLockHandle lock = 0;
-    if (db_write_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop", &lock) != 0) ::_exit(1);
+    if (db_write_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors,
+                      "shop", &lock) != 0)
+      ::_exit(1);
     in();
     note("W");
     db_write_unlock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, &lock, "shop");
@@ -205,10 +223,13 @@ TEST_F(DbLocks, AWaitingWriterKeepsNewReadersOut) {
   writer.AwaitChild();
   Child second([&](Child& c) {
     auto in = tell_once(c);
-    if (db_read_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop") != 0) ::_exit(1);
+    if (db_read_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors,
+                     "shop") != 0)
+      ::_exit(1);
     in();
     note("2");
-    db_read_unlock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop");
+    db_read_unlock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors,
+                   "shop");
     c.Signal();
   });
   second.AwaitChild();
@@ -227,7 +248,10 @@ TEST_F(DbLocks, AKilledWriterLeavesALockTheNextOneTakesAtOnce) {
   EXPECT_EQ(holder.Wait(), 128 + SIGKILL);
   LockMode("LCK");
   DbLockHandle lock = 0;
-  ASSERT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop", &lock), 0) << RunErrors().errmsg;
+  ASSERT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable,
+                          CurrentRun().errors, "shop", &lock),
+            0)
+      << RunErrors().errmsg;
   EXPECT_EQ(sleeps, 0);
   // The fresh stamp lies 30 seconds ahead.
   std::string stamp = ReadBytes(Path("shop.lck"));
@@ -253,7 +277,10 @@ TEST_F(DbLocks, AStaleStampOfALiveHolderIsNotDeleted) {
     ::usleep(50000);
   };
   DbLockHandle lock = 0;
-  ASSERT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop", &lock), 0) << RunErrors().errmsg;
+  ASSERT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable,
+                          CurrentRun().errors, "shop", &lock),
+            0)
+      << RunErrors().errmsg;
   EXPECT_GE(sleeps, 3);
   db_write_unlock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, &lock, "shop");
   EXPECT_EQ(holder.Wait(), 0);
@@ -274,7 +301,10 @@ TEST_F(DbLocks, StampsStayValidPast2038) {
     if (sleeps == 2) holder.Tell();
     ::usleep(50000);
   };
-  EXPECT_EQ(db_read_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop"), 0) << RunErrors().errmsg;
+  EXPECT_EQ(db_read_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable,
+                         CurrentRun().errors, "shop"),
+            0)
+      << RunErrors().errmsg;
   EXPECT_GE(sleeps, 2);
   EXPECT_EQ(holder.Wait(), 0);
 }
@@ -282,22 +312,34 @@ TEST_F(DbLocks, StampsStayValidPast2038) {
 TEST_F(DbLocks, TwentyLocksAtOnceAndNoMore) {
   LockMode("LCK");
   DbLockHandle locks[21] = {};
-  for (int i = 0; i < 20; ++i) ASSERT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "db" + std::to_string(i), &locks[i]), 0) << RunErrors().errmsg;
-  EXPECT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "db20", &locks[20]), -1);
+  for (int i = 0; i < 20; ++i)
+    ASSERT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable,
+                            CurrentRun().errors, "db" + std::to_string(i), &locks[i]),
+              0)
+        << RunErrors().errmsg;
+  EXPECT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable,
+                          CurrentRun().errors, "db20", &locks[20]),
+            -1);
   EXPECT_EQ(RunErrors().errmsg, "More than 20 open DB write locks.");
   EXPECT_FALSE(ByteRangeLock::IsLockedByOther(Path("db20.lck")));
   // Another process sees the twenty held.
   Child probe([&](Child&) { ::_exit(ByteRangeLock::IsLockedByOther(Path("db3.lck")) ? 0 : 1); });
   EXPECT_EQ(probe.Wait(), 0);
-  for (int i = 0; i < 20; ++i) db_write_unlock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, &locks[i], "db" + std::to_string(i));
+  for (int i = 0; i < 20; ++i)
+    db_write_unlock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, &locks[i],
+                    "db" + std::to_string(i));
   EXPECT_EQ(HeldDbWriteLocks(Db().locktable), 0);
 }
 
 TEST_F(DbLocks, NoneTakesNothingAndAnyOtherModeLocks) {
   LockMode("none");
   DbLockHandle lock = 0;
-  EXPECT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop", &lock), 0);
-  EXPECT_EQ(db_read_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop"), 0);
+  EXPECT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable,
+                          CurrentRun().errors, "shop", &lock),
+            0);
+  EXPECT_EQ(db_read_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable,
+                         CurrentRun().errors, "shop"),
+            0);
   EXPECT_FALSE(tree.Exists("shop.lck"));
   LockMode("whatever");
   EXPECT_EQ(DBLockType(CurrentRun().vars), kDbLockLCK);
@@ -314,7 +356,10 @@ std::string Count(std::int32_t n) {
 TEST_F(DbLocks, FileModeFilesAndAbandonedReaderCounts) {
   LockMode("FILE");
   DbLockHandle lock = 0;
-  ASSERT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop", &lock), 0) << RunErrors().errmsg;
+  ASSERT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable,
+                          CurrentRun().errors, "shop", &lock),
+            0)
+      << RunErrors().errmsg;
   EXPECT_EQ(tree.Read("shop.wlk"), "LCK");
   db_write_unlock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, &lock, "shop");
   EXPECT_TRUE(tree.Exists("shop.wuk"));
@@ -322,7 +367,10 @@ TEST_F(DbLocks, FileModeFilesAndAbandonedReaderCounts) {
   // Crashed readers left 3: a writer resets it after 31 unchanged checks.
   WriteBytes(Path("shop.ulk"), Count(3));
   sleeps = 0;
-  ASSERT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop", &lock), 0) << RunErrors().errmsg;
+  ASSERT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable,
+                          CurrentRun().errors, "shop", &lock),
+            0)
+      << RunErrors().errmsg;
   EXPECT_EQ(sleeps, 30);
   EXPECT_EQ(LoadInt32(tree.Read("shop.ulk").data()), 0);
   db_write_unlock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, &lock, "shop");
@@ -331,10 +379,13 @@ TEST_F(DbLocks, FileModeFilesAndAbandonedReaderCounts) {
 TEST_F(DbLocks, FileModeKeepsTheCountOfALiveReader) {
   Child reader([this](Child& c) {
     LockMode("FILE");
-    if (db_read_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop") != 0) ::_exit(1);
+    if (db_read_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors,
+                     "shop") != 0)
+      ::_exit(1);
     c.Signal();
     c.AwaitParent();
-    db_read_unlock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop");
+    db_read_unlock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors,
+                   "shop");
   });
   reader.AwaitChild();
   LockMode("FILE");
@@ -343,7 +394,10 @@ TEST_F(DbLocks, FileModeKeepsTheCountOfALiveReader) {
     if (sleeps >= 40) ::usleep(50000);
   };
   DbLockHandle lock = 0;
-  ASSERT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop", &lock), 0) << RunErrors().errmsg;
+  ASSERT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable,
+                          CurrentRun().errors, "shop", &lock),
+            0)
+      << RunErrors().errmsg;
   EXPECT_GE(sleeps, 40);  // not forced after 31 checks while the reader was inside
   EXPECT_EQ(LoadInt32(tree.Read("shop.ulk").data()), 0);
   db_write_unlock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, &lock, "shop");
@@ -362,12 +416,18 @@ TEST_F(DbLocks, FileModeNeverTakesOverALiveHolder) {
       if (sleeps >= 100) ::usleep(50000);
     };
     DbLockHandle lock = 0;
-    int result = writer ? db_write_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop", &lock) : db_read_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop");
+    int result = writer ? db_write_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable,
+                                        CurrentRun().errors, "shop", &lock)
+                        : db_read_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable,
+                                       CurrentRun().errors, "shop");
     holder.Tell();  // at the latest now (a second go is not read)
     EXPECT_EQ(result, 0) << RunErrors().errmsg;
     EXPECT_GE(sleeps, 100) << (writer ? "writer" : "reader");
-    if (writer) db_write_unlock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, &lock, "shop");
-    else db_read_unlock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop");
+    if (writer)
+      db_write_unlock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, &lock, "shop");
+    else
+      db_read_unlock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors,
+                     "shop");
     EXPECT_EQ(holder.Wait(), 0);
   }
 }
@@ -388,7 +448,10 @@ TEST_F(DbLocks, FileModeLeavesEveryStateThatProcessesWhichEndedLeft) {
       {"a writer ended holding .wlk beside a .wuk", {{"wuk", ""}, {"wlk", "LCK"}}, true, 61},
       {"the same, and a reader comes", {{"wuk", ""}, {"wlk", "LCK"}}, false, 61},
       {"a reader ended changing the count", {{"wuk", ""}, {"lck", Count(2)}}, false, 31},
-      {"a reader ended changing a count made beside another", {{"wuk", ""}, {"ulk", Count(1)}, {"lck", Count(1)}}, false, 31},
+      {"a reader ended changing a count made beside another",
+       {{"wuk", ""}, {"ulk", Count(1)}, {"lck", Count(1)}},
+       false,
+       31},
       {"the same, and a writer comes", {{"wuk", ""}, {"ulk", Count(1)}, {"lck", Count(1)}}, true, 61},
   };
   LockMode("FILE");
@@ -399,11 +462,19 @@ TEST_F(DbLocks, FileModeLeavesEveryStateThatProcessesWhichEndedLeft) {
       const bool writer = round == 0 ? c.writer : round == 1;
       sleeps = 0;
       DbLockHandle lock = 0;
-      int result = writer ? db_write_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop", &lock) : db_read_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop");
+      int result = writer ? db_write_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable,
+                                          CurrentRun().errors, "shop", &lock)
+                          : db_read_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable,
+                                         CurrentRun().errors, "shop");
       ASSERT_EQ(result, 0) << c.what << ", round " << round << ": " << RunErrors().errmsg;
       EXPECT_EQ(sleeps, round == 0 ? c.waits : 0) << c.what << ", round " << round;
-      if (writer) db_write_unlock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, &lock, "shop");
-      else EXPECT_EQ(db_read_unlock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop"), 0) << c.what << ": " << RunErrors().errmsg;
+      if (writer)
+        db_write_unlock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, &lock, "shop");
+      else
+        EXPECT_EQ(db_read_unlock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable,
+                                 CurrentRun().errors, "shop"),
+                  0)
+            << c.what << ": " << RunErrors().errmsg;
       EXPECT_TRUE(tree.Exists("shop.wuk")) << c.what << ", round " << round;
       EXPECT_FALSE(tree.Exists("shop.wlk")) << c.what << ", round " << round;
       EXPECT_FALSE(tree.Exists("shop.lck")) << c.what << ", round " << round;
@@ -423,7 +494,7 @@ TEST_F(DbLocks, FileModeTakesALockNameThatNoFileHasForAStaleLock) {
     const char* ext;
     bool directory;  // else a dangling link
     bool writer;
-    int waits;         // before it goes
+    int waits;          // before it goes
     bool full = false;  // a directory with a file in it, which stays: refused
   } cases[] = {
       {"a directory as the changing count", "lck", true, false, 31},
@@ -445,23 +516,34 @@ TEST_F(DbLocks, FileModeTakesALockNameThatNoFileHasForAStaleLock) {
       LockMode("FILE");
       sleeps = 0;
       DbLockHandle lock = 0;
-      const int result = c.writer ? db_write_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop", &lock)
-                                  : db_read_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop");
+      const int result = c.writer ? db_write_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files,
+                                                  Db().locktable, CurrentRun().errors, "shop", &lock)
+                                  : db_read_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files,
+                                                 Db().locktable, CurrentRun().errors, "shop");
       const std::string& message = RunErrors().errmsg;
-      if (c.full) ::_exit(result == -1 && message.starts_with("Lock file ") && message.ends_with("shop.wlk is not a file") ? 0 : 4);
+      if (c.full)
+        ::_exit(result == -1 && message.starts_with("Lock file ") && message.ends_with("shop.wlk is not a file") ? 0
+                                                                                                                 : 4);
       if (result != 0 || sleeps < c.waits || sleeps > c.waits + 2) ::_exit(5);
-      if (c.writer) db_write_unlock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, &lock, "shop");
-      else if (db_read_unlock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop") != 0) ::_exit(6);
+      if (c.writer)
+        db_write_unlock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, &lock, "shop");
+      else if (db_read_unlock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable,
+                              CurrentRun().errors, "shop") != 0)
+        ::_exit(6);
       // The next lock of each kind comes at once.
       sleeps = 0;
-      if (db_read_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop") != 0 ||
-          db_read_unlock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop") != 0 ||
-          db_write_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop", &lock) != 0)
+      if (db_read_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable,
+                       CurrentRun().errors, "shop") != 0 ||
+          db_read_unlock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable,
+                         CurrentRun().errors, "shop") != 0 ||
+          db_write_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable,
+                        CurrentRun().errors, "shop", &lock) != 0)
         ::_exit(7);
       db_write_unlock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, &lock, "shop");
       ::_exit(sleeps == 0 ? 0 : 8);
     });
-    EXPECT_EQ(run.Wait(), 0) << c.what << " (4: not refused, 5: not taken after the waits, 6-8: the next locks; " << 128 + SIGALRM << ": it spun)";
+    EXPECT_EQ(run.Wait(), 0) << c.what << " (4: not refused, 5: not taken after the waits, 6-8: the next locks; "
+                             << 128 + SIGALRM << ": it spun)";
     EXPECT_EQ(std::filesystem::is_symlink(name) || std::filesystem::is_directory(name), c.full) << c.what;
   }
 }

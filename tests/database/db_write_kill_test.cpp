@@ -118,8 +118,8 @@ TEST_F(DbWriteKill, AcknowledgedWritesSurviveSigkillAndTheCheckerAcceptsTheDatab
     for (const auto& [number, record] : model) {
       auto it = found.find(number);
       ASSERT_TRUE(it != found.end()) << "round " << round << ": acknowledged record " << number << " is gone";
-      EXPECT_EQ(it->second, record) << "round " << round << ": record " << number << " holds " << it->second.who
-                                    << "," << it->second.qty << ", acknowledged " << record.who << "," << record.qty;
+      EXPECT_EQ(it->second, record) << "round " << round << ": record " << number << " holds " << it->second.who << ","
+                                    << it->second.qty << ", acknowledged " << record.who << "," << record.qty;
     }
     EXPECT_EQ(found.size(), model.size()) << "round " << round << ": records that no write made or kept";
   }

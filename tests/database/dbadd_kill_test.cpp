@@ -26,10 +26,12 @@ class DbAddKill : public DatabaseTest {
     DataFree(table);
     return out;
   }
-  std::string Run(Data* (*builtin)(Variables&, Database&, const Settings&, Files&, Errors&, const Data*, const Data*), const std::string& a, const std::string& b) {
+  std::string Run(Data* (*builtin)(Variables&, Database&, const Settings&, Files&, Errors&, const Data*, const Data*),
+                  const std::string& a, const std::string& b) {
     Data* x = DataCreateString(a);
     Data* y = DataCreateString(b);
-    std::string out = Call(builtin(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, x, y));
+    std::string out =
+        Call(builtin(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, x, y));
     DataFree(x);
     DataFree(y);
     return out;
@@ -40,7 +42,9 @@ TEST_F(DbAddKill, AcknowledgedRecordsSurviveSigkill) {
   tree.Write("shop.conf", "WHO,STR,Y,12\nQTY,INT,Y,6\nNOTE,STR,N,40\nKEYS,GRP,NOTE\n");
   {
     Data* name = DataCreateString("shop");
-    ASSERT_EQ(Call(DBCreate(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, name)), "TRUE,;OK");
+    ASSERT_EQ(
+        Call(DBCreate(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, name)),
+        "TRUE,;OK");
     DataFree(name);
   }
   std::mt19937 random(2026);
@@ -59,14 +63,16 @@ TEST_F(DbAddKill, AcknowledgedRecordsSurviveSigkill) {
         PutData(CurrentRun().vars, "NOTE", DataCreateString("word" + std::to_string(i % 13) + " common"));
         Data* name = DataCreateString("shop");
         Data* list = DataCreateString("");
-        Data* table = DBAdd(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, name, list);
+        Data* table =
+            DBAdd(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, name, list);
         if (table->cell(0, 0) == "TRUE") {
           std::string line = table->cell(1, 0) + " w" + std::to_string(i) + "\n";
           (void)!::write(pipe_fds[1], line.data(), line.size());
         }
         if (i % 37 == 0) {
           Data* max = DataCreateString("20");
-          DataFree(DBIndex(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, name, max));
+          DataFree(DBIndex(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors,
+                           name, max));
           DataFree(max);
         }
       }
@@ -109,7 +115,8 @@ TEST_F(DbAddKill, AcknowledgedRecordsSurviveSigkill) {
     Data* num = DataCreateString(number);
     Data* flag = DataCreateString("CURR");
     Data* net = DataCreateString("0");
-    Data* table = DBGetRec(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, name, num, flag, net);
+    Data* table = DBGetRec(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors,
+                           name, num, flag, net);
     EXPECT_EQ(table->cell(0, 0), "TRUE") << number << ": " << table->cell(0, 1);
     Data* got = GetData(CurrentRun().vars, "WHO");
     EXPECT_EQ(got->first(), who) << number;

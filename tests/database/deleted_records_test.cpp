@@ -18,7 +18,8 @@ class DeletedRecords : public DatabaseTest {
   // Records a, b, c with numbers 1, 2, 3; indexed when asked.
   void Make(bool indexed) {
     tree.Write("shop.conf", "WHO,STR,Y,12\n");
-    ASSERT_EQ(Page(std::string("r = DBCREATE('shop') FOR NAME=i VALUE=1 TO 3 DO who = RIGHT(LEFT('abc', i), 1) r = DBADD('shop') /FOR ") +
+    ASSERT_EQ(Page(std::string("r = DBCREATE('shop') FOR NAME=i VALUE=1 TO 3 DO who = RIGHT(LEFT('abc', i), 1) r = "
+                               "DBADD('shop') /FOR ") +
                    (indexed ? "r = DBINDEX('shop', 10) " : "") + "DISPLAY r[1,1] /DISPLAY"),
               "TRUE");
   }
@@ -37,7 +38,8 @@ class DeletedRecords : public DatabaseTest {
     RemoveFile(Path("all.txt"));
     Page("x = DBFIND('shop', \"" + query + "\", 1, 1000, 'record who', 'all.txt')");
     std::string all;
-    for (const auto& line : CompleteCsvLines(tree.Read("all.txt"))) all += (all.empty() ? "" : " ") + line[0] + ":" + line[1];
+    for (const auto& line : CompleteCsvLines(tree.Read("all.txt")))
+      all += (all.empty() ? "" : " ") + line[0] + ":" + line[1];
     return all;
   }
 };
@@ -71,7 +73,8 @@ TEST_F(DeletedRecords, AnAddPastTheLargestPositionIsRefused) {
   Make(false);
   SetWord(kAdded, 2147483647);
   const std::string before = tree.Read("shop.db");
-  EXPECT_EQ(Page("who = 'd' r = DBADD('shop') DISPLAY r[1,1] + ' ' + r[1,2] /DISPLAY"), "FALSE error(6) writing to db file");
+  EXPECT_EQ(Page("who = 'd' r = DBADD('shop') DISPLAY r[1,1] + ' ' + r[1,2] /DISPLAY"),
+            "FALSE error(6) writing to db file");
   EXPECT_EQ(tree.Read("shop.db"), before);
 }
 

@@ -21,17 +21,25 @@ constexpr int kWriters = 16, kReaders = 8, kAdds = 25, kFinds = 25;
 
 std::string WriterPage(int writer) {
   const std::string base = std::to_string(writer * 1000);
-  return "FOR NAME=i VALUE=1 TO " + std::to_string(kAdds) + " DO\n"
-         "  n = " + base + " + i who = CONCAT('w', n) qty = n\n"
+  return "FOR NAME=i VALUE=1 TO " + std::to_string(kAdds) +
+         " DO\n"
+         "  n = " +
+         base +
+         " + i who = CONCAT('w', n) qty = n\n"
          "  r = DBADD('shop')\n"
-         "  APPEND ROW(r[1,1], r[2,1], who, r[1,2]) TO FILE='acks-" + std::to_string(writer) + ".txt' TS=',' /APPEND\n"
+         "  APPEND ROW(r[1,1], r[2,1], who, r[1,2]) TO FILE='acks-" +
+         std::to_string(writer) +
+         ".txt' TS=',' /APPEND\n"
          "/FOR\n";
 }
 
 std::string ReaderPage(int reader) {
-  return "FOR NAME=i VALUE=1 TO " + std::to_string(kFinds) + " DO\n"
+  return "FOR NAME=i VALUE=1 TO " + std::to_string(kFinds) +
+         " DO\n"
          "  h = DBFIND('shop', '', 0, 0, 'RECORD')\n"
-         "  APPEND ROW(DBRESULTS[1,1], DBRESULTS[5,1], DBRESULTS[1,2]) TO FILE='finds-" + std::to_string(reader) + ".txt' TS=',' /APPEND\n"
+         "  APPEND ROW(DBRESULTS[1,1], DBRESULTS[5,1], DBRESULTS[1,2]) TO FILE='finds-" +
+         std::to_string(reader) +
+         ".txt' TS=',' /APPEND\n"
          "/FOR\n";
 }
 
@@ -66,8 +74,8 @@ class FileLockLoad : public DatabaseTest {
 
 TEST_F(FileLockLoad, SixteenWritersAndEightReadersAreRefusedNothingAndLoseNothing) {
   tree.Write("shop.conf", "WHO,STR,Y,12\nQTY,INT,Y,6\n");
-  tree.Write("lock.conf", "DocumentPath " + tree.root() + "\nKARVISPrivate " + tree.root() + "\nKARVISCache " + tree.root() +
-                              "\nDomainName localhost\nTimeout 100\nBackLimit 10\nDBLockType FILE\n");
+  tree.Write("lock.conf", "DocumentPath " + tree.root() + "\nKARVISPrivate " + tree.root() + "\nKARVISCache " +
+                              tree.root() + "\nDomainName localhost\nTimeout 100\nBackLimit 10\nDBLockType FILE\n");
   tree.Write("create.html", "r = DBCREATE('shop') DISPLAY r[1,1] /DISPLAY");
   tree.Write("dump.html", "x = DBFIND('shop', '', 0, 0, 'record who', 'all.txt') DISPLAY x /DISPLAY");
   ASSERT_EQ(RunEngine(tree.root(), "create.html", "lock.conf").out, "TRUE");

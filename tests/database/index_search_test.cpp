@@ -35,7 +35,8 @@ class DbIndex : public DatabaseTest {
   std::string Create(const std::string& db, const std::string& schema) {
     tree.Write(db + ".conf", schema);
     Data* name = Text(db);
-    std::string r = Answer(DBCreate(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, name));
+    std::string r =
+        Answer(DBCreate(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, name));
     DataFree(name);
     return r;
   }
@@ -47,7 +48,8 @@ class DbIndex : public DatabaseTest {
     }
     Data* name = Text(db);
     Data* fields = Text(list);
-    std::string r = Answer(DBAdd(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, name, fields));
+    std::string r = Answer(
+        DBAdd(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, name, fields));
     DataFree(name);
     DataFree(fields);
     return r;
@@ -55,7 +57,8 @@ class DbIndex : public DatabaseTest {
   std::string Index(const std::string& db, const std::string& max) {
     Data* name = Text(db);
     Data* m = Text(max);
-    std::string r = Answer(DBIndex(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, name, m));
+    std::string r = Answer(
+        DBIndex(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, name, m));
     DataFree(name);
     DataFree(m);
     return r;
@@ -63,14 +66,16 @@ class DbIndex : public DatabaseTest {
   std::string Delete(const std::string& db, const std::string& number) {
     Data* name = Text(db);
     Data* n = Text(number);
-    std::string r = Answer(DBDelete(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, name, n));
+    std::string r = Answer(
+        DBDelete(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, name, n));
     DataFree(name);
     DataFree(n);
     return r;
   }
 };
 
-const char kSchema[] = "WHO,STR,Y,10\nAGE,INT,Y,3\nPRICE,FLT,Y,6\nBORN,DAT,Y,16\nPAY,DOL,Y,10\nNOTE,STR,N,20\nKEYS,GRP,WHO NOTE\n";
+const char kSchema[] =
+    "WHO,STR,Y,10\nAGE,INT,Y,3\nPRICE,FLT,Y,6\nBORN,DAT,Y,16\nPAY,DOL,Y,10\nNOTE,STR,N,20\nKEYS,GRP,WHO NOTE\n";
 
 struct Term {
   const char* field;
@@ -86,9 +91,19 @@ TEST_F(DbIndex, TermsFindIndexedAndAddedRecordsAlike) {
       {{"WHO", "Smith"}, {"AGE", "30"}, {"PRICE", "1.5"}, {"BORN", "1/1/2000"}, {"PAY", "$10.00"}, {"NOTE", "red car"}},
       {{"WHO", "SMITHSON"}, {"AGE", "40"}, {"PRICE", "2.5"}, {"BORN", "2/1/2000"}, {"PAY", "20"}, {"NOTE", "blue car"}},
       {{"WHO", "smith"}, {"AGE", "25"}, {"PRICE", "0.5"}, {"BORN", "12/31/1999"}, {"PAY", "5.5"}, {"NOTE", "red bike"}},
-      {{"WHO", "Jones"}, {"AGE", "35"}, {"PRICE", "3.5"}, {"BORN", "1/1/2001"}, {"PAY", "$100"}, {"NOTE", "international trade"}},
+      {{"WHO", "Jones"},
+       {"AGE", "35"},
+       {"PRICE", "3.5"},
+       {"BORN", "1/1/2001"},
+       {"PAY", "$100"},
+       {"NOTE", "international trade"}},
       {{"WHO", "Brown"}, {"AGE", "45"}, {"PRICE", "1.5"}, {"BORN", "3/3/2003"}, {"PAY", "7"}, {"NOTE", "red car wash"}},
-      {{"WHO", "Smith"}, {"AGE", "30"}, {"PRICE", "9"}, {"BORN", "1/1/1999"}, {"PAY", "0"}, {"NOTE", "o'brien's cat-food"}},
+      {{"WHO", "Smith"},
+       {"AGE", "30"},
+       {"PRICE", "9"},
+       {"BORN", "1/1/1999"},
+       {"PAY", "0"},
+       {"NOTE", "o'brien's cat-food"}},
   };
   for (const auto& row : rows) ASSERT_EQ(Add("shop", row).substr(0, 5), "TRUE,");
   const Term terms[] = {
@@ -122,7 +137,10 @@ TEST_F(DbIndex, TermsFindIndexedAndAddedRecordsAlike) {
       {"KEYS", "~~", "RED", {}, "Operation not supported for fileindex field"},
   };
   auto run = [&](const char* when) {
-    ASSERT_EQ(OpenDatabase(Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, "shop", RandomAccessFile::kRead, "no %s"), 0) << RunErrors().errmsg;
+    ASSERT_EQ(OpenDatabase(Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, "shop",
+                           RandomAccessFile::kRead, "no %s"),
+              0)
+        << RunErrors().errmsg;
     OpenIndex(Db(), CurrentRun().settings, CurrentRun().files, "shop", RandomAccessFile::kRead);
     for (const auto& t : terms) {
       const int f = Db().dbstate.FindField(t.field);
@@ -131,7 +149,9 @@ TEST_F(DbIndex, TermsFindIndexedAndAddedRecordsAlike) {
       const unsigned char type = Db().dbstate.fields[static_cast<std::size_t>(f)].type;
       if (type == 1) result = ssearch(Db(), CurrentRun().errors, f, t.op, t.value, bits);
       else if (type == 3) result = fsearch(Db(), CurrentRun().errors, f, t.op, ReadDecimalPrefix(t.value), bits);
-      else if (type == 6) result = msearch(Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, f, t.op, t.value, bits, "shop");
+      else if (type == 6)
+        result = msearch(Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, f, t.op, t.value, bits,
+                         "shop");
       else {
         std::int32_t key = 0;
         ASSERT_TRUE(AddedIntegerKey(Db().dbstate, CurrentRun().errors, f, t.value, &key));
@@ -193,9 +213,7 @@ TEST_F(DbIndex, OneBuildAndManySmallOnesGiveTheSameIndex) {
     };
     ASSERT_EQ(Add("one", row).substr(0, 4), "TRUE");
     ASSERT_EQ(Add("many", row).substr(0, 4), "TRUE");
-    if (i % 7 == 6) {
-      ASSERT_EQ(Index("many", "5").substr(0, 4), "TRUE");
-    }
+    if (i % 7 == 6) { ASSERT_EQ(Index("many", "5").substr(0, 4), "TRUE"); }
     if (i % 11 == 10) {
       ASSERT_EQ(Delete("one", std::to_string(i - 3)), "TRUE;OK");
       ASSERT_EQ(Delete("many", std::to_string(i - 3)), "TRUE;OK");
@@ -228,7 +246,8 @@ TEST_F(DbIndex, DeleteBitmapSizesAtTheirBoundaries) {
 
 TEST_F(DbIndex, MissingIndexFilesAreRebuilt) {
   ASSERT_EQ(Create("shop", kSchema), "TRUE;OK");
-  for (const char* who : {"ann", "bob", "cy"}) ASSERT_EQ(Add("shop", {{"WHO", who}, {"NOTE", "word"}}).substr(0, 4), "TRUE");
+  for (const char* who : {"ann", "bob", "cy"})
+    ASSERT_EQ(Add("shop", {{"WHO", who}, {"NOTE", "word"}}).substr(0, 4), "TRUE");
   ASSERT_EQ(Index("shop", "2"), "TRUE,2,1;OK");
   const std::string partial = tree.Read("shop.idx");
   std::remove(Path("shop.idx").c_str());
@@ -247,7 +266,10 @@ TEST_F(DbIndex, BoundsOnOneFieldJoinedByAndReadOnlyTheEntriesBetweenThem) {
   for (const char* age : {"15", "50"}) ASSERT_EQ(Add("shop", {{"AGE", age}}).substr(0, 4), "TRUE");  // unindexed
   // The first and the last AGE entries are made to name no record: a search that reads them
   // fails, so the queries below show which entries they read.
-  ASSERT_EQ(OpenDatabase(Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, "shop", RandomAccessFile::kRead, "no %s"), 0) << RunErrors().errmsg;
+  ASSERT_EQ(OpenDatabase(Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, "shop",
+                         RandomAccessFile::kRead, "no %s"),
+            0)
+      << RunErrors().errmsg;
   const DbField age = Db().dbstate.fields[static_cast<std::size_t>(Db().dbstate.FindField("AGE"))];
   CloseDatabase(Db());
   std::string idx = tree.Read("shop.idx");
@@ -271,10 +293,14 @@ TEST_F(DbIndex, BoundsOnOneFieldJoinedByAndReadOnlyTheEntriesBetweenThem) {
       {"AGE = 3 OR AGE < 12 AND AGE >= 9", true, {}},
   };
   for (const auto& q : queries) {
-    ASSERT_EQ(OpenDatabase(Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, "shop", RandomAccessFile::kRead, "no %s"), 0) << RunErrors().errmsg;
+    ASSERT_EQ(OpenDatabase(Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, "shop",
+                           RandomAccessFile::kRead, "no %s"),
+              0)
+        << RunErrors().errmsg;
     OpenIndex(Db(), CurrentRun().settings, CurrentRun().files, "shop", RandomAccessFile::kRead);
     RecordBitSet hits;
-    const bool ok = EvaluateQuery(Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, q.query, "shop", false, &hits);
+    const bool ok = EvaluateQuery(Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, q.query, "shop",
+                                  false, &hits);
     CloseDatabase(Db());
     if (q.reads_damage) {
       EXPECT_FALSE(ok) << q.query;
@@ -283,7 +309,8 @@ TEST_F(DbIndex, BoundsOnOneFieldJoinedByAndReadOnlyTheEntriesBetweenThem) {
     }
     ASSERT_TRUE(ok) << q.query << ": " << RunErrors().errmsg;
     std::set<int> found;
-    for (std::int64_t n = hits.NextSelected(0); n < hits.records(); n = hits.NextSelected(n + 1)) found.insert(static_cast<int>(n + 1));
+    for (std::int64_t n = hits.NextSelected(0); n < hits.records(); n = hits.NextSelected(n + 1))
+      found.insert(static_cast<int>(n + 1));
     EXPECT_EQ(found, q.numbers) << q.query;
   }
 }
@@ -295,7 +322,9 @@ TEST_F(DbIndex, ADeleteWhoseBitmapCannotBeWrittenAnswersFalse) {
   // Writes beyond 1,000 bytes fail: the record's status byte lies below, the bitmap above.
   ChildResult r = RunInChild([&] {
     ::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit {1000, 1000};
+    struct rlimit limit {
+      1000, 1000
+    };
     ::setrlimit(RLIMIT_FSIZE, &limit);
     std::printf("%s", Delete("shop", "1").c_str());
   });
@@ -331,12 +360,15 @@ TEST_F(DbIndex, HeaderCountsNoDatabaseCanHoldAreRefused) {
     for (const char* call : {"status", "search", "add"}) {
       Data* name = Text("good");
       std::string answer;
-      if (std::string(call) == "status") answer = Answer(DBStatus(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, name));
+      if (std::string(call) == "status")
+        answer = Answer(
+            DBStatus(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, name));
       if (std::string(call) == "search") {
         Data* q = Text("WHO = ann");
         Data* none = Text("");
         Data* zero = Text("0");
-        DataFree(DBSearch(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, name, q, zero, zero, none, none, none, none));
+        DataFree(DBSearch(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, name,
+                          q, zero, zero, none, none, none, none));
         DataFree(zero);
         Data* results = GetData(CurrentRun().vars, "DBRESULTS");
         answer = results->cell(0, 0) + ";" + results->cell(0, 1);
@@ -345,7 +377,8 @@ TEST_F(DbIndex, HeaderCountsNoDatabaseCanHoldAreRefused) {
       }
       DataFree(name);
       if (std::string(call) == "add") answer = Add("good", {{"WHO", "cy"}});
-      EXPECT_NE(answer.find("error(13) reading input file"), std::string::npos) << d.what << ", " << call << ": " << answer;
+      EXPECT_NE(answer.find("error(13) reading input file"), std::string::npos)
+          << d.what << ", " << call << ": " << answer;
     }
     EXPECT_EQ(tree.Read("good.db"), d.bytes) << d.what << ": nothing written";
   }
@@ -353,7 +386,8 @@ TEST_F(DbIndex, HeaderCountsNoDatabaseCanHoldAreRefused) {
 
 TEST_F(DbIndex, TheCheckerFindsBrokenInvariants) {
   ASSERT_EQ(Create("good", kSchema), "TRUE;OK");
-  for (const char* who : {"ann", "bob", "cy", "dee"}) ASSERT_EQ(Add("good", {{"WHO", who}, {"NOTE", "x y"}}).substr(0, 4), "TRUE");
+  for (const char* who : {"ann", "bob", "cy", "dee"})
+    ASSERT_EQ(Add("good", {{"WHO", who}, {"NOTE", "x y"}}).substr(0, 4), "TRUE");
   ASSERT_EQ(Index("good", "3").substr(0, 4), "TRUE");
   ASSERT_EQ(Delete("good", "4"), "TRUE;OK");
   ASSERT_EQ(Problems("good"), "");

@@ -53,7 +53,8 @@ class KeptFiles : public DatabaseTest {
     PutData(CurrentRun().vars, "WHO", DataCreateString(who));
     Data* name = DataCreateString("shop");
     Data* none = DataCreateString("");
-    std::string answer = Answer(DBAdd(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, name, none));
+    std::string answer = Answer(
+        DBAdd(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, name, none));
     DataFree(name);
     DataFree(none);
     return answer;
@@ -62,20 +63,22 @@ class KeptFiles : public DatabaseTest {
   // message.
   std::string Find(const std::string& query = "RECORD > 0") {
     Args a;
-    Data* hits = DBSearch(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, a("shop"), a(query), a("1"), a("1000"), a(""), a(""), a(""),
-                          a("RECORD WHO"));
+    Data* hits = DBSearch(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors,
+                          a("shop"), a(query), a("1"), a("1000"), a(""), a(""), a(""), a("RECORD WHO"));
     a.Keep(hits);
     Data* status = GetData(CurrentRun().vars, "DBRESULTS");
     const bool found = status->first() == "TRUE";
     std::string out = found ? "" : status->cell(0, 1);
-    for (int r = 0; found && r < std::stoi(status->cell(4, 0)); ++r) out += (r ? " " : "") + hits->cell(0, r) + ":" + hits->cell(1, r);
+    for (int r = 0; found && r < std::stoi(status->cell(4, 0)); ++r)
+      out += (r ? " " : "") + hits->cell(0, r) + ":" + hits->cell(1, r);
     DataFreeIfNecessary(status);
     return out;
   }
   // One DBGETREC of this process: the record's WHO, or the message.
   std::string GetRec(const std::string& number, const std::string& flag) {
     Args a;
-    Data* status = a.Keep(DBGetRec(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, a("shop"), a(number), a(flag), a("0")));
+    Data* status = a.Keep(DBGetRec(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files,
+                                   CurrentRun().errors, a("shop"), a(number), a(flag), a("0")));
     if (status->first() != "TRUE") return status->cell(0, 1);
     Data* who = GetData(CurrentRun().vars, "WHO");
     const std::string text = who->first();
@@ -93,7 +96,8 @@ class KeptFiles : public DatabaseTest {
     ChildResult run = RunEngine(tree.root(), "dump.html");
     if (run.out != "TRUE") return run.out;
     std::string all;
-    for (const auto& line : CompleteCsvLines(tree.Read("all.txt"))) all += (all.empty() ? "" : " ") + line[0] + ":" + line[1];
+    for (const auto& line : CompleteCsvLines(tree.Read("all.txt")))
+      all += (all.empty() ? "" : " ") + line[0] + ":" + line[1];
     return all;
   }
 };
@@ -101,19 +105,19 @@ class KeptFiles : public DatabaseTest {
 TEST_F(KeptFiles, EachWriteSeesWhatOtherProcessesDid) {
   struct Case {
     const char* what;
-    const char* other;   // the other process's pages, between this process's two adds
-    const char* second;  // this process's second add answers
-    const char* after;   // the live records then
+    const char* other;                      // the other process's pages, between this process's two adds
+    const char* second;                     // this process's second add answers
+    const char* after;                      // the live records then
     const char* schema = "WHO,STR,Y,12\n";  // the schema then written for it
-    const char* then = "";                   // and its next page
+    const char* then = "";                  // and its next page
   } cases[] = {
       {"an add", "who = 'b' r = DBADD('shop')", "TRUE,3;OK", "1:a 2:b 3:c"},
       {"a delete and an index build", "r = DBDELETE('shop', '1') r = DBINDEX('shop', 10)", "TRUE,2;OK", "2:c"},
       {"a purge, which puts a new file in place", "r = DBDELETE('shop', '1') r = DBPURGE('shop')", "TRUE,2;OK", "2:c"},
-      {"a new database under the name, with another field before WHO", "", "TRUE,1;OK", "1:c", "N,INT,N,4\nWHO,STR,Y,12\n",
-       "r = DBCREATE('shop')"},
-      {"a move away, and a new database under the name", "r = DBMOVE('shop', 'gone')", "TRUE,1;OK", "1:c", "WHO,STR,Y,12\n",
-       "r = DBCREATE('shop')"},
+      {"a new database under the name, with another field before WHO", "", "TRUE,1;OK", "1:c",
+       "N,INT,N,4\nWHO,STR,Y,12\n", "r = DBCREATE('shop')"},
+      {"a move away, and a new database under the name", "r = DBMOVE('shop', 'gone')", "TRUE,1;OK", "1:c",
+       "WHO,STR,Y,12\n", "r = DBCREATE('shop')"},
       {"a kill", "r = DBKILL('shop')", "FALSE;error opening DB: shop.db", "ERROR"},
   };
   for (const auto& c : cases) {
@@ -124,9 +128,7 @@ TEST_F(KeptFiles, EachWriteSeesWhatOtherProcessesDid) {
     tree.Write("shop.conf", c.schema);
     Other(c.then);
     EXPECT_EQ(Add("c"), c.second) << c.what;
-    if (IsRegularFile(Path("shop.db"))) {
-      EXPECT_EQ(Problems("shop"), "") << c.what;
-    }
+    if (IsRegularFile(Path("shop.db"))) { EXPECT_EQ(Problems("shop"), "") << c.what; }
     EXPECT_EQ(Dump(), c.after) << c.what;
   }
   EXPECT_FALSE(IsRegularFile(Path("shop.db"))) << "the write after the kill made no database";
@@ -147,8 +149,8 @@ TEST_F(KeptFiles, EachReadSeesWhatOtherProcessesDid) {
       {"an edit, which moves the record to the end", "who = 'y' r = DBEDIT('shop', '2')", "1:a 3:b 2:y", "b"},
       {"a purge, which puts new files in place, and an add to them",
        "r = DBDELETE('shop', '2') r = DBPURGE('shop') who = 'c' r = DBADD('shop')", "1:a 3:b 4:c", "c"},
-      {"a new database under the name, with another field before WHO", "r = DBKILL('shop')", "1:z", "z", "N,INT,N,4\nWHO,STR,Y,12\n",
-       "r = DBCREATE('shop') who = 'z' r = DBADD('shop') r = DBINDEX('shop', 10)"},
+      {"a new database under the name, with another field before WHO", "r = DBKILL('shop')", "1:z", "z",
+       "N,INT,N,4\nWHO,STR,Y,12\n", "r = DBCREATE('shop') who = 'z' r = DBADD('shop') r = DBINDEX('shop', 10)"},
       {"a move away, and a new database under the name", "r = DBMOVE('shop', 'gone')", "1:z", "z", "WHO,STR,Y,12\n",
        "r = DBCREATE('shop') who = 'z' r = DBADD('shop')"},
       {"a kill", "r = DBKILL('shop')", "error opening input file shop.db", "error opening input file shop.db"},
@@ -235,9 +237,12 @@ TEST_F(KeptFiles, AReaderBesideEightWritersSeesNoStaleRecordAfterAPurgeOrAMove) 
   for (int k = 1; k <= 7; ++k) {
     const std::string who = "'W" + std::to_string(k) + "'";
     tree.Write("writer" + std::to_string(k) + ".html",
-               "i = 0 WHILE ISFILE('stop.txt') = 'FALSE' DO i = i + 1 who = " + who + " n = i r = DBADD('shop') "
-               "IF MOD(i, 3) = 0 THEN r = DBREMOVE('shop', \"WHO = " + who + " AND N = \" + (i - 1)) /IF "
-               "IF MOD(i, 7) = 0 THEN r = DBINDEX('shop', 1000) /IF /WHILE");
+               "i = 0 WHILE ISFILE('stop.txt') = 'FALSE' DO i = i + 1 who = " + who +
+                   " n = i r = DBADD('shop') "
+                   "IF MOD(i, 3) = 0 THEN r = DBREMOVE('shop', \"WHO = " +
+                   who +
+                   " AND N = \" + (i - 1)) /IF "
+                   "IF MOD(i, 7) = 0 THEN r = DBINDEX('shop', 1000) /IF /WHILE");
     processes.pids.push_back(StartEngine(tree.root(), "writer" + std::to_string(k) + ".html"));
   }
   // However slowly a loaded machine runs the other processes, up to 300 s for `done`.
@@ -254,7 +259,8 @@ TEST_F(KeptFiles, AReaderBesideEightWritersSeesNoStaleRecordAfterAPurgeOrAMove) 
     ASSERT_TRUE(await([&] {
       const std::string hits = Find(first);
       return !hits.empty() && std::isdigit(static_cast<unsigned char>(hits[0]));
-    })) << "writer " << k << " never added a record";
+    })) << "writer "
+        << k << " never added a record";
   }
 
   // Two readers, one that finds records and one that loads them by number (which opens the data
@@ -278,7 +284,8 @@ TEST_F(KeptFiles, AReaderBesideEightWritersSeesNoStaleRecordAfterAPurgeOrAMove) 
     const bool read = find("WHO = '" + d + "'", &hits);
     if (read && !hits.empty()) wrong += d + " found after its delete: " + hits + "\n";
     const std::string earlier = "D" + std::to_string(1 + static_cast<int>(rng() % static_cast<unsigned>(g)));
-    if (find("WHO = '" + earlier + "'", &hits) && !hits.empty()) wrong += earlier + " found in generation " + std::to_string(g) + ": " + hits + "\n";
+    if (find("WHO = '" + earlier + "'", &hits) && !hits.empty())
+      wrong += earlier + " found in generation " + std::to_string(g) + ": " + hits + "\n";
     if (find("WHO = 'KEEP'", &hits) && hits != "1:KEEP 2:KEEP 3:KEEP") wrong += "KEEP records found as " + hits + "\n";
     return read;
   };
@@ -294,7 +301,8 @@ TEST_F(KeptFiles, AReaderBesideEightWritersSeesNoStaleRecordAfterAPurgeOrAMove) 
     const Check& check;
     std::string checked, problems;
     pid_t pid = -1;
-  } readers[] = {{"finder", finder, Path("checked-finder"), Path("problems-finder")}, {"loader", loader, Path("checked-loader"), Path("problems-loader")}};
+  } readers[] = {{"finder", finder, Path("checked-finder"), Path("problems-finder")},
+                 {"loader", loader, Path("checked-loader"), Path("problems-loader")}};
   for (Reader& r : readers) {
     r.pid = ::fork();
     if (r.pid == 0) {
@@ -321,13 +329,17 @@ TEST_F(KeptFiles, AReaderBesideEightWritersSeesNoStaleRecordAfterAPurgeOrAMove) 
   }
 
   for (int g = 1; g <= kGenerations; ++g) {
-    const std::string replace = g % 2 ? "r = DBPURGE('shop') a = r[1,1] " : "r = DBMOVE('shop', 'side') a = r[1,1] r = DBCOPY('side', 'shop') a = a + r[1,1] r = DBKILL('side') a = a + r[1,1] ";
-    ASSERT_EQ(Other(replace + "r = DBDELETE('shop', '" + record_of(g) + "') DISPLAY a + r[1,1] /DISPLAY"), g % 2 ? "TRUETRUE" : "TRUETRUETRUETRUE")
+    const std::string replace = g % 2 ? "r = DBPURGE('shop') a = r[1,1] "
+                                      : "r = DBMOVE('shop', 'side') a = r[1,1] r = DBCOPY('side', 'shop') a = a + "
+                                        "r[1,1] r = DBKILL('side') a = a + r[1,1] ";
+    ASSERT_EQ(Other(replace + "r = DBDELETE('shop', '" + record_of(g) + "') DISPLAY a + r[1,1] /DISPLAY"),
+              g % 2 ? "TRUETRUE" : "TRUETRUETRUETRUE")
         << "generation " << g;
     publish(generation, g);
     // The readers check every generation.
     for (const Reader& r : readers)
-      ASSERT_TRUE(await([&] { return std::atoi(ReadBytes(r.checked).c_str()) >= g; })) << "the " << r.name << " never read generation " << g;
+      ASSERT_TRUE(await([&] { return std::atoi(ReadBytes(r.checked).c_str()) >= g; }))
+          << "the " << r.name << " never read generation " << g;
   }
   WriteBytes(Path("stop.txt"), "stop");
   for (const Reader& r : readers) {
@@ -341,7 +353,8 @@ TEST_F(KeptFiles, AReaderBesideEightWritersSeesNoStaleRecordAfterAPurgeOrAMove) 
   processes.pids.clear();
   EXPECT_EQ(Problems("shop"), "");
   // The writers wrote all along.
-  const std::string written = Other("x = DBFIND('shop', \"WHO = 'W1'\", 1, 10, 'WHO') DISPLAY DBRESULTS[1,1] + ' ' + DBRESULTS[5,1] /DISPLAY");
+  const std::string written =
+      Other("x = DBFIND('shop', \"WHO = 'W1'\", 1, 10, 'WHO') DISPLAY DBRESULTS[1,1] + ' ' + DBRESULTS[5,1] /DISPLAY");
   ASSERT_EQ(written.substr(0, 5), "TRUE ");
   EXPECT_GT(std::stoi(written.substr(5)), 0);
 }

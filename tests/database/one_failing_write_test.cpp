@@ -18,9 +18,11 @@ class OneFailingWrite : public RecordWriteRun {
   // and whether the failure was made. The error alternates: a full disk, a failing device.
   // Every write to a database's file must be a pwrite, or the failures would miss it.
   std::string Traced(int n, bool* injected) {
-    std::vector<std::string> strace{"strace", "-f", "-y", "-o", tree.Path("trace.txt"), "-e",
-                                    "trace=write,writev,pwrite64,pwritev,pwritev2"};
-    if (n > 0) strace.insert(strace.end(), {"-e", "inject=pwrite64:error=" + std::string(n % 2 ? "ENOSPC" : "EIO") + ":when=" + std::to_string(n)});
+    std::vector<std::string> strace{
+        "strace", "-f", "-y", "-o", tree.Path("trace.txt"), "-e", "trace=write,writev,pwrite64,pwritev,pwritev2"};
+    if (n > 0)
+      strace.insert(strace.end(), {"-e", "inject=pwrite64:error=" + std::string(n % 2 ? "ENOSPC" : "EIO") +
+                                             ":when=" + std::to_string(n)});
     ChildResult run = RunEngine(tree.root(), "op.html", "", strace);
     EXPECT_EQ(run.exit_code, 0) << "failing write " << n << ": " << run.out;
     *injected = false;
@@ -28,7 +30,8 @@ class OneFailingWrite : public RecordWriteRun {
     for (std::string line; std::getline(trace, line);) {
       if (line.find("(INJECTED)") != std::string::npos) *injected = true;
       const bool database = line.find("/shop") != std::string::npos || line.find("/other") != std::string::npos;
-      if (database && line.find(" pwrite64(") == std::string::npos) ADD_FAILURE() << "a write pwrite does not make: " << line;
+      if (database && line.find(" pwrite64(") == std::string::npos)
+        ADD_FAILURE() << "a write pwrite does not make: " << line;
     }
     return run.out;
   }
@@ -39,9 +42,9 @@ class OneFailingWrite : public RecordWriteRun {
       auto was = before.find(name);
       if (was == before.end()) changes += " " + name + " made;";
       else if (bytes.size() != was->second.size())
-        changes += " " + name + " " + std::to_string(was->second.size()) + " bytes long, now " + std::to_string(bytes.size()) + ";";
-      else if (bytes != was->second)
-        changes += " " + name + " changed;";
+        changes += " " + name + " " + std::to_string(was->second.size()) + " bytes long, now " +
+                   std::to_string(bytes.size()) + ";";
+      else if (bytes != was->second) changes += " " + name + " changed;";
     }
     for (const auto& [name, bytes] : before)
       if (!after.count(name)) changes += " " + name + " removed;";

@@ -17,24 +17,20 @@ TEST(QueryTokens, OperatorsKeywordsValuesAndFields) {
   const struct {
     long type;
     const char* text;  // value text, or the field number as text
-  } expected[] = {{kTokField, "2"},   {kTokEqual, ""},        {kTokValue, "5"},        {kTokOr, ""},
-                  {kTokOpen, ""},     {kTokField, "1"},       {kTokEqual, ""},         {kTokValue, "it's"},
-                  {kTokClose, ""},    {kTokAnd, ""},          {kTokNot, ""},           {kTokValue, "X"},
-                  {kTokAnyBegins, ""}, {kTokValue, "a\\b"},   {kTokLessEqual, ""},     {kTokNotEqual, ""},
-                  {kTokGreaterEqual, ""}, {kTokNotEqual, ""}, {kTokContains, ""},      {kTokAllBegin, ""},
-                  {kTokAnyEquals, ""}, {kTokAllEqual, ""},    {kTokValue, "ORDER"},    {kTokNotEqual, ""},
-                  {kTokBegins, ""},   {kTokContains, ""},     {kTokEqual, ""}};
+  } expected[] = {{kTokField, "2"},       {kTokEqual, ""},     {kTokValue, "5"},     {kTokOr, ""},
+                  {kTokOpen, ""},         {kTokField, "1"},    {kTokEqual, ""},      {kTokValue, "it's"},
+                  {kTokClose, ""},        {kTokAnd, ""},       {kTokNot, ""},        {kTokValue, "X"},
+                  {kTokAnyBegins, ""},    {kTokValue, "a\\b"}, {kTokLessEqual, ""},  {kTokNotEqual, ""},
+                  {kTokGreaterEqual, ""}, {kTokNotEqual, ""},  {kTokContains, ""},   {kTokAllBegin, ""},
+                  {kTokAnyEquals, ""},    {kTokAllEqual, ""},  {kTokValue, "ORDER"}, {kTokNotEqual, ""},
+                  {kTokBegins, ""},       {kTokContains, ""},  {kTokEqual, ""}};
   std::size_t offset = 0;
   for (const auto& e : expected) {
     TokenStruct tok;
     ASSERT_EQ(gettoken(state, query, &offset, &tok), 1) << e.text;
     EXPECT_EQ(tok.type, e.type) << "at " << offset;
-    if (e.type == kTokField) {
-      EXPECT_EQ(std::to_string(tok.lval), e.text);
-    }
-    if (e.type == kTokValue) {
-      EXPECT_EQ(tok.sval, e.text);
-    }
+    if (e.type == kTokField) { EXPECT_EQ(std::to_string(tok.lval), e.text); }
+    if (e.type == kTokValue) { EXPECT_EQ(tok.sval, e.text); }
   }
   TokenStruct tok;
   EXPECT_EQ(gettoken(state, query, &offset, &tok), -1);

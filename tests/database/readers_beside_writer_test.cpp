@@ -42,7 +42,8 @@ class ReadersBesideWriter : public DatabaseTest {};
 TEST_F(ReadersBesideWriter, EveryReadFindsEveryRecordThatEveryStateHolds) {
   tree.Write("shop.conf", "TAG,STR,Y,8\nQTY,INT,Y,6\n");
   tree.Write("make.html",
-             "r = DBCREATE('shop') FOR NAME=i VALUE=1 TO " + std::to_string(kLive + kChurn) + " DO qty = i tag = 'CHURN' IF i <= " + std::to_string(kLive) +
+             "r = DBCREATE('shop') FOR NAME=i VALUE=1 TO " + std::to_string(kLive + kChurn) +
+                 " DO qty = i tag = 'CHURN' IF i <= " + std::to_string(kLive) +
                  " DO tag = 'LIVE' /IF r = DBADD('shop') /FOR r = DBINDEX('shop', 1000) DISPLAY r[1,1] /DISPLAY");
   ASSERT_EQ(RunEngine(tree.root(), "make.html").out, "TRUE");
   LockMode("LCK");
@@ -55,13 +56,13 @@ TEST_F(ReadersBesideWriter, EveryReadFindsEveryRecordThatEveryStateHolds) {
       PutData(CurrentRun().vars, "TAG", DataCreateString("CHURN"));
       PutData(CurrentRun().vars, "QTY", DataCreateString(std::to_string(100 + round)));
       Args a;
-      while (TimedOut(DBAdd(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, a("shop"), a("")))) {
-      }
+      while (TimedOut(DBAdd(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors,
+                            a("shop"), a("")))) {}
       // An indexed record of the churn edited (its old copy deleted, the new one added).
-      while (TimedOut(DBEdit(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, a("shop"), a(std::to_string(kLive + round)), a("QTY")))) {
-      }
-      while (TimedOut(DBIndex(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, a("shop"), a("1000")))) {
-      }
+      while (TimedOut(DBEdit(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors,
+                             a("shop"), a(std::to_string(kLive + round)), a("QTY")))) {}
+      while (TimedOut(DBIndex(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors,
+                              a("shop"), a("1000")))) {}
     }
     ::_exit(0);
   }
@@ -73,8 +74,8 @@ TEST_F(ReadersBesideWriter, EveryReadFindsEveryRecordThatEveryStateHolds) {
       SetDbLockSleep(Db().locktable, ShortWait);
       for (int read = 0; read < kReads;) {
         Args a;
-        Data* hits = DBSearch(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, a("shop"), a("TAG = LIVE"), a("1"), a("1000"), a(""),
-                              a(""), a(""), a("QTY"));
+        Data* hits = DBSearch(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors,
+                              a("shop"), a("TAG = LIVE"), a("1"), a("1000"), a(""), a(""), a(""), a("QTY"));
         DataFree(hits);
         Data* status = GetData(CurrentRun().vars, "DBRESULTS");
         const std::string answer = status->cell(0, 0), count = status->cell(4, 0), message = status->cell(0, 1);
@@ -93,7 +94,8 @@ TEST_F(ReadersBesideWriter, EveryReadFindsEveryRecordThatEveryStateHolds) {
   for (std::size_t k = 0; k < children.size(); ++k) {
     int status = 0;
     ::waitpid(children[k], &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << (k == 0 ? "the writer" : "reader " + std::to_string(k)) << " (2: a read missed records)";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << (k == 0 ? "the writer" : "reader " + std::to_string(k)) << " (2: a read missed records)";
   }
   EXPECT_EQ(Problems("shop"), "");
 }

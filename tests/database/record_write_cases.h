@@ -19,7 +19,8 @@ constexpr const char* kMakeRecordWriteDatabases =
     "r = DBCREATE('shop') FOR NAME=i VALUE=1 TO 9 DO who = CONCAT('w', i) qty = i note = 'n' memo = CONCAT('word', i) "
     "r = DBADD('shop') IF i = 6 DO r = DBINDEX('shop', 10) /IF /FOR "
     "r = DBDELETE('shop', '2') r = DBDELETE('shop', '8') qty = 44 r = DBEDIT('shop', '4', 'QTY') "
-    "r = DBCREATE('other') who = 'o1' qty = 1 r = DBADD('other') who = 'o2' r = DBADD('other') r = DBINDEX('other', 10) "
+    "r = DBCREATE('other') who = 'o1' qty = 1 r = DBADD('other') who = 'o2' r = DBADD('other') r = DBINDEX('other', "
+    "10) "
     "r = DBDELETE('other', '1') DISPLAY r[1,1] /DISPLAY";
 
 struct WriteCase {

@@ -37,8 +37,10 @@ TEST(Schema, AcceptsOrRefusesEachLineWithItsMessage) {
       {"CR LF lines", "A,STR,Y,5\r\nB,DOL,N,8\r\n", nullptr},
       {"trailing comma", "A,STR,Y,5,\n", nullptr},
       {"39-character name", std::string(39, 'X') + ",STR,Y,5\n", nullptr},
-      {"40-character name", std::string(40, 'X') + ",STR,Y,5\n", "db configuration file line 1 name more than 39 characters long"},
-      {"group list with commas", "A,STR,N,3\nB,INT,N,2\nG,GRP,A,B\n", "too many fields on line 3 in db configuration file"},
+      {"40-character name", std::string(40, 'X') + ",STR,Y,5\n",
+       "db configuration file line 1 name more than 39 characters long"},
+      {"group list with commas", "A,STR,N,3\nB,INT,N,2\nG,GRP,A,B\n",
+       "too many fields on line 3 in db configuration file"},
       {"digit first", "1ABC,STR,Y,5\n", "Field name \"1ABC\" must start with letter (A-Z) or \"_\""},
       {"bad character", "A-B,STR,Y,5\n", "Illegal Field name: \"A-B\""},
       {"reserved word", "count,INT,N,3\n", "Field cannot be reserved word \"COUNT\" in db configuration file"},
@@ -50,7 +52,8 @@ TEST(Schema, AcceptsOrRefusesEachLineWithItsMessage) {
       {"letters in width", "CITY,STR,Y,2x\n", "Non-numeric character in field length in db configuration file line 1"},
       {"width 0", "CITY,STR,Y,0\n", "error(14) reading input file: db.db"},
       {"empty width", "CITY,STR,Y, \n", "error(14) reading input file: db.db"},
-      {"record too long", "A,STR,N,60000\nB,STR,N,39989\n", "total record length in db configuration file is more than maximum(100000)"},
+      {"record too long", "A,STR,N,60000\nB,STR,N,39989\n",
+       "total record length in db configuration file is more than maximum(100000)"},
       {"unknown member", "G,GRP,ZIP\n", "IDX component field name ZIP not found conf file."},
       {"group in group", "A,STR,N,3\nG,GRP,A\nH,GRP,G\n", "GRP field cannot be used in another GRP field"},
       {"blank line", "A,STR,Y,5\n\n", "Field name \"\" must start with letter (A-Z) or \"_\""},
@@ -73,7 +76,9 @@ TEST(Schema, AcceptsOrRefusesEachLineWithItsMessage) {
 TEST(Schema, FieldsTakeTheirTypesFlagsWidthsAndMembers) {
   Schema schema;
   Errors errors;
-  ASSERT_TRUE(ParseSchema(errors, "db", "city , str , y , 20\nAGE,INT,YES,3\nP,FLT,n,5\nD,DAT,Y,16\nM,DOL,Y,9\nG,GRP,\"city, AGE\"\n", &schema));
+  ASSERT_TRUE(ParseSchema(errors, "db",
+                          "city , str , y , 20\nAGE,INT,YES,3\nP,FLT,n,5\nD,DAT,Y,16\nM,DOL,Y,9\nG,GRP,\"city, AGE\"\n",
+                          &schema));
   ASSERT_EQ(schema.fields.size(), 7u);
   EXPECT_EQ(schema.fields[0].name, "RECORD");
   const char* names[] = {"RECORD", "CITY", "AGE", "P", "D", "M", "G"};
@@ -104,11 +109,26 @@ TEST(KeyValues, DatesCountMinutesWithThirtyOneDayMonths) {
     const char* text;
     std::int32_t minutes;
   } cases[] = {
-      {"12/31/1999 11:59 PM", 53567999}, {"1/1/2000", 53568000}, {"13:00", 780}, {"1/1/1900 00:00", 0},
-      {"12:00 AM", 0},                   {"12:00 PM", 720},      {"13:00 PM", 0}, {"1/1/2101", 0},
-      {"1/1/1899", 0},                   {"13/1/2000", 0},       {"1/1/200", 0},  {"  1/1/00 ", 53568000},
-      {"1/1/19", 535680 * 119},          {"1/1/20", 535680 * 20}, {"1/1/2000 10:30:15", 53568000 + 630},
-      {"1/1/2000 10:30 pm", 53568000 + 1350}, {"1/1/2000 10:3", 0}, {"x", 0}, {"", 0}, {"1/1/2000 10:30 XM", 0},
+      {"12/31/1999 11:59 PM", 53567999},
+      {"1/1/2000", 53568000},
+      {"13:00", 780},
+      {"1/1/1900 00:00", 0},
+      {"12:00 AM", 0},
+      {"12:00 PM", 720},
+      {"13:00 PM", 0},
+      {"1/1/2101", 0},
+      {"1/1/1899", 0},
+      {"13/1/2000", 0},
+      {"1/1/200", 0},
+      {"  1/1/00 ", 53568000},
+      {"1/1/19", 535680 * 119},
+      {"1/1/20", 535680 * 20},
+      {"1/1/2000 10:30:15", 53568000 + 630},
+      {"1/1/2000 10:30 pm", 53568000 + 1350},
+      {"1/1/2000 10:3", 0},
+      {"x", 0},
+      {"", 0},
+      {"1/1/2000 10:30 XM", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(DateToLong(c.text), c.minutes) << c.text;
   EXPECT_EQ(DateToLong("0/1/2000"), DateToLong("1/1/2000") - 44640);
@@ -120,19 +140,23 @@ TEST(KeyValues, DollarsIntegersAndWidths) {
     const char* text;
     bool ok;
     std::int32_t cents;
-  } dollars[] = {{"12.34", true, 1234}, {"12.345", true, 1234}, {"-0.5", true, -50}, {"  $1,234.50", true, 100},
-                 {"20000000", true, 2000000000}, {"20000001", false, 0}, {"-20000001", false, 0}, {"abc", true, 0},
+  } dollars[] = {{"12.34", true, 1234},
+                 {"12.345", true, 1234},
+                 {"-0.5", true, -50},
+                 {"  $1,234.50", true, 100},
+                 {"20000000", true, 2000000000},
+                 {"20000001", false, 0},
+                 {"-20000001", false, 0},
+                 {"abc", true, 0},
                  {"1e400", false, 0}};
   for (const auto& d : dollars) {
     std::int32_t cents = -7;
     EXPECT_EQ(DollarCents(d.text, &cents), d.ok) << d.text;
-    if (d.ok) {
-      EXPECT_EQ(cents, d.cents) << d.text;
-    }
+    if (d.ok) { EXPECT_EQ(cents, d.cents) << d.text; }
   }
   EXPECT_EQ(IntegerKey(" -42x"), -42);
   EXPECT_EQ(IntegerKey("abc"), 0);
-  EXPECT_EQ(IntegerKey("99999999999"), 2147483647);   // saturated, not wrapped
+  EXPECT_EQ(IntegerKey("99999999999"), 2147483647);  // saturated, not wrapped
   EXPECT_EQ(IntegerKey("-99999999999"), -2147483647 - 1);
   EXPECT_DOUBLE_EQ(ReadDecimalPrefix(" 2.5e1z"), 25.0);
   EXPECT_DOUBLE_EQ(ReadDecimalPrefix("inf"), 0.0);
@@ -206,7 +230,8 @@ TEST(RecordBits, AnyMixOfChangesSelectsWhatAPlainListOfFlagsDoes) {
     for (int step = 0; step < (n > 10000 ? 40 : 300); ++step) {
       const int many = rng() % 2 ? 3 : 200;
       switch (rng() % 10) {
-        case 0: case 1: {
+        case 0:
+        case 1: {
           const std::int64_t k = any();
           set.SelectRecord(k);
           flags[static_cast<std::size_t>(k)] = 1;
@@ -301,9 +326,9 @@ TEST(DelimitedFields, WritesBoundsAndEscapes) {
     char delim, bound, escape;
     const char* written;
   } cases[] = {
-      {"a\"b", 0, ',', '"', '^', "\"a^\"b\""},   {"a\"b", 1, ',', '"', '^', ",\"a^\"b\""},
-      {"x^y", 0, ',', '"', '^', "\"x^^y\""},     {"a,b\nc", 0, ',', '\0', '\\', "a\\,b\\\nc"},
-      {"a,b", 2, ',', '\0', '\0', ",a,b"},       {"", 0, '|', '"', '^', "\"\""},
+      {"a\"b", 0, ',', '"', '^', "\"a^\"b\""}, {"a\"b", 1, ',', '"', '^', ",\"a^\"b\""},
+      {"x^y", 0, ',', '"', '^', "\"x^^y\""},   {"a,b\nc", 0, ',', '\0', '\\', "a\\,b\\\nc"},
+      {"a,b", 2, ',', '\0', '\0', ",a,b"},     {"", 0, '|', '"', '^', "\"\""},
   };
   for (const auto& c : cases) {
     std::string out;
@@ -317,10 +342,12 @@ TEST(ReservedWords, TagsNamesAndCheckDigits) {
     const char* text;
     const char* istag;
     const char* isname;
-  } cases[] = {{"dbsearch", "TRUE", "FALSE"}, {"KARVIS.MAXGOTOS", "TRUE", "FALSE"}, {"DBSORT", "FALSE", "TRUE"},
-               {"Total_2", "FALSE", "TRUE"},  {"2total", "FALSE", "FALSE"},          {"_x", "FALSE", "FALSE"},
-               {"count", "TRUE", "FALSE"},    {"/append", "TRUE", "FALSE"},          {"", "FALSE", "FALSE"},
-               {"a.b", "FALSE", "TRUE"},      {"a-b", "FALSE", "FALSE"}};
+  } cases[] = {{"dbsearch", "TRUE", "FALSE"}, {"KARVIS.MAXGOTOS", "TRUE", "FALSE"},
+               {"DBSORT", "FALSE", "TRUE"},   {"Total_2", "FALSE", "TRUE"},
+               {"2total", "FALSE", "FALSE"},  {"_x", "FALSE", "FALSE"},
+               {"count", "TRUE", "FALSE"},    {"/append", "TRUE", "FALSE"},
+               {"", "FALSE", "FALSE"},        {"a.b", "FALSE", "TRUE"},
+               {"a-b", "FALSE", "FALSE"}};
   for (const auto& c : cases) {
     Data* arg = DataCreateString(c.text);
     Data* tag = do_istag(arg);
@@ -334,7 +361,7 @@ TEST(ReservedWords, TagsNamesAndCheckDigits) {
   const struct {
     std::string digits;
     const char* answer;
-  } luhn[] = {{"0000000000018", "TRUE"}, {"0000000000019", "FALSE"}, {"00000000000000", "FALSE"},
+  } luhn[] = {{"0000000000018", "TRUE"},    {"0000000000019", "FALSE"},  {"00000000000000", "FALSE"},
               {"4111111111111111", "TRUE"}, {"378282246310005", "TRUE"}, {"", "ERROR"}};
   for (const auto& l : luhn) {
     Data* arg = DataCreateString(l.digits);

@@ -23,7 +23,8 @@ namespace fs = std::filesystem;
 
 constexpr const char* kSchema = "WHO,STR,Y,12\nQTY,INT,Y,6\nMEMO,STR,N,30\nKEYS,GRP,MEMO\n";
 // Every call that changes a file: strace stops the run at each one of them in turn.
-constexpr const char* kKillCalls = "write,pwrite64,writev,pwritev,rename,renameat,renameat2,link,linkat,unlink,unlinkat,ftruncate,truncate";
+constexpr const char* kKillCalls =
+    "write,pwrite64,writev,pwritev,rename,renameat,renameat2,link,linkat,unlink,unlinkat,ftruncate,truncate";
 constexpr const char* kWriteCalls = "write,pwrite64,writev,pwritev";
 constexpr const char* kNameCalls = "rename,renameat,renameat2,link,linkat";
 constexpr const char* kProbe = "probe|7|probe words";
@@ -70,14 +71,16 @@ class WholeDbRun : public DatabaseTest, public ::testing::WithParamInterface<int
   static std::vector<std::string> Rows(const std::string& stem, int from, int to) {
     std::vector<std::string> rows;
     for (int i = from; i <= to; ++i)
-      rows.push_back(stem + std::to_string(i) + "|" + std::to_string(i * 7 % 50) + "|word" + std::to_string(i % 5) + " common");
+      rows.push_back(stem + std::to_string(i) + "|" + std::to_string(i * 7 % 50) + "|word" + std::to_string(i % 5) +
+                     " common");
     return rows;
   }
   static std::string AddPage(const std::string& stem, const std::vector<std::string>& rows) {
     std::string page;
     for (const std::string& row : rows) {
       const auto a = row.find('|'), b = row.find('|', a + 1);
-      page += "who = '" + row.substr(0, a) + "' qty = " + row.substr(a + 1, b - a - 1) + " memo = '" + row.substr(b + 1) + "' x = DBADD('" + stem + "')\n";
+      page += "who = '" + row.substr(0, a) + "' qty = " + row.substr(a + 1, b - a - 1) + " memo = '" +
+              row.substr(b + 1) + "' x = DBADD('" + stem + "')\n";
     }
     return page;
   }
@@ -87,11 +90,13 @@ class WholeDbRun : public DatabaseTest, public ::testing::WithParamInterface<int
   // One indexed record of shop and one of src are deleted by their bit alone.
   World MakeFixture() {
     for (const char* stem : {"shop", "src", "dst"}) tree.Write(std::string(stem) + ".conf", kSchema);
-    const auto shop = Rows("shop", 1, 12), more = Rows("shop", 13, 15), src = Rows("src", 1, 10), dst = Rows("dst", 1, 10);
-    std::string page = "x = DBCREATE('shop') x = DBCREATE('src') x = DBCREATE('dst')\n" + AddPage("shop", shop) +
-                       "x = DBINDEX('shop', 8) x = DBDELETE('shop', 2) x = DBDELETE('shop', 5) x = DBDELETE('shop', 10)\n" +
-                       AddPage("shop", more) + AddPage("src", src) + AddPage("dst", dst) +
-                       "x = DBINDEX('src', 100) x = DBINDEX('dst', 100) DISPLAY 'made' /DISPLAY\n";
+    const auto shop = Rows("shop", 1, 12), more = Rows("shop", 13, 15), src = Rows("src", 1, 10),
+               dst = Rows("dst", 1, 10);
+    std::string page =
+        "x = DBCREATE('shop') x = DBCREATE('src') x = DBCREATE('dst')\n" + AddPage("shop", shop) +
+        "x = DBINDEX('shop', 8) x = DBDELETE('shop', 2) x = DBDELETE('shop', 5) x = DBDELETE('shop', 10)\n" +
+        AddPage("shop", more) + AddPage("src", src) + AddPage("dst", dst) +
+        "x = DBINDEX('src', 100) x = DBINDEX('dst', 100) DISPLAY 'made' /DISPLAY\n";
     tree.Write("make.html", page);
     EXPECT_EQ(RunEngine(tree.root(), "make.html").out, "made");
     // Deleted, then the status byte taken back: shop's record 7 and src's record 4 are deleted
@@ -111,8 +116,12 @@ class WholeDbRun : public DatabaseTest, public ::testing::WithParamInterface<int
     live.insert(more.begin(), more.end());
     std::multiset<std::string> src_live(src.begin(), src.end());
     src_live.erase(src[3]);
-    World world{{"shop", live}, {"src", src_live}, {"dst", std::multiset<std::string>(dst.begin(), dst.end())}, {"fresh", std::nullopt}};
-    for (const auto& [stem, records] : world) EXPECT_EQ(Problems(stem), records ? "" : "cannot open " + Path(stem) + ".db\n");
+    World world{{"shop", live},
+                {"src", src_live},
+                {"dst", std::multiset<std::string>(dst.begin(), dst.end())},
+                {"fresh", std::nullopt}};
+    for (const auto& [stem, records] : world)
+      EXPECT_EQ(Problems(stem), records ? "" : "cannot open " + Path(stem) + ".db\n");
     return world;
   }
 
@@ -159,15 +168,17 @@ class WholeDbRun : public DatabaseTest, public ::testing::WithParamInterface<int
   // round), on each stem. The world the first one saw; false with a failure noted when the
   // second one's view does not follow from it or the checker objects (to anything but the
   // `missing` word sub-index, which a run stopped before it makes one anew leaves missing).
-  World Next(const std::vector<std::string>& stems, bool reader_first, const std::string& where, const std::string& missing = "") {
+  World Next(const std::vector<std::string>& stems, bool reader_first, const std::string& where,
+             const std::string& missing = "") {
     std::string page;
     for (const std::string& stem : stems) {
-      const std::string find = "x = DBFIND('" + stem + "', '', 1, 100000000, 'who qty memo', '" + stem + ".dump') APPEND ROW('" + stem +
+      const std::string find = "x = DBFIND('" + stem + "', '', 1, 100000000, 'who qty memo', '" + stem +
+                               ".dump') APPEND ROW('" + stem +
                                "', DBRESULTS[1,1], DBRESULTS[1,2]) TO FILE='found.txt' TS=',' /APPEND\n";
       const std::string count = "s = DBSTATUS('" + stem + "') APPEND ROW('" + stem +
                                 "', s[1,1], s[3,1], s[4,1], s[2,2]) TO FILE='counted.txt' TS=',' /APPEND\n";
-      const std::string add = "who = 'probe' qty = 7 memo = 'probe words' r = DBADD('" + stem + "') APPEND ROW('" + stem +
-                              "', r[1,1], r[1,2]) TO FILE='added.txt' TS=',' /APPEND\n";
+      const std::string add = "who = 'probe' qty = 7 memo = 'probe words' r = DBADD('" + stem + "') APPEND ROW('" +
+                              stem + "', r[1,1], r[1,2]) TO FILE='added.txt' TS=',' /APPEND\n";
       const std::string second = "x = DBFIND('" + stem + "', '', 1, 100000000, 'who qty memo', '" + stem + ".after')\n";
       page += reader_first ? find + count + add + second : add + find;
     }
@@ -180,8 +191,10 @@ class WholeDbRun : public DatabaseTest, public ::testing::WithParamInterface<int
     std::map<std::string, std::string> found, added, counted;
     for (const auto& line : CompleteCsvLines(tree.Read("counted.txt")))
       if (line.size() == 5 && line[1] == "TRUE") counted[line[0]] = "#" + line[2] + ";" + line[3] + ";" + line[4];
-    for (const auto& line : CompleteCsvLines(tree.Read("found.txt"))) found[line[0]] = line[1] + ";" + (line.size() > 2 ? line[2] : "");
-    for (const auto& line : CompleteCsvLines(tree.Read("added.txt"))) added[line[0]] = line[1] + ";" + (line.size() > 2 ? line[2] : "");
+    for (const auto& line : CompleteCsvLines(tree.Read("found.txt")))
+      found[line[0]] = line[1] + ";" + (line.size() > 2 ? line[2] : "");
+    for (const auto& line : CompleteCsvLines(tree.Read("added.txt")))
+      added[line[0]] = line[1] + ";" + (line.size() > 2 ? line[2] : "");
     auto dump = [&](const std::string& file) {
       std::multiset<std::string> records;
       for (const auto& line : CompleteCsvLines(tree.Read(file)))
@@ -213,7 +226,8 @@ class WholeDbRun : public DatabaseTest, public ::testing::WithParamInterface<int
       }
       seen[stem] = records;
       const std::string problems = Problems(stem);
-      EXPECT_TRUE(problems.empty() || (!missing.empty() && problems == "word sub-index of " + missing + ": missing\n")) << where << ": " << stem << ": " << problems;
+      EXPECT_TRUE(problems.empty() || (!missing.empty() && problems == "word sub-index of " + missing + ": missing\n"))
+          << where << ": " << stem << ": " << problems;
     }
     return seen;
   }
@@ -282,26 +296,48 @@ std::vector<Operation> Operations() {
       {"DBINDEX", "r = DBINDEX('shop', 1000)", {"shop"}, "", same, nullptr, true},
       // It starts over: the index goes first, then every record is indexed anew.
       {"DBINDEX without its word index", "r = DBINDEX('shop', 1000)", {"shop"}, "", same, nullptr, false, "KEYS"},
-      {"DBCREATE over a database", "r = DBCREATE('shop')", {"shop"}, "WHO,STR,Y,12\nQTY,INT,Y,6\nMEMO,STR,N,30\nKEYS,GRP,WHO MEMO\n",
+      {"DBCREATE over a database",
+       "r = DBCREATE('shop')",
+       {"shop"},
+       "WHO,STR,Y,12\nQTY,INT,Y,6\nMEMO,STR,N,30\nKEYS,GRP,WHO MEMO\n",
        [=](const World& w) { return with(w, "shop", std::multiset<std::string>()); }},
       {"DBKILL", "r = DBKILL('shop')", {"shop"}, "", [=](const World& w) { return with(w, "shop", std::nullopt); }},
       // It sorts only a database without deleted records: dst.
-      {"DBSORT onto a database", "r = DBSORT('dst', 'src', '', 'qty', 'Y')", {"dst", "src"}, "",
-       [=](const World& w) { return with(w, "src", w.at("dst")); }, nullptr, true},
-      {"DBSORT onto a new name", "r = DBSORT('dst', 'fresh', 'qty > 10', 'who', 'N')", {"dst", "fresh"}, "",
+      {"DBSORT onto a database",
+       "r = DBSORT('dst', 'src', '', 'qty', 'Y')",
+       {"dst", "src"},
+       "",
+       [=](const World& w) { return with(w, "src", w.at("dst")); },
+       nullptr,
+       true},
+      {"DBSORT onto a new name",
+       "r = DBSORT('dst', 'fresh', 'qty > 10', 'who', 'N')",
+       {"dst", "fresh"},
+       "",
        [=](const World& w) {
          std::multiset<std::string> hits;
          for (const auto& r : *w.at("dst"))
            if (std::stoi(r.substr(r.find('|') + 1)) > 10) hits.insert(r);
          return with(w, "fresh", hits);
        },
-       nullptr, true},
-      {"DBCOPY", "r = DBCOPY('src', 'dst')", {"src", "dst"}, "", [=](const World& w) { return with(w, "dst", w.at("src")); }},
-      {"DBMOVE", "r = DBMOVE('src', 'dst')", {"src", "dst"}, "",
+       nullptr,
+       true},
+      {"DBCOPY",
+       "r = DBCOPY('src', 'dst')",
+       {"src", "dst"},
+       "",
+       [=](const World& w) { return with(w, "dst", w.at("src")); }},
+      {"DBMOVE",
+       "r = DBMOVE('src', 'dst')",
+       {"src", "dst"},
+       "",
        [=](const World& w) { return with(with(w, "dst", w.at("src")), "src", std::nullopt); },
        // The new name has the database before the old one lets it go.
        [=](const World& w) { return with(w, "dst", w.at("src")); }},
-      {"DBTRANSFER", "r = DBTRANSFER('src', 'dst', 'WHO,QTY,MEMO', 'N')", {"src", "dst"}, "",
+      {"DBTRANSFER",
+       "r = DBTRANSFER('src', 'dst', 'WHO,QTY,MEMO', 'N')",
+       {"src", "dst"},
+       "",
        [=](const World& w) {
          std::multiset<std::string> both = *w.at("dst");
          both.insert(w.at("src")->begin(), w.at("src")->end());
@@ -350,7 +386,9 @@ TEST_P(WholeDbKill, EveryKillPointLeavesTheOldOrTheNewDatabaseForReadersAndWrite
     for (int n = 1; n <= count; ++n) {
       const std::string where = "killed at " + call + " " + std::to_string(n) + " of " + std::to_string(count);
       Prepare(pristine, op);
-      ASSERT_TRUE(RunEngineTraced(tree.root(), "op.html", kKillCalls, call + ":signal=KILL:when=" + std::to_string(n), Watched(op.stems)).killed)
+      ASSERT_TRUE(RunEngineTraced(tree.root(), "op.html", kKillCalls, call + ":signal=KILL:when=" + std::to_string(n),
+                                  Watched(op.stems))
+                      .killed)
           << where << " never came";
       ++points;
       const Copy killed = Save(".killed");
@@ -380,21 +418,25 @@ TEST_P(WholeDbRefusedCall, FalseLeavesTheOldDatabasesAndTrueTheNew) {
     if (HasFatalFailure()) return;
     for (const auto& [call, count] : CountCalls(whole_log))
       for (int n = 1; n <= count; ++n) {
-        const std::string where = std::string("refusing ") + call + " " + std::to_string(n) + " of " + std::to_string(count);
+        const std::string where =
+            std::string("refusing ") + call + " " + std::to_string(n) + " of " + std::to_string(count);
         Prepare(pristine, op);
-        const TracedRun refused = RunEngineTraced(tree.root(), "op.html", calls, call + ":error=" + error + ":when=" + std::to_string(n), Watched(op.stems));
+        const TracedRun refused = RunEngineTraced(
+            tree.root(), "op.html", calls, call + ":error=" + error + ":when=" + std::to_string(n), Watched(op.stems));
         ASSERT_TRUE(refused.injected && !refused.killed) << where;
         // A refusal after the new data file is in place leaves the rest to the next lock.
         if (refused.out == "FALSE") {
           EXPECT_EQ(Temporaries(), std::vector<std::string>()) << where << ", answer FALSE";
         }
         const World seen = Next(op.stems, true, where + ", answer " + refused.out, op.removed_words);
-        EXPECT_EQ(Temporaries(), std::vector<std::string>()) << where << ", answer " << refused.out << ", after the next built-ins";
+        EXPECT_EQ(Temporaries(), std::vector<std::string>())
+            << where << ", answer " << refused.out << ", after the next built-ins";
         if (refused.out == "FALSE") {
           EXPECT_EQ(seen, outcomes.before) << where << ", " << outcomes.Show(seen);
           for (const auto& entry : fs::directory_iterator(tree.root())) {
             const std::string name = entry.path().filename().string();
-            const bool own = name.ends_with(".lck") || name.ends_with(".dump") || name.ends_with(".after") || name.ends_with(".txt") || name.ends_with(".html");
+            const bool own = name.ends_with(".lck") || name.ends_with(".dump") || name.ends_with(".after") ||
+                             name.ends_with(".txt") || name.ends_with(".html");
             EXPECT_TRUE(own || names.count(name)) << where << ": " << name << " left behind";
           }
         } else {
@@ -410,7 +452,8 @@ TEST_P(WholeDbFailedWrite, AFailedWriteLeavesTheDatabaseAsItWasAndNoTemporaries)
   const World start = MakeFixture();
   const Copy pristine = Save(".pristine");
   std::map<std::string, std::string> files;  // every file of the tree as it was
-  for (const auto& entry : fs::directory_iterator(tree.root())) files[entry.path().filename().string()] = tree.Read(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(tree.root()))
+    files[entry.path().filename().string()] = tree.Read(entry.path().filename().string());
   const Operation op = Operations()[static_cast<std::size_t>(GetParam())];
   const World before = Part(start, op.stems);
   auto run = [&](const std::string& inject) {

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <map>
 #include <random>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "core/data.h"
 #include "core/variables.h"
@@ -23,7 +23,8 @@ std::vector<std::string> Rows(const std::string& db, const std::string& query);
 std::string sent_reqtype;
 std::array<std::string, 7> sent_fields;
 
-int FakeCluster(Variables&, Files&, const std::string&, const std::string& reqtype, const std::array<std::string, 7>& fields, Data** out1, Data** out2) {
+int FakeCluster(Variables&, Files&, const std::string&, const std::string& reqtype,
+                const std::array<std::string, 7>& fields, Data** out1, Data** out2) {
   sent_reqtype = reqtype;
   sent_fields = fields;
   *out1 = DataCreateText();
@@ -40,9 +41,11 @@ class WholeDb : public DatabaseTest {
     DatabaseTest::TearDown();
   }
   // Runs a built-in of one database-name argument on `db`.
-  std::string Run(Data* (*builtin)(Variables&, Database&, const Settings&, Files&, Errors&, const Data*), const std::string& db) {
+  std::string Run(Data* (*builtin)(Variables&, Database&, const Settings&, Files&, Errors&, const Data*),
+                  const std::string& db) {
     Data* name = DataCreateString(db);
-    std::string r = Answer(builtin(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, name));
+    std::string r =
+        Answer(builtin(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, name));
     DataFree(name);
     return r;
   }
@@ -55,15 +58,23 @@ class WholeDb : public DatabaseTest {
       PutData(CurrentRun().vars, "AGE", DataCreateString(std::to_string(20 + i)));
       Data* name = DataCreateString(db);
       Data* list = DataCreateString("");
-      ASSERT_EQ(Answer(DBAdd(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, name, list)).substr(0, 4), "TRUE");
+      ASSERT_EQ(Answer(DBAdd(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors,
+                             name, list))
+                    .substr(0, 4),
+                "TRUE");
       DataFree(name);
       DataFree(list);
     }
     Data* name = DataCreateString(db);
     Data* max = DataCreateString("100");
     Data* two = DataCreateString("2");
-    ASSERT_EQ(Answer(DBIndex(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, name, max)).substr(0, 4), "TRUE");
-    ASSERT_EQ(Answer(DBDelete(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, name, two)), "TRUE;OK");
+    ASSERT_EQ(Answer(DBIndex(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors,
+                             name, max))
+                  .substr(0, 4),
+              "TRUE");
+    ASSERT_EQ(Answer(DBDelete(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors,
+                              name, two)),
+              "TRUE;OK");
     for (Data* d : {name, max, two}) DataFree(d);
   }
   // Cells (c, r) of DBSTATUS's table for the listed places.
@@ -134,7 +145,8 @@ TEST_F(WholeDb, AnExchangeKilledBetweenItsRenamesIsPutRightByTheNextBuiltIn) {
   for (bool reader_first : {true, false})
     for (const State& state : states) {
       SCOPED_TRACE(std::string(state.name) + (reader_first ? ", reader first" : ", writer first"));
-      for (const char* ext : {"db", "idx", "db2", "id2", "tdb", "tdx"}) std::filesystem::remove(tree.Path(std::string("shop.") + ext));
+      for (const char* ext : {"db", "idx", "db2", "id2", "tdb", "tdx"})
+        std::filesystem::remove(tree.Path(std::string("shop.") + ext));
       for (const auto& [ext, content] : state.files) tree.Write("shop." + ext, *content);
       std::vector<std::string> expected = rows;
       if (!reader_first) {
@@ -142,7 +154,9 @@ TEST_F(WholeDb, AnExchangeKilledBetweenItsRenamesIsPutRightByTheNextBuiltIn) {
         PutData(CurrentRun().vars, "AGE", DataCreateString("7"));
         Data* name = DataCreateString("shop");
         Data* list = DataCreateString("");
-        EXPECT_EQ(Answer(DBAdd(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, name, list)), "TRUE,5;OK");
+        EXPECT_EQ(Answer(DBAdd(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors,
+                               name, list)),
+                  "TRUE,5;OK");
         DataFree(name);
         DataFree(list);
         expected.push_back("5|probe|7|");
@@ -165,8 +179,8 @@ TEST_F(WholeDb, StatusRefusesLongNamesAndShortDataFiles) {
 TEST_F(WholeDb, MemberHostsGetTheirRequestsAndPairsAreRefused) {
   database_hooks.call_cluster = FakeCluster;
   CurrentRun().settings.config.MemberName = "here";
-  const std::map<std::string, Data* (*)(Variables&, Database&, const Settings&, Files&, Errors&, const Data*)> builtins = {
-      {"dbkill", DBKill}, {"dbstatus", DBStatus}, {"dbpurge", DBPurge}};
+  const std::map<std::string, Data* (*)(Variables&, Database&, const Settings&, Files&, Errors&, const Data*)>
+      builtins = {{"dbkill", DBKill}, {"dbstatus", DBStatus}, {"dbpurge", DBPurge}};
   for (const auto& [reqtype, builtin] : builtins) {
     sent_reqtype.clear();
     EXPECT_EQ(Run(builtin, "far:/data/shop"), "TRUE;OK") << reqtype;
@@ -176,8 +190,12 @@ TEST_F(WholeDb, MemberHostsGetTheirRequestsAndPairsAreRefused) {
   sent_reqtype.clear();
   Data* remote = DataCreateString("far:/data/shop");
   Data* local = DataCreateString("shop");
-  EXPECT_EQ(Answer(DBCopyFiles(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, local, remote)), "FALSE;DBCOPY Does Not Support Network Databases");
-  EXPECT_EQ(Answer(DBMove(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, remote, local)), "FALSE;DBMOVE Does Not Support Network Databases");
+  EXPECT_EQ(Answer(DBCopyFiles(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors,
+                               local, remote)),
+            "FALSE;DBCOPY Does Not Support Network Databases");
+  EXPECT_EQ(Answer(DBMove(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors,
+                          remote, local)),
+            "FALSE;DBMOVE Does Not Support Network Databases");
   EXPECT_EQ(sent_reqtype, "");
   DataFree(remote);
   DataFree(local);
@@ -193,7 +211,8 @@ std::vector<std::string> Rows(const std::string& db, const std::string& query) {
   Data* q = DataCreateString(query);
   Data* zero = DataCreateString("0");
   Data* none = DataCreateString("");
-  Data* t = DBSearch(CurrentRun().vars, CurrentRun().db, CurrentRun().settings, CurrentRun().files, CurrentRun().errors, name, q, zero, zero, none, none, none, none);
+  Data* t = DBSearch(CurrentRun().vars, CurrentRun().db, CurrentRun().settings, CurrentRun().files, CurrentRun().errors,
+                     name, q, zero, zero, none, none, none, none);
   std::vector<std::string> rows;
   if (t->first() != "ERROR" && !(t->rows == 1 && t->cols == 1 && t->first().empty()))
     for (int r = 0; r < t->rows; ++r) {
@@ -219,28 +238,33 @@ TEST_F(WholeDb, PurgeAndSortKeepEveryLiveRecordOfARandomDatabase) {
       const std::string age = std::to_string(pick(60)), price = std::to_string(pick(100)) + ".5",
                         born = "0" + std::to_string(1 + pick(9)) + "/1" + std::to_string(pick(9)) + "/1999 10:00",
                         pay = std::to_string(pick(500)), note = "n" + std::to_string(pick(1000));
-      for (auto [f, v] : {std::pair{"WHO", who}, {"AGE", age}, {"PRICE", price}, {"BORN", born}, {"PAY", pay}, {"NOTE", note}})
+      for (auto [f, v] :
+           {std::pair{"WHO", who}, {"AGE", age}, {"PRICE", price}, {"BORN", born}, {"PAY", pay}, {"NOTE", note}})
         PutData(CurrentRun().vars, f, DataCreateString(v));
-      Data* added = DBAdd(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, name, list);
+      Data* added =
+          DBAdd(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, name, list);
       const int number = std::stoi(added->cell(1, 0));
       DataFree(added);
       live[number] = "";
     }
     if (round % 2 == 0) {
       Data* max = DataCreateString(std::to_string(20 + pick(40)));
-      ASSERT_EQ(Answer(DBIndex(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, name, max)).substr(0, 4), "TRUE");
+      ASSERT_EQ(Answer(DBIndex(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors,
+                               name, max))
+                    .substr(0, 4),
+                "TRUE");
       DataFree(max);
     }
     for (int k = 0; k < 12 && !live.empty(); ++k) {
       auto it = std::next(live.begin(), pick(static_cast<int>(live.size())));
       Data* number = DataCreateString(std::to_string(it->first));
-      ASSERT_EQ(Answer(DBDelete(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, name, number)), "TRUE;OK");
+      ASSERT_EQ(Answer(DBDelete(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors,
+                                name, number)),
+                "TRUE;OK");
       DataFree(number);
       live.erase(it);
     }
-    if (round == 3) {
-      ASSERT_EQ(Run(DBPurge, "rand").substr(0, 5), "TRUE,");
-    }
+    if (round == 3) { ASSERT_EQ(Run(DBPurge, "rand").substr(0, 5), "TRUE,"); }
   }
   std::vector<std::string> before = Rows("rand", "");
   ASSERT_EQ(before.size(), live.size());
@@ -249,7 +273,10 @@ TEST_F(WholeDb, PurgeAndSortKeepEveryLiveRecordOfARandomDatabase) {
   std::vector<std::string> after = Rows("rand", "");
   EXPECT_EQ(after, before);
   Data* max = DataCreateString("1000");
-  ASSERT_EQ(Answer(DBIndex(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, name, max)).substr(0, 4), "TRUE");
+  ASSERT_EQ(Answer(DBIndex(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors,
+                           name, max))
+                .substr(0, 4),
+            "TRUE");
   EXPECT_EQ(Rows("rand", ""), before);
   // Sorted copies by every searchable field, both ways, of a selection and of everything.
   for (const char* field : {"RECORD", "WHO", "AGE", "PRICE", "BORN", "PAY"})
@@ -260,12 +287,15 @@ TEST_F(WholeDb, PurgeAndSortKeepEveryLiveRecordOfARandomDatabase) {
       Data* query = DataCreateString("age > 20");
       Data* f = DataCreateString(field);
       Data* d = DataCreateString(down);
-      ASSERT_EQ(Answer(DBCopy(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, in, out, query, f, d)), "TRUE;OK");
+      ASSERT_EQ(Answer(DBCopy(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors,
+                              in, out, query, f, d)),
+                "TRUE;OK");
       EXPECT_EQ(Problems("sorted"), "");
       Data* query_sorted = DataCreateString("age > 20");
       Data* start = DataCreateString("0");
       Data* none = DataCreateString("");
-      Data* expected = DBSearch(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, in, query_sorted, start, start, f, d, none, none);
+      Data* expected = DBSearch(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors,
+                                in, query_sorted, start, start, f, d, none, none);
       std::vector<std::string> want;
       for (int r = 0; r < expected->rows; ++r) {
         std::string row;

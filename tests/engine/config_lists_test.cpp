@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "core/data.h"
+#include "engine/link_tag.h"
+#include "files/sandbox.h"
 #include "language/run.h"
 #include "settings/config.h"
 #include "settings/current_directory.h"
-#include "engine/link_tag.h"
-#include "files/sandbox.h"
 #include "tests/support/expect_fatal.h"
 #include "tests/support/temp_tree.h"
 
@@ -45,7 +45,8 @@ TEST_F(ConfLists, Extensions) {
   EXPECT_TRUE(CurrentRun().settings.config.extensionslist.empty());
   Conf("exts.conf", "html htm\r\n\"cgi\"\tkud\n");
   read_extslist(CurrentRun().settings, CurrentRun().files);
-  EXPECT_EQ(Sorted(CurrentRun().settings.config.extensionslist), (std::vector<std::string>{"cgi", "htm", "html", "kud"}));
+  EXPECT_EQ(Sorted(CurrentRun().settings.config.extensionslist),
+            (std::vector<std::string>{"cgi", "htm", "html", "kud"}));
 }
 
 TEST_F(ConfLists, AListFileThatIsADirectoryIsMissing) {
@@ -76,8 +77,8 @@ TEST_F(ConfLists, OwnFilesAreReadInsideASandbox) {
 
 TEST_F(ConfLists, JumpRowsOfAMemberHostFile) {
   Data* mbr = DataCreateText();
-  const char* rows[][2] = {{"JUMP", "zero.html"}, {"JUMP", "/a.html"}, {"jump", "//b.html"}, {"JUMP", "error"},
-                           {"JUMP", ""},          {"OTHER", "c.html"}};
+  const char* rows[][2] = {{"JUMP", "zero.html"}, {"JUMP", "/a.html"}, {"jump", "//b.html"},
+                           {"JUMP", "error"},     {"JUMP", ""},        {"OTHER", "c.html"}};
   for (int r = 0; r < 6; ++r) {
     DataPutIndex(mbr, 0, r, rows[r][0]);
     DataPutIndex(mbr, 1, r, rows[r][1]);
@@ -90,16 +91,16 @@ TEST_F(ConfLists, JumpRowsOfAMemberHostFile) {
 
 TEST(CheckDreq, DatabaseAccessOfAMemberHost) {
   struct Case {
-    const char* fallback;          // row 0, column 3
-    const char* dbrow;             // access of a DB,orders row, or nullptr
+    const char* fallback;  // row 0, column 3
+    const char* dbrow;     // access of a DB,orders row, or nullptr
     const char* dbname;
     int read;
     int write;
   } cases[] = {
-      {"d", "w", "orders", 0, 0}, {"r", nullptr, "orders", 1, 0}, {"w", nullptr, "orders", 1, 1},
-      {"W", nullptr, "orders", 1, 1}, {"", nullptr, "orders", 0, 0}, {"w", "r", "orders", 1, 0},
-      {"w", "r", "ORDERS", 1, 0},   {"w", "x", "orders", 0, 0},     {"r", "w", "orders", 1, 1},
-      {"d", "r", "orders", 0, 0},   {"w", "d", "other", 1, 1},
+      {"d", "w", "orders", 0, 0},     {"r", nullptr, "orders", 1, 0}, {"w", nullptr, "orders", 1, 1},
+      {"W", nullptr, "orders", 1, 1}, {"", nullptr, "orders", 0, 0},  {"w", "r", "orders", 1, 0},
+      {"w", "r", "ORDERS", 1, 0},     {"w", "x", "orders", 0, 0},     {"r", "w", "orders", 1, 1},
+      {"d", "r", "orders", 0, 0},     {"w", "d", "other", 1, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.fallback) + "/" + (c.dbrow ? c.dbrow : "-") + "/" + c.dbname);
@@ -124,8 +125,14 @@ TEST_F(ConfLists, AutomaticLinkTags) {
     int mode;
     const char* tag;
   } cases[] = {
-      {nullptr, 0, ""},      {"AUTO", 1, ""},           {"auto\r\n", 1, ""},   {"my-tag_2\nnext", 2, "my-tag_2"},
-      {"/a/b.c\r\n", 2, "/a/b.c"}, {"bad tag!", 0, ""}, {"None", 0, ""},       {"", 0, ""},
+      {nullptr, 0, ""},
+      {"AUTO", 1, ""},
+      {"auto\r\n", 1, ""},
+      {"my-tag_2\nnext", 2, "my-tag_2"},
+      {"/a/b.c\r\n", 2, "/a/b.c"},
+      {"bad tag!", 0, ""},
+      {"None", 0, ""},
+      {"", 0, ""},
       {"\nauto", 0, ""},
   };
   for (const Case& c : cases) {

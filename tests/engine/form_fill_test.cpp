@@ -68,11 +68,13 @@ TEST_F(FormFillTest, CheckboxesAndRadios) {
 
 TEST_F(FormFillTest, CheckboxesAndSelectsAreListedForTheNextPost) {
   Set("S", {"2"});
-  std::string out = InForm("<input type=checkbox name=b><select name=s><option>1<option>2</select>"
-                           "<input type=checkbox name=b><input type=radio name=r>");
-  EXPECT_EQ(out, "<input type=checkbox name=b><select name=s><option>1<option selected>2</select>"
-                 "<input type=checkbox name=b><input type=radio name=r>"
-                 "<INPUT TYPE=\"HIDDEN\" NAME=\"VELMORACVNLIST\" VALUE=\"b,s\"></form>");
+  std::string out = InForm(
+      "<input type=checkbox name=b><select name=s><option>1<option>2</select>"
+      "<input type=checkbox name=b><input type=radio name=r>");
+  EXPECT_EQ(out,
+            "<input type=checkbox name=b><select name=s><option>1<option selected>2</select>"
+            "<input type=checkbox name=b><input type=radio name=r>"
+            "<INPUT TYPE=\"HIDDEN\" NAME=\"VELMORACVNLIST\" VALUE=\"b,s\"></form>");
 }
 
 TEST_F(FormFillTest, TextAreaBodyIsReplaced) {
@@ -94,8 +96,9 @@ TEST_F(FormFillTest, SelectionsMarkTheirOptions) {
 }
 
 TEST_F(FormFillTest, SubmitAndImageNamesJoinTheFormList) {
-  Copy("<form action=f.html><input type=submit name=go value=Go><input type=image name=pic src=p.gif>"
-       "<input type=reset name=ignored></form>");
+  Copy(
+      "<form action=f.html><input type=submit name=go value=Go><input type=image name=pic src=p.gif>"
+      "<input type=reset name=ignored></form>");
   ASSERT_EQ(engine.links.formlist.size(), 1u);
   EXPECT_EQ(engine.links.formlist[0].value, "pic.y|pic.x|go");
 }

@@ -180,7 +180,8 @@ TEST(CellSuffix, EncodedAndPlain) {
   EXPECT_EQ(ParseIndicies("3,4]", col, row), 1);
   EXPECT_EQ(col + "/" + row, "3/4");
   EXPECT_EQ(ParseIndicies("3,4] \r\n", col, row), 1);
-  for (const char* bad : {"3]", ",4]", "3,]", "3,4", "3,4]x", "a,4]"}) EXPECT_EQ(ParseIndicies(bad, col, row), 0) << bad;
+  for (const char* bad : {"3]", ",4]", "3,]", "3,4", "3,4]x", "a,4]"})
+    EXPECT_EQ(ParseIndicies(bad, col, row), 0) << bad;
 }
 
 TEST(TokenSearch, WithinItsBounds) {

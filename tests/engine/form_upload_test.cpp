@@ -21,8 +21,8 @@ constexpr const char* kBoundary = "----WebKitFormBoundaryQ1w2E3r4";
 
 // One part of a browser's multipart body.
 std::string Part(const std::string& disposition, const std::string& content, const char* extra = "") {
-  return std::string("--") + kBoundary + "\r\nContent-Disposition: form-data; " + disposition + "\r\n" + extra + "\r\n" +
-         content + "\r\n";
+  return std::string("--") + kBoundary + "\r\nContent-Disposition: form-data; " + disposition + "\r\n" + extra +
+         "\r\n" + content + "\r\n";
 }
 std::string End() { return std::string("--") + kBoundary + "--\r\n"; }
 
@@ -88,7 +88,8 @@ TEST_F(Upload, OnlyListedFieldsAndPlainUploadNamesAreTaken) {
 
 TEST_F(Upload, AHeaderCutShortEndsTheInput) {
   CreateVnameList(engine.forms, "a|b");
-  std::string body = Part("name=\"a\"", "1") + std::string("--") + kBoundary + "\r\nContent-Disposition: form-data; name=\"b";
+  std::string body =
+      Part("name=\"a\"", "1") + std::string("--") + kBoundary + "\r\nContent-Disposition: form-data; name=\"b";
   Decode(body, kBoundary);
   EXPECT_EQ(Shown("A"), "1");
   EXPECT_EQ(Shown("B"), "ERROR");
@@ -97,8 +98,7 @@ TEST_F(Upload, AHeaderCutShortEndsTheInput) {
 TEST_F(Upload, BadBodiesEndTheRun) {
   CreateVnameList(engine.forms, "a b|c|d");
   EXPECT_FATAL(Decode(Part("name=\"a b\"", "1") + End(), kBoundary), "Illegal Name In Upload Form - Name");
-  EXPECT_FATAL(Decode(Part("name=\"c[1]\"", "1") + End(), kBoundary),
-               "Illegal Name In Upload Form - Parse Indicies");
+  EXPECT_FATAL(Decode(Part("name=\"c[1]\"", "1") + End(), kBoundary), "Illegal Name In Upload Form - Parse Indicies");
   std::string start = std::string("--") + kBoundary + "\r\nContent-Disposition: form-data; name=\"c\"";
   EXPECT_FATAL(Decode(start + "\r\n\r\nno end", kBoundary), "No separator-parse_upload");
   EXPECT_FATAL(Decode(start + "--" + kBoundary, kBoundary), "No separator break(1) parse_upload");
@@ -182,7 +182,8 @@ TEST_F(RequestInput, AClaimedLengthIsNotAllocatedBeforeTheBodyArrives) {
   Post("200000000", "a=12");
   ChildResult r = RunInChild([this] {
     CurrentRun().settings.config.requestbodylimit = 200000000;
-    struct rusage before {}, after {};
+    struct rusage before {
+    }, after{};
     getrusage(RUSAGE_SELF, &before);
     ReadRequestInput(CurrentRun(), false);
     getrusage(RUSAGE_SELF, &after);
@@ -216,9 +217,11 @@ TEST_F(RequestInput, MissingPartsOfTheRequestEndTheRun) {
   EXPECT_FATAL(ReadRequestInput(CurrentRun(), false), "No CONTENT_TYPE For Post Method-common");
   // A body over the limit is refused before it is read.
   setenv("CONTENT_LENGTH", "16777217", 1);
-  EXPECT_FATAL(ReadRequestInput(CurrentRun(), false), "Request body of 16777217 bytes is larger than the limit of 16777216 bytes");
+  EXPECT_FATAL(ReadRequestInput(CurrentRun(), false),
+               "Request body of 16777217 bytes is larger than the limit of 16777216 bytes");
   setenv("CONTENT_LENGTH", "99999999999999999999", 1);
-  EXPECT_FATAL(ReadRequestInput(CurrentRun(), false), "Request body of 99999999999999999999 bytes is larger than the limit");
+  EXPECT_FATAL(ReadRequestInput(CurrentRun(), false),
+               "Request body of 99999999999999999999 bytes is larger than the limit");
 }
 
 }  // namespace

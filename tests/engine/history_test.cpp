@@ -48,28 +48,43 @@ TEST(LinkScrambling, AnotherKeyMakesTheRecordUnreadable) {
 
 TEST(LinkRecord, FieldsInTheirOrder) {
   BranchStruct branch{7, 12345, 2, "/shop/list.html", "COLOR", "red", "summary"};
-  EXPECT_EQ(LinkRecord(branch, 412, "a|b|c"), "712345\x04/shop/list.html\x04" "COLOR\x04red\x04summary\x04" "412\x04" "2\x04" "a|b|c");
-  EXPECT_EQ(LinkRecord({1, 2, 1, "x.html", "", "", ""}, 0, ""), "12\x04x.html\x04\x04\x04\x04" "0\x04" "1\x04");
+  EXPECT_EQ(LinkRecord(branch, 412, "a|b|c"),
+            "712345\x04/shop/list.html\x04"
+            "COLOR\x04red\x04summary\x04"
+            "412\x04"
+            "2\x04"
+            "a|b|c");
+  EXPECT_EQ(LinkRecord({1, 2, 1, "x.html", "", "", ""}, 0, ""),
+            "12\x04x.html\x04\x04\x04\x04"
+            "0\x04"
+            "1\x04");
 }
 
 TEST(FileType, ByTheLastDotBeforeTheFirstBlank) {
   struct Case {
     const char* name;
     int type;
-  } cases[] = {{"page.html", 1}, {"a.HTM", 1}, {"x.shtml", 1}, {"summary", 2}, {"dir.v2/summary", 4},
-               {"nav.map", 3}, {"pic.gif", 4}, {"a.b.html", 1}, {"page.html some.gif text", 1}, {"x.txt", 4},
-               {"over lay.html", 2}};
+  } cases[] = {{"page.html", 1}, {"a.HTM", 1},          {"x.shtml", 1},
+               {"summary", 2},   {"dir.v2/summary", 4}, {"nav.map", 3},
+               {"pic.gif", 4},   {"a.b.html", 1},       {"page.html some.gif text", 1},
+               {"x.txt", 4},     {"over lay.html", 2}};
   for (const Case& c : cases) EXPECT_EQ(getfiletype(c.name), c.type) << c.name;
 }
 
 class History : public SessionFixture {};
 
 TEST_F(History, AddBranchTakesTheArgumentAfterTheTarget) {
-  AddBranch(CurrentRun(), 1, 11, "page.html \x04" "COLOR\x04red");
+  AddBranch(CurrentRun(), 1, 11,
+            "page.html \x04"
+            "COLOR\x04red");
   AddBranch(CurrentRun(), 2, 22, "page.html some text");
-  AddBranch(CurrentRun(), 3, 33, "page.html \x04" "NAME");
+  AddBranch(CurrentRun(), 3, 33,
+            "page.html \x04"
+            "NAME");
   AddBranch(CurrentRun(), 4, 44, "other.html");
-  AddBranch(CurrentRun(), 5, 55, "bad\nname.html \x04" "A\rB\x04line\none");
+  AddBranch(CurrentRun(), 5, 55,
+            "bad\nname.html \x04"
+            "A\rB\x04line\none");
   ASSERT_EQ(engine.links.branch_list.size(), 5u);
   EXPECT_EQ(engine.links.branch_list[0].filename, "page.html");
   EXPECT_EQ(engine.links.branch_list[0].argname, "COLOR");
@@ -102,7 +117,9 @@ TEST_F(History, SavedLinksAreFoundByTheirCode) {
   MakeNewSessionFiles();
   session.inputindex = 77;
   AddBranch(CurrentRun(), 1, 4321, "a.html");
-  AddBranch(CurrentRun(), 2, 99, "b.html \x04X\x04" "1");
+  AddBranch(CurrentRun(), 2, 99,
+            "b.html \x04X\x04"
+            "1");
   AddBranch(CurrentRun(), 3, 5, "summary");
   engine.links.formlist.push_back({"name|email", 1});
   SaveHistoryAndDataFiles(CurrentRun(), 0);
@@ -111,9 +128,18 @@ TEST_F(History, SavedLinksAreFoundByTheirCode) {
   std::string index = tree.Read("cache/00/5.a");
   EXPECT_EQ(index, "12345678" + Int32(0) + Int32(static_cast<long>(b.size())) + Int32(3));
   ASSERT_EQ(get_ifileln(CurrentRun(), "14321", session.sessionnumber), 0);
-  EXPECT_EQ(session.ifileln, "14321\x04" "a.html\x04\x04\x04\x04" "77\x04" "1\x04");
+  EXPECT_EQ(session.ifileln,
+            "14321\x04"
+            "a.html\x04\x04\x04\x04"
+            "77\x04"
+            "1\x04");
   ASSERT_EQ(get_ifileln(CurrentRun(), "299", session.sessionnumber), 0);
-  EXPECT_EQ(session.ifileln, "299\x04" "b.html\x04X\x04" "1\x04\x04" "77\x04" "1\x04name|email");
+  EXPECT_EQ(session.ifileln,
+            "299\x04"
+            "b.html\x04X\x04"
+            "1\x04\x04"
+            "77\x04"
+            "1\x04name|email");
   ASSERT_EQ(get_ifileln(CurrentRun(), "35", session.sessionnumber), 0);
   EXPECT_EQ(session.ifileln.substr(0, 3), "35\x04");
   EXPECT_EQ(get_ifileln(CurrentRun(), "3", session.sessionnumber), 12);
@@ -140,7 +166,9 @@ TEST_F(History, TheNextPageViewAppendsItsRecords) {
   EXPECT_EQ(session.ifileln.substr(0, 14), "11\x04second.html");
   session.sessionnumber = 1;
   ASSERT_EQ(get_ifileln(CurrentRun(), "11", session.sessionnumber), 0);
-  EXPECT_EQ(session.ifileln.substr(0, 9), "11\x04" "a.html");
+  EXPECT_EQ(session.ifileln.substr(0, 9),
+            "11\x04"
+            "a.html");
 }
 
 TEST_F(History, LookupErrorsByNumber) {
@@ -154,13 +182,14 @@ TEST_F(History, LookupErrorsByNumber) {
   struct Case {
     long offset, length, count;
     int error;
-  } cases[] = {{1000001, 10, 1, 3}, {-1, 10, 1, 3}, {0, 10000001, 1, 5}, {0, 10, 10001, 7}, {0, 10, 0, 7},
-               {0, 40, 2, 11}};
+  } cases[] = {{1000001, 10, 1, 3}, {-1, 10, 1, 3}, {0, 10000001, 1, 5},
+               {0, 10, 10001, 7},   {0, 10, 0, 7},  {0, 40, 2, 11}};
   session.sessionnumber = 1;
   tree.Write("cache/00/5.b", "short line without its end");
   for (const Case& c : cases) {
     tree.Write("cache/00/5.a", "12345678" + Int32(c.offset) + Int32(c.length) + Int32(c.count));
-    EXPECT_EQ(get_ifileln(CurrentRun(), "11", session.sessionnumber), c.error) << c.offset << " " << c.length << " " << c.count;
+    EXPECT_EQ(get_ifileln(CurrentRun(), "11", session.sessionnumber), c.error)
+        << c.offset << " " << c.length << " " << c.count;
   }
   tree.Write("cache/00/5.a", "12345678" + Int32(0) + Int32(5));
   EXPECT_EQ(get_ifileln(CurrentRun(), "11", session.sessionnumber), 6);
@@ -189,7 +218,8 @@ TEST_F(History, ARefusedSaveLeavesEverySessionFile) {
   AddBranch(CurrentRun(), 1, 1, "next.html");
   CurrentRun().settings.config.sessionvaluelimit = 1000;
   EnginePutData(CurrentRun().vars, "BIG", DataCreateString(std::string(1001, 'b')));
-  EXPECT_FATAL(SaveHistoryAndDataFiles(CurrentRun(), 1), "Variable BIG holds 1001 bytes, more than the 1000 a session can keep");
+  EXPECT_FATAL(SaveHistoryAndDataFiles(CurrentRun(), 1),
+               "Variable BIG holds 1001 bytes, more than the 1000 a session can keep");
   CurrentRun().settings.config.sessionvaluelimit = kDefaultSessionValueLimit;
   EXPECT_EQ(tree.Read("cache/00/5.a"), a);
   EXPECT_EQ(tree.Read("cache/00/5.b"), b);

@@ -32,7 +32,7 @@ TEST_F(ImageMapTest, RectangleAndCircleTests) {
   const MapArea rect{10, 20, 110, 70};
   EXPECT_EQ(checkrect(rect, 10, 20), 0);
   EXPECT_EQ(checkrect(rect, 110, 70), 0);
-  EXPECT_EQ(checkrect(rect, 111, 45), 51 * 51);  // centre (60, 45)
+  EXPECT_EQ(checkrect(rect, 111, 45), 51 * 51);                 // centre (60, 45)
   EXPECT_EQ(checkrect(MapArea{-3, 0, 0, 0}, 5, 0), 6 * 6 + 0);  // centre -1 (truncated toward zero)
   const MapArea circle{50, 50, 10, 0};
   EXPECT_EQ(checkcirc(circle, 55, 55), 1);
@@ -50,7 +50,7 @@ TEST_F(ImageMapTest, TheAreaThatHoldsTheClickOrTheNearestRectangle) {
     long x, y;
     const char* target;
   } cases[] = {
-      {10, 20, "/maps/first.html"},    // an edge is inside; the first line wins
+      {10, 20, "/maps/first.html"},  // an edge is inside; the first line wins
       {150, 150, "/maps/second.html"},
       {305, 305, "/round.html"},
       {320, 300, "/maps/second.html"},  // on the circle's edge: nearest rectangle centre
@@ -80,8 +80,10 @@ TEST_F(ImageMapTest, ShortLinesNameNothingAndLongLinesGoOnAsTheNext) {
 
 TEST_F(ImageMapTest, DamagedOrMissingMapsEndTheRun) {
   EXPECT_FATAL(Map("poly a.html 1,2 3,4\n", 1, 1), "Only rectangles and circles are allowed in ismap");
-  EXPECT_FATAL(Map("rect a.html 0,0 9,9\n\nrect b.html 0,0 9,9\n", 50, 50), "Only rectangles and circles are allowed in ismap");
-  EXPECT_FATAL(ismap(CurrentRun().settings, 1, 1, tree.Path("private/none.map"), "/none.map"), "Error opening ismap file /none.map\n");
+  EXPECT_FATAL(Map("rect a.html 0,0 9,9\n\nrect b.html 0,0 9,9\n", 50, 50),
+               "Only rectangles and circles are allowed in ismap");
+  EXPECT_FATAL(ismap(CurrentRun().settings, 1, 1, tree.Path("private/none.map"), "/none.map"),
+               "Error opening ismap file /none.map\n");
 }
 
 TEST_F(ImageMapTest, TheRunsPageComesFromTheClickInTheQuery) {
@@ -90,11 +92,13 @@ TEST_F(ImageMapTest, TheRunsPageComesFromTheClickInTheQuery) {
   setenv("QUERY_STRING", "12,30", 1);
   EXPECT_EQ(ImageMapPage(CurrentRun().settings, CurrentRun().files, "/maps/nav.map"), "/maps/page.html");
   setenv("QUERY_STRING", "0,0", 1);
-  EXPECT_FATAL(ImageMapPage(CurrentRun().settings, CurrentRun().files, "/maps/nav.map"), "This Browser Does Not Support IMGMAPS");
+  EXPECT_FATAL(ImageMapPage(CurrentRun().settings, CurrentRun().files, "/maps/nav.map"),
+               "This Browser Does Not Support IMGMAPS");
   setenv("QUERY_STRING", "9000,9000", 1);
   EXPECT_FATAL(ImageMapPage(CurrentRun().settings, CurrentRun().files, "/maps/nav.map"), "Ismap File Error");
   unsetenv("QUERY_STRING");
-  EXPECT_FATAL(ImageMapPage(CurrentRun().settings, CurrentRun().files, "/maps/nav.map"), "QUERY_STRING Environment Variable Not Set");
+  EXPECT_FATAL(ImageMapPage(CurrentRun().settings, CurrentRun().files, "/maps/nav.map"),
+               "QUERY_STRING Environment Variable Not Set");
 }
 
 }  // namespace

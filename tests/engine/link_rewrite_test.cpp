@@ -28,7 +28,8 @@ class LinkRewriteTest : public PageFixture {
       std::string expected = c.output;
       for (std::size_t k = 0; k < c.targets.size(); ++k) {
         std::string mark = "{" + std::to_string(k) + "}";
-        for (std::size_t at; (at = expected.find(mark)) != std::string::npos;) expected.replace(at, mark.size(), Link(k));
+        for (std::size_t at; (at = expected.find(mark)) != std::string::npos;)
+          expected.replace(at, mark.size(), Link(k));
         EXPECT_EQ(MintedLinks()[k].idx, static_cast<long>(k));
         EXPECT_EQ(MintedLinks()[k].target, c.targets[k]) << c.page;
       }
@@ -46,8 +47,10 @@ TEST_F(LinkRewriteTest, MintedLinkHasTheSessionTokenLinkNumberCodeAndKey) {
     EXPECT_GE(m.code, 100000000);
     EXPECT_LE(m.code, 1000000000);
   }
-  EXPECT_EQ(CurrentRun().output.outputbuffer, "<a href=" + engine.links.bstring + ".0" + std::to_string(MintedLinks()[0].code) + "12345678>n</a><a href=" +
-                              engine.links.bstring + ".1" + std::to_string(MintedLinks()[1].code) + "12345678>o</a>");
+  EXPECT_EQ(CurrentRun().output.outputbuffer, "<a href=" + engine.links.bstring + ".0" +
+                                                  std::to_string(MintedLinks()[0].code) +
+                                                  "12345678>n</a><a href=" + engine.links.bstring + ".1" +
+                                                  std::to_string(MintedLinks()[1].code) + "12345678>o</a>");
   EXPECT_EQ(engine.links.extnum, 2);
 }
 
@@ -59,8 +62,14 @@ TEST_F(LinkRewriteTest, AnchorsTagsArgumentsAndPrefixes) {
       {"<a href=p.html#x tag=auto>", "<a href={0}/dir/p.html#x >", {"/dir/p.html"}},
       {"<a href=p.html tag='/t/x' secure>", "<a href={0}/t/x  >", {"/dir/p.html"}},
       {"<a href=section2 TAG=AUTO>", "<a href={0} >", {"section2"}},
-      {"<a href=p.html VALUE=5>", "<a href={0} >", {"/dir/p.html \x04#arg\x04" "5"}},
-      {"<a href=p.html#top name=color value=red>", "<a href={0}#top  >", {"/dir/p.html \x04" "color\x04red"}},
+      {"<a href=p.html VALUE=5>",
+       "<a href={0} >",
+       {"/dir/p.html \x04#arg\x04"
+        "5"}},
+      {"<a href=p.html#top name=color value=red>",
+       "<a href={0}#top  >",
+       {"/dir/p.html \x04"
+        "color\x04red"}},
       {"<a href=othermember:page.html>", "<a href={0}>", {"page.html"}},
       {"<a href=\"/cgi/start.cgi/page.html\">", "<a href=\"{0}\">", {"/page.html"}},
       {"<a href=/cgi/karvis.cgi/x/page.html>", "<a href={0}>", {"/x/page.html"}},
@@ -68,7 +77,10 @@ TEST_F(LinkRewriteTest, AnchorsTagsArgumentsAndPrefixes) {
       {"<a exithref=http://out/x.html>", "<a HREF=http://out/x.html>", {}},
       {"<a name=top>", "<a name=top>", {}},
       {"<a kud=shop>", "<a HREF={0}>", {"shop.kud"}},
-      {"<a kud=\"/apps/shop\" value=7>", "<a HREF=\"{0}\" >", {"/apps/shop.kud \x04#arg\x04" "7"}},
+      {"<a kud=\"/apps/shop\" value=7>",
+       "<a HREF=\"{0}\" >",
+       {"/apps/shop.kud \x04#arg\x04"
+        "7"}},
       {"<a kudreturn>", "<a HREF={0}>", {"kudreturn.kud"}},
   });
 }
@@ -87,8 +99,8 @@ TEST_F(LinkRewriteTest, OutsideLinksKeepTheirValue) {
 TEST_F(LinkRewriteTest, PathReplacesTheOwnPrefix) {
   Copy("<a href=p.html path=https://other.org/cgi>");
   ASSERT_EQ(MintedLinks().size(), 1u);
-  EXPECT_EQ(CurrentRun().output.outputbuffer, "<a href=https://other.org/cgi/karvis.cgi/00123.4.0" + std::to_string(MintedLinks()[0].code) +
-                              "12345678 >");
+  EXPECT_EQ(CurrentRun().output.outputbuffer, "<a href=https://other.org/cgi/karvis.cgi/00123.4.0" +
+                                                  std::to_string(MintedLinks()[0].code) + "12345678 >");
 }
 
 TEST_F(LinkRewriteTest, RestartConfTags) {
@@ -124,13 +136,14 @@ TEST_F(LinkRewriteTest, Frames) {
 }
 
 TEST_F(LinkRewriteTest, FormsGetTheirLinkHiddenFieldsAndVariableList) {
-  EXPECT_LINK_CASES({{"<form action=post.html method=post><input type=checkbox name=c value=a>"
-                      "<input type=checkbox name=x[1,2]><input name=t></form>",
-                      "<form action={0} method=post><input type=checkbox name=c value=a>"
-                      "<input type=checkbox name=x[1,2]><input name=t>"
-                      "<INPUT TYPE=\"HIDDEN\" NAME=\"VELMORACVNINDEXLIST\" VALUE=\"x[1,2]|\">"
-                      "<INPUT TYPE=\"HIDDEN\" NAME=\"VELMORACVNLIST\" VALUE=\"c\"></form>",
-                      {"/dir/post.html"}}});
+  EXPECT_LINK_CASES(
+      {{"<form action=post.html method=post><input type=checkbox name=c value=a>"
+        "<input type=checkbox name=x[1,2]><input name=t></form>",
+        "<form action={0} method=post><input type=checkbox name=c value=a>"
+        "<input type=checkbox name=x[1,2]><input name=t>"
+        "<INPUT TYPE=\"HIDDEN\" NAME=\"VELMORACVNINDEXLIST\" VALUE=\"x[1,2]|\">"
+        "<INPUT TYPE=\"HIDDEN\" NAME=\"VELMORACVNLIST\" VALUE=\"c\"></form>",
+        {"/dir/post.html"}}});
   ASSERT_EQ(engine.links.formlist.size(), 1u);
   EXPECT_EQ(engine.links.formlist[0].value, "VELMORACVNLIST|VELMORACVNINDEXLIST|t|x|c");
   EXPECT_EQ(engine.links.formlist[0].ext, 0);
@@ -139,7 +152,8 @@ TEST_F(LinkRewriteTest, FormsGetTheirLinkHiddenFieldsAndVariableList) {
 
 TEST_F(LinkRewriteTest, FormWithoutCheckboxesHasNoHiddenFields) {
   EXPECT_LINK_CASES({{"<a href=a.html><form action=f.html TAG=AUTO><input name=t></form>",
-                      "<a href={0}><form action={1}/dir/f.html ><input name=t></form>", {"/dir/a.html", "/dir/f.html"}}});
+                      "<a href={0}><form action={1}/dir/f.html ><input name=t></form>",
+                      {"/dir/a.html", "/dir/f.html"}}});
   ASSERT_EQ(engine.links.formlist.size(), 1u);
   EXPECT_EQ(engine.links.formlist[0].value, "t");
   EXPECT_EQ(engine.links.formlist[0].ext, 1);

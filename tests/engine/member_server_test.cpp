@@ -92,10 +92,8 @@ TEST_F(MemberServer, RefusesABodyBeforeReadingIt) {
   const Refusal refusals[] = {
       {"a body over the limit", "100000000", "127.0.0.2", "host=hostb&type=putfile&p1=",
        "vdataERR:Request body of 100000000 bytes is larger than the limit of 1000 bytes"},
-      {"a caller on another address", "900", "10.9.9.9", "host=hostb&type=putfile&p1=",
-       "vdataERR:caller not admitted"},
-      {"a host that is no member", "900", "127.0.0.2", "host=hostz&type=putfile&p1=",
-       "vdataERR:caller not admitted"},
+      {"a caller on another address", "900", "10.9.9.9", "host=hostb&type=putfile&p1=", "vdataERR:caller not admitted"},
+      {"a host that is no member", "900", "127.0.0.2", "host=hostz&type=putfile&p1=", "vdataERR:caller not admitted"},
       {"a caller on another address, its name not first", "900", "10.9.9.9", "type=putfile&host=hostb&",
        "vdataERR:caller not admitted"},
       {"a first field longer than any host name", "900", "127.0.0.2", "host=" + long_name,

@@ -29,9 +29,13 @@ TEST_F(MintedLinkTest, GetLinkRecordsTheBranchAndAnswersTheSessionLink) {
   };
   const Case cases[] = {
       {"next.html", nullptr, nullptr, nullptr, "", "/dir/next.html"},
-      {"/top.html", "#arg", "7", nullptr, "", "/top.html \x04#arg\x04" "7"},
+      {"/top.html", "#arg", "7", nullptr, "",
+       "/top.html \x04#arg\x04"
+       "7"},
       {"p.html", "x", nullptr, nullptr, "", "/dir/p.html \x04x\x04"},
-      {"p.html", "x", "a b", "", "", "/dir/p.html \x04x\x04" "a b"},
+      {"p.html", "x", "a b", "", "",
+       "/dir/p.html \x04x\x04"
+       "a b"},
       // AUTO stands for the page made absolute: two slashes after the link.
       {"page.html", nullptr, nullptr, "auto", "//dir/page.html", "/dir/page.html"},
       {"page.html", nullptr, nullptr, "/t/x", "//t/x", "/dir/page.html"},
@@ -75,7 +79,9 @@ TEST_F(MintedLinkTest, FilePushLinkEndsInThePushNameAndTakesConsecutiveNumbers) 
   EXPECT_EQ(MintedLinks()[0].idx, 0);
   EXPECT_EQ(MintedLinks()[1].idx, 1);
   EXPECT_EQ(MintedLinks()[0].target, "/dir/send.html");
-  EXPECT_EQ(MintedLinks()[1].target, "/dir/send.html \x04" "file\x04r 1");
+  EXPECT_EQ(MintedLinks()[1].target,
+            "/dir/send.html \x04"
+            "file\x04r 1");
   EXPECT_EQ(Text(do_filepushlink(CurrentRun(), "", "", "", "pdf")), "FALSE");
   EXPECT_EQ(Text(do_filepushlink(CurrentRun(), "send.html", "", "", "")), "FALSE");
   EXPECT_EQ(engine.links.extnum, 2);

@@ -11,9 +11,6 @@
 #include "core/data.h"
 #include "core/output.h"
 #include "core/variables.h"
-#include "language/run.h"
-#include "settings/config.h"
-#include "settings/current_directory.h"
 #include "engine/display_buffer.h"
 #include "engine/engine_state.h"
 #include "engine/history.h"
@@ -21,6 +18,9 @@
 #include "engine/link_prefixes.h"
 #include "engine/page_run.h"
 #include "engine/session_link.h"
+#include "language/run.h"
+#include "settings/config.h"
+#include "settings/current_directory.h"
 
 // One minted link as AddBranch received it.
 struct MintedLink {

@@ -7,7 +7,11 @@
 namespace {
 
 TEST(PageRun, LinkRecordFields) {
-  LinkFields f = DecodeLinkRecord("1234\x04/a.html\x04" "COLOR\x04red\x04ov\x04" "57\x04" "2\x04x|y");
+  LinkFields f = DecodeLinkRecord(
+      "1234\x04/a.html\x04"
+      "COLOR\x04red\x04ov\x04"
+      "57\x04"
+      "2\x04x|y");
   EXPECT_EQ(f.code, "1234");
   EXPECT_EQ(f.filename, "/a.html");
   EXPECT_EQ(f.argname, "COLOR");
@@ -28,8 +32,13 @@ TEST(PageRun, DamagedLinkRecordsNameTheFirstFieldWithoutEnd) {
       {"1\x04/a.html\x04n", "No Argument Name String in History File Line"},
       {"1\x04/a.html\x04n\x04v", "No Argument Value String in History File Line"},
       {"1\x04/a.html\x04n\x04v\x04o", "No Overlay Name String in History File Line"},
-      {"1\x04/a.html\x04n\x04v\x04o\x04" "0", "No Overlay Offset String in History File Line"},
-      {"1\x04/a.html\x04n\x04v\x04o\x04" "0\x04" "1", "No Branch Type String in History File Line"},
+      {"1\x04/a.html\x04n\x04v\x04o\x04"
+       "0",
+       "No Overlay Offset String in History File Line"},
+      {"1\x04/a.html\x04n\x04v\x04o\x04"
+       "0\x04"
+       "1",
+       "No Branch Type String in History File Line"},
   };
   for (const Case& c : cases) EXPECT_FATAL(DecodeLinkRecord(c.line), c.message);
 }

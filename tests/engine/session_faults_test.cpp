@@ -75,8 +75,8 @@ TEST_F(SessionFaults, ASaveKilledAtAnyPointKeepsWhatWasAcknowledged) {
     ::close(acks[0]);
     ASSERT_GT(acked, 0) << "round " << round;
     long saved = SavedCount();
-    EXPECT_TRUE(saved == acked || saved == acked + 1) << "round " << round << ": acknowledged " << acked
-                                                      << ", the session file holds " << saved;
+    EXPECT_TRUE(saved == acked || saved == acked + 1)
+        << "round " << round << ": acknowledged " << acked << ", the session file holds " << saved;
     // The page view's links: the acknowledged save's, or the one after it if its index was written.
     bool found = get_ifileln(CurrentRun(), "1" + std::to_string(acked), session.sessionnumber) == 0 ||
                  get_ifileln(CurrentRun(), "1" + std::to_string(acked + 1), session.sessionnumber) == 0;

@@ -9,10 +9,10 @@
 #include "core/data.h"
 #include "core/errors.h"
 #include "core/variables.h"
-#include "language/run.h"
-#include "settings/config.h"
 #include "engine/engine_state.h"
 #include "engine/history.h"
+#include "language/run.h"
+#include "settings/config.h"
 #include "tests/support/temp_tree.h"
 
 // A variable as text: cells of a row joined with ',', rows with ';'; "ERROR" when unset.

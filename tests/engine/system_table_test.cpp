@@ -7,11 +7,11 @@
 #include <ctime>
 #include <string>
 
-#include "language/run.h"
-#include "settings/config.h"
-#include "platform/byte_lock.h"
-#include "tests/support/expect_fatal.h"
 #include "engine/engine_state.h"
+#include "language/run.h"
+#include "platform/byte_lock.h"
+#include "settings/config.h"
+#include "tests/support/expect_fatal.h"
 #include "tests/support/temp_tree.h"
 
 namespace {
@@ -121,7 +121,8 @@ TEST_F(SystemTableTest, ANewNumberSkipsLiveSessionsAndMakesItsLocks) {
   EXPECT_EQ(tree.Read("cache/00/7.lck"), "0");
   EXPECT_EQ(session.myflock, session.pathsys + "/7.lck");
   EXPECT_EQ(session.vtable, session.pathsys + "/7.v");
-  for (const char* gone : {"cache/00/7.b", "cache/00/7.temp", "cache/00/7.3.f"}) EXPECT_FALSE(tree.Exists(gone)) << gone;
+  for (const char* gone : {"cache/00/7.b", "cache/00/7.temp", "cache/00/7.3.f"})
+    EXPECT_FALSE(tree.Exists(gone)) << gone;
   EXPECT_TRUE(tree.Exists("cache/00/5.opn"));
 }
 

@@ -37,11 +37,15 @@ TEST_F(TagToolsTest, FindvalAppendsTheLinkArgument) {
   Scan("a href = 'x y' NAME=n VALUE=5>");
   FoundValue found;
   ASSERT_EQ(findval(engine, "HREF", 11, &found), 1);
-  EXPECT_EQ(found.value, "x \x04n\x04" "5");
+  EXPECT_EQ(found.value,
+            "x \x04n\x04"
+            "5");
   EXPECT_EQ(engine.copy.hrefvalueflag, 1);
   Scan("a href=p.html VALUE=5>");
   ASSERT_EQ(findval(engine, "HREF", 11, &found), 1);
-  EXPECT_EQ(found.value, "p.html \x04#arg\x04" "5");
+  EXPECT_EQ(found.value,
+            "p.html \x04#arg\x04"
+            "5");
   Scan("a href=p.html>");
   ASSERT_EQ(findval(engine, "HREF", 11, &found), 1);
   EXPECT_EQ(engine.copy.hrefvalueflag, 0);
@@ -73,9 +77,8 @@ TEST_F(TagToolsTest, FindVarNameWaitsForTheEndOfTheName) {
     long end;
     const char* name;
   } cases[] = {
-      {"x1 ", 2, "x1"},         {"x1 ", 1, ""},       {"\"ab\" ", 3, "ab"},     {"\"ab\" ", 0, ""},
-      {"\"\" ", 1, ""},         {"  v>", 3, "v"},     {"a[1,2]>", 6, "a[1,2]"}, {"a[1,2]>", 4, ""},
-      {"<<x>>", 0, ""},
+      {"x1 ", 2, "x1"}, {"x1 ", 1, ""},           {"\"ab\" ", 3, "ab"}, {"\"ab\" ", 0, ""}, {"\"\" ", 1, ""},
+      {"  v>", 3, "v"}, {"a[1,2]>", 6, "a[1,2]"}, {"a[1,2]>", 4, ""},   {"<<x>>", 0, ""},
   };
   for (const Case& c : cases) {
     ScanText text(c.text, 0);

@@ -13,11 +13,11 @@ TEST(UrlToken, LocatesTheTokenWhereverItStands) {
       {"/shop/0012345.3.1234567812345678/push/a.gif", 32},
       {"/0012345.3.1234567812345678?x", 27},
       {"/west:0012345.3.1234567812345678", 32},
-      {"/0012345.3.1234567", -1},                      // seven digits in the third group
-      {"/0012345.3.12345678901234567890123456", -1},   // 26 digits
-      {"/0012345.3.1234567890123456789012345", 36},    // 25 digits still are
+      {"/0012345.3.1234567", -1},                     // seven digits in the third group
+      {"/0012345.3.12345678901234567890123456", -1},  // 26 digits
+      {"/0012345.3.1234567890123456789012345", 36},   // 25 digits still are
       {"/index.html", -1},
-      {"/12.3.12345678", -1},                          // fewer than three leading digits
+      {"/12.3.12345678", -1},  // fewer than three leading digits
       {"", -1},
   };
   for (const auto& c : cases) EXPECT_EQ(locate_url_pattern(c.path), c.end) << c.path;

@@ -64,9 +64,9 @@ TEST_F(CacheCleanTest, DeletesTheSessionsIdleLongerThanTheLimit) {
   Session("cache/00", "1", 61);
   Session("cache/00", "2", 59);
   Session("cache/07", "300", 120);
-  Session("cache/hostb/03", "4", 120);  // a member host's buckets one level below the root
+  Session("cache/hostb/03", "4", 120);    // a member host's buckets one level below the root
   Session("cache/07", "123456789", 120);  // past the first hundred thousand sessions
-  Session("cache/00", "5", 120);        // the running session
+  Session("cache/00", "5", 120);          // the running session
   tree.Write("cache/server.sys", "table");
   tree.Write("cache/07/9.x.a", "old");
   fs::last_write_time(tree.Path("cache/07/9.x.a"), fs::file_time_type::clock::now() - std::chrono::hours(5));

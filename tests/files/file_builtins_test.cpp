@@ -1,8 +1,8 @@
 // File built-ins where a page case cannot show the fault: locks held by other processes, writes
 // that fail half-way, moves across file systems, listing dates, a listing of many entries, links
 // out of the trees, and copies in blocks from a member host.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -21,9 +21,9 @@
 #include "core/variables.h"
 #include "files/directories.h"
 #include "files/file_move.h"
+#include "files/file_tests.h"
 #include "files/listing.h"
 #include "files/member_host.h"
-#include "files/file_tests.h"
 #include "files/script_locks.h"
 #include "files/sys_copy.h"
 #include "files/tree_repair.h"
@@ -115,9 +115,10 @@ TEST_F(FileBuiltins, LocksExcludeOtherProcessesAndASecondLockOfTheRequest) {
 
 TEST_F(FileBuiltins, LocksSeeALockOfAnotherProgram) {
   tree.Write("public/p.txt.flk", "");
-  std::string script = "import fcntl,sys\nf=open(sys.argv[1],'r+')\n"
-                       "fcntl.lockf(f,fcntl.LOCK_EX|fcntl.LOCK_NB,2**32+1,2**32,0)\n"
-                       "print('locked',flush=True)\nsys.stdin.read()\n";
+  std::string script =
+      "import fcntl,sys\nf=open(sys.argv[1],'r+')\n"
+      "fcntl.lockf(f,fcntl.LOCK_EX|fcntl.LOCK_NB,2**32+1,2**32,0)\n"
+      "print('locked',flush=True)\nsys.stdin.read()\n";
   int to_child[2], from_child[2];
   ASSERT_EQ(::pipe(to_child), 0);
   ASSERT_EQ(::pipe(from_child), 0);
@@ -161,11 +162,15 @@ TEST_F(FileBuiltins, AWriteThatFailsHalfWayLeavesTargetAndSource) {
   pid_t pid = ::fork();
   if (pid == 0) {
     ::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit {8192, 8192};
+    struct rlimit limit {
+      8192, 8192
+    };
     ::setrlimit(RLIMIT_FSIZE, &limit);
-    bool copy_failed = Answer(sys_cp(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, "/src.txt", "/dst.txt", "1", "0")) == "ERROR" &&
+    bool copy_failed = Answer(sys_cp(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, "/src.txt",
+                                     "/dst.txt", "1", "0")) == "ERROR" &&
                        Tag(0, 1) == "Error Writing Output File";
-    bool move_failed = Answer(sys_mv(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, "/src.txt", "/none/x.txt")) == "ERROR";
+    bool move_failed = Answer(sys_mv(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, "/src.txt",
+                                     "/none/x.txt")) == "ERROR";
     bool fix_failed = myrename(tree.Path("public/src.txt"), tree.Path("private/src.txt")) == 1;
     ::_exit(copy_failed && move_failed && fix_failed ? 0 : 1);
   }
@@ -181,7 +186,8 @@ TEST_F(FileBuiltins, AWriteThatFailsHalfWayLeavesTargetAndSource) {
 }
 
 TEST_F(FileBuiltins, AMoveAcrossFileSystemsCopiesThenRemoves) {
-  struct stat shm {}, tmp {};
+  struct stat shm {
+  }, tmp{};
   if (::stat("/dev/shm", &shm) != 0 || ::stat(tree.root().c_str(), &tmp) != 0 || shm.st_dev == tmp.st_dev)
     GTEST_SKIP() << "no second file system";
   char pattern[] = "/dev/shm/karvis-test-XXXXXX";
@@ -193,7 +199,8 @@ TEST_F(FileBuiltins, AMoveAcrossFileSystemsCopiesThenRemoves) {
   EXPECT_EQ(Answer(f_fixprivate(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, "/m.txt")), "TRUE");
   EXPECT_EQ(tree.Read("private/m.txt"), "moving");
   EXPECT_FALSE(std::filesystem::exists(shmroot + "/m.txt"));
-  EXPECT_EQ(Answer(sys_mv(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, "/m.txt", shmroot + "/n.txt")), "");
+  EXPECT_EQ(Answer(sys_mv(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, "/m.txt", shmroot + "/n.txt")),
+            "");
   EXPECT_FALSE(tree.Exists("private/m.txt"));
   std::filesystem::remove_all(shmroot);
 }
@@ -220,15 +227,16 @@ TEST_F(FileBuiltins, ListingDatesAndTheHiddenCgiDirectory) {
   EXPECT_EQ(DataGetIndex(root, 0, 0), "dated.txt");
   EXPECT_EQ(DataGetIndex(root, 2, 0), "03/05/04 14:07:09");
   DataFree(root);
-  EXPECT_EQ(Answer(sys_ls(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, "/cgi-bin")), "inner");  // only the listing of / hides it
+  EXPECT_EQ(Answer(sys_ls(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, "/cgi-bin")),
+            "inner");  // only the listing of / hides it
   if (old) setenv("TZ", saved.c_str(), 1);
   else unsetenv("TZ");
   tzset();
 }
 
 // A directory of some twenty thousand entries: files on the private side, a third of them on the
-// public side too, and directories on the private side, half of them on the public side too. Each group shows what was read last first:
-// the private entries, then the public ones, a directory in both once where the public one was.
+// public side too, and directories on the private side, half of them on the public side too. Each group shows what was
+// read last first: the private entries, then the public ones, a directory in both once where the public one was.
 TEST_F(FileBuiltins, ALargeListingKeepsItsOrder) {
   constexpr int kFiles = 20000, kDirs = 200;
   tree.MakeDir("private/big");
@@ -295,9 +303,11 @@ TEST_F(FileBuiltins, TreeRepairDoesNotFollowALinkOutOfTheTrees) {
 
 // A member host serving one file in blocks.
 std::string served;
-long ServeBlock(Variables&, Files&, const std::string&, const std::string&, long offset, long length, std::string* block, long* filelength) {
+long ServeBlock(Variables&, Files&, const std::string&, const std::string&, long offset, long length,
+                std::string* block, long* filelength) {
   if (offset > static_cast<long>(served.size())) return -1;
-  *block = served.substr(static_cast<std::size_t>(offset), length ? static_cast<std::size_t>(length) : std::string::npos);
+  *block =
+      served.substr(static_cast<std::size_t>(offset), length ? static_cast<std::size_t>(length) : std::string::npos);
   *filelength = static_cast<long>(served.size());
   return static_cast<long>(block->size());
 }
@@ -314,26 +324,34 @@ TEST_F(FileBuiltins, ABlockCopyFromAMemberHostReplacesTheFileOnlyWhenComplete) {
   } steps[] = {{"1", "INCOMPLETE", "4000"}, {"4001", "INCOMPLETE", "8000"}, {"8001", "COMPLETE", "10000"}};
   for (const Step& s : steps) {
     SCOPED_TRACE(s.position);
-    EXPECT_EQ(Answer(sys_cp(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, "hostb:/f.txt", "/got.txt", s.position, "4000")), "");
+    EXPECT_EQ(Answer(sys_cp(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, "hostb:/f.txt", "/got.txt",
+                            s.position, "4000")),
+              "");
     EXPECT_EQ(Tag(1, 0), s.complete);
     EXPECT_EQ(Tag(2, 0), s.count);
     EXPECT_EQ(Tag(3, 0), "10000");
-    if (std::string(s.complete) == "INCOMPLETE") {
-      EXPECT_EQ(tree.Read("public/got.txt"), "old");
-    }
+    if (std::string(s.complete) == "INCOMPLETE") { EXPECT_EQ(tree.Read("public/got.txt"), "old"); }
   }
   EXPECT_EQ(tree.Read("public/got.txt"), served);
   EXPECT_FALSE(tree.Exists("public/got.txt.trx"));
 
   // A block after a missing one, and a block ending short of what the file holds, are refused.
-  EXPECT_EQ(Answer(sys_cp(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, "hostb:/f.txt", "/two.txt", "1", "4000")), "");
-  EXPECT_EQ(Answer(sys_cp(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, "hostb:/f.txt", "/two.txt", "8001", "2000")), "ERROR");
+  EXPECT_EQ(Answer(sys_cp(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, "hostb:/f.txt", "/two.txt", "1",
+                          "4000")),
+            "");
+  EXPECT_EQ(Answer(sys_cp(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, "hostb:/f.txt", "/two.txt",
+                          "8001", "2000")),
+            "ERROR");
   EXPECT_EQ(Tag(0, 1), "Seek To Offset Failed On Output File");
-  EXPECT_EQ(Answer(sys_cp(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, "hostb:/f.txt", "/two.txt", "1001", "1000")), "ERROR");
+  EXPECT_EQ(Answer(sys_cp(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, "hostb:/f.txt", "/two.txt",
+                          "1001", "1000")),
+            "ERROR");
   EXPECT_EQ(Tag(0, 1), "Output File is longer than offset+block");
   EXPECT_FALSE(tree.Exists("public/two.txt") || tree.Exists("private/two.txt"));
   // The whole file in one block goes straight to its name.
-  EXPECT_EQ(Answer(sys_cp(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, "hostb:/f.txt", "/whole.txt", "1", "0")), "");
+  EXPECT_EQ(Answer(sys_cp(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, "hostb:/f.txt", "/whole.txt",
+                          "1", "0")),
+            "");
   EXPECT_EQ(Tag(1, 0), "COMPLETE");
   EXPECT_EQ(tree.Read("public/whole.txt"), served);
 }
@@ -342,8 +360,8 @@ TEST_F(FileBuiltins, InsideASandboxMemberHostNamesAreRefused) {
   int calls = 0;
   static int* counter = nullptr;
   counter = &calls;
-  member_host_calls.call = [](Variables&, Files&, const std::string&, const std::string&, const std::vector<std::string>&,
-                              Data** out1, Data**) {
+  member_host_calls.call = [](Variables&, Files&, const std::string&, const std::string&,
+                              const std::vector<std::string>&, Data** out1, Data**) {
     ++*counter;
     *out1 = DataCreateTrue();
     return 0;
@@ -354,11 +372,14 @@ TEST_F(FileBuiltins, InsideASandboxMemberHostNamesAreRefused) {
   EXPECT_EQ(Answer(sys_ls(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, "hostb:/app")), "ERROR");
   EXPECT_EQ(Answer(f_isfile(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, "hostb:/app/x")), "FALSE");
   EXPECT_EQ(Answer(sys_rm(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, "hostb:/app/x")), "ERROR");
-  EXPECT_EQ(Answer(sys_cp(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, "hostb:/app/x", "hostb:/app/y", "1", "0")), "ERROR");
+  EXPECT_EQ(Answer(sys_cp(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, "hostb:/app/x", "hostb:/app/y",
+                          "1", "0")),
+            "ERROR");
   EXPECT_EQ(Tag(0, 0), "FALSE");
   EXPECT_EQ(calls, 0);
   SandboxLeave(CurrentRun().files);
-  EXPECT_EQ(Answer(f_isfile(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, "hostb:/app/x")), "TRUE");  // outside a sandbox the host is asked
+  EXPECT_EQ(Answer(f_isfile(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, "hostb:/app/x")),
+            "TRUE");  // outside a sandbox the host is asked
   EXPECT_EQ(calls, 1);
 }
 

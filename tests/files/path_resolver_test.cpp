@@ -8,13 +8,13 @@
 
 #include "core/data.h"
 #include "core/mystring.h"
-#include "language/run.h"
-#include "settings/config.h"
-#include "settings/current_directory.h"
 #include "files/file_exists.h"
 #include "files/member_host.h"
 #include "files/network_path.h"
 #include "files/sandbox.h"
+#include "language/run.h"
+#include "settings/config.h"
+#include "settings/current_directory.h"
 #include "tests/support/expect_fatal.h"
 #include "tests/support/temp_tree.h"
 
@@ -60,9 +60,15 @@ struct SideCase {
 
 const std::vector<SideCase>& SideCases() {
   static const std::vector<SideCase> cases = {
-      {"exists privately, also publicly", {"private/shop/cart.html", "public/shop/cart.html"}, {}, "cart.html",
+      {"exists privately, also publicly",
+       {"private/shop/cart.html", "public/shop/cart.html"},
+       {},
+       "cart.html",
        "private/shop/cart.html"},
-      {"exists only publicly, listed extension", {"public/shop/logo.html"}, {"private/shop"}, "logo.html",
+      {"exists only publicly, listed extension",
+       {"public/shop/logo.html"},
+       {"private/shop"},
+       "logo.html",
        "public/shop/logo.html"},
       {"exists only publicly", {"public/shop/logo.gif"}, {}, "logo.gif", "public/shop/logo.gif"},
       {"listed, nowhere, both directories", {}, {"private/shop", "public/shop"}, "new.html", "private/shop/new.html"},
@@ -72,11 +78,19 @@ const std::vector<SideCase>& SideCases() {
       {"unlisted, nowhere, private directory only", {}, {"private/shop"}, "new.txt", "private/shop/new.txt"},
       {"unlisted, nowhere, no directory", {}, {}, "new.txt", "public/shop/new.txt"},
       {"a directory in both trees is no file", {}, {"private/shop", "public/shop"}, "/shop", "public/shop"},
-      {"a directory never stands for a file", {"public/shop/cart.html"}, {"private/shop/cart.html"}, "/shop/cart.html",
+      {"a directory never stands for a file",
+       {"public/shop/cart.html"},
+       {"private/shop/cart.html"},
+       "/shop/cart.html",
        "public/shop/cart.html"},
       {"extension case ignored", {}, {"private/shop", "public/shop"}, "NEW.HTML", "private/shop/NEW.HTML"},
-      {"UseRelativePath N", {"private/cart.html", "private/shop/cart.html"}, {}, "cart.html", "private/cart.html",
-       "/shop", "N"},
+      {"UseRelativePath N",
+       {"private/cart.html", "private/shop/cart.html"},
+       {},
+       "cart.html",
+       "private/cart.html",
+       "/shop",
+       "N"},
       {"UseRelativePath n", {}, {"public/shop"}, "x.txt", "public/x.txt", "/shop", "no"},
       {"empty current directory", {"private/x.html"}, {}, "x.html", "private/x.html", ""},
       {"current directory with its slash", {"private/shop/x.html"}, {}, "x.html", "private/shop/x.html", "/shop/"},
@@ -102,7 +116,8 @@ TEST(ResolverSides, ChoosesTheSide) {
     SCOPED_TRACE(c.what);
     TempTree installation;
     InstallCase(installation, c);
-    EXPECT_EQ(constructfilename(CurrentRun().settings, CurrentRun().files, c.name, kKudRead), installation.Path(c.expected));
+    EXPECT_EQ(constructfilename(CurrentRun().settings, CurrentRun().files, c.name, kKudRead),
+              installation.Path(c.expected));
   }
 }
 
@@ -125,14 +140,16 @@ TEST(ResolverSides, AnExistingFilesNameIsTheSideChoiceWhereAFileIsThere) {
   EXPECT_EQ(ExistingFileName(CurrentRun().settings, CurrentRun().files, "a.txt", kKudRead), root + "/shop/a.txt");
   EXPECT_EQ(ExistingFileName(CurrentRun().settings, CurrentRun().files, "b.txt", kKudRead), "");
   EXPECT_EQ(constructfilename(CurrentRun().settings, CurrentRun().files, "b.txt", kKudRead), root + "/shop/b.txt");
-  EXPECT_EQ(ExistingFileName(CurrentRun().settings, CurrentRun().files, root + "/shop/a.txt", kKudRead), root + "/shop/a.txt");
+  EXPECT_EQ(ExistingFileName(CurrentRun().settings, CurrentRun().files, root + "/shop/a.txt", kKudRead),
+            root + "/shop/a.txt");
   EXPECT_EQ(ExistingFileName(CurrentRun().settings, CurrentRun().files, root + "/shop/b.txt", kKudRead), "");
 }
 
 TEST_F(Resolver, TakesNamesThatAlreadyBeginWithARoot) {
   std::string priv = tree.Path("private");
   std::string pub = tree.Path("public");
-  EXPECT_EQ(constructfilename(CurrentRun().settings, CurrentRun().files, priv + "/a/../b.txt", kKudRead), priv + "/b.txt");
+  EXPECT_EQ(constructfilename(CurrentRun().settings, CurrentRun().files, priv + "/a/../b.txt", kKudRead),
+            priv + "/b.txt");
   EXPECT_EQ(constructfilename(CurrentRun().settings, CurrentRun().files, pub + "/c.html", kKudRead), pub + "/c.html");
   EXPECT_EQ(constructfilename(CurrentRun().settings, CurrentRun().files, priv, kKudRead), priv);
   // The root without its first character is the root.
@@ -142,7 +159,8 @@ TEST_F(Resolver, TakesNamesThatAlreadyBeginWithARoot) {
 TEST_F(Resolver, RootTextFollowedByMoreIsNotInsideTheTree) {
   // A sibling directory whose name begins with the root's text is an ordinary script path.
   std::string sibling = tree.Path("private2/x");
-  EXPECT_EQ(constructfilename(CurrentRun().settings, CurrentRun().files, sibling, kKudRead), tree.Path("public") + sibling);
+  EXPECT_EQ(constructfilename(CurrentRun().settings, CurrentRun().files, sibling, kKudRead),
+            tree.Path("public") + sibling);
   EXPECT_TRUE(LiesInTree("/srv/k/private/x", "/srv/k/private"));
   EXPECT_TRUE(LiesInTree("/srv/k/private", "/srv/k/private"));
   EXPECT_TRUE(LiesInTree("/srv/k/private/x", "/srv/k/"));
@@ -181,8 +199,9 @@ TEST_F(Resolver, CheckIsPrivate) {
   EXPECT_EQ(checkisprivate(CurrentRun().settings, CurrentRun().files, "b.html", kKudRead), 0);
   EXPECT_EQ(checkisprivate(CurrentRun().settings, CurrentRun().files, "c.html", kKudRead), 1);
   EXPECT_EQ(checkisprivate(CurrentRun().settings, CurrentRun().files, "c.txt", kKudRead), 0);
-  EXPECT_EQ(checkisprivate(CurrentRun().settings, CurrentRun().files, "/shop", kKudRead), 0);       // no extension
-  EXPECT_EQ(checkisprivate(CurrentRun().settings, CurrentRun().files, "/x.y/z", kKudRead), 0);      // "y/z" is no listed extension
+  EXPECT_EQ(checkisprivate(CurrentRun().settings, CurrentRun().files, "/shop", kKudRead), 0);  // no extension
+  EXPECT_EQ(checkisprivate(CurrentRun().settings, CurrentRun().files, "/x.y/z", kKudRead),
+            0);  // "y/z" is no listed extension
   // A file outside the trees counts as existing on neither side.
   EXPECT_EQ(checkisprivate(CurrentRun().settings, CurrentRun().files, "/../secret.txt", kKudRead), 0);
 }
@@ -220,11 +239,19 @@ TEST(FoldParentSteps, FoldsDotAndParentSteps) {
     const char* in;
     const char* out;
   } cases[] = {
-      {"a/b/../../c", "c"},       {"/a/..b", "/a/..b"},       {"/../x", "/x"},
-      {"/a/./b", "/a/b"},         {"/a//../b", "/b"},         {"/a/b/..", "/a"},
-      {"../x", "../x"},           {"E:/web/private/../x", "E:/web/x"},
-      {"a\\b\\..\\c", "a/c"},     {"/a/b/", "/a/b/"},         {"/srv//k/x", "/srv//k/x"},
-      {"", ""},                   {"/", "/"},
+      {"a/b/../../c", "c"},
+      {"/a/..b", "/a/..b"},
+      {"/../x", "/x"},
+      {"/a/./b", "/a/b"},
+      {"/a//../b", "/b"},
+      {"/a/b/..", "/a"},
+      {"../x", "../x"},
+      {"E:/web/private/../x", "E:/web/x"},
+      {"a\\b\\..\\c", "a/c"},
+      {"/a/b/", "/a/b/"},
+      {"/srv//k/x", "/srv//k/x"},
+      {"", ""},
+      {"/", "/"},
   };
   for (const auto& c : cases) EXPECT_EQ(FoldParentSteps(c.in), c.out) << c.in;
 }
@@ -244,7 +271,11 @@ TEST(AddCurrentDirectory, MakesNamesAbsolute) {
       {"/a/x.html", "/shop", "Y", "/a/x.html"},
       {"host:x", "/shop", "Y", "host:x"},
       {"page.html a:b", "/shop", "Y", "/shop/page.html a:b"},
-      {"a\x04" "b:c", "/shop", "Y", "/shop/a\x04" "b:c"},
+      {"a\x04"
+       "b:c",
+       "/shop", "Y",
+       "/shop/a\x04"
+       "b:c"},
       {"", "/shop", "Y", "/shop/"},
   };
   CurrentRun().settings.config = EngineConfig();
@@ -313,32 +344,46 @@ class Sandboxed : public Resolver {
 };
 
 TEST_F(Sandboxed, AllowsWhatItsPrefixesCover) {
-  EXPECT_EQ(constructfilename(CurrentRun().settings, CurrentRun().files, "/app/data.html", kKudWrite), tree.Path("private/app/data.html"));
-  EXPECT_EQ(constructfilename(CurrentRun().settings, CurrentRun().files, "/app/data.html", kKudRead), tree.Path("private/app/data.html"));
-  EXPECT_EQ(constructfilename(CurrentRun().settings, CurrentRun().files, "/lib/x.txt", kKudRead), tree.Path("private/lib/x.txt"));
+  EXPECT_EQ(constructfilename(CurrentRun().settings, CurrentRun().files, "/app/data.html", kKudWrite),
+            tree.Path("private/app/data.html"));
+  EXPECT_EQ(constructfilename(CurrentRun().settings, CurrentRun().files, "/app/data.html", kKudRead),
+            tree.Path("private/app/data.html"));
+  EXPECT_EQ(constructfilename(CurrentRun().settings, CurrentRun().files, "/lib/x.txt", kKudRead),
+            tree.Path("private/lib/x.txt"));
   // Names that go to the public side are judged by their private form.
-  EXPECT_EQ(constructfilename(CurrentRun().settings, CurrentRun().files, "/app/data.db", kKudWrite), tree.Path("public/app/data.db"));
+  EXPECT_EQ(constructfilename(CurrentRun().settings, CurrentRun().files, "/app/data.db", kKudWrite),
+            tree.Path("public/app/data.db"));
   EXPECT_EQ(constructfilename(CurrentRun().settings, CurrentRun().files, "/app", kKudWrite), tree.Path("public/app"));
-  EXPECT_EQ(constructfilename(CurrentRun().settings, CurrentRun().files, "/app/pic.gif", kKudWrite), tree.Path("public/app/pic.gif"));
-  EXPECT_EQ(constructfilename(CurrentRun().settings, CurrentRun().files, tree.Path("public/app/pic.gif"), kKudWrite), tree.Path("public/app/pic.gif"));
+  EXPECT_EQ(constructfilename(CurrentRun().settings, CurrentRun().files, "/app/pic.gif", kKudWrite),
+            tree.Path("public/app/pic.gif"));
+  EXPECT_EQ(constructfilename(CurrentRun().settings, CurrentRun().files, tree.Path("public/app/pic.gif"), kKudWrite),
+            tree.Path("public/app/pic.gif"));
   std::string priv, pub;
   awputdir(CurrentRun().settings, CurrentRun().files, "/app/sub", &priv, &pub, kKudWrite);
   EXPECT_EQ(priv, tree.Path("private/app/sub"));
   SkipSandbox skip(CurrentRun().files);
-  EXPECT_EQ(constructfilename(CurrentRun().settings, CurrentRun().files, "/other.db", kKudWrite), tree.Path("private/other.db"));
+  EXPECT_EQ(constructfilename(CurrentRun().settings, CurrentRun().files, "/other.db", kKudWrite),
+            tree.Path("private/other.db"));
 }
 
 TEST_F(Sandboxed, RefusesEverythingElse) {
-  EXPECT_FATAL(constructfilename(CurrentRun().settings, CurrentRun().files, "/other.db", kKudWrite), "Illegal KUD file reference (/other.db)");
-  EXPECT_FATAL(constructfilename(CurrentRun().settings, CurrentRun().files, "/other.db", kKudRead), "Illegal KUD file reference (/other.db)");
-  EXPECT_FATAL(constructfilename(CurrentRun().settings, CurrentRun().files, "/lib/x.txt", kKudWrite), "Illegal KUD file reference (/lib/x.txt)");
-  EXPECT_FATAL(constructfilename(CurrentRun().settings, CurrentRun().files, "/app2/x", kKudWrite), "Illegal KUD file reference (/app2/x)");
-  EXPECT_FATAL(constructfilename(CurrentRun().settings, CurrentRun().files, "/app/../other.db", kKudWrite), "Illegal KUD file reference (/other.db)");
+  EXPECT_FATAL(constructfilename(CurrentRun().settings, CurrentRun().files, "/other.db", kKudWrite),
+               "Illegal KUD file reference (/other.db)");
+  EXPECT_FATAL(constructfilename(CurrentRun().settings, CurrentRun().files, "/other.db", kKudRead),
+               "Illegal KUD file reference (/other.db)");
+  EXPECT_FATAL(constructfilename(CurrentRun().settings, CurrentRun().files, "/lib/x.txt", kKudWrite),
+               "Illegal KUD file reference (/lib/x.txt)");
+  EXPECT_FATAL(constructfilename(CurrentRun().settings, CurrentRun().files, "/app2/x", kKudWrite),
+               "Illegal KUD file reference (/app2/x)");
+  EXPECT_FATAL(constructfilename(CurrentRun().settings, CurrentRun().files, "/app/../other.db", kKudWrite),
+               "Illegal KUD file reference (/other.db)");
   EXPECT_FATAL(constructfilename(CurrentRun().settings, CurrentRun().files, tree.Path("public/other.gif"), kKudRead),
                "Illegal KUD file reference (/other.gif)");
-  EXPECT_FATAL(checkisprivate(CurrentRun().settings, CurrentRun().files, "/other.db", kKudRead), "Illegal KUD file reference (/other.db)");
+  EXPECT_FATAL(checkisprivate(CurrentRun().settings, CurrentRun().files, "/other.db", kKudRead),
+               "Illegal KUD file reference (/other.db)");
   std::string priv, pub;
-  EXPECT_FATAL(awputdir(CurrentRun().settings, CurrentRun().files, "/other", &priv, &pub, kKudWrite), "Illegal KUD file reference (/other)");
+  EXPECT_FATAL(awputdir(CurrentRun().settings, CurrentRun().files, "/other", &priv, &pub, kKudWrite),
+               "Illegal KUD file reference (/other)");
 }
 
 // Links planted in the allowed directories are judged by the place they lead to.
@@ -382,16 +427,20 @@ TEST_F(Sandboxed, LinksAreJudgedWhereTheyLead) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.refused) {
-      EXPECT_FATAL(constructfilename(CurrentRun().settings, CurrentRun().files, c.name, c.access), Fmt("Illegal KUD file reference (%s)", c.refused));
+      EXPECT_FATAL(constructfilename(CurrentRun().settings, CurrentRun().files, c.name, c.access),
+                   Fmt("Illegal KUD file reference (%s)", c.refused));
     } else {
       EXPECT_NE(constructfilename(CurrentRun().settings, CurrentRun().files, c.name, c.access), "");
     }
   }
-  EXPECT_FATAL(constructfilename(CurrentRun().settings, CurrentRun().files, tree.Path("public/app/pub/other.db"), kKudRead),
-               "Illegal KUD file reference (/app/pub/other.db)");
+  EXPECT_FATAL(
+      constructfilename(CurrentRun().settings, CurrentRun().files, tree.Path("public/app/pub/other.db"), kKudRead),
+      "Illegal KUD file reference (/app/pub/other.db)");
   std::string priv, pub;
-  EXPECT_FATAL(awputdir(CurrentRun().settings, CurrentRun().files, "/lib/up", &priv, &pub, kKudRead), "Illegal KUD file reference (/lib/up)");
-  EXPECT_FATAL(awputdir(CurrentRun().settings, CurrentRun().files, "/app/pub", &priv, &pub, kKudRead), "Illegal KUD file reference (/app/pub)");
+  EXPECT_FATAL(awputdir(CurrentRun().settings, CurrentRun().files, "/lib/up", &priv, &pub, kKudRead),
+               "Illegal KUD file reference (/lib/up)");
+  EXPECT_FATAL(awputdir(CurrentRun().settings, CurrentRun().files, "/app/pub", &priv, &pub, kKudRead),
+               "Illegal KUD file reference (/app/pub)");
 }
 
 // A directory the site itself links elsewhere still is the directory it allows.
@@ -401,8 +450,10 @@ TEST_F(Resolver, AnAllowedDirectoryThatIsALinkStaysAllowed) {
   Data* read = DataCreateString(tree.Path("private/ext/"));
   SandboxStart(CurrentRun().files, read, nullptr);
   DataFree(read);
-  EXPECT_EQ(constructfilename(CurrentRun().settings, CurrentRun().files, "/ext/x.txt", kKudRead), tree.Path("private/ext/x.txt"));
-  EXPECT_FATAL(constructfilename(CurrentRun().settings, CurrentRun().files, "/ext/x.txt", kKudWrite), "Illegal KUD file reference (/ext/x.txt)");
+  EXPECT_EQ(constructfilename(CurrentRun().settings, CurrentRun().files, "/ext/x.txt", kKudRead),
+            tree.Path("private/ext/x.txt"));
+  EXPECT_FATAL(constructfilename(CurrentRun().settings, CurrentRun().files, "/ext/x.txt", kKudWrite),
+               "Illegal KUD file reference (/ext/x.txt)");
 }
 
 TEST_F(Sandboxed, MemberHostNamesAreRefused) {
@@ -419,11 +470,10 @@ TEST_F(Sandboxed, MemberHostCallsAreNotMade) {
   static int made = 0;
   made = 0;
   MemberHostCalls saved = member_host_calls;
-  member_host_calls.call = [](Variables&, Files&, const std::string&, const std::string&, const std::vector<std::string>&, Data**,
-                              Data**) { return ++made, 0; };
-  member_host_calls.get_file = [](Variables&, Files&, const std::string&, const std::string&, long, long, std::string*, long*) {
-    return ++made, 0L;
-  };
+  member_host_calls.call = [](Variables&, Files&, const std::string&, const std::string&,
+                              const std::vector<std::string>&, Data**, Data**) { return ++made, 0; };
+  member_host_calls.get_file = [](Variables&, Files&, const std::string&, const std::string&, long, long, std::string*,
+                                  long*) { return ++made, 0L; };
   Data* first = nullptr;
   Data* second = nullptr;
   EXPECT_EQ(CallClusterFunc(CurrentRun().vars, CurrentRun().files, "hostb", "isfile", {"/x"}, &first, &second), -1);

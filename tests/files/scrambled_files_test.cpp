@@ -7,9 +7,9 @@
 
 #include "core/data.h"
 #include "language/run.h"
-#include "settings/current_directory.h"
 #include "library/encoded_page.h"
 #include "platform/files.h"
+#include "settings/current_directory.h"
 #include "tests/engine/session_fixture.h"
 
 namespace {

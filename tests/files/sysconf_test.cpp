@@ -7,10 +7,10 @@
 
 #include "core/data.h"
 #include "core/errors.h"
-#include "language/run.h"
-#include "settings/config.h"
 #include "files/sandbox.h"
+#include "language/run.h"
 #include "platform/files.h"
+#include "settings/config.h"
 #include "tests/support/temp_tree.h"
 
 namespace {
@@ -74,12 +74,18 @@ TEST_F(SysConf, GetShowsKeysAndFirstWordsWithoutThePassword) {
   Data* table = GetSysConf(CurrentRun().settings, CurrentRun().files, CurrentRun().errors);
   ASSERT_EQ(table->cols, 2);
   ASSERT_EQ(table->rows, 12);
-  const char* expected[][2] = {{"DocumentPath", "/w/public"}, {"KARVISPrivate", "/w/private"},
-                               {"KARVISCache", "/w/cache"},   {"DomainName", "example.com"},
-                               {"Timeout", "30"},             {"BackLimit", "unlimited"},
-                               {"ScriptPrefix", ""},          {"PortNum", "8080"},
-                               {"AddWWW", "Y"},               {"ServiceType", "http"},
-                               {"FromMailAddress", "a@example.com"}, {"UseRelativePath", "Y"}};
+  const char* expected[][2] = {{"DocumentPath", "/w/public"},
+                               {"KARVISPrivate", "/w/private"},
+                               {"KARVISCache", "/w/cache"},
+                               {"DomainName", "example.com"},
+                               {"Timeout", "30"},
+                               {"BackLimit", "unlimited"},
+                               {"ScriptPrefix", ""},
+                               {"PortNum", "8080"},
+                               {"AddWWW", "Y"},
+                               {"ServiceType", "http"},
+                               {"FromMailAddress", "a@example.com"},
+                               {"UseRelativePath", "Y"}};
   for (int r = 0; r < 12; ++r) {
     EXPECT_EQ(table->cell(0, r), expected[r][0]);
     EXPECT_EQ(table->cell(1, r), expected[r][1]);
@@ -150,12 +156,14 @@ TEST_F(SysConf, PutRefusesAndLeavesTheFile) {
   } cases[] = {
       {"9 rows", Table(9)},
       {"3 columns", Table(10, 3)},
-      {"a line feed in a value", [] {
+      {"a line feed in a value",
+       [] {
          Data* t = Table(10);
          DataPutIndex(t, 1, 2, "x\nTimeout 1");
          return t;
        }()},
-      {"a carriage return in a key", [] {
+      {"a carriage return in a key",
+       [] {
          Data* t = Table(10);
          DataPutIndex(t, 0, 9, "Key\rTimeout");
          return t;

@@ -19,7 +19,12 @@ Value Unencrypt(const Value& table, std::string_view key) { return Value(do_excr
 }  // namespace
 
 TEST(TextScramble, ScramblerUndoesItselfUnderTheSameKey) {
-  const std::vector<std::string> texts = {"A", "AB", "aYWJj", "2YWI.", "v_w..", std::string(300, '_') + "..",
+  const std::vector<std::string> texts = {"A",
+                                          "AB",
+                                          "aYWJj",
+                                          "2YWI.",
+                                          "v_w..",
+                                          std::string(300, '_') + "..",
                                           std::string(kAlphabet) + std::string(kAlphabet)};
   const std::vector<std::string> keys = {"k", "key", "another key", std::string(1, '\xff'), std::string(100, 'z')};
   for (const std::string& key : keys) {
@@ -29,9 +34,7 @@ TEST(TextScramble, ScramblerUndoesItselfUnderTheSameKey) {
       EXPECT_EQ(s.size(), text.size());
       EXPECT_EQ(s.find_first_not_of(std::string(kAlphabet) + "."), std::string::npos);
       EXPECT_EQ(s.find('.'), text.find('.'));  // pads stay where they are
-      if (text.size() > 4) {
-        EXPECT_NE(s, text) << key;
-      }
+      if (text.size() > 4) { EXPECT_NE(s, text) << key; }
       csc22b(s, key);
       EXPECT_EQ(s, text) << key;
     }

@@ -50,7 +50,8 @@ TEST(ZqrCodec, RoundTrips) {
   std::string all256;
   for (int i = 0; i < 256; ++i) all256 += static_cast<char>(i);
   std::string text;
-  while (text.size() < 300000) text += "the quick brown fox jumps over the lazy dog " + std::to_string(text.size() % 977) + "\n";
+  while (text.size() < 300000)
+    text += "the quick brown fox jumps over the lazy dog " + std::to_string(text.size() % 977) + "\n";
   std::string kwk;  // a string defined by the code that uses it, again and again
   for (int i = 0; i < 5000; ++i) kwk += std::string(static_cast<std::size_t>(i % 70), static_cast<char>('a' + i % 3));
   const std::vector<std::string> inputs = {
@@ -80,9 +81,7 @@ TEST(ZqrCodec, RoundTrips) {
     const std::size_t n = inputs[i].size();
     EXPECT_EQ(ZQRExpandedSize(stream, n), n) << "input " << i;
     EXPECT_EQ(ZQRExpandedSize(stream, n + 1000), n) << "input " << i;
-    if (n > 0) {
-      EXPECT_EQ(ZQRExpandedSize(stream, n - 1), n) << "input " << i;
-    }
+    if (n > 0) { EXPECT_EQ(ZQRExpandedSize(stream, n - 1), n) << "input " << i; }
   }
   // Sizes around the point where the dictionary is full, and around the first ratio check.
   std::string random = Random(40000, 7);
@@ -125,7 +124,8 @@ TEST(ZqrCodec, DecoderRefusesDamagedStreams) {
       {h + std::string("\x04\x11\x01", 3), 1, "data ends right after a reset"},
       {h + std::string("\x10\x21\x02", 3), -1, "first code is a string"},
       {h + std::string("\x10\x14\x41", 3), -1, "a reset as the first code"},
-      {h + std::string("\x04\x1F\xFF\xFA\x01\x00", 6), -1, "a code far beyond the dictionary, then one it would define"},
+      {h + std::string("\x04\x1F\xFF\xFA\x01\x00", 6), -1,
+       "a code far beyond the dictionary, then one it would define"},
       {h + std::string("\x04\x11\x05\x11\x00\x00", 6), -1, "a code beyond the next free one, used twice"},
       {h + std::string("\x04\x11\x03\x04\x00\x00\x02\x00\x7a\x00\x11\x03\x00\x00", 14), -1,
        "a code beyond the next free one, then strings built on it"},
@@ -145,6 +145,8 @@ TEST(ZqrCodec, DecoderKeepsToItsLimitAndItsSink) {
   std::string out;
   EXPECT_EQ(ZQRDecode(stream, &out, 100000), 0);
   EXPECT_EQ(ZQRDecode(stream, &out, 99999), -1);
-  EXPECT_EQ(ZQRDecode(stream, [](std::string_view) { return false; }, kNoLimit), -1);
+  EXPECT_EQ(ZQRDecode(
+                stream, [](std::string_view) { return false; }, kNoLimit),
+            -1);
   EXPECT_EQ(ZQREncode("abc", [](std::string_view) { return false; }), -1);
 }

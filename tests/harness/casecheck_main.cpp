@@ -41,7 +41,8 @@
 //                                 the same directory, so the field stays right)
 //
 // Options after a content section's header: "noeol" drops the last newline, "escaped" reads
-// \n \r \t \\ and \xNN; after a file's name, "subst" replaces ${NAME} in its contents too. ${NAME} in args, env, stdin and expected texts is replaced by captures;
+// \n \r \t \\ and \xNN; after a file's name, "subst" replaces ${NAME} in its contents too. ${NAME} in args, env, stdin
+// and expected texts is replaced by captures;
 // ${ROOT} is the installation directory. Each case runs in an empty directory with a clean
 // environment; the working directory is the installation. The cases of a file share one
 // directory, emptied between them; a failed case's installation is kept and the cases after it
@@ -168,9 +169,9 @@ static bool Parse(const std::string& path, std::vector<Section>& setup, std::vec
         while (words >> w) {
           bool is_option = (w == "noeol" || w == "escaped" || w == "subst");
           if (first && !is_option &&
-              (s.kind == "file" || s.kind == "link" || s.kind == "expect-file" || s.kind == "no-file" || s.kind == "exit" ||
-               s.kind == "file-contains" || s.kind == "patched-karvis" || s.kind == "dbcheck" || s.kind == "mode" ||
-               s.kind == "file-size-limit" || s.kind == "memory-limit")) {
+              (s.kind == "file" || s.kind == "link" || s.kind == "expect-file" || s.kind == "no-file" ||
+               s.kind == "exit" || s.kind == "file-contains" || s.kind == "patched-karvis" || s.kind == "dbcheck" ||
+               s.kind == "mode" || s.kind == "file-size-limit" || s.kind == "memory-limit")) {
             s.arg = w;
           } else {
             s.options.push_back(w);
@@ -249,10 +250,14 @@ static RunResult Run(const std::string& program, const std::vector<std::string>&
     if (limits.file_size != RLIM_INFINITY) {
       // The engine must ignore the signal itself: it starts with the action a shell gives it.
       signal(SIGXFSZ, SIG_DFL);
-      struct rlimit limit {limits.file_size, limits.file_size};
+      struct rlimit limit {
+        limits.file_size, limits.file_size
+      };
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
     }
-    struct rlimit space {limits.address_space, limits.address_space};
+    struct rlimit space {
+      limits.address_space, limits.address_space
+    };
     if (limits.address_space != RLIM_INFINITY && setrlimit(RLIMIT_AS, &space) != 0) _exit(127);
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
@@ -265,8 +270,7 @@ static RunResult Run(const std::string& program, const std::vector<std::string>&
     _exit(127);
   }
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
   result.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   ReadFile(out_file, result.out);
   ReadFile(err_file, result.err);
@@ -294,12 +298,12 @@ static bool PatchedProgram(const std::string& program, const fs::path& dir, Patc
     fs::path tool = fs::path(program).parent_path() / "karvis-patch";
     pid_t pid = fork();
     if (pid == 0) {
-      execl(tool.c_str(), tool.c_str(), program.c_str(), entry->second.c_str(), dir.c_str(), static_cast<char*>(nullptr));
+      execl(tool.c_str(), tool.c_str(), program.c_str(), entry->second.c_str(), dir.c_str(),
+            static_cast<char*>(nullptr));
       _exit(127);
     }
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
       patched.by_directory.erase(entry);
       return false;
@@ -329,9 +333,7 @@ static std::string Show(const std::string& s) {
 }
 
 // A new directory from a mkdtemp template; empty when none could be made.
-static fs::path MadeDirectory(std::string name) {
-  return mkdtemp(name.data()) ? fs::path(name) : fs::path();
-}
+static fs::path MadeDirectory(std::string name) { return mkdtemp(name.data()) ? fs::path(name) : fs::path(); }
 
 static bool RunCase(const std::string& program, const std::string& file, const std::vector<Section>& setup,
                     const Case& c, const fs::path& dir, PatchedPrograms& patched) {
@@ -374,7 +376,8 @@ static bool RunCase(const std::string& program, const std::string& file, const s
     RunResult r = Run(started, argv, environment, Substitute(input, vars), dir, limits);
     bool step_ok = true;
     if (r.code != expected_exit) {
-      if (exit_section) fail(*exit_section, "exit code " + std::to_string(r.code) + ", expected " + std::to_string(expected_exit));
+      if (exit_section)
+        fail(*exit_section, "exit code " + std::to_string(r.code) + ", expected " + std::to_string(expected_exit));
       else {
         std::cerr << file << ":" << c.line << ": case '" << c.name << "': exit code " << r.code << ", expected 0\n";
         ok = false;
@@ -421,11 +424,13 @@ static bool RunCase(const std::string& program, const std::string& file, const s
       } else if (s->kind == "file-contains") {
         std::string got;
         if (!ReadFile(dir / Substitute(s->arg, vars), got)) fail(*s, "missing file " + s->arg);
-        else if (got.find(want) == std::string::npos) fail(*s, "file " + s->arg + " lacks\n" + Show(want) + "\n--- got:\n" + Show(got));
+        else if (got.find(want) == std::string::npos)
+          fail(*s, "file " + s->arg + " lacks\n" + Show(want) + "\n--- got:\n" + Show(got));
       } else if (s->kind == "expect-file") {
         std::string got;
         if (!ReadFile(dir / Substitute(s->arg, vars), got)) fail(*s, "missing file " + s->arg);
-        else if (got != want) fail(*s, "file " + s->arg + " differs\n--- expected:\n" + Show(want) + "\n--- got:\n" + Show(got));
+        else if (got != want)
+          fail(*s, "file " + s->arg + " differs\n--- expected:\n" + Show(want) + "\n--- got:\n" + Show(got));
       } else if (s->kind == "no-file") {
         if (fs::exists(dir / Substitute(s->arg, vars))) fail(*s, "file " + s->arg + " exists");
       } else if (s->kind == "mode") {
@@ -490,10 +495,11 @@ static bool RunCase(const std::string& program, const std::string& file, const s
     } else if (s.kind == "memory-limit") {
       limits.address_space = static_cast<rlim_t>(std::stoull(s.arg));
     } else if (s.kind == "patched-karvis") {
-      if (!PatchedProgram(program, dir / s.arg, patched, run_program)) fail(s, "cannot install a patched karvis in " + s.arg);
+      if (!PatchedProgram(program, dir / s.arg, patched, run_program))
+        fail(s, "cannot install a patched karvis in " + s.arg);
     } else if (s.kind == "stdout" || s.kind == "stdout-contains" || s.kind == "stdout-lacks" || s.kind == "capture" ||
-               s.kind == "capture-file" || s.kind == "expect-file" || s.kind == "file-contains" || s.kind == "no-file" || s.kind == "mode" ||
-               s.kind == "dbcheck") {
+               s.kind == "capture-file" || s.kind == "expect-file" || s.kind == "file-contains" ||
+               s.kind == "no-file" || s.kind == "mode" || s.kind == "dbcheck") {
       checks.push_back(&s);
     } else if (s.kind == "step") {
       run_step();

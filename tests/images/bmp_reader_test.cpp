@@ -92,7 +92,8 @@ for i, p in zip(index, rgb.getdata()):
   for (std::string kind : {"1", "P5", "RGB"}) {
     std::string path = dir / (kind + ".bmp");
     int status;
-    std::istringstream lines(RunCommand(std::string(kPeerPython) + " " + (dir / "w.py") + " " + path + " " + kind, &status));
+    std::istringstream lines(
+        RunCommand(std::string(kPeerPython) + " " + (dir / "w.py") + " " + path + " " + kind, &status));
     ASSERT_EQ(status, 0) << kind;
     ImgStorePtr raster = load_bmp(path);
     ASSERT_NE(raster, nullptr) << kind;
@@ -170,8 +171,12 @@ TEST(BmpReader, BadFilesGiveNoRaster) {
     const char* name;
     std::string bytes;
   } cases[] = {
-      {"not BM", other}, {"header size", header}, {"offset outside", offset}, {"rows cut short", good.substr(0, good.size() - 3)},
-      {"palette cut short", good.substr(0, 14 + 40 + 5)}, {"empty", ""},
+      {"not BM", other},
+      {"header size", header},
+      {"offset outside", offset},
+      {"rows cut short", good.substr(0, good.size() - 3)},
+      {"palette cut short", good.substr(0, 14 + 40 + 5)},
+      {"empty", ""},
       // Run-length data that ends, by its end of bitmap or the file's, before the last row begins.
       {"run lengths ended at once", Bmp(2048, 2048, 8, 1, kRedBlue, 3, std::string("\x00\x01", 2))},
       {"run lengths cut short", Bmp(3, 3, 8, 1, kRedBlue, 3, std::string("\x03\x01\x00\x00\x03", 5))},

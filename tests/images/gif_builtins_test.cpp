@@ -25,12 +25,9 @@ std::string Call(F f, A... args) {
   Data* result;
   if constexpr (std::is_invocable_v<F, Variables&, ImageState&, A...>)
     result = f(CurrentRun().vars, CurrentRun().images, args...);
-  else if constexpr (std::is_invocable_v<F, ImageState&, A...>)
-    result = f(CurrentRun().images, args...);
-  else if constexpr (std::is_invocable_v<F, Variables&, A...>)
-    result = f(CurrentRun().vars, args...);
-  else
-    result = f(args...);
+  else if constexpr (std::is_invocable_v<F, ImageState&, A...>) result = f(CurrentRun().images, args...);
+  else if constexpr (std::is_invocable_v<F, Variables&, A...>) result = f(CurrentRun().vars, args...);
+  else result = f(args...);
   std::string text = result->first();
   DataFree(result);
   (DataFree(args), ...);
@@ -64,16 +61,18 @@ class GifBuiltins : public ::testing::Test {
     WriteGIFToBuffer(GetDataGIF(CurrentRun().vars, "g"), bytes);
     WriteBytes(dir / "g.gif", bytes);
     int status;
-    std::string out = RunCommand(std::string(kPeerPython) +
-                                     " -c \"import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1]).convert('RGB')\n"
-                                     "for y in range(im.size[1]):\n  print(''.join('r' if p == (255, 0, 0) else '.' if p == "
-                                     "(255, 255, 255) else '?' for p in (im.getpixel((x, y)) for x in range(im.size[0]))))\" " +
-                                     (dir / "g.gif"),
-                                 &status);
+    std::string out =
+        RunCommand(std::string(kPeerPython) +
+                       " -c \"import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1]).convert('RGB')\n"
+                       "for y in range(im.size[1]):\n  print(''.join('r' if p == (255, 0, 0) else '.' if p == "
+                       "(255, 255, 255) else '?' for p in (im.getpixel((x, y)) for x in range(im.size[0]))))\" " +
+                       (dir / "g.gif"),
+                   &status);
     EXPECT_EQ(status, 0);
     std::vector<std::string> rows;
     std::size_t start = 0, end;
-    while ((end = out.find('\n', start)) != std::string::npos) rows.push_back(out.substr(start, end - start)), start = end + 1;
+    while ((end = out.find('\n', start)) != std::string::npos)
+      rows.push_back(out.substr(start, end - start)), start = end + 1;
     return rows;
   }
   TempDir dir;
@@ -102,12 +101,8 @@ TEST_F(GifBuiltins, FilledOvalAndPieFollowTheirGeometry) {
     for (int x = 1; x <= 40; ++x) {
       double d = Distance(x, y, 3, 3, 37, 27);
       char p = oval[y - 1][x - 1];
-      if (d < 0.85) {
-        EXPECT_EQ(p, 'r') << x << "," << y;
-      }
-      if (d > 1.15) {
-        EXPECT_EQ(p, '.') << x << "," << y;
-      }
+      if (d < 0.85) { EXPECT_EQ(p, 'r') << x << "," << y; }
+      if (d > 1.15) { EXPECT_EQ(p, '.') << x << "," << y; }
     }
   Canvas(40, 40);
   // From 3 o'clock to 6 o'clock: the lower right quarter.
@@ -119,11 +114,7 @@ TEST_F(GifBuiltins, FilledOvalAndPieFollowTheirGeometry) {
       bool quarter = x > 23 && y > 23;
       bool away = x < 19 || y < 19;
       char p = pie[y - 1][x - 1];
-      if (quarter && d < 0.85) {
-        EXPECT_EQ(p, 'r') << x << "," << y;
-      }
-      if (away || d > 1.15) {
-        EXPECT_EQ(p, '.') << x << "," << y;
-      }
+      if (quarter && d < 0.85) { EXPECT_EQ(p, 'r') << x << "," << y; }
+      if (away || d > 1.15) { EXPECT_EQ(p, '.') << x << "," << y; }
     }
 }

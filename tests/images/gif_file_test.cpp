@@ -68,12 +68,16 @@ TEST(GifFile, KeepsImagesAndControlBlocksOnly) {
     int images, controls;
   } cases[] = {
       {"comment before the trailer", File("GIF89a", Control(1, 0) + Image() + kComment + ";"), 1, 1},
-      {"animation", File("GIF89a", kApplication + Control(0, 0) + Image() + kComment + Control(0, 0) + Image() + ";"), 2, 2},
+      {"animation", File("GIF89a", kApplication + Control(0, 0) + Image() + kComment + Control(0, 0) + Image() + ";"),
+       2, 2},
       {"plain text", File("GIF89a", kPlainText + Image() + ";"), 1, 0},
       {"no trailer", File("GIF89a", Image()), 1, 0},
       {"a zero byte ends it", File("GIF89a", Image() + std::string(1, '\0') + Image()), 1, 0},
       {"cut inside a descriptor", File("GIF89a", Image() + Image().substr(0, 6)), 1, 0},
-      {"sub-block count past the end", File("GIF89a", Control(0, 0).substr(0, 7) + "\x7f" "abc"), 0, 1},
+      {"sub-block count past the end",
+       File("GIF89a", Control(0, 0).substr(0, 7) + "\x7f"
+                                                   "abc"),
+       0, 1},
   };
   for (const Case& c : cases) {
     Data* gif = Read(c.bytes);
@@ -106,7 +110,8 @@ TEST(GifFile, ImageWithoutDataIsWrittenWithOneZeroByte) {
   std::string out;
   WriteGIFToBuffer(gif, out);
   std::string image;
-  PutU8(image, 0x2C), PutU16(image, 0), PutU16(image, 0), PutU16(image, 0), PutU16(image, 0), PutU8(image, 0), PutU8(image, 8);
+  PutU8(image, 0x2C), PutU16(image, 0), PutU16(image, 0), PutU16(image, 0), PutU16(image, 0), PutU8(image, 0),
+      PutU8(image, 8);
   EXPECT_EQ(out, File("GIF89a", image + std::string(1, '\0') + ";"));
   DataFree(gif);
 }

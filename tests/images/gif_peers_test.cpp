@@ -85,8 +85,11 @@ TEST_F(GifPeers, WhatWeWriteDecodesInGiflibAndPillow) {
     int width, height, ncolors;
     bool interlaced;
   } cases[] = {
-      {"one pixel", 1, 1, 1, false},       {"two colours", 37, 11, 2, false}, {"interlaced", 23, 19, 16, true},
-      {"whole palette", 160, 120, 216, false}, {"interlaced, table refills", 255, 200, 216, true},
+      {"one pixel", 1, 1, 1, false},
+      {"two colours", 37, 11, 2, false},
+      {"interlaced", 23, 19, 16, true},
+      {"whole palette", 160, 120, 216, false},
+      {"interlaced, table refills", 255, 200, 216, true},
   };
   for (const Case& c : cases) {
     Data* gif = MakeGif(c.width, c.height);

@@ -46,9 +46,11 @@ inline ImgStorePtr RandomRaster(int rows, int cols, int ncolors, unsigned seed) 
 
 // A raster from rows of text, one character a pixel, '0' + index.
 inline ImgStorePtr RasterOf(const std::vector<std::string>& rows) {
-  ImgStorePtr raster = ImgStoreCreate(static_cast<int>(rows.size()), rows.empty() ? 0 : static_cast<int>(rows[0].size()), 8);
+  ImgStorePtr raster =
+      ImgStoreCreate(static_cast<int>(rows.size()), rows.empty() ? 0 : static_cast<int>(rows[0].size()), 8);
   for (std::size_t y = 0; y < rows.size(); ++y)
-    for (std::size_t x = 0; x < rows[y].size(); ++x) raster->at(static_cast<int>(x), static_cast<int>(y)) = static_cast<unsigned char>(rows[y][x] - '0');
+    for (std::size_t x = 0; x < rows[y].size(); ++x)
+      raster->at(static_cast<int>(x), static_cast<int>(y)) = static_cast<unsigned char>(rows[y][x] - '0');
   return raster;
 }
 
@@ -70,6 +72,7 @@ inline std::vector<std::string> TextOf(const ImgStore& raster, unsigned char ink
 // The raster's pixels in the order of the image data (interlace passes for an interlaced one).
 inline std::string StreamOrder(const ImgStore& raster, bool interlaced) {
   std::string out;
-  for (int r : GifRowOrder(raster.rowcnt, interlaced)) out.append(reinterpret_cast<const char*>(raster.row(r)), raster.rowbytes);
+  for (int r : GifRowOrder(raster.rowcnt, interlaced))
+    out.append(reinterpret_cast<const char*>(raster.row(r)), raster.rowbytes);
   return out;
 }

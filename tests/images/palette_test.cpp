@@ -49,8 +49,8 @@ TEST(Palette, ColourArgumentsSelectTheNearestEntry) {
     int want;
   } cases[] = {
       {"#ffffff", 185}, {"FFFFFF", 185}, {"#FFFFFF", 185}, {"transparent", 217}, {"TransParent", 217},
-      {"#1A1A1A", 61},  {"#191919", 0},  {"#123456", 9},   {"#FF0000", 215},    {"#FFF", -1},
-      {"12345", -1},    {"", -1},        {"##FFFFFF", -1}, {"#GG0000", 0},      {"1234567", -1},
+      {"#1A1A1A", 61},  {"#191919", 0},  {"#123456", 9},   {"#FF0000", 215},     {"#FFF", -1},
+      {"12345", -1},    {"", -1},        {"##FFFFFF", -1}, {"#GG0000", 0},       {"1234567", -1},
   };
   for (const Case& c : cases) EXPECT_EQ(Closest(c.text), c.want) << c.text;
   Data* table = DataCreateText();

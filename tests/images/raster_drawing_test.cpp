@@ -17,7 +17,9 @@ ImgStorePtr Paper(int rows, int cols) {
 
 std::vector<std::string> Picture(const ImgStore& raster) { return TextOf(raster, kInk, kPaper); }
 
-int InkCount(const ImgStore& raster) { return static_cast<int>(std::count(raster.pixels.begin(), raster.pixels.end(), kInk)); }
+int InkCount(const ImgStore& raster) {
+  return static_cast<int>(std::count(raster.pixels.begin(), raster.pixels.end(), kInk));
+}
 
 // Where a pixel's centre lies against the ellipse inscribed in the 1-based box: below 1 inside.
 double EllipseDistance(int x, int y, double x1, double y1, double x2, double y2) {
@@ -55,8 +57,8 @@ TEST(RasterDrawing, LinesAreConnected) {
   ImgStorePtr steep = Paper(10, 4);
   EXPECT_EQ(ImgStore_drawline(steep.get(), 1, 1, 4, 10, kInk), 1);
   // The rows skipped between two columns are drawn in the earlier column.
-  EXPECT_EQ(Picture(*steep), (std::vector<std::string>{"#...", "#...", "#...", ".#..", ".#..", ".#..", "..#.", "..#.",
-                                                        "..#.", "...#"}));
+  EXPECT_EQ(Picture(*steep),
+            (std::vector<std::string>{"#...", "#...", "#...", ".#..", ".#..", ".#..", "..#.", "..#.", "..#.", "...#"}));
   ImgStorePtr reversed = Paper(10, 4);
   ImgStore_drawline(reversed.get(), 4, 10, 1, 1, kInk);
   EXPECT_EQ(reversed->pixels, steep->pixels);
@@ -91,9 +93,9 @@ TEST(RasterDrawing, OvalsCloseAndArcsRunThroughTheTop) {
   EXPECT_EQ(oval->at(11, 7), kInk);
   ImgStorePtr arc = Paper(16, 24);
   ImgStore_DrawArc(arc.get(), 2, 2, 22, 14, 350, 10, kInk);
-  EXPECT_EQ(arc->at(11, 1), kInk);                    // the top (12, 2)
-  EXPECT_EQ(arc->at(11, 13), kPaper);                 // not the bottom
-  EXPECT_LT(InkCount(*arc), 8);                       // a short arc, not the whole ellipse
+  EXPECT_EQ(arc->at(11, 1), kInk);     // the top (12, 2)
+  EXPECT_EQ(arc->at(11, 13), kPaper);  // not the bottom
+  EXPECT_LT(InkCount(*arc), 8);        // a short arc, not the whole ellipse
 }
 
 TEST(RasterDrawing, FilledOvalsAndPiesAreFilledWhateverTheirSize) {
@@ -135,8 +137,8 @@ TEST(RasterDrawing, RoundedRectangles) {
   ImgStore_drawroundrect(round.get(), 1, 1, 11, 9, 3, kInk);
   std::vector<std::string> picture = Picture(*round);
   EXPECT_EQ(picture[0].substr(3, 5), "#####");
-  EXPECT_EQ(picture[0][0], '.');                      // the corner is cut
-  EXPECT_EQ(picture[4][0], '#');                      // the left edge
+  EXPECT_EQ(picture[0][0], '.');  // the corner is cut
+  EXPECT_EQ(picture[4][0], '#');  // the left edge
   EXPECT_EQ(picture[4][5], '.');
   ImgStorePtr filled = Paper(9, 11);
   ImgStore_drawfillroundrect(filled.get(), 1, 1, 11, 9, 3, kInk);
@@ -179,7 +181,7 @@ TEST(RasterDrawing, CopiesSkipTransparentPixelsAndClip) {
   ImgStore_bitblt(target.get(), source.get(), 2, 2);
   EXPECT_EQ(target->pixels, (std::vector<unsigned char>{0, 0, 0, 0, 1, 2, 0, 3, 0}));
   ImgStore_bitblt(target.get(), source.get(), 0, 0);  // left of and above: the visible part
-  EXPECT_EQ(target->pixels[0], 0);  // source (2, 2) is transparent
+  EXPECT_EQ(target->pixels[0], 0);                    // source (2, 2) is transparent
   ImgStore_bitblt(target.get(), source.get(), 0, 3);
   EXPECT_EQ(target->pixels[6], 2);
   // Onto itself with an offset: the pixels from before the copy.

@@ -4,8 +4,8 @@
 
 #include "core/data.h"
 #include "core/variables.h"
-#include "language/run.h"
 #include "language/parse_state.h"
+#include "language/run.h"
 
 namespace {
 

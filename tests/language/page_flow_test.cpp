@@ -7,14 +7,14 @@
 
 #include "core/data.h"
 #include "core/errors.h"
-#include "language/grammar_actions.h"
-#include "engine/session_link.h"
 #include "core/output.h"
+#include "engine/page_run.h"
+#include "engine/session_link.h"
+#include "files/sandbox.h"
+#include "language/grammar_actions.h"
 #include "language/parse_frames.h"
 #include "language/run.h"
 #include "settings/current_directory.h"
-#include "engine/page_run.h"
-#include "files/sandbox.h"
 #include "tests/engine/session_fixture.h"
 #include "tests/support/child_run.h"
 #include "tests/support/expect_fatal.h"
@@ -70,7 +70,8 @@ TEST_F(PageFlow, GotoLimitFromMaxGotos) {
     CurrentRun().parse.gotocounter = c.limit - 2;
     GotoStatement(CurrentRun(), Text("next.html"));  // the count reaches limit - 1
     EXPECT_EQ(CurrentRun().parse.gotocounter, c.limit - 1);
-    EXPECT_FATAL(GotoStatement(CurrentRun(), Text("next.html")), "Maximum number of GOTO's (" + std::to_string(c.limit) + ") Exceeded");
+    EXPECT_FATAL(GotoStatement(CurrentRun(), Text("next.html")),
+                 "Maximum number of GOTO's (" + std::to_string(c.limit) + ") Exceeded");
   }
 }
 
@@ -93,7 +94,8 @@ TEST_F(PageFlow, RedirectsKeepLineBreaksOutOfTheHeader) {
 TEST_F(PageFlow, GotoInsideThePageIsAScriptErrorAndGoesOn) {
   CurrentRun().parse.lay = LayKind::kInline;
   GotoStatement(CurrentRun(), Text("page.html"));
-  EXPECT_NE(CurrentRun().output.outputbuffer.find("<b>GOTO</b> Allowed Only Before Or After HTML Page."), std::string::npos);
+  EXPECT_NE(CurrentRun().output.outputbuffer.find("<b>GOTO</b> Allowed Only Before Or After HTML Page."),
+            std::string::npos);
   EXPECT_EQ(CurrentRun().parse.file_exit, "page.html");
 }
 
@@ -103,7 +105,8 @@ TEST_F(PageFlow, JumpToAnotherMemberHost) {
     // The session is saved before the location is written; show the link minted for the jump.
     redirect_session_hook = [](std::string&) {
       const BranchStruct& b = CurrentRun().engine->links.branch_list.back();
-      WriteStdout(CurrentRun().output, "branch " + std::to_string(b.code1) + " " + std::to_string(b.code2) + " " + b.filename + "\n");
+      WriteStdout(CurrentRun().output,
+                  "branch " + std::to_string(b.code1) + " " + std::to_string(b.code2) + " " + b.filename + "\n");
     };
     GotoStatement(CurrentRun(), Text("far:shop/a.html"));
   });

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "core/data.h"
-#include "language/block_reader.h"
 #include "core/errors.h"
 #include "core/variables.h"
+#include "grammar.tab.hpp"
+#include "language/block_reader.h"
 #include "language/parse_frames.h"
 #include "language/run.h"
 #include "language/scanner.h"
-#include "grammar.tab.hpp"
 
 namespace {
 
@@ -24,12 +24,12 @@ Parse& parse() { return CurrentRun().parse; }
 
 // A fatal report ends the process with code 1; its text goes to standard output, which the death
 // test matches on standard error.
-#define EXPECT_FATAL(statement, message)   \
-  EXPECT_EXIT(                             \
-      {                                    \
-        dup2(2, 1);                        \
-        statement;                         \
-      },                                   \
+#define EXPECT_FATAL(statement, message) \
+  EXPECT_EXIT(                           \
+      {                                  \
+        dup2(2, 1);                      \
+        statement;                       \
+      },                                 \
       ::testing::ExitedWithCode(1), message)
 
 std::string Kind(int token) {
@@ -98,23 +98,33 @@ struct Case {
 
 TEST_F(ScannerTest, RulesInPriorityOrder) {
   const Case cases[] = {
-      {"length Length LENGTH lengthx LENGTH1 LENGTH_ LENGTH.X", 1, 1,
-       {"LENGTH:length@6", "LENGTH:Length@13", "LENGTH:LENGTH@20", "ID:lengthx@28", "ID:LENGTH1@36",
-        "ID:LENGTH_@44", "ID:LENGTH.X@53"}},
+      {"length Length LENGTH lengthx LENGTH1 LENGTH_ LENGTH.X",
+       1,
+       1,
+       {"LENGTH:length@6", "LENGTH:Length@13", "LENGTH:LENGTH@20", "ID:lengthx@28", "ID:LENGTH1@36", "ID:LENGTH_@44",
+        "ID:LENGTH.X@53"}},
       {"/COPYX / COPY /copy", 1, 1, {"/COPY:/COPY@5", "ID:X@6", "/:/@8", "COPY:COPY@13", "/COPY:/copy@19"}},
-      {"1.2.3 1e5 1.e5 .e5 1e . 12 3E-2", 1, 1,
+      {"1.2.3 1e5 1.e5 .e5 1e . 12 3E-2",
+       1,
+       1,
        {"LIT:1.2@3", "LIT:.3@5", "LIT:1e5@9", "LIT:1.e5@14", "LIT:.e5@18", "LIT:1@20", "ID:e@21", "LIT:.@23",
         "LIT:12@26", "LIT:3E-2@31"}},
       {"'a\"b' \"x'y\" 'l1\nl2' ''", 1, 1, {"LIT:a\"b@5", "LIT:x'y@11", "LIT:l1\nl2@19", "LIT:@22"}},
-      {"# /# COMMENT /COMMENT /comment COMMENTS #A", 1, 1,
+      {"# /# COMMENT /COMMENT /comment COMMENTS #A",
+       1,
+       1,
        {"#:#@1", "/#:/#@4", "#:COMMENT@12", "/#:/COMMENT@21", "/#:/comment@30", "ID:COMMENTS@39", "ID:#A@42"}},
       {"@x @1 @#y", 1, 1, {"ID:@x@2", "LIT:1@5", "ID:@#y@9"}},
-      {"! % ; & != =< == = ( ) * + , - [ ]", 1, 1,
+      {"! % ; & != =< == = ( ) * + , - [ ]",
+       1,
+       1,
        {"REL:!=@10", "=:=@12", "REL:<@13", "=:=@15", "=:=@16", "=:=@18", "(:(@20", "):)@22", "*:*@24", "+:+@26",
         ",:,@28", "-:-@30", "[:[@32", "]:]@34"}},
-      {"= ~ ~~ =| =& ~| ~& ~~| ~~& <> <= >= > <", 1, 0,
-       {"REL:=@1", "REL:~@3", "REL:~~@6", "REL:=|@9", "REL:=&@12", "REL:~|@15", "REL:~&@18", "REL:~~|@22",
-        "REL:~~&@26", "REL:<>@29", "REL:<=@32", "REL:>=@35", "REL:>@37", "REL:<@39"}},
+      {"= ~ ~~ =| =& ~| ~& ~~| ~~& <> <= >= > <",
+       1,
+       0,
+       {"REL:=@1", "REL:~@3", "REL:~~@6", "REL:=|@9", "REL:=&@12", "REL:~|@15", "REL:~&@18", "REL:~~|@22", "REL:~~&@26",
+        "REL:<>@29", "REL:<=@32", "REL:>=@35", "REL:>@37", "REL:<@39"}},
       {"$ x $", 1, 1, {"$:$@1", "ID:x@3", "$:$@5"}},
       // In a frame that does not execute only the comment markers come through; charno still counts.
       {"x = 'q' 12 LENGTH ( # /#", 0, 1, {"#:#@21", "/#:/#@24"}},
@@ -134,7 +144,7 @@ TEST_F(ScannerTest, TheReaderRemovesCommentsAndKeepsQuotesWhole) {
   Page("x = 'a>>b' # note /# y COMMENT z /comment COMMENT_1 w /COMMENT. X_COMMENT q /COMMENT x.COMMENT /comment");
   EXPECT_EQ(parse().parsestruct->readbuffer, "");
   EXPECT_EQ(All(), (std::vector<std::string>{"ID:x@1", "=:=@3", "LIT:a>>b@10", "ID:y@13", "LIT:.@16", "ID:X_@19",
-                                               "ID:x.COMMENT@29", "/#:/comment@38"}));
+                                             "ID:x.COMMENT@29", "/#:/comment@38"}));
   // Every read is appended to the BASE frame's source text, which loops re-scan.
   EXPECT_EQ(parse().parsestruct->readbuffer, "x = 'a>>b'  y  . X_ x.COMMENT /comment");
 }
@@ -231,26 +241,25 @@ TEST_F(ScannerTest, ALoopReplaysItsTextFromItsFrame) {
 
 TEST_F(ScannerTest, ALoopAfterAnExpandOrACallReScansTheRightText) {
   Page("EXPAND v /EXPAND WHILE c DO b /WHILE call( ) WHILE d DO /WHILE e");
-  std::vector<std::string> want = {
-      "EXPAND:EXPAND@6", "ID:v@8", "/EXPAND:/EXPAND@16", "ID:y@2",
-      // back in the block after the splice: the loop's offsets are the block's
-      "WHILE:WHILE@22", "ID:c@24", "DO:DO@27", "ID:b@29", "/WHILE:/WHILE@17", "WHILE:WHILE@22", "ID:c@24",
-      "DO:DO@27", "/WHILE:/WHILE@36", "ID:call@41",
-      // the body, then back after the call's name
-      "INTERNALSTARTFUNCTION:INTERNALSTARTFUNCTION@22", "ID:z@24", "RETURN:RETURN@31", "LIT:@34",
-      "/RETURN:/RETURN@42", "INTERNALENDFUNCTION:INTERNALENDFUNCTION@62", "INTERNALCLEANUPFUNCTION@41", "(:(@42",
-      "):)@44",
-      "WHILE:WHILE@50", "ID:d@52", "DO:DO@55", "/WHILE:/WHILE@45", "WHILE:WHILE@50", "ID:d@52", "DO:DO@55",
-      "/WHILE:/WHILE@62", "ID:e@64"};
+  std::vector<std::string> want = {"EXPAND:EXPAND@6", "ID:v@8", "/EXPAND:/EXPAND@16", "ID:y@2",
+                                   // back in the block after the splice: the loop's offsets are the block's
+                                   "WHILE:WHILE@22", "ID:c@24", "DO:DO@27", "ID:b@29", "/WHILE:/WHILE@17",
+                                   "WHILE:WHILE@22", "ID:c@24", "DO:DO@27", "/WHILE:/WHILE@36", "ID:call@41",
+                                   // the body, then back after the call's name
+                                   "INTERNALSTARTFUNCTION:INTERNALSTARTFUNCTION@22", "ID:z@24", "RETURN:RETURN@31",
+                                   "LIT:@34", "/RETURN:/RETURN@42", "INTERNALENDFUNCTION:INTERNALENDFUNCTION@62",
+                                   "INTERNALCLEANUPFUNCTION@41", "(:(@42", "):)@44", "WHILE:WHILE@50", "ID:d@52",
+                                   "DO:DO@55", "/WHILE:/WHILE@45", "WHILE:WHILE@50", "ID:d@52", "DO:DO@55",
+                                   "/WHILE:/WHILE@62", "ID:e@64"};
   EXPECT_EQ(Driver({1, 1}, "y", "z").Run(), want);
 }
 
 TEST_F(ScannerTest, ALoopInsideSplicedTextReScansTheSplice) {
   Page("EXPAND v /EXPAND x");
   std::vector<std::string> got = Driver({1}, "WHILE c DO /WHILE", "").Run();
-  std::vector<std::string> want = {"EXPAND:EXPAND@6", "ID:v@8", "/EXPAND:/EXPAND@16", "WHILE:WHILE@6", "ID:c@8",
-                                   "DO:DO@11", "/WHILE:/WHILE@1", "WHILE:WHILE@6", "ID:c@8", "DO:DO@11",
-                                   "/WHILE:/WHILE@18", "ID:x@18"};
+  std::vector<std::string> want = {"EXPAND:EXPAND@6", "ID:v@8",   "/EXPAND:/EXPAND@16", "WHILE:WHILE@6",
+                                   "ID:c@8",          "DO:DO@11", "/WHILE:/WHILE@1",    "WHILE:WHILE@6",
+                                   "ID:c@8",          "DO:DO@11", "/WHILE:/WHILE@18",   "ID:x@18"};
   EXPECT_EQ(got, want);
 }
 

@@ -11,11 +11,11 @@ TEST(TokenCache, ReplaysALexemeOnlyWhileWhatItSawIsThere) {
     int text_end;    // where the text ends at the lookup
     bool found;
   } cases[] = {
-      {8, -1, 8, true},    // every character it looked at is there
-      {8, -1, 20, true},   // more text behind changes nothing
-      {8, -1, 7, false},   // a span that now ends inside what it looked at
-      {8, 8, 8, true},     // it ran into the end, and the text ends there again
-      {8, 8, 20, false},   // the text goes on now: the match might be longer
+      {8, -1, 8, true},   // every character it looked at is there
+      {8, -1, 20, true},  // more text behind changes nothing
+      {8, -1, 7, false},  // a span that now ends inside what it looked at
+      {8, 8, 8, true},    // it ran into the end, and the text ends there again
+      {8, 8, 20, false},  // the text goes on now: the match might be longer
   };
   for (const Case& c : cases) {
     TokenCache cache;
@@ -27,9 +27,7 @@ TEST(TokenCache, ReplaysALexemeOnlyWhileWhatItSawIsThere) {
     cache.Store(2, lexeme);
     Lexeme* got = cache.Find(2, c.text_end);
     EXPECT_EQ(got != nullptr, c.found) << c.probe << " " << c.end << " " << c.text_end;
-    if (got) {
-      EXPECT_EQ(got->start, 3);
-    }
+    if (got) { EXPECT_EQ(got->start, 3); }
     EXPECT_EQ(cache.Find(3, c.text_end), nullptr);
   }
 }

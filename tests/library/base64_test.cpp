@@ -45,10 +45,10 @@ TEST(Base64, DecodingOddTextStaysWithinIt) {
     std::string text;
     std::string bytes;
   } cases[] = {
-      {"YWJ.", "ab"},            // only the fourth character a pad: two bytes
-      {"YW", "a"},               // a short last group counts its missing characters as pads
+      {"YWJ.", "ab"},  // only the fourth character a pad: two bytes
+      {"YW", "a"},     // a short last group counts its missing characters as pads
       {"YWJ", "ab"},
-      {"YWJjY", "abc"},          // a lone sixth of a byte gives nothing
+      {"YWJjY", "abc"},  // a lone sixth of a byte gives nothing
       {"*", ""},
       {"****", "\xfc\xf0\xbf"},  // outside the alphabet every value is -1
       {"A*A.", std::string("\0\xf0", 2)},

@@ -1,5 +1,5 @@
-#include "language/run.h"
 #include "library/clock_offset.h"
+#include "language/run.h"
 
 #include <gtest/gtest.h>
 
@@ -17,16 +17,18 @@ TEST_F(Clock, OffsetHoursFromTheSetting) {
     long seconds;
     int wholehours;
   } const cases[] = {
-      {"-5", -18000, -5},   {"5.5", 19800, 5}, {"-5.5", -19800, -5}, {" 2 ", 7200, 2},
-      {"0.0001", 0, 0},     {"abc", 0, 0},     {"", 0, 0},           {"+3", 0, 0},
+      {"-5", -18000, -5},       {"5.5", 19800, 5}, {"-5.5", -19800, -5}, {" 2 ", 7200, 2},
+      {"0.0001", 0, 0},         {"abc", 0, 0},     {"", 0, 0},           {"+3", 0, 0},
       {"1000000", 0, 0},  // would move the clock past its 32-bit end
       {"20000000000000", 0, 0},
   };
   for (const auto& c : cases) {
     SetOffsetHours(c.hours);
     clock_.globaltimeoffset = 99;
-    EXPECT_EQ(mytime(CurrentRun().vars, CurrentRun().settings, CurrentRun().errors, clock_), fixed_now_ + c.seconds) << c.hours;
-    EXPECT_EQ(returnoffsetseconds(CurrentRun().vars, CurrentRun().settings, CurrentRun().errors, clock_), c.seconds) << c.hours;
+    EXPECT_EQ(mytime(CurrentRun().vars, CurrentRun().settings, CurrentRun().errors, clock_), fixed_now_ + c.seconds)
+        << c.hours;
+    EXPECT_EQ(returnoffsetseconds(CurrentRun().vars, CurrentRun().settings, CurrentRun().errors, clock_), c.seconds)
+        << c.hours;
     EXPECT_EQ(clock_.globaltimeoffset, c.wholehours) << c.hours;
   }
 }
@@ -92,7 +94,8 @@ TEST_F(ClockFromTimeConf, MissingFileOrNoNumberCountsAsZero) {
   tree_.Write("private/system/conf/time.conf", "EST\n");
   EXPECT_EQ(returnoffsetseconds(CurrentRun().vars, CurrentRun().settings, CurrentRun().errors, clock_), 0);
   tree_.Write("private/system/conf/time.conf", "1.5\n");
-  EXPECT_EQ(returnoffsetseconds(CurrentRun().vars, CurrentRun().settings, CurrentRun().errors, clock_), 0);  // kept from the read before
+  EXPECT_EQ(returnoffsetseconds(CurrentRun().vars, CurrentRun().settings, CurrentRun().errors, clock_),
+            0);  // kept from the read before
   SetOffsetHours("error");
   EXPECT_EQ(returnoffsetseconds(CurrentRun().vars, CurrentRun().settings, CurrentRun().errors, clock_), 5400);
 }

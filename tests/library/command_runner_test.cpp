@@ -1,5 +1,5 @@
-#include "language/run.h"
 #include "library/command_runner.h"
+#include "language/run.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -14,9 +14,19 @@ TEST(TruthValues, Codes) {
     int is_false;
   };
   const Case cases[] = {
-      {"true", 1, 0},       {"FALSE", 0, 1},   {"0", 0, 1},     {"0.5", 1, 0},  {"-1", -1, -1},
-      {"7", 1, 0},          {"-2", -1, -1},    {"ERROR", -1, -1}, {" TRUE", -1, -1},
-      {"20000000000000", 2, 2}, {"-20000000000000", 2, 2}, {" 0 ", 0, 1}, {"-0", 0, 1},
+      {"true", 1, 0},
+      {"FALSE", 0, 1},
+      {"0", 0, 1},
+      {"0.5", 1, 0},
+      {"-1", -1, -1},
+      {"7", 1, 0},
+      {"-2", -1, -1},
+      {"ERROR", -1, -1},
+      {" TRUE", -1, -1},
+      {"20000000000000", 2, 2},
+      {"-20000000000000", 2, 2},
+      {" 0 ", 0, 1},
+      {"-0", 0, 1},
       {TextArg::Present(""), -1, -1},  // a present empty text is no truth value
       {TextArg(), 0, 0},               // absent: how an empty cell is held
   };
@@ -37,9 +47,8 @@ TEST(Comparators, TextOrder) {
     int order;  // -1 a < b, 0 equal, 1 a > b
   };
   const Case cases[] = {
-      {"abc", "ABC", 0},      {"Zeta", "_x", -1},       {TextArg(), "a", -1}, {"", "a", -1},
-      {TextArg(), "", 0},     {"ab", "abc", -1},        {"\xe9", "Z", 1},     {"\xe9", "\xc9", 1},
-      {"10", "9", -1},        {"a", "B", -1},
+      {"abc", "ABC", 0}, {"Zeta", "_x", -1}, {TextArg(), "a", -1}, {"", "a", -1},   {TextArg(), "", 0},
+      {"ab", "abc", -1}, {"\xe9", "Z", 1},   {"\xe9", "\xc9", 1},  {"10", "9", -1}, {"a", "B", -1},
   };
   for (const Case& c : cases) {
     std::string pair = std::string(c.a.view()) + " / " + std::string(c.b.view());
@@ -95,9 +104,9 @@ TEST(Comparators, Matches) {
 TEST(Comparators, Numbers) {
   // Each row: the nine number comparators' answers for one pair, in the order
   // <, <Sort, >, >Sort, =, =Sort, !=, >=, <=.
-  const Comparator cmps[] = {NumberLessThan,    NumberLessThanSort, NumberGreaterThan,
-                             NumberGreaterThanSort, NumberEqualTo, NumberEqualToSort,
-                             NumberNotEqualTo,  NumberGreaterThanEqualTo, NumberLessThanEqualTo};
+  const Comparator cmps[] = {NumberLessThan,       NumberLessThanSort, NumberGreaterThan, NumberGreaterThanSort,
+                             NumberEqualTo,        NumberEqualToSort,  NumberNotEqualTo,  NumberGreaterThanEqualTo,
+                             NumberLessThanEqualTo};
   struct Case {
     const char* a;
     const char* b;
@@ -139,13 +148,33 @@ TEST(TableText, FlattenAndMeasure) {
 
 TEST(ErrorValues, EveryConstructorGivesError) {
   Data* (*const constructors[])() = {
-      DataTableError,          DataNumberError,          DataNumberTooBigError,       DataDivideByZeroError,
-      DataOverflowError,       DataLogicalInputError,       DataIntegerError,
-      DataPosIntegerError,     DataArg1LessArg2Error,    DataPosNumberError,          DataOneRangeError,
-      DataDomainError,         DataRangeError,           DataUnknownFormatError,      DataIncompatibleFormatError,
-      DataZeroOrPosIntegerError, DataDateOutOfBoundsError, DataMinuteOffsetError,     DataHourOffsetError,
-      DataDayOffsetError,      DataWeekOffsetError,      DataMonthOffsetError,        DataYearOffsetError,
-      DataIllegalDateError,    DataIllegalTimeError,     DataTableRangeError,         DataTableIndexError,
+      DataTableError,
+      DataNumberError,
+      DataNumberTooBigError,
+      DataDivideByZeroError,
+      DataOverflowError,
+      DataLogicalInputError,
+      DataIntegerError,
+      DataPosIntegerError,
+      DataArg1LessArg2Error,
+      DataPosNumberError,
+      DataOneRangeError,
+      DataDomainError,
+      DataRangeError,
+      DataUnknownFormatError,
+      DataIncompatibleFormatError,
+      DataZeroOrPosIntegerError,
+      DataDateOutOfBoundsError,
+      DataMinuteOffsetError,
+      DataHourOffsetError,
+      DataDayOffsetError,
+      DataWeekOffsetError,
+      DataMonthOffsetError,
+      DataYearOffsetError,
+      DataIllegalDateError,
+      DataIllegalTimeError,
+      DataTableRangeError,
+      DataTableIndexError,
   };
   for (auto constructor : constructors) {
     Value error(constructor());

@@ -14,9 +14,9 @@ struct Named {
   Compare function;
 };
 const Named kComparisons[] = {
-    {"ISEQ", Equal},        {"ISNOTEQ", NotEqual},  {"ISGT", GreatrTh},     {"ISGE", GThEqual},
-    {"ISLT", LessTh},       {"ISLE", LThEqual},     {"ISTEXTEQ", TextEq},   {"ISTEXTNOTEQ", TextNEq},
-    {"ISTEXTGT", TGreatTh}, {"ISTEXTGE", TGreatTE}, {"ISTEXTLT", TLessTh},  {"ISTEXTLE", TLessTE},
+    {"ISEQ", Equal},        {"ISNOTEQ", NotEqual},  {"ISGT", GreatrTh},    {"ISGE", GThEqual},
+    {"ISLT", LessTh},       {"ISLE", LThEqual},     {"ISTEXTEQ", TextEq},  {"ISTEXTNOTEQ", TextNEq},
+    {"ISTEXTGT", TGreatTh}, {"ISTEXTGE", TGreatTE}, {"ISTEXTLT", TLessTh}, {"ISTEXTLE", TLessTE},
 };
 
 }  // namespace

@@ -48,7 +48,8 @@ TEST_F(DateDifferences, WholeUnits) {
       {"1/1/1960", "1/1/2000", "DY", "ERROR"},
       {"1/1/2000", "1/1/2050", "YR", "ERROR"},
   };
-  for (const auto& c : cases) EXPECT_EQ(Run(TimeBet, c.date1, c.date2, c.unit), c.expected) << c.date1 << " " << c.date2 << " " << c.unit;
+  for (const auto& c : cases)
+    EXPECT_EQ(Run(TimeBet, c.date1, c.date2, c.unit), c.expected) << c.date1 << " " << c.date2 << " " << c.unit;
 }
 
 TEST_F(DateDifferences, TillAndFromTheClock) {
@@ -128,7 +129,8 @@ TEST_F(DateDifferences, DaylightSavingSpans) {
       {TimeBet, "3/31/2000", "4/3/2000", "WD", "1"},
       {TimeBet, "10/23/2000", "10/30/2000", "WK", "1"},
   };
-  for (const auto& c : cases) EXPECT_EQ(Run(c.operation, c.date1, c.date2, c.unit), c.expected) << c.date1 << " " << c.date2;
+  for (const auto& c : cases)
+    EXPECT_EQ(Run(c.operation, c.date1, c.date2, c.unit), c.expected) << c.date1 << " " << c.date2;
   EXPECT_EQ(Run(MTimeBet, "4/2/2000", "4/3/2000", "MN", "WK"), "1 Day, 0 Minutes");
   EXPECT_EQ(Run(MTimeBet, "3/27/2000", "4/3/2000", "DY", "WK"), "1 Week, 0 Days");
   EXPECT_EQ(Run(MTimeBet, "10/29/2000", "10/30/2000", "HR", "DY"), "1 Day, 0 Hours");

@@ -12,8 +12,8 @@
 #include "core/data.h"
 #include "core/variables.h"
 #include "language/run.h"
-#include "library/date_formats.h"
 #include "library/clock_offset.h"
+#include "library/date_formats.h"
 
 class DateTest : public ::testing::Test {
  protected:
@@ -87,21 +87,28 @@ class DateTest : public ::testing::Test {
         texts...);
   }
   template <typename... Params, typename... Texts>
-  std::string Run(Data* (*operation)(Variables&, const Settings&, Errors&, ClockState&, const Params*...), Texts... texts) {
+  std::string Run(Data* (*operation)(Variables&, const Settings&, Errors&, ClockState&, const Params*...),
+                  Texts... texts) {
     return RunOn(
         [&](Data** args) {
-          return Apply([&](const Params*... a) { return operation(CurrentRun().vars, CurrentRun().settings, CurrentRun().errors, clock_, a...); }, args,
-                       std::index_sequence_for<Texts...>{});
+          return Apply(
+              [&](const Params*... a) {
+                return operation(CurrentRun().vars, CurrentRun().settings, CurrentRun().errors, clock_, a...);
+              },
+              args, std::index_sequence_for<Texts...>{});
         },
         texts...);
   }
   std::string Run(Data* (*operation)(ClockState&)) { return FirstCell(operation(clock_)); }
-  std::string Run(Data* (*operation)(Variables&, const Settings&, Errors&, ClockState&)) { return FirstCell(operation(CurrentRun().vars, CurrentRun().settings, CurrentRun().errors, clock_)); }
+  std::string Run(Data* (*operation)(Variables&, const Settings&, Errors&, ClockState&)) {
+    return FirstCell(operation(CurrentRun().vars, CurrentRun().settings, CurrentRun().errors, clock_));
+  }
   // TIME, NOW and TODAY, leaving TAGRESULTS alone unless asked.
   std::string Run(Data* (*operation)(ClockState&, TagResults), TagResults tagresults = TagResults::kNone) {
     return FirstCell(operation(clock_, tagresults));
   }
-  std::string Run(Data* (*operation)(Variables&, const Settings&, Errors&, ClockState&, TagResults), TagResults tagresults = TagResults::kNone) {
+  std::string Run(Data* (*operation)(Variables&, const Settings&, Errors&, ClockState&, TagResults),
+                  TagResults tagresults = TagResults::kNone) {
     return FirstCell(operation(CurrentRun().vars, CurrentRun().settings, CurrentRun().errors, clock_, tagresults));
   }
 

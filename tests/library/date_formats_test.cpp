@@ -1,5 +1,5 @@
-#include "language/run.h"
 #include "library/date_formats.h"
+#include "language/run.h"
 
 #include <gtest/gtest.h>
 
@@ -132,7 +132,8 @@ TEST_F(DateFormats, FormatWords) {
       {FormTime, "1/5/1999", "", "ERROR"},
       {Hour, "25:00", "", "ERROR"},
   };
-  for (const FormatCase& c : cases) EXPECT_EQ(Run(c.operation, c.date, c.format), c.expected) << c.date << " " << c.format;
+  for (const FormatCase& c : cases)
+    EXPECT_EQ(Run(c.operation, c.date, c.format), c.expected) << c.date << " " << c.format;
 }
 
 TEST_F(DateFormats, ComponentsAsNumbers) {

@@ -95,13 +95,15 @@ TEST_F(GnuDateCrossCheck, DayOffsetsAcrossMonthsYearsLeapDaysAndDaylightSaving) 
   };
   std::vector<Case> cases;
   const int amounts[] = {1, -1, 2, 28, -29, 30, 31, 59, 60, 365, 366, -366, 1000, -1000, 9000};
-  const CalendarDay starts[] = {{2000, 1, 31}, {2000, 2, 28}, {2000, 2, 29}, {2000, 3, 1},   {1999, 12, 31}, {2001, 2, 28},
-                        {1996, 2, 29}, {2000, 4, 1},  {2000, 4, 2},  {2000, 10, 28}, {2000, 10, 29}, {1970, 1, 2},
-                        {2037, 12, 31}, {2004, 3, 14}};
+  const CalendarDay starts[] = {{2000, 1, 31},  {2000, 2, 28}, {2000, 2, 29},  {2000, 3, 1}, {1999, 12, 31},
+                                {2001, 2, 28},  {1996, 2, 29}, {2000, 4, 1},   {2000, 4, 2}, {2000, 10, 28},
+                                {2000, 10, 29}, {1970, 1, 2},  {2037, 12, 31}, {2004, 3, 14}};
   for (const CalendarDay& s : starts)
     for (int n : amounts) cases.push_back({s, n});
   std::vector<std::string> inputs;
-  for (const Case& c : cases) inputs.push_back(Iso(c.from.year, c.from.month, c.from.day) + Fmt(" 12:00 %d days%s", c.n < 0 ? -c.n : c.n, c.n < 0 ? " ago" : ""));
+  for (const Case& c : cases)
+    inputs.push_back(Iso(c.from.year, c.from.month, c.from.day) +
+                     Fmt(" 12:00 %d days%s", c.n < 0 ? -c.n : c.n, c.n < 0 ? " ago" : ""));
   std::vector<std::string> gnu = GnuDate("America/New_York", inputs, "%m/%d/%Y %H:%M %s");
   ASSERT_EQ(gnu.size(), cases.size());
   for (std::size_t i = 0; i < cases.size(); ++i) {

@@ -116,16 +116,11 @@ TEST_F(DateOffsets, NextDayByYear) {
     const char* day;
     const char* expected;
   } const cases[] = {
-      {"1/5/2000", "THIS", "APR", "15", "04/15/2000"},
-      {"5/5/2000", "THIS", "APRIL", "15", "04/15/2001"},
-      {"3/1/2003", "THIS", "FEB", "LAST", "02/29/2004"},
-      {"4/15/2000", "THIS", "4", "15", "04/15/2001"},
-      {"4/15/2000", "NEXT", "THIS", "THIS", "04/15/2002"},
-      {"1/5/2000", "LAST", "FIRST", "FIRST", "01/01/2000"},
-      {"1/5/2000", "THIS", "LAST", "END", "12/31/2000"},
-      {"1/5/2000", "THIS", "13", "1", "ERROR"},
-      {"1/5/2000", "THIS", "JUNE", "FIFTH", "ERROR"},
-      {"1/5/2000", "40", "JAN", "1", "ERROR"},
+      {"1/5/2000", "THIS", "APR", "15", "04/15/2000"},     {"5/5/2000", "THIS", "APRIL", "15", "04/15/2001"},
+      {"3/1/2003", "THIS", "FEB", "LAST", "02/29/2004"},   {"4/15/2000", "THIS", "4", "15", "04/15/2001"},
+      {"4/15/2000", "NEXT", "THIS", "THIS", "04/15/2002"}, {"1/5/2000", "LAST", "FIRST", "FIRST", "01/01/2000"},
+      {"1/5/2000", "THIS", "LAST", "END", "12/31/2000"},   {"1/5/2000", "THIS", "13", "1", "ERROR"},
+      {"1/5/2000", "THIS", "JUNE", "FIFTH", "ERROR"},      {"1/5/2000", "40", "JAN", "1", "ERROR"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(Run(NDyByYr2, c.date, c.offset, c.month, c.day), c.expected) << c.date << " " << c.month;
@@ -138,26 +133,16 @@ TEST_F(DateOffsets, Predicates) {
     const char* date;
     const char* expected;
   } const cases[] = {
-      {IsFuture, "12/31/1999", "FALSE"},
-      {IsPast, "12/31/1999", "FALSE"},
-      {IsFuture, "1/1/2000", "TRUE"},
-      {IsPast, "12/30/1999", "TRUE"},
-      {IsFuture, "12/31/1999 23:06", "TRUE"},
-      {IsFuture, "12/31/1999 23:05", "FALSE"},
-      {IsPast, "12/31/1999 23:05", "TRUE"},
-      {IsPast, "12/31/1999 23:04", "TRUE"},
-      {IsFuture, "23:59", "ERROR"},
-      {IsFuture, "1/5/1960", "ERROR"},
-      {IsToday, "12/31/1999 00:00", "TRUE"},
-      {IsToday, "12/31/99 23:59", "TRUE"},
-      {IsToday, "1/1/2000", "FALSE"},
-      {IsToday, "1/5/1960", "ERROR"},
-      {IsWkDay, "1/8/2000", "FALSE"},
-      {IsWkEnd, "1/8/2000", "TRUE"},
-      {IsWkEnd, "1/9/2000", "TRUE"},
-      {IsWkDay, "1/10/2000", "TRUE"},
-      {IsWkDay, "1/7/2000", "TRUE"},
-      {IsWkEnd, "1/7/2000", "FALSE"},
+      {IsFuture, "12/31/1999", "FALSE"},      {IsPast, "12/31/1999", "FALSE"},
+      {IsFuture, "1/1/2000", "TRUE"},         {IsPast, "12/30/1999", "TRUE"},
+      {IsFuture, "12/31/1999 23:06", "TRUE"}, {IsFuture, "12/31/1999 23:05", "FALSE"},
+      {IsPast, "12/31/1999 23:05", "TRUE"},   {IsPast, "12/31/1999 23:04", "TRUE"},
+      {IsFuture, "23:59", "ERROR"},           {IsFuture, "1/5/1960", "ERROR"},
+      {IsToday, "12/31/1999 00:00", "TRUE"},  {IsToday, "12/31/99 23:59", "TRUE"},
+      {IsToday, "1/1/2000", "FALSE"},         {IsToday, "1/5/1960", "ERROR"},
+      {IsWkDay, "1/8/2000", "FALSE"},         {IsWkEnd, "1/8/2000", "TRUE"},
+      {IsWkEnd, "1/9/2000", "TRUE"},          {IsWkDay, "1/10/2000", "TRUE"},
+      {IsWkDay, "1/7/2000", "TRUE"},          {IsWkEnd, "1/7/2000", "FALSE"},
       {IsWkDay, "2/30/2000", "ERROR"},
   };
   for (const auto& c : cases) EXPECT_EQ(Run(c.operation, c.date), c.expected) << c.date;
@@ -180,9 +165,11 @@ TEST_F(DateOffsets, TablesAreRefused) {
   Data* table = TwoCellTable();
   Data* text = DataCreateString("1/5/2000");
   Data* word = DataCreateString("THIS");
-  for (Data* result :
-       {OffHour2(CurrentRun().vars, table, word), OffDay2(CurrentRun().vars, text, table), DyByWk2(CurrentRun().vars, text, word, table), DyByMn2(CurrentRun().vars, table, word, word),
-        NDyByYr2(CurrentRun().vars, text, word, word, table), IsFuture(CurrentRun().vars, CurrentRun().settings, CurrentRun().errors, clock_, table), IsSameDt(text, table)}) {
+  for (Data* result : {OffHour2(CurrentRun().vars, table, word), OffDay2(CurrentRun().vars, text, table),
+                       DyByWk2(CurrentRun().vars, text, word, table), DyByMn2(CurrentRun().vars, table, word, word),
+                       NDyByYr2(CurrentRun().vars, text, word, word, table),
+                       IsFuture(CurrentRun().vars, CurrentRun().settings, CurrentRun().errors, clock_, table),
+                       IsSameDt(text, table)}) {
     EXPECT_EQ(result->first(), "ERROR");
     DataFree(result);
   }

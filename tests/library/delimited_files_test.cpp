@@ -1,5 +1,5 @@
-#include "language/run.h"
 #include "library/delimited_files.h"
+#include "language/run.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -82,8 +82,16 @@ TEST_F(DelimitedFiles, ReadsTables) {
       {"empty fields", ",\na,,b,\n", "", {{"", "", "", ""}, {"a", "", "b", ""}}},
       {"trailing separator at the end", "a,b,", "", {{"a", "b", ""}}},
       {"ragged rows", "a\nb,c,d\n", "", {{"a", "", ""}, {"b", "c", "d"}}},
-      {"character 26 ends the file", "a,b\n\x1a" "c,d\n", "", {{"a", "b"}}},
-      {"character 26 ends a record", "a,b\x1a" "c,d\n", "", {{"a", "b"}}},
+      {"character 26 ends the file",
+       "a,b\n\x1a"
+       "c,d\n",
+       "",
+       {{"a", "b"}}},
+      {"character 26 ends a record",
+       "a,b\x1a"
+       "c,d\n",
+       "",
+       {{"a", "b"}}},
       {"bar separator", "a|b,c\n", "|", {{"a", "b,c"}}},
       {"blank separator", "a b,c\nd\n", " ", {{"a b,c"}, {"d"}}},
       {"tab separator", "a\tb\n", "\t", {{"a", "b"}}},
@@ -160,7 +168,9 @@ TEST_F(DelimitedFiles, AgreesWithPythonCsv) {
 }
 
 TEST_F(DelimitedFiles, NoRecordIsEmptyText) {
-  for (const char* bytes : {"", "\n\n\r\n", "\x1a" "a,b\n"}) {
+  for (const char* bytes : {"", "\n\n\r\n",
+                            "\x1a"
+                            "a,b\n"}) {
     Data* t = GetCDTableNew(CurrentRun().vars, CurrentRun().errors, File("t.csv", bytes), "", nullptr, 1);
     EXPECT_EQ(DataIsEmpty(t), 1);
     DataFree(t);

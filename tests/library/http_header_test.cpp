@@ -1,5 +1,5 @@
-#include "language/run.h"
 #include "library/http_header.h"
+#include "language/run.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include <set>
 #include <string>
 
-#include "library/unit_conversions.h"
 #include "language/run.h"
+#include "library/unit_conversions.h"
 #include "platform/random15.h"
 #include "tests/library/case_table.h"
 

@@ -166,7 +166,7 @@ TEST(NumberFormat, Refusals) {
 
 TEST(NumberFormat, CommasGoBetweenGroupsOfTheIntegerPart) {
   const std::pair<const char*, const char*> cases[] = {
-      {"1234567.1234", "1,234,567.1234"}, {"-1000", "-1,000"}, {"100", "100"},   {"", ""},
+      {"1234567.1234", "1,234,567.1234"}, {"-1000", "-1,000"},   {"100", "100"},       {"", ""},
       {"0001234", "0,001,234"},           {"12345.", "12,345."}, {".12345", ".12345"},
   };
   for (const auto& [in, want] : cases) EXPECT_EQ(PutCommas(in), want) << in;

@@ -5,12 +5,12 @@
 #include "core/data.h"
 #include "core/variables.h"
 #include "language/run.h"
-#include "tests/support/expect_fatal.h"
 #include "library/put_item_direct.h"
 #include "library/table_cells.h"
 #include "library/table_edit.h"
 #include "library/table_join.h"
 #include "tests/library/value_notation.h"
+#include "tests/support/expect_fatal.h"
 
 namespace {
 
@@ -29,7 +29,8 @@ Value Sized(int cols, int rows, bool named = false) {
   Value table(DataSetRowsAndColsText(DataCreateText(), cols, rows));
   if (named)
     for (int r = 0; r < rows; ++r)
-      for (int c = 0; c < cols; ++c) DataPutIndex(table.get(), c, r, std::to_string(c + 1) + "." + std::to_string(r + 1));
+      for (int c = 0; c < cols; ++c)
+        DataPutIndex(table.get(), c, r, std::to_string(c + 1) + "." + std::to_string(r + 1));
   return table;
 }
 
@@ -307,8 +308,7 @@ TEST(PutItemDirectDeathTest, BadIndicesEndTheRun) {
   for (const Case& c : cases) {
     Value col = Make(c.col), row = Make(c.row), value = Make(c.value);
     int column = 0, line = 0;
-    EXPECT_FATAL(PutItemDirectIndices("NAME", col.get(), row.get(), value.get(), &column, &line),
-                 c.message)
+    EXPECT_FATAL(PutItemDirectIndices("NAME", col.get(), row.get(), value.get(), &column, &line), c.message)
         << c.col << ", " << c.row;
   }
   Value zero = Make("0"), one = Make("1"), value = Make("v");

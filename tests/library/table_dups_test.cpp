@@ -30,7 +30,10 @@ TEST(TableDups, RepeatedRows) {
 
 TEST(TableDups, CellsHoldingByteThreeCompareCellByCell) {
   // Joining the cells with byte 3 would make these two rows look alike.
-  Value t = Cells({{"a\x03", "b"}, {"a", "\x03" "b"}});
+  Value t = Cells({{"a\x03", "b"},
+                   {"a",
+                    "\x03"
+                    "b"}});
   EXPECT_EQ(Shape(DeleteDupRow(t.get())), Shape(DataCopy(t.get())));
   EXPECT_EQ(Shape(GetDupRow(t.get())), "1x1:");
 }

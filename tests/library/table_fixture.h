@@ -26,12 +26,9 @@ inline Value Cells(const std::vector<std::vector<std::string>>& rows) {
 inline Value T(std::string_view spec) {
   std::vector<std::vector<std::string>> rows(1, std::vector<std::string>(1));
   for (char ch : spec) {
-    if (ch == ';')
-      rows.emplace_back(1);
-    else if (ch == '|')
-      rows.back().emplace_back();
-    else
-      rows.back().back() += ch;
+    if (ch == ';') rows.emplace_back(1);
+    else if (ch == '|') rows.back().emplace_back();
+    else rows.back().back() += ch;
   }
   return Cells(rows);
 }

@@ -12,9 +12,9 @@ TEST(TableEquality, ShapesAndCells) {
   struct Case {
     const char* a;
     const char* b;
-    const char* exact;  // ISTABLEEQX
-    const char* any;    // ISTABLEEQ
-    const char* number; // ISTABLEEQN
+    const char* exact;   // ISTABLEEQX
+    const char* any;     // ISTABLEEQ
+    const char* number;  // ISTABLEEQN
   };
   const Case cases[] = {
       {"a|b;c|d", "a|b;c|d", "TRUE", "TRUE", "TRUE"},
@@ -56,13 +56,8 @@ TEST(TableLists, Splitting) {
     const char* column;  // the pieces as rows
   };
   const Case cases[] = {
-      {"a,,b", ",", "a;;b"},
-      {",a,", ",", ";a;"},
-      {"aXbxc", "x", "aXb;c"},  // letter case counts
-      {"a--b---c", "--", "a;b;-c"},
-      {"", ",", ""},
-      {"a,b", "", "a,b"},
-      {"abc", ",", "abc"},
+      {"a,,b", ",", "a;;b"},        {",a,", ",", ";a;"}, {"aXbxc", "x", "aXb;c"},  // letter case counts
+      {"a--b---c", "--", "a;b;-c"}, {"", ",", ""},       {"a,b", "", "a,b"},      {"abc", ",", "abc"},
   };
   for (const Case& c : cases) {
     Value text = V(c.text), delim = V(c.delim);

@@ -84,7 +84,8 @@ TEST(TableSearch, EveryForm) {
     EXPECT_EQ(Show(DataCopy(by_column.get())), c.expected) << c.index << " " << c.value;
     Value by_row(c.row(transposed.get(), index.get(), value.get()));
     Value expected(DataIsError(by_column.get()) ? DataCopy(by_column.get()) : Transpose(by_column.get()));
-    EXPECT_EQ(Shape(DataCopy(by_row.get())), Shape(DataCopy(expected.get()))) << "row form " << c.index << " " << c.value;
+    EXPECT_EQ(Shape(DataCopy(by_row.get())), Shape(DataCopy(expected.get())))
+        << "row form " << c.index << " " << c.value;
   }
 }
 

@@ -26,10 +26,10 @@ TEST(TableSort, Directions) {
   const SortCase cases[] = {
       {SortColG, "b|1;A|2;a|3;B|4", "1", "A|2;a|3;b|1;B|4"},  // equal keys keep their order
       {SortColL, "b|1;A|2;a|3;B|4", "1", "b|1;B|4;A|2;a|3"},
-      {NSortClG, "10;9;100", "1", "100;10;9"},                 // numeric: largest first
+      {NSortClG, "10;9;100", "1", "100;10;9"},  // numeric: largest first
       {NSortClL, "10;9;100", "1", "9;10;100"},
       {NSortClG, "1.0|a;-0|b;1|c;0|d;007|e", "1", "007|e;1.0|a;1|c;-0|b;0|d"},
-      {SortColG, "x|Zeta;y|_x;z|", "2", "z|;x|Zeta;y|_x"},    // "_" after letters, empty first
+      {SortColG, "x|Zeta;y|_x;z|", "2", "z|;x|Zeta;y|_x"},  // "_" after letters, empty first
       {SortRowG, "b|A|a;1|2|3", "1", "A|a|b;2|3|1"},
       {SortRowL, "b|A|a;1|2|3", "1", "b|A|a;1|2|3"},
       {NSortRwG, "x|y|z;10|9|100", "2", "z|x|y;100|10|9"},
@@ -165,8 +165,7 @@ TEST(TableSort, AgreesWithSystemSort) {
       rows.push_back({keys[k], std::to_string(k)});
       lines.push_back(keys[k] + "\t" + std::to_string(k));
     }
-    EXPECT_EQ(Lines(run.function(Cells(rows).get(), T("1").get())), SystemSort(lines, run.options))
-        << run.options;
+    EXPECT_EQ(Lines(run.function(Cells(rows).get(), T("1").get())), SystemSort(lines, run.options)) << run.options;
   }
 }
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/memory.h"
-#include "tests/support/expect_fatal.h"
 #include "tests/library/value_notation.h"
+#include "tests/support/expect_fatal.h"
 
 namespace {
 

@@ -6,8 +6,6 @@
 
 namespace {
 
-
-
 // The two-argument LOCATE forms pass a count of 1.
 Data* Locatex(const Data* t, const Data* f) { return FindStr(t, f, 1); }
 Data* Locate(const Data* t, const Data* f) { return AFindStr(t, f, 1); }

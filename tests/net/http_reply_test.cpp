@@ -16,8 +16,8 @@ HttpReply Split(std::string bytes) {
 }
 
 TEST(HttpReply, StatusHeadersAndBody) {
-  HttpReply reply = Split(
-      "HTTP/1.0 200 OK\r\nServer: x: y\r\nNoBlank:z\r\n: anonymous\r\nEmpty: \r\n\r\nbody\r\n\r\nmore");
+  HttpReply reply =
+      Split("HTTP/1.0 200 OK\r\nServer: x: y\r\nNoBlank:z\r\n: anonymous\r\nEmpty: \r\n\r\nbody\r\n\r\nmore");
   EXPECT_EQ(reply.status_line, "HTTP/1.0 200 OK");
   ASSERT_EQ(reply.headers.size(), 3u);  // the line without ": " gives no row
   EXPECT_EQ(reply.headers[0], std::make_pair(std::string("Server"), std::string("x: y")));

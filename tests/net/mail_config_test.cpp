@@ -1,5 +1,5 @@
-#include "language/run.h"
 #include "net/mail_config.h"
+#include "language/run.h"
 
 #include <gtest/gtest.h>
 
@@ -59,8 +59,8 @@ TEST_F(MailConfigFile, KeysValuesAndSwitches) {
 
 TEST_F(MailConfigFile, AnOverlongLineEndsTheReading) {
   int result = 0;
-  MailConfig conf = Read("FromName,first@example.org\nHeaderLine," + std::string(260, 'x') + "\nMailServerOut,x\n",
-                         &result);
+  MailConfig conf =
+      Read("FromName,first@example.org\nHeaderLine," + std::string(260, 'x') + "\nMailServerOut,x\n", &result);
   EXPECT_EQ(result, 1);
   EXPECT_EQ(conf.fromname, "first@example.org");
   EXPECT_TRUE(conf.toserver.empty());

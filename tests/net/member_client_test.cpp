@@ -1,7 +1,7 @@
 // The member-host client's readers of a reply body: every damaged or short reply is a failure
 // with its message, and nothing is taken from past the reply's end.
-#include "language/run.h"
 #include "net/member_client.h"
+#include "language/run.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,9 @@ class MemberClient : public ::testing::Test {
   }
   void TearDown() override { FreeAllVariableTables(CurrentRun().vars); }
   std::string Tag(int col, int row) { return DataGetIndex(GetData(CurrentRun().vars, "TAGRESULTS"), col, row); }
-  std::string ClusterLog() { return tree.Exists("private/system/error/cluster.txt") ? tree.Read("private/system/error/cluster.txt") : ""; }
+  std::string ClusterLog() {
+    return tree.Exists("private/system/error/cluster.txt") ? tree.Read("private/system/error/cluster.txt") : "";
+  }
 
   TempTree tree;
 };
@@ -119,7 +121,8 @@ TEST_F(MemberClient, DamagedOperationReplies) {
     std::string message;
   } cases[] = {
       {"vdata", "Remote host returned < 8 chars " + kUrl},
-      {"vdataERR:unknown request type x from host a", "Remote host " + kUrl + " returned vdataERR:unknown request type x from host a"},
+      {"vdataERR:unknown request type x from host a",
+       "Remote host " + kUrl + " returned vdataERR:unknown request type x from host a"},
       // A table cut short, or one that claims more than the reply holds.
       {"vdataOKvar1" + table.substr(0, table.size() - 1), "Remote host " + kUrl + " returned a damaged table"},
       {"vdataOKvar1" + table + "var2" + table.substr(0, 3), "Remote host " + kUrl + " returned a damaged table"},
@@ -154,15 +157,20 @@ TEST_F(MemberClient, AHostWithoutAUsableMemberFile) {
     EXPECT_EQ(MemberHostUrl(CurrentRun().settings, CurrentRun().files, CurrentRun().errors, host), "");
     Data* out1 = nullptr;
     Data* out2 = nullptr;
-    EXPECT_EQ(MemberHostCall(CurrentRun().vars, CurrentRun().settings, net, CurrentRun().files, CurrentRun().errors, host, "isfile", {"/a"}, &out1, &out2), -1);
+    EXPECT_EQ(MemberHostCall(CurrentRun().vars, CurrentRun().settings, net, CurrentRun().files, CurrentRun().errors,
+                             host, "isfile", {"/a"}, &out1, &out2),
+              -1);
     EXPECT_EQ(Tag(0, 1), std::string("Bad or Missing Config file for remote host ") + host);
     std::string block;
     long length = 0;
-    EXPECT_EQ(MemberHostGetFile(CurrentRun().vars, CurrentRun().settings, net, CurrentRun().files, CurrentRun().errors, host, "/a", 0, 0, &block, &length), -1);
+    EXPECT_EQ(MemberHostGetFile(CurrentRun().vars, CurrentRun().settings, net, CurrentRun().files, CurrentRun().errors,
+                                host, "/a", 0, 0, &block, &length),
+              -1);
     EXPECT_EQ(Tag(0, 0), "FALSE");
   }
   tree.Write("private/system/conf/four.mbr", "http://x/cgi-bin/karvis.cgi,127.0.0.2,Y,w\n");
-  EXPECT_EQ(MemberHostUrl(CurrentRun().settings, CurrentRun().files, CurrentRun().errors, "four"), "http://x/cgi-bin/karvis.cgi");
+  EXPECT_EQ(MemberHostUrl(CurrentRun().settings, CurrentRun().files, CurrentRun().errors, "four"),
+            "http://x/cgi-bin/karvis.cgi");
 }
 
 }  // namespace

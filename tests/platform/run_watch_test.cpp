@@ -1,8 +1,8 @@
 // The run watch across a fork: a process copied while its watch thread is starting must still run.
 #include "platform/run_watch.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>

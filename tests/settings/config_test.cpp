@@ -1,5 +1,5 @@
-#include "language/run.h"
 #include "settings/config.h"
+#include "language/run.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -77,7 +77,8 @@ TEST_F(ConfigFile, AppliesEachKeysValueRule) {
     std::string (*get)();
     const char* expected;
   } cases[] = {
-      {"DocumentPath   C:/web/public extra", [] { return CurrentRun().settings.config.physicalpathpublic; }, "C:/web/public"},
+      {"DocumentPath   C:/web/public extra", [] { return CurrentRun().settings.config.physicalpathpublic; },
+       "C:/web/public"},
       {"DocumentPath C:/My Site", [] { return CurrentRun().settings.config.physicalpathpublic; }, "C:/My"},
       {"DocumentPath\t/tabbed\t", [] { return CurrentRun().settings.config.physicalpathpublic; }, "/tabbed"},
       {"PublicURLPrefix /", [] { return CurrentRun().settings.config.virpathpublic; }, ""},
@@ -103,9 +104,11 @@ TEST_F(ConfigFile, AppliesEachKeysValueRule) {
       {"GifPixelLimit", [] { return std::to_string(CurrentRun().settings.config.gifpixellimit); }, "67108864"},
       {"RequestBodyLimit 1000", [] { return std::to_string(CurrentRun().settings.config.requestbodylimit); }, "1000"},
       {"RequestBodyLimit 0", [] { return std::to_string(CurrentRun().settings.config.requestbodylimit); }, "16777216"},
-      {"RequestBodyLimit big", [] { return std::to_string(CurrentRun().settings.config.requestbodylimit); }, "16777216"},
+      {"RequestBodyLimit big", [] { return std::to_string(CurrentRun().settings.config.requestbodylimit); },
+       "16777216"},
       {"SessionValueLimit 64k", [] { return std::to_string(CurrentRun().settings.config.sessionvaluelimit); }, "64"},
-      {"SessionValueLimit -1", [] { return std::to_string(CurrentRun().settings.config.sessionvaluelimit); }, "4194304"},
+      {"SessionValueLimit -1", [] { return std::to_string(CurrentRun().settings.config.sessionvaluelimit); },
+       "4194304"},
       {"RunMemoryLimit 64", [] { return std::to_string(CurrentRun().settings.config.runmemorylimit); }, "64"},
       {"RunMemoryLimit 0", [] { return std::to_string(CurrentRun().settings.config.runmemorylimit); }, "512"},
       {"CgiWrapCpuLim 0", [] { return std::to_string(CurrentRun().settings.config.CgiWrapCpuLim); }, "10000"},
@@ -154,7 +157,8 @@ TEST_F(ConfigFile, ReadsCrLfLinesAndIgnoresUnknownKeys) {
   EXPECT_EQ(c.timedif, 30);
   EXPECT_EQ(c.scriptprefix, "");
   EXPECT_EQ(c.MemberName, "hostb");
-  EXPECT_EQ(system_variables, (std::map<std::string, std::string>{{"KARVIS.IPSECURITY", "ON"}, {"KARVIS.DBLOCKTYPE", ""}}));
+  EXPECT_EQ(system_variables,
+            (std::map<std::string, std::string>{{"KARVIS.IPSECURITY", "ON"}, {"KARVIS.DBLOCKTYPE", ""}}));
 }
 
 TEST_F(ConfigFile, MissingRequiredKeysEndTheRun) {
@@ -173,14 +177,18 @@ TEST_F(ConfigFile, MissingRequiredKeysEndTheRun) {
   };
   for (const Case& c : cases) {
     tree.Write("karvis.conf", c.text);
-    EXPECT_FATAL(read_perm_file(CurrentRun().settings.config, session.pathsys, CurrentRun().errors), std::string("Missing variable in perm file (") + c.missing + ")") << c.text;
+    EXPECT_FATAL(read_perm_file(CurrentRun().settings.config, session.pathsys, CurrentRun().errors),
+                 std::string("Missing variable in perm file (") + c.missing + ")")
+        << c.text;
   }
 }
 
 TEST_F(ConfigFile, MissingFileEndsTheRun) {
-  EXPECT_FATAL(read_perm_file(CurrentRun().settings.config, session.pathsys, CurrentRun().errors), "No configuration file " + tree.Path("karvis.conf") + "\n");
+  EXPECT_FATAL(read_perm_file(CurrentRun().settings.config, session.pathsys, CurrentRun().errors),
+               "No configuration file " + tree.Path("karvis.conf") + "\n");
   tree.MakeDir("karvis.conf");
-  EXPECT_FATAL(read_perm_file(CurrentRun().settings.config, session.pathsys, CurrentRun().errors), "No configuration file " + tree.Path("karvis.conf") + "\n");
+  EXPECT_FATAL(read_perm_file(CurrentRun().settings.config, session.pathsys, CurrentRun().errors),
+               "No configuration file " + tree.Path("karvis.conf") + "\n");
 }
 
 TEST_F(ConfigFile, CommandLineRuns) {
@@ -215,9 +223,12 @@ TEST(ConfigLines, SplitsKeyAndFirstWord) {
     const char* key;
     const char* value;
   } cases[] = {
-      {"Key value more\n", true, "Key", "value"}, {"  Key\tvalue", true, "Key", "value"},
-      {"Key\n", true, "Key", ""},                 {"Key\r", true, "Key", ""},
-      {"   \n", false, "", ""},                   {"# Key value", false, "", ""},
+      {"Key value more\n", true, "Key", "value"},
+      {"  Key\tvalue", true, "Key", "value"},
+      {"Key\n", true, "Key", ""},
+      {"Key\r", true, "Key", ""},
+      {"   \n", false, "", ""},
+      {"# Key value", false, "", ""},
       {"\t#Key", false, "", ""},
   };
   for (const auto& c : cases) {

@@ -15,9 +15,7 @@ namespace {
 int UnpackError(const std::string& program, const std::string& dir) {
   try {
     UnPackProgramArchive(program, dir);
-  } catch (const SetupError& e) {
-    return e.number;
-  }
+  } catch (const SetupError& e) { return e.number; }
   return -1;
 }
 
@@ -36,7 +34,9 @@ TEST(SetupArchive, RoundTripFromTheAppendOffset) {
   outer.AddDirectory("sub");  // a directory that exists already is accepted
   outer.AddFile("sub/karvis", "engine");
   // The program image before the archive holds the marker and entry-like text of its own.
-  std::string image = "\x7f" "ELF...BOFARCHIVE../../evil;3;abc...";
+  std::string image =
+      "\x7f"
+      "ELF...BOFARCHIVE../../evil;3;abc...";
   WriteBytes(tmp / "norvane", AppendArchive(image, outer.bytes()));
   std::filesystem::create_directory(tmp / "out");
   UnPackProgramArchive(tmp / "norvane", tmp / "out");
@@ -109,9 +109,7 @@ TEST(SetupArchive, MissingMarkerOrOffset) {
   try {
     UnPackArchive(tmp / "nested.ar", tmp / "out");
     ADD_FAILURE() << "a nested archive without its marker was read";
-  } catch (const SetupError& e) {
-    EXPECT_EQ(e.number, 13);
-  }
+  } catch (const SetupError& e) { EXPECT_EQ(e.number, 13); }
 }
 
 }  // namespace

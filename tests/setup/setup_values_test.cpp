@@ -18,8 +18,9 @@ using namespace norvane;
 namespace {
 
 TEST(SetupForm, FieldsAreDecodedAfterSplitting) {
-  FormText form("xcgidir=wrong&cgidir=%2Fsrv%2Fcgi-bin&Password=a%26b%3Dc&Name=+two+words"
-                "&Twice=%2526&Empty=&sButton=COMPLETE+INSTALL");
+  FormText form(
+      "xcgidir=wrong&cgidir=%2Fsrv%2Fcgi-bin&Password=a%26b%3Dc&Name=+two+words"
+      "&Twice=%2526&Empty=&sButton=COMPLETE+INSTALL");
   EXPECT_EQ(form.Field("cgidir="), "/srv/cgi-bin");
   EXPECT_EQ(form.Field("Password="), "a&b=c");
   EXPECT_EQ(form.Field("Name="), "two words");  // blanks at the start are skipped
@@ -85,9 +86,10 @@ TEST(SetupPatch, DirectoryTextAndItsLimit) {
 
 TEST(SetupIcons, NewListFirstThenEarlierPagesItLacks) {
   std::vector<Icon> earlier, shipped;
-  ASSERT_TRUE(ParseIcons("\"a.html\",\"a.gif\",\"A\"\n\"mine.html\",\"m.gif\",\"Mine\"\n"
-                         "\"gb.html\",\"gb.gif\",\"" NORVANE_RETIRED_ICON "\"\n",
-                         &earlier));
+  ASSERT_TRUE(
+      ParseIcons("\"a.html\",\"a.gif\",\"A\"\n\"mine.html\",\"m.gif\",\"Mine\"\n"
+                 "\"gb.html\",\"gb.gif\",\"" NORVANE_RETIRED_ICON "\"\n",
+                 &earlier));
   ASSERT_TRUE(ParseIcons("\"a.html\",\"a2.gif\",\"A2\"\r\n\"b.html\",\"b.gif\",\"B\"\n", &shipped));
   EXPECT_EQ(IconsText(MergeIcons(earlier, shipped)),
             "\"a.html\",\"a2.gif\",\"A2\"\n\"b.html\",\"b.gif\",\"B\"\n\"mine.html\",\"m.gif\",\"Mine\"\n");
@@ -117,7 +119,7 @@ TEST(SetupAccess, LoopbackUnlessSetupAllowListsOthers) {
     const char* addr;
     bool plain, listed;
   } cases[] = {
-      {"127.0.0.1", true, true},   {"127.8.9.1", true, true},     {"::1", true, true},
+      {"127.0.0.1", true, true},        {"127.8.9.1", true, true}, {"::1", true, true},
       {"::ffff:127.0.0.1", true, true}, {"10.0.0.5", false, true}, {"10.0.0.50", false, false},
       {"192.168.1.2", false, false},    {"", false, false},
   };

@@ -50,8 +50,8 @@ struct TracedRun {
 // comma-separated list) that touch one of `paths`, and with a non-empty `inject`
 // ("rename:signal=KILL:when=3", "write:error=ENOSPC:when=2") tampers with them; strace counts
 // each call apart.
-inline TracedRun RunEngineTraced(const std::string& dir, const std::string& page, const std::string& calls, const std::string& inject,
-                                 const std::vector<std::string>& paths) {
+inline TracedRun RunEngineTraced(const std::string& dir, const std::string& page, const std::string& calls,
+                                 const std::string& inject, const std::vector<std::string>& paths) {
   const std::string log = dir + ".strace";
   std::vector<std::string> strace{"strace", "-f", "-o", log, "-e", "trace=" + calls};
   if (!inject.empty()) strace.insert(strace.end(), {"-e", "inject=" + inject});
@@ -85,7 +85,8 @@ inline std::map<std::string, int> CountCalls(const std::string& log) {
     if (space == std::string::npos || paren == std::string::npos || paren < space) continue;
     const std::size_t name = line.find_first_not_of(' ', space);
     const std::string call = line.substr(name, paren - name);
-    if (!call.empty() && call.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") == std::string::npos) ++counts[call];
+    if (!call.empty() && call.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") == std::string::npos)
+      ++counts[call];
   }
   return counts;
 }

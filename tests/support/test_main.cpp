@@ -73,8 +73,8 @@ class FreshRunPerTest : public ::testing::EmptyTestEventListener {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  run_output_hook = [] () -> Output& { return CurrentRun().output; };
-  run_errors_hook = [] () -> Errors& { return CurrentRun().errors; };
+  run_output_hook = []() -> Output& { return CurrentRun().output; };
+  run_errors_hook = []() -> Errors& { return CurrentRun().errors; };
   ::testing::AddGlobalTestEnvironment(new ProcessEndIsAFailure);
   ::testing::UnitTest::GetInstance()->listeners().Append(new FreshRunPerTest);
   return RUN_ALL_TESTS();
