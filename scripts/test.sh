@@ -28,6 +28,8 @@ command -v bison >/dev/null || need+=(bison)
 # The setup program digests its install password with crypt(3).
 [ -e /usr/include/crypt.h ] || need+=(libcrypt-dev)
 command -v python3 >/dev/null || need+=(python3)
+# The format check lays the C++ files out with clang-format.
+command -v clang-format >/dev/null || need+=(clang-format)
 command -v xmllint >/dev/null || need+=(libxml2-utils)
 # The GIF peers: giflib's tools and Pillow decode what the image code writes and write what it reads.
 command -v giftext >/dev/null || need+=(giflib-tools)
