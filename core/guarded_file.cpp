@@ -2,31 +2,32 @@
 
 #include "core/mystring.h"
 
-namespace {
-bool AllowedInFilename(unsigned char c) {
-  if (IsAsciiAlnum(c)) return true;
-  switch (c) {
-    case '/':
-    case '.':
-    case '-':
-    case '_':
-    case '%':
-    case '@':
-    case '~':
-    case ':': return true;
-    default: return false;
+bool PassesFileNameFilter(std::string_view name) {
+  for (char c : name) {
+    if (IsAsciiAlnum(static_cast<unsigned char>(c))) continue;
+    switch (c) {
+      case '/':
+      case '\\':
+      case '.':
+      case '-':
+      case '_':
+      case '%':
+      case '@':
+      case '~':
+      case ':': continue;
+      default: return false;
+    }
   }
+  auto slash = [&](std::size_t i) { return i < name.size() && (name[i] == '/' || name[i] == '\\'); };
+  if (name.size() >= 2 && name[0] == '.' && slash(1)) return false;
+  if (name.size() >= 3 && name[0] == '.' && name[1] == '.' && slash(2)) return false;
+  return true;
 }
-}  // namespace
 
 int CheckOKFilename(std::string& filename) {
   for (char& c : filename)
     if (c == '\\') c = '/';
-  for (char c : filename)
-    if (!AllowedInFilename(static_cast<unsigned char>(c))) return 0;
-  std::string_view name(filename);
-  if (name.starts_with("../") || name.starts_with("./")) return 0;
-  return 1;
+  return PassesFileNameFilter(filename) ? 1 : 0;
 }
 
 void GuardedFileCloser::operator()(std::FILE* file) const {

@@ -8,8 +8,10 @@
 #include <string>
 #include <string_view>
 
-// Rewrites every '\' to '/' in place; 1 when every character is an ASCII letter or digit or one
-// of / . - _ % @ ~ : and the name begins with neither "./" nor "../", else 0.
+// The file-name filter: every character an ASCII letter or digit or one of / . - _ % @ ~ : (a
+// backslash counts as '/'), and the name begins with neither "./" nor "../".
+bool PassesFileNameFilter(std::string_view name);
+// Rewrites every '\' to '/' in place; 1 when the name then passes the filter, else 0.
 int CheckOKFilename(std::string& filename);
 
 struct GuardedFileCloser {

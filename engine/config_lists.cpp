@@ -6,6 +6,7 @@
 
 #include "core/data.h"
 #include "core/errors.h"
+#include "core/guarded_file.h"
 #include "core/mystring.h"
 #include "engine/link_tag.h"
 #include "files/file_exists.h"

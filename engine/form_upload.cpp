@@ -1,5 +1,6 @@
 // Multipart form input (multipart/form-data): text fields and uploaded files.
 #include "core/errors.h"
+#include "core/guarded_file.h"
 #include "core/mystring.h"
 #include "engine/form_decoding.h"
 #include "engine/form_input.h"

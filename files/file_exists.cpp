@@ -6,30 +6,9 @@
 
 #include <string>
 
+#include "core/guarded_file.h"
 #include "core/mystring.h"
 #include "settings/config.h"
-
-bool PassesFileNameFilter(std::string_view name) {
-  for (char c : name) {
-    if (IsAsciiAlnum(static_cast<unsigned char>(c))) continue;
-    switch (c) {
-      case '/':
-      case '\\':
-      case '.':
-      case '-':
-      case '_':
-      case '%':
-      case '@':
-      case '~':
-      case ':': continue;
-      default: return false;
-    }
-  }
-  auto slash = [&](std::size_t i) { return i < name.size() && (name[i] == '/' || name[i] == '\\'); };
-  if (name.size() >= 2 && name[0] == '.' && slash(1)) return false;
-  if (name.size() >= 3 && name[0] == '.' && name[1] == '.' && slash(2)) return false;
-  return true;
-}
 
 short myisfile(std::string_view filename) {
   if (filename.empty() || !PassesFileNameFilter(filename)) return 0;

@@ -3,10 +3,6 @@
 
 #include <string_view>
 
-// The filter of the guarded open: letters, digits and / . - _ % @ ~ : only (a backslash
-// counts as '/'), and no leading "./" or "../".
-bool PassesFileNameFilter(std::string_view name);
-
 // 1 when the name passes the file-name filter and is a regular file that opens for reading.
 // A directory never counts as a file.
 short myisfile(std::string_view filename);

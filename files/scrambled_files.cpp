@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/data.h"
+#include "core/guarded_file.h"
 #include "core/mystring.h"
 #include "files/file_exists.h"
 #include "files/path_resolver.h"
