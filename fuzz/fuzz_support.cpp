@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <system_error>
 
 #include "core/errors.h"
 #include "core/output.h"
@@ -25,10 +27,21 @@ namespace {
 
 [[noreturn]] void ThrowExit(int code) { throw FuzzExit{code}; }
 
+// Removes the scratch installation when the fuzzer exits, so runs over the corpora leave no
+// folders behind. A crash keeps it, beside the input that caused it.
+struct RemovedAtExit {
+  std::string path;
+  ~RemovedAtExit() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+
 std::string MakeInstallation() {
   char tmpl[] = "/tmp/karvis-fuzz-XXXXXX";
   const char* dir = ::mkdtemp(tmpl);
   if (!dir) FuzzFail("cannot make the scratch installation");
+  static const RemovedAtExit scratch{dir};
   std::filesystem::create_directories(std::filesystem::path(dir) / "system/conf");
   if (::chdir(dir) != 0) FuzzFail("cannot enter the scratch installation");
   // The engine's output is of no interest; libFuzzer reports on standard error.
