@@ -1,5 +1,6 @@
 #include "core/variable_file.h"
 
+#include <algorithm>
 #include <ctime>
 #include <vector>
 
@@ -215,7 +216,9 @@ std::string UnsavableVariable(const Variables& vars, std::size_t value_limit) {
         return Fmt("Variable %s is a table of %d columns and %d rows, more than a session can keep (%d and %d)",
                    MessageText(var.name).c_str(), value->cols, value->rows, kMaxCols, kMaxRows);
       std::size_t bytes = 0;
-      for (const std::string& cell : value->text) bytes += cell.size();
+      // An empty cell counts one byte, so that a table of millions of empty cells, which costs
+      // the session file and every later load as much, is not kept as if it held nothing.
+      for (const std::string& cell : value->text) bytes += std::max<std::size_t>(cell.size(), 1);
       if (bytes > value_limit)
         return Fmt("Variable %s holds %zu bytes, more than the %zu a session can keep", MessageText(var.name).c_str(),
                    bytes, value_limit);
