@@ -259,11 +259,17 @@ TEST_F(VariableFile, TheSaveCheckAgreesWithTheReader) {
   struct Case {
     int cols, rows;
     std::size_t cell;  // bytes in the last cell
+    std::size_t limit;
     bool savable, readable;
   } cases[] = {
-      {1, kMaxRows, 0, true, true}, {1, kMaxRows + 1, 0, false, false},
-      {kMaxCols, 2, 0, true, true}, {kMaxCols + 1, 1, 0, false, false},
-      {2, 2, 1000, true, true},     {2, 2, 1001, false, true},  // beyond the value limit below
+      {1, kMaxRows, 0, kMaxRows, true, true},
+      {1, kMaxRows + 1, 0, kMaxRows + 1, false, false},
+      {kMaxCols, 2, 0, 2 * kMaxCols, true, true},
+      {kMaxCols + 1, 1, 0, kMaxCols + 1, false, false},
+      // The three empty cells count a byte each.
+      {2, 2, 997, 1000, true, true},
+      {2, 2, 998, 1000, false, true},
+      {kMaxCols, 2, 0, 2 * kMaxCols - 1, false, true},
   };
   for (const Case& c : cases) {
     FreeAllVariableTables(CurrentRun().vars);
@@ -271,7 +277,7 @@ TEST_F(VariableFile, TheSaveCheckAgreesWithTheReader) {
     Data* t = DataCreateText();
     DataPutIndex(t, c.cols - 1, c.rows - 1, std::string(c.cell, 'z'));
     Set("T", t);
-    std::string problem = UnsavableVariable(CurrentRun().vars, 1000);
+    std::string problem = UnsavableVariable(CurrentRun().vars, c.limit);
     EXPECT_EQ(problem.empty(), c.savable) << c.cols << "x" << c.rows << ": " << problem;
     std::string file = Save();
     EXPECT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().vars, CurrentRun().session, file) == VARFILE_OK, c.readable)
