@@ -9,7 +9,6 @@
 #include "core/guarded_file.h"
 #include "core/mystring.h"
 #include "engine/link_tag.h"
-#include "files/file_exists.h"
 #include "files/path_resolver.h"
 #include "files/sandbox.h"
 #include "platform/files.h"

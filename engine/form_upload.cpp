@@ -4,7 +4,6 @@
 #include "core/mystring.h"
 #include "engine/form_decoding.h"
 #include "engine/form_input.h"
-#include "files/file_exists.h"
 #include "platform/files.h"
 #include "settings/config.h"
 #include "settings/settings.h"

@@ -8,7 +8,6 @@
 #include "core/data.h"
 #include "core/guarded_file.h"
 #include "core/mystring.h"
-#include "files/file_exists.h"
 #include "files/path_resolver.h"
 #include "files/sandbox.h"
 #include "library/encoded_page.h"
