@@ -10,9 +10,12 @@ served through a CGI request as the entry page of a fresh installation. The fenc
 lines the response must contain for a page; one marked `fails` holds lines the output of a
 command-line run that ends with exit code 1 must contain. A `page` block may be preceded by `files` blocks
 whose first line is "--- file NAME" (more files of the installation), and its `output` block
-followed by one marked `lacks`: lines the response must not contain."""
+followed by one marked `lacks`: lines the response must not contain. After those, a block marked
+`post` holds a form body (its one line, form-encoded) that the visitor then posts to the first
+form of the page; its own `output` and `lacks` blocks follow it."""
 import re
 import sys
+from urllib.parse import parse_qsl
 
 SETUP = """=== setup
 --- patched-karvis cgi-bin
@@ -56,6 +59,34 @@ def blocks(text):
     return out
 
 
+def expectations(items, n):
+    """The case lines of the output block at n and of a lacks block after it; the index after them."""
+    lines = []
+    for want in items[n][1].split("\n"):
+        if want.strip():
+            lines += ["--- stdout-contains noeol", want]
+    n += 1
+    if n < len(items) and items[n][0] == "lacks":
+        for unwanted in items[n][1].split("\n"):
+            if unwanted.strip():
+                lines += ["--- stdout-lacks noeol", unwanted]
+        n += 1
+    return lines, n
+
+
+def post_step(body, line):
+    """The case lines of a request that posts the body to the first form of the answer before."""
+    body = body.strip()
+    if not parse_qsl(body):
+        sys.exit("guide line %d: a post block needs a form body such as name=value" % line)
+    return ["--- capture FORM <form [^>]*karvis\\.cgi(/[^\"]+)\"", "--- step",
+            "--- env GATEWAY_INTERFACE=CGI/1.1", "--- env SCRIPT_NAME=/cgi-bin/karvis.cgi",
+            "--- env PATH_INFO=${FORM}", "--- env REQUEST_METHOD=POST",
+            "--- env CONTENT_TYPE=application/x-www-form-urlencoded",
+            "--- env CONTENT_LENGTH=%d" % len(body.encode("utf-8")), "--- env REMOTE_ADDR=127.0.0.1",
+            "--- stdin noeol", body]
+
+
 def main():
     text = open(sys.argv[1], encoding="utf-8").read()
     cases = []
@@ -86,14 +117,14 @@ def main():
             case += ["--- file private/page.html", body,
                      "--- env GATEWAY_INTERFACE=CGI/1.1", "--- env SCRIPT_NAME=/cgi-bin/start.cgi",
                      "--- env REQUEST_METHOD=GET", "--- env REMOTE_ADDR=127.0.0.1"]
-            for want in expected.split("\n"):
-                if want.strip():
-                    case += ["--- stdout-contains noeol", want]
-            after = items[n + 2] if n + 2 < len(items) else None
-            if after and after[0] == "lacks":
-                for unwanted in after[1].split("\n"):
-                    if unwanted.strip():
-                        case += ["--- stdout-lacks noeol", unwanted]
+            checks, k = expectations(items, n + 1)
+            case += checks
+            while k < len(items) and items[k][0] == "post":
+                if k + 1 == len(items) or items[k + 1][0] != "output":
+                    sys.exit("guide line %d: a post needs an output block after it" % items[k][2])
+                case += post_step(items[k][1], items[k][2])
+                checks, k = expectations(items, k + 1)
+                case += checks
         cases.append("\n".join(case))
     if not cases:
         sys.exit("the guide has no examples")

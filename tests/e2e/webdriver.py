@@ -85,6 +85,10 @@ class Browser:
     def open(self, url):
         self._call("POST", self._s("/url"), {"url": url})
 
+    def back(self):
+        """The browser's Back button."""
+        self._call("POST", self._s("/back"), {})
+
     def reload(self):
         """The browser's reload: a page a form's POST answered is posted again."""
         self._call("POST", self._s("/refresh"), {})
