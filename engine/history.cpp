@@ -255,7 +255,6 @@ void DeleteHistoryAndDataFiles(Run& run) {
   ::unlink(session.sessiondata.c_str());
   UnlockHist(lock, session);
   ::unlink(session.vtable.c_str());
-  FreeAllVariableTables(run.vars);
 }
 
 namespace {
@@ -299,9 +298,15 @@ void RenewKeyIfAsked(Run& run, std::initializer_list<std::string*> sent) {
 
 }  // namespace
 
+bool DeleteSessionIfEnded(Run& run) {
+  if (!SetToYes(run.vars, "KARVIS.LOGOUT")) return false;
+  DeleteHistoryAndDataFiles(run);
+  return true;
+}
+
 void SaveOrDeleteSessionFiles(Run& run, std::initializer_list<std::string*> sent) {
-  if (SetToYes(run.vars, "KARVIS.LOGOUT")) {
-    DeleteHistoryAndDataFiles(run);
+  if (DeleteSessionIfEnded(run)) {
+    FreeAllVariableTables(run.vars);
     return;
   }
   RenewKeyIfAsked(run, sent);
