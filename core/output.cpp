@@ -7,6 +7,7 @@
 #include "core/errors.h"
 
 void (*unlock_program_hook)() = nullptr;
+void (*push_session_hook)() = nullptr;
 Output& (*run_output_hook)() = nullptr;
 
 Output& RunOutput() {

@@ -48,3 +48,6 @@ extern void (*exit_process_hook)(int code);
 // Releases the session lock before the process ends; the session code installs it.
 extern void (*unlock_program_hook)();
 void UnlockProgram();
+// What a push needs of the session before it answers: a session the page ended is removed; any
+// other stays as it was before the run. The session code installs it.
+extern void (*push_session_hook)();

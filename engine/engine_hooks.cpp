@@ -152,6 +152,7 @@ std::vector<std::string_view> UnsetEngineHooks() {
   need("database_hooks.call_cluster", database_hooks.call_cluster);
   need("put_config_system_variable", put_config_system_variable);
   need("redirect_session_hook", redirect_session_hook);
+  need("push_session_hook", push_session_hook);
   need("unlock_program_hook", unlock_program_hook);
   need("run_output_hook", run_output_hook);
   need("run_errors_hook", run_errors_hook);

@@ -217,10 +217,15 @@ void SaveHistoryAndDataFiles(Run& run, int savevartable) {
   branch_list.clear();
   if (std::fclose(data) != 0) exit_message("Error Writing Session File");
   // A renewed key goes into the index's head; the variable file's head gets it when it is saved.
-  if (engine.links.key_renewed &&
-      (std::fseek(index, 0, SEEK_SET) != 0 ||
-       std::fwrite(session.sessionkey.data(), 1, session.sessionkey.size(), index) != session.sessionkey.size()))
-    exit_message("Error Writing Session Header File");
+  // The records of the earlier page views are emptied with it: their links then find nothing,
+  // whatever key they are given.
+  if (engine.links.key_renewed) {
+    const std::string earlier(static_cast<std::size_t>(session.sessionnumber - 1) * 12, '\0');
+    if (std::fseek(index, 0, SEEK_SET) != 0 ||
+        std::fwrite(session.sessionkey.data(), 1, session.sessionkey.size(), index) != session.sessionkey.size() ||
+        std::fwrite(earlier.data(), 1, earlier.size(), index) != earlier.size())
+      exit_message("Error Writing Session Header File");
+  }
   engine.links.key_renewed = false;
   if (std::fseek(index, (session.sessionnumber - 1) * 12 + 8, SEEK_SET) != 0)
     exit_message("Error Seeking In Session Header File");
@@ -250,7 +255,6 @@ void DeleteHistoryAndDataFiles(Run& run) {
   ::unlink(session.sessiondata.c_str());
   UnlockHist(lock, session);
   ::unlink(session.vtable.c_str());
-  FreeAllVariableTables(run.vars);
 }
 
 namespace {
@@ -294,9 +298,15 @@ void RenewKeyIfAsked(Run& run, std::initializer_list<std::string*> sent) {
 
 }  // namespace
 
+bool DeleteSessionIfEnded(Run& run) {
+  if (!SetToYes(run.vars, "KARVIS.LOGOUT")) return false;
+  DeleteHistoryAndDataFiles(run);
+  return true;
+}
+
 void SaveOrDeleteSessionFiles(Run& run, std::initializer_list<std::string*> sent) {
-  if (SetToYes(run.vars, "KARVIS.LOGOUT")) {
-    DeleteHistoryAndDataFiles(run);
+  if (DeleteSessionIfEnded(run)) {
+    FreeAllVariableTables(run.vars);
     return;
   }
   RenewKeyIfAsked(run, sent);

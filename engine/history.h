@@ -53,6 +53,9 @@ int get_ifileln(Run& run, std::string_view ifile, long pageview);
 void AddBranch(Run& run, long idx, long key, std::string_view hrefstring);
 void SaveHistoryAndDataFiles(Run& run, int savevartable);
 void DeleteHistoryAndDataFiles(Run& run);
+// KARVIS.LOGOUT "YES": the session's files are deleted (its variables stay in the run); whether
+// they were.
+bool DeleteSessionIfEnded(Run& run);
 // The end of a run: the history and variables saved, or deleted when KARVIS.LOGOUT is "YES".
 // When KARVIS.NEWKEY is "YES" the session is saved under a new key, and the links of this page
 // view in the texts `sent` (what the run is about to send) get it.

@@ -25,13 +25,13 @@ std::string SitePageName(const Settings& settings, const std::string& ifile) {
   return name;
 }
 
-std::string LoadPageFile(const std::string& ifile, std::string_view scriptname) {
+std::string LoadPageFile(const std::string& ifile, std::string_view scriptname, std::string_view from) {
   std::string shown = FileNameInMessage(scriptname);
   int fd = ::open(ifile.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat st {};
-  if (fd < 0) exit_message(Fmt("Error opening input file %s\n", shown.c_str()));
+  if (fd < 0) exit_message(Fmt("Error opening input file %s\n", shown.c_str()), from);
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
-    exit_message(Fmt("Error getting file size from %s\n", shown.c_str()));
+    exit_message(Fmt("Error getting file size from %s\n", shown.c_str()), from);
   auto size = static_cast<std::size_t>(st.st_size);
   CheckAllocation(size, "page file");
   std::string text(size, '\0');
@@ -43,10 +43,10 @@ std::string LoadPageFile(const std::string& ifile, std::string_view scriptname) 
     got += static_cast<std::size_t>(n);
   }
   ::close(fd);
-  if (got < size) exit_message(Fmt("Error reading html %s\n", shown.c_str()));
+  if (got < size) exit_message(Fmt("Error reading html %s\n", shown.c_str()), from);
   if (!IsEncrypted(text)) return text;
   // A header that does not hold together cannot be decoded: refused like an unreadable page.
   std::optional<std::string> page = UnencryptInputBuffer(text);
-  if (!page) exit_message(Fmt("Error reading html %s\n", shown.c_str()));
+  if (!page) exit_message(Fmt("Error reading html %s\n", shown.c_str()), from);
   return std::move(*page);
 }

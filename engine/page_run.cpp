@@ -288,6 +288,15 @@ void common(Run& run) {
     CreateVnameList(engine.forms, link.formvariables);
   }
   session.ifileln.clear();
+  // Where the request came from, for the report of a page that is missing: a link of the
+  // session's latest page view was on the page that view ended on, which #CURR still names.
+  std::string from;
+  if (!session.doing_start && session.linkpageview > 0 && session.linkpageview + 1 == session.sessionnumber) {
+    Data* last = GetData(run.vars, "#CURR");
+    if (!DataIsError(last) && !last->first().empty())
+      from = "linked from " + last->first().substr(0, last->first().find('#'));
+    DataFreeIfNecessary(last);
+  }
   TakeRequestInput(run);
   if (engine.forms.found_kud_button) {
     engine.forms.found_kud_button = 0;
@@ -328,10 +337,11 @@ void common(Run& run) {
       RunCommandLinePage(run, shown);
       return;
     }
-    inputbuffer = LoadPageFile(session.ifile, shown);
+    inputbuffer = LoadPageFile(session.ifile, shown, from);
     ApplyPageDelimiters(run.vars, inputbuffer);
     if (run.parse.lay == LayKind::kOverlay) {
       page = RunOverlay(run, link.overlay);
+      from = "GOTO on " + shown;
       branchtype = getfiletype(page);
       run.parse.lay = LayKind::kInline;
       continue;
@@ -341,6 +351,7 @@ void common(Run& run) {
     outputbuffer.reserve(outputbuffer.size() + inputbuffer.size() + 10000);
     std::string next = WalkPage(run, &mode);
     if (next.empty()) break;
+    from = "GOTO on " + shown;
     page = std::move(next);
     branchtype = getfiletype(page);
   }

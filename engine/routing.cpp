@@ -41,6 +41,7 @@ void InstallSessionHooks() {
   InstallSessionUnlock();
   put_config_system_variable = PutConfigVariable;
   redirect_session_hook = SaveOrDeleteForRedirect;
+  push_session_hook = [] { DeleteSessionIfEnded(CurrentRun()); };
 }
 
 int RouteRequest(Run& run, int argc, char** argv) {

@@ -211,12 +211,16 @@ int CheckFlagString(EngineState& engine, std::size_t i, std::string_view value) 
 }
 
 void RemoveValueFromCommandBuffer(EngineState& engine, std::string_view value) {
-  std::string& commandbuffer = engine.copy.commandbuffer;
-  const std::size_t limit = commandbuffer.size();
+  std::string& b = engine.copy.commandbuffer;
   auto fail = [&]() { exit_message(Fmt("Syntax error in %s Href", std::string(value).c_str())); };
-  for (std::size_t i = 0; i + value.size() + 1 < limit && i < commandbuffer.size(); ++i) {
-    if (!CheckCommandString(engine, i, value)) continue;
-    const std::string& b = commandbuffer;
+  for (std::size_t i = 0; i + value.size() + 1 < b.size(); ++i) {
+    // Another attribute's quoted value is text, '>' and names alike, and is passed over whole.
+    if (b[i] == '=') {
+      i = static_cast<std::size_t>(QuotedValueEnd(ScanText(b, 0), static_cast<long>(i)));
+      continue;
+    }
+    const bool word_start = i == 0 || IsTagSpace(b[i - 1]) || b[i - 1] == '"' || b[i - 1] == '\'';
+    if (!word_start || !CheckCommandString(engine, i, value)) continue;
     std::size_t j = i + value.size();
     while (j < b.size() && b[j] == ' ') ++j;
     if (j >= b.size() || b[j] != '=') fail();
@@ -224,17 +228,13 @@ void RemoveValueFromCommandBuffer(EngineState& engine, std::string_view value) {
     while (j < b.size() && b[j] == ' ') ++j;
     if (j >= b.size() || b[j] == '>') fail();
     if (b[j] == '"' || b[j] == '\'') {
-      char q = b[j++];
-      while (j < b.size() && b[j] != q) {
-        if (b[j] == '>') fail();
-        ++j;
-      }
-      if (j >= b.size()) fail();
-      ++j;
+      std::size_t close = b.find(b[j], j + 1);
+      if (close == std::string::npos) fail();
+      j = close + 1;
     } else {
       while (j < b.size() && b[j] != ' ' && b[j] != '>') ++j;
     }
-    commandbuffer.erase(i, j - i);
+    b.erase(i, j - i);
   }
 }
 

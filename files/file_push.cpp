@@ -27,6 +27,12 @@ struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
+// The push is the run's answer: a session the page ended goes before the lock is released.
+void LeaveSession() {
+  if (push_session_hook) push_session_hook();
+  UnlockProgram();
+}
+
 }  // namespace
 
 Data* do_filepush(Output& output, const Settings& settings, Files& files, const char* pushfilename,
@@ -38,7 +44,7 @@ Data* do_filepush(Output& output, const Settings& settings, Files& files, const 
   if (path.empty() || !IsRegularFile(path)) return DataCreateFalse();
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
   if (!file) return DataCreateFalse();
-  UnlockProgram();
+  LeaveSession();
   WritePushHeader(output, type);
   char block[2048];
   std::size_t got;
@@ -53,7 +59,7 @@ Data* do_webpush(Variables& vars, Output& output, const char* pushvarname, const
   if (type.empty()) return DataCreateFalse();
   WritePushHeader(output, type);
   Data* value = GetData(vars, pushvarname);
-  UnlockProgram();
+  LeaveSession();
   if (value->type == DATA_TEXT)
     for (const std::string& cell : value->text) WriteStdout(output, cell);
   ExitProcess(output, 0);

@@ -119,7 +119,10 @@ void ExpandFile(Run& run, Data* name) {
   Parse& parse = run.parse;
   if (parse.parsestruct->executeflag) {
     Data* text = ReadScriptFile(run.vars, run.session, run.settings, run.files, run.errors, name, nullptr);
-    yy_inject_bytes(parse, text->first());
+    // A file that cannot be read is named as the page wrote it; nothing of it runs.
+    const bool missing = DataIsError(text) != 0;
+    if (missing) ScriptError(er_NoInputFile(run.errors, name->first()));
+    yy_inject_bytes(parse, missing ? std::string_view() : std::string_view(text->first()));
     DataFreeIfNecessary(text);
   }
   ExprRelease(parse, name);
