@@ -200,13 +200,12 @@ void SaveHistoryAndDataFiles(Run& run, int savevartable) {
   long offset = std::ftell(data);
   if (offset < 0) exit_message("Error Seeking In Session Data File");
   long length = 0, count = 0;
+  // Each link's form variables, found in one pass over the forms: the first form of a link counts.
+  std::vector<const std::string*> forms(branch_list.size(), nullptr);
+  for (const FormListStruct& f : engine.links.formlist)
+    if (f.ext >= 0 && static_cast<std::size_t>(f.ext) < forms.size() && !forms[f.ext]) forms[f.ext] = &f.value;
   for (std::size_t k = 0; k < branch_list.size(); ++k) {
-    std::string_view form;
-    for (const auto& f : engine.links.formlist)
-      if (f.ext == static_cast<long>(k)) {
-        form = f.value;
-        break;
-      }
+    std::string_view form = forms[k] ? std::string_view(*forms[k]) : std::string_view();
     std::string line = LinkRecord(branch_list[k], session.inputindex, form);
     ScrambleLinkRecord(line, HistoryScrambleKey(run.settings));
     line.push_back('\n');
