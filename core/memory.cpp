@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "core/errors.h"
@@ -32,14 +33,35 @@ struct Allocator {
 // Constant-initialised: operator new is called before any dynamic initialisation.
 constinit Allocator allocator;
 
-void Count(void* block) {
-  allocator.held.store(allocator.held.load(std::memory_order_relaxed) + malloc_usable_size(block),
-                       std::memory_order_relaxed);
+// Each block of the engine carries its size in a header in front of it, so that counting costs
+// an add on either side instead of asking the allocator for the block's size. The header keeps
+// malloc's alignment.
+constexpr std::size_t kHeader = alignof(std::max_align_t);
+
+void Count(std::size_t bytes) {
+  allocator.held.store(allocator.held.load(std::memory_order_relaxed) + bytes, std::memory_order_relaxed);
 }
 
-void Uncount(void* block) {
-  allocator.held.store(allocator.held.load(std::memory_order_relaxed) - malloc_usable_size(block),
-                       std::memory_order_relaxed);
+void Uncount(std::size_t bytes) {
+  allocator.held.store(allocator.held.load(std::memory_order_relaxed) - bytes, std::memory_order_relaxed);
+}
+
+// A counted block of `size` bytes, or null.
+void* CountedBlock(std::size_t size) {
+  auto* base = static_cast<unsigned char*>(std::malloc(size + kHeader));
+  if (!base) return nullptr;
+  std::size_t counted = size + kHeader;
+  std::memcpy(base, &counted, sizeof counted);
+  Count(counted);
+  return base + kHeader;
+}
+
+void FreeCountedBlock(void* block) {
+  unsigned char* base = static_cast<unsigned char*>(block) - kHeader;
+  std::size_t counted = 0;
+  std::memcpy(&counted, base, sizeof counted);
+  Uncount(counted);
+  std::free(base);
 }
 
 // The failure path, entered once: the reserve is given up for the report. Left only by a harness
@@ -114,16 +136,13 @@ void TuneAllocatorForOneRequest() {
 void* operator new(std::size_t size) {
   if (size > allocator.allocation_bound) AllocationFailed(size, "new");
   if (allocator.held.load(std::memory_order_relaxed) + size > allocator.run_bound) RunMemoryExceeded();
-  void* block = std::malloc(size == 0 ? 1 : size);
+  void* block = CountedBlock(size);
   if (!block) AllocationFailed(size, "new");
-  Count(block);
   return block;
 }
 void* operator new[](std::size_t size) { return ::operator new(size); }
 void operator delete(void* block) noexcept {
-  if (!block) return;
-  Uncount(block);
-  std::free(block);
+  if (block) FreeCountedBlock(block);
 }
 void operator delete[](void* block) noexcept { ::operator delete(block); }
 void operator delete(void* block, std::size_t) noexcept { ::operator delete(block); }
@@ -132,9 +151,7 @@ void operator delete[](void* block, std::size_t) noexcept { ::operator delete(bl
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
   if (size > allocator.allocation_bound || allocator.held.load(std::memory_order_relaxed) + size > allocator.run_bound)
     return nullptr;
-  void* block = std::malloc(size == 0 ? 1 : size);
-  if (block) Count(block);
-  return block;
+  return CountedBlock(size);
 }
 void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return ::operator new(size, tag); }
 void operator delete(void* block, const std::nothrow_t&) noexcept { ::operator delete(block); }

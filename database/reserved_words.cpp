@@ -1,7 +1,7 @@
 #include "database/reserved_words.h"
 
 #include <algorithm>
-#include <array>
+#include <iterator>
 #include <string>
 
 #include "core/data.h"
@@ -10,9 +10,11 @@
 namespace {
 
 // The page language's reserved words, in ascending byte order (searched by halving); kept
-// packed, not one a line.
+// packed, not one a line. Held in place rather than pointed to, so the table needs no relocation
+// when the program starts.
+constexpr std::size_t kWordSize = 26;
 // clang-format off
-constexpr std::array<std::string_view, 559> kReservedWords = {
+constexpr char kReservedWords[][kWordSize] = {
     "/APPEND", "/CASE", "/COMMENT", "/COPY", "/DEBUG", "/DISPLAY", "/EXPAND", "/FOR", "/IF",
     "/MAIL", "/SWITCH", "/WHILE", "ABS", "ACOS", "ADDDAYS", "ADDHOURS", "ADDMINUTES", "ADDRESS",
     "AND", "APPEND", "ARCCOSINE", "ARCSINE", "ARCTANGENT", "ARG", "ASCII", "ASIN", "ATAN",
@@ -97,7 +99,9 @@ constexpr std::array<std::string_view, 559> kReservedWords = {
 
 int check_reserved_words(std::string_view instr) {
   const std::string upper = GetUpperString(instr);
-  return std::binary_search(kReservedWords.begin(), kReservedWords.end(), std::string_view(upper)) ? 1 : 0;
+  const auto* at = std::lower_bound(std::begin(kReservedWords), std::end(kReservedWords), std::string_view(upper),
+                                    [](const char(&word)[kWordSize], std::string_view w) { return word < w; });
+  return at != std::end(kReservedWords) && *at == std::string_view(upper) ? 1 : 0;
 }
 
 bool IsValidFieldStyleName(std::string_view text) {

@@ -15,6 +15,7 @@
 #include "core/variables.h"
 #include "engine/engine_state.h"
 #include "engine/file_type.h"
+#include "engine/history_compaction.h"
 #include "engine/session_link.h"
 #include "engine/session_lock.h"
 #include "engine/start.h"
@@ -65,6 +66,18 @@ std::string SavableVariableFile(Run& run) {
   return content;
 }
 
+// The index and the record file open for the save, and the record file's length.
+long OpenHistoryAtEnd(const Session& session, std::FILE** index, std::FILE** data) {
+  *index = std::fopen(session.sessionheader.c_str(), "r+b");
+  if (!*index) exit_message("Can't ReOpen Session Header File");
+  *data = std::fopen(session.sessiondata.c_str(), "r+b");
+  if (!*data) exit_message("Can't ReOpen Session Data File");
+  if (std::fseek(*data, 0, SEEK_END) != 0) exit_message("Error Seeking In Session Data File");
+  long offset = std::ftell(*data);
+  if (offset < 0) exit_message("Error Seeking In Session Data File");
+  return offset;
+}
+
 }  // namespace
 
 std::string_view HistoryScrambleKey(const Settings& settings) {
@@ -100,17 +113,21 @@ void AppendInt32(std::string& out, long value) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
 }
 
+long Int32At(std::string_view bytes, std::size_t at) {
+  auto b = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])); };
+  return static_cast<std::int32_t>(b(0) | (b(1) << 8) | (b(2) << 16) | (b(3) << 24));
+}
+
 bool ReadInt32(std::FILE* f, long* value) {
-  unsigned char b[4];
+  char b[4];
   if (std::fread(b, 1, 4, f) != 4) return false;
-  std::uint32_t v = static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
-                    (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
-  *value = static_cast<std::int32_t>(v);
+  *value = Int32At(std::string_view(b, 4), 0);
   return true;
 }
 
 int get_ifileln(Run& run, std::string_view code, long pageview) {
   Session& session = run.session;
+  if (!FinishHistoryCompaction(session)) return 1;
   std::FILE* index = std::fopen(session.sessionheader.c_str(), "rb");
   if (!index) return 1;
   long offset = 0, length = 0, count = 0;
@@ -192,21 +209,24 @@ void SaveHistoryAndDataFiles(Run& run, int savevartable) {
   LockHist(engine.lock, session);
   session.sessionheader = SessionFileName(session.pathsys, session.uid, ".a");
   session.sessiondata = SessionFileName(session.pathsys, session.uid, ".b");
-  std::FILE* index = std::fopen(session.sessionheader.c_str(), "r+b");
-  if (!index) exit_message("Can't ReOpen Session Header File");
-  std::FILE* data = std::fopen(session.sessiondata.c_str(), "r+b");
-  if (!data) exit_message("Can't ReOpen Session Data File");
-  if (std::fseek(data, 0, SEEK_END) != 0) exit_message("Error Seeking In Session Data File");
-  long offset = std::ftell(data);
-  if (offset < 0) exit_message("Error Seeking In Session Data File");
+  if (!FinishHistoryCompaction(session)) exit_message("Error Writing Session File");
+  std::FILE* index = nullptr;
+  std::FILE* data = nullptr;
+  long offset = OpenHistoryAtEnd(session, &index, &data);
+  // Records past the bound could never be found: the history makes room first.
+  if (offset > kMaxRecordOffset) {
+    std::fclose(index);
+    std::fclose(data);
+    if (!CompactHistory(session, session.sessionnumber)) exit_message("Error Writing Session File");
+    offset = OpenHistoryAtEnd(session, &index, &data);
+  }
   long length = 0, count = 0;
+  // Each link's form variables, found in one pass over the forms: the first form of a link counts.
+  std::vector<const std::string*> forms(branch_list.size(), nullptr);
+  for (const FormListStruct& f : engine.links.formlist)
+    if (f.ext >= 0 && static_cast<std::size_t>(f.ext) < forms.size() && !forms[f.ext]) forms[f.ext] = &f.value;
   for (std::size_t k = 0; k < branch_list.size(); ++k) {
-    std::string_view form;
-    for (const auto& f : engine.links.formlist)
-      if (f.ext == static_cast<long>(k)) {
-        form = f.value;
-        break;
-      }
+    std::string_view form = forms[k] ? std::string_view(*forms[k]) : std::string_view();
     std::string line = LinkRecord(branch_list[k], session.inputindex, form);
     ScrambleLinkRecord(line, HistoryScrambleKey(run.settings));
     line.push_back('\n');

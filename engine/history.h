@@ -45,6 +45,7 @@ std::string LinkRecord(const BranchStruct& branch, long offset, std::string_view
 
 // Index integers: signed 32-bit, least significant byte first.
 void AppendInt32(std::string& out, long value);
+long Int32At(std::string_view bytes, std::size_t at);
 bool ReadInt32(std::FILE* f, long* value);
 
 // Finds the link record whose code is `ifile` among the records of page view `pageview`: 0 with

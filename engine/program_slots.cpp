@@ -14,13 +14,13 @@ volatile const char karvis_isp_message_slot[kIspSlotSize + 1] =
 }
 
 std::string CgiDirectorySlot() {
-  std::string text;
-  for (std::size_t i = 0; i < kCgiSlotSize; ++i) text.push_back(karvis_cgi_directory_slot[i]);
+  std::string text(kCgiSlotSize, '\0');
+  for (std::size_t i = 0; i < kCgiSlotSize; ++i) text[i] = karvis_cgi_directory_slot[i];
   return text;
 }
 
 std::string IspMessageSlot() {
-  std::string text;
-  for (std::size_t i = 0; i < kIspSlotSize; ++i) text.push_back(karvis_isp_message_slot[i]);
+  std::string text(kIspSlotSize, '\0');
+  for (std::size_t i = 0; i < kIspSlotSize; ++i) text[i] = karvis_isp_message_slot[i];
   return text;
 }

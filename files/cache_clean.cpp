@@ -24,7 +24,7 @@ extern const char kEngineMarker[12];
 
 namespace {
 
-constexpr const char* kSessionFiles[] = {".a", ".b", ".c", ".d", ".v", ".lck", ".opn"};
+constexpr const char* kSessionFiles[] = {".a", ".b", ".c", ".d", ".v", ".lck", ".opn", ".an", ".bn"};
 
 struct DirCloser {
   void operator()(DIR* d) const { ::closedir(d); }

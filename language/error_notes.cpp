@@ -10,21 +10,28 @@
 
 namespace {
 
+// Its texts are offsets into kCallFormTexts.
 struct CallFormsEntry {
-  const char* keyword;
-  const char* forms;     // the signatures, as the built-in reference writes them
-  bool bare;             // a form without parentheses
-  std::uint64_t counts;  // bit n: a form takes n arguments in parentheses
-  int from;              // a list form takes any count from this on; -1 none
+  std::uint32_t keyword_at;
+  std::uint32_t forms_at;  // the signatures, as the built-in reference writes them
+  bool bare;               // a form without parentheses
+  std::uint64_t counts;    // bit n: a form takes n arguments in parentheses
+  int from;                // a list form takes any count from this on; -1 none
+
+  const char* keyword() const;
+  const char* forms() const;
 };
 
 #include "callforms.inc"
 
+const char* CallFormsEntry::keyword() const { return kCallFormTexts + keyword_at; }
+const char* CallFormsEntry::forms() const { return kCallFormTexts + forms_at; }
+
 const CallFormsEntry* FormsOf(std::string_view word) {
   std::string upper = GetUpperString(word);
   auto at = std::lower_bound(std::begin(kCallForms), std::end(kCallForms), upper,
-                             [](const CallFormsEntry& e, const std::string& w) { return w.compare(e.keyword) > 0; });
-  return at != std::end(kCallForms) && upper == at->keyword ? at : nullptr;
+                             [](const CallFormsEntry& e, const std::string& w) { return w.compare(e.keyword()) > 0; });
+  return at != std::end(kCallForms) && upper == at->keyword() ? at : nullptr;
 }
 
 bool IsWordChar(char c) { return !is_separator(c); }
@@ -108,7 +115,7 @@ std::string CodeBeforeError(std::size_t max) {
 
 std::string CallForms(std::string_view word) {
   const CallFormsEntry* forms = FormsOf(word);
-  return forms ? forms->forms : std::string();
+  return forms ? forms->forms() : std::string();
 }
 
 bool NeedsParentheses(std::string_view word) {
@@ -124,7 +131,7 @@ std::string CallFormsNote(std::string_view code) {
   if (!forms) return {};
   bool taken = (args < 64 && (forms->counts >> args & 1)) || (forms->from >= 0 && args >= forms->from);
   if (taken) return {};
-  return std::string(forms->keyword) + " is called as " + forms->forms;
+  return std::string(forms->keyword()) + " is called as " + forms->forms();
 }
 
 std::string NearMissNote(std::string_view code) {

@@ -414,7 +414,16 @@ std::string CallFormsTable(const Registry& reg) {
   std::map<std::string, std::vector<const Form*>> by_keyword;
   for (const auto& f : reg.forms) by_keyword[f.keyword].push_back(&f);
   std::ostringstream table;
-  table << "// Generated from language/registry.tbl: the call forms of the built-ins, sorted by keyword.\n";
+  // The texts lie in one block, each ended by a NUL, and the entries hold their offsets: a table
+  // without pointers needs no relocation when the program starts.
+  std::ostringstream texts;
+  std::size_t at = 0;
+  auto text = [&](const std::string& t) {
+    texts << "    \"" << t << "\\0\"\n";
+    std::size_t offset = at;
+    at += t.size() + 1;
+    return offset;
+  };
   table << "constexpr CallFormsEntry kCallForms[] = {\n";
   for (const auto& [keyword, forms] : by_keyword) {
     std::string signatures;
@@ -428,11 +437,14 @@ std::string CallFormsTable(const Registry& reg) {
       else if (f.shape == "(list)" || f.shape == "(layout)") from = from < 0 ? f.nargs : std::min(from, f.nargs);
       else counts |= 1ull << f.nargs;
     }
-    table << "    {\"" << keyword << "\", \"" << signatures << "\", " << (bare ? "true" : "false") << ", " << counts
+    std::size_t keyword_at = text(keyword);
+    table << "    {" << keyword_at << ", " << text(signatures) << ", " << (bare ? "true" : "false") << ", " << counts
           << "ull, " << from << "},\n";
   }
   table << "};\n";
-  return table.str();
+  return "// Generated from language/registry.tbl: the call forms of the built-ins, sorted by keyword.\n"
+         "constexpr char kCallFormTexts[] =\n" +
+         texts.str() + ";\n" + table.str();
 }
 
 std::string Cell(std::string text) {

@@ -21,8 +21,10 @@
 
 namespace {
 
+// The text is held in the entry, not pointed to, so the table needs no relocation when the program
+// starts; a longer keyword fails to compile.
 struct KeywordEntry {
-  const char* text;
+  char text[32];
   int len;
   int token;
 };
