@@ -179,14 +179,23 @@ bool RecoverExchange(const Settings& settings, Files& files, Errors& errors, std
 bool RecoverLeftWrite(const Settings& settings, Files& files, Errors& errors, std::string_view dbname,
                       int kud_access_type) {
   if (!JournalLeft(settings, files, dbname)) return true;
+  ExchangeFiles n = ExchangeFilesOf(settings, files, dbname, {}, kud_access_type);
   std::vector<std::string> groups;
-  AddGroupsOf(errors, DbFileName(settings, files, dbname, "db", kud_access_type), &groups);
-  const ExchangeFiles n = ExchangeFilesOf(settings, files, dbname, groups, kud_access_type);
+  AddGroupsOf(errors, n.db2, &groups);
+  AddGroupsOf(errors, n.db, &groups);
+  n = ExchangeFilesOf(settings, files, dbname, groups, kud_access_type);
   std::vector<std::string> built{n.db2, n.id2, n.tdx};
   for (const auto& word : n.words) built.push_back(word.first);
+  // A new database that never got its data file: what it placed is no database's.
+  if (!IsRegularFile(n.db)) {
+    built.push_back(n.idx);
+    for (const auto& word : n.words) built.push_back(word.second);
+  }
   for (const std::string& path : built)
     if (!path.empty()) RemoveFile(TemporaryNameBeside(path));
-  RemoveNewFiles(n);
+  // The new data file last: while it is there, a recovery killed part way finds the groups.
+  for (auto it = built.rbegin(); it != built.rend(); ++it)
+    if (!it->empty()) RemoveFile(*it);
   return RecoverJournal(settings, files, dbname, kud_access_type);
 }
 

@@ -86,6 +86,17 @@ TEST_F(ReadersBesideWriter, EveryReadFindsEveryRecordThatEveryStateHolds) {
           std::fprintf(stderr, "read %d: %s with %s hits, %s\n", read, answer.c_str(), count.c_str(), message.c_str());
           ::_exit(2);
         }
+        // The counts are those of a state the database was in: every state has indexed records.
+        Data* counted = DBStatus(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files,
+                                 CurrentRun().errors, a("shop"));
+        const std::string counts = counted->cell(0, 0) + " " + counted->cell(2, 0) + " indexed, " +
+                                   counted->cell(3, 0) + " unindexed " + counted->cell(0, 1);
+        DataFree(counted);
+        if (counts.starts_with("TRUE 0 ") ||
+            (counts.starts_with("FALSE") && counts.find("timed out") == std::string::npos)) {
+          std::fprintf(stderr, "count %d: %s\n", read, counts.c_str());
+          ::_exit(3);
+        }
       }
       ::_exit(0);
     }
@@ -95,7 +106,8 @@ TEST_F(ReadersBesideWriter, EveryReadFindsEveryRecordThatEveryStateHolds) {
     int status = 0;
     ::waitpid(children[k], &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << (k == 0 ? "the writer" : "reader " + std::to_string(k)) << " (2: a read missed records)";
+        << (k == 0 ? "the writer" : "reader " + std::to_string(k))
+        << " (2: a read missed records, 3: a count of a state the database never had)";
   }
   EXPECT_EQ(Problems("shop"), "");
 }
