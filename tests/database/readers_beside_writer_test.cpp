@@ -1,6 +1,6 @@
 // Readers of records that every state of the database holds, beside a writer that adds, edits
-// and indexes, in the LCK lock mode: each reader process sees all of them at every read, since no
-// writer starts under a reader.
+// and indexes, in both lock modes that exclude: each reader process sees all of them at every
+// read, and counts of a state the database was in, since no writer starts under a reader.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,16 +37,16 @@ bool TimedOut(Data* table) {
   return out;
 }
 
-class ReadersBesideWriter : public DatabaseTest {};
+class ReadersBesideWriter : public DatabaseTest, public ::testing::WithParamInterface<const char*> {};
 
-TEST_F(ReadersBesideWriter, EveryReadFindsEveryRecordThatEveryStateHolds) {
+TEST_P(ReadersBesideWriter, EveryReadFindsEveryRecordThatEveryStateHolds) {
   tree.Write("shop.conf", "TAG,STR,Y,8\nQTY,INT,Y,6\n");
   tree.Write("make.html",
              "r = DBCREATE('shop') FOR NAME=i VALUE=1 TO " + std::to_string(kLive + kChurn) +
                  " DO qty = i tag = 'CHURN' IF i <= " + std::to_string(kLive) +
                  " DO tag = 'LIVE' /IF r = DBADD('shop') /FOR r = DBINDEX('shop', 1000) DISPLAY r[1,1] /DISPLAY");
   ASSERT_EQ(RunEngine(tree.root(), "make.html").out, "TRUE");
-  LockMode("LCK");
+  LockMode(GetParam());
   std::vector<pid_t> children;
   const pid_t writer = ::fork();
   if (writer == 0) {
@@ -111,5 +111,8 @@ TEST_F(ReadersBesideWriter, EveryReadFindsEveryRecordThatEveryStateHolds) {
   }
   EXPECT_EQ(Problems("shop"), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(LockModes, ReadersBesideWriter, ::testing::Values("LCK", "FILE"),
+                         [](const ::testing::TestParamInfo<const char*>& mode) { return std::string(mode.param); });
 
 }  // namespace
