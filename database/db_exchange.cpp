@@ -27,9 +27,7 @@ void AddGroupsOf(Errors& errors, const std::string& path, std::vector<std::strin
 // second names of the old files go. False, with the exchange still marked, when a rename fails.
 bool PlaceNewFiles(const ExchangeFiles& n) {
   if (!PlaceNewIndex(n)) return false;
-  RemoveFile(n.tdx);
-  RemoveFile(n.tdb);
-  return true;
+  return RemoveFile(n.tdx) && RemoveFile(n.tdb);
 }
 
 // An index exchange's mark: the offset of the header bytes (int32), then the bytes.
@@ -37,19 +35,19 @@ constexpr std::size_t kMarkOffsetBytes = 4;
 
 // Finishes an index exchange from its mark: the header the new files go with, the files in
 // place, the mark gone. A mark that cannot be read or a header write that fails leaves it for
-// the next lock.
-void FinishIndexExchange(const ExchangeFiles& n) {
+// the next lock: false.
+bool FinishIndexExchange(const ExchangeFiles& n) {
   std::string mark;
-  if (!ReadWholeFile(n.tdx, mark)) return;
+  if (!ReadWholeFile(n.tdx, mark)) return false;
   if (IsRegularFile(n.id2)) {
-    if (mark.size() <= kMarkOffsetBytes) return;
+    if (mark.size() <= kMarkOffsetBytes) return false;
     RandomAccessFile db;
     if (!db.Open(n.db, RandomAccessFile::kUpdate) ||
         !db.WriteAt(LoadInt32(mark.data()), mark.data() + kMarkOffsetBytes, mark.size() - kMarkOffsetBytes))
-      return;
-    if (!PlaceNewIndex(n)) return;
+      return false;
+    if (!PlaceNewIndex(n)) return false;
   }
-  RemoveFile(n.tdx);
+  return RemoveFile(n.tdx);
 }
 
 }  // namespace
@@ -70,9 +68,18 @@ bool MarkIndexExchange(const ExchangeFiles& n, std::int64_t offset, std::string_
 }
 
 ExchangeFiles ExchangeFilesOf(const DbPhysicalName& name, const std::vector<std::string>& groups) {
-  ExchangeFiles n{name("db"), name("db2"), name("idx"), name("id2"), name("tdb"), name("tdx"), {}};
+  ExchangeFiles n{name("db"), name("db2"), name("idx"), name("id2"), name("tdb"), name("tdx"), {}, name("jnl")};
   for (const std::string& g : groups) n.words.emplace_back(name("-" + g + ".id2"), name("-" + g + ".idx"));
   return n;
+}
+
+RebuildMark::RebuildMark(const ExchangeFiles& names) {
+  // Without a mark a run killed leaves its new files to the next rebuild.
+  if (!names.jnl.empty() && WriteNewFile(names.jnl, "") == NewFileResult::kWritten) path_ = names.jnl;
+}
+
+RebuildMark::~RebuildMark() {
+  if (!path_.empty()) RemoveFile(path_);
 }
 
 ExchangeFiles ExchangeFilesOf(const Settings& settings, Files& files, std::string_view dbname,
@@ -88,7 +95,6 @@ void RemoveNewFiles(const ExchangeFiles& n) {
 }
 
 bool ExchangeDatabase(Errors& errors, const ExchangeFiles& n, bool new_index) {
-  if (!new_index) RemoveFile(n.id2);
   RemoveFile(n.tdb);
   RemoveFile(n.tdx);
   auto give_up = [&](const char* message) {
@@ -96,6 +102,8 @@ bool ExchangeDatabase(Errors& errors, const ExchangeFiles& n, bool new_index) {
     SetErrmsg(errors, message);
     return false;
   };
+  // An index that stays beside a database that goes without one would be put in place with it.
+  if (!new_index && IsRegularFile(n.id2) && !RemoveFile(n.id2)) return give_up("error renaming new idx file");
   if (!IsRegularFile(n.db)) {
     // A new database appears whole with its data file, the last one put in place; what a
     // refusal leaves of it goes, being no database's.
@@ -139,33 +147,64 @@ bool ExchangeMarked(const Settings& settings, Files& files, std::string_view dbn
 }
 
 // Finishes or rolls back an exchange that a writer which died left part done; the caller holds
-// the database's write lock.
-void RecoverExchange(const Settings& settings, Files& files, Errors& errors, std::string_view dbname,
+// the database's write lock. False while the exchange is still marked: its files are half
+// exchanged.
+bool RecoverExchange(const Settings& settings, Files& files, Errors& errors, std::string_view dbname,
                      int kud_access_type) {
-  if (!ExchangeMarked(settings, files, dbname)) return;
+  if (!ExchangeMarked(settings, files, dbname)) return true;
   ExchangeFiles n = ExchangeFilesOf(settings, files, dbname, {}, kud_access_type);
   std::vector<std::string> groups;
   if (!IsRegularFile(n.tdb)) {
     AddGroupsOf(errors, n.db, &groups);
-    FinishIndexExchange(ExchangeFilesOf(settings, files, dbname, groups, kud_access_type));
-    return;
+    return FinishIndexExchange(ExchangeFilesOf(settings, files, dbname, groups, kud_access_type));
   }
-  if (IsRegularFile(n.db2)) {
-    // Killed before its new data file was in place: the old files come back, the new ones go.
-    // Second names are given, not moved, so that the mark stays until the end.
-    if (!IsRegularFile(n.db)) LinkOrCopy(n.tdb, n.db);
-    if (!IsRegularFile(n.idx) && IsRegularFile(n.tdx)) LinkOrCopy(n.tdx, n.idx);
-    AddGroupsOf(errors, n.db2, &groups);
+  if (!IsRegularFile(n.db2)) {
     AddGroupsOf(errors, n.db, &groups);
-    n = ExchangeFilesOf(settings, files, dbname, groups, kud_access_type);
-    // The new data file last: while it is there, a recovery killed part way starts again.
-    RemoveNewFiles(n);
-    RemoveFile(n.tdx);
-    RemoveFile(n.tdb);
-  } else {
-    AddGroupsOf(errors, n.db, &groups);
-    PlaceNewFiles(ExchangeFilesOf(settings, files, dbname, groups, kud_access_type));
+    return PlaceNewFiles(ExchangeFilesOf(settings, files, dbname, groups, kud_access_type));
   }
+  // Killed before its new data file was in place: the old files come back, the new ones go.
+  // Second names are given, not moved, so that the mark stays until the end.
+  if (!IsRegularFile(n.db) && !LinkOrCopy(n.tdb, n.db)) return false;
+  if (!IsRegularFile(n.idx) && IsRegularFile(n.tdx) && !LinkOrCopy(n.tdx, n.idx)) return false;
+  AddGroupsOf(errors, n.db2, &groups);
+  AddGroupsOf(errors, n.db, &groups);
+  n = ExchangeFilesOf(settings, files, dbname, groups, kud_access_type);
+  // The new data file last: while it is there, a recovery killed part way starts again.
+  RemoveNewFiles(n);
+  return !IsRegularFile(n.db2) && RemoveFile(n.tdx) && RemoveFile(n.tdb);
+}
+
+// A journal a writer left: the new files of a rebuild killed while it wrote them go (with their
+// temporaries), then the old bytes of a record write are put back. False while it stays.
+bool RecoverLeftWrite(const Settings& settings, Files& files, Errors& errors, std::string_view dbname,
+                      int kud_access_type) {
+  if (!JournalLeft(settings, files, dbname)) return true;
+  ExchangeFiles n = ExchangeFilesOf(settings, files, dbname, {}, kud_access_type);
+  std::vector<std::string> groups;
+  AddGroupsOf(errors, n.db2, &groups);
+  AddGroupsOf(errors, n.db, &groups);
+  n = ExchangeFilesOf(settings, files, dbname, groups, kud_access_type);
+  std::vector<std::string> built{n.db2, n.id2, n.tdx};
+  for (const auto& word : n.words) built.push_back(word.first);
+  // A new database that never got its data file: what it placed is no database's.
+  if (!IsRegularFile(n.db)) {
+    built.push_back(n.idx);
+    for (const auto& word : n.words) built.push_back(word.second);
+  }
+  for (const std::string& path : built)
+    if (!path.empty()) RemoveFile(TemporaryNameBeside(path));
+  // The new data file last: while it is there, a recovery killed part way finds the groups.
+  for (auto it = built.rbegin(); it != built.rend(); ++it)
+    if (!it->empty()) RemoveFile(*it);
+  return RecoverJournal(settings, files, dbname, kud_access_type);
+}
+
+// A recovery that failed leaves the database half written: the lock goes again, with the refusal.
+int NeedsRecovery(const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
+                  std::string_view dbname, DbLockHandle* lock) {
+  db_write_unlock(settings, files, locktable, errors, lock, dbname);
+  SetErrmsg(errors, "Database needs recovery");
+  return -1;
 }
 
 }  // namespace
@@ -173,8 +212,9 @@ void RecoverExchange(const Settings& settings, Files& files, Errors& errors, std
 int LockForWriting(Variables& vars, const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
                    std::string_view dbname, DbLockHandle* lock) {
   if (db_write_lock(vars, settings, files, locktable, errors, dbname, lock) != 0) return -1;
-  RecoverExchange(settings, files, errors, dbname, kKudWrite);
-  RecoverJournal(settings, files, dbname, kKudWrite);
+  if (!RecoverExchange(settings, files, errors, dbname, kKudWrite) ||
+      !RecoverLeftWrite(settings, files, errors, dbname, kKudWrite))
+    return NeedsRecovery(settings, files, locktable, errors, dbname, lock);
   return 0;
 }
 
@@ -184,8 +224,9 @@ int LockForReading(Variables& vars, const Settings& settings, Files& files, DbLo
     DbLockHandle lock = 0;
     if (db_write_lock(vars, settings, files, locktable, errors, dbname, &lock) != 0) return -1;
     // The reader's own access to the names: it only puts the database's files back in order.
-    RecoverExchange(settings, files, errors, dbname, kKudRead);
-    RecoverJournal(settings, files, dbname, kKudRead);
+    if (!RecoverExchange(settings, files, errors, dbname, kKudRead) ||
+        !RecoverLeftWrite(settings, files, errors, dbname, kKudRead))
+      return NeedsRecovery(settings, files, locktable, errors, dbname, &lock);
     db_write_unlock(settings, files, locktable, errors, &lock, dbname);
   }
   return db_read_lock(vars, settings, files, locktable, errors, dbname);

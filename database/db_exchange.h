@@ -26,6 +26,7 @@ struct Variables;
 struct ExchangeFiles {
   std::string db, db2, idx, id2, tdb, tdx;
   std::vector<std::pair<std::string, std::string>> words;  // new word sub-index, its place
+  std::string jnl;
 };
 
 // The physical name of a database file from its extension as DbFileName takes it.
@@ -43,6 +44,20 @@ bool ExchangeDatabase(Errors& errors, const ExchangeFiles& names, bool new_index
 // Removes the new files of an exchange that will not take place.
 void RemoveNewFiles(const ExchangeFiles& names);
 
+// While it lives the new files are being written beside the database under a mark, a journal
+// with nothing to put back: a run killed meanwhile leaves it, and the next lock removes the new
+// files with it.
+class RebuildMark {
+ public:
+  explicit RebuildMark(const ExchangeFiles& names);
+  RebuildMark(const RebuildMark&) = delete;
+  RebuildMark& operator=(const RebuildMark&) = delete;
+  ~RebuildMark();
+
+ private:
+  std::string path_;
+};
+
 // A new index (DBINDEX) is exchanged for the old one beside the same data file: the new index
 // and word sub-indexes are written whole beside the old ones, then <db>.tdx is made holding the
 // header bytes that describe them (`header` at `offset`); from then on the exchange is finished
@@ -54,11 +69,12 @@ bool PlaceNewIndex(const ExchangeFiles& names);
 
 // The database's write lock, as db_write_lock takes it, with an exchange that a writer which died
 // left part done finished or rolled back under it, and a journal it left put back. 0, or -1 with
-// the lock's message in `errors` and no lock held. Costs three look-ups when there is nothing to
+// the lock's message in `errors` and no lock held; -1 too while what a writer left cannot be
+// put right ("Database needs recovery"): the next lock tries again. Costs three look-ups when there is nothing to
 // put right.
 int LockForWriting(Variables& vars, const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
                    std::string_view dbname, DbLockHandle* lock);
 // The read lock, as db_read_lock takes it, after such an exchange is put right under the write
-// lock. 0, or -1 with the lock's message in `errors`.
+// lock. 0, or -1 with the lock's message in `errors` (or the refusal of a failed recovery).
 int LockForReading(Variables& vars, const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
                    std::string_view dbname);

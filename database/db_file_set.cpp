@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr const char* kDbExts[] = {"conf", "db", "idx", "db2", "id2", "tdb", "tdx", "wuk", "ulk", "wlk"};
+constexpr const char* kDbExts[] = {"conf", "db", "idx", "db2", "id2", "tdb", "tdx", "jnl", "wuk", "ulk", "wlk"};
 constexpr const char* kGrpExts[] = {"idx", "id2"};
 
 struct DbFileTail {
@@ -89,11 +89,16 @@ bool GroupFieldNames(const Settings& settings, Files& files, DatabaseState& dbst
   return true;
 }
 
-int DeleteDBFiles(const Settings& settings, Files& files, std::string_view dbname,
+int DeleteDBFiles(const Settings& settings, Files& files, Errors& errors, std::string_view dbname,
                   const std::vector<std::string>& groups) {
   for (const DbFileTail& tail : DataFileFirst(FileTails(groups))) {
     const std::string path = DbFileName(settings, files, dbname, tail.ext, kKudWrite);
-    if (!path.empty() && IsRegularFile(path)) RemoveFile(path);
+    // The data file refused leaves the database whole; once it is gone there is no database, and
+    // what stays of its other files is no database's.
+    if (!path.empty() && IsRegularFile(path) && !RemoveFile(path) && tail.ext == "db") {
+      SetErrmsg(errors, "File Delete Failed");
+      return -1;
+    }
   }
   return 0;
 }
@@ -106,6 +111,7 @@ namespace {
 bool GiveToTarget(Errors& errors, const DbPhysicalName& source, const ExchangeFiles& target,
                   const std::vector<std::string>& groups, const char* failure) {
   RemoveNewFiles(target);
+  const RebuildMark mark(target);
   std::vector<std::pair<std::string, std::string>> given{{source("db"), target.db2}, {source("idx"), target.id2}};
   for (std::size_t k = 0; k < groups.size(); ++k)
     given.emplace_back(source("-" + groups[k] + ".idx"), target.words[k].first);
@@ -197,8 +203,18 @@ int RenameDBFiles(const Settings& settings, Files& files, Errors& errors, std::s
     if (IsRegularFile(to)) RemoveFile(to);
     if (IsRegularFile(from) && !RenameReplace(from, to) && CopyFileReplacing(from, to).ok()) RemoveFile(from);
   }
-  for (const DbFileTail& tail : DataFileFirst(tails))
-    if (IsExchanged(tail)) RemoveFile(names[tail.ext].first);
+  for (const DbFileTail& tail : DataFileFirst(tails)) {
+    if (!IsExchanged(tail)) continue;
+    const std::string& from = names[tail.ext].first;
+    if (RemoveFile(from) || tail.ext != "db") continue;
+    // The old data file refused to go: under the second name of an exchange that is done it is
+    // no database, and the next lock of the old name removes it.
+    if (!RenameReplace(from, old_name("tdb"))) {
+      SetErrmsg(errors, "File Rename Failed");
+      return -1;
+    }
+    RemoveFile(old_name("tdb"));
+  }
   return 0;
 }
 
@@ -207,7 +223,7 @@ int do_kill_db(const Settings& settings, Files& files, DatabaseState& dbstate, E
   std::vector<std::string> groups;
   if (!GroupFieldNames(settings, files, dbstate, errors, dbname, "error opening input DB file %s", false, &groups))
     return ResultTable(errors, -1, returndata);
-  return ResultTable(errors, DeleteDBFiles(settings, files, dbname, groups), returndata);
+  return ResultTable(errors, DeleteDBFiles(settings, files, errors, dbname, groups), returndata);
 }
 
 int do_copy_db_files(const Settings& settings, Files& files, DatabaseState& dbstate, Errors& errors,

@@ -19,7 +19,7 @@ bool GroupFieldNames(const Settings& settings, Files& files, DatabaseState& dbst
                      std::vector<std::string>* groups);
 
 // Each returns 0, or -1 with the message in errors. Names are the script's.
-int DeleteDBFiles(const Settings& settings, Files& files, std::string_view dbname,
+int DeleteDBFiles(const Settings& settings, Files& files, Errors& errors, std::string_view dbname,
                   const std::vector<std::string>& groups);
 int CopyDBFiles(const Settings& settings, Files& files, Errors& errors, std::string_view oldname,
                 std::string_view newname, const std::vector<std::string>& groups);

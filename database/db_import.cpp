@@ -119,7 +119,7 @@ int do_import_db(Database& db, const Settings& settings, Files& files, Errors& e
   undo.KeepLength(db.dbfiles.IFDB);
   const std::string counters = AppendCounterBytes(s);
   auto refuse = [&](std::string_view message) {
-    undo.Undo();
+    undo.UndoLeavingLengths(JournalName(settings, files, dbname));
     return Fail(db, returndata, message);
   };
   RecordAppender out(db.dbfiles.IFDB, s.RecordOffset(s.total_records()));

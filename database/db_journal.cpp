@@ -105,14 +105,14 @@ bool JournalLeft(const Settings& settings, Files& files, std::string_view dbname
   return !ExistingDbFileName(settings, files, dbname, "jnl", kKudRead).empty();
 }
 
-void RecoverJournal(const Settings& settings, Files& files, std::string_view dbname, int kud_access_type) {
-  if (!JournalLeft(settings, files, dbname)) return;
+bool RecoverJournal(const Settings& settings, Files& files, std::string_view dbname, int kud_access_type) {
+  if (!JournalLeft(settings, files, dbname)) return true;
   const std::string path = DbFileName(settings, files, dbname, "jnl", kud_access_type);
   RandomAccessFile journal;
-  if (path.empty() || !journal.Open(path, RandomAccessFile::kRead)) return;
+  if (path.empty() || !journal.Open(path, RandomAccessFile::kRead)) return false;
   const std::int64_t size = journal.SeenSize();
   std::string bytes(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-  if (!journal.ReadAt(0, bytes.data(), bytes.size())) return;
+  if (!journal.ReadAt(0, bytes.data(), bytes.size())) return false;
   journal.Close();
   // A header cut short: the write had not begun.
   if (bytes.size() >= kHeaderSize && bytes.compare(0, kMagic.size(), kMagic) == 0) {
@@ -122,7 +122,7 @@ void RecoverJournal(const Settings& settings, Files& files, std::string_view dbn
     const bool index = PutBack(DbFileName(settings, files, dbname, "idx", kud_access_type), JournaledFile::kIndex,
                                LoadInt64(bytes.data() + 12), entries);
     // Kept until everything is back, for the next lock to try again.
-    if (!data || !index) return;
+    if (!data || !index) return false;
   }
-  RemoveFile(path);
+  return RemoveFile(path);
 }

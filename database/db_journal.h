@@ -41,5 +41,6 @@ std::string JournalName(const Settings& settings, Files& files, std::string_view
 // Whether a write left a journal: one look-up.
 bool JournalLeft(const Settings& settings, Files& files, std::string_view dbname);
 // Puts back what a write that left its journal changed, and removes the journal; the caller
-// holds the database's write lock. Nothing to do costs one look-up.
-void RecoverJournal(const Settings& settings, Files& files, std::string_view dbname, int kud_access_type);
+// holds the database's write lock. False when the journal stays: the database is half written
+// and nothing may read or write it until a recovery succeeds.
+bool RecoverJournal(const Settings& settings, Files& files, std::string_view dbname, int kud_access_type);

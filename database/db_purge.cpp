@@ -101,6 +101,7 @@ int do_purge_db(Database& db, const Settings& settings, Files& files, Errors& er
   }
   const std::vector<std::string> groups = GroupFieldNamesOf(s.fields);
   const ExchangeFiles names = ExchangeFilesOf(settings, files, dbname, groups, kKudWrite);
+  const RebuildMark mark(names);
   // A refused purge leaves no new file behind to hold the space the next try needs.
   auto refuse = [&](std::string_view message) {
     const std::string kept(message);
@@ -113,9 +114,6 @@ int do_purge_db(Database& db, const Settings& settings, Files& files, Errors& er
   RandomAccessFile db2;
   if (names.db2.empty() || !db2.Open(names.db2, RandomAccessFile::kTruncate))
     return refuse(Fmt("error opening output DB: %s", std::string(dbname).c_str()));
-  RandomAccessFile id2;
-  if (names.id2.empty() || !id2.Open(names.id2, RandomAccessFile::kTruncate))
-    return refuse(Fmt("error opening %s.id2", std::string(dbname).c_str()));
   if (write_db_header(s, errors, dbname, db2) != 0) return refuse(errors.errmsg);
   // The live records, indexed ones first, each noted at its new position.
   const std::int32_t old_nlines = s.nlines;
@@ -154,6 +152,10 @@ int do_purge_db(Database& db, const Settings& settings, Files& files, Errors& er
     return db2.WriteAt(s.CounterOffset(), words.data(), words.size());
   };
   if (!write_counters()) return refuse("error(9) writing to db file");
+  // The new index only where there is one to remap: a database with a group field goes unindexed.
+  RandomAccessFile id2;
+  if (with_index && (names.id2.empty() || !id2.Open(names.id2, RandomAccessFile::kTruncate)))
+    return refuse(Fmt("error opening %s.id2", std::string(dbname).c_str()));
   if (with_index) {
     std::vector<std::int32_t> soffsets(static_cast<std::size_t>(s.nfld()), 0);
     for (int fi = 0; fi < s.nfld(); ++fi)

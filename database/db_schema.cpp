@@ -255,6 +255,7 @@ int do_create_db(const Settings& settings, Files& files, DatabaseState& dbstate,
     return fail();
   }
   const ExchangeFiles names = ExchangeFilesOf(settings, files, dbname, groups, kKudWrite);
+  const RebuildMark mark(names);
   auto refuse = [&] {
     RemoveNewFiles(names);
     return fail();

@@ -55,6 +55,7 @@ int do_copy_db(Database& db, const Settings& settings, Files& files, Errors& err
   // The copy is written beside the target and exchanged for it whole.
   const std::vector<std::string> groups = GroupFieldNamesOf(s.fields);
   const ExchangeFiles target = ExchangeFilesOf(settings, files, outdbname, groups, kKudWrite);
+  const RebuildMark mark(target);
   auto refuse = [&](std::string_view message) {
     const std::string kept(message);
     RemoveNewFiles(target);

@@ -75,8 +75,7 @@ int do_transfer_db(Database& db, const Settings& settings, Files& files, Errors&
   undo.KeepLength(db.dbfiles.IFDB);
   const std::string counters = AppendCounterBytes(s);
   auto refuse = [&](std::string_view message) {
-    undo.Undo();
-    return DbFail(db, returndata, message);
+    return RefuseAppend(db, settings, files, outdbname, undo, returndata, message);
   };
   RecordAppender out(db.dbfiles.IFDB, s.RecordOffset(s.total_records()));
   std::string chunk, record;

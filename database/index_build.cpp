@@ -82,6 +82,7 @@ int do_index_db(Database& db, const Settings& settings, Files& files, Errors& er
   // The files a build writes beside the index and word sub-indexes it replaces: a refused one
   // leaves none of them behind.
   const ExchangeFiles built_files = ExchangeFilesOf(settings, files, dbname, GroupFieldNamesOf(s.fields), kKudWrite);
+  const RebuildMark mark(built_files);
   UndoLog marks;  // status bytes given to records deleted by a bit alone
   auto refuse = [&](std::string_view message) {
     const std::string kept(message);
@@ -112,14 +113,19 @@ int do_index_db(Database& db, const Settings& settings, Files& files, Errors& er
       return refuse(Fmt("Create temporary GRP db failed (%s)", (stem + "-tempx253").c_str()));
   }
   const bool old_index = db.dbfiles.have_index && s.nlines > 0;
-  const std::int64_t M = std::min<std::int64_t>(maxrec, s.naddedlines);
-  if (M < 1) {
+  const std::int64_t M = std::max<std::int64_t>(0, std::min<std::int64_t>(maxrec, s.naddedlines));
+  // Records beside missing word sub-indexes are unindexed anew even when none is to be indexed
+  // now: the index goes with the empty word sub-indexes.
+  if (M < 1 && !(missing_words && s.total_records() > 0)) {
     // Nothing to index: word sub-indexes made anew take the missing ones' places only in a
     // database without records, which they describe whatever the index says.
-    if (missing_words && s.total_records() == 0)
+    if (missing_words)
       for (const auto& [built, place] : built_files.words)
         if (!RenameReplace(built, place)) return refuse("error renaming new idx file");
     RemoveNewFiles(built_files);
+    // The build's index file is left, empty.
+    RandomAccessFile empty;
+    if (!built_files.id2.empty()) empty.Open(built_files.id2, RandomAccessFile::kTruncate);
     CloseDatabase(db);
     DataPutIndex(returndata, 0, 0, "TRUE");
     DataPutIndex(returndata, 1, 0, "0");
@@ -275,7 +281,7 @@ int do_index_db(Database& db, const Settings& settings, Files& files, Errors& er
   CloseDatabase(db);
   DataPutIndex(returndata, 0, 0, "TRUE");
   DataPutIndex(returndata, 1, 0, std::to_string(M));
-  DataPutIndex(returndata, 2, 0, std::to_string(s.naddedlines));
+  DataPutIndex(returndata, 2, 0, M < 1 ? "0" : std::to_string(s.naddedlines));
   DataPutIndex(returndata, 0, 1, "OK");
   return 0;
 }

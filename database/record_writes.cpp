@@ -225,6 +225,12 @@ bool RetireRecords(Database& db, const Settings& settings, Errors& errors, UndoL
   return false;
 }
 
+int RefuseAppend(Database& db, const Settings& settings, Files& files, std::string_view dbname, UndoLog& undo,
+                 Data* returndata, std::string_view message) {
+  undo.UndoLeavingLengths(JournalName(settings, files, dbname));
+  return DbFail(db, returndata, message);
+}
+
 bool JournalRecordWrites(Database& db, const Settings& settings, Files& files, std::string_view dbname, UndoLog& undo) {
   return undo.StartJournal(JournalName(settings, files, dbname), db.dbfiles.IFDB,
                            db.dbfiles.have_index ? &db.dbfiles.IFIDX : nullptr);
@@ -263,11 +269,13 @@ int do_add_db(Variables& vars, Database& db, const Settings& settings, Files& fi
   // leaves the old database or the new one without a journal.
   UndoLog undo;
   undo.KeepLength(db.dbfiles.IFDB);
+  auto refuse = [&](std::string_view message) {
+    return RefuseAppend(db, settings, files, dbname, undo, returndata, message);
+  };
   if (!s.RoomFor(1) || !db.dbfiles.IFDB.WriteAt(s.RecordOffset(s.total_records()), record.data(), record.size()))
-    return Refuse(db, undo, returndata, "error(6) writing to db file");
+    return refuse("error(6) writing to db file");
   ++s.naddedlines;
-  if (!WriteAppendCounters(s, db.dbfiles.IFDB, undo, counters))
-    return Refuse(db, undo, returndata, "error(9) writing to db file");
+  if (!WriteAppendCounters(s, db.dbfiles.IFDB, undo, counters)) return refuse("error(9) writing to db file");
   CloseDatabase(db);
   DataPutIndex(returndata, 0, 0, "TRUE");
   DataPutIndex(returndata, 1, 0, number);

@@ -51,6 +51,10 @@ constexpr RetireFailures kDeleteFailures{"error(9d) writing to db file", "error 
 bool RetireRecords(Database& db, const Settings& settings, Errors& errors, UndoLog& undo,
                    const std::vector<std::int64_t>& positions, std::int32_t appended, const RetireFailures& failures);
 
+// An append refused: what it wrote is taken back, and a length that cannot be put back is left
+// in a journal for the next lock to cut; the database closed, the table FALSE, -1.
+int RefuseAppend(Database& db, const Settings& settings, Files& files, std::string_view dbname, UndoLog& undo,
+                 Data* returndata, std::string_view message);
 // Journals the writes of the open database (its data file, and its index when open) in `undo`;
 // false when the journal cannot be made.
 bool JournalRecordWrites(Database& db, const Settings& settings, Files& files, std::string_view dbname, UndoLog& undo);

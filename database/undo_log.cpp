@@ -30,7 +30,15 @@ bool UndoLog::Write(RandomAccessFile& file, std::int64_t offset, std::string_vie
   return Write(file, offset, bytes, std::move(old));
 }
 
-void UndoLog::Undo() {
+void UndoLog::Undo() { PutBack(); }
+
+void UndoLog::UndoLeavingLengths(const std::string& journal) {
+  const auto lengths = lengths_;
+  if (PutBack() || journal_.IsOpen() || lengths.empty()) return;
+  journal_.Create(journal, lengths.front().second, lengths.size() > 1 ? lengths[1].second : -1);
+}
+
+bool UndoLog::PutBack() {
   bool back = true;
   for (auto it = written_.rbegin(); it != written_.rend(); ++it)
     back = it->file->WriteAt(it->offset, it->old.data(), it->old.size()) && back;
@@ -39,6 +47,7 @@ void UndoLog::Undo() {
   lengths_.clear();
   // What could not be put back here the next lock puts back from the journal.
   if (back) journal_.Remove();
+  return back;
 }
 
 bool UndoLog::Commit() {

@@ -31,10 +31,16 @@ class UndoLog {
   // the journal goes. Overwriting bytes that are there takes no new space, so a full disk or a
   // file-size limit does not stop it.
   void Undo();
+  // Undo for writes without a journal: when a length cannot be put back, a journal of the
+  // lengths kept (the first is the data file's) is left at `journal`, and the next lock cuts the
+  // files from it.
+  void UndoLeavingLengths(const std::string& journal);
   // The writes are done: the journal goes. False, everything taken back, when it cannot.
   bool Commit();
 
  private:
+  // Undo; false when something could not be put back.
+  bool PutBack();
   struct Written {
     RandomAccessFile* file;
     std::int64_t offset;

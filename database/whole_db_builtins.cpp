@@ -6,10 +6,11 @@
 #include "database/db_exchange.h"
 #include "database/db_file_set.h"
 #include "database/db_frame.h"
-#include "database/db_journal.h"
+#include "database/db_header.h"
 #include "database/db_purge.h"
 #include "database/db_status.h"
 #include "database/two_database_frame.h"
+#include "files/sandbox.h"
 
 Data* DBKill(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
              const Data* dbname) {
@@ -33,13 +34,18 @@ Data* DBStatus(Variables& vars, Database& db, const Settings& settings, Files& f
   static const DbFrame frame{"dbstatus", DbLockKind::kNone, "Error Allocating Memory"};
   return RunDatabaseFrame(vars, db, settings, files, errors, dbname, frame, std::array<std::string, 6>{},
                           [&](const std::string& path, Data* table) {
-                            // It takes no lock, but a write that a killed page left part done is put back under the
-                            // write lock before the counts are read.
-                            DbLockHandle lock = 0;
-                            if (JournalLeft(settings, files, path) &&
-                                LockForWriting(vars, settings, files, db.locktable, errors, path, &lock) == 0)
-                              db_write_unlock(settings, files, db.locktable, errors, &lock, path);
-                            return do_status_db(db, settings, files, errors, path, table);
+                            // A name of no database answers as it is. A database is counted under the read
+                            // lock, as a state it was in before or after a write, with what a killed writer
+                            // left put right first.
+                            if (ExistingDbFileName(settings, files, path, "db", kKudRead).empty())
+                              return do_status_db(db, settings, files, errors, path, table);
+                            if (LockForReading(vars, settings, files, db.locktable, errors, path) != 0) {
+                              DbSetFalse(table, errors.errmsg);
+                              return -1;
+                            }
+                            const int result = do_status_db(db, settings, files, errors, path, table);
+                            db_read_unlock(vars, settings, files, db.locktable, errors, path);
+                            return result;
                           });
 }
 

@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include <map>
 #include <random>
@@ -257,6 +258,15 @@ TEST_F(DbIndex, MissingIndexFilesAreRebuilt) {
   EXPECT_EQ(Index("shop", "1000"), "TRUE,3,0;OK");
   EXPECT_EQ(Problems("shop"), "");
   EXPECT_NE(tree.Read("shop.idx"), partial);
+  // A build with nothing to do leaves its index file, empty.
+  EXPECT_EQ(Index("shop", "1000"), "TRUE,0,0;OK");
+  EXPECT_TRUE(std::filesystem::exists(Path("shop.id2")) && tree.Read("shop.id2").empty());
+  // A missing word sub-index is made anew, and the index goes with it, even by a build of none.
+  std::remove(Path("shop-KEYS.idx").c_str());
+  EXPECT_EQ(Index("shop", "0"), "TRUE,0,0;OK");
+  EXPECT_EQ(Problems("shop"), "");
+  EXPECT_EQ(Index("shop", "1000"), "TRUE,3,0;OK");
+  EXPECT_EQ(Problems("shop"), "");
 }
 
 TEST_F(DbIndex, BoundsOnOneFieldJoinedByAndReadOnlyTheEntriesBetweenThem) {

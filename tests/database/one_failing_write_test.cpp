@@ -84,6 +84,32 @@ TEST_P(OneFailingWrite, FalseLeavesTheDatabasesAsTheyWereAndTrueAsAsked) {
   FAIL() << "still a write to fail after 100";
 }
 
+// The last write fails and so does the cut of the files back to their lengths: the answer is
+// FALSE, and the next built-in on the database puts the lengths back too.
+TEST_P(OneFailingWrite, AFailedWriteWhoseCutFailsTooIsCutByTheNextBuiltIn) {
+  MakeDatabases();
+  const FileSet before = Databases();
+  bool injected = false;
+  ASSERT_TRUE(Traced(0, &injected).starts_with("TRUE,"));
+  int writes = 0;
+  std::istringstream trace(tree.Read("trace.txt"));
+  for (std::string line; std::getline(trace, line);)
+    if (line.find(" pwrite64(") != std::string::npos &&
+        (line.find("/shop") != std::string::npos || line.find("/other") != std::string::npos))
+      ++writes;
+  ASSERT_GT(writes, 0);
+  Restore(before);
+  const ChildResult run =
+      RunEngine(tree.root(), "op.html", "",
+                {"strace", "-f", "-o", tree.Path("trace.txt"), "-e", "trace=pwrite64,ftruncate", "-e",
+                 "inject=pwrite64:error=ENOSPC:when=" + std::to_string(writes), "-e", "inject=ftruncate:error=EIO"});
+  ASSERT_EQ(run.exit_code, 0) << run.out;
+  EXPECT_TRUE(run.out.starts_with("FALSE,")) << run.out;
+  tree.Write("next.html", "r = DBFIND('shop', '', 1, 100, 'who', 'x.dump') DISPLAY r[1,1] /DISPLAY");
+  EXPECT_EQ(RunEngine(tree.root(), "next.html").out, "TRUE");
+  EXPECT_EQ(Changes(before, Databases()), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(RecordWrites, OneFailingWrite, ::testing::ValuesIn(kRecordWriteCases), WriteCaseName);
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Readers of records that every state of the database holds, beside a writer that adds, edits
-// and indexes, in the LCK lock mode: each reader process sees all of them at every read, since no
-// writer starts under a reader.
+// and indexes, in both lock modes that exclude: each reader process sees all of them at every
+// read, and counts of a state the database was in, since no writer starts under a reader.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,16 +37,16 @@ bool TimedOut(Data* table) {
   return out;
 }
 
-class ReadersBesideWriter : public DatabaseTest {};
+class ReadersBesideWriter : public DatabaseTest, public ::testing::WithParamInterface<const char*> {};
 
-TEST_F(ReadersBesideWriter, EveryReadFindsEveryRecordThatEveryStateHolds) {
+TEST_P(ReadersBesideWriter, EveryReadFindsEveryRecordThatEveryStateHolds) {
   tree.Write("shop.conf", "TAG,STR,Y,8\nQTY,INT,Y,6\n");
   tree.Write("make.html",
              "r = DBCREATE('shop') FOR NAME=i VALUE=1 TO " + std::to_string(kLive + kChurn) +
                  " DO qty = i tag = 'CHURN' IF i <= " + std::to_string(kLive) +
                  " DO tag = 'LIVE' /IF r = DBADD('shop') /FOR r = DBINDEX('shop', 1000) DISPLAY r[1,1] /DISPLAY");
   ASSERT_EQ(RunEngine(tree.root(), "make.html").out, "TRUE");
-  LockMode("LCK");
+  LockMode(GetParam());
   std::vector<pid_t> children;
   const pid_t writer = ::fork();
   if (writer == 0) {
@@ -86,6 +86,17 @@ TEST_F(ReadersBesideWriter, EveryReadFindsEveryRecordThatEveryStateHolds) {
           std::fprintf(stderr, "read %d: %s with %s hits, %s\n", read, answer.c_str(), count.c_str(), message.c_str());
           ::_exit(2);
         }
+        // The counts are those of a state the database was in: every state has indexed records.
+        Data* counted = DBStatus(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files,
+                                 CurrentRun().errors, a("shop"));
+        const std::string counts = counted->cell(0, 0) + " " + counted->cell(2, 0) + " indexed, " +
+                                   counted->cell(3, 0) + " unindexed " + counted->cell(0, 1);
+        DataFree(counted);
+        if (counts.starts_with("TRUE 0 ") ||
+            (counts.starts_with("FALSE") && counts.find("timed out") == std::string::npos)) {
+          std::fprintf(stderr, "count %d: %s\n", read, counts.c_str());
+          ::_exit(3);
+        }
       }
       ::_exit(0);
     }
@@ -95,9 +106,13 @@ TEST_F(ReadersBesideWriter, EveryReadFindsEveryRecordThatEveryStateHolds) {
     int status = 0;
     ::waitpid(children[k], &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << (k == 0 ? "the writer" : "reader " + std::to_string(k)) << " (2: a read missed records)";
+        << (k == 0 ? "the writer" : "reader " + std::to_string(k))
+        << " (2: a read missed records, 3: a count of a state the database never had)";
   }
   EXPECT_EQ(Problems("shop"), "");
 }
+
+INSTANTIATE_TEST_SUITE_P(LockModes, ReadersBesideWriter, ::testing::Values("LCK", "FILE"),
+                         [](const ::testing::TestParamInfo<const char*>& mode) { return std::string(mode.param); });
 
 }  // namespace

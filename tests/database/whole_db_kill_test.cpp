@@ -27,6 +27,7 @@ constexpr const char* kKillCalls =
     "write,pwrite64,writev,pwritev,rename,renameat,renameat2,link,linkat,unlink,unlinkat,ftruncate,truncate";
 constexpr const char* kWriteCalls = "write,pwrite64,writev,pwritev";
 constexpr const char* kNameCalls = "rename,renameat,renameat2,link,linkat";
+constexpr const char* kRemoveCalls = "unlink,unlinkat";
 constexpr const char* kProbe = "probe|7|probe words";
 
 // A database's live records as "who|qty|memo", or none when there is no database. A reader
@@ -148,7 +149,7 @@ class WholeDbRun : public DatabaseTest, public ::testing::WithParamInterface<int
   std::vector<std::string> Watched(const std::vector<std::string>& stems) const {
     std::vector<std::string> paths;
     for (const std::string& stem : stems)
-      for (const char* ext : {".db", ".db2", ".idx", ".id2", ".tdb", ".tdx", ".conf", "-KEYS.idx", "-KEYS.id2"})
+      for (const char* ext : {".db", ".db2", ".idx", ".id2", ".tdb", ".tdx", ".jnl", ".conf", "-KEYS.idx", "-KEYS.id2"})
         for (const char* temp : {"", ".tmp0"}) paths.push_back(Path(stem + ext + temp));
     return paths;
   }
@@ -169,7 +170,7 @@ class WholeDbRun : public DatabaseTest, public ::testing::WithParamInterface<int
   // second one's view does not follow from it or the checker objects (to anything but the
   // `missing` word sub-index, which a run stopped before it makes one anew leaves missing).
   World Next(const std::vector<std::string>& stems, bool reader_first, const std::string& where,
-             const std::string& missing = "") {
+             const std::string& missing = "", bool status_first = false) {
     std::string page;
     for (const std::string& stem : stems) {
       const std::string find = "x = DBFIND('" + stem + "', '', 1, 100000000, 'who qty memo', '" + stem +
@@ -180,7 +181,7 @@ class WholeDbRun : public DatabaseTest, public ::testing::WithParamInterface<int
       const std::string add = "who = 'probe' qty = 7 memo = 'probe words' r = DBADD('" + stem + "') APPEND ROW('" +
                               stem + "', r[1,1], r[1,2]) TO FILE='added.txt' TS=',' /APPEND\n";
       const std::string second = "x = DBFIND('" + stem + "', '', 1, 100000000, 'who qty memo', '" + stem + ".after')\n";
-      page += reader_first ? find + count + add + second : add + find;
+      page += status_first ? count + find + add + second : reader_first ? find + count + add + second : add + find;
     }
     page += "DISPLAY 'done' /DISPLAY\n";
     tree.Write("next.html", page);
@@ -354,14 +355,17 @@ std::vector<int> Indices(bool refusable_only) {
   return indices;
 }
 
-// The operations that hand a database over by an exchange of files.
+// The operations that hand a database over by an exchange of files, and DBKILL.
 std::vector<int> Exchanges() {
   std::vector<int> indices;
   const std::vector<Operation> all = Operations();
   for (std::size_t i = 0; i < all.size(); ++i)
-    if (all[i].name != "DBKILL" && all[i].name != "DBTRANSFER") indices.push_back(static_cast<int>(i));
+    if (all[i].name != "DBTRANSFER") indices.push_back(static_cast<int>(i));
   return indices;
 }
+
+// The operations whose removals of the old files are steps of their own.
+bool RemovesFiles(const Operation& op) { return op.name == "DBKILL" || op.name == "DBMOVE" || op.name == "DBPURGE"; }
 
 std::string TestName(const ::testing::TestParamInfo<int>& info) {
   std::string name = Operations()[static_cast<std::size_t>(info.param)].name;
@@ -392,28 +396,38 @@ TEST_P(WholeDbKill, EveryKillPointLeavesTheOldOrTheNewDatabaseForReadersAndWrite
           << where << " never came";
       ++points;
       const Copy killed = Save(".killed");
-      for (bool reader_first : {true, false}) {
+      // A reader, the count or a writer first; what the killed run wrote beside the databases
+      // is gone after it.
+      for (const char* first : {"reader", "status", "writer"}) {
         Restore(killed);
-        const std::string who = where + (reader_first ? ", reader first" : ", writer first");
-        const World seen = Next(op.stems, reader_first, who, op.removed_words);
+        const std::string who = where + ", " + first + " first";
+        const bool reader_first = std::string(first) != "writer";
+        const World seen = Next(op.stems, reader_first, who, op.removed_words, std::string(first) == "status");
         EXPECT_TRUE(outcomes.Holds(seen, reader_first)) << who << ", " << outcomes.Show(seen);
+        // A schema's temporary is the next replace of the schema's to take over.
+        std::vector<std::string> left = Temporaries();
+        std::erase_if(left, [](const std::string& name) { return name.ends_with(".conf.tmp0"); });
+        EXPECT_EQ(left, std::vector<std::string>()) << who;
       }
       if (HasFatalFailure()) return;
     }
   EXPECT_GT(points, 1);
 }
 
-// Each exchange with one refused call: a rename or link refused (EACCES), or for those that
-// replace a database whole from copies, a write that fails (EIO). FALSE leaves the old state and
-// no file of the operation's; TRUE the new state.
+// Each exchange with one refused call: a rename or link refused (EACCES), for those that remove
+// the old files a removal refused, or for those that replace a database whole from copies, a
+// write that fails (EIO). FALSE leaves the old state and no file of the operation's; TRUE the
+// new state, and no index file that no header describes.
 TEST_P(WholeDbRefusedCall, FalseLeavesTheOldDatabasesAndTrueTheNew) {
   const World start = MakeFixture();
   const Copy pristine = Save(".pristine");
   std::set<std::string> names;  // the files of the tree before
   for (const auto& entry : fs::directory_iterator(tree.root())) names.insert(entry.path().filename().string());
   const Operation op = Operations()[static_cast<std::size_t>(GetParam())];
-  for (const auto& [calls, error] : {std::pair<const char*, const char*>{kNameCalls, "EACCES"}, {kWriteCalls, "EIO"}}) {
+  for (const auto& [calls, error] :
+       {std::pair<const char*, const char*>{kNameCalls, "EACCES"}, {kWriteCalls, "EIO"}, {kRemoveCalls, "EPERM"}}) {
     if (std::string(error) == "EIO" && op.refusable) continue;  // the failing-write test has them
+    if (std::string(calls) == kRemoveCalls && !RemovesFiles(op)) continue;
     const Outcomes outcomes = Measure(pristine, op, start, calls);
     if (HasFatalFailure()) return;
     for (const auto& [call, count] : CountCalls(whole_log))
@@ -442,6 +456,9 @@ TEST_P(WholeDbRefusedCall, FalseLeavesTheOldDatabasesAndTrueTheNew) {
         } else {
           ASSERT_EQ(refused.out, "TRUE") << where;
           EXPECT_EQ(seen, outcomes.after) << where << ", " << outcomes.Show(seen);
+          for (const auto& entry : fs::directory_iterator(tree.root()))
+            EXPECT_FALSE(entry.path().extension() == ".idx" && fs::file_size(entry.path()) == 0)
+                << where << ": " << entry.path().filename() << " empty";
         }
         if (HasFatalFailure()) return;
       }
@@ -482,6 +499,59 @@ TEST_P(WholeDbFailedWrite, AFailedWriteLeavesTheDatabaseAsItWasAndNoTemporaries)
       if (HasFatalFailure()) return;
     }
   EXPECT_GT(refusals, 0);
+}
+
+// A delete killed part way leaves its journal; the next built-in's put-back meets a fault (a
+// write of the old bytes, or the removal of the journal). Until a recovery succeeds, every
+// built-in on the database is refused; then the old state is back, and a record added after it
+// stays.
+TEST_F(WholeDbRun, AFailedRecoveryRefusesEveryBuiltInUntilOneSucceeds) {
+  const World start = MakeFixture();
+  const Copy pristine = Save(".pristine");
+  tree.Write("op.html", "r = DBDELETE('shop', 3) DISPLAY r[1,1] /DISPLAY");
+  const TracedRun whole = RunEngineTraced(tree.root(), "op.html", kWriteCalls, "", Watched({"shop"}));
+  ASSERT_EQ(whole.out, "TRUE");
+  const int writes = CountCalls(whole.log)["pwrite64"];
+  ASSERT_GT(writes, 2);
+  const struct {
+    const char* calls;
+    const char* fault;
+    std::vector<std::string> paths;
+  } faults[] = {{"pwrite64", "pwrite64:error=EIO:when=1", Watched({"shop"})},
+                {"pwrite64", "pwrite64:error=ENOSPC:when=2", Watched({"shop"})},
+                {"unlink,unlinkat", "unlink:error=EIO:when=1", {Path("shop.jnl")}}};
+  const struct {
+    const char* name;
+    std::string page;
+  } firsts[] = {
+      {"DBADD", "who = 'late' qty = 1 memo = 'late' r = DBADD('shop') DISPLAY r[1,1] + ':' + r[1,2] /DISPLAY"},
+      {"DBFIND",
+       "r = DBFIND('shop', '', 1, 100, 'who', 'x.dump') DISPLAY DBRESULTS[1,1] + ':' + DBRESULTS[1,2] /DISPLAY"},
+      {"DBSTATUS", "r = DBSTATUS('shop') DISPLAY r[1,1] + ':' + r[1,2] /DISPLAY"},
+      {"DBINDEX", "r = DBINDEX('shop', 100) DISPLAY r[1,1] + ':' + r[1,2] /DISPLAY"},
+  };
+  for (const auto& fault : faults)
+    for (const auto& first : firsts) {
+      const std::string where = std::string(first.name) + " first, " + fault.fault;
+      Restore(pristine);
+      tree.Write("op.html", "r = DBDELETE('shop', 3) DISPLAY r[1,1] /DISPLAY");
+      ASSERT_TRUE(RunEngineTraced(tree.root(), "op.html", kWriteCalls,
+                                  "pwrite64:signal=KILL:when=" + std::to_string(writes), Watched({"shop"}))
+                      .killed)
+          << where;
+      ASSERT_TRUE(fs::exists(Path("shop.jnl"))) << where;
+      tree.Write("first.html", first.page);
+      const TracedRun refused = RunEngineTraced(tree.root(), "first.html", fault.calls, fault.fault, fault.paths);
+      ASSERT_TRUE(refused.injected) << where;
+      EXPECT_EQ(refused.out, "FALSE:Database needs recovery") << where;
+      // The next one recovers: the old state, and what is written from then on stays.
+      const World seen = Next({"shop"}, true, where);
+      EXPECT_EQ(Uncounted(seen), Part(start, {"shop"})) << where;
+      World more = Uncounted(seen);
+      more["shop"]->insert(kProbe);
+      EXPECT_EQ(Uncounted(Next({"shop"}, true, where)), more) << where;
+      if (HasFatalFailure()) return;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EachOperation, WholeDbKill, ::testing::ValuesIn(Indices(false)), TestName);
