@@ -41,7 +41,10 @@ void InstallSessionHooks() {
   InstallSessionUnlock();
   put_config_system_variable = PutConfigVariable;
   redirect_session_hook = SaveOrDeleteForRedirect;
-  push_session_hook = [] { DeleteSessionIfEnded(CurrentRun()); };
+  // A page tried on the command line has no session to end.
+  push_session_hook = [] {
+    if (!CurrentRun().errors.doing_command_line) DeleteSessionIfEnded(CurrentRun());
+  };
 }
 
 int RouteRequest(Run& run, int argc, char** argv) {
