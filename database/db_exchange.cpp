@@ -131,18 +131,23 @@ bool ExchangeDatabase(Errors& errors, const ExchangeFiles& n, bool new_index) {
 
 namespace {
 
-// Whether an exchange is under way or was left part done: a second name of an old file, or an
-// index exchange's mark.
-bool ExchangeMarked(const Settings& settings, Files& files, std::string_view dbname) {
-  return !ExistingDbFileName(settings, files, dbname, "tdb", kKudRead).empty() ||
-         !ExistingDbFileName(settings, files, dbname, "tdx", kKudRead).empty();
+// What a writer that died may have left, found by one resolution of the database's name: an
+// exchange under way or left part done (a second name of an old file, or an index exchange's
+// mark), and a journal.
+struct LeftWork {
+  bool exchange = false;
+  bool journal = false;
+};
+
+LeftWork FindLeftWork(const Settings& settings, Files& files, std::string_view dbname) {
+  const std::vector<std::string> found = ExistingDbFileNames(settings, files, dbname, {"tdb", "tdx", "jnl"}, kKudRead);
+  return {!found[0].empty() || !found[1].empty(), !found[2].empty()};
 }
 
-// Finishes or rolls back an exchange that a writer which died left part done; the caller holds
-// the database's write lock.
+// Finishes or rolls back an exchange that a writer which died left part done (the caller found
+// it marked); the caller holds the database's write lock.
 void RecoverExchange(const Settings& settings, Files& files, Errors& errors, std::string_view dbname,
                      int kud_access_type) {
-  if (!ExchangeMarked(settings, files, dbname)) return;
   ExchangeFiles n = ExchangeFilesOf(settings, files, dbname, {}, kud_access_type);
   std::vector<std::string> groups;
   if (!IsRegularFile(n.tdb)) {
@@ -173,19 +178,22 @@ void RecoverExchange(const Settings& settings, Files& files, Errors& errors, std
 int LockForWriting(Variables& vars, const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
                    std::string_view dbname, DbLockHandle* lock) {
   if (db_write_lock(vars, settings, files, locktable, errors, dbname, lock) != 0) return -1;
-  RecoverExchange(settings, files, errors, dbname, kKudWrite);
-  RecoverJournal(settings, files, dbname, kKudWrite);
+  const LeftWork left = FindLeftWork(settings, files, dbname);
+  if (left.exchange) RecoverExchange(settings, files, errors, dbname, kKudWrite);
+  if (left.journal) RecoverJournal(settings, files, dbname, kKudWrite);
   return 0;
 }
 
 int LockForReading(Variables& vars, const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
                    std::string_view dbname) {
-  if (ExchangeMarked(settings, files, dbname) || JournalLeft(settings, files, dbname)) {
+  if (const LeftWork left = FindLeftWork(settings, files, dbname); left.exchange || left.journal) {
     DbLockHandle lock = 0;
     if (db_write_lock(vars, settings, files, locktable, errors, dbname, &lock) != 0) return -1;
+    // Under the lock, what is left is what the last writer left.
+    const LeftWork locked = FindLeftWork(settings, files, dbname);
     // The reader's own access to the names: it only puts the database's files back in order.
-    RecoverExchange(settings, files, errors, dbname, kKudRead);
-    RecoverJournal(settings, files, dbname, kKudRead);
+    if (locked.exchange) RecoverExchange(settings, files, errors, dbname, kKudRead);
+    if (locked.journal) RecoverJournal(settings, files, dbname, kKudRead);
     db_write_unlock(settings, files, locktable, errors, &lock, dbname);
   }
   return db_read_lock(vars, settings, files, locktable, errors, dbname);

@@ -54,8 +54,8 @@ bool PlaceNewIndex(const ExchangeFiles& names);
 
 // The database's write lock, as db_write_lock takes it, with an exchange that a writer which died
 // left part done finished or rolled back under it, and a journal it left put back. 0, or -1 with
-// the lock's message in `errors` and no lock held. Costs three look-ups when there is nothing to
-// put right.
+// the lock's message in `errors` and no lock held. Costs one resolution of the name and three
+// look-ups when there is nothing to put right.
 int LockForWriting(Variables& vars, const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
                    std::string_view dbname, DbLockHandle* lock);
 // The read lock, as db_read_lock takes it, after such an exchange is put right under the write
