@@ -3,6 +3,11 @@
 #include <vector>
 
 std::string FoldParentSteps(std::string_view input) {
+  // Most names hold no step to fold: a "." or ".." step starts the name or follows a '/', and a
+  // backslash would make a '/'.
+  if ((input.empty() || input[0] != '.') && input.find("/.") == std::string_view::npos &&
+      input.find('\\') == std::string_view::npos)
+    return std::string(input);
   std::string name(input);
   for (char& c : name)
     if (c == '\\') c = '/';

@@ -139,19 +139,24 @@ bool ExchangeDatabase(Errors& errors, const ExchangeFiles& n, bool new_index) {
 
 namespace {
 
-// Whether an exchange is under way or was left part done: a second name of an old file, or an
-// index exchange's mark.
-bool ExchangeMarked(const Settings& settings, Files& files, std::string_view dbname) {
-  return !ExistingDbFileName(settings, files, dbname, "tdb", kKudRead).empty() ||
-         !ExistingDbFileName(settings, files, dbname, "tdx", kKudRead).empty();
+// What a writer that died may have left, found by one resolution of the database's name: an
+// exchange under way or left part done (a second name of an old file, or an index exchange's
+// mark), and a journal.
+struct LeftWork {
+  bool exchange = false;
+  bool journal = false;
+};
+
+LeftWork FindLeftWork(const Settings& settings, Files& files, std::string_view dbname) {
+  const std::vector<std::string> found = ExistingDbFileNames(settings, files, dbname, {"tdb", "tdx", "jnl"}, kKudRead);
+  return {!found[0].empty() || !found[1].empty(), !found[2].empty()};
 }
 
-// Finishes or rolls back an exchange that a writer which died left part done; the caller holds
-// the database's write lock. False while the exchange is still marked: its files are half
-// exchanged.
+// Finishes or rolls back an exchange that a writer which died left part done (the caller found
+// it marked); the caller holds the database's write lock. False while the exchange is still
+// marked: its files are half exchanged.
 bool RecoverExchange(const Settings& settings, Files& files, Errors& errors, std::string_view dbname,
                      int kud_access_type) {
-  if (!ExchangeMarked(settings, files, dbname)) return true;
   ExchangeFiles n = ExchangeFilesOf(settings, files, dbname, {}, kud_access_type);
   std::vector<std::string> groups;
   if (!IsRegularFile(n.tdb)) {
@@ -175,10 +180,10 @@ bool RecoverExchange(const Settings& settings, Files& files, Errors& errors, std
 }
 
 // A journal a writer left: the new files of a rebuild killed while it wrote them go (with their
-// temporaries), then the old bytes of a record write are put back. False while it stays.
+// temporaries), then the old bytes of a record write are put back (the caller found the
+// journal). False while it stays.
 bool RecoverLeftWrite(const Settings& settings, Files& files, Errors& errors, std::string_view dbname,
                       int kud_access_type) {
-  if (!JournalLeft(settings, files, dbname)) return true;
   ExchangeFiles n = ExchangeFilesOf(settings, files, dbname, {}, kud_access_type);
   std::vector<std::string> groups;
   AddGroupsOf(errors, n.db2, &groups);
@@ -212,20 +217,23 @@ int NeedsRecovery(const Settings& settings, Files& files, DbLockTable& locktable
 int LockForWriting(Variables& vars, const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
                    std::string_view dbname, DbLockHandle* lock) {
   if (db_write_lock(vars, settings, files, locktable, errors, dbname, lock) != 0) return -1;
-  if (!RecoverExchange(settings, files, errors, dbname, kKudWrite) ||
-      !RecoverLeftWrite(settings, files, errors, dbname, kKudWrite))
+  const LeftWork left = FindLeftWork(settings, files, dbname);
+  if ((left.exchange && !RecoverExchange(settings, files, errors, dbname, kKudWrite)) ||
+      (left.journal && !RecoverLeftWrite(settings, files, errors, dbname, kKudWrite)))
     return NeedsRecovery(settings, files, locktable, errors, dbname, lock);
   return 0;
 }
 
 int LockForReading(Variables& vars, const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
                    std::string_view dbname) {
-  if (ExchangeMarked(settings, files, dbname) || JournalLeft(settings, files, dbname)) {
+  if (const LeftWork left = FindLeftWork(settings, files, dbname); left.exchange || left.journal) {
     DbLockHandle lock = 0;
     if (db_write_lock(vars, settings, files, locktable, errors, dbname, &lock) != 0) return -1;
+    // Under the lock, what is left is what the last writer left.
+    const LeftWork locked = FindLeftWork(settings, files, dbname);
     // The reader's own access to the names: it only puts the database's files back in order.
-    if (!RecoverExchange(settings, files, errors, dbname, kKudRead) ||
-        !RecoverLeftWrite(settings, files, errors, dbname, kKudRead))
+    if ((locked.exchange && !RecoverExchange(settings, files, errors, dbname, kKudRead)) ||
+        (locked.journal && !RecoverLeftWrite(settings, files, errors, dbname, kKudRead)))
       return NeedsRecovery(settings, files, locktable, errors, dbname, &lock);
     db_write_unlock(settings, files, locktable, errors, &lock, dbname);
   }

@@ -41,6 +41,13 @@ std::string ExistingDbFileName(const Settings& settings, Files& files, std::stri
   return ExistingFileName(settings, files, ScriptFileName(dbname, ext), kud_access_type);
 }
 
+std::vector<std::string> ExistingDbFileNames(const Settings& settings, Files& files, std::string_view dbname,
+                                             std::initializer_list<std::string_view> exts, int kud_access_type) {
+  std::vector<std::string> suffixes;
+  for (std::string_view ext : exts) suffixes.push_back(ScriptFileName("", ext));
+  return ExistingFileNames(settings, files, dbname, suffixes, kud_access_type);
+}
+
 int ComputeFieldOffsets(DatabaseState& state) {
   std::int64_t running = 0;
   for (auto& field : state.fields) {

@@ -1,8 +1,10 @@
 // The data file's header: reading it into the open-database state and writing it back.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "database/db_state.h"
 #include "platform/random_access_file.h"
@@ -19,6 +21,9 @@ std::string DbFileName(const Settings& settings, Files& files, std::string_view 
 // alone: the costs of placing a new file are spared.
 std::string ExistingDbFileName(const Settings& settings, Files& files, std::string_view dbname, std::string_view ext,
                                int kud_access_type);
+// ExistingDbFileName of several extensions ("tdb", "jnl" ...), the name resolved once.
+std::vector<std::string> ExistingDbFileNames(const Settings& settings, Files& files, std::string_view dbname,
+                                             std::initializer_list<std::string_view> exts, int kud_access_type);
 
 // Reads the header into dbstate and computes offsets and record length; 0, or -1 with the
 // message in errors. `expected_size`, the header's size when last read, makes the first read

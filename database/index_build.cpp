@@ -12,12 +12,12 @@
 #include "database/db_frame.h"
 #include "database/db_header.h"
 #include "database/db_schema.h"
-#include "database/group_words.h"
 #include "database/index_entries.h"
 #include "database/key_values.h"
 #include "database/le_fields.h"
 #include "database/record_stream.h"
 #include "database/undo_log.h"
+#include "database/word_index_build.h"
 #include "database/word_subindex.h"
 #include "files/sandbox.h"
 #include "platform/files.h"
@@ -216,34 +216,11 @@ int do_index_db(Database& db, const Settings& settings, Files& files, Errors& er
     // Positions at or beyond N come from a build that stopped before its counters.
     for (auto& w : old_words) std::erase_if(w.positions, [&](std::int32_t p) { return p < 0 || p >= N; });
     std::erase_if(old_words, [](const WordEntry& w) { return w.positions.empty(); });
-    std::vector<std::pair<std::string, std::int32_t>> found;
-    if (!ForEachRecord(db, errors, N, M, [&](std::int64_t j, std::string_view record) {
-          std::vector<std::string> words;
-          for (std::int32_t m : members) {
-            if (m < 0 || m >= s.nfld()) continue;
-            const DbField& f = s.fields[static_cast<std::size_t>(m)];
-            words.clear();
-            CollectWords(record.substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.leng)), &words);
-            for (auto& w : words) found.emplace_back(w, static_cast<std::int32_t>(N + j));
-          }
-        }))
-      return refuse("Error reading db file");
-    if (found.empty() && N > 0) continue;
-    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<WordEntry> merged;
-    std::size_t o = 0, k = 0;
-    while (o < old_words.size() || k < found.size()) {
-      WordEntry w;
-      if (k >= found.size() || (o < old_words.size() && old_words[o].word <= found[k].first)) {
-        w = std::move(old_words[o++]);
-      } else {
-        w.word = found[k].first;
-      }
-      while (k < found.size() && found[k].first == w.word) w.positions.push_back(found[k++].second);
-      merged.push_back(std::move(w));
-    }
-    if (built.empty() || !WriteFileReplacing(built, WordIndexBytes(members, merged)))
-      return refuse(Fmt("Error opening temporary sub-IDX file %s", built.c_str()));
+    const std::int64_t added = CountNewWords(db, errors, members, N, M);
+    if (added < 0) return refuse("Error reading db file");
+    if (added == 0 && N > 0) continue;
+    if (std::string failure = WriteWordSubIndex(db, errors, members, old_words, N, M, built); !failure.empty())
+      return refuse(failure);
     renames.emplace_back(built, place);
   }
   // Records deleted by their bit alone get their status byte, which tells them deleted while the

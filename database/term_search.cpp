@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "core/errors.h"
@@ -61,17 +62,20 @@ class SectionSearch {
  private:
   std::int64_t PieceEntries() const { return std::max<std::int64_t>(1, kProbeChunkBytes / db_.dbfiles.sortreclen); }
   bool Holds(std::int64_t k) const { return k >= piece_at_ && k < piece_at_ + piece_count_; }
-  const char* Entry(std::int64_t k) const { return piece_.data() + (k - piece_at_) * db_.dbfiles.sortreclen; }
+  const char* Entry(std::int64_t k) const { return piece_.get() + (k - piece_at_) * db_.dbfiles.sortreclen; }
   // A piece from `from` on; after a short read the search goes on by probes alone. The file's
   // window keeps it too, for the entries of the hits read next.
   bool ReadPiece(std::int64_t from) {
     const std::int64_t count = std::min(PieceEntries(), db_.dbstate.nlines - from);
     const std::int64_t offset = db_.dbfiles.sortoffset + from * db_.dbfiles.sortreclen;
-    piece_.resize(static_cast<std::size_t>(count * db_.dbfiles.sortreclen));
+    const std::size_t bytes = static_cast<std::size_t>(count * db_.dbfiles.sortreclen);
+    // The reads below fill it: no need to clear it first.
+    if (!piece_)
+      piece_ =
+          std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(PieceEntries() * db_.dbfiles.sortreclen));
     piece_count_ = 0;
     const RandomAccessFile& file = db_.dbfiles.IFIDX;
-    if (count < 1 || offset < 0 || !file.FillWindow(offset, piece_.size()) ||
-        !file.ReadAt(offset, piece_.data(), piece_.size())) {
+    if (count < 1 || offset < 0 || !file.FillWindow(offset, bytes) || !file.ReadAt(offset, piece_.get(), bytes)) {
       short_piece_ = true;
       return false;
     }
@@ -95,7 +99,8 @@ class SectionSearch {
 
   Database& db_;
   Errors& errors_;
-  std::string piece_, probe_;
+  std::unique_ptr<char[]> piece_;  // one piece's room, of PieceEntries() entries
+  std::string probe_;
   std::int64_t piece_at_ = 0, piece_count_ = 0;
   bool short_piece_ = false;
 };

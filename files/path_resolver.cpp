@@ -33,10 +33,8 @@ std::string_view Extension(std::string_view absname) {
   return absname.substr(dot + 1);
 }
 
-SideChoice ChooseSide(const EngineConfig& c, Files& files, std::string_view absname, int kud_access_type) {
-  SideChoice choice;
-  choice.private_candidate = FoldParentSteps(c.pathhtml + std::string(absname));
-  choice.public_candidate = FoldParentSteps(c.physicalpathpublic + std::string(absname));
+// Judges both candidates and looks for the file on each side; true when it is found.
+bool FindOnASide(const EngineConfig& c, Files& files, SideChoice& choice, int kud_access_type) {
   // Either candidate may be the one opened: a link on the public side is judged too.
   check_kud_access(c, files, choice.private_candidate, kud_access_type, 0);
   check_kud_access(c, files, choice.public_candidate, kud_access_type, 1);
@@ -46,7 +44,15 @@ SideChoice ChooseSide(const EngineConfig& c, Files& files, std::string_view absn
   } else if (c.physicalpathpublic != c.pathhtml && LiesInTree(choice.public_candidate, c.physicalpathpublic) &&
              myisfile(choice.public_candidate)) {
     choice.exists = true;
-  } else {
+  }
+  return choice.exists;
+}
+
+SideChoice ChooseSide(const EngineConfig& c, Files& files, std::string_view absname, int kud_access_type) {
+  SideChoice choice;
+  choice.private_candidate = FoldParentSteps(c.pathhtml + std::string(absname));
+  choice.public_candidate = FoldParentSteps(c.physicalpathpublic + std::string(absname));
+  if (!FindOnASide(c, files, choice, kud_access_type)) {
     std::string folded = FoldParentSteps(absname);
     choice.private_side = SearchInListInsensitive(Extension(folded), c.extensionslist);
   }
@@ -141,6 +147,41 @@ std::string constructfilename(const Settings& settings, Files& files, std::strin
 std::string ExistingFileName(const Settings& settings, Files& files, std::string_view infilename, int kud_access_type) {
   std::string physical = ChooseName(settings, files, infilename, kud_access_type, true);
   return physical.empty() ? physical : HandedOut(settings.config, infilename, std::move(physical));
+}
+
+std::vector<std::string> ExistingFileNames(const Settings& settings, Files& files, std::string_view stem,
+                                           const std::vector<std::string>& suffixes, int kud_access_type) {
+  const EngineConfig& c = settings.config;
+  std::vector<std::string> found;
+  const std::string name = WithSlashes(stem);
+  const std::string_view last = std::string_view(name).substr(name.rfind('/') + 1);
+  // A stem whose last step is folded away would fold differently with a suffix; a name given
+  // with a root's text is rare. Both are resolved name by name.
+  const bool stepped = last.empty() || last == "." || last == "..";
+  std::string private_stem, public_stem, whole, given;
+  SideChoice choice;  // its names' room serves every suffix
+  for (const std::string& suffix : suffixes) {
+    whole.assign(name).append(suffix);
+    if (stepped || GivenWithRoot(whole, c.pathhtml, &given) || GivenWithRoot(whole, c.physicalpathpublic, &given)) {
+      found.push_back(ExistingFileName(settings, files, whole, kud_access_type));
+      continue;
+    }
+    if (private_stem.empty()) {
+      std::string absname = name;
+      AddCurrentDirectory(settings, absname);
+      private_stem = FoldParentSteps(c.pathhtml + absname);
+      public_stem = FoldParentSteps(c.physicalpathpublic + absname);
+    }
+    choice.private_side = choice.exists = false;
+    choice.private_candidate.assign(private_stem).append(suffix);
+    choice.public_candidate.assign(public_stem).append(suffix);
+    if (!FindOnASide(c, files, choice, kud_access_type)) {
+      found.emplace_back();
+      continue;
+    }
+    found.push_back(HandedOut(c, whole, choice.private_side ? choice.private_candidate : choice.public_candidate));
+  }
+  return found;
 }
 
 void awputdir(const Settings& settings, Files& files, std::string_view dirname, std::string* privatedir,

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/path_fold.h"
 #include "settings/settings.h"
@@ -22,6 +23,11 @@ std::string constructfilename(const Settings& settings, Files& files, std::strin
 // The physical name constructfilename gives a script path that names an existing file on its
 // side; empty when none does (no directory is looked at for a new file's place).
 std::string ExistingFileName(const Settings& settings, Files& files, std::string_view infilename, int kud_access_type);
+
+// ExistingFileName of the stem followed by each suffix (an extension: no '/', ':' or blank), the
+// stem resolved once for all of them: one empty name for each that names no file.
+std::vector<std::string> ExistingFileNames(const Settings& settings, Files& files, std::string_view stem,
+                                           const std::vector<std::string>& suffixes, int kud_access_type);
 
 // The side choice of constructfilename, without the tree test.
 std::string constructfilename1(const Settings& settings, Files& files, std::string_view infilename,

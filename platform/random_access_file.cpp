@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/file_identity.h"
@@ -29,6 +30,19 @@ bool RandomAccessFile::Open(const std::string& path, Mode mode) {
   device_ = st.st_dev;
   inode_ = st.st_ino;
   seen_size_ = st.st_size;
+  DropWindow();
+  return true;
+}
+
+bool RandomAccessFile::OpenTemporary() {
+  Close();
+  std::FILE* named = std::tmpfile();
+  if (!named) return false;
+  const int fd = ::fcntl(::fileno(named), F_DUPFD_CLOEXEC, 0);
+  std::fclose(named);
+  if (fd < 0) return false;
+  fd_ = fd;
+  seen_size_ = 0;
   DropWindow();
   return true;
 }
@@ -65,26 +79,32 @@ void RandomAccessFile::SetReadAhead(std::size_t bytes) {
   DropWindow();
 }
 
+void RandomAccessFile::WindowRoom(std::size_t n) const {
+  // Grown only: the reads fill it, and look-ups one after another reuse it without clearing it.
+  if (window_.size() < n) window_.resize(n);
+}
+
 bool RandomAccessFile::FillWindow(std::int64_t offset, std::size_t n) const {
-  window_.resize(n);
+  WindowRoom(n);
   if (ReadSome(offset, window_.data(), n) != static_cast<long>(n)) {
     DropWindow();
     return false;
   }
   window_at_ = offset;
+  window_size_ = n;
   last_end_ = -1;
   return true;
 }
 
 void RandomAccessFile::DropWindow() const {
-  window_.clear();
+  window_size_ = 0;
   window_at_ = -1;
   last_end_ = -1;
 }
 
 bool RandomAccessFile::ReadAhead(std::int64_t offset, void* buffer, std::size_t n) const {
   const bool inside = window_at_ >= 0 && offset >= window_at_ &&
-                      offset + static_cast<std::int64_t>(n) <= window_at_ + static_cast<std::int64_t>(window_.size());
+                      offset + static_cast<std::int64_t>(n) <= window_at_ + static_cast<std::int64_t>(window_size_);
   if (!inside) {
     // Only a read that follows the last one closely starts a window: scattered reads stay small.
     // Reads further apart than an eighth of the window (the hits of a sparse search) would use
@@ -92,13 +112,13 @@ bool RandomAccessFile::ReadAhead(std::int64_t offset, void* buffer, std::size_t 
     const bool follows =
         last_end_ >= 0 && offset >= last_end_ && offset - last_end_ <= static_cast<std::int64_t>(readahead_ / 8);
     if (!follows) return false;
-    window_.resize(readahead_);
-    const long got = ReadSome(offset, window_.data(), window_.size());
+    WindowRoom(readahead_);
+    const long got = ReadSome(offset, window_.data(), readahead_);
     if (got < static_cast<long>(n)) {
       DropWindow();
       return false;
     }
-    window_.resize(static_cast<std::size_t>(got));
+    window_size_ = static_cast<std::size_t>(got);
     window_at_ = offset;
   }
   std::memcpy(buffer, window_.data() + (offset - window_at_), n);

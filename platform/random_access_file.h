@@ -29,6 +29,8 @@ class RandomAccessFile {
   RandomAccessFile& operator=(RandomAccessFile&& other) noexcept;
 
   bool Open(const std::string& path, Mode mode);
+  // A new empty file of no name, for reading and writing, gone once closed (or the process ends).
+  bool OpenTemporary();
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
   // Whether `path` still names the file opened (one stat): false once it was removed, renamed
@@ -59,12 +61,14 @@ class RandomAccessFile {
  private:
   bool ReadAhead(std::int64_t offset, void* buffer, std::size_t n) const;
   void DropWindow() const;
+  void WindowRoom(std::size_t n) const;
 
   int fd_ = -1;
   std::size_t readahead_ = 0;
   unsigned long long device_ = 0, inode_ = 0;  // of the open file
   std::int64_t seen_size_ = -1;
-  mutable std::string window_;
+  mutable std::string window_;  // its first window_size_ bytes are the window
+  mutable std::size_t window_size_ = 0;
   mutable std::int64_t window_at_ = -1;  // file offset of window_[0]; -1: no window
   mutable std::int64_t last_end_ = -1;   // where the last read ended
 };

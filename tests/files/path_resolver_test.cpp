@@ -145,6 +145,24 @@ TEST(ResolverSides, AnExistingFilesNameIsTheSideChoiceWhereAFileIsThere) {
   EXPECT_EQ(ExistingFileName(CurrentRun().settings, CurrentRun().files, root + "/shop/b.txt", kKudRead), "");
 }
 
+TEST(ResolverSides, NamesOfOneStemResolvedOnceAreTheNamesResolvedOneByOne) {
+  // Each case's files and a sibling of each with an extension: some suffixes name a file.
+  const std::vector<std::string> suffixes = {"", ".jnl", ".tdb"};
+  for (const SideCase& c : SideCases()) {
+    SCOPED_TRACE(c.what);
+    TempTree installation;
+    SideCase laid = c;
+    for (const std::string& f : c.files) laid.files.push_back(f + ".jnl");
+    InstallCase(installation, laid);
+    const std::vector<std::string> once =
+        ExistingFileNames(CurrentRun().settings, CurrentRun().files, c.name, suffixes, kKudRead);
+    ASSERT_EQ(once.size(), suffixes.size());
+    for (std::size_t i = 0; i < suffixes.size(); ++i)
+      EXPECT_EQ(once[i], ExistingFileName(CurrentRun().settings, CurrentRun().files, c.name + suffixes[i], kKudRead))
+          << suffixes[i];
+  }
+}
+
 TEST_F(Resolver, TakesNamesThatAlreadyBeginWithARoot) {
   std::string priv = tree.Path("private");
   std::string pub = tree.Path("public");
