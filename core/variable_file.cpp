@@ -211,14 +211,20 @@ std::string UnsavableVariable(const Variables& vars, std::size_t value_limit) {
   for (int k = 0; k < ScopeCount(vars); ++k)
     for (const Variable& var : ScopeAt(vars, k)->myvars) {
       const Data* value = var.vardata;
-      if (value->type != DATA_TEXT) continue;
-      if (value->rows > kMaxRows || value->cols > kMaxCols)
+      std::size_t bytes = 0;
+      if (value->type != DATA_TEXT) {
+        // An image counts what it takes in the session file.
+        std::string image;
+        DataWriteToFile(value, image);
+        bytes = image.size();
+      } else if (value->rows > kMaxRows || value->cols > kMaxCols) {
         return Fmt("Variable %s is a table of %d columns and %d rows, more than a session can keep (%d and %d)",
                    MessageText(var.name).c_str(), value->cols, value->rows, kMaxCols, kMaxRows);
-      std::size_t bytes = 0;
-      // An empty cell counts one byte, so that a table of millions of empty cells, which costs
-      // the session file and every later load as much, is not kept as if it held nothing.
-      for (const std::string& cell : value->text) bytes += std::max<std::size_t>(cell.size(), 1);
+      } else {
+        // An empty cell counts one byte, so that a table of millions of empty cells, which costs
+        // the session file and every later load as much, is not kept as if it held nothing.
+        for (const std::string& cell : value->text) bytes += std::max<std::size_t>(cell.size(), 1);
+      }
       if (bytes > value_limit)
         return Fmt("Variable %s holds %zu bytes, more than the %zu a session can keep", MessageText(var.name).c_str(),
                    bytes, value_limit);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -290,6 +291,9 @@ long FileLength(const std::string& name) {
   const std::string* v5 = getcgivar(mreq, "p5");
   if (!v5) cluster_exit(run, "missing file length in file request from host " + mreq.host);
   long total = ToLong(Decode64(*v5));
+  // The block's end is counted below: an offset it would carry past the largest number is refused.
+  if (offset > std::numeric_limits<long>::max() - length)
+    cluster_exit(run, Fmt("offset out of range in file request for %s from host %s", p1, mreq.host));
   if (append) {
     long n = 0;
     if (length > 0) {

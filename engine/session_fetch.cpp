@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -11,11 +12,13 @@
 #include "core/data.h"
 #include "core/errors.h"
 #include "core/mystring.h"
+#include "core/run_limit.h"
 #include "core/variable_file.h"
 #include "engine/config_lists.h"
 #include "engine/engine_state.h"
 #include "engine/history.h"
 #include "engine/resume.h"
+#include "engine/run_deadline.h"
 #include "engine/session_lock.h"
 #include "engine/url_token.h"
 #include "files/network_path.h"
@@ -24,6 +27,7 @@
 #include "language/run.h"
 #include "library/delimited_files.h"
 #include "net/http_client.h"
+#include "net/net_state.h"
 #include "platform/files.h"
 #include "platform/owner_only.h"
 #include "settings/config.h"
@@ -33,6 +37,8 @@ namespace {
 constexpr std::size_t kMaxHostName = 79;
 // A session that moved on more often than this between two requests is lost in a loop.
 constexpr int kMaxHops = 4;
+// A fetch, all its hops together, is given up after this; the run limit bounds it too.
+constexpr std::chrono::seconds kFetchTime{30};
 
 // A member host's file as a comma table (a missing one reads as one "ERROR" cell).
 struct MemberFile {
@@ -51,16 +57,20 @@ struct MemberFile {
   const std::string& write_access() const { return table->cell(2, 0); }
 };
 
-// One session request to a member host: the reply body, empty when the host did not answer.
-std::string AskForSession(Run& run, const MemberFile& member, const std::string& query) {
+// One session request to a member host within what is left of the fetch's time: the reply
+// body, empty when the host did not answer. A run whose time ran out meanwhile ends here.
+std::string AskForSession(Run& run, const MemberFile& member, const std::string& query, NetClock::time_point until) {
+  auto left = std::chrono::ceil<std::chrono::seconds>(until - NetClock::now()).count();
+  if (left < 1) return std::string();
   HttpRequest request;
   request.url = member.base_url() + "/req";
   request.method = "GET";
   request.data = query;
   request.maxsize = kMaxReplyBytes;
-  request.maxtime = 60;
+  request.maxtime = static_cast<long>(left);
   request.reconnect = true;
   HttpReply reply = HttpFetch(run.net, request);
+  CheckRunLimit(run.limit, run.output);
   if (!reply.ok) return std::string();
   return std::string(reply.body());
 }
@@ -115,7 +125,7 @@ void glxU2(Session& session, const Settings& settings, const std::string& home) 
 // Follows "newhost=" answers from host to host; answers the scopes of the session. A session is
 // never fetched from this host itself: when the answers lead here, *here is set instead.
 std::string_view FollowMoves(Run& run, std::string& reply, std::size_t at, const char* call_failed, const char* no_data,
-                             std::size_t shortest, bool* here) {
+                             std::size_t shortest, NetClock::time_point until, bool* here) {
   Session& session = run.session;
   *here = false;
   std::string_view rest = std::string_view(reply).substr(at);
@@ -129,9 +139,9 @@ std::string_view FollowMoves(Run& run, std::string& reply, std::size_t at, const
     MemberFile member(run, host);
     if (!member.complete()) exit_to_firsthtml(run, "Missing fields in cluster host file for " + host);
     reply = AskForSession(run, member,
-                          "host=" + run.settings.config.MemberName +
-                              "&type=vdata&flag=nohistory&session=" + session.HomeName + ":" + session.cachesubdir +
-                              session.uid + "&key=" + session.sessionkey);
+                          "host=" + run.settings.config.MemberName + "&type=vdata&flag=nohistory&session=" +
+                              session.HomeName + ":" + session.cachesubdir + session.uid + "&key=" + session.sessionkey,
+                          until);
     if (reply.size() < shortest) exit_to_firsthtml(run, no_data);
     if (reply.compare(0, 7, "vdataOK") != 0)
       exit_to_firsthtml(run, std::string(call_failed) + std::string(Excerpt(reply)));
@@ -178,6 +188,9 @@ void MarkFetchedVariableFile(Run& run) {
 
 void FetchSessionFromHolder(Run& run, const std::string& holder, std::string p) {
   Session& session = run.session;
+  // A visitor's link makes this host wait on another: that wait is the run's.
+  ArmRunLimit(run);
+  NetClock::time_point until = NetClock::now() + kFetchTime;
   if (holder == run.settings.config.MemberName) exit_to_firsthtml(run, "Missing original hostname in PATH_INFO");
   MemberFile member(run, holder);
   if (!member.complete()) exit_to_firsthtml(run, "Missing columns in cluster host file for " + holder);
@@ -220,7 +233,8 @@ void FetchSessionFromHolder(Run& run, const std::string& holder, std::string p) 
   std::string reply =
       AskForSession(run, member,
                     "host=" + run.settings.config.MemberName + "&type=vdata&session=" + session.HomeName + ":" +
-                        session.cachesubdir + session.uid + "&link=" + link + "&key=" + session.sessionkey);
+                        session.cachesubdir + session.uid + "&link=" + link + "&key=" + session.sessionkey,
+                    until);
   if (reply.size() < 8) exit_to_firsthtml(run, "Cluster netweb (1) returned no data");
   if (reply.compare(0, 7, "vdataOK") != 0)
     exit_to_firsthtml(run, "Cluster call (1) returned " + std::string(Excerpt(reply)));
@@ -247,7 +261,7 @@ void FetchSessionFromHolder(Run& run, const std::string& holder, std::string p) 
   }
   bool here = false;
   std::string_view scopes =
-      FollowMoves(run, reply, at, "Cluster call (2) returned ", "Cluster netweb (2) returned no data", 8, &here);
+      FollowMoves(run, reply, at, "Cluster call (2) returned ", "Cluster netweb (2) returned no data", 8, until, &here);
   loclck(run.engine->lock, session);
   // The session came here already (a link followed twice): this host's copy is the session's.
   if (!here) SaveClusterVtable(run, scopes);
@@ -256,11 +270,13 @@ void FetchSessionFromHolder(Run& run, const std::string& holder, std::string p) 
 }
 
 void FetchMovedSession(Run& run, const std::string& newhost) {
+  ArmRunLimit(run);
+  NetClock::time_point until = NetClock::now() + kFetchTime;
   std::string first = NextHost(run, newhost, "Cluster hostname missing in variable table");
   std::string reply = "vdataOKnewhost=" + first + "/";
   bool here = false;
   std::string_view scopes =
-      FollowMoves(run, reply, 7, "Cluster call (3) returned ", "Cluster netweb (3) returned no data", 16, &here);
+      FollowMoves(run, reply, 7, "Cluster call (3) returned ", "Cluster netweb (3) returned no data", 16, until, &here);
   // This host holds only the stub that sent it away.
   if (here) exit_to_firsthtml(run, "Cluster hostname not in variable table");
   SaveClusterVtable(run, scopes);

@@ -1,5 +1,6 @@
 // Bitmap fonts: font files, the font builders, the font choice of the current GIF, text
 // measurement and drawing.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -26,16 +27,30 @@
 namespace {
 
 constexpr int kGlyphs = 256;
+// A glyph's metrics lie well inside a raster's 16-bit sides; a file's larger ones are damage.
+constexpr double kLargestMetric = 1 << 20;
 
-// The font records after the GIF of a font file; missing bytes read as zeros.
-void ReadFontRecords(std::string_view bytes, Data* font) {
+// A position or measure as a whole number of pixels: beyond this it lies off every raster
+// anyway, and two of them still add up within an int. Not a number counts as far off.
+int PixelCoordinate(double v) {
+  constexpr double kFar = 1 << 29;
+  return v > kFar ? static_cast<int>(kFar) : v > -kFar ? static_cast<int>(v) : -static_cast<int>(kFar);
+}
+
+// The font records after the GIF of a font file; missing bytes read as zeros. False when a
+// metric is not a number of a glyph's size.
+bool ReadFontRecords(std::string_view bytes, Data* font) {
   LeReader in{bytes};
   GIFData& g = Gif(font);
   g.logicalspecs.assign(static_cast<std::size_t>(font->rows / kGlyphs), LogicalSpecs());
   for (LogicalSpecs& s : g.logicalspecs) s.logx = in.I32(), s.logy = in.I32();
   g.mymetrics.emplace(static_cast<std::size_t>(font->rows));
-  for (MyMetrics& m : *g.mymetrics)
+  for (MyMetrics& m : *g.mymetrics) {
     m.offsetx = in.F64(), m.offsety = in.F64(), m.cellincx = in.F64(), m.cellincy = in.F64();
+    for (double v : {m.offsetx, m.offsety, m.cellincx, m.cellincy})
+      if (!(std::fabs(v) <= kLargestMetric)) return false;
+  }
+  return true;
 }
 
 void PutFontRecords(const GIFData& g, std::string& out) {
@@ -82,8 +97,8 @@ void AscentDescent(Data* font, int res, int* ascent, int* descent) {
   for (int c = 0; c < kGlyphs; ++c) {
     GIFIMDESC* glyph = Glyph(font, res, static_cast<unsigned char>(c));
     double offsety = Metrics(font, res, static_cast<unsigned char>(c)).offsety;
-    *ascent = std::max(*ascent, static_cast<int>(offsety));
-    if (glyph) *descent = std::max(*descent, static_cast<int>(glyph->imheight - offsety));
+    *ascent = std::max(*ascent, PixelCoordinate(offsety));
+    if (glyph) *descent = std::max(*descent, PixelCoordinate(glyph->imheight - offsety));
   }
 }
 
@@ -107,26 +122,26 @@ Data* DrawText(Variables& vars, const ImageState& images, const Data* string, in
   AscentDescent(use.font, use.res, &ascent, &descent);
   GIFData& g = Gif(current.gif);
   int color = g.color;
-  long long p = 0;
+  double p = 0;  // the pen's advance, cut to whole units glyph by glyph
   double baseline = y;
   for (unsigned char c : text) {
     if (c == '\n') {
       baseline += ascent + descent;
       p = 0;
-      if (pen) g.peny += ascent + descent;
+      if (pen) g.peny = PixelCoordinate(static_cast<double>(g.peny) + ascent + descent);
       continue;
     }
     GIFIMDESC* glyph = Glyph(use.font, use.res, c);
     ImgStore* raster = glyph ? GifRaster(glyph) : nullptr;
     const MyMetrics& am = Metrics(use.font, use.align, c);
     if (raster) {
-      int gx = static_cast<int>(std::floor((p + am.offsetx) * ratio + 0.5)) + x;
+      int gx = PixelCoordinate(std::floor((p + am.offsetx) * ratio + 0.5) + x);
       if (c != ' ')
         ImgStore_fontbitblt(current.raster, raster, gx,
-                            static_cast<int>(std::trunc(baseline) - Metrics(use.font, use.res, c).offsety), color);
-      if (pen) g.penx = static_cast<int>(gx + Metrics(use.font, use.res, c).cellincx);
+                            PixelCoordinate(std::trunc(baseline) - Metrics(use.font, use.res, c).offsety), color);
+      if (pen) g.penx = PixelCoordinate(gx + Metrics(use.font, use.res, c).cellincx);
     }
-    p = static_cast<long long>(p + am.cellincx);
+    p = std::trunc(p + am.cellincx);
   }
   current.image->changedflag = 1;
   return DataCreateTrue();
@@ -219,7 +234,10 @@ Data* GifLoadFont(Variables& vars, const Settings& settings, Files& files, const
   std::string rest;
   Data* font = LoadGifFile(settings, files, filename, &rest);
   if (!font) return DataCreateFalse();
-  ReadFontRecords(rest, font);
+  if (!ReadFontRecords(rest, font)) {
+    DataFree(font);
+    return DataCreateFalse();
+  }
   TranslateGIF(font);
   return StoreResult(vars, varname, font);
 }
@@ -419,8 +437,8 @@ Data* GifStringWidth(Variables& vars, const ImageState& images, const Data* stri
   std::string text;
   double ratio;
   if (!CurrentFont(vars, images, &use) || !SingleText(string, &text) || !Ratio(use, &ratio)) return DataCreateFalse();
-  long long w = 0;
-  for (unsigned char c : text) w = static_cast<long long>(w + Metrics(use.font, use.align, c).cellincx);
+  double w = 0;
+  for (unsigned char c : text) w = std::trunc(w + Metrics(use.font, use.align, c).cellincx);
   return StoreNumber(vars, name, std::floor(w * ratio + 0.5));
 }
 

@@ -66,6 +66,7 @@ Data* CSVToTable(const Data* data, char delim, char escape, CSVFieldReader reade
     cells[col] = std::move(field);
     width = std::max(width, col + 1);
   }
+  if (!ShapeFitsText(width, lines, text.size())) return DataCreateError();
   Data* result = DataCreateText();
   DataSetRowsAndColsText(result, static_cast<int>(width), static_cast<int>(lines));
   for (std::size_t r = 0; r < lines; ++r)

@@ -99,6 +99,11 @@ Data* ReadDelimitedTable(Errors& errors, std::string_view path, std::string_view
     while (next()) keep(fields);
   }
   if (!errors.errmsg.empty()) return DataCreateError();
+  if (!ShapeFitsText(width, records.size(), tempmax)) {
+    ErrmsgPrintf(errors, "Table of %zu columns and %zu rows is too large for input file %s", width, records.size(),
+                 MessageText(path).c_str());
+    return DataCreateError();
+  }
   *ok = true;
   return TableOf(records, width);
 }

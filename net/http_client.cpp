@@ -115,18 +115,12 @@ class Exchange {
 
   // The pending connect: true connected, false failed, nothing when it is time to reconnect.
   std::optional<bool> AwaitConnect(int reconnects) {
-    for (int fast = 0;;) {
-      int timeout_ms = 50;
-      if (fast < 20) {
-        ++fast;
-      } else {
-        ++net_.waitseconds;
-        if (request_.reconnect && reconnects < kMaxReconnects && net_.waitseconds == 6 * reconnects + 2)
-          return std::nullopt;
-        if (net_.waitseconds > net_.waitmax) return Fail("Connect Timed Out");
-        timeout_ms = 1000;
-      }
-      IoResult r = socket_.WaitConnected(timeout_ms);
+    for (;;) {
+      int slice = WaitSlice(net_);
+      if (slice == 0) return Fail("Connect Timed Out");
+      if (request_.reconnect && reconnects < kMaxReconnects && BudgetElapsedSeconds(net_) >= 6 * reconnects + 3)
+        return std::nullopt;
+      IoResult r = socket_.WaitConnected(slice);
       if (r == IoResult::kDone) break;
       if (r == IoResult::kFailed) return Fail("Connect failed 2");
     }
@@ -180,12 +174,15 @@ class Exchange {
     std::string& bytes = reply_.bytes;
     std::vector<char> piece(kReadPiece);
     for (;;) {
-      std::size_t got = myread(net_, socket_, piece.data(), piece.size());
-      if (got == 0) break;
+      std::size_t got = 0;
+      ReadEnd end = myread(net_, socket_, piece.data(), piece.size(), &got);
+      if (end == ReadEnd::kClosed) break;
+      if (end == ReadEnd::kTimedOut) return Fail("Page timed out.");
+      // A connection cut off mid-answer leaves no answer one could tell from a whole one.
+      if (end == ReadEnd::kFailed) return Fail("Error reading from socket");
       bytes.append(piece.data(), got);  // grows geometrically
       if (bytes.size() > limit) return Fail(Fmt("Page size > Maximum Specified (%s)", url_.path.c_str()));
     }
-    if (net_.waitseconds > net_.waitmax) return Fail("Page timed out.");
     socket_.Close();
     if (request_.text_only) {
       for (char& c : bytes) {

@@ -110,6 +110,7 @@ struct AttachmentStruct {
 struct MessageScan {
   std::string from, subject, date, to, ctype, cdisp;
   std::vector<AttachmentStruct> parts;  // in the order found
+  bool too_many = false;                // the scan stopped at the part beyond kMaxParts
 };
 
 // Takes the header and the parts apart. Alternatives nested one level inside the body are
@@ -154,10 +155,19 @@ MessageScan lookforattachments(std::string_view message) {
   int nested_set = -1;  // the nested set part, open until the next outer boundary line
   int current = -1;     // the part whose header or body runs
   bool in_header = false;
+  int kept = static_cast<int>(parts.size());  // parts with content so far
   auto close = [&](int part, std::size_t end) {
-    if (part >= 0 && parts[part].begin > 0) parts[part].end = end;
+    if (part < 0 || parts[part].begin == 0) return;
+    parts[part].end = end;
+    if (end > parts[part].begin) ++kept;
+    // An empty part makes no file: its record goes, so that empty parts cost nothing.
+    else if (part == static_cast<int>(parts.size()) - 1 && part != set && part != nested_set) parts.pop_back();
   };
   while (at < message.size()) {
+    if (kept > kMaxParts) {
+      scan.too_many = true;
+      return scan;
+    }
     std::size_t line_start = at;
     if (in_header) {
       std::string line = HeaderLine(message, &at);
@@ -333,6 +343,7 @@ Data* do_netmailparse(const Settings& settings, Files& files, Data* mailfile, Da
   std::size_t dot = file.rfind('.');
   std::string base = dot == npos || (slash != npos && dot < slash) ? file : file.substr(0, dot);
   MessageScan scan = lookforattachments(message);
+  if (scan.too_many) return NetStatusTable(false, Fmt("Mail file has more than %d parts", kMaxParts));
   int written = 0;
   std::size_t bytes = 0;  // as stored; a decoded part is never longer
   for (const AttachmentStruct& part : scan.parts) {

@@ -1,9 +1,11 @@
 #include "net/net_state.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 
 #include "core/data.h"
+#include "core/run_limit.h"
 
 long CellInteger(const Data* data) {
   if (!data || data->type != DATA_TEXT) return 0;
@@ -16,32 +18,26 @@ long BudgetSeconds(const Data* data) {
 }
 
 void StartBudget(NetState& net, long seconds) {
-  net.waitseconds = 0;
+  // A budget beyond any run's length is no budget: the clock's range is kept.
+  constexpr long kLongest = 100000000;
   net.waitmax = seconds;
+  net.started = NetClock::now();
+  net.deadline = net.started + std::chrono::seconds(std::clamp(seconds, 0L, kLongest));
+  net.timed_out = false;
 }
 
-namespace {
-
-// One counted wait; false when the budget is spent.
-bool CountOneSecond(NetState& net) { return ++net.waitseconds <= net.waitmax; }
-
-std::size_t Read(NetState& net, TcpSocket& socket, char* buffer, std::size_t length, int fast_polls) {
-  for (;;) {
-    std::size_t got = 0;
-    IoResult r = socket.Receive(buffer, length, &got);
-    if (r == IoResult::kDone) return got;
-    if (r != IoResult::kWouldBlock) return 0;
-    if (fast_polls > 0) {
-      --fast_polls;
-      socket.WaitReadable(1);
-      continue;
-    }
-    if (!CountOneSecond(net)) return 0;
-    socket.WaitReadable(1000);
+int WaitSlice(NetState& net) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(net.deadline - NetClock::now()).count();
+  if (left <= 0 || run_stop.load(std::memory_order_relaxed)) {
+    net.timed_out = true;
+    return 0;
   }
+  return static_cast<int>(std::min<long long>(left, 1000));
 }
 
-}  // namespace
+long BudgetElapsedSeconds(const NetState& net) {
+  return static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(NetClock::now() - net.started).count());
+}
 
 int mywrite(NetState& net, TcpSocket& socket, std::string_view buffer) {
   std::size_t sent = 0;
@@ -58,18 +54,23 @@ int mywrite(NetState& net, TcpSocket& socket, std::string_view buffer, std::size
       *sent += taken;
       continue;
     }
-    if (r != IoResult::kWouldBlock || !CountOneSecond(net)) return -1;
-    socket.WaitWritable(1000);
+    int slice = r == IoResult::kWouldBlock ? WaitSlice(net) : 0;
+    if (slice == 0) return -1;
+    socket.WaitWritable(slice);
   }
   return 0;
 }
 
-std::size_t myread(NetState& net, TcpSocket& socket, char* buffer, std::size_t length) {
-  return Read(net, socket, buffer, length, 1000);
-}
-
-std::size_t myoldread(NetState& net, TcpSocket& socket, char* buffer, std::size_t length) {
-  return Read(net, socket, buffer, length, 0);
+ReadEnd myread(NetState& net, TcpSocket& socket, char* buffer, std::size_t length, std::size_t* got) {
+  for (;;) {
+    IoResult r = socket.Receive(buffer, length, got);
+    if (r == IoResult::kDone) return ReadEnd::kData;
+    if (r == IoResult::kClosed) return ReadEnd::kClosed;
+    if (r == IoResult::kFailed) return ReadEnd::kFailed;
+    int slice = WaitSlice(net);
+    if (slice == 0) return ReadEnd::kTimedOut;
+    socket.WaitReadable(slice);
+  }
 }
 
 ConnectOutcome ConnectPolled(NetState& net, TcpSocket& socket, const IPv4Address& address, int port, int fast_polls) {
@@ -77,14 +78,13 @@ ConnectOutcome ConnectPolled(NetState& net, TcpSocket& socket, const IPv4Address
   if (r == IoResult::kDone) return ConnectOutcome::kConnected;
   if (r == IoResult::kFailed) return ConnectOutcome::kStartFailed;
   for (;;) {
-    int timeout_ms = 1;
+    int slice = WaitSlice(net);
+    if (slice == 0) return ConnectOutcome::kTimedOut;
     if (fast_polls > 0) {
       --fast_polls;
-    } else {
-      if (!CountOneSecond(net)) return ConnectOutcome::kTimedOut;
-      timeout_ms = 1000;
+      slice = 1;
     }
-    r = socket.WaitConnected(timeout_ms);
+    r = socket.WaitConnected(slice);
     if (r == IoResult::kDone) break;
     if (r == IoResult::kFailed) return ConnectOutcome::kPollFailed;
   }

@@ -33,12 +33,16 @@ Data* False(std::string_view message) { return NetStatusTable(false, message); }
 
 bool HasBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
 
-// The slot of one POP3 built-in: every write and read starts the slot's budget afresh; a failure
-// leaves the socket built-in's table in error().
+// Whether a POP3 step starts the slot's budget (a built-in's call) or runs under the one of the
+// call it is part of: the budget bounds the whole call.
+enum class Budget { kFresh, kRunning };
+
+// The slot of one POP3 built-in; a failure leaves the socket built-in's table in error().
 class PopSlot {
  public:
-  PopSlot(NetState& net, const Data* socketindex) : net_(net), slot_(SlotOf(net, socketindex)) {
+  PopSlot(NetState& net, const Data* socketindex, Budget budget) : net_(net), slot_(SlotOf(net, socketindex)) {
     if (!slot_) error_ = False("Socket Index Out of Bounds");
+    else if (budget == Budget::kFresh) StartBudget(net_, slot_->waitmax);
   }
   ~PopSlot() {
     if (error_) DataFree(error_);
@@ -53,7 +57,6 @@ class PopSlot {
 
   bool Write(const std::string& command) {
     if (!Usable()) return false;
-    StartBudget(net_, slot_->waitmax);
     if (mywrite(net_, slot_->socket, command) == 0) return true;
     error_ = False("Error Writing To Socket");
     return false;
@@ -61,9 +64,8 @@ class PopSlot {
 
   bool Read(std::size_t maxsize, std::string* line) {
     if (!Usable()) return false;
-    StartBudget(net_, slot_->waitmax);
     std::string message;
-    if (ReadSlotLine(net_, *slot_, maxsize, true, line, &message)) return true;
+    if (ReadSlotLine(net_, *slot_, maxsize, line, &message)) return true;
     error_ = False(message);
     return false;
   }
@@ -95,8 +97,13 @@ class PopSlot {
 bool netmailgetmboxinfo(const Settings& settings, Files& files, const std::string& mailboxdir, long* filecount,
                         long* bytes) {
   *filecount = *bytes = 0;
-  std::string path = constructfilename(settings, files, mailboxdir, kKudRead);
-  DIR* dir = path.empty() ? nullptr : ::opendir(path.c_str());
+  // A folder of either tree, named with or without its closing '/'; the public one first, as
+  // the message files are written there when it exists.
+  std::string privatedir, path;
+  awputdir(settings, files, mailboxdir, &privatedir, &path, kKudRead);
+  if (path.empty()) return false;
+  if (!IsDirectory(path)) path = privatedir;
+  DIR* dir = ::opendir(path.c_str());
   if (!dir) return false;
   while (dirent* entry = ::readdir(dir)) {
     struct stat st {};
@@ -132,7 +139,7 @@ Data* do_netmailopen(NetState& net, Data* socketindex, Data* servername, Data* l
   if (opened->first() != "TRUE") return opened;
   DataFree(opened);
 
-  PopSlot pop(net, socketindex);
+  PopSlot pop(net, socketindex, Budget::kRunning);
   std::string reply;
   for (int tries = 1; !pop.Read(kGreetingMax, &reply); ++tries) {
     if (tries == 3) return pop.error();
@@ -146,8 +153,10 @@ Data* do_netmailopen(NetState& net, Data* socketindex, Data* servername, Data* l
   return NetStatusTable(true, "OK");
 }
 
-Data* do_netmailgetlist(NetState& net, Data* socketindex) {
-  PopSlot pop(net, socketindex);
+namespace {
+
+Data* GetList(NetState& net, Data* socketindex, Budget budget) {
+  PopSlot pop(net, socketindex, budget);
   std::string reply;
   if (!pop.Command("STAT\r\n", kShortReplyMax, &reply)) return pop.error();
   std::string_view rest = std::string_view(reply).substr(std::min<std::size_t>(4, reply.size()));
@@ -184,16 +193,17 @@ Data* do_netmailgetlist(NetState& net, Data* socketindex) {
   return table;
 }
 
-Data* do_netmailgetmsg(const Settings& settings, NetState& net, Files& files, Data* socketindex, Data* getmsgnum,
-                       Data* mailboxdir, Data* mboxmaxbytes, Data* mboxmaxfiles, Data* messagesize) {
+Data* GetMessage(const Settings& settings, NetState& net, Files& files, Data* socketindex, Data* getmsgnum,
+                 Data* mailboxdir, Data* mboxmaxbytes, Data* mboxmaxfiles, Data* messagesize, Budget budget) {
   const std::string& number = getmsgnum->first();
   if (number.empty()) return False("No Message Number");
   if (HasBreak(number)) return False("Bad character in message number");
+  PopSlot pop(net, socketindex, budget);
   std::string size_text;
   if (messagesize) {
     size_text = messagesize->first();
   } else {
-    Data* list = do_netmailgetlist(net, socketindex);
+    Data* list = GetList(net, socketindex, Budget::kRunning);
     if (list->first() != "TRUE") return list;
     bool found = false;
     if (std::strtol(DataGetIndex(list, 1, 0).c_str(), nullptr, 10) >= 1) {
@@ -218,7 +228,6 @@ Data* do_netmailgetmsg(const Settings& settings, NetState& net, Files& files, Da
     if (maxfiles > 0 && maxfiles < filecount + 1) return False("Mailbox Is Full (files)");
   }
 
-  PopSlot pop(net, socketindex);
   std::string line;
   if (!pop.Command("RETR " + number + "\r\n", kMessageReplyMax, &line)) return pop.error();
   std::string from, subject, date, to, kept;
@@ -261,19 +270,34 @@ Data* do_netmailgetmsg(const Settings& settings, NetState& net, Files& files, Da
   }
 }
 
-Data* do_netmaildelmsg(NetState& net, Data* socketindex, Data* delmsgnum) {
+Data* DeleteMessage(NetState& net, Data* socketindex, Data* delmsgnum, Budget budget) {
   const std::string& number = delmsgnum->first();
   if (number.empty()) return False("No Message Number");
   if (HasBreak(number)) return False("Bad character in message number");
-  PopSlot pop(net, socketindex);
+  PopSlot pop(net, socketindex, budget);
   std::string reply;
   if (!pop.Command("DELE " + number + "\r\n", kMessageReplyMax, &reply)) return pop.error();
   return DataCreateTrue();
 }
 
+}  // namespace
+
+Data* do_netmailgetlist(NetState& net, Data* socketindex) { return GetList(net, socketindex, Budget::kFresh); }
+
+Data* do_netmailgetmsg(const Settings& settings, NetState& net, Files& files, Data* socketindex, Data* getmsgnum,
+                       Data* mailboxdir, Data* mboxmaxbytes, Data* mboxmaxfiles) {
+  return GetMessage(settings, net, files, socketindex, getmsgnum, mailboxdir, mboxmaxbytes, mboxmaxfiles, nullptr,
+                    Budget::kFresh);
+}
+
+Data* do_netmaildelmsg(NetState& net, Data* socketindex, Data* delmsgnum) {
+  return DeleteMessage(net, socketindex, delmsgnum, Budget::kFresh);
+}
+
 Data* do_netmailgetall(const Settings& settings, NetState& net, Files& files, Data* socketindex, Data* delflag,
                        Data* mailboxdir, Data* maxfilesize, Data* maxmessages) {
-  Data* list = do_netmailgetlist(net, socketindex);
+  // One budget for the list and every message.
+  Data* list = GetList(net, socketindex, Budget::kFresh);
   if (list->first() != "TRUE") return list;
   long count = std::strtol(DataGetIndex(list, 1, 0).c_str(), nullptr, 10);
   if (count < 1) {
@@ -286,7 +310,8 @@ Data* do_netmailgetall(const Settings& settings, NetState& net, Files& files, Da
   for (int i = 1; i < list->rows && i <= count; ++i) {
     Data* number = DataCreateString(list->cell(0, i));
     Data* size = DataCreateString(list->cell(1, i));
-    Data* got = do_netmailgetmsg(settings, net, files, socketindex, number, mailboxdir, maxfilesize, maxmessages, size);
+    Data* got = GetMessage(settings, net, files, socketindex, number, mailboxdir, maxfilesize, maxmessages, size,
+                           Budget::kRunning);
     DataFree(size);
     bool stored = got->first() == "TRUE";
     if (!stored && i == 1) {
@@ -304,7 +329,7 @@ Data* do_netmailgetall(const Settings& settings, NetState& net, Files& files, Da
     DataFree(got);
     bool go_on = stored;
     if (stored && remove) {
-      Data* del = do_netmaildelmsg(net, socketindex, number);
+      Data* del = DeleteMessage(net, socketindex, number, Budget::kRunning);
       bool ok = del->first() == "TRUE";
       if (!ok && i == 1) {
         DataFree(number);
@@ -329,12 +354,11 @@ Data* do_netmailgetall(const Settings& settings, NetState& net, Files& files, Da
 }
 
 Data* do_netmailclose(NetState& net, Data* socketindex) {
-  PopSlot pop(net, socketindex);
+  PopSlot pop(net, socketindex, Budget::kFresh);
   std::string reply;
   if (!pop.Write("QUIT\r\n")) return pop.error();
   if (!pop.Read(kShortReplyMax, &reply)) return pop.error();
   if (!checkPopOk(reply)) return False(reply);
-  pop.slot().socket.Close();
-  pop.slot().open = false;
+  pop.slot().Close();
   return NetStatusTable(true, "OK");
 }

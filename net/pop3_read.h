@@ -13,10 +13,10 @@ Data* do_netmailopen(NetState& net, Data* socketindex, Data* servername, Data* l
                      Data* maxtimestruct);
 // Row 0: TRUE, the message count and the total size; then one row per message: number, size.
 Data* do_netmailgetlist(NetState& net, Data* socketindex);
-// Row 0: TRUE, file name, stored size, From, Subject, Date, To. messagesize null: the size is
-// taken from the message list.
+// Row 0: TRUE, file name, stored size, From, Subject, Date, To; the size is taken from the
+// message list.
 Data* do_netmailgetmsg(const Settings& settings, NetState& net, Files& files, Data* socketindex, Data* getmsgnum,
-                       Data* mailboxdir, Data* mboxmaxbytes, Data* mboxmaxfiles, Data* messagesize = nullptr);
+                       Data* mailboxdir, Data* mboxmaxbytes, Data* mboxmaxfiles);
 Data* do_netmaildelmsg(NetState& net, Data* socketindex, Data* delmsgnum);
 // Row 0: TRUE, fetched, bytes, deleted, left; then one row per stored message.
 Data* do_netmailgetall(const Settings& settings, NetState& net, Files& files, Data* socketindex, Data* delflag,

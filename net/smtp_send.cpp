@@ -98,6 +98,12 @@ std::string LineBreakRefusal(std::initializer_list<std::pair<std::string_view, c
   return "";
 }
 
+// A reply's code is its last line's: the lines before it only announce that more follow.
+int ReplyCode(const std::string& reply) {
+  std::size_t last = reply.rfind('\n');
+  return std::atoi(reply.substr(last == std::string::npos ? 0 : last + 1, 3).c_str());
+}
+
 Data* TwoCells(const char* flag, std::string_view below) {
   Data* table = DataSetRowsAndCols(DataCreateText(), 1, 2);
   DataPutIndex(table, 0, 0, flag);
@@ -130,7 +136,7 @@ class MailSend {
   int ReadReply(int state) {
     for (int lines = 0; lines < kMaxReplyLines; ++lines) {
       std::string line, message;
-      if (!ReadSlotLine(net_, *slot_, kReplyLineMax, busywait_, &line, &message)) {
+      if (!ReadSlotLine(net_, *slot_, kReplyLineMax, &line, &message)) {
         errmsg_ = message;
         return 2;
       }
@@ -174,16 +180,12 @@ class MailSend {
     return Refuse(transcript_);
   }
 
-  void CloseSlot() {
-    slot_->socket.Close();
-    slot_->open = false;
-  }
+  void CloseSlot() { slot_->Close(); }
 
   NetState& net_;
   Errors& errors_;
   ClockState& clock_;
   SocketSlot* slot_ = nullptr;
-  bool busywait_ = true;
   std::string errcode_, errmsg_, transcript_;
 };
 
@@ -260,10 +262,8 @@ Data* MailSend::Run(Variables& vars, const Settings& settings, Files& files, Dat
   DataFree(opened);
   InternalDialogue internal(net_);
   slot_ = &net_.slots[kInternalSlot];
-  busywait_ = conf.dobusywait;
 
   if (ReadReply(5) != 0 || WriteAndCheck("HELO " + helo + "\r\n", 8) != 0) return Failed();
-  if (net_.waitmax - net_.waitseconds < 10) net_.waitseconds = net_.waitmax > 10 ? net_.waitmax - 10 : 0;
   if (WriteAndCheck("MAIL From:<" + sender + ">\r\n", 9) != 0) return Failed();
   for (const std::string& r : recipients)
     if (WriteAndCheck("RCPT To:<" + r + ">\r\n", 10) != 0) return Failed();
@@ -325,7 +325,9 @@ class TcpSmtp {
     std::size_t line_start = 0;
     for (;;) {
       char c;
-      if (myread(net_, socket_, &c, 1) != 1 || c == '\0' || reply->size() >= kMaxReplyBytes) return false;
+      std::size_t got = 0;
+      if (myread(net_, socket_, &c, 1, &got) != ReadEnd::kData || c == '\0' || reply->size() >= kMaxReplyBytes)
+        return false;
       *reply += c;
       if (c != '\n' || reply->size() < 2 || (*reply)[reply->size() - 2] != '\r') continue;
       std::size_t length = reply->size() - 2 - line_start;
@@ -337,7 +339,7 @@ class TcpSmtp {
     }
   }
 
-  std::string ReadFailure(const char* plain) { return net_.waitseconds > net_.waitmax ? "Timed Out." : plain; }
+  std::string ReadFailure(const char* plain) { return net_.timed_out ? "Timed Out." : plain; }
 
   NetState& net_;
   Errors& errors_;
@@ -387,7 +389,7 @@ Data* TcpSmtp::Run(Variables& vars, const Settings& settings, Files& files, Data
   std::string reply;
   if (!ReadReply(&reply)) return Failed(ReadFailure("read failed 1"));
   transcript_ += reply + "\n";
-  if (process_message(5, std::atoi(reply.substr(0, 3).c_str())) != 0) return Failed(reply);
+  if (process_message(5, ReplyCode(reply)) != 0) return Failed(reply);
   const std::pair<std::string, int> commands[] = {
       {"HELO " + helo, 8}, {"MAIL FROM:<" + sender + ">", 9}, {"RCPT TO:<" + to + ">", 10}, {"DATA", 11}};
   for (const auto& [command, state] : commands) {
@@ -396,7 +398,7 @@ Data* TcpSmtp::Run(Variables& vars, const Settings& settings, Files& files, Data
     transcript_ += command + "\n";
     if (!ReadReply(&reply)) return Failed(ReadFailure("read failed"));
     transcript_ += reply + "\n";
-    if (process_message(state, std::atoi(reply.substr(0, 3).c_str())) != 0)
+    if (process_message(state, ReplyCode(reply)) != 0)
       return Failed(state == 8 ? reply : std::string("Command Failed"));
   }
 
@@ -437,7 +439,7 @@ Data* TcpSmtp::Run(Variables& vars, const Settings& settings, Files& files, Data
   if (mywrite(net_, socket_, data) != 0) return Failed("Error Writing To Socket");
   transcript_ += "Sending empty line with . to close off DATA\n";
   if (!ReadReply(&reply)) return Failed(ReadFailure("read failed"));
-  if (process_message(12, std::atoi(reply.substr(0, 3).c_str())) != 0) return Failed("Command Failed");
+  if (process_message(12, ReplyCode(reply)) != 0) return Failed("Command Failed");
   // Sent: what QUIT answers no longer matters.
   if (transcript_.size() + reply.size() + 1 < kTranscriptMax) transcript_ += reply + "\n";
   if (mywrite(net_, socket_, "QUIT\r\n") == 0 && ReadReply(&reply) &&

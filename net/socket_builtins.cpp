@@ -1,5 +1,6 @@
 #include "net/socket_builtins.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 
@@ -52,25 +53,41 @@ SocketSlot* SlotOf(NetState& net, const Data* socketindex) {
   return &net.slots[static_cast<std::size_t>(index)];
 }
 
-bool ReadSlotLine(NetState& net, SocketSlot& slot, std::size_t maxsize, bool busywait, std::string* line,
-                  std::string* message) {
-  // One byte per receive, so that nothing behind the line end is taken from the connection.
+bool ReadSlotLine(NetState& net, SocketSlot& slot, std::size_t maxsize, std::string* line, std::string* message) {
+  // Received in blocks; what lies behind the line's end stays in the slot for the next read.
+  constexpr std::size_t kBlock = 16384;
   line->clear();
+  std::string& pending = slot.pending;
+  std::size_t at = 0;
   for (;;) {
-    char c;
-    std::size_t got = busywait ? myread(net, slot.socket, &c, 1) : myoldread(net, slot.socket, &c, 1);
-    if (got != 1) {
-      *message = net.waitseconds > net.waitmax ? "Timed Out" : "Read Failed";
-      return false;
+    while (at < pending.size()) {
+      std::size_t stop = std::min(pending.find_first_of(std::string_view("\n\0", 2), at), pending.size());
+      // A line ends at CR LF or a NUL; a bare LF is one of its bytes.
+      bool ends =
+          stop < pending.size() &&
+          (pending[stop] == '\0' || (stop > at ? pending[stop - 1] == '\r' : !line->empty() && line->back() == '\r'));
+      std::size_t take = stop - at + (stop < pending.size() && !ends ? 1 : 0);
+      if (line->size() + take >= maxsize) {
+        pending.erase(0, at + (maxsize - line->size()));
+        *message = "Message Too Long";
+        return false;
+      }
+      line->append(pending, at, take);
+      at += take;
+      if (ends) {
+        if (pending[stop] == '\n') line->pop_back();
+        pending.erase(0, stop + 1);
+        return true;
+      }
     }
-    if (c == '\0') return true;
-    if (c == '\n' && !line->empty() && line->back() == '\r') {
-      line->pop_back();
-      return true;
-    }
-    *line += c;
-    if (line->size() == maxsize) {
-      *message = "Message Too Long";
+    pending.clear();
+    at = 0;
+    pending.resize(kBlock);
+    std::size_t got = 0;
+    ReadEnd end = myread(net, slot.socket, pending.data(), kBlock, &got);
+    pending.resize(got);
+    if (end != ReadEnd::kData) {
+      *message = end == ReadEnd::kTimedOut ? "Timed Out" : "Read Failed";
       return false;
     }
   }
@@ -82,7 +99,7 @@ Data* OutOfBounds() { return NetStatusTable(false, "Socket Index Out of Bounds")
 
 // A failed open: the slot's socket is closed and the table says why.
 Data* OpenFailed(SocketSlot& slot, std::string_view message) {
-  slot.socket.Close();
+  slot.Close();
   return NetStatusTable(false, message);
 }
 
@@ -104,7 +121,7 @@ Data* ReadLine(NetState& net, Data* socketindex, Data* maxreadsize) {
   if (maxsize < 1) return NetStatusTable(false, "Bad Message Maximum Size");
   SlotBudget(net, *slot);
   std::string line, message;
-  if (!ReadSlotLine(net, *slot, static_cast<std::size_t>(maxsize), true, &line, &message))
+  if (!ReadSlotLine(net, *slot, static_cast<std::size_t>(maxsize), &line, &message))
     return NetStatusTable(false, message);
   return DataCreateString(line);
 }
@@ -123,7 +140,7 @@ Data* do_netsockopen(NetState& net, Data* socketindex, Data* servername, Data* p
   if (server.empty()) return NetStatusTable(false, "Outgoing server name is empty");
 
   // A slot opened again lets go of its earlier connection first.
-  slot.open = false;
+  slot.Close();
   if (!slot.socket.Create()) {
     const char* text = SocketErrorText(errno);
     return text ? NetStatusTable(false, text) : DataCreateFalse();
@@ -160,7 +177,6 @@ Data* do_netsockwrite(NetState& net, Data* socketindex, Data* stuff) {
 Data* do_netsockclose(NetState& net, Data* socketindex) {
   SocketSlot* slot = SlotOf(net, socketindex);
   if (!slot) return OutOfBounds();
-  slot->socket.Close();
-  slot->open = false;
+  slot->Close();
   return DataCreateTrue();
 }

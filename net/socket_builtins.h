@@ -16,9 +16,7 @@ struct SocketSlot;
 SocketSlot* SlotOf(NetState& net, const Data* socketindex);
 // One line from an open slot under the running budget, without its CR LF (a NUL ends it too);
 // false with "Timed Out", "Read Failed" or "Message Too Long" (maxsize bytes without a line end).
-// Without busywait every wait is a counted second.
-bool ReadSlotLine(NetState& net, SocketSlot& slot, std::size_t maxsize, bool busywait, std::string* line,
-                  std::string* message);
+bool ReadSlotLine(NetState& net, SocketSlot& slot, std::size_t maxsize, std::string* line, std::string* message);
 
 // The status table of the socket and mail built-ins: "TRUE" or "FALSE" over the message.
 Data* NetStatusTable(bool ok, std::string_view message);

@@ -3,6 +3,7 @@ sends and plays its steps to each connection in turn, and a runner for command-l
 
 import os
 import socket
+import struct
 import subprocess
 import tempfile
 import threading
@@ -16,6 +17,8 @@ class ScriptedPeer:
       ("line",)              read up to and including the next LF
       ("request",)           read an HTTP request: its head and Content-Length bytes of body
       ("until", bytes)       read until the bytes have arrived
+      ("drip", bytes, s)     send the bytes one at a time, s seconds apart (until the client goes)
+      ("reset",)             end the connection with a reset instead of a close
       ("hold",)              keep the connection open until the client closes it
       ("after", i)           wait until the client has closed connection i
       ("close",)             close (also the end of the steps)
@@ -90,6 +93,17 @@ class ScriptedPeer:
                 elif kind == "request":
                     self._read_until(conn, index, lambda got: request_complete(got[start:]))
                     start = len(self.received[index])
+                elif kind == "drip":
+                    for i in range(len(step[1])):
+                        try:
+                            conn.sendall(step[1][i:i + 1])
+                        except OSError:
+                            return
+                        if self.done.wait(step[2]):
+                            return
+                elif kind == "reset":
+                    conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+                    return
                 elif kind == "hold":
                     self._read_until(conn, index, lambda got: False)
                 elif kind == "after":

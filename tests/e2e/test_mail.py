@@ -183,6 +183,15 @@ class SmtpPeerTest(SiteTest):
         self.assertTrue(out.startswith("TRUE||"), out)
         self.assertIn(b"\r\n\r\nbody\r\n.\r\n", peer.received[0])
 
+    def test_a_multi_line_reply_counts_by_its_last_line(self):
+        # The sender is refused by the line that ends the reply, whatever the lines before it say.
+        refused = SMTP_OK[:4] + [("send", b"250-looks fine\r\n550 but no\r\n"), ("line",), ("close",)]
+        for netmail, head, tail in ((True, "FALSE||", "Command Failed\n"), (False, "FALSE|550|", "Bad response code.")):
+            with self.subTest(netmail=netmail):
+                out, peer = self.run_send(refused, netmail=netmail)
+                self.assertTrue(out.startswith(head) and out.endswith(tail), out)
+                self.assertNotIn(b"RCPT", peer.received[0])
+
     def test_hostile_servers_end_in_bounded_time(self):
         huge = b"220 " + b"x" * 10000000 + b"\r\n"
         cases = [

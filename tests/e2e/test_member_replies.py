@@ -3,6 +3,7 @@ in its place): each ends in a restart with its message in restart.txt, the sessi
 stays as it was, and no lock is left held."""
 
 import os
+import time
 
 from karvis_site import curl, link_pattern
 from member_sites import MemberSiteTest
@@ -90,3 +91,34 @@ class FetchReplyTest(MemberSiteTest):
         curl(link)
         self.assertIn("Damaged session variable table", self.a.error_log("restart.txt").splitlines()[-1])
         self.assertNotIn(number + ".lck", os.listdir(self.a.cache_dir()))
+
+    def test_a_member_that_drips_or_stays_silent_is_cut_off_by_the_run_limit(self):
+        # The fetch runs under the run limit: the visitor gets the run's Problem Report within
+        # the limit (and a little), not when the member's minute is over.
+        self.a.set_conf("RunLimit", "3")
+        page = curl(self.a.start_url("count.html")).page
+        m = link_pattern(self.a).match(page.href("again"))
+        number, view, code, key = m.groups()
+        link = self.a.url("/cgi-bin/karvis.cgi/fake:hosta:00%s.%s.%s%s" % (number, view, code, key))
+        vfile = os.path.join(self.a.cache_dir(), number + ".v")
+        with open(vfile, "rb") as f:
+            saved = f.read()
+        head = b"HTTP/1.0 200 OK\r\nContent-Type: Unknown/cgi\r\n\r\nvdataOK"
+        cases = [
+            ("a member that drips", link, [("drip", head + b"x" * 120, 0.5)]),
+            ("a member that says nothing", link, [("hold",)]),
+            ("a moved session's member that drips", page.href("again"), [("drip", head + b"x" * 120, 0.5)]),
+        ]
+        for label, url, steps in cases:
+            with self.subTest(label):
+                if url != link:
+                    with open(vfile, "wb") as f:
+                        f.write(key.encode() + b" newhost=fake/")
+                self.fake_member(steps)
+                started = time.monotonic()
+                response = curl(url, timeout=120)
+                self.assertLess(time.monotonic() - started, 30)
+                self.assertIn("Page run exceeded 3 seconds", response.text)
+                self.assertNotIn(number + ".lck", os.listdir(self.a.cache_dir()))
+                with open(vfile, "wb") as f:
+                    f.write(saved)

@@ -117,6 +117,10 @@ class MemberRequestTest(MemberSiteTest):
             ("putfile with a length that is no number", "host=hosta&type=putfile&p1=%s&p2=%s&p3=%s&p4=%s&p5=%s" % (
                 b64("/data/a.txt"), b64("owned"), b64("x"), b64("-1"), b64("5")),
              "buffer length mismatch in file request for /data/a.txt from host hosta"),
+            ("putfile at an offset whose block would end past the largest number",
+             "host=hosta&type=putfile&p1=%s&p2=%s&p3=%s&p4=%s&p5=%s" % (
+                 b64("/data/a.txt"), b64("owned"), b64("9223372036854775805"), b64("5"), b64("9223372036854775807")),
+             "offset out of range in file request for /data/a.txt from host hosta"),
         ]
         before = files(self.b)
         for label, query, message in cases:

@@ -2,6 +2,8 @@
 
 import email.message
 import email.policy
+import os
+import resource
 
 from karvis_site import SiteTest
 from mail_servers import Pop3Server, loopback_address110
@@ -81,6 +83,22 @@ class Pop3Test(SiteTest):
         self.assertEqual(sum(len(left["box/" + n]) for n in names), int(rows[0][2]))
         self.assertEqual(server.left(), 0)
 
+    def test_a_mailbox_folder_of_the_private_tree_with_or_without_its_closing_slash(self):
+        server = self.server([message("Private", "body\n")])
+        os.makedirs(self.site.path("private", "privonly"))
+        calls = "".join("DISPLAY TABLETOCSV(NETMAILGETMSG('4', '1', '%s', '', ''), '|', '') + '#' /DISPLAY\n" % folder
+                        for folder in ("/privonly", "/privonly/"))
+        with open(self.site.path("private", "pop.html"), "w") as f:
+            f.write("<html><body><p id=\"got\"><< o = %s\n%s >></p></body></html>\n" % (self.open_call(server), calls))
+        with open(self.site.path("private", "system", "conf", "access.conf"), "a") as f:
+            f.write("pop.html\n")
+        got = self.ok(self.site.start_url("pop.html")).page.text("got").split("#")
+        names = [part.split("|")[1] for part in got[:2]]
+        for part in got[:2]:
+            self.assertTrue(part.startswith("TRUE|"), part)
+        self.assertEqual(sorted(os.listdir(self.site.path("private", "privonly"))), sorted(names))
+        self.assertFalse(os.path.exists(self.site.path("public", "privonly")))
+
     def test_login_refusals(self):
         server = self.server([])
         out, _ = page(csv(self.open_call(server, "wrong"))
@@ -93,7 +111,38 @@ class Pop3Test(SiteTest):
         self.assertEqual(parts[4], "TRUE|0|0")  # an empty mailbox: no LIST
 
 
+POP3_OPEN = [("send", b"+OK hi\r\n"), ("line",), ("send", b"+OK\r\n"), ("line",), ("send", b"+OK\r\n")]
+
+
 class Pop3PeerTest(SiteTest):
+    def test_a_message_costs_about_what_the_same_bytes_cost_by_netweb(self):
+        # The processor time of a run that stores a 4 MB message against one that fetches the
+        # same bytes by NETWEB: the message is read in blocks, not a byte a receive.
+        body = b"".join(b"line %06d of the message, long enough to be a line of mail text\r\n" % i
+                        for i in range(60000))
+        address = loopback_address110()
+        listed = [("line",), ("send", b"+OK 1 %d\r\n" % len(body)), ("line",),
+                  ("send", b"+OK\r\n1 %d\r\n.\r\n" % len(body))]
+        pop3 = ScriptedPeer(POP3_OPEN + listed + [("line",), ("send", b"+OK\r\n" + body + b".\r\n"), ("hold",)],
+                            address=address, port=110)
+        web = ScriptedPeer([("request",), ("send", b"HTTP/1.0 200 OK\r\n\r\n" + body), ("close",)])
+        for peer in (pop3, web):
+            self.addCleanup(peer.close)
+
+        def cpu(code):
+            before = resource.getrusage(resource.RUSAGE_CHILDREN)
+            out, _ = page(code, {"box/x": b""})
+            after = resource.getrusage(resource.RUSAGE_CHILDREN)
+            return out, (after.ru_utime + after.ru_stime) - (before.ru_utime + before.ru_stime)
+
+        mail_out, mail_cpu = cpu("o = NETMAILOPEN('1', '%s', 'u', 'p', '60')\n" % address
+                                 + csv("NETMAILGETMSG('1', '1', 'box', '', '')"))
+        web_out, web_cpu = cpu("b = NETWEB('%s', '', '60', 'GET', '', '')\n" % web.url("/m")
+                               + "DISPLAY LENGTH(b) + '#' /DISPLAY\n")
+        self.assertTrue(mail_out.startswith("TRUE|"), mail_out[:200])
+        self.assertEqual(web_out, "%d#" % len(body))
+        self.assertLess(mail_cpu, 2 * web_cpu + 0.5, (mail_cpu, web_cpu))
+
     def test_hostile_servers_end_in_bounded_time(self):
         huge = b"+OK " + b"x" * 10000000 + b"\r\n"
         cases = [
