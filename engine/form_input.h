@@ -27,8 +27,8 @@ struct Run;
 struct Settings;
 struct Variables;
 
-// The field names the clicked link's form may post are forms.vnamelist (newest first, as the list
-// is built): an entry is a name, or a name, '=' and the name to store it under. A sub-application
+// The field names the clicked link's form may post are forms.vnames: an entry of the list is a
+// name, or a name, '=' and the name to store it under; of two entries of one name the later counts. A sub-application
 // submit button seen in the input sets forms.found_kud_button and forms.kud_button_key.
 
 // The list from a link record's form variable list (names joined with '|', ending at ']').
