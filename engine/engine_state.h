@@ -9,6 +9,8 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/form_state.h"
@@ -39,14 +41,16 @@ struct EngineForms {
   short fixhtml_inform = 0;                    // a form of the page is open
   long formextnum = 0;                         // the link number taken at the open form's FORM tag
   int exitaction = 0;                          // the open form leaves the engine: it stores no variable list
-  std::vector<std::string> fixnamelist;        // the open form's field names, newest first
-  std::vector<std::string> indexcheckboxlist;  // its indexed checkbox names, newest first
+  std::vector<std::string> fixnamelist;        // the open form's field names, oldest first
+  std::unordered_set<std::string> fixnames;    // the same, to find one
+  std::vector<std::string> indexcheckboxlist;  // its indexed checkbox names, oldest first
   std::unique_ptr<FormStore> form_store;       // its name store; null while no form is open
   bool inselectbox = false;                    // a filled SELECT is open
   std::vector<std::string> select_cells;       // the open selection's value, which its options match
-  std::vector<std::string> vnamelist;          // the field names the clicked link's form may post, newest first
-  int found_kud_button = 0;                    // a sub-application submit button was posted
-  std::string kud_button_key;                  // its link code
+  // The field names the clicked link's form may post, upper-cased, with the name to store each under.
+  std::unordered_map<std::string, std::string> vnames;
+  int found_kud_button = 0;    // a sub-application submit button was posted
+  std::string kud_button_key;  // its link code
 };
 
 // The links minted on the page being produced and the prefixes they carry.

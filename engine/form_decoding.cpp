@@ -53,6 +53,10 @@ FormDecoding::FormDecoding(Variables& vars, const EngineForms& forms, std::size_
       registry_("Name buffer overflow in parser_query", "Name buffer overflow(2) in parser_query"),
       cell_budget_(kFormCellAllowance + static_cast<long>(input_bytes)) {}
 
+void FormDecoding::SetInputBytes(std::size_t input_bytes) {
+  cell_budget_ = kFormCellAllowance + static_cast<long>(input_bytes);
+}
+
 void FormDecoding::ChargeCells(const std::string& name, long column, long row) {
   // Positions the indexed assignment refuses are left to it and its messages; a name through
   // '@' gets a whole value, not a cell.

@@ -18,6 +18,8 @@ class FormDecoding {
   // `forms` holds the names the clicked link's form may post; the fields go into `vars`.
   // `input_bytes` is the size of the input, which bounds the cells its fields may add.
   FormDecoding(Variables& vars, const EngineForms& forms, std::size_t input_bytes);
+  // Input read piece by piece: `input_bytes` have come so far.
+  void SetInputBytes(std::size_t input_bytes);
   // A plain field under its accepted name: the first occurrence sets the variable, later ones
   // add rows in column 0; the two hidden fields are kept instead.
   void StorePlain(const std::string& name, std::string_view value);

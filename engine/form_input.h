@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,10 @@
 // bytes: false, reading nothing, once it holds them or the input has ended. The buffer grows
 // with the bytes that arrive, so a claimed length costs nothing until the body is sent.
 bool ReadBodyPiece(std::size_t length, std::string& body);
+// Appends the next piece of a request body to `window`; false, appending nothing, at its end.
+using BodyPieces = std::function<bool(std::string& window)>;
+// The pieces of up to `length` bytes of standard input, which a decoder reads as they come.
+BodyPieces StandardInputPieces(std::size_t length);
 // Up to `length` bytes of standard input; fewer when the input ends first.
 std::string ReadBody(std::size_t length);
 
@@ -23,12 +28,13 @@ struct BodyLength {
 BodyLength CheckBodyLength(const char* content_length, int limit);
 
 struct EngineForms;
+struct Files;
 struct Run;
 struct Settings;
 struct Variables;
 
-// The field names the clicked link's form may post are forms.vnamelist (newest first, as the list
-// is built): an entry is a name, or a name, '=' and the name to store it under. A sub-application
+// The field names the clicked link's form may post are forms.vnames: an entry of the list is a
+// name, or a name, '=' and the name to store it under; of two entries of one name the later counts. A sub-application
 // submit button seen in the input sets forms.found_kud_button and forms.kud_button_key.
 
 // The list from a link record's form variable list (names joined with '|', ending at ']').
@@ -57,8 +63,9 @@ int findtok(std::string_view tok, std::string_view findstring, std::size_t check
             std::size_t* returnindex);
 
 void parse_query(EngineForms& forms, Variables& vars, std::string_view qstr);
-// `boundary` is the boundary parameter of CONTENT_TYPE (empty when it has none).
-void parse_upload(EngineForms& forms, Variables& vars, const Settings& settings, std::string_view qstr,
+// The body comes in `pieces`; `boundary` is the boundary parameter of CONTENT_TYPE (empty when
+// it has none). Uploaded files are held for the run in `files`.
+void parse_upload(EngineForms& forms, Variables& vars, const Settings& settings, Files& files, BodyPieces pieces,
                   std::string_view boundary);
 // The boundary parameter of a multipart content type, or empty.
 std::string BoundaryParameter(std::string_view content_type);

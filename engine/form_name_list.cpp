@@ -1,4 +1,6 @@
 // The names a posted form may send, from the clicked link's record.
+#include <string>
+
 #include "core/mystring.h"
 #include "engine/engine_state.h"
 #include "engine/form_input.h"
@@ -10,31 +12,43 @@ constexpr std::size_t kMaxListName = 255;
 
 }  // namespace
 
+namespace {
+
+std::string UpperAscii(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = AsciiUpper(c);
+  return out;
+}
+
+}  // namespace
+
 void CreateVnameList(EngineForms& forms, std::string_view pnt) {
-  std::vector<std::string>& vnamelist = forms.vnamelist;
-  vnamelist.clear();
+  auto& vnames = forms.vnames;
+  vnames.clear();
   pnt = pnt.substr(0, pnt.find(']'));
   while (true) {
     std::size_t bar = pnt.find('|');
-    std::string_view name = pnt.substr(0, bar);
-    if (!name.empty()) vnamelist.insert(vnamelist.begin(), std::string(name));
+    std::string_view entry = pnt.substr(0, bar);
+    std::size_t eq = entry.find('=');
+    std::string_view key = entry.substr(0, eq);
+    // A later entry of the same name is the one that counts.
+    if (!entry.empty() && key.size() <= kMaxListName)
+      vnames.insert_or_assign(UpperAscii(key),
+                              std::string(eq == std::string_view::npos ? entry : entry.substr(eq + 1)));
     if (bar == std::string_view::npos) break;
     pnt.remove_prefix(bar + 1);
   }
 }
 
-void read_startvbl(EngineForms& forms) { forms.vnamelist.clear(); }
+void read_startvbl(EngineForms& forms) { forms.vnames.clear(); }
 
 bool FindListedName(const EngineForms& forms, std::string_view vstr, std::string& othername) {
   othername.clear();
-  for (const auto& entry : forms.vnamelist) {
-    std::size_t eq = entry.find('=');
-    std::string_view key = std::string_view(entry).substr(0, eq);
-    if (key.size() > kMaxListName || !EqualsIgnoreCase(key, vstr)) continue;
-    othername = eq == std::string::npos ? entry : entry.substr(eq + 1);
-    return true;
-  }
-  return false;
+  if (forms.vnames.empty()) return false;
+  auto found = forms.vnames.find(UpperAscii(vstr));
+  if (found == forms.vnames.end()) return false;
+  othername = found->second;
+  return true;
 }
 
 long VnameCheck(EngineForms& forms, std::string_view vstr, std::string& othername) {

@@ -6,9 +6,9 @@ FormNameRegistry::FormNameRegistry(const char* too_many_names, const char* text_
     : too_many_names_(too_many_names), text_full_(text_full) {}
 
 long FormNameRegistry::Find(std::string_view vstr) const {
-  for (std::size_t i = 0; i < names_.size(); ++i)
-    if (names_[i] == vstr) return static_cast<long>(i);
-  return -1;
+  if (names_.empty()) return -1;
+  auto found = index_.find(std::string(vstr));
+  return found == index_.end() ? -1 : static_cast<long>(found->second);
 }
 
 long FormNameRegistry::repeated_variable_value(std::string_view vstr) {
@@ -16,6 +16,7 @@ long FormNameRegistry::repeated_variable_value(std::string_view vstr) {
   if (at >= 0) return ++repeat_[static_cast<std::size_t>(at)];
   if (names_.size() >= kMaxNames) exit_message(too_many_names_);
   if (bytes_used_ + vstr.size() + 1 >= kTextBytes) exit_message(text_full_);
+  index_.emplace(vstr, names_.size());
   names_.emplace_back(vstr);
   repeat_.push_back(1);
   is_checkbox_.push_back('n');

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class FormNameRegistry {
@@ -26,6 +27,7 @@ class FormNameRegistry {
   const char* too_many_names_;
   const char* text_full_;
   std::vector<std::string> names_;
+  std::unordered_map<std::string, std::size_t> index_;  // where each name is in names_
   std::vector<long> repeat_;
   std::vector<char> is_checkbox_;
   std::size_t bytes_used_ = 0;

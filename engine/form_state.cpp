@@ -37,16 +37,11 @@ void CloseFormStore(EngineState& engine) { engine.forms.form_store.reset(); }
 void StartFormList(EngineState& engine) { engine.forms.formextnum = engine.links.extnum; }
 
 void AddToVnameList(EngineState& engine, std::string_view vstr) {
-  std::vector<std::string>& fixnamelist = engine.forms.fixnamelist;
-  std::string_view name = vstr.substr(0, vstr.find('['));
-  for (const std::string& known : fixnamelist)
-    if (known == name) return;
-  fixnamelist.insert(fixnamelist.begin(), std::string(name));
+  std::string name(vstr.substr(0, vstr.find('[')));
+  if (engine.forms.fixnames.insert(name).second) engine.forms.fixnamelist.push_back(std::move(name));
 }
 
-void AddIndexCheckbox(EngineState& engine, std::string_view name) {
-  engine.forms.indexcheckboxlist.insert(engine.forms.indexcheckboxlist.begin(), std::string(name));
-}
+void AddIndexCheckbox(EngineState& engine, std::string_view name) { engine.forms.indexcheckboxlist.emplace_back(name); }
 
 std::string FormEndFields(EngineState& engine) {
   std::vector<std::string>& indexcheckboxlist = engine.forms.indexcheckboxlist;
@@ -54,7 +49,8 @@ std::string FormEndFields(EngineState& engine) {
   std::string fields;
   if (!indexcheckboxlist.empty()) {
     fields += kIndexListField;
-    for (const std::string& name : indexcheckboxlist) fields += name + '|';
+    // Newest first, as the list has always been written.
+    for (auto name = indexcheckboxlist.rbegin(); name != indexcheckboxlist.rend(); ++name) fields += *name + '|';
     fields += kFieldEnd;
     AddToVnameList(engine, "VELMORACVNINDEXLIST");
     indexcheckboxlist.clear();
@@ -75,11 +71,13 @@ std::string FormEndFields(EngineState& engine) {
 void SaveFormList(EngineState& engine) {
   std::vector<std::string>& fixnamelist = engine.forms.fixnamelist;
   if (engine.forms.exitaction) return;
+  // Newest first, as the record has always held it.
   std::string joined;
-  for (std::size_t k = 0; k < fixnamelist.size(); ++k) {
-    if (k) joined += '|';
-    joined += fixnamelist[k];
+  for (auto name = fixnamelist.rbegin(); name != fixnamelist.rend(); ++name) {
+    if (name != fixnamelist.rbegin()) joined += '|';
+    joined += *name;
   }
   engine.links.formlist.push_back(FormListStruct{std::move(joined), engine.forms.formextnum});
   fixnamelist.clear();
+  engine.forms.fixnames.clear();
 }

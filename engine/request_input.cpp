@@ -29,6 +29,26 @@ bool ReadBodyPiece(std::size_t length, std::string& body) {
   return false;
 }
 
+BodyPieces StandardInputPieces(std::size_t length) {
+  return [left = length](std::string& window) mutable {
+    constexpr std::size_t kPiece = 256 * 1024;
+    if (left == 0) return false;
+    const std::size_t before = window.size();
+    const std::size_t want = std::min(left, kPiece);
+    window.resize(before + want);
+    ssize_t n;
+    do n = ::read(0, window.data() + before, want);
+    while (n < 0 && errno == EINTR);
+    window.resize(before + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
+    if (n <= 0) {
+      left = 0;
+      return false;
+    }
+    left -= static_cast<std::size_t>(n);
+    return true;
+  };
+}
+
 std::string ReadBody(std::size_t length) {
   std::string body;
   while (ReadBodyPiece(length, body)) {}
@@ -76,13 +96,14 @@ void ReadRequestInput(Run& run, bool force_get) {
     // Refused before a byte is read: the run ends and the session stays as it was.
     BodyLength n = CheckBodyLength(length, run.settings.config.requestbodylimit);
     if (!n.refusal.empty()) exit_message(n.refusal);
-    std::string body = n.bytes > 0 ? ReadBody(static_cast<std::size_t>(n.bytes)) : std::string();
+    const std::size_t bytes = n.bytes > 0 ? static_cast<std::size_t>(n.bytes) : 0;
     const char* type = ourGetenv("CONTENT_TYPE");
     if (!type) exit_message("No CONTENT_TYPE For Post Method-common");
     SetFirstRequestText(run.vars, type);
+    // A multipart body is decoded as it comes, so an upload is never held whole.
     if (std::string_view(type).substr(0, 19) == "multipart/form-data")
-      parse_upload(forms, run.vars, run.settings, body, BoundaryParameter(type));
-    else parse_query(forms, run.vars, body);
+      parse_upload(forms, run.vars, run.settings, run.files, StandardInputPieces(bytes), BoundaryParameter(type));
+    else parse_query(forms, run.vars, ReadBody(bytes));
     return;
   }
   exit_message("Only GET Or POST Methods Accepted");

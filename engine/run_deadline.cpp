@@ -18,6 +18,7 @@ constexpr std::chrono::seconds kStuckGrace{5};
 
 // Called from the watch (or for a termination signal), which has no run in hand.
 void EndStuckRun() {
+  DropHeldUploads(CurrentRun().files.uploads);
   ReleaseRunLocks(CurrentRun().engine->lock, CurrentRun().session);
   ::_exit(1);
 }

@@ -170,7 +170,10 @@ void ReleaseRunLocks(EngineSessionLock& lock, const Session& session) {
 
 // Every exit path ends here, also the fatal ones that have no run at hand.
 void InstallSessionUnlock() {
-  unlock_program_hook = [] { ReleaseRunLocks(CurrentRun().engine->lock, CurrentRun().session); };
+  unlock_program_hook = [] {
+    DropHeldUploads(CurrentRun().files.uploads);
+    ReleaseRunLocks(CurrentRun().engine->lock, CurrentRun().session);
+  };
 }
 
 void LockHist(EngineSessionLock& lock, const Session& session) {

@@ -5,10 +5,12 @@
 #include "files/sandbox.h"
 #include "files/script_handles.h"
 #include "files/script_locks.h"
+#include "files/upload_staging.h"
 
 struct Files {
   SandboxState sandbox;          // the prefixes a sub-application may read and write, when on
   int skipsandbox = 0;           // while set, the sandbox test is skipped (SkipSandbox)
   ScriptHandles script_handles;  // the files FILEOPEN opened
   ScriptLocks script_locks;      // the locks SYSLOCK took
+  UploadStaging uploads;         // the files this run's visitor uploaded, held for this run
 };

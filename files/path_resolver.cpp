@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "core/mystring.h"
 #include "files/file_exists.h"
+#include "files/files_part.h"
 #include "files/sandbox.h"
 #include "platform/link_resolve.h"
 #include "settings/current_directory.h"
@@ -38,6 +39,7 @@ bool FindOnASide(const EngineConfig& c, Files& files, SideChoice& choice, int ku
   // Either candidate may be the one opened: a link on the public side is judged too.
   check_kud_access(c, files, choice.private_candidate, kud_access_type, 0);
   check_kud_access(c, files, choice.public_candidate, kud_access_type, 1);
+  ShowHeldUpload(files.uploads, choice.private_candidate);
   // One tree for both sides has one candidate: it is looked for once.
   if (LiesInTree(choice.private_candidate, c.pathhtml) && myisfile(choice.private_candidate)) {
     choice.private_side = choice.exists = true;
@@ -109,6 +111,7 @@ std::string ChooseName(const Settings& settings, Files& files, std::string_view 
   // A name given with a root's text is the physical name on that side.
   auto given = [&](int publicname) {
     check_kud_access(c, files, physical, kud_access_type, publicname);
+    if (publicname == 0) ShowHeldUpload(files.uploads, physical);
     return !existing_only || myisfile(physical) ? physical : std::string();
   };
   if (GivenWithRoot(name, c.pathhtml, &physical)) return given(0);

@@ -32,10 +32,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   RunUntilExit([&] {
     CreateVnameList(forms, names);
     Run& run = CurrentRun();
-    if (content_type.rfind("multipart/form-data", 0) == 0)
-      parse_upload(forms, run.vars, run.settings, rest, BoundaryParameter(content_type));
-    else parse_query(forms, run.vars, rest);
+    if (content_type.rfind("multipart/form-data", 0) != 0) {
+      parse_query(forms, run.vars, rest);
+      return;
+    }
+    // The body in two pieces, split where its first byte says, so that reads that split a
+    // separator or a header are tried too.
+    std::size_t split = rest.empty() ? 0 : static_cast<unsigned char>(rest[0]) % (rest.size() + 1);
+    BodyPieces pieces = [rest, split, at = std::size_t{0}](std::string& window) mutable {
+      if (at == rest.size()) return false;
+      std::size_t n = at == 0 && split > 0 ? split : rest.size() - at;
+      window.append(rest.substr(at, n));
+      at += n;
+      return true;
+    };
+    parse_upload(forms, run.vars, run.settings, run.files, std::move(pieces), BoundaryParameter(content_type));
   });
+  DropHeldUploads(CurrentRun().files.uploads);
   FreeAllVariableTables(CurrentRun().vars);
   return 0;
 }

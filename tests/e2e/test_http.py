@@ -160,7 +160,11 @@ class UploadTest(SiteTest):
                        form=[("upfile", "@%s;filename=report 1.bin" % f.name), ("counter", "1000")]).page
         self.assertIn("received", done.ids)
         self.assertEqual(done.attr("lastfile", "value"), "report 1.bin")
-        with open(self.site.path("private", "upload", "upfile"), "rb") as saved:
+        # The page moved the upload to a name of the session's own; nothing else is left.
+        kept = os.listdir(self.site.path("private", "upload"))
+        self.assertEqual(len(kept), 1, kept)
+        self.assertTrue(kept[0].endswith(".upl"), kept)
+        with open(self.site.path("private", "upload", kept[0]), "rb") as saved:
             self.assertEqual(saved.read(), content)
         # Multipart input is held to the form's names too.
         self.assertEqual(self.ok(done.href("nav-counter")).page.text("count"), "1")

@@ -28,17 +28,18 @@ class FormInput : public SessionFixture {
 };
 
 TEST_F(FormInput, TheNameListComesFromTheRecord) {
-  CreateVnameList(engine.forms, "a|b=c|VELMORACVNLIST]ignored|x");
-  EXPECT_EQ(engine.forms.vnamelist, (std::vector<std::string>{"VELMORACVNLIST", "b=c", "a"}));
+  CreateVnameList(engine.forms, "a|b=c|VELMORACVNLIST|a=later]ignored|x");
   std::string other;
+  EXPECT_EQ(VnameCheck(engine.forms, "velmoracvnlist", other), 1);
+  EXPECT_EQ(other, "VELMORACVNLIST");
   EXPECT_EQ(VnameCheck(engine.forms, "A", other), 1);
-  EXPECT_EQ(other, "a");
+  EXPECT_EQ(other, "later");
   EXPECT_EQ(VnameCheck(engine.forms, "b", other), 1);
   EXPECT_EQ(other, "c");
   EXPECT_EQ(VnameCheck(engine.forms, "c", other), 0);
   EXPECT_EQ(VnameCheck(engine.forms, "x", other), 0);
   read_startvbl(engine.forms);
-  EXPECT_TRUE(engine.forms.vnamelist.empty());
+  EXPECT_EQ(VnameCheck(engine.forms, "b", other), 0);
 }
 
 TEST_F(FormInput, QueriesDecodeIntoTheListedVariables) {

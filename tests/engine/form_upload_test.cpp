@@ -9,7 +9,11 @@
 #include "core/data.h"
 #include "core/variables.h"
 #include "engine/form_input.h"
+#include "files/path_resolver.h"
+#include "files/sandbox.h"
 #include "language/run.h"
+#include "platform/directories.h"
+#include "platform/files.h"
 #include "settings/config.h"
 #include "tests/engine/session_fixture.h"
 #include "tests/support/child_run.h"
@@ -28,8 +32,24 @@ std::string End() { return std::string("--") + kBoundary + "--\r\n"; }
 
 class Upload : public SessionFixture {
  protected:
-  void Decode(std::string_view body, std::string_view boundary) {
-    parse_upload(engine.forms, CurrentRun().vars, CurrentRun().settings, body, boundary);
+  // The body arrives in pieces of `piece` bytes, as a slow client's does.
+  void Decode(std::string_view body, std::string_view boundary, std::size_t piece = 65536) {
+    ::Run& run = CurrentRun();
+    BodyPieces pieces = [text = std::string(body), at = std::size_t{0}, piece](std::string& window) mutable {
+      if (at == text.size()) return false;
+      std::size_t n = std::min(piece, text.size() - at);
+      window.append(text, at, n);
+      at += n;
+      return true;
+    };
+    parse_upload(engine.forms, run.vars, run.settings, run.files, std::move(pieces), boundary);
+  }
+  // The upload as the run's page finds it under upload/; "none" when there is none.
+  std::string Uploaded(const std::string& field) {
+    ::Run& run = CurrentRun();
+    std::string out;
+    std::string path = constructfilename(run.settings, run.files, "/upload/" + field, kKudRead);
+    return ReadWholeFile(path, out) ? out : "none";
   }
 };
 
@@ -47,7 +67,7 @@ TEST_F(Upload, AnOldClientsBodyWithBareLineFeeds) {
       "two\nlines\n"
       "-----------------------------7d01--\n";
   Decode(body, "");
-  EXPECT_EQ(tree.Read("private/upload/f"), "hello");
+  EXPECT_EQ(Uploaded("f"), "hello");
   EXPECT_EQ(Shown("F"), "c:\\tmp\\a.txt");
   EXPECT_EQ(Shown("G"), "two\nlines");
 }
@@ -65,8 +85,41 @@ TEST_F(Upload, ABrowsersBodyByItsBoundary) {
   EXPECT_EQ(Shown("N"), "1;2");
   EXPECT_EQ(Shown("T"), "ERROR,cell");
   EXPECT_EQ(Shown("PHOTO"), "me.gif");
-  EXPECT_EQ(tree.Read("private/upload/photo"), image);
+  EXPECT_EQ(Uploaded("photo"), image);
   EXPECT_EQ(Shown("BOX"), "");
+}
+
+// Separators, header lines and line ends split across reads at every place give what the
+// body in one piece gives.
+TEST_F(Upload, PiecesOfEverySizeDecodeAsTheWholeBody) {
+  CreateVnameList(engine.forms, "a|n|photo");
+  std::string image("GIF89a\0\r\n------\r\n\xff\r\n--", 22);
+  std::string body = Part("name=\"a\"", "one\r\ntwo") + Part("name=\"photo\"; filename=\"me.gif\"", image) +
+                     Part("name=\"n\"", "") + End();
+  for (std::size_t piece = 1; piece <= body.size(); ++piece) {
+    Decode(body, kBoundary, piece);
+    ASSERT_EQ(Shown("A") + "|" + Shown("N") + "|" + Shown("PHOTO") + "|" + Uploaded("photo"),
+              "one\r\ntwo||me.gif|" + image)
+        << "pieces of " << piece;
+  }
+}
+
+// The run's upload is where its page looks, under any spelling, and nowhere once the run ends:
+// the private tree's upload folder itself never holds it.
+TEST_F(Upload, AnUploadIsHeldForItsRunOnly) {
+  CreateVnameList(engine.forms, "f");
+  Decode(Part("name=\"f\"; filename=\"a.txt\"", "mine") + End(), kBoundary);
+  EXPECT_FALSE(tree.Exists("private/upload/f"));
+  for (const char* name : {"f", "../upload/f", "./f/../f"}) EXPECT_EQ(Uploaded(name), "mine") << name;
+  ::Run& run = CurrentRun();
+  std::string out;
+  EXPECT_TRUE(ReadWholeFile(constructfilename(run.settings, run.files, tree.Path("private/upload/f"), kKudRead), out));
+  EXPECT_EQ(out, "mine");
+  DropHeldUploads(run.files.uploads);
+  EXPECT_EQ(Uploaded("f"), "none");
+  std::vector<std::string> left;
+  ASSERT_TRUE(ReadDirectoryNames(tree.Path("private/upload"), &left));
+  EXPECT_TRUE(left.empty()) << left[0];
 }
 
 TEST_F(Upload, OnlyListedFieldsAndPlainUploadNamesAreTaken) {
@@ -81,9 +134,7 @@ TEST_F(Upload, OnlyListedFieldsAndPlainUploadNamesAreTaken) {
   EXPECT_EQ(Shown("ZZ"), "ERROR");
   EXPECT_EQ(Shown(".HIDDEN"), "ERROR");
   EXPECT_EQ(Shown("C"), "ERROR");
-  EXPECT_FALSE(tree.Exists("private/upload/zz"));
-  EXPECT_FALSE(tree.Exists("private/upload/.hidden"));
-  EXPECT_FALSE(tree.Exists("private/upload/c[1,1]"));
+  for (const char* name : {"zz", ".hidden", "c[1,1]"}) EXPECT_EQ(Uploaded(name), "none") << name;
 }
 
 TEST_F(Upload, AHeaderCutShortEndsTheInput) {
