@@ -15,9 +15,9 @@ namespace {
 constexpr std::size_t kScreenDescriptorSize = 7;
 constexpr std::size_t kTextFixedSize = 13;
 constexpr std::size_t kApplicationFixedSize = 12;
-// What a frame costs beside its raster, counted as pixels against the limit: a file of many
-// empty frames costs memory far beyond its few bytes each.
-constexpr std::size_t kFramePixels = 4096;
+// A block costs memory beside its raster: a file of many empty frames would cost far more than
+// its few bytes each, so a GIF of more blocks (frames and their controls) than this is refused.
+constexpr std::size_t kMaxFrames = 16384;
 
 std::string Formatted(const char* format, unsigned value) {
   char buffer[96];
@@ -28,8 +28,7 @@ std::string Formatted(const char* format, unsigned value) {
 std::string_view TakeSubBlocks(LeReader& in) { return in.Take(num_blocks(in.bytes, in.pos)); }
 
 // False when the image is refused: a code size the decoder cannot take, more pixels than a
-// request may decode (alone, or with the images before it, counted in *pixels with a frame's
-// own cost), or data that
+// request may decode (alone, or with the images before it, counted in *pixels), or data that
 // ends before the image is full. A few bytes can claim gigabytes: the raster grows with what
 // the data gives.
 bool ReadImage(const Settings& settings, LeReader& in, Data* gif, std::size_t* pixels) {
@@ -42,7 +41,7 @@ bool ReadImage(const Settings& settings, LeReader& in, Data* gif, std::size_t* p
   if (!in.ok) return true;
   if (image.size < kMinCodeSizeLow || image.size > kMinCodeSizeHigh) return false;
   const std::size_t npixels = static_cast<std::size_t>(image.imwidth) * image.imheight;
-  *pixels += npixels + kFramePixels;
+  *pixels += npixels;
   if (npixels > kMaxImagePixels || *pixels > static_cast<std::size_t>(settings.config.gifpixellimit)) return false;
   image.bytes = std::string(TakeSubBlocks(in));
   if (!GifDecodeWhole(&image)) return false;
@@ -138,7 +137,7 @@ Data* ReadGIFFromBuffer(const Settings& settings, std::string_view bytes, std::s
     std::uint8_t id = in.U8();
     if (id == kTrailer || id == 0x00) break;
     if (id == kImageId) {
-      if (!ReadImage(settings, in, gif, &pixels)) {
+      if (static_cast<std::size_t>(gif->rows) >= kMaxFrames || !ReadImage(settings, in, gif, &pixels)) {
         DataFree(gif);
         return nullptr;
       }
