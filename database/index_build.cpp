@@ -19,6 +19,7 @@
 #include "database/record_stream.h"
 #include "database/undo_log.h"
 #include "database/word_subindex.h"
+#include "files/path_resolver.h"
 #include "files/sandbox.h"
 #include "platform/files.h"
 
@@ -130,7 +131,7 @@ int do_index_db(Database& db, const Settings& settings, Files& files, Errors& er
   const std::string& id2_name = built_files.id2;
   RandomAccessFile id2;
   if (id2_name.empty() || !id2.Open(id2_name, RandomAccessFile::kTruncate))
-    return refuse(Fmt("error opening temporary IDX %s", id2_name.c_str()));
+    return refuse(Fmt("error opening temporary IDX %s", ScriptPathOf(settings, id2_name).c_str()));
   const std::int64_t N = s.nlines;
   FileAppender out(id2);
   std::vector<std::int32_t> new_offsets(static_cast<std::size_t>(s.nfld()), 0);
@@ -237,7 +238,7 @@ int do_index_db(Database& db, const Settings& settings, Files& files, Errors& er
       merged.push_back(std::move(w));
     }
     if (built.empty() || !WriteFileReplacing(built, WordIndexBytes(members, merged)))
-      return refuse(Fmt("Error opening temporary sub-IDX file %s", built.c_str()));
+      return refuse(Fmt("Error opening temporary sub-IDX file %s", ScriptPathOf(settings, built).c_str()));
     renames.emplace_back(built, place);
   }
   // Records deleted by their bit alone get their status byte, which tells them deleted while the
@@ -257,7 +258,7 @@ int do_index_db(Database& db, const Settings& settings, Files& files, Errors& er
     return refuse("error(9) writing to db file");
   // From the mark on, a run killed part way is finished by the next lock of the database.
   if (!MarkIndexExchange(built_files, s.CounterOffset(), words))
-    return refuse(Fmt("error opening temporary IDX %s", built_files.tdx.c_str()));
+    return refuse(Fmt("error opening temporary IDX %s", ScriptPathOf(settings, built_files.tdx).c_str()));
   if (!db.dbfiles.IFDB.WriteAt(s.CounterOffset(), words.data(), words.size())) {
     RemoveFile(built_files.tdx);
     return refuse("error(9) writing to db file");

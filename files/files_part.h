@@ -11,4 +11,5 @@ struct Files {
   int skipsandbox = 0;           // while set, the sandbox test is skipped (SkipSandbox)
   ScriptHandles script_handles;  // the files FILEOPEN opened
   ScriptLocks script_locks;      // the locks SYSLOCK took
+  bool serving_member = false;   // answering another member host: no name reaches a third one
 };
