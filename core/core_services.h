@@ -15,5 +15,7 @@ struct CoreServices {
   std::string (*session_time_text)() = nullptr;
   // How long a session lives, in minutes (the configuration's Timeout).
   std::int64_t (*session_timeout_minutes)() = nullptr;
+  // A message with the physical names below the trees' roots shortened to their script paths.
+  std::string (*script_paths)(std::string_view message) = nullptr;
 };
 extern CoreServices core_services;

@@ -32,7 +32,15 @@ void ErrorLog(std::string_view errortype, std::string_view errortext) {
   if (core_services.error_log) core_services.error_log(errortype, std::string(errortext) + PlaceSuffix());
 }
 
-void SetErrmsg(Errors& errors, std::string_view text) { errors.errmsg.assign(text.substr(0, kErrmsgSize - 1)); }
+void SetErrmsg(Errors& errors, std::string_view text) {
+  // A message names a file by its script path, never by where it lies on the server.
+  if (core_services.script_paths && text.find('/') != std::string_view::npos) {
+    std::string shown = core_services.script_paths(text);
+    errors.errmsg.assign(std::string_view(shown).substr(0, kErrmsgSize - 1));
+    return;
+  }
+  errors.errmsg.assign(text.substr(0, kErrmsgSize - 1));
+}
 
 void SetErrmsg(std::string_view text) { SetErrmsg(RunErrors(), text); }
 

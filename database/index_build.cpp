@@ -19,6 +19,7 @@
 #include "database/undo_log.h"
 #include "database/word_index_build.h"
 #include "database/word_subindex.h"
+#include "files/path_resolver.h"
 #include "files/sandbox.h"
 #include "platform/files.h"
 
@@ -136,7 +137,7 @@ int do_index_db(Database& db, const Settings& settings, Files& files, Errors& er
   const std::string& id2_name = built_files.id2;
   RandomAccessFile id2;
   if (id2_name.empty() || !id2.Open(id2_name, RandomAccessFile::kTruncate))
-    return refuse(Fmt("error opening temporary IDX %s", id2_name.c_str()));
+    return refuse(Fmt("error opening temporary IDX %s", ScriptPathOf(settings, id2_name).c_str()));
   const std::int64_t N = s.nlines;
   FileAppender out(id2);
   std::vector<std::int32_t> new_offsets(static_cast<std::size_t>(s.nfld()), 0);
@@ -220,7 +221,7 @@ int do_index_db(Database& db, const Settings& settings, Files& files, Errors& er
     if (added < 0) return refuse("Error reading db file");
     if (added == 0 && N > 0) continue;
     if (std::string failure = WriteWordSubIndex(db, errors, members, old_words, N, M, built); !failure.empty())
-      return refuse(failure);
+      return refuse(ScriptPathsIn(settings, failure));
     renames.emplace_back(built, place);
   }
   // Records deleted by their bit alone get their status byte, which tells them deleted while the
@@ -240,7 +241,7 @@ int do_index_db(Database& db, const Settings& settings, Files& files, Errors& er
     return refuse("error(9) writing to db file");
   // From the mark on, a run killed part way is finished by the next lock of the database.
   if (!MarkIndexExchange(built_files, s.CounterOffset(), words))
-    return refuse(Fmt("error opening temporary IDX %s", built_files.tdx.c_str()));
+    return refuse(Fmt("error opening temporary IDX %s", ScriptPathOf(settings, built_files.tdx).c_str()));
   if (!db.dbfiles.IFDB.WriteAt(s.CounterOffset(), words.data(), words.size())) {
     RemoveFile(built_files.tdx);
     return refuse("error(9) writing to db file");

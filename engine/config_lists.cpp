@@ -130,12 +130,13 @@ void read_jumpstartlist(Settings& settings, const Data* mbrfile) {
   }
 }
 
-int check_dreq(const Data* mbrfile, std::string_view dbname, std::string_view atype) {
+int check_dreq(const Data* mbrfile, const std::function<bool(std::string_view row_name)>& names_it,
+               std::string_view atype) {
   if (!mbrfile) return 0;
   const std::string& fallback = mbrfile->cell(3, 0);
   bool none = EqualsIgnoreCase(fallback, "d");
   for (int row = 1; row < mbrfile->rows; ++row) {
-    if (!EqualsIgnoreCase(mbrfile->cell(0, row), "DB") || !EqualsIgnoreCase(mbrfile->cell(1, row), dbname)) continue;
+    if (!EqualsIgnoreCase(mbrfile->cell(0, row), "DB") || !names_it(mbrfile->cell(1, row))) continue;
     const std::string& access = mbrfile->cell(2, row);
     if (EqualsIgnoreCase(access, "w")) return none ? 0 : 1;
     if (EqualsIgnoreCase(access, "r")) return (atype == "w" || none) ? 0 : 1;

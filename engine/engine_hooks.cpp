@@ -20,6 +20,7 @@
 #include "engine/routing.h"
 #include "engine/session_link.h"
 #include "files/member_host.h"
+#include "files/path_resolver.h"
 #include "files/sandbox.h"
 #include "files/system_values.h"
 #include "images/gif_value.h"
@@ -108,6 +109,7 @@ void InstallLayerHooks() {
   core_services.in_sandbox = SandboxOn;
   core_services.session_time_text = SessionTimeText;
   core_services.session_timeout_minutes = SessionTimeoutMinutes;
+  core_services.script_paths = [](std::string_view message) { return ScriptPathsIn(CurrentRun().settings, message); };
   InstallImageValueHooks();
   page_flow_hooks.display = DisplayData;
   page_flow_hooks.display_exit = DisplayExitData;
@@ -132,6 +134,7 @@ std::vector<std::string_view> UnsetEngineHooks() {
   need("core_services.in_sandbox", core_services.in_sandbox);
   need("core_services.session_time_text", core_services.session_time_text);
   need("core_services.session_timeout_minutes", core_services.session_timeout_minutes);
+  need("core_services.script_paths", core_services.script_paths);
   need("image_value_hooks.copy", image_value_hooks.copy);
   need("image_value_hooks.set_rows_and_cols", image_value_hooks.set_rows_and_cols);
   need("image_value_hooks.write_to_file", image_value_hooks.write_to_file);

@@ -22,6 +22,8 @@
 #include "core/variables.h"
 #include "database/db_builtins.h"
 #include "database/db_export.h"
+#include "database/db_frame.h"
+#include "database/db_header.h"
 #include "database/db_import.h"
 #include "engine/config_lists.h"
 #include "engine/engine_state.h"
@@ -270,6 +272,9 @@ long FileLength(const std::string& name) {
   return ec ? -1 : static_cast<long>(n);
 }
 
+// A file of this host as an error reply names it: by its script path.
+std::string Shown(const Run& run, const std::string& physical) { return ScriptPathOf(run.settings, physical); }
+
 [[noreturn]] void DoFileWrite(Run& run, bool append) {
   const MemberRequest& mreq = run.engine->mreq;
   const std::string* v1 = getcgivar(mreq, "p1");
@@ -298,33 +303,39 @@ long FileLength(const std::string& name) {
     long n = 0;
     if (length > 0) {
       std::ofstream out(fname, std::ios::binary | std::ios::app);
-      if (!out) cluster_exit(run, Fmt("error opening file %s in appfile request from host %s", fname, mreq.host));
+      if (!out)
+        cluster_exit(run, Fmt("error opening file %s in appfile request from host %s", Shown(run, fname), mreq.host));
       out.write(data.data(), static_cast<std::streamsize>(data.size()));
       out.close();
-      if (!out) cluster_exit(run, Fmt("error writing file %s in appfile request from host %s", fname, mreq.host));
+      if (!out)
+        cluster_exit(run, Fmt("error writing file %s in appfile request from host %s", Shown(run, fname), mreq.host));
       n = FileLength(fname);
     }
     FileWriteReply(run.output, n, n, true);
   }
   auto write_error = [&] {
-    cluster_exit(run, Fmt("error writing file %s in putfile request from host %s", fname, mreq.host));
+    cluster_exit(run, Fmt("error writing file %s in putfile request from host %s", Shown(run, fname), mreq.host));
   };
   if (offset == 0 && total == length) {
     // A whole file goes through a temporary name, so a reader never sees it half written.
     std::string temp = ConstructTempFilename(fname);
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) cluster_exit(run, Fmt("error opening file %s in putfile request from host %s", fname, mreq.host));
+    if (!out)
+      cluster_exit(run, Fmt("error opening file %s in putfile request from host %s", Shown(run, fname), mreq.host));
     out.write(data.data(), static_cast<std::streamsize>(data.size()));
     out.close();
     if (!out) write_error();
     if (std::rename(temp.c_str(), fname.c_str()) != 0)
-      cluster_exit(run, Fmt("error renaming file %s to %s in putfile request from host %s", temp, fname) + mreq.host);
+      cluster_exit(run, Fmt("error renaming file %s to %s in putfile request from host %s", Shown(run, temp),
+                            Shown(run, fname)) +
+                            mreq.host);
     FileWriteReply(run.output, total, total, true);
   }
   std::string temp = ConstructTempFilename(fname);
   if (offset == 0 && total > length) {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) cluster_exit(run, Fmt("error opening file %s in putfile request from host %s", fname, mreq.host));
+    if (!out)
+      cluster_exit(run, Fmt("error opening file %s in putfile request from host %s", Shown(run, fname), mreq.host));
     out.write(data.data(), static_cast<std::streamsize>(data.size()));
     out.close();
     if (!out) write_error();
@@ -332,25 +343,29 @@ long FileLength(const std::string& name) {
   }
   if (offset > 0 && total >= offset + length) {
     long have = FileLength(temp);
-    if (have < 0) cluster_exit(run, Fmt("error opening file (%s) in putfile request from host %s", temp, mreq.host));
+    if (have < 0)
+      cluster_exit(run, Fmt("error opening file (%s) in putfile request from host %s", Shown(run, temp), mreq.host));
     if (have > offset + length)
-      cluster_exit(run, Fmt("file %s in putfile request from host %s is already longer than %s", temp, mreq.host,
-                            std::to_string(offset + length)));
+      cluster_exit(run, Fmt("file %s in putfile request from host %s is already longer than %s", Shown(run, temp),
+                            mreq.host, std::to_string(offset + length)));
     std::fstream out(temp, std::ios::binary | std::ios::in | std::ios::out);
-    if (!out) cluster_exit(run, Fmt("error opening file (%s) in putfile request from host %s", temp, mreq.host));
+    if (!out)
+      cluster_exit(run, Fmt("error opening file (%s) in putfile request from host %s", Shown(run, temp), mreq.host));
     out.seekp(offset);
     if (!out)
-      cluster_exit(run, "error seeking to " + std::to_string(offset) + " in file " + temp +
+      cluster_exit(run, "error seeking to " + std::to_string(offset) + " in file " + Shown(run, temp) +
                             " in putfile request from host " + mreq.host);
     out.write(data.data(), static_cast<std::streamsize>(data.size()));
     out.close();
     if (!out) write_error();
     if (total > offset + length) FileWriteReply(run.output, offset + length, total, false);
     if (std::rename(temp.c_str(), fname.c_str()) != 0)
-      cluster_exit(run, Fmt("error renaming file %s to %s in putfile request from host %s", temp, fname) + mreq.host);
+      cluster_exit(run, Fmt("error renaming file %s to %s in putfile request from host %s", Shown(run, temp),
+                            Shown(run, fname)) +
+                            mreq.host);
     FileWriteReply(run.output, total, total, true);
   }
-  cluster_exit(run, Fmt("Unknown error writing file %s in putfile request from host %s", fname, mreq.host));
+  cluster_exit(run, Fmt("Unknown error writing file %s in putfile request from host %s", Shown(run, fname), mreq.host));
 }
 
 [[noreturn]] void DoGetFile(Run& run) {
@@ -368,10 +383,11 @@ long FileLength(const std::string& name) {
   std::ifstream in(fname, std::ios::binary);
   long size = in ? FileLength(fname) : -1;
   if (!in || size < 0)
-    cluster_exit(run, Fmt("error opening file (%s) in getfile request from host %s", fname, mreq.host));
+    cluster_exit(run, Fmt("error opening file (%s) in getfile request from host %s", Shown(run, fname), mreq.host));
   if (offset < 0 || offset > size)
-    cluster_exit(run, "Offset " + std::to_string(offset) +
-                          Fmt(" outside input file (%s) in getfile request from host %s", fname, mreq.host));
+    cluster_exit(run,
+                 "Offset " + std::to_string(offset) +
+                     Fmt(" outside input file (%s) in getfile request from host %s", Shown(run, fname), mreq.host));
   in.seekg(offset);
   long block = (length <= 0 || length > size - offset) ? size - offset : length;
   Output& output = run.output;
@@ -384,7 +400,8 @@ long FileLength(const std::string& name) {
     if (in.gcount() != static_cast<std::streamsize>(piece.size())) {
       // The caller sees the short block; the error text follows what was sent.
       WriteStdout(output, "vdataERR:");
-      std::string msg = Fmt("read from offset failed in file (%s) in getfile request from host %s", fname, mreq.host);
+      std::string msg =
+          Fmt("read from offset failed in file (%s) in getfile request from host %s", Shown(run, fname), mreq.host);
       WriteStdout(output, msg);
       ErrorLog("cluster.txt", msg);
       ExitProcess(output, 0);
@@ -436,14 +453,15 @@ bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0;
   }
   // A session that is not here makes no lock files here.
   if (!Exists(session.vtable) || (!Exists(session.fulock) && !Exists(session.myflock)))
-    cluster_exit(run, Fmt("error opening session data file (%s) for vdata request from host %s", session.vtable, host));
+    cluster_exit(run, Fmt("error opening session data file (%s) for vdata request from host %s",
+                          Shown(run, session.vtable), host));
   loclck(engine.lock, session);
   std::string reply = std::string(kErrorHead) + "vdataOK";
   if (history) {
     session.sessionheader = SessionFileName(session.pathsys, session.uid, ".a");
     if (!Exists(session.sessionheader))
       cluster_exit(run, Fmt("error opening session header file (%s) for vdata request from host %s",
-                            session.sessionheader, host));
+                            Shown(run, session.sessionheader), host));
     int found = get_ifileln(run, linkcode, session.sessionnumber);
     if (found != 0)
       cluster_exit(run, Fmt("get_ifileln retuned %s for vdata request from host %s", std::to_string(found), host));
@@ -451,14 +469,16 @@ bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0;
   }
   std::string bytes;
   if (!ReadWholeFile(session.vtable, bytes))
-    cluster_exit(run, Fmt("error opening session data file (%s) for vdata request from host %s", session.vtable, host));
+    cluster_exit(run, Fmt("error opening session data file (%s) for vdata request from host %s",
+                          Shown(run, session.vtable), host));
   ByteReader in{bytes};
   std::string_view field;
   if (!in.Take(kSessionKeySize, &field) || field != *key)
     cluster_exit(run, "session key mismatch for vdata request from host " + host);
   std::int64_t n = ReadIntString(in);
   if (n < 0 || n > static_cast<std::int64_t>(kSaveTimeMax) || !in.Take(static_cast<std::size_t>(n), &field))
-    cluster_exit(run, Fmt("damaged session data file (%s) for vdata request from host %s", session.vtable, host));
+    cluster_exit(
+        run, Fmt("damaged session data file (%s) for vdata request from host %s", Shown(run, session.vtable), host));
   if (n > 0) {
     session.oldsessiontime.assign(field);
     if (!CheckTime(session)) cluster_exit(run, "session expired for vdata request from host " + host);
@@ -469,8 +489,8 @@ bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0;
     std::string stub;
     WriteMovedSessionStub(stub, *key, host);
     if (!WriteFileReplacing(session.vtable, stub, kOwnerOnlyFile))
-      cluster_exit(run,
-                   Fmt("error replacing session data file (%s) for vdata request from host %s", session.vtable, host));
+      cluster_exit(run, Fmt("error replacing session data file (%s) for vdata request from host %s",
+                            Shown(run, session.vtable), host));
   }
   ReleaseRunLocks(engine.lock, session);
   WriteStdout(run.output, reply);
@@ -609,12 +629,25 @@ std::string DefineBlockVariables(Run& run, const std::string& block, const std::
   return names;
 }
 
+// The header file of the database a name leads to, after its handles: every spelling of one
+// database ("./db", "/db", "db") leads to one file. Empty for a name of another member host.
+std::string DatabaseFile(Run& run, std::string name) {
+  std::string message, host, path, local;
+  if (!ResolveDatabaseHandles(run.vars, run.settings, run.files, run.errors, &name, &message)) return "";
+  if (is_networkpath(run.settings, run.files, name, &host, &path, &local) != 0) return "";
+  return DbFileName(run.settings, run.files, local, "db", kKudRead);
+}
+
 [[noreturn]] void DoDatabase(Run& run, const DbOperation& op, const Data* mbr, bool may_write) {
   const MemberRequest& mreq = run.engine->mreq;
   std::vector<std::string> text;
   for (int n = 1; n <= op.fields; ++n) text.push_back(Param(run, n));
+  std::string file = DatabaseFile(run, text[0]);
+  if (file.empty())
+    cluster_exit(run, Fmt("%s request from host %s names no database of this host", mreq.type, mreq.host));
   bool allowed = may_write;
-  if (!allowed) allowed = check_dreq(mbr, text[0], op.access == 'w' ? "w" : "r") == 1;
+  auto names_it = [&](std::string_view row_name) { return DatabaseFile(run, std::string(row_name)) == file; };
+  if (!allowed) allowed = check_dreq(mbr, names_it, op.access == 'w' ? "w" : "r") == 1;
   if (!allowed) cluster_exit(run, Fmt("%s access denied to host %s", mreq.type, mreq.host));
   Variables& vars = run.vars;
   PushVariableTable(vars);
@@ -635,6 +668,8 @@ std::string DefineBlockVariables(Run& run, const std::string& block, const std::
 void do_mrequest(Run& run) {
   MemberRequest& mreq = run.engine->mreq;
   Files& files = run.files;
+  // A caller's name of another member host is refused, never relayed there under this host's name.
+  files.serving_member = true;
   // Whatever fails from here on, the caller gets the error reply, never a page.
   fatal_reply_hook = [](std::string_view message) { cluster_exit(CurrentRun(), message); };
   std::string message;

@@ -4,26 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 
 #include "core/errors.h"
 #include "core/memory.h"
 #include "core/mystring.h"
+#include "files/path_resolver.h"
 #include "library/encoded_page.h"
 #include "settings/config.h"
 #include "settings/settings.h"
 
-std::string SitePageName(const Settings& settings, const std::string& ifile) {
-  std::string name = ifile;
-  const std::string& privateroot = settings.config.pathhtml;
-  if (!privateroot.empty() && name.compare(0, privateroot.size(), privateroot) == 0) {
-    name.erase(0, privateroot.size());
-  } else {
-    name.erase(0, std::min(name.size(), settings.config.physicalpathpublic.size()));
-  }
-  return name;
-}
+std::string SitePageName(const Settings& settings, const std::string& ifile) { return ScriptPathOf(settings, ifile); }
 
 std::string LoadPageFile(const std::string& ifile, std::string_view scriptname, std::string_view from) {
   std::string shown = FileNameInMessage(scriptname);

@@ -13,4 +13,5 @@ struct Files {
   ScriptHandles script_handles;  // the files FILEOPEN opened
   ScriptLocks script_locks;      // the locks SYSLOCK took
   UploadStaging uploads;         // the files this run's visitor uploaded, held for this run
+  bool serving_member = false;   // answering another member host: no name reaches a third one
 };

@@ -2,7 +2,6 @@
 
 #include "core/data.h"
 #include "files/network_path.h"
-#include "files/sandbox.h"
 #include "files/tag_results.h"
 
 MemberHostCalls member_host_calls;
@@ -13,9 +12,9 @@ void Unreachable(Variables& vars, const std::string& host) {
   SetTagResults(vars, "FALSE", "Bad or Missing Config file for remote host " + host);
 }
 
-// A sub-application reaches no other member host, whichever built-in asks.
-bool RefusedInSandbox(Variables& vars, Files& files) {
-  if (!InSandbox(files)) return false;
+// Where member hosts are barred, none is reached, whichever built-in asks.
+bool RefusedWhereBarred(Variables& vars, Files& files) {
+  if (!MemberHostsBarred(files)) return false;
   SetTagResults(vars, "FALSE", kMemberHostRefused);
   return true;
 }
@@ -25,7 +24,7 @@ int CallClusterFunc(Variables& vars, Files& files, const std::string& host, cons
                     const std::vector<std::string>& fields, Data** out1, Data** out2) {
   *out1 = nullptr;
   *out2 = nullptr;
-  if (RefusedInSandbox(vars, files)) return -1;
+  if (RefusedWhereBarred(vars, files)) return -1;
   if (member_host_calls.call) return member_host_calls.call(vars, files, host, reqtype, fields, out1, out2);
   Unreachable(vars, host);
   return -1;
@@ -33,7 +32,7 @@ int CallClusterFunc(Variables& vars, Files& files, const std::string& host, cons
 
 long GetClusterFile(Variables& vars, Files& files, const std::string& host, const std::string& path, long offset,
                     long length, std::string* block, long* filelength) {
-  if (RefusedInSandbox(vars, files)) return -1;
+  if (RefusedWhereBarred(vars, files)) return -1;
   if (member_host_calls.get_file)
     return member_host_calls.get_file(vars, files, host, path, offset, length, block, filelength);
   Unreachable(vars, host);

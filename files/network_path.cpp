@@ -1,6 +1,7 @@
 #include "files/network_path.h"
 
 #include "core/mystring.h"
+#include "files/files_part.h"
 #include "files/sandbox.h"
 #include "settings/config.h"
 #include "settings/current_directory.h"
@@ -11,6 +12,8 @@ bool IsSafeHostName(std::string_view name) {
     if (!IsAsciiAlnum(static_cast<unsigned char>(c)) && c != '.' && c != '_' && c != '-') return false;
   return true;
 }
+
+bool MemberHostsBarred(Files& files) { return InSandbox(files) || files.serving_member; }
 
 int is_networkpath(const Settings& settings, Files& files, std::string_view pathname, std::string* desthost,
                    std::string* destpath, std::string* newpathname) {
@@ -26,7 +29,7 @@ int is_networkpath(const Settings& settings, Files& files, std::string_view path
     return 0;
   }
   if (!IsSafeHostName(host)) return kBadHostPart;
-  if (InSandbox(files)) return -1;
+  if (MemberHostsBarred(files)) return -1;
   *desthost = host;
   *destpath = path;
   AddCurrentDirectory(settings, *destpath);

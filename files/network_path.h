@@ -12,9 +12,13 @@ struct Files;
 // not beginning with '.'.
 bool IsSafeHostName(std::string_view name);
 
+// A sub-application, and a run answering another member host's request, reach no member host:
+// the one would leave its sandbox, the other would relay a caller under this host's name.
+bool MemberHostsBarred(Files& files);
+
 // 1 for a name on another member host, with *desthost and *destpath (made absolute) set; 0 for
 // a local name, with *newpathname set (a prefix naming this member is removed). -1 for a name on
-// another member host inside a sandbox, which a sub-application may not reach; kBadHostPart for
+// another member host where MemberHostsBarred; kBadHostPart for
 // a host part that is no safe host name ("a/b:c"), which names no file at all. For both the
 // caller answers as for a failed call.
 constexpr int kBadHostPart = -2;

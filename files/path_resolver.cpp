@@ -81,6 +81,32 @@ bool LiesInTree(std::string_view name, std::string_view root) {
   return name.size() == root.size() || name[root.size()] == '/' || root.back() == '/';
 }
 
+std::string ScriptPathOf(const Settings& settings, std::string_view physical) {
+  const EngineConfig& c = settings.config;
+  for (const std::string* root : {&c.pathhtml, &c.physicalpathpublic}) {
+    if (root->empty() || !LiesInTree(physical, *root)) continue;
+    std::string_view rest = physical.substr(root->size());
+    if (rest.empty() || rest[0] != '/') return "/" + std::string(rest);
+    return std::string(rest);
+  }
+  return std::string(physical.substr(physical.rfind('/') + 1));
+}
+
+std::string ScriptPathsIn(const Settings& settings, std::string_view message) {
+  std::string shown(message);
+  for (const std::string* root : {&settings.config.pathhtml, &settings.config.physicalpathpublic}) {
+    if (root->empty()) continue;
+    for (std::size_t at = shown.find(*root); at != std::string::npos; at = shown.find(*root, at)) {
+      if (at + root->size() < shown.size() && shown[at + root->size()] == '/') {
+        shown.erase(at, root->size());
+      } else {
+        at += root->size();
+      }
+    }
+  }
+  return shown;
+}
+
 bool InSessionCache(const EngineConfig& c, std::string_view physical) {
   if (c.sessioncache.empty()) return false;
   // Where the name leads: doubled slashes, "." steps and links cannot hide it.

@@ -45,6 +45,12 @@ void awputdir(const Settings& settings, Files& files, std::string_view dirname, 
 // `name` is `root` or lies below it: the root text is followed by '/' or the end.
 bool LiesInTree(std::string_view name, std::string_view root);
 
+// A physical name as messages name it: its script path ("/data/x.txt") in the private or the
+// public tree; a name outside both by its last part alone, never by where it lies on the server.
+std::string ScriptPathOf(const Settings& settings, std::string_view physical);
+// A message with every physical name below a tree's root shortened to its script path.
+std::string ScriptPathsIn(const Settings& settings, std::string_view message);
+
 // The physical name is, or leads through its links into, the session cache (a loop of links
 // counts too). No file built-in reaches it: it is refused as a name outside the trees.
 bool InSessionCache(const EngineConfig& c, std::string_view physical);

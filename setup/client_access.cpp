@@ -1,6 +1,9 @@
 // Who may use the wizard: it installs programs and shows the staff password, so only this
 // machine, and the addresses the owner lists in SetupAllow (comma-separated) in karvis.conf
-// beside the program.
+// beside the program; and only under a name of this machine, or one SetupAllow lists.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <string>
 #include <string_view>
 
@@ -25,7 +28,58 @@ std::string_view Authority(std::string_view url) {
   return url.substr(0, url.find('/'));
 }
 
+// One of the comma-separated entries of SetupAllow, letter case aside.
+bool SetupAllowLists(const ConfFile& own_conf, std::string_view value) {
+  std::string allowed = own_conf.Get("SetupAllow");
+  std::string_view rest = allowed;
+  while (!value.empty()) {
+    std::size_t comma = rest.find(',');
+    if (EqualsIgnoreCase(rest.substr(0, comma), value)) return true;
+    if (comma == std::string_view::npos) break;
+    rest.remove_prefix(comma + 1);
+  }
+  return false;
+}
+
+// An address of this machine as written in a Host header: 127.x.x.x, ::1 (or ::ffff:127.x.x.x).
+bool IsLoopbackLiteral(const std::string& name) {
+  in_addr v4{};
+  if (inet_pton(AF_INET, name.c_str(), &v4) == 1) return (ntohl(v4.s_addr) >> 24) == 127;
+  in6_addr v6{};
+  if (inet_pton(AF_INET6, name.c_str(), &v6) != 1) return false;
+  if (IN6_IS_ADDR_LOOPBACK(&v6)) return true;
+  return IN6_IS_ADDR_V4MAPPED(&v6) && v6.s6_addr[12] == 127;
+}
+
+// The name of a Host header without its port ("[::1]:8080" is "::1"); empty when malformed.
+std::string HostName(std::string_view host) {
+  std::string_view name, port;
+  if (!host.empty() && host[0] == '[') {
+    std::size_t close = host.find(']');
+    if (close == std::string_view::npos) return "";
+    name = host.substr(1, close - 1);
+    port = host.substr(close + 1);
+  } else {
+    std::size_t colon = host.find(':');
+    name = host.substr(0, colon);
+    port = colon == std::string_view::npos ? std::string_view() : host.substr(colon);
+    if (name.find(':') != std::string_view::npos) return "";
+  }
+  if (!port.empty()) {
+    if (port[0] != ':') return "";
+    for (char c : port.substr(1))
+      if (!IsAsciiDigit(static_cast<unsigned char>(c))) return "";
+  }
+  return std::string(name);
+}
+
 }  // namespace
+
+bool HostAllowed(const char* host, const ConfFile& own_conf) {
+  std::string name = HostName(host ? host : "");
+  if (name.empty()) return false;
+  return IsLoopbackLiteral(name) || EqualsIgnoreCase(name, "localhost") || SetupAllowLists(own_conf, name);
+}
 
 bool PostFromThisSite(const char* origin, const char* referer, const char* host) {
   for (const char* value : {origin, referer}) {
@@ -39,16 +93,7 @@ bool PostFromThisSite(const char* origin, const char* referer, const char* host)
 bool ClientAllowed(const char* remote_addr, const ConfFile& own_conf) {
   if (!remote_addr || !*remote_addr) return false;
   std::string addr = remote_addr;
-  if (IsLoopback(addr)) return true;
-  std::string allowed = own_conf.Get("SetupAllow");
-  std::size_t start = 0;
-  while (start <= allowed.size()) {
-    std::size_t comma = allowed.find(',', start);
-    if (comma == std::string::npos) comma = allowed.size();
-    if (comma > start && allowed.compare(start, comma - start, addr) == 0 && comma - start == addr.size()) return true;
-    start = comma + 1;
-  }
-  return false;
+  return IsLoopback(addr) || SetupAllowLists(own_conf, addr);
 }
 
 }  // namespace norvane

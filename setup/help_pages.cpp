@@ -119,6 +119,9 @@ std::string ErrorHelp(int number) {
     case 33:
       return "The install form was sent from a page of another site, not from this wizard's own "
              "pages: nothing was done. Open the wizard's address yourself and fill in its form.";
+    case 36:
+      return "The form was not the one this wizard sent last, or it was sent again after an install "
+             "completed: nothing was done. Reload the wizard and fill in its form again.";
     case 34:
       return "The private root lies inside the document root, where the web server would serve the "
              "staff password and the configuration to anyone: choose a private root outside it.";

@@ -169,6 +169,22 @@ void WriteNetmail(const std::string& conf, const std::string& domain, const std:
   myecho(text, conf + "/netmail.conf");
 }
 
+// The system pages an owner may edit. A later install keeps an edited one (it differs from the
+// copy of what the earlier install shipped, kept in system/shipped), and puts what it ships
+// itself beside it in system/shipped.
+constexpr const char* kOwnedPages[] = {"login.html", "staff.html"};
+
+bool SameContent(const std::string& a, const std::string& b) {
+  std::string x, y;
+  return ReadWholeFile(a, x) && ReadWholeFile(b, y) && x == y;
+}
+
+bool IsOwnedPage(const std::string& name) {
+  for (const char* page : kOwnedPages)
+    if (name == page) return true;
+  return false;
+}
+
 bool EndsWithPak(const std::string& name) {
   return name.size() > 4 && EqualsIgnoreCase(std::string_view(name).substr(name.size() - 4), ".pak");
 }
@@ -214,6 +230,10 @@ void Install(Wizard& w) {
   if (!CheckSysDir(priv)) Fail(4, "Cannot make or write the private root " + priv);
   MakeWritable(priv);
   ProtectWithHtaccess(priv);
+  // Where the engine stores what a visitor uploads.
+  std::string upload = priv + "/upload";
+  if (!CheckSysDir(upload) || chmod(upload.c_str(), kOwnerOnlyFolder) != 0)
+    Fail(4, "Cannot make or write the upload folder " + upload);
   if (!CheckSysDir(cache) || chmod(cache.c_str(), kOwnerOnlyFolder) != 0)
     Fail(5, "Cannot make or write the cache directory " + cache);
   ProtectWithHtaccess(cache);
@@ -228,6 +248,7 @@ void Install(Wizard& w) {
 
   std::string sys = priv + "/system";
   std::string conf = sys + "/conf";
+  std::string shipped = sys + "/shipped";
   std::string backup;
   if (DirectoryPresent(sys)) {
     if (!DirectoryPresent(conf) && mkdir(conf.c_str(), 0755) != 0) Fail(6, "Cannot make " + conf);
@@ -244,17 +265,26 @@ void Install(Wizard& w) {
     CopyIfPresent(sys + "/password.sys", backup + "/password.sys");
     CopyIfPresent(sys + "/icons.sys", backup + "/icons.sys");
     CopyIfPresent(priv + "/restart.html", backup + "/restart.html");
+    for (const char* page : kOwnedPages)
+      if (FileExists(priv + "/" + page) && !SameContent(priv + "/" + page, shipped + "/" + page))
+        mycp(priv + "/" + page, backup + "/" + page);
   }
 
   UnPackArchive(w.tmpdir + "/PUBLIC.AR", docroot);
   UnPackArchive(w.tmpdir + "/PRIVATE.AR", priv);
   if (!DirectoryPresent(conf) && mkdir(conf.c_str(), 0755) != 0) Fail(6, "Cannot make " + conf);
   WriteNetmail(conf, w.DomainName.rfind("www.", 0) == 0 ? w.DomainName.substr(4) : w.DomainName, w.FromMailAddress);
+  if (!DirectoryPresent(shipped) && mkdir(shipped.c_str(), 0755) != 0) Fail(6, "Cannot make " + shipped);
+  for (const char* page : kOwnedPages) mycp(priv + "/" + page, shipped + "/" + page);
 
   if (!backup.empty()) {
     for (const std::string& name : FilesOf(backup)) {
       std::string from = backup + "/" + name;
-      if (name == "first.html" || name == "restart.html") {
+      if (IsOwnedPage(name)) {
+        if (SameContent(from, priv + "/" + name)) continue;
+        mycp(from, priv + "/" + name);
+        w.kept_pages.push_back(name);
+      } else if (name == "first.html" || name == "restart.html") {
         mycp(from, priv + "/" + name);
       } else if (name == "password.sys") {
         mycp(from, sys + "/password.sys");

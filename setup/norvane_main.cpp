@@ -50,6 +50,8 @@ void RunWizard(Wizard& w, const std::string& argv0) {
     const char* length = std::getenv("CONTENT_LENGTH");
     if (!length) Fail(1, "CONTENT_LENGTH missing");
     w.form.Read(std::atol(length), stdin);
+    if (!FormTokenMatches(w, w.form.Field("FormToken=")))
+      Fail(36, "The form's token is missing or out of date: nothing is done");
     w.sButton = w.form.Field("sButton=");
     std::string cgidir = WithSlashes(w.form.Field("cgidir="));
     std::string file = w.form.Field("InstallFile=");
@@ -70,6 +72,7 @@ void RunWizard(Wizard& w, const std::string& argv0) {
     show_directory_page = !install && !IsPlainAbsolutePath(w.cgidir);
   }
   if (show_directory_page) {
+    IssueFormToken(w);
     PrintCGIDirEntryPage(w);
     return;
   }
@@ -83,7 +86,9 @@ void RunWizard(Wizard& w, const std::string& argv0) {
     fix_slashes(*s);
   if (install) {
     Install(w);
+    RetireFormToken(w);
   } else {
+    IssueFormToken(w);
     print_form(w);
   }
 }
@@ -110,11 +115,11 @@ int main(int argc, char** argv) {
   w.own_directory = DirectoryOf(script_file.empty() ? argv0 : script_file);
   ConfFile own_conf;
   own_conf.Load(w.own_directory + "/karvis.conf");
-  if (!ClientAllowed(std::getenv("REMOTE_ADDR"), own_conf)) {
+  if (!ClientAllowed(std::getenv("REMOTE_ADDR"), own_conf) || !HostAllowed(std::getenv("HTTP_HOST"), own_conf)) {
     std::fputs(
         "Status: 403 Forbidden\nContent-type: text/plain\n\n"
-        "This setup program answers only requests from this machine, and from the addresses that\n"
-        "SetupAllow lists in karvis.conf beside it.\n",
+        "This setup program answers only requests from this machine, sent to its loopback address,\n"
+        "and from the addresses and to the names that SetupAllow lists in karvis.conf beside it.\n",
         stdout);
     return 0;
   }

@@ -99,6 +99,7 @@ void print_form(const Wizard& w) {
   printhiddenvbl("UseRelativePath", w.UseRelativePath);
   printhiddenvbl("BackLimit", w.BackLimit);
   printhiddenvbl("ScriptPrefix", w.ScriptPrefix);
+  printhiddenvbl("FormToken", w.form_token);
   Out("</FORM>\n");
   if (!w.owner.empty()) Out("<p>Owner:&nbsp;" + E(w.owner) + "</p>\n");
   Out("<p id=\"status\">" + E(w.status) + "</p>\n</BODY></HTML>\n");
@@ -124,6 +125,7 @@ void PrintCGIDirEntryPage(const Wizard& w) {
   if (first.empty()) first = w.cgidir;
   std::string action = E(FormAction(w));
   Out("<FORM METHOD=POST ACTION=\"" + action + "\">\n");
+  printhiddenvbl("FormToken", w.form_token);
   Out("<p>CGI Directory: <input type=text name=cgidir id=cgidir size=30 value=\"" + E(first) +
       "\"> <input type=submit name=sButton value=\"CHECK\"></p>\n");
   Out("<p>Install Program: <input type=text name=InstallFile id=InstallFile size=15 value=\"" + E(w.InstallFile) +
@@ -133,6 +135,13 @@ void PrintCGIDirEntryPage(const Wizard& w) {
 void PrintInstallComplete(const Wizard& w, const std::string& login_address) {
   std::string link = w.script_name + "/cframe?" + login_address;
   Out("<h2>Congratulations</h2>\n<p id=\"complete\">Install Complete</p>\n");
+  if (!w.kept_pages.empty()) {
+    std::string names;
+    for (const std::string& page : w.kept_pages) names += (names.empty() ? "" : ", ") + page;
+    Out("<p id=\"kept\">Your own " + E(names) +
+        " stayed as you edited them; the pages this version ships are in system/shipped of the private "
+        "tree.</p>\n");
+  }
   Out("<p><a href=\"" + E(link) + "\" target=\"_top\" id=\"instructions\">View Access Instructions</a></p>\n");
   Out("</BODY></HTML>\n");
 }

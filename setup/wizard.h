@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "setup/conf_file.h"
@@ -37,6 +38,10 @@ struct Wizard {
 
   // The wizard's own temporary directory, once this run has made it.
   std::string tmpdir;
+  // The token the forms of this page carry.
+  std::string form_token;
+  // The system pages an owner edited that the install kept.
+  std::vector<std::string> kept_pages;
 };
 
 // The defaults of the slots: DomainName, AddWWW, FromMailAddress, KARVISExtension, owner.
@@ -81,8 +86,17 @@ void Install(Wizard& w);
 // The staff login address of an installation.
 std::string StaffLoginAddress(const Wizard& w, const std::string& ext);
 
+// A fresh token for the forms of the page this run sends (w.form_token).
+void IssueFormToken(Wizard& w);
+// The token came from the form the wizard sent last, and no install has completed since.
+bool FormTokenMatches(const Wizard& w, std::string_view token);
+void RetireFormToken(const Wizard& w);
+
 // The client may use the wizard: a loopback address, or one that SetupAllow lists.
 bool ClientAllowed(const char* remote_addr, const ConfFile& own_conf);
+// The Host header names a loopback address, "localhost" or a name SetupAllow lists: a name an
+// attacker points at this machine (DNS rebinding) reaches nothing.
+bool HostAllowed(const char* host, const ConfFile& own_conf);
 // A POST came from the wizard's own pages: its Origin and its Referer, where the browser sent
 // them, name the site the request was sent to (`host`, the Host header).
 bool PostFromThisSite(const char* origin, const char* referer, const char* host);

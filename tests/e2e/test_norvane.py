@@ -64,8 +64,9 @@ mimetype.assign = (".html" => "text/html", ".css" => "text/css", ".txt" => "text
             return f.read()
 
     def form(self, password, **changes):
-        """The wizard's fields as the form shows them for this site, with changes."""
-        fields = {
+        """The wizard's fields as the form shows them for this site, with changes; the token is
+        that of a form the wizard has just sent."""
+        fields = {"FormToken": form_token(run_norvane(self, PATH_INFO="/iframe")),
             "Password": password, "DomainName": "127.0.0.1", "DocumentPath": self.public,
             "KARVISPrivate": self.path("private"), "cgidir": self.cgi, "sButton": "COMPLETE INSTALL",
             "PublicURLPrefix": "/", "InstallFile": "norvane.cgi",
@@ -76,10 +77,19 @@ mimetype.assign = (".html" => "text/html", ".css" => "text/css", ".txt" => "text
         return list(fields.items())
 
 
+def form_token(page):
+    """The token a page of the wizard gives its form."""
+    found = re.findall(r'<input type=hidden name=FormToken value="([^"]*)">', page)
+    if len(found) != 1:
+        raise AssertionError("no form token in %r" % page[:2000])
+    return found[0]
+
+
 def run_norvane(site, body=None, **env):
     """norvane run as the web server runs it, with these CGI variables (None leaves one out)."""
     program = site.path("cgi-bin", "norvane.cgi")
-    cgi = {"GATEWAY_INTERFACE": "CGI/1.1", "REMOTE_ADDR": "127.0.0.1", "REQUEST_METHOD": "GET",
+    cgi = {"GATEWAY_INTERFACE": "CGI/1.1", "REMOTE_ADDR": "127.0.0.1", "HTTP_HOST": "127.0.0.1",
+           "REQUEST_METHOD": "GET",
            "SCRIPT_NAME": "/cgi-bin/norvane.cgi", "SCRIPT_FILENAME": program, "SERVER_NAME": "127.0.0.1",
            "DOCUMENT_ROOT": site.public}
     cgi.update(env)
@@ -131,7 +141,7 @@ def check_installation(self, owner):
         self.assertEqual(f.read(), owner)
     # Secrets are the site account's own, whatever the umask.
     for parts, mode in ((("cgi-bin", "karvis.conf"), 0o600), (("private", "system", "password.sys"), 0o600),
-                        (("private", "cache"), 0o700)):
+                        (("private", "cache"), 0o700), (("private", "upload"), 0o700)):
         self.assertEqual(stat.S_IMODE(os.stat(site.path(*parts)).st_mode), mode, parts)
 
 
@@ -293,6 +303,122 @@ class NorvaneReinstallTest(SiteTest):
                     options=["-H", "Origin: " + own, "-H", "Referer: " + own + "/cgi-bin/norvane.cgi/iframe"])
         self.assertIn("Install Complete", done.text, done)
 
+    def test_a_later_install_keeps_the_system_pages_an_owner_edited(self):
+        self.assertIn("Install Complete", self.install(PASSWORD).text)
+        private = self.site.path("private")
+        pages = ("login.html", "staff.html")
+        shipped = {name: self.site.read("private", name) for name in pages}
+        for name in pages:
+            self.assertEqual(self.site.read("private", "system", "shipped", name), shipped[name], name)
+
+        def write(name, content):
+            with open(os.path.join(private, name), "wb") as f:
+                f.write(content)
+
+        # The owner edits the login page; the staff page is as an earlier version shipped it.
+        mine = shipped["login.html"].replace(b"<body>", b"<body><!-- mine -->", 1)
+        self.assertNotEqual(mine, shipped["login.html"])
+        write("login.html", mine)
+        older = b"<html><head><title>Staff desktop</title></head><body>older</body></html>\n"
+        write("staff.html", older)
+        write("system/shipped/staff.html", older)
+        again = self.install(PASSWORD)
+        self.assertIn("Install Complete", again.text, again)
+        self.assertIn("login.html", again.page.text("kept"))
+        self.assertNotIn("staff.html", again.page.text("kept"))
+        self.assertEqual(self.site.read("private", "login.html"), mine)
+        self.assertEqual(self.site.read("private", "staff.html"), shipped["staff.html"])
+        self.assertEqual(self.site.read("private", "system", "shipped", "login.html"), shipped["login.html"])
+        # The kept page still serves.
+        login = curl(self.site.url("/cgi-bin/start.cgi/login.html"))
+        self.assertEqual(login.page.title, "Staff login")
+        self.assertIn(b"<!-- mine -->", login.body)
+        # Over an installation that kept no copies, a page that is not as this version ships it stays.
+        shutil.rmtree(os.path.join(private, "system", "shipped"))
+        write("staff.html", older)
+        again = self.install(PASSWORD)
+        self.assertEqual(again.page.text("kept"), "Your own login.html, staff.html stayed as you edited them; "
+                         "the pages this version ships are in system/shipped of the private tree.")
+        self.assertEqual(self.site.read("private", "staff.html"), older)
+        # Pages as shipped: nothing to keep, nothing said.
+        for name in pages:
+            write(name, shipped[name])
+        again = self.install(PASSWORD)
+        self.assertIn("Install Complete", again.text, again)
+        self.assertNotIn("kept", again.page.ids)
+
+    def test_an_upload_on_the_installed_site_is_stored(self):
+        self.assertIn("Install Complete", self.install(PASSWORD).text)
+        with open(self.site.path("private", "up.html"), "w") as f:
+            f.write('<html><head><title>Up</title></head><body><form action="up.html" method="post" '
+                    'enctype="multipart/form-data" id="form"><input type="file" name="upfile">'
+                    '<input type="submit" value="Send"></form><p id="name"><< upfile >></p></body></html>\n')
+        with open(self.site.path("private", "system", "conf", "access.conf"), "a") as f:
+            f.write("up.html\n")
+        page = curl(self.site.url("/cgi-bin/start.cgi/up.html")).page
+        with tempfile.NamedTemporaryFile(delete=False) as f:
+            f.write(b"the visitor's file\n")
+        self.addCleanup(os.unlink, f.name)
+        action = urllib.parse.urljoin(self.site.url("/cgi-bin/start.cgi/up.html"), page.attr("form", "action"))
+        done = curl(action, form=[("upfile", "@%s;filename=mine.txt" % f.name)])
+        self.assertEqual(done.status, 200, done)
+        self.assertNotIn("Can't Open Upload File", done.text)
+        self.assertEqual(done.page.text("name"), "mine.txt")
+
+    def test_only_the_token_of_the_wizards_last_form_installs(self):
+        # Posts without Origin or Referer, as a page of another site can make them.
+        earlier = dict(self.site.form(PASSWORD))["FormToken"]
+        for name, token in (("missing", None), ("empty", ""), ("wrong", "A" * 32), ("an earlier form's", earlier),
+                            ("the digest kept", None)):
+            with self.subTest(name):
+                fields = [(k, v) for k, v in self.site.form(PASSWORD) if k != "FormToken"]
+                if name == "the digest kept":
+                    token = self.site.read("cgi-bin", "tmp", "norvane.token").decode()
+                if token is not None:
+                    fields.append(("FormToken", token))
+                refused = curl(self.wizard_url("/iframe"), data=fields, timeout=PAGE_LOAD_SECONDS)
+                self.assertEqual(self.error_number(refused), "36", refused)
+        self.assertFalse(os.path.exists(self.site.path("cgi-bin", "karvis.conf")))
+        self.assertFalse(os.path.exists(self.site.path("private")))
+        # The wizard keeps a digest of the token, for its owner only.
+        fields = self.site.form(PASSWORD)
+        kept = self.site.path("cgi-bin", "tmp", "norvane.token")
+        self.assertNotIn(dict(fields)["FormToken"].encode(), self.site.read(kept))
+        self.assertEqual(stat.S_IMODE(os.stat(kept).st_mode), 0o600)
+        done = curl(self.wizard_url("/iframe"), data=fields, timeout=PAGE_LOAD_SECONDS)
+        self.assertIn("Install Complete", done.text, done)
+        # Once an install has completed, its post sent again installs nothing.
+        conf = self.site.read("cgi-bin", "karvis.conf")
+        again = curl(self.wizard_url("/iframe"), data=fields, timeout=PAGE_LOAD_SECONDS)
+        self.assertEqual(self.error_number(again), "36", again)
+        self.assertEqual(self.site.read("cgi-bin", "karvis.conf"), conf)
+
+    def test_only_names_of_this_machine_or_setup_allow_reach_the_wizard(self):
+        # A page of evil.example whose name its owner points at 127.0.0.1 sends that Host and Origin.
+        port = self.site.port
+        for host in ("evil.example:%d" % port, "127.0.0.1.evil.example:%d" % port, "127.evil.example",
+                     "localhost.evil.example", "[::1]evil", "127.0.0.1:%d:1" % port, "0x7f.0.0.1"):
+            for post in (False, True):
+                with self.subTest(host=host, post=post):
+                    data = self.site.form(PASSWORD) if post else None
+                    refused = curl(self.wizard_url("/iframe"), data=data, timeout=PAGE_LOAD_SECONDS,
+                                   options=["-H", "Host: " + host, "-H", "Origin: http://" + host])
+                    # lighttpd itself refuses a Host it cannot parse; the wizard refuses the rest.
+                    self.assertIn(refused.status, (400, 403), refused)
+                    self.assertNotIn("FormToken", refused.text)
+        self.assertFalse(os.path.exists(self.site.path("cgi-bin", "karvis.conf")))
+        self.assertTrue(run_norvane(self.site, HTTP_HOST=None, PATH_INFO="/iframe").startswith("Status: 403"))
+        for host in ("127.0.0.1:%d" % port, "127.1.2.3", "LocalHost:%d" % port, "[::1]:%d" % port):
+            with self.subTest(host=host):
+                shown = curl(self.wizard_url("/iframe"), options=["-H", "Host: " + host])
+                self.assertIn("COMPLETE INSTALL", shown.text, shown)
+        # A name SetupAllow lists, letter case aside.
+        with open(self.site.path("cgi-bin", "karvis.conf"), "w") as f:
+            f.write("SetupAllow 10.0.0.7,Wizard.Example\n")
+        shown = curl(self.wizard_url("/iframe"), options=["-H", "Host: wizard.example:%d" % port])
+        self.assertIn("COMPLETE INSTALL", shown.text, shown)
+        self.assertEqual(curl(self.wizard_url("/iframe"), options=["-H", "Host: evil.example"]).status, 403)
+
     def test_the_installed_site_answers_with_session_links(self):
         self.assertIn("Install Complete", self.install(PASSWORD).text)
         page = curl(self.site.url("/cgi-bin/start.cgi"))
@@ -315,8 +441,9 @@ class NorvaneReinstallTest(SiteTest):
         self.assertIn("Error: Missing QUERY_STRING from complete frame", shown)
         self.assertNotIn("javascript:", shown)
         # A posted form shows its values again escaped, in its fields and hidden fields.
-        form = curl(self.wizard_url("/iframe"), data=[("sButton", "again"), ("cgidir", self.site.cgi),
-                                                      ("InstallFile", "norvane.cgi")])
+        token = form_token(curl(self.wizard_url("/iframe")).text)
+        form = curl(self.wizard_url("/iframe"), data=[("FormToken", token), ("sButton", "again"),
+                                                      ("cgidir", self.site.cgi), ("InstallFile", "norvane.cgi")])
         self.assertIn("Defaults auto-loaded", form.text)
         with open(self.site.path("cgi-bin", "karvis.conf"), "w") as f:
             f.write("DomainName %s\nScriptPrefix %s\nAddWWW N\n" % (hostile, hostile))
@@ -370,18 +497,18 @@ class NorvaneProgramTest(SiteTest):
         shown = run_norvane(self.site, PATH_INFO="/iframe", SCRIPT_FILENAME=self.site.path("cgi-bin", "x.cgi"))
         self.assertIn(pre, shown)
         # CHECK in any case: the page again while the program is not in the named directory.
+        # Each post carries the token of the page before it.
+        check = "FormToken=%s&sButton=check&cgidir=%s&InstallFile=norvane.cgi"
         for cgidir in (self.site.path("nowhere"), "relative/cgi-bin", self.site.path("cgi-bin", "..", "cgi-bin")):
-            shown = run_norvane(self.site, "sButton=check&cgidir=%s&InstallFile=norvane.cgi" % cgidir,
-                                PATH_INFO="/iframe")
+            shown = run_norvane(self.site, check % (form_token(shown), cgidir), PATH_INFO="/iframe")
             self.assertIn(pre, shown, cgidir)
-        shown = run_norvane(self.site, "sButton=check&cgidir=%s&InstallFile=norvane.cgi" % self.site.cgi,
-                            PATH_INFO="/iframe")
+        shown = run_norvane(self.site, check % (form_token(shown), self.site.cgi), PATH_INFO="/iframe")
         self.assertIn("Defaults auto-loaded", shown)
         # The document root is proposed with its "/".
         self.assertEqual(Page(shown.split("\n\n", 1)[1]).attr("DocumentPath", "value"), self.site.public + "/")
         # Only "COMPLETE INSTALL" as written installs.
-        shown = run_norvane(self.site, "sButton=complete+install&cgidir=%s&InstallFile=norvane.cgi" % self.site.cgi,
-                            PATH_INFO="/iframe")
+        shown = run_norvane(self.site, "FormToken=%s&sButton=complete+install&cgidir=%s&InstallFile=norvane.cgi"
+                            % (form_token(shown), self.site.cgi), PATH_INFO="/iframe")
         self.assertIn("Defaults auto-loaded", shown)
         self.assertFalse(os.path.exists(self.site.path("cgi-bin", "karvis.conf")))
 
@@ -401,7 +528,8 @@ class NorvaneProgramTest(SiteTest):
         self.assertIn('<span id="error-number">3</span>', shown)
         self.assertIn('<a href="/cgi-bin/norvane.cgi/hframe/3" id="error-help">', shown)
         self.assertNotIn("Refresh", shown)
-        self.assertEqual(os.listdir(self.site.path("cgi-bin", "tmp")), ["keep.txt"])
+        # The token of the form stays for the owner's next try.
+        self.assertEqual(sorted(os.listdir(self.site.path("cgi-bin", "tmp"))), ["keep.txt", "norvane.token"])
         # A path that is not absolute, or climbs, is refused before anything is made.
         # The request to enter the document root, left as proposed, is named as such.
         for name, value, number, message in (

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/data.h"
+#include "core/mystring.h"
 #include "engine/link_tag.h"
 #include "files/sandbox.h"
 #include "language/run.h"
@@ -113,8 +114,9 @@ TEST(CheckDreq, DatabaseAccessOfAMemberHost) {
       DataPutIndex(mbr, 1, 2, "orders");
       DataPutIndex(mbr, 2, 2, c.dbrow);
     }
-    EXPECT_EQ(check_dreq(mbr, c.dbname, "r"), c.read);
-    EXPECT_EQ(check_dreq(mbr, c.dbname, "w"), c.write);
+    auto names_it = [&c](std::string_view row_name) { return EqualsIgnoreCase(row_name, c.dbname); };
+    EXPECT_EQ(check_dreq(mbr, names_it, "r"), c.read);
+    EXPECT_EQ(check_dreq(mbr, names_it, "w"), c.write);
     DataFree(mbr);
   }
 }

@@ -130,6 +130,44 @@ TEST(SetupAccess, LoopbackUnlessSetupAllowListsOthers) {
   EXPECT_FALSE(ClientAllowed(nullptr, allow));
 }
 
+TEST(SetupAccess, TheHostHeaderNamesThisMachineOrANameSetupAllowLists) {
+  ConfFile none;
+  ConfFile allow;
+  allow.LoadText("SetupAllow 10.0.0.5,Wizard.Example\n");
+  struct Case {
+    const char* host;
+    bool plain, listed;
+  } cases[] = {
+      {"127.0.0.1", true, true},
+      {"127.0.0.1:8080", true, true},
+      {"127.9.8.7", true, true},
+      {"[::1]:8080", true, true},
+      {"[::ffff:127.0.0.1]", true, true},
+      {"localhost", true, true},
+      {"LocalHost:80", true, true},
+      {"wizard.example:8080", false, true},
+      {"10.0.0.5", false, true},
+      // Names an attacker can point at this machine, and headers that are no host and port.
+      {"evil.example", false, false},
+      {"127.0.0.1.evil.example", false, false},
+      {"127.evil.example", false, false},
+      {"localhost.evil.example", false, false},
+      {"wizard.example.evil", false, false},
+      {"0x7f.0.0.1", false, false},
+      {"::1", false, false},
+      {"[::1]evil", false, false},
+      {"[::1", false, false},
+      {"127.0.0.1:80:80", false, false},
+      {"127.0.0.1:8o", false, false},
+      {"", false, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(HostAllowed(c.host, none), c.plain) << c.host;
+    EXPECT_EQ(HostAllowed(c.host, allow), c.listed) << c.host;
+  }
+  EXPECT_FALSE(HostAllowed(nullptr, allow));
+}
+
 TEST(SetupDirectories, TheSetupProgramMarksVeryLikelyDirectories) {
   TempDir tmp;
   std::filesystem::create_directory(tmp / "docs");
