@@ -61,12 +61,12 @@ std::string WriteWordSubIndex(Database& db, Errors& errors, const std::vector<st
   const std::string open_failure = Fmt("Error opening temporary sub-IDX file %s", built.c_str());
   // How many pairs each prefix has: the ranges of prefixes a pass takes follow from them.
   std::vector<std::int64_t> per_prefix(kPrefixes, 0);
-  for (const WordEntry& w : old_words) per_prefix[PrefixOf(w.word.data())] += static_cast<std::int64_t>(w.positions.size());
+  for (const WordEntry& w : old_words)
+    per_prefix[PrefixOf(w.word.data())] += static_cast<std::int64_t>(w.positions.size());
   if (!ForEachNewWord(db, errors, members, N, M, [&](const char* w, std::int32_t) { ++per_prefix[PrefixOf(w)]; }))
     return "Error reading db file";
   RandomAccessFile out, positions;
-  if (built.empty() || !out.Open(built, RandomAccessFile::kTruncate) || !positions.OpenTemporary())
-    return open_failure;
+  if (built.empty() || !out.Open(built, RandomAccessFile::kTruncate) || !positions.OpenTemporary()) return open_failure;
   const std::int64_t entries_at = 8 + 4 * static_cast<std::int64_t>(members.size());
   FileAppender entries(out, entries_at), listed(positions);
   std::int32_t nwords = 0, start = 0;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -295,6 +296,8 @@ void Install(Wizard& w) {
         mycp(from, conf + "/" + name);
       }
     }
+    // Named in one order whatever order the folder lists them in.
+    std::sort(w.kept_pages.begin(), w.kept_pages.end());
   }
 
   // The staff password is its owner's, as shipped or as kept from the earlier installation.

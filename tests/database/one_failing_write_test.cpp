@@ -12,6 +12,15 @@
 
 namespace {
 
+// Whether a traced write goes to a database's file, as strace -y names its descriptor
+// ("write(3</path/shop.db>, ..."); not the bytes written, which may name a database too.
+bool ToADatabase(const std::string& line) {
+  const std::size_t open = line.find('<', line.find('('));
+  if (open == std::string::npos) return false;
+  const std::string file = line.substr(open, line.find('>', open) - open);
+  return file.find("/shop") != std::string::npos || file.find("/other") != std::string::npos;
+}
+
 class OneFailingWrite : public RecordWriteRun {
  protected:
   // A run of the page under strace with the Nth pwrite failing (none for 0): the page's answer,
@@ -29,8 +38,7 @@ class OneFailingWrite : public RecordWriteRun {
     std::istringstream trace(tree.Read("trace.txt"));
     for (std::string line; std::getline(trace, line);) {
       if (line.find("(INJECTED)") != std::string::npos) *injected = true;
-      const bool database = line.find("/shop") != std::string::npos || line.find("/other") != std::string::npos;
-      if (database && line.find(" pwrite64(") == std::string::npos)
+      if (ToADatabase(line) && line.find(" pwrite64(") == std::string::npos)
         ADD_FAILURE() << "a write pwrite does not make: " << line;
     }
     return run.out;
@@ -94,9 +102,7 @@ TEST_P(OneFailingWrite, AFailedWriteWhoseCutFailsTooIsCutByTheNextBuiltIn) {
   int writes = 0;
   std::istringstream trace(tree.Read("trace.txt"));
   for (std::string line; std::getline(trace, line);)
-    if (line.find(" pwrite64(") != std::string::npos &&
-        (line.find("/shop") != std::string::npos || line.find("/other") != std::string::npos))
-      ++writes;
+    if (line.find(" pwrite64(") != std::string::npos && ToADatabase(line)) ++writes;
   ASSERT_GT(writes, 0);
   Restore(before);
   const ChildResult run =
