@@ -1,6 +1,8 @@
 #include "library/xml_path.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -59,21 +61,168 @@ struct Tag {
   std::string_view name;
 };
 
+// Where the next (or last) position of a kind lies, read off one answer kept for every
+// kStride positions: a query scans at most one stride of the text and then takes the kept
+// answer, so the index costs a fraction of a byte per byte of the text, not a word per mark.
+constexpr std::size_t kStride = 128;
+
+class Marks {
+ public:
+  template <class IsMark>
+  Marks(std::size_t size, IsMark is_mark)
+      : size_(size), next_(size / kStride + 1, npos), last_(size / kStride + 1, npos) {
+    std::size_t seen = npos;
+    for (std::size_t i = 0; i < size; ++i) {
+      if (i % kStride == 0) last_[i / kStride] = seen;
+      if (is_mark(i)) seen = i;
+    }
+    if (size % kStride == 0) last_[size / kStride] = seen;
+    seen = npos;
+    for (std::size_t i = size; i-- > 0;) {
+      if (is_mark(i)) seen = i;
+      if (i % kStride == 0) next_[i / kStride] = seen;
+    }
+  }
+
+  // The first mark at or after `from`; npos when there is none.
+  template <class IsMark>
+  std::size_t Next(std::size_t from, IsMark is_mark) const {
+    for (std::size_t i = from; i < size_; ++i) {
+      if (i % kStride == 0) return next_[i / kStride];
+      if (is_mark(i)) return i;
+    }
+    return npos;
+  }
+
+  // The last mark before `to`; npos when there is none.
+  template <class IsMark>
+  std::size_t Last(std::size_t to, IsMark is_mark) const {
+    for (std::size_t i = std::min(to, size_); i > 0; --i) {
+      if (i % kStride == 0) return last_[i / kStride];
+      if (is_mark(i - 1)) return i - 1;
+    }
+    return npos;
+  }
+
+ private:
+  std::size_t size_;
+  std::vector<std::size_t> next_;  // next_[k]: the first mark at or after k * kStride
+  std::vector<std::size_t> last_;  // last_[k]: the last mark before k * kStride
+};
+
+// Remembered answers in one flat table of sixteen-byte slots, keyed by an offset into the text
+// and another offset that `same` compares: a node and a string per element would cost many
+// times the text. Offsets are kept in 32 bits; a text too long for them is not remembered.
+class Memo {
+ public:
+  static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+
+  template <class SameKey>
+  std::optional<std::uint32_t> Find(std::size_t at, std::uint32_t hash, SameKey same) const {
+    if (slots_.empty()) return std::nullopt;
+    for (std::size_t k = Home(at, hash);; k = (k + 1) & (slots_.size() - 1)) {
+      const Slot& s = slots_[k];
+      if (s.at == kNone) return std::nullopt;
+      if (s.at == at && s.hash == hash && same(s.other)) return s.value;
+    }
+  }
+
+  // Keeps `value` under (`at`, `other`), replacing what was kept under the same key.
+  template <class SameKey>
+  void Put(std::size_t at, std::size_t other, std::uint32_t hash, std::uint32_t value, SameKey same) {
+    if (at >= kNone || other >= kNone) return;
+    if ((used_ + 1) * 4 > slots_.size() * 3) Grow();
+    for (std::size_t k = Home(at, hash);; k = (k + 1) & (slots_.size() - 1)) {
+      Slot& s = slots_[k];
+      if (s.at == kNone) {
+        s = {static_cast<std::uint32_t>(at), static_cast<std::uint32_t>(other), hash, value};
+        ++used_;
+        return;
+      }
+      if (s.at == at && s.hash == hash && same(s.other)) {
+        s.value = value;
+        return;
+      }
+    }
+  }
+
+ private:
+  struct Slot {
+    std::uint32_t at = kNone;
+    std::uint32_t other = 0;
+    std::uint32_t hash = 0;
+    std::uint32_t value = 0;
+  };
+
+  std::size_t Home(std::size_t at, std::uint32_t hash) const {
+    return static_cast<std::size_t>(((at + 1) * 0x9E3779B97F4A7C15ULL) >> 20 ^ hash) & (slots_.size() - 1);
+  }
+
+  void Grow() {
+    std::vector<Slot> old(std::max<std::size_t>(16, slots_.size() * 2));
+    old.swap(slots_);
+    for (const Slot& s : old) {
+      if (s.at == kNone) continue;
+      std::size_t k = Home(s.at, s.hash);
+      while (slots_[k].at != kNone) k = (k + 1) & (slots_.size() - 1);
+      slots_[k] = s;
+    }
+  }
+
+  std::vector<Slot> slots_;
+  std::size_t used_ = 0;
+};
+
+std::uint32_t FoldedHash(XmlCase letter_case, std::string_view text) {
+  std::uint32_t h = 2166136261U;
+  for (char c : text) h = (h ^ static_cast<unsigned char>(Fold(letter_case, c))) * 16777619U;
+  return h;
+}
+
 // The text of one call, the letter case it compares in, and what its scans would otherwise find
 // again and again: where a tag ends, where a name stops, the last end tag before a point, where an
 // element ends. Each is read off an index made once per call, so that every built-in stays linear
 // in the size of the text however hostile it is (a '<' with no '>' after it, deep nesting that
-// never closes).
+// never closes), and the index costs a small part of the text's size.
 class Doc {
- public:
-  Doc(std::string_view text, XmlCase mode) : t(text), letter_case(mode), parity_(text.size() + 1, 0) {
-    for (std::size_t i = 0; i < t.size(); ++i) {
-      parity_[i + 1] = static_cast<unsigned char>(parity_[i] ^ (t[i] == '"' ? 1 : 0));
-      if (t[i] == '>') gt_[parity_[i]].push_back(i);
-      if (t[i] == '<' && i + 1 < t.size() && t[i + 1] == '/') end_tags_[parity_[i]].push_back(i);
-      if (t[i] == '>' || Blank(t[i])) stops_.push_back(i);
+  static std::vector<std::uint64_t> Parities(std::string_view text) {
+    std::vector<std::uint64_t> bits(text.size() / 64 + 1, 0);
+    std::uint64_t odd = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+      bits[i / 64] |= odd << (i % 64);
+      if (i < text.size() && text[i] == '"') odd ^= 1;
     }
+    return bits;
   }
+  // The quotes before i, mod 2.
+  int Parity(std::size_t i) const { return static_cast<int>((parity_[i / 64] >> (i % 64)) & 1); }
+
+  auto IsGt(int p) const {
+    return [this, p](std::size_t i) { return t[i] == '>' && Parity(i) == p; };
+  }
+  auto IsEndTag(int p) const {
+    return [this, p](std::size_t i) { return t[i] == '<' && i + 1 < t.size() && t[i + 1] == '/' && Parity(i) == p; };
+  }
+  auto IsStop() const {
+    return [this](std::size_t i) { return t[i] == '>' || Blank(t[i]); };
+  }
+  // Names kept by where they begin: a tag's name runs to the next stop.
+  auto SameName(std::string_view name) const {
+    return
+        [this, name](std::uint32_t begin) { return Same(letter_case, t.substr(begin, NameStop(begin) - begin), name); };
+  }
+  static auto SameLimit(std::size_t limit) {
+    return [limit](std::uint32_t other) { return other == limit; };
+  }
+
+ public:
+  Doc(std::string_view text, XmlCase mode)
+      : t(text),
+        letter_case(mode),
+        parity_(Parities(text)),
+        gt_{Marks(t.size(), IsGt(0)), Marks(t.size(), IsGt(1))},
+        end_tags_{Marks(t.size(), IsEndTag(0)), Marks(t.size(), IsEndTag(1))},
+        stops_(t.size(), IsStop()) {}
 
   const std::string_view t;
   const XmlCase letter_case;
@@ -82,26 +231,24 @@ class Doc {
   // `lt`); npos when a quote left open runs to the end of the text.
   std::size_t TagEnd(std::size_t lt) const {
     if (lt > t.size()) return npos;
-    const std::vector<std::size_t>& list = gt_[parity_[lt]];
-    auto it = std::lower_bound(list.begin(), list.end(), lt);
-    return it == list.end() ? npos : *it + 1;
+    const int p = Parity(lt);
+    std::size_t gt = gt_[p].Next(lt, IsGt(p));
+    return gt == npos ? npos : gt + 1;
   }
 
   // The first blank or '>' from `from`, or the end of the text: where a tag's name stops.
   std::size_t NameStop(std::size_t from) const {
-    auto it = std::lower_bound(stops_.begin(), stops_.end(), from);
-    return it == stops_.end() ? t.size() : *it;
+    std::size_t stop = stops_.Next(from, IsStop());
+    return stop == npos ? t.size() : stop;
   }
 
   // The last "</" in [begin, end) that is not inside a pair of quotes, the quotes paired from
   // `end` backwards; npos when there is none.
   std::size_t LastEndTagBefore(std::size_t begin, std::size_t end) const {
     if (end < begin + 2) return npos;
-    const std::vector<std::size_t>& list = end_tags_[parity_[end]];
-    auto it = std::upper_bound(list.begin(), list.end(), end - 2);
-    if (it == list.begin()) return npos;
-    --it;
-    return *it >= begin ? *it : npos;
+    const int p = Parity(end);
+    std::size_t at = end_tags_[p].Last(end - 1, IsEndTag(p));
+    return at != npos && at >= begin ? at : npos;
   }
 
   // Whether `part` occurs (in the call's letter case) within [begin, end) of the text.
@@ -109,47 +256,69 @@ class Doc {
     if (part.empty()) return true;
     if (end < begin + part.size()) return false;
     std::string key = Folded(letter_case, part);
+    auto is_at = [this, &key](std::size_t i) { return Same(letter_case, t.substr(i, key.size()), key); };
     auto found = occurrences_.find(key);
-    if (found == occurrences_.end()) {
-      std::vector<std::size_t> at;
-      for (std::size_t i = 0; i + part.size() <= t.size(); ++i)
-        if (Same(letter_case, t.substr(i, part.size()), part)) at.push_back(i);
-      found = occurrences_.emplace(key, std::move(at)).first;
-    }
-    const std::vector<std::size_t>& at = found->second;
-    auto it = std::lower_bound(at.begin(), at.end(), begin);
-    return it != at.end() && *it + part.size() <= end;
+    if (found == occurrences_.end()) found = occurrences_.emplace(key, Marks(t.size(), is_at)).first;
+    std::size_t at = found->second.Next(begin, is_at);
+    return at != npos && at + part.size() <= end;
   }
 
   // Remembered ends of elements, by the position after the start tag and the folded name: the
   // end depends on nothing else, so elements whose start tags end together are measured once.
   std::optional<std::optional<std::size_t>> KnownExtent(std::size_t after, std::string_view name) const {
-    auto it = extents_.find(ExtentKey(after, name));
-    if (it == extents_.end()) return std::nullopt;
-    return it->second;
+    std::optional<std::uint32_t> end = extents_.Find(after, FoldedHash(letter_case, name), SameName(name));
+    if (!end) return std::nullopt;
+    return *end == Memo::kNone ? std::optional<std::size_t>() : std::optional<std::size_t>(*end);
   }
   void KnowExtent(std::size_t after, std::string_view name, std::optional<std::size_t> end) {
-    extents_[ExtentKey(after, name)] = end;
+    if (end && *end >= Memo::kNone) return;
+    extents_.Put(after, static_cast<std::size_t>(name.data() - t.data()), FoldedHash(letter_case, name),
+                 end ? static_cast<std::uint32_t>(*end) : Memo::kNone, SameName(name));
   }
 
-  // The answers of attribute searches, by attribute and tag end (the search's steps depend on
-  // the position alone, so searches from nested '<' of one tag share them).
-  std::unordered_map<std::size_t, std::optional<Attribute>>& AttributeMemo(std::string_view attr, std::size_t limit) {
-    return attributes_[std::to_string(limit) + '\n' + Folded(letter_case, attr)];
+  // The answers of attribute searches, by attribute, tag end and the position a search reached
+  // (the search's steps depend on the position alone, so searches from nested '<' of one tag
+  // share them).
+  std::optional<std::optional<Attribute>> KnownAttribute(std::string_view attr, std::size_t limit,
+                                                         std::size_t i) const {
+    const std::string key = Folded(letter_case, attr);
+    for (const auto& [name, memo] : attribute_memos_) {
+      if (name != key) continue;
+      std::optional<std::uint32_t> answer = memo.Find(i, static_cast<std::uint32_t>(limit), SameLimit(limit));
+      if (!answer) return std::nullopt;
+      if (*answer == Memo::kNone) return std::optional<Attribute>();
+      const auto& a = attributes_[*answer];
+      return Attribute{{a[0], a[1]}, {a[2], a[3]}};
+    }
+    return std::nullopt;
+  }
+  void KnowAttribute(std::string_view attr, std::size_t limit, const std::vector<std::size_t>& visited,
+                     const std::optional<Attribute>& answer) {
+    if (t.size() >= Memo::kNone) return;
+    const std::string key = Folded(letter_case, attr);
+    auto memo = std::find_if(attribute_memos_.begin(), attribute_memos_.end(),
+                             [&key](const auto& named) { return named.first == key; });
+    if (memo == attribute_memos_.end()) memo = attribute_memos_.insert(memo, {key, Memo()});
+    std::uint32_t value = Memo::kNone;
+    if (answer) {
+      value = static_cast<std::uint32_t>(attributes_.size());
+      attributes_.push_back(
+          {static_cast<std::uint32_t>(answer->whole.begin), static_cast<std::uint32_t>(answer->whole.end),
+           static_cast<std::uint32_t>(answer->value.begin), static_cast<std::uint32_t>(answer->value.end)});
+    }
+    for (std::size_t i : visited)
+      memo->second.Put(i, limit, static_cast<std::uint32_t>(limit), value, SameLimit(limit));
   }
 
  private:
-  std::string ExtentKey(std::size_t after, std::string_view name) const {
-    return std::to_string(after) + '\n' + Folded(letter_case, name);
-  }
-
-  std::vector<unsigned char> parity_;     // parity_[i]: the quotes before i, mod 2
-  std::vector<std::size_t> gt_[2];        // each '>', by the parity before it
-  std::vector<std::size_t> end_tags_[2];  // each "</", by the parity before it
-  std::vector<std::size_t> stops_;        // each blank and '>'
-  std::unordered_map<std::string, std::vector<std::size_t>> occurrences_;
-  std::unordered_map<std::string, std::optional<std::size_t>> extents_;
-  std::unordered_map<std::string, std::unordered_map<std::size_t, std::optional<Attribute>>> attributes_;
+  std::vector<std::uint64_t> parity_;
+  Marks gt_[2];        // each '>', by the parity before it
+  Marks end_tags_[2];  // each "</", by the parity before it
+  Marks stops_;        // each blank and '>'
+  std::unordered_map<std::string, Marks> occurrences_;
+  Memo extents_;  // ends of elements, kNone for none
+  std::vector<std::pair<std::string, Memo>> attribute_memos_;
+  std::vector<std::array<std::uint32_t, 4>> attributes_;  // the attributes searches found
 };
 
 // The tag at `pos` after blanks: a '<' with a tag end after it; its name runs from the '<' to a
@@ -307,24 +476,27 @@ std::size_t AttributeLimit(const Doc& d, std::size_t lt) {
 }
 
 // `attr` in the first tag from `lt`: a space, the name, optional blanks and '='. The steps that
-// searches from nested '<' of one tag share (a path's condition tries each) are taken once.
+// searches from nested '<' of one tag share (a path's condition tries each) are taken once:
+// every search passes a '<' or lands after a quoted stretch before it reaches another's path,
+// so those positions are the ones remembered.
 std::optional<Attribute> FindAttribute(Doc& d, std::size_t lt, std::string_view attr) {
   if (attr.empty() || lt >= d.t.size()) return std::nullopt;
   std::size_t limit = AttributeLimit(d, lt);
-  auto& memo = d.AttributeMemo(attr, limit);
   std::vector<std::size_t> visited;
   std::optional<Attribute> answer;
   bool done = false;
   for (std::size_t i = lt;;) {
-    if (auto known = memo.find(i); known != memo.end()) {
-      answer = known->second;
-      break;
+    if (i < d.t.size() && (d.t[i] == '<' || (i > lt && d.t[i - 1] == '"'))) {
+      if (auto known = d.KnownAttribute(attr, limit, i)) {
+        answer = *known;
+        break;
+      }
+      visited.push_back(i);
     }
-    visited.push_back(i);
     answer = AttributeStep(d, limit, attr, i, done);
     if (done) break;
   }
-  for (std::size_t i : visited) memo[i] = answer;
+  d.KnowAttribute(attr, limit, visited, answer);
   return answer;
 }
 

@@ -35,6 +35,8 @@ def measure(folder, code):
 
 
 ragged = ("," * 999 + "\n" + "x\n" * 5000).encode()
+books = (8 << 20) // 40
+shelf = b"<lib>" + b'<r><b year="2001" n="x y z">text</b></r>' * books + b"</lib>"
 CASES = [
     # A ragged text: one line of 1000 fields among 5000 of one.
     ("CSVTOTABLE of a ragged text", {"ragged.txt": ragged},
@@ -49,6 +51,13 @@ CASES = [
     ("NETMAILUNPACK of empty parts", {"box/m.txt": b"MIME-Version: 1.0\r\nContent-Type: multipart/mixed; "
                                                    b"boundary=b\r\n\r\n" + b"--b\r\n\r\n" * 600000 + b"--b--\r\n"},
      "DISPLAY TABLETOCSV(NETMAILUNPACK('m.txt', 'box'), '|', '') /DISPLAY", None),
+    # The XML path built-ins over 8 MB: records, one tag of a million attributes, blanks.
+    ("XMLGETVALUE of the last of many records", {"d.xml": shelf},
+     "COPY FILE='d.xml' TO x /COPY DISPLAY XMLGETVALUE(x, '<lib><b year=\"2001\" [%d]>') /DISPLAY" % books, "text"),
+    ("XMLGETATTRVALUE of a tag of a million attributes", {"d.xml": b"<a " + b"x=1 " * (2 << 20) + b"y=2>"},
+     "COPY FILE='d.xml' TO x /COPY DISPLAY XMLGETATTRVALUE(x, '<a y=\"2\">', 'y') /DISPLAY", "2"),
+    ("XMLGET of blanks", {"d.xml": b" " * (8 << 20)},
+     "COPY FILE='d.xml' TO x /COPY DISPLAY XMLGET(x, '<a>') + '.' /DISPLAY", "."),
     ("GIFLOAD of a GIF of empty frames", {"frames.gif": GIF_HEAD + GIF_FRAME * 400000 + b"\x3b"},
      "DISPLAY GIFLOAD('frames.gif', 'g') /DISPLAY", "FALSE"),
 ]
