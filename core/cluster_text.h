@@ -9,5 +9,5 @@ struct Data;
 
 void DataWriteToClusterText(const Data* data, std::string& out);
 // A new unowned table parsed from buff at *bidx (advanced past it); null when the bytes end
-// early or break a bound.
+// early or break a bound (among them more cells than the bytes left justify).
 Data* DataReadFromClusterText(std::string_view buff, std::size_t* bidx);

@@ -71,10 +71,10 @@ class CodeReader {
 };
 
 // Codes least significant bit first, gathered into one run of bytes; the sub-blocks are cut
-// from it at the end.
+// from it at the end. The run starts small and doubles: a raster of few colours codes to a small
+// part of its size, and room reserved by that size would cost half a raster beside it.
 class CodeWriter {
  public:
-  explicit CodeWriter(std::size_t expected) : bytes_(expected + 8, '\0') {}
   void Put(unsigned code, int nbits) {
     bits_ |= static_cast<std::uint64_t>(code) << held_;
     held_ += nbits;
@@ -103,7 +103,7 @@ class CodeWriter {
   }
 
  private:
-  std::string bytes_;
+  std::string bytes_ = std::string(4096, '\0');
   std::size_t size_ = 0;
   std::uint64_t bits_ = 0;
   int held_ = 0;
@@ -220,7 +220,7 @@ std::string GifEncodePixels(const unsigned char* pixels, std::size_t npixels, in
     cursize = minsize, curcode = endc + 1, maxcode = 1 << cursize;
     std::fill(slots.begin(), slots.end(), 0);
   };
-  CodeWriter writer(npixels / 2 + 1000);
+  CodeWriter writer;
   clear();
   writer.Put(clrc, cursize);
   if (npixels > 0) {

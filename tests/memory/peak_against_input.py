@@ -5,6 +5,7 @@ answers (a refusal where the result would cost far more than its input).
 
     peak_against_input.py KARVIS"""
 import os
+import struct
 import subprocess
 import sys
 import tempfile
@@ -34,6 +35,15 @@ def measure(folder, code):
         return done.stdout.decode("latin-1"), int(f.read().split()[-1])
 
 
+def rle_bmp(width, height):
+    """An 8-bit run-length BMP of two colours whose rows are all empty (all the first colour)."""
+    rows = b"\x00\x00" * (height - 1) + b"\x00\x01"
+    start = 14 + 40 + 8
+    return (b"BM" + struct.pack("<IHHI", start + len(rows), 0, 0, start)
+            + struct.pack("<IiiHHIIiiII", 40, width, height, 1, 8, 1, len(rows), 0, 0, 2, 0)
+            + b"\xff\xff\xff\x00\x00\x00\x00\x00" + rows)
+
+
 ragged = ("," * 999 + "\n" + "x\n" * 5000).encode()
 books = (8 << 20) // 40
 shelf = b"<lib>" + b'<r><b year="2001" n="x y z">text</b></r>' * books + b"</lib>"
@@ -60,12 +70,18 @@ CASES = [
      "COPY FILE='d.xml' TO x /COPY DISPLAY XMLGET(x, '<a>') + '.' /DISPLAY", "."),
     ("GIFLOAD of a GIF of empty frames", {"frames.gif": GIF_HEAD + GIF_FRAME * 400000 + b"\x3b"},
      "DISPLAY GIFLOAD('frames.gif', 'g') /DISPLAY", "FALSE"),
+    # A few bytes that the GifPixelLimit lets claim 65,535 x 1,024 pixels: the raster they make
+    # is due, and no more than it.
+    ("GIFCONSTRUCTFONT of a run-length glyph of the largest width", {
+        "font/LOG.LOG": struct.pack("<ii", 96, 96), "font/METRICS.MET": b"\0", "font/000.BMP": rle_bmp(65535, 1024)},
+     "DISPLAY GIFCONSTRUCTFONT('font', 'f.fnt', 0, 0, 0, 0, '') /DISPLAY", "TRUE", 65535 * 1024),
 ]
 
 with tempfile.TemporaryDirectory(prefix="karvis-peak-") as empty:
     _, base = measure(empty, "DISPLAY 'x' /DISPLAY")
 failures = []
-for label, files, code, want in CASES:
+# A case may name the bytes its answer must hold besides: a raster its input may claim.
+for label, files, code, want, *held in CASES:
     with tempfile.TemporaryDirectory(prefix="karvis-peak-") as folder:
         for name, content in files.items():
             os.makedirs(os.path.dirname(os.path.join(folder, name)), exist_ok=True)
@@ -73,7 +89,7 @@ for label, files, code, want in CASES:
                 f.write(content)
         out, peak = measure(folder, code)
     size = sum(len(c) for c in files.values())
-    bound = RATIO * size // 1024 + ALLOWANCE_MB * 1024
+    bound = (RATIO * size + sum(held)) // 1024 + ALLOWANCE_MB * 1024
     if want is not None and out != want:
         failures.append("%s: answered %r, not %r" % (label, out[:200], want))
     if peak - base > bound:

@@ -104,6 +104,32 @@ TEST_F(MemberClient, OperationRepliesDeliverTheirTables) {
   EXPECT_EQ(out2, nullptr);
 }
 
+// A table of empty cells, each sent as one byte.
+std::string EmptyCells(int cols, int rows) {
+  Data* table = DataSetRowsAndCols(DataCreateText(), cols, rows);
+  std::string out;
+  DataWriteToClusterText(table, out);
+  DataFree(table);
+  return out;
+}
+
+TEST_F(MemberClient, RepliesOfEmptyCellsAreBoundByTheirBytes) {
+  Data* out1 = nullptr;
+  Data* out2 = nullptr;
+  // A million empty cells fit the allowance.
+  ASSERT_EQ(
+      ReadOperationReply(CurrentRun().vars, "vdataOKvar1" + EmptyCells(1000, 1000), "dbsearch", kUrl, &out1, &out2), 0);
+  ASSERT_TRUE(out1);
+  EXPECT_EQ(out1->rows, 1000);
+  DataFree(out1);
+  // Three million would hold about a hundred megabytes for three sent.
+  EXPECT_EQ(
+      ReadOperationReply(CurrentRun().vars, "vdataOKvar1" + EmptyCells(1000, 3000), "dbsearch", kUrl, &out1, &out2),
+      -1);
+  EXPECT_EQ(out1, nullptr);
+  EXPECT_EQ(Tag(0, 1), "Remote host " + kUrl + " returned a damaged table");
+}
+
 TEST_F(MemberClient, FileWriteRepliesSplitAtBlanks) {
   Data* out1 = nullptr;
   Data* out2 = nullptr;
