@@ -13,12 +13,12 @@
 #include <unordered_set>
 #include <vector>
 
-#include "engine/form_state.h"
-#include "engine/history.h"
-#include "engine/kud.h"
-#include "engine/member_server.h"
-#include "engine/session_lock.h"
-#include "engine/tag_tools.h"
+#include "engine/form_store.h"
+#include "engine/held_locks.h"
+#include "engine/kud_carry.h"
+#include "engine/member_request.h"
+#include "engine/page_links.h"
+#include "engine/scan_text.h"
 #include "platform/byte_lock.h"
 
 // The page text and its copy into the output.

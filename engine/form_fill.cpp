@@ -9,7 +9,6 @@
 #include "core/variables.h"
 #include "engine/engine_state.h"
 #include "engine/form_state.h"
-#include "engine/html_copy.h"
 #include "engine/link_rewrite.h"
 #include "engine/tag_tools.h"
 #include "language/run.h"

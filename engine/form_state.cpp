@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "engine/engine_state.h"
-#include "engine/history.h"
+#include "engine/page_links.h"
 
 namespace {
 
@@ -12,23 +12,6 @@ constexpr std::string_view kNameListField = R"(INPUT TYPE="HIDDEN" NAME="VELMORA
 constexpr std::string_view kFieldEnd = "\"><";
 
 }  // namespace
-
-FormStore::FormStore() : registry_("Name buffer overflow in parser_query", "Name buffer overflow(2) in parser_query") {}
-
-long FormStore::repeated_variable_value(std::string_view vstr) {
-  long seen = registry_.repeated_variable_value(vstr);
-  if (seen == 1) order_.emplace_back(vstr);
-  return seen;
-}
-
-void FormStore::var_is_checkbox(std::string_view vstr) { registry_.var_is_checkbox(vstr); }
-
-std::vector<std::string> FormStore::CheckboxNames() const {
-  std::vector<std::string> names;
-  for (const std::string& name : order_)
-    if (registry_.IsCheckbox(name)) names.push_back(name);
-  return names;
-}
 
 FormStore* CurrentFormStore(EngineState& engine) { return engine.forms.form_store.get(); }
 void OpenFormStore(EngineState& engine) { engine.forms.form_store = std::make_unique<FormStore>(); }

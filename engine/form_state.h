@@ -6,24 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/form_names.h"
+#include "engine/form_store.h"
 
 struct EngineState;
-
-// The per-form name store: how often each field name was seen in the form, and which are
-// checkbox and select fields, in the order the names first appeared.
-class FormStore {
- public:
-  FormStore();
-  long repeated_variable_value(std::string_view vstr);
-  void var_is_checkbox(std::string_view vstr);
-  // The names marked as checkbox or select fields, in the order of their first appearance.
-  std::vector<std::string> CheckboxNames() const;
-
- private:
-  FormNameRegistry registry_;
-  std::vector<std::string> order_;
-};
 
 // Null while no form is open.
 FormStore* CurrentFormStore(EngineState& engine);

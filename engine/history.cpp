@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <initializer_list>
 #include <unordered_set>
 
@@ -18,7 +19,6 @@
 #include "engine/history_compaction.h"
 #include "engine/session_link.h"
 #include "engine/session_lock.h"
-#include "engine/start.h"
 #include "language/run.h"
 #include "platform/files.h"
 #include "platform/owner_only.h"
@@ -108,21 +108,30 @@ std::string LinkRecord(const BranchStruct& b, long offset, std::string_view form
   return record;
 }
 
-void AppendInt32(std::string& out, long value) {
-  auto v = static_cast<std::uint32_t>(static_cast<std::int32_t>(value));
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
-}
-
-long Int32At(std::string_view bytes, std::size_t at) {
-  auto b = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])); };
-  return static_cast<std::int32_t>(b(0) | (b(1) << 8) | (b(2) << 16) | (b(3) << 24));
-}
-
-bool ReadInt32(std::FILE* f, long* value) {
-  char b[4];
-  if (std::fread(b, 1, 4, f) != 4) return false;
-  *value = Int32At(std::string_view(b, 4), 0);
-  return true;
+LinkFields DecodeLinkRecord(std::string_view line) {
+  static constexpr const char* kMissing[] = {
+      "No Code String in History File Line",          "No Filename String in History File Line",
+      "No Argument Name String in History File Line", "No Argument Value String in History File Line",
+      "No Overlay Name String in History File Line",  "No Overlay Offset String in History File Line",
+      "No Branch Type String in History File Line"};
+  std::string fields[7];
+  std::size_t pos = 0;
+  for (int k = 0; k < 7; ++k) {
+    std::size_t end = line.find(kSep, pos);
+    if (end == std::string_view::npos) exit_message(kMissing[k]);
+    fields[k] = std::string(line.substr(pos, end - pos));
+    pos = end + 1;
+  }
+  LinkFields record;
+  record.code = std::move(fields[0]);
+  record.filename = std::move(fields[1]);
+  record.argname = std::move(fields[2]);
+  record.argvalue = std::move(fields[3]);
+  record.overlay = std::move(fields[4]);
+  record.overlayoffset = std::strtol(fields[5].c_str(), nullptr, 10);
+  record.branchtype = std::strtol(fields[6].c_str(), nullptr, 10);
+  record.formvariables = std::string(line.substr(pos));
+  return record;
 }
 
 int get_ifileln(Run& run, std::string_view code, long pageview) {
@@ -331,14 +340,4 @@ void SaveOrDeleteSessionFiles(Run& run, std::initializer_list<std::string*> sent
   }
   RenewKeyIfAsked(run, sent);
   SaveHistoryAndDataFiles(run, 1);
-}
-
-void exit_to_firsthtml(Run& run, std::string_view msg) {
-  Session& session = run.session;
-  ErrorLog("restart.txt", msg);
-  FreeAllVariableTables(run.vars);
-  UnlockHist(run.engine->lock, session);
-  UnlockProgram();
-  RestartOnPage(run, "/restart.html", session.ExpLink);
-  ExitProcess(run.output, 1);
 }

@@ -2,37 +2,16 @@
 // engine put into a page, recorded while the page is produced and saved at the end of the run.
 #pragma once
 
-#include <cstdio>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// One link recorded while the current page is produced.
-struct BranchStruct {
-  long code1 = 0;  // the link number
-  long code2 = 0;  // the link's random number
-  long filetype = 0;
-  std::string filename;
-  std::string argname;
-  std::string argval;
-  std::string overlay;
-};
-
-// The form variable list of one form of the page: names joined with '|', and the position in
-// branch_list of the form's target link.
-struct FormListStruct {
-  std::string value;
-  long ext = 0;
-};
+#include "engine/history_index.h"
+#include "engine/page_links.h"
 
 struct Run;
 struct Settings;
-
-// Limits of a page view's index record that a lookup accepts.
-constexpr long kMaxRecordOffset = 1000000;
-constexpr long kMaxRecordLength = 10000000;
-constexpr long kMaxRecordCount = 10000;
 
 // The byte transform of a link-record line, keyed by the sum of the key's character codes; its
 // own inverse. A line without LF and NUL gets none.
@@ -42,11 +21,19 @@ std::string_view HistoryScrambleKey(const Settings& settings);
 
 // The unscrambled record of one link, without its line feed.
 std::string LinkRecord(const BranchStruct& branch, long offset, std::string_view formvariables);
-
-// Index integers: signed 32-bit, least significant byte first.
-void AppendInt32(std::string& out, long value);
-long Int32At(std::string_view bytes, std::size_t at);
-bool ReadInt32(std::FILE* f, long* value);
+// The link record's fields.
+struct LinkFields {
+  std::string code;
+  std::string filename;
+  std::string argname;
+  std::string argvalue;
+  std::string overlay;
+  long overlayoffset = 0;
+  long branchtype = 0;
+  std::string formvariables;
+};
+// Splits a link record; fatal when a field has no end.
+LinkFields DecodeLinkRecord(std::string_view line);
 
 // Finds the link record whose code is `ifile` among the records of page view `pageview`: 0 with
 // the record in ifileln, or an error number (1 when the index cannot be opened).
@@ -61,5 +48,3 @@ bool DeleteSessionIfEnded(Run& run);
 // When KARVIS.NEWKEY is "YES" the session is saved under a new key, and the links of this page
 // view in the texts `sent` (what the run is about to send) get it.
 void SaveOrDeleteSessionFiles(Run& run, std::initializer_list<std::string*> sent);
-// Logs `msg` in restart.txt and starts a new session on /restart.html instead.
-[[noreturn]] void exit_to_firsthtml(Run& run, std::string_view msg);

@@ -8,7 +8,7 @@
 
 #include "core/session.h"
 #include "core/variable_file.h"
-#include "engine/history.h"
+#include "engine/history_index.h"
 #include "platform/files.h"
 #include "platform/owner_only.h"
 

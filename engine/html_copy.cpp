@@ -108,10 +108,6 @@ int Dispatch(Run& run, const TagContext& tag, long* cout) {
 
 }  // namespace
 
-void WriteOutput(Output& output, std::string_view text) { output.outputbuffer += text; }
-
-std::string_view TextAfterTag(const EngineState& engine) { return engine.copy.after_tag; }
-
 int PlainCopy(Run& run, const TagContext& tag, long* cout) {
   EngineState& engine = *run.engine;
   std::string& commandbuffer = engine.copy.commandbuffer;

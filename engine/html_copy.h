@@ -5,20 +5,8 @@
 #include <string>
 #include <string_view>
 
-struct EngineState;
-struct Output;
 struct Run;
-
-// A tag being rewritten: the position of its name, just after its name, and of its '>'.
-struct TagContext {
-  long cbeg = 0;
-  long after_name = 0;
-  long end = 0;
-  std::string name;  // upper-cased
-};
-
-// A handler's answer that sends the tag to the plain copy.
-constexpr int kPlainCopy = -1;
+struct TagContext;
 
 // What a stretch of text is: page text, or text that DISPLAY put into the page, whose "<<" and
 // ">>" are data, never code.
@@ -35,6 +23,3 @@ int myfixcom(Run& run, long cbeg, long* cout, CopySource source);
 int fixcom(Run& run, long cbeg, long* cout);
 // The plain copy of a tag; also the rewriters' way of writing a tag they leave alone.
 int PlainCopy(Run& run, const TagContext& tag, long* cout);
-void WriteOutput(Output& output, std::string_view text);
-// The text that follows the tag being rewritten, in the text being copied.
-std::string_view TextAfterTag(const EngineState& engine);

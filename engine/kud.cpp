@@ -1,7 +1,5 @@
 #include "engine/kud.h"
 
-#include <cstdlib>
-
 #include "core/data.h"
 #include "core/errors.h"
 #include "core/mystring.h"
@@ -11,12 +9,12 @@
 #include "engine/file_type.h"
 #include "engine/form_input.h"
 #include "engine/history.h"
+#include "engine/kud_carry.h"
 #include "engine/link_prefixes.h"
-#include "engine/page_run.h"
+#include "engine/new_session.h"
 #include "engine/resume.h"
 #include "engine/session_link.h"
 #include "engine/session_lock.h"
-#include "engine/start.h"
 #include "engine/url_token.h"
 #include "files/path_resolver.h"
 #include "files/sandbox.h"
@@ -149,14 +147,7 @@ void KudStart(Run& run, const LinkFields& link) {
   SaveHistoryAndDataFiles(run, 1);
   FreeAllVariableTables(run.vars);
   UnlockProgram();
-  engine.start.DoingExecStart = 1;
-  engine.start.DoingExecPage = link.filename;
-  engine.start.DoingExecTag.clear();
-  engine.start.DoingKUDStart = 1;
-  char program[] = "karvis.exe";
-  char* argv[] = {program, nullptr};
-  startmain(run, 1, argv);
-  std::exit(0);
+  throw NewSessionRequest{link.filename, "", true, 0};
 }
 
 void KudEnterSession(Run& run) {

@@ -2,27 +2,16 @@
 // directories the descriptor allows; "kudreturn.kud" ends it and resumes the calling session.
 #pragma once
 
-#include <string>
 #include <string_view>
 
-struct Data;
 struct LinkFields;
 struct Run;
-
-// How many values a descriptor passes into a sub-application and back.
-constexpr int kPassed = 10;
-
-// Carried from the run that starts or ends a sub-application into the session it continues.
-struct KudCarry {
-  std::string parent;       // the parent reference
-  std::string kudfilename;  // the descriptor as named in the link
-  Data* values[kPassed + 1] = {};
-};
 
 bool IsKudLink(std::string_view filename);
 bool IsKudReturnLink(std::string_view filename);
 
-// In the parent's run: starts the sub-application the link names; never returns.
+// In the parent's run: saves the parent's session and asks for the sub-application's (a
+// NewSessionRequest); never returns.
 [[noreturn]] void KudStart(Run& run, const LinkFields& link);
 // In startmain, after the session number is taken: the descriptor's first page into `ifileln`,
 // the sandbox, and the values passed in.

@@ -6,7 +6,6 @@
 #include "engine/engine_state.h"
 #include "engine/form_state.h"
 #include "engine/history.h"
-#include "engine/html_copy.h"
 #include "engine/link_prefixes.h"
 #include "engine/link_tag.h"
 #include "engine/session_link.h"

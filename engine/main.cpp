@@ -49,11 +49,12 @@ int karvis_main(int argc, char** argv) {
       ExitProcess(run.output, help ? 0 : 1);
     }
   }
+  int code = 0;
   try {
-    RouteRequest(run, argc, argv);
+    code = RouteRequest(run, argc, argv);
   } catch (const std::bad_alloc&) {
     // What the library throws for a size no allocation could have (an array's length).
     AllocationFailed(0, "new");
   }
-  ExitProcess(run.output, 0);
+  ExitProcess(run.output, code);
 }

@@ -20,7 +20,7 @@
 #include "engine/link_rewrite.h"
 #include "engine/page_file.h"
 #include "engine/run_deadline.h"
-#include "engine/start.h"
+#include "engine/run_umask.h"
 #include "files/path_resolver.h"
 #include "files/sandbox.h"
 #include "language/block_reader.h"
@@ -30,8 +30,6 @@
 #include "settings/config.h"
 
 namespace {
-
-constexpr char kSeparator = '\x04';
 
 // What the output buffer holds when the walk starts: a fresh page, or the script errors of the
 // block that jumped here (an overlay, or a block before the page's output).
@@ -223,32 +221,6 @@ void Finish(Run& run) {
 }
 
 }  // namespace
-
-LinkFields DecodeLinkRecord(std::string_view line) {
-  static constexpr const char* kMissing[] = {
-      "No Code String in History File Line",          "No Filename String in History File Line",
-      "No Argument Name String in History File Line", "No Argument Value String in History File Line",
-      "No Overlay Name String in History File Line",  "No Overlay Offset String in History File Line",
-      "No Branch Type String in History File Line"};
-  std::string fields[7];
-  std::size_t pos = 0;
-  for (int k = 0; k < 7; ++k) {
-    std::size_t end = line.find(kSeparator, pos);
-    if (end == std::string_view::npos) exit_message(kMissing[k]);
-    fields[k] = std::string(line.substr(pos, end - pos));
-    pos = end + 1;
-  }
-  LinkFields record;
-  record.code = std::move(fields[0]);
-  record.filename = std::move(fields[1]);
-  record.argname = std::move(fields[2]);
-  record.argvalue = std::move(fields[3]);
-  record.overlay = std::move(fields[4]);
-  record.overlayoffset = std::strtol(fields[5].c_str(), nullptr, 10);
-  record.branchtype = std::strtol(fields[6].c_str(), nullptr, 10);
-  record.formvariables = std::string(line.substr(pos));
-  return record;
-}
 
 void ReplaceDelimiters(std::string& text, std::string_view open, std::string_view close) {
   if (open.empty() || close.empty()) return;

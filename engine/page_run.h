@@ -12,20 +12,6 @@
 
 struct Run;
 
-// The link record's fields.
-struct LinkFields {
-  std::string code;
-  std::string filename;
-  std::string argname;
-  std::string argvalue;
-  std::string overlay;
-  long overlayoffset = 0;
-  long branchtype = 0;
-  std::string formvariables;
-};
-// Splits a link record; fatal when a field has no end.
-LinkFields DecodeLinkRecord(std::string_view line);
-
 // Every occurrence of `open` in `text` becomes "<<" and of `close` ">>", scanning from the
 // start and testing `open` first; nothing when either is empty.
 void ReplaceDelimiters(std::string& text, std::string_view open, std::string_view close);

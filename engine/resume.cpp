@@ -14,7 +14,7 @@
 #include "engine/engine_state.h"
 #include "engine/history.h"
 #include "engine/link_prefixes.h"
-#include "engine/page_run.h"
+#include "engine/new_session.h"
 #include "engine/session_fetch.h"
 #include "engine/session_lock.h"
 #include "files/sandbox.h"
@@ -37,26 +37,6 @@ std::string FirstCell(Variables& vars, const char* name) {
   DataFreeIfNecessary(value);
   return text;
 }
-
-void SetText(Variables& vars, const char* name, std::string_view text) {
-  EnginePutData(vars, name, DataCreateString(text));
-}
-
-}  // namespace
-
-void SetHostVariables(Run& run) {
-  const char* script_name = ourGetenv("SCRIPT_NAME");
-  if (!script_name) exit_message("SCRIPT_NAME Is Missing");
-  std::string_view script = script_name;
-  std::size_t slash = script.rfind('/');
-  SetText(
-      run.vars, "KARVIS.STARTCGIDIR",
-      run.settings.config.scriptprefix + std::string(script.substr(0, slash == std::string_view::npos ? 0 : slash)));
-  SetText(run.vars, "KARVIS.MEMBERNAME", run.settings.config.MemberName);
-  EnginePutData(run.vars, "SYSTEM.TIMENAME", DataCreateError());
-}
-
-namespace {
 
 std::FILE* OpenVariableFile(Run& run) {
   Session& session = run.session;
@@ -177,9 +157,4 @@ void PrepareResumedSession(Run& run, const std::string& linkcode, const std::str
   }
   BuildResumeLinkPrefixes(run);
   session.doing_start = 0;
-}
-
-void ResumeSession(Run& run, const std::string& linkcode, const std::string& urlkey) {
-  PrepareResumedSession(run, linkcode, urlkey);
-  common(run);
 }

@@ -13,8 +13,11 @@
 #include "engine/engine_state.h"
 #include "engine/history.h"
 #include "engine/member_server.h"
+#include "engine/new_session.h"
+#include "engine/page_run.h"
 #include "engine/program_slots.h"
 #include "engine/resume.h"
+#include "engine/run_umask.h"
 #include "engine/session_fetch.h"
 #include "engine/session_lock.h"
 #include "engine/start.h"
@@ -47,23 +50,26 @@ void InstallSessionHooks() {
   };
 }
 
-int RouteRequest(Run& run, int argc, char** argv) {
+namespace {
+
+// The session the request's PATH_INFO names, resumed and its page run; false when the request
+// starts a new session instead.
+bool ResumeLinkedSession(Run& run, int argc, char** argv) {
   Session& session = run.session;
   EngineState& engine = *run.engine;
   std::string field = CgiDirectorySlot();
   run.settings.config.pathcgi = CgiDirectoryFromField(field);
   const char* path_info = ourGetenv("PATH_INFO");
-  if (!path_info) return startmain(run, argc, argv);
+  if (!path_info) return false;
   // Under a web server program arguments are ignored (some servers pass query words as arguments).
-  if (argc == 3 && std::string_view(argv[1]) == "-setup" && !ourGetenv("GATEWAY_INTERFACE"))
-    return startmain(run, 3, argv);
+  if (argc == 3 && std::string_view(argv[1]) == "-setup" && !ourGetenv("GATEWAY_INTERFACE")) return false;
 
   std::string p = path_info;
   bool member_request = EqualsIgnoreCase(p, "/req") || EqualsIgnoreCase(p, "req");
   bool push = false;
   if (!member_request) {
     int end = locate_url_pattern(p);
-    if (end < 0) return startmain(run, argc, argv);
+    if (end < 0) return false;
     auto at = static_cast<std::size_t>(end);
     if (at < p.size()) {
       session.ExpLink = p.substr(at, kExpLinkCapacity);
@@ -111,6 +117,41 @@ int RouteRequest(Run& run, int argc, char** argv) {
     session.sessionnumber = token.sessionnumber;
     session.BuildSessionFileNames();
   }
-  ResumeSession(run, token.linkcode, token.urlkey);
-  return 0;
+  PrepareResumedSession(run, token.linkcode, token.urlkey);
+  common(run);
+  return true;
+}
+
+// What startmain reads of a session started inside the request. A restart's page gets a
+// content-type line: a push run has written none yet.
+void EnterNewSession(Run& run, const NewSessionRequest& request) {
+  if (!request.sub_application) WriteContentTypeLine(run.output);
+  EngineStart& start = run.engine->start;
+  start.DoingExecStart = 1;
+  start.DoingExecPage = request.page;
+  start.DoingExecTag = request.tag;
+  if (request.sub_application) start.DoingKUDStart = 1;
+}
+
+}  // namespace
+
+int RouteRequest(Run& run, int argc, char** argv) {
+  char program[] = "karvis.exe";
+  char* started_inside_argv[] = {program, nullptr};
+  bool started_inside = false;
+  int code = 0;
+  // A new session asked for from any depth comes back here; its own run may ask for another.
+  for (;;) {
+    try {
+      bool resumed = !started_inside && ResumeLinkedSession(run, argc, argv);
+      if (!resumed) startmain(run, argc, argv);
+      return code;
+    } catch (const NewSessionRequest& request) {
+      EnterNewSession(run, request);
+      started_inside = true;
+      argc = 1;
+      argv = started_inside_argv;
+      code = request.exit_code;
+    }
+  }
 }

@@ -16,8 +16,7 @@
 #include "core/variable_file.h"
 #include "engine/config_lists.h"
 #include "engine/engine_state.h"
-#include "engine/history.h"
-#include "engine/resume.h"
+#include "engine/new_session.h"
 #include "engine/run_deadline.h"
 #include "engine/session_lock.h"
 #include "engine/url_token.h"
@@ -150,6 +149,10 @@ std::string_view FollowMoves(Run& run, std::string& reply, std::size_t at, const
   return rest;
 }
 
+void SetText(Variables& vars, const char* name, std::string_view text) {
+  EnginePutData(vars, name, DataCreateString(text));
+}
+
 // The page a link record leads to: its second field without a leading '/'.
 std::string RecordPage(const std::string& record) {
   std::size_t first = record.find('\x04');
@@ -185,6 +188,18 @@ void MarkFetchedVariableFile(Run& run) {
 }
 
 }  // namespace
+
+void SetHostVariables(Run& run) {
+  const char* script_name = ourGetenv("SCRIPT_NAME");
+  if (!script_name) exit_message("SCRIPT_NAME Is Missing");
+  std::string_view script = script_name;
+  std::size_t slash = script.rfind('/');
+  SetText(
+      run.vars, "KARVIS.STARTCGIDIR",
+      run.settings.config.scriptprefix + std::string(script.substr(0, slash == std::string_view::npos ? 0 : slash)));
+  SetText(run.vars, "KARVIS.MEMBERNAME", run.settings.config.MemberName);
+  EnginePutData(run.vars, "SYSTEM.TIMENAME", DataCreateError());
+}
 
 void FetchSessionFromHolder(Run& run, const std::string& holder, std::string p) {
   Session& session = run.session;

@@ -13,3 +13,6 @@ void FetchSessionFromHolder(Run& run, const std::string& holder, std::string p);
 // The fetch of a moved session (under the session lock): afterwards the local variable file is
 // the session's again, or the run restarts.
 void FetchMovedSession(Run& run, const std::string& newhost);
+// The host variables of a session that came from another member host: KARVIS.STARTCGIDIR,
+// KARVIS.MEMBERNAME and SYSTEM.TIMENAME.
+void SetHostVariables(Run& run);

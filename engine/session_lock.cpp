@@ -11,10 +11,11 @@
 #include <thread>
 
 #include "core/errors.h"
+#include "core/mystring.h"
 #include "core/output.h"
 #include "engine/engine_state.h"
-#include "engine/system_table.h"
 #include "language/run.h"
+#include "platform/byte_lock.h"
 #include "platform/files.h"
 #include "platform/owner_only.h"
 #include "platform/run_watch.h"
@@ -28,6 +29,8 @@ constexpr auto kFirstLookAtHolder = std::chrono::seconds(11);
 constexpr auto kNextLookAtHolder = std::chrono::seconds(11);
 constexpr auto kForceHistoryLock = std::chrono::seconds(11);
 constexpr long kStaleSeconds = 10;
+// Two hundred attempts a second apart: 199 seconds of waiting before the run gives up.
+constexpr auto kServerLockWait = std::chrono::seconds(199);
 
 void Pause() { std::this_thread::sleep_for(kLockPollInterval); }
 
@@ -93,6 +96,13 @@ bool TakeFromDeadHolder(EngineSessionLock& lock, const Session& session) {
   return CreateOwnLock(lock, session);
 }
 
+void MakeDirectory(const std::string& path) { ::mkdir(path.c_str(), kOwnerOnlyFolder); }
+
+std::string Parent(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
 bool HistoryHolderIsDead(const std::string& held_name, int* fd) {
   *fd = ::open(held_name.c_str(), O_RDONLY | O_CLOEXEC);
   if (*fd < 0) return false;
@@ -133,6 +143,25 @@ void loclck(EngineSessionLock& lock, const Session& session) {
       next_look = Clock::now() + kNextLookAtHolder;
     }
     Pause();
+  }
+}
+
+void funl(EngineSessionLock& lock, const Session& session, int dowhat) {
+  ByteRangeLock& server_lock = lock.server_lock;
+  std::string path = session.fsys + "0.opn";
+  if (!dowhat) {
+    server_lock.Unlock();
+    return;
+  }
+  if (!server_lock.Open(path, kOwnerOnlyFile)) {
+    MakeDirectory(Parent(session.pathsys));
+    MakeDirectory(session.pathsys);
+    if (!server_lock.Open(path, kOwnerOnlyFile)) exit_message(Fmt("%s - Can't Open Lock", path.c_str()));
+  }
+  auto give_up = std::chrono::steady_clock::now() + kServerLockWait;
+  while (!server_lock.TryLock()) {
+    if (std::chrono::steady_clock::now() >= give_up) exit_message(Fmt("%s - Can't Lock", path.c_str()));
+    std::this_thread::sleep_for(kLockPollInterval);
   }
 }
 

@@ -1,18 +1,11 @@
-// The session lock (.opn renamed to .lck, holding the holder's time) and the history lock
-// (.c renamed to .d), and the one record of every lock a run holds.
+// The session lock (.opn renamed to .lck, holding the holder's time), the history lock (.c
+// renamed to .d) and the server-wide lock of the system table.
 #pragma once
 
 #include <chrono>
 
 struct EngineSessionLock;
 struct Session;
-
-// The lock files this run holds, open from taking to release: the watch refreshes them through
-// these descriptors, and the name on disk is ours only while it names the same file.
-struct HeldLocks {
-  int session = -1;
-  int history = -1;
-};
 
 // How often a waiting run tries again; the waits and stale ages are counted in seconds all the same.
 constexpr std::chrono::milliseconds kLockPollInterval{10};
@@ -24,6 +17,8 @@ void UnlockSession(EngineSessionLock& lock, const Session& session);
 bool SessionLockLost(EngineSessionLock& lock, const Session& session);
 void LockHist(EngineSessionLock& lock, const Session& session);
 void UnlockHist(EngineSessionLock& lock, const Session& session);
+// Server-wide lock (1) or unlock (0) of the cache subdirectory's system table.
+void funl(EngineSessionLock& lock, const Session& session, int dowhat);
 // A new session is born holding its lock: `myflock` created holding "0".
 void HoldNewSessionLock(EngineSessionLock& lock, const Session& session);
 // Releases every lock the run holds: the history lock, the session lock and the server-wide

@@ -1,10 +1,11 @@
 #include "engine/start.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
 #include <ctime>
+#include <string>
+#include <string_view>
 
 #include "core/data.h"
 #include "core/errors.h"
@@ -22,6 +23,7 @@
 #include "engine/link_prefixes.h"
 #include "engine/page_run.h"
 #include "engine/program_slots.h"
+#include "engine/run_umask.h"
 #include "engine/session_link.h"
 #include "engine/session_lock.h"
 #include "engine/system_table.h"
@@ -99,16 +101,6 @@ void CreateHistoryFiles(const Session& session, EngineSessionLock& lock) {
 }
 
 }  // namespace
-
-void SetRunUmask(EngineStart& start) {
-  mode_t old = ::umask(022);
-  if (!start.umask_set) start.old_umask = old;
-  start.umask_set = true;
-}
-
-void RestoreRunUmask(const EngineStart& start) {
-  if (start.umask_set) ::umask(start.old_umask);
-}
 
 void ReadEngineConfiguration(Run& run) {
   read_perm_file(run.settings.config, run.session.pathsys, run.errors);
@@ -200,16 +192,4 @@ int startmain(Run& run, int argc, char** argv) {
   session.doing_start = 1;
   common(run);
   return 0;
-}
-
-void RestartOnPage(Run& run, std::string_view page, std::string_view tag) {
-  // A push run has written no content-type line yet; the restart page needs one.
-  WriteContentTypeLine(run.output);
-  EngineStart& start = run.engine->start;
-  start.DoingExecStart = 1;
-  start.DoingExecPage = page;
-  start.DoingExecTag = tag;
-  char program[] = "karvis.exe";
-  char* argv[] = {program, nullptr};
-  startmain(run, 1, argv);
 }

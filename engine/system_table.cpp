@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,7 +13,6 @@
 #include "engine/engine_state.h"
 #include "engine/session_lock.h"
 #include "language/run.h"
-#include "platform/byte_lock.h"
 #include "platform/files.h"
 #include "platform/owner_only.h"
 #include "settings/config.h"
@@ -24,8 +22,6 @@ namespace {
 constexpr std::size_t kFieldSize = 10;
 constexpr long kMaxField = 999999999;  // nine digits
 constexpr long kMaxNumberTries = 1000000;
-// Two hundred attempts a second apart: 199 seconds of waiting before the run gives up.
-constexpr auto kServerLockWait = std::chrono::seconds(199);
 
 long Field(const std::string& buf, int n) {
   long value = 0;
@@ -38,13 +34,6 @@ long Field(const std::string& buf, int n) {
 
 bool ReadTable(const std::string& path, std::string& buf) {
   return ReadWholeFile(path, buf) && buf.size() >= kSystemTableSize;
-}
-
-void MakeDirectory(const std::string& path) { ::mkdir(path.c_str(), kOwnerOnlyFolder); }
-
-std::string Parent(const std::string& path) {
-  std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
 // Clears a cache subdirectory whose system table is gone: every file except the lock files.
@@ -154,25 +143,6 @@ int GetStartDay(std::time_t locdatenow) {
   struct tm local {};
   if (!localtime_r(&locdatenow, &local)) return 1;
   return local.tm_mday;
-}
-
-void funl(EngineSessionLock& lock, const Session& session, int dowhat) {
-  ByteRangeLock& server_lock = lock.server_lock;
-  std::string path = session.fsys + "0.opn";
-  if (!dowhat) {
-    server_lock.Unlock();
-    return;
-  }
-  if (!server_lock.Open(path, kOwnerOnlyFile)) {
-    MakeDirectory(Parent(session.pathsys));
-    MakeDirectory(session.pathsys);
-    if (!server_lock.Open(path, kOwnerOnlyFile)) exit_message(Fmt("%s - Can't Open Lock", path.c_str()));
-  }
-  auto give_up = std::chrono::steady_clock::now() + kServerLockWait;
-  while (!server_lock.TryLock()) {
-    if (std::chrono::steady_clock::now() >= give_up) exit_message(Fmt("%s - Can't Lock", path.c_str()));
-    std::this_thread::sleep_for(kLockPollInterval);
-  }
 }
 
 SystemTable ParseSystemTable(const std::string& bytes) {

@@ -24,8 +24,6 @@ struct Session;
 void FixPathsys(Run& run, const std::string& hostname);
 // The day of the month of `locdatenow` in local time.
 int GetStartDay(std::time_t locdatenow);
-// Server-wide lock (1) or unlock (0) of the cache subdirectory's system table.
-void funl(EngineSessionLock& lock, const Session& session, int dowhat);
 // Reads the table and counts the new session; when both copies are missing, clears the cache
 // subdirectory and starts anew.
 SystemTable load_system_table(Run& run, int day, std::time_t locdatenow);

@@ -49,12 +49,7 @@ std::string CutAtSpace(std::string_view text) {
 
 }  // namespace
 
-std::string_view ScanText::Slice(long from, long to) const {
-  long lo = std::max(from, base_);
-  long hi = std::min(to, end());
-  if (hi <= lo) return {};
-  return text_.substr(static_cast<std::size_t>(lo - base_), static_cast<std::size_t>(hi - lo));
-}
+std::string_view TextAfterTag(const EngineState& engine) { return engine.copy.after_tag; }
 
 void InitCommandBuffer(EngineState& engine) {
   engine.copy.commandbuffer.clear();

@@ -5,28 +5,26 @@
 #include <string>
 #include <string_view>
 
-// Text scanned at page positions. A tag's work copy starts at the tag's own page position, so
-// a position the rewriter computes is also a page position; outside the text it reads NUL.
-class ScanText {
- public:
-  ScanText() = default;
-  ScanText(std::string_view text, long base) : text_(text), base_(base) {}
-  char operator[](long pos) const {
-    pos -= base_;
-    return (pos >= 0 && static_cast<std::size_t>(pos) < text_.size()) ? text_[static_cast<std::size_t>(pos)] : '\0';
-  }
-  // The text from `from` up to `to` (exclusive), clipped to what is there.
-  std::string_view Slice(long from, long to) const;
-  long base() const { return base_; }
-  long end() const { return base_ + static_cast<long>(text_.size()); }
-  std::string_view text() const { return text_; }
-
- private:
-  std::string_view text_;
-  long base_ = 0;
-};
+#include "core/output.h"
+#include "engine/scan_text.h"
 
 struct EngineState;
+
+// A tag being rewritten: the position of its name, just after its name, and of its '>'.
+struct TagContext {
+  long cbeg = 0;
+  long after_name = 0;
+  long end = 0;
+  std::string name;  // upper-cased
+};
+
+// A handler's answer that sends the tag to the plain copy.
+constexpr int kPlainCopy = -1;
+
+// Appends `text` to the page produced so far.
+inline void WriteOutput(Output& output, std::string_view text) { output.outputbuffer += text; }
+// The text that follows the tag being rewritten, in the text being copied.
+std::string_view TextAfterTag(const EngineState& engine);
 
 // The work of the tag rewriters is on the page copy's state: istring (what is being scanned, the
 // page text or the current tag), commandbuffer (the rewritten tag) and hrefvalueflag.

@@ -3,7 +3,6 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "engine/history.h"
-#include "engine/page_run.h"
 #include "fuzz/fuzz_support.h"
 #include "language/run.h"
 

@@ -62,4 +62,77 @@ while IFS= read -r hit; do
   echo "a session file name built by hand: $hit"
   status=1
 done < <(grep -rnE 'pathsys \+ "/" \+ ([a-z_.]*uid|std::to_string)' "${dirs[@]}" fuzz --include='*.cpp' --include='*.h' 2>/dev/null)
+# The engine's modules (foo.h with foo.cpp) include each other one way. A cycle among them is a
+# path that comes back up through includes: a failure unwinds to its entry instead, a lower module
+# is handed what it needs, or the function moves to the module it belongs to.
+python3 - engine <<'EOF' || status=1
+import collections, os, re, sys
+
+folder = sys.argv[1]
+uses = collections.defaultdict(set)
+for name in sorted(os.listdir(folder)):
+    module, ext = os.path.splitext(name)
+    if ext not in (".cpp", ".h"):
+        continue
+    uses[module]
+    with open(os.path.join(folder, name)) as f:
+        for line in f:
+            m = re.match(r'\s*#\s*include "' + folder + r'/([^"/]+)\.h"', line)
+            if m and m.group(1) != module:
+                uses[module].add(m.group(1))
+
+# Tarjan's strongly connected components, without recursion.
+index, low, stack, on_stack, parts = {}, {}, [], set(), []
+for root in sorted(uses):
+    if root in index:
+        continue
+    work = [(root, iter(sorted(uses[root])))]
+    index[root] = low[root] = len(index)
+    stack.append(root)
+    on_stack.add(root)
+    while work:
+        node, rest = work[-1]
+        step = next(rest, None)
+        if step is not None:
+            if step not in index:
+                index[step] = low[step] = len(index)
+                stack.append(step)
+                on_stack.add(step)
+                work.append((step, iter(sorted(uses.get(step, ())))))
+            elif step in on_stack:
+                low[node] = min(low[node], index[step])
+            continue
+        work.pop()
+        if work:
+            low[work[-1][0]] = min(low[work[-1][0]], low[node])
+        if low[node] == index[node]:
+            part = []
+            while True:
+                member = stack.pop()
+                on_stack.discard(member)
+                part.append(member)
+                if member == node:
+                    break
+            if len(part) > 1:
+                parts.append(sorted(part))
+
+for part in parts:
+    # One cycle through the first module, found breadth first within the component.
+    first, inside = part[0], set(part)
+    came_from, queue, path = {first: None}, [first], None
+    while queue and path is None:
+        node = queue.pop(0)
+        for step in sorted(uses[node] & inside):
+            if step == first:
+                path = [step]
+                while node is not None:
+                    path.append(node)
+                    node = came_from[node]
+                break
+            if step not in came_from:
+                came_from[step] = node
+                queue.append(step)
+    print("include cycle among the %s modules %s: %s" % (folder, ", ".join(part), " -> ".join(reversed(path))))
+sys.exit(1 if parts else 0)
+EOF
 exit $status

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/history.h"
 #include "tests/support/expect_fatal.h"
 
 namespace {

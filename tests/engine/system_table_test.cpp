@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/engine_state.h"
+#include "engine/session_lock.h"
 #include "language/run.h"
 #include "platform/byte_lock.h"
 #include "settings/config.h"
