@@ -20,6 +20,7 @@
 #include "engine/session_lock.h"
 #include "engine/start.h"
 #include "language/run.h"
+#include "library/date_formats.h"
 #include "platform/files.h"
 #include "platform/owner_only.h"
 #include "settings/config.h"
@@ -59,7 +60,7 @@ std::string SavableVariableFile(Run& run) {
   std::string problem = UnsavableVariable(run.vars, static_cast<std::size_t>(run.settings.config.sessionvaluelimit));
   if (!problem.empty()) exit_message(problem);
   std::string content;
-  WriteAllVariableTablesToBuffer(run.vars, run.session, content);
+  WriteAllVariableTablesToBuffer(run.vars, run.session, SessionSaveTime(run), content);
   if (content.size() > AllocationBound())
     exit_message(Fmt("The session variables take %zu bytes, more than the %zu a session can keep", content.size(),
                      AllocationBound()));
@@ -335,10 +336,21 @@ void SaveOrDeleteSessionFiles(Run& run, std::initializer_list<std::string*> sent
 
 void exit_to_firsthtml(Run& run, std::string_view msg) {
   Session& session = run.session;
-  ErrorLog("restart.txt", msg);
+  ErrorLog(run.errors, "restart.txt", msg);
   FreeAllVariableTables(run.vars);
   UnlockHist(run.engine->lock, session);
   UnlockProgram();
   RestartOnPage(run, "/restart.html", session.ExpLink);
   ExitProcess(run.output, 1);
+}
+
+std::string SessionSaveTime(Run& run) {
+  ClockState& clock = run.clock;
+  int saved = clock.use_no_time_offset;
+  clock.use_no_time_offset = 1;
+  Data* now = Now(run.vars, run.settings, run.errors, clock, TagResults::kNone);
+  clock.use_no_time_offset = saved;
+  std::string text = now->first();
+  DataFree(now);
+  return text;
 }
