@@ -3,14 +3,12 @@
 #include <cstdarg>
 #include <cstdlib>
 
-#include "core/core_services.h"
 #include "core/mystring.h"
 #include "core/output.h"
 
 Errors& (*run_errors_hook)() = nullptr;
 void (*redirect_session_hook)(std::string& url) = nullptr;
 void (*fatal_reply_hook)(std::string_view message) = nullptr;
-CoreServices core_services;
 
 Errors& RunErrors() {
   if (!run_errors_hook) std::abort();  // start-up sets it before anything can fail
@@ -19,8 +17,8 @@ Errors& RunErrors() {
 
 // What a message adds about where it arose: " (/p.html, line 3)", with `note` first when given;
 // empty outside a code block and without a note.
-static std::string PlaceSuffix(std::string_view note = {}) {
-  const ParseErrorContext* context = RunErrors().parse_error_context;
+static std::string PlaceSuffix(const Errors& errors, std::string_view note = {}) {
+  const ParseErrorContext* context = errors.parse_error_context;
   std::string place = context ? context->Place() : std::string();
   if (note.empty() && place.empty()) return {};
   std::string inside(note);
@@ -28,14 +26,16 @@ static std::string PlaceSuffix(std::string_view note = {}) {
   return " (" + inside + ")";
 }
 
-void ErrorLog(std::string_view errortype, std::string_view errortext) {
-  if (core_services.error_log) core_services.error_log(errortype, std::string(errortext) + PlaceSuffix());
+void ErrorLog(Errors& errors, std::string_view errortype, std::string_view errortext) {
+  if (errors.services) errors.services->Log(errortype, std::string(errortext) + PlaceSuffix(errors));
 }
+
+void ErrorLog(std::string_view errortype, std::string_view errortext) { ErrorLog(RunErrors(), errortype, errortext); }
 
 void SetErrmsg(Errors& errors, std::string_view text) {
   // A message names a file by its script path, never by where it lies on the server.
-  if (core_services.script_paths && text.find('/') != std::string_view::npos) {
-    std::string shown = core_services.script_paths(text);
+  if (errors.services && text.find('/') != std::string_view::npos) {
+    std::string shown = errors.services->ScriptPaths(text);
     errors.errmsg.assign(std::string_view(shown).substr(0, kErrmsgSize - 1));
     return;
   }
@@ -98,7 +98,7 @@ std::string FileNameInMessage(std::string_view name) {
 static std::string WithPlace(std::string_view message, std::string_view note = {}) {
   std::string out(message);
   std::size_t text_end = out.find_last_not_of('\n') + 1;
-  out.insert(text_end, MessageText(PlaceSuffix(note)));
+  out.insert(text_end, MessageText(PlaceSuffix(RunErrors(), note)));
   return out;
 }
 
@@ -144,7 +144,7 @@ void yyerror(const char* s, std::string_view note) {
   bool at_end = false;
   std::string excerpt = context ? context->ExcerptBeforePoint(45, &at_end) : std::string();
   if (at_end && AllSpaces(excerpt)) return;
-  std::string place = PlaceSuffix(note);
+  std::string place = PlaceSuffix(errors, note);
   if (errors.doing_command_line) {
     ErrmsgPrintf("Karvis Error: %s\n\n%s\n\n%s", s, excerpt.c_str(),
                  place.empty() ? "" : (place.substr(1) + "\n\n").c_str());

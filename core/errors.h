@@ -12,6 +12,18 @@ constexpr std::size_t kErrmsgSize = 2000;
 
 struct ParseErrorContext;
 
+// What the message channel asks of the layers above it; the run links its own (language/run.h).
+class ErrorServices {
+ public:
+  // Appends one entry to the rolling log /system/error/<type>, stamped with the run's clock.
+  virtual void Log(std::string_view type, std::string_view text) = 0;
+  // The message with the physical names below the trees' roots shortened to their script paths.
+  virtual std::string ScriptPaths(std::string_view message) = 0;
+
+ protected:
+  ~ErrorServices() = default;
+};
+
 // The run's error state: the message channel its operations leave a failure's text in, the script
 // errors of the block, and how messages are shown. A part of the run, handed down by reference:
 // below the language only the fatal exit and the script-error reports reach it through the hook.
@@ -22,6 +34,7 @@ struct Errors {
   int debug = 0;                                           // the page's #DEBUG: nonzero shows the quiet script errors
   const ParseErrorContext* parse_error_context = nullptr;  // the block being parsed, if any
   bool writing_log = false;                                // an entry of a rolling log is being written
+  ErrorServices* services = nullptr;                       // the run's logs and script paths; null: none
 };
 // Set once at start-up; the run's Errors, for the fatal exit and the signal handlers.
 extern Errors& (*run_errors_hook)();
@@ -83,5 +96,7 @@ extern void (*redirect_session_hook)(std::string& url);
 // destination that is empty without them ends the run with `missing` instead.
 [[noreturn]] void exit_noerrormessage(std::string_view str, std::string_view missing = "Missing GOTO destination");
 
-// Appends one entry to /system/error/<errortype>; errmsg is unchanged by the call.
+// Appends one entry to /system/error/<errortype>, with where in the page it arose; errmsg is
+// unchanged by the call. The form without Errors serves a value that is beyond repair.
+void ErrorLog(Errors& errors, std::string_view errortype, std::string_view errortext);
 void ErrorLog(std::string_view errortype, std::string_view errortext);

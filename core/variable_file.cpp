@@ -4,7 +4,6 @@
 #include <ctime>
 #include <vector>
 
-#include "core/core_services.h"
 #include "core/data.h"
 #include "core/errors.h"
 #include "core/functions.h"
@@ -193,16 +192,16 @@ std::unique_ptr<VariableTable> VariableTableReadFromFile(ByteReader& in) {
   return table;
 }
 
-void WriteVariableFileHead(const Session& session, std::string& out) {
+void WriteVariableFileHead(const Session& session, std::string_view savetime, std::string& out) {
   out += KeyField(session.sessionkey);
-  std::string now = core_services.session_time_text ? core_services.session_time_text() : std::string();
-  WriteIntString(static_cast<std::int64_t>(now.size()), out);
-  out += now;
+  WriteIntString(static_cast<std::int64_t>(savetime.size()), out);
+  out += savetime;
 }
 
-void WriteAllVariableTablesToBuffer(Variables& vars, const Session& session, std::string& out) {
+void WriteAllVariableTablesToBuffer(Variables& vars, const Session& session, std::string_view savetime,
+                                    std::string& out) {
   out.clear();
-  WriteVariableFileHead(session, out);
+  WriteVariableFileHead(session, savetime, out);
   WriteIntString(ScopeCount(vars), out);
   for (int k = 0; k < ScopeCount(vars); ++k) VariableTableWriteToFile(*ScopeAt(vars, k), out);
 }
@@ -232,19 +231,21 @@ std::string UnsavableVariable(const Variables& vars, std::size_t value_limit) {
   return std::string();
 }
 
-int WriteAllVariableTablesToFile(Variables& vars, const Session& session, std::FILE* outfile) {
+int WriteAllVariableTablesToFile(Variables& vars, const Session& session, std::string_view savetime,
+                                 std::FILE* outfile) {
   std::string bytes;
-  WriteAllVariableTablesToBuffer(vars, session, bytes);
+  WriteAllVariableTablesToBuffer(vars, session, savetime, bytes);
   std::rewind(outfile);
   bool written = std::fwrite(bytes.data(), 1, bytes.size(), outfile) == bytes.size();
   return written && std::fflush(outfile) == 0 ? 1 : 0;
 }
 
-VariableFileStatus ReadAllVariableTablesFromBuffer(Variables& vars, Session& session, std::string_view bytes) {
+VariableFileStatus ReadAllVariableTablesFromBuffer(Variables& vars, Session& session, std::int64_t timeout_minutes,
+                                                   std::string_view bytes) {
   FreeAllVariableTables(vars);
   ByteReader in{bytes};
   if (!ReadKeyAndTime(in, &session.sessionkey, &session.oldsessiontime)) return VARFILE_DAMAGED;
-  if (!CheckTime(session)) return VARFILE_EXPIRED;
+  if (!CheckTime(session, timeout_minutes)) return VARFILE_EXPIRED;
   std::int64_t count = ReadIntString(in);
   if (count < 0) return VARFILE_DAMAGED;
   std::vector<std::unique_ptr<VariableTable>> tables;
@@ -257,7 +258,8 @@ VariableFileStatus ReadAllVariableTablesFromBuffer(Variables& vars, Session& ses
   return VARFILE_OK;
 }
 
-VariableFileStatus ReadAllVariableTablesFromFile(Variables& vars, Session& session, std::FILE* infile) {
+VariableFileStatus ReadAllVariableTablesFromFile(Variables& vars, Session& session, std::int64_t timeout_minutes,
+                                                 std::FILE* infile) {
   FreeAllVariableTables(vars);
   std::rewind(infile);
   std::string bytes;
@@ -269,7 +271,7 @@ VariableFileStatus ReadAllVariableTablesFromFile(Variables& vars, Session& sessi
     bytes.append(chunk, got);
   }
   if (std::ferror(infile)) return VARFILE_DAMAGED;
-  return ReadAllVariableTablesFromBuffer(vars, session, bytes);
+  return ReadAllVariableTablesFromBuffer(vars, session, timeout_minutes, bytes);
 }
 
 int SessionTimeValid(std::string_view savetime, std::int64_t timeout_minutes, std::int64_t now) {
@@ -278,9 +280,8 @@ int SessionTimeValid(std::string_view savetime, std::int64_t timeout_minutes, st
   return saved + timeout_minutes * 60 > now ? 1 : 0;
 }
 
-int CheckTime(const Session& session) {
-  std::int64_t timeout = core_services.session_timeout_minutes ? core_services.session_timeout_minutes() : 0;
-  return SessionTimeValid(session.oldsessiontime, timeout, static_cast<std::int64_t>(std::time(nullptr)));
+int CheckTime(const Session& session, std::int64_t timeout_minutes) {
+  return SessionTimeValid(session.oldsessiontime, timeout_minutes, static_cast<std::int64_t>(std::time(nullptr)));
 }
 
 bool ReadVariableFileHead(std::string_view bytes, VariableFileHead* head) {

@@ -18,7 +18,7 @@ struct VariableTable;
 struct Variables;
 
 // The file's head is the session's `sessionkey` and a save time; reading fills `sessionkey` and
-// `oldsessiontime`. The session lifetime comes from core_services (the configuration's Timeout).
+// `oldsessiontime`. The caller gives the session lifetime (the configuration's Timeout).
 constexpr std::size_t kSessionKeySize = 8;
 constexpr std::size_t kSaveTimeMax = 28;  // longer save times mark a damaged file
 
@@ -40,23 +40,27 @@ std::unique_ptr<VariableTable> VariableTableReadFromFile(ByteReader& in);
 
 // The image record belongs to the images layer (image_value_hooks in core/data.h).
 
-// The whole file from the current scope stack: key, save time (NOW on the plain clock), scope
-// count, the scopes from the innermost outward.
-void WriteAllVariableTablesToBuffer(Variables& vars, const Session& session, std::string& out);
-int WriteAllVariableTablesToFile(Variables& vars, const Session& session,
+// The whole file from the current scope stack: key, save time (the caller's NOW on the plain
+// clock), scope count, the scopes from the innermost outward.
+void WriteAllVariableTablesToBuffer(Variables& vars, const Session& session, std::string_view savetime,
+                                    std::string& out);
+int WriteAllVariableTablesToFile(Variables& vars, const Session& session, std::string_view savetime,
                                  std::FILE* outfile);  // 0 when the write failed
 // Why the scope stack cannot be saved for the reader to take back: the first variable whose
 // table is beyond the table bounds or whose text is longer than `value_limit` bytes. Empty when
 // every variable can be kept.
 std::string UnsavableVariable(const Variables& vars, std::size_t value_limit);
-// Frees every scope, reads key and save time, applies the expiry test, rebuilds the stack.
-// On failure the stack stays empty.
-VariableFileStatus ReadAllVariableTablesFromBuffer(Variables& vars, Session& session, std::string_view bytes);
-VariableFileStatus ReadAllVariableTablesFromFile(Variables& vars, Session& session, std::FILE* infile);
+// Frees every scope, reads key and save time, applies the expiry test (a session lives
+// `timeout_minutes`, the configuration's Timeout), rebuilds the stack. On failure the stack stays
+// empty.
+VariableFileStatus ReadAllVariableTablesFromBuffer(Variables& vars, Session& session, std::int64_t timeout_minutes,
+                                                   std::string_view bytes);
+VariableFileStatus ReadAllVariableTablesFromFile(Variables& vars, Session& session, std::int64_t timeout_minutes,
+                                                 std::FILE* infile);
 
 // 1 while the session saved at `oldsessiontime` is alive: that minute plus the Timeout minutes
 // still lies ahead of the plain clock.
-int CheckTime(const Session& session);
+int CheckTime(const Session& session, std::int64_t timeout_minutes);
 int SessionTimeValid(std::string_view savetime, std::int64_t timeout_minutes, std::int64_t now);
 
 // The head of a file, as a resumed request first reads it.
@@ -68,5 +72,5 @@ struct VariableFileHead {
 };
 bool ReadVariableFileHead(std::string_view bytes, VariableFileHead* head);
 // Key and save time, for a file written from another host's reply.
-void WriteVariableFileHead(const Session& session, std::string& out);
+void WriteVariableFileHead(const Session& session, std::string_view savetime, std::string& out);
 void WriteMovedSessionStub(std::string& out, std::string_view key, std::string_view membername);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <utility>
 
-#include "core/core_services.h"
 #include "core/data.h"
 #include "core/errors.h"
 #include "core/mystring.h"
@@ -148,9 +147,10 @@ Variable* Found(const Variables& vars, VariableTable* table, VariableList::itera
 
 // Inside a sandbox the caller's way back holds the caller's session key: page code finds no such
 // variable, however it names it. The engine reads it on the way back, after leaving the sandbox.
-bool SandboxHidesName(std::string_view upper) {
-  return !upper.empty() && upper[0] == '#' && upper == "#KUDPARENT" && core_services.in_sandbox &&
-         core_services.in_sandbox();
+bool SandboxOn(const Variables& vars) { return vars.sandbox_on && *vars.sandbox_on != 0; }
+
+bool SandboxHidesName(const Variables& vars, std::string_view upper) {
+  return !upper.empty() && upper[0] == '#' && upper == "#KUDPARENT" && SandboxOn(vars);
 }
 
 // The visible variable of an upper-cased name, moved to the front of its list, any unfinished
@@ -158,7 +158,7 @@ bool SandboxHidesName(std::string_view upper) {
 // It is the variable a write by name replaces (SelectFor). A hidden name is never found, so no
 // slot ever leads to it.
 Variable* Locate(const Variables& vars, std::string_view upper, NameSlot* slot) {
-  if (!vars.variabletables || SandboxHidesName(upper)) return nullptr;
+  if (!vars.variabletables || SandboxHidesName(vars, upper)) return nullptr;
   VariableTable* table = vars.variabletables;
   if (table != vars.lastvariabletable) {
     auto it = FindIn(table, upper);
@@ -232,7 +232,7 @@ void PutChecked(Variables& vars, std::string_view varname, Data* newdata, bool c
   if (!vars.variabletables) return;
   UpperName upper;
   ResolveName(vars, upper, varname, kPutTableMessage);
-  if (checked && SandboxProtectsName(upper.view())) return;
+  if (checked && SandboxProtectsName(vars, upper.view())) return;
   PutIn(vars, SelectFor(vars, upper.view()), upper.view(), newdata);
 }
 
@@ -248,10 +248,10 @@ bool PositionNumber(const Data* position, int* out) {
 
 }  // namespace
 
-bool SandboxProtectsName(std::string_view uppername) {
-  // Every protected name starts with '#': most writes are let through without asking the engine.
+bool SandboxProtectsName(const Variables& vars, std::string_view uppername) {
+  // Every protected name starts with '#': most writes are let through at once.
   if (uppername.empty() || uppername[0] != '#') return false;
-  if (!core_services.in_sandbox || !core_services.in_sandbox()) return false;
+  if (!SandboxOn(vars)) return false;
   return uppername == "#KUDREAD" || uppername == "#KUDWRITE" || uppername == "#KUDPARENT" ||
          uppername == "#KUDFILENAME" || uppername == "#KUDRETURN";
 }
@@ -295,7 +295,7 @@ bool BeginGrowth(Variables& vars, std::string_view varname, Data* value, NameSlo
     CopyUpper(upper, varname);
     var = FindVariable(SelectFor(vars, upper.view()), upper.view());
   }
-  if (!var || SandboxProtectsName(var->name) || var->vardata != value) return false;
+  if (!var || SandboxProtectsName(vars, var->name) || var->vardata != value) return false;
   if (!var->growth.pending) var->growth = GrowthMark{true, value->rows, value->cols, value->text[0].size()};
   return true;
 }
@@ -465,7 +465,7 @@ void PutDataSlot(Variables& vars, std::string_view varname, NameSlot& slot, Data
     PutData(vars, varname, newdata);
     return;
   }
-  if (SandboxProtectsName(var->name)) return;
+  if (SandboxProtectsName(vars, var->name)) return;
   VariableReplaceData(var, newdata);
 }
 
@@ -481,7 +481,7 @@ void PutDataLocal(Variables& vars, std::string_view varname, Data* newdata) {
   if (!vars.variabletables) return;
   UpperName upper;
   varnamecpy(upper, varname);
-  if (SandboxProtectsName(upper.view())) return;
+  if (SandboxProtectsName(vars, upper.view())) return;
   PutIn(vars, vars.variabletables, upper.view(), newdata);
 }
 
@@ -502,7 +502,7 @@ void PutDataIndex(Variables& vars, std::string_view varname, int col, int row, c
   if (!vars.variabletables) return;
   Variable* var = slot ? GetVariableSlot(vars, *slot) : nullptr;
   if (var) {
-    if (SandboxProtectsName(var->name)) return;
+    if (SandboxProtectsName(vars, var->name)) return;
   } else {
     if (!varname.empty() && varname[0] == '@') {
       // The whole value goes to the variable named in the cell; the caller keeps its own.
@@ -513,7 +513,7 @@ void PutDataIndex(Variables& vars, std::string_view varname, int col, int row, c
     }
     UpperName upper;
     varnamecpy(upper, varname);
-    if (SandboxProtectsName(upper.view())) return;
+    if (SandboxProtectsName(vars, upper.view())) return;
     // The visible variable is the one SelectFor picks; a new one is made in the table it picks.
     var = Lookup(vars, upper.view(), slot);
     if (!var) {

@@ -79,11 +79,14 @@ struct Variables {
   std::vector<std::unique_ptr<VariableTable>> spare_tables;
   // Scopes dropped at the run's end without freeing their values (the exit does that).
   std::vector<std::unique_ptr<VariableTable>> dropped_tables;
+  // The run's sandbox switch (nonzero while a sub-application's sandbox is on), which the files
+  // part holds; the run links it. Null: never in a sandbox.
+  const int* sandbox_on = nullptr;
 };
 
 // True when a script-level write of this upper-cased name must have no effect: inside a
 // sandbox, scripts cannot change the variables that hold the sandbox and its way back.
-bool SandboxProtectsName(std::string_view uppername);
+bool SandboxProtectsName(const Variables& vars, std::string_view uppername);
 
 // Growth in place. True when `value` is the own text value of the variable that an assignment
 // to `varname` writes, and one hold of the expression is all else that has it: the caller may

@@ -56,10 +56,10 @@ Data* DBPurge(Variables& vars, Database& db, const Settings& settings, Files& fi
 Data* DBStatus(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
                const Data* dbname);
 // Copies (DBCOPY) or renames (DBMOVE) every file of the database under a new name.
-Data* DBCopyFiles(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
-                  const Data* olddbname, const Data* newdbname);
-Data* DBMove(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
-             const Data* olddbname, const Data* newdbname);
+Data* DBCopyFiles(Database& db, const Settings& settings, Files& files, Errors& errors, const Data* olddbname,
+                  const Data* newdbname);
+Data* DBMove(Database& db, const Settings& settings, Files& files, Errors& errors, const Data* olddbname,
+             const Data* newdbname);
 // DBSORT: the query's hits (an empty query: every record) of a fully indexed database written
 // as the output database in the order of sortfield; "TRUE" over "OK", or "FALSE" over the
 // message. The query is upper-cased in its own value.

@@ -214,9 +214,9 @@ int NeedsRecovery(const Settings& settings, Files& files, DbLockTable& locktable
 
 }  // namespace
 
-int LockForWriting(Variables& vars, const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
+int LockForWriting(const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
                    std::string_view dbname, DbLockHandle* lock) {
-  if (db_write_lock(vars, settings, files, locktable, errors, dbname, lock) != 0) return -1;
+  if (db_write_lock(settings, files, locktable, errors, dbname, lock) != 0) return -1;
   const LeftWork left = FindLeftWork(settings, files, dbname);
   if ((left.exchange && !RecoverExchange(settings, files, errors, dbname, kKudWrite)) ||
       (left.journal && !RecoverLeftWrite(settings, files, errors, dbname, kKudWrite)))
@@ -224,11 +224,11 @@ int LockForWriting(Variables& vars, const Settings& settings, Files& files, DbLo
   return 0;
 }
 
-int LockForReading(Variables& vars, const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
+int LockForReading(const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
                    std::string_view dbname) {
   if (const LeftWork left = FindLeftWork(settings, files, dbname); left.exchange || left.journal) {
     DbLockHandle lock = 0;
-    if (db_write_lock(vars, settings, files, locktable, errors, dbname, &lock) != 0) return -1;
+    if (db_write_lock(settings, files, locktable, errors, dbname, &lock) != 0) return -1;
     // Under the lock, what is left is what the last writer left.
     const LeftWork locked = FindLeftWork(settings, files, dbname);
     // The reader's own access to the names: it only puts the database's files back in order.
@@ -237,5 +237,5 @@ int LockForReading(Variables& vars, const Settings& settings, Files& files, DbLo
       return NeedsRecovery(settings, files, locktable, errors, dbname, &lock);
     db_write_unlock(settings, files, locktable, errors, &lock, dbname);
   }
-  return db_read_lock(vars, settings, files, locktable, errors, dbname);
+  return db_read_lock(settings, files, locktable, errors, dbname);
 }

@@ -72,9 +72,9 @@ bool PlaceNewIndex(const ExchangeFiles& names);
 // the lock's message in `errors` and no lock held; -1 too while what a writer left cannot be
 // put right ("Database needs recovery"): the next lock tries again. Costs one resolution of the
 // name and three look-ups when there is nothing to put right.
-int LockForWriting(Variables& vars, const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
+int LockForWriting(const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
                    std::string_view dbname, DbLockHandle* lock);
 // The read lock, as db_read_lock takes it, after such an exchange is put right under the write
 // lock. 0, or -1 with the lock's message in `errors` (or the refusal of a failed recovery).
-int LockForReading(Variables& vars, const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
+int LockForReading(const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
                    std::string_view dbname);

@@ -113,18 +113,18 @@ Data* RunDatabaseFrame(Variables& vars, Database& db, const Settings& settings, 
   }
   name = local;
   DbLockHandle lock = 0;
-  if (frame.lock == DbLockKind::kWrite && LockForWriting(vars, settings, files, db.locktable, errors, name, &lock) != 0)
+  if (frame.lock == DbLockKind::kWrite && LockForWriting(settings, files, db.locktable, errors, name, &lock) != 0)
     return DbFalseTable(errors.errmsg);
-  if (frame.lock == DbLockKind::kRead && LockForReading(vars, settings, files, db.locktable, errors, name) != 0)
+  if (frame.lock == DbLockKind::kRead && LockForReading(settings, files, db.locktable, errors, name) != 0)
     return DbFalseTable(errors.errmsg);
   db.dbstate.global_dbopenfailed = false;
   Data* table = DataCreateText();
   const int result = core(name, table);
   // A reader leaves the FILE-mode count before the lock file of a missing database goes.
   if (frame.lock == DbLockKind::kWrite) db_write_unlock(settings, files, db.locktable, errors, &lock, name);
-  if (frame.lock == DbLockKind::kRead) db_read_unlock(vars, settings, files, db.locktable, errors, name);
+  if (frame.lock == DbLockKind::kRead) db_read_unlock(settings, files, db.locktable, errors, name);
   if (frame.lock != DbLockKind::kNone && (frame.drop_lock || (result != 0 && db.dbstate.global_dbopenfailed)))
-    db_delete_lock(vars, settings, files, name);
+    db_delete_lock(settings, files, db.locktable, name);
   db.dbstate.global_dbopenfailed = false;
   if (result != 0 && table->rows == 1) DataPutIndex(table, 0, 1, frame.fallback);
   return table;

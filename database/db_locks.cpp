@@ -7,10 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "core/data.h"
 #include "core/errors.h"
 #include "core/mystring.h"
-#include "core/variables.h"
 #include "database/db_header.h"
 #include "database/kept_files.h"
 #include "database/le_fields.h"
@@ -48,7 +46,7 @@ bool ShareWithinASecond(ByteRangeLock& lock, const DbLockTable& locktable) {
 
 int LogFailure(Errors& errors) {
   const std::string message = errors.errmsg;  // the log's own file work may reuse errmsg
-  ErrorLog("db.txt", message);
+  ErrorLog(errors, "db.txt", message);
   SetErrmsg(errors, message);
   return -1;
 }
@@ -347,12 +345,9 @@ void SetDbLockSleep(DbLockTable& locktable, DbLockSleep sleeper) { locktable.sle
 
 int HeldDbWriteLocks(const DbLockTable& locktable) { return static_cast<int>(locktable.held.size()); }
 
-int DBLockType(Variables& vars) {
-  Data* value = GetData(vars, "KARVIS.DBLOCKTYPE");
-  std::string mode = value && value->type == DATA_TEXT && !DataIsError(value) ? value->first() : "";
-  DataFreeIfNecessary(value);
-  if (EqualsIgnoreCase(mode, "FILE")) return kDbLockFILE;
-  if (EqualsIgnoreCase(mode, "NONE")) return kDbLockNONE;
+DbLockMode DbLockModeOf(std::string_view text) {
+  if (EqualsIgnoreCase(text, "FILE")) return kDbLockFILE;
+  if (EqualsIgnoreCase(text, "NONE")) return kDbLockNONE;
   return kDbLockLCK;
 }
 
@@ -379,10 +374,10 @@ int SetLockTimeout(const Settings& settings, DbLockTable& locktable, Errors& err
 
 }  // namespace
 
-int db_write_lock(Variables& vars, const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
+int db_write_lock(const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
                   std::string_view dbname, DbLockHandle* lockfidx) {
   *lockfidx = 0;
-  const int mode = DBLockType(vars);
+  const DbLockMode mode = locktable.mode;
   if (mode == kDbLockNONE) return 0;
   if (mode == kDbLockFILE) {
     FileLockNames names(settings, files, dbname);
@@ -459,9 +454,9 @@ void db_write_unlock(const Settings& settings, Files& files, DbLockTable& lockta
   *lockfidx = 0;
 }
 
-int db_read_lock(Variables& vars, const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
+int db_read_lock(const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
                  std::string_view dbname) {
-  const int mode = DBLockType(vars);
+  const DbLockMode mode = locktable.mode;
   if (mode == kDbLockNONE) return 0;
   if (mode == kDbLockFILE) return incdec_read_lock(locktable, errors, FileLockNames(settings, files, dbname), true);
   // A reader holds a shared range of the lock file until db_read_unlock, so that no writer
@@ -513,9 +508,9 @@ int db_read_lock(Variables& vars, const Settings& settings, Files& files, DbLock
   }
 }
 
-int db_read_unlock(Variables& vars, const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
+int db_read_unlock(const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
                    std::string_view dbname) {
-  const int mode = DBLockType(vars);
+  const DbLockMode mode = locktable.mode;
   if (mode == kDbLockFILE) return incdec_read_lock(locktable, errors, FileLockNames(settings, files, dbname), false);
   if (mode == kDbLockNONE) return 0;
   std::string key = KeptFileKey(settings, files, dbname);
@@ -537,8 +532,8 @@ int db_read_unlock(Variables& vars, const Settings& settings, Files& files, DbLo
   return 0;
 }
 
-void db_delete_lock(Variables& vars, const Settings& settings, Files& files, std::string_view dbname) {
-  if (DBLockType(vars) != kDbLockLCK) return;
+void db_delete_lock(const Settings& settings, Files& files, const DbLockTable& locktable, std::string_view dbname) {
+  if (locktable.mode != kDbLockLCK) return;
   const std::string path = DbFileName(settings, files, dbname, "lck", 1);
   if (!path.empty() && !ByteRangeLock::IsLockedByOther(path)) RemoveFile(path);
 }

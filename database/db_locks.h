@@ -11,7 +11,6 @@
 
 #include "platform/byte_lock.h"
 
-struct Variables;
 struct Errors;
 struct Files;
 struct Settings;
@@ -21,9 +20,9 @@ enum DbLockMode { kDbLockLCK = 0, kDbLockFILE = 1, kDbLockNONE = 2 };
 constexpr int kMaxOpenWriteLocks = 20;
 constexpr int kLockTries = 180;
 
-// The mode from KARVIS.DBLOCKTYPE: "FILE" 1, "NONE" 2 (any case), anything else 0. Linux has the
-// byte-range locks the LCK mode needs, so the platform never forces NONE.
-int DBLockType(Variables& vars);
+// The mode a KARVIS.DBLOCKTYPE text names: "FILE" or "NONE" (any case), anything else LCK. Linux
+// has the byte-range locks the LCK mode needs, so the platform never forces NONE.
+DbLockMode DbLockModeOf(std::string_view text);
 
 // The caller's handle of one held write lock (0: none).
 using DbLockHandle = int;
@@ -50,20 +49,22 @@ struct DbLockTable {
   std::map<std::string, std::unique_ptr<ByteRangeLock>> kept;
   DbLockHandle next_id = 1;
   DbLockSleep sleeper = nullptr;
+  // How the locks are taken; the language sets it from KARVIS.DBLOCKTYPE as a built-in enters.
+  DbLockMode mode = kDbLockLCK;
 };
 
 // 0, or -1 with the message in errors (also logged to db.txt); an unlock that fails leaves its
 // message there too.
-int db_write_lock(Variables& vars, const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
+int db_write_lock(const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
                   std::string_view dbname, DbLockHandle* lockfidx);
 void db_write_unlock(const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
                      DbLockHandle* lockfidx, std::string_view dbname);
-int db_read_lock(Variables& vars, const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
+int db_read_lock(const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
                  std::string_view dbname);
-int db_read_unlock(Variables& vars, const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
+int db_read_unlock(const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
                    std::string_view dbname);
 // LCK mode: removes <db>.lck unless some process holds it.
-void db_delete_lock(Variables& vars, const Settings& settings, Files& files, std::string_view dbname);
+void db_delete_lock(const Settings& settings, Files& files, const DbLockTable& locktable, std::string_view dbname);
 // Rewrites the stamps of the held write locks that are due (every 10 seconds at most).
 void UpdateWriteLock(const Settings& settings, DbLockTable& locktable);
 

@@ -121,15 +121,15 @@ int do_transfer_db(Database& db, const Settings& settings, Files& files, Errors&
   return 0;
 }
 
-Data* DBTransfer(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
-                 const Data* indbname, const Data* outdbname, const Data* fieldspec, const Data* truncate) {
+Data* DBTransfer(Database& db, const Settings& settings, Files& files, Errors& errors, const Data* indbname,
+                 const Data* outdbname, const Data* fieldspec, const Data* truncate) {
   const std::string spec = DbText(fieldspec), cut = DbText(truncate);
   TwoDatabases names;
   if (Data* refusal = CheckTwoDatabases(settings, files, indbname, outdbname, "DBTRANSFER", &names,
                                         spec.empty() || cut.empty() ? "Empty Argument String" : ""))
     return refusal;
   DbLockHandle inlock = 0, outlock = 0;
-  if (!LockBothForWriting(vars, settings, files, db.locktable, errors, names, &inlock, &outlock))
+  if (!LockBothForWriting(settings, files, db.locktable, errors, names, &inlock, &outlock))
     return DbFalseTable(errors.errmsg);
   db.dbstate.global_dbopenfailed = false;
   Data* table = DataCreateText();
@@ -137,8 +137,8 @@ Data* DBTransfer(Variables& vars, Database& db, const Settings& settings, Files&
   db_write_unlock(settings, files, db.locktable, errors, &outlock, names.second);
   db_write_unlock(settings, files, db.locktable, errors, &inlock, names.first);
   if (result != 0 && db.dbstate.global_dbopenfailed) {
-    db_delete_lock(vars, settings, files, names.second);
-    db_delete_lock(vars, settings, files, names.first);
+    db_delete_lock(settings, files, db.locktable, names.second);
+    db_delete_lock(settings, files, db.locktable, names.first);
   }
   db.dbstate.global_dbopenfailed = false;
   return table;

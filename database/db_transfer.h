@@ -3,7 +3,6 @@
 
 #include <string_view>
 
-struct Variables;
 struct Data;
 struct Database;
 struct Errors;
@@ -14,5 +13,5 @@ struct Settings;
 int do_transfer_db(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view indbname,
                    std::string_view outdbname, std::string_view fieldspec, std::string_view truncate, Data* returndata);
 
-Data* DBTransfer(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
-                 const Data* indbname, const Data* outdbname, const Data* fieldspec, const Data* truncate);
+Data* DBTransfer(Database& db, const Settings& settings, Files& files, Errors& errors, const Data* indbname,
+                 const Data* outdbname, const Data* fieldspec, const Data* truncate);

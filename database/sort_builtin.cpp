@@ -45,7 +45,7 @@ Data* DBCopy(Variables& vars, Database& db, const Settings& settings, Files& fil
   if (searchstr && searchstr->type == DATA_TEXT && !searchstr->text.empty())
     for (char& c : searchstr->text[0]) c = AsciiUpper(c);
   const std::string query = DbText(searchstr);
-  if (LockForReading(vars, settings, files, db.locktable, errors, names.first) != 0) return DbFalseTable(errors.errmsg);
+  if (LockForReading(settings, files, db.locktable, errors, names.first) != 0) return DbFalseTable(errors.errmsg);
   db.dbstate.global_dbopenfailed = false;
   bool ok = true;
   const bool selected = !query.empty();
@@ -53,7 +53,7 @@ Data* DBCopy(Variables& vars, Database& db, const Settings& settings, Files& fil
   DbLockHandle out_lock = 0;
   bool out_locked = false;
   if (ok) {
-    out_locked = LockForWriting(vars, settings, files, db.locktable, errors, names.second, &out_lock) == 0;
+    out_locked = LockForWriting(settings, files, db.locktable, errors, names.second, &out_lock) == 0;
     ok = out_locked;
   }
   if (ok)
@@ -62,10 +62,10 @@ Data* DBCopy(Variables& vars, Database& db, const Settings& settings, Files& fil
   const std::string message = errors.errmsg;
   db.searchinputs.copybitbuff.Resize(0);
   if (out_locked) db_write_unlock(settings, files, db.locktable, errors, &out_lock, names.second);
-  db_read_unlock(vars, settings, files, db.locktable, errors, names.first);
+  db_read_unlock(settings, files, db.locktable, errors, names.first);
   if (!ok && db.dbstate.global_dbopenfailed) {
-    db_delete_lock(vars, settings, files, names.first);
-    if (out_locked) db_delete_lock(vars, settings, files, names.second);
+    db_delete_lock(settings, files, db.locktable, names.first);
+    if (out_locked) db_delete_lock(settings, files, db.locktable, names.second);
   }
   db.dbstate.global_dbopenfailed = false;
   if (!ok) return DbFalseTable(message);

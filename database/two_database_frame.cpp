@@ -28,10 +28,10 @@ Data* CheckTwoDatabases(const Settings& settings, Files& files, const Data* firs
   return nullptr;
 }
 
-bool LockBothForWriting(Variables& vars, const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
+bool LockBothForWriting(const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
                         const TwoDatabases& names, DbLockHandle* first_lock, DbLockHandle* second_lock) {
-  if (LockForWriting(vars, settings, files, locktable, errors, names.first, first_lock) != 0) return false;
-  if (LockForWriting(vars, settings, files, locktable, errors, names.second, second_lock) != 0) {
+  if (LockForWriting(settings, files, locktable, errors, names.first, first_lock) != 0) return false;
+  if (LockForWriting(settings, files, locktable, errors, names.second, second_lock) != 0) {
     const std::string message = errors.errmsg;
     db_write_unlock(settings, files, locktable, errors, first_lock, names.first);
     SetErrmsg(errors, message);

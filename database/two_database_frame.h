@@ -25,5 +25,5 @@ Data* CheckTwoDatabases(const Settings& settings, Files& files, const Data* firs
 
 // The first database's write lock, then the second's, each by LockForWriting; false with the
 // message in errors and neither held.
-bool LockBothForWriting(Variables& vars, const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
+bool LockBothForWriting(const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
                         const TwoDatabases& names, DbLockHandle* first_lock, DbLockHandle* second_lock);

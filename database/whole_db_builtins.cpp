@@ -39,12 +39,12 @@ Data* DBStatus(Variables& vars, Database& db, const Settings& settings, Files& f
                             // left put right first.
                             if (ExistingDbFileName(settings, files, path, "db", kKudRead).empty())
                               return do_status_db(db, settings, files, errors, path, table);
-                            if (LockForReading(vars, settings, files, db.locktable, errors, path) != 0) {
+                            if (LockForReading(settings, files, db.locktable, errors, path) != 0) {
                               DbSetFalse(table, errors.errmsg);
                               return -1;
                             }
                             const int result = do_status_db(db, settings, files, errors, path, table);
-                            db_read_unlock(vars, settings, files, db.locktable, errors, path);
+                            db_read_unlock(settings, files, db.locktable, errors, path);
                             return result;
                           });
 }
@@ -53,14 +53,14 @@ namespace {
 
 // DBCOPY and DBMOVE: both write locks around the core. A move leaves no lock file of the old
 // name; a data file that failed to open leaves none of the names concerned.
-Data* RunOnBoth(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
-                const Data* olddbname, const Data* newdbname, const char* keyword, bool move,
+Data* RunOnBoth(Database& db, const Settings& settings, Files& files, Errors& errors, const Data* olddbname,
+                const Data* newdbname, const char* keyword, bool move,
                 int (*core)(const Settings&, Files&, DatabaseState&, Errors&, std::string_view, std::string_view,
                             Data*)) {
   TwoDatabases names;
   if (Data* refusal = CheckTwoDatabases(settings, files, olddbname, newdbname, keyword, &names)) return refusal;
   DbLockHandle old_lock = 0, new_lock = 0;
-  if (!LockBothForWriting(vars, settings, files, db.locktable, errors, names, &old_lock, &new_lock))
+  if (!LockBothForWriting(settings, files, db.locktable, errors, names, &old_lock, &new_lock))
     return DbFalseTable(errors.errmsg);
   db.dbstate.global_dbopenfailed = false;
   Data* table = DataCreateText();
@@ -68,20 +68,20 @@ Data* RunOnBoth(Variables& vars, Database& db, const Settings& settings, Files& 
   db_write_unlock(settings, files, db.locktable, errors, &old_lock, names.first);
   db_write_unlock(settings, files, db.locktable, errors, &new_lock, names.second);
   const bool open_failed = result != 0 && db.dbstate.global_dbopenfailed;
-  if (move || open_failed) db_delete_lock(vars, settings, files, names.first);
-  if (open_failed) db_delete_lock(vars, settings, files, names.second);
+  if (move || open_failed) db_delete_lock(settings, files, db.locktable, names.first);
+  if (open_failed) db_delete_lock(settings, files, db.locktable, names.second);
   db.dbstate.global_dbopenfailed = false;
   return table;
 }
 
 }  // namespace
 
-Data* DBCopyFiles(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
-                  const Data* olddbname, const Data* newdbname) {
-  return RunOnBoth(vars, db, settings, files, errors, olddbname, newdbname, "DBCOPY", false, do_copy_db_files);
+Data* DBCopyFiles(Database& db, const Settings& settings, Files& files, Errors& errors, const Data* olddbname,
+                  const Data* newdbname) {
+  return RunOnBoth(db, settings, files, errors, olddbname, newdbname, "DBCOPY", false, do_copy_db_files);
 }
 
-Data* DBMove(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
-             const Data* olddbname, const Data* newdbname) {
-  return RunOnBoth(vars, db, settings, files, errors, olddbname, newdbname, "DBMOVE", true, do_rename_db);
+Data* DBMove(Database& db, const Settings& settings, Files& files, Errors& errors, const Data* olddbname,
+             const Data* newdbname) {
+  return RunOnBoth(db, settings, files, errors, olddbname, newdbname, "DBMOVE", true, do_rename_db);
 }

@@ -20,6 +20,7 @@
 #include "engine/session_link.h"
 #include "engine/session_lock.h"
 #include "language/run.h"
+#include "library/date_formats.h"
 #include "platform/files.h"
 #include "platform/owner_only.h"
 #include "settings/config.h"
@@ -59,7 +60,7 @@ std::string SavableVariableFile(Run& run) {
   std::string problem = UnsavableVariable(run.vars, static_cast<std::size_t>(run.settings.config.sessionvaluelimit));
   if (!problem.empty()) exit_message(problem);
   std::string content;
-  WriteAllVariableTablesToBuffer(run.vars, run.session, content);
+  WriteAllVariableTablesToBuffer(run.vars, run.session, SessionSaveTime(run), content);
   if (content.size() > AllocationBound())
     exit_message(Fmt("The session variables take %zu bytes, more than the %zu a session can keep", content.size(),
                      AllocationBound()));
@@ -340,4 +341,15 @@ void SaveOrDeleteSessionFiles(Run& run, std::initializer_list<std::string*> sent
   }
   RenewKeyIfAsked(run, sent);
   SaveHistoryAndDataFiles(run, 1);
+}
+
+std::string SessionSaveTime(Run& run) {
+  ClockState& clock = run.clock;
+  int saved = clock.use_no_time_offset;
+  clock.use_no_time_offset = 1;
+  Data* now = Now(run.vars, run.settings, run.errors, clock, TagResults::kNone);
+  clock.use_no_time_offset = saved;
+  std::string text = now->first();
+  DataFree(now);
+  return text;
 }

@@ -39,6 +39,8 @@ LinkFields DecodeLinkRecord(std::string_view line);
 // the record in ifileln, or an error number (1 when the index cannot be opened).
 int get_ifileln(Run& run, std::string_view ifile, long pageview);
 void AddBranch(Run& run, long idx, long key, std::string_view hrefstring);
+// The save time a variable file is written with: NOW on the plain server clock.
+std::string SessionSaveTime(Run& run);
 void SaveHistoryAndDataFiles(Run& run, int savevartable);
 void DeleteHistoryAndDataFiles(Run& run);
 // KARVIS.LOGOUT "YES": the session's files are deleted (its variables stay in the run); whether

@@ -3,6 +3,7 @@
 #include "core/data.h"
 #include "core/variables.h"
 #include "engine/engine_state.h"
+#include "files/system_values.h"
 #include "language/run.h"
 #include "settings/config.h"
 
@@ -20,12 +21,6 @@ void BuildProgramStrings(EngineLinks& links, const std::string& e) {
 }
 
 }  // namespace
-
-std::string ProgramExtension(const Settings& settings) {
-  const std::string& ext = settings.config.overlaysextension;
-  if (ext.empty()) return ".exe";
-  return "." + ext.substr(0, 19);
-}
 
 void BuildResumeLinkPrefixes(Run& run) {
   EngineLinks& links = run.engine->links;

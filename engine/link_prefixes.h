@@ -5,10 +5,6 @@
 #include <string>
 
 struct Run;
-struct Settings;
-
-// ".exe" without a configured KARVISExtension, else '.' and the value cut to 19 characters.
-std::string ProgramExtension(const Settings& settings);
 
 // A resumed session's prefixes, from KARVIS.STARTCGIDIR and the session's identity.
 void BuildResumeLinkPrefixes(Run& run);

@@ -217,7 +217,7 @@ namespace {
   WriteStdout(output, kErrorHead);
   WriteStdout(output, "vdataERR:");
   WriteStdout(output, msg);
-  ErrorLog("cluster.txt", logged);
+  ErrorLog(run.errors, "cluster.txt", logged);
   // A hand-over that fails lets go of the session it locked.
   UnlockProgram();
   ExitProcess(output, 0);
@@ -403,7 +403,7 @@ std::string Shown(const Run& run, const std::string& physical) { return ScriptPa
       std::string msg =
           Fmt("read from offset failed in file (%s) in getfile request from host %s", Shown(run, fname), mreq.host);
       WriteStdout(output, msg);
-      ErrorLog("cluster.txt", msg);
+      ErrorLog(run.errors, "cluster.txt", msg);
       ExitProcess(output, 0);
     }
     WriteStdout(output, piece);
@@ -481,7 +481,8 @@ bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0;
         run, Fmt("damaged session data file (%s) for vdata request from host %s", Shown(run, session.vtable), host));
   if (n > 0) {
     session.oldsessiontime.assign(field);
-    if (!CheckTime(session)) cluster_exit(run, "session expired for vdata request from host " + host);
+    if (!CheckTime(session, run.settings.config.timedif))
+      cluster_exit(run, "session expired for vdata request from host " + host);
   }
   reply.append(bytes, in.pos, std::string::npos);
   // A stub already tells the caller where to ask next and stays as it is.
@@ -656,7 +657,7 @@ std::string DatabaseFile(Run& run, std::string name) {
   if (EqualsIgnoreCase(op.type, "dbedit")) text[2] = DefineBlockVariables(run, text[2], text[3]);
   Fields p;
   for (const std::string& field : text) p.push_back(DataCreateString(field));
-  Data* table = op.run(vars, run.db, run.settings, run.files, run.errors, p);
+  Data* table = op.run(vars, DatabasePart(run), run.settings, run.files, run.errors, p);
   Data* results = op.results ? GetData(vars, "DBRESULTS") : nullptr;
   OperationReply(run.output, table, results);
 }

@@ -9,7 +9,7 @@
 
 void exit_to_firsthtml(Run& run, std::string_view msg) {
   Session& session = run.session;
-  ErrorLog("restart.txt", msg);
+  ErrorLog(run.errors, "restart.txt", msg);
   FreeAllVariableTables(run.vars);
   UnlockHist(run.engine->lock, session);
   UnlockProgram();

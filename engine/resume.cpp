@@ -128,7 +128,7 @@ void PrepareResumedSession(Run& run, const std::string& linkcode, const std::str
     engine.lock.moved_session = true;
     variables = OpenVariableFile(run);
   }
-  VariableFileStatus status = ReadAllVariableTablesFromFile(run.vars, session, variables);
+  VariableFileStatus status = ReadAllVariableTablesFromFile(run.vars, session, run.settings.config.timedif, variables);
   std::fclose(variables);
   if (status == VARFILE_EXPIRED) exit_to_firsthtml(run, "Session expired");
   if (status != VARFILE_OK) exit_to_firsthtml(run, "Damaged session variable table");

@@ -30,10 +30,6 @@ namespace {
 
 constexpr std::size_t kExpLinkCapacity = 259;
 
-void PutConfigVariable(std::string_view name, std::string_view value) {
-  EnginePutData(CurrentRun().vars, name, DataCreateString(value));
-}
-
 // The redirect of a GOTO to a URL ends the run with the session saved, or deleted at logout; it
 // comes from below the run, like the fatal exit.
 void SaveOrDeleteForRedirect(std::string& url) { SaveOrDeleteSessionFiles(CurrentRun(), {&url}); }
@@ -42,7 +38,6 @@ void SaveOrDeleteForRedirect(std::string& url) { SaveOrDeleteSessionFiles(Curren
 
 void InstallSessionHooks() {
   InstallSessionUnlock();
-  put_config_system_variable = PutConfigVariable;
   redirect_session_hook = SaveOrDeleteForRedirect;
   // A page tried on the command line has no session to end.
   push_session_hook = [] {

@@ -92,7 +92,7 @@ bool MovedOn(std::string_view rest) { return rest.substr(0, kNewHost.size()) == 
 void SaveClusterVtable(Run& run, std::string_view scopes) {
   Session& session = run.session;
   std::string bytes;
-  WriteVariableFileHead(session, bytes);
+  WriteVariableFileHead(session, SessionSaveTime(run), bytes);
   bytes.append(scopes);
   if (!WriteFileReplacing(session.vtable, bytes, kOwnerOnlyFile))
     exit_to_firsthtml(run, "Cannot save cluster variable table");
@@ -177,12 +177,12 @@ void MarkFetchedVariableFile(Run& run) {
   Session& session = run.session;
   std::FILE* in = std::fopen(session.vtable.c_str(), "rb");
   if (!in) exit_to_firsthtml(run, "Error opening variable table");
-  VariableFileStatus status = ReadAllVariableTablesFromFile(run.vars, session, in);
+  VariableFileStatus status = ReadAllVariableTablesFromFile(run.vars, session, run.settings.config.timedif, in);
   std::fclose(in);
   if (status != VARFILE_OK) return;
   SetHostVariables(run);
   std::string bytes;
-  WriteAllVariableTablesToBuffer(run.vars, session, bytes);
+  WriteAllVariableTablesToBuffer(run.vars, session, SessionSaveTime(run), bytes);
   if (!WriteFileReplacing(session.vtable, bytes, kOwnerOnlyFile))
     exit_to_firsthtml(run, "Error opening variable table");
 }

@@ -104,6 +104,8 @@ void CreateHistoryFiles(const Session& session, EngineSessionLock& lock) {
 
 void ReadEngineConfiguration(Run& run) {
   read_perm_file(run.settings.config, run.session.pathsys, run.errors);
+  for (const auto& [name, value] : run.settings.config.system_variables)
+    EnginePutData(run.vars, name, DataCreateString(value));
   SetRunMemoryBound(static_cast<std::size_t>(run.settings.config.runmemorylimit));
 }
 

@@ -1,10 +1,9 @@
 #include "files/member_host.h"
 
 #include "core/data.h"
+#include "files/files_part.h"
 #include "files/network_path.h"
 #include "files/tag_results.h"
-
-MemberHostCalls member_host_calls;
 
 namespace {
 // What the client answers for a host it has no member-host file for.
@@ -25,7 +24,7 @@ int CallClusterFunc(Variables& vars, Files& files, const std::string& host, cons
   *out1 = nullptr;
   *out2 = nullptr;
   if (RefusedWhereBarred(vars, files)) return -1;
-  if (member_host_calls.call) return member_host_calls.call(vars, files, host, reqtype, fields, out1, out2);
+  if (files.member_hosts) return files.member_hosts->Call(vars, files, host, reqtype, fields, out1, out2);
   Unreachable(vars, host);
   return -1;
 }
@@ -33,8 +32,8 @@ int CallClusterFunc(Variables& vars, Files& files, const std::string& host, cons
 long GetClusterFile(Variables& vars, Files& files, const std::string& host, const std::string& path, long offset,
                     long length, std::string* block, long* filelength) {
   if (RefusedWhereBarred(vars, files)) return -1;
-  if (member_host_calls.get_file)
-    return member_host_calls.get_file(vars, files, host, path, offset, length, block, filelength);
+  if (files.member_hosts)
+    return files.member_hosts->GetFile(vars, files, host, path, offset, length, block, filelength);
   Unreachable(vars, host);
   return -1;
 }

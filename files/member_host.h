@@ -1,5 +1,6 @@
-// Calls to another member host, as the file built-ins make them. The member-host client wires
-// the two calls at start-up; until it does, every member host answers as an unreachable one.
+// Calls to another member host, as the file built-ins make them, through the link the files part
+// carries (the run links the member-host client); without one every member host answers as an
+// unreachable one.
 #pragma once
 
 #include <string>
@@ -9,18 +10,20 @@ struct Variables;
 struct Data;
 struct Files;
 
-struct MemberHostCalls {
+class MemberHostLink {
+ public:
   // An operation on `host`: 0 with the reply's first and second table (either may stay null),
   // -1 on failure with TAGRESULTS set by the client.
-  int (*call)(Variables& vars, Files& files, const std::string& host, const std::string& reqtype,
-              const std::vector<std::string>& fields, Data** out1, Data** out2) = nullptr;
+  virtual int Call(Variables& vars, Files& files, const std::string& host, const std::string& reqtype,
+                   const std::vector<std::string>& fields, Data** out1, Data** out2) = 0;
   // A block of a file on `host` from `offset`, `length` bytes (0: to the end): the block's
   // length with its bytes and the whole file's length, or -1 on failure.
-  long (*get_file)(Variables& vars, Files& files, const std::string& host, const std::string& path, long offset,
-                   long length, std::string* block, long* filelength) = nullptr;
-};
+  virtual long GetFile(Variables& vars, Files& files, const std::string& host, const std::string& path, long offset,
+                       long length, std::string* block, long* filelength) = 0;
 
-extern MemberHostCalls member_host_calls;
+ protected:
+  ~MemberHostLink() = default;
+};
 
 int CallClusterFunc(Variables& vars, Files& files, const std::string& host, const std::string& reqtype,
                     const std::vector<std::string>& fields, Data** out1, Data** out2);

@@ -18,11 +18,7 @@
 #include "settings/config.h"
 #include "settings/current_directory.h"
 
-SystemValueHooks system_value_hooks;
-
 namespace {
-
-std::string Hooked(std::string (*hook)()) { return hook ? hook() : std::string(); }
 
 Data* CgiValue(const char* name) {
   const char* value = ourGetenv(name);
@@ -82,12 +78,11 @@ Data* f_http_referer(Variables& vars) { return SessionValue(vars, "#REFERER"); }
 Data* f_preshtml(Variables& vars) { return SessionValue(vars, "#CURR"); }
 Data* f_firsthtml(Variables& vars) { return SessionValue(vars, "#FHTML"); }
 
-Data* f_userno() {
-  const std::string bstring = Hooked(system_value_hooks.base_link);
-  std::size_t slash = bstring.rfind('/');
-  std::size_t from = slash == std::string::npos ? 0 : slash + 1;
-  std::size_t dot = bstring.find('.', from);
-  return DataCreateString(std::string_view(bstring).substr(from, dot == std::string::npos ? dot : dot - from));
+Data* f_userno(std::string_view base_link) {
+  std::size_t slash = base_link.rfind('/');
+  std::size_t from = slash == std::string_view::npos ? 0 : slash + 1;
+  std::size_t dot = base_link.find('.', from);
+  return DataCreateString(base_link.substr(from, dot == std::string_view::npos ? dot : dot - from));
 }
 
 Data* f_userstotal(const Session& session) { return SystemTableCount(session, 10); }
@@ -101,8 +96,14 @@ Data* f_pathhtml(const Settings& settings, Files& files) {
   return InSandbox(files) ? DataCreateError() : DataCreateString(settings.config.pathhtml);
 }
 
-Data* f_sysstartpath() { return DataCreateString(Hooked(system_value_hooks.start_program)); }
-Data* f_sysoverlayspath() { return DataCreateString(Hooked(system_value_hooks.engine_program)); }
+std::string ProgramExtension(const Settings& settings) {
+  const std::string& ext = settings.config.overlaysextension;
+  if (ext.empty()) return ".exe";
+  return "." + ext.substr(0, 19);
+}
+
+Data* f_sysstartpath(const Settings& settings) { return DataCreateString("start" + ProgramExtension(settings)); }
+Data* f_sysoverlayspath(const Settings& settings) { return DataCreateString("karvis" + ProgramExtension(settings)); }
 Data* SysDomainName(const Settings& settings) { return DataCreateString(settings.config.domainname); }
 Data* SysPublicPrefix(const Settings& settings) { return DataCreateString(settings.config.virpathpublic); }
 Data* f_cr() { return DataCreateString("\r"); }

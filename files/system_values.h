@@ -11,13 +11,8 @@ struct Files;
 struct Session;
 struct Settings;
 
-// The names only the engine knows; it installs them at start-up. Unset, each reads as empty.
-struct SystemValueHooks {
-  std::string (*base_link)() = nullptr;       // the session's link prefix of this page view
-  std::string (*start_program)() = nullptr;   // "start" and the program extension
-  std::string (*engine_program)() = nullptr;  // "karvis" and the program extension
-};
-extern SystemValueHooks system_value_hooks;
+// ".exe" without a configured KARVISExtension, else '.' and the value cut to 19 characters.
+std::string ProgramExtension(const Settings& settings);
 
 // CGI variables; "ERROR" when unset.
 Data* f_browser();      // HTTP_USER_AGENT
@@ -30,7 +25,7 @@ Data* f_userservice();  // a class of REMOTE_HOST by its last label
 Data* f_http_referer(Variables& vars);       // #REFERER
 Data* f_preshtml(Variables& vars);           // #CURR
 Data* f_firsthtml(Variables& vars);          // #FHTML
-Data* f_userno();                            // the base link after its last '/' up to the next '.'
+Data* f_userno(std::string_view base_link);  // the base link after its last '/' up to the next '.'
 Data* f_userstotal(const Session& session);  // the system table's count of sessions started
 Data* f_userstoday(const Session& session);  // and of those started today
 Data* f_iscache();                           // always "FALSE": nothing sets the cache flag
@@ -39,8 +34,8 @@ Data* f_iscache();                           // always "FALSE": nothing sets the
 Data* f_version();
 Data* f_pathcgi(const Settings& settings);
 Data* f_pathhtml(const Settings& settings, Files& files);  // "ERROR" inside a sandbox
-Data* f_sysstartpath();
-Data* f_sysoverlayspath();
+Data* f_sysstartpath(const Settings& settings);            // "start" and the program extension
+Data* f_sysoverlayspath(const Settings& settings);         // "karvis" and the program extension
 Data* SysDomainName(const Settings& settings);
 Data* SysPublicPrefix(const Settings& settings);
 Data* f_cr();

@@ -2,6 +2,7 @@
 // read again.
 #include "core/variable_file.h"
 #include "core/variables.h"
+#include "engine/history.h"
 #include "fuzz/fuzz_support.h"
 #include "language/run.h"
 
@@ -11,12 +12,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   RunUntilExit([&] {
     VariableFileHead head;
     ReadVariableFileHead(bytes, &head);
-    if (ReadAllVariableTablesFromBuffer(CurrentRun().vars, CurrentRun().session, bytes) == VARFILE_OK) {
+    if (ReadAllVariableTablesFromBuffer(CurrentRun().vars, CurrentRun().session, CurrentRun().settings.config.timedif,
+                                        bytes) == VARFILE_OK) {
       std::string saved;
-      WriteAllVariableTablesToBuffer(CurrentRun().vars, CurrentRun().session, saved);
+      WriteAllVariableTablesToBuffer(CurrentRun().vars, CurrentRun().session, SessionSaveTime(CurrentRun()), saved);
       int scopes = ScopeCount(CurrentRun().vars);
       // Saved now, it may have outlived a lifetime of 0 minutes (no configuration): not damaged.
-      VariableFileStatus again = ReadAllVariableTablesFromBuffer(CurrentRun().vars, CurrentRun().session, saved);
+      VariableFileStatus again = ReadAllVariableTablesFromBuffer(CurrentRun().vars, CurrentRun().session,
+                                                                 CurrentRun().settings.config.timedif, saved);
       if (again == VARFILE_DAMAGED || (again == VARFILE_OK && ScopeCount(CurrentRun().vars) != scopes))
         FuzzFail("a session file written from a session read does not read back");
     }

@@ -68,7 +68,11 @@ bool CopyOnMemberHost(Variables& vars, const Settings& settings, Files& files, c
 void MailStatement(Run& run, int kind, Data* message, Data* address, Data* subject) {
   // A form without SUBJECT= sends an empty one.
   Data* empty = subject ? nullptr : DataCreateText();
-  send_mail(run.vars, run.settings, run.net, run.errors, run.clock, run.files, kind, message, address,
+  // FILE= names a script file, which may lie on another member host.
+  Data* filebody = kind == 2
+                       ? ReadScriptFile(run.vars, run.session, run.settings, run.files, run.errors, message, nullptr)
+                       : nullptr;
+  send_mail(run.vars, run.settings, run.net, run.errors, run.clock, run.files, message, filebody, address,
             subject ? subject : empty);
   ExprRelease(run.parse, message);
   ExprRelease(run.parse, address);

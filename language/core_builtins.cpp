@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/mystring.h"
+#include "files/system_values.h"
 
 LinkMintHooks link_mint_hooks;
 
@@ -70,3 +71,7 @@ Data* FilePushLinkForm(Run& run, Data* page, Data* name, Data* value, Data* exte
 Data* SysDumpBare() { return DataCreateError(); }
 
 Data* ListItself(Data* list) { return list; }
+
+Data* UserNumberForm(Run& run) {
+  return f_userno(link_mint_hooks.base_link ? link_mint_hooks.base_link(run) : std::string());
+}

@@ -2,6 +2,8 @@
 // operation (GETLINK, FILEPUSHLINK), and SYSDUMP without arguments.
 #pragma once
 
+#include <string>
+
 #include "core/data.h"
 #include "core/variables.h"
 
@@ -14,6 +16,8 @@ struct LinkMintHooks {
                     const char* server, const char* namelist) = nullptr;
   Data* (*file_push_link)(Run& run, const char* page, const char* argname, const char* argvalue,
                           const char* extension) = nullptr;
+  // The session's link prefix of this page view, which USERNUM reads; unset, it is empty.
+  std::string (*base_link)(Run& run) = nullptr;
 };
 extern LinkMintHooks link_mint_hooks;
 
@@ -23,6 +27,7 @@ Data* GetLinkForm3(Run& run, Data* page, Data* name, Data* value);
 Data* GetLinkForm5(Run& run, Data* page, Data* name, Data* value, Data* tag, Data* server);
 Data* GetLinkForm6(Run& run, Data* page, Data* name, Data* value, Data* tag, Data* server, Data* namelist);
 Data* FilePushLinkForm(Run& run, Data* page, Data* name, Data* value, Data* extension);
+Data* UserNumberForm(Run& run);
 Data* SysDumpBare();
 // ROW(list): the comma list itself is the result.
 Data* ListItself(Data* list);

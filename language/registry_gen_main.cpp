@@ -281,6 +281,9 @@ std::string RuleFor(const Form& f) {
       call_args.push_back("CellText(" + Numbered("a", ++next_arg) + ")");
     } else if (p.rfind("K:", 0) == 0) {
       call_args.push_back(p.substr(2));
+    } else if (p == "S:db") {
+      // The database family is entered through its part's accessor, which takes the lock mode.
+      call_args.push_back("DatabasePart(run)");
     } else if (p.rfind("S:", 0) == 0) {
       call_args.push_back("run." + p.substr(2));
     } else if (p == "RUN") {

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "core/data.h"
+
 namespace {
 Run* current_run = nullptr;  // what a signal handler and the fatal exit reach the run by
 }
@@ -12,3 +14,11 @@ Run& CurrentRun() {
 }
 
 void SetCurrentRun(Run& run) { current_run = &run; }
+
+Database& DatabasePart(Run& run) {
+  Data* value = GetData(run.vars, "KARVIS.DBLOCKTYPE");
+  bool text = value && value->type == DATA_TEXT && !DataIsError(value);
+  run.db.locktable.mode = DbLockModeOf(text ? std::string_view(value->first()) : std::string_view());
+  DataFreeIfNecessary(value);
+  return run.db;
+}

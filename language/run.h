@@ -13,6 +13,7 @@
 #include "files/files_part.h"
 #include "images/image_state.h"
 #include "language/parse_state.h"
+#include "language/run_services.h"
 #include "library/clock_offset.h"
 #include "net/net_state.h"
 #include "platform/random15.h"
@@ -21,6 +22,15 @@
 struct EngineState;
 
 struct Run {
+  // The parts that read one another's state are linked here: a run is never copied or moved.
+  Run() {
+    vars.sandbox_on = &files.sandbox.do_sandbox;
+    errors.services = &services;
+    files.member_hosts = &services;
+  }
+  Run(const Run&) = delete;
+  Run& operator=(const Run&) = delete;
+
   Session session;     // who the run serves: numbers, key, the session's file names
   Output output;       // the CGI header state and the page produced so far
   Errors errors;       // the failure message, the block's script errors, how messages are shown
@@ -40,7 +50,13 @@ struct Run {
   // The engine's state (engine/engine_state.h): language sits below the engine and sees only
   // the pointer; main creates it beside the run.
   EngineState* engine = nullptr;
+
+  RunServices services{*this};
 };
+
+// The database part as a built-in of the family enters it: the lock mode taken from
+// KARVIS.DBLOCKTYPE, which the configuration sets and a page may change.
+Database& DatabasePart(Run& run);
 
 // The run main created, for what cannot be handed it: the signal handlers and the fatal exit.
 Run& CurrentRun();

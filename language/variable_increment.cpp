@@ -28,7 +28,7 @@ Data* VarTableIncVar(Variables& vars, std::string_view varname, Data* step, Name
   Variable* var = slot ? GetVariableSlot(vars, *slot) : nullptr;
   if (!var) return IncByName(vars, varname, step, slot);
   // The slot found the variable: it is read and written without a second look-up.
-  bool writable = !SandboxProtectsName(var->name);
+  bool writable = !SandboxProtectsName(vars, var->name);
   if (writable && OwnedOnly(var->vardata) && PlusWholeNumbersInto(var->vardata, step)) return var->vardata;
   Data* value = var->vardata->type == DATA_TEXT ? var->vardata : DataCreateError();
   Data* sum = Plus(value, step);

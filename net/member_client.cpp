@@ -30,16 +30,16 @@ constexpr std::size_t kFileLengthEnd = 30;
 // A file-write reply is split into at most this many pieces.
 constexpr std::size_t kMaxPieces = 999;
 
-void Log(const std::string& message) { ErrorLog("cluster.txt", message); }
+void Log(Errors& errors, const std::string& message) { ErrorLog(errors, "cluster.txt", message); }
 
-int Fail(Variables& vars, const std::string& message) {
+int Fail(Variables& vars, Errors& errors, const std::string& message) {
   SetTagResults(vars, "FALSE", message);
-  Log(message);
+  Log(errors, message);
   return -1;
 }
 
-int NoMemberFile(Variables& vars, const std::string& host) {
-  return Fail(vars, "Bad or Missing Config file for remote host " + host);
+int NoMemberFile(Variables& vars, Errors& errors, const std::string& host) {
+  return Fail(vars, errors, "Bad or Missing Config file for remote host " + host);
 }
 
 // The text after "vdataOK" of a file-write reply, split at its blanks: "TRUE" and the pieces in
@@ -89,13 +89,13 @@ std::string MemberHostUrl(const Settings& settings, Files& files, Errors& errors
   return url;
 }
 
-int ReadOperationReply(Variables& vars, std::string_view body, const std::string& reqtype, const std::string& url,
-                       Data** out1, Data** out2) {
+int ReadOperationReply(Variables& vars, Errors& errors, std::string_view body, const std::string& reqtype,
+                       const std::string& url, Data** out1, Data** out2) {
   *out1 = nullptr;
   *out2 = nullptr;
-  if (body.size() < kOk.size()) return Fail(vars, "Remote host returned < 8 chars " + url);
+  if (body.size() < kOk.size()) return Fail(vars, errors, "Remote host returned < 8 chars " + url);
   if (body.substr(0, kOk.size()) != kOk)
-    return Fail(vars, "Remote host " + url + " returned " + std::string(Excerpt(body)));
+    return Fail(vars, errors, "Remote host " + url + " returned " + std::string(Excerpt(body)));
   std::string_view rest = body.substr(kOk.size());
   if (reqtype == "putfile" || reqtype == "appfile") {
     SetWriteResults(vars, rest);
@@ -111,28 +111,28 @@ int ReadOperationReply(Variables& vars, std::string_view body, const std::string
     if (!*outs[i]) {
       if (*out1) DataFree(*out1);
       *out1 = nullptr;
-      return Fail(vars, "Remote host " + url + " returned a damaged table");
+      return Fail(vars, errors, "Remote host " + url + " returned a damaged table");
     }
   }
   SetTagResults(vars, "TRUE", "");
   return 0;
 }
 
-long ReadBlockReply(Variables& vars, std::string_view body, const std::string& url, std::string* block,
+long ReadBlockReply(Variables& vars, Errors& errors, std::string_view body, const std::string& url, std::string* block,
                     long* filelength) {
-  if (body.size() < kOk.size()) return Fail(vars, "Remote host " + url + " returned < 8 chars");
+  if (body.size() < kOk.size()) return Fail(vars, errors, "Remote host " + url + " returned < 8 chars");
   if (body.substr(0, kOk.size()) != kOk)
-    return Fail(vars, "Remote host " + url + " returned " + std::string(Excerpt(body)));
+    return Fail(vars, errors, "Remote host " + url + " returned " + std::string(Excerpt(body)));
   std::size_t at = kOk.size();
   long length = 0;
   long total = 0;
   if (!LengthField(body, &at, kBlockLengthEnd, &length))
-    return Fail(vars, "Remote host " + url + " returned bad block length");
+    return Fail(vars, errors, "Remote host " + url + " returned bad block length");
   // A block longer than the file it comes from is as damaged as a bad number.
   if (!LengthField(body, &at, kFileLengthEnd, &total) || length > total)
-    return Fail(vars, "Remote host " + url + " returned bad file length");
+    return Fail(vars, errors, "Remote host " + url + " returned bad file length");
   if (body.size() - at < static_cast<std::size_t>(length))
-    return Fail(vars, "Remote host " + url + " failed to return full file length");
+    return Fail(vars, errors, "Remote host " + url + " failed to return full file length");
   block->assign(body.substr(at, static_cast<std::size_t>(length)));
   *filelength = total;
   return length;
@@ -144,7 +144,7 @@ int MemberHostCall(Variables& vars, const Settings& settings, NetState& net, Fil
   *out1 = nullptr;
   *out2 = nullptr;
   std::string base = MemberHostUrl(settings, files, errors, host);
-  if (base.empty()) return NoMemberFile(vars, host);
+  if (base.empty()) return NoMemberFile(vars, errors, host);
   HttpRequest request;
   request.url = base + "/req";
   request.method = "POST";
@@ -157,17 +157,17 @@ int MemberHostCall(Variables& vars, const Settings& settings, NetState& net, Fil
   HttpReply reply = NetWebMemberCall(vars, net, request);
   if (!reply.ok) {
     // The client's own table stays in TAGRESULTS.
-    Log("Cluster function call failed in NETWEB: " + request.url + " (" + reply.message + ")");
+    Log(errors, "Cluster function call failed in NETWEB: " + request.url + " (" + reply.message + ")");
     return -1;
   }
-  return ReadOperationReply(vars, reply.body(), reqtype, request.url, out1, out2);
+  return ReadOperationReply(vars, errors, reply.body(), reqtype, request.url, out1, out2);
 }
 
 long MemberHostGetFile(Variables& vars, const Settings& settings, NetState& net, Files& files, Errors& errors,
                        const std::string& host, const std::string& path, long offset, long length, std::string* block,
                        long* filelength) {
   std::string base = MemberHostUrl(settings, files, errors, host);
-  if (base.empty()) return NoMemberFile(vars, host);
+  if (base.empty()) return NoMemberFile(vars, errors, host);
   HttpRequest request;
   request.url = base + "/req?host=" + FormEncode(settings.config.MemberName) +
                 "&type=getfile&path=" + FormEncode(path) + "&ioffset=" + std::to_string(offset) +
@@ -177,8 +177,8 @@ long MemberHostGetFile(Variables& vars, const Settings& settings, NetState& net,
   request.maxtime = kBlockSeconds;
   HttpReply reply = NetWebMemberCall(vars, net, request);
   if (!reply.ok) {
-    Log("Cluster get file failed in NETWEB: " + request.url);
+    Log(errors, "Cluster get file failed in NETWEB: " + request.url);
     return -1;
   }
-  return ReadBlockReply(vars, reply.body(), request.url, block, filelength);
+  return ReadBlockReply(vars, errors, reply.body(), request.url, block, filelength);
 }

@@ -31,7 +31,7 @@ long MemberHostGetFile(Variables& vars, const Settings& settings, NetState& net,
                        long* filelength);
 
 // The readers of a reply body; `url` names the request in messages.
-int ReadOperationReply(Variables& vars, std::string_view body, const std::string& reqtype, const std::string& url,
-                       Data** out1, Data** out2);
-long ReadBlockReply(Variables& vars, std::string_view body, const std::string& url, std::string* block,
+int ReadOperationReply(Variables& vars, Errors& errors, std::string_view body, const std::string& reqtype,
+                       const std::string& url, Data** out1, Data** out2);
+long ReadBlockReply(Variables& vars, Errors& errors, std::string_view body, const std::string& url, std::string* block,
                     long* filelength);

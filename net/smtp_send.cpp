@@ -485,25 +485,10 @@ Data* do_tcpsmtp(Variables& vars, const Settings& settings, NetState& net, Error
            locheaderstruct);
 }
 
-namespace {
-
-Data* ReadLocalMailFile(Variables& vars, const Settings& settings, Files& files, Errors& errors, const Data* file) {
-  Data* name = DataCreateString(constructfilename(settings, files, file->first(), kKudRead));
-  Data* body = GetFile(vars, errors, name, nullptr);
-  DataFree(name);
-  return body;
-}
-
-}  // namespace
-
-Data* (*mail_file_reader)(Variables& vars, const Settings& settings, Files& files, Errors& errors,
-                          const Data* name) = ReadLocalMailFile;
-
 int send_mail(Variables& vars, const Settings& settings, NetState& net, Errors& errors, ClockState& clock, Files& files,
-              int flg, Data* messageString, Data* toString, Data* subjectString) {
-  Data* body = nullptr;
-  if (flg == 2) {
-    body = mail_file_reader(vars, settings, files, errors, messageString);
+              Data* messageString, Data* filebody, Data* toString, Data* subjectString) {
+  Data* body = filebody;
+  if (body) {
     if (DataIsError(body)) {
       DataFree(body);
       Data* text = DataCreateString("File Not Found. Mail Not Sent.");

@@ -26,14 +26,10 @@ Data* do_tcpsmtp(Variables& vars, const Settings& settings, NetState& net, Error
                  Files& files, Data* fromwhostruct, Data* towhostruct, Data* subjectstruct, Data* msgstruct,
                  Data* maxtimestruct, Data* attachstruct, Data* locheaderstruct);
 
-// How the MAIL statement reads the file it names ("ERROR" when it cannot): a local file, until
-// the engine sets the file statements' reader, which fetches a host:path name from that host.
-extern Data* (*mail_file_reader)(Variables& vars, const Settings& settings, Files& files, Errors& errors,
-                                 const Data* name);
-
-// The MAIL statement: kind 1 sends the message value, kind 2 the file it names. The results go
-// into karvis.errormessage, and ismail gets TRUE or ERROR.
+// The MAIL statement: sends the message value, or the file body the caller read for the FILE=
+// form (taken over; "ERROR" when the file could not be read). The results go into
+// karvis.errormessage, and ismail gets TRUE or ERROR.
 int send_mail(Variables& vars, const Settings& settings, NetState& net, Errors& errors, ClockState& clock, Files& files,
-              int flg, Data* messageString, Data* toString, Data* subjectString);
+              Data* messageString, Data* filebody, Data* toString, Data* subjectString);
 
 Data* send_mail_attach(Data* ImessageString, Data* ItoString, Data* IsubjectString, Data* IattachFile);  // "ERROR"

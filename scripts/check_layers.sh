@@ -57,6 +57,37 @@ while IFS= read -r hit; do
   status=1
 done < <(grep -rnE 'database_hooks\.settings|clock_offset_settings|const Settings& \(\*' "${dirs[@]}" \
            --include='*.cpp' --include='*.h' 2>/dev/null)
+# The run is handed down; the code that still reaches it without (scripts/current_run.allowed)
+# may only shrink.
+allowed_reach=scripts/current_run.allowed
+if [ -f "$allowed_reach" ]; then
+  while IFS= read -r hit; do
+    echo "$hit"
+    status=1
+  done < <(grep -rnoE 'CurrentRun\(\)|RunErrors\(\)' "${dirs[@]}" setup spawn \
+             --include='*.cpp' --include='*.h' --include='*.y' --include='*.tbl' 2>/dev/null |
+           awk -F: '{ n[$1]++ } END { for (f in n) print f, n[f] }' |
+           awk -v list="$allowed_reach" '
+             BEGIN {
+               while ((getline line < list) > 0) {
+                 if (line ~ /^[[:space:]]*(#|$)/) continue
+                 split(line, w, " ")
+                 allowed[w[1]] = w[2] + 0
+               }
+             }
+             { have[$1] = $2 + 0 }
+             END {
+               for (f in have) {
+                 if (!(f in allowed)) print "reaches the run without being handed it (" have[f] "x): " f
+                 else if (have[f] > allowed[f]) print "reaches the run more often than " list " allows (" have[f] " > " allowed[f] "): " f
+               }
+               for (f in allowed)
+                 if (have[f] < allowed[f]) print list " allows " f " more than it has (" (have[f] + 0) " < " allowed[f] "): lower the line"
+             }')
+else
+  echo "missing $allowed_reach"
+  status=1
+fi
 # A session's file names come from SessionFileName (core/session.cpp) alone.
 while IFS= read -r hit; do
   echo "a session file name built by hand: $hit"

@@ -10,8 +10,6 @@
 #include "platform/files.h"
 #include "platform/link_resolve.h"
 
-void (*put_config_system_variable)(std::string_view name, std::string_view value) = nullptr;
-
 namespace {
 
 std::string CurrentDirectory() {
@@ -39,10 +37,6 @@ int LeadingNumber(std::string_view value) {
 }
 
 bool BeginsWithN(std::string_view value) { return !value.empty() && (value[0] == 'N' || value[0] == 'n'); }
-
-void PutSystemVariable(std::string_view name, std::string_view value) {
-  if (put_config_system_variable) put_config_system_variable(name, value);
-}
 
 // A CgiWrap limit: an empty value or a number of 0 keeps what it was.
 void SetLimit(int& limit, std::string_view value) {
@@ -84,11 +78,11 @@ void ApplyKey(EngineConfig& c, std::string& pathsys, std::string_view key, std::
   } else if (key == "ServiceType") {
     if (!value.empty()) c.servicetype = value;
   } else if (key == "DBLockType") {
-    PutSystemVariable("KARVIS.DBLOCKTYPE", value);
+    c.system_variables.emplace_back("KARVIS.DBLOCKTYPE", value);
   } else if (key == "IPSecurity") {
-    PutSystemVariable("KARVIS.IPSECURITY", value);
+    c.system_variables.emplace_back("KARVIS.IPSECURITY", value);
   } else if (key == "CookieSecurity") {
-    PutSystemVariable("KARVIS.COOKIESECURITY", value);
+    c.system_variables.emplace_back("KARVIS.COOKIESECURITY", value);
   } else if (key == "AddWWW") {
     c.wwwstring = BeginsWithN(value) ? "" : "www.";
   } else if (key == "SystemDirectory") {
@@ -256,6 +250,7 @@ ConfigLine SplitConfigLine(std::string_view line) {
 }
 
 void read_perm_file(EngineConfig& c, std::string& pathsys, const Errors& errors) {
+  c.system_variables.clear();
   std::optional<std::string> path = ConfigFilePath(c, errors);
   if (!path) {
     SetCommandLineDefaults(c, pathsys);

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 constexpr int kDefaultRunLimit = 60;
@@ -63,14 +64,15 @@ struct EngineConfig {
   int doautoexpire = 0;                     // restart.conf: 0 none, 1 auto, 2 autoexpiretag
   std::string autoexpiretag;
   std::string homefilecontents;  // gethomepage's copy of home.conf
+
+  // DBLockType, IPSecurity and CookieSecurity as the file gives them, in its order: the names of
+  // the system variables (KARVIS.DBLOCKTYPE, ...) and their values, which the engine puts into
+  // the variables of the current scope once the file is read.
+  std::vector<std::pair<std::string, std::string>> system_variables;
 };
 
 // True when relative script names start at the tree's root (UseRelativePath N).
 bool UseRootRelativePaths(const EngineConfig& config);
-
-// How the reader hands the three system variables (KARVIS.DBLOCKTYPE, KARVIS.IPSECURITY,
-// KARVIS.COOKIESECURITY) to the variables of the current scope; the engine installs it.
-extern void (*put_config_system_variable)(std::string_view name, std::string_view value);
 
 // Reads karvis.conf (or the command-line file, or the command-line defaults). Fatal on a
 // missing file or a missing required key. KARVISCache goes to `pathsys`, the session's.

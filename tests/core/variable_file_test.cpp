@@ -13,6 +13,7 @@
 #include "core/memory.h"
 #include "core/session_time.h"
 #include "core/variables.h"
+#include "engine/history.h"
 #include "language/run.h"
 #include "library/date_formats.h"
 #include "settings/config.h"
@@ -74,7 +75,7 @@ class VariableFile : public ::testing::Test {
   }
   static std::string Save() {
     std::string bytes;
-    WriteAllVariableTablesToBuffer(CurrentRun().vars, CurrentRun().session, bytes);
+    WriteAllVariableTablesToBuffer(CurrentRun().vars, CurrentRun().session, SessionSaveTime(CurrentRun()), bytes);
     return bytes;
   }
 
@@ -107,7 +108,9 @@ TEST_F(VariableFile, SeveralScopesSurviveASaveAndAReload) {
   EXPECT_TRUE(std::regex_match(first.substr(9, 16), std::regex(R"(\d\d/\d\d/\d{4} \d\d:\d\d)")));
 
   CurrentRun().session.sessionkey.clear();
-  ASSERT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().vars, CurrentRun().session, first), VARFILE_OK);
+  ASSERT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().vars, CurrentRun().session,
+                                            CurrentRun().settings.config.timedif, first),
+            VARFILE_OK);
   // Each load reverses the functions; everything else is written again byte for byte.
   std::string second = Save();
   EXPECT_EQ(Body(second).size(), Body(first).size());
@@ -135,7 +138,9 @@ TEST_F(VariableFile, SeveralScopesSurviveASaveAndAReload) {
   std::vector<std::string> reversed(before.rbegin(), before.rend());
   EXPECT_EQ(FunctionNames(CurrentRun().vars.lastvariabletable), reversed);
 
-  ASSERT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().vars, CurrentRun().session, second), VARFILE_OK);
+  ASSERT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().vars, CurrentRun().session,
+                                            CurrentRun().settings.config.timedif, second),
+            VARFILE_OK);
   EXPECT_EQ(FunctionNames(CurrentRun().vars.lastvariabletable), before);
   EXPECT_EQ(Body(Save()), Body(first));
 }
@@ -151,7 +156,9 @@ TEST_F(VariableFile, FileFormOfSmallRecords) {
 
 TEST_F(VariableFile, StoredEmptyTextAndNullCellsBothReadAsEmpty) {
   std::string file = Head() + "!" + "!" + "!E" + " " + "\"!" + "!" + std::string(1, '\0') + " " + " ";
-  ASSERT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().vars, CurrentRun().session, file), VARFILE_OK);
+  ASSERT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().vars, CurrentRun().session,
+                                            CurrentRun().settings.config.timedif, file),
+            VARFILE_OK);
   Data* e = GetData(CurrentRun().vars, "E");
   EXPECT_EQ(e->cols, 2);
   EXPECT_EQ(e->cell(0, 0), "");
@@ -160,12 +167,16 @@ TEST_F(VariableFile, StoredEmptyTextAndNullCellsBothReadAsEmpty) {
 
 TEST_F(VariableFile, FunctionsWithoutVariablesAndNoScopesAtAll) {
   PutFunction(CurrentRun().vars, FunctionCreate("only", nullptr, nullptr, "x"));
-  ASSERT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().vars, CurrentRun().session, Save()), VARFILE_OK);
+  ASSERT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().vars, CurrentRun().session,
+                                            CurrentRun().settings.config.timedif, Save()),
+            VARFILE_OK);
   EXPECT_EQ(CurrentRun().vars.lastvariabletable->myvars.size(), 0u);
   ASSERT_NE(GetFunction(CurrentRun().vars, "ONLY"), nullptr);
   EXPECT_EQ(GetFunction(CurrentRun().vars, "ONLY")->code, "x");
   FreeAllVariableTables(CurrentRun().vars);
-  ASSERT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().vars, CurrentRun().session, Save()), VARFILE_OK);
+  ASSERT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().vars, CurrentRun().session,
+                                            CurrentRun().settings.config.timedif, Save()),
+            VARFILE_OK);
   EXPECT_EQ(ScopeCount(CurrentRun().vars), 0);
   EXPECT_EQ(CurrentRun().vars.variabletables, nullptr);
   EXPECT_EQ(CurrentRun().vars.lastvariabletable, nullptr);
@@ -175,9 +186,12 @@ TEST_F(VariableFile, ThroughAStream) {
   Set("A", Str("streamed"));
   std::FILE* file = std::tmpfile();
   ASSERT_NE(file, nullptr);
-  EXPECT_EQ(WriteAllVariableTablesToFile(CurrentRun().vars, CurrentRun().session, file), 1);
+  EXPECT_EQ(WriteAllVariableTablesToFile(CurrentRun().vars, CurrentRun().session, SessionSaveTime(CurrentRun()), file),
+            1);
   FreeAllVariableTables(CurrentRun().vars);
-  EXPECT_EQ(ReadAllVariableTablesFromFile(CurrentRun().vars, CurrentRun().session, file), VARFILE_OK);
+  EXPECT_EQ(ReadAllVariableTablesFromFile(CurrentRun().vars, CurrentRun().session, CurrentRun().settings.config.timedif,
+                                          file),
+            VARFILE_OK);
   EXPECT_EQ(Text("A"), "streamed");
   std::fclose(file);
 }
@@ -193,7 +207,9 @@ TEST_F(VariableFile, MovedSessionStubAndHead) {
   EXPECT_TRUE(head.moved);
   EXPECT_EQ(head.newhost, "hostb");
   // A stub has no save time: read as a whole file it has expired.
-  EXPECT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().vars, CurrentRun().session, stub), VARFILE_EXPIRED);
+  EXPECT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().vars, CurrentRun().session,
+                                            CurrentRun().settings.config.timedif, stub),
+            VARFILE_EXPIRED);
 
   CurrentRun().session.sessionkey = "12345678";
   std::string file = Save();
@@ -238,9 +254,10 @@ TEST(CheckTime, ExpiresWhenTheTimeoutHasPassed) {
 TEST_F(VariableFile, AnExpiredFileLeavesNoScopes) {
   Set("A", Str("old"));
   std::string body = Body(Save());
-  EXPECT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().vars, CurrentRun().session,
-                                            "12345678" + Int(16) + "01/01/2001 10:00" + body),
-            VARFILE_EXPIRED);
+  EXPECT_EQ(
+      ReadAllVariableTablesFromBuffer(CurrentRun().vars, CurrentRun().session, CurrentRun().settings.config.timedif,
+                                      "12345678" + Int(16) + "01/01/2001 10:00" + body),
+      VARFILE_EXPIRED);
   EXPECT_EQ(ScopeCount(CurrentRun().vars), 0);
   EXPECT_EQ(CurrentRun().session.oldsessiontime, "01/01/2001 10:00");
 }
@@ -280,7 +297,9 @@ TEST_F(VariableFile, TheSaveCheckAgreesWithTheReader) {
     std::string problem = UnsavableVariable(CurrentRun().vars, c.limit);
     EXPECT_EQ(problem.empty(), c.savable) << c.cols << "x" << c.rows << ": " << problem;
     std::string file = Save();
-    EXPECT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().vars, CurrentRun().session, file) == VARFILE_OK, c.readable)
+    EXPECT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().vars, CurrentRun().session,
+                                              CurrentRun().settings.config.timedif, file) == VARFILE_OK,
+              c.readable)
         << c.cols << "x" << c.rows;
   }
 }
@@ -298,7 +317,10 @@ class DamagedFile : public VariableFile {
     VariableFile::TearDown();
   }
   static void ExpectRefused(const std::string& file, const std::string& what) {
-    EXPECT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().vars, CurrentRun().session, file), VARFILE_DAMAGED) << what;
+    EXPECT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().vars, CurrentRun().session,
+                                              CurrentRun().settings.config.timedif, file),
+              VARFILE_DAMAGED)
+        << what;
     EXPECT_EQ(ScopeCount(CurrentRun().vars), 0) << what;
   }
 
@@ -320,7 +342,9 @@ TEST_F(DamagedFile, EveryTruncationIsRefused) {
   std::string file = Save();
   for (std::size_t length = 0; length < file.size(); ++length)
     ExpectRefused(file.substr(0, length), "cut at " + std::to_string(length));
-  EXPECT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().vars, CurrentRun().session, file), VARFILE_OK);
+  EXPECT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().vars, CurrentRun().session,
+                                            CurrentRun().settings.config.timedif, file),
+            VARFILE_OK);
 }
 
 TEST_F(DamagedFile, CorruptedRecordsAreRefused) {

@@ -33,7 +33,11 @@ class DatabaseTest : public ::testing::Test {
 
   // The run's database part, which the built-ins and cores called here work on.
   static Database& Db() { return CurrentRun().db; }
-  void LockMode(const char* mode) { EnginePutData(CurrentRun().vars, "KARVIS.DBLOCKTYPE", DataCreateString(mode)); }
+  // As a page sets it: the next built-in of the family takes the mode.
+  void LockMode(const char* mode) {
+    EnginePutData(CurrentRun().vars, "KARVIS.DBLOCKTYPE", DataCreateString(mode));
+    DatabasePart(CurrentRun());
+  }
   std::string Path(const std::string& relative) const { return tree.Path(relative); }
   // The checker's findings for the database at that stem, joined.
   std::string Problems(const std::string& stem) const {

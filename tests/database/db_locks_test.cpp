@@ -90,8 +90,7 @@ class DbLocks : public DatabaseTest {
       on_sleep = nullptr;
       LockMode(mode);
       DbLockHandle lock = 0;
-      if (db_write_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable,
-                        CurrentRun().errors, db, &lock) != 0)
+      if (db_write_lock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, db, &lock) != 0)
         ::_exit(1);
       c.Signal();
       c.AwaitParent();
@@ -113,17 +112,15 @@ TEST_F(DbLocks, AReaderAndASecondWriterWaitForTheHolder) {
         ::usleep(50000);
       };
       DbLockHandle lock = 0;
-      int result = writer ? db_write_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable,
-                                          CurrentRun().errors, db, &lock)
-                          : db_read_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable,
-                                         CurrentRun().errors, db);
+      int result =
+          writer
+              ? db_write_lock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, db, &lock)
+              : db_read_lock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, db);
       EXPECT_EQ(result, 0) << mode << ": " << RunErrors().errmsg;
       EXPECT_GE(sleeps, 2) << mode << (writer ? " writer" : " reader") << " did not wait";
       if (writer)
         db_write_unlock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, &lock, db);
-      else
-        db_read_unlock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable,
-                       CurrentRun().errors, db);
+      else db_read_unlock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, db);
       EXPECT_EQ(holder.Wait(), 0) << mode;
     }
   }
@@ -145,8 +142,8 @@ TEST_F(DbLocks, EightWritersNeverOverlapNorMeetAReader) {
           DbLockHandle lock = 0;
           // An LCK-mode writer gives up after a number of tries, which seven others may outlast on
           // a loaded machine; FILE mode waits for a live holder however long it holds.
-          while (db_write_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable,
-                               CurrentRun().errors, "shop", &lock) != 0)
+          while (db_write_lock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop",
+                               &lock) != 0)
             if (file_mode || RunErrors().errmsg.find("timed out") == std::string::npos) ::_exit(1);
           int value = std::stoi(ReadBytes(counter));
           ::usleep(200);
@@ -161,14 +158,14 @@ TEST_F(DbLocks, EightWritersNeverOverlapNorMeetAReader) {
         LockMode(mode);
         for (int i = 0; i < 25; ++i) {
           // An LCK-mode reader gives up after a number of tries too.
-          while (db_read_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable,
-                              CurrentRun().errors, "shop") != 0)
+          while (db_read_lock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop") !=
+                 0)
             if (file_mode || RunErrors().errmsg.find("timed out") == std::string::npos) ::_exit(1);
           const std::string before = ReadBytes(counter);
           ::usleep(500);
           if (ReadBytes(counter) != before) ::_exit(2);
-          if (db_read_unlock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable,
-                             CurrentRun().errors, "shop") != 0)
+          if (db_read_unlock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop") !=
+              0)
             ::_exit(1);
         }
       });
@@ -200,21 +197,19 @@ TEST_F(DbLocks, AWaitingWriterKeepsNewReadersOut) {
     };
   };
   Child first([&](Child& c) {
-    if (db_read_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors,
-                     "shop") != 0)
+    if (db_read_lock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop") != 0)
       ::_exit(1);
     c.Signal();
     c.AwaitParent();
     note("1");
-    db_read_unlock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors,
-                   "shop");
+    db_read_unlock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop");
   });
   first.AwaitChild();
   Child writer([&](Child& c) {
     auto in = tell_once(c);
     DbLockHandle lock = 0;
-    if (db_write_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors,
-                      "shop", &lock) != 0)
+    if (db_write_lock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop", &lock) !=
+        0)
       ::_exit(1);
     in();
     note("W");
@@ -223,13 +218,11 @@ TEST_F(DbLocks, AWaitingWriterKeepsNewReadersOut) {
   writer.AwaitChild();
   Child second([&](Child& c) {
     auto in = tell_once(c);
-    if (db_read_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors,
-                     "shop") != 0)
+    if (db_read_lock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop") != 0)
       ::_exit(1);
     in();
     note("2");
-    db_read_unlock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors,
-                   "shop");
+    db_read_unlock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop");
     c.Signal();
   });
   second.AwaitChild();
@@ -248,9 +241,8 @@ TEST_F(DbLocks, AKilledWriterLeavesALockTheNextOneTakesAtOnce) {
   EXPECT_EQ(holder.Wait(), 128 + SIGKILL);
   LockMode("LCK");
   DbLockHandle lock = 0;
-  ASSERT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable,
-                          CurrentRun().errors, "shop", &lock),
-            0)
+  ASSERT_EQ(
+      db_write_lock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop", &lock), 0)
       << RunErrors().errmsg;
   EXPECT_EQ(sleeps, 0);
   // The fresh stamp lies 30 seconds ahead.
@@ -277,9 +269,8 @@ TEST_F(DbLocks, AStaleStampOfALiveHolderIsNotDeleted) {
     ::usleep(50000);
   };
   DbLockHandle lock = 0;
-  ASSERT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable,
-                          CurrentRun().errors, "shop", &lock),
-            0)
+  ASSERT_EQ(
+      db_write_lock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop", &lock), 0)
       << RunErrors().errmsg;
   EXPECT_GE(sleeps, 3);
   db_write_unlock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, &lock, "shop");
@@ -301,9 +292,7 @@ TEST_F(DbLocks, StampsStayValidPast2038) {
     if (sleeps == 2) holder.Tell();
     ::usleep(50000);
   };
-  EXPECT_EQ(db_read_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable,
-                         CurrentRun().errors, "shop"),
-            0)
+  EXPECT_EQ(db_read_lock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop"), 0)
       << RunErrors().errmsg;
   EXPECT_GE(sleeps, 2);
   EXPECT_EQ(holder.Wait(), 0);
@@ -313,13 +302,13 @@ TEST_F(DbLocks, TwentyLocksAtOnceAndNoMore) {
   LockMode("LCK");
   DbLockHandle locks[21] = {};
   for (int i = 0; i < 20; ++i)
-    ASSERT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable,
-                            CurrentRun().errors, "db" + std::to_string(i), &locks[i]),
+    ASSERT_EQ(db_write_lock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors,
+                            "db" + std::to_string(i), &locks[i]),
               0)
         << RunErrors().errmsg;
-  EXPECT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable,
-                          CurrentRun().errors, "db20", &locks[20]),
-            -1);
+  EXPECT_EQ(
+      db_write_lock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "db20", &locks[20]),
+      -1);
   EXPECT_EQ(RunErrors().errmsg, "More than 20 open DB write locks.");
   EXPECT_FALSE(ByteRangeLock::IsLockedByOther(Path("db20.lck")));
   // Another process sees the twenty held.
@@ -334,17 +323,14 @@ TEST_F(DbLocks, TwentyLocksAtOnceAndNoMore) {
 TEST_F(DbLocks, NoneTakesNothingAndAnyOtherModeLocks) {
   LockMode("none");
   DbLockHandle lock = 0;
-  EXPECT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable,
-                          CurrentRun().errors, "shop", &lock),
-            0);
-  EXPECT_EQ(db_read_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable,
-                         CurrentRun().errors, "shop"),
-            0);
+  EXPECT_EQ(
+      db_write_lock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop", &lock), 0);
+  EXPECT_EQ(db_read_lock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop"), 0);
   EXPECT_FALSE(tree.Exists("shop.lck"));
   LockMode("whatever");
-  EXPECT_EQ(DBLockType(CurrentRun().vars), kDbLockLCK);
+  EXPECT_EQ(Db().locktable.mode, kDbLockLCK);
   LockMode("File");
-  EXPECT_EQ(DBLockType(CurrentRun().vars), kDbLockFILE);
+  EXPECT_EQ(Db().locktable.mode, kDbLockFILE);
 }
 
 std::string Count(std::int32_t n) {
@@ -356,9 +342,8 @@ std::string Count(std::int32_t n) {
 TEST_F(DbLocks, FileModeFilesAndAbandonedReaderCounts) {
   LockMode("FILE");
   DbLockHandle lock = 0;
-  ASSERT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable,
-                          CurrentRun().errors, "shop", &lock),
-            0)
+  ASSERT_EQ(
+      db_write_lock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop", &lock), 0)
       << RunErrors().errmsg;
   EXPECT_EQ(tree.Read("shop.wlk"), "LCK");
   db_write_unlock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, &lock, "shop");
@@ -367,9 +352,8 @@ TEST_F(DbLocks, FileModeFilesAndAbandonedReaderCounts) {
   // Crashed readers left 3: a writer resets it after 31 unchanged checks.
   WriteBytes(Path("shop.ulk"), Count(3));
   sleeps = 0;
-  ASSERT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable,
-                          CurrentRun().errors, "shop", &lock),
-            0)
+  ASSERT_EQ(
+      db_write_lock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop", &lock), 0)
       << RunErrors().errmsg;
   EXPECT_EQ(sleeps, 30);
   EXPECT_EQ(LoadInt32(tree.Read("shop.ulk").data()), 0);
@@ -379,13 +363,11 @@ TEST_F(DbLocks, FileModeFilesAndAbandonedReaderCounts) {
 TEST_F(DbLocks, FileModeKeepsTheCountOfALiveReader) {
   Child reader([this](Child& c) {
     LockMode("FILE");
-    if (db_read_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors,
-                     "shop") != 0)
+    if (db_read_lock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop") != 0)
       ::_exit(1);
     c.Signal();
     c.AwaitParent();
-    db_read_unlock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors,
-                   "shop");
+    db_read_unlock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop");
   });
   reader.AwaitChild();
   LockMode("FILE");
@@ -394,9 +376,8 @@ TEST_F(DbLocks, FileModeKeepsTheCountOfALiveReader) {
     if (sleeps >= 40) ::usleep(50000);
   };
   DbLockHandle lock = 0;
-  ASSERT_EQ(db_write_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable,
-                          CurrentRun().errors, "shop", &lock),
-            0)
+  ASSERT_EQ(
+      db_write_lock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop", &lock), 0)
       << RunErrors().errmsg;
   EXPECT_GE(sleeps, 40);  // not forced after 31 checks while the reader was inside
   EXPECT_EQ(LoadInt32(tree.Read("shop.ulk").data()), 0);
@@ -416,18 +397,16 @@ TEST_F(DbLocks, FileModeNeverTakesOverALiveHolder) {
       if (sleeps >= 100) ::usleep(50000);
     };
     DbLockHandle lock = 0;
-    int result = writer ? db_write_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable,
-                                        CurrentRun().errors, "shop", &lock)
-                        : db_read_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable,
-                                       CurrentRun().errors, "shop");
+    int result =
+        writer ? db_write_lock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop",
+                               &lock)
+               : db_read_lock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop");
     holder.Tell();  // at the latest now (a second go is not read)
     EXPECT_EQ(result, 0) << RunErrors().errmsg;
     EXPECT_GE(sleeps, 100) << (writer ? "writer" : "reader");
     if (writer)
       db_write_unlock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, &lock, "shop");
-    else
-      db_read_unlock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors,
-                     "shop");
+    else db_read_unlock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop");
     EXPECT_EQ(holder.Wait(), 0);
   }
 }
@@ -462,18 +441,17 @@ TEST_F(DbLocks, FileModeLeavesEveryStateThatProcessesWhichEndedLeft) {
       const bool writer = round == 0 ? c.writer : round == 1;
       sleeps = 0;
       DbLockHandle lock = 0;
-      int result = writer ? db_write_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable,
-                                          CurrentRun().errors, "shop", &lock)
-                          : db_read_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable,
-                                         CurrentRun().errors, "shop");
+      int result =
+          writer ? db_write_lock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop",
+                                 &lock)
+                 : db_read_lock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop");
       ASSERT_EQ(result, 0) << c.what << ", round " << round << ": " << RunErrors().errmsg;
       EXPECT_EQ(sleeps, round == 0 ? c.waits : 0) << c.what << ", round " << round;
       if (writer)
         db_write_unlock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, &lock, "shop");
       else
-        EXPECT_EQ(db_read_unlock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable,
-                                 CurrentRun().errors, "shop"),
-                  0)
+        EXPECT_EQ(
+            db_read_unlock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop"), 0)
             << c.what << ": " << RunErrors().errmsg;
       EXPECT_TRUE(tree.Exists("shop.wuk")) << c.what << ", round " << round;
       EXPECT_FALSE(tree.Exists("shop.wlk")) << c.what << ", round " << round;
@@ -516,10 +494,10 @@ TEST_F(DbLocks, FileModeTakesALockNameThatNoFileHasForAStaleLock) {
       LockMode("FILE");
       sleeps = 0;
       DbLockHandle lock = 0;
-      const int result = c.writer ? db_write_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files,
-                                                  Db().locktable, CurrentRun().errors, "shop", &lock)
-                                  : db_read_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files,
-                                                 Db().locktable, CurrentRun().errors, "shop");
+      const int result = c.writer ? db_write_lock(CurrentRun().settings, CurrentRun().files, Db().locktable,
+                                                  CurrentRun().errors, "shop", &lock)
+                                  : db_read_lock(CurrentRun().settings, CurrentRun().files, Db().locktable,
+                                                 CurrentRun().errors, "shop");
       const std::string& message = RunErrors().errmsg;
       if (c.full)
         ::_exit(result == -1 && message.starts_with("Lock file ") && message.ends_with("shop.wlk is not a file") ? 0
@@ -527,17 +505,15 @@ TEST_F(DbLocks, FileModeTakesALockNameThatNoFileHasForAStaleLock) {
       if (result != 0 || sleeps < c.waits || sleeps > c.waits + 2) ::_exit(5);
       if (c.writer)
         db_write_unlock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, &lock, "shop");
-      else if (db_read_unlock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable,
-                              CurrentRun().errors, "shop") != 0)
+      else if (db_read_unlock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop") !=
+               0)
         ::_exit(6);
       // The next lock of each kind comes at once.
       sleeps = 0;
-      if (db_read_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable,
-                       CurrentRun().errors, "shop") != 0 ||
-          db_read_unlock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable,
-                         CurrentRun().errors, "shop") != 0 ||
-          db_write_lock(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, Db().locktable,
-                        CurrentRun().errors, "shop", &lock) != 0)
+      if (db_read_lock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop") != 0 ||
+          db_read_unlock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop") != 0 ||
+          db_write_lock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop",
+                        &lock) != 0)
         ::_exit(7);
       db_write_unlock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, &lock, "shop");
       ::_exit(sleeps == 0 ? 0 : 8);

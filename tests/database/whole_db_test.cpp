@@ -190,11 +190,9 @@ TEST_F(WholeDb, MemberHostsGetTheirRequestsAndPairsAreRefused) {
   sent_reqtype.clear();
   Data* remote = DataCreateString("far:/data/shop");
   Data* local = DataCreateString("shop");
-  EXPECT_EQ(Answer(DBCopyFiles(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors,
-                               local, remote)),
+  EXPECT_EQ(Answer(DBCopyFiles(Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, local, remote)),
             "FALSE;DBCOPY Does Not Support Network Databases");
-  EXPECT_EQ(Answer(DBMove(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors,
-                          remote, local)),
+  EXPECT_EQ(Answer(DBMove(Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, remote, local)),
             "FALSE;DBMOVE Does Not Support Network Databases");
   EXPECT_EQ(sent_reqtype, "");
   DataFree(remote);

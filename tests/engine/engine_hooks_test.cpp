@@ -17,14 +17,12 @@ namespace {
 class StartUpHooks : public ::testing::Test {
  protected:
   void TearDown() override {
-    put_config_system_variable = saved_config_variable_;
     redirect_session_hook = saved_redirect_;
     unlock_program_hook = saved_unlock_;
     InstallLayerHooks();
   }
 
  private:
-  decltype(put_config_system_variable) saved_config_variable_ = put_config_system_variable;
   decltype(redirect_session_hook) saved_redirect_ = redirect_session_hook;
   decltype(unlock_program_hook) saved_unlock_ = unlock_program_hook;
 };

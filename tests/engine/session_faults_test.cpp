@@ -35,7 +35,8 @@ class SessionFaults : public SessionFixture {
   long SavedCount() {
     std::FILE* f = std::fopen(session.vtable.c_str(), "rb");
     if (!f) return -1;
-    VariableFileStatus status = ReadAllVariableTablesFromFile(CurrentRun().vars, session, f);
+    VariableFileStatus status =
+        ReadAllVariableTablesFromFile(CurrentRun().vars, session, CurrentRun().settings.config.timedif, f);
     std::fclose(f);
     if (status != VARFILE_OK) return -1;
     long count = std::stol("0" + Shown("COUNT"));

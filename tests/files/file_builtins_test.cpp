@@ -29,6 +29,7 @@
 #include "files/tree_repair.h"
 #include "language/run.h"
 #include "platform/directories.h"
+#include "tests/support/fake_member_host.h"
 #include "tests/support/installed_trees.h"
 
 namespace {
@@ -47,10 +48,7 @@ class FileBuiltins : public ::testing::Test {
     InstallTrees(tree);
     PushVariableTable(CurrentRun().vars);
   }
-  void TearDown() override {
-    FreeAllVariableTables(CurrentRun().vars);
-    member_host_calls = MemberHostCalls();
-  }
+  void TearDown() override { FreeAllVariableTables(CurrentRun().vars); }
   Data* Text(const char* s) { return DataCreateString(s); }
   std::string Lock(const char* name, const char* tries, const char* wait) {
     Data *n = Text(name), *t = Text(tries), *w = Text(wait), *x = Text("");
@@ -313,7 +311,7 @@ long ServeBlock(Variables&, Files&, const std::string&, const std::string&, long
 }
 
 TEST_F(FileBuiltins, ABlockCopyFromAMemberHostReplacesTheFileOnlyWhenComplete) {
-  member_host_calls.get_file = ServeBlock;
+  FakeMemberHost host(nullptr, ServeBlock);
   served.clear();
   for (int i = 0; i < 10000; ++i) served += static_cast<char>('a' + i % 26);
   tree.Write("public/got.txt", "old");
@@ -360,12 +358,14 @@ TEST_F(FileBuiltins, InsideASandboxMemberHostNamesAreRefused) {
   int calls = 0;
   static int* counter = nullptr;
   counter = &calls;
-  member_host_calls.call = [](Variables&, Files&, const std::string&, const std::string&,
-                              const std::vector<std::string>&, Data** out1, Data**) {
-    ++*counter;
-    *out1 = DataCreateTrue();
-    return 0;
-  };
+  FakeMemberHost host(
+      [](Variables&, Files&, const std::string&, const std::string&, const std::vector<std::string>&, Data** out1,
+         Data**) {
+        ++*counter;
+        *out1 = DataCreateTrue();
+        return 0;
+      },
+      nullptr);
   Data* area = DataCreateString(tree.Path("private/app"));
   SandboxStart(CurrentRun().files, area, area);
   DataFree(area);

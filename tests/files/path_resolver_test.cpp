@@ -16,6 +16,7 @@
 #include "settings/config.h"
 #include "settings/current_directory.h"
 #include "tests/support/expect_fatal.h"
+#include "tests/support/fake_member_host.h"
 #include "tests/support/temp_tree.h"
 
 namespace {
@@ -487,11 +488,11 @@ TEST_F(Sandboxed, MemberHostNamesAreRefused) {
 TEST_F(Sandboxed, MemberHostCallsAreNotMade) {
   static int made = 0;
   made = 0;
-  MemberHostCalls saved = member_host_calls;
-  member_host_calls.call = [](Variables&, Files&, const std::string&, const std::string&,
-                              const std::vector<std::string>&, Data**, Data**) { return ++made, 0; };
-  member_host_calls.get_file = [](Variables&, Files&, const std::string&, const std::string&, long, long, std::string*,
-                                  long*) { return ++made, 0L; };
+  FakeMemberHost host([](Variables&, Files&, const std::string&, const std::string&, const std::vector<std::string>&,
+                         Data**, Data**) { return ++made, 0; },
+                      [](Variables&, Files&, const std::string&, const std::string&, long, long, std::string*, long*) {
+                        return ++made, 0L;
+                      });
   Data* first = nullptr;
   Data* second = nullptr;
   EXPECT_EQ(CallClusterFunc(CurrentRun().vars, CurrentRun().files, "hostb", "isfile", {"/x"}, &first, &second), -1);
@@ -505,7 +506,6 @@ TEST_F(Sandboxed, MemberHostCallsAreNotMade) {
   SandboxLeave(CurrentRun().files);
   EXPECT_EQ(CallClusterFunc(CurrentRun().vars, CurrentRun().files, "hostb", "isfile", {"/x"}, &first, &second), 0);
   EXPECT_EQ(made, 1);
-  member_host_calls = saved;
 }
 
 TEST_F(Sandboxed, ResumeKeepsTheSandboxOnlyForSetValues) {

@@ -70,7 +70,7 @@ TEST_F(MemberClient, BlockReplies) {
     SCOPED_TRACE(c.body);
     std::string block = "untouched";
     long filelength = -7;
-    long got = ReadBlockReply(CurrentRun().vars, c.body, kUrl, &block, &filelength);
+    long got = ReadBlockReply(CurrentRun().vars, CurrentRun().errors, c.body, kUrl, &block, &filelength);
     EXPECT_EQ(got, c.result);
     if (c.result >= 0) {
       EXPECT_EQ(block, c.block);
@@ -87,7 +87,7 @@ TEST_F(MemberClient, OperationRepliesDeliverTheirTables) {
   Data* out1 = nullptr;
   Data* out2 = nullptr;
   std::string body = "vdataOKvar1" + TableText({"TRUE", "x"}) + "var2" + TableText({"a", "b", "c"});
-  ASSERT_EQ(ReadOperationReply(CurrentRun().vars, body, "dbsearch", kUrl, &out1, &out2), 0);
+  ASSERT_EQ(ReadOperationReply(CurrentRun().vars, CurrentRun().errors, body, "dbsearch", kUrl, &out1, &out2), 0);
   ASSERT_TRUE(out1 && out2);
   EXPECT_EQ(out1->cols, 2);
   EXPECT_EQ(DataGetIndex(out1, 1, 0), "x");
@@ -99,7 +99,7 @@ TEST_F(MemberClient, OperationRepliesDeliverTheirTables) {
   DataFree(out2);
 
   // "vdataOK" alone answers with neither table.
-  ASSERT_EQ(ReadOperationReply(CurrentRun().vars, "vdataOK", "dbkill", kUrl, &out1, &out2), 0);
+  ASSERT_EQ(ReadOperationReply(CurrentRun().vars, CurrentRun().errors, "vdataOK", "dbkill", kUrl, &out1, &out2), 0);
   EXPECT_EQ(out1, nullptr);
   EXPECT_EQ(out2, nullptr);
 }
@@ -117,15 +117,16 @@ TEST_F(MemberClient, RepliesOfEmptyCellsAreBoundByTheirBytes) {
   Data* out1 = nullptr;
   Data* out2 = nullptr;
   // A million empty cells fit the allowance.
-  ASSERT_EQ(
-      ReadOperationReply(CurrentRun().vars, "vdataOKvar1" + EmptyCells(1000, 1000), "dbsearch", kUrl, &out1, &out2), 0);
+  ASSERT_EQ(ReadOperationReply(CurrentRun().vars, CurrentRun().errors, "vdataOKvar1" + EmptyCells(1000, 1000),
+                               "dbsearch", kUrl, &out1, &out2),
+            0);
   ASSERT_TRUE(out1);
   EXPECT_EQ(out1->rows, 1000);
   DataFree(out1);
   // Three million would hold about a hundred megabytes for three sent.
-  EXPECT_EQ(
-      ReadOperationReply(CurrentRun().vars, "vdataOKvar1" + EmptyCells(1000, 3000), "dbsearch", kUrl, &out1, &out2),
-      -1);
+  EXPECT_EQ(ReadOperationReply(CurrentRun().vars, CurrentRun().errors, "vdataOKvar1" + EmptyCells(1000, 3000),
+                               "dbsearch", kUrl, &out1, &out2),
+            -1);
   EXPECT_EQ(out1, nullptr);
   EXPECT_EQ(Tag(0, 1), "Remote host " + kUrl + " returned a damaged table");
 }
@@ -133,7 +134,9 @@ TEST_F(MemberClient, RepliesOfEmptyCellsAreBoundByTheirBytes) {
 TEST_F(MemberClient, FileWriteRepliesSplitAtBlanks) {
   Data* out1 = nullptr;
   Data* out2 = nullptr;
-  ASSERT_EQ(ReadOperationReply(CurrentRun().vars, "vdataOKCOMPLETE 10 10", "putfile", kUrl, &out1, &out2), 0);
+  ASSERT_EQ(ReadOperationReply(CurrentRun().vars, CurrentRun().errors, "vdataOKCOMPLETE 10 10", "putfile", kUrl, &out1,
+                               &out2),
+            0);
   EXPECT_EQ(out1, nullptr);
   const char* row[] = {"TRUE", "COMPLETE", "10", "10"};
   for (int c = 0; c < 4; ++c) EXPECT_EQ(Tag(c, 0), row[c]);
@@ -160,7 +163,7 @@ TEST_F(MemberClient, DamagedOperationReplies) {
     Data* out1 = DataCreateText();
     Data* out2 = nullptr;
     Data* before = out1;
-    EXPECT_EQ(ReadOperationReply(CurrentRun().vars, c.body, "sysls", kUrl, &out1, &out2), -1);
+    EXPECT_EQ(ReadOperationReply(CurrentRun().vars, CurrentRun().errors, c.body, "sysls", kUrl, &out1, &out2), -1);
     DataFree(before);
     EXPECT_EQ(out1, nullptr);
     EXPECT_EQ(out2, nullptr);
@@ -170,7 +173,9 @@ TEST_F(MemberClient, DamagedOperationReplies) {
   // Only the reply's first 127 bytes are shown.
   Data* out1 = nullptr;
   Data* out2 = nullptr;
-  EXPECT_EQ(ReadOperationReply(CurrentRun().vars, std::string(500, 'z'), "sysls", kUrl, &out1, &out2), -1);
+  EXPECT_EQ(
+      ReadOperationReply(CurrentRun().vars, CurrentRun().errors, std::string(500, 'z'), "sysls", kUrl, &out1, &out2),
+      -1);
   EXPECT_EQ(Tag(0, 1), "Remote host " + kUrl + " returned " + std::string(127, 'z'));
 }
 

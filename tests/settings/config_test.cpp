@@ -13,11 +13,8 @@
 
 namespace {
 
+// The system variables the last file read gives, as the engine puts them: a later one wins.
 std::map<std::string, std::string> system_variables;
-
-void RecordSystemVariable(std::string_view name, std::string_view value) {
-  system_variables[std::string(name)] = value;
-}
 
 const char kRequired[] =
     "DocumentPath /w/public\n"
@@ -35,13 +32,12 @@ class ConfigFile : public ::testing::Test {
     CurrentRun().settings.config.pathcgi = tree.root();
     RunErrors().doing_command_line = false;
     system_variables.clear();
-    put_config_system_variable = RecordSystemVariable;
   }
-  void TearDown() override { put_config_system_variable = nullptr; }
 
   const EngineConfig& Read(const std::string& text) {
     tree.Write("karvis.conf", text);
     read_perm_file(CurrentRun().settings.config, session.pathsys, CurrentRun().errors);
+    for (const auto& [name, value] : CurrentRun().settings.config.system_variables) system_variables[name] = value;
     return CurrentRun().settings.config;
   }
 
