@@ -96,7 +96,8 @@ int DatabaseClusterCall(Variables& vars, Files& files, const std::string& host, 
 
 // The fatal exit writes to the current run's output.
 Output& CurrentOutput() { return CurrentRun().output; }
-// Failures anywhere leave their message in the current run.
+// The fatal exit, the script-error reports and the signal handlers word into the current run's errors;
+// everything else words into the Errors it is handed.
 Errors& CurrentErrors() { return CurrentRun().errors; }
 
 }  // namespace
