@@ -42,19 +42,10 @@ void SetErrmsg(Errors& errors, std::string_view text) {
   errors.errmsg.assign(text.substr(0, kErrmsgSize - 1));
 }
 
-void SetErrmsg(std::string_view text) { SetErrmsg(RunErrors(), text); }
-
 void ErrmsgPrintf(Errors& errors, const char* format, ...) {
   va_list args;
   va_start(args, format);
   SetErrmsg(errors, VFmt(format, args));
-  va_end(args);
-}
-
-void ErrmsgPrintf(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  SetErrmsg(VFmt(format, args));
   va_end(args);
 }
 
@@ -146,16 +137,19 @@ void yyerror(const char* s, std::string_view note) {
   if (at_end && AllSpaces(excerpt)) return;
   std::string place = PlaceSuffix(errors, note);
   if (errors.doing_command_line) {
-    ErrmsgPrintf("Karvis Error: %s\n\n%s\n\n%s", s, excerpt.c_str(),
+    ErrmsgPrintf(errors, "Karvis Error: %s\n\n%s\n\n%s", s, excerpt.c_str(),
                  place.empty() ? "" : (place.substr(1) + "\n\n").c_str());
   } else {
-    ErrmsgPrintf("Karvis Error: %s <i>%s</i>%s", s, HtmlEscape(excerpt).c_str(), HtmlEscape(place).c_str());
+    ErrmsgPrintf(errors, "Karvis Error: %s <i>%s</i>%s", s, HtmlEscape(excerpt).c_str(), HtmlEscape(place).c_str());
   }
   errors.errorlist.push_back(errors.errmsg);
   display_error(1);
 }
 
-static void AddPlace() { SetErrmsg(WithPlace(RunErrors().errmsg)); }
+static void AddPlace() {
+  Errors& errors = RunErrors();
+  SetErrmsg(errors, WithPlace(errors.errmsg));
+}
 
 void yyerror1() {
   if (RunErrors().debug == 0) return;
@@ -182,17 +176,17 @@ int AllSpaces(std::string_view buffer) {
 }
 
 const std::string& er_GotoFromInlay() {
-  SetErrmsg("<b>GOTO</b> Allowed Only Before Or After HTML Page.");
+  SetErrmsg(RunErrors(), "<b>GOTO</b> Allowed Only Before Or After HTML Page.");
   return RunErrors().errmsg;
 }
 
 const std::string& er_DisplayNotFromInlay() {
-  SetErrmsg("<b>DISPLAY</b> Allowed Only Within HTML Page.");
+  SetErrmsg(RunErrors(), "<b>DISPLAY</b> Allowed Only Within HTML Page.");
   return RunErrors().errmsg;
 }
 
 const std::string& er_WrongOverlayLocation() {
-  SetErrmsg("<b> OVERLAY </b> Can Appear Only After HTML Page.");
+  SetErrmsg(RunErrors(), "<b> OVERLAY </b> Can Appear Only After HTML Page.");
   return RunErrors().errmsg;
 }
 

@@ -40,10 +40,7 @@ struct Errors {
 extern Errors& (*run_errors_hook)();
 Errors& RunErrors();
 
-// A failure's text into the Errors handed down; the forms without it reach the run's through the
-// hook and serve the language and the engine alone.
-void SetErrmsg(std::string_view text);
-void ErrmsgPrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A failure's text into the Errors handed down.
 void SetErrmsg(Errors& errors, std::string_view text);
 void ErrmsgPrintf(Errors& errors, const char* format, ...) __attribute__((format(printf, 2, 3)));
 

@@ -97,7 +97,7 @@ class FailurePath {
 [[noreturn]] void RunMemoryExceeded() {
   std::size_t megabytes = allocator.run_bound / kMegabyte;
   FailurePath failing;
-  ErrmsgPrintf("Page run exceeded %zu MB of memory", megabytes);
+  ErrmsgPrintf(RunErrors(), "Page run exceeded %zu MB of memory", megabytes);
   exit_message(RunErrors().errmsg);
 }
 
@@ -114,7 +114,7 @@ void CheckAllocation(std::size_t bytes, const char* label) {
 
 void AllocationFailed(std::size_t bytes, const char* label) {
   FailurePath failing;
-  ErrmsgPrintf("Cannot malloc %s (%ld)", label ? label : "", static_cast<long>(bytes + 1));
+  ErrmsgPrintf(RunErrors(), "Cannot malloc %s (%ld)", label ? label : "", static_cast<long>(bytes + 1));
   exit_message(RunErrors().errmsg);
 }
 

@@ -89,33 +89,29 @@ long do_export_db(Database& db, const Settings& settings, Files& files, Errors& 
   return count;
 }
 
-Data* DBExport(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
-               const Data* dbname, const Data* outfile, const Data* delim) {
+Data* DBExport(const DbContext& cx, const Data* dbname, const Data* outfile, const Data* delim) {
   static const DbFrame frame{"dbexport", DbLockKind::kRead, "Error Allocating Memory"};
   const std::string file = DbText(outfile), spec = DbText(delim);
-  DbFileCall call =
-      CheckDbFileCall(vars, settings, files, errors, dbname, file, true, "Export", "Empty Export Filename Argument");
+  DbFileCall call = CheckDbFileCall(cx.vars, cx.settings, cx.files, cx.errors, dbname, file, true, "Export",
+                                    "Empty Export Filename Argument");
   if (call.failure) return call.failure;
-  return RunFileFrame(vars, db, settings, files, errors, call, frame, {call.file, spec},
-                      [&](const std::string& path, Data* table) {
-                        const long count = do_export_db(db, settings, files, errors, path, call.file, spec, table);
-                        if (count < 0) return -1;
-                        DbSetTrue(table);
-                        DataPutIndex(table, 1, 0, std::to_string(count));
-                        return 0;
-                      });
+  return RunFileFrame(cx, call, frame, {call.file, spec}, [&](const std::string& path, Data* table) {
+    const long count = do_export_db(cx.db, cx.settings, cx.files, cx.errors, path, call.file, spec, table);
+    if (count < 0) return -1;
+    DbSetTrue(table);
+    DataPutIndex(table, 1, 0, std::to_string(count));
+    return 0;
+  });
 }
 
-Data* DBExportParts(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
-                    const Data* dbname, const Data* outfile, const Data* fielddelim, const Data* quote,
-                    const Data* escape) {
+Data* DBExportParts(const DbContext& cx, const Data* dbname, const Data* outfile, const Data* fielddelim,
+                    const Data* quote, const Data* escape) {
   const std::string& a = DbText(fielddelim);
   const std::string& b = DbText(quote);
   const std::string& c = DbText(escape);
-  if (a.empty() || b.empty() || c.empty())
-    return DBExport(vars, db, settings, files, errors, dbname, outfile, fielddelim);
+  if (a.empty() || b.empty() || c.empty()) return DBExport(cx, dbname, outfile, fielddelim);
   Data* spec = DataCreateString(std::string{a[0], b[0], c[0]});
-  Data* table = DBExport(vars, db, settings, files, errors, dbname, outfile, spec);
+  Data* table = DBExport(cx, dbname, outfile, spec);
   DataFree(spec);
   return table;
 }

@@ -3,22 +3,17 @@
 
 #include <string_view>
 
-struct Variables;
+#include "database/db_context.h"
+
 struct Data;
-struct Database;
-struct Errors;
-struct Files;
-struct Settings;
 
 // The number of lines written, or -1 with "FALSE" and the message in `returndata`. The file is
 // replaced only once it is complete.
 long do_export_db(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname,
                   std::string_view textname, std::string_view dlmin, Data* returndata);
 
-Data* DBExport(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
-               const Data* dbname, const Data* outfile, const Data* delim);
+Data* DBExport(const DbContext& cx, const Data* dbname, const Data* outfile, const Data* delim);
 // The five-argument form: the first characters of the last three arguments make the
 // specification when all three are non-empty, else the third is the specification.
-Data* DBExportParts(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
-                    const Data* dbname, const Data* outfile, const Data* fielddelim, const Data* quote,
-                    const Data* escape);
+Data* DBExportParts(const DbContext& cx, const Data* dbname, const Data* outfile, const Data* fielddelim,
+                    const Data* quote, const Data* escape);

@@ -1,6 +1,7 @@
 #include "database/db_file_args.h"
 
 #include "core/data.h"
+#include "core/errors.h"
 #include "core/mystring.h"
 #include "database/db_frame.h"
 #include "files/network_path.h"
@@ -21,8 +22,8 @@ DbFileCall CheckDbFileCall(Variables& vars, const Settings& settings, Files& fil
   call.dbname = dbname && dbname->type == DATA_TEXT ? dbname->first() : "";
   std::string message;
   if (call.dbname.empty()) message = "Missing Database Name";
-  else if (!ResolveDatabaseHandles(vars, settings, files, errors, &call.dbname, &message)) {
-  } else if (file.empty() && !file_missing.empty()) message = file_missing;
+  else if (!ResolveDatabaseHandles(vars, settings, files, errors, &call.dbname)) message = errors.errmsg;
+  else if (file.empty() && !file_missing.empty()) message = file_missing;
   else if (!args_ok) message = "Empty Argument String";
   if (!message.empty()) {
     call.failure = Refusal(message);
@@ -48,11 +49,10 @@ DbFileCall CheckDbFileCall(Variables& vars, const Settings& settings, Files& fil
   return call;
 }
 
-Data* RunFileFrame(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
-                   const DbFileCall& call, const DbFrame& frame, const std::array<std::string, 6>& fields,
-                   const DbCore& core) {
+Data* RunFileFrame(const DbContext& cx, const DbFileCall& call, const DbFrame& frame,
+                   const std::array<std::string, 6>& fields, const DbCore& core) {
   Data* name = DataCreateString(call.dbname);
-  Data* table = RunDatabaseFrame(vars, db, settings, files, errors, name, frame, fields, core);
+  Data* table = RunDatabaseFrame(cx, name, frame, fields, core);
   DataFree(name);
   if (table->first() == "FALSE" && table->cols < 2) DataPutIndex(table, 1, 0, "0");
   return table;

@@ -6,13 +6,10 @@
 #include <string>
 #include <string_view>
 
+#include "database/db_context.h"
 #include "database/db_frame.h"
 
-struct Variables;
 struct Data;
-struct Errors;
-struct Files;
-struct Settings;
 
 struct DbFileCall {
   std::string dbname;       // handles resolved
@@ -27,6 +24,5 @@ DbFileCall CheckDbFileCall(Variables& vars, const Settings& settings, Files& fil
                            std::string_view file, bool args_ok, std::string_view what, std::string_view file_missing);
 
 // The database frame for the checked call; a failure table gets "0" at (1,0).
-Data* RunFileFrame(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
-                   const DbFileCall& call, const DbFrame& frame, const std::array<std::string, 6>& fields,
-                   const DbCore& core);
+Data* RunFileFrame(const DbContext& cx, const DbFileCall& call, const DbFrame& frame,
+                   const std::array<std::string, 6>& fields, const DbCore& core);

@@ -62,15 +62,6 @@ bool IsExchanged(const DbFileTail& tail) {
          tail.ext == "tdb" || tail.ext == "tdx";
 }
 
-int ResultTable(Errors& errors, int result, Data* returndata) {
-  if (result != 0) {
-    DbSetFalse(returndata, errors.errmsg);
-    return -1;
-  }
-  DbSetTrue(returndata);
-  return 0;
-}
-
 }  // namespace
 
 bool GroupFieldNames(const Settings& settings, Files& files, DatabaseState& dbstate, Errors& errors,
@@ -89,18 +80,18 @@ bool GroupFieldNames(const Settings& settings, Files& files, DatabaseState& dbst
   return true;
 }
 
-int DeleteDBFiles(const Settings& settings, Files& files, Errors& errors, std::string_view dbname,
-                  const std::vector<std::string>& groups) {
+bool DeleteDBFiles(const Settings& settings, Files& files, Errors& errors, std::string_view dbname,
+                   const std::vector<std::string>& groups) {
   for (const DbFileTail& tail : DataFileFirst(FileTails(groups))) {
     const std::string path = DbFileName(settings, files, dbname, tail.ext, kKudWrite);
     // The data file refused leaves the database whole; once it is gone there is no database, and
     // what stays of its other files is no database's.
     if (!path.empty() && IsRegularFile(path) && !RemoveFile(path) && tail.ext == "db") {
       SetErrmsg(errors, "File Delete Failed");
-      return -1;
+      return false;
     }
   }
-  return 0;
+  return true;
 }
 
 namespace {
@@ -131,8 +122,8 @@ bool GiveToTarget(Errors& errors, const DbPhysicalName& source, const ExchangeFi
 
 }  // namespace
 
-int CopyDBFiles(const Settings& settings, Files& files, Errors& errors, std::string_view oldname,
-                std::string_view newname, const std::vector<std::string>& groups) {
+bool CopyDBFiles(const Settings& settings, Files& files, Errors& errors, std::string_view oldname,
+                 std::string_view newname, const std::vector<std::string>& groups) {
   auto copy = [&](const DbFileTail& tail) {
     const std::string from = DbFileName(settings, files, oldname, tail.ext, kKudRead);
     if (from.empty() || !IsRegularFile(from)) return true;
@@ -148,7 +139,7 @@ int CopyDBFiles(const Settings& settings, Files& files, Errors& errors, std::str
     if (had_conf) WriteFileReplacing(target_conf, old_conf);
     else if (!target_conf.empty()) RemoveFile(target_conf);
     SetErrmsg(errors, "File Copy Failed");
-    return -1;
+    return false;
   };
   if (!copy(tails.front())) return refuse();  // the schema
   // The old database's temporaries belong to no operation under way: its write lock is held.
@@ -159,11 +150,11 @@ int CopyDBFiles(const Settings& settings, Files& files, Errors& errors, std::str
   // The target has the database: the lock files follow as they can (a lock makes missing ones).
   for (const DbFileTail& tail : tails)
     if (tail.ext != "conf" && !IsExchanged(tail)) copy(tail);
-  return 0;
+  return true;
 }
 
-int RenameDBFiles(const Settings& settings, Files& files, Errors& errors, std::string_view oldname,
-                  std::string_view newname, const std::vector<std::string>& groups) {
+bool RenameDBFiles(const Settings& settings, Files& files, Errors& errors, std::string_view oldname,
+                   std::string_view newname, const std::vector<std::string>& groups) {
   // Every name first: a bad one refuses the move before anything changes.
   std::map<std::string, std::pair<std::string, std::string>, std::less<>> names;  // ext: old and new physical name
   const EngineConfig& config = settings.config;
@@ -176,14 +167,14 @@ int RenameDBFiles(const Settings& settings, Files& files, Errors& errors, std::s
     const char* bad = tail.group ? "Bad GRP filename: %s" : "Bad filename: %s";
     if (from.size() < old_tail.size() || from.compare(from.size() - old_tail.size(), old_tail.size(), old_tail) != 0) {
       ErrmsgPrintf(errors, bad, ScriptName(oldname, tail).c_str());
-      return -1;
+      return false;
     }
     // A new name that climbs out of both trees is refused.
     const std::string to =
         FoldParentSteps(from.substr(0, from.size() - old_tail.size()) + Anchored(settings, ScriptName(newname, tail)));
     if (!InFileTrees(config, to)) {
       ErrmsgPrintf(errors, bad, ScriptName(newname, tail).c_str());
-      return -1;
+      return false;
     }
     names[tail.ext] = {from, to};
   }
@@ -193,7 +184,7 @@ int RenameDBFiles(const Settings& settings, Files& files, Errors& errors, std::s
   // target taking them and the old names going leaves two databases, never one under two names
   // whose writes would reach both. Until then the target is the one it was; the old names go
   // once it has its copies, the data file first.
-  if (!GiveToTarget(errors, old_name, ExchangeFilesOf(new_name, groups), groups, "File Rename Failed")) return -1;
+  if (!GiveToTarget(errors, old_name, ExchangeFilesOf(new_name, groups), groups, "File Rename Failed")) return false;
   // The target has the database: the schema and lock files follow, copied where a rename is
   // refused (a lock makes missing lock files).
   const std::vector<DbFileTail> tails = FileTails(groups);
@@ -211,35 +202,34 @@ int RenameDBFiles(const Settings& settings, Files& files, Errors& errors, std::s
     // no database, and the next lock of the old name removes it.
     if (!RenameReplace(from, old_name("tdb"))) {
       SetErrmsg(errors, "File Rename Failed");
-      return -1;
+      return false;
     }
     RemoveFile(old_name("tdb"));
   }
-  return 0;
+  return true;
 }
 
-int do_kill_db(const Settings& settings, Files& files, DatabaseState& dbstate, Errors& errors, std::string_view dbname,
-               Data* returndata) {
+bool do_kill_db(const Settings& settings, Files& files, DatabaseState& dbstate, Errors& errors,
+                std::string_view dbname) {
   std::vector<std::string> groups;
-  if (!GroupFieldNames(settings, files, dbstate, errors, dbname, "error opening input DB file %s", false, &groups))
-    return ResultTable(errors, -1, returndata);
-  return ResultTable(errors, DeleteDBFiles(settings, files, errors, dbname, groups), returndata);
+  return GroupFieldNames(settings, files, dbstate, errors, dbname, "error opening input DB file %s", false, &groups) &&
+         DeleteDBFiles(settings, files, errors, dbname, groups);
 }
 
-int do_copy_db_files(const Settings& settings, Files& files, DatabaseState& dbstate, Errors& errors,
-                     std::string_view olddbname, std::string_view newdbname, Data* returndata) {
+bool do_copy_db_files(const Settings& settings, Files& files, DatabaseState& dbstate, Errors& errors,
+                      std::string_view olddbname, std::string_view newdbname) {
   std::vector<std::string> groups;
-  if (!GroupFieldNames(settings, files, dbstate, errors, olddbname, "error opening input DB file: %s", true, &groups))
-    return ResultTable(errors, -1, returndata);
-  return ResultTable(errors, CopyDBFiles(settings, files, errors, olddbname, newdbname, groups), returndata);
+  return GroupFieldNames(settings, files, dbstate, errors, olddbname, "error opening input DB file: %s", true,
+                         &groups) &&
+         CopyDBFiles(settings, files, errors, olddbname, newdbname, groups);
 }
 
-int do_rename_db(const Settings& settings, Files& files, DatabaseState& dbstate, Errors& errors,
-                 std::string_view olddbname, std::string_view newdbname, Data* returndata) {
+bool do_rename_db(const Settings& settings, Files& files, DatabaseState& dbstate, Errors& errors,
+                  std::string_view olddbname, std::string_view newdbname) {
   std::vector<std::string> groups;
-  if (!GroupFieldNames(settings, files, dbstate, errors, olddbname, "error opening input DB file: %s", true, &groups))
-    return ResultTable(errors, -1, returndata);
-  return ResultTable(errors, RenameDBFiles(settings, files, errors, olddbname, newdbname, groups), returndata);
+  return GroupFieldNames(settings, files, dbstate, errors, olddbname, "error opening input DB file: %s", true,
+                         &groups) &&
+         RenameDBFiles(settings, files, errors, olddbname, newdbname, groups);
 }
 
 bool SameDatabase(const Settings& settings, Files& files, std::string_view a, std::string_view b) {

@@ -6,7 +6,6 @@
 #include <string_view>
 #include <vector>
 
-struct Data;
 struct DatabaseState;
 struct Errors;
 struct Files;
@@ -18,21 +17,21 @@ bool GroupFieldNames(const Settings& settings, Files& files, DatabaseState& dbst
                      std::string_view dbname, const char* open_failure, bool mark_open_failed,
                      std::vector<std::string>* groups);
 
-// Each returns 0, or -1 with the message in errors. Names are the script's.
-int DeleteDBFiles(const Settings& settings, Files& files, Errors& errors, std::string_view dbname,
-                  const std::vector<std::string>& groups);
-int CopyDBFiles(const Settings& settings, Files& files, Errors& errors, std::string_view oldname,
-                std::string_view newname, const std::vector<std::string>& groups);
-int RenameDBFiles(const Settings& settings, Files& files, Errors& errors, std::string_view oldname,
-                  std::string_view newname, const std::vector<std::string>& groups);
+// Each answers false with the message in errors. Names are the script's.
+bool DeleteDBFiles(const Settings& settings, Files& files, Errors& errors, std::string_view dbname,
+                   const std::vector<std::string>& groups);
+bool CopyDBFiles(const Settings& settings, Files& files, Errors& errors, std::string_view oldname,
+                 std::string_view newname, const std::vector<std::string>& groups);
+bool RenameDBFiles(const Settings& settings, Files& files, Errors& errors, std::string_view oldname,
+                   std::string_view newname, const std::vector<std::string>& groups);
 
-// 0 with ["TRUE"; "OK"], or -1 with ["FALSE"; message].
-int do_kill_db(const Settings& settings, Files& files, DatabaseState& dbstate, Errors& errors, std::string_view dbname,
-               Data* returndata);
-int do_copy_db_files(const Settings& settings, Files& files, DatabaseState& dbstate, Errors& errors,
-                     std::string_view olddbname, std::string_view newdbname, Data* returndata);
-int do_rename_db(const Settings& settings, Files& files, DatabaseState& dbstate, Errors& errors,
-                 std::string_view olddbname, std::string_view newdbname, Data* returndata);
+// The cores of DBKILL, DBCOPY and DBMOVE; false with the message in errors.
+bool do_kill_db(const Settings& settings, Files& files, DatabaseState& dbstate, Errors& errors,
+                std::string_view dbname);
+bool do_copy_db_files(const Settings& settings, Files& files, DatabaseState& dbstate, Errors& errors,
+                      std::string_view olddbname, std::string_view newdbname);
+bool do_rename_db(const Settings& settings, Files& files, DatabaseState& dbstate, Errors& errors,
+                  std::string_view olddbname, std::string_view newdbname);
 
 // Both names resolve to one data file (the same path, or one file under two names).
 bool SameDatabase(const Settings& settings, Files& files, std::string_view a, std::string_view b);

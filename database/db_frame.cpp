@@ -38,6 +38,15 @@ void DbSetTrue(Data* table) {
   DataPutIndex(table, 0, 1, "OK");
 }
 
+int DbAnswer(Errors& errors, bool ok, Data* table) {
+  if (!ok) {
+    DbSetFalse(table, errors.errmsg);
+    return -1;
+  }
+  DbSetTrue(table);
+  return 0;
+}
+
 Data* DbFalseTable(std::string_view message) {
   Data* table = DataCreateText();
   DbSetFalse(table, message);
@@ -54,55 +63,51 @@ void SetVariablesFromRemoteRecord(Variables& vars, const Data* second) {
   }
 }
 
-bool ResolveDatabaseHandles(Variables& vars, const Settings& settings, Files& files, Errors& errors, std::string* name,
-                            std::string* message) {
+bool ResolveDatabaseHandles(Variables& vars, const Settings& settings, Files& files, Errors& errors,
+                            std::string* name) {
   // A handle names a database (or another handle); a chain of them is followed a few steps.
   for (int depth = 0; !name->empty() && (*name)[0] == '$'; ++depth) {
     std::string target;
     if (depth >= kMaxHandleDepth || !database_hooks.resolve_handle) {
-      *message = "Undefined Handle: " + name->substr(1);
+      SetErrmsg(errors, "Undefined Handle: " + name->substr(1));
       return false;
     }
-    if (!database_hooks.resolve_handle(vars, settings, files, errors, *name, &target, message)) return false;
+    if (!database_hooks.resolve_handle(vars, settings, files, errors, *name, &target)) return false;
     *name = target;
   }
-  if (name->empty()) *message = "Missing Database Name";
+  if (name->empty()) SetErrmsg(errors, "Missing Database Name");
   return !name->empty();
 }
 
-Data* RunDatabaseFrame(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
-                       const Data* dbname, const DbFrame& frame, const std::array<std::string, 6>& fields,
-                       const DbCore& core, const DbRemote& remote) {
+Data* RunDatabaseFrame(const DbContext& cx, const Data* dbname, const DbFrame& frame,
+                       const std::array<std::string, 6>& fields, const DbCore& core, const DbRemote& remote) {
   return RunDatabaseFrame(
-      vars, db, settings, files, errors, dbname, frame,
-      [&](std::array<std::string, 6>& p, std::string&) {
+      cx, dbname, frame,
+      [&](std::array<std::string, 6>& p) {
         p = fields;
         return true;
       },
       core, remote);
 }
 
-Data* RunDatabaseFrame(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
-                       const Data* dbname, const DbFrame& frame, const DbRequest& request, const DbCore& core,
-                       const DbRemote& remote) {
+Data* RunDatabaseFrame(const DbContext& cx, const Data* dbname, const DbFrame& frame, const DbRequest& request,
+                       const DbCore& core, const DbRemote& remote) {
   std::string name = dbname && dbname->type == DATA_TEXT ? dbname->first() : "";
   if (name.empty()) return DbFalseTable("Missing Database Name");
-  std::string message;
-  if (!ResolveDatabaseHandles(vars, settings, files, errors, &name, &message)) return DbFalseTable(message);
+  if (!ResolveDatabaseHandles(cx.vars, cx.settings, cx.files, cx.errors, &name)) return DbFalseTable(cx.errors.errmsg);
   std::string host, path, local;
-  const int where = is_networkpath(settings, files, name, &host, &path, &local);
+  const int where = is_networkpath(cx.settings, cx.files, name, &host, &path, &local);
   if (where < 0) return DbFalseTable(RefusalMessage(where));
   if (where == 1) {
     std::array<std::string, 6> fields;
-    std::string refusal;
-    if (!request(fields, refusal)) return DbFalseTable(refusal);
+    if (!request(fields)) return DbFalseTable(cx.errors.errmsg);
     std::array<std::string, 7> sent;
     sent[0] = path;
     for (std::size_t i = 0; i < 6; ++i) sent[i + 1] = fields[i];
     Data* first = nullptr;
     Data* second = nullptr;
     if (!database_hooks.call_cluster ||
-        database_hooks.call_cluster(vars, files, host, frame.reqtype, sent, &first, &second) != 0 || !first) {
+        database_hooks.call_cluster(cx.vars, cx.files, host, frame.reqtype, sent, &first, &second) != 0 || !first) {
       if (first) DataFree(first);
       if (second) DataFree(second);
       return DbFalseTable("Network Call Failed");
@@ -113,19 +118,21 @@ Data* RunDatabaseFrame(Variables& vars, Database& db, const Settings& settings, 
   }
   name = local;
   DbLockHandle lock = 0;
-  if (frame.lock == DbLockKind::kWrite && LockForWriting(settings, files, db.locktable, errors, name, &lock) != 0)
-    return DbFalseTable(errors.errmsg);
-  if (frame.lock == DbLockKind::kRead && LockForReading(settings, files, db.locktable, errors, name) != 0)
-    return DbFalseTable(errors.errmsg);
-  db.dbstate.global_dbopenfailed = false;
+  if (frame.lock == DbLockKind::kWrite &&
+      LockForWriting(cx.settings, cx.files, cx.db.locktable, cx.errors, name, &lock) != 0)
+    return DbFalseTable(cx.errors.errmsg);
+  if (frame.lock == DbLockKind::kRead &&
+      LockForReading(cx.settings, cx.files, cx.db.locktable, cx.errors, name) != 0)
+    return DbFalseTable(cx.errors.errmsg);
+  cx.db.dbstate.global_dbopenfailed = false;
   Data* table = DataCreateText();
   const int result = core(name, table);
   // A reader leaves the FILE-mode count before the lock file of a missing database goes.
-  if (frame.lock == DbLockKind::kWrite) db_write_unlock(settings, files, db.locktable, errors, &lock, name);
-  if (frame.lock == DbLockKind::kRead) db_read_unlock(settings, files, db.locktable, errors, name);
-  if (frame.lock != DbLockKind::kNone && (frame.drop_lock || (result != 0 && db.dbstate.global_dbopenfailed)))
-    db_delete_lock(settings, files, db.locktable, name);
-  db.dbstate.global_dbopenfailed = false;
+  if (frame.lock == DbLockKind::kWrite) db_write_unlock(cx.settings, cx.files, cx.db.locktable, cx.errors, &lock, name);
+  if (frame.lock == DbLockKind::kRead) db_read_unlock(cx.settings, cx.files, cx.db.locktable, cx.errors, name);
+  if (frame.lock != DbLockKind::kNone && (frame.drop_lock || (result != 0 && cx.db.dbstate.global_dbopenfailed)))
+    db_delete_lock(cx.settings, cx.files, cx.db.locktable, name);
+  cx.db.dbstate.global_dbopenfailed = false;
   if (result != 0 && table->rows == 1) DataPutIndex(table, 0, 1, frame.fallback);
   return table;
 }

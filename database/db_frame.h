@@ -7,19 +7,16 @@
 #include <string>
 #include <string_view>
 
-struct Variables;
+#include "database/db_context.h"
+
 struct Data;
-struct Database;
-struct Settings;
-struct Files;
-struct Errors;
 
 // Services from the layers above, set at start-up; unset, handles are undefined and member
 // hosts unreachable.
 struct DatabaseHooks {
-  // The database name a "$" handle stands for; false with the message in *message.
+  // The database name a "$" handle stands for; false with the message in errors.
   bool (*resolve_handle)(Variables& vars, const Settings& settings, Files& files, Errors& errors,
-                         std::string_view handle, std::string* target, std::string* message) = nullptr;
+                         std::string_view handle, std::string* target) = nullptr;
   // One member-host call: request type and the fields p1..p7; 0 with the reply's two tables
   // (either may stay null), -1 when the call failed.
   int (*call_cluster)(Variables& vars, Files& files, const std::string& host, const std::string& reqtype,
@@ -37,9 +34,8 @@ struct DbFrame {
 };
 
 // Follows a "$" handle, and a short chain of them, to the database name it stands for; false
-// with the message when a handle is undefined or leads to no name.
-bool ResolveDatabaseHandles(Variables& vars, const Settings& settings, Files& files, Errors& errors, std::string* name,
-                            std::string* message);
+// with the message in errors when a handle is undefined or leads to no name.
+bool ResolveDatabaseHandles(Variables& vars, const Settings& settings, Files& files, Errors& errors, std::string* name);
 
 // An argument's first cell; the empty text for a missing or non-text value.
 const std::string& DbText(const Data* value);
@@ -50,23 +46,26 @@ void DbSetFalse(Data* table, std::string_view message);
 // DbSetFalse, then the database closed: -1, the answer of an operation that fails.
 int DbFail(Database& db, Data* table, std::string_view message);
 void DbSetTrue(Data* table);
+// Where a core that words its failure into errors gets its answer: ["TRUE"; "OK"], or
+// ["FALSE"; message]; the frame's 0 or -1.
+int DbAnswer(Errors& errors, bool ok, Data* table);
 
 using DbCore = std::function<int(const std::string& path, Data* table)>;
 using DbRemote = std::function<void(Data* second)>;
-// Fills p2..p7 of a member-host request; false with the refusal when none can be sent.
-using DbRequest = std::function<bool(std::array<std::string, 6>& fields, std::string& refusal)>;
+// Fills p2..p7 of a member-host request; false with the refusal in the frame's errors when none
+// can be sent.
+using DbRequest = std::function<bool(std::array<std::string, 6>& fields)>;
 
-// Runs the frame. `core` gets the local path and an empty table and returns 0 on success; a
-// failure it words, and the lock's, goes into `errors`.
+// Runs the frame. `core` gets the local path and an empty table and returns 0 on success, or
+// nonzero with the failure's answer in the table (DbAnswer makes it from the message the core
+// worded into errors); the lock's failure is answered from errors too.
 // `remote` (may be empty) sees the reply's second table of a member-host call. The answer is a
 // new results table.
-Data* RunDatabaseFrame(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
-                       const Data* dbname, const DbFrame& frame, const DbRequest& request, const DbCore& core,
-                       const DbRemote& remote = {});
-// The same with fixed request fields p2..p7.
-Data* RunDatabaseFrame(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
-                       const Data* dbname, const DbFrame& frame, const std::array<std::string, 6>& fields,
+Data* RunDatabaseFrame(const DbContext& cx, const Data* dbname, const DbFrame& frame, const DbRequest& request,
                        const DbCore& core, const DbRemote& remote = {});
+// The same with fixed request fields p2..p7.
+Data* RunDatabaseFrame(const DbContext& cx, const Data* dbname, const DbFrame& frame,
+                       const std::array<std::string, 6>& fields, const DbCore& core, const DbRemote& remote = {});
 
 // A member-host reply's second table of two rows: each column's name (row 0) becomes a local
 // variable holding row 1.

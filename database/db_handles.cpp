@@ -13,17 +13,17 @@ namespace {
 constexpr std::size_t kMaxHandleName = 256;  // "$" included
 constexpr const char* kHandlesVariable = "KARVIS.HANDLES";
 
-bool RemoveDollar(std::string_view dbname, std::string* name, std::string* message) {
+bool RemoveDollar(Errors& errors, std::string_view dbname, std::string* name) {
   if (dbname.empty()) {
-    *message = "Handle Name Is Empty";
+    SetErrmsg(errors, "Handle Name Is Empty");
     return false;
   }
   if (dbname.size() >= kMaxHandleName) {
-    *message = "Handle Name Too Long: " + std::string(Excerpt(dbname));
+    SetErrmsg(errors, "Handle Name Too Long: " + std::string(Excerpt(dbname)));
     return false;
   }
   if (dbname[0] != '$') {
-    *message = "Handle Name Does Not Start with $: " + std::string(dbname);
+    SetErrmsg(errors, "Handle Name Does Not Start with $: " + std::string(dbname));
     return false;
   }
   *name = std::string(dbname.substr(1));
@@ -58,27 +58,28 @@ Data* HandleTable(Variables& vars, const Settings& settings, Files& files, Error
 }  // namespace
 
 bool ResolveDatabaseHandle(Variables& vars, const Settings& settings, Files& files, Errors& errors,
-                           std::string_view handle, std::string* target, std::string* message) {
+                           std::string_view handle, std::string* target) {
   std::string name;
-  if (!RemoveDollar(handle, &name, message)) return false;
+  if (!RemoveDollar(errors, handle, &name)) return false;
   Data* table = HandleTable(vars, settings, files, errors);
-  bool ok = false;
-  *message = "Undefined Handle: " + name;
+  std::string failure = "Undefined Handle: " + name;
   if (table->type == DATA_TEXT && !IsError(table)) {
     for (int r = 0; r < table->rows; ++r) {
       if (!EqualsIgnoreCase(table->cell(0, r), name)) continue;
       const std::string type = table->cols > 1 ? table->cell(1, r) : "";
       if (type.empty()) {
-        *message = "Missing Handle Type For " + name + " In handle.conf";
+        failure = "Missing Handle Type For " + name + " In handle.conf";
       } else if (AsciiUpper(type[0]) != 'A') {
-        *message = "Unknown Database Handle Type for " + std::string(handle);
+        failure = "Unknown Database Handle Type for " + std::string(handle);
       } else {
         *target = table->cols > 2 ? table->cell(2, r) : "";
-        ok = true;
+        failure.clear();
       }
       break;
     }
   }
   DataFreeIfNecessary(table);
-  return ok;
+  if (failure.empty()) return true;
+  SetErrmsg(errors, failure);
+  return false;
 }

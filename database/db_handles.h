@@ -5,12 +5,11 @@
 #include <string>
 #include <string_view>
 
+struct Errors;
+struct Files;
+struct Settings;
 struct Variables;
 
-struct Files;
-struct Errors;
-struct Settings;
-
-// The database a handle stands for (type A, an alias); false with the message in *message.
+// The database a handle stands for (type A, an alias); false with the message in errors.
 bool ResolveDatabaseHandle(Variables& vars, const Settings& settings, Files& files, Errors& errors,
-                           std::string_view handle, std::string* target, std::string* message);
+                           std::string_view handle, std::string* target);

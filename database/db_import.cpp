@@ -149,15 +149,14 @@ int do_import_db(Database& db, const Settings& settings, Files& files, Errors& e
   return 0;
 }
 
-Data* DBImport(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
-               const Data* dbname, const Data* infile, const Data* delim, const Data* fieldspec, const Data* truncate) {
+Data* DBImport(const DbContext& cx, const Data* dbname, const Data* infile, const Data* delim, const Data* fieldspec,
+               const Data* truncate) {
   static const DbFrame frame{"dbimport", DbLockKind::kWrite, "Error Allocating Memory"};
   const std::string file = DbText(infile), dl = DbText(delim), spec = DbText(fieldspec), cut = DbText(truncate);
-  DbFileCall call = CheckDbFileCall(vars, settings, files, errors, dbname, file,
+  DbFileCall call = CheckDbFileCall(cx.vars, cx.settings, cx.files, cx.errors, dbname, file,
                                     !file.empty() && !dl.empty() && !spec.empty() && !cut.empty(), "Import", "");
   if (call.failure) return call.failure;
-  return RunFileFrame(vars, db, settings, files, errors, call, frame, {call.file, dl, spec, cut},
-                      [&](const std::string& path, Data* table) {
-                        return do_import_db(db, settings, files, errors, call.file, path, dl, spec, cut, table);
-                      });
+  return RunFileFrame(cx, call, frame, {call.file, dl, spec, cut}, [&](const std::string& path, Data* table) {
+    return do_import_db(cx.db, cx.settings, cx.files, cx.errors, call.file, path, dl, spec, cut, table);
+  });
 }

@@ -5,12 +5,9 @@
 #include <string_view>
 #include <vector>
 
-struct Variables;
+#include "database/db_context.h"
+
 struct Data;
-struct Database;
-struct Errors;
-struct Files;
-struct Settings;
 
 // A field specification of DBIMPORT and DBTRANSFER: one name per column (or input field),
 // upper-cased, separated by a comma and/or white space; an empty name between two commas keeps
@@ -24,5 +21,5 @@ int do_import_db(Database& db, const Settings& settings, Files& files, Errors& e
                  std::string_view dbname, std::string_view dlmin, std::string_view fieldspec, std::string_view truncate,
                  Data* returndata);
 
-Data* DBImport(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
-               const Data* dbname, const Data* infile, const Data* delim, const Data* fieldspec, const Data* truncate);
+Data* DBImport(const DbContext& cx, const Data* dbname, const Data* infile, const Data* delim, const Data* fieldspec,
+               const Data* truncate);

@@ -4,15 +4,13 @@
 #include "database/index_build.h"
 #include "database/key_values.h"
 
-Data* DBIndex(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, const Data* dbname,
-              const Data* maxrec) {
+Data* DBIndex(const DbContext& cx, const Data* dbname, const Data* maxrec) {
   static const DbFrame frame{"dbindex", DbLockKind::kWrite, "Error Allocating Memory"};
   const std::string& name = dbname && dbname->type == DATA_TEXT ? dbname->first() : Data::empty_cell();
   const std::string& maximum = maxrec && maxrec->type == DATA_TEXT ? maxrec->first() : Data::empty_cell();
   if (name.empty()) return DbFalseTable("Missing Database Name");
   if (maximum.empty()) return DbFalseTable("Empty Argument String");
-  return RunDatabaseFrame(vars, db, settings, files, errors, dbname, frame, {maximum},
-                          [&](const std::string& path, Data* table) {
-                            return do_index_db(db, settings, files, errors, path, IntegerKey(maximum), table);
-                          });
+  return RunDatabaseFrame(cx, dbname, frame, {maximum}, [&](const std::string& path, Data* table) {
+    return do_index_db(cx.db, cx.settings, cx.files, cx.errors, path, IntegerKey(maximum), table);
+  });
 }

@@ -228,37 +228,30 @@ std::string DatabaseSharingFiles(const Settings& settings, Files& files, std::st
 
 }  // namespace
 
-int do_create_db(const Settings& settings, Files& files, DatabaseState& dbstate, Errors& errors,
-                 std::string_view dbname, Data* returndata) {
+bool do_create_db(const Settings& settings, Files& files, DatabaseState& dbstate, Errors& errors,
+                  std::string_view dbname) {
   const std::string conf_name = DbFileName(settings, files, dbname, "conf", 0);
   std::string text;
   if (conf_name.empty() || !ReadWholeFile(conf_name, text)) {
     ErrmsgPrintf(errors, "error opening db configuration file %.*s.conf", static_cast<int>(dbname.size()),
                  dbname.data());
-    DataPutIndex(returndata, 0, 0, "FALSE");
-    DataPutIndex(returndata, 0, 1, errors.errmsg);
-    return 1;
+    return false;
   }
   Schema schema;
-  auto fail = [&] {
-    DataPutIndex(returndata, 0, 0, "FALSE");
-    DataPutIndex(returndata, 0, 1, errors.errmsg);
-    return 1;
-  };
-  if (!ParseSchema(errors, dbname, text, &schema)) return fail();
+  if (!ParseSchema(errors, dbname, text, &schema)) return false;
   // Every line is good: only now is anything written, beside the old files, and the new ones
   // are exchanged for them whole.
   const std::vector<std::string> groups = GroupFieldNamesOf(schema.fields);
   if (const std::string other = DatabaseSharingFiles(settings, files, dbname, groups); !other.empty()) {
     ErrmsgPrintf(errors, "database %.*s would share files with database %s", static_cast<int>(dbname.size()),
                  dbname.data(), other.c_str());
-    return fail();
+    return false;
   }
   const ExchangeFiles names = ExchangeFilesOf(settings, files, dbname, groups, kKudWrite);
   const RebuildMark mark(names);
   auto refuse = [&] {
     RemoveNewFiles(names);
-    return fail();
+    return false;
   };
   std::size_t k = 0;
   for (std::size_t i = 0; i < schema.fields.size(); ++i) {
@@ -282,8 +275,5 @@ int do_create_db(const Settings& settings, Files& files, DatabaseState& dbstate,
   dbstate.NextRecord = 1;
   if (write_db_header(dbstate, errors, dbname, db) != 0) return refuse();
   db.Close();
-  if (!ExchangeDatabase(errors, names, false)) return fail();
-  DataPutIndex(returndata, 0, 0, "TRUE");
-  DataPutIndex(returndata, 0, 1, "OK");
-  return 0;
+  return ExchangeDatabase(errors, names, false);
 }

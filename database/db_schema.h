@@ -7,7 +7,6 @@
 
 #include "database/db_state.h"
 
-struct Data;
 struct Errors;
 struct Files;
 struct Settings;
@@ -27,6 +26,6 @@ struct Schema {
 bool ParseSchema(Errors& errors, std::string_view dbname, std::string_view text, Schema* schema);
 // The bytes of a new, empty word sub-index for those members.
 std::string EmptyWordSubIndex(const std::vector<int>& members);
-// Creates or empties the database from its schema; 0, or 1 with ["FALSE"; message].
-int do_create_db(const Settings& settings, Files& files, DatabaseState& dbstate, Errors& errors,
-                 std::string_view dbname, Data* returndata);
+// Creates or empties the database from its schema; false with the message in errors.
+bool do_create_db(const Settings& settings, Files& files, DatabaseState& dbstate, Errors& errors,
+                  std::string_view dbname);

@@ -19,26 +19,29 @@ int Fail(Database& db, Data* returndata, std::string_view message) {
   return -1;
 }
 
-// The member names of a group field from its word sub-index; false with the message in
-// *message, or with no message when the file does not open.
-bool GroupMembers(const Settings& settings, Files& files, const DatabaseState& dbstate, std::string_view dbname,
-                  const DbField& g, std::string* names, std::string* message) {
+enum class Members { kRead, kNoFile, kBad };
+
+// The member names of a group field from its word sub-index; kNoFile when the file does not
+// open, kBad with the message in errors.
+Members GroupMembers(const Settings& settings, Files& files, Errors& errors, const DatabaseState& dbstate,
+                     std::string_view dbname, const DbField& g, std::string* names) {
   RandomAccessFile words;
-  if (!words.Open(DbFileName(settings, files, dbname, "-" + g.name + ".idx", 0), RandomAccessFile::kRead)) return false;
+  if (!words.Open(DbFileName(settings, files, dbname, "-" + g.name + ".idx", 0), RandomAccessFile::kRead))
+    return Members::kNoFile;
   char head[8];
   if (!words.ReadAt(0, head, 4)) {
-    *message = "error(1) reading sub-idx file";
-    return false;
+    SetErrmsg(errors, "error(1) reading sub-idx file");
+    return Members::kBad;
   }
   if (!words.ReadAt(4, head + 4, 4)) {
-    *message = "error(2) reading sub-idx file";
-    return false;
+    SetErrmsg(errors, "error(2) reading sub-idx file");
+    return Members::kBad;
   }
   const std::int32_t nmembers = LoadInt32(head + 4);
   std::string list(4 * static_cast<std::size_t>(nmembers < 0 || nmembers > kMaxGroupMembers ? 0 : nmembers), '\0');
   if (nmembers < 0 || nmembers > kMaxGroupMembers || !words.ReadAt(8, list.data(), list.size())) {
-    *message = "error(3) reading sub-idx file";
-    return false;
+    SetErrmsg(errors, "error(3) reading sub-idx file");
+    return Members::kBad;
   }
   names->clear();
   for (std::size_t m = 0; m < list.size(); m += 4) {
@@ -46,7 +49,7 @@ bool GroupMembers(const Settings& settings, Files& files, const DatabaseState& d
     if (!names->empty()) *names += ",";
     if (f >= 0 && f < dbstate.nfld()) *names += dbstate.fields[static_cast<std::size_t>(f)].name;
   }
-  return true;
+  return Members::kRead;
 }
 
 std::int64_t FileSize(const Settings& settings, Files& files, std::string_view dbname, const std::string& ext) {
@@ -105,14 +108,10 @@ int do_status_db(Database& db, const Settings& settings, Files& files, Errors& e
       put(3, row, std::to_string(f.leng));
       continue;
     }
-    std::string names, message;
-    if (GroupMembers(settings, files, s, dbname, f, &names, &message)) {
-      put(3, row, names);
-    } else if (message.empty()) {
-      put(3, row, "MissingIndexFile!");
-    } else {
-      return Fail(db, returndata, message);
-    }
+    std::string names;
+    const Members read = GroupMembers(settings, files, errors, s, dbname, f, &names);
+    if (read == Members::kBad) return Fail(db, returndata, errors.errmsg);
+    put(3, row, read == Members::kRead ? names : "MissingIndexFile!");
   }
   CloseDatabase(db);
   return 0;

@@ -75,7 +75,8 @@ int do_transfer_db(Database& db, const Settings& settings, Files& files, Errors&
   undo.KeepLength(db.dbfiles.IFDB);
   const std::string counters = AppendCounterBytes(s);
   auto refuse = [&](std::string_view message) {
-    return RefuseAppend(db, settings, files, outdbname, undo, returndata, message);
+    TakeBackAppend(settings, files, outdbname, undo);
+    return DbFail(db, returndata, message);
   };
   RecordAppender out(db.dbfiles.IFDB, s.RecordOffset(s.total_records()));
   std::string chunk, record;
@@ -121,25 +122,26 @@ int do_transfer_db(Database& db, const Settings& settings, Files& files, Errors&
   return 0;
 }
 
-Data* DBTransfer(Database& db, const Settings& settings, Files& files, Errors& errors, const Data* indbname,
-                 const Data* outdbname, const Data* fieldspec, const Data* truncate) {
+Data* DBTransfer(const DbContext& cx, const Data* indbname, const Data* outdbname, const Data* fieldspec,
+                 const Data* truncate) {
   const std::string spec = DbText(fieldspec), cut = DbText(truncate);
   TwoDatabases names;
-  if (Data* refusal = CheckTwoDatabases(settings, files, indbname, outdbname, "DBTRANSFER", &names,
+  if (Data* refusal = CheckTwoDatabases(cx.settings, cx.files, indbname, outdbname, "DBTRANSFER", &names,
                                         spec.empty() || cut.empty() ? "Empty Argument String" : ""))
     return refusal;
   DbLockHandle inlock = 0, outlock = 0;
-  if (!LockBothForWriting(settings, files, db.locktable, errors, names, &inlock, &outlock))
-    return DbFalseTable(errors.errmsg);
-  db.dbstate.global_dbopenfailed = false;
+  if (!LockBothForWriting(cx.settings, cx.files, cx.db.locktable, cx.errors, names, &inlock, &outlock))
+    return DbFalseTable(cx.errors.errmsg);
+  cx.db.dbstate.global_dbopenfailed = false;
   Data* table = DataCreateText();
-  const int result = do_transfer_db(db, settings, files, errors, names.first, names.second, spec, cut, table);
-  db_write_unlock(settings, files, db.locktable, errors, &outlock, names.second);
-  db_write_unlock(settings, files, db.locktable, errors, &inlock, names.first);
-  if (result != 0 && db.dbstate.global_dbopenfailed) {
-    db_delete_lock(settings, files, db.locktable, names.second);
-    db_delete_lock(settings, files, db.locktable, names.first);
+  const int result =
+      do_transfer_db(cx.db, cx.settings, cx.files, cx.errors, names.first, names.second, spec, cut, table);
+  db_write_unlock(cx.settings, cx.files, cx.db.locktable, cx.errors, &outlock, names.second);
+  db_write_unlock(cx.settings, cx.files, cx.db.locktable, cx.errors, &inlock, names.first);
+  if (result != 0 && cx.db.dbstate.global_dbopenfailed) {
+    db_delete_lock(cx.settings, cx.files, cx.db.locktable, names.second);
+    db_delete_lock(cx.settings, cx.files, cx.db.locktable, names.first);
   }
-  db.dbstate.global_dbopenfailed = false;
+  cx.db.dbstate.global_dbopenfailed = false;
   return table;
 }

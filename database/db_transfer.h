@@ -3,15 +3,13 @@
 
 #include <string_view>
 
+#include "database/db_context.h"
+
 struct Data;
-struct Database;
-struct Errors;
-struct Files;
-struct Settings;
 
 // 0 with "TRUE", the records appended, "OK"; -1 with "FALSE" and the message.
 int do_transfer_db(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view indbname,
                    std::string_view outdbname, std::string_view fieldspec, std::string_view truncate, Data* returndata);
 
-Data* DBTransfer(Database& db, const Settings& settings, Files& files, Errors& errors, const Data* indbname,
-                 const Data* outdbname, const Data* fieldspec, const Data* truncate);
+Data* DBTransfer(const DbContext& cx, const Data* indbname, const Data* outdbname, const Data* fieldspec,
+                 const Data* truncate);

@@ -67,12 +67,12 @@ bool EvaluateTerm(Database& db, const Settings& settings, Files& files, Errors& 
                   const std::string& value, std::string_view dbname, RecordBitSet* bits) {
   const DbField& f = db.dbstate.fields[static_cast<std::size_t>(field)];
   const std::string_view fop = OperatorText(op);
-  if (f.type == kFieldSTR) return ssearch(db, errors, field, fop, value, *bits) == 0;
-  if (f.type == kFieldGRP) return msearch(db, settings, files, errors, field, fop, value, *bits, dbname) == 0;
+  if (f.type == kFieldSTR) return ssearch(db, errors, field, fop, value, *bits);
+  if (f.type == kFieldGRP) return msearch(db, settings, files, errors, field, fop, value, *bits, dbname);
   double key = 0;
   if (!NumericValue(errors, f, value, &key)) return false;
-  if (f.type == kFieldFLT) return fsearch(db, errors, field, fop, key, *bits) == 0;
-  return isearch(db, errors, field, fop, static_cast<std::int32_t>(key), *bits) == 0;
+  if (f.type == kFieldFLT) return fsearch(db, errors, field, fop, key, *bits);
+  return isearch(db, errors, field, fop, static_cast<std::int32_t>(key), *bits);
 }
 
 // A range term whose index read waits for the terms after it: bounds on the same field joined
@@ -112,20 +112,24 @@ bool istoken(std::string_view token, std::string_view instr) {
 
 bool relop(const TokenStruct& tok) { return (tok.type >= 1 && tok.type <= 8) || (tok.type >= 19 && tok.type <= 22); }
 
-int gettoken(const DatabaseState& dbstate, std::string_view istr, std::size_t* offset, TokenStruct* tokptr) {
+QueryToken gettoken(const DatabaseState& dbstate, Errors& errors, std::string_view istr, std::size_t* offset,
+                    TokenStruct* tokptr) {
   std::size_t i = *offset;
   while (i < istr.size() && Blank(istr[i])) ++i;
   *tokptr = TokenStruct();
   if (i >= istr.size()) {
     *offset = i;
-    return -1;
+    return QueryToken::kEnd;
   }
   const char c = istr[i];
   if (c == '\'' || c == '"') {
     std::string value;
     std::size_t j = i + 1;
     for (;; ++j) {
-      if (j >= istr.size() || istr[j] == '\n' || istr[j] == '\r') return -3;
+      if (j >= istr.size() || istr[j] == '\n' || istr[j] == '\r') {
+        SetErrmsg(errors, "Search String Error -3");
+        return QueryToken::kBad;
+      }
       if (istr[j] == '\\' && j + 1 < istr.size() && istr[j + 1] == c) {
         value += c;
         ++j;
@@ -137,7 +141,7 @@ int gettoken(const DatabaseState& dbstate, std::string_view istr, std::size_t* o
     tokptr->type = kTokValue;
     tokptr->sval = value;
     *offset = j + 1;
-    return 1;
+    return QueryToken::kToken;
   }
   static constexpr struct {
     std::string_view text;
@@ -150,7 +154,7 @@ int gettoken(const DatabaseState& dbstate, std::string_view istr, std::size_t* o
     if (istr.substr(i, op.text.size()) == op.text) {
       tokptr->type = op.type;
       *offset = i + op.text.size();
-      return 1;
+      return QueryToken::kToken;
     }
   }
   static constexpr struct {
@@ -162,7 +166,7 @@ int gettoken(const DatabaseState& dbstate, std::string_view istr, std::size_t* o
     if (istoken(k.word, istr.substr(i))) {
       tokptr->type = k.type;
       *offset = i + k.word.size();
-      return 1;
+      return QueryToken::kToken;
     }
   std::size_t j = i;
   while (j < istr.size() && !WordEnd(istr[j])) ++j;
@@ -176,11 +180,11 @@ int gettoken(const DatabaseState& dbstate, std::string_view istr, std::size_t* o
     tokptr->type = kTokValue;
     tokptr->sval = word;
   }
-  return 1;
+  return QueryToken::kToken;
 }
 
-int FindInnerParens(Errors& errors, const TokenStack& stack, std::size_t TokenSlot, std::size_t* leftone,
-                    std::size_t* rightone) {
+QueryGroup FindInnerParens(Errors& errors, const TokenStack& stack, std::size_t TokenSlot, std::size_t* leftone,
+                           std::size_t* rightone) {
   bool open_seen = false;
   std::size_t open = 0;
   for (std::size_t i = 0; i < TokenSlot; ++i) {
@@ -190,30 +194,30 @@ int FindInnerParens(Errors& errors, const TokenStack& stack, std::size_t TokenSl
     } else if (stack[i].type == kTokClose) {
       if (!open_seen) {
         SetErrmsg(errors, "Syntax error: unmatched right parenthesis in search\n");
-        return -1;
+        return QueryGroup::kBad;
       }
       *leftone = open;
       *rightone = i;
-      return 1;
+      return QueryGroup::kFound;
     }
   }
   if (open_seen) {
     SetErrmsg(errors, "Syntax error: unmatched left parenthesis in search\n");
-    return -1;
+    return QueryGroup::kBad;
   }
-  if (TokenSlot < 2) return 0;
+  if (TokenSlot < 2) return QueryGroup::kNone;
   *leftone = 0;
   *rightone = TokenSlot - 1;
-  return 1;
+  return QueryGroup::kFound;
 }
 
-int NotThenBitField(const TokenStack& stack, std::size_t start, std::size_t end, std::size_t* notplace) {
+bool NotThenBitField(const TokenStack& stack, std::size_t start, std::size_t end, std::size_t* notplace) {
   for (std::size_t i = start; i + 1 < end; ++i)
     if (stack[i].type == kTokNot && stack[i + 1].type == kTokBits) {
       *notplace = i;
-      return 1;
+      return true;
     }
-  return 0;
+  return false;
 }
 
 bool EvaluateQuery(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view ibuff,
@@ -227,7 +231,7 @@ bool EvaluateQuery(Database& db, const Settings& settings, Files& files, Errors&
   auto settle = [&] {
     if (!pending) return true;
     auto bits = std::make_unique<RecordBitSet>(records);
-    const bool ok = rangesearch(db, errors, pending->field, pending->bounds, *bits) == 0;
+    const bool ok = rangesearch(db, errors, pending->field, pending->bounds, *bits);
     stack[pending->slot].bits = std::move(bits);
     pending.reset();
     return ok;
@@ -235,13 +239,10 @@ bool EvaluateQuery(Database& db, const Settings& settings, Files& files, Errors&
   std::size_t offset = 0;
   for (;;) {
     TokenStruct tok;
-    const int r = gettoken(dbstate, ibuff, &offset, &tok);
-    if (pending && (r != 1 || !ContinuesRange(*pending, stack, tok)) && !settle()) return false;
-    if (r == -1) break;
-    if (r < 0) {
-      ErrmsgPrintf(errors, "Search String Error %d", r);
-      return false;
-    }
+    const QueryToken r = gettoken(dbstate, errors, ibuff, &offset, &tok);
+    if (pending && (r != QueryToken::kToken || !ContinuesRange(*pending, stack, tok)) && !settle()) return false;
+    if (r == QueryToken::kEnd) break;
+    if (r == QueryToken::kBad) return false;
     if (tok.type == kTokField && !dbstate.fields[static_cast<std::size_t>(tok.lval)].searchable()) {
       ErrmsgPrintf(errors, "Field %s is not searchable.",
                    dbstate.fields[static_cast<std::size_t>(tok.lval)].name.c_str());
@@ -305,9 +306,9 @@ bool EvaluateQuery(Database& db, const Settings& settings, Files& files, Errors&
   }
   for (;;) {
     std::size_t left = 0, right = 0;
-    const int found = FindInnerParens(errors, stack, stack.size(), &left, &right);
-    if (found < 0) return false;
-    if (found == 0) break;
+    const QueryGroup found = FindInnerParens(errors, stack, stack.size(), &left, &right);
+    if (found == QueryGroup::kBad) return false;
+    if (found == QueryGroup::kNone) break;
     const bool parens = stack[left].type == kTokOpen;
     std::size_t a = parens ? left + 1 : left, b = parens ? right : right + 1;
     std::size_t notplace = 0;

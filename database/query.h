@@ -48,18 +48,21 @@ using TokenStack = std::vector<TokenStruct>;
 
 constexpr std::size_t kMaxPendingTokens = 99;
 
-// The token at or after `offset` of the open database's query: 1, -1 at the end, -3 for an
-// unterminated quoted string.
-int gettoken(const DatabaseState& dbstate, std::string_view istr, std::size_t* offset, TokenStruct* tokptr);
+enum class QueryToken { kToken, kEnd, kBad };
+// The token at or after `offset` of the open database's query: kEnd at the end, kBad with the
+// message in errors for an unterminated quoted string.
+QueryToken gettoken(const DatabaseState& dbstate, Errors& errors, std::string_view istr, std::size_t* offset,
+                    TokenStruct* tokptr);
 // `instr` begins with the keyword, followed by a blank, the end or "(".
 bool istoken(std::string_view token, std::string_view instr);
 bool relop(const TokenStruct& tok);
-// The next group to reduce: 1 with its bounds (the parentheses, or the whole list without
-// them), 0 when nothing is left, -1 with the message in errors.
-int FindInnerParens(Errors& errors, const TokenStack& stack, std::size_t TokenSlot, std::size_t* leftone,
-                    std::size_t* rightone);
-// The first NOT directly followed by a bit set, start <= i < end - 1: 1 with i, else 0.
-int NotThenBitField(const TokenStack& stack, std::size_t start, std::size_t end, std::size_t* notplace);
+enum class QueryGroup { kFound, kNone, kBad };
+// The next group to reduce: kFound with its bounds (the parentheses, or the whole list without
+// them), kNone when nothing is left, kBad with the message in errors.
+QueryGroup FindInnerParens(Errors& errors, const TokenStack& stack, std::size_t TokenSlot, std::size_t* leftone,
+                           std::size_t* rightone);
+// The first NOT directly followed by a bit set, start <= i < end - 1: true with i.
+bool NotThenBitField(const TokenStack& stack, std::size_t start, std::size_t end, std::size_t* notplace);
 
 // Evaluates the (upper-cased) query over the open database into `selection`; false with the
 // message in errors. An empty query selects every record, except for deleting (`deleting`).

@@ -28,15 +28,14 @@ struct FieldList {
 
 }  // namespace
 
-Data* DBAdd(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, const Data* dbname,
-            const Data* fieldlist) {
+Data* DBAdd(const DbContext& cx, const Data* dbname, const Data* fieldlist) {
   static const DbFrame frame{"dbadd", DbLockKind::kWrite, "Unknown Error"};
-  FieldList list(vars, fieldlist);
+  FieldList list(cx.vars, fieldlist);
   return RunDatabaseFrame(
-      vars, db, settings, files, errors, dbname, frame,
-      [&](std::array<std::string, 6>& p, std::string& refusal) {
+      cx, dbname, frame,
+      [&](std::array<std::string, 6>& p) {
         if (!list.given) {
-          refusal = "Network DBADD missing required fieldlist";
+          SetErrmsg(cx.errors, "Network DBADD missing required fieldlist");
           return false;
         }
         p[0] = PackFieldList(list.items);
@@ -44,22 +43,26 @@ Data* DBAdd(Variables& vars, Database& db, const Settings& settings, Files& file
         return true;
       },
       [&](const std::string& path, Data* table) {
-        return do_add_db(vars, db, settings, files, errors, path, table, list.list());
+        std::string number;
+        if (!do_add_db(cx, path, list.list(), &number)) return DbAnswer(cx.errors, false, table);
+        DataPutIndex(table, 0, 0, "TRUE");
+        DataPutIndex(table, 1, 0, number);
+        DataPutIndex(table, 0, 1, "OK");
+        return 0;
       });
 }
 
-Data* DBEdit(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, const Data* dbname,
-             const Data* recordnumber, const Data* fieldlist) {
+Data* DBEdit(const DbContext& cx, const Data* dbname, const Data* recordnumber, const Data* fieldlist) {
   static const DbFrame frame{"dbedit", DbLockKind::kWrite, "Error Allocating Memory"};
   if (Text(dbname).empty()) return DbFalseTable("Missing Database Name");
   if (Text(recordnumber).empty()) return DbFalseTable("Empty Argument String");
-  FieldList list(vars, fieldlist);
+  FieldList list(cx.vars, fieldlist);
   const std::string number = Text(recordnumber);
   return RunDatabaseFrame(
-      vars, db, settings, files, errors, dbname, frame,
-      [&](std::array<std::string, 6>& p, std::string& refusal) {
+      cx, dbname, frame,
+      [&](std::array<std::string, 6>& p) {
         if (!list.given) {
-          refusal = "Network DBEDIT missing required fieldlist";
+          SetErrmsg(cx.errors, "Network DBEDIT missing required fieldlist");
           return false;
         }
         p[0] = number;
@@ -68,25 +71,22 @@ Data* DBEdit(Variables& vars, Database& db, const Settings& settings, Files& fil
         return true;
       },
       [&](const std::string& path, Data* table) {
-        return do_edit_db(vars, db, settings, files, errors, path, number, table, list.list());
+        return DbAnswer(cx.errors, do_edit_db(cx, path, number, list.list()), table);
       });
 }
 
-Data* DBDelete(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
-               const Data* dbname, const Data* recordnumber) {
+Data* DBDelete(const DbContext& cx, const Data* dbname, const Data* recordnumber) {
   static const DbFrame frame{"dbdelete", DbLockKind::kWrite, "Error Allocating Memory"};
   if (Text(dbname).empty()) return DbFalseTable("Missing Database Name");
   if (Text(recordnumber).empty()) return DbFalseTable("Empty Argument String");
   const std::string number = Text(recordnumber);
-  return RunDatabaseFrame(vars, db, settings, files, errors, dbname, frame, {number},
-                          [&](const std::string& path, Data* table) {
-                            return do_delete_db(db, settings, files, errors, path, number, table);
-                          });
+  return RunDatabaseFrame(cx, dbname, frame, {number}, [&](const std::string& path, Data* table) {
+    return DbAnswer(cx.errors, do_delete_db(cx.db, cx.settings, cx.files, cx.errors, path, number), table);
+  });
 }
 
-Data* DBPoke(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, const Data* dbname,
-             const Data* recordnumber, const Data* changefield, const Data* changeval, const Data* compareval,
-             const Data* docompare) {
+Data* DBPoke(const DbContext& cx, const Data* dbname, const Data* recordnumber, const Data* changefield,
+             const Data* changeval, const Data* compareval, const Data* docompare) {
   static const DbFrame frame{"dbpoke", DbLockKind::kWrite, "Unknown Error"};
   if (Text(dbname).empty()) return DbFalseTable("Missing Database Name");
   if (Text(changefield).empty()) return DbFalseTable("Missing Poke Field Name");
@@ -94,31 +94,27 @@ Data* DBPoke(Variables& vars, Database& db, const Settings& settings, Files& fil
   const std::string number = Text(recordnumber), field = Text(changefield), value = Text(changeval),
                     compare = Text(compareval), flag = Text(docompare);
   return RunDatabaseFrame(
-      vars, db, settings, files, errors, dbname, frame, {number, field, value, compare, flag},
-      [&](const std::string& path, Data* table) {
-        if (do_poke_db(db, settings, files, errors, path, number, field, value, compare, flag) != 0) {
-          DbSetFalse(table, errors.errmsg);
-          return -1;
-        }
-        DbSetTrue(table);
-        return 0;
+      cx, dbname, frame, {number, field, value, compare, flag}, [&](const std::string& path, Data* table) {
+        return DbAnswer(cx.errors,
+                        do_poke_db(cx.db, cx.settings, cx.files, cx.errors, path, number, field, value, compare, flag),
+                        table);
       });
 }
 
-Data* DBGetRec(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
-               const Data* dbname, const Data* recordnumber, const Data* whichflag, const Data* fromnet) {
+Data* DBGetRec(const DbContext& cx, const Data* dbname, const Data* recordnumber, const Data* whichflag,
+               const Data* fromnet) {
   static const DbFrame frame{"dbgetrec", DbLockKind::kRead, "Error Allocating Memory"};
   if (Text(dbname).empty()) return DbFalseTable("Missing Database Name");
   if (Text(whichflag).empty()) return DbFalseTable("Empty Argument String");
   const std::string number = Text(recordnumber), flag = Text(whichflag);
   const bool net = Text(fromnet) == "Y";
   return RunDatabaseFrame(
-      vars, db, settings, files, errors, dbname, frame, {number, flag, "Y"},
+      cx, dbname, frame, {number, flag, "Y"},
       [&](const std::string& path, Data* table) {
-        db.dbstate.global_fromnet = net;
-        int result = do_getrec(vars, db, settings, files, errors, path, number, flag, table);
-        db.dbstate.global_fromnet = false;
+        cx.db.dbstate.global_fromnet = net;
+        int result = do_getrec(cx, path, number, flag, table);
+        cx.db.dbstate.global_fromnet = false;
         return result;
       },
-      [&vars](Data* second) { SetVariablesFromRemoteRecord(vars, second); });
+      [&cx](Data* second) { SetVariablesFromRemoteRecord(cx.vars, second); });
 }

@@ -27,7 +27,7 @@ enum class Walk { kUp, kDown };
 bool WalkIndex(Database& db, Errors& errors, std::int64_t k, Walk walk, std::optional<Candidate>* found) {
   std::string record;
   for (; k >= 0 && k < db.dbstate.nlines; k += walk == Walk::kUp ? 1 : -1) {
-    if (getrec(db, errors, k) != 0) {
+    if (!getrec(db, errors, k)) {
       SetErrmsg(errors, "Error Loading Record");
       return false;
     }
@@ -82,55 +82,55 @@ int load_rec_vars(Variables& vars, Database& db, std::int64_t recoffset, std::st
   return 0;
 }
 
-int do_getrec(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
-              std::string_view dbname, std::string_view recordnumber, std::string_view whichflag, Data* returndata) {
+int do_getrec(const DbContext& cx, std::string_view dbname, std::string_view recordnumber, std::string_view whichflag,
+              Data* returndata) {
   const std::string flag = GetUpperString(whichflag);
   if ((flag == "CURR" || flag == "PREV" || flag == "NEXT") && recordnumber.empty())
-    return DbFail(db, returndata, "Empty Record Number");
-  if (OpenDatabase(db, settings, files, errors, dbname, RandomAccessFile::kUpdate, "error opening input file %s.db") !=
-      0)
-    return DbFail(db, returndata, errors.errmsg);
-  OpenIndex(db, settings, files, dbname, RandomAccessFile::kRead);
-  if (db.dbstate.DBVersion == 1) return DbFail(db, returndata, "Command not valid for Version 1 DB");
-  if (db.dbstate.total_records() == 0) return DbFail(db, returndata, "Record not found. Database empty.");
+    return DbFail(cx.db, returndata, "Empty Record Number");
+  if (OpenDatabase(cx.db, cx.settings, cx.files, cx.errors, dbname, RandomAccessFile::kUpdate,
+                   "error opening input file %s.db") != 0)
+    return DbFail(cx.db, returndata, cx.errors.errmsg);
+  OpenIndex(cx.db, cx.settings, cx.files, dbname, RandomAccessFile::kRead);
+  if (cx.db.dbstate.DBVersion == 1) return DbFail(cx.db, returndata, "Command not valid for Version 1 DB");
+  if (cx.db.dbstate.total_records() == 0) return DbFail(cx.db, returndata, "Record not found. Database empty.");
   const std::int64_t n = IntegerKey(recordnumber);
   std::int64_t position = -1;
   if (flag == "CURR") {
-    position = FindLiveRecord(db, errors, recordnumber);
-    if (position == -2) return DbFail(db, returndata, errors.errmsg);
+    position = FindLiveRecord(cx.db, cx.errors, recordnumber);
+    if (position == -2) return DbFail(cx.db, returndata, cx.errors.errmsg);
   } else if (flag == "FIRST" || flag == "LAST" || flag == "NEXT" || flag == "PREV") {
-    SelectSection(db, 0);
+    SelectSection(cx.db, 0);
     std::optional<Candidate> indexed, added;
     bool ok = true;
     const bool up = flag == "FIRST" || flag == "NEXT";
-    if (flag == "FIRST") ok = WalkIndex(db, errors, 0, Walk::kUp, &indexed);
-    else if (flag == "LAST") ok = WalkIndex(db, errors, db.dbstate.nlines - 1, Walk::kDown, &indexed);
-    else if (db.dbstate.nlines > 0) {
-      std::int64_t start = flag == "NEXT" ? isearchgt(db, errors, static_cast<std::int32_t>(n))
-                                          : isearchlt(db, errors, static_cast<std::int32_t>(n));
-      if (start == -2) return DbFail(db, returndata, "Error Loading Record");
-      ok = WalkIndex(db, errors, start, up ? Walk::kUp : Walk::kDown, &indexed);
+    if (flag == "FIRST") ok = WalkIndex(cx.db, cx.errors, 0, Walk::kUp, &indexed);
+    else if (flag == "LAST") ok = WalkIndex(cx.db, cx.errors, cx.db.dbstate.nlines - 1, Walk::kDown, &indexed);
+    else if (cx.db.dbstate.nlines > 0) {
+      std::int64_t start = flag == "NEXT" ? isearchgt(cx.db, cx.errors, static_cast<std::int32_t>(n))
+                                          : isearchlt(cx.db, cx.errors, static_cast<std::int32_t>(n));
+      if (start == -2) return DbFail(cx.db, returndata, "Error Loading Record");
+      ok = WalkIndex(cx.db, cx.errors, start, up ? Walk::kUp : Walk::kDown, &indexed);
     }
-    if (!ok) return DbFail(db, returndata, errors.errmsg);
+    if (!ok) return DbFail(cx.db, returndata, cx.errors.errmsg);
     auto eligible = [&](std::int64_t number) {
-      if (flag == "FIRST") return number < db.dbstate.NextRecord;
+      if (flag == "FIRST") return number < cx.db.dbstate.NextRecord;
       if (flag == "NEXT") return number > n;
       if (flag == "PREV") return number < n;
       return true;
     };
     auto better = [&](std::int64_t a, std::int64_t b) { return up ? a < b : a > b; };
-    if (!ScanAdded(db, errors, eligible, better, &added)) return DbFail(db, returndata, errors.errmsg);
+    if (!ScanAdded(cx.db, cx.errors, eligible, better, &added)) return DbFail(cx.db, returndata, cx.errors.errmsg);
     // An added record wins a tie: it is the newer copy.
     if (indexed && (!added || better(indexed->number, added->number))) position = indexed->position;
     else if (added) position = added->position;
   } else {
-    return DbFail(db, returndata, "Flag Not CURR, FIRST, LAST, NEXT, or PREV");
+    return DbFail(cx.db, returndata, "Flag Not CURR, FIRST, LAST, NEXT, or PREV");
   }
-  if (position < 0) return DbFail(db, returndata, "Record not found");
+  if (position < 0) return DbFail(cx.db, returndata, "Record not found");
   std::string record;
-  if (load_rec_vars(vars, db, db.dbstate.RecordOffset(position), &record) != 0)
-    return DbFail(db, returndata, "Error Loading Record");
-  CloseDatabase(db);
+  if (load_rec_vars(cx.vars, cx.db, cx.db.dbstate.RecordOffset(position), &record) != 0)
+    return DbFail(cx.db, returndata, "Error Loading Record");
+  CloseDatabase(cx.db);
   DbSetTrue(returndata);
   return 0;
 }

@@ -4,15 +4,12 @@
 #include <cstdint>
 #include <string_view>
 
-struct Variables;
-struct Data;
-struct Database;
-struct Errors;
-struct Files;
-struct Settings;
+#include "database/db_context.h"
 
-int do_getrec(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
-              std::string_view dbname, std::string_view recordnumber, std::string_view whichflag, Data* returndata);
+struct Data;
+
+int do_getrec(const DbContext& cx, std::string_view dbname, std::string_view recordnumber, std::string_view whichflag,
+              Data* returndata);
 // Reads the record at that byte offset and sets a variable per field (or, for a member-host
 // request, DBRESULTS); 0 or -1.
 int load_rec_vars(Variables& vars, Database& db, std::int64_t recoffset, std::string* recordbuff);

@@ -9,7 +9,6 @@
 #include "core/mystring.h"
 #include "core/variables.h"
 #include "database/database.h"
-#include "database/db_frame.h"
 #include "database/db_header.h"
 #include "database/db_journal.h"
 #include "database/db_locks.h"
@@ -88,7 +87,7 @@ namespace {
 int FindLiveCopies(Database& db, Errors& errors, std::string_view recordnumber, std::vector<std::int64_t>* copies) {
   copies->clear();
   RecordBitSet bits(db.dbstate.total_records());
-  if (isearch(db, errors, 0, "=", IntegerKey(recordnumber), bits) != 0) return -1;
+  if (!isearch(db, errors, 0, "=", IntegerKey(recordnumber), bits)) return -1;
   std::string record;
   for (std::int64_t n = bits.NextSelected(0); n < bits.records(); n = bits.NextSelected(n + 1)) {
     if (!ReadRecord(db, n, &record)) {
@@ -112,12 +111,19 @@ std::int64_t FindLiveRecord(Database& db, Errors& errors, std::string_view recor
 
 namespace {
 
+// A write refused: the database closed, the message in errors.
+bool Fail(Database& db, Errors& errors, std::string_view message) {
+  SetErrmsg(errors, message);
+  CloseDatabase(db);
+  return false;
+}
+
 // The bytes of a record to write: the fields from their variables (or the listed ones over the
-// old record `prev_recbuff`), RECORD the old number or the next one. Nothing is written; -1
-// with the results table set when a value cannot be stored.
-int BuildRecord(Variables& vars, Database& db, Data* returndata, std::int32_t oldrecnum,
-                const std::vector<fl_struct>* fieldlist, const std::string* prev_recbuff, std::string* record,
-                std::string* number) {
+// old record `prev_recbuff`), RECORD the old number or the next one. Nothing is written; false
+// with the database closed when a value cannot be stored.
+bool BuildRecord(Variables& vars, Database& db, Errors& errors, std::int32_t oldrecnum,
+                 const std::vector<fl_struct>* fieldlist, const std::string* prev_recbuff, std::string* record,
+                 std::string* number) {
   DatabaseState& s = db.dbstate;
   *record = prev_recbuff && prev_recbuff->size() == static_cast<std::size_t>(s.recordlength)
                 ? *prev_recbuff
@@ -147,7 +153,7 @@ int BuildRecord(Variables& vars, Database& db, Data* returndata, std::int32_t ol
     std::int32_t cents = 0;
     if (f.type == kFieldDOL && f.searchable() &&
         !DollarCents(record->substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.leng)), &cents))
-      return DbFail(db, returndata, kDollarTooLarge);
+      return Fail(db, errors, kDollarTooLarge);
   }
   number->clear();
   if (s.DBVersion == 2) {
@@ -155,31 +161,29 @@ int BuildRecord(Variables& vars, Database& db, Data* returndata, std::int32_t ol
     *number = std::to_string(value);
     if (number->size() > static_cast<std::size_t>(s.fields[0].leng) ||
         value >= std::numeric_limits<std::int32_t>::max())
-      return DbFail(db, returndata,
-                    Fmt("Record Number too high (> %d digits). Time to re-create DB.", s.fields[0].leng));
+      return Fail(db, errors, Fmt("Record Number too high (> %d digits). Time to re-create DB.", s.fields[0].leng));
     PutFieldBytes(*record, s.fields[0], *number);
     if (oldrecnum <= 0) ++s.NextRecord;
   }
-  return 0;
+  return true;
 }
 
 // Opens the database for a change of the live record of that number: the positions of its live
-// copies (the last is the record) and the record's bytes; -1 with the results table set when it
-// cannot be had.
-int OpenLiveRecord(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname,
-                   std::string_view recordnumber, Data* returndata, std::vector<std::int64_t>* copies,
-                   std::string* record) {
+// copies (the last is the record) and the record's bytes; false with the database closed when
+// it cannot be had.
+bool OpenLiveRecord(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname,
+                    std::string_view recordnumber, std::vector<std::int64_t>* copies, std::string* record) {
   if (OpenDatabase(db, settings, files, errors, dbname, RandomAccessFile::kUpdate, "error opening input file %s.db") !=
       0)
-    return DbFail(db, returndata, errors.errmsg);
+    return Fail(db, errors, errors.errmsg);
   OpenIndex(db, settings, files, dbname, RandomAccessFile::kUpdate);
-  if (db.dbstate.DBVersion == 1) return DbFail(db, returndata, "Command not valid for Version 1 DB");
-  if (db.dbstate.total_records() == 0) return DbFail(db, returndata, "Record not found. Database empty.");
-  if (FindLiveCopies(db, errors, recordnumber, copies) != 0) return DbFail(db, returndata, errors.errmsg);
-  if (copies->empty()) return DbFail(db, returndata, "Record not found");
+  if (db.dbstate.DBVersion == 1) return Fail(db, errors, "Command not valid for Version 1 DB");
+  if (db.dbstate.total_records() == 0) return Fail(db, errors, "Record not found. Database empty.");
+  if (FindLiveCopies(db, errors, recordnumber, copies) != 0) return Fail(db, errors, errors.errmsg);
+  if (copies->empty()) return Fail(db, errors, "Record not found");
   const std::int64_t n = copies->back();
-  if (!ReadRecord(db, n, record)) return DbFail(db, returndata, Fmt("Error reading record %ld", static_cast<long>(n)));
-  return 0;
+  if (!ReadRecord(db, n, record)) return Fail(db, errors, Fmt("Error reading record %ld", static_cast<long>(n)));
+  return true;
 }
 
 // The marks of RetireRecords. A search tests indexed records by the bitmap, so a bit that
@@ -225,10 +229,8 @@ bool RetireRecords(Database& db, const Settings& settings, Errors& errors, UndoL
   return false;
 }
 
-int RefuseAppend(Database& db, const Settings& settings, Files& files, std::string_view dbname, UndoLog& undo,
-                 Data* returndata, std::string_view message) {
+void TakeBackAppend(const Settings& settings, Files& files, std::string_view dbname, UndoLog& undo) {
   undo.UndoLeavingLengths(JournalName(settings, files, dbname));
-  return DbFail(db, returndata, message);
 }
 
 bool JournalRecordWrites(Database& db, const Settings& settings, Files& files, std::string_view dbname, UndoLog& undo) {
@@ -240,104 +242,98 @@ namespace {
 
 constexpr RetireFailures kEditFailures{"error(9) writing to db file", "error re-writing IDX"};
 
-// A refused write: what was written is taken back, the database closed, the table FALSE.
-int Refuse(Database& db, UndoLog& undo, Data* returndata, std::string_view message) {
+// A refused write: what was written is taken back, the database closed.
+bool Refuse(Database& db, Errors& errors, UndoLog& undo, std::string_view message) {
   undo.Undo();
-  return DbFail(db, returndata, message);
+  return Fail(db, errors, message);
 }
 
-// The writes done: the journal goes, then the database is closed, the table TRUE.
-int Done(Database& db, UndoLog& undo, Data* returndata) {
-  if (!undo.Commit()) return DbFail(db, returndata, kJournalRemoveFailure);
+// The writes done: the journal goes, then the database is closed.
+bool Done(Database& db, Errors& errors, UndoLog& undo) {
+  if (!undo.Commit()) return Fail(db, errors, kJournalRemoveFailure);
   CloseDatabase(db);
-  DataSetRowsAndCols(returndata, 1, 2);
-  DbSetTrue(returndata);
-  return 0;
+  return true;
 }
 
 }  // namespace
 
-int do_add_db(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
-              std::string_view dbname, Data* returndata, const std::vector<fl_struct>* fieldlist) {
-  if (OpenDatabase(db, settings, files, errors, dbname, RandomAccessFile::kUpdate, "error opening DB: %s.db") != 0)
-    return DbFail(db, returndata, errors.errmsg);
-  DatabaseState& s = db.dbstate;
-  std::string record, number;
+bool do_add_db(const DbContext& cx, std::string_view dbname, const std::vector<fl_struct>* fieldlist,
+               std::string* number) {
+  if (OpenDatabase(cx.db, cx.settings, cx.files, cx.errors, dbname, RandomAccessFile::kUpdate,
+                   "error opening DB: %s.db") != 0)
+    return Fail(cx.db, cx.errors, cx.errors.errmsg);
+  DatabaseState& s = cx.db.dbstate;
+  std::string record;
   const std::string counters = AppendCounterBytes(s);
-  if (BuildRecord(vars, db, returndata, 0, fieldlist, nullptr, &record, &number) != 0) return -1;
+  if (!BuildRecord(cx.vars, cx.db, cx.errors, 0, fieldlist, nullptr, &record, number)) return false;
   // One record past the counted ones, then the counters in one write: a run killed on the way
   // leaves the old database or the new one without a journal.
   UndoLog undo;
-  undo.KeepLength(db.dbfiles.IFDB);
+  undo.KeepLength(cx.db.dbfiles.IFDB);
   auto refuse = [&](std::string_view message) {
-    return RefuseAppend(db, settings, files, dbname, undo, returndata, message);
+    TakeBackAppend(cx.settings, cx.files, dbname, undo);
+    return Fail(cx.db, cx.errors, message);
   };
-  if (!s.RoomFor(1) || !db.dbfiles.IFDB.WriteAt(s.RecordOffset(s.total_records()), record.data(), record.size()))
+  if (!s.RoomFor(1) || !cx.db.dbfiles.IFDB.WriteAt(s.RecordOffset(s.total_records()), record.data(), record.size()))
     return refuse("error(6) writing to db file");
   ++s.naddedlines;
-  if (!WriteAppendCounters(s, db.dbfiles.IFDB, undo, counters)) return refuse("error(9) writing to db file");
-  CloseDatabase(db);
-  DataPutIndex(returndata, 0, 0, "TRUE");
-  DataPutIndex(returndata, 1, 0, number);
-  DataPutIndex(returndata, 0, 1, "OK");
-  return 0;
+  if (!WriteAppendCounters(s, cx.db.dbfiles.IFDB, undo, counters)) return refuse("error(9) writing to db file");
+  CloseDatabase(cx.db);
+  return true;
 }
 
-int do_delete_db(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname,
-                 std::string_view recordnumber, Data* returndata) {
+bool do_delete_db(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname,
+                  std::string_view recordnumber) {
   std::vector<std::int64_t> copies;
   std::string record;
-  if (OpenLiveRecord(db, settings, files, errors, dbname, recordnumber, returndata, &copies, &record) != 0) return -1;
+  if (!OpenLiveRecord(db, settings, files, errors, dbname, recordnumber, &copies, &record)) return false;
   // Every live copy goes, so none that a cut-off edit left comes back.
   UndoLog undo;
-  if (!JournalRecordWrites(db, settings, files, dbname, undo)) return DbFail(db, returndata, kJournalOpenFailure);
+  if (!JournalRecordWrites(db, settings, files, dbname, undo)) return Fail(db, errors, kJournalOpenFailure);
   if (!RetireRecords(db, settings, errors, undo, copies, 0, kDeleteFailures))
-    return Refuse(db, undo, returndata, errors.errmsg);
-  return Done(db, undo, returndata);
+    return Refuse(db, errors, undo, errors.errmsg);
+  return Done(db, errors, undo);
 }
 
-int do_edit_db(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
-               std::string_view dbname, std::string_view recordnumber, Data* returndata,
-               const std::vector<fl_struct>* fieldlist) {
+bool do_edit_db(const DbContext& cx, std::string_view dbname, std::string_view recordnumber,
+                const std::vector<fl_struct>* fieldlist) {
   std::vector<std::int64_t> copies;
   std::string old, record, number;
-  if (OpenLiveRecord(db, settings, files, errors, dbname, recordnumber, returndata, &copies, &old) != 0) return -1;
-  DatabaseState& s = db.dbstate;
+  if (!OpenLiveRecord(cx.db, cx.settings, cx.files, cx.errors, dbname, recordnumber, &copies, &old)) return false;
+  DatabaseState& s = cx.db.dbstate;
   // The new bytes are made first: a value that cannot be stored leaves the record as it was.
-  if (BuildRecord(vars, db, returndata, IntegerKey(recordnumber), fieldlist, &old, &record, &number) != 0) return -1;
+  if (!BuildRecord(cx.vars, cx.db, cx.errors, IntegerKey(recordnumber), fieldlist, &old, &record, &number))
+    return false;
   const std::int64_t n = copies.back();
   std::vector<std::int64_t> retired(copies.begin(), copies.end() - 1);  // what a cut-off edit left
   const bool indexed = n < s.nlines;
   UndoLog undo;
-  if (!JournalRecordWrites(db, settings, files, dbname, undo)) return DbFail(db, returndata, kJournalOpenFailure);
+  if (!JournalRecordWrites(cx.db, cx.settings, cx.files, dbname, undo))
+    return Fail(cx.db, cx.errors, kJournalOpenFailure);
   if (!indexed) {
     // An added record is in no index: it is rewritten where it stands, in one write.
-    if (!RetireRecords(db, settings, errors, undo, retired, 0, kEditFailures))
-      return Refuse(db, undo, returndata, errors.errmsg);
-    if (!undo.Write(db.dbfiles.IFDB, s.RecordOffset(n), record, old))
-      return Refuse(db, undo, returndata, "error(6) writing to db file");
+    if (!RetireRecords(cx.db, cx.settings, cx.errors, undo, retired, 0, kEditFailures))
+      return Refuse(cx.db, cx.errors, undo, cx.errors.errmsg);
+    if (!undo.Write(cx.db.dbfiles.IFDB, s.RecordOffset(n), record, old))
+      return Refuse(cx.db, cx.errors, undo, "error(6) writing to db file");
   } else {
     // An indexed one keeps its index entries with the old copy. The new copy is appended, then
     // counted with the old one's delete in one header write, then the old one is marked.
-    if (!s.RoomFor(1) || !db.dbfiles.IFDB.WriteAt(s.RecordOffset(s.total_records()), record.data(), record.size()))
-      return Refuse(db, undo, returndata, "error(6) writing to db file");
+    if (!s.RoomFor(1) || !cx.db.dbfiles.IFDB.WriteAt(s.RecordOffset(s.total_records()), record.data(), record.size()))
+      return Refuse(cx.db, cx.errors, undo, "error(6) writing to db file");
     retired.push_back(n);
-    if (!RetireRecords(db, settings, errors, undo, retired, 1, kEditFailures))
-      return Refuse(db, undo, returndata, errors.errmsg);
+    if (!RetireRecords(cx.db, cx.settings, cx.errors, undo, retired, 1, kEditFailures))
+      return Refuse(cx.db, cx.errors, undo, cx.errors.errmsg);
   }
-  return Done(db, undo, returndata);
+  return Done(cx.db, cx.errors, undo);
 }
 
-int do_poke_db(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname,
-               std::string_view recordnumber, std::string_view changefield, std::string_view changeval,
-               std::string_view compareval, std::string_view docompare) {
-  auto fail = [&](std::string_view message) {
-    SetErrmsg(errors, message);
-    CloseDatabase(db);
-    return -1;
-  };
+bool do_poke_db(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname,
+                std::string_view recordnumber, std::string_view changefield, std::string_view changeval,
+                std::string_view compareval, std::string_view docompare) {
+  auto fail = [&](std::string_view message) { return Fail(db, errors, message); };
   if (OpenDatabase(db, settings, files, errors, dbname, RandomAccessFile::kUpdate, "error opening DB: %s.db") != 0)
-    return -1;
+    return false;
   DatabaseState& s = db.dbstate;
   if (s.total_records() == 0) return fail("Record not found. Database empty.");
   OpenIndex(db, settings, files, dbname, RandomAccessFile::kRead);
@@ -363,5 +359,5 @@ int do_poke_db(Database& db, const Settings& settings, Files& files, Errors& err
   bytes.resize(static_cast<std::size_t>(f.leng), ' ');
   if (!db.dbfiles.IFDB.WriteAt(at, bytes.data(), bytes.size())) return fail("error(6) writing to db file");
   CloseDatabase(db);
-  return 0;
+  return true;
 }

@@ -7,15 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "database/db_context.h"
 #include "database/db_state.h"
 #include "platform/random_access_file.h"
 
-struct Variables;
-struct Data;
-struct Database;
-struct Errors;
-struct Files;
-struct Settings;
 class UndoLog;
 
 // A field's value written into a record's bytes: left-aligned, cut at the width, blank-padded.
@@ -52,9 +47,8 @@ bool RetireRecords(Database& db, const Settings& settings, Errors& errors, UndoL
                    const std::vector<std::int64_t>& positions, std::int32_t appended, const RetireFailures& failures);
 
 // An append refused: what it wrote is taken back, and a length that cannot be put back is left
-// in a journal for the next lock to cut; the database closed, the table FALSE, -1.
-int RefuseAppend(Database& db, const Settings& settings, Files& files, std::string_view dbname, UndoLog& undo,
-                 Data* returndata, std::string_view message);
+// in a journal for the next lock to cut.
+void TakeBackAppend(const Settings& settings, Files& files, std::string_view dbname, UndoLog& undo);
 // Journals the writes of the open database (its data file, and its index when open) in `undo`;
 // false when the journal cannot be made.
 bool JournalRecordWrites(Database& db, const Settings& settings, Files& files, std::string_view dbname, UndoLog& undo);
@@ -77,13 +71,14 @@ std::string PackFieldList(const std::vector<fl_struct>& fieldlist);
 // when the search failed (message in errors). The database is open.
 std::int64_t FindLiveRecord(Database& db, Errors& errors, std::string_view recordnumber);
 
-int do_add_db(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
-              std::string_view dbname, Data* returndata, const std::vector<fl_struct>* fieldlist);
-int do_edit_db(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
-               std::string_view dbname, std::string_view recordnumber, Data* returndata,
-               const std::vector<fl_struct>* fieldlist);
-int do_delete_db(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname,
-                 std::string_view recordnumber, Data* returndata);
-int do_poke_db(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname,
-               std::string_view recordnumber, std::string_view changefield, std::string_view changeval,
-               std::string_view compareval, std::string_view docompare);
+// The cores of DBADD (the new record's number in *number), DBEDIT, DBDELETE and DBPOKE; each
+// leaves the database closed, false with the message in errors.
+bool do_add_db(const DbContext& cx, std::string_view dbname, const std::vector<fl_struct>* fieldlist,
+               std::string* number);
+bool do_edit_db(const DbContext& cx, std::string_view dbname, std::string_view recordnumber,
+                const std::vector<fl_struct>* fieldlist);
+bool do_delete_db(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname,
+                  std::string_view recordnumber);
+bool do_poke_db(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname,
+                std::string_view recordnumber, std::string_view changefield, std::string_view changeval,
+                std::string_view compareval, std::string_view docompare);

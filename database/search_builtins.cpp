@@ -58,9 +58,8 @@ int CountFailure(Errors& errors, Data* table) {
 
 }  // namespace
 
-Data* DBGetSort(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
-                const Data* dbname, Data* searchstr, const Data* start, const Data* sortfield, const Data* descending,
-                const Data* fromnet) {
+Data* DBGetSort(const DbContext& cx, const Data* dbname, Data* searchstr, const Data* start, const Data* sortfield,
+                const Data* descending, const Data* fromnet) {
   static const DbFrame frame{"dbgetsort", DbLockKind::kRead, "Error Allocating Memory"};
   if (Text(dbname).empty()) return DbFalseTable("Missing Database Name");
   if (Text(start).empty()) return DbFalseTable("Empty Argument String");
@@ -68,57 +67,51 @@ Data* DBGetSort(Variables& vars, Database& db, const Settings& settings, Files& 
   const std::string n = Text(start), sort = Text(sortfield), down = Text(descending);
   const bool net = Text(fromnet) == "Y";
   return RunDatabaseFrame(
-      vars, db, settings, files, errors, dbname, frame, {query, n, sort, down, "Y"},
+      cx, dbname, frame, {query, n, sort, down, "Y"},
       [&](const std::string& path, Data* table) {
-        ResetInputs(db);
-        db.dbstate.global_fromnet = net;
+        ResetInputs(cx.db);
+        cx.db.dbstate.global_fromnet = net;
         long rows = 0, columns = 0, total = 0, first = 0, last = 0;
         const long number = IntegerKey(n);
         Data* scratch = DataCreateText();
-        int result = do_search(vars, db, settings, files, errors, query, path, scratch, number, number, &rows, &columns,
-                               &total, &first, &last, kSearchMode, sort, down, 1);
+        int result = do_search(cx, query, path, scratch, number, number, &rows, &columns, &total, &first, &last,
+                               kSearchMode, sort, down, 1);
         DataFree(scratch);
-        db.dbstate.global_fromnet = false;
-        return WindowStatus(errors, table, result, result == 1, first, last, total);
+        cx.db.dbstate.global_fromnet = false;
+        return WindowStatus(cx.errors, table, result, result == 1, first, last, total);
       },
-      [&vars](Data* second) { SetVariablesFromRemoteRecord(vars, second); });
+      [&cx](Data* second) { SetVariablesFromRemoteRecord(cx.vars, second); });
 }
 
-Data* DBSearchDelete(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
-                     const Data* dbname, Data* searchstr) {
+Data* DBSearchDelete(const DbContext& cx, const Data* dbname, Data* searchstr) {
   static const DbFrame frame{"dbremove", DbLockKind::kWrite, "Error Allocating Memory"};
   if (Text(dbname).empty()) return DbFalseTable("Missing Database Name");
   const std::string query = UpperCaseQuery(searchstr);
-  return RunDatabaseFrame(vars, db, settings, files, errors, dbname, frame, {query},
-                          [&](const std::string& path, Data* table) {
-                            ResetInputs(db);
-                            long rows = 0, columns = 0, total = 0, first = 0, last = 0;
-                            if (do_search(vars, db, settings, files, errors, query, path, table, 0, 0, &rows, &columns,
-                                          &total, &first, &last, kDeleteMode, "", "", 0) < 0)
-                              return CountFailure(errors, table);
-                            return 0;
-                          });
+  return RunDatabaseFrame(cx, dbname, frame, {query}, [&](const std::string& path, Data* table) {
+    ResetInputs(cx.db);
+    long rows = 0, columns = 0, total = 0, first = 0, last = 0;
+    if (do_search(cx, query, path, table, 0, 0, &rows, &columns, &total, &first, &last, kDeleteMode, "", "", 0) < 0)
+      return CountFailure(cx.errors, table);
+    return 0;
+  });
 }
 
-Data* DBFill(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, const Data* dbname,
-             Data* searchstr, const Data* setfield, const Data* setval) {
+Data* DBFill(const DbContext& cx, const Data* dbname, Data* searchstr, const Data* setfield, const Data* setval) {
   static const DbFrame frame{"dbfill", DbLockKind::kWrite, "Error Allocating Memory"};
   if (Text(dbname).empty()) return DbFalseTable("Missing Database Name");
   const std::string field = Text(setfield), value = Text(setval);
   if (field.empty()) return DbFalseTable("Field name is missing");
   if (field.size() >= static_cast<std::size_t>(kFieldNameSlot)) return DbFalseTable("Field name too long");
   const std::string query = UpperCaseQuery(searchstr);
-  return RunDatabaseFrame(vars, db, settings, files, errors, dbname, frame, {query, field, value},
-                          [&](const std::string& path, Data* table) {
-                            ResetInputs(db);
-                            db.searchinputs.uniquefieldname = field;
-                            db.searchinputs.setfieldval = value;
-                            long rows = 0, columns = 0, total = 0, first = 0, last = 0;
-                            if (do_search(vars, db, settings, files, errors, query, path, table, 0, 0, &rows, &columns,
-                                          &total, &first, &last, kFillMode, "", "", 0) < 0)
-                              return CountFailure(errors, table);
-                            return 0;
-                          });
+  return RunDatabaseFrame(cx, dbname, frame, {query, field, value}, [&](const std::string& path, Data* table) {
+    ResetInputs(cx.db);
+    cx.db.searchinputs.uniquefieldname = field;
+    cx.db.searchinputs.setfieldval = value;
+    long rows = 0, columns = 0, total = 0, first = 0, last = 0;
+    if (do_search(cx, query, path, table, 0, 0, &rows, &columns, &total, &first, &last, kFillMode, "", "", 0) < 0)
+      return CountFailure(cx.errors, table);
+    return 0;
+  });
 }
 
 namespace {
@@ -148,12 +141,11 @@ struct RemoteReply {
 
 }  // namespace
 
-Data* DBSearch(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
-               const Data* dbname, Data* searchstr, const Data* start, const Data* end, const Data* sortfield,
-               const Data* descending, const Data* filename, const Data* fieldlist) {
+Data* DBSearch(const DbContext& cx, const Data* dbname, Data* searchstr, const Data* start, const Data* end,
+               const Data* sortfield, const Data* descending, const Data* filename, const Data* fieldlist) {
   static const DbFrame frame{"dbsearch", DbLockKind::kRead, "Error Allocating Memory"};
-  auto fail = [&vars](std::string_view message) {
-    PutData(vars, "DBRESULTS", DbFalseTable(message));
+  auto fail = [&cx](std::string_view message) {
+    PutData(cx.vars, "DBRESULTS", DbFalseTable(message));
     return DataCreateError();
   };
   if (Text(dbname).empty()) return fail("Missing Database Name");
@@ -164,42 +156,39 @@ Data* DBSearch(Variables& vars, Database& db, const Settings& settings, Files& f
   Data* value = nullptr;
   RemoteReply reply;
   Data* status = RunDatabaseFrame(
-      vars, db, settings, files, errors, dbname, frame,
-      [&](std::array<std::string, 6>& p, std::string& refusal) {
+      cx, dbname, frame,
+      [&](std::array<std::string, 6>& p) {
         if (!file.empty()) {
-          refusal = "Output File Not Allowed in Network Search";
+          SetErrmsg(cx.errors, "Output File Not Allowed in Network Search");
           return false;
         }
         p = {query, first, last, sort, down, fields};
         return true;
       },
       [&](const std::string& path, Data* table) {
-        ResetInputs(db);
-        db.searchinputs.resultfile = file;
-        db.searchinputs.output_fieldlist = fields;
+        ResetInputs(cx.db);
+        cx.db.searchinputs.resultfile = file;
+        cx.db.searchinputs.output_fieldlist = fields;
         long rows = 0, columns = 0, total = 0, from = 0, to = 0;
         value = DataCreateText();
-        const int result = do_search(vars, db, settings, files, errors, query, path, value, IntegerKey(first),
-                                     IntegerKey(last), &rows, &columns, &total, &from, &to, kSearchMode, sort, down, 0);
-        return WindowStatus(errors, table, result, from > 0, from, to, total);
+        const int result = do_search(cx, query, path, value, IntegerKey(first), IntegerKey(last), &rows, &columns,
+                                     &total, &from, &to, kSearchMode, sort, down, 0);
+        return WindowStatus(cx.errors, table, result, from > 0, from, to, total);
       },
-      reply.Keep(vars));
+      reply.Keep(cx.vars));
   if (reply.seen) return status;
-  return AnswerWithResults(vars, status, value, DataCreateError());
+  return AnswerWithResults(cx.vars, status, value, DataCreateError());
 }
 
-Data* DBFindFile(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
-                 const Data* dbname, Data* searchstr, const Data* start, const Data* end, const Data* sortfield,
-                 const Data* descending, const Data* fieldlist, const Data* filename) {
-  return DBSearch(vars, db, settings, files, errors, dbname, searchstr, start, end, sortfield, descending, filename,
-                  fieldlist);
+Data* DBFindFile(const DbContext& cx, const Data* dbname, Data* searchstr, const Data* start, const Data* end,
+                 const Data* sortfield, const Data* descending, const Data* fieldlist, const Data* filename) {
+  return DBSearch(cx, dbname, searchstr, start, end, sortfield, descending, filename, fieldlist);
 }
 
-Data* DBUnique(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
-               const Data* dbname, Data* searchstr, Data* fieldname) {
+Data* DBUnique(const DbContext& cx, const Data* dbname, Data* searchstr, Data* fieldname) {
   static const DbFrame frame{"dbunique", DbLockKind::kRead, "Error Allocating Memory"};
-  auto fail = [&vars](std::string_view message) {
-    PutData(vars, "DBRESULTS", DbFalseTable(message));
+  auto fail = [&cx](std::string_view message) {
+    PutData(cx.vars, "DBRESULTS", DbFalseTable(message));
     return DataCreateText();
   };
   if (Text(dbname).empty()) return fail("Missing Database Name");
@@ -211,21 +200,20 @@ Data* DBUnique(Variables& vars, Database& db, const Settings& settings, Files& f
   Data* value = nullptr;
   RemoteReply reply;
   Data* status = RunDatabaseFrame(
-      vars, db, settings, files, errors, dbname, frame, {query, field},
+      cx, dbname, frame, {query, field},
       [&](const std::string& path, Data* table) {
-        ResetInputs(db);
-        db.searchinputs.uniquefieldname = field;
+        ResetInputs(cx.db);
+        cx.db.searchinputs.uniquefieldname = field;
         long rows = 0, columns = 0, total = 0, from = 0, to = 0;
         value = DataCreateText();
-        if (do_search(vars, db, settings, files, errors, query, path, value, 0, 0, &rows, &columns, &total, &from, &to,
-                      kUniqueMode, "", "", 0) < 0) {
-          DbSetFalse(table, errors.errmsg);
+        if (do_search(cx, query, path, value, 0, 0, &rows, &columns, &total, &from, &to, kUniqueMode, "", "", 0) < 0) {
+          DbSetFalse(table, cx.errors.errmsg);
           return -1;
         }
         DbSetTrue(table);
         return 0;
       },
-      reply.Keep(vars));
+      reply.Keep(cx.vars));
   if (reply.seen) return status;
-  return AnswerWithResults(vars, status, value, DataCreateText());
+  return AnswerWithResults(cx.vars, status, value, DataCreateText());
 }

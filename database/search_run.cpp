@@ -110,38 +110,37 @@ bool OutputColumns(Database& db, Errors& errors, std::vector<int>* columns) {
   return true;
 }
 
-int SearchOutput(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
-                 Data* returndata, const RecordBitSet& hits, long first, long last, long* rows, long* columns,
-                 std::string_view sortfield, std::string_view descending, int doget) {
+int SearchOutput(const DbContext& cx, Data* returndata, const RecordBitSet& hits, long first, long last, long* rows,
+                 long* columns, std::string_view sortfield, std::string_view descending, int doget) {
   std::vector<int> fields;
-  if (!doget && !OutputColumns(db, errors, &fields)) return Failure(db, errors, errors.errmsg);
+  if (!doget && !OutputColumns(cx.db, cx.errors, &fields)) return Failure(cx.db, cx.errors, cx.errors.errmsg);
   *columns = 1;
   *rows = first < 0 ? 1 : last - first + 1;
   // The hit rows are sized at once, not grown a column at a time; no hit leaves one empty cell.
   // Hits written to a file leave the table TRUE alone.
-  if (!doget && db.searchinputs.resultfile.empty())
+  if (!doget && cx.db.searchinputs.resultfile.empty())
     DataSetRowsAndCols(returndata, first < 0 ? 1 : static_cast<int>(std::max<std::size_t>(fields.size(), 1)),
                        static_cast<int>(*rows));
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(nullptr, std::fclose);
-  if (!doget && !db.searchinputs.resultfile.empty()) {
-    const std::string name = constructfilename(settings, files, db.searchinputs.resultfile, 1);
+  if (!doget && !cx.db.searchinputs.resultfile.empty()) {
+    const std::string name = constructfilename(cx.settings, cx.files, cx.db.searchinputs.resultfile, 1);
     file.reset(name.empty() ? nullptr : std::fopen(name.c_str(), "wb"));
-    if (!file) return Failure(db, errors, Fmt("error opening output file %s", name.c_str()));
+    if (!file) return Failure(cx.db, cx.errors, Fmt("error opening output file %s", name.c_str()));
   }
   // The visiting order: a sort field's index section, or the records in file order.
   int sort = -1;
   if (!sortfield.empty()) {
     const std::string upper = GetUpperString(sortfield);
-    sort = db.dbstate.FindField(upper);
-    if (sort < 0 || !db.dbstate.fields[static_cast<std::size_t>(sort)].searchable())
-      return Failure(db, errors, Fmt("Sort Field Is Not In DB: %s", upper.c_str()));
+    sort = cx.db.dbstate.FindField(upper);
+    if (sort < 0 || !cx.db.dbstate.fields[static_cast<std::size_t>(sort)].searchable())
+      return Failure(cx.db, cx.errors, Fmt("Sort Field Is Not In DB: %s", upper.c_str()));
     // A group field has no section of keys to visit.
-    if (db.dbstate.fields[static_cast<std::size_t>(sort)].group())
-      return Failure(db, errors, "Cannot sort by GRP Field");
-    SelectSection(db, sort);
+    if (cx.db.dbstate.fields[static_cast<std::size_t>(sort)].group())
+      return Failure(cx.db, cx.errors, "Cannot sort by GRP Field");
+    SelectSection(cx.db, sort);
   }
   const bool down = descending == "Y" || descending == "y";
-  const std::int64_t total = sort >= 0 ? db.dbstate.nlines : db.dbstate.total_records();
+  const std::int64_t total = sort >= 0 ? cx.db.dbstate.nlines : cx.db.dbstate.total_records();
   long hit = 0;
   int row = 0;
   int found = 0;
@@ -153,35 +152,36 @@ int SearchOutput(Variables& vars, Database& db, const Settings& settings, Files&
     }
     std::int64_t position = k;
     if (sort >= 0) {
-      if (getrec(db, errors, down ? total - 1 - k : k) != 0) return Failure(db, errors, errors.errmsg);
-      position = EntryPosition(db.dbstate.fields[static_cast<std::size_t>(sort)], db.dbfiles.sortbuffer.data());
+      if (!getrec(cx.db, cx.errors, down ? total - 1 - k : k)) return Failure(cx.db, cx.errors, cx.errors.errmsg);
+      position = EntryPosition(cx.db.dbstate.fields[static_cast<std::size_t>(sort)], cx.db.dbfiles.sortbuffer.data());
     }
     if (!hits.RecordSelected(position)) continue;
     ++hit;
     if (hit < first) continue;
     if (doget) {
-      if (load_rec_vars(vars, db, db.dbstate.RecordOffset(position), &record) != 0)
-        return Failure(db, errors, Fmt("Error printing record %ld", static_cast<long>(position)));
+      if (load_rec_vars(cx.vars, cx.db, cx.db.dbstate.RecordOffset(position), &record) != 0)
+        return Failure(cx.db, cx.errors, Fmt("Error printing record %ld", static_cast<long>(position)));
       found = 1;
       break;
     }
-    if (!ReadRecord(db, position, &record))
-      return Failure(db, errors, Fmt("Error printing record %ld", static_cast<long>(position)));
+    if (!ReadRecord(cx.db, position, &record))
+      return Failure(cx.db, cx.errors, Fmt("Error printing record %ld", static_cast<long>(position)));
     if (file) {
       std::string line;
       for (std::size_t c = 0; c < fields.size(); ++c)
         AppendDelimitedField(line,
-                             db.dbstate.fields[static_cast<std::size_t>(fields[c])].group()
+                             cx.db.dbstate.fields[static_cast<std::size_t>(fields[c])].group()
                                  ? ""
-                                 : FieldText(db.dbstate, record, fields[c]),
+                                 : FieldText(cx.db.dbstate, record, fields[c]),
                              static_cast<int>(c), ',', '"', '^');
       line += '\n';
       if (std::fwrite(line.data(), 1, line.size(), file.get()) != line.size())
-        return Failure(db, errors, "Write to export file failed");
+        return Failure(cx.db, cx.errors, "Write to export file failed");
     } else {
       for (std::size_t c = 0; c < fields.size(); ++c) {
-        const DbField& f = db.dbstate.fields[static_cast<std::size_t>(fields[c])];
-        DataPutIndex(returndata, static_cast<int>(c), row, f.group() ? "" : FieldText(db.dbstate, record, fields[c]));
+        const DbField& f = cx.db.dbstate.fields[static_cast<std::size_t>(fields[c])];
+        DataPutIndex(returndata, static_cast<int>(c), row,
+                     f.group() ? "" : FieldText(cx.db.dbstate, record, fields[c]));
       }
     }
     ++row;
@@ -294,7 +294,7 @@ int UniqueHits(Database& db, Errors& errors, Data* returndata, RecordBitSet& hit
     SelectSection(db, field);
     std::string previous;
     for (std::int64_t k = 0; k < s.nlines; ++k) {
-      if (getrec(db, errors, k) != 0) return Failure(db, errors, errors.errmsg);
+      if (!getrec(db, errors, k)) return Failure(db, errors, errors.errmsg);
       const std::int32_t position = EntryPosition(f, db.dbfiles.sortbuffer.data());
       if (!hits.RecordSelected(position)) continue;
       if (!previous.empty() && CompareIndexKeys(f, previous.data(), db.dbfiles.sortbuffer.data()) == 0) {
@@ -323,23 +323,23 @@ int UniqueHits(Database& db, Errors& errors, Data* returndata, RecordBitSet& hit
 
 }  // namespace
 
-int do_search(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
-              std::string_view ibuff, std::string_view dbname, Data* returndata, long rstart, long rmax, long* rows,
-              long* columns, long* numresults, long* firstresult, long* lastresult, int deleteinstead,
-              std::string_view sortfield, std::string_view descending, int doget) {
+int do_search(const DbContext& cx, std::string_view ibuff, std::string_view dbname, Data* returndata, long rstart,
+              long rmax, long* rows, long* columns, long* numresults, long* firstresult, long* lastresult,
+              int deleteinstead, std::string_view sortfield, std::string_view descending, int doget) {
   *rows = *columns = *numresults = 0;
   *firstresult = *lastresult = -1;
   const bool writing = deleteinstead == kDeleteMode || deleteinstead == kFillMode;
   const RandomAccessFile::Mode mode = writing ? RandomAccessFile::kUpdate : RandomAccessFile::kRead;
-  if (OpenDatabase(db, settings, files, errors, dbname, mode, "error opening input file %s.db") != 0) return -1;
-  OpenIndex(db, settings, files, dbname, mode);
-  DatabaseState& s = db.dbstate;
+  if (OpenDatabase(cx.db, cx.settings, cx.files, cx.errors, dbname, mode, "error opening input file %s.db") != 0)
+    return -1;
+  OpenIndex(cx.db, cx.settings, cx.files, dbname, mode);
+  DatabaseState& s = cx.db.dbstate;
   // The part of the bitmap the hits need, after the query, and none when no record is deleted.
   DeleteBitmap bitmap;
   if (!sortfield.empty() && s.naddedlines > 0)
-    return Failure(db, errors, "A database with unindexed records cannot return values in sorted order");
+    return Failure(cx.db, cx.errors, "A database with unindexed records cannot return values in sorted order");
   if (s.total_records() == 0) {
-    if (deleteinstead == kUniqueMode) return Failure(db, errors, "empty database");
+    if (deleteinstead == kUniqueMode) return Failure(cx.db, cx.errors, "empty database");
     DataSetRowsAndCols(returndata, 1, 2);
     if (deleteinstead == kDeleteMode) {
       DataPutIndex(returndata, 0, 0, "TRUE");
@@ -350,32 +350,32 @@ int do_search(Variables& vars, Database& db, const Settings& settings, Files& fi
     } else {
       DataSetRowsAndCols(returndata, 1, 1);
       *rows = *columns = doget ? 0 : 1;
-      if (db.searchinputs.amcopying) db.searchinputs.copybitbuff.Resize(0);
+      if (cx.db.searchinputs.amcopying) cx.db.searchinputs.copybitbuff.Resize(0);
     }
-    CloseDatabase(db);
+    CloseDatabase(cx.db);
     return 0;
   }
   RecordBitSet hits;
-  if (!EvaluateQuery(db, settings, files, errors, ibuff, dbname, deleteinstead == kDeleteMode, &hits))
-    return Failure(db, errors, errors.errmsg);
-  if (s.ndeletedlines > 0) bitmap.ReadFor(db, hits);
-  if (db.searchinputs.amcopying) {
-    db.searchinputs.copybitbuff = hits;
+  if (!EvaluateQuery(cx.db, cx.settings, cx.files, cx.errors, ibuff, dbname, deleteinstead == kDeleteMode, &hits))
+    return Failure(cx.db, cx.errors, cx.errors.errmsg);
+  if (s.ndeletedlines > 0) bitmap.ReadFor(cx.db, hits);
+  if (cx.db.searchinputs.amcopying) {
+    cx.db.searchinputs.copybitbuff = hits;
     *numresults = 1;
-    CloseDatabase(db);
+    CloseDatabase(cx.db);
     return 0;
   }
   if (deleteinstead == kFillMode) {
-    int result = FillHits(db, settings, files, errors, dbname, returndata, hits, bitmap);
-    CloseDatabase(db);
+    int result = FillHits(cx.db, cx.settings, cx.files, cx.errors, dbname, returndata, hits, bitmap);
+    CloseDatabase(cx.db);
     return result;
   }
   std::string record;
   long count = 0;
   for (std::int64_t n = hits.NextSelected(0); n < s.total_records() && n < hits.records();
        n = hits.NextSelected(n + 1)) {
-    int deleted = IsDeletedBitmap(db, errors, n, &record, bitmap);
-    if (deleted < 0) return Failure(db, errors, errors.errmsg);
+    int deleted = IsDeletedBitmap(cx.db, cx.errors, n, &record, bitmap);
+    if (deleted < 0) return Failure(cx.db, cx.errors, cx.errors.errmsg);
     if (deleted) hits.UnSelectRecord(n);
     else ++count;
   }
@@ -398,15 +398,14 @@ int do_search(Variables& vars, Database& db, const Settings& settings, Files& fi
       DataPutIndex(returndata, 1, 0, "0");
       DataPutIndex(returndata, 0, 1, "OK");
     } else {
-      result = DeleteHits(db, settings, files, errors, dbname, returndata, hits, count);
+      result = DeleteHits(cx.db, cx.settings, cx.files, cx.errors, dbname, returndata, hits, count);
     }
   } else if (deleteinstead == kSearchMode) {
-    result = SearchOutput(vars, db, settings, files, errors, returndata, hits, *firstresult, *lastresult, rows, columns,
-                          sortfield, descending, doget);
+    result = SearchOutput(cx, returndata, hits, *firstresult, *lastresult, rows, columns, sortfield, descending, doget);
   } else {
-    result = UniqueHits(db, errors, returndata, hits, numresults);
+    result = UniqueHits(cx.db, cx.errors, returndata, hits, numresults);
     if (result < 0) return result;
   }
-  CloseDatabase(db);
+  CloseDatabase(cx.db);
   return result;
 }

@@ -5,14 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "database/db_context.h"
 #include "database/record_bits.h"
 
-struct Variables;
 struct Data;
-struct Database;
-struct Errors;
-struct Files;
-struct Settings;
 
 enum SearchMode { kSearchMode = 0, kDeleteMode = 1, kUniqueMode = 2, kFillMode = 3 };
 
@@ -30,7 +26,6 @@ struct SearchInputs {
 
 // Negative with the message in errors on failure; otherwise 0, or 1 when a result file was
 // written or the hit of `doget` existed.
-int do_search(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
-              std::string_view ibuff, std::string_view dbname, Data* returndata, long rstart, long rmax, long* rows,
-              long* columns, long* numresults, long* firstresult, long* lastresult, int deleteinstead,
-              std::string_view sortfield, std::string_view descending, int doget);
+int do_search(const DbContext& cx, std::string_view ibuff, std::string_view dbname, Data* returndata, long rstart,
+              long rmax, long* rows, long* columns, long* numresults, long* firstresult, long* lastresult,
+              int deleteinstead, std::string_view sortfield, std::string_view descending, int doget);

@@ -14,60 +14,60 @@ namespace {
 
 // The selection of a non-empty query, left in db.searchinputs.copybitbuff; false with the message
 // in errors.
-bool SelectForCopy(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
-                   const std::string& query, const std::string& indb, const std::string& sort,
+bool SelectForCopy(const DbContext& cx, const std::string& query, const std::string& indb, const std::string& sort,
                    const std::string& down) {
-  db.searchinputs.output_fieldlist.clear();
-  db.searchinputs.resultfile.clear();
-  db.searchinputs.amcopying = true;
-  db.dbstate.global_fromnet = false;
+  cx.db.searchinputs.output_fieldlist.clear();
+  cx.db.searchinputs.resultfile.clear();
+  cx.db.searchinputs.amcopying = true;
+  cx.db.dbstate.global_fromnet = false;
   long rows = 0, columns = 0, total = 0, first = 0, last = 0;
   Data* scratch = DataCreateText();
-  const int result = do_search(vars, db, settings, files, errors, query, indb, scratch, 0, 0, &rows, &columns, &total,
-                               &first, &last, kSearchMode, sort, down, 0);
+  const int result =
+      do_search(cx, query, indb, scratch, 0, 0, &rows, &columns, &total, &first, &last, kSearchMode, sort, down, 0);
   DataFree(scratch);
-  db.searchinputs.amcopying = false;
+  cx.db.searchinputs.amcopying = false;
   return result >= 0;
 }
 
 }  // namespace
 
-Data* DBCopy(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
-             const Data* indbname, const Data* outdbname, Data* searchstr, const Data* sortfield,
+Data* DBCopy(const DbContext& cx, const Data* indbname, const Data* outdbname, Data* searchstr, const Data* sortfield,
              const Data* descending) {
   const std::string sort = DbText(sortfield), down = DbText(descending);
   const bool arguments_ok = !sort.empty() && !down.empty();
   TwoDatabases names;
-  if (Data* refusal = CheckTwoDatabases(settings, files, indbname, outdbname, "DBSORT", &names,
+  if (Data* refusal = CheckTwoDatabases(cx.settings, cx.files, indbname, outdbname, "DBSORT", &names,
                                         arguments_ok ? "" : "Empty Argument String"))
     return refusal;
   // The query is upper-cased in its own value, as the page sees afterwards.
   if (searchstr && searchstr->type == DATA_TEXT && !searchstr->text.empty())
     for (char& c : searchstr->text[0]) c = AsciiUpper(c);
   const std::string query = DbText(searchstr);
-  if (LockForReading(settings, files, db.locktable, errors, names.first) != 0) return DbFalseTable(errors.errmsg);
-  db.dbstate.global_dbopenfailed = false;
+  if (LockForReading(cx.settings, cx.files, cx.db.locktable, cx.errors, names.first) != 0)
+    return DbFalseTable(cx.errors.errmsg);
+  cx.db.dbstate.global_dbopenfailed = false;
   bool ok = true;
   const bool selected = !query.empty();
-  if (selected) ok = SelectForCopy(vars, db, settings, files, errors, query, names.first, sort, down);
+  if (selected) ok = SelectForCopy(cx, query, names.first, sort, down);
   DbLockHandle out_lock = 0;
   bool out_locked = false;
   if (ok) {
-    out_locked = LockForWriting(settings, files, db.locktable, errors, names.second, &out_lock) == 0;
+    out_locked =
+        LockForWriting(cx.settings, cx.files, cx.db.locktable, cx.errors, names.second, &out_lock) == 0;
     ok = out_locked;
   }
   if (ok)
-    ok = do_copy_db(db, settings, files, errors, names.first, names.second, sort, down,
-                    selected ? &db.searchinputs.copybitbuff : nullptr) == 0;
-  const std::string message = errors.errmsg;
-  db.searchinputs.copybitbuff.Resize(0);
-  if (out_locked) db_write_unlock(settings, files, db.locktable, errors, &out_lock, names.second);
-  db_read_unlock(settings, files, db.locktable, errors, names.first);
-  if (!ok && db.dbstate.global_dbopenfailed) {
-    db_delete_lock(settings, files, db.locktable, names.first);
-    if (out_locked) db_delete_lock(settings, files, db.locktable, names.second);
+    ok = do_copy_db(cx.db, cx.settings, cx.files, cx.errors, names.first, names.second, sort, down,
+                    selected ? &cx.db.searchinputs.copybitbuff : nullptr) == 0;
+  const std::string message = cx.errors.errmsg;
+  cx.db.searchinputs.copybitbuff.Resize(0);
+  if (out_locked) db_write_unlock(cx.settings, cx.files, cx.db.locktable, cx.errors, &out_lock, names.second);
+  db_read_unlock(cx.settings, cx.files, cx.db.locktable, cx.errors, names.first);
+  if (!ok && cx.db.dbstate.global_dbopenfailed) {
+    db_delete_lock(cx.settings, cx.files, cx.db.locktable, names.first);
+    if (out_locked) db_delete_lock(cx.settings, cx.files, cx.db.locktable, names.second);
   }
-  db.dbstate.global_dbopenfailed = false;
+  cx.db.dbstate.global_dbopenfailed = false;
   if (!ok) return DbFalseTable(message);
   Data* table = DataCreateText();
   DbSetTrue(table);

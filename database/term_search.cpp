@@ -113,8 +113,8 @@ bool SelectEntry(Errors& errors, RecordBitSet& bits, std::int64_t position) {
 }
 
 // The entries from..to-1 of the current section into the set; 1 on a failure.
-int SelectEntries(Database& db, Errors& errors, std::int64_t from, std::int64_t to, const DbField& field,
-                  RecordBitSet& bits) {
+bool SelectEntries(Database& db, Errors& errors, std::int64_t from, std::int64_t to, const DbField& field,
+                   RecordBitSet& bits) {
   // A range may hold most of the section: read its entries in chunks. A chunk that cannot be
   // read whole is read entry by entry, so the error names the entry that fails.
   const std::int64_t len = db.dbfiles.sortreclen;
@@ -126,20 +126,20 @@ int SelectEntries(Database& db, Errors& errors, std::int64_t from, std::int64_t 
     chunk.resize(static_cast<std::size_t>(count * len));
     if (offset >= 0 && db.dbfiles.IFIDX.ReadAt(offset, chunk.data(), chunk.size())) {
       for (std::int64_t j = 0; j < count; ++j)
-        if (!SelectEntry(errors, bits, EntryPosition(field, chunk.data() + j * len))) return 1;
+        if (!SelectEntry(errors, bits, EntryPosition(field, chunk.data() + j * len))) return false;
       continue;
     }
     for (std::int64_t j = k; j < k + count; ++j) {
-      if (getrec(db, errors, j) != 0) return 1;
-      if (!SelectEntry(errors, bits, EntryPosition(field, db.dbfiles.sortbuffer.data()))) return 1;
+      if (!getrec(db, errors, j)) return false;
+      if (!SelectEntry(errors, bits, EntryPosition(field, db.dbfiles.sortbuffer.data()))) return false;
     }
   }
-  return 0;
+  return true;
 }
 
 // Visits field `field` of the records from `first` to the last, read in chunks.
-int ForEachField(Database& db, Errors& errors, std::int64_t first, int field,
-                 const std::function<void(std::int64_t, std::string_view)>& visit) {
+bool ForEachField(Database& db, Errors& errors, std::int64_t first, int field,
+                  const std::function<void(std::int64_t, std::string_view)>& visit) {
   const DbField& f = Field(db.dbstate, field);
   const std::int64_t total = db.dbstate.total_records();
   const std::int64_t per_chunk = std::max<std::int64_t>(1, kChunkBytes / db.dbstate.recordlength);
@@ -150,13 +150,13 @@ int ForEachField(Database& db, Errors& errors, std::int64_t first, int field,
     if (!db.dbfiles.IFDB.ReadAt(db.dbstate.RecordOffset(n), chunk.data(), chunk.size())) {
       ErrmsgPrintf(errors, "Cant read db file, index %ld, offset %ld", static_cast<long>(n),
                    static_cast<long>(db.dbstate.RecordOffset(n)));
-      return -1;
+      return false;
     }
     for (std::int64_t k = 0; k < count; ++k)
       visit(n + k, std::string_view(chunk).substr(static_cast<std::size_t>(k * db.dbstate.recordlength + f.offset),
                                                   static_cast<std::size_t>(f.leng)));
   }
-  return 0;
+  return true;
 }
 
 bool Compare(std::string_view op, double a, double b) {
@@ -173,16 +173,16 @@ bool NumericOp(std::string_view op) {
 }
 
 // The indexed part of an equality or inequality term, from the equal range.
-int SelectNumericIndexed(Database& db, Errors& errors, std::string_view op, const DbField& field, RecordBitSet& bits,
-                         const std::function<int(std::int64_t*, std::int64_t*)>& eq) {
+bool SelectNumericIndexed(Database& db, Errors& errors, std::string_view op, const DbField& field, RecordBitSet& bits,
+                          const std::function<int(std::int64_t*, std::int64_t*)>& eq) {
   const std::int64_t n = db.dbstate.nlines;
-  if (n == 0) return 0;
+  if (n == 0) return true;
   std::int64_t first = 0, last = -1;
   int found = eq(&first, &last);
-  if (found == -2) return 1;
-  if (op == "=") return found == 0 ? SelectEntries(db, errors, first, last + 1, field, bits) : 0;
+  if (found == -2) return false;
+  if (op == "=") return found != 0 || SelectEntries(db, errors, first, last + 1, field, bits);
   if (found != 0) return SelectEntries(db, errors, 0, n, field, bits);
-  return SelectEntries(db, errors, 0, first, field, bits) || SelectEntries(db, errors, last + 1, n, field, bits);
+  return SelectEntries(db, errors, 0, first, field, bits) && SelectEntries(db, errors, last + 1, n, field, bits);
 }
 
 bool RangeOp(std::string_view op) { return op == "<" || op == ">" || op == "<=" || op == ">="; }
@@ -218,18 +218,18 @@ void SelectSection(Database& db, int field) {
   db.dbfiles.sortreclen = EntrySize(Field(db.dbstate, field));
 }
 
-int getrec(Database& db, Errors& errors, std::int64_t recnum) {
+bool getrec(Database& db, Errors& errors, std::int64_t recnum) {
   db.dbfiles.sortbuffer.resize(static_cast<std::size_t>(db.dbfiles.sortreclen));
   const std::int64_t offset = db.dbfiles.sortoffset + recnum * db.dbfiles.sortreclen;
   if (offset < 0) {
     SetErrmsg(errors, "Seek(3.x) failed on IDX file");
-    return -1;
+    return false;
   }
   if (!db.dbfiles.IFIDX.ReadAt(offset, db.dbfiles.sortbuffer.data(), db.dbfiles.sortbuffer.size())) {
     EntryReadFailure(errors, db.dbfiles, recnum, offset);
-    return -1;
+    return false;
   }
-  return 0;
+  return true;
 }
 
 int isearcheq(Database& db, Errors& errors, std::int32_t val, std::int64_t* iptr, std::int64_t* kptr) {
@@ -319,30 +319,30 @@ int ssearchbe(Database& db, Errors& errors, std::string_view val, std::int64_t* 
   return 0;
 }
 
-int ssearch(Database& db, Errors& errors, int sfld, std::string_view fop, std::string_view fval,
-            RecordBitSet& bitbuff) {
+bool ssearch(Database& db, Errors& errors, int sfld, std::string_view fop, std::string_view fval,
+             RecordBitSet& bitbuff) {
   const DbField& f = Field(db.dbstate, sfld);
   if (fop == "~~") {
     return ForEachField(db, errors, 0, sfld, [&](std::int64_t n, std::string_view stored) {
-             if (TextKey(stored).find(fval) != std::string::npos) bitbuff.SelectRecord(n);
-           }) != 0;
+      if (TextKey(stored).find(fval) != std::string::npos) bitbuff.SelectRecord(n);
+    });
   }
   if (fop != "=" && fop != "~") {
     SetErrmsg(errors, "Operation not supported for string field");
-    return 1;
+    return false;
   }
   const bool exact = fop == "=";
   if (db.dbstate.nlines > 0) {
     SelectSection(db, sfld);
     std::int64_t first = 0, last = -1;
     int found = ssearchbe(db, errors, fval, &first, &last, exact);
-    if (found == -2) return 1;
-    if (found == 0 && SelectEntries(db, errors, first, last + 1, f, bitbuff) != 0) return 1;
+    if (found == -2) return false;
+    if (found == 0 && !SelectEntries(db, errors, first, last + 1, f, bitbuff)) return false;
   }
   return ForEachField(db, errors, db.dbstate.nlines, sfld, [&](std::int64_t n, std::string_view stored) {
-           const std::string key = TextKey(stored);
-           if ((exact ? Exmystrcmp(fval, key) : Begmystrcmp(fval, key)) == 0) bitbuff.SelectRecord(n);
-         }) != 0;
+    const std::string key = TextKey(stored);
+    if ((exact ? Exmystrcmp(fval, key) : Begmystrcmp(fval, key)) == 0) bitbuff.SelectRecord(n);
+  });
 }
 
 bool AddedIntegerKey(const DatabaseState& dbstate, Errors& errors, int field, std::string_view stored,
@@ -359,7 +359,7 @@ bool AddedIntegerKey(const DatabaseState& dbstate, Errors& errors, int field, st
   }
 }
 
-int rangesearch(Database& db, Errors& errors, int sfld, const std::vector<RangeBound>& bounds, RecordBitSet& bitbuff) {
+bool rangesearch(Database& db, Errors& errors, int sfld, const std::vector<RangeBound>& bounds, RecordBitSet& bitbuff) {
   const DbField& f = Field(db.dbstate, sfld);
   SelectSection(db, sfld);
   // Each bound cuts the sorted section at one entry: a lower bound from below, an upper one
@@ -371,13 +371,13 @@ int rangesearch(Database& db, Errors& errors, int sfld, const std::vector<RangeB
       const bool key_counts_below = b.op == ">" || b.op == "<=";
       const std::int64_t cut = search.Partition(
           [&](const char* e) { return key_counts_below ? EntryKey(f, e) <= b.value : EntryKey(f, e) < b.value; });
-      if (cut == -2) return 1;
+      if (cut == -2) return false;
       if (b.op[0] == '>') from = std::max(from, cut);
       else to = std::min(to, cut);
     }
-  if (from < to && SelectEntries(db, errors, from, to, f, bitbuff) != 0) return 1;
+  if (from < to && !SelectEntries(db, errors, from, to, f, bitbuff)) return false;
   bool bad = false;
-  if (ForEachField(db, errors, db.dbstate.nlines, sfld, [&](std::int64_t n, std::string_view stored) {
+  if (!ForEachField(db, errors, db.dbstate.nlines, sfld, [&](std::int64_t n, std::string_view stored) {
         if (bad) return;
         double key = 0;
         if (f.type == kFieldFLT) {
@@ -392,80 +392,79 @@ int rangesearch(Database& db, Errors& errors, int sfld, const std::vector<RangeB
         }
         if (std::all_of(bounds.begin(), bounds.end(), [&](const RangeBound& b) { return Compare(b.op, key, b.value); }))
           bitbuff.SelectRecord(n);
-      }) != 0)
-    return 1;
-  return bad ? 1 : 0;
+      }))
+    return false;
+  return !bad;
 }
 
-int isearch(Database& db, Errors& errors, int sfld, std::string_view fop, std::int32_t flval, RecordBitSet& bitbuff) {
+bool isearch(Database& db, Errors& errors, int sfld, std::string_view fop, std::int32_t flval, RecordBitSet& bitbuff) {
   if (!NumericOp(fop)) {
     SetErrmsg(errors, "Operation not supported for integer field");
-    return 1;
+    return false;
   }
   if (RangeOp(fop)) return rangesearch(db, errors, sfld, {{fop, static_cast<double>(flval)}}, bitbuff);
   const DbField& f = Field(db.dbstate, sfld);
   SelectSection(db, sfld);
-  if (SelectNumericIndexed(db, errors, fop, f, bitbuff,
-                           [&](std::int64_t* a, std::int64_t* b) { return isearcheq(db, errors, flval, a, b); }) != 0)
-    return 1;
+  if (!SelectNumericIndexed(db, errors, fop, f, bitbuff,
+                            [&](std::int64_t* a, std::int64_t* b) { return isearcheq(db, errors, flval, a, b); }))
+    return false;
   bool bad = false;
-  if (ForEachField(db, errors, db.dbstate.nlines, sfld, [&](std::int64_t n, std::string_view stored) {
+  if (!ForEachField(db, errors, db.dbstate.nlines, sfld, [&](std::int64_t n, std::string_view stored) {
         std::int32_t key = 0;
         if (bad) return;
         if (!AddedIntegerKey(db.dbstate, errors, sfld, stored, &key)) bad = true;
         else if (Compare(fop, key, flval)) bitbuff.SelectRecord(n);
-      }) != 0)
-    return 1;
-  return bad ? 1 : 0;
+      }))
+    return false;
+  return !bad;
 }
 
-int fsearch(Database& db, Errors& errors, int sfld, std::string_view fop, double floatval, RecordBitSet& bitbuff) {
+bool fsearch(Database& db, Errors& errors, int sfld, std::string_view fop, double floatval, RecordBitSet& bitbuff) {
   if (!NumericOp(fop)) {
     SetErrmsg(errors, "Operation not supported for float field");
-    return 1;
+    return false;
   }
   if (RangeOp(fop)) return rangesearch(db, errors, sfld, {{fop, floatval}}, bitbuff);
   const DbField& f = Field(db.dbstate, sfld);
   SelectSection(db, sfld);
-  if (SelectNumericIndexed(db, errors, fop, f, bitbuff, [&](std::int64_t* a, std::int64_t* b) {
-        return fsearcheq(db, errors, floatval, a, b);
-      }) != 0)
-    return 1;
+  if (!SelectNumericIndexed(db, errors, fop, f, bitbuff,
+                            [&](std::int64_t* a, std::int64_t* b) { return fsearcheq(db, errors, floatval, a, b); }))
+    return false;
   return ForEachField(db, errors, db.dbstate.nlines, sfld, [&](std::int64_t n, std::string_view stored) {
-           if (Compare(fop, ReadDecimalPrefix(stored), floatval)) bitbuff.SelectRecord(n);
-         }) != 0;
+    if (Compare(fop, ReadDecimalPrefix(stored), floatval)) bitbuff.SelectRecord(n);
+  });
 }
 
-int msearch(Database& db, const Settings& settings, Files& files, Errors& errors, int sfld, std::string_view fop,
-            std::string_view fval, RecordBitSet& bitbuff, std::string_view dbname) {
+bool msearch(Database& db, const Settings& settings, Files& files, Errors& errors, int sfld, std::string_view fop,
+             std::string_view fval, RecordBitSet& bitbuff, std::string_view dbname) {
   const bool prefix = fop == "~" || fop == "~|" || fop == "~&";
   const bool exact = fop == "=" || fop == "=|" || fop == "=&";
   if (!prefix && !exact) {
     SetErrmsg(errors, "Operation not supported for fileindex field");
-    return 1;
+    return false;
   }
   const bool all = fop == "~&" || fop == "=&";
   const std::string name = DbFileName(settings, files, dbname, "-" + Field(db.dbstate, sfld).name + ".idx", 0);
   WordIndex words;
   if (name.empty() || !words.file.Open(name, RandomAccessFile::kRead)) {
     ErrmsgPrintf(errors, "can't open word sub-idx file: %s", name.c_str());
-    return 1;
+    return false;
   }
   char head[8];
   if (!words.file.ReadAt(0, head, 8)) {
     SetErrmsg(errors, "error(1) reading idx file");
-    return 1;
+    return false;
   }
   words.nwords = LoadInt32(head);
   std::int32_t nmembers = LoadInt32(head + 4);
   if (nmembers < 0 || nmembers > kMaxGroupMembers || words.nwords < 0) {
     SetErrmsg(errors, "error(3) reading idx file");
-    return 1;
+    return false;
   }
   std::string member_bytes(4 * static_cast<std::size_t>(nmembers), '\0');
   if (!words.file.ReadAt(8, member_bytes.data(), member_bytes.size())) {
     SetErrmsg(errors, "error(4) reading idx file");
-    return 1;
+    return false;
   }
   for (std::int32_t m = 0; m < nmembers; ++m) {
     std::int32_t f = LoadInt32(member_bytes.data() + 4 * m);
@@ -474,17 +473,17 @@ int msearch(Database& db, const Settings& settings, Files& files, Errors& errors
   words.entries = 8 + 4 * static_cast<std::int64_t>(nmembers);
   std::vector<std::string> search;
   CollectWords(fval, &search);
-  if (search.empty()) return 0;
+  if (search.empty()) return true;
   auto matches = [&](const std::string& word, std::string_view key) {
     return prefix ? mystrcmp_fileb(word, key) == 0 : mystrcmp_filei(word, key) == 0;
   };
   // The added records' member texts, read once for all search words.
   std::vector<std::vector<std::string>> added_words(static_cast<std::size_t>(db.dbstate.naddedlines));
   for (int m : words.members)
-    if (ForEachField(db, errors, db.dbstate.nlines, m, [&](std::int64_t n, std::string_view stored) {
+    if (!ForEachField(db, errors, db.dbstate.nlines, m, [&](std::int64_t n, std::string_view stored) {
           CollectWords(stored, &added_words[static_cast<std::size_t>(n - db.dbstate.nlines)]);
-        }) != 0)
-      return 1;
+        }))
+      return false;
   RecordBitSet second(bitbuff.records());
   for (std::size_t w = 0; w < search.size(); ++w) {
     RecordBitSet& into = (all && w > 0) ? second : bitbuff;
@@ -496,20 +495,20 @@ int msearch(Database& db, const Settings& settings, Files& files, Errors& errors
     std::int32_t start = 0, count = 0;
     while (lo < hi) {
       std::int64_t mid = lo + (hi - lo) / 2;
-      if (!words.Entry(errors, mid, &key, &start, &count)) return 1;
+      if (!words.Entry(errors, mid, &key, &start, &count)) return false;
       int order = prefix ? mystrcmp_fileb(word, key) : mystrcmp_filei(word, key);
       if (order < 0) lo = mid + 1;
       else hi = mid;
     }
     for (std::int64_t k = lo; k < words.nwords; ++k) {
-      if (!words.Entry(errors, k, &key, &start, &count)) return 1;
+      if (!words.Entry(errors, k, &key, &start, &count)) return false;
       if (!matches(word, key)) break;
       std::string positions(4 * static_cast<std::size_t>(std::max(count, 0)), '\0');
       const std::int64_t list =
           words.entries + 16 * static_cast<std::int64_t>(words.nwords) + 4 * static_cast<std::int64_t>(start);
       if (!words.file.ReadAt(list, positions.data(), positions.size())) {
         SetErrmsg(errors, "Cant read IFTMP file(3)");
-        return 1;
+        return false;
       }
       for (std::int32_t p = 0; p < count; ++p) {
         const std::int32_t position = LoadInt32(positions.data() + 4 * p);
@@ -525,5 +524,5 @@ int msearch(Database& db, const Settings& settings, Files& files, Errors& errors
         }
     if (all && w > 0) bitbuff.BitFieldAnd(second);
   }
-  return 0;
+  return true;
 }

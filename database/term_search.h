@@ -18,8 +18,9 @@ struct Settings;
 
 // The current section: that of field `field` (sortoffset, sortreclen).
 void SelectSection(Database& db, int field);
-// Reads index entry `recnum` of the current section into sortbuffer; 0 or -1 with the message in errors.
-int getrec(Database& db, Errors& errors, std::int64_t recnum);
+// Reads index entry `recnum` of the current section into sortbuffer; false with the message in
+// errors.
+bool getrec(Database& db, Errors& errors, std::int64_t recnum);
 
 // Probes over the current section's entries 0..nlines-1. The equal-range probes give 0 with the
 // first and last matching entry, -1 for none, -2 on a read failure.
@@ -40,10 +41,11 @@ int Exmystrcmp(std::string_view value, std::string_view key);
 int mystrcmp_fileb(std::string_view word, std::string_view key);
 int mystrcmp_filei(std::string_view word, std::string_view key);
 
-// Term searches: 0, or 1 with the message in errors. `fval` is upper-cased by the caller.
-int ssearch(Database& db, Errors& errors, int sfld, std::string_view fop, std::string_view fval, RecordBitSet& bitbuff);
-int isearch(Database& db, Errors& errors, int sfld, std::string_view fop, std::int32_t flval, RecordBitSet& bitbuff);
-int fsearch(Database& db, Errors& errors, int sfld, std::string_view fop, double floatval, RecordBitSet& bitbuff);
+// Term searches; false with the message in errors. `fval` is upper-cased by the caller.
+bool ssearch(Database& db, Errors& errors, int sfld, std::string_view fop, std::string_view fval,
+             RecordBitSet& bitbuff);
+bool isearch(Database& db, Errors& errors, int sfld, std::string_view fop, std::int32_t flval, RecordBitSet& bitbuff);
+bool fsearch(Database& db, Errors& errors, int sfld, std::string_view fop, double floatval, RecordBitSet& bitbuff);
 // One bound of a range term on a numeric field: <, <=, > or >= and the value as the field's keys
 // compare it (integer kinds exactly).
 struct RangeBound {
@@ -51,10 +53,10 @@ struct RangeBound {
   double value = 0;
 };
 // The records meeting every bound: one range of the index section, the added records tested
-// against each bound. 0, or 1 with the message in errors.
-int rangesearch(Database& db, Errors& errors, int sfld, const std::vector<RangeBound>& bounds, RecordBitSet& bitbuff);
-int msearch(Database& db, const Settings& settings, Files& files, Errors& errors, int sfld, std::string_view fop,
-            std::string_view fval, RecordBitSet& bitbuff, std::string_view dbname);
+// against each bound. False with the message in errors.
+bool rangesearch(Database& db, Errors& errors, int sfld, const std::vector<RangeBound>& bounds, RecordBitSet& bitbuff);
+bool msearch(Database& db, const Settings& settings, Files& files, Errors& errors, int sfld, std::string_view fop,
+             std::string_view fval, RecordBitSet& bitbuff, std::string_view dbname);
 
 // The key of an added record's integer-like field as the searches compare it; false with the
 // message in errors for a dollar amount beyond the limit.

@@ -12,76 +12,68 @@
 #include "database/two_database_frame.h"
 #include "files/sandbox.h"
 
-Data* DBKill(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
-             const Data* dbname) {
+Data* DBKill(const DbContext& cx, const Data* dbname) {
   static const DbFrame frame{"dbkill", DbLockKind::kWrite, "Error Allocating Memory", true};
-  return RunDatabaseFrame(vars, db, settings, files, errors, dbname, frame, std::array<std::string, 6>{},
-                          [&](const std::string& path, Data* table) {
-                            return do_kill_db(settings, files, db.dbstate, errors, path, table);
-                          });
+  return RunDatabaseFrame(cx, dbname, frame, std::array<std::string, 6>{}, [&](const std::string& path, Data* table) {
+    return DbAnswer(cx.errors, do_kill_db(cx.settings, cx.files, cx.db.dbstate, cx.errors, path), table);
+  });
 }
 
-Data* DBPurge(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
-              const Data* dbname) {
+Data* DBPurge(const DbContext& cx, const Data* dbname) {
   static const DbFrame frame{"dbpurge", DbLockKind::kWrite, "Error Allocating Memory"};
-  return RunDatabaseFrame(
-      vars, db, settings, files, errors, dbname, frame, std::array<std::string, 6>{},
-      [&](const std::string& path, Data* table) { return do_purge_db(db, settings, files, errors, path, table); });
+  return RunDatabaseFrame(cx, dbname, frame, std::array<std::string, 6>{}, [&](const std::string& path, Data* table) {
+    return do_purge_db(cx.db, cx.settings, cx.files, cx.errors, path, table);
+  });
 }
 
-Data* DBStatus(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors,
-               const Data* dbname) {
+Data* DBStatus(const DbContext& cx, const Data* dbname) {
   static const DbFrame frame{"dbstatus", DbLockKind::kNone, "Error Allocating Memory"};
-  return RunDatabaseFrame(vars, db, settings, files, errors, dbname, frame, std::array<std::string, 6>{},
-                          [&](const std::string& path, Data* table) {
-                            // A name of no database answers as it is. A database is counted under the read
-                            // lock, as a state it was in before or after a write, with what a killed writer
-                            // left put right first.
-                            if (ExistingDbFileName(settings, files, path, "db", kKudRead).empty())
-                              return do_status_db(db, settings, files, errors, path, table);
-                            if (LockForReading(settings, files, db.locktable, errors, path) != 0) {
-                              DbSetFalse(table, errors.errmsg);
-                              return -1;
-                            }
-                            const int result = do_status_db(db, settings, files, errors, path, table);
-                            db_read_unlock(settings, files, db.locktable, errors, path);
-                            return result;
-                          });
+  return RunDatabaseFrame(cx, dbname, frame, std::array<std::string, 6>{}, [&](const std::string& path, Data* table) {
+    // A name of no database answers as it is. A database is counted under the read
+    // lock, as a state it was in before or after a write, with what a killed writer
+    // left put right first.
+    if (ExistingDbFileName(cx.settings, cx.files, path, "db", kKudRead).empty())
+      return do_status_db(cx.db, cx.settings, cx.files, cx.errors, path, table);
+    if (LockForReading(cx.settings, cx.files, cx.db.locktable, cx.errors, path) != 0) {
+      DbSetFalse(table, cx.errors.errmsg);
+      return -1;
+    }
+    const int result = do_status_db(cx.db, cx.settings, cx.files, cx.errors, path, table);
+    db_read_unlock(cx.settings, cx.files, cx.db.locktable, cx.errors, path);
+    return result;
+  });
 }
 
 namespace {
 
 // DBCOPY and DBMOVE: both write locks around the core. A move leaves no lock file of the old
 // name; a data file that failed to open leaves none of the names concerned.
-Data* RunOnBoth(Database& db, const Settings& settings, Files& files, Errors& errors, const Data* olddbname,
-                const Data* newdbname, const char* keyword, bool move,
-                int (*core)(const Settings&, Files&, DatabaseState&, Errors&, std::string_view, std::string_view,
-                            Data*)) {
+Data* RunOnBoth(const DbContext& cx, const Data* olddbname, const Data* newdbname, const char* keyword, bool move,
+                bool (*core)(const Settings&, Files&, DatabaseState&, Errors&, std::string_view, std::string_view)) {
   TwoDatabases names;
-  if (Data* refusal = CheckTwoDatabases(settings, files, olddbname, newdbname, keyword, &names)) return refusal;
+  if (Data* refusal = CheckTwoDatabases(cx.settings, cx.files, olddbname, newdbname, keyword, &names)) return refusal;
   DbLockHandle old_lock = 0, new_lock = 0;
-  if (!LockBothForWriting(settings, files, db.locktable, errors, names, &old_lock, &new_lock))
-    return DbFalseTable(errors.errmsg);
-  db.dbstate.global_dbopenfailed = false;
+  if (!LockBothForWriting(cx.settings, cx.files, cx.db.locktable, cx.errors, names, &old_lock, &new_lock))
+    return DbFalseTable(cx.errors.errmsg);
+  cx.db.dbstate.global_dbopenfailed = false;
   Data* table = DataCreateText();
-  const int result = core(settings, files, db.dbstate, errors, names.first, names.second, table);
-  db_write_unlock(settings, files, db.locktable, errors, &old_lock, names.first);
-  db_write_unlock(settings, files, db.locktable, errors, &new_lock, names.second);
-  const bool open_failed = result != 0 && db.dbstate.global_dbopenfailed;
-  if (move || open_failed) db_delete_lock(settings, files, db.locktable, names.first);
-  if (open_failed) db_delete_lock(settings, files, db.locktable, names.second);
-  db.dbstate.global_dbopenfailed = false;
+  const int result =
+      DbAnswer(cx.errors, core(cx.settings, cx.files, cx.db.dbstate, cx.errors, names.first, names.second), table);
+  db_write_unlock(cx.settings, cx.files, cx.db.locktable, cx.errors, &old_lock, names.first);
+  db_write_unlock(cx.settings, cx.files, cx.db.locktable, cx.errors, &new_lock, names.second);
+  const bool open_failed = result != 0 && cx.db.dbstate.global_dbopenfailed;
+  if (move || open_failed) db_delete_lock(cx.settings, cx.files, cx.db.locktable, names.first);
+  if (open_failed) db_delete_lock(cx.settings, cx.files, cx.db.locktable, names.second);
+  cx.db.dbstate.global_dbopenfailed = false;
   return table;
 }
 
 }  // namespace
 
-Data* DBCopyFiles(Database& db, const Settings& settings, Files& files, Errors& errors, const Data* olddbname,
-                  const Data* newdbname) {
-  return RunOnBoth(db, settings, files, errors, olddbname, newdbname, "DBCOPY", false, do_copy_db_files);
+Data* DBCopyFiles(const DbContext& cx, const Data* olddbname, const Data* newdbname) {
+  return RunOnBoth(cx, olddbname, newdbname, "DBCOPY", false, do_copy_db_files);
 }
 
-Data* DBMove(Database& db, const Settings& settings, Files& files, Errors& errors, const Data* olddbname,
-             const Data* newdbname) {
-  return RunOnBoth(db, settings, files, errors, olddbname, newdbname, "DBMOVE", true, do_rename_db);
+Data* DBMove(const DbContext& cx, const Data* olddbname, const Data* newdbname) {
+  return RunOnBoth(cx, olddbname, newdbname, "DBMOVE", true, do_rename_db);
 }

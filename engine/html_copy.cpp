@@ -126,7 +126,7 @@ int fixcom(Run& run, long cbeg, long* cout) {
   tag.cbeg = cbeg;
   tag.end = TagEnd(engine, cbeg);
   if (istring[tag.end] == '\0') {
-    SetErrmsg("Non matching HTML brackets");
+    SetErrmsg(run.errors, "Non matching HTML brackets");
     yyerror2();
   }
   long i = cbeg;

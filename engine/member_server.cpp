@@ -518,77 +518,32 @@ struct DbOperation {
   char access;
   int fields;
   bool results;
-  Data* (*run)(Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Fields& p);
+  Data* (*run)(const DbContext& cx, Fields& p);
 };
 const DbOperation kDbOperations[] = {
-    {"dbkill", 'w', 1, false,
-     [](Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Fields& p) {
-       return DBKill(vars, db, settings, files, errors, p[0]);
-     }},
-    {"dbstatus", 'r', 1, false,
-     [](Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Fields& p) {
-       return DBStatus(vars, db, settings, files, errors, p[0]);
-     }},
-    {"dbcreate", 'w', 1, false,
-     [](Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Fields& p) {
-       return DBCreate(vars, db, settings, files, errors, p[0]);
-     }},
-    {"dbpurge", 'w', 1, false,
-     [](Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Fields& p) {
-       return DBPurge(vars, db, settings, files, errors, p[0]);
-     }},
-    {"dbindex", 'w', 2, false,
-     [](Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Fields& p) {
-       return DBIndex(vars, db, settings, files, errors, p[0], p[1]);
-     }},
-    {"dbdelete", 'w', 2, false,
-     [](Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Fields& p) {
-       return DBDelete(vars, db, settings, files, errors, p[0], p[1]);
-     }},
-    {"dbremove", 'w', 2, false,
-     [](Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Fields& p) {
-       return DBSearchDelete(vars, db, settings, files, errors, p[0], p[1]);
-     }},
-    {"dbunique", 'r', 3, true,
-     [](Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Fields& p) {
-       return DBUnique(vars, db, settings, files, errors, p[0], p[1], p[2]);
-     }},
-    {"dbadd", 'w', 3, false,
-     [](Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Fields& p) {
-       return DBAdd(vars, db, settings, files, errors, p[0], p[1]);
-     }},
-    {"dbgetrec", 'r', 4, true,
-     [](Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Fields& p) {
-       return DBGetRec(vars, db, settings, files, errors, p[0], p[1], p[2], p[3]);
-     }},
-    {"dbedit", 'w', 4, false,
-     [](Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Fields& p) {
-       return DBEdit(vars, db, settings, files, errors, p[0], p[1], p[2]);
-     }},
-    {"dbfill", 'w', 4, false,
-     [](Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Fields& p) {
-       return DBFill(vars, db, settings, files, errors, p[0], p[1], p[2], p[3]);
-     }},
+    {"dbkill", 'w', 1, false, [](const DbContext& cx, Fields& p) { return DBKill(cx, p[0]); }},
+    {"dbstatus", 'r', 1, false, [](const DbContext& cx, Fields& p) { return DBStatus(cx, p[0]); }},
+    {"dbcreate", 'w', 1, false, [](const DbContext& cx, Fields& p) { return DBCreate(cx, p[0]); }},
+    {"dbpurge", 'w', 1, false, [](const DbContext& cx, Fields& p) { return DBPurge(cx, p[0]); }},
+    {"dbindex", 'w', 2, false, [](const DbContext& cx, Fields& p) { return DBIndex(cx, p[0], p[1]); }},
+    {"dbdelete", 'w', 2, false, [](const DbContext& cx, Fields& p) { return DBDelete(cx, p[0], p[1]); }},
+    {"dbremove", 'w', 2, false, [](const DbContext& cx, Fields& p) { return DBSearchDelete(cx, p[0], p[1]); }},
+    {"dbunique", 'r', 3, true, [](const DbContext& cx, Fields& p) { return DBUnique(cx, p[0], p[1], p[2]); }},
+    {"dbadd", 'w', 3, false, [](const DbContext& cx, Fields& p) { return DBAdd(cx, p[0], p[1]); }},
+    {"dbgetrec", 'r', 4, true, [](const DbContext& cx, Fields& p) { return DBGetRec(cx, p[0], p[1], p[2], p[3]); }},
+    {"dbedit", 'w', 4, false, [](const DbContext& cx, Fields& p) { return DBEdit(cx, p[0], p[1], p[2]); }},
+    {"dbfill", 'w', 4, false, [](const DbContext& cx, Fields& p) { return DBFill(cx, p[0], p[1], p[2], p[3]); }},
     {"dbgetsort", 'r', 6, true,
-     [](Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Fields& p) {
-       return DBGetSort(vars, db, settings, files, errors, p[0], p[1], p[2], p[3], p[4], p[5]);
-     }},
+     [](const DbContext& cx, Fields& p) { return DBGetSort(cx, p[0], p[1], p[2], p[3], p[4], p[5]); }},
     {"dbpoke", 'w', 6, false,
-     [](Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Fields& p) {
-       return DBPoke(vars, db, settings, files, errors, p[0], p[1], p[2], p[3], p[4], p[5]);
-     }},
-    {"dbexport", 'w', 3, false,
-     [](Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Fields& p) {
-       return DBExport(vars, db, settings, files, errors, p[0], p[1], p[2]);
-     }},
+     [](const DbContext& cx, Fields& p) { return DBPoke(cx, p[0], p[1], p[2], p[3], p[4], p[5]); }},
+    {"dbexport", 'w', 3, false, [](const DbContext& cx, Fields& p) { return DBExport(cx, p[0], p[1], p[2]); }},
     {"dbimport", 'w', 5, false,
-     [](Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Fields& p) {
-       return DBImport(vars, db, settings, files, errors, p[0], p[1], p[2], p[3], p[4]);
-     }},
+     [](const DbContext& cx, Fields& p) { return DBImport(cx, p[0], p[1], p[2], p[3], p[4]); }},
     {"dbsearch", 'r', 7, true,
-     [](Variables& vars, Database& db, const Settings& settings, Files& files, Errors& errors, Fields& p) {
+     [](const DbContext& cx, Fields& p) {
        Data* nofile = DataCreateText();
-       Data* found = DBSearch(vars, db, settings, files, errors, p[0], p[1], p[2], p[3], p[4], p[5], nofile, p[6]);
+       Data* found = DBSearch(cx, p[0], p[1], p[2], p[3], p[4], p[5], nofile, p[6]);
        DataFree(nofile);
        return found;
      }},
@@ -633,8 +588,8 @@ std::string DefineBlockVariables(Run& run, const std::string& block, const std::
 // The header file of the database a name leads to, after its handles: every spelling of one
 // database ("./db", "/db", "db") leads to one file. Empty for a name of another member host.
 std::string DatabaseFile(Run& run, std::string name) {
-  std::string message, host, path, local;
-  if (!ResolveDatabaseHandles(run.vars, run.settings, run.files, run.errors, &name, &message)) return "";
+  std::string host, path, local;
+  if (!ResolveDatabaseHandles(run.vars, run.settings, run.files, run.errors, &name)) return "";
   if (is_networkpath(run.settings, run.files, name, &host, &path, &local) != 0) return "";
   return DbFileName(run.settings, run.files, local, "db", kKudRead);
 }
@@ -657,7 +612,7 @@ std::string DatabaseFile(Run& run, std::string name) {
   if (EqualsIgnoreCase(op.type, "dbedit")) text[2] = DefineBlockVariables(run, text[2], text[3]);
   Fields p;
   for (const std::string& field : text) p.push_back(DataCreateString(field));
-  Data* table = op.run(vars, DatabasePart(run), run.settings, run.files, run.errors, p);
+  Data* table = op.run(DbContext{vars, DatabasePart(run), run.settings, run.files, run.errors}, p);
   Data* results = op.results ? GetData(vars, "DBRESULTS") : nullptr;
   OperationReply(run.output, table, results);
 }

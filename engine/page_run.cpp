@@ -42,8 +42,8 @@ void PutText(Variables& vars, std::string_view name, std::string_view text) {
 }
 
 // A script error that ends the run, shown after the output so far.
-[[noreturn]] void EndWithScriptError(std::string_view message) {
-  SetErrmsg(message);
+[[noreturn]] void EndWithScriptError(Errors& errors, std::string_view message) {
+  SetErrmsg(errors, message);
   yyerror2();
 }
 
@@ -109,15 +109,16 @@ std::string RunOverlay(Run& run, std::string_view overlayname) {
   for (bool searched = false;; searched = true) {
     std::size_t open = text.find("<<", pos);
     if (open == std::string::npos) {
-      if (searched) EndWithScriptError(Fmt("Cannot Find Overlay %s", FileNameInMessage(name).c_str()));
-      EndWithScriptError("No Overlay Found");
+      if (searched) EndWithScriptError(run.errors, Fmt("Cannot Find Overlay %s", FileNameInMessage(name).c_str()));
+      EndWithScriptError(run.errors, "No Overlay Found");
     }
     std::size_t k = skip_space(open + 2);
-    if (k >= text.size()) EndWithScriptError("No Overlay Found");
-    if (!EqualsIgnoreCase(std::string_view(text).substr(k, 7), "OVERLAY")) EndWithScriptError("No Keyword OVERLAY");
+    if (k >= text.size()) EndWithScriptError(run.errors, "No Overlay Found");
+    if (!EqualsIgnoreCase(std::string_view(text).substr(k, 7), "OVERLAY"))
+      EndWithScriptError(run.errors, "No Keyword OVERLAY");
     const std::size_t keyword = k;
     k = skip_space(k + 7);
-    if (k >= text.size()) EndWithScriptError("Overlay Has No Name");
+    if (k >= text.size()) EndWithScriptError(run.errors, "Overlay Has No Name");
     std::size_t after = k + name.size();
     bool match = after < text.size() && EqualsIgnoreCase(std::string_view(text).substr(k, name.size()), name) &&
                  IsAsciiSpace(static_cast<unsigned char>(text[after]));

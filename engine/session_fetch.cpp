@@ -16,6 +16,7 @@
 #include "core/variable_file.h"
 #include "engine/config_lists.h"
 #include "engine/engine_state.h"
+#include "engine/history.h"
 #include "engine/new_session.h"
 #include "engine/run_deadline.h"
 #include "engine/session_lock.h"

@@ -165,7 +165,7 @@ SystemTable load_system_table(Run& run, int day, std::time_t locdatenow) {
     table.todayusers = table.todaydate == day ? table.todayusers + 1 : 1;
     return table;
   }
-  SetErrmsg("No System Variable File server.sys");
+  SetErrmsg(run.errors, "No System Variable File server.sys");
   yyerror1();
   ClearCacheSubdirectory(session, run.settings, locdatenow);
   return SystemTable{};

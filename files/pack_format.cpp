@@ -1,6 +1,6 @@
 #include "files/pack_format.h"
 
-#include "core/mystring.h"
+#include "core/errors.h"
 
 std::string PackHeaderBytes(const PackHeader& header) {
   std::string out(kPackMarker);
@@ -22,22 +22,22 @@ std::string PackEntryHead(std::string_view name, std::string_view kind, std::siz
   return head;
 }
 
-bool PackReader::ReadHeader(PackHeader* header, std::string* message) {
+bool PackReader::ReadHeader(PackHeader* header, Errors& errors) {
   if (pack_.substr(0, kPackMarker.size()) != kPackMarker) {
-    *message = "Bad Pack File Header";
+    SetErrmsg(errors, "Bad Pack File Header");
     return false;
   }
   pos_ = kPackMarker.size();
   for (std::size_t i = 0; i < kPackFields; ++i) {
     std::string_view key = kPackKeys[i];
     if (pack_.substr(pos_, key.size()) != key) {
-      *message = Fmt("Error Bad pack file header(%s)", std::string(key).c_str());
+      ErrmsgPrintf(errors, "Error Bad pack file header(%s)", std::string(key).c_str());
       return false;
     }
     pos_ += key.size();
     std::size_t end = pack_.substr(pos_, kPackFieldMax + 1).find(kPackFieldEnd);
     if (end == std::string_view::npos) {
-      *message = Fmt("Error reading pack file header(%s)", std::string(key).c_str());
+      ErrmsgPrintf(errors, "Error reading pack file header(%s)", std::string(key).c_str());
       return false;
     }
     (*header)[i] = pack_.substr(pos_, end);
@@ -48,14 +48,14 @@ bool PackReader::ReadHeader(PackHeader* header, std::string* message) {
 
 // One text field of an entry head, up to its ';'. `number` is the field's place in the
 // complaints of this reader.
-bool PackReader::ReadField(std::string* field, std::size_t number, std::string* message) {
+bool PackReader::ReadField(std::string* field, std::size_t number, Errors& errors) {
   std::size_t end = pack_.substr(pos_, kPackFieldMax + 1).find(';');
   if (end == std::string_view::npos) {
     bool ended = pack_.size() - pos_ <= kPackFieldMax;
     if (messages_ == PackMessages::kList && number == 1 && ended) {
-      *message = "Pack file ended in header(1)";
+      SetErrmsg(errors, "Pack file ended in header(1)");
     } else {
-      *message = Fmt("Bad pack file(%zu)", number);
+      ErrmsgPrintf(errors, "Bad pack file(%zu)", number);
     }
     return false;
   }
@@ -64,16 +64,16 @@ bool PackReader::ReadField(std::string* field, std::size_t number, std::string* 
   return true;
 }
 
-PackReader::Step PackReader::Next(PackEntry* entry, std::string* message) {
+PackReader::Step PackReader::Next(PackEntry* entry, Errors& errors) {
   if (pos_ >= pack_.size()) return kEnd;
   bool list = messages_ == PackMessages::kList;
-  if (!ReadField(&entry->name, 1, message) || !ReadField(&entry->kind, 2, message)) return kBad;
+  if (!ReadField(&entry->name, 1, errors) || !ReadField(&entry->kind, 2, errors)) return kBad;
   if (entry->kind != "PUBLIC" && entry->kind != "PRIVATE" && entry->kind != "DIR") {
-    *message = list ? "Bad pack file header" : "Bad pack file(3)";
+    SetErrmsg(errors, list ? "Bad pack file header" : "Bad pack file(3)");
     return kBad;
   }
   std::size_t size_number = list ? 3 : 4;
-  if (!ReadField(&entry->size, size_number, message)) return kBad;
+  if (!ReadField(&entry->size, size_number, errors)) return kBad;
   // A size is decimal digits and no more than the bytes that are left.
   std::size_t left = pack_.size() - pos_;
   std::size_t size = 0;
@@ -86,7 +86,7 @@ PackReader::Step PackReader::Next(PackEntry* entry, std::string* message) {
     size = size * 10 + static_cast<std::size_t>(c - '0');
   }
   if (!good || size > left) {
-    *message = Fmt("Bad pack file(%zu)", size_number);
+    ErrmsgPrintf(errors, "Bad pack file(%zu)", size_number);
     return kBad;
   }
   if (entry->is_dir()) size = 0;  // a directory has no bytes, whatever its size says

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+struct Errors;
+
 constexpr std::string_view kPackMarker("\x01\xFF\x01\xFF", 4);
 constexpr std::string_view kPackVersion = "1.4";
 constexpr char kPackFieldEnd = '\x03';
@@ -45,15 +47,16 @@ class PackReader {
  public:
   PackReader(std::string_view pack, PackMessages messages) : pack_(pack), messages_(messages) {}
 
-  // The marker and the five fields; false with the message.
-  bool ReadHeader(PackHeader* header, std::string* message);
+  // The marker and the five fields; false with the message in errors.
+  bool ReadHeader(PackHeader* header, Errors& errors);
 
   enum Step { kEntry, kEnd, kBad };
-  // The next entry; kEnd when the pack ends where an entry would begin.
-  Step Next(PackEntry* entry, std::string* message);
+  // The next entry; kEnd when the pack ends where an entry would begin, kBad with the message in
+  // errors.
+  Step Next(PackEntry* entry, Errors& errors);
 
  private:
-  bool ReadField(std::string* field, std::size_t number, std::string* message);
+  bool ReadField(std::string* field, std::size_t number, Errors& errors);
 
   std::string_view pack_;
   std::size_t pos_ = 0;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/data.h"
+#include "core/errors.h"
 #include "core/mystring.h"
 #include "files/pack_format.h"
 #include "files/pack_trees.h"
@@ -12,52 +13,49 @@
 
 namespace {
 
-// The header of the pack, or the message.
-bool PackStat(const Settings& settings, Files& files, const Data* packfile, PackHeader* header, std::string* message) {
+// The header of the pack; false with the message in errors.
+bool PackStat(const Settings& settings, Files& files, Errors& errors, const Data* packfile, PackHeader* header) {
   std::string physical = PackPhysicalName(settings, files, packfile);
   std::string pack;
   if (!ReadPack(physical, &pack)) {
-    *message = Fmt("Error Opening Packfile: %s", packfile->first().c_str());
+    ErrmsgPrintf(errors, "Error Opening Packfile: %s", packfile->first().c_str());
     return false;
   }
-  return PackReader(pack, PackMessages::kUnpack).ReadHeader(header, message);
+  return PackReader(pack, PackMessages::kUnpack).ReadHeader(header, errors);
 }
 
 }  // namespace
 
-Data* SysIsPackFile(const Settings& settings, Files& files, Data* packfile) {
+Data* SysIsPackFile(const Settings& settings, Files& files, Errors& errors, Data* packfile) {
   if (InSandbox(files)) return SandboxRefusal();
   PackHeader header;
-  std::string message;
-  return DataCreateBool(PackStat(settings, files, packfile, &header, &message));
+  return DataCreateBool(PackStat(settings, files, errors, packfile, &header));
 }
 
-Data* SysIsInPackFile(const Settings& settings, Files& files, Data* packfile, Data* filename) {
+Data* SysIsInPackFile(const Settings& settings, Files& files, Errors& errors, Data* packfile, Data* filename) {
   if (InSandbox(files)) return SandboxRefusal();
   std::string pack;
   if (!ReadPack(PackPhysicalName(settings, files, packfile), &pack)) return DataCreateFalse();
   PackReader reader(pack, PackMessages::kUnpack);
   PackHeader header;
   PackEntry entry;
-  std::string message;
-  if (!reader.ReadHeader(&header, &message)) return DataCreateFalse();
-  while (reader.Next(&entry, &message) == PackReader::kEntry)
+  if (!reader.ReadHeader(&header, errors)) return DataCreateFalse();
+  while (reader.Next(&entry, errors) == PackReader::kEntry)
     if (entry.name == filename->first()) return DataCreateTrue();
   return DataCreateFalse();
 }
 
-Data* SysPackStat(const Settings& settings, Files& files, Data* packfile) {
+Data* SysPackStat(const Settings& settings, Files& files, Errors& errors, Data* packfile) {
   if (InSandbox(files)) return SandboxRefusal();
   PackHeader header;
-  std::string message;
-  if (!PackStat(settings, files, packfile, &header, &message)) return StatusTable("FALSE", message);
+  if (!PackStat(settings, files, errors, packfile, &header)) return StatusTable("FALSE", errors.errmsg);
   Data* result = DataSetRowsAndCols(DataCreateText(), 1, 5);
   const PackField order[] = {kPackDefaultDir, kPackIconFile, kPackIconName, kPackHrefName, kPackVersionField};
   for (int row = 0; row < 5; ++row) DataPutIndex(result, 0, row, header[order[row]]);
   return result;
 }
 
-Data* SysPackList(const Settings& settings, Files& files, Data* packfile) {
+Data* SysPackList(const Settings& settings, Files& files, Errors& errors, Data* packfile) {
   if (InSandbox(files)) return SandboxRefusal();
   std::string physical = PackPhysicalName(settings, files, packfile);
   std::string pack;
@@ -65,12 +63,11 @@ Data* SysPackList(const Settings& settings, Files& files, Data* packfile) {
     return StatusTable("FALSE", Fmt("Error Opening Packfile: %s", packfile->first().c_str()));
   PackReader reader(pack, PackMessages::kList);
   PackHeader header;
-  std::string message;
-  if (!reader.ReadHeader(&header, &message)) return StatusTable("FALSE", message);
+  if (!reader.ReadHeader(&header, errors)) return StatusTable("FALSE", errors.errmsg);
   std::vector<PackEntry> entries;
   PackEntry entry;
-  for (PackReader::Step step; (step = reader.Next(&entry, &message)) != PackReader::kEnd;) {
-    if (step == PackReader::kBad) return StatusTable("FALSE", message);
+  for (PackReader::Step step; (step = reader.Next(&entry, errors)) != PackReader::kEnd;) {
+    if (step == PackReader::kBad) return StatusTable("FALSE", errors.errmsg);
     entries.push_back(entry);
   }
   if (entries.empty()) return DataCreateText();

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/data.h"
+#include "core/errors.h"
 #include "core/mystring.h"
 #include "files/pack_format.h"
 #include "files/pack_trees.h"
@@ -88,7 +89,7 @@ std::string UnpackBases(const Settings& settings, std::string_view dirname, Tree
   return "OK";
 }
 
-std::string Unpack(const Settings& settings, Files& files, const Data* packfile, const Data* dirname,
+std::string Unpack(const Settings& settings, Files& files, Errors& errors, const Data* packfile, const Data* dirname,
                    const Data* filelist) {
   std::vector<WantedName> wanted;
   if (filelist != nullptr) {
@@ -102,20 +103,19 @@ std::string Unpack(const Settings& settings, Files& files, const Data* packfile,
   std::string made = UnpackBases(settings, dirname->first(), &bases);
   if (made != "OK") return made;
   PackHeader header;
-  std::string message;
   PackReader check(pack, PackMessages::kUnpack);
-  if (!check.ReadHeader(&header, &message)) return message;
+  if (!check.ReadHeader(&header, errors)) return errors.errmsg;
   // A whole pass first: a pack with one bad entry writes nothing.
   PackReader reader = check;
   PackEntry entry;
   TreePair targets;
-  for (PackReader::Step step; (step = check.Next(&entry, &message)) != PackReader::kEnd;) {
-    if (step == PackReader::kBad) return message;
+  for (PackReader::Step step; (step = check.Next(&entry, errors)) != PackReader::kEnd;) {
+    if (step == PackReader::kBad) return errors.errmsg;
     if (!EntryTargets(settings, bases, entry.name, &targets))
       return Fmt("Bad pack file: %s leads outside the trees", entry.name.c_str());
   }
   const EngineConfig& c = settings.config;
-  while (reader.Next(&entry, &message) == PackReader::kEntry) {
+  while (reader.Next(&entry, errors) == PackReader::kEntry) {
     EntryTargets(settings, bases, entry.name, &targets);
     if (entry.is_dir()) {
       if (!wanted.empty()) continue;
@@ -136,18 +136,17 @@ std::string Unpack(const Settings& settings, Files& files, const Data* packfile,
   return "OK";
 }
 
-std::string UnpackFile(const Settings& settings, Files& files, const Data* packfile, const Data* srcfile,
-                       const Data* destfile) {
+std::string UnpackFile(const Settings& settings, Files& files, Errors& errors, const Data* packfile,
+                       const Data* srcfile, const Data* destfile) {
   std::string pack;
   if (!ReadPack(PackPhysicalName(settings, files, packfile), &pack))
     return Fmt("Error Opening Packfile:%s", packfile->first().c_str());
   PackHeader header;
-  std::string message;
   PackReader reader(pack, PackMessages::kUnpack);
-  if (!reader.ReadHeader(&header, &message)) return message;
+  if (!reader.ReadHeader(&header, errors)) return errors.errmsg;
   PackEntry entry;
-  for (PackReader::Step step; (step = reader.Next(&entry, &message)) != PackReader::kEnd;) {
-    if (step == PackReader::kBad) return message;
+  for (PackReader::Step step; (step = reader.Next(&entry, errors)) != PackReader::kEnd;) {
+    if (step == PackReader::kBad) return errors.errmsg;
     if (entry.is_dir() || entry.name != srcfile->first()) continue;
     std::string dest = constructfilename(settings, files, destfile->first(), kKudWrite);
     if (dest.empty()) return Fmt("Error Opening file:%s", destfile->first().c_str());
@@ -162,17 +161,19 @@ std::string UnpackFile(const Settings& settings, Files& files, const Data* packf
 
 }  // namespace
 
-Data* SysUnPack(const Settings& settings, Files& files, Data* packfile, Data* dirname) {
+Data* SysUnPack(const Settings& settings, Files& files, Errors& errors, Data* packfile, Data* dirname) {
   if (InSandbox(files)) return SandboxRefusal();
-  return PackAnswer(Unpack(settings, files, packfile, dirname, nullptr));
+  return PackAnswer(Unpack(settings, files, errors, packfile, dirname, nullptr));
 }
 
-Data* SysUnPackFiles(const Settings& settings, Files& files, Data* packfile, Data* dirname, Data* filelist) {
+Data* SysUnPackFiles(const Settings& settings, Files& files, Errors& errors, Data* packfile, Data* dirname,
+                     Data* filelist) {
   if (InSandbox(files)) return SandboxRefusal();
-  return PackAnswer(Unpack(settings, files, packfile, dirname, filelist));
+  return PackAnswer(Unpack(settings, files, errors, packfile, dirname, filelist));
 }
 
-Data* SysUnPackFile(const Settings& settings, Files& files, Data* packfile, Data* srcfile, Data* destfile) {
+Data* SysUnPackFile(const Settings& settings, Files& files, Errors& errors, Data* packfile, Data* srcfile,
+                    Data* destfile) {
   if (InSandbox(files)) return SandboxRefusal();
-  return PackAnswer(UnpackFile(settings, files, packfile, srcfile, destfile));
+  return PackAnswer(UnpackFile(settings, files, errors, packfile, srcfile, destfile));
 }

@@ -36,20 +36,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Data* name = Text("f");
   RunUntilExit([&] {
     Database& db = CurrentRun().db;
-    DataFree(DBStatus(CurrentRun().vars, db, CurrentRun().settings, CurrentRun().files, CurrentRun().errors, name));
+    DataFree(DBStatus(DbContext{CurrentRun().vars, db, CurrentRun().settings, CurrentRun().files, CurrentRun().errors},
+                      name));
     for (const char* sort : {"", "WHO", "AGE"}) {
       Data* query = Text("AGE > 3 OR WHO ~ A AND NOT NOTE = x");
       Data* args[] = {Text("1"), Text("20"), Text(sort), Text("N"), Text(""), Text("")};
-      DataFree(DBSearch(CurrentRun().vars, db, CurrentRun().settings, CurrentRun().files, CurrentRun().errors, name,
-                        query, args[0], args[1], args[2], args[3], args[4], args[5]));
+      DataFree(
+          DBSearch(DbContext{CurrentRun().vars, db, CurrentRun().settings, CurrentRun().files, CurrentRun().errors},
+                   name, query, args[0], args[1], args[2], args[3], args[4], args[5]));
       for (Data* d : args) DataFree(d);
       DataFree(query);
     }
     Data* record = Text("1");
     Data* flag = Text("CURR");
     Data* net = Text("");
-    DataFree(DBGetRec(CurrentRun().vars, db, CurrentRun().settings, CurrentRun().files, CurrentRun().errors, name,
-                      record, flag, net));
+    DataFree(DBGetRec(DbContext{CurrentRun().vars, db, CurrentRun().settings, CurrentRun().files, CurrentRun().errors},
+                      name, record, flag, net));
     for (Data* d : {record, flag, net}) DataFree(d);
   });
   DataFree(name);

@@ -18,9 +18,9 @@ void Walk(std::string_view pack, PackMessages messages) {
   PackReader reader(pack, messages);
   PackHeader header;
   PackEntry entry;
-  std::string message;
-  if (!reader.ReadHeader(&header, &message)) return;
-  while (reader.Next(&entry, &message) == PackReader::kEntry) {
+  Errors& errors = CurrentRun().errors;
+  if (!reader.ReadHeader(&header, errors)) return;
+  while (reader.Next(&entry, errors) == PackReader::kEntry) {
     if (entry.bytes.data() < pack.data() || entry.bytes.data() + entry.bytes.size() > pack.data() + pack.size())
       FuzzFail("an entry's bytes lie outside the pack");
   }
@@ -52,9 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::set<std::string> before = Names(root);
   Data* name = DataCreateString("/in.pak");
   Data* dir = DataCreateString("u");
-  for (Data* d : {SysUnPack(CurrentRun().settings, CurrentRun().files, name, dir),
-                  SysPackList(CurrentRun().settings, CurrentRun().files, name),
-                  SysPackStat(CurrentRun().settings, CurrentRun().files, name)})
+  for (Data* d : {SysUnPack(CurrentRun().settings, CurrentRun().files, CurrentRun().errors, name, dir),
+                  SysPackList(CurrentRun().settings, CurrentRun().files, CurrentRun().errors, name),
+                  SysPackStat(CurrentRun().settings, CurrentRun().files, CurrentRun().errors, name)})
     DataFree(d);
   DataFree(name);
   DataFree(dir);

@@ -24,12 +24,14 @@ inline char PageAt(const Parse& parse, std::size_t i) {
   std::string excerpt(parse.lexinputbuffer.substr(at, kExcerpt));
   std::size_t nul = excerpt.find('\0');
   if (nul != std::string::npos) excerpt.resize(nul);
-  if (!RunErrors().doing_command_line) excerpt = HtmlEscape(excerpt);
+  // A fatal exit, which the block reader meets without the run's errors at hand.
+  Errors& errors = RunErrors();
+  if (!errors.doing_command_line) excerpt = HtmlEscape(excerpt);
   // Where the reader met the fault, for the place the error names.
   parse.block_error_context.FaultAt(at);
-  if (quote) ErrmsgPrintf(format, excerpt.c_str(), quote);
-  else ErrmsgPrintf(format, excerpt.c_str());
-  exit_message(RunErrors().errmsg);
+  if (quote) ErrmsgPrintf(errors, format, excerpt.c_str(), quote);
+  else ErrmsgPrintf(errors, format, excerpt.c_str());
+  exit_message(errors.errmsg);
 }
 
 bool IsAlnumAt(const Parse& parse, std::size_t i) { return IsAsciiAlnum(static_cast<unsigned char>(PageAt(parse, i))); }

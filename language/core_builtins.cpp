@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/mystring.h"
 #include "files/system_values.h"
+#include "language/run.h"
 
 LinkMintHooks link_mint_hooks;
 
@@ -21,12 +22,12 @@ Data* do_filepushlink(Run& run, const char* page, const char* argname, const cha
 
 const char* Text(const Data* d) { return d->first().c_str(); }
 
-void CheckName(const Data* name, const char* builtin) {
+void CheckName(Errors& errors, const Data* name, const char* builtin) {
   const std::string& text = name->first();
   if (!text.empty() && !VarTableNameOK(text)) {
-    std::string shown = RunErrors().doing_command_line ? text : HtmlEscape(text);
-    ErrmsgPrintf("Illegal Name %s in %s", shown.c_str(), builtin);
-    exit_message(RunErrors().errmsg);
+    std::string shown = errors.doing_command_line ? text : HtmlEscape(text);
+    ErrmsgPrintf(errors, "Illegal Name %s in %s", shown.c_str(), builtin);
+    exit_message(errors.errmsg);
   }
 }
 
@@ -46,25 +47,25 @@ Data* GetLinkForm2(Run& run, Data* page, Data* value) {
 }
 
 Data* GetLinkForm3(Run& run, Data* page, Data* name, Data* value) {
-  CheckName(name, "GETLINK");
+  CheckName(run.errors, name, "GETLINK");
   CheckValue(value);
   return GetLink(run, Text(page), Text(name), Text(value), nullptr, nullptr, nullptr);
 }
 
 Data* GetLinkForm5(Run& run, Data* page, Data* name, Data* value, Data* tag, Data* server) {
-  CheckName(name, "GETLINK");
+  CheckName(run.errors, name, "GETLINK");
   CheckValue(value);
   return GetLink(run, Text(page), Text(name), Text(value), Text(tag), Text(server), nullptr);
 }
 
 Data* GetLinkForm6(Run& run, Data* page, Data* name, Data* value, Data* tag, Data* server, Data* namelist) {
-  CheckName(name, "GETLINK");
+  CheckName(run.errors, name, "GETLINK");
   CheckValue(value);
   return GetLink(run, Text(page), Text(name), Text(value), Text(tag), Text(server), Text(namelist));
 }
 
 Data* FilePushLinkForm(Run& run, Data* page, Data* name, Data* value, Data* extension) {
-  CheckName(name, "FILEPUSHLINK");
+  CheckName(run.errors, name, "FILEPUSHLINK");
   return do_filepushlink(run, Text(page), Text(name), Text(value), Text(extension));
 }
 

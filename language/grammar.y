@@ -223,7 +223,7 @@ bracketidx: "[" expr "]"              { $$ = $2; }
 cond: cond KW_OR cond                 { $$ = ConditionOperator(run.parse, Or, $1, $3); }
   | cond KW_AND cond                  { $$ = ConditionOperator(run.parse, And, $1, $3); }
   | "(" cond ")"                      { $$ = $2; }
-  | expr RELOP expr                   { $$ = Comparison(run.parse, $2, $1, $3); }
+  | expr RELOP expr                   { $$ = Comparison(run.parse, run.errors, $2, $1, $3); }
   | expr                              { $$ = $1; }
   ;
 

@@ -186,10 +186,10 @@ BinaryOp ComparatorOf(const char* op) {
 
 }  // namespace
 
-Data* Comparison(Parse& parse, const char* op, Data* left, Data* right) {
+Data* Comparison(Parse& parse, Errors& errors, const char* op, Data* left, Data* right) {
   if (BinaryOp comparator = ComparatorOf(op)) return BinaryOperator(parse, comparator, left, right);
-  ErrmsgPrintf("Unknown Comparison %s", op);
-  exit_message(RunErrors().errmsg);
+  ErrmsgPrintf(errors, "Unknown Comparison %s", op);
+  exit_message(errors.errmsg);
 }
 
 bool ConditionIsTrue(const Data* value) {
@@ -429,7 +429,7 @@ void CallHead(Run& run, const char* name, bool withargs) {
   std::string_view functionname(name);
   Function* function = GetFunction(run.vars, functionname);
   if (!function) {
-    ErrmsgPrintf("Call to undefined function %s", name);
+    ErrmsgPrintf(run.errors, "Call to undefined function %s", name);
     exit_message(run.errors.errmsg);
   }
   PushParseStruct(parse, FRAME_FUNCTIONCALL);
@@ -443,7 +443,7 @@ void CallHead(Run& run, const char* name, bool withargs) {
   if (withargs) {
     std::size_t count = call_arguments.values.size() - from;
     if (function->paramnum() != static_cast<int>(count)) {
-      ErrmsgPrintf("Mismatched number of args to %s", name);
+      ErrmsgPrintf(run.errors, "Mismatched number of args to %s", name);
       exit_message(run.errors.errmsg);
     }
     for (std::size_t k = 0; k < count; ++k)

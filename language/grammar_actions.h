@@ -10,6 +10,7 @@
 
 struct Variables;
 struct Data;
+struct Errors;
 struct Parse;
 struct Run;
 
@@ -35,7 +36,7 @@ Data* ExprListAdd(Parse& parse, Data* list, Data* item);
 Data* IdxListStart(Parse& parse, Data* item, const char* kind);
 Data* IdxListAdd(Parse& parse, Data* list, Data* item, const char* kind);
 Data* ConditionOperator(Parse& parse, BinaryOp op, Data* left, Data* right);
-Data* Comparison(Parse& parse, const char* op, Data* left, Data* right);
+Data* Comparison(Parse& parse, Errors& errors, const char* op, Data* left, Data* right);
 bool ConditionIsTrue(const Data* value);  // the truth test of IF, ELIF and WHILE
 
 // Assignments and control statements.

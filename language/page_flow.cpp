@@ -80,7 +80,7 @@ void GotoStatement(Run& run, Data* value) {
   ++parse.gotocounter;
   long gotovar = GotoLimit(run.vars);
   if (parse.gotocounter >= gotovar) {
-    ErrmsgPrintf("Maximum number of GOTO's (%ld) Exceeded", gotovar);
+    ErrmsgPrintf(run.errors, "Maximum number of GOTO's (%ld) Exceeded", gotovar);
     exit_message(run.errors.errmsg);
   }
 }

@@ -43,6 +43,7 @@ struct Registry {
   std::map<std::string, std::string> shares;  // keyword -> keyword whose token it uses
   std::vector<KeywordRow> keyword_rows;       // rows without a call form
   std::vector<Form> forms;
+  std::map<std::string, std::vector<std::string>> contexts;  // a family's context type -> its parts
 };
 
 [[noreturn]] void Fail(const std::string& file, int line, const std::string& what) {
@@ -95,7 +96,8 @@ std::vector<std::string> SplitParams(const std::string& text, const std::string&
   out.push_back(item);
   for (const auto& p : out) {
     bool ok = p == "V" || p == "T" || p == "RUN" ||
-              (p.size() > 2 && (p.rfind("K:", 0) == 0 || p.rfind("F:", 0) == 0 || p.rfind("S:", 0) == 0));
+              (p.size() > 2 &&
+               (p.rfind("K:", 0) == 0 || p.rfind("F:", 0) == 0 || p.rfind("S:", 0) == 0 || p.rfind("C:", 0) == 0));
     if (p.rfind("F:", 0) == 0 && (p.size() < 4 || p[2] != '"' || p.back() != '"')) ok = false;
     if (!ok) Fail(file, line, "bad parameter kind " + p);
   }
@@ -184,6 +186,17 @@ Registry ReadRegistry(const std::string& file) {
       reg.includes.push_back(w[1]);
       continue;
     }
+    if (w[0] == "context") {
+      if (w.size() != 3) Fail(file, lineno, "context takes a type and its parts");
+      std::vector<std::string> parts = SplitParams(w[2], file, lineno);
+      for (auto& part : parts) {
+        if (part.rfind("S:", 0) != 0) Fail(file, lineno, "a context is made of parts (S:part)");
+        // The database part is reached through its accessor, which takes the lock mode.
+        part = part == "S:db" ? "DatabasePart(run)" : "run." + part.substr(2);
+      }
+      if (!reg.contexts.emplace(w[1], parts).second) Fail(file, lineno, "a second context " + w[1]);
+      continue;
+    }
     if (!ValidKeyword(w[0])) Fail(file, lineno, "bad keyword " + w[0]);
     if (w.size() >= 2 && w[1] == "keyword") {
       KeywordRow row{w[0], description, section, lineno};
@@ -226,6 +239,8 @@ Registry ReadRegistry(const std::string& file) {
       if (first == f.params.end() || *first != "V") Fail(file, lineno, "R1 needs a first value argument");
     }
     if (f.r1 && f.held) Fail(file, lineno, "R1 with held mode is not supported");
+    for (const auto& p : f.params)
+      if (p.rfind("C:", 0) == 0 && !reg.contexts.count(p.substr(2))) Fail(file, lineno, "unknown context " + p);
     f.operation = w[5];
     f.description = description;
     f.comment = comment;
@@ -246,7 +261,7 @@ std::string Numbered(const char* prefix, int n) {
   return s.str();
 }
 
-std::string RuleFor(const Form& f) {
+std::string RuleFor(const Registry& reg, const Form& f) {
   std::string tok = TokenName(f.keyword);
   std::ostringstream rule;
   rule << "expr: " << tok;
@@ -286,6 +301,11 @@ std::string RuleFor(const Form& f) {
       call_args.push_back("DatabasePart(run)");
     } else if (p.rfind("S:", 0) == 0) {
       call_args.push_back("run." + p.substr(2));
+    } else if (p.rfind("C:", 0) == 0) {
+      std::string made = p.substr(2) + "{";
+      const std::vector<std::string>& parts = reg.contexts.at(p.substr(2));
+      for (std::size_t i = 0; i < parts.size(); ++i) made += (i ? ", " : "") + parts[i];
+      call_args.push_back(made + "}");
     } else if (p == "RUN") {
       call_args.push_back("run");
     } else {
@@ -526,7 +546,7 @@ int main(int argc, char** argv) {
   std::ostringstream includes;
   for (const auto& h : reg.includes) includes << "#include " << h << "\n";
   std::ostringstream rules;
-  for (const auto& f : reg.forms) rules << RuleFor(f);
+  for (const auto& f : reg.forms) rules << RuleFor(reg, f);
 
   Replace(grammar, "/*@TOKENS@*/", tokens.str(), argv[2]);
   Replace(grammar, "/*@INCLUDES@*/", includes.str(), argv[2]);

@@ -387,9 +387,11 @@ int ValueToken(Parse& parse, YYSTYPE& lval, Lexeme& found, int from);
 // length, and the token made as for a kept one.
 [[gnu::noinline]] int FirstPooledToken(Parse& parse, YYSTYPE& lval, Lexeme& found, int from) {
   if (found.kind == LEX_NAME && parse.match_len > kVarSize - 1) {
-    ErrmsgPrintf("Variable Name %s is too long.  Max Length = %d", std::string(Excerpt(MatchText(parse))).c_str(),
-                 kVarSize - 1);
-    exit_message(RunErrors().errmsg);
+    // A fatal exit, off the scanner's path: the run's errors are not handed to the scanner.
+    Errors& errors = RunErrors();
+    ErrmsgPrintf(errors, "Variable Name %s is too long.  Max Length = %d",
+                 std::string(Excerpt(MatchText(parse))).c_str(), kVarSize - 1);
+    exit_message(errors.errmsg);
   }
   found.name = PooledName(parse, MatchText(parse));
   return ValueToken(parse, lval, found, from);

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "core/errors.h"
 #include "core/guarded_file.h"
 #include "core/mystring.h"
 #include "files/path_resolver.h"
@@ -34,25 +35,25 @@ std::string EncodeStandardBase64(std::string_view bytes) {
   return out;
 }
 
-std::optional<std::string> EncodeAttach(const Settings& settings, Files& files, std::string_view attachFile,
-                                        bool doencode, std::string* message) {
+std::optional<std::string> EncodeAttach(const Settings& settings, Files& files, Errors& errors,
+                                        std::string_view attachFile, bool doencode) {
   GuardedFile file = myfopen(constructfilename(settings, files, attachFile, kKudRead), "rb");
   if (!file) {
-    *message = Fmt("error opening input file: %.*s", static_cast<int>(attachFile.size()), attachFile.data());
+    ErrmsgPrintf(errors, "error opening input file: %.*s", static_cast<int>(attachFile.size()), attachFile.data());
     return std::nullopt;
   }
   struct stat st {};
   if (fstat(fileno(file.get()), &st) != 0) {
-    *message = "Corrupted input file";
+    SetErrmsg(errors, "Corrupted input file");
     return std::nullopt;
   }
   if (st.st_size == 0) {
-    *message = "attached file is empty";
+    SetErrmsg(errors, "attached file is empty");
     return std::nullopt;
   }
   std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
   if (std::fread(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
-    *message = "Error reading input file";
+    SetErrmsg(errors, "Error reading input file");
     return std::nullopt;
   }
   return doencode ? EncodeStandardBase64(bytes) : bytes;

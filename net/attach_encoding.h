@@ -6,13 +6,13 @@
 #include <string>
 #include <string_view>
 
-struct Settings;
-
+struct Errors;
 struct Files;
+struct Settings;
 
 std::string EncodeStandardBase64(std::string_view bytes);
 
-// The file of a script path, encoded (doencode) or its raw bytes; nothing with *message set
-// ("error opening input file: name", "attached file is empty", ...) on failure.
-std::optional<std::string> EncodeAttach(const Settings& settings, Files& files, std::string_view attachFile,
-                                        bool doencode, std::string* message);
+// The file of a script path, encoded (doencode) or its raw bytes; nothing with the message in
+// errors ("error opening input file: name", "attached file is empty", ...) on failure.
+std::optional<std::string> EncodeAttach(const Settings& settings, Files& files, Errors& errors,
+                                        std::string_view attachFile, bool doencode);

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/data.h"
+#include "core/errors.h"
 #include "files/path_resolver.h"
 #include "files/sandbox.h"
 #include "net/attach_encoding.h"
@@ -29,7 +30,8 @@ void PutText(std::string& out, std::string_view text) {
 
 }  // namespace
 
-Data* do_netmailpack(const Settings& settings, RandomState& random, Files& files, Data* attachstruct, Data* outfile) {
+Data* do_netmailpack(const Settings& settings, RandomState& random, Files& files, Errors& errors, Data* attachstruct,
+                     Data* outfile) {
   if (attachstruct->type != DATA_TEXT || attachstruct->cols != 6)
     return NetStatusTable(false, "Bad Attachment List - Not Enough Columns");
   std::string boundary = "------------";
@@ -51,9 +53,8 @@ Data* do_netmailpack(const Settings& settings, RandomState& random, Files& files
     auto cell = [&](int col) -> const std::string& { return attachstruct->cell(col, row); };
     const std::string& type = cell(1);
     bool seven = SevenBit(type);
-    std::string message;
-    std::optional<std::string> content = EncodeAttach(settings, files, cell(0), !seven, &message);
-    if (!content) return NetStatusTable(false, message.empty() ? "Error Reading Attach File" : message);
+    std::optional<std::string> content = EncodeAttach(settings, files, errors, cell(0), !seven);
+    if (!content) return NetStatusTable(false, errors.errmsg);
     if (seven) content->resize(std::min(content->size(), content->find('\0')));
     out += "--" + boundary + "\rContent-Type: " + type;
     if (!cell(2).empty()) out += "; name=\"" + cell(2) + "\"";

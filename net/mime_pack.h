@@ -3,10 +3,12 @@
 #pragma once
 
 struct Data;
+struct Errors;
 struct RandomState;
 struct Settings;
 struct Files;
 
 // attachstruct: six columns per part: file, content type, name, disposition, file name,
 // content id. Answers TRUE over the boundary, or FALSE over the reason.
-Data* do_netmailpack(const Settings& settings, RandomState& random, Files& files, Data* attachstruct, Data* outfile);
+Data* do_netmailpack(const Settings& settings, RandomState& random, Files& files, Errors& errors, Data* attachstruct,
+                     Data* outfile);

@@ -64,9 +64,9 @@ class PopSlot {
 
   bool Read(std::size_t maxsize, std::string* line) {
     if (!Usable()) return false;
-    std::string message;
-    if (ReadSlotLine(net_, *slot_, maxsize, line, &message)) return true;
-    error_ = False(message);
+    const SlotRead read = ReadSlotLine(net_, *slot_, maxsize, line);
+    if (read == SlotRead::kLine) return true;
+    error_ = False(SlotReadFailure(read));
     return false;
   }
 

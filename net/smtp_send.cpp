@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/data.h"
+#include "core/errors.h"
 #include "core/mystring.h"
 #include "core/variables.h"
 #include "files/path_resolver.h"
@@ -135,9 +136,9 @@ class MailSend {
   // Reads reply lines until one is not a continuation line; its class, or 2 with errmsg_ set.
   int ReadReply(int state) {
     for (int lines = 0; lines < kMaxReplyLines; ++lines) {
-      std::string line, message;
-      if (!ReadSlotLine(net_, *slot_, kReplyLineMax, &line, &message)) {
-        errmsg_ = message;
+      std::string line;
+      if (const SlotRead read = ReadSlotLine(net_, *slot_, kReplyLineMax, &line); read != SlotRead::kLine) {
+        errmsg_ = SlotReadFailure(read);
         return 2;
       }
       Note("<--" + line + "--\n");
@@ -421,9 +422,8 @@ Data* TcpSmtp::Run(Variables& vars, const Settings& settings, Files& files, Data
   for (int row = 0; attachments && row < attach->rows; ++row) {
     const std::string& file = attach->cell(0, row);
     if (file.empty()) continue;
-    std::string message;
-    std::optional<std::string> encoded = EncodeAttach(settings, files, file, true, &message);
-    if (!encoded) return Failed(message);
+    std::optional<std::string> encoded = EncodeAttach(settings, files, errors_, file, true);
+    if (!encoded) return Failed(errors_.errmsg);
     const std::string& type = attach->cols >= 2 ? attach->cell(1, row) : Data::empty_cell();
     std::string base = file.substr(file.rfind('/') == std::string::npos ? 0 : file.rfind('/') + 1);
     data += kMimeHeader3a;

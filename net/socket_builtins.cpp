@@ -53,7 +53,7 @@ SocketSlot* SlotOf(NetState& net, const Data* socketindex) {
   return &net.slots[static_cast<std::size_t>(index)];
 }
 
-bool ReadSlotLine(NetState& net, SocketSlot& slot, std::size_t maxsize, std::string* line, std::string* message) {
+SlotRead ReadSlotLine(NetState& net, SocketSlot& slot, std::size_t maxsize, std::string* line) {
   // Received in blocks; what lies behind the line's end stays in the slot for the next read.
   constexpr std::size_t kBlock = 16384;
   line->clear();
@@ -69,15 +69,14 @@ bool ReadSlotLine(NetState& net, SocketSlot& slot, std::size_t maxsize, std::str
       std::size_t take = stop - at + (stop < pending.size() && !ends ? 1 : 0);
       if (line->size() + take >= maxsize) {
         pending.erase(0, at + (maxsize - line->size()));
-        *message = "Message Too Long";
-        return false;
+        return SlotRead::kTooLong;
       }
       line->append(pending, at, take);
       at += take;
       if (ends) {
         if (pending[stop] == '\n') line->pop_back();
         pending.erase(0, stop + 1);
-        return true;
+        return SlotRead::kLine;
       }
     }
     pending.clear();
@@ -86,10 +85,15 @@ bool ReadSlotLine(NetState& net, SocketSlot& slot, std::size_t maxsize, std::str
     std::size_t got = 0;
     ReadEnd end = myread(net, slot.socket, pending.data(), kBlock, &got);
     pending.resize(got);
-    if (end != ReadEnd::kData) {
-      *message = end == ReadEnd::kTimedOut ? "Timed Out" : "Read Failed";
-      return false;
-    }
+    if (end != ReadEnd::kData) return end == ReadEnd::kTimedOut ? SlotRead::kTimedOut : SlotRead::kFailed;
+  }
+}
+
+std::string_view SlotReadFailure(SlotRead read) {
+  switch (read) {
+    case SlotRead::kTimedOut: return "Timed Out";
+    case SlotRead::kTooLong: return "Message Too Long";
+    default: return "Read Failed";
   }
 }
 
@@ -120,9 +124,9 @@ Data* ReadLine(NetState& net, Data* socketindex, Data* maxreadsize) {
   long maxsize = CellInteger(maxreadsize);
   if (maxsize < 1) return NetStatusTable(false, "Bad Message Maximum Size");
   SlotBudget(net, *slot);
-  std::string line, message;
-  if (!ReadSlotLine(net, *slot, static_cast<std::size_t>(maxsize), &line, &message))
-    return NetStatusTable(false, message);
+  std::string line;
+  const SlotRead read = ReadSlotLine(net, *slot, static_cast<std::size_t>(maxsize), &line);
+  if (read != SlotRead::kLine) return NetStatusTable(false, SlotReadFailure(read));
   return DataCreateString(line);
 }
 

@@ -14,9 +14,13 @@ struct SocketSlot;
 
 // The slot a script names: 0 to 9, or 99 for the mail sender's; nullptr for any other.
 SocketSlot* SlotOf(NetState& net, const Data* socketindex);
-// One line from an open slot under the running budget, without its CR LF (a NUL ends it too);
-// false with "Timed Out", "Read Failed" or "Message Too Long" (maxsize bytes without a line end).
-bool ReadSlotLine(NetState& net, SocketSlot& slot, std::size_t maxsize, std::string* line, std::string* message);
+// How a line read from a slot ended: a line, or why there is none (kTooLong: maxsize bytes
+// without a line end).
+enum class SlotRead { kLine, kTimedOut, kFailed, kTooLong };
+// One line from an open slot under the running budget, without its CR LF (a NUL ends it too).
+SlotRead ReadSlotLine(NetState& net, SocketSlot& slot, std::size_t maxsize, std::string* line);
+// The message of a read that gave no line: "Timed Out", "Read Failed" or "Message Too Long".
+std::string_view SlotReadFailure(SlotRead read);
 
 // The status table of the socket and mail built-ins: "TRUE" or "FALSE" over the message.
 Data* NetStatusTable(bool ok, std::string_view message);

@@ -2,7 +2,8 @@
 # Fails when an include runs up a layer:
 #   platform < core < settings < library < files < database, net, images < language < engine
 # A lower layer that needs a service from above declares a hook that a higher one sets. Fails too
-# when code below the language reaches for the run's hidden parts instead of taking them by hand.
+# when code below the language reaches for the run's hidden parts instead of taking them by hand,
+# and when it tells a failure in a way other than the Errors it is handed (see the end).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -166,4 +167,45 @@ for part in parts:
     print("include cycle among the %s modules %s: %s" % (folder, ", ".join(part), " -> ".join(reversed(path))))
 sys.exit(1 if parts else 0)
 EOF
+# Below the language a failure is told one way: bool (or a small status enum) with the message
+# worded into the Errors handed down. Two other ways are greppable and fail here:
+# - a message out-parameter: a parameter `std::string& message` or `std::string* error` (or any
+#   name holding message, msg, error, err, refusal, failure, reason, why or complaint) in the
+#   declarations of the layers below the language. Texts that are a function's result rather than
+#   its failure have other names (line, text, reply, ...).
+while IFS= read -r hit; do
+  echo "a message out-parameter below the language (word it into the Errors handed down): $hit"
+  status=1
+done < <(grep -rnE '(^|[(,])[[:space:]]*std::string[[:space:]]*[*&][[:space:]]*[a-z_]*(message|msg|error|err|refusal|failure|reason|why|complaint)[a-z_]*[[:space:]]*([,)=]|$)' \
+           platform core settings library files database net images --include='*.cpp' --include='*.h' 2>/dev/null)
+# - a number as the answer of success or failure (0/-1, 0/1, a count or -1) of a function whose
+#   parameters carry the failure: a declaration in a header below the language that answers an
+#   integer type and takes an Errors& (or the DbContext that holds one) or a results table
+#   (Data* returndata or table). The ones still written so are listed in scripts/failures.allowed
+#   ("file function"), which only shrinks: a new one fails, and so does a line whose function no
+#   longer answers that way.
+allowed_failures=scripts/failures.allowed
+numbered=$(find platform core settings library files database net images -name '*.h' 2>/dev/null | sort |
+  xargs awk '
+    FNR == 1 { text = "" }
+    /^(int|long|std::int64_t|std::int32_t) [A-Za-z_][A-Za-z_0-9]*\(/ { text = $0 }
+    text != "" && $0 != text { text = text " " $0 }
+    text != "" && /[;{]/ {
+      if (text ~ /Errors&|DbContext&|Data\* (returndata|table)[,)]/) {
+        name = text; sub(/^[^ ]+ /, "", name); sub(/\(.*/, "", name)
+        print FILENAME " " name
+      }
+      text = ""
+    }' | sort -u)
+listed=$(grep -vE '^(#|$)' "$allowed_failures" 2>/dev/null | sort -u)
+while IFS= read -r hit; do
+  [ -n "$hit" ] || continue
+  echo "a function below the language answers a number beside its failure's message (answer bool, or a small status enum): $hit"
+  status=1
+done < <(comm -23 <(printf '%s\n' "$numbered") <(printf '%s\n' "$listed"))
+while IFS= read -r gone; do
+  [ -n "$gone" ] || continue
+  echo "$allowed_failures names a function that no longer answers a number (drop the line): $gone"
+  status=1
+done < <(comm -13 <(printf '%s\n' "$numbered") <(printf '%s\n' "$listed"))
 exit $status

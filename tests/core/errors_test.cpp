@@ -112,7 +112,7 @@ TEST_F(ErrorReports, ScriptErrorsThatStaySilent) {
   parse.at_end = true;
   yyerror("blank tail");
   RunErrors().debug = 0;
-  SetErrmsg("only while debugging");
+  SetErrmsg(RunErrors(), "only while debugging");
   yyerror1();
   EXPECT_EQ(CurrentRun().output.outputbuffer, "");
   EXPECT_TRUE(RunErrors().errorlist.empty());
@@ -142,7 +142,7 @@ TEST_F(ErrorReports, ScriptErrorOnTheCommandLine) {
 TEST_F(ErrorReports, FinalScriptErrorEndsThePage) {
   ChildResult r = RunInChild([] {
     CurrentRun().output.outputbuffer = "<p>page</p>";
-    SetErrmsg("Bad thing");
+    SetErrmsg(RunErrors(), "Bad thing");
     yyerror2();
   });
   EXPECT_EQ(r.exit_code, 1);
@@ -168,7 +168,7 @@ TEST_F(ErrorReports, ReportsNameTheirPlaceAfterTheMessage) {
   EXPECT_EQ(r.out, Report("Content-type: text/html\nReferrer-Policy: same-origin\n\n",
                           "Error In Function: F - Karvis Error: Syntax error <i>name</i> (/a&lt;b&gt;.html, line 3)"));
   r = RunInChild([] {
-    SetErrmsg("Bad thing");
+    SetErrmsg(RunErrors(), "Bad thing");
     yyerror2();
   });
   EXPECT_EQ(
@@ -212,7 +212,7 @@ TEST_F(ErrorReports, RedirectPage) {
 }
 
 TEST_F(ErrorReports, MessagesAreBounded) {
-  ErrmsgPrintf("%s", std::string(5000, 'a').c_str());
+  ErrmsgPrintf(RunErrors(), "%s", std::string(5000, 'a').c_str());
   EXPECT_EQ(RunErrors().errmsg.size(), kErrmsgSize - 1);
   er_NoInputFile(CurrentRun().errors, "<x>.txt");
   EXPECT_EQ(RunErrors().errmsg, "File <b>&lt;x&gt;.txt</b> Not Found.");
@@ -231,7 +231,7 @@ struct LogRoot : TempDir {
 
 TEST(ErrorLog, KeepsTheLastTenEntries) {
   LogRoot root;
-  SetErrmsg("kept");
+  SetErrmsg(RunErrors(), "kept");
   for (int i = 1; i <= 12; ++i) ErrorLog("restart.txt", "entry " + std::to_string(i) + ", \"quoted\"");
   EXPECT_EQ(RunErrors().errmsg, "kept");
   bool ok = false;

@@ -86,8 +86,9 @@ TEST_F(CutOffEdit, AnEditWhoseNewCopyCannotBeWrittenKeepsTheRecord) {
     Data* name = DataCreateString("shop");
     Data* number = DataCreateString("2");
     Data* list = DataCreateString("QTY");
-    std::printf("%s", Answer(DBEdit(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files,
-                                    CurrentRun().errors, name, number, list))
+    std::printf("%s", Answer(DBEdit(DbContext{CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files,
+                                              CurrentRun().errors},
+                                    name, number, list))
                           .c_str());
     DataFree(name);
     DataFree(number);

@@ -26,12 +26,12 @@ class DbAddKill : public DatabaseTest {
     DataFree(table);
     return out;
   }
-  std::string Run(Data* (*builtin)(Variables&, Database&, const Settings&, Files&, Errors&, const Data*, const Data*),
-                  const std::string& a, const std::string& b) {
+  std::string Run(Data* (*builtin)(const DbContext&, const Data*, const Data*), const std::string& a,
+                  const std::string& b) {
     Data* x = DataCreateString(a);
     Data* y = DataCreateString(b);
-    std::string out =
-        Call(builtin(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, x, y));
+    std::string out = Call(builtin(
+        DbContext{CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors}, x, y));
     DataFree(x);
     DataFree(y);
     return out;
@@ -43,7 +43,8 @@ TEST_F(DbAddKill, AcknowledgedRecordsSurviveSigkill) {
   {
     Data* name = DataCreateString("shop");
     ASSERT_EQ(
-        Call(DBCreate(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, name)),
+        Call(DBCreate(
+            DbContext{CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors}, name)),
         "TRUE,;OK");
     DataFree(name);
   }
@@ -64,15 +65,17 @@ TEST_F(DbAddKill, AcknowledgedRecordsSurviveSigkill) {
         Data* name = DataCreateString("shop");
         Data* list = DataCreateString("");
         Data* table =
-            DBAdd(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, name, list);
+            DBAdd(DbContext{CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors},
+                  name, list);
         if (table->cell(0, 0) == "TRUE") {
           std::string line = table->cell(1, 0) + " w" + std::to_string(i) + "\n";
           (void)!::write(pipe_fds[1], line.data(), line.size());
         }
         if (i % 37 == 0) {
           Data* max = DataCreateString("20");
-          DataFree(DBIndex(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors,
-                           name, max));
+          DataFree(DBIndex(
+              DbContext{CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors}, name,
+              max));
           DataFree(max);
         }
       }
@@ -115,8 +118,9 @@ TEST_F(DbAddKill, AcknowledgedRecordsSurviveSigkill) {
     Data* num = DataCreateString(number);
     Data* flag = DataCreateString("CURR");
     Data* net = DataCreateString("0");
-    Data* table = DBGetRec(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors,
-                           name, num, flag, net);
+    Data* table =
+        DBGetRec(DbContext{CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors},
+                 name, num, flag, net);
     EXPECT_EQ(table->cell(0, 0), "TRUE") << number << ": " << table->cell(0, 1);
     Data* got = GetData(CurrentRun().vars, "WHO");
     EXPECT_EQ(got->first(), who) << number;

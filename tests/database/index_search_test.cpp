@@ -36,8 +36,8 @@ class DbIndex : public DatabaseTest {
   std::string Create(const std::string& db, const std::string& schema) {
     tree.Write(db + ".conf", schema);
     Data* name = Text(db);
-    std::string r =
-        Answer(DBCreate(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, name));
+    std::string r = Answer(DBCreate(
+        DbContext{CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors}, name));
     DataFree(name);
     return r;
   }
@@ -49,8 +49,9 @@ class DbIndex : public DatabaseTest {
     }
     Data* name = Text(db);
     Data* fields = Text(list);
-    std::string r = Answer(
-        DBAdd(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, name, fields));
+    std::string r =
+        Answer(DBAdd(DbContext{CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors},
+                     name, fields));
     DataFree(name);
     DataFree(fields);
     return r;
@@ -58,8 +59,8 @@ class DbIndex : public DatabaseTest {
   std::string Index(const std::string& db, const std::string& max) {
     Data* name = Text(db);
     Data* m = Text(max);
-    std::string r = Answer(
-        DBIndex(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, name, m));
+    std::string r = Answer(DBIndex(
+        DbContext{CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors}, name, m));
     DataFree(name);
     DataFree(m);
     return r;
@@ -67,8 +68,8 @@ class DbIndex : public DatabaseTest {
   std::string Delete(const std::string& db, const std::string& number) {
     Data* name = Text(db);
     Data* n = Text(number);
-    std::string r = Answer(
-        DBDelete(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, name, n));
+    std::string r = Answer(DBDelete(
+        DbContext{CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors}, name, n));
     DataFree(name);
     DataFree(n);
     return r;
@@ -146,25 +147,25 @@ TEST_F(DbIndex, TermsFindIndexedAndAddedRecordsAlike) {
     for (const auto& t : terms) {
       const int f = Db().dbstate.FindField(t.field);
       RecordBitSet bits(Db().dbstate.total_records());
-      int result;
+      bool ok;
       const unsigned char type = Db().dbstate.fields[static_cast<std::size_t>(f)].type;
-      if (type == 1) result = ssearch(Db(), CurrentRun().errors, f, t.op, t.value, bits);
-      else if (type == 3) result = fsearch(Db(), CurrentRun().errors, f, t.op, ReadDecimalPrefix(t.value), bits);
+      if (type == 1) ok = ssearch(Db(), CurrentRun().errors, f, t.op, t.value, bits);
+      else if (type == 3) ok = fsearch(Db(), CurrentRun().errors, f, t.op, ReadDecimalPrefix(t.value), bits);
       else if (type == 6)
-        result = msearch(Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, f, t.op, t.value, bits,
-                         "shop");
+        ok = msearch(Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, f, t.op, t.value, bits,
+                     "shop");
       else {
         std::int32_t key = 0;
         ASSERT_TRUE(AddedIntegerKey(Db().dbstate, CurrentRun().errors, f, t.value, &key));
-        result = isearch(Db(), CurrentRun().errors, f, t.op, key, bits);
+        ok = isearch(Db(), CurrentRun().errors, f, t.op, key, bits);
       }
       const std::string what = std::string(when) + ": " + t.field + " " + t.op + " " + t.value;
       if (t.error) {
-        EXPECT_EQ(result, 1) << what;
+        EXPECT_FALSE(ok) << what;
         EXPECT_EQ(RunErrors().errmsg, t.error) << what;
         continue;
       }
-      EXPECT_EQ(result, 0) << what << ": " << RunErrors().errmsg;
+      EXPECT_TRUE(ok) << what << ": " << RunErrors().errmsg;
       std::set<int> found;
       for (std::int64_t n = 0; n < bits.records(); ++n)
         if (bits.RecordSelected(n)) found.insert(static_cast<int>(n + 1));
@@ -371,14 +372,15 @@ TEST_F(DbIndex, HeaderCountsNoDatabaseCanHoldAreRefused) {
       Data* name = Text("good");
       std::string answer;
       if (std::string(call) == "status")
-        answer = Answer(
-            DBStatus(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, name));
+        answer = Answer(DBStatus(
+            DbContext{CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors}, name));
       if (std::string(call) == "search") {
         Data* q = Text("WHO = ann");
         Data* none = Text("");
         Data* zero = Text("0");
-        DataFree(DBSearch(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, name,
-                          q, zero, zero, none, none, none, none));
+        DataFree(
+            DBSearch(DbContext{CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors},
+                     name, q, zero, zero, none, none, none, none));
         DataFree(zero);
         Data* results = GetData(CurrentRun().vars, "DBRESULTS");
         answer = results->cell(0, 0) + ";" + results->cell(0, 1);

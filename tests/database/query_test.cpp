@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/errors.h"
 #include "database/db_state.h"
 
 namespace {
@@ -24,20 +25,22 @@ TEST(QueryTokens, OperatorsKeywordsValuesAndFields) {
                   {kTokGreaterEqual, ""}, {kTokNotEqual, ""},  {kTokContains, ""},   {kTokAllBegin, ""},
                   {kTokAnyEquals, ""},    {kTokAllEqual, ""},  {kTokValue, "ORDER"}, {kTokNotEqual, ""},
                   {kTokBegins, ""},       {kTokContains, ""},  {kTokEqual, ""}};
+  Errors errors;
   std::size_t offset = 0;
   for (const auto& e : expected) {
     TokenStruct tok;
-    ASSERT_EQ(gettoken(state, query, &offset, &tok), 1) << e.text;
+    ASSERT_EQ(gettoken(state, errors, query, &offset, &tok), QueryToken::kToken) << e.text;
     EXPECT_EQ(tok.type, e.type) << "at " << offset;
     if (e.type == kTokField) { EXPECT_EQ(std::to_string(tok.lval), e.text); }
     if (e.type == kTokValue) { EXPECT_EQ(tok.sval, e.text); }
   }
   TokenStruct tok;
-  EXPECT_EQ(gettoken(state, query, &offset, &tok), -1);
+  EXPECT_EQ(gettoken(state, errors, query, &offset, &tok), QueryToken::kEnd);
   offset = 0;
-  EXPECT_EQ(gettoken(state, "'open", &offset, &tok), -3);
+  EXPECT_EQ(gettoken(state, errors, "'open", &offset, &tok), QueryToken::kBad);
+  EXPECT_EQ(errors.errmsg, "Search String Error -3");
   offset = 0;
-  EXPECT_EQ(gettoken(state, "\"line\nbreak\"", &offset, &tok), -3);
+  EXPECT_EQ(gettoken(state, errors, "\"line\nbreak\"", &offset, &tok), QueryToken::kBad);
   EXPECT_TRUE(istoken("OR", "or("));
   EXPECT_FALSE(istoken("OR", "ORDER"));
 }

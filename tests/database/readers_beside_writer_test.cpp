@@ -56,13 +56,16 @@ TEST_P(ReadersBesideWriter, EveryReadFindsEveryRecordThatEveryStateHolds) {
       PutData(CurrentRun().vars, "TAG", DataCreateString("CHURN"));
       PutData(CurrentRun().vars, "QTY", DataCreateString(std::to_string(100 + round)));
       Args a;
-      while (TimedOut(DBAdd(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors,
-                            a("shop"), a("")))) {}
+      while (TimedOut(
+          DBAdd(DbContext{CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors},
+                a("shop"), a("")))) {}
       // An indexed record of the churn edited (its old copy deleted, the new one added).
-      while (TimedOut(DBEdit(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors,
-                             a("shop"), a(std::to_string(kLive + round)), a("QTY")))) {}
-      while (TimedOut(DBIndex(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors,
-                              a("shop"), a("1000")))) {}
+      while (TimedOut(
+          DBEdit(DbContext{CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors},
+                 a("shop"), a(std::to_string(kLive + round)), a("QTY")))) {}
+      while (TimedOut(
+          DBIndex(DbContext{CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors},
+                  a("shop"), a("1000")))) {}
     }
     ::_exit(0);
   }
@@ -74,8 +77,9 @@ TEST_P(ReadersBesideWriter, EveryReadFindsEveryRecordThatEveryStateHolds) {
       SetDbLockSleep(Db().locktable, ShortWait);
       for (int read = 0; read < kReads;) {
         Args a;
-        Data* hits = DBSearch(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors,
-                              a("shop"), a("TAG = LIVE"), a("1"), a("1000"), a(""), a(""), a(""), a("QTY"));
+        Data* hits =
+            DBSearch(DbContext{CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors},
+                     a("shop"), a("TAG = LIVE"), a("1"), a("1000"), a(""), a(""), a(""), a("QTY"));
         DataFree(hits);
         Data* status = GetData(CurrentRun().vars, "DBRESULTS");
         const std::string answer = status->cell(0, 0), count = status->cell(4, 0), message = status->cell(0, 1);
@@ -87,8 +91,9 @@ TEST_P(ReadersBesideWriter, EveryReadFindsEveryRecordThatEveryStateHolds) {
           ::_exit(2);
         }
         // The counts are those of a state the database was in: every state has indexed records.
-        Data* counted = DBStatus(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files,
-                                 CurrentRun().errors, a("shop"));
+        Data* counted =
+            DBStatus(DbContext{CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors},
+                     a("shop"));
         const std::string counts = counted->cell(0, 0) + " " + counted->cell(2, 0) + " indexed, " +
                                    counted->cell(3, 0) + " unindexed " + counted->cell(0, 1);
         DataFree(counted);

@@ -41,11 +41,10 @@ class WholeDb : public DatabaseTest {
     DatabaseTest::TearDown();
   }
   // Runs a built-in of one database-name argument on `db`.
-  std::string Run(Data* (*builtin)(Variables&, Database&, const Settings&, Files&, Errors&, const Data*),
-                  const std::string& db) {
+  std::string Run(Data* (*builtin)(const DbContext&, const Data*), const std::string& db) {
     Data* name = DataCreateString(db);
-    std::string r =
-        Answer(builtin(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, name));
+    std::string r = Answer(builtin(
+        DbContext{CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors}, name));
     DataFree(name);
     return r;
   }
@@ -58,7 +57,8 @@ class WholeDb : public DatabaseTest {
       PutData(CurrentRun().vars, "AGE", DataCreateString(std::to_string(20 + i)));
       Data* name = DataCreateString(db);
       Data* list = DataCreateString("");
-      ASSERT_EQ(Answer(DBAdd(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors,
+      ASSERT_EQ(Answer(DBAdd(DbContext{CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files,
+                                       CurrentRun().errors},
                              name, list))
                     .substr(0, 4),
                 "TRUE");
@@ -68,19 +68,22 @@ class WholeDb : public DatabaseTest {
     Data* name = DataCreateString(db);
     Data* max = DataCreateString("100");
     Data* two = DataCreateString("2");
-    ASSERT_EQ(Answer(DBIndex(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors,
+    ASSERT_EQ(Answer(DBIndex(DbContext{CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files,
+                                       CurrentRun().errors},
                              name, max))
                   .substr(0, 4),
               "TRUE");
-    ASSERT_EQ(Answer(DBDelete(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors,
-                              name, two)),
+    ASSERT_EQ(Answer(DBDelete(
+                  DbContext{CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors},
+                  name, two)),
               "TRUE;OK");
     for (Data* d : {name, max, two}) DataFree(d);
   }
   // Cells (c, r) of DBSTATUS's table for the listed places.
   std::string Status(const std::string& db, const std::vector<std::pair<int, int>>& cells) {
     Data* name = DataCreateString(db);
-    Data* t = DBStatus(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, name);
+    Data* t = DBStatus(
+        DbContext{CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors}, name);
     std::string out;
     for (auto [c, r] : cells) out += t->cell(c, r) + " ";
     DataFree(t);
@@ -154,7 +157,8 @@ TEST_F(WholeDb, AnExchangeKilledBetweenItsRenamesIsPutRightByTheNextBuiltIn) {
         PutData(CurrentRun().vars, "AGE", DataCreateString("7"));
         Data* name = DataCreateString("shop");
         Data* list = DataCreateString("");
-        EXPECT_EQ(Answer(DBAdd(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors,
+        EXPECT_EQ(Answer(DBAdd(DbContext{CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files,
+                                         CurrentRun().errors},
                                name, list)),
                   "TRUE,5;OK");
         DataFree(name);
@@ -179,8 +183,8 @@ TEST_F(WholeDb, StatusRefusesLongNamesAndShortDataFiles) {
 TEST_F(WholeDb, MemberHostsGetTheirRequestsAndPairsAreRefused) {
   database_hooks.call_cluster = FakeCluster;
   CurrentRun().settings.config.MemberName = "here";
-  const std::map<std::string, Data* (*)(Variables&, Database&, const Settings&, Files&, Errors&, const Data*)>
-      builtins = {{"dbkill", DBKill}, {"dbstatus", DBStatus}, {"dbpurge", DBPurge}};
+  const std::map<std::string, Data* (*)(const DbContext&, const Data*)> builtins = {
+      {"dbkill", DBKill}, {"dbstatus", DBStatus}, {"dbpurge", DBPurge}};
   for (const auto& [reqtype, builtin] : builtins) {
     sent_reqtype.clear();
     EXPECT_EQ(Run(builtin, "far:/data/shop"), "TRUE;OK") << reqtype;
@@ -190,10 +194,14 @@ TEST_F(WholeDb, MemberHostsGetTheirRequestsAndPairsAreRefused) {
   sent_reqtype.clear();
   Data* remote = DataCreateString("far:/data/shop");
   Data* local = DataCreateString("shop");
-  EXPECT_EQ(Answer(DBCopyFiles(Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, local, remote)),
+  EXPECT_EQ(Answer(DBCopyFiles(
+                DbContext{CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors},
+                local, remote)),
             "FALSE;DBCOPY Does Not Support Network Databases");
-  EXPECT_EQ(Answer(DBMove(Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, remote, local)),
-            "FALSE;DBMOVE Does Not Support Network Databases");
+  EXPECT_EQ(
+      Answer(DBMove(DbContext{CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors},
+                    remote, local)),
+      "FALSE;DBMOVE Does Not Support Network Databases");
   EXPECT_EQ(sent_reqtype, "");
   DataFree(remote);
   DataFree(local);
@@ -209,8 +217,9 @@ std::vector<std::string> Rows(const std::string& db, const std::string& query) {
   Data* q = DataCreateString(query);
   Data* zero = DataCreateString("0");
   Data* none = DataCreateString("");
-  Data* t = DBSearch(CurrentRun().vars, CurrentRun().db, CurrentRun().settings, CurrentRun().files, CurrentRun().errors,
-                     name, q, zero, zero, none, none, none, none);
+  Data* t = DBSearch(
+      DbContext{CurrentRun().vars, CurrentRun().db, CurrentRun().settings, CurrentRun().files, CurrentRun().errors},
+      name, q, zero, zero, none, none, none, none);
   std::vector<std::string> rows;
   if (t->first() != "ERROR" && !(t->rows == 1 && t->cols == 1 && t->first().empty()))
     for (int r = 0; r < t->rows; ++r) {
@@ -240,14 +249,16 @@ TEST_F(WholeDb, PurgeAndSortKeepEveryLiveRecordOfARandomDatabase) {
            {std::pair{"WHO", who}, {"AGE", age}, {"PRICE", price}, {"BORN", born}, {"PAY", pay}, {"NOTE", note}})
         PutData(CurrentRun().vars, f, DataCreateString(v));
       Data* added =
-          DBAdd(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, name, list);
+          DBAdd(DbContext{CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors},
+                name, list);
       const int number = std::stoi(added->cell(1, 0));
       DataFree(added);
       live[number] = "";
     }
     if (round % 2 == 0) {
       Data* max = DataCreateString(std::to_string(20 + pick(40)));
-      ASSERT_EQ(Answer(DBIndex(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors,
+      ASSERT_EQ(Answer(DBIndex(DbContext{CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files,
+                                         CurrentRun().errors},
                                name, max))
                     .substr(0, 4),
                 "TRUE");
@@ -256,8 +267,9 @@ TEST_F(WholeDb, PurgeAndSortKeepEveryLiveRecordOfARandomDatabase) {
     for (int k = 0; k < 12 && !live.empty(); ++k) {
       auto it = std::next(live.begin(), pick(static_cast<int>(live.size())));
       Data* number = DataCreateString(std::to_string(it->first));
-      ASSERT_EQ(Answer(DBDelete(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors,
-                                name, number)),
+      ASSERT_EQ(Answer(DBDelete(
+                    DbContext{CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors},
+                    name, number)),
                 "TRUE;OK");
       DataFree(number);
       live.erase(it);
@@ -271,10 +283,11 @@ TEST_F(WholeDb, PurgeAndSortKeepEveryLiveRecordOfARandomDatabase) {
   std::vector<std::string> after = Rows("rand", "");
   EXPECT_EQ(after, before);
   Data* max = DataCreateString("1000");
-  ASSERT_EQ(Answer(DBIndex(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors,
-                           name, max))
-                .substr(0, 4),
-            "TRUE");
+  ASSERT_EQ(
+      Answer(DBIndex(DbContext{CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors},
+                     name, max))
+          .substr(0, 4),
+      "TRUE");
   EXPECT_EQ(Rows("rand", ""), before);
   // Sorted copies by every searchable field, both ways, of a selection and of everything.
   for (const char* field : {"RECORD", "WHO", "AGE", "PRICE", "BORN", "PAY"})
@@ -285,15 +298,17 @@ TEST_F(WholeDb, PurgeAndSortKeepEveryLiveRecordOfARandomDatabase) {
       Data* query = DataCreateString("age > 20");
       Data* f = DataCreateString(field);
       Data* d = DataCreateString(down);
-      ASSERT_EQ(Answer(DBCopy(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors,
-                              in, out, query, f, d)),
+      ASSERT_EQ(Answer(DBCopy(
+                    DbContext{CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors},
+                    in, out, query, f, d)),
                 "TRUE;OK");
       EXPECT_EQ(Problems("sorted"), "");
       Data* query_sorted = DataCreateString("age > 20");
       Data* start = DataCreateString("0");
       Data* none = DataCreateString("");
-      Data* expected = DBSearch(CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors,
-                                in, query_sorted, start, start, f, d, none, none);
+      Data* expected =
+          DBSearch(DbContext{CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors},
+                   in, query_sorted, start, start, f, d, none, none);
       std::vector<std::string> want;
       for (int r = 0; r < expected->rows; ++r) {
         std::string row;

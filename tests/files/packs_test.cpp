@@ -66,8 +66,10 @@ class Packs : public ::testing::Test {
         SysPack(CurrentRun().settings, CurrentRun().files, Text("/p.pak"), Column(files), spec ? spec : Text("")));
   }
   std::string Unpack(const std::string& dir, Data* list = nullptr) {
-    Data* r = list ? SysUnPackFiles(CurrentRun().settings, CurrentRun().files, Text("/p.pak"), Text(dir), list)
-                   : SysUnPack(CurrentRun().settings, CurrentRun().files, Text("/p.pak"), Text(dir));
+    Data* r =
+        list ? SysUnPackFiles(CurrentRun().settings, CurrentRun().files, CurrentRun().errors, Text("/p.pak"), Text(dir),
+                              list)
+             : SysUnPack(CurrentRun().settings, CurrentRun().files, CurrentRun().errors, Text("/p.pak"), Text(dir));
     return Show(r);
   }
 
@@ -88,14 +90,17 @@ TEST_F(Packs, PackWritesHeaderThenEntriesInOrder) {
                                            "/app/a.html;PRIVATE;8;<p>a</p>" + "/app/both.txt;PRIVATE;4;mine" +
                                            "/app/logo.gif;PUBLIC;6;GIF89a" + "/app/sub;DIR;0;" +
                                            "/app/sub/s.txt;PUBLIC;1;s");
-  EXPECT_EQ(Show(SysPackStat(CurrentRun().settings, CurrentRun().files, Text("p.pak"))),
+  EXPECT_EQ(Show(SysPackStat(CurrentRun().settings, CurrentRun().files, CurrentRun().errors, Text("p.pak"))),
             "myapp;/app/logo.gif;My App;/app/a.html;1.4");
-  EXPECT_EQ(Show(SysPackList(CurrentRun().settings, CurrentRun().files, Text("p.pak"))),
+  EXPECT_EQ(Show(SysPackList(CurrentRun().settings, CurrentRun().files, CurrentRun().errors, Text("p.pak"))),
             "/app|DIR|0;/app/a.html|PRIVATE|8;/app/both.txt|PRIVATE|4;/app/logo.gif|PUBLIC|6;/app/sub|DIR|0;"
             "/app/sub/s.txt|PUBLIC|1");
-  EXPECT_EQ(Show(SysIsPackFile(CurrentRun().settings, CurrentRun().files, Text("p.pak"))), "TRUE");
-  EXPECT_EQ(Show(SysIsInPackFile(CurrentRun().settings, CurrentRun().files, Text("p.pak"), Text("/app/sub"))), "TRUE");
-  EXPECT_EQ(Show(SysIsInPackFile(CurrentRun().settings, CurrentRun().files, Text("p.pak"), Text("/app/sub/"))),
+  EXPECT_EQ(Show(SysIsPackFile(CurrentRun().settings, CurrentRun().files, CurrentRun().errors, Text("p.pak"))), "TRUE");
+  EXPECT_EQ(Show(SysIsInPackFile(CurrentRun().settings, CurrentRun().files, CurrentRun().errors, Text("p.pak"),
+                                 Text("/app/sub"))),
+            "TRUE");
+  EXPECT_EQ(Show(SysIsInPackFile(CurrentRun().settings, CurrentRun().files, CurrentRun().errors, Text("p.pak"),
+                                 Text("/app/sub/"))),
             "FALSE");
 }
 
@@ -164,11 +169,12 @@ TEST_F(Packs, UnpackOnlyListedEntries) {
   // A list of only "ERROR" cells is no list.
   EXPECT_EQ(Unpack("u", Column({"ERROR"})), "TRUE;OK");
   EXPECT_EQ(tree.Read("public/u/d/a"), "a");
-  EXPECT_EQ(
-      Show(SysUnPackFile(CurrentRun().settings, CurrentRun().files, Text("p.pak"), Text("d/b"), Text("/out.txt"))),
-      "TRUE;OK");
+  EXPECT_EQ(Show(SysUnPackFile(CurrentRun().settings, CurrentRun().files, CurrentRun().errors, Text("p.pak"),
+                               Text("d/b"), Text("/out.txt"))),
+            "TRUE;OK");
   EXPECT_EQ(tree.Read("public/out.txt"), "b");
-  EXPECT_EQ(Show(SysUnPackFile(CurrentRun().settings, CurrentRun().files, Text("p.pak"), Text("d"), Text("/out.txt"))),
+  EXPECT_EQ(Show(SysUnPackFile(CurrentRun().settings, CurrentRun().files, CurrentRun().errors, Text("p.pak"), Text("d"),
+                               Text("/out.txt"))),
             "FALSE;File not found.");
 }
 
@@ -207,21 +213,25 @@ TEST_F(Packs, ReadersRefuseBadHeaders) {
     std::string bad = good;
     bad[i] = '\x02';
     tree.Write("public/p.pak", bad);
-    EXPECT_EQ(Show(SysPackStat(CurrentRun().settings, CurrentRun().files, Text("p.pak"))),
+    EXPECT_EQ(Show(SysPackStat(CurrentRun().settings, CurrentRun().files, CurrentRun().errors, Text("p.pak"))),
               "FALSE;Bad Pack File Header");
     EXPECT_EQ(Unpack(""), "FALSE;Bad Pack File Header");
   }
   tree.Write("public/p.pak", good.substr(0, 39));
-  EXPECT_EQ(Show(SysPackList(CurrentRun().settings, CurrentRun().files, Text("p.pak"))),
+  EXPECT_EQ(Show(SysPackList(CurrentRun().settings, CurrentRun().files, CurrentRun().errors, Text("p.pak"))),
             "FALSE;Error reading pack file header(DEFAULTDIRNAME:)");
   tree.Write("public/p.pak", std::string("\x01\xFF\x01\xFF", 4) + "KARVISPACKFILE:1.4\x03ICONFILE:\x03");
-  EXPECT_EQ(Show(SysPackStat(CurrentRun().settings, CurrentRun().files, Text("p.pak"))),
+  EXPECT_EQ(Show(SysPackStat(CurrentRun().settings, CurrentRun().files, CurrentRun().errors, Text("p.pak"))),
             "FALSE;Error Bad pack file header(DEFAULTDIRNAME:)");
   tree.Write("public/text.txt", "just text");
-  EXPECT_EQ(Show(SysIsPackFile(CurrentRun().settings, CurrentRun().files, Text("text.txt"))), "FALSE");
-  EXPECT_EQ(Show(SysIsInPackFile(CurrentRun().settings, CurrentRun().files, Text("text.txt"), Text("x"))), "FALSE");
-  EXPECT_EQ(Show(SysIsPackFile(CurrentRun().settings, CurrentRun().files, Text("none.pak"))), "FALSE");
-  EXPECT_EQ(Show(SysUnPack(CurrentRun().settings, CurrentRun().files, Text("none.pak"), Text(""))),
+  EXPECT_EQ(Show(SysIsPackFile(CurrentRun().settings, CurrentRun().files, CurrentRun().errors, Text("text.txt"))),
+            "FALSE");
+  EXPECT_EQ(Show(SysIsInPackFile(CurrentRun().settings, CurrentRun().files, CurrentRun().errors, Text("text.txt"),
+                                 Text("x"))),
+            "FALSE");
+  EXPECT_EQ(Show(SysIsPackFile(CurrentRun().settings, CurrentRun().files, CurrentRun().errors, Text("none.pak"))),
+            "FALSE");
+  EXPECT_EQ(Show(SysUnPack(CurrentRun().settings, CurrentRun().files, CurrentRun().errors, Text("none.pak"), Text(""))),
             "FALSE;Error Opening Packfile:none.pak");
 }
 
@@ -240,7 +250,9 @@ TEST_F(Packs, ListingWordsItsComplaints) {
   };
   for (const Case& c : cases) {
     tree.Write("public/p.pak", Header() + c.entries);
-    EXPECT_EQ(Show(SysPackList(CurrentRun().settings, CurrentRun().files, Text("p.pak"))), c.answer) << c.entries;
+    EXPECT_EQ(Show(SysPackList(CurrentRun().settings, CurrentRun().files, CurrentRun().errors, Text("p.pak"))),
+              c.answer)
+        << c.entries;
   }
 }
 
@@ -250,9 +262,11 @@ TEST_F(Packs, SandboxAnswersALoneFalse) {
   SandboxStart(CurrentRun().files, none, none);
   EXPECT_EQ(Pack({"x"}), "FALSE");
   EXPECT_EQ(Unpack(""), "FALSE");
-  EXPECT_EQ(Show(SysUnPackFile(CurrentRun().settings, CurrentRun().files, Text("p.pak"), Text("a"), Text("b"))),
+  EXPECT_EQ(Show(SysUnPackFile(CurrentRun().settings, CurrentRun().files, CurrentRun().errors, Text("p.pak"), Text("a"),
+                               Text("b"))),
             "FALSE");
-  EXPECT_EQ(Show(SysPackStat(CurrentRun().settings, CurrentRun().files, Text("p.pak"))), "FALSE");
-  EXPECT_EQ(Show(SysPackList(CurrentRun().settings, CurrentRun().files, Text("p.pak"))), "FALSE");
-  EXPECT_EQ(Show(SysIsPackFile(CurrentRun().settings, CurrentRun().files, Text("p.pak"))), "FALSE");
+  EXPECT_EQ(Show(SysPackStat(CurrentRun().settings, CurrentRun().files, CurrentRun().errors, Text("p.pak"))), "FALSE");
+  EXPECT_EQ(Show(SysPackList(CurrentRun().settings, CurrentRun().files, CurrentRun().errors, Text("p.pak"))), "FALSE");
+  EXPECT_EQ(Show(SysIsPackFile(CurrentRun().settings, CurrentRun().files, CurrentRun().errors, Text("p.pak"))),
+            "FALSE");
 }

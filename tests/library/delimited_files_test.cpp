@@ -103,7 +103,7 @@ TEST_F(DelimitedFiles, ReadsTables) {
       {"escape that is the separator", "a^b\n", "^", {{"a", "b"}}},
   };
   for (const Case& c : cases) {
-    SetErrmsg("");
+    SetErrmsg(RunErrors(), "");
     Data* t = GetCDTableNew(CurrentRun().vars, CurrentRun().errors, File("t.csv", c.bytes), c.ts, nullptr, 1);
     EXPECT_EQ(RowsOf(t), c.rows) << c.name;
     EXPECT_EQ(RunErrors().errmsg, "") << c.name;
@@ -203,10 +203,10 @@ TEST_F(DelimitedFiles, ReaderMessagesCarryTheLineNumber) {
   std::FILE* file = ::fmemopen(bytes.data(), bytes.size(), "r");
   RecordSource source(file, true);
   std::vector<std::string> fields;
-  SetErrmsg("");
+  SetErrmsg(RunErrors(), "");
   EXPECT_EQ(fgetline(CurrentRun().errors, source, 3, 1, fields, ',', kNoChar, '^', 1), 0);
   EXPECT_EQ(RunErrors().errmsg, "Too many fields in input file. Maximum is 1 (line 1)");
-  SetErrmsg("");
+  SetErrmsg(RunErrors(), "");
   EXPECT_EQ(fgetline(CurrentRun().errors, source, 3, 2, fields, ',', kNoChar, '^', 10), 0);
   EXPECT_EQ(RunErrors().errmsg, "Import file line too long. Maximum is 3 characters (line 2)");
   std::fclose(file);
