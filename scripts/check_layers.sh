@@ -62,4 +62,10 @@ while IFS= read -r hit; do
   echo "a session file name built by hand: $hit"
   status=1
 done < <(grep -rnE 'pathsys \+ "/" \+ ([a-z_.]*uid|std::to_string)' "${dirs[@]}" fuzz --include='*.cpp' --include='*.h' 2>/dev/null)
+# A session's cache directory comes from SessionDirectory (core/session.cpp) alone.
+while IFS= read -r hit; do
+  echo "a session directory built by hand: $hit"
+  status=1
+done < <(grep -rnE 'pathsys[[:space:]]*\+=[[:space:]]*"/"|pathsys[[:space:]]*\+[[:space:]]*"/"[[:space:]]*\+[[:space:]]*[A-Za-z_.]*(cachesubdir|[Hh]ome|hostname)' \
+           "${dirs[@]}" fuzz --include='*.cpp' --include='*.h' 2>/dev/null)
 exit $status
