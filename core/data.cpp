@@ -365,10 +365,9 @@ Data* DataToSubDataNew(const Data* data, int leftcolumn, int rightcolumn, int to
   return result;
 }
 
-// Keeps the columns (or rows) outside [start..end], 1-based; `source` null means copy from `readonly`.
-static std::vector<std::string> WithoutSpan(Data* source, const Data* readonly, bool columns, int start, int end,
-                                            int* newcols, int* newrows) {
-  int cols = readonly->cols, rows = readonly->rows;
+// Moves out the cells outside the columns (or rows) [start..end], 1-based.
+static std::vector<std::string> WithoutSpan(Data* data, bool columns, int start, int end, int* newcols, int* newrows) {
+  int cols = data->cols, rows = data->rows;
   int removed = end - start + 1;
   *newcols = columns ? cols - removed : cols;
   *newrows = columns ? rows : rows - removed;
@@ -379,7 +378,7 @@ static std::vector<std::string> WithoutSpan(Data* source, const Data* readonly, 
       int pos = columns ? c + 1 : r + 1;
       if (pos >= start && pos <= end) continue;
       std::size_t from = static_cast<std::size_t>(c) + static_cast<std::size_t>(r) * static_cast<std::size_t>(cols);
-      cells[to++] = source ? std::move(source->text[from]) : readonly->text[from];
+      cells[to++] = std::move(data->text[from]);
     }
   return cells;
 }
@@ -394,30 +393,14 @@ static void DeleteSpan(Data* data, bool columns, int start, int end) {
     return;
   }
   int newcols, newrows;
-  std::vector<std::string> cells = WithoutSpan(data, data, columns, start, end, &newcols, &newrows);
+  std::vector<std::string> cells = WithoutSpan(data, columns, start, end, &newcols, &newrows);
   data->text = std::move(cells);
   data->cols = newcols;
   data->rows = newrows;
 }
 
-static Data* DeleteSpanNew(const Data* data, bool columns, int start, int end) {
-  int size = columns ? data->cols : data->rows;
-  if (end > size) end = size;
-  if (start < 1) start = 1;
-  if (start > end) return DataCopy(data);
-  if (start == 1 && end == size) return DataCreateText();
-  Data* result = DataCreateText();
-  int newcols, newrows;
-  result->text = WithoutSpan(nullptr, data, columns, start, end, &newcols, &newrows);
-  result->cols = newcols;
-  result->rows = newrows;
-  return result;
-}
-
 void DataDeleteColumns(Data* data, int start, int end) { DeleteSpan(data, true, start, end); }
-Data* DataDeleteColumnsNew(const Data* data, int start, int end) { return DeleteSpanNew(data, true, start, end); }
 void DataDeleteRows(Data* data, int start, int end) { DeleteSpan(data, false, start, end); }
-Data* DataDeleteRowsNew(const Data* data, int start, int end) { return DeleteSpanNew(data, false, start, end); }
 
 void DataInsertColumns(Data* data, int startcol, int numcols) {
   if (startcol < 1 || numcols <= 0) return;

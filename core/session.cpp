@@ -7,6 +7,14 @@ std::string SessionFileName(std::string_view pathsys, std::string_view uid, std:
   return name;
 }
 
+std::string SessionDirectory(std::string_view cache_root, std::string_view home, std::string_view member_name,
+                             std::string_view cachesubdir) {
+  std::string directory(cache_root);
+  if (!home.empty() && home != member_name) directory.append("/").append(home);
+  directory.append("/").append(cachesubdir);
+  return directory;
+}
+
 void Session::BuildSessionFileNames() {
   fsys = pathsys + "/server.sys";
   ofile = SessionFileName(pathsys, uid, ".out");

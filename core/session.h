@@ -34,6 +34,12 @@ struct Session {
   void BuildSessionFileNames();
 };
 
+// The cache directory of the sessions of bucket `cachesubdir` under the cache root `cache_root`: a
+// session whose home is another member `home` lives in that member's folder. Every session
+// directory is made here.
+std::string SessionDirectory(std::string_view cache_root, std::string_view home, std::string_view member_name,
+                             std::string_view cachesubdir);
+
 // The name of session `uid`'s file with the extension `ext` (".a", ".c", ...) in the cache
 // directory `pathsys`: every session file name is made here.
 std::string SessionFileName(std::string_view pathsys, std::string_view uid, std::string_view ext);

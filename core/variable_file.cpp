@@ -231,15 +231,6 @@ std::string UnsavableVariable(const Variables& vars, std::size_t value_limit) {
   return std::string();
 }
 
-int WriteAllVariableTablesToFile(Variables& vars, const Session& session, std::string_view savetime,
-                                 std::FILE* outfile) {
-  std::string bytes;
-  WriteAllVariableTablesToBuffer(vars, session, savetime, bytes);
-  std::rewind(outfile);
-  bool written = std::fwrite(bytes.data(), 1, bytes.size(), outfile) == bytes.size();
-  return written && std::fflush(outfile) == 0 ? 1 : 0;
-}
-
 VariableFileStatus ReadAllVariableTablesFromBuffer(Variables& vars, Session& session, std::int64_t timeout_minutes,
                                                    std::string_view bytes) {
   FreeAllVariableTables(vars);

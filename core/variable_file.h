@@ -44,8 +44,6 @@ std::unique_ptr<VariableTable> VariableTableReadFromFile(ByteReader& in);
 // clock), scope count, the scopes from the innermost outward.
 void WriteAllVariableTablesToBuffer(Variables& vars, const Session& session, std::string_view savetime,
                                     std::string& out);
-int WriteAllVariableTablesToFile(Variables& vars, const Session& session, std::string_view savetime,
-                                 std::FILE* outfile);  // 0 when the write failed
 // Why the scope stack cannot be saved for the reader to take back: the first variable whose
 // table is beyond the table bounds or whose text is longer than `value_limit` bytes. Empty when
 // every variable can be kept.

@@ -433,9 +433,8 @@ bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0;
   // Home member, cache subdirectory and session number become a path: plain names and digits only.
   if (!IsSafeHostName(home) || rest.size() < 3 || rest.size() > 11 || !AllDigits(rest))
     cluster_exit(run, Fmt("missing cachesubdir in link (%s) of vdata request from host %s", *sessionvar, host));
-  if (home != run.settings.config.MemberName) session.pathsys += "/" + home;
   session.cachesubdir = rest.substr(0, 2);
-  session.pathsys += "/" + session.cachesubdir;
+  session.pathsys = SessionDirectory(session.pathsys, home, run.settings.config.MemberName, session.cachesubdir);
   session.uid = rest.substr(2);
   session.BuildSessionFileNames();
   const std::string* flag = getcgivar(mreq, "flag");

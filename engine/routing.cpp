@@ -105,9 +105,8 @@ bool ResumeLinkedSession(Run& run, int argc, char** argv) {
     if (!DecomposeToken(p, token, error)) exit_to_firsthtml(run, error);
     if (!token.explink.empty()) session.ExpLink = token.explink;
     session.cachesubdir = token.cachesubdir;
-    if (session.HomeName != run.settings.config.MemberName && !session.HomeName.empty())
-      session.pathsys += "/" + session.HomeName;
-    session.pathsys += "/" + session.cachesubdir;
+    session.pathsys =
+        SessionDirectory(session.pathsys, session.HomeName, run.settings.config.MemberName, session.cachesubdir);
     session.uid = token.uid;
     session.sessionnumber = token.sessionnumber;
     session.BuildSessionFileNames();

@@ -110,11 +110,9 @@ void CreateFreeLock(const std::string& path, const std::string& held) {
 // The guest session's folder, names and free locks (its history lock and session lock), made
 // when this host has not held the session before.
 void glxU2(Session& session, const Settings& settings, const std::string& home) {
-  if (home != settings.config.MemberName) {
-    session.pathsys += "/" + home;
-    MakeDirectory(session.pathsys);
-  }
-  session.pathsys += "/" + session.cachesubdir;
+  session.pathsys = SessionDirectory(session.pathsys, home, settings.config.MemberName, session.cachesubdir);
+  // The home member's folder above the bucket.
+  if (home != settings.config.MemberName) MakeDirectory(session.pathsys.substr(0, session.pathsys.rfind('/')));
   MakeDirectory(session.pathsys);
   session.BuildSessionFileNames();
   CreateFreeLock(SessionFileName(session.pathsys, session.uid, ".c"),

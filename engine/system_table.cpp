@@ -132,8 +132,7 @@ long TakeSessionNumber(EngineSessionLock& lock, const Session& session, long fro
 
 void FixPathsys(Run& run, const std::string& hostname) {
   Session& session = run.session;
-  if (hostname != run.settings.config.MemberName) session.pathsys += "/" + hostname;
-  session.pathsys += "/" + session.cachesubdir;
+  session.pathsys = SessionDirectory(session.pathsys, hostname, run.settings.config.MemberName, session.cachesubdir);
   if (session.pathsys.size() + 11 >= 256) exit_message("Pathsys + 11 Exceeds FILEPATHSIZE!");
   session.fsys = session.pathsys + "/server.sys";
   run.engine->lock.fsysbak = session.pathsys + "/server.bak";

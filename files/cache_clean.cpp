@@ -18,9 +18,11 @@
 #include "settings/config.h"
 
 // The 12 bytes every program file of the engine carries; KARVISCTC installs nothing without them.
-// Defined here, outside any function, so that it stands in the program as it is.
+// The search below may be compiled to the bytes themselves, leaving nothing that refers to the
+// array: `retain` keeps it through a link that drops unused sections (--gc-sections).
 extern const char kEngineMarker[12];
-[[gnu::used]] const char kEngineMarker[12] = {'\x1a', 'K', 'a', 'r', 'v', 'i', 's', '-', 'p', 'r', 'g', '\x1b'};
+[[gnu::used, gnu::retain]] const char kEngineMarker[12] = {'\x1a', 'K', 'a', 'r', 'v', 'i',
+                                                           's',    '-', 'p', 'r', 'g', '\x1b'};
 
 namespace {
 

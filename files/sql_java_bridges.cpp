@@ -28,8 +28,8 @@ std::optional<std::vector<std::string>> HandleRow(Variables& vars, const Setting
   Data* rows = DataSearchByColumn(table, 1, handle, StringEqualTo);
   DataFree(table);
   std::optional<std::vector<std::string>> row;
-  bool nothing = rows->rows == 1 && rows->cols == 1 && rows->first().empty();  // no row matched
-  if (!nothing && rows->cell(0, 0) != "ERROR") {
+  // No row matched: the empty value.
+  if (!DataIsEmpty(rows) && rows->cell(0, 0) != "ERROR") {
     row.emplace();
     for (int c = 0; c < rows->cols; ++c) row->push_back(rows->cell(c, 0));
   }

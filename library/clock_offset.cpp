@@ -61,10 +61,6 @@ long OffsetSecondsAt(Variables& vars, const Settings& settings, Errors& errors, 
 
 }  // namespace
 
-long returnoffsetseconds(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock) {
-  return OffsetSecondsAt(vars, settings, errors, clock, settings.server_clock());
-}
-
 long mytime(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock) {
   std::int64_t now = settings.server_clock();
   if (clock.use_no_time_offset) return static_cast<long>(now);

@@ -13,9 +13,8 @@ struct ClockState {
   int use_no_time_offset = 0;  // while set, mytime() is the plain server clock (session time stamps)
 };
 
-// The offset in seconds (hours x 3600, cut to whole seconds); sets globaltimeoffset.
-// An offset that would move the clock outside its 32-bit range counts as 0. The settings name
-// time.conf and give the server clock; a failed read of time.conf leaves its message in errors.
-long returnoffsetseconds(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock);
-// Seconds since 1970 plus the offset (without it while use_no_time_offset is set).
+// Seconds since 1970 plus the offset (without it while use_no_time_offset is set). The offset is
+// time.conf's hours x 3600, cut to whole seconds, and sets globaltimeoffset; one that would move
+// the clock outside its 32-bit range counts as 0. The settings name time.conf and give the server
+// clock; a failed read of time.conf leaves its message in errors.
 long mytime(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock);

@@ -87,15 +87,6 @@ Data* Compare(const Data* input1, const Data* input2, Test test) {
 
 }  // namespace
 
-Data* DataConvertToDelimitedTable(std::string_view text) {
-  std::vector<std::string> words = Words(text);
-  Data* table = DataCreateText();
-  if (words.empty()) return table;
-  table->rows = static_cast<int>(words.size());
-  table->text = std::move(words);
-  return table;
-}
-
 Data* CmpBegin(const Data* input1, const Data* input2) {
   return Compare(input1, input2, [](std::string_view a, std::string_view b) {
     return StringFirstMatch(TextArg::Present(a), TextArg::Present(b)) != 0;

@@ -1,15 +1,10 @@
 // The word-list operators of conditions (~, ~~, =&, =|, ~&, ~|, ~~&, ~~|): a new "TRUE" or
-// "FALSE", "FALSE" when either operand is a table. Letter case never counts.
+// "FALSE", "FALSE" when either operand is a table. Letter case never counts. A word is a run of
+// ASCII letters, digits and apostrophes that begins with a letter or digit, cut to 8 characters;
+// a text without words has one empty word.
 #pragma once
 
-#include <string_view>
-
 struct Data;
-
-// The words of a text as a one-column table in text order: upper-cased runs of ASCII letters,
-// digits and apostrophes that begin with a letter or digit, each cut to 8 characters. A text
-// without words gives one empty cell.
-Data* DataConvertToDelimitedTable(std::string_view text);
 
 Data* CmpBegin(const Data* input1, const Data* input2);         // ~   a begins with b
 Data* CmpAny(const Data* input1, const Data* input2);           // ~~  b occurs in a

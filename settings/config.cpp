@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 
@@ -38,164 +39,135 @@ int LeadingNumber(std::string_view value) {
 
 bool BeginsWithN(std::string_view value) { return !value.empty() && (value[0] == 'N' || value[0] == 'n'); }
 
+// The engine puts these into the page's variables once the file is read.
+void KeepSystemVariable(EngineConfig& c, std::string_view name, std::string_view value) {
+  c.system_variables.emplace_back(name, value);
+}
+
+// A text member set to a value, or to its default.
+void SetText(std::string& text, std::string_view value) {
+  if (value.empty()) {
+    text.clear();
+  } else {
+    text.assign(value);
+  }
+}
+
+void ReadText(std::string& text, std::string_view value) { SetText(text, value); }
+
+// A path: a backslash is a slash.
+void ReadPath(std::string& path, std::string_view value) {
+  SetText(path, value);
+  fix_slashes(path);
+}
+
+// "/" is the tree's root: no prefix.
+void ReadUrlPrefix(std::string& prefix, std::string_view value) { ReadPath(prefix, value == "/" ? "" : value); }
+
+// An empty value leaves the member as it is.
+void ReadGiven(std::string& text, std::string_view value) {
+  if (!value.empty()) SetText(text, value);
+}
+
+void ReadWww(std::string& www, std::string_view value) { www = BeginsWithN(value) ? "" : "www."; }
+
+void ReadPort(std::string& port, std::string_view value) {
+  if (!value.empty()) port = ":" + std::string(value);
+}
+
+// The number members; each read takes the row's default and bound, whether it needs them or not.
+void ReadNumber(int& number, std::string_view value, int, int, int) { number = LeadingNumber(value); }
+
 // A CgiWrap limit: an empty value or a number of 0 keeps what it was.
-void SetLimit(int& limit, std::string_view value) {
-  if (value.empty()) return;
+void ReadLimit(int& limit, std::string_view value, int, int, int) {
   int number = LeadingNumber(value);
   if (number != 0) limit = number;
 }
 
-// A bound (bytes, pixels, a ratio): a value that is no positive number keeps the default; it is
-// never switched off.
-void SetBound(int& limit, std::string_view value, int default_limit) {
+// A bound (seconds, bytes, pixels, a ratio): a value that is no positive number keeps the
+// default; it is never switched off.
+void ReadBound(int& limit, std::string_view value, int default_limit, int, int high) {
   int number = LeadingNumber(value);
-  limit = number > 0 ? number : default_limit;
+  limit = number > 0 ? std::min(number, high) : default_limit;
 }
 
-void ApplyKey(EngineConfig& c, std::string& pathsys, std::string_view key, std::string_view value) {
-  if (key == "PublicURLPrefix") {
-    c.virpathpublic = value == "/" ? std::string() : std::string(value);
-  } else if (key == "MemberName") {
-    c.MemberName = value;
-  } else if (key == "ENCHost") {
-    c.enchost = value;
-  } else if (key == "KARVISExtension") {
-    c.overlaysextension = value;
-  } else if (key == "DocumentPath") {
-    c.physicalpathpublic = value;
-  } else if (key == "KARVISPrivate") {
-    c.pathhtml = value;
-  } else if (key == "KARVISCache") {
-    pathsys = value;
-  } else if (key == "MailProgram") {
-    c.mailprogram = value;
-  } else if (key == "DomainName") {
-    c.domainname = value;
-  } else if (key == "UseRelativePath") {
-    c.UseRelativePath = value;
-  } else if (key == "ScriptPrefix") {
-    c.scriptprefix = value;
-  } else if (key == "ServiceType") {
-    if (!value.empty()) c.servicetype = value;
-  } else if (key == "DBLockType") {
-    c.system_variables.emplace_back("KARVIS.DBLOCKTYPE", value);
-  } else if (key == "IPSecurity") {
-    c.system_variables.emplace_back("KARVIS.IPSECURITY", value);
-  } else if (key == "CookieSecurity") {
-    c.system_variables.emplace_back("KARVIS.COOKIESECURITY", value);
-  } else if (key == "AddWWW") {
-    c.wwwstring = BeginsWithN(value) ? "" : "www.";
-  } else if (key == "SystemDirectory") {
-    c.systemdirectory = value;
-  } else if (key == "PortNum") {
-    if (!value.empty()) c.portnum = ":" + std::string(value);
-  } else if (key == "Timeout") {
-    c.timedif = LeadingNumber(value);
-  } else if (key == "CgiWrapCpuLim") {
-    SetLimit(c.CgiWrapCpuLim, value);
-  } else if (key == "CgiWrapVmemLim") {
-    SetLimit(c.CgiWrapVmemLim, value);
-  } else if (key == "CgiWrapDataLim") {
-    SetLimit(c.CgiWrapDataLim, value);
-  } else if (key == "CgiWrapStackLim") {
-    SetLimit(c.CgiWrapStackLim, value);
-  } else if (key == "BackLimit") {
-    if (value.empty() || value[0] == 'U' || value[0] == 'u') {
-      c.cachedepth = 9999;
-    } else {
-      c.cachedepth = std::min(std::max(LeadingNumber(value), 5), 9999);
-    }
-  } else if (key == "RunLimit") {
-    // A value that is no positive number keeps the default; the bound is never switched off.
-    int seconds = LeadingNumber(value);
-    c.runlimit = seconds > 0 ? std::min(seconds, kMaxRunLimit) : kDefaultRunLimit;
-  } else if (key == "RequestBodyLimit") {
-    SetBound(c.requestbodylimit, value, kDefaultRequestBodyLimit);
-  } else if (key == "SessionValueLimit") {
-    SetBound(c.sessionvaluelimit, value, kDefaultSessionValueLimit);
-  } else if (key == "RunMemoryLimit") {
-    SetBound(c.runmemorylimit, value, kDefaultRunMemoryLimit);
-  } else if (key == "UncramLimit") {
-    SetBound(c.uncramlimit, value, kDefaultUncramLimit);
-  } else if (key == "UncramRatio") {
-    SetBound(c.uncramratio, value, kDefaultUncramRatio);
-  } else if (key == "GifPixelLimit") {
-    SetBound(c.gifpixellimit, value, kDefaultGifPixelLimit);
-  } else if (key == "CacheDirectories") {
-    c.cachedirectories = value.empty() ? 1 : std::min(std::max(LeadingNumber(value), 1), 100);
+void ReadClamp(int& number, std::string_view value, int, int low, int high) {
+  number = std::min(std::max(LeadingNumber(value), low), high);
+}
+
+// Nothing, or a word beginning with U ("unlimited"), is the upper bound.
+void ReadUnlimited(int& number, std::string_view value, int, int low, int high) {
+  if (value.empty() || value[0] == 'U' || value[0] == 'u') {
+    number = high;
+  } else {
+    ReadClamp(number, value, 0, low, high);
   }
 }
 
-void SetCommandLineDefaults(EngineConfig& c, std::string& pathsys) {
-  std::string here = CurrentDirectory();
-  c.virpathpublic = "/";
-  c.physicalpathpublic = here;
-  c.pathhtml = here;
-  pathsys = here;
-  c.mailprogram = "/usr/sbin/sendmail";
-  c.domainname.clear();
-  c.UseRelativePath = "Y";
-  c.scriptprefix.clear();
-  c.servicetype = "http";
-  c.wwwstring = "www.";
-  c.systemdirectory = here;
-  c.portnum.clear();
-  c.timedif = 100;
-  c.CgiWrapCpuLim = 10000;
-  c.CgiWrapVmemLim = 20000000;
-  c.CgiWrapDataLim = 20000000;
-  c.CgiWrapStackLim = 2000000;
-  c.cachedepth = 9999;
-  c.cachedirectories = 1;
-  c.runlimit = kDefaultRunLimit;
-  c.requestbodylimit = kDefaultRequestBodyLimit;
-  c.sessionvaluelimit = kDefaultSessionValueLimit;
-  c.runmemorylimit = kDefaultRunMemoryLimit;
-  c.uncramlimit = kDefaultUncramLimit;
-  c.uncramratio = kDefaultUncramRatio;
-  c.gifpixellimit = kDefaultGifPixelLimit;
+void ApplyKey(EngineConfig& c, std::string& pathsys, std::string_view key, std::string_view value) {
+#define KARVIS_TEXT(key_, member, read, ...) \
+  if (key == #key_) return Read##read(c.member, value);
+#define KARVIS_NUMBER(key_, member, read, default_value, command_line, low, high, required) \
+  if (key == #key_) return Read##read(c.member, value, kDefault##key_, low, high);
+#define KARVIS_CACHE(key_, read, ...) \
+  if (key == #key_) return Read##read(pathsys, value);
+#define KARVIS_SYSTEM(key_, variable) \
+  if (key == #key_) return KeepSystemVariable(c, variable, value);
+#include "settings/config_keys.def"
 }
 
 void SetFileDefaults(EngineConfig& c, std::string& pathsys) {
-  c.virpathpublic.clear();
-  c.MemberName = "local";
-  c.enchost.clear();
-  c.overlaysextension.clear();
-  c.physicalpathpublic.clear();
-  c.pathhtml.clear();
-  pathsys.clear();
+#define KARVIS_TEXT(key, member, read, default_value, ...) SetText(c.member, default_value);
+#define KARVIS_NUMBER(key, member, ...) c.member = kDefault##key;
+#define KARVIS_CACHE(key, read, default_value, ...) SetText(pathsys, default_value);
+#define KARVIS_SYSTEM(...)
+#include "settings/config_keys.def"
   c.sessioncache.clear();
-  c.mailprogram.clear();
-  c.domainname.clear();
-  c.UseRelativePath = "Y";
-  c.scriptprefix.clear();
-  c.servicetype = "http";
-  c.wwwstring = "www.";
-  c.systemdirectory.clear();
-  c.portnum.clear();
-  c.timedif = -1;
-  c.CgiWrapCpuLim = 10000;
-  c.CgiWrapVmemLim = 20000000;
-  c.CgiWrapDataLim = 20000000;
-  c.CgiWrapStackLim = 2000000;
-  c.cachedepth = -1;
-  c.cachedirectories = 1;
-  c.runlimit = kDefaultRunLimit;
-  c.requestbodylimit = kDefaultRequestBodyLimit;
-  c.sessionvaluelimit = kDefaultSessionValueLimit;
-  c.runmemorylimit = kDefaultRunMemoryLimit;
-  c.uncramlimit = kDefaultUncramLimit;
-  c.uncramratio = kDefaultUncramRatio;
-  c.gifpixellimit = kDefaultGifPixelLimit;
 }
 
+// The command-line column of a row: a value, the row's default, or the member left as it is.
+struct Same {};
+struct Kept {};
+constexpr Same kSame;
+constexpr Kept kKept;
+template <std::size_t N>
+void SetCommandLine(std::string& text, const char (&value)[N], std::string_view) {
+  SetText(text, std::string_view(value, N - 1));
+}
+void SetCommandLine(std::string& text, const std::string& value, std::string_view) { text = value; }
+void SetCommandLine(std::string& text, Same, std::string_view default_value) { SetText(text, default_value); }
+void SetCommandLine(std::string&, Kept, std::string_view) {}
+void SetCommandLine(int& number, int value, int) { number = value; }
+void SetCommandLine(int& number, Same, int default_value) { number = default_value; }
+
+void SetCommandLineDefaults(EngineConfig& c, std::string& pathsys) {
+  std::string here = CurrentDirectory();
+#define KARVIS_TEXT(key, member, read, default_value, command_line, required) \
+  SetCommandLine(c.member, command_line, default_value);
+#define KARVIS_NUMBER(key, member, read, default_value, command_line, ...) \
+  SetCommandLine(c.member, command_line, kDefault##key);
+#define KARVIS_CACHE(key, read, default_value, command_line, required) \
+  SetCommandLine(pathsys, command_line, default_value);
+#define KARVIS_SYSTEM(...)
+#include "settings/config_keys.def"
+}
+
+// The first required key whose member still holds its default.
 const char* MissingRequiredKey(const EngineConfig& c, const std::string& pathsys) {
-  if (c.physicalpathpublic.empty()) return "DocumentPath";
-  if (c.pathhtml.empty()) return "KARVISPrivate";
-  if (pathsys.empty()) return "KARVISCache";
-  if (c.domainname.empty()) return "DomainName";
-  if (c.timedif == -1) return "Timeout";
-  if (c.cachedepth == -1) return "CacheDepth";
+#define KARVIS_TEXT(key, member, read, default_value, command_line, required) \
+  if constexpr (sizeof(required) > 1) {                                       \
+    if (c.member == std::string_view(default_value)) return required;         \
+  }
+#define KARVIS_NUMBER(key, member, read, default_value, command_line, low, high, required) \
+  if constexpr (sizeof(required) > 1) {                                                    \
+    if (c.member == kDefault##key) return required;                                        \
+  }
+#define KARVIS_CACHE(key, read, default_value, command_line, required) \
+  if constexpr (sizeof(required) > 1) {                                \
+    if (pathsys == std::string_view(default_value)) return required;   \
+  }
+#define KARVIS_SYSTEM(...)
+#include "settings/config_keys.def"
   return nullptr;
 }
 
@@ -269,11 +241,5 @@ void read_perm_file(EngineConfig& c, std::string& pathsys, const Errors& errors)
   if (const char* missing = MissingRequiredKey(c, pathsys)) {
     exit_message(Fmt("Missing variable in perm file (%s)", missing));
   }
-  fix_slashes(c.virpathpublic);
-  fix_slashes(c.physicalpathpublic);
-  fix_slashes(c.pathhtml);
-  fix_slashes(pathsys);
-  fix_slashes(c.mailprogram);
-  fix_slashes(c.systemdirectory);
   if (!errors.doing_command_line) c.sessioncache = ResolveLinks(pathsys).value_or(pathsys);
 }

@@ -1,23 +1,19 @@
 // The engine's configuration: karvis.conf and the lists read from /system/conf, fixed for the run.
 #pragma once
 
+#include <climits>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-constexpr int kDefaultRunLimit = 60;
-constexpr int kMaxRunLimit = 86400;
-// What one expansion of a ZQR file may write: bytes, and times the size of the file.
-constexpr int kDefaultUncramLimit = 1 << 30;
-constexpr int kDefaultUncramRatio = 1000;
-// The pixels of all the frames of one image read from a file, together.
-constexpr int kDefaultGifPixelLimit = 1 << 26;
-constexpr int kDefaultRequestBodyLimit = 16 * 1024 * 1024;
-constexpr int kDefaultSessionValueLimit = 4 * 1024 * 1024;
-// Megabytes the engine may hold while it runs one request.
-constexpr int kDefaultRunMemoryLimit = 512;
+// kDefault<key> for every number key of karvis.conf.
+#define KARVIS_TEXT(...)
+#define KARVIS_NUMBER(key, member, read, default_value, ...) constexpr int kDefault##key = default_value;
+#define KARVIS_CACHE(...)
+#define KARVIS_SYSTEM(...)
+#include "settings/config_keys.def"
 
 struct Errors;
 
@@ -26,37 +22,14 @@ struct EngineConfig {
   std::string pathcgi;      // the CGI directory
   std::string comconffile;  // command-line run: the configuration file named, or empty
 
-  // karvis.conf
-  std::string virpathpublic;       // PublicURLPrefix
-  std::string MemberName;          // MemberName
-  std::string enchost;             // ENCHost
-  std::string overlaysextension;   // KARVISExtension
-  std::string physicalpathpublic;  // DocumentPath: root of the public tree
-  std::string pathhtml;            // KARVISPrivate: root of the private tree
-  std::string mailprogram;         // MailProgram
-  std::string domainname;          // DomainName
-  std::string UseRelativePath;     // UseRelativePath
-  std::string scriptprefix;        // ScriptPrefix
-  std::string servicetype;         // ServiceType
-  std::string wwwstring;           // AddWWW
-  std::string systemdirectory;     // SystemDirectory
-  std::string
-      sessioncache;     // KARVISCache with its links resolved; empty in a command-line run, which keeps no sessions
-  std::string portnum;  // PortNum, with its ':'
-  int timedif = -1;     // Timeout, minutes
-  int CgiWrapCpuLim = 10000;
-  int CgiWrapVmemLim = 20000000;
-  int CgiWrapDataLim = 20000000;
-  int CgiWrapStackLim = 2000000;
-  int cachedepth = -1;                                // BackLimit
-  int cachedirectories = 1;                           // CacheDirectories
-  int runlimit = kDefaultRunLimit;                    // RunLimit: seconds a page run may take
-  int uncramlimit = kDefaultUncramLimit;              // UncramLimit: bytes FILEUNCRAM may write
-  int uncramratio = kDefaultUncramRatio;              // UncramRatio: times its input it may write
-  int gifpixellimit = kDefaultGifPixelLimit;          // GifPixelLimit: pixels of one loaded image
-  int requestbodylimit = kDefaultRequestBodyLimit;    // RequestBodyLimit: bytes of a POST body
-  int sessionvaluelimit = kDefaultSessionValueLimit;  // SessionValueLimit: text bytes of one kept variable
-  int runmemorylimit = kDefaultRunMemoryLimit;        // RunMemoryLimit: megabytes a run may hold
+  // karvis.conf, one member for each row of settings/config_keys.def
+#define KARVIS_TEXT(key, member, ...) std::string member;
+#define KARVIS_NUMBER(key, member, ...) int member = kDefault##key;
+#define KARVIS_CACHE(...)
+#define KARVIS_SYSTEM(...)
+#include "settings/config_keys.def"
+  // KARVISCache with its links resolved; empty in a command-line run, which keeps no sessions
+  std::string sessioncache;
 
   // /system/conf lists; only membership is ever tested.
   std::vector<std::string> extensionslist;  // exts.conf

@@ -138,16 +138,10 @@ TEST(Data, ShapeOperations) {
 
 TEST(Data, NewFormsLeaveTheSourceAlone) {
   Data* t = Table({{"a", "b"}, {"c", "d"}});
-  Data* rows = DataDeleteRowsNew(t, 1, 1);
-  Data* none = DataDeleteColumnsNew(t, 1, 5);
-  Data* same = DataDeleteColumnsNew(t, 3, 5);
   Data* sub = DataToSubDataNew(t, 2, 2, 1, 2);
-  EXPECT_EQ(Cells(rows), (std::vector<std::string>{"c", "d"}));
-  EXPECT_EQ(DataIsEmpty(none), 1);
-  EXPECT_EQ(Cells(same), Cells(t));
   EXPECT_EQ(Cells(sub), (std::vector<std::string>{"b", "d"}));
   EXPECT_EQ(Cells(t), (std::vector<std::string>{"a", "b", "c", "d"}));
-  for (Data* d : {rows, none, same, sub, t}) DataFree(d);
+  for (Data* d : {sub, t}) DataFree(d);
 }
 
 TEST(Data, WriteDataIntoDataMovesTheCells) {

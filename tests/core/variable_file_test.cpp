@@ -186,8 +186,9 @@ TEST_F(VariableFile, ThroughAStream) {
   Set("A", Str("streamed"));
   std::FILE* file = std::tmpfile();
   ASSERT_NE(file, nullptr);
-  EXPECT_EQ(WriteAllVariableTablesToFile(CurrentRun().vars, CurrentRun().session, SessionSaveTime(CurrentRun()), file),
-            1);
+  std::string bytes;
+  WriteAllVariableTablesToBuffer(CurrentRun().vars, CurrentRun().session, SessionSaveTime(CurrentRun()), bytes);
+  ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), file), bytes.size());
   FreeAllVariableTables(CurrentRun().vars);
   EXPECT_EQ(ReadAllVariableTablesFromFile(CurrentRun().vars, CurrentRun().session, CurrentRun().settings.config.timedif,
                                           file),

@@ -9,7 +9,11 @@
 
 namespace {
 
-class Clock : public DateTest {};
+// The offset the clock adds to the fixed server time.
+class Clock : public DateTest {
+ protected:
+  long Offset() { return mytime(CurrentRun().vars, CurrentRun().settings, CurrentRun().errors, clock_) - fixed_now_; }
+};
 
 TEST_F(Clock, OffsetHoursFromTheSetting) {
   struct {
@@ -26,8 +30,6 @@ TEST_F(Clock, OffsetHoursFromTheSetting) {
     SetOffsetHours(c.hours);
     clock_.globaltimeoffset = 99;
     EXPECT_EQ(mytime(CurrentRun().vars, CurrentRun().settings, CurrentRun().errors, clock_), fixed_now_ + c.seconds)
-        << c.hours;
-    EXPECT_EQ(returnoffsetseconds(CurrentRun().vars, CurrentRun().settings, CurrentRun().errors, clock_), c.seconds)
         << c.hours;
     EXPECT_EQ(clock_.globaltimeoffset, c.wholehours) << c.hours;
   }
@@ -54,15 +56,15 @@ TEST_F(Clock, FirstCellOfATableCounts) {
   DataPutIndex(table, 1, 0, "7");
   DataPutIndex(table, 0, 1, "9");
   Store("SYSTEM.TIMENAME", table);
-  EXPECT_EQ(returnoffsetseconds(CurrentRun().vars, CurrentRun().settings, CurrentRun().errors, clock_), 3 * 3600);
+  EXPECT_EQ(Offset(), 3 * 3600);
 }
 
 // Without a setting the offset comes from /system/conf/time.conf in the private tree, which
 // is then kept in SYSTEM.TIMENAME for the rest of the request.
-class ClockFromTimeConf : public DateTest {
+class ClockFromTimeConf : public Clock {
  protected:
   void SetUp() override {
-    DateTest::SetUp();
+    Clock::SetUp();
     saved_ = CurrentRun().settings.config;
     CurrentRun().settings.config.pathhtml = tree_.Path("private");
     CurrentRun().settings.config.physicalpathpublic = tree_.Path("public");
@@ -73,7 +75,7 @@ class ClockFromTimeConf : public DateTest {
   }
   void TearDown() override {
     CurrentRun().settings.config = saved_;
-    DateTest::TearDown();
+    Clock::TearDown();
   }
   TempTree tree_;
   EngineConfig saved_;
@@ -81,7 +83,7 @@ class ClockFromTimeConf : public DateTest {
 
 TEST_F(ClockFromTimeConf, ReadOnceAndKept) {
   tree_.Write("private/system/conf/time.conf", "-5,ignored\n2\n");
-  EXPECT_EQ(returnoffsetseconds(CurrentRun().vars, CurrentRun().settings, CurrentRun().errors, clock_), -18000);
+  EXPECT_EQ(Offset(), -18000);
   EXPECT_EQ(GetData(CurrentRun().vars, "SYSTEM.TIMENAME")->rows, 2);
   tree_.Write("private/system/conf/time.conf", "7\n");
   EXPECT_EQ(mytime(CurrentRun().vars, CurrentRun().settings, CurrentRun().errors, clock_), fixed_now_ - 18000);
@@ -89,15 +91,15 @@ TEST_F(ClockFromTimeConf, ReadOnceAndKept) {
 }
 
 TEST_F(ClockFromTimeConf, MissingFileOrNoNumberCountsAsZero) {
-  EXPECT_EQ(returnoffsetseconds(CurrentRun().vars, CurrentRun().settings, CurrentRun().errors, clock_), 0);
+  EXPECT_EQ(Offset(), 0);
   EXPECT_EQ(mytime(CurrentRun().vars, CurrentRun().settings, CurrentRun().errors, clock_), fixed_now_);
   tree_.Write("private/system/conf/time.conf", "EST\n");
-  EXPECT_EQ(returnoffsetseconds(CurrentRun().vars, CurrentRun().settings, CurrentRun().errors, clock_), 0);
+  EXPECT_EQ(Offset(), 0);
   tree_.Write("private/system/conf/time.conf", "1.5\n");
-  EXPECT_EQ(returnoffsetseconds(CurrentRun().vars, CurrentRun().settings, CurrentRun().errors, clock_),
+  EXPECT_EQ(Offset(),
             0);  // kept from the read before
   SetOffsetHours("error");
-  EXPECT_EQ(returnoffsetseconds(CurrentRun().vars, CurrentRun().settings, CurrentRun().errors, clock_), 5400);
+  EXPECT_EQ(Offset(), 5400);
 }
 
 }  // namespace

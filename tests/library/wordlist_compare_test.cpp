@@ -18,23 +18,20 @@ struct Case {
 
 }  // namespace
 
+// How a text splits into words, seen through the exact word match of =& and =|.
 TEST(WordLists, Words) {
-  struct WordCase {
-    const char* text;
-    const char* words;
+  const Case cases[] = {
+      {"=&", CmpAllEqual, "the cat's hat", "HAT THE cat's", "TRUE"},
+      {"=&", CmpAllEqual, "'quoted' 'x", "quoted' X", "TRUE"},
+      {"=|", CmpAnyEqual, "'quoted' 'x", "quoted", "FALSE"},  // the closing apostrophe is the word's
+      {"=&", CmpAllEqual, "internationally 2nd", "INTERNAT 2nd", "TRUE"},
+      {"=|", CmpAnyEqual, "internationally", "INTERNATI", "TRUE"},  // both cut to 8
+      {"=&", CmpAllEqual, "caf\xe9-au lait", "lait au caf", "TRUE"},
+      {"=|", CmpAnyEqual, "caf\xe9", "caf\xe9s", "TRUE"},  // a byte beyond ASCII ends a word
+      {"=&", CmpAllEqual, " ,;' ", "", "TRUE"},            // no words: one empty word on each side
   };
-  const WordCase cases[] = {
-      {"the cat's hat", "{THE;CAT'S;HAT}"},
-      {"'quoted' 'x", "{QUOTED';X}"},
-      {"internationally 2nd", "{INTERNAT;2ND}"},
-      {"caf\xe9-au lait", "{CAF;AU;LAIT}"},
-      {"", ""},
-      {" ,;' ", ""},
-  };
-  for (const WordCase& c : cases) {
-    Value words(DataConvertToDelimitedTable(c.text));
-    EXPECT_EQ(Show(words.get()), c.words) << c.text;
-  }
+  for (const Case& c : cases)
+    EXPECT_EQ(Call(c.function, {c.a, c.b}), c.expected) << "'" << c.a << "' " << c.op << " '" << c.b << "'";
 }
 
 TEST(WordLists, Operators) {
