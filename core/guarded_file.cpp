@@ -1,23 +1,24 @@
 #include "core/guarded_file.h"
 
-#include "core/mystring.h"
+#include <array>
+#include <string_view>
+
+namespace {
+
+// The characters a file name may hold, as a table: the filter runs on every name opened.
+constexpr std::array<bool, 256> kNameCharacters = [] {
+  std::array<bool, 256> allowed{};
+  for (std::string_view range : {"az", "AZ", "09"})
+    for (int c = range[0]; c <= range[1]; ++c) allowed[c] = true;
+  for (char c : std::string_view("/\\.-_%@~:")) allowed[static_cast<unsigned char>(c)] = true;
+  return allowed;
+}();
+
+}  // namespace
 
 bool PassesFileNameFilter(std::string_view name) {
-  for (char c : name) {
-    if (IsAsciiAlnum(static_cast<unsigned char>(c))) continue;
-    switch (c) {
-      case '/':
-      case '\\':
-      case '.':
-      case '-':
-      case '_':
-      case '%':
-      case '@':
-      case '~':
-      case ':': continue;
-      default: return false;
-    }
-  }
+  for (char c : name)
+    if (!kNameCharacters[static_cast<unsigned char>(c)]) return false;
   auto slash = [&](std::size_t i) { return i < name.size() && (name[i] == '/' || name[i] == '\\'); };
   if (name.size() >= 2 && name[0] == '.' && slash(1)) return false;
   if (name.size() >= 3 && name[0] == '.' && name[1] == '.' && slash(2)) return false;

@@ -5,9 +5,10 @@
 std::string FoldParentSteps(std::string_view input) {
   // Most names hold no step to fold: a "." or ".." step starts the name or follows a '/', and a
   // backslash would make a '/'.
-  if ((input.empty() || input[0] != '.') && input.find("/.") == std::string_view::npos &&
-      input.find('\\') == std::string_view::npos)
-    return std::string(input);
+  bool steps = input.find('\\') != std::string_view::npos;
+  for (std::size_t dot = input.find('.'); !steps && dot != std::string_view::npos; dot = input.find('.', dot + 1))
+    steps = dot == 0 || input[dot - 1] == '/';
+  if (!steps) return std::string(input);
   std::string name(input);
   for (char& c : name)
     if (c == '\\') c = '/';

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <climits>
 
+#include <algorithm>
 #include <string>
 
 #include "core/guarded_file.h"
@@ -12,9 +14,12 @@
 
 short myisfile(std::string_view filename) {
   if (filename.empty() || !PassesFileNameFilter(filename)) return 0;
-  std::string name(filename);
-  fix_slashes(name);
-  int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  // The system opens no longer name; a shorter one is laid out on the stack, not the heap.
+  if (filename.size() >= PATH_MAX) return 0;
+  char name[PATH_MAX];
+  std::replace_copy(filename.begin(), filename.end(), name, '\\', '/');
+  name[filename.size()] = '\0';
+  int fd = open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return 0;
   struct stat st;
   bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);

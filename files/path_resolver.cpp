@@ -52,8 +52,8 @@ bool FindOnASide(const EngineConfig& c, Files& files, SideChoice& choice, int ku
 
 SideChoice ChooseSide(const EngineConfig& c, Files& files, std::string_view absname, int kud_access_type) {
   SideChoice choice;
-  choice.private_candidate = FoldParentSteps(c.pathhtml + std::string(absname));
-  choice.public_candidate = FoldParentSteps(c.physicalpathpublic + std::string(absname));
+  choice.private_candidate = FoldParentSteps(std::string(c.pathhtml).append(absname));
+  choice.public_candidate = FoldParentSteps(std::string(c.physicalpathpublic).append(absname));
   if (!FindOnASide(c, files, choice, kud_access_type)) {
     std::string folded = FoldParentSteps(absname);
     choice.private_side = SearchInListInsensitive(Extension(folded), c.extensionslist);

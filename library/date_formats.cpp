@@ -17,12 +17,18 @@ constexpr const char* kMonthNames[] = {"January", "February", "March",     "Apri
 constexpr const char* kDayNames[] = {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"};
 constexpr const char* kShortDayNames[] = {"Sun", "Mon", "Tues", "Wed", "Thur", "Fri", "Sat"};
 
-std::string TwoDigits(int n) { return Fmt("%02d", n); }
+std::string TwoDigits(int n) {
+  if (n < 0 || n > 99) return Fmt("%02d", n);
+  return {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
+}
 std::string ShortMonth(const std::tm& t) { return std::string(kMonthNames[t.tm_mon], 3); }
 int Hour12(int hour) { return hour % 12 == 0 ? 12 : hour % 12; }
 std::string HourMinute24(const std::tm& t) { return TwoDigits(t.tm_hour) + ":" + TwoDigits(t.tm_min); }
 std::string MonthDayYear(const std::tm& t) {
-  return TwoDigits(t.tm_mon + 1) + "/" + TwoDigits(t.tm_mday) + "/" + Fmt("%04d", t.tm_year + 1900);
+  int year = t.tm_year + 1900;
+  std::string out = TwoDigits(t.tm_mon + 1).append("/").append(TwoDigits(t.tm_mday)).append("/");
+  if (year < 0 || year > 9999) return out.append(Fmt("%04d", year));
+  return out.append(TwoDigits(year / 100)).append(TwoDigits(year % 100));
 }
 const char* Meridiem(const std::tm& t) { return t.tm_hour < 12 ? "A.M." : "P.M."; }
 

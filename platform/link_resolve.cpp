@@ -5,24 +5,11 @@
 
 #include <cstdlib>
 #include <memory>
-#include <vector>
 
 namespace {
 
 // As many links as the system itself follows in one name.
 constexpr int kMaxLinks = 40;
-
-// Pushes the steps of `name` so that its first step is taken next.
-void PushSteps(std::string_view name, std::vector<std::string>* pending) {
-  std::size_t end = name.size();
-  while (end > 0) {
-    std::size_t slash = name.rfind('/', end - 1);
-    std::size_t begin = slash == std::string_view::npos ? 0 : slash + 1;
-    if (end > begin) pending->emplace_back(name.substr(begin, end - begin));
-    if (slash == std::string_view::npos) break;
-    end = slash;
-  }
-}
 
 std::optional<std::string> LinkTarget(const std::string& link, std::size_t size_hint) {
   std::string target(size_hint + 1, '\0');
@@ -45,32 +32,41 @@ std::string WorkingDirectory() {
 }  // namespace
 
 std::optional<std::string> ResolveLinks(std::string_view name) {
-  std::vector<std::string> pending;
-  PushSteps(name, &pending);
-  if (name.empty() || name[0] != '/') PushSteps(WorkingDirectory(), &pending);
+  // The steps still to take are read from `rest`, which views `name` until a link (or the working
+  // directory) makes text of its own: most names hold no link, and cost one buffer.
+  std::string owned;
+  std::string_view rest = name;
+  if (name.empty() || name[0] != '/') {
+    owned = WorkingDirectory().append("/").append(name);
+    rest = owned;
+  }
   std::string done;  // the resolved part; empty for the root
+  done.reserve(name.size() + 32);
   bool missing = false;
   int links = 0;
-  while (!pending.empty()) {
-    std::string step = std::move(pending.back());
-    pending.pop_back();
-    if (step == ".") continue;
+  while (!rest.empty()) {
+    std::size_t slash = rest.find('/');
+    std::string_view step = rest.substr(0, slash);
+    rest.remove_prefix(slash == std::string_view::npos ? rest.size() : slash + 1);
+    if (step.empty() || step == ".") continue;
     if (step == "..") {
       done.erase(done.empty() ? 0 : done.rfind('/'));
       continue;
     }
-    std::string next = done + "/" + step;
+    std::size_t before = done.size();
+    done.append("/").append(step);
     struct stat st {};
-    if (!missing && ::lstat(next.c_str(), &st) != 0) missing = true;
-    if (missing || !S_ISLNK(st.st_mode)) {
-      done = std::move(next);
-      continue;
-    }
+    if (!missing && ::lstat(done.c_str(), &st) != 0) missing = true;
+    if (missing || !S_ISLNK(st.st_mode)) continue;
     if (++links > kMaxLinks) return std::nullopt;
-    std::optional<std::string> target = LinkTarget(next, static_cast<std::size_t>(st.st_size));
+    std::optional<std::string> target = LinkTarget(done, static_cast<std::size_t>(st.st_size));
     if (!target) return std::nullopt;
+    done.resize(before);
     if (!target->empty() && (*target)[0] == '/') done.clear();
-    PushSteps(*target, &pending);
+    // The link's target is taken before what followed the link.
+    owned = std::move(target->append("/").append(rest));
+    rest = owned;
   }
-  return done.empty() ? std::string("/") : done;
+  if (done.empty()) done = "/";
+  return done;
 }

@@ -176,8 +176,7 @@ const char* MissingRequiredKey(const EngineConfig& c, const std::string& pathsys
 bool UseRootRelativePaths(const EngineConfig& config) { return BeginsWithN(config.UseRelativePath); }
 
 void fix_slashes(std::string& str) {
-  for (char& c : str)
-    if (c == '\\') c = '/';
+  for (std::size_t at = str.find('\\'); at != std::string::npos; at = str.find('\\', at + 1)) str[at] = '/';
 }
 
 std::optional<std::string> ConfigFilePath(const EngineConfig& config, const Errors& errors) {
@@ -189,11 +188,22 @@ std::optional<std::string> ConfigFilePath(const EngineConfig& config, const Erro
 bool TextLines::Next(std::string& line) {
   line.clear();
   if (pos_ >= text_.size()) return false;
+  // Taken a run at a time up to the next line end or carriage return; a CR before LF is dropped.
   while (pos_ < text_.size() && line.size() < limit_) {
-    char c = text_[pos_++];
-    if (c == '\r' && pos_ < text_.size() && text_[pos_] == '\n') continue;
-    line += c;
-    if (c == '\n') break;
+    std::string_view rest = text_.substr(pos_, limit_ - line.size());
+    std::size_t lf = rest.find('\n');
+    std::size_t cr = rest.substr(0, lf).find('\r');
+    if (cr != std::string_view::npos) {
+      line.append(rest.substr(0, cr));
+      pos_ += cr + 1;
+      if (pos_ < text_.size() && text_[pos_] == '\n') continue;
+      line += '\r';
+      continue;
+    }
+    std::size_t taken = lf == std::string_view::npos ? rest.size() : lf + 1;
+    line.append(rest.substr(0, taken));
+    pos_ += taken;
+    if (lf != std::string_view::npos) break;
   }
   return true;
 }

@@ -243,4 +243,13 @@ TEST(ConfigLines, LongLinesComeInPieces) {
   EXPECT_EQ(got, (std::vector<std::string>{"aaaaaaaaaa", "aaaaaaaaaa", "aaaaa\n", "b\n", "\n", "c"}));
 }
 
+TEST(ConfigLines, OnlyACarriageReturnBeforeALineFeedIsDropped) {
+  // A CR stays when alone or doubled; a dropped CR takes no room of the limit.
+  std::string text = "a\rb\r\r\n123456789\r\nx0123456789\r\n\r";
+  TextLines lines(text, 10);
+  std::vector<std::string> got;
+  for (std::string line; lines.Next(line);) got.push_back(line);
+  EXPECT_EQ(got, (std::vector<std::string>{"a\rb\r\n", "123456789\n", "x012345678", "9\n", "\r"}));
+}
+
 }  // namespace
