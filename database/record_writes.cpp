@@ -1,6 +1,7 @@
 #include "database/record_writes.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <utility>
 
@@ -40,17 +41,16 @@ std::string DefaultValue(unsigned char type) {
 void PutFieldBytes(std::string& record, const DbField& f, std::string_view value) {
   const auto at = static_cast<std::size_t>(f.offset), width = static_cast<std::size_t>(f.leng);
   const std::size_t n = std::min(value.size(), width);
-  record.replace(at, n, value.data(), n);
-  record.replace(at + n, width - n, width - n, ' ');
+  char* field = record.data() + at;
+  std::copy_n(value.data(), n, field);
+  std::fill_n(field + n, width - n, ' ');
 }
 
 std::string AppendCounterBytes(const DatabaseState& s) {
-  std::string counters;
-  if (s.DBVersion == 2) PutInt32(counters, s.NextRecord);
-  PutInt32(counters, s.nlines);
-  PutInt32(counters, s.naddedlines);
-  PutInt32(counters, s.nfld());
-  PutInt32(counters, s.ndeletedlines);
+  const std::int32_t words[] = {s.NextRecord, s.nlines, s.naddedlines, s.nfld(), s.ndeletedlines};
+  const std::size_t first = s.DBVersion == 2 ? 0 : 1;  // the next record number: version 2 only
+  std::string counters(4 * (std::size(words) - first), '\0');
+  for (std::size_t i = first; i < std::size(words); ++i) StoreInt32(counters.data() + 4 * (i - first), words[i]);
   return counters;
 }
 
@@ -263,7 +263,7 @@ int do_add_db(Variables& vars, Database& db, const Settings& settings, Files& fi
     return DbFail(db, returndata, errors.errmsg);
   DatabaseState& s = db.dbstate;
   std::string record, number;
-  const std::string counters = AppendCounterBytes(s);
+  std::string counters = AppendCounterBytes(s);
   if (BuildRecord(vars, db, returndata, 0, fieldlist, nullptr, &record, &number) != 0) return -1;
   // One record past the counted ones, then the counters in one write: a run killed on the way
   // leaves the old database or the new one without a journal.
@@ -275,8 +275,9 @@ int do_add_db(Variables& vars, Database& db, const Settings& settings, Files& fi
   if (!s.RoomFor(1) || !db.dbfiles.IFDB.WriteAt(s.RecordOffset(s.total_records()), record.data(), record.size()))
     return refuse("error(6) writing to db file");
   ++s.naddedlines;
-  if (!WriteAppendCounters(s, db.dbfiles.IFDB, undo, counters)) return refuse("error(9) writing to db file");
+  if (!WriteAppendCounters(s, db.dbfiles.IFDB, undo, std::move(counters))) return refuse("error(9) writing to db file");
   CloseDatabase(db);
+  DataSetRowsAndCols(returndata, 2, 2);  // sized once, not grown cell by cell
   DataPutIndex(returndata, 0, 0, "TRUE");
   DataPutIndex(returndata, 1, 0, number);
   DataPutIndex(returndata, 0, 1, "OK");

@@ -14,12 +14,16 @@ short myisfile(std::string_view filename) {
   if (filename.empty() || !PassesFileNameFilter(filename)) return 0;
   std::string name(filename);
   fix_slashes(name);
+  return OpensAsRegularFile(name) ? 1 : 0;
+}
+
+bool OpensAsRegularFile(const std::string& name) {
   int fd = open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return 0;
+  if (fd < 0) return false;
   struct stat st;
   bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   close(fd);
-  return regular ? 1 : 0;
+  return regular;
 }
 
 int DirectoryPresent(std::string_view filename) {
