@@ -1,13 +1,16 @@
 #include "database/db_exchange.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "core/errors.h"
 #include "database/db_header.h"
 #include "database/db_journal.h"
 #include "database/db_locks.h"
 #include "database/db_state.h"
+#include "database/kept_files.h"
 #include "database/le_fields.h"
+#include "files/path_resolver.h"
 #include "files/sandbox.h"
 #include "platform/files.h"
 #include "platform/random_access_file.h"
@@ -147,7 +150,20 @@ struct LeftWork {
   bool journal = false;
 };
 
-LeftWork FindLeftWork(const Settings& settings, Files& files, std::string_view dbname) {
+LeftWork FindLeftWork(const Settings& settings, Files& files, DbLockTable& locktable, std::string_view dbname) {
+  // Each lock looks again (another process may have died since), under names kept from the
+  // first look; what it finds there is resolved in full.
+  if (const std::string key = KeptFileKey(settings, files, dbname); !key.empty()) {
+    auto kept = locktable.left_work_names.find(key);
+    if (kept == locktable.left_work_names.end()) {
+      std::optional<std::vector<std::string>> names = ExistingFileProbes(settings, dbname, {".tdb", ".tdx", ".jnl"});
+      if (names) {
+        if (locktable.left_work_names.size() >= kMaxKeptFiles) locktable.left_work_names.clear();
+        kept = locktable.left_work_names.emplace(key, std::move(*names)).first;
+      }
+    }
+    if (kept != locktable.left_work_names.end() && NoFileAtProbes(files, kept->second)) return {};
+  }
   const std::vector<std::string> found = ExistingDbFileNames(settings, files, dbname, {"tdb", "tdx", "jnl"}, kKudRead);
   return {!found[0].empty() || !found[1].empty(), !found[2].empty()};
 }
@@ -217,7 +233,7 @@ int NeedsRecovery(const Settings& settings, Files& files, DbLockTable& locktable
 int LockForWriting(const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
                    std::string_view dbname, DbLockHandle* lock) {
   if (db_write_lock(settings, files, locktable, errors, dbname, lock) != 0) return -1;
-  const LeftWork left = FindLeftWork(settings, files, dbname);
+  const LeftWork left = FindLeftWork(settings, files, locktable, dbname);
   if ((left.exchange && !RecoverExchange(settings, files, errors, dbname, kKudWrite)) ||
       (left.journal && !RecoverLeftWrite(settings, files, errors, dbname, kKudWrite)))
     return NeedsRecovery(settings, files, locktable, errors, dbname, lock);
@@ -226,11 +242,11 @@ int LockForWriting(const Settings& settings, Files& files, DbLockTable& locktabl
 
 int LockForReading(const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
                    std::string_view dbname) {
-  if (const LeftWork left = FindLeftWork(settings, files, dbname); left.exchange || left.journal) {
+  if (const LeftWork left = FindLeftWork(settings, files, locktable, dbname); left.exchange || left.journal) {
     DbLockHandle lock = 0;
     if (db_write_lock(settings, files, locktable, errors, dbname, &lock) != 0) return -1;
     // Under the lock, what is left is what the last writer left.
-    const LeftWork locked = FindLeftWork(settings, files, dbname);
+    const LeftWork locked = FindLeftWork(settings, files, locktable, dbname);
     // The reader's own access to the names: it only puts the database's files back in order.
     if ((locked.exchange && !RecoverExchange(settings, files, errors, dbname, kKudRead)) ||
         (locked.journal && !RecoverLeftWrite(settings, files, errors, dbname, kKudRead)))

@@ -70,8 +70,8 @@ bool PlaceNewIndex(const ExchangeFiles& names);
 // The database's write lock, as db_write_lock takes it, with an exchange that a writer which died
 // left part done finished or rolled back under it, and a journal it left put back. 0, or -1 with
 // the lock's message in `errors` and no lock held; -1 too while what a writer left cannot be
-// put right ("Database needs recovery"): the next lock tries again. Costs one resolution of the
-// name and three look-ups when there is nothing to put right.
+// put right ("Database needs recovery"): the next lock tries again. Costs three look-ups when
+// there is nothing to put right, under names a run resolves once (outside a sandbox).
 int LockForWriting(const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
                    std::string_view dbname, DbLockHandle* lock);
 // The read lock, as db_read_lock takes it, after such an exchange is put right under the write

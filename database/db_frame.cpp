@@ -121,8 +121,7 @@ Data* RunDatabaseFrame(const DbContext& cx, const Data* dbname, const DbFrame& f
   if (frame.lock == DbLockKind::kWrite &&
       LockForWriting(cx.settings, cx.files, cx.db.locktable, cx.errors, name, &lock) != 0)
     return DbFalseTable(cx.errors.errmsg);
-  if (frame.lock == DbLockKind::kRead &&
-      LockForReading(cx.settings, cx.files, cx.db.locktable, cx.errors, name) != 0)
+  if (frame.lock == DbLockKind::kRead && LockForReading(cx.settings, cx.files, cx.db.locktable, cx.errors, name) != 0)
     return DbFalseTable(cx.errors.errmsg);
   cx.db.dbstate.global_dbopenfailed = false;
   Data* table = DataCreateText();

@@ -1,5 +1,6 @@
 #include "database/db_header.h"
 
+#include <array>
 #include <cstdint>
 #include <limits>
 
@@ -70,7 +71,7 @@ int HeaderFailure(Errors& errors, std::string_view dbname, int step) {
 
 // The header from its bytes, which may run on into the records. `needed` gets the header's size
 // once its field count is read: more than the bytes given when they end inside it.
-int HeaderFromBytes(DatabaseState& s, Errors& errors, std::string_view dbname, const std::string& head,
+int HeaderFromBytes(DatabaseState& s, Errors& errors, std::string_view dbname, std::string_view head,
                     std::size_t* needed) {
   std::size_t at = 0;
   auto read_word = [&](std::int32_t* out) {
@@ -109,7 +110,9 @@ int HeaderFromBytes(DatabaseState& s, Errors& errors, std::string_view dbname, c
   for (int k = 0; k < 5; ++k)
     if (at + ends[k] > head.size()) return HeaderFailure(errors, dbname, steps[k]);
   const char* rest = head.data() + at;
-  s.fields.assign(n, DbField());
+  // Every member is set below: the fields of the last read are written over, their names' room
+  // kept.
+  s.fields.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
     DbField& f = s.fields[i];
     f.soffset = LoadInt32(rest + 4 * i);
@@ -118,6 +121,7 @@ int HeaderFromBytes(DatabaseState& s, Errors& errors, std::string_view dbname, c
     f.type = static_cast<unsigned char>(rest[44 * n + i]);
     f.srch = rest[45 * n + i];
     f.leng = LoadInt32(rest + 46 * n + 4 * i);
+    f.offset = 0;
   }
   int bad = ComputeFieldOffsets(s);
   if (bad != 0) return HeaderFailure(errors, dbname, bad);
@@ -135,17 +139,25 @@ int read_db_header(DatabaseState& dbstate, Errors& errors, std::string_view dbna
   const std::size_t first = expected_size > 0 && expected_size <= HeaderSize(2, kMaxFields)
                                 ? static_cast<std::size_t>(expected_size)
                                 : kFirstRead;
-  std::string head(first, '\0');
-  long got = file.ReadSome(0, head.data(), head.size());
-  head.resize(static_cast<std::size_t>(got < 0 ? 0 : got));
+  // Every built-in reads the header: the first read needs no allocation, the reads fill it.
+  std::array<char, kFirstRead> room;
+  std::string large;
+  char* bytes = room.data();
+  if (first > room.size()) {
+    large.resize(first);
+    bytes = large.data();
+  }
+  long got = file.ReadSome(0, bytes, first);
+  const std::string_view head(bytes, static_cast<std::size_t>(got < 0 ? 0 : got));
   std::size_t needed = 0;
   if (HeaderFromBytes(dbstate, errors, dbname, head, &needed) == 0) return 0;
   // The file ended, or the header is damaged within the bytes read: the message stands.
   if (head.size() < first || needed <= head.size()) return -1;
-  head.resize(needed);
-  got = file.ReadSome(static_cast<std::int64_t>(first), head.data() + first, needed - first);
-  head.resize(first + static_cast<std::size_t>(got < 0 ? 0 : got));
-  return HeaderFromBytes(dbstate, errors, dbname, head, &needed);
+  std::string whole(head);
+  whole.resize(needed);
+  got = file.ReadSome(static_cast<std::int64_t>(first), whole.data() + first, needed - first);
+  whole.resize(first + static_cast<std::size_t>(got < 0 ? 0 : got));
+  return HeaderFromBytes(dbstate, errors, dbname, whole, &needed);
 }
 
 std::string HeaderBytes(const DatabaseState& s) {

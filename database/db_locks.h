@@ -47,6 +47,9 @@ struct DbLockTable {
   std::map<std::string, std::unique_ptr<ByteRangeLock>> readers;
   // LCK mode: lock files open between locks, by database key; empty while a write lock is held.
   std::map<std::string, std::unique_ptr<ByteRangeLock>> kept;
+  // The names under which a writer that died leaves work, by database key: each lock looks
+  // there again, the names are resolved once.
+  std::map<std::string, std::vector<std::string>> left_work_names;
   DbLockHandle next_id = 1;
   DbLockSleep sleeper = nullptr;
   // How the locks are taken; the language sets it from KARVIS.DBLOCKTYPE as a built-in enters.

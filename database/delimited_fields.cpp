@@ -32,6 +32,10 @@ std::vector<std::string> SplitNameList(std::string_view list) {
   std::vector<std::string> names;
   std::size_t i = 0;
   auto separator = [&](char c) { return c == ',' || IsAsciiSpace(static_cast<unsigned char>(c)); };
+  // Room for every name at once: a search's field list is split on every call.
+  std::size_t starts = 0;
+  for (std::size_t k = 0; k < list.size(); ++k) starts += !separator(list[k]) && (k == 0 || separator(list[k - 1]));
+  names.reserve(starts);
   while (i < list.size()) {
     while (i < list.size() && separator(list[i])) ++i;
     std::size_t b = i;

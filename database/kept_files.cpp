@@ -6,11 +6,18 @@
 #include "settings/current_directory.h"
 #include "settings/settings.h"
 
+namespace {
+
+constexpr std::size_t kKeyExtensionRoom = 8;
+
+}  // namespace
+
 std::string KeptFileKey(const Settings& settings, Files& files, std::string_view dbname) {
   if (InSandbox(files)) return {};
   const std::string* parts[] = {&settings.currentdirectory, &settings.config.pathhtml,
                                 &settings.config.physicalpathpublic};
-  std::size_t size = dbname.size();
+  // Room for the extension a kept file's key adds too.
+  std::size_t size = dbname.size() + kKeyExtensionRoom;
   for (const std::string* part : parts) size += 1 + part->size();
   std::string key;
   key.reserve(size);

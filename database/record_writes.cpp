@@ -1,6 +1,7 @@
 #include "database/record_writes.h"
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <utility>
 
@@ -39,17 +40,16 @@ std::string DefaultValue(unsigned char type) {
 void PutFieldBytes(std::string& record, const DbField& f, std::string_view value) {
   const auto at = static_cast<std::size_t>(f.offset), width = static_cast<std::size_t>(f.leng);
   const std::size_t n = std::min(value.size(), width);
-  record.replace(at, n, value.data(), n);
-  record.replace(at + n, width - n, width - n, ' ');
+  char* field = record.data() + at;
+  std::copy_n(value.data(), n, field);
+  std::fill_n(field + n, width - n, ' ');
 }
 
 std::string AppendCounterBytes(const DatabaseState& s) {
-  std::string counters;
-  if (s.DBVersion == 2) PutInt32(counters, s.NextRecord);
-  PutInt32(counters, s.nlines);
-  PutInt32(counters, s.naddedlines);
-  PutInt32(counters, s.nfld());
-  PutInt32(counters, s.ndeletedlines);
+  const std::int32_t words[] = {s.NextRecord, s.nlines, s.naddedlines, s.nfld(), s.ndeletedlines};
+  const std::size_t first = s.DBVersion == 2 ? 0 : 1;  // the next record number: version 2 only
+  std::string counters(4 * (std::size(words) - first), '\0');
+  for (std::size_t i = first; i < std::size(words); ++i) StoreInt32(counters.data() + 4 * (i - first), words[i]);
   return counters;
 }
 
@@ -264,7 +264,7 @@ bool do_add_db(const DbContext& cx, std::string_view dbname, const std::vector<f
     return Fail(cx.db, cx.errors, cx.errors.errmsg);
   DatabaseState& s = cx.db.dbstate;
   std::string record;
-  const std::string counters = AppendCounterBytes(s);
+  std::string counters = AppendCounterBytes(s);
   if (!BuildRecord(cx.vars, cx.db, cx.errors, 0, fieldlist, nullptr, &record, number)) return false;
   // One record past the counted ones, then the counters in one write: a run killed on the way
   // leaves the old database or the new one without a journal.
@@ -277,7 +277,8 @@ bool do_add_db(const DbContext& cx, std::string_view dbname, const std::vector<f
   if (!s.RoomFor(1) || !cx.db.dbfiles.IFDB.WriteAt(s.RecordOffset(s.total_records()), record.data(), record.size()))
     return refuse("error(6) writing to db file");
   ++s.naddedlines;
-  if (!WriteAppendCounters(s, cx.db.dbfiles.IFDB, undo, counters)) return refuse("error(9) writing to db file");
+  if (!WriteAppendCounters(s, cx.db.dbfiles.IFDB, undo, std::move(counters)))
+    return refuse("error(9) writing to db file");
   CloseDatabase(cx.db);
   return true;
 }

@@ -52,8 +52,7 @@ Data* DBCopy(const DbContext& cx, const Data* indbname, const Data* outdbname, D
   DbLockHandle out_lock = 0;
   bool out_locked = false;
   if (ok) {
-    out_locked =
-        LockForWriting(cx.settings, cx.files, cx.db.locktable, cx.errors, names.second, &out_lock) == 0;
+    out_locked = LockForWriting(cx.settings, cx.files, cx.db.locktable, cx.errors, names.second, &out_lock) == 0;
     ok = out_locked;
   }
   if (ok)

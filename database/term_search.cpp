@@ -289,9 +289,12 @@ int Begmystrcmp(std::string_view value, std::string_view key) {
 
 int Exmystrcmp(std::string_view value, std::string_view key) {
   key = KeyText(key);
-  std::string padded(value);
-  if (padded.size() < key.size()) padded.resize(key.size(), ' ');
-  return ByteOrder(padded, key);
+  // The value as if blank-padded to the key's length: a probe of the index allocates nothing.
+  if (value.size() >= key.size()) return ByteOrder(value, key);
+  if (const int order = ByteOrder(value, key.substr(0, value.size())); order != 0) return order;
+  for (std::size_t i = value.size(); i < key.size(); ++i)
+    if (const auto k = static_cast<unsigned char>(key[i]); k != ' ') return ' ' < k ? 1 : -1;
+  return 0;
 }
 
 int mystrcmp_fileb(std::string_view word, std::string_view key) {

@@ -19,12 +19,16 @@ short myisfile(std::string_view filename) {
   char name[PATH_MAX];
   std::replace_copy(filename.begin(), filename.end(), name, '\\', '/');
   name[filename.size()] = '\0';
+  return OpensAsRegularFile(name) ? 1 : 0;
+}
+
+bool OpensAsRegularFile(const char* name) {
   int fd = open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return 0;
+  if (fd < 0) return false;
   struct stat st;
   bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   close(fd);
-  return regular ? 1 : 0;
+  return regular;
 }
 
 int DirectoryPresent(std::string_view filename) {

@@ -1,11 +1,14 @@
 // Existence tests of physical names, as the path resolver asks them.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 // 1 when the name passes the file-name filter and is a regular file that opens for reading.
 // A directory never counts as a file.
 short myisfile(std::string_view filename);
+// The test of myisfile after its filter, on a name with forward slashes.
+bool OpensAsRegularFile(const char* name);
 
 // 1 when the directory that holds the named file (the name cut at its last '/', found at
 // position 1 or later) opens for listing.

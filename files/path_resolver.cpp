@@ -1,9 +1,11 @@
 #include "files/path_resolver.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
 #include "core/errors.h"
+#include "core/guarded_file.h"
 #include "core/mystring.h"
 #include "files/file_exists.h"
 #include "files/files_part.h"
@@ -178,32 +180,63 @@ std::string ExistingFileName(const Settings& settings, Files& files, std::string
   return physical.empty() ? physical : HandedOut(settings.config, infilename, std::move(physical));
 }
 
+namespace {
+
+// A stem resolved once for several suffixes: each suffixed name's candidates on both sides.
+class SuffixedNames {
+ public:
+  SuffixedNames(const Settings& settings, std::string_view stem) : settings_(settings), name_(WithSlashes(stem)) {
+    const std::string_view last = std::string_view(name_).substr(name_.rfind('/') + 1);
+    // A stem whose last step is folded away would fold differently with a suffix.
+    stepped_ = last.empty() || last == "." || last == "..";
+  }
+  // The name with the suffix, as the script gives it.
+  const std::string& Whole(std::string_view suffix) { return whole_.assign(name_).append(suffix); }
+  // The candidates of the name with the suffix (Whole just made it); false when it is resolved
+  // alone (a name given with a root's text is rare).
+  bool Candidates(std::string_view suffix, SideChoice& choice) {
+    const EngineConfig& c = settings_.config;
+    std::string given;
+    if (stepped_ || GivenWithRoot(whole_, c.pathhtml, &given) || GivenWithRoot(whole_, c.physicalpathpublic, &given))
+      return false;
+    if (private_stem_.empty()) {
+      std::string absname = name_;
+      AddCurrentDirectory(settings_, absname);
+      private_stem_ = FoldParentSteps(c.pathhtml + absname);
+      public_stem_ = FoldParentSteps(c.physicalpathpublic + absname);
+    }
+    choice.private_side = choice.exists = false;
+    choice.private_candidate.assign(private_stem_).append(suffix);
+    choice.public_candidate.assign(public_stem_).append(suffix);
+    return true;
+  }
+
+ private:
+  const Settings& settings_;
+  const std::string name_;
+  bool stepped_ = false;
+  std::string private_stem_, public_stem_, whole_;
+};
+
+// A name FindOnASide looks for, as myisfile opens it; none where it looks for none.
+void AddProbe(std::vector<std::string>& probes, std::string_view name, std::string_view root) {
+  if (!name.empty() && LiesInTree(name, root) && PassesFileNameFilter(name)) probes.push_back(WithSlashes(name));
+}
+
+}  // namespace
+
 std::vector<std::string> ExistingFileNames(const Settings& settings, Files& files, std::string_view stem,
                                            const std::vector<std::string>& suffixes, int kud_access_type) {
   const EngineConfig& c = settings.config;
   std::vector<std::string> found;
-  const std::string name = WithSlashes(stem);
-  const std::string_view last = std::string_view(name).substr(name.rfind('/') + 1);
-  // A stem whose last step is folded away would fold differently with a suffix; a name given
-  // with a root's text is rare. Both are resolved name by name.
-  const bool stepped = last.empty() || last == "." || last == "..";
-  std::string private_stem, public_stem, whole, given;
+  SuffixedNames names(settings, stem);
   SideChoice choice;  // its names' room serves every suffix
   for (const std::string& suffix : suffixes) {
-    whole.assign(name).append(suffix);
-    if (stepped || GivenWithRoot(whole, c.pathhtml, &given) || GivenWithRoot(whole, c.physicalpathpublic, &given)) {
+    const std::string& whole = names.Whole(suffix);
+    if (!names.Candidates(suffix, choice)) {
       found.push_back(ExistingFileName(settings, files, whole, kud_access_type));
       continue;
     }
-    if (private_stem.empty()) {
-      std::string absname = name;
-      AddCurrentDirectory(settings, absname);
-      private_stem = FoldParentSteps(c.pathhtml + absname);
-      public_stem = FoldParentSteps(c.physicalpathpublic + absname);
-    }
-    choice.private_side = choice.exists = false;
-    choice.private_candidate.assign(private_stem).append(suffix);
-    choice.public_candidate.assign(public_stem).append(suffix);
     if (!FindOnASide(c, files, choice, kud_access_type)) {
       found.emplace_back();
       continue;
@@ -211,6 +244,30 @@ std::vector<std::string> ExistingFileNames(const Settings& settings, Files& file
     found.push_back(HandedOut(c, whole, choice.private_side ? choice.private_candidate : choice.public_candidate));
   }
   return found;
+}
+
+std::optional<std::vector<std::string>> ExistingFileProbes(const Settings& settings, std::string_view stem,
+                                                           const std::vector<std::string>& suffixes) {
+  const EngineConfig& c = settings.config;
+  std::vector<std::string> probes;
+  SuffixedNames names(settings, stem);
+  SideChoice choice;
+  for (const std::string& suffix : suffixes) {
+    names.Whole(suffix);
+    if (!names.Candidates(suffix, choice)) return std::nullopt;
+    // One tree for both sides has one candidate, as FindOnASide looks.
+    AddProbe(probes, choice.private_candidate, c.pathhtml);
+    if (c.physicalpathpublic != c.pathhtml) AddProbe(probes, choice.public_candidate, c.physicalpathpublic);
+  }
+  return probes;
+}
+
+bool NoFileAtProbes(Files& files, const std::vector<std::string>& probes) {
+  // The sandbox judges each name, and a held upload may stand for one: only the whole
+  // resolution tells.
+  if (InSandbox(files) || files.uploads.folder_fd >= 0) return false;
+  return std::none_of(probes.begin(), probes.end(),
+                      [](const std::string& name) { return OpensAsRegularFile(name.c_str()); });
 }
 
 void awputdir(const Settings& settings, Files& files, std::string_view dirname, std::string* privatedir,

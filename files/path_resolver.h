@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,15 @@ std::string ExistingFileName(const Settings& settings, Files& files, std::string
 // stem resolved once for all of them: one empty name for each that names no file.
 std::vector<std::string> ExistingFileNames(const Settings& settings, Files& files, std::string_view stem,
                                            const std::vector<std::string>& suffixes, int kud_access_type);
+
+// The names ExistingFileNames tests for files of the stem and suffixes, each as myisfile opens
+// it; none when some name takes more than those tests (a stem ending in "." or "..", a name
+// given with a root's text). They stay the names while the settings do.
+std::optional<std::vector<std::string>> ExistingFileProbes(const Settings& settings, std::string_view stem,
+                                                           const std::vector<std::string>& suffixes);
+// True when no name of ExistingFileProbes names a file: ExistingFileNames then finds none.
+// False when one does, or when only the whole resolution can tell (a sandbox, held uploads).
+bool NoFileAtProbes(Files& files, const std::vector<std::string>& probes);
 
 // The side choice of constructfilename, without the tree test.
 std::string constructfilename1(const Settings& settings, Files& files, std::string_view infilename,

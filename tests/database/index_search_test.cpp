@@ -230,6 +230,21 @@ TEST_F(DbIndex, OneBuildAndManySmallOnesGiveTheSameIndex) {
   EXPECT_EQ(Problems("many"), "");
 }
 
+TEST(TextKeyOrder, AnExactValueComparesAsIfBlankPaddedToTheKey) {
+  // Positive: the value sorts before the key. The key ends at its zero byte.
+  struct Case {
+    std::string value, key;
+    int order;
+  } cases[] = {
+      {"AB", "AB", 0},      {"AB", "AB   ", 0},    {"AB", std::string("AB \0Z", 5), 0},
+      {"", "  ", 0},        {"", "A", 1},          {"AB", "ABC", 1},
+      {"AB", "AB\x01", -1}, {"AB", "AB  \x7f", 1}, {"ABC", "AB", -1},
+      {"A B", "A", -1},     {"AB", "AC  ", 1},     {"B", "A   ", -1},
+      {"AB", "AB\xe9", 1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Exmystrcmp(c.value, c.key), c.order) << c.value << " / " << c.key;
+}
+
 TEST_F(DbIndex, DeleteBitmapSizesAtTheirBoundaries) {
   // RECORD alone: 8-byte entries; the bitmap follows ((N / 8) + 1) / 4 + 1 words.
   for (int n : {2, 23, 24, 55, 56}) {

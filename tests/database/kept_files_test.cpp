@@ -88,6 +88,12 @@ class KeptFiles : public DatabaseTest {
     DataFreeIfNecessary(who);
     return text;
   }
+  // A new database of one record, which this process wrote and read: it keeps the files open.
+  void OneRecordKept(const std::string& what) {
+    ASSERT_EQ(Other("r = DBCREATE('shop') DISPLAY r[1,1] /DISPLAY"), "TRUE") << what;
+    ASSERT_EQ(Add("a"), "TRUE,1;OK") << what;
+    ASSERT_EQ(Find(), "1:a") << what;
+  }
   // Another process's page.
   std::string Other(const std::string& page) {
     tree.Write("other.html", page);
@@ -175,6 +181,32 @@ TEST_F(KeptFiles, EachReadSeesWhatOtherProcessesDid) {
   }
 }
 
+TEST_F(KeptFiles, WorkADeadWriterLeftBetweenTwoBuiltInsIsPutRightByTheSecond) {
+  // This process's first write and read look for such work under the database's names; a
+  // writer that dies after them leaves it, and the next write or read of this process puts it
+  // right before it goes on.
+  struct Case {
+    const char* what;
+    std::vector<std::string> left;   // names given a copy of the data file
+    std::vector<std::string> empty;  // names given an empty file
+  } cases[] = {
+      {"an exchange past its new data file, the old one under its second name", {"shop.tdb"}, {}},
+      {"a rebuild's mark beside its new data file", {"shop.db2"}, {"shop.jnl"}},
+  };
+  for (const auto& c : cases)
+    for (bool write : {true, false}) {
+      const std::string what = std::string(c.what) + (write ? ", a write" : ", a read");
+      ASSERT_NO_FATAL_FAILURE(OneRecordKept(what));
+      for (const std::string& name : c.left) tree.Write(name, tree.Read("shop.db"));
+      for (const std::string& name : c.empty) tree.Write(name, "");
+      EXPECT_EQ(write ? Add("b") : Find(), write ? "TRUE,2;OK" : "1:a") << what;
+      for (const auto* names : {&c.left, &c.empty})
+        for (const std::string& name : *names) EXPECT_FALSE(IsRegularFile(Path(name))) << what << ": " << name;
+      EXPECT_EQ(Problems("shop"), "") << what;
+      EXPECT_EQ(Dump(), write ? "1:a 2:b" : "1:a") << what;
+    }
+}
+
 TEST_F(KeptFiles, ALockFileReplacedUnderItsNameIsNotTheOneLocked) {
   // The lock file this process keeps open, a writer's or a reader's, stops being the one under
   // its name; another holder locks the one made anew there, with a live writer's stamp, which a
@@ -191,9 +223,7 @@ TEST_F(KeptFiles, ALockFileReplacedUnderItsNameIsNotTheOneLocked) {
   for (const auto& c : cases)
     for (bool write : {true, false}) {
       const std::string what = std::string(c.what) + (write ? ", a write" : ", a read");
-      ASSERT_EQ(Other("r = DBCREATE('shop') DISPLAY r[1,1] /DISPLAY"), "TRUE");
-      ASSERT_EQ(Add("a"), "TRUE,1;OK") << what;
-      ASSERT_EQ(Find(), "1:a") << what;
+      ASSERT_NO_FATAL_FAILURE(OneRecordKept(what));
       ASSERT_TRUE(c.away(Path("shop.lck"))) << what;
       ByteRangeLock other;
       ASSERT_TRUE(other.Open(Path("shop.lck")));
