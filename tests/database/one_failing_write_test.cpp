@@ -5,6 +5,7 @@
 // checker accepts them either way.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 
@@ -42,6 +43,11 @@ class OneFailingWrite : public RecordWriteRun {
         ADD_FAILURE() << "a write pwrite does not make: " << line;
     }
     return run.out;
+  }
+  // A lock file holding the stamp the run is about to write is left as it is (one write fewer):
+  // without lock files both runs of a comparison make the same writes, whichever second they run in.
+  void DropLockFiles() {
+    for (const char* name : {"shop.lck", "other.lck"}) std::filesystem::remove(tree.Path(name));
   }
   // What differs between the databases before and after a refused write, empty for nothing.
   static std::string Changes(const FileSet& before, const FileSet& after) {
@@ -98,6 +104,7 @@ TEST_P(OneFailingWrite, AFailedWriteWhoseCutFailsTooIsCutByTheNextBuiltIn) {
   MakeDatabases();
   const FileSet before = Databases();
   bool injected = false;
+  DropLockFiles();
   ASSERT_TRUE(Traced(0, &injected).starts_with("TRUE,"));
   int writes = 0;
   std::istringstream trace(tree.Read("trace.txt"));
@@ -105,6 +112,7 @@ TEST_P(OneFailingWrite, AFailedWriteWhoseCutFailsTooIsCutByTheNextBuiltIn) {
     if (line.find(" pwrite64(") != std::string::npos && ToADatabase(line)) ++writes;
   ASSERT_GT(writes, 0);
   Restore(before);
+  DropLockFiles();
   const ChildResult run =
       RunEngine(tree.root(), "op.html", "",
                 {"strace", "-f", "-o", tree.Path("trace.txt"), "-e", "trace=pwrite64,ftruncate", "-e",
