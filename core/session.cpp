@@ -15,6 +15,11 @@ std::string SessionDirectory(std::string_view cache_root, std::string_view home,
   return directory;
 }
 
+std::string BucketBeside(std::string_view directory, std::string_view cachesubdir) {
+  std::size_t slash = directory.rfind('/');
+  return SessionDirectory(directory.substr(0, slash == std::string_view::npos ? 0 : slash), {}, {}, cachesubdir);
+}
+
 void Session::BuildSessionFileNames() {
   fsys = pathsys + "/server.sys";
   ofile = SessionFileName(pathsys, uid, ".out");

@@ -39,6 +39,9 @@ struct Session {
 // directory is made here.
 std::string SessionDirectory(std::string_view cache_root, std::string_view home, std::string_view member_name,
                              std::string_view cachesubdir);
+// The directory of bucket `cachesubdir` beside the session directory `directory` (same cache, same
+// member): where a session named by a token of another bucket lives.
+std::string BucketBeside(std::string_view directory, std::string_view cachesubdir);
 
 // The name of session `uid`'s file with the extension `ext` (".a", ".c", ...) in the cache
 // directory `pathsys`: every session file name is made here.

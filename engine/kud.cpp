@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/mystring.h"
 #include "core/output.h"
+#include "core/session.h"
 #include "core/variables.h"
 #include "engine/engine_state.h"
 #include "engine/file_type.h"
@@ -210,7 +211,7 @@ void KudReturn(Run& run, LinkFields* link) {
   SessionToken token;
   std::string error;
   if (!DecomposeToken(parent, token, error)) exit_message("Bad uid in KUDPARENT");
-  if (session.pathsys.size() >= 2) session.pathsys.replace(session.pathsys.size() - 2, 2, token.cachesubdir);
+  session.pathsys = BucketBeside(session.pathsys, token.cachesubdir);
   session.cachesubdir = token.cachesubdir;
   session.uid = token.uid;
   session.sessionnumber = token.sessionnumber;

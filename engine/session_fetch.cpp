@@ -1,6 +1,5 @@
 #include "engine/session_fetch.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -99,8 +98,6 @@ void SaveClusterVtable(Run& run, std::string_view scopes) {
     exit_to_firsthtml(run, "Cannot save cluster variable table");
 }
 
-void MakeDirectory(const std::string& path) { ::mkdir(path.c_str(), kOwnerOnlyFolder); }
-
 // Creates `path` empty when neither it nor its taken form `held` exists.
 void CreateFreeLock(const std::string& path, const std::string& held) {
   if (::access(path.c_str(), F_OK) == 0 || ::access(held.c_str(), F_OK) == 0) return;
@@ -112,8 +109,8 @@ void CreateFreeLock(const std::string& path, const std::string& held) {
 void glxU2(Session& session, const Settings& settings, const std::string& home) {
   session.pathsys = SessionDirectory(session.pathsys, home, settings.config.MemberName, session.cachesubdir);
   // The home member's folder above the bucket.
-  if (home != settings.config.MemberName) MakeDirectory(session.pathsys.substr(0, session.pathsys.rfind('/')));
-  MakeDirectory(session.pathsys);
+  if (home != settings.config.MemberName) MakeOwnerOnlyFolder(session.pathsys.substr(0, session.pathsys.rfind('/')));
+  MakeOwnerOnlyFolder(session.pathsys);
   session.BuildSessionFileNames();
   CreateFreeLock(SessionFileName(session.pathsys, session.uid, ".c"),
                  SessionFileName(session.pathsys, session.uid, ".d"));

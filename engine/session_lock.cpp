@@ -96,8 +96,6 @@ bool TakeFromDeadHolder(EngineSessionLock& lock, const Session& session) {
   return CreateOwnLock(lock, session);
 }
 
-void MakeDirectory(const std::string& path) { ::mkdir(path.c_str(), kOwnerOnlyFolder); }
-
 std::string Parent(const std::string& path) {
   std::size_t slash = path.find_last_of('/');
   return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
@@ -154,8 +152,8 @@ void funl(EngineSessionLock& lock, const Session& session, int dowhat) {
     return;
   }
   if (!server_lock.Open(path, kOwnerOnlyFile)) {
-    MakeDirectory(Parent(session.pathsys));
-    MakeDirectory(session.pathsys);
+    MakeOwnerOnlyFolder(Parent(session.pathsys));
+    MakeOwnerOnlyFolder(session.pathsys);
     if (!server_lock.Open(path, kOwnerOnlyFile)) exit_message(Fmt("%s - Can't Open Lock", path.c_str()));
   }
   auto give_up = std::chrono::steady_clock::now() + kServerLockWait;

@@ -9,13 +9,13 @@ LinkMintHooks link_mint_hooks;
 
 namespace {
 
-Data* GetLink(Run& run, const char* page, const char* argname, const char* argvalue, const char* tag,
-              const char* server, const char* namelist) {
+Data* MintLink(Run& run, const char* page, const char* argname, const char* argvalue, const char* tag,
+               const char* server, const char* namelist) {
   if (!link_mint_hooks.get_link) return DataCreateError();
   return link_mint_hooks.get_link(run, page, argname, argvalue, tag, server, namelist);
 }
 
-Data* do_filepushlink(Run& run, const char* page, const char* argname, const char* argvalue, const char* extension) {
+Data* MintFilePushLink(Run& run, const char* page, const char* argname, const char* argvalue, const char* extension) {
   if (!link_mint_hooks.file_push_link) return DataCreateError();
   return link_mint_hooks.file_push_link(run, page, argname, argvalue, extension);
 }
@@ -38,35 +38,35 @@ void CheckValue(const Data* value) {
 }  // namespace
 
 Data* GetLinkForm1(Run& run, Data* page) {
-  return GetLink(run, Text(page), nullptr, nullptr, nullptr, nullptr, nullptr);
+  return MintLink(run, Text(page), nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 Data* GetLinkForm2(Run& run, Data* page, Data* value) {
   CheckValue(value);
-  return GetLink(run, Text(page), "#arg", Text(value), nullptr, nullptr, nullptr);
+  return MintLink(run, Text(page), "#arg", Text(value), nullptr, nullptr, nullptr);
 }
 
 Data* GetLinkForm3(Run& run, Data* page, Data* name, Data* value) {
   CheckName(run.errors, name, "GETLINK");
   CheckValue(value);
-  return GetLink(run, Text(page), Text(name), Text(value), nullptr, nullptr, nullptr);
+  return MintLink(run, Text(page), Text(name), Text(value), nullptr, nullptr, nullptr);
 }
 
 Data* GetLinkForm5(Run& run, Data* page, Data* name, Data* value, Data* tag, Data* server) {
   CheckName(run.errors, name, "GETLINK");
   CheckValue(value);
-  return GetLink(run, Text(page), Text(name), Text(value), Text(tag), Text(server), nullptr);
+  return MintLink(run, Text(page), Text(name), Text(value), Text(tag), Text(server), nullptr);
 }
 
 Data* GetLinkForm6(Run& run, Data* page, Data* name, Data* value, Data* tag, Data* server, Data* namelist) {
   CheckName(run.errors, name, "GETLINK");
   CheckValue(value);
-  return GetLink(run, Text(page), Text(name), Text(value), Text(tag), Text(server), Text(namelist));
+  return MintLink(run, Text(page), Text(name), Text(value), Text(tag), Text(server), Text(namelist));
 }
 
 Data* FilePushLinkForm(Run& run, Data* page, Data* name, Data* value, Data* extension) {
   CheckName(run.errors, name, "FILEPUSHLINK");
-  return do_filepushlink(run, Text(page), Text(name), Text(value), Text(extension));
+  return MintFilePushLink(run, Text(page), Text(name), Text(value), Text(extension));
 }
 
 Data* SysDumpBare() { return DataCreateError(); }

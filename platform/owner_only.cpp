@@ -1,6 +1,7 @@
 #include "platform/owner_only.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 std::FILE* CreateOwnerOnly(const std::string& path, const char* mode) {
@@ -10,3 +11,5 @@ std::FILE* CreateOwnerOnly(const std::string& path, const char* mode) {
   if (!file) ::close(fd);
   return file;
 }
+
+void MakeOwnerOnlyFolder(const std::string& path) { ::mkdir(path.c_str(), kOwnerOnlyFolder); }

@@ -12,3 +12,6 @@ constexpr unsigned kOwnerOnlyFolder = 0700;
 // Creates `path` afresh (emptied when it exists) as a file of its owner only, opened with the
 // fopen `mode` ("wb", "w+b"); nullptr when it cannot be created.
 std::FILE* CreateOwnerOnly(const std::string& path, const char* mode);
+
+// Makes the folder `path` for its owner only; one already there is left as it is.
+void MakeOwnerOnlyFolder(const std::string& path);

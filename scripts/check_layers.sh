@@ -208,10 +208,11 @@ while IFS= read -r gone; do
   echo "$allowed_failures names a function that no longer answers a number (drop the line): $gone"
   status=1
 done < <(comm -13 <(printf '%s\n' "$numbered") <(printf '%s\n' "$listed"))
-# A session's cache directory comes from SessionDirectory (core/session.cpp) alone.
+# A session's cache directory comes from SessionDirectory (core/session.cpp) alone, or from
+# BucketBeside for another bucket of the same cache.
 while IFS= read -r hit; do
   echo "a session directory built by hand: $hit"
   status=1
-done < <(grep -rnE 'pathsys[[:space:]]*\+=[[:space:]]*"/"|pathsys[[:space:]]*\+[[:space:]]*"/"[[:space:]]*\+[[:space:]]*[A-Za-z_.]*(cachesubdir|[Hh]ome|hostname)' \
+done < <(grep -rnE 'pathsys[[:space:]]*\+=[[:space:]]*"/"|pathsys[[:space:]]*\+[[:space:]]*"/"[[:space:]]*\+[[:space:]]*[A-Za-z_.]*(cachesubdir|[Hh]ome|hostname)|pathsys\.(replace|append)\(' \
            "${dirs[@]}" fuzz --include='*.cpp' --include='*.h' 2>/dev/null)
 exit $status

@@ -54,9 +54,9 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 
 
 class Site:
-    def __init__(self, work, karvis, pages):
+    def __init__(self, work, karvis, pages, conf=""):
         """Installs `karvis` (karvis-patch beside it) in `work`/site with the private pages
-        `pages` (name: text)."""
+        `pages` (name: text); `conf` adds lines to karvis.conf."""
         tools = tempfile.mkdtemp(dir=work)
         directory = os.path.dirname(os.path.abspath(karvis))
         os.symlink(os.path.abspath(karvis), os.path.join(tools, "karvis"))
@@ -70,6 +70,8 @@ class Site:
         subprocess.run(["bash", os.path.join(ROOT, "scripts", "install-site.sh"), site, "18080", tools,
                         os.path.join(tools, "pages")], check=True, stdout=subprocess.DEVNULL)
         self.cgi = os.path.join(site, "cgi-bin")
+        with open(os.path.join(self.cgi, "karvis.conf"), "a") as f:
+            f.write(conf)
         self.cache = os.path.join(site, "cache")
 
     def request(self, program, path_info, under=()):

@@ -21,7 +21,8 @@ def instructions(fields):
     pages = {"index.html": '<html><body><form method="post" action="index.html">' + form + "</form>"
                            "<p>last=<< f%d >>.</p></body></html>\n" % (fields - 1)}
     with tempfile.TemporaryDirectory() as root:
-        install(root, karvis, patch, pages)
+        # Under callgrind on a busy machine the page runs many times slower: the run limit must not end it.
+        install(root, karvis, patch, pages, "RunLimit 86400\n")
         first = subprocess.run([program(root)], cwd=root, env=start_env(), capture_output=True, text=True).stdout
         body = urllib.parse.urlencode([("f%d" % i, "v%d" % i) for i in range(fields)]).encode()
         env = post_env(first, "application/x-www-form-urlencoded", len(body))

@@ -23,8 +23,13 @@ def page(links, forms):
     return "<html><body>\n" + text + "</body></html>\n"
 
 
+# Under callgrind on a busy machine a page runs many times slower: the run limit must not end it.
+UNHURRIED = "RunLimit 86400\n"
+
+
 def save_instructions(work, links, forms):
-    site = Site(work, karvis, {"page.html": page(links, forms), "system/conf/access.conf": "page.html\n"})
+    site = Site(work, karvis, {"page.html": page(links, forms), "system/conf/access.conf": "page.html\n"},
+                UNHURRIED)
     out = os.path.join(work, "save-%d.out" % links)
     callgrind = ["valgrind", "--tool=callgrind", "--toggle-collect=SaveHistoryAndDataFiles*",
                  "--callgrind-out-file=" + out]
