@@ -192,7 +192,7 @@ int RewriteSource(Run& run, const TagContext& tag, const FoundValue& found, std:
 }
 
 bool IsScriptDirectory(Run& run, const std::string& dir) {
-  Data* answer = f_isdir(run.vars, run.settings, run.files, dir);
+  Data* answer = f_isdir(FileContext{run.vars, run.settings, run.files, run.errors}, dir);
   bool yes = answer->first() == "TRUE";
   DataFreeIfNecessary(answer);
   return yes;

@@ -497,7 +497,7 @@ bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0;
   ExitProcess(run.output, 0);
 }
 
-using OneArg = Data* (*)(Variables& vars, const Settings& settings, Files& files, std::string_view);
+using OneArg = Data* (*)(const FileContext& cx, std::string_view);
 struct FileOperation {
   const char* type;
   OneArg one;
@@ -662,16 +662,17 @@ void do_mrequest(Run& run) {
     need_write();
     DoGetFile(run);
   }
+  const FileContext cx{run.vars, run.settings, files, run.errors};
   for (const FileOperation& op : kFileOperations) {
     if (!is(op.type)) continue;
     std::string p1 = Param(run, 1);
     need_write();
-    OperationReply(run.output, op.one(run.vars, run.settings, files, p1));
+    OperationReply(run.output, op.one(cx, p1));
   }
   if (is("sysls")) {
     std::string p1 = Param(run, 1);
     need_write();
-    OperationReply(run.output, sys_ls(run.vars, run.settings, files, p1));
+    OperationReply(run.output, sys_ls(cx, p1));
   }
   for (const DbOperation& op : kDbOperations)
     if (is(op.type)) DoDatabase(run, op, mbr, may_write);
@@ -679,8 +680,7 @@ void do_mrequest(Run& run) {
     std::string p1 = Param(run, 1);
     std::string p2 = Param(run, 2);
     need_write();
-    OperationReply(run.output, is("syscp") ? sys_cp(run.vars, run.settings, files, p1, p2, "0", "0")
-                                           : sys_mv(run.vars, run.settings, files, p1, p2));
+    OperationReply(run.output, is("syscp") ? sys_cp(cx, p1, p2, "0", "0") : sys_mv(cx, p1, p2));
   }
   cluster_exit(run, Fmt("unknown request type %s from host %s", mreq.type, mreq.host));
 }

@@ -149,19 +149,19 @@ int lssols(std::FILE* infile) {
   return 0;
 }
 
-Data* do_mftoc(const Settings& settings, Files& files, Data* fname) {
-  if (InSandbox(files) || fname->first().empty()) return DataCreateError();
-  std::string destination = CgiDirectoryFile(settings, fname->first());
-  std::string source = constructfilename(settings, files, fname->first(), kKudRead);
+Data* do_mftoc(const FileContext& cx, Data* fname) {
+  if (InSandbox(cx.files) || fname->first().empty()) return DataCreateError();
+  std::string destination = CgiDirectoryFile(cx.settings, fname->first());
+  std::string source = constructfilename(cx.settings, cx.files, fname->first(), kKudRead);
   if (destination.empty() || source.empty() || !CarriesMarker(source)) return DataCreateError();
   std::string bytes;
   if (!ReadWholeFile(source, bytes) || !WriteFileReplacing(destination, bytes, 0755)) return DataCreateError();
   return DataCreateTrue();
 }
 
-Data* do_dffrc(const Settings& settings, Files& files, Data* fname) {
-  if (InSandbox(files) || fname->first().empty()) return DataCreateError();
-  std::string path = CgiDirectoryFile(settings, fname->first());
+Data* do_dffrc(const FileContext& cx, Data* fname) {
+  if (InSandbox(cx.files) || fname->first().empty()) return DataCreateError();
+  std::string path = CgiDirectoryFile(cx.settings, fname->first());
   if (path.empty()) return DataCreateError();
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return DataCreateTrue();

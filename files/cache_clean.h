@@ -7,9 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "files/file_context.h"
+
 struct Data;
 struct Session;
-struct Settings;
 struct Files;
 
 // CLEANCACHE: deletes every session idle longer than `minutesold` minutes from the bucket
@@ -27,9 +28,9 @@ void deletesession(const std::string& cdir, std::string_view number);
 
 // KARVISCTC: installs a file that carries the engine's marker into the CGI directory under its
 // base name, executable; "TRUE" or "ERROR".
-Data* do_mftoc(const Settings& settings, Files& files, Data* fname);
+Data* do_mftoc(const FileContext& cx, Data* fname);
 // KARVISDFC: deletes the engine file of that base name from the CGI directory; "TRUE" when it
 // is gone (also when there was none), "ERROR" when it stays or is no engine file.
-Data* do_dffrc(const Settings& settings, Files& files, Data* fname);
+Data* do_dffrc(const FileContext& cx, Data* fname);
 // 1 when the open file holds the engine's marker anywhere.
 int lssols(std::FILE* infile);

@@ -34,16 +34,16 @@ bool RemoveDirectory(const Settings& settings, std::string_view name) {
 }
 
 // Both sides' physical names of a local directory, or the forwarded answer in *answer.
-bool LocalDirectory(Variables& vars, const Settings& settings, Files& files, std::string_view dirname,
-                    const char* reqtype, std::string* privatedir, std::string* publicdir, Data** answer) {
+bool LocalDirectory(const FileContext& cx, std::string_view dirname, const char* reqtype, std::string* privatedir,
+                    std::string* publicdir, Data** answer) {
   *answer = nullptr;
-  ScriptName name = SplitScriptName(settings, files, dirname);
+  ScriptName name = SplitScriptName(cx.settings, cx.files, dirname);
   if (dirname.empty() || name.refused()) {
     *answer = DataCreateError();
   } else if (name.remote()) {
-    *answer = ForwardToMemberHost(vars, files, name.host, reqtype, {name.path}, "ERROR");
+    *answer = ForwardToMemberHost(cx.vars, cx.files, name.host, reqtype, {name.path}, "ERROR");
   } else {
-    awputdir(settings, files, name.local, privatedir, publicdir, kKudWrite);
+    awputdir(cx.settings, cx.files, name.local, privatedir, publicdir, kKudWrite);
     return true;
   }
   return false;
@@ -55,13 +55,13 @@ Data* EitherSide(bool public_done, bool private_done) {
 }
 
 // Recurses into every real subdirectory of `physicaldir`, as the script path dir/entry.
-bool FixSubdirectories(const Settings& settings, Files& files, const std::string& dir, const std::string& physicaldir) {
+bool FixSubdirectories(const FileContext& cx, const std::string& dir, const std::string& physicaldir) {
   std::vector<std::string> names;
   if (!ReadDirectoryNames(physicaldir, &names)) return true;
   for (const std::string& entry : names) {
-    if (!IsDirectoryNotLink(physicaldir + "/" + entry) || InSessionCache(settings.config, physicaldir + "/" + entry))
+    if (!IsDirectoryNotLink(physicaldir + "/" + entry) || InSessionCache(cx.settings.config, physicaldir + "/" + entry))
       continue;
-    Data* answer = f_fixdirs(settings, files, dir + "/" + entry);
+    Data* answer = f_fixdirs(cx, dir + "/" + entry);
     bool failed = DataIsError(answer);
     DataFree(answer);
     if (failed) return false;
@@ -77,30 +77,30 @@ Data* MakeDirectoryInBothTrees(std::string_view publicdir, std::string_view priv
   return EitherSide(made_public, made_private);
 }
 
-Data* sys_md(Variables& vars, const Settings& settings, Files& files, std::string_view dirname) {
+Data* sys_md(const FileContext& cx, std::string_view dirname) {
   std::string privatedir, publicdir;
   Data* answer;
-  if (!LocalDirectory(vars, settings, files, dirname, "sysmd", &privatedir, &publicdir, &answer)) return answer;
+  if (!LocalDirectory(cx, dirname, "sysmd", &privatedir, &publicdir, &answer)) return answer;
   return MakeDirectoryInBothTrees(publicdir, privatedir);
 }
 
-Data* sys_rd(Variables& vars, const Settings& settings, Files& files, std::string_view dirname) {
+Data* sys_rd(const FileContext& cx, std::string_view dirname) {
   std::string privatedir, publicdir;
   Data* answer;
-  if (!LocalDirectory(vars, settings, files, dirname, "sysrd", &privatedir, &publicdir, &answer)) return answer;
-  bool removed_public = RemoveDirectory(settings, publicdir);
-  bool removed_private = RemoveDirectory(settings, privatedir);
+  if (!LocalDirectory(cx, dirname, "sysrd", &privatedir, &publicdir, &answer)) return answer;
+  bool removed_public = RemoveDirectory(cx.settings, publicdir);
+  bool removed_private = RemoveDirectory(cx.settings, privatedir);
   return EitherSide(removed_public, removed_private);
 }
 
-Data* f_fixdirs(const Settings& settings, Files& files, std::string_view directory) {
-  ScriptName name = SplitScriptName(settings, files, directory);
+Data* f_fixdirs(const FileContext& cx, std::string_view directory) {
+  ScriptName name = SplitScriptName(cx.settings, cx.files, directory);
   if (name.where != 0) return DataCreateError();
   std::string privatedir, publicdir;
-  awputdir(settings, files, name.local, &privatedir, &publicdir, kKudWrite);
+  awputdir(cx.settings, cx.files, name.local, &privatedir, &publicdir, kKudWrite);
   if (privatedir.empty() || publicdir.empty()) return DataCreateError();
   std::string dir = name.local;
-  AddCurrentDirectory(settings, dir);
+  AddCurrentDirectory(cx.settings, dir);
   while (!dir.empty() && dir.back() == '/') dir.pop_back();
   // This level's missing half is made before the walk goes down, so that a nested directory
   // missing on one side has its parent there. A linked directory counts as present, but the
@@ -108,6 +108,6 @@ Data* f_fixdirs(const Settings& settings, Files& files, std::string_view directo
   for (const std::string* side : {&privatedir, &publicdir})
     if (!IsDirectory(*side) && !MakeDirectory(*side)) return DataCreateError();
   for (const std::string* side : {&privatedir, &publicdir})
-    if (IsDirectoryNotLink(*side) && !FixSubdirectories(settings, files, dir, *side)) return DataCreateError();
+    if (IsDirectoryNotLink(*side) && !FixSubdirectories(cx, dir, *side)) return DataCreateError();
   return DataCreateText();
 }

@@ -19,28 +19,28 @@ short myrename(const std::string& fromfilename, const std::string& tofilename) {
   return 0;
 }
 
-Data* sys_mv(Variables& vars, const Settings& settings, Files& files, std::string_view file1, std::string_view file2) {
+Data* sys_mv(const FileContext& cx, std::string_view file1, std::string_view file2) {
   if (file1.empty() || file2.empty()) return DataCreateError();
-  ScriptName from = SplitScriptName(settings, files, file1);
-  ScriptName to = SplitScriptName(settings, files, file2);
+  ScriptName from = SplitScriptName(cx.settings, cx.files, file1);
+  ScriptName to = SplitScriptName(cx.settings, cx.files, file2);
   if (from.refused() || to.refused() || from.remote() != to.remote()) return DataCreateError();
   if (from.remote()) {
     if (from.host != to.host) return DataCreateError();
-    return ForwardToMemberHost(vars, files, from.host, "sysmv", {from.path, to.path}, "ERROR");
+    return ForwardToMemberHost(cx.vars, cx.files, from.host, "sysmv", {from.path, to.path}, "ERROR");
   }
-  std::string source = constructfilename(settings, files, from.local, kKudWrite);
-  std::string target = constructfilename(settings, files, to.local, kKudWrite);
+  std::string source = constructfilename(cx.settings, cx.files, from.local, kKudWrite);
+  std::string target = constructfilename(cx.settings, cx.files, to.local, kKudWrite);
   if (source.empty() || target.empty()) return DataCreateError();
   if (RenameReplace(source, target) || myrename(source, target) == 0) return DataCreateText();
   return DataCreateError();
 }
 
-Data* sys_rm(Variables& vars, const Settings& settings, Files& files, std::string_view file) {
+Data* sys_rm(const FileContext& cx, std::string_view file) {
   if (file.empty()) return DataCreateError();
-  ScriptName name = SplitScriptName(settings, files, file);
+  ScriptName name = SplitScriptName(cx.settings, cx.files, file);
   if (name.refused()) return DataCreateError();
-  if (name.remote()) return ForwardToMemberHost(vars, files, name.host, "sysrm", {name.path}, "ERROR");
-  std::string physical = constructfilename(settings, files, name.local, kKudWrite);
+  if (name.remote()) return ForwardToMemberHost(cx.vars, cx.files, name.host, "sysrm", {name.path}, "ERROR");
+  std::string physical = constructfilename(cx.settings, cx.files, name.local, kKudWrite);
   if (physical.empty() || ::unlink(physical.c_str()) != 0) return DataCreateError();
   return DataCreateText();
 }

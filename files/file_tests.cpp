@@ -17,13 +17,12 @@ bool IsLocalDirectory(const Settings& settings, Files& files, const std::string&
 }
 
 // ISPRIVATE (want_private) or ISPUBLIC.
-Data* SideTest(Variables& vars, const Settings& settings, Files& files, std::string_view filename, bool want_private,
-               const char* reqtype) {
+Data* SideTest(const FileContext& cx, std::string_view filename, bool want_private, const char* reqtype) {
   if (filename.empty()) return DataCreateFalse();
-  ScriptName name = SplitScriptName(settings, files, filename);
+  ScriptName name = SplitScriptName(cx.settings, cx.files, filename);
   if (name.refused()) return DataCreateError();
-  if (name.remote()) return ForwardToMemberHost(vars, files, name.host, reqtype, {name.path}, "ERROR");
-  bool is_private = checkisprivate(settings, files, name.local, kKudRead) == 1;
+  if (name.remote()) return ForwardToMemberHost(cx.vars, cx.files, name.host, reqtype, {name.path}, "ERROR");
+  bool is_private = checkisprivate(cx.settings, cx.files, name.local, kKudRead) == 1;
   return DataCreateBool(is_private == want_private);
 }
 
@@ -34,26 +33,24 @@ bool DirectoryInEitherTree(const std::string& privatedir, const std::string& pub
   return IsDirectory(privatedir) || IsDirectory(publicdir);
 }
 
-Data* f_isfile(Variables& vars, const Settings& settings, Files& files, std::string_view filename) {
+Data* f_isfile(const FileContext& cx, std::string_view filename) {
   if (filename.empty()) return DataCreateFalse();
-  ScriptName name = SplitScriptName(settings, files, filename);
+  ScriptName name = SplitScriptName(cx.settings, cx.files, filename);
   if (name.refused()) return DataCreateFalse();
-  if (name.remote()) return ForwardToMemberHost(vars, files, name.host, "isfile", {name.path}, "FALSE");
-  if (IsLocalDirectory(settings, files, name.local)) return DataCreateFalse();
-  std::string physical = constructfilename(settings, files, name.local, kKudRead);
+  if (name.remote()) return ForwardToMemberHost(cx.vars, cx.files, name.host, "isfile", {name.path}, "FALSE");
+  if (IsLocalDirectory(cx.settings, cx.files, name.local)) return DataCreateFalse();
+  std::string physical = constructfilename(cx.settings, cx.files, name.local, kKudRead);
   return DataCreateBool(!physical.empty() && myfopen(physical, "r") != nullptr);
 }
 
-Data* f_isdir(Variables& vars, const Settings& settings, Files& files, std::string_view fname) {
-  ScriptName name = SplitScriptName(settings, files, fname);
+Data* f_isdir(const FileContext& cx, std::string_view fname) {
+  ScriptName name = SplitScriptName(cx.settings, cx.files, fname);
   if (name.refused()) return DataCreateFalse();
-  if (name.remote()) return ForwardToMemberHost(vars, files, name.host, "isdir", {name.path}, "FALSE");
-  return DataCreateBool(IsLocalDirectory(settings, files, name.local));
+  if (name.remote()) return ForwardToMemberHost(cx.vars, cx.files, name.host, "isdir", {name.path}, "FALSE");
+  return DataCreateBool(IsLocalDirectory(cx.settings, cx.files, name.local));
 }
 
-Data* f_isprivate(Variables& vars, const Settings& settings, Files& files, std::string_view filename) {
-  return SideTest(vars, settings, files, filename, true, "isprivate");
+Data* f_isprivate(const FileContext& cx, std::string_view filename) {
+  return SideTest(cx, filename, true, "isprivate");
 }
-Data* f_ispublic(Variables& vars, const Settings& settings, Files& files, std::string_view filename) {
-  return SideTest(vars, settings, files, filename, false, "ispublic");
-}
+Data* f_ispublic(const FileContext& cx, std::string_view filename) { return SideTest(cx, filename, false, "ispublic"); }

@@ -4,21 +4,20 @@
 #include <string>
 #include <string_view>
 
-struct Variables;
+#include "files/file_context.h"
+
 struct Data;
-struct Settings;
-struct Files;
 
 // "TRUE" when the name is no directory and opens for reading as a file; "FALSE" for the
 // empty name.
-Data* f_isfile(Variables& vars, const Settings& settings, Files& files, std::string_view filename);
+Data* f_isfile(const FileContext& cx, std::string_view filename);
 // "TRUE" when a directory of that name is in either tree (the empty name is the current
 // directory).
-Data* f_isdir(Variables& vars, const Settings& settings, Files& files, std::string_view fname);
+Data* f_isdir(const FileContext& cx, std::string_view fname);
 // "TRUE" when the name belongs to the private tree; "FALSE" for the empty name.
-Data* f_isprivate(Variables& vars, const Settings& settings, Files& files, std::string_view filename);
+Data* f_isprivate(const FileContext& cx, std::string_view filename);
 // The opposite of ISPRIVATE; "FALSE" for the empty name.
-Data* f_ispublic(Variables& vars, const Settings& settings, Files& files, std::string_view filename);
+Data* f_ispublic(const FileContext& cx, std::string_view filename);
 
 // Either physical name is a directory; false for an empty public name (a name outside the trees).
 bool DirectoryInEitherTree(const std::string& privatedir, const std::string& publicdir);

@@ -155,24 +155,24 @@ bool IsRegularOpen(const std::string& physical, OpenedStatus* status) {
 
 }  // namespace
 
-Data* sys_ls(Variables& vars, const Settings& settings, Files& files, std::string_view dirname) {
-  ScriptName name = SplitScriptName(settings, files, dirname);
+Data* sys_ls(const FileContext& cx, std::string_view dirname) {
+  ScriptName name = SplitScriptName(cx.settings, cx.files, dirname);
   if (name.refused()) return DataCreateError();
-  if (name.remote()) return ForwardToMemberHost(vars, files, name.host, "sysls", {name.path}, "ERROR");
-  return LocalListing(settings, files, name.local, false);
+  if (name.remote()) return ForwardToMemberHost(cx.vars, cx.files, name.host, "sysls", {name.path}, "ERROR");
+  return LocalListing(cx.settings, cx.files, name.local, false);
 }
 
-Data* do_filelist(const Settings& settings, Files& files, std::string_view dirname) {
-  ScriptName name = SplitScriptName(settings, files, dirname);
+Data* do_filelist(const FileContext& cx, std::string_view dirname) {
+  ScriptName name = SplitScriptName(cx.settings, cx.files, dirname);
   if (name.where != 0) return DataCreateError();
-  return LocalListing(settings, files, name.local, true);
+  return LocalListing(cx.settings, cx.files, name.local, true);
 }
 
-Data* do_fileinfo(const Settings& settings, Files& files, std::string_view dirname) {
-  ScriptName name = SplitScriptName(settings, files, dirname);
+Data* do_fileinfo(const FileContext& cx, std::string_view dirname) {
+  ScriptName name = SplitScriptName(cx.settings, cx.files, dirname);
   if (name.where != 0) return DataCreateError();
   std::string privatename, publicname;
-  awputdir(settings, files, name.local, &privatename, &publicname, kKudRead);
+  awputdir(cx.settings, cx.files, name.local, &privatename, &publicname, kKudRead);
   if (publicname.empty()) return DataCreateText();
   OpenedStatus privatestatus, publicstatus;
   Entry e;

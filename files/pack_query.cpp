@@ -14,60 +14,60 @@
 namespace {
 
 // The header of the pack; false with the message in errors.
-bool PackStat(const Settings& settings, Files& files, Errors& errors, const Data* packfile, PackHeader* header) {
-  std::string physical = PackPhysicalName(settings, files, packfile);
+bool PackStat(const FileContext& cx, const Data* packfile, PackHeader* header) {
+  std::string physical = PackPhysicalName(cx.settings, cx.files, packfile);
   std::string pack;
   if (!ReadPack(physical, &pack)) {
-    ErrmsgPrintf(errors, "Error Opening Packfile: %s", packfile->first().c_str());
+    ErrmsgPrintf(cx.errors, "Error Opening Packfile: %s", packfile->first().c_str());
     return false;
   }
-  return PackReader(pack, PackMessages::kUnpack).ReadHeader(header, errors);
+  return PackReader(pack, PackMessages::kUnpack).ReadHeader(header, cx.errors);
 }
 
 }  // namespace
 
-Data* SysIsPackFile(const Settings& settings, Files& files, Errors& errors, Data* packfile) {
-  if (InSandbox(files)) return SandboxRefusal();
+Data* SysIsPackFile(const FileContext& cx, Data* packfile) {
+  if (InSandbox(cx.files)) return SandboxRefusal();
   PackHeader header;
-  return DataCreateBool(PackStat(settings, files, errors, packfile, &header));
+  return DataCreateBool(PackStat(cx, packfile, &header));
 }
 
-Data* SysIsInPackFile(const Settings& settings, Files& files, Errors& errors, Data* packfile, Data* filename) {
-  if (InSandbox(files)) return SandboxRefusal();
+Data* SysIsInPackFile(const FileContext& cx, Data* packfile, Data* filename) {
+  if (InSandbox(cx.files)) return SandboxRefusal();
   std::string pack;
-  if (!ReadPack(PackPhysicalName(settings, files, packfile), &pack)) return DataCreateFalse();
+  if (!ReadPack(PackPhysicalName(cx.settings, cx.files, packfile), &pack)) return DataCreateFalse();
   PackReader reader(pack, PackMessages::kUnpack);
   PackHeader header;
   PackEntry entry;
-  if (!reader.ReadHeader(&header, errors)) return DataCreateFalse();
-  while (reader.Next(&entry, errors) == PackReader::kEntry)
+  if (!reader.ReadHeader(&header, cx.errors)) return DataCreateFalse();
+  while (reader.Next(&entry, cx.errors) == PackReader::kEntry)
     if (entry.name == filename->first()) return DataCreateTrue();
   return DataCreateFalse();
 }
 
-Data* SysPackStat(const Settings& settings, Files& files, Errors& errors, Data* packfile) {
-  if (InSandbox(files)) return SandboxRefusal();
+Data* SysPackStat(const FileContext& cx, Data* packfile) {
+  if (InSandbox(cx.files)) return SandboxRefusal();
   PackHeader header;
-  if (!PackStat(settings, files, errors, packfile, &header)) return StatusTable("FALSE", errors.errmsg);
+  if (!PackStat(cx, packfile, &header)) return StatusTable("FALSE", cx.errors.errmsg);
   Data* result = DataSetRowsAndCols(DataCreateText(), 1, 5);
   const PackField order[] = {kPackDefaultDir, kPackIconFile, kPackIconName, kPackHrefName, kPackVersionField};
   for (int row = 0; row < 5; ++row) DataPutIndex(result, 0, row, header[order[row]]);
   return result;
 }
 
-Data* SysPackList(const Settings& settings, Files& files, Errors& errors, Data* packfile) {
-  if (InSandbox(files)) return SandboxRefusal();
-  std::string physical = PackPhysicalName(settings, files, packfile);
+Data* SysPackList(const FileContext& cx, Data* packfile) {
+  if (InSandbox(cx.files)) return SandboxRefusal();
+  std::string physical = PackPhysicalName(cx.settings, cx.files, packfile);
   std::string pack;
   if (!ReadPack(physical, &pack))
     return StatusTable("FALSE", Fmt("Error Opening Packfile: %s", packfile->first().c_str()));
   PackReader reader(pack, PackMessages::kList);
   PackHeader header;
-  if (!reader.ReadHeader(&header, errors)) return StatusTable("FALSE", errors.errmsg);
+  if (!reader.ReadHeader(&header, cx.errors)) return StatusTable("FALSE", cx.errors.errmsg);
   std::vector<PackEntry> entries;
   PackEntry entry;
-  for (PackReader::Step step; (step = reader.Next(&entry, errors)) != PackReader::kEnd;) {
-    if (step == PackReader::kBad) return StatusTable("FALSE", errors.errmsg);
+  for (PackReader::Step step; (step = reader.Next(&entry, cx.errors)) != PackReader::kEnd;) {
+    if (step == PackReader::kBad) return StatusTable("FALSE", cx.errors.errmsg);
     entries.push_back(entry);
   }
   if (entries.empty()) return DataCreateText();

@@ -89,34 +89,33 @@ std::string UnpackBases(const Settings& settings, std::string_view dirname, Tree
   return "OK";
 }
 
-std::string Unpack(const Settings& settings, Files& files, Errors& errors, const Data* packfile, const Data* dirname,
-                   const Data* filelist) {
+std::string Unpack(const FileContext& cx, const Data* packfile, const Data* dirname, const Data* filelist) {
   std::vector<WantedName> wanted;
   if (filelist != nullptr) {
     for (std::size_t i = 0; i < filelist->text.size() && i < static_cast<std::size_t>(filelist->rows); ++i)
       if (filelist->text[i] != "ERROR") wanted.push_back({filelist->text[i]});
   }
   std::string pack;
-  if (!ReadPack(PackPhysicalName(settings, files, packfile), &pack))
+  if (!ReadPack(PackPhysicalName(cx.settings, cx.files, packfile), &pack))
     return Fmt("Error Opening Packfile:%s", packfile->first().c_str());
   TreePair bases;
-  std::string made = UnpackBases(settings, dirname->first(), &bases);
+  std::string made = UnpackBases(cx.settings, dirname->first(), &bases);
   if (made != "OK") return made;
   PackHeader header;
   PackReader check(pack, PackMessages::kUnpack);
-  if (!check.ReadHeader(&header, errors)) return errors.errmsg;
+  if (!check.ReadHeader(&header, cx.errors)) return cx.errors.errmsg;
   // A whole pass first: a pack with one bad entry writes nothing.
   PackReader reader = check;
   PackEntry entry;
   TreePair targets;
-  for (PackReader::Step step; (step = check.Next(&entry, errors)) != PackReader::kEnd;) {
-    if (step == PackReader::kBad) return errors.errmsg;
-    if (!EntryTargets(settings, bases, entry.name, &targets))
+  for (PackReader::Step step; (step = check.Next(&entry, cx.errors)) != PackReader::kEnd;) {
+    if (step == PackReader::kBad) return cx.errors.errmsg;
+    if (!EntryTargets(cx.settings, bases, entry.name, &targets))
       return Fmt("Bad pack file: %s leads outside the trees", entry.name.c_str());
   }
-  const EngineConfig& c = settings.config;
-  while (reader.Next(&entry, errors) == PackReader::kEntry) {
-    EntryTargets(settings, bases, entry.name, &targets);
+  const EngineConfig& c = cx.settings.config;
+  while (reader.Next(&entry, cx.errors) == PackReader::kEntry) {
+    EntryTargets(cx.settings, bases, entry.name, &targets);
     if (entry.is_dir()) {
       if (!wanted.empty()) continue;
       made = AddOnBothTrees(c, BelowRoot(targets.privatedir, c.pathhtml));
@@ -136,19 +135,18 @@ std::string Unpack(const Settings& settings, Files& files, Errors& errors, const
   return "OK";
 }
 
-std::string UnpackFile(const Settings& settings, Files& files, Errors& errors, const Data* packfile,
-                       const Data* srcfile, const Data* destfile) {
+std::string UnpackFile(const FileContext& cx, const Data* packfile, const Data* srcfile, const Data* destfile) {
   std::string pack;
-  if (!ReadPack(PackPhysicalName(settings, files, packfile), &pack))
+  if (!ReadPack(PackPhysicalName(cx.settings, cx.files, packfile), &pack))
     return Fmt("Error Opening Packfile:%s", packfile->first().c_str());
   PackHeader header;
   PackReader reader(pack, PackMessages::kUnpack);
-  if (!reader.ReadHeader(&header, errors)) return errors.errmsg;
+  if (!reader.ReadHeader(&header, cx.errors)) return cx.errors.errmsg;
   PackEntry entry;
-  for (PackReader::Step step; (step = reader.Next(&entry, errors)) != PackReader::kEnd;) {
-    if (step == PackReader::kBad) return errors.errmsg;
+  for (PackReader::Step step; (step = reader.Next(&entry, cx.errors)) != PackReader::kEnd;) {
+    if (step == PackReader::kBad) return cx.errors.errmsg;
     if (entry.is_dir() || entry.name != srcfile->first()) continue;
-    std::string dest = constructfilename(settings, files, destfile->first(), kKudWrite);
+    std::string dest = constructfilename(cx.settings, cx.files, destfile->first(), kKudWrite);
     if (dest.empty()) return Fmt("Error Opening file:%s", destfile->first().c_str());
     ReplacingFile out(dest);
     if (!out.is_open()) return Fmt("Error Opening file:%s", destfile->first().c_str());
@@ -161,19 +159,17 @@ std::string UnpackFile(const Settings& settings, Files& files, Errors& errors, c
 
 }  // namespace
 
-Data* SysUnPack(const Settings& settings, Files& files, Errors& errors, Data* packfile, Data* dirname) {
-  if (InSandbox(files)) return SandboxRefusal();
-  return PackAnswer(Unpack(settings, files, errors, packfile, dirname, nullptr));
+Data* SysUnPack(const FileContext& cx, Data* packfile, Data* dirname) {
+  if (InSandbox(cx.files)) return SandboxRefusal();
+  return PackAnswer(Unpack(cx, packfile, dirname, nullptr));
 }
 
-Data* SysUnPackFiles(const Settings& settings, Files& files, Errors& errors, Data* packfile, Data* dirname,
-                     Data* filelist) {
-  if (InSandbox(files)) return SandboxRefusal();
-  return PackAnswer(Unpack(settings, files, errors, packfile, dirname, filelist));
+Data* SysUnPackFiles(const FileContext& cx, Data* packfile, Data* dirname, Data* filelist) {
+  if (InSandbox(cx.files)) return SandboxRefusal();
+  return PackAnswer(Unpack(cx, packfile, dirname, filelist));
 }
 
-Data* SysUnPackFile(const Settings& settings, Files& files, Errors& errors, Data* packfile, Data* srcfile,
-                    Data* destfile) {
-  if (InSandbox(files)) return SandboxRefusal();
-  return PackAnswer(UnpackFile(settings, files, errors, packfile, srcfile, destfile));
+Data* SysUnPackFile(const FileContext& cx, Data* packfile, Data* srcfile, Data* destfile) {
+  if (InSandbox(cx.files)) return SandboxRefusal();
+  return PackAnswer(UnpackFile(cx, packfile, srcfile, destfile));
 }

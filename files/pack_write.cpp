@@ -154,7 +154,7 @@ std::string Pack(const Settings& settings, Files& files, const Data* packfile, c
 
 }  // namespace
 
-Data* SysPack(const Settings& settings, Files& files, Data* packfile, Data* filetable, Data* spectable) {
-  if (InSandbox(files)) return SandboxRefusal();
-  return PackAnswer(Pack(settings, files, packfile, filetable, spectable));
+Data* SysPack(const FileContext& cx, Data* packfile, Data* filetable, Data* spectable) {
+  if (InSandbox(cx.files)) return SandboxRefusal();
+  return PackAnswer(Pack(cx.settings, cx.files, packfile, filetable, spectable));
 }

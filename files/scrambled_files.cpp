@@ -29,30 +29,30 @@ std::string InstallationIdentity(const Settings& settings) {
   return c.enchost.empty() ? c.domainname : c.enchost;
 }
 
-Data* sys_enc(const Settings& settings, Files& files, std::string_view myinfilename, std::string_view productname,
+Data* sys_enc(const FileContext& cx, std::string_view myinfilename, std::string_view productname,
               std::string_view message) {
   if (myinfilename.empty() || productname.empty() || !checkalnum(productname)) return DataCreateError();
   std::string product = GetUpperString(productname);
-  std::string path = PhysicalName(settings, files, myinfilename, kKudWrite);
+  std::string path = PhysicalName(cx.settings, cx.files, myinfilename, kKudWrite);
   std::string plain;
   if (path.empty() || !ReadWholeFile(path, plain)) return DataCreateError();
   if (IsEncrypted(plain)) return DataCreateTrue();
-  std::optional<std::string> encoded = EncodeFileBytes(plain, product, message, InstallationIdentity(settings));
+  std::optional<std::string> encoded = EncodeFileBytes(plain, product, message, InstallationIdentity(cx.settings));
   // The encoded file is written in full beside the plain one before it takes its place.
   if (!encoded || !WriteFileReplacing(path, *encoded)) return DataCreateError();
   return DataCreateTrue();
 }
 
-Data* sys_unenc(const Settings& settings, Files& files, std::string_view myinfilename) {
+Data* sys_unenc(const FileContext& cx, std::string_view myinfilename) {
   if (myinfilename.empty()) return DataCreateError();
-  std::string path = PhysicalName(settings, files, myinfilename, kKudWrite);
+  std::string path = PhysicalName(cx.settings, cx.files, myinfilename, kKudWrite);
   std::string file;
   if (path.empty() || !ReadWholeFile(path, file)) return DataCreateError();
   if (!IsEncrypted(file)) return DataCreateTrue();
   std::size_t body = 0;
   std::optional<EncodedHeader> header = UnencryptHeader(file, kEncodedMarkerSize, &body);
   if (!header) return DataCreateError();
-  std::string identity = InstallationIdentity(settings);
+  std::string identity = InstallationIdentity(cx.settings);
   if (header->identity != identity) return DataCreateFalse();
   EncodeCodes codes{};
   GenDevEncrypt(codes, header->productname, identity);
@@ -63,9 +63,9 @@ Data* sys_unenc(const Settings& settings, Files& files, std::string_view myinfil
   return DataCreateTrue();
 }
 
-Data* sys_isscramble(const Settings& settings, Files& files, std::string_view filename) {
+Data* sys_isscramble(const FileContext& cx, std::string_view filename) {
   if (filename.empty()) return DataCreateFalse();
-  std::string path = PhysicalName(settings, files, filename, kKudRead);
+  std::string path = PhysicalName(cx.settings, cx.files, filename, kKudRead);
   int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return DataCreateFalse();
   char marker[kEncodedMarkerSize];

@@ -5,9 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "files/file_context.h"
+
 struct Data;
 struct Settings;
-struct Files;
 
 // The text that identifies this installation in the files it encodes: ENCHost, else the
 // configured domain name.
@@ -15,10 +16,10 @@ std::string InstallationIdentity(const Settings& settings);
 
 // "TRUE" when the file is encoded (or already was); "ERROR" for a missing or unusable name or
 // product name, or a file that cannot be read or replaced.
-Data* sys_enc(const Settings& settings, Files& files, std::string_view myinfilename, std::string_view productname,
+Data* sys_enc(const FileContext& cx, std::string_view myinfilename, std::string_view productname,
               std::string_view message);
 // "TRUE" when the file is plain afterwards, "FALSE" for a file another installation encoded,
 // "ERROR" when it cannot be read, decoded or replaced.
-Data* sys_unenc(const Settings& settings, Files& files, std::string_view myinfilename);
+Data* sys_unenc(const FileContext& cx, std::string_view myinfilename);
 // "TRUE" when the file begins with the encoded-page marker, else "FALSE".
-Data* sys_isscramble(const Settings& settings, Files& files, std::string_view filename);
+Data* sys_isscramble(const FileContext& cx, std::string_view filename);

@@ -48,12 +48,12 @@ std::vector<OpenScriptFile>::iterator ScriptHandles::Find(const std::string& nam
   return files.end();
 }
 
-Data* do_openfile(const Settings& settings, Files& files, Data* arg1) {
-  ScriptHandles& script_handles = files.script_handles;
+Data* do_openfile(const FileContext& cx, Data* arg1) {
+  ScriptHandles& script_handles = cx.files.script_handles;
   if (script_handles.files.size() >= kMaxOpenFiles) return DataCreateString("Too Many Open Files");
   const std::string& name = arg1->first();
   if (name.empty()) return DataCreateString("No File Name");
-  std::string physical = constructfilename(settings, files, name, kKudRead);
+  std::string physical = constructfilename(cx.settings, cx.files, name, kKudRead);
   GuardedFile file = physical.empty() ? nullptr : myfopen(physical, "rb");
   if (!file) return DataCreateString("File Open Failed");
   script_handles.files.push_back(OpenScriptFile{name, std::move(file)});
@@ -71,25 +71,25 @@ Data* do_closefile(Files& files, Data* arg1) {
   return DataCreateTrue();
 }
 
-Data* do_getstring(Variables& vars, Files& files, const Errors& errors, Data* arg1) {
-  ScriptHandles& script_handles = files.script_handles;
+Data* do_getstring(const FileContext& cx, Data* arg1) {
+  ScriptHandles& script_handles = cx.files.script_handles;
   const std::string& name = arg1->first();
   std::string line;
   if (name.empty()) {
-    if (errors.doing_command_line) ReadLinePiece(stdin, &line);
+    if (cx.errors.doing_command_line) ReadLinePiece(stdin, &line);
   } else {
     auto it = script_handles.Find(name);
     if (it == script_handles.files.end()) {
-      SetFileResults(vars, false, "File Handle Not Found");
+      SetFileResults(cx.vars, false, "File Handle Not Found");
       return DataCreateText();
     }
     if (!ReadLinePiece(it->file.get(), &line)) {
-      SetFileResults(vars, false, "EOF");
+      SetFileResults(cx.vars, false, "EOF");
       return DataCreateText();
     }
   }
   if (!line.empty() && line.back() == '\n') line.pop_back();
-  SetFileResults(vars, true, "OK");
+  SetFileResults(cx.vars, true, "OK");
   return DataSetNoCopy(DataCreateText(), std::move(line));
 }
 

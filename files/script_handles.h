@@ -6,12 +6,10 @@
 #include <vector>
 
 #include "core/guarded_file.h"
+#include "files/file_context.h"
 
-struct Variables;
 struct Data;
-struct Settings;
 struct Files;
-struct Errors;
 
 struct OpenScriptFile {
   std::string name;  // as the page gave it
@@ -26,7 +24,7 @@ struct ScriptHandles {
 };
 
 // "TRUE", or the text "Too Many Open Files", "No File Name" or "File Open Failed".
-Data* do_openfile(const Settings& settings, Files& files, Data* arg1);
+Data* do_openfile(const FileContext& cx, Data* arg1);
 // "TRUE", or "No Open Files", "No File Name" or "File Handle Not Found" (names compared
 // without regard to case).
 Data* do_closefile(Files& files, Data* arg1);
@@ -34,7 +32,7 @@ Data* do_closefile(Files& files, Data* arg1);
 // characters; the empty table at the end. The variable fileresults holds "TRUE" over "OK", or
 // "FALSE" over "EOF" or "File Handle Not Found". The empty name reads the console on the
 // command line and an empty line in a web request.
-Data* do_getstring(Variables& vars, Files& files, const Errors& errors, Data* arg1);
+Data* do_getstring(const FileContext& cx, Data* arg1);
 // The text up to and including its last '/' or '\'; the empty text when there is none;
 // "ERROR" for the empty text.
 Data* do_dirname(Data* arg1);

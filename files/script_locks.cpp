@@ -24,11 +24,11 @@ std::string LockFileName(const Settings& settings, Files& files, const Data* fil
 
 }  // namespace
 
-Data* FileLock2(const Settings& settings, Files& files, Data* filename, Data* tries, Data* delay, Data*) {
+Data* FileLock2(const FileContext& cx, Data* filename, Data* tries, Data* delay, Data*) {
   double count = 0, wait = 0;
   if (!filename || filename->first().empty() || !Number(tries, &count) || !Number(delay, &wait))
     return DataCreateFalse();
-  std::string name = LockFileName(settings, files, filename);
+  std::string name = LockFileName(cx.settings, cx.files, filename);
   auto lock = std::make_unique<ByteRangeLock>();
   if (name.empty() || !lock->Open(name)) return DataCreateFalse();
   long attempts = count < 1 ? 1 : static_cast<long>(std::ceil(count));
@@ -36,7 +36,7 @@ Data* FileLock2(const Settings& settings, Files& files, Data* filename, Data* tr
   double waited = 0;
   for (long attempt = 1;; ++attempt) {
     if (lock->TryLock()) {
-      files.script_locks.locklist.push_front(HeldLock{name, std::move(lock)});
+      cx.files.script_locks.locklist.push_front(HeldLock{name, std::move(lock)});
       return DataCreateTrue();
     }
     if (wait < 1) break;
@@ -47,10 +47,10 @@ Data* FileLock2(const Settings& settings, Files& files, Data* filename, Data* tr
   return DataCreateFalse();
 }
 
-Data* FileUnlock2(const Settings& settings, Files& files, Data* filename) {
+Data* FileUnlock2(const FileContext& cx, Data* filename) {
   if (!filename || filename->first().empty()) return DataCreateFalse();
-  std::string name = LockFileName(settings, files, filename);
-  auto& held = files.script_locks.locklist;
+  std::string name = LockFileName(cx.settings, cx.files, filename);
+  auto& held = cx.files.script_locks.locklist;
   for (auto it = held.begin(); it != held.end(); ++it) {
     if (it->name != name) continue;
     it->lock->Unlock();

@@ -7,11 +7,10 @@
 #include <memory>
 #include <string>
 
+#include "files/file_context.h"
 #include "platform/byte_lock.h"
 
 struct Data;
-struct Settings;
-struct Files;
 
 struct HeldLock {
   std::string name;  // the lock file's physical name
@@ -26,7 +25,6 @@ struct ScriptLocks {
 // "TRUE" when the lock is taken within `tries` attempts `delay` seconds apart (at most 120
 // seconds of waiting); "FALSE" otherwise, or when an argument is missing or no number. The
 // fourth argument has no effect.
-Data* FileLock2(const Settings& settings, Files& files, Data* filename, Data* tries, Data* delay,
-                Data* ignorelockonfailure);
+Data* FileLock2(const FileContext& cx, Data* filename, Data* tries, Data* delay, Data* ignorelockonfailure);
 // "TRUE" when this request held the lock and has released it, else "FALSE".
-Data* FileUnlock2(const Settings& settings, Files& files, Data* filename);
+Data* FileUnlock2(const FileContext& cx, Data* filename);

@@ -17,13 +17,12 @@ namespace {
 
 // The row of a configuration table whose first cell is `handle` (any case). The tables are read
 // at each call: db.conf holds logins, which must not outlive the call in session variables.
-std::optional<std::vector<std::string>> HandleRow(Variables& vars, const Settings& settings, Files& files,
-                                                  Errors& errors, const char* file, const std::string& handle,
+std::optional<std::vector<std::string>> HandleRow(const FileContext& cx, const char* file, const std::string& handle,
                                                   bool engine_file) {
   std::optional<SkipSandbox> skip;
-  if (engine_file) skip.emplace(files);
-  Data* name = DataCreateString(constructfilename(settings, files, file, kKudRead));
-  Data* table = GetFile(vars, errors, name, ",");
+  if (engine_file) skip.emplace(cx.files);
+  Data* name = DataCreateString(constructfilename(cx.settings, cx.files, file, kKudRead));
+  Data* table = GetFile(cx.vars, cx.errors, name, ",");
   DataFree(name);
   Data* rows = DataSearchByColumn(table, 1, handle, StringEqualTo);
   DataFree(table);
@@ -57,15 +56,12 @@ Data* Run(const std::string& command) {
 
 }  // namespace
 
-Data* NetSql(Variables& vars, const Settings& settings, Files& files, Errors& errors, const Data* handle,
-             const Data* sql) {
-  std::optional<std::vector<std::string>> db =
-      HandleRow(vars, settings, files, errors, "/system/conf/db.conf", handle->first(), false);
+Data* NetSql(const FileContext& cx, const Data* handle, const Data* sql) {
+  std::optional<std::vector<std::string>> db = HandleRow(cx, "/system/conf/db.conf", handle->first(), false);
   if (!db) return DataCreateError();
-  std::optional<std::vector<std::string>> java =
-      HandleRow(vars, settings, files, errors, "/system/conf/java.conf", Cell(*db, 2), true);
+  std::optional<std::vector<std::string>> java = HandleRow(cx, "/system/conf/java.conf", Cell(*db, 2), true);
   if (!java) return DataCreateError();
-  std::string command = JavaCommandHead(settings, files, *java) + " RunSql " + Cell(*db, 3) + " " + Cell(*db, 4);
+  std::string command = JavaCommandHead(cx.settings, cx.files, *java) + " RunSql " + Cell(*db, 3) + " " + Cell(*db, 4);
   for (std::size_t col = 5; col <= 7; ++col) {
     std::string part = Cell(*db, col);
     command += " " + (part.empty() ? std::string("~") : part);
@@ -77,10 +73,8 @@ Data* NetSql(Variables& vars, const Settings& settings, Files& files, Errors& er
   return table;
 }
 
-Data* java_call(Variables& vars, const Settings& settings, Files& files, Errors& errors, const Data* handle,
-                const Data* classname, const Data* args) {
-  std::optional<std::vector<std::string>> java =
-      HandleRow(vars, settings, files, errors, "/system/conf/java.conf", handle->first(), true);
+Data* java_call(const FileContext& cx, const Data* handle, const Data* classname, const Data* args) {
+  std::optional<std::vector<std::string>> java = HandleRow(cx, "/system/conf/java.conf", handle->first(), true);
   if (!java) return DataCreateError();
-  return Run(JavaCommandHead(settings, files, *java) + " " + classname->first() + " " + args->first());
+  return Run(JavaCommandHead(cx.settings, cx.files, *java) + " " + classname->first() + " " + args->first());
 }

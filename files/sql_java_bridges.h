@@ -3,16 +3,12 @@
 // engine's command path, which runs nothing in this build and answers "DISABLED".
 #pragma once
 
-struct Variables;
+#include "files/file_context.h"
+
 struct Data;
-struct Settings;
-struct Files;
-struct Errors;
 
 // NETSQL(handle, sql): the command path's answer read as CSV (a one-cell "DISABLED"); "ERROR"
 // for a handle that db.conf or java.conf does not hold.
-Data* NetSql(Variables& vars, const Settings& settings, Files& files, Errors& errors, const Data* handle,
-             const Data* sql);
+Data* NetSql(const FileContext& cx, const Data* handle, const Data* sql);
 // JAVA(handle, class, args): the command path's answer; "ERROR" for an unknown handle.
-Data* java_call(Variables& vars, const Settings& settings, Files& files, Errors& errors, const Data* handle,
-                const Data* classname, const Data* args);
+Data* java_call(const FileContext& cx, const Data* handle, const Data* classname, const Data* args);

@@ -46,19 +46,19 @@ Data* RemoteToRemote(Variables& vars, Files& files, const CopyRequest& r) {
   return ForwardToMemberHost(vars, files, r.to.host, "putfile", {r.to.path, bytes, "0", length, length}, "ERROR");
 }
 
-Data* LocalToRemote(Variables& vars, const Settings& settings, Files& files, const CopyRequest& r) {
-  std::string source = constructfilename(settings, files, r.from.local, kKudRead);
-  if (source.empty()) return Failed(vars, "Bad Input Filename");
+Data* LocalToRemote(const FileContext& cx, const CopyRequest& r) {
+  std::string source = constructfilename(cx.settings, cx.files, r.from.local, kKudRead);
+  if (source.empty()) return Failed(cx.vars, "Bad Input Filename");
   std::string bytes;
-  if (!ReadWholeFile(source, bytes)) return Failed(vars, "Error Opening Input File");
+  if (!ReadWholeFile(source, bytes)) return Failed(cx.vars, "Error Opening Input File");
   long size = static_cast<long>(bytes.size());
-  if (r.offset < 0) return Failed(vars, "File Position Must Be 1 or More");
-  if (r.offset > size) return Failed(vars, "File Position Is Past End Of Input File");
+  if (r.offset < 0) return Failed(cx.vars, "File Position Must Be 1 or More");
+  if (r.offset > size) return Failed(cx.vars, "File Position Is Past End Of Input File");
   long length = size - r.offset;
   if (r.blocksize > 0 && r.blocksize < length) length = r.blocksize;
   std::string block = bytes.substr(static_cast<std::size_t>(r.offset), static_cast<std::size_t>(length));
   Data* answer = ForwardToMemberHost(
-      vars, files, r.to.host, "putfile",
+      cx.vars, cx.files, r.to.host, "putfile",
       {r.to.path, block, std::to_string(r.offset), std::to_string(length), std::to_string(size)}, "ERROR");
   if (DataIsError(answer)) return answer;
   DataFree(answer);
@@ -101,35 +101,35 @@ Data* LaterBlock(Variables& vars, const std::string& target, const std::string& 
   return DataCreateText();
 }
 
-Data* RemoteToLocal(Variables& vars, const Settings& settings, Files& files, const CopyRequest& r) {
-  if (r.offset < 0) return Failed(vars, "File Position Must Be 1 or More");
+Data* RemoteToLocal(const FileContext& cx, const CopyRequest& r) {
+  if (r.offset < 0) return Failed(cx.vars, "File Position Must Be 1 or More");
   std::string block;
   long filelength = 0;
-  if (GetClusterFile(vars, files, r.from.host, r.from.path, r.offset, r.blocksize, &block, &filelength) < 0)
+  if (GetClusterFile(cx.vars, cx.files, r.from.host, r.from.path, r.offset, r.blocksize, &block, &filelength) < 0)
     return DataCreateError();
-  std::string target = constructfilename(settings, files, r.to.local, kKudWrite);
-  if (target.empty()) return Failed(vars, "Bad Output Filename");
-  if (r.offset == 0) return FirstBlock(vars, target, block, filelength);
-  return LaterBlock(vars, target, block, r.offset, filelength);
+  std::string target = constructfilename(cx.settings, cx.files, r.to.local, kKudWrite);
+  if (target.empty()) return Failed(cx.vars, "Bad Output Filename");
+  if (r.offset == 0) return FirstBlock(cx.vars, target, block, filelength);
+  return LaterBlock(cx.vars, target, block, r.offset, filelength);
 }
 
-Data* LocalToLocal(Variables& vars, const Settings& settings, Files& files, const CopyRequest& r) {
-  std::string source = constructfilename(settings, files, r.from.local, kKudRead);
-  if (source.empty()) return Failed(vars, "Bad Input Filename");
-  std::string target = constructfilename(settings, files, r.to.local, kKudWrite);
-  if (target.empty()) return Failed(vars, "Bad Output Filename");
+Data* LocalToLocal(const FileContext& cx, const CopyRequest& r) {
+  std::string source = constructfilename(cx.settings, cx.files, r.from.local, kKudRead);
+  if (source.empty()) return Failed(cx.vars, "Bad Input Filename");
+  std::string target = constructfilename(cx.settings, cx.files, r.to.local, kKudWrite);
+  if (target.empty()) return Failed(cx.vars, "Bad Output Filename");
   if (source == target || IsSameFile(source, target))
-    return Failed(vars, "Input File And Output File Cannot Be The Same");
-  if (IsDirectory(target)) return Failed(vars, "Error Opening Output File");
+    return Failed(cx.vars, "Input File And Output File Cannot Be The Same");
+  if (IsDirectory(target)) return Failed(cx.vars, "Error Opening Output File");
   CopyOutcome outcome = CopyFileReplacing(source, target);
   switch (outcome.failure) {
     case CopyFailure::None: break;
-    case CopyFailure::OpenInput: return Failed(vars, "Error Opening Input File");
-    case CopyFailure::OpenOutput: return Failed(vars, "Error Opening Output File");
-    case CopyFailure::ReadInput: return Failed(vars, "Error Reading Input File");
-    case CopyFailure::WriteOutput: return Failed(vars, "Error Writing Output File");
+    case CopyFailure::OpenInput: return Failed(cx.vars, "Error Opening Input File");
+    case CopyFailure::OpenOutput: return Failed(cx.vars, "Error Opening Output File");
+    case CopyFailure::ReadInput: return Failed(cx.vars, "Error Reading Input File");
+    case CopyFailure::WriteOutput: return Failed(cx.vars, "Error Writing Output File");
   }
-  SetCopyResults(vars, true, outcome.bytes, outcome.bytes);
+  SetCopyResults(cx.vars, true, outcome.bytes, outcome.bytes);
   return DataCreateText();
 }
 
@@ -137,18 +137,18 @@ Data* LocalToLocal(Variables& vars, const Settings& settings, Files& files, cons
 
 std::string ConstructTempFilename(const std::string& oldname) { return oldname + ".trx"; }
 
-Data* sys_cp(Variables& vars, const Settings& settings, Files& files, std::string_view file1, std::string_view file2,
-             std::string_view foffset, std::string_view inflength) {
-  if (file1.empty() || file2.empty()) return Failed(vars, "Missing File Parameter");
+Data* sys_cp(const FileContext& cx, std::string_view file1, std::string_view file2, std::string_view foffset,
+             std::string_view inflength) {
+  if (file1.empty() || file2.empty()) return Failed(cx.vars, "Missing File Parameter");
   CopyRequest r;
-  r.from = SplitScriptName(settings, files, file1);
-  r.to = SplitScriptName(settings, files, file2);
+  r.from = SplitScriptName(cx.settings, cx.files, file1);
+  r.to = SplitScriptName(cx.settings, cx.files, file2);
   if (r.from.refused() || r.to.refused())
-    return Failed(vars, RefusalMessage(r.from.refused() ? r.from.where : r.to.where));
+    return Failed(cx.vars, RefusalMessage(r.from.refused() ? r.from.where : r.to.where));
   r.offset = LeadingInteger(foffset) - 1;
   r.blocksize = LeadingInteger(inflength);
-  if (r.from.remote() && r.to.remote()) return RemoteToRemote(vars, files, r);
-  if (r.to.remote()) return LocalToRemote(vars, settings, files, r);
-  if (r.from.remote()) return RemoteToLocal(vars, settings, files, r);
-  return LocalToLocal(vars, settings, files, r);
+  if (r.from.remote() && r.to.remote()) return RemoteToRemote(cx.vars, cx.files, r);
+  if (r.to.remote()) return LocalToRemote(cx, r);
+  if (r.from.remote()) return RemoteToLocal(cx, r);
+  return LocalToLocal(cx, r);
 }

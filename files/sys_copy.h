@@ -5,18 +5,17 @@
 #include <string>
 #include <string_view>
 
-struct Variables;
+#include "files/file_context.h"
+
 struct Data;
-struct Settings;
-struct Files;
 
 // `foffset` is the 1-based position in file1 and `inflength` the block's byte count (0: to the
 // end); both apply only when a member host is involved. The empty table on success, with
 // TAGRESULTS "TRUE", "OK", COMPLETE or INCOMPLETE and the byte counts; "ERROR" on failure, with
 // TAGRESULTS "FALSE" and the message. A failed copy leaves the destination and the source as
 // they were.
-Data* sys_cp(Variables& vars, const Settings& settings, Files& files, std::string_view file1, std::string_view file2,
-             std::string_view foffset, std::string_view inflength);
+Data* sys_cp(const FileContext& cx, std::string_view file1, std::string_view file2, std::string_view foffset,
+             std::string_view inflength);
 
 // The name under which a file sent in blocks grows until its last block arrives.
 std::string ConstructTempFilename(const std::string& oldname);

@@ -37,10 +37,10 @@ std::string PasswordLines(const std::string& old_text) {
 
 }  // namespace
 
-Data* GetSysConf(const Settings& settings, Files& files, const Errors& errors) {
-  std::optional<std::string> path = ConfigFilePath(settings.config, errors);
+Data* GetSysConf(const FileContext& cx) {
+  std::optional<std::string> path = ConfigFilePath(cx.settings.config, cx.errors);
   std::string text;
-  if (InSandbox(files) || !path || !ReadWholeFile(*path, text)) return DataCreateError();
+  if (InSandbox(cx.files) || !path || !ReadWholeFile(*path, text)) return DataCreateError();
   Data* table = DataCreateText();
   int row = 0;
   TextLines lines(text, kConfigLineLimit);
@@ -54,12 +54,12 @@ Data* GetSysConf(const Settings& settings, Files& files, const Errors& errors) {
   return table;
 }
 
-Data* PutSysConf(const Settings& settings, Files& files, const Errors& errors, const Data* newconf) {
-  if (!newconf || errors.doing_command_line || InSandbox(files)) return DataCreateError();
+Data* PutSysConf(const FileContext& cx, const Data* newconf) {
+  if (!newconf || cx.errors.doing_command_line || InSandbox(cx.files)) return DataCreateError();
   if (newconf->type != DATA_TEXT || newconf->rows < 10 || newconf->cols != 2 || HoldsLineBreak(*newconf)) {
     return DataCreateError();
   }
-  const std::string dir = settings.config.pathcgi;
+  const std::string dir = cx.settings.config.pathcgi;
   const std::string conf = dir + "/karvis.conf";
   std::string old_text;
   bool had_old = ReadWholeFile(conf, old_text);

@@ -1,16 +1,15 @@
 // GETSYSCONF and PUTSYSCONF: karvis.conf as a table of keys and values, and written back.
 #pragma once
 
+#include "files/file_context.h"
+
 struct Data;
-struct Settings;
-struct Files;
-struct Errors;
 
 // The configuration file as a two-column table of keys and first words, in file order;
 // "ERROR" when there is no file to read, and inside a sandbox. UserPassword is never shown.
-Data* GetSysConf(const Settings& settings, Files& files, const Errors& errors);
+Data* GetSysConf(const FileContext& cx);
 
 // Writes a table of at least 10 rows and exactly 2 columns as the new karvis.conf, keeping the
 // old file as karvis.bak and its UserPassword lines; "TRUE", or "ERROR" with karvis.conf
 // unchanged.
-Data* PutSysConf(const Settings& settings, Files& files, const Errors& errors, const Data* newconf);
+Data* PutSysConf(const FileContext& cx, const Data* newconf);

@@ -44,8 +44,8 @@ Data* SystemTableCount(const Session& session, std::size_t offset) {
   return DataCreateString(field.substr(0, field.find('\0')));
 }
 
-bool IsScriptDirectory(Variables& vars, const Settings& settings, Files& files, const std::string& dir, Data** answer) {
-  *answer = f_isdir(vars, settings, files, dir);
+bool IsScriptDirectory(const FileContext& cx, const std::string& dir, Data** answer) {
+  *answer = f_isdir(cx, dir);
   return (*answer)->first() == "TRUE";
 }
 
@@ -92,8 +92,8 @@ Data* f_iscache() { return DataCreateFalse(); }
 Data* f_version() { return DataCreateString(karvisversion); }
 Data* f_pathcgi(const Settings& settings) { return DataCreateString(settings.config.pathcgi); }
 
-Data* f_pathhtml(const Settings& settings, Files& files) {
-  return InSandbox(files) ? DataCreateError() : DataCreateString(settings.config.pathhtml);
+Data* f_pathhtml(const FileContext& cx) {
+  return InSandbox(cx.files) ? DataCreateError() : DataCreateString(cx.settings.config.pathhtml);
 }
 
 std::string ProgramExtension(const Settings& settings) {
@@ -111,7 +111,7 @@ Data* f_lf() { return DataCreateString("\n"); }
 
 Data* SysWd(const Settings& settings) { return DataCreateString(settings.currentdirectory); }
 
-Data* SysCd(Variables& vars, Settings& settings, Files& files, std::string_view dir) {
+Data* SysCd(const FileContext& cx, Settings& settings, std::string_view dir) {
   // A copy: assigning #CURRENTDIRECTORY may release the value the name came from.
   const std::string d(dir);
   if (d.empty()) return DataCreateFalse();
@@ -128,10 +128,10 @@ Data* SysCd(Variables& vars, Settings& settings, Files& files, std::string_view 
   path = FoldParentSteps(path);
   if (path.empty() || path.size() + (path.back() == '/' ? 0 : 1) > kMaxCurrentDirectory) return DataCreateFalse();
   Data* answer = nullptr;
-  if (!IsScriptDirectory(vars, settings, files, path, &answer)) return answer;
+  if (!IsScriptDirectory(cx, path, &answer)) return answer;
   if (path.back() != '/') path += '/';
   Data* value = DataCreateString(path);
-  EnginePutData(vars, "#CURRENTDIRECTORY", value);
+  EnginePutData(cx.vars, "#CURRENTDIRECTORY", value);
   DataFreeIfNecessary(value);
   settings.currentdirectory = path;
   return answer;

@@ -5,9 +5,10 @@
 #include <string>
 #include <string_view>
 
+#include "files/file_context.h"
+
 struct Variables;
 struct Data;
-struct Files;
 struct Session;
 struct Settings;
 
@@ -33,9 +34,9 @@ Data* f_iscache();                           // always "FALSE": nothing sets the
 // Paths, names and characters.
 Data* f_version();
 Data* f_pathcgi(const Settings& settings);
-Data* f_pathhtml(const Settings& settings, Files& files);  // "ERROR" inside a sandbox
-Data* f_sysstartpath(const Settings& settings);            // "start" and the program extension
-Data* f_sysoverlayspath(const Settings& settings);         // "karvis" and the program extension
+Data* f_pathhtml(const FileContext& cx);            // "ERROR" inside a sandbox
+Data* f_sysstartpath(const Settings& settings);     // "start" and the program extension
+Data* f_sysoverlayspath(const Settings& settings);  // "karvis" and the program extension
 Data* SysDomainName(const Settings& settings);
 Data* SysPublicPrefix(const Settings& settings);
 Data* f_cr();
@@ -44,7 +45,9 @@ Data* f_lf();
 // The current directory: SYSWD reads it, SYSCD changes it (and #CURRENTDIRECTORY) when the
 // name is a directory. "FALSE" for an empty name, ".." at the root or a path too long to keep.
 Data* SysWd(const Settings& settings);
-Data* SysCd(Variables& vars, Settings& settings, Files& files, std::string_view dir);
+// `settings` is the run's settings the context reads, here to be written: SYSCD keeps the new
+// directory there.
+Data* SysCd(const FileContext& cx, Settings& settings, std::string_view dir);
 // The longest current directory the engine keeps, its final '/' included.
 constexpr std::size_t kMaxCurrentDirectory = 255;
 

@@ -15,14 +15,13 @@
 namespace {
 
 // Moves the file to the side `to_private` names unless it is there already.
-Data* FixSide(Variables& vars, const Settings& settings, Files& files, std::string_view filename, bool to_private,
-              const char* reqtype) {
+Data* FixSide(const FileContext& cx, std::string_view filename, bool to_private, const char* reqtype) {
   if (filename.empty()) return DataCreateFalse();
-  ScriptName name = SplitScriptName(settings, files, filename);
+  ScriptName name = SplitScriptName(cx.settings, cx.files, filename);
   if (name.refused()) return DataCreateError();
-  if (name.remote()) return ForwardToMemberHost(vars, files, name.host, reqtype, {name.path}, "ERROR");
+  if (name.remote()) return ForwardToMemberHost(cx.vars, cx.files, name.host, reqtype, {name.path}, "ERROR");
   std::string privatename, publicname;
-  awputdir(settings, files, name.local, &privatename, &publicname, kKudWrite);
+  awputdir(cx.settings, cx.files, name.local, &privatename, &publicname, kKudWrite);
   if (privatename.empty() || publicname.empty()) return DataCreateFalse();
   const std::string& wanted = to_private ? privatename : publicname;
   const std::string& other = to_private ? publicname : privatename;
@@ -32,20 +31,20 @@ Data* FixSide(Variables& vars, const Settings& settings, Files& files, std::stri
 
 }  // namespace
 
-Data* f_fixprivate(Variables& vars, const Settings& settings, Files& files, std::string_view filename) {
-  return FixSide(vars, settings, files, filename, true, "fixprivate");
+Data* f_fixprivate(const FileContext& cx, std::string_view filename) {
+  return FixSide(cx, filename, true, "fixprivate");
 }
-Data* f_fixpublic(Variables& vars, const Settings& settings, Files& files, std::string_view filename) {
-  return FixSide(vars, settings, files, filename, false, "fixpublic");
+Data* f_fixpublic(const FileContext& cx, std::string_view filename) {
+  return FixSide(cx, filename, false, "fixpublic");
 }
 
-Data* f_fixfile(const Settings& settings, Files& files, std::string_view filename) {
-  ScriptName name = SplitScriptName(settings, files, filename);
+Data* f_fixfile(const FileContext& cx, std::string_view filename) {
+  ScriptName name = SplitScriptName(cx.settings, cx.files, filename);
   if (filename.empty() || name.where != 0) return DataCreateFalse();
   std::string privatename, publicname;
-  awputdir(settings, files, name.local, &privatename, &publicname, kKudWrite);
+  awputdir(cx.settings, cx.files, name.local, &privatename, &publicname, kKudWrite);
   if (privatename.empty() || publicname.empty()) return DataCreateFalse();
-  bool is_private = checkisprivate(settings, files, name.local, kKudWrite) == 1;
+  bool is_private = checkisprivate(cx.settings, cx.files, name.local, kKudWrite) == 1;
   const std::string& wanted = is_private ? privatename : publicname;
   const std::string& other = is_private ? publicname : privatename;
   bool have_wanted = IsRegularFile(wanted);

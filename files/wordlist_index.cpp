@@ -231,14 +231,13 @@ Data* Failure(std::string_view message) { return StatusTable("FALSE", message); 
 
 }  // namespace
 
-Data* UniqueWords(const Settings& settings, Files& files, Data* infile, Data* outfile, Data* filetag, Data* inflag,
-                  Data* outflag) {
+Data* UniqueWords(const FileContext& cx, Data* infile, Data* outfile, Data* filetag, Data* inflag, Data* outflag) {
   if (infile->first().empty()) return Failure("Missing Input File Name");
   if (outfile->first().empty()) return Failure("Missing Output File Name");
   bool ishtml = EqualsIgnoreCase(inflag->first(), "HTML");
   bool dounique = EqualsIgnoreCase(outflag->first(), "UNIQUE");
-  std::string inname = constructfilename(settings, files, infile->first(), kKudWrite);
-  std::string outname = constructfilename(settings, files, outfile->first(), kKudWrite);
+  std::string inname = constructfilename(cx.settings, cx.files, infile->first(), kKudWrite);
+  std::string outname = constructfilename(cx.settings, cx.files, outfile->first(), kKudWrite);
   std::string file;
   if (inname.empty() || !ReadWholeFile(inname, file)) return Failure(Fmt("Error Opening File:%s", inname.c_str()));
   // The word file takes the place of an old one only when it is complete.

@@ -70,22 +70,21 @@ const char* Run(const Settings& settings, Files& files, Direction direction, con
   return nullptr;
 }
 
-Data* Answer(Variables& vars, const Settings& settings, Files& files, Direction direction, const Data* infile,
-             const Data* outfile) {
-  if (const char* message = Run(settings, files, direction, infile, outfile)) {
-    SetTagResults(vars, "FALSE", message);
+Data* Answer(const FileContext& cx, Direction direction, const Data* infile, const Data* outfile) {
+  if (const char* message = Run(cx.settings, cx.files, direction, infile, outfile)) {
+    SetTagResults(cx.vars, "FALSE", message);
     return DataCreateError();
   }
-  SetTagResults(vars, "TRUE", "OK");
+  SetTagResults(cx.vars, "TRUE", "OK");
   return DataCreateText();
 }
 
 }  // namespace
 
-Data* do_compress(Variables& vars, const Settings& settings, Files& files, Data* infile, Data* outfile) {
-  return Answer(vars, settings, files, Direction::kCompress, infile, outfile);
+Data* do_compress(const FileContext& cx, Data* infile, Data* outfile) {
+  return Answer(cx, Direction::kCompress, infile, outfile);
 }
 
-Data* do_decompress(Variables& vars, const Settings& settings, Files& files, Data* infile, Data* outfile) {
-  return Answer(vars, settings, files, Direction::kExpand, infile, outfile);
+Data* do_decompress(const FileContext& cx, Data* infile, Data* outfile) {
+  return Answer(cx, Direction::kExpand, infile, outfile);
 }

@@ -52,10 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::set<std::string> before = Names(root);
   Data* name = DataCreateString("/in.pak");
   Data* dir = DataCreateString("u");
-  for (Data* d : {SysUnPack(CurrentRun().settings, CurrentRun().files, CurrentRun().errors, name, dir),
-                  SysPackList(CurrentRun().settings, CurrentRun().files, CurrentRun().errors, name),
-                  SysPackStat(CurrentRun().settings, CurrentRun().files, CurrentRun().errors, name)})
-    DataFree(d);
+  Run& run = CurrentRun();
+  const FileContext cx{run.vars, run.settings, run.files, run.errors};
+  for (Data* d : {SysUnPack(cx, name, dir), SysPackList(cx, name), SysPackStat(cx, name)}) DataFree(d);
   DataFree(name);
   DataFree(dir);
   if (Names(root) != before) FuzzFail("an unpacked entry landed outside the trees");

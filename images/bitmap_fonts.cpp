@@ -230,48 +230,49 @@ Data* NewFont() {
 
 }  // namespace
 
-Data* GifLoadFont(Variables& vars, const Settings& settings, Files& files, const Data* filename, const Data* varname) {
+Data* GifLoadFont(const FileContext& cx, const Data* filename, const Data* varname) {
   std::string rest;
-  Data* font = LoadGifFile(settings, files, filename, &rest);
+  Data* font = LoadGifFile(cx.settings, cx.files, filename, &rest);
   if (!font) return DataCreateFalse();
   if (!ReadFontRecords(rest, font)) {
     DataFree(font);
     return DataCreateFalse();
   }
   TranslateGIF(font);
-  return StoreResult(vars, varname, font);
+  return StoreResult(cx.vars, varname, font);
 }
 
-Data* GifSaveFont(Variables& vars, const Settings& settings, Files& files, const Data* filename, const Data* varname) {
-  Data* font = GifInVariable(vars, varname);
-  return DataCreateBool(font && WriteFont(settings, files, font, filename));
+Data* GifSaveFont(const FileContext& cx, const Data* filename, const Data* varname) {
+  Data* font = GifInVariable(cx.vars, varname);
+  return DataCreateBool(font && WriteFont(cx.settings, cx.files, font, filename));
 }
 
-Data* GifConstructFontTransparent(Variables& vars, const Settings& settings, Files& files, const Data* directory,
-                                  const Data* outputfile, const Data*, const Data*, const Data*, const Data*,
-                                  const Data* transparentcolor) {
+Data* GifConstructFontTransparent(const FileContext& cx, const Data* directory, const Data* outputfile, const Data*,
+                                  const Data*, const Data*, const Data*, const Data* transparentcolor) {
   std::string dir;
   SingleText(directory, &dir);
-  Data* isdir = f_isdir(vars, settings, files, dir);
+  Data* isdir = f_isdir(cx, dir);
   bool found = isdir->first() == "TRUE";
   DataFree(isdir);
   // The fatal messages are the system's own and terse: "a" no such directory, "b" no
   // METRICS.MET in it, "DataCreateFalse3" no LOG.LOG, "DataCreateFalse4" the font not written.
   if (!found) exit_message("a");
   std::string metrics, logs;
-  if (!ReadWholeFile(InDirectory(settings, files, dir, "METRICS.MET", kKudRead), metrics)) exit_message("b");
-  if (!ReadWholeFile(InDirectory(settings, files, dir, "LOG.LOG", kKudRead), logs)) exit_message("DataCreateFalse3");
+  if (!ReadWholeFile(InDirectory(cx.settings, cx.files, dir, "METRICS.MET", kKudRead), metrics)) exit_message("b");
+  if (!ReadWholeFile(InDirectory(cx.settings, cx.files, dir, "LOG.LOG", kKudRead), logs))
+    exit_message("DataCreateFalse3");
   Data* font = NewFont();
   LeReader specs{logs};
   Gif(font).logicalspecs[0] = {specs.I32(), specs.I32()};
   LeReader m{metrics};
   for (MyMetrics& g : *Gif(font).mymetrics) g = {m.F64(), m.F64(), m.F64(), m.F64()};
   int transparent = ReturnClosestColor(transparentcolor);
-  const std::size_t limit = FontPixelLimit(settings);
+  const std::size_t limit = FontPixelLimit(cx.settings);
   std::size_t pixels = 0;
   for (int c = 0; c < kGlyphs; ++c) {
     // Each glyph's name goes through the resolver, so that a build stays inside the trees.
-    ImgStorePtr raster = load_bmp(InDirectory(settings, files, dir, GlyphName(c, "BMP"), kKudRead), &pixels, limit);
+    ImgStorePtr raster =
+        load_bmp(InDirectory(cx.settings, cx.files, dir, GlyphName(c, "BMP"), kKudRead), &pixels, limit);
     if (pixels > limit) {
       DataFree(font);
       exit_message(Fmt("The glyphs of %s hold more than the GifPixelLimit of %zu pixels together",
@@ -280,23 +281,23 @@ Data* GifConstructFontTransparent(Variables& vars, const Settings& settings, Fil
     MakeTransparent(raster.get(), transparent);
     PutGlyph(font, c, std::move(raster));
   }
-  bool written = WriteFont(settings, files, font, outputfile);
+  bool written = WriteFont(cx.settings, cx.files, font, outputfile);
   DataFree(font);
   if (!written) exit_message("DataCreateFalse4");
   return DataCreateTrue();
 }
 
-Data* GifMakeFontTransparent(Variables& vars, const Settings& settings, Files& files, Errors& errors,
-                             const Data* directory, const Data* outputfile, const Data*, const Data*, const Data*,
-                             const Data*, const Data* transparentcolor) {
+Data* GifMakeFontTransparent(const FileContext& cx, const Data* directory, const Data* outputfile, const Data*,
+                             const Data*, const Data*, const Data*, const Data* transparentcolor) {
   std::string dir;
   if (!SingleText(directory, &dir)) return DataCreateFalse();
-  Data* isdir = f_isdir(vars, settings, files, dir);
+  Data* isdir = f_isdir(cx, dir);
   bool found = isdir->first() == "TRUE";
   DataFree(isdir);
   if (!found) return DataCreateFalse();
   bool ok = false;
-  Data* log = ReadDelimitedTable(errors, InDirectory(settings, files, dir, "log.log", kKudRead), ",", nullptr, &ok);
+  Data* log =
+      ReadDelimitedTable(cx.errors, InDirectory(cx.settings, cx.files, dir, "log.log", kKudRead), ",", nullptr, &ok);
   if (!ok || !log || DataIsError(log) || log->rows * log->cols < 2) {
     if (log) DataFree(log);
     return DataCreateFalse();
@@ -307,10 +308,10 @@ Data* GifMakeFontTransparent(Variables& vars, const Settings& settings, Files& f
                                static_cast<std::int32_t>(std::atof(field(1).c_str()))};
   DataFree(log);
   int transparent = ReturnClosestColor(transparentcolor);
-  const std::size_t limit = FontPixelLimit(settings);
+  const std::size_t limit = FontPixelLimit(cx.settings);
   std::size_t pixels = 0;
   for (int c = 0; c < kGlyphs; ++c) {
-    ImgStorePtr raster = load_text(errors, InDirectory(settings, files, dir, GlyphName(c, "txt"), kKudRead),
+    ImgStorePtr raster = load_text(cx.errors, InDirectory(cx.settings, cx.files, dir, GlyphName(c, "txt"), kKudRead),
                                    &(*Gif(font).mymetrics)[c], &pixels, limit);
     if (pixels > limit) {
       DataFree(font);
@@ -319,7 +320,7 @@ Data* GifMakeFontTransparent(Variables& vars, const Settings& settings, Files& f
     MakeTransparent(raster.get(), transparent);
     PutGlyph(font, c, std::move(raster));
   }
-  bool written = WriteFont(settings, files, font, outputfile);
+  bool written = WriteFont(cx.settings, cx.files, font, outputfile);
   DataFree(font);
   return DataCreateBool(written);
 }

@@ -3,13 +3,10 @@
 #pragma once
 
 #include "core/data.h"
+#include "files/file_context.h"
 #include "images/image_state.h"
 
 struct Variables;
-struct Settings;
-
-struct Files;
-struct Errors;
 
 // The current GIF and its frame.
 Data* IsGif(Variables& vars, const Data* name);
@@ -26,9 +23,9 @@ Data* GifColorToColor(Variables& vars, const ImageState& images, const Data* fro
 Data* GifPenColorToColor(Variables& vars, const ImageState& images, const Data* tocolordata);
 
 // Images and frames.
-Data* IsGifFile(const Settings& settings, Files& files, const Data* filename);
-Data* GifLoad(Variables& vars, const Settings& settings, Files& files, const Data* filename, const Data* varname);
-Data* GifSave(Variables& vars, const Settings& settings, Files& files, const Data* filename, const Data* varname);
+Data* IsGifFile(const FileContext& cx, const Data* filename);
+Data* GifLoad(const FileContext& cx, const Data* filename, const Data* varname);
+Data* GifSave(const FileContext& cx, const Data* filename, const Data* varname);
 Data* GifNew(Variables& vars, const Data* varname);
 Data* GifGet(Variables& vars, const ImageState& images, const Data* fieldname, const Data* returnname);
 Data* GifEdit(Variables& vars, const ImageState& images, const Data* fieldname, const Data* newvalue);
@@ -93,14 +90,14 @@ Data* GifPenDrawFillPie(Variables& vars, const ImageState& images, const Data* x
                         const Data* startangle, const Data* endangle);
 
 // Bitmap fonts and text.
-Data* GifLoadFont(Variables& vars, const Settings& settings, Files& files, const Data* filename, const Data* varname);
-Data* GifSaveFont(Variables& vars, const Settings& settings, Files& files, const Data* filename, const Data* varname);
-Data* GifConstructFontTransparent(Variables& vars, const Settings& settings, Files& files, const Data* directory,
-                                  const Data* outputfile, const Data* ignorew, const Data* ignorex, const Data* ignorey,
-                                  const Data* ignorez, const Data* transparentcolor);
-Data* GifMakeFontTransparent(Variables& vars, const Settings& settings, Files& files, Errors& errors,
-                             const Data* directory, const Data* outputfile, const Data* ignorew, const Data* ignorex,
-                             const Data* ignorey, const Data* ignorez, const Data* transparentcolor);
+Data* GifLoadFont(const FileContext& cx, const Data* filename, const Data* varname);
+Data* GifSaveFont(const FileContext& cx, const Data* filename, const Data* varname);
+Data* GifConstructFontTransparent(const FileContext& cx, const Data* directory, const Data* outputfile,
+                                  const Data* ignorew, const Data* ignorex, const Data* ignorey, const Data* ignorez,
+                                  const Data* transparentcolor);
+Data* GifMakeFontTransparent(const FileContext& cx, const Data* directory, const Data* outputfile, const Data* ignorew,
+                             const Data* ignorex, const Data* ignorey, const Data* ignorez,
+                             const Data* transparentcolor);
 Data* GifFontAddFont(Variables& vars, const ImageState& images, const Data* varname);
 Data* GifSetFont(Variables& vars, const ImageState& images, const Data* name);
 Data* GifFont(Variables& vars, const ImageState& images, const Data* returnfontname);

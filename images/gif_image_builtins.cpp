@@ -47,24 +47,24 @@ std::string FieldName(const Data* fieldname) {
 
 }  // namespace
 
-Data* IsGifFile(const Settings& settings, Files& files, const Data* filename) {
+Data* IsGifFile(const FileContext& cx, const Data* filename) {
   std::string physical;
-  return DataCreateBool(ResolveImageFile(settings, files, filename, kKudRead, &physical) && gif_check(physical));
+  return DataCreateBool(ResolveImageFile(cx.settings, cx.files, filename, kKudRead, &physical) && gif_check(physical));
 }
 
-Data* GifLoad(Variables& vars, const Settings& settings, Files& files, const Data* filename, const Data* varname) {
-  Data* gif = LoadGifFile(settings, files, filename, nullptr);
+Data* GifLoad(const FileContext& cx, const Data* filename, const Data* varname) {
+  Data* gif = LoadGifFile(cx.settings, cx.files, filename, nullptr);
   if (!gif) return DataCreateFalse();
   TranslateGIF(gif);
-  return StoreResult(vars, varname, gif);
+  return StoreResult(cx.vars, varname, gif);
 }
 
-Data* GifSave(Variables& vars, const Settings& settings, Files& files, const Data* filename, const Data* varname) {
-  Data* gif = GifInVariable(vars, varname);
+Data* GifSave(const FileContext& cx, const Data* filename, const Data* varname) {
+  Data* gif = GifInVariable(cx.vars, varname);
   if (!gif) return DataCreateFalse();
   std::string bytes;
   WriteGIFToBuffer(gif, bytes);
-  return DataCreateBool(SaveImageFile(settings, files, filename, bytes));
+  return DataCreateBool(SaveImageFile(cx.settings, cx.files, filename, bytes));
 }
 
 Data* GifNew(Variables& vars, const Data* varname) { return StoreResult(vars, varname, NewGifValue()); }

@@ -11,6 +11,7 @@
 #include "files/sandbox.h"
 #include "language/run.h"
 #include "settings/config.h"
+#include "tests/support/current_file_context.h"
 #include "tests/support/temp_tree.h"
 
 extern const char kEngineMarker[12];
@@ -46,9 +47,9 @@ class CacheCleanTest : public ::testing::Test {
     DataFree(result);
     return text;
   }
-  static std::string Answer(Data* (*op)(const Settings&, Files&, Data*), const std::string& name) {
+  static std::string Answer(Data* (*op)(const FileContext&, Data*), const std::string& name) {
     Data* arg = DataCreateString(name);
-    Data* result = op(CurrentRun().settings, CurrentRun().files, arg);
+    Data* result = op(CurrentFileContext(), arg);
     std::string text = result->first();
     DataFree(arg);
     DataFree(result);

@@ -29,6 +29,7 @@
 #include "files/tree_repair.h"
 #include "language/run.h"
 #include "platform/directories.h"
+#include "tests/support/current_file_context.h"
 #include "tests/support/fake_member_host.h"
 #include "tests/support/installed_trees.h"
 
@@ -52,13 +53,13 @@ class FileBuiltins : public ::testing::Test {
   Data* Text(const char* s) { return DataCreateString(s); }
   std::string Lock(const char* name, const char* tries, const char* wait) {
     Data *n = Text(name), *t = Text(tries), *w = Text(wait), *x = Text("");
-    std::string answer = Answer(FileLock2(CurrentRun().settings, CurrentRun().files, n, t, w, x));
+    std::string answer = Answer(FileLock2(CurrentFileContext(), n, t, w, x));
     for (Data* d : {n, t, w, x}) DataFree(d);
     return answer;
   }
   std::string Unlock(const char* name) {
     Data* n = Text(name);
-    std::string answer = Answer(FileUnlock2(CurrentRun().settings, CurrentRun().files, n));
+    std::string answer = Answer(FileUnlock2(CurrentFileContext(), n));
     DataFree(n);
     return answer;
   }
@@ -164,11 +165,9 @@ TEST_F(FileBuiltins, AWriteThatFailsHalfWayLeavesTargetAndSource) {
       8192, 8192
     };
     ::setrlimit(RLIMIT_FSIZE, &limit);
-    bool copy_failed = Answer(sys_cp(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, "/src.txt",
-                                     "/dst.txt", "1", "0")) == "ERROR" &&
+    bool copy_failed = Answer(sys_cp(CurrentFileContext(), "/src.txt", "/dst.txt", "1", "0")) == "ERROR" &&
                        Tag(0, 1) == "Error Writing Output File";
-    bool move_failed = Answer(sys_mv(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, "/src.txt",
-                                     "/none/x.txt")) == "ERROR";
+    bool move_failed = Answer(sys_mv(CurrentFileContext(), "/src.txt", "/none/x.txt")) == "ERROR";
     bool fix_failed = myrename(tree.Path("public/src.txt"), tree.Path("private/src.txt")) == 1;
     ::_exit(copy_failed && move_failed && fix_failed ? 0 : 1);
   }
@@ -194,11 +193,10 @@ TEST_F(FileBuiltins, AMoveAcrossFileSystemsCopiesThenRemoves) {
   std::FILE* f = std::fopen((shmroot + "/m.txt").c_str(), "w");
   std::fputs("moving", f);
   std::fclose(f);
-  EXPECT_EQ(Answer(f_fixprivate(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, "/m.txt")), "TRUE");
+  EXPECT_EQ(Answer(f_fixprivate(CurrentFileContext(), "/m.txt")), "TRUE");
   EXPECT_EQ(tree.Read("private/m.txt"), "moving");
   EXPECT_FALSE(std::filesystem::exists(shmroot + "/m.txt"));
-  EXPECT_EQ(Answer(sys_mv(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, "/m.txt", shmroot + "/n.txt")),
-            "");
+  EXPECT_EQ(Answer(sys_mv(CurrentFileContext(), "/m.txt", shmroot + "/n.txt")), "");
   EXPECT_FALSE(tree.Exists("private/m.txt"));
   std::filesystem::remove_all(shmroot);
 }
@@ -220,12 +218,12 @@ TEST_F(FileBuiltins, ListingDatesAndTheHiddenCgiDirectory) {
   ASSERT_EQ(::utimensat(AT_FDCWD, tree.Path("public/dated.txt").c_str(), times, 0), 0);
   tree.MakeDir("public/cgi-bin/inner");
   CurrentRun().settings.config.pathcgi = tree.Path("public/cgi-bin/inner");
-  Data* root = sys_ls(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, "/");
+  Data* root = sys_ls(CurrentFileContext(), "/");
   ASSERT_EQ(root->rows, 1);
   EXPECT_EQ(DataGetIndex(root, 0, 0), "dated.txt");
   EXPECT_EQ(DataGetIndex(root, 2, 0), "03/05/04 14:07:09");
   DataFree(root);
-  EXPECT_EQ(Answer(sys_ls(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, "/cgi-bin")),
+  EXPECT_EQ(Answer(sys_ls(CurrentFileContext(), "/cgi-bin")),
             "inner");  // only the listing of / hides it
   if (old) setenv("TZ", saved.c_str(), 1);
   else unsetenv("TZ");
@@ -273,8 +271,7 @@ TEST_F(FileBuiltins, ALargeListingKeepsItsOrder) {
       if (!(five && mirrored && it->ends_with(" PRIVATE"))) expected.push_back(*it);
     }
     expected.insert(expected.end(), files.rbegin(), files.rend());
-    Data* listing = five ? do_filelist(CurrentRun().settings, CurrentRun().files, "/big")
-                         : sys_ls(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, "/big");
+    Data* listing = five ? do_filelist(CurrentFileContext(), "/big") : sys_ls(CurrentFileContext(), "/big");
     ASSERT_EQ(listing->rows, static_cast<int>(expected.size()));
     for (int row = 0; row < listing->rows; ++row) {
       const std::string& want = expected[static_cast<std::size_t>(row)];
@@ -292,7 +289,7 @@ TEST_F(FileBuiltins, TreeRepairDoesNotFollowALinkOutOfTheTrees) {
   outside.MakeDir("secret/deeper");
   tree.MakeDir("private/app/sub");
   std::filesystem::create_directory_symlink(outside.Path("secret"), tree.Path("private/app/link"));
-  EXPECT_EQ(Answer(f_fixdirs(CurrentRun().settings, CurrentRun().files, "/app")), "");
+  EXPECT_EQ(Answer(f_fixdirs(CurrentFileContext(), "/app")), "");
   EXPECT_TRUE(std::filesystem::is_directory(tree.Path("public/app/sub")));
   EXPECT_FALSE(std::filesystem::exists(tree.Path("public/app/link")));
   EXPECT_FALSE(std::filesystem::exists(outside.Path("secret/deeper/deeper")));
@@ -322,9 +319,7 @@ TEST_F(FileBuiltins, ABlockCopyFromAMemberHostReplacesTheFileOnlyWhenComplete) {
   } steps[] = {{"1", "INCOMPLETE", "4000"}, {"4001", "INCOMPLETE", "8000"}, {"8001", "COMPLETE", "10000"}};
   for (const Step& s : steps) {
     SCOPED_TRACE(s.position);
-    EXPECT_EQ(Answer(sys_cp(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, "hostb:/f.txt", "/got.txt",
-                            s.position, "4000")),
-              "");
+    EXPECT_EQ(Answer(sys_cp(CurrentFileContext(), "hostb:/f.txt", "/got.txt", s.position, "4000")), "");
     EXPECT_EQ(Tag(1, 0), s.complete);
     EXPECT_EQ(Tag(2, 0), s.count);
     EXPECT_EQ(Tag(3, 0), "10000");
@@ -334,22 +329,14 @@ TEST_F(FileBuiltins, ABlockCopyFromAMemberHostReplacesTheFileOnlyWhenComplete) {
   EXPECT_FALSE(tree.Exists("public/got.txt.trx"));
 
   // A block after a missing one, and a block ending short of what the file holds, are refused.
-  EXPECT_EQ(Answer(sys_cp(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, "hostb:/f.txt", "/two.txt", "1",
-                          "4000")),
-            "");
-  EXPECT_EQ(Answer(sys_cp(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, "hostb:/f.txt", "/two.txt",
-                          "8001", "2000")),
-            "ERROR");
+  EXPECT_EQ(Answer(sys_cp(CurrentFileContext(), "hostb:/f.txt", "/two.txt", "1", "4000")), "");
+  EXPECT_EQ(Answer(sys_cp(CurrentFileContext(), "hostb:/f.txt", "/two.txt", "8001", "2000")), "ERROR");
   EXPECT_EQ(Tag(0, 1), "Seek To Offset Failed On Output File");
-  EXPECT_EQ(Answer(sys_cp(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, "hostb:/f.txt", "/two.txt",
-                          "1001", "1000")),
-            "ERROR");
+  EXPECT_EQ(Answer(sys_cp(CurrentFileContext(), "hostb:/f.txt", "/two.txt", "1001", "1000")), "ERROR");
   EXPECT_EQ(Tag(0, 1), "Output File is longer than offset+block");
   EXPECT_FALSE(tree.Exists("public/two.txt") || tree.Exists("private/two.txt"));
   // The whole file in one block goes straight to its name.
-  EXPECT_EQ(Answer(sys_cp(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, "hostb:/f.txt", "/whole.txt",
-                          "1", "0")),
-            "");
+  EXPECT_EQ(Answer(sys_cp(CurrentFileContext(), "hostb:/f.txt", "/whole.txt", "1", "0")), "");
   EXPECT_EQ(Tag(1, 0), "COMPLETE");
   EXPECT_EQ(tree.Read("public/whole.txt"), served);
 }
@@ -369,16 +356,14 @@ TEST_F(FileBuiltins, InsideASandboxMemberHostNamesAreRefused) {
   Data* area = DataCreateString(tree.Path("private/app"));
   SandboxStart(CurrentRun().files, area, area);
   DataFree(area);
-  EXPECT_EQ(Answer(sys_ls(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, "hostb:/app")), "ERROR");
-  EXPECT_EQ(Answer(f_isfile(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, "hostb:/app/x")), "FALSE");
-  EXPECT_EQ(Answer(sys_rm(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, "hostb:/app/x")), "ERROR");
-  EXPECT_EQ(Answer(sys_cp(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, "hostb:/app/x", "hostb:/app/y",
-                          "1", "0")),
-            "ERROR");
+  EXPECT_EQ(Answer(sys_ls(CurrentFileContext(), "hostb:/app")), "ERROR");
+  EXPECT_EQ(Answer(f_isfile(CurrentFileContext(), "hostb:/app/x")), "FALSE");
+  EXPECT_EQ(Answer(sys_rm(CurrentFileContext(), "hostb:/app/x")), "ERROR");
+  EXPECT_EQ(Answer(sys_cp(CurrentFileContext(), "hostb:/app/x", "hostb:/app/y", "1", "0")), "ERROR");
   EXPECT_EQ(Tag(0, 0), "FALSE");
   EXPECT_EQ(calls, 0);
   SandboxLeave(CurrentRun().files);
-  EXPECT_EQ(Answer(f_isfile(CurrentRun().vars, CurrentRun().settings, CurrentRun().files, "hostb:/app/x")),
+  EXPECT_EQ(Answer(f_isfile(CurrentFileContext(), "hostb:/app/x")),
             "TRUE");  // outside a sandbox the host is asked
   EXPECT_EQ(calls, 1);
 }

@@ -14,6 +14,7 @@
 #include "settings/config.h"
 #include "settings/current_directory.h"
 #include "tests/library/table_fixture.h"
+#include "tests/support/current_file_context.h"
 #include "tests/support/installed_trees.h"
 
 namespace {
@@ -62,14 +63,11 @@ class Packs : public ::testing::Test {
 
   // Runs SYSPACK with a two-argument spectable default.
   std::string Pack(const std::vector<std::string>& files, Data* spec = nullptr) {
-    return Show(
-        SysPack(CurrentRun().settings, CurrentRun().files, Text("/p.pak"), Column(files), spec ? spec : Text("")));
+    return Show(SysPack(CurrentFileContext(), Text("/p.pak"), Column(files), spec ? spec : Text("")));
   }
   std::string Unpack(const std::string& dir, Data* list = nullptr) {
-    Data* r =
-        list ? SysUnPackFiles(CurrentRun().settings, CurrentRun().files, CurrentRun().errors, Text("/p.pak"), Text(dir),
-                              list)
-             : SysUnPack(CurrentRun().settings, CurrentRun().files, CurrentRun().errors, Text("/p.pak"), Text(dir));
+    Data* r = list ? SysUnPackFiles(CurrentFileContext(), Text("/p.pak"), Text(dir), list)
+                   : SysUnPack(CurrentFileContext(), Text("/p.pak"), Text(dir));
     return Show(r);
   }
 
@@ -90,18 +88,13 @@ TEST_F(Packs, PackWritesHeaderThenEntriesInOrder) {
                                            "/app/a.html;PRIVATE;8;<p>a</p>" + "/app/both.txt;PRIVATE;4;mine" +
                                            "/app/logo.gif;PUBLIC;6;GIF89a" + "/app/sub;DIR;0;" +
                                            "/app/sub/s.txt;PUBLIC;1;s");
-  EXPECT_EQ(Show(SysPackStat(CurrentRun().settings, CurrentRun().files, CurrentRun().errors, Text("p.pak"))),
-            "myapp;/app/logo.gif;My App;/app/a.html;1.4");
-  EXPECT_EQ(Show(SysPackList(CurrentRun().settings, CurrentRun().files, CurrentRun().errors, Text("p.pak"))),
+  EXPECT_EQ(Show(SysPackStat(CurrentFileContext(), Text("p.pak"))), "myapp;/app/logo.gif;My App;/app/a.html;1.4");
+  EXPECT_EQ(Show(SysPackList(CurrentFileContext(), Text("p.pak"))),
             "/app|DIR|0;/app/a.html|PRIVATE|8;/app/both.txt|PRIVATE|4;/app/logo.gif|PUBLIC|6;/app/sub|DIR|0;"
             "/app/sub/s.txt|PUBLIC|1");
-  EXPECT_EQ(Show(SysIsPackFile(CurrentRun().settings, CurrentRun().files, CurrentRun().errors, Text("p.pak"))), "TRUE");
-  EXPECT_EQ(Show(SysIsInPackFile(CurrentRun().settings, CurrentRun().files, CurrentRun().errors, Text("p.pak"),
-                                 Text("/app/sub"))),
-            "TRUE");
-  EXPECT_EQ(Show(SysIsInPackFile(CurrentRun().settings, CurrentRun().files, CurrentRun().errors, Text("p.pak"),
-                                 Text("/app/sub/"))),
-            "FALSE");
+  EXPECT_EQ(Show(SysIsPackFile(CurrentFileContext(), Text("p.pak"))), "TRUE");
+  EXPECT_EQ(Show(SysIsInPackFile(CurrentFileContext(), Text("p.pak"), Text("/app/sub"))), "TRUE");
+  EXPECT_EQ(Show(SysIsInPackFile(CurrentFileContext(), Text("p.pak"), Text("/app/sub/"))), "FALSE");
 }
 
 TEST_F(Packs, PackFailuresLeaveNoPack) {
@@ -121,26 +114,22 @@ TEST_F(Packs, PackFailuresLeaveNoPack) {
       {{"a.html"}, {"", "", std::string("x\x03y")}, "FALSE;Bad Spectable Variable: iconname"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(
-        Show(SysPack(CurrentRun().settings, CurrentRun().files, Text("old.pak"), Column(c.files), Column(c.spec))),
-        c.answer);
+    EXPECT_EQ(Show(SysPack(CurrentFileContext(), Text("old.pak"), Column(c.files), Column(c.spec))), c.answer);
     EXPECT_EQ(tree.Read("public/old.pak"), "old");
     EXPECT_EQ(Everything(tree).size(), 4u);  // the two roots and the two files
   }
-  EXPECT_EQ(Show(SysPack(CurrentRun().settings, CurrentRun().files, Text("n.pak"), Text("a.html"), Table(2, 1))),
+  EXPECT_EQ(Show(SysPack(CurrentFileContext(), Text("n.pak"), Text("a.html"), Table(2, 1))),
             "FALSE;Bad Spectable Variable: > 1 column");
-  EXPECT_EQ(Show(SysPack(CurrentRun().settings, CurrentRun().files, Text("n.pak"), Table(2, 1), Text(""))),
+  EXPECT_EQ(Show(SysPack(CurrentFileContext(), Text("n.pak"), Table(2, 1), Text(""))),
             "FALSE;Bad Filetable Variable: > 1 column");
   EXPECT_FALSE(tree.Exists("public/n.pak"));
 }
 
 TEST_F(Packs, PackNeverHoldsItself) {
   tree.Write("public/d/x.txt", "x");
-  EXPECT_EQ(Show(SysPack(CurrentRun().settings, CurrentRun().files, Text("d/p.pak"), Column({"d"}), Text(""))),
-            "TRUE;OK");
+  EXPECT_EQ(Show(SysPack(CurrentFileContext(), Text("d/p.pak"), Column({"d"}), Text(""))), "TRUE;OK");
   EXPECT_EQ(tree.Read("public/d/p.pak"), Header() + "d;DIR;0;d/x.txt;PUBLIC;1;x");
-  EXPECT_EQ(Show(SysPack(CurrentRun().settings, CurrentRun().files, Text("d/p.pak"), Column({"d"}), Text(""))),
-            "TRUE;OK");
+  EXPECT_EQ(Show(SysPack(CurrentFileContext(), Text("d/p.pak"), Column({"d"}), Text(""))), "TRUE;OK");
   EXPECT_EQ(tree.Read("public/d/p.pak"), Header() + "d;DIR;0;d/x.txt;PUBLIC;1;x");
 }
 
@@ -169,12 +158,9 @@ TEST_F(Packs, UnpackOnlyListedEntries) {
   // A list of only "ERROR" cells is no list.
   EXPECT_EQ(Unpack("u", Column({"ERROR"})), "TRUE;OK");
   EXPECT_EQ(tree.Read("public/u/d/a"), "a");
-  EXPECT_EQ(Show(SysUnPackFile(CurrentRun().settings, CurrentRun().files, CurrentRun().errors, Text("p.pak"),
-                               Text("d/b"), Text("/out.txt"))),
-            "TRUE;OK");
+  EXPECT_EQ(Show(SysUnPackFile(CurrentFileContext(), Text("p.pak"), Text("d/b"), Text("/out.txt"))), "TRUE;OK");
   EXPECT_EQ(tree.Read("public/out.txt"), "b");
-  EXPECT_EQ(Show(SysUnPackFile(CurrentRun().settings, CurrentRun().files, CurrentRun().errors, Text("p.pak"), Text("d"),
-                               Text("/out.txt"))),
+  EXPECT_EQ(Show(SysUnPackFile(CurrentFileContext(), Text("p.pak"), Text("d"), Text("/out.txt"))),
             "FALSE;File not found.");
 }
 
@@ -213,26 +199,20 @@ TEST_F(Packs, ReadersRefuseBadHeaders) {
     std::string bad = good;
     bad[i] = '\x02';
     tree.Write("public/p.pak", bad);
-    EXPECT_EQ(Show(SysPackStat(CurrentRun().settings, CurrentRun().files, CurrentRun().errors, Text("p.pak"))),
-              "FALSE;Bad Pack File Header");
+    EXPECT_EQ(Show(SysPackStat(CurrentFileContext(), Text("p.pak"))), "FALSE;Bad Pack File Header");
     EXPECT_EQ(Unpack(""), "FALSE;Bad Pack File Header");
   }
   tree.Write("public/p.pak", good.substr(0, 39));
-  EXPECT_EQ(Show(SysPackList(CurrentRun().settings, CurrentRun().files, CurrentRun().errors, Text("p.pak"))),
+  EXPECT_EQ(Show(SysPackList(CurrentFileContext(), Text("p.pak"))),
             "FALSE;Error reading pack file header(DEFAULTDIRNAME:)");
   tree.Write("public/p.pak", std::string("\x01\xFF\x01\xFF", 4) + "KARVISPACKFILE:1.4\x03ICONFILE:\x03");
-  EXPECT_EQ(Show(SysPackStat(CurrentRun().settings, CurrentRun().files, CurrentRun().errors, Text("p.pak"))),
+  EXPECT_EQ(Show(SysPackStat(CurrentFileContext(), Text("p.pak"))),
             "FALSE;Error Bad pack file header(DEFAULTDIRNAME:)");
   tree.Write("public/text.txt", "just text");
-  EXPECT_EQ(Show(SysIsPackFile(CurrentRun().settings, CurrentRun().files, CurrentRun().errors, Text("text.txt"))),
-            "FALSE");
-  EXPECT_EQ(Show(SysIsInPackFile(CurrentRun().settings, CurrentRun().files, CurrentRun().errors, Text("text.txt"),
-                                 Text("x"))),
-            "FALSE");
-  EXPECT_EQ(Show(SysIsPackFile(CurrentRun().settings, CurrentRun().files, CurrentRun().errors, Text("none.pak"))),
-            "FALSE");
-  EXPECT_EQ(Show(SysUnPack(CurrentRun().settings, CurrentRun().files, CurrentRun().errors, Text("none.pak"), Text(""))),
-            "FALSE;Error Opening Packfile:none.pak");
+  EXPECT_EQ(Show(SysIsPackFile(CurrentFileContext(), Text("text.txt"))), "FALSE");
+  EXPECT_EQ(Show(SysIsInPackFile(CurrentFileContext(), Text("text.txt"), Text("x"))), "FALSE");
+  EXPECT_EQ(Show(SysIsPackFile(CurrentFileContext(), Text("none.pak"))), "FALSE");
+  EXPECT_EQ(Show(SysUnPack(CurrentFileContext(), Text("none.pak"), Text(""))), "FALSE;Error Opening Packfile:none.pak");
 }
 
 TEST_F(Packs, ListingWordsItsComplaints) {
@@ -250,9 +230,7 @@ TEST_F(Packs, ListingWordsItsComplaints) {
   };
   for (const Case& c : cases) {
     tree.Write("public/p.pak", Header() + c.entries);
-    EXPECT_EQ(Show(SysPackList(CurrentRun().settings, CurrentRun().files, CurrentRun().errors, Text("p.pak"))),
-              c.answer)
-        << c.entries;
+    EXPECT_EQ(Show(SysPackList(CurrentFileContext(), Text("p.pak"))), c.answer) << c.entries;
   }
 }
 
@@ -262,11 +240,8 @@ TEST_F(Packs, SandboxAnswersALoneFalse) {
   SandboxStart(CurrentRun().files, none, none);
   EXPECT_EQ(Pack({"x"}), "FALSE");
   EXPECT_EQ(Unpack(""), "FALSE");
-  EXPECT_EQ(Show(SysUnPackFile(CurrentRun().settings, CurrentRun().files, CurrentRun().errors, Text("p.pak"), Text("a"),
-                               Text("b"))),
-            "FALSE");
-  EXPECT_EQ(Show(SysPackStat(CurrentRun().settings, CurrentRun().files, CurrentRun().errors, Text("p.pak"))), "FALSE");
-  EXPECT_EQ(Show(SysPackList(CurrentRun().settings, CurrentRun().files, CurrentRun().errors, Text("p.pak"))), "FALSE");
-  EXPECT_EQ(Show(SysIsPackFile(CurrentRun().settings, CurrentRun().files, CurrentRun().errors, Text("p.pak"))),
-            "FALSE");
+  EXPECT_EQ(Show(SysUnPackFile(CurrentFileContext(), Text("p.pak"), Text("a"), Text("b"))), "FALSE");
+  EXPECT_EQ(Show(SysPackStat(CurrentFileContext(), Text("p.pak"))), "FALSE");
+  EXPECT_EQ(Show(SysPackList(CurrentFileContext(), Text("p.pak"))), "FALSE");
+  EXPECT_EQ(Show(SysIsPackFile(CurrentFileContext(), Text("p.pak"))), "FALSE");
 }

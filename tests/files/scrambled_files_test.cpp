@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "settings/current_directory.h"
 #include "tests/engine/session_fixture.h"
+#include "tests/support/current_file_context.h"
 
 namespace {
 
@@ -35,8 +36,8 @@ class ScrambledFiles : public SessionFixture {
 };
 
 TEST_F(ScrambledFiles, ScrambleThenUnscrambleGivesBackTheSameBytes) {
-  EXPECT_EQ(Answer(sys_isscramble(CurrentRun().settings, CurrentRun().files, "/page.html")), "FALSE");
-  EXPECT_EQ(Answer(sys_enc(CurrentRun().settings, CurrentRun().files, "/page.html", "shop1", "Hello")), "TRUE");
+  EXPECT_EQ(Answer(sys_isscramble(CurrentFileContext(), "/page.html")), "FALSE");
+  EXPECT_EQ(Answer(sys_enc(CurrentFileContext(), "/page.html", "shop1", "Hello")), "TRUE");
   std::string encoded = tree.Read("private/page.html");
   EXPECT_EQ(encoded.substr(0, 4), std::string("\x00\x01\x00\x00", 4));
   EXPECT_EQ(encoded.substr(encoded.size() - 3), page.substr(page.size() - 3));
@@ -46,56 +47,56 @@ TEST_F(ScrambledFiles, ScrambleThenUnscrambleGivesBackTheSameBytes) {
   EXPECT_EQ(header->productname, "SHOP1");
   EXPECT_EQ(header->message, "Hello");
   EXPECT_EQ(header->identity, "shop.example.com");
-  EXPECT_EQ(Answer(sys_isscramble(CurrentRun().settings, CurrentRun().files, "/page.html")), "TRUE");
+  EXPECT_EQ(Answer(sys_isscramble(CurrentFileContext(), "/page.html")), "TRUE");
   // Scrambling twice changes nothing.
-  EXPECT_EQ(Answer(sys_enc(CurrentRun().settings, CurrentRun().files, "/page.html", "other", "")), "TRUE");
+  EXPECT_EQ(Answer(sys_enc(CurrentFileContext(), "/page.html", "other", "")), "TRUE");
   EXPECT_EQ(tree.Read("private/page.html"), encoded);
-  EXPECT_EQ(Answer(sys_unenc(CurrentRun().settings, CurrentRun().files, "/page.html")), "TRUE");
+  EXPECT_EQ(Answer(sys_unenc(CurrentFileContext(), "/page.html")), "TRUE");
   EXPECT_EQ(tree.Read("private/page.html"), page);
-  EXPECT_EQ(Answer(sys_unenc(CurrentRun().settings, CurrentRun().files, "/page.html")), "TRUE");
+  EXPECT_EQ(Answer(sys_unenc(CurrentFileContext(), "/page.html")), "TRUE");
   EXPECT_EQ(tree.Read("private/page.html"), page);
 }
 
 TEST_F(ScrambledFiles, TheIdentityIsTheDomainNameWithoutEncHost) {
   CurrentRun().settings.config.enchost.clear();
   EXPECT_EQ(InstallationIdentity(CurrentRun().settings), "example.com");
-  EXPECT_EQ(Answer(sys_enc(CurrentRun().settings, CurrentRun().files, "/page.html", "a-b", "")), "TRUE");
+  EXPECT_EQ(Answer(sys_enc(CurrentFileContext(), "/page.html", "a-b", "")), "TRUE");
   std::size_t body = 0;
   EXPECT_EQ(UnencryptHeader(tree.Read("private/page.html"), kEncodedMarkerSize, &body)->identity, "example.com");
 }
 
 TEST_F(ScrambledFiles, AnotherInstallationsFileStaysAsItIs) {
-  EXPECT_EQ(Answer(sys_enc(CurrentRun().settings, CurrentRun().files, "/page.html", "shop1", "")), "TRUE");
+  EXPECT_EQ(Answer(sys_enc(CurrentFileContext(), "/page.html", "shop1", "")), "TRUE");
   std::string encoded = tree.Read("private/page.html");
   CurrentRun().settings.config.enchost = "elsewhere.example.com";
-  EXPECT_EQ(Answer(sys_unenc(CurrentRun().settings, CurrentRun().files, "/page.html")), "FALSE");
+  EXPECT_EQ(Answer(sys_unenc(CurrentFileContext(), "/page.html")), "FALSE");
   EXPECT_EQ(tree.Read("private/page.html"), encoded);
   // Any installation runs it.
   EXPECT_EQ(UnencryptInputBuffer(encoded), page);
 }
 
 TEST_F(ScrambledFiles, MissingOrUnusableArgumentsAnswerError) {
-  EXPECT_EQ(Answer(sys_enc(CurrentRun().settings, CurrentRun().files, "", "p", "")), "ERROR");
-  EXPECT_EQ(Answer(sys_enc(CurrentRun().settings, CurrentRun().files, "/page.html", "", "")), "ERROR");
-  EXPECT_EQ(Answer(sys_enc(CurrentRun().settings, CurrentRun().files, "/page.html", "--", "")), "ERROR");
-  EXPECT_EQ(Answer(sys_enc(CurrentRun().settings, CurrentRun().files, "/missing.html", "p", "")), "ERROR");
-  EXPECT_EQ(Answer(sys_unenc(CurrentRun().settings, CurrentRun().files, "")), "ERROR");
-  EXPECT_EQ(Answer(sys_unenc(CurrentRun().settings, CurrentRun().files, "/missing.html")), "ERROR");
-  EXPECT_EQ(Answer(sys_isscramble(CurrentRun().settings, CurrentRun().files, "")), "FALSE");
-  EXPECT_EQ(Answer(sys_isscramble(CurrentRun().settings, CurrentRun().files, "/missing.html")), "FALSE");
+  EXPECT_EQ(Answer(sys_enc(CurrentFileContext(), "", "p", "")), "ERROR");
+  EXPECT_EQ(Answer(sys_enc(CurrentFileContext(), "/page.html", "", "")), "ERROR");
+  EXPECT_EQ(Answer(sys_enc(CurrentFileContext(), "/page.html", "--", "")), "ERROR");
+  EXPECT_EQ(Answer(sys_enc(CurrentFileContext(), "/missing.html", "p", "")), "ERROR");
+  EXPECT_EQ(Answer(sys_unenc(CurrentFileContext(), "")), "ERROR");
+  EXPECT_EQ(Answer(sys_unenc(CurrentFileContext(), "/missing.html")), "ERROR");
+  EXPECT_EQ(Answer(sys_isscramble(CurrentFileContext(), "")), "FALSE");
+  EXPECT_EQ(Answer(sys_isscramble(CurrentFileContext(), "/missing.html")), "FALSE");
   EXPECT_EQ(tree.Read("private/page.html"), page);
 }
 
 TEST_F(ScrambledFiles, ADamagedHeaderIsRefusedAndKeptAsItIs) {
   std::string damaged = std::string("\x00\x01\x00\x00", 4) + "9999999" + std::string(1, '\0') + "rest";
   tree.Write("private/damaged.html", damaged);
-  EXPECT_EQ(Answer(sys_unenc(CurrentRun().settings, CurrentRun().files, "/damaged.html")), "ERROR");
+  EXPECT_EQ(Answer(sys_unenc(CurrentFileContext(), "/damaged.html")), "ERROR");
   EXPECT_EQ(tree.Read("private/damaged.html"), damaged);
 }
 
 TEST_F(ScrambledFiles, AFileThatCannotBeReplacedIsKept) {
   std::filesystem::create_directory(TemporaryNameBeside(tree.Path("private/page.html")));
-  EXPECT_EQ(Answer(sys_enc(CurrentRun().settings, CurrentRun().files, "/page.html", "shop1", "")), "ERROR");
+  EXPECT_EQ(Answer(sys_enc(CurrentFileContext(), "/page.html", "shop1", "")), "ERROR");
   EXPECT_EQ(tree.Read("private/page.html"), page);
 }
 

@@ -11,6 +11,7 @@
 #include "language/run.h"
 #include "platform/files.h"
 #include "settings/config.h"
+#include "tests/support/current_file_context.h"
 #include "tests/support/temp_tree.h"
 
 namespace {
@@ -52,7 +53,7 @@ class SysConf : public ::testing::Test {
   }
 
   std::string Put(Data* table) {
-    Data* answer = PutSysConf(CurrentRun().settings, CurrentRun().files, CurrentRun().errors, table);
+    Data* answer = PutSysConf(CurrentFileContext(), table);
     std::string first = answer->first();
     DataFree(answer);
     DataFree(table);
@@ -71,7 +72,7 @@ class SysConf : public ::testing::Test {
 };
 
 TEST_F(SysConf, GetShowsKeysAndFirstWordsWithoutThePassword) {
-  Data* table = GetSysConf(CurrentRun().settings, CurrentRun().files, CurrentRun().errors);
+  Data* table = GetSysConf(CurrentFileContext());
   ASSERT_EQ(table->cols, 2);
   ASSERT_EQ(table->rows, 12);
   const char* expected[][2] = {{"DocumentPath", "/w/public"},
@@ -95,7 +96,7 @@ TEST_F(SysConf, GetShowsKeysAndFirstWordsWithoutThePassword) {
 
 TEST_F(SysConf, GetAnswersErrorWithoutAFile) {
   auto first = [] {
-    Data* table = GetSysConf(CurrentRun().settings, CurrentRun().files, CurrentRun().errors);
+    Data* table = GetSysConf(CurrentFileContext());
     std::string cell = table->first();
     int cells = table->rows * table->cols;
     DataFree(table);
@@ -113,7 +114,7 @@ TEST_F(SysConf, GetAnswersErrorWithoutAFile) {
 }
 
 TEST_F(SysConf, PutRoundTripKeepsThePasswordAndTheBackup) {
-  Data* table = GetSysConf(CurrentRun().settings, CurrentRun().files, CurrentRun().errors);
+  Data* table = GetSysConf(CurrentFileContext());
   DataPutIndex(table, 0, table->rows, "UserPassword");  // a password row is ignored
   DataPutIndex(table, 1, table->rows - 1, "guessed");
   DataPutIndex(table, 1, 4, "45");  // Timeout
@@ -176,7 +177,7 @@ TEST_F(SysConf, PutRefusesAndLeavesTheFile) {
     EXPECT_FALSE(tree.Exists("karvis.bak"));
     ExpectNoTemporaries();
   }
-  Data* answer = PutSysConf(CurrentRun().settings, CurrentRun().files, CurrentRun().errors, nullptr);
+  Data* answer = PutSysConf(CurrentFileContext(), nullptr);
   EXPECT_EQ(answer->first(), "ERROR");
   DataFree(answer);
 }
@@ -187,7 +188,7 @@ TEST_F(SysConf, PutRefusesOnTheCommandLineAndInASandbox) {
   RunErrors().doing_command_line = false;
   SandboxStart(CurrentRun().files, nullptr, nullptr);
   EXPECT_EQ(Put(Table(10)), "ERROR");
-  Data* table = GetSysConf(CurrentRun().settings, CurrentRun().files, CurrentRun().errors);
+  Data* table = GetSysConf(CurrentFileContext());
   EXPECT_EQ(table->first(), "ERROR");
   DataFree(table);
   EXPECT_EQ(tree.Read("karvis.conf"), kConf);

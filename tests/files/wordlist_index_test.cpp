@@ -8,6 +8,7 @@
 #include "core/data.h"
 #include "language/run.h"
 #include "tests/library/table_fixture.h"
+#include "tests/support/current_file_context.h"
 #include "tests/support/installed_trees.h"
 
 namespace {
@@ -19,8 +20,8 @@ class WordList : public ::testing::Test {
   // FILEINDEX of `input` with the tag T; the result's cells, and the word file in *words.
   std::string Index(std::string_view input, const char* mode, const char* output, std::string* words) {
     tree.Write("public/in.txt", input);
-    std::string result = Show(UniqueWords(CurrentRun().settings, CurrentRun().files, V("in.txt").get(),
-                                          V("out.txt").get(), V("T").get(), V(mode).get(), V(output).get()));
+    std::string result = Show(UniqueWords(CurrentFileContext(), V("in.txt").get(), V("out.txt").get(), V("T").get(),
+                                          V(mode).get(), V(output).get()));
     *words = tree.Read("public/out.txt");
     return result;
   }
@@ -82,14 +83,12 @@ TEST_F(WordList, UniqueModeWritesEachWordOnceByBucket) {
 }
 
 TEST_F(WordList, Failures) {
-  EXPECT_EQ(Show(UniqueWords(CurrentRun().settings, CurrentRun().files, V("").get(), V("o").get(), V("").get(),
-                             V("").get(), V("").get())),
+  EXPECT_EQ(Show(UniqueWords(CurrentFileContext(), V("").get(), V("o").get(), V("").get(), V("").get(), V("").get())),
             "FALSE;Missing Input File Name");
-  EXPECT_EQ(Show(UniqueWords(CurrentRun().settings, CurrentRun().files, V("i").get(), V("").get(), V("").get(),
-                             V("").get(), V("").get())),
+  EXPECT_EQ(Show(UniqueWords(CurrentFileContext(), V("i").get(), V("").get(), V("").get(), V("").get(), V("").get())),
             "FALSE;Missing Output File Name");
-  EXPECT_EQ(Show(UniqueWords(CurrentRun().settings, CurrentRun().files, V("none.txt").get(), V("o").get(), V("").get(),
-                             V("").get(), V("").get())),
-            "FALSE;Error Opening File:" + tree.Path("public/none.txt"));
+  EXPECT_EQ(
+      Show(UniqueWords(CurrentFileContext(), V("none.txt").get(), V("o").get(), V("").get(), V("").get(), V("").get())),
+      "FALSE;Error Opening File:" + tree.Path("public/none.txt"));
   EXPECT_FALSE(tree.Exists("public/o"));
 }
