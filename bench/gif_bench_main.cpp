@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <string>
 #include <vector>
 
 #include "core/memory.h"
@@ -13,6 +14,7 @@
 #include "images/gif_translate.h"
 #include "images/gif_value.h"
 #include "language/run.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -46,11 +48,11 @@ int main(int argc, char** argv) {
   std::vector<double> loads, saves;
   for (int r = 0; r < runs; ++r) {
     double t0 = Seconds();
-    std::FILE* in = std::fopen(argv[1], "rb");
-    if (!in) return Fail("cannot open", argv[1]);
-    Data* gif = ReadGIFFromFile(run.settings, in);
-    std::fclose(in);
-    if (!gif) return Fail("cannot read the GIF file", argv[1]);
+    std::string bytes;
+    if (!ReadWholeFile(argv[1], bytes)) return Fail("cannot open", argv[1]);
+    Data* gif = nullptr;
+    if (ReadGIFFromBuffer(run.settings, run.errors, bytes, &gif) != GifRead::kRead)
+      return Fail("cannot read the GIF file", argv[1]);
     TranslateGIF(gif);
     double t1 = Seconds();
     std::FILE* out = std::fopen(argv[2], "wb");

@@ -12,16 +12,17 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzInstallation();
   std::string bytes(reinterpret_cast<const char*>(data), size);
-  std::string fatal;
-  Data* gif = ReadGIFFromBuffer(CurrentRun().settings, bytes, &fatal);
-  if (!gif) return 0;
+  Run& run = CurrentRun();
+  Data* gif = nullptr;
+  if (ReadGIFFromBuffer(run.settings, run.errors, bytes, &gif) != GifRead::kRead) return 0;
   for (GIFExtensionPtr& slot : Gif(gif).extensions)
     if (auto* image = slot ? std::get_if<GIFIMDESC>(slot.get()) : nullptr) GifRaster(image);
   TranslateGIF(gif);
   std::string file, record;
   WriteGIFToBuffer(gif, file);
   DataWriteToFileGIF(gif, record);
-  Data* again = ReadGIFFromBuffer(CurrentRun().settings, file, &fatal);
+  Data* again = nullptr;
+  ReadGIFFromBuffer(run.settings, run.errors, file, &again);
   ByteReader in{record};
   Data* restored = DataReadFromFileGIF(in);
   for (Data* d : {gif, again, restored}) DataFree(d);

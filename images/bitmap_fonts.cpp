@@ -232,7 +232,7 @@ Data* NewFont() {
 
 Data* GifLoadFont(const FileContext& cx, const Data* filename, const Data* varname) {
   std::string rest;
-  Data* font = LoadGifFile(cx.settings, cx.files, filename, &rest);
+  Data* font = LoadGifFile(cx, filename, &rest);
   if (!font) return DataCreateFalse();
   if (!ReadFontRecords(rest, font)) {
     DataFree(font);

@@ -114,8 +114,9 @@ std::size_t num_blocks(std::string_view bytes, std::size_t pos) {
   return std::min(at, bytes.size()) - std::min(pos, bytes.size());
 }
 
-Data* ReadGIFFromBuffer(const Settings& settings, std::string_view bytes, std::string* fatal, std::size_t* end) {
-  fatal->clear();
+GifRead ReadGIFFromBuffer(const Settings& settings, Errors& errors, std::string_view bytes, Data** answer,
+                          std::size_t* end) {
+  *answer = nullptr;
   Data* gif = DataCreateGIF();
   GIFData& g = Gif(gif);
   LeReader in{bytes};
@@ -139,14 +140,14 @@ Data* ReadGIFFromBuffer(const Settings& settings, std::string_view bytes, std::s
     if (id == kImageId) {
       if (static_cast<std::size_t>(gif->rows) >= kMaxFrames || !ReadImage(settings, in, gif, &pixels)) {
         DataFree(gif);
-        return nullptr;
+        return GifRead::kRefused;
       }
       continue;
     }
     if (id != kExtensionId) {
-      *fatal = Formatted("Read GIF From File - Unknown Type %02Xh", id);
+      ErrmsgPrintf(errors, "Read GIF From File - Unknown Type %02Xh", id);
       DataFree(gif);
-      return nullptr;
+      return GifRead::kBroken;
     }
     std::uint8_t label = in.U8();
     if (!in.ok) break;
@@ -156,24 +157,14 @@ Data* ReadGIFFromBuffer(const Settings& settings, std::string_view bytes, std::s
       case kApplicationLabel: in.Take(std::min(kApplicationFixedSize, in.remaining())), TakeSubBlocks(in); break;
       case kCommentLabel: TakeSubBlocks(in); break;
       default:
-        *fatal = Formatted("Unknown Extension in ReadGIFFromFile %02Xh", label);
+        ErrmsgPrintf(errors, "Unknown Extension in ReadGIFFromFile %02Xh", label);
         DataFree(gif);
-        return nullptr;
+        return GifRead::kBroken;
     }
   }
   if (end) *end = in.ok ? in.pos : bytes.size();
-  return gif;
-}
-
-Data* ReadGIFFromFile(const Settings& settings, std::FILE* f) {
-  std::string bytes;
-  char buffer[65536];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, got);
-  std::string fatal;
-  Data* gif = ReadGIFFromBuffer(settings, bytes, &fatal);
-  if (!fatal.empty()) exit_message(fatal);
-  return gif;
+  *answer = gif;
+  return GifRead::kRead;
 }
 
 void WriteGIFToBuffer(Data* data, std::string& out) {

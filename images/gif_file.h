@@ -9,18 +9,22 @@
 #include "images/gifdata.h"
 #include "images/le_fields.h"
 
+struct Errors;
 struct Settings;
 
-// A new GIF value from the bytes of a GIF file, blocks in file order (images and control blocks
-// kept, other extensions dropped); a file that ends early is read as far as it goes. Null for a
-// bad file: then *fatal holds the message that ends the run, or is empty when the file is merely
-// refused (a code size outside 2 to 11, an image too large to decode, images over the
-// GifPixelLimit of karvis.conf together, an image whose data ends before it is full).
+// How reading a GIF file's bytes went: a file merely refused is answered FALSE, a broken one
+// ends the run.
+enum class GifRead {
+  kRead,
+  kRefused,  // a code size outside 2 to 11, an image too large to decode, images over the
+             // GifPixelLimit of karvis.conf together, an image whose data ends before it is full
+  kBroken,   // a block of an unknown kind: its message is worded into errors
+};
+// A new GIF value in *gif from the bytes of a GIF file, blocks in file order (images and control
+// blocks kept, other extensions dropped); a file that ends early is read as far as it goes.
 // *end (when given) receives the position after the last byte read.
-Data* ReadGIFFromBuffer(const Settings& settings, std::string_view bytes, std::string* fatal,
-                        std::size_t* end = nullptr);
-// The same from an open file at its start; a fatal message ends the run.
-Data* ReadGIFFromFile(const Settings& settings, std::FILE* f);
+GifRead ReadGIFFromBuffer(const Settings& settings, Errors& errors, std::string_view bytes, Data** gif,
+                          std::size_t* end = nullptr);
 // Appends the value as a GIF file; changed rasters are encoded first.
 void WriteGIFToBuffer(Data* data, std::string& out);
 // 0 when the write failed.

@@ -53,7 +53,7 @@ Data* IsGifFile(const FileContext& cx, const Data* filename) {
 }
 
 Data* GifLoad(const FileContext& cx, const Data* filename, const Data* varname) {
-  Data* gif = LoadGifFile(cx.settings, cx.files, filename, nullptr);
+  Data* gif = LoadGifFile(cx, filename, nullptr);
   if (!gif) return DataCreateFalse();
   TranslateGIF(gif);
   return StoreResult(cx.vars, varname, gif);

@@ -1,6 +1,7 @@
 #include "images/gif_image_files.h"
 
 #include "core/errors.h"
+#include "files/file_context.h"
 #include "files/path_resolver.h"
 #include "files/sandbox.h"
 #include "images/gif_builtin_support.h"
@@ -17,15 +18,14 @@ bool ResolveImageFile(const Settings& settings, Files& files, const Data* filena
   return !physical->empty();
 }
 
-Data* LoadGifFile(const Settings& settings, Files& files, const Data* filename, std::string* rest) {
+Data* LoadGifFile(const FileContext& cx, const Data* filename, std::string* rest) {
   std::string physical, bytes;
-  if (!ResolveImageFile(settings, files, filename, kKudRead, &physical) || !gif_check(physical) ||
+  if (!ResolveImageFile(cx.settings, cx.files, filename, kKudRead, &physical) || !gif_check(physical) ||
       !ReadWholeFile(physical, bytes))
     return nullptr;
-  std::string fatal;
+  Data* gif = nullptr;
   std::size_t end = 0;
-  Data* gif = ReadGIFFromBuffer(settings, bytes, &fatal, &end);
-  if (!fatal.empty()) exit_message(fatal);
+  if (ReadGIFFromBuffer(cx.settings, cx.errors, bytes, &gif, &end) == GifRead::kBroken) exit_message(cx.errors.errmsg);
   if (gif && rest) *rest = bytes.substr(end);
   return gif;
 }

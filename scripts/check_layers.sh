@@ -170,13 +170,13 @@ EOF
 # Below the language a failure is told one way: bool (or a small status enum) with the message
 # worded into the Errors handed down. Two other ways are greppable and fail here:
 # - a message out-parameter: a parameter `std::string& message` or `std::string* error` (or any
-#   name holding message, msg, error, err, refusal, failure, reason, why or complaint) in the
+#   name holding message, msg, error, err, refusal, failure, fatal, reason, why or complaint) in the
 #   declarations of the layers below the language. Texts that are a function's result rather than
 #   its failure have other names (line, text, reply, ...).
 while IFS= read -r hit; do
   echo "a message out-parameter below the language (word it into the Errors handed down): $hit"
   status=1
-done < <(grep -rnE '(^|[(,])[[:space:]]*std::string[[:space:]]*[*&][[:space:]]*[a-z_]*(message|msg|error|err|refusal|failure|reason|why|complaint)[a-z_]*[[:space:]]*([,)=]|$)' \
+done < <(grep -rnE '(^|[(,])[[:space:]]*std::string[[:space:]]*[*&][[:space:]]*[a-z_]*(message|msg|error|err|refusal|failure|fatal|reason|why|complaint)[a-z_]*[[:space:]]*([,)=]|$)' \
            platform core settings library files database net images --include='*.cpp' --include='*.h' 2>/dev/null)
 # - a number as the answer of success or failure (0/-1, 0/1, a count or -1) of a function whose
 #   parameters carry the failure: a declaration in a header below the language that answers an

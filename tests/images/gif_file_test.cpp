@@ -8,7 +8,7 @@
 #include "settings/config.h"
 #include "tests/images/gif_test_support.h"
 #include "tests/support/child_run.h"
-#include "tests/support/expect_fatal.h"
+#include "tests/support/gif_bytes.h"
 
 namespace {
 
@@ -54,9 +54,19 @@ Kinds KindsOf(Data* gif) {
 
 Data* Read(const std::string& bytes) {
   std::string fatal;
-  Data* gif = ReadGIFFromBuffer(CurrentRun().settings, bytes, &fatal);
+  Data* gif = ReadGifBytes(bytes, &fatal);
   EXPECT_EQ(fatal, "");
   return gif;
+}
+
+// How a file's bytes are read; a broken file's message in *fatal.
+GifRead ReadStatus(const std::string& bytes, std::string* fatal) {
+  Run& run = CurrentRun();
+  Data* gif = nullptr;
+  GifRead status = ReadGIFFromBuffer(run.settings, run.errors, bytes, &gif);
+  if (gif) DataFree(gif);
+  *fatal = status == GifRead::kBroken ? run.errors.errmsg : "";
+  return status;
 }
 
 }  // namespace
@@ -121,24 +131,15 @@ TEST(GifFile, BadFilesAreRefusedOrEndTheRun) {
   std::string image = Image();
   for (int size : {0, 1, 12, 200}) {
     image[10] = static_cast<char>(size);
-    EXPECT_EQ(ReadGIFFromBuffer(CurrentRun().settings, File("GIF89a", image + ";"), &fatal), nullptr) << size;
-    EXPECT_EQ(fatal, "") << size;
+    EXPECT_EQ(ReadStatus(File("GIF89a", image + ";"), &fatal), GifRead::kRefused) << size;
   }
   std::string huge = Image();
   huge[5] = huge[6] = huge[7] = huge[8] = '\xff';  // 65535 x 65535 from a few bytes
-  EXPECT_EQ(ReadGIFFromBuffer(CurrentRun().settings, File("GIF89a", huge + ";"), &fatal), nullptr);
-  EXPECT_EQ(ReadGIFFromBuffer(CurrentRun().settings, File("GIF89a", "\x07"), &fatal), nullptr);
+  EXPECT_EQ(ReadStatus(File("GIF89a", huge + ";"), &fatal), GifRead::kRefused);
+  EXPECT_EQ(ReadStatus(File("GIF89a", "\x07"), &fatal), GifRead::kBroken);
   EXPECT_EQ(fatal, "Read GIF From File - Unknown Type 07h");
-  EXPECT_EQ(ReadGIFFromBuffer(CurrentRun().settings, File("GIF89a", "\x21\x42\x00"), &fatal), nullptr);
+  EXPECT_EQ(ReadStatus(File("GIF89a", "\x21\x42\x00"), &fatal), GifRead::kBroken);
   EXPECT_EQ(fatal, "Unknown Extension in ReadGIFFromFile 42h");
-  TempDir dir;
-  WriteBytes(dir / "bad.gif", File("GIF89a", "\x07"));
-  EXPECT_FATAL(
-      {
-        std::FILE* f = std::fopen((dir / "bad.gif").c_str(), "rb");
-        ReadGIFFromFile(CurrentRun().settings, f);
-      },
-      "Read GIF From File - Unknown Type 07h");
 }
 
 TEST(GifFile, ImagesClaimingMorePixelsThanTheirDataOrTheBoundAreRefused) {
@@ -171,7 +172,7 @@ TEST(GifFile, ImagesClaimingMorePixelsThanTheirDataOrTheBoundAreRefused) {
   CurrentRun().settings.config.gifpixellimit = 12;
   for (const Case& c : cases) {
     std::string fatal = "unset";
-    Data* gif = ReadGIFFromBuffer(CurrentRun().settings, c.bytes, &fatal);
+    Data* gif = ReadGifBytes(c.bytes, &fatal);
     EXPECT_EQ(gif != nullptr, c.kept) << c.name;
     EXPECT_EQ(fatal, "") << c.name;
     if (gif) DataFree(gif);

@@ -10,6 +10,7 @@
 #include "language/run.h"
 #include "tests/images/gif_test_support.h"
 #include "tests/support/child_run.h"
+#include "tests/support/gif_bytes.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ std::string OurPixels(Data* gif) {
 
 Data* ReadFile(const std::string& path) {
   std::string fatal;
-  Data* gif = ReadGIFFromBuffer(CurrentRun().settings, ReadBytes(path), &fatal);
+  Data* gif = ReadGifBytes(ReadBytes(path), &fatal);
   EXPECT_EQ(fatal, "") << path;
   return gif;
 }
@@ -196,7 +197,7 @@ for px in rgb.getdata():
     std::string again;
     WriteGIFToBuffer(gif, again);
     std::string fatal;
-    Data* reloaded = ReadGIFFromBuffer(CurrentRun().settings, again, &fatal);
+    Data* reloaded = ReadGifBytes(again, &fatal);
     ASSERT_NE(reloaded, nullptr);
     EXPECT_EQ(TranslateGIF(reloaded), 0) << kind;
     EXPECT_EQ(reloaded->rows, gif->rows) << kind;

@@ -10,6 +10,7 @@
 #include "images/le_fields.h"
 #include "language/run.h"
 #include "tests/images/gif_test_support.h"
+#include "tests/support/gif_bytes.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ TEST(Palette, LoadedGifsAreRemappedOnce) {
   };
   for (const Case& c : cases) {
     std::string fatal;
-    Data* gif = ReadGIFFromBuffer(CurrentRun().settings, FourColourFile(c.blocks), &fatal);
+    Data* gif = ReadGifBytes(FourColourFile(c.blocks), &fatal);
     ASSERT_NE(gif, nullptr) << c.name;
     int rows = gif->rows;
     ASSERT_EQ(TranslateGIF(gif), 1) << c.name;
@@ -136,7 +137,7 @@ TEST(Palette, LoadedGifsAreRemappedOnce) {
     // Saved and loaded again: the same blocks and pixels, nothing remapped or added.
     std::string saved;
     WriteGIFToBuffer(gif, saved);
-    Data* again = ReadGIFFromBuffer(CurrentRun().settings, saved, &fatal);
+    Data* again = ReadGifBytes(saved, &fatal);
     EXPECT_EQ(TranslateGIF(again), 0);
     EXPECT_EQ(again->rows, gif->rows);
     EXPECT_EQ(Images(again), c.want) << c.name;
