@@ -168,7 +168,7 @@ std::vector<std::string> CheckDatabase(const std::string& stem) {
   }
   DatabaseState s;
   Errors errors;  // the checker's own: it runs outside any page run
-  if (read_db_header(s, errors, stem, db) != 0) {
+  if (!read_db_header(s, errors, stem, db)) {
     c.Fail(errors.errmsg);
     return c.problems;
   }

@@ -21,7 +21,7 @@ namespace {
 void AddGroupsOf(Errors& errors, const std::string& path, std::vector<std::string>* groups) {
   RandomAccessFile file;
   DatabaseState s;
-  if (!file.Open(path, RandomAccessFile::kRead) || read_db_header(s, errors, path, file) != 0) return;
+  if (!file.Open(path, RandomAccessFile::kRead) || !read_db_header(s, errors, path, file)) return;
   for (const std::string& g : GroupFieldNamesOf(s.fields))
     if (std::find(groups->begin(), groups->end(), g) == groups->end()) groups->push_back(g);
 }
@@ -221,30 +221,30 @@ bool RecoverLeftWrite(const Settings& settings, Files& files, Errors& errors, st
 }
 
 // A recovery that failed leaves the database half written: the lock goes again, with the refusal.
-int NeedsRecovery(const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
-                  std::string_view dbname, DbLockHandle* lock) {
+bool NeedsRecovery(const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
+                   std::string_view dbname, DbLockHandle* lock) {
   db_write_unlock(settings, files, locktable, errors, lock, dbname);
   SetErrmsg(errors, "Database needs recovery");
-  return -1;
+  return false;
 }
 
 }  // namespace
 
-int LockForWriting(const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
-                   std::string_view dbname, DbLockHandle* lock) {
-  if (db_write_lock(settings, files, locktable, errors, dbname, lock) != 0) return -1;
+bool LockForWriting(const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
+                    std::string_view dbname, DbLockHandle* lock) {
+  if (!db_write_lock(settings, files, locktable, errors, dbname, lock)) return false;
   const LeftWork left = FindLeftWork(settings, files, locktable, dbname);
   if ((left.exchange && !RecoverExchange(settings, files, errors, dbname, kKudWrite)) ||
       (left.journal && !RecoverLeftWrite(settings, files, errors, dbname, kKudWrite)))
     return NeedsRecovery(settings, files, locktable, errors, dbname, lock);
-  return 0;
+  return true;
 }
 
-int LockForReading(const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
-                   std::string_view dbname) {
+bool LockForReading(const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
+                    std::string_view dbname) {
   if (const LeftWork left = FindLeftWork(settings, files, locktable, dbname); left.exchange || left.journal) {
     DbLockHandle lock = 0;
-    if (db_write_lock(settings, files, locktable, errors, dbname, &lock) != 0) return -1;
+    if (!db_write_lock(settings, files, locktable, errors, dbname, &lock)) return false;
     // Under the lock, what is left is what the last writer left.
     const LeftWork locked = FindLeftWork(settings, files, locktable, dbname);
     // The reader's own access to the names: it only puts the database's files back in order.

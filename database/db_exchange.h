@@ -68,13 +68,13 @@ bool MarkIndexExchange(const ExchangeFiles& names, std::int64_t offset, std::str
 bool PlaceNewIndex(const ExchangeFiles& names);
 
 // The database's write lock, as db_write_lock takes it, with an exchange that a writer which died
-// left part done finished or rolled back under it, and a journal it left put back. 0, or -1 with
-// the lock's message in `errors` and no lock held; -1 too while what a writer left cannot be
+// left part done finished or rolled back under it, and a journal it left put back. False with
+// the lock's message in `errors` and no lock held; false too while what a writer left cannot be
 // put right ("Database needs recovery"): the next lock tries again. Costs three look-ups when
 // there is nothing to put right, under names a run resolves once (outside a sandbox).
-int LockForWriting(const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
-                   std::string_view dbname, DbLockHandle* lock);
+bool LockForWriting(const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
+                    std::string_view dbname, DbLockHandle* lock);
 // The read lock, as db_read_lock takes it, after such an exchange is put right under the write
-// lock. 0, or -1 with the lock's message in `errors` (or the refusal of a failed recovery).
-int LockForReading(const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
-                   std::string_view dbname);
+// lock. False with the lock's message in `errors` (or the refusal of a failed recovery).
+bool LockForReading(const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
+                    std::string_view dbname);

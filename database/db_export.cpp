@@ -38,34 +38,34 @@ ExportDelimiters ReadExportDelimiters(std::string_view spec) {
 
 }  // namespace
 
-long do_export_db(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname,
-                  std::string_view textname, std::string_view dlmin, Data* returndata) {
+bool do_export_db(const DbContext& cx, std::string_view dbname, std::string_view textname, std::string_view dlmin,
+                  Data* returndata, long* count) {
   const ExportDelimiters d = ReadExportDelimiters(dlmin);
   // The export file is a temporary beside it until the last line is in.
-  std::string path = constructfilename(settings, files, textname, 1);
+  std::string path = constructfilename(cx.settings, cx.files, textname, 1);
   std::string filtered = path;
   std::optional<ReplacingFile> out;
   if (!path.empty() && CheckOKFilename(filtered)) out.emplace(path);
   if (!out || !out->is_open())
-    return DbFail(db, returndata, Fmt("error opening output file %s", std::string(textname).c_str()));
-  if (OpenDatabase(db, settings, files, errors, dbname, RandomAccessFile::kRead, "error opening input file %s.db") != 0)
-    return DbFail(db, returndata, errors.errmsg);
-  const DatabaseState& s = db.dbstate;
+    return DbFail(cx.db, returndata, Fmt("error opening output file %s", std::string(textname).c_str()));
+  if (!OpenDatabase(cx, dbname, RandomAccessFile::kRead, "error opening input file %s.db"))
+    return DbFail(cx.db, returndata, cx.errors.errmsg);
+  const DatabaseState& s = cx.db.dbstate;
   const std::int64_t total = s.total_records();
-  if (total == 0) return DbFail(db, returndata, Fmt("DB file is empty: %s.db", std::string(dbname).c_str()));
-  OpenIndex(db, settings, files, dbname, RandomAccessFile::kRead);
+  if (total == 0) return DbFail(cx.db, returndata, Fmt("DB file is empty: %s.db", std::string(dbname).c_str()));
+  OpenIndex(cx.db, cx.settings, cx.files, dbname, RandomAccessFile::kRead);
   RecordBitSet deleted_bits;
-  if (!ReadDeleteBits(db, &deleted_bits)) return DbFail(db, returndata, "Error reading index file");
+  if (!ReadDeleteBits(cx.db, &deleted_bits)) return DbFail(cx.db, returndata, "Error reading index file");
   const std::size_t length = static_cast<std::size_t>(s.recordlength);
   const std::int64_t per_chunk = std::max<std::int64_t>(1, static_cast<std::int64_t>(kChunkBytes / length));
   std::string chunk, lines;
-  long count = 0;
+  *count = 0;
   // The records in the order they lie in the data file.
   for (std::int64_t at = 0; at < total; at += per_chunk) {
     const std::int64_t n = std::min(per_chunk, total - at);
     chunk.resize(static_cast<std::size_t>(n) * length);
-    if (!db.dbfiles.IFDB.ReadAt(s.RecordOffset(at), chunk.data(), chunk.size()))
-      return DbFail(db, returndata, Fmt("Error reading record %ld", static_cast<long>(at)));
+    if (!cx.db.dbfiles.IFDB.ReadAt(s.RecordOffset(at), chunk.data(), chunk.size()))
+      return DbFail(cx.db, returndata, Fmt("Error reading record %ld", static_cast<long>(at)));
     lines.clear();
     for (std::int64_t k = 0; k < n; ++k) {
       const std::string_view record(chunk.data() + k * length, length);
@@ -78,29 +78,28 @@ long do_export_db(Database& db, const Settings& settings, Files& files, Errors& 
         AppendDelimitedField(lines, value, i, d.delim, d.quote, d.escape);
       }
       lines += '\n';
-      ++count;
+      ++*count;
     }
     if (!out->Write(lines))
-      return DbFail(db, returndata, Fmt("Error writing record %ld to export file", static_cast<long>(at)));
+      return DbFail(cx.db, returndata, Fmt("Error writing record %ld to export file", static_cast<long>(at)));
   }
-  CloseDatabase(db);
+  CloseDatabase(cx.db);
   if (!out->Commit())
-    return DbFail(db, returndata, Fmt("Error writing record %ld to export file", static_cast<long>(total - 1)));
-  return count;
+    return DbFail(cx.db, returndata, Fmt("Error writing record %ld to export file", static_cast<long>(total - 1)));
+  return true;
 }
 
 Data* DBExport(const DbContext& cx, const Data* dbname, const Data* outfile, const Data* delim) {
   static const DbFrame frame{"dbexport", DbLockKind::kRead, "Error Allocating Memory"};
   const std::string file = DbText(outfile), spec = DbText(delim);
-  DbFileCall call = CheckDbFileCall(cx.vars, cx.settings, cx.files, cx.errors, dbname, file, true, "Export",
-                                    "Empty Export Filename Argument");
+  DbFileCall call = CheckDbFileCall(cx, dbname, file, true, "Export", "Empty Export Filename Argument");
   if (call.failure) return call.failure;
   return RunFileFrame(cx, call, frame, {call.file, spec}, [&](const std::string& path, Data* table) {
-    const long count = do_export_db(cx.db, cx.settings, cx.files, cx.errors, path, call.file, spec, table);
-    if (count < 0) return -1;
+    long count = 0;
+    if (!do_export_db(cx, path, call.file, spec, table, &count)) return false;
     DbSetTrue(table);
     DataPutIndex(table, 1, 0, std::to_string(count));
-    return 0;
+    return true;
   });
 }
 

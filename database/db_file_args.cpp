@@ -16,21 +16,21 @@ Data* Refusal(std::string_view message) {
 
 }  // namespace
 
-DbFileCall CheckDbFileCall(Variables& vars, const Settings& settings, Files& files, Errors& errors, const Data* dbname,
-                           std::string_view file, bool args_ok, std::string_view what, std::string_view file_missing) {
+DbFileCall CheckDbFileCall(const DbContext& cx, const Data* dbname, std::string_view file, bool args_ok,
+                           std::string_view what, std::string_view file_missing) {
   DbFileCall call;
   call.dbname = dbname && dbname->type == DATA_TEXT ? dbname->first() : "";
   std::string message;
   if (call.dbname.empty()) message = "Missing Database Name";
-  else if (!ResolveDatabaseHandles(vars, settings, files, errors, &call.dbname)) message = errors.errmsg;
+  else if (!ResolveDatabaseHandles(cx, &call.dbname)) message = cx.errors.errmsg;
   else if (file.empty() && !file_missing.empty()) message = file_missing;
   else if (!args_ok) message = "Empty Argument String";
   if (!message.empty()) {
     call.failure = Refusal(message);
     return call;
   }
-  const ScriptName db = SplitScriptName(settings, files, call.dbname);
-  const ScriptName target = SplitScriptName(settings, files, file);
+  const ScriptName db = SplitScriptName(cx.settings, cx.files, call.dbname);
+  const ScriptName target = SplitScriptName(cx.settings, cx.files, file);
   const std::string File = std::string(what) + " File";
   if (db.bad() || target.bad()) {
     message = kBadFileName;

@@ -20,8 +20,8 @@ struct DbFileCall {
 // `what` is "Import" or "Export": it names the file in the messages. `file_missing` is the
 // message for an empty file name, checked with the other arguments (`args_ok` false gives
 // "Empty Argument String").
-DbFileCall CheckDbFileCall(Variables& vars, const Settings& settings, Files& files, Errors& errors, const Data* dbname,
-                           std::string_view file, bool args_ok, std::string_view what, std::string_view file_missing);
+DbFileCall CheckDbFileCall(const DbContext& cx, const Data* dbname, std::string_view file, bool args_ok,
+                           std::string_view what, std::string_view file_missing);
 
 // The database frame for the checked call; a failure table gets "0" at (1,0).
 Data* RunFileFrame(const DbContext& cx, const DbFileCall& call, const DbFrame& frame,

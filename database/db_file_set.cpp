@@ -6,6 +6,7 @@
 #include "core/data.h"
 #include "core/errors.h"
 #include "core/mystring.h"
+#include "database/database.h"
 #include "database/db_exchange.h"
 #include "database/db_frame.h"
 #include "database/db_header.h"
@@ -75,7 +76,7 @@ bool GroupFieldNames(const Settings& settings, Files& files, DatabaseState& dbst
     ErrmsgPrintf(errors, open_failure, formed.c_str());
     return false;
   }
-  if (read_db_header(dbstate, errors, dbname, file) != 0) return false;
+  if (!read_db_header(dbstate, errors, dbname, file)) return false;
   *groups = GroupFieldNamesOf(dbstate.fields);
   return true;
 }
@@ -209,27 +210,25 @@ bool RenameDBFiles(const Settings& settings, Files& files, Errors& errors, std::
   return true;
 }
 
-bool do_kill_db(const Settings& settings, Files& files, DatabaseState& dbstate, Errors& errors,
-                std::string_view dbname) {
+bool do_kill_db(const DbContext& cx, std::string_view dbname) {
   std::vector<std::string> groups;
-  return GroupFieldNames(settings, files, dbstate, errors, dbname, "error opening input DB file %s", false, &groups) &&
-         DeleteDBFiles(settings, files, errors, dbname, groups);
+  return GroupFieldNames(cx.settings, cx.files, cx.db.dbstate, cx.errors, dbname, "error opening input DB file %s",
+                         false, &groups) &&
+         DeleteDBFiles(cx.settings, cx.files, cx.errors, dbname, groups);
 }
 
-bool do_copy_db_files(const Settings& settings, Files& files, DatabaseState& dbstate, Errors& errors,
-                      std::string_view olddbname, std::string_view newdbname) {
+bool do_copy_db_files(const DbContext& cx, std::string_view olddbname, std::string_view newdbname) {
   std::vector<std::string> groups;
-  return GroupFieldNames(settings, files, dbstate, errors, olddbname, "error opening input DB file: %s", true,
-                         &groups) &&
-         CopyDBFiles(settings, files, errors, olddbname, newdbname, groups);
+  return GroupFieldNames(cx.settings, cx.files, cx.db.dbstate, cx.errors, olddbname, "error opening input DB file: %s",
+                         true, &groups) &&
+         CopyDBFiles(cx.settings, cx.files, cx.errors, olddbname, newdbname, groups);
 }
 
-bool do_rename_db(const Settings& settings, Files& files, DatabaseState& dbstate, Errors& errors,
-                  std::string_view olddbname, std::string_view newdbname) {
+bool do_rename_db(const DbContext& cx, std::string_view olddbname, std::string_view newdbname) {
   std::vector<std::string> groups;
-  return GroupFieldNames(settings, files, dbstate, errors, olddbname, "error opening input DB file: %s", true,
-                         &groups) &&
-         RenameDBFiles(settings, files, errors, olddbname, newdbname, groups);
+  return GroupFieldNames(cx.settings, cx.files, cx.db.dbstate, cx.errors, olddbname, "error opening input DB file: %s",
+                         true, &groups) &&
+         RenameDBFiles(cx.settings, cx.files, cx.errors, olddbname, newdbname, groups);
 }
 
 bool SameDatabase(const Settings& settings, Files& files, std::string_view a, std::string_view b) {

@@ -6,10 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "database/db_context.h"
+
 struct DatabaseState;
-struct Errors;
-struct Files;
-struct Settings;
 
 // The group fields of the database, from its header read into dbstate; false with the message
 // in errors (`open_failure` takes the data file's name as formed, "<db>.db").
@@ -26,12 +25,9 @@ bool RenameDBFiles(const Settings& settings, Files& files, Errors& errors, std::
                    std::string_view newname, const std::vector<std::string>& groups);
 
 // The cores of DBKILL, DBCOPY and DBMOVE; false with the message in errors.
-bool do_kill_db(const Settings& settings, Files& files, DatabaseState& dbstate, Errors& errors,
-                std::string_view dbname);
-bool do_copy_db_files(const Settings& settings, Files& files, DatabaseState& dbstate, Errors& errors,
-                      std::string_view olddbname, std::string_view newdbname);
-bool do_rename_db(const Settings& settings, Files& files, DatabaseState& dbstate, Errors& errors,
-                  std::string_view olddbname, std::string_view newdbname);
+bool do_kill_db(const DbContext& cx, std::string_view dbname);
+bool do_copy_db_files(const DbContext& cx, std::string_view olddbname, std::string_view newdbname);
+bool do_rename_db(const DbContext& cx, std::string_view olddbname, std::string_view newdbname);
 
 // Both names resolve to one data file (the same path, or one file under two names).
 bool SameDatabase(const Settings& settings, Files& files, std::string_view a, std::string_view b);

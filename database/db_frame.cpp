@@ -27,10 +27,10 @@ void DbSetFalse(Data* table, std::string_view message) {
   DataPutIndex(table, 0, 1, message);
 }
 
-int DbFail(Database& db, Data* table, std::string_view message) {
+bool DbFail(Database& db, Data* table, std::string_view message) {
   DbSetFalse(table, message);
   CloseDatabase(db);
-  return -1;
+  return false;
 }
 
 void DbSetTrue(Data* table) {
@@ -38,13 +38,10 @@ void DbSetTrue(Data* table) {
   DataPutIndex(table, 0, 1, "OK");
 }
 
-int DbAnswer(Errors& errors, bool ok, Data* table) {
-  if (!ok) {
-    DbSetFalse(table, errors.errmsg);
-    return -1;
-  }
-  DbSetTrue(table);
-  return 0;
+bool DbAnswer(Errors& errors, bool ok, Data* table) {
+  if (ok) DbSetTrue(table);
+  else DbSetFalse(table, errors.errmsg);
+  return ok;
 }
 
 Data* DbFalseTable(std::string_view message) {
@@ -63,19 +60,18 @@ void SetVariablesFromRemoteRecord(Variables& vars, const Data* second) {
   }
 }
 
-bool ResolveDatabaseHandles(Variables& vars, const Settings& settings, Files& files, Errors& errors,
-                            std::string* name) {
+bool ResolveDatabaseHandles(const DbContext& cx, std::string* name) {
   // A handle names a database (or another handle); a chain of them is followed a few steps.
   for (int depth = 0; !name->empty() && (*name)[0] == '$'; ++depth) {
     std::string target;
     if (depth >= kMaxHandleDepth || !database_hooks.resolve_handle) {
-      SetErrmsg(errors, "Undefined Handle: " + name->substr(1));
+      SetErrmsg(cx.errors, "Undefined Handle: " + name->substr(1));
       return false;
     }
-    if (!database_hooks.resolve_handle(vars, settings, files, errors, *name, &target)) return false;
+    if (!database_hooks.resolve_handle(cx, *name, &target)) return false;
     *name = target;
   }
-  if (name->empty()) SetErrmsg(errors, "Missing Database Name");
+  if (name->empty()) SetErrmsg(cx.errors, "Missing Database Name");
   return !name->empty();
 }
 
@@ -94,7 +90,7 @@ Data* RunDatabaseFrame(const DbContext& cx, const Data* dbname, const DbFrame& f
                        const DbCore& core, const DbRemote& remote) {
   std::string name = dbname && dbname->type == DATA_TEXT ? dbname->first() : "";
   if (name.empty()) return DbFalseTable("Missing Database Name");
-  if (!ResolveDatabaseHandles(cx.vars, cx.settings, cx.files, cx.errors, &name)) return DbFalseTable(cx.errors.errmsg);
+  if (!ResolveDatabaseHandles(cx, &name)) return DbFalseTable(cx.errors.errmsg);
   std::string host, path, local;
   const int where = is_networkpath(cx.settings, cx.files, name, &host, &path, &local);
   if (where < 0) return DbFalseTable(RefusalMessage(where));
@@ -119,19 +115,19 @@ Data* RunDatabaseFrame(const DbContext& cx, const Data* dbname, const DbFrame& f
   name = local;
   DbLockHandle lock = 0;
   if (frame.lock == DbLockKind::kWrite &&
-      LockForWriting(cx.settings, cx.files, cx.db.locktable, cx.errors, name, &lock) != 0)
+      !LockForWriting(cx.settings, cx.files, cx.db.locktable, cx.errors, name, &lock))
     return DbFalseTable(cx.errors.errmsg);
-  if (frame.lock == DbLockKind::kRead && LockForReading(cx.settings, cx.files, cx.db.locktable, cx.errors, name) != 0)
+  if (frame.lock == DbLockKind::kRead && !LockForReading(cx.settings, cx.files, cx.db.locktable, cx.errors, name))
     return DbFalseTable(cx.errors.errmsg);
   cx.db.dbstate.global_dbopenfailed = false;
   Data* table = DataCreateText();
-  const int result = core(name, table);
+  const bool ok = core(name, table);
   // A reader leaves the FILE-mode count before the lock file of a missing database goes.
   if (frame.lock == DbLockKind::kWrite) db_write_unlock(cx.settings, cx.files, cx.db.locktable, cx.errors, &lock, name);
   if (frame.lock == DbLockKind::kRead) db_read_unlock(cx.settings, cx.files, cx.db.locktable, cx.errors, name);
-  if (frame.lock != DbLockKind::kNone && (frame.drop_lock || (result != 0 && cx.db.dbstate.global_dbopenfailed)))
+  if (frame.lock != DbLockKind::kNone && (frame.drop_lock || (!ok && cx.db.dbstate.global_dbopenfailed)))
     db_delete_lock(cx.settings, cx.files, cx.db.locktable, name);
   cx.db.dbstate.global_dbopenfailed = false;
-  if (result != 0 && table->rows == 1) DataPutIndex(table, 0, 1, frame.fallback);
+  if (!ok && table->rows == 1) DataPutIndex(table, 0, 1, frame.fallback);
   return table;
 }

@@ -15,8 +15,7 @@ struct Data;
 // hosts unreachable.
 struct DatabaseHooks {
   // The database name a "$" handle stands for; false with the message in errors.
-  bool (*resolve_handle)(Variables& vars, const Settings& settings, Files& files, Errors& errors,
-                         std::string_view handle, std::string* target) = nullptr;
+  bool (*resolve_handle)(const DbContext& cx, std::string_view handle, std::string* target) = nullptr;
   // One member-host call: request type and the fields p1..p7; 0 with the reply's two tables
   // (either may stay null), -1 when the call failed.
   int (*call_cluster)(Variables& vars, Files& files, const std::string& host, const std::string& reqtype,
@@ -35,7 +34,7 @@ struct DbFrame {
 
 // Follows a "$" handle, and a short chain of them, to the database name it stands for; false
 // with the message in errors when a handle is undefined or leads to no name.
-bool ResolveDatabaseHandles(Variables& vars, const Settings& settings, Files& files, Errors& errors, std::string* name);
+bool ResolveDatabaseHandles(const DbContext& cx, std::string* name);
 
 // An argument's first cell; the empty text for a missing or non-text value.
 const std::string& DbText(const Data* value);
@@ -43,21 +42,21 @@ const std::string& DbText(const Data* value);
 // A results table ["FALSE"; message].
 Data* DbFalseTable(std::string_view message);
 void DbSetFalse(Data* table, std::string_view message);
-// DbSetFalse, then the database closed: -1, the answer of an operation that fails.
-int DbFail(Database& db, Data* table, std::string_view message);
+// DbSetFalse, then the database closed: false, the answer of a core that fails.
+bool DbFail(Database& db, Data* table, std::string_view message);
 void DbSetTrue(Data* table);
 // Where a core that words its failure into errors gets its answer: ["TRUE"; "OK"], or
-// ["FALSE"; message]; the frame's 0 or -1.
-int DbAnswer(Errors& errors, bool ok, Data* table);
+// ["FALSE"; message]; `ok` passed on as the core's answer.
+bool DbAnswer(Errors& errors, bool ok, Data* table);
 
-using DbCore = std::function<int(const std::string& path, Data* table)>;
+using DbCore = std::function<bool(const std::string& path, Data* table)>;
 using DbRemote = std::function<void(Data* second)>;
 // Fills p2..p7 of a member-host request; false with the refusal in the frame's errors when none
 // can be sent.
 using DbRequest = std::function<bool(std::array<std::string, 6>& fields)>;
 
-// Runs the frame. `core` gets the local path and an empty table and returns 0 on success, or
-// nonzero with the failure's answer in the table (DbAnswer makes it from the message the core
+// Runs the frame. `core` gets the local path and an empty table and answers true on success, or
+// false with the failure's answer in the table (DbAnswer makes it from the message the core
 // worded into errors); the lock's failure is answered from errors too.
 // `remote` (may be empty) sees the reply's second table of a member-host call. The answer is a
 // new results table.

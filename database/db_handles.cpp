@@ -57,11 +57,10 @@ Data* HandleTable(Variables& vars, const Settings& settings, Files& files, Error
 
 }  // namespace
 
-bool ResolveDatabaseHandle(Variables& vars, const Settings& settings, Files& files, Errors& errors,
-                           std::string_view handle, std::string* target) {
+bool ResolveDatabaseHandle(const DbContext& cx, std::string_view handle, std::string* target) {
   std::string name;
-  if (!RemoveDollar(errors, handle, &name)) return false;
-  Data* table = HandleTable(vars, settings, files, errors);
+  if (!RemoveDollar(cx.errors, handle, &name)) return false;
+  Data* table = HandleTable(cx.vars, cx.settings, cx.files, cx.errors);
   std::string failure = "Undefined Handle: " + name;
   if (table->type == DATA_TEXT && !IsError(table)) {
     for (int r = 0; r < table->rows; ++r) {
@@ -80,6 +79,6 @@ bool ResolveDatabaseHandle(Variables& vars, const Settings& settings, Files& fil
   }
   DataFreeIfNecessary(table);
   if (failure.empty()) return true;
-  SetErrmsg(errors, failure);
+  SetErrmsg(cx.errors, failure);
   return false;
 }

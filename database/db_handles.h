@@ -5,11 +5,7 @@
 #include <string>
 #include <string_view>
 
-struct Errors;
-struct Files;
-struct Settings;
-struct Variables;
+#include "database/db_context.h"
 
 // The database a handle stands for (type A, an alias); false with the message in errors.
-bool ResolveDatabaseHandle(Variables& vars, const Settings& settings, Files& files, Errors& errors,
-                           std::string_view handle, std::string* target);
+bool ResolveDatabaseHandle(const DbContext& cx, std::string_view handle, std::string* target);

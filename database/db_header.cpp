@@ -64,15 +64,15 @@ int ComputeFieldOffsets(DatabaseState& state) {
 
 namespace {
 
-int HeaderFailure(Errors& errors, std::string_view dbname, int step) {
+bool HeaderFailure(Errors& errors, std::string_view dbname, int step) {
   ErrmsgPrintf(errors, "error(%d) reading input file: %.*s.db", step, static_cast<int>(dbname.size()), dbname.data());
-  return -1;
+  return false;
 }
 
 // The header from its bytes, which may run on into the records. `needed` gets the header's size
 // once its field count is read: more than the bytes given when they end inside it.
-int HeaderFromBytes(DatabaseState& s, Errors& errors, std::string_view dbname, std::string_view head,
-                    std::size_t* needed) {
+bool HeaderFromBytes(DatabaseState& s, Errors& errors, std::string_view dbname, std::string_view head,
+                     std::size_t* needed) {
   std::size_t at = 0;
   auto read_word = [&](std::int32_t* out) {
     if (at + 4 > head.size()) return false;
@@ -126,13 +126,13 @@ int HeaderFromBytes(DatabaseState& s, Errors& errors, std::string_view dbname, s
   int bad = ComputeFieldOffsets(s);
   if (bad != 0) return HeaderFailure(errors, dbname, bad);
   s.dataoffset = static_cast<std::int64_t>(at + 50 * n);
-  return 0;
+  return true;
 }
 
 }  // namespace
 
-int read_db_header(DatabaseState& dbstate, Errors& errors, std::string_view dbname, const RandomAccessFile& file,
-                   std::int64_t expected_size) {
+bool read_db_header(DatabaseState& dbstate, Errors& errors, std::string_view dbname, const RandomAccessFile& file,
+                    std::int64_t expected_size) {
   // A first read takes the header of the size it had when last read, or else of up to twenty
   // fields; a second one the rest of a larger header. The steps find what is missing.
   constexpr std::size_t kFirstRead = 1024;
@@ -150,9 +150,9 @@ int read_db_header(DatabaseState& dbstate, Errors& errors, std::string_view dbna
   long got = file.ReadSome(0, bytes, first);
   const std::string_view head(bytes, static_cast<std::size_t>(got < 0 ? 0 : got));
   std::size_t needed = 0;
-  if (HeaderFromBytes(dbstate, errors, dbname, head, &needed) == 0) return 0;
+  if (HeaderFromBytes(dbstate, errors, dbname, head, &needed)) return true;
   // The file ended, or the header is damaged within the bytes read: the message stands.
-  if (head.size() < first || needed <= head.size()) return -1;
+  if (head.size() < first || needed <= head.size()) return false;
   std::string whole(head);
   whole.resize(needed);
   got = file.ReadSome(static_cast<std::int64_t>(first), whole.data() + first, needed - first);
@@ -182,14 +182,14 @@ std::string HeaderBytes(const DatabaseState& s) {
   return out;
 }
 
-int write_db_header(DatabaseState& dbstate, Errors& errors, std::string_view dbname, RandomAccessFile& file) {
+bool write_db_header(DatabaseState& dbstate, Errors& errors, std::string_view dbname, RandomAccessFile& file) {
   const std::string bytes = HeaderBytes(dbstate);
   if (!file.WriteAt(0, bytes.data(), bytes.size())) {
     if (dbstate.DBVersion == 2)
       ErrmsgPrintf(errors, "error(1.1) writing to db file %.*s", static_cast<int>(dbname.size()), dbname.data());
     else ErrmsgPrintf(errors, "error(1) writing to db file %.*s", static_cast<int>(dbname.size()), dbname.data());
-    return -1;
+    return false;
   }
   dbstate.dataoffset = static_cast<std::int64_t>(bytes.size());
-  return 0;
+  return true;
 }

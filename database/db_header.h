@@ -25,15 +25,15 @@ std::string ExistingDbFileName(const Settings& settings, Files& files, std::stri
 std::vector<std::string> ExistingDbFileNames(const Settings& settings, Files& files, std::string_view dbname,
                                              std::initializer_list<std::string_view> exts, int kud_access_type);
 
-// Reads the header into dbstate and computes offsets and record length; 0, or -1 with the
-// message in errors. `expected_size`, the header's size when last read, makes the first read
+// Reads the header into dbstate and computes offsets and record length; false with the message
+// in errors. `expected_size`, the header's size when last read, makes the first read
 // one of that many bytes; a larger header takes a second one.
-int read_db_header(DatabaseState& dbstate, Errors& errors, std::string_view dbname, const RandomAccessFile& file,
-                   std::int64_t expected_size = 0);
+bool read_db_header(DatabaseState& dbstate, Errors& errors, std::string_view dbname, const RandomAccessFile& file,
+                    std::int64_t expected_size = 0);
 // The header bytes of dbstate as write_db_header writes them.
 std::string HeaderBytes(const DatabaseState& dbstate);
-// Writes the whole header of dbstate at offset 0 (its dataoffset follows); 0 or -1 with the
+// Writes the whole header of dbstate at offset 0 (its dataoffset follows); false with the
 // message in errors.
-int write_db_header(DatabaseState& dbstate, Errors& errors, std::string_view dbname, RandomAccessFile& file);
+bool write_db_header(DatabaseState& dbstate, Errors& errors, std::string_view dbname, RandomAccessFile& file);
 // Recomputes fieldoffset[] and recordlength from the widths; the failing step (14, 15) or 0.
 int ComputeFieldOffsets(DatabaseState& state);

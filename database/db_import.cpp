@@ -24,11 +24,11 @@ constexpr std::size_t kMaxImportLine = 100000;
 constexpr std::size_t kMaxImportFields = 250;
 constexpr long kLockRefreshLines = 101;
 
-int Fail(Database& db, Data* table, std::string_view message) {
+bool Fail(Database& db, Data* table, std::string_view message) {
   DbSetFalse(table, message);
   DataPutIndex(table, 1, 0, "0");
   CloseDatabase(db);
-  return -1;
+  return false;
 }
 
 }  // namespace
@@ -49,27 +49,26 @@ std::vector<std::string> SplitFieldSpec(std::string_view spec) {
   return names;
 }
 
-int do_import_db(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view infile,
-                 std::string_view dbname, std::string_view dlmin, std::string_view fieldspec, std::string_view truncate,
-                 Data* returndata) {
-  if (dlmin.empty()) return Fail(db, returndata, "Missing delimiter character. Import cancelled.");
+bool do_import_db(const DbContext& cx, std::string_view infile, std::string_view dbname, std::string_view dlmin,
+                  std::string_view fieldspec, std::string_view truncate, Data* returndata) {
+  if (dlmin.empty()) return Fail(cx.db, returndata, "Missing delimiter character. Import cancelled.");
   const Delimiters d = ReadDelimiters(dlmin);
-  const std::string inname = constructfilename(settings, files, infile, 0);
+  const std::string inname = constructfilename(cx.settings, cx.files, infile, 0);
   GuardedFile in = inname.empty() ? nullptr : myfopen(inname, "r");
-  if (!in) return Fail(db, returndata, Fmt("error opening input file %s", std::string(infile).c_str()));
-  if (OpenDatabase(db, settings, files, errors, dbname, RandomAccessFile::kUpdate, "error opening DB: %s.db") != 0)
-    return Fail(db, returndata, errors.errmsg);
-  DatabaseState& s = db.dbstate;
+  if (!in) return Fail(cx.db, returndata, Fmt("error opening input file %s", std::string(infile).c_str()));
+  if (!OpenDatabase(cx, dbname, RandomAccessFile::kUpdate, "error opening DB: %s.db"))
+    return Fail(cx.db, returndata, cx.errors.errmsg);
+  DatabaseState& s = cx.db.dbstate;
 
   // Column n feeds field column_field[n] (-1: skipped); a later column for the same field wins.
   const std::vector<std::string> names = SplitFieldSpec(fieldspec);
   std::vector<int> column_field(names.size(), -1);
   for (std::size_t n = 0; n < names.size(); ++n) {
     if (names[n].empty()) continue;
-    if (names[n] == "RECORD") return Fail(db, returndata, "RECORD Field cannot be imported.");
+    if (names[n] == "RECORD") return Fail(cx.db, returndata, "RECORD Field cannot be imported.");
     const int f = s.FindField(names[n]);
-    if (f < 0) return Fail(db, returndata, Fmt("Field name %s not found in db file.", names[n].c_str()));
-    if (s.fields[static_cast<std::size_t>(f)].group()) return Fail(db, returndata, "Cannot Import to GRP field.");
+    if (f < 0) return Fail(cx.db, returndata, Fmt("Field name %s not found in db file.", names[n].c_str()));
+    if (s.fields[static_cast<std::size_t>(f)].group()) return Fail(cx.db, returndata, "Cannot Import to GRP field.");
     for (int& earlier : column_field)
       if (earlier == f) earlier = -1;
     column_field[n] = f;
@@ -80,22 +79,22 @@ int do_import_db(Database& db, const Settings& settings, Files& files, Errors& e
   std::vector<std::string> values;
   long lines = 0, too_long = 0;
   for (;;) {
-    SetErrmsg(errors, "");
-    if (!fgetline(errors, first, kMaxImportLine, static_cast<int>(lines + 1), values, d.separator, d.bound, d.escape,
+    SetErrmsg(cx.errors, "");
+    if (!fgetline(cx.errors, first, kMaxImportLine, static_cast<int>(lines + 1), values, d.separator, d.bound, d.escape,
                   kMaxImportFields)) {
-      if (!errors.errmsg.empty()) return Fail(db, returndata, errors.errmsg);
+      if (!cx.errors.errmsg.empty()) return Fail(cx.db, returndata, cx.errors.errmsg);
       break;
     }
     ++lines;
     if (values.size() < names.size())
-      return Fail(db, returndata, Fmt("Too few fields (%d) on line %ld", static_cast<int>(values.size()), lines));
+      return Fail(cx.db, returndata, Fmt("Too few fields (%d) on line %ld", static_cast<int>(values.size()), lines));
     for (std::size_t n = 0; n < names.size(); ++n) {
       if (column_field[n] < 0) continue;
       const DbField& f = s.fields[static_cast<std::size_t>(column_field[n])];
       const std::size_t width = static_cast<std::size_t>(f.leng);
       if (values[n].size() > width) {
         if (!cut)
-          return Fail(db, returndata,
+          return Fail(cx.db, returndata,
                       Fmt("field %ld too long(%ld bytes) on line %ld", static_cast<long>(n),
                           static_cast<long>(values[n].size()), lines));
         ++too_long;
@@ -103,32 +102,33 @@ int do_import_db(Database& db, const Settings& settings, Files& files, Errors& e
       // An amount the index cannot key would stop every later index build.
       std::int32_t cents = 0;
       if (f.type == kFieldDOL && f.searchable() && !DollarCents(std::string_view(values[n]).substr(0, width), &cents))
-        return Fail(db, returndata, kDollarTooLarge);
+        return Fail(cx.db, returndata, kDollarTooLarge);
     }
-    if (lines % kLockRefreshLines == 0) UpdateWriteLock(settings, db.locktable);
+    if (lines % kLockRefreshLines == 0) UpdateWriteLock(cx.settings, cx.db.locktable);
   }
-  if (lines == 0) return Fail(db, returndata, Fmt("Empty import file: %s\n", std::string(infile).c_str()));
+  if (lines == 0) return Fail(cx.db, returndata, Fmt("Empty import file: %s\n", std::string(infile).c_str()));
   if (s.DBVersion == 2 && static_cast<std::int64_t>(s.NextRecord) + lines >= std::numeric_limits<std::int32_t>::max())
-    return Fail(db, returndata, Fmt("Record Number too high (> %d digits). Time to re-create DB.", s.fields[0].leng));
+    return Fail(cx.db, returndata,
+                Fmt("Record Number too high (> %d digits). Time to re-create DB.", s.fields[0].leng));
 
-  if (std::fseek(in.get(), 0, SEEK_SET) != 0) return Fail(db, returndata, "Seek(1) failed on import file");
+  if (std::fseek(in.get(), 0, SEEK_SET) != 0) return Fail(cx.db, returndata, "Seek(1) failed on import file");
   RecordSource second(in.get(), true);
   // The records go past the counted ones, then the counters in one write; a refusal cuts
   // them off again.
   UndoLog undo;
-  undo.KeepLength(db.dbfiles.IFDB);
+  undo.KeepLength(cx.db.dbfiles.IFDB);
   const std::string counters = AppendCounterBytes(s);
   auto refuse = [&](std::string_view message) {
-    undo.UndoLeavingLengths(JournalName(settings, files, dbname));
-    return Fail(db, returndata, message);
+    undo.UndoLeavingLengths(JournalName(cx.settings, cx.files, dbname));
+    return Fail(cx.db, returndata, message);
   };
-  RecordAppender out(db.dbfiles.IFDB, s.RecordOffset(s.total_records()));
+  RecordAppender out(cx.db.dbfiles.IFDB, s.RecordOffset(s.total_records()));
   long written = 0;
   std::string record;
   while (written < lines) {
-    SetErrmsg(errors, "");
-    if (!fgetline(errors, second, kMaxImportLine, static_cast<int>(written + 1), values, d.separator, d.bound, d.escape,
-                  kMaxImportFields))
+    SetErrmsg(cx.errors, "");
+    if (!fgetline(cx.errors, second, kMaxImportLine, static_cast<int>(written + 1), values, d.separator, d.bound,
+                  d.escape, kMaxImportFields))
       break;  // the file changed between the passes: what was read is kept
     record.assign(static_cast<std::size_t>(s.recordlength), ' ');
     for (std::size_t n = 0; n < names.size() && n < values.size(); ++n)
@@ -136,27 +136,27 @@ int do_import_db(Database& db, const Settings& settings, Files& files, Errors& e
     if (s.DBVersion == 2) PutFieldBytes(record, s.fields[0], std::to_string(s.NextRecord++));
     if (!out.Append(record)) return refuse("error(6) writing to db file");
     ++written;
-    if ((lines + written) % kLockRefreshLines == 0) UpdateWriteLock(settings, db.locktable);
+    if ((lines + written) % kLockRefreshLines == 0) UpdateWriteLock(cx.settings, cx.db.locktable);
   }
   if (!out.Flush()) return refuse("error(6) writing to db file");
   s.naddedlines += static_cast<std::int32_t>(written);
-  if (!WriteAppendCounters(s, db.dbfiles.IFDB, undo, counters)) return refuse("error(9) writing to db file");
-  CloseDatabase(db);
+  if (!WriteAppendCounters(s, cx.db.dbfiles.IFDB, undo, counters)) return refuse("error(9) writing to db file");
+  CloseDatabase(cx.db);
   DbSetTrue(returndata);
   DataPutIndex(returndata, 1, 0, std::to_string(written));
   DataPutIndex(returndata, 2, 0, too_long > 0 ? "Y" : "N");
   DataPutIndex(returndata, 1, 1, std::to_string(too_long));
-  return 0;
+  return true;
 }
 
 Data* DBImport(const DbContext& cx, const Data* dbname, const Data* infile, const Data* delim, const Data* fieldspec,
                const Data* truncate) {
   static const DbFrame frame{"dbimport", DbLockKind::kWrite, "Error Allocating Memory"};
   const std::string file = DbText(infile), dl = DbText(delim), spec = DbText(fieldspec), cut = DbText(truncate);
-  DbFileCall call = CheckDbFileCall(cx.vars, cx.settings, cx.files, cx.errors, dbname, file,
-                                    !file.empty() && !dl.empty() && !spec.empty() && !cut.empty(), "Import", "");
+  DbFileCall call =
+      CheckDbFileCall(cx, dbname, file, !file.empty() && !dl.empty() && !spec.empty() && !cut.empty(), "Import", "");
   if (call.failure) return call.failure;
   return RunFileFrame(cx, call, frame, {call.file, dl, spec, cut}, [&](const std::string& path, Data* table) {
-    return do_import_db(cx.db, cx.settings, cx.files, cx.errors, call.file, path, dl, spec, cut, table);
+    return do_import_db(cx, call.file, path, dl, spec, cut, table);
   });
 }

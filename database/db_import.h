@@ -14,12 +14,11 @@ struct Data;
 // its place and maps nothing.
 std::vector<std::string> SplitFieldSpec(std::string_view fieldspec);
 
-// 0 with the results table "TRUE", records added, "Y"/"N" (values cut) over "OK" and the count
-// of values too long; nonzero with "FALSE" and the message. Nothing is written unless every
+// True with the results table "TRUE", records added, "Y"/"N" (values cut) over "OK" and the
+// count of values too long; false with "FALSE" and the message. Nothing is written unless every
 // line passes.
-int do_import_db(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view infile,
-                 std::string_view dbname, std::string_view dlmin, std::string_view fieldspec, std::string_view truncate,
-                 Data* returndata);
+bool do_import_db(const DbContext& cx, std::string_view infile, std::string_view dbname, std::string_view dlmin,
+                  std::string_view fieldspec, std::string_view truncate, Data* returndata);
 
 Data* DBImport(const DbContext& cx, const Data* dbname, const Data* infile, const Data* delim, const Data* fieldspec,
                const Data* truncate);

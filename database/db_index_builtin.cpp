@@ -11,6 +11,6 @@ Data* DBIndex(const DbContext& cx, const Data* dbname, const Data* maxrec) {
   if (name.empty()) return DbFalseTable("Missing Database Name");
   if (maximum.empty()) return DbFalseTable("Empty Argument String");
   return RunDatabaseFrame(cx, dbname, frame, {maximum}, [&](const std::string& path, Data* table) {
-    return do_index_db(cx.db, cx.settings, cx.files, cx.errors, path, IntegerKey(maximum), table);
+    return do_index_db(cx, path, IntegerKey(maximum), table);
   });
 }

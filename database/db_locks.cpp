@@ -44,14 +44,14 @@ bool ShareWithinASecond(ByteRangeLock& lock, const DbLockTable& locktable) {
   return false;
 }
 
-int LogFailure(Errors& errors) {
+bool LogFailure(Errors& errors) {
   const std::string message = errors.errmsg;  // the log's own file work may reuse errmsg
   ErrorLog(errors, "db.txt", message);
   SetErrmsg(errors, message);
-  return -1;
+  return false;
 }
 
-int LockFailure(Errors& errors, const char* format, const std::string& name) {
+bool LockFailure(Errors& errors, const char* format, const std::string& name) {
   ErrmsgPrintf(errors, format, name.c_str());
   return LogFailure(errors);
 }
@@ -119,8 +119,8 @@ std::unique_ptr<ByteRangeLock> LockWriteFile(const std::string& wlk) {
   return file;
 }
 
-int get_write_lock(const DbLockTable& locktable, Errors& errors, const FileLockNames& n,
-                   std::unique_ptr<ByteRangeLock>* held) {
+bool get_write_lock(const DbLockTable& locktable, Errors& errors, const FileLockNames& n,
+                    std::unique_ptr<ByteRangeLock>* held) {
   int quiet = 0;    // checks in a row that found .wlk held by no live process
   int unnamed = 0;  // renames of the free file that failed while it stayed
   int odd = 0;      // waits beside a lock name that no file has
@@ -128,7 +128,7 @@ int get_write_lock(const DbLockTable& locktable, Errors& errors, const FileLockN
     bool named = RenameNoReplace(n.wuk, n.wlk);
     if (!named && !IsRegularFile(n.wlk)) {
       if (const std::string* in_way = NoFileAmong({&n.wlk, &n.wuk})) {
-        if (!OutlastNoFile(locktable, errors, *in_way, &odd, kWriterTakeover)) return -1;
+        if (!OutlastNoFile(locktable, errors, *in_way, &odd, kWriterTakeover)) return false;
         continue;
       }
       if (IsRegularFile(n.wuk)) {
@@ -148,7 +148,7 @@ int get_write_lock(const DbLockTable& locktable, Errors& errors, const FileLockN
       // left by a writer that ended was released for it): the file then counts as left, and is
       // taken over after the same waits.
       *held = LockWriteFile(n.wlk);
-      if (*held) return 0;
+      if (*held) return true;
       quiet = 0;
     } else if (ByteRangeLock::IsLockedByOther(n.wlk)) {
       quiet = 0;
@@ -156,27 +156,27 @@ int get_write_lock(const DbLockTable& locktable, Errors& errors, const FileLockN
       // Left by a writer that ended: taken over.
       *held = LockWriteFile(n.wlk);
       if (*held)
-        return (*held)->WriteHead("LCK", 3) ? 0 : LockFailure(errors, "Error (2) opening write lock file %s", n.wlk);
+        return (*held)->WriteHead("LCK", 3) ? true : LockFailure(errors, "Error (2) opening write lock file %s", n.wlk);
       quiet = 0;
     }
     SleepOneSecond(locktable);
   }
 }
 
-int release_write_lock(Errors& errors, const FileLockNames& n, std::unique_ptr<ByteRangeLock> held) {
+bool release_write_lock(Errors& errors, const FileLockNames& n, std::unique_ptr<ByteRangeLock> held) {
   // The range goes first, so that the next writer locks the file at once. A waiter that finds
   // it unlocked in between saw it held a check before, and takes over only after many checks.
   held.reset();
   // Over a .wuk that a writer which found neither name made beside it.
-  if (RenameReplace(n.wlk, n.wuk)) return 0;
+  if (RenameReplace(n.wlk, n.wuk)) return true;
   // A .wuk that no file has is no lock at all: the lock file takes its name.
-  if (IsNameOfNoFile(n.wuk) && RemoveName(n.wuk) && RenameReplace(n.wlk, n.wuk)) return 0;
+  if (IsNameOfNoFile(n.wuk) && RemoveName(n.wuk) && RenameReplace(n.wlk, n.wuk)) return true;
   // The holder's DBKILL or DBMOVE took the lock files with the database: nothing is left to release.
-  if (!IsRegularFile(n.wlk) && !IsRegularFile(n.wuk)) return 0;
+  if (!IsRegularFile(n.wlk) && !IsRegularFile(n.wuk)) return true;
   return LockFailure(errors, "Error (11) renaming lock file to %s", n.wuk);
 }
 
-int waitfor_write_lock(const DbLockTable& locktable, Errors& errors, const FileLockNames& n) {
+bool waitfor_write_lock(const DbLockTable& locktable, Errors& errors, const FileLockNames& n) {
   int quiet = 0;
   while (IsRegularFile(n.wlk)) {
     if (ByteRangeLock::IsLockedByOther(n.wlk)) {
@@ -185,14 +185,14 @@ int waitfor_write_lock(const DbLockTable& locktable, Errors& errors, const FileL
       // Left by a writer that ended: released for it. It is renamed while locked, so that no
       // waiting writer takes it over meanwhile.
       if (auto file = LockWriteFile(n.wlk)) {
-        if (RenameReplace(n.wlk, n.wuk) || file->WriteHead("LCK", 3)) return 0;
+        if (RenameReplace(n.wlk, n.wuk) || file->WriteHead("LCK", 3)) return true;
         return LockFailure(errors, "Error opening lock file %s", n.wlk);
       }
       quiet = 0;
     }
     SleepOneSecond(locktable);
   }
-  return 0;
+  return true;
 }
 
 enum class CountChange { kEnter, kLeave, kReset };
@@ -207,8 +207,8 @@ std::int32_t CountIn(const ByteRangeLock& file) {
 // renames it back. A reader entering keeps a shared hold of it in *hold. kReset (a writer's)
 // sets it to 0, and a count forced after the waits is reset to the caller's own part, unless
 // readers inside still hold it.
-int ChangeReaderCount(const DbLockTable& locktable, Errors& errors, const FileLockNames& n, CountChange change,
-                      std::unique_ptr<ByteRangeLock>* hold) {
+bool ChangeReaderCount(const DbLockTable& locktable, Errors& errors, const FileLockNames& n, CountChange change,
+                       std::unique_ptr<ByteRangeLock>* hold) {
   const bool writer = change == CountChange::kReset;
   auto file = std::make_unique<ByteRangeLock>();
   bool forced = writer;
@@ -221,7 +221,7 @@ int ChangeReaderCount(const DbLockTable& locktable, Errors& errors, const FileLo
       if (!IsNameOfNoFile(n.ulk)) return LockFailure(errors, "Error (5) opening lock file %s", n.lck);
     }
     if (const std::string* in_way = NoFileAmong({&n.lck, &n.ulk})) {
-      if (!OutlastNoFile(locktable, errors, *in_way, &odd, kCountStale)) return -1;
+      if (!OutlastNoFile(locktable, errors, *in_way, &odd, kCountStale)) return false;
       continue;
     }
     const bool at_rest = IsRegularFile(n.ulk), changing = IsRegularFile(n.lck);
@@ -266,7 +266,7 @@ int ChangeReaderCount(const DbLockTable& locktable, Errors& errors, const FileLo
     return LockFailure(errors, writer ? "Error (10) writing lock file %s" : "Error (6) writing lock file %s", n.lck);
   }
   if (change == CountChange::kEnter && file->TryLockOpenFileShared()) *hold = std::move(file);
-  if (RenameNoReplace(n.lck, n.ulk)) return 0;
+  if (RenameNoReplace(n.lck, n.ulk)) return true;
   if (!IsRegularFile(n.ulk)) return LockFailure(errors, "Error (6) renaming lock file to %s", n.ulk);
   // This count was made while another stood at rest (its maker found neither name between two
   // renames): the one at rest takes this one's readers in. No other process changes it while
@@ -277,7 +277,7 @@ int ChangeReaderCount(const DbLockTable& locktable, Errors& errors, const FileLo
   if (!rest->WriteHead(word, 4)) return LockFailure(errors, "Error (6) writing lock file %s", n.ulk);
   if (change == CountChange::kEnter && rest->TryLockOpenFileShared()) *hold = std::move(rest);
   RemoveFile(n.lck);
-  return 0;
+  return true;
 }
 
 enum class CountFound { kNone, kRead, kFailed };
@@ -298,20 +298,20 @@ CountFound ReadReaderCount(Errors& errors, const FileLockNames& n, std::int32_t*
   return CountFound::kFailed;
 }
 
-int waitfor_read_lock(const DbLockTable& locktable, Errors& errors, const FileLockNames& n) {
+bool waitfor_read_lock(const DbLockTable& locktable, Errors& errors, const FileLockNames& n) {
   std::int32_t last = 0;
   int unchanged = 0;
   for (bool first = true;; first = false) {
     std::int32_t count = 0;
     const CountFound found = ReadReaderCount(errors, n, &count);
-    if (found == CountFound::kFailed) return -1;
-    if (found == CountFound::kNone || count == 0) return 0;
+    if (found == CountFound::kFailed) return false;
+    if (found == CountFound::kNone || count == 0) return true;
     if (first || count != last) unchanged = 0;
     last = count;
     // A count held by live readers is theirs, however long it stays.
     if (ByteRangeLock::IsLockedByOther(n.ulk) || ByteRangeLock::IsLockedByOther(n.lck)) unchanged = 0;
     if (++unchanged >= kCountStale) {
-      if (ChangeReaderCount(locktable, errors, n, CountChange::kReset, nullptr) != 0) return -1;
+      if (!ChangeReaderCount(locktable, errors, n, CountChange::kReset, nullptr)) return false;
       unchanged = 0;
       continue;
     }
@@ -319,23 +319,23 @@ int waitfor_read_lock(const DbLockTable& locktable, Errors& errors, const FileLo
   }
 }
 
-int incdec_read_lock(DbLockTable& locktable, Errors& errors, const FileLockNames& n, bool incit) {
+bool incdec_read_lock(DbLockTable& locktable, Errors& errors, const FileLockNames& n, bool incit) {
   if (!incit) {
-    const int result = ChangeReaderCount(locktable, errors, n, CountChange::kLeave, nullptr);
+    const bool result = ChangeReaderCount(locktable, errors, n, CountChange::kLeave, nullptr);
     locktable.readers.erase(n.ulk);
     return result;
   }
   for (;;) {
-    if (waitfor_write_lock(locktable, errors, n) != 0) return -1;
+    if (!waitfor_write_lock(locktable, errors, n)) return false;
     std::unique_ptr<ByteRangeLock> hold;
-    if (ChangeReaderCount(locktable, errors, n, CountChange::kEnter, &hold) != 0) return -1;
+    if (!ChangeReaderCount(locktable, errors, n, CountChange::kEnter, &hold)) return false;
     if (!IsRegularFile(n.wlk)) {
       if (hold) locktable.readers[n.ulk] = std::move(hold);
-      return 0;
+      return true;
     }
     // A writer took the lock between the wait and the count, and waits for the count to reach
     // 0: this reader steps out again and waits for it.
-    if (ChangeReaderCount(locktable, errors, n, CountChange::kLeave, nullptr) != 0) return -1;
+    if (!ChangeReaderCount(locktable, errors, n, CountChange::kLeave, nullptr)) return false;
   }
 }
 
@@ -353,8 +353,8 @@ DbLockMode DbLockModeOf(std::string_view text) {
 
 namespace {
 
-int SetLockTimeout(const Settings& settings, DbLockTable& locktable, Errors& errors,
-                   std::unique_ptr<HeldWriteLock> held, DbLockHandle* lockfidx) {
+bool SetLockTimeout(const Settings& settings, DbLockTable& locktable, Errors& errors,
+                    std::unique_ptr<HeldWriteLock> held, DbLockHandle* lockfidx) {
   if (static_cast<int>(locktable.held.size()) >= kMaxOpenWriteLocks) {
     held->lock->Unlock();
     ErrmsgPrintf(errors, "More than %d open DB write locks.", kMaxOpenWriteLocks);
@@ -369,30 +369,30 @@ int SetLockTimeout(const Settings& settings, DbLockTable& locktable, Errors& err
   held->id = locktable.next_id++;
   *lockfidx = held->id;
   locktable.held.push_back(std::move(held));
-  return 0;
+  return true;
 }
 
 }  // namespace
 
-int db_write_lock(const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
-                  std::string_view dbname, DbLockHandle* lockfidx) {
+bool db_write_lock(const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
+                   std::string_view dbname, DbLockHandle* lockfidx) {
   *lockfidx = 0;
   const DbLockMode mode = locktable.mode;
-  if (mode == kDbLockNONE) return 0;
+  if (mode == kDbLockNONE) return true;
   if (mode == kDbLockFILE) {
     FileLockNames names(settings, files, dbname);
     auto held = std::make_unique<HeldWriteLock>();
-    if (get_write_lock(locktable, errors, names, &held->lock) != 0) return -1;
-    if (waitfor_read_lock(locktable, errors, names) != 0) {
+    if (!get_write_lock(locktable, errors, names, &held->lock)) return false;
+    if (!waitfor_read_lock(locktable, errors, names)) {
       // Not taken after all: the next writer has it at once, not after a takeover.
       release_write_lock(errors, names, std::move(held->lock));
-      return -1;
+      return false;
     }
     held->file_mode = true;
     held->id = locktable.next_id++;
     *lockfidx = held->id;
     locktable.held.push_back(std::move(held));
-    return 0;
+    return true;
   }
   // The lock file kept open from the last write lock of this database, when it is free and
   // still the file of that name.
@@ -454,10 +454,10 @@ void db_write_unlock(const Settings& settings, Files& files, DbLockTable& lockta
   *lockfidx = 0;
 }
 
-int db_read_lock(const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
-                 std::string_view dbname) {
+bool db_read_lock(const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
+                  std::string_view dbname) {
   const DbLockMode mode = locktable.mode;
-  if (mode == kDbLockNONE) return 0;
+  if (mode == kDbLockNONE) return true;
   if (mode == kDbLockFILE) return incdec_read_lock(locktable, errors, FileLockNames(settings, files, dbname), true);
   // A reader holds a shared range of the lock file until db_read_unlock, so that no writer
   // starts under it. The file kept open from an earlier lock of the database serves, when it is
@@ -487,7 +487,7 @@ int db_read_lock(const Settings& settings, Files& files, DbLockTable& locktable,
       if (!writer_went) lock->UnlockPending();
       if (held) {
         locktable.readers[holder] = std::move(lock);
-        return 0;
+        return true;
       }
     }
     const bool writing = ByteRangeLock::IsWriteLockedByOther(path);
@@ -496,23 +496,23 @@ int db_read_lock(const Settings& settings, Files& files, DbLockTable& locktable,
     // writes its stamp just after taking the lock) is taken for one that hangs: the reader goes
     // on without it. A waiting writer's or the readers' is no writer's.
     const bool stale = writing && StaleStamp(settings, *lock);
-    if (stale && stale_before) return 0;
+    if (stale && stale_before) return true;
     stale_before = stale;
     if (tries >= kLockTries) return LockFailure(errors, "DB read lock %s timed out.", path);
     if (!writer_went) {
       SleepOneSecond(locktable);
     } else if (ShareWithinASecond(*lock, locktable)) {
       locktable.readers[holder] = std::move(lock);
-      return 0;
+      return true;
     }
   }
 }
 
-int db_read_unlock(const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
-                   std::string_view dbname) {
+bool db_read_unlock(const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
+                    std::string_view dbname) {
   const DbLockMode mode = locktable.mode;
   if (mode == kDbLockFILE) return incdec_read_lock(locktable, errors, FileLockNames(settings, files, dbname), false);
-  if (mode == kDbLockNONE) return 0;
+  if (mode == kDbLockNONE) return true;
   std::string key = KeptFileKey(settings, files, dbname);
   auto held = key.empty() ? locktable.readers.end() : locktable.readers.find(key);
   if (held == locktable.readers.end()) {
@@ -520,7 +520,7 @@ int db_read_unlock(const Settings& settings, Files& files, DbLockTable& locktabl
     key.clear();
     held = locktable.readers.find(DbFileName(settings, files, dbname, "lck", 1));
   }
-  if (held == locktable.readers.end()) return 0;
+  if (held == locktable.readers.end()) return true;
   std::unique_ptr<ByteRangeLock> lock = std::move(held->second);
   locktable.readers.erase(held);
   lock->Unlock();
@@ -529,7 +529,7 @@ int db_read_unlock(const Settings& settings, Files& files, DbLockTable& locktabl
     if (locktable.kept.size() >= kMaxKeptFiles && !locktable.kept.count(key)) locktable.kept.clear();
     locktable.kept[key] = std::move(lock);
   }
-  return 0;
+  return true;
 }
 
 void db_delete_lock(const Settings& settings, Files& files, const DbLockTable& locktable, std::string_view dbname) {

@@ -56,16 +56,16 @@ struct DbLockTable {
   DbLockMode mode = kDbLockLCK;
 };
 
-// 0, or -1 with the message in errors (also logged to db.txt); an unlock that fails leaves its
+// False with the message in errors (also logged to db.txt); an unlock that fails leaves its
 // message there too.
-int db_write_lock(const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
-                  std::string_view dbname, DbLockHandle* lockfidx);
+bool db_write_lock(const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
+                   std::string_view dbname, DbLockHandle* lockfidx);
 void db_write_unlock(const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
                      DbLockHandle* lockfidx, std::string_view dbname);
-int db_read_lock(const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
-                 std::string_view dbname);
-int db_read_unlock(const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
-                   std::string_view dbname);
+bool db_read_lock(const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
+                  std::string_view dbname);
+bool db_read_unlock(const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
+                    std::string_view dbname);
 // LCK mode: removes <db>.lck unless some process holds it.
 void db_delete_lock(const Settings& settings, Files& files, const DbLockTable& locktable, std::string_view dbname);
 // Rewrites the stamps of the held write locks that are due (every 10 seconds at most).

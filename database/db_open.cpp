@@ -53,27 +53,26 @@ void GiveBack(DbOpenFiles& dbfiles, RandomAccessFile& file, std::string& lent) {
 
 }  // namespace
 
-int OpenDatabase(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname,
-                 RandomAccessFile::Mode mode, const char* open_failure) {
-  CloseDatabase(db);
-  DbOpenFiles& dbfiles = db.dbfiles;
-  if (!OpenDbFile(settings, files, dbfiles, dbname, "db", mode, dbfiles.IFDB, dbfiles.lent)) {
-    db.dbstate.global_dbopenfailed = true;
-    ErrmsgPrintf(errors, open_failure, std::string(dbname).c_str());
-    return -1;
+bool OpenDatabase(const DbContext& cx, std::string_view dbname, RandomAccessFile::Mode mode, const char* open_failure) {
+  CloseDatabase(cx.db);
+  DbOpenFiles& dbfiles = cx.db.dbfiles;
+  if (!OpenDbFile(cx.settings, cx.files, dbfiles, dbname, "db", mode, dbfiles.IFDB, dbfiles.lent)) {
+    cx.db.dbstate.global_dbopenfailed = true;
+    ErrmsgPrintf(cx.errors, open_failure, std::string(dbname).c_str());
+    return false;
   }
   // Another process may have changed anything but a kept file's identity: the header is read
   // again, with one read of the size it had.
   auto kept = dbfiles.lent.empty() ? dbfiles.kept.end() : dbfiles.kept.find(dbfiles.lent);
   // Scans read one record after another: a window read ahead serves them.
   dbfiles.IFDB.SetReadAhead(kReadAhead);
-  if (read_db_header(db.dbstate, errors, dbname, dbfiles.IFDB,
-                     kept != dbfiles.kept.end() ? kept->second.header_size : 0) != 0) {
-    CloseDatabase(db);
-    return -1;
+  if (!read_db_header(cx.db.dbstate, cx.errors, dbname, dbfiles.IFDB,
+                      kept != dbfiles.kept.end() ? kept->second.header_size : 0)) {
+    CloseDatabase(cx.db);
+    return false;
   }
-  if (kept != dbfiles.kept.end()) kept->second.header_size = db.dbstate.dataoffset;
-  return 0;
+  if (kept != dbfiles.kept.end()) kept->second.header_size = cx.db.dbstate.dataoffset;
+  return true;
 }
 
 void OpenIndex(Database& db, const Settings& settings, Files& files, std::string_view dbname,
@@ -140,18 +139,20 @@ std::string FieldText(const DatabaseState& dbstate, const std::string& record, i
   return text;
 }
 
-int DeleteBitSet(Database& db, Errors& errors, std::int64_t recnum) {
+bool DeleteBitSet(Database& db, Errors& errors, std::int64_t recnum, bool* set) {
   const DatabaseState& dbstate = db.dbstate;
+  *set = false;
   // A delete counts before it marks: no count, no bit.
-  if (dbstate.ndeletedlines < 1) return 0;
+  if (dbstate.ndeletedlines < 1) return true;
   const std::int64_t at = DeleteBitmapOffset(dbstate);
-  if (!db.dbfiles.have_index || at < 0 || recnum < 0 || recnum >= dbstate.nlines) return 0;
+  if (!db.dbfiles.have_index || at < 0 || recnum < 0 || recnum >= dbstate.nlines) return true;
   RecordBitSet bits(8);  // the byte that holds the record's bit, as the first eight records
   if (!db.dbfiles.IFIDX.ReadAt(at + recnum / 8, bits.bytes().data(), 1)) {
     ErrmsgPrintf(errors, "Error reading record %ld", static_cast<long>(recnum));
-    return -1;
+    return false;
   }
-  return bits.RecordSelected(recnum % 8) ? 1 : 0;
+  *set = bits.RecordSelected(recnum % 8);
+  return true;
 }
 
 bool ReadDeleteBits(Database& db, RecordBitSet* bits) {
@@ -161,11 +162,13 @@ bool ReadDeleteBits(Database& db, RecordBitSet* bits) {
   return db.dbfiles.IFIDX.ReadAt(at, bits->bytes().data(), bits->bytes().size());
 }
 
-int IsDeleted(Database& db, Errors& errors, std::int64_t recnum, std::string* filebuff) {
-  if (db.dbstate.ndeletedlines < 1) return 0;
+bool IsDeleted(Database& db, Errors& errors, std::int64_t recnum, std::string* filebuff, bool* deleted) {
+  *deleted = false;
+  if (db.dbstate.ndeletedlines < 1) return true;
   if (!ReadRecord(db, recnum, filebuff)) {
     ErrmsgPrintf(errors, "Error reading record %ld", static_cast<long>(recnum));
-    return -1;
+    return false;
   }
-  return RecordIsDeleted(*filebuff) ? 1 : DeleteBitSet(db, errors, recnum);
+  *deleted = RecordIsDeleted(*filebuff);
+  return *deleted || DeleteBitSet(db, errors, recnum, deleted);
 }

@@ -7,13 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "database/db_context.h"
 #include "database/db_state.h"
 #include "database/record_bits.h"
 #include "platform/random_access_file.h"
-
-struct Errors;
-struct Files;
-struct Settings;
 
 // A data or index file kept open between built-ins under its database key.
 struct KeptFile {
@@ -34,13 +31,10 @@ struct DbOpenFiles {
   std::string lent, lent_index;  // the keys of the kept files IFDB and IFIDX hold, empty for none
 };
 
-struct Database;
-
 // Opens <db>.db and reads its header. Failure to open sets global_dbopenfailed and formats
-// `open_failure` (a "%s" for the stem) into errors; -1 on any failure. The data file stays open
+// `open_failure` (a "%s" for the stem) into errors; false on any failure. The data file stays open
 // after CloseDatabase, for the next built-in of the run on the database (an index too).
-int OpenDatabase(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname,
-                 RandomAccessFile::Mode mode, const char* open_failure);
+bool OpenDatabase(const DbContext& cx, std::string_view dbname, RandomAccessFile::Mode mode, const char* open_failure);
 // Opens <db>.idx when present and of the size the header gives; without it every record
 // counts as added (in memory only).
 void OpenIndex(Database& db, const Settings& settings, Files& files, std::string_view dbname,
@@ -66,12 +60,12 @@ std::string FieldText(const DatabaseState& dbstate, const std::string& record, i
 // A delete sets an indexed record's bit in the delete bitmap before it marks the status byte, so
 // that searches, which test the bit, never list a record deleted by its status byte. A record
 // is deleted by either mark: a run killed between the two leaves the bit alone.
-// 1 when the open index has the record's delete bit set, 0 when not (or it is no indexed
-// record, or there is no index), -1 on a read failure (message in errors).
-int DeleteBitSet(Database& db, Errors& errors, std::int64_t recnum);
+// *set: the open index has the record's delete bit set (never for a record it does not index,
+// nor without an index). False on a read failure (message in errors).
+bool DeleteBitSet(Database& db, Errors& errors, std::int64_t recnum, bool* set);
 // The whole delete bitmap of the open index, all clear without one; false on a read failure.
 bool ReadDeleteBits(Database& db, RecordBitSet* bits);
 
-// 0 live, 1 deleted by either mark, -1 on a read failure (message in errors). Reads nothing
-// while the header counts no deleted record.
-int IsDeleted(Database& db, Errors& errors, std::int64_t recnum, std::string* filebuff);
+// *deleted: by either mark. False on a read failure (message in errors). Reads nothing while the
+// header counts no deleted record.
+bool IsDeleted(Database& db, Errors& errors, std::int64_t recnum, std::string* filebuff, bool* deleted);

@@ -21,11 +21,11 @@
 
 namespace {
 
-int Fail(Database& db, Data* returndata, std::string_view message) {
+bool Fail(Database& db, Data* returndata, std::string_view message) {
   CloseDatabase(db);
   DbSetFalse(returndata, message);
   DataPutIndex(returndata, 1, 0, "0");
-  return -1;
+  return false;
 }
 
 // The old index's sections remapped: entries of deleted records dropped, the others given their
@@ -87,34 +87,33 @@ bool WriteEmptyWordIndexes(Errors& errors, const ExchangeFiles& names) {
 
 }  // namespace
 
-int do_purge_db(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname,
-                Data* returndata) {
-  if (OpenDatabase(db, settings, files, errors, dbname, RandomAccessFile::kUpdate, "error opening input DB: %s") != 0)
-    return Fail(db, returndata, errors.errmsg);
-  DatabaseState& s = db.dbstate;
+bool do_purge_db(const DbContext& cx, std::string_view dbname, Data* returndata) {
+  if (!OpenDatabase(cx, dbname, RandomAccessFile::kUpdate, "error opening input DB: %s"))
+    return Fail(cx.db, returndata, cx.errors.errmsg);
+  DatabaseState& s = cx.db.dbstate;
   if (s.ndeletedlines < 1) {
-    CloseDatabase(db);
+    CloseDatabase(cx.db);
     DataPutIndex(returndata, 0, 0, "TRUE");
     DataPutIndex(returndata, 1, 0, "0");
     DataPutIndex(returndata, 0, 1, "OK");
-    return 0;
+    return true;
   }
   const std::vector<std::string> groups = GroupFieldNamesOf(s.fields);
-  const ExchangeFiles names = ExchangeFilesOf(settings, files, dbname, groups, kKudWrite);
+  const ExchangeFiles names = ExchangeFilesOf(cx.settings, cx.files, dbname, groups, kKudWrite);
   const RebuildMark mark(names);
   // A refused purge leaves no new file behind to hold the space the next try needs.
   auto refuse = [&](std::string_view message) {
     const std::string kept(message);
     RemoveNewFiles(names);
-    return Fail(db, returndata, kept);
+    return Fail(cx.db, returndata, kept);
   };
-  OpenIndex(db, settings, files, dbname, RandomAccessFile::kRead);
+  OpenIndex(cx.db, cx.settings, cx.files, dbname, RandomAccessFile::kRead);
   RecordBitSet deleted_bits;
-  if (!ReadDeleteBits(db, &deleted_bits)) return Fail(db, returndata, "error(3.3c) reading database file");
+  if (!ReadDeleteBits(cx.db, &deleted_bits)) return Fail(cx.db, returndata, "error(3.3c) reading database file");
   RandomAccessFile db2;
   if (names.db2.empty() || !db2.Open(names.db2, RandomAccessFile::kTruncate))
     return refuse(Fmt("error opening output DB: %s", std::string(dbname).c_str()));
-  if (write_db_header(s, errors, dbname, db2) != 0) return refuse(errors.errmsg);
+  if (!write_db_header(s, cx.errors, dbname, db2)) return refuse(cx.errors.errmsg);
   // The live records, indexed ones first, each noted at its new position.
   const std::int32_t old_nlines = s.nlines;
   std::vector<std::int32_t> newpos(static_cast<std::size_t>(old_nlines), -1);
@@ -122,8 +121,8 @@ int do_purge_db(Database& db, const Settings& settings, Files& files, Errors& er
   {
     FileAppender out(db2, s.dataoffset);
     std::int64_t copied = 0;
-    bool ok = ForEachRecord(db, errors, 0, s.total_records(), [&](std::int64_t n, std::string_view record) {
-      if (n % 100 == 0) UpdateWriteLock(settings, db.locktable);
+    bool ok = ForEachRecord(cx.db, cx.errors, 0, s.total_records(), [&](std::int64_t n, std::string_view record) {
+      if (n % 100 == 0) UpdateWriteLock(cx.settings, cx.db.locktable);
       if (record.back() != ' ' || deleted_bits.RecordSelected(n)) {
         ++removed;
         return;
@@ -133,11 +132,11 @@ int do_purge_db(Database& db, const Settings& settings, Files& files, Errors& er
       out.Append(record.data(), record.size());
       ++copied;
     });
-    if (!ok) return refuse(errors.errmsg);
+    if (!ok) return refuse(cx.errors.errmsg);
     if (!out.Flush()) return refuse(Fmt("Cant write new db file, record %ld", static_cast<long>(copied)));
   }
   const bool has_group = !groups.empty();
-  bool with_index = db.dbfiles.have_index && !has_group;
+  bool with_index = cx.db.dbfiles.have_index && !has_group;
   std::int32_t nlines = live_indexed, naddedlines = live_added;
   if (!with_index) {
     naddedlines += nlines;
@@ -161,7 +160,7 @@ int do_purge_db(Database& db, const Settings& settings, Files& files, Errors& er
     for (int fi = 0; fi < s.nfld(); ++fi)
       soffsets[static_cast<std::size_t>(fi)] = s.fields[static_cast<std::size_t>(fi)].soffset;
     bool damaged = false;
-    if (RemapSections(db, settings, errors, id2, newpos, old_nlines, &soffsets, &damaged)) {
+    if (RemapSections(cx.db, cx.settings, cx.errors, id2, newpos, old_nlines, &soffsets, &damaged)) {
       std::string words;
       for (std::int32_t o : soffsets) PutInt32(words, o);
       if (!db2.WriteAt(s.SoffsetOffset(0), words.data(), words.size())) return refuse("error(9.1) writing to db file");
@@ -174,16 +173,16 @@ int do_purge_db(Database& db, const Settings& settings, Files& files, Errors& er
       nlines = 0;
       if (!write_counters()) return refuse("error(9) writing to db file");
     } else {
-      return refuse(errors.errmsg);
+      return refuse(cx.errors.errmsg);
     }
   }
-  if (has_group && !WriteEmptyWordIndexes(errors, names)) return refuse(errors.errmsg);
-  CloseDatabase(db);
+  if (has_group && !WriteEmptyWordIndexes(cx.errors, names)) return refuse(cx.errors.errmsg);
+  CloseDatabase(cx.db);
   db2.Close();
   id2.Close();
-  if (!ExchangeDatabase(errors, names, with_index)) return Fail(db, returndata, errors.errmsg);
+  if (!ExchangeDatabase(cx.errors, names, with_index)) return Fail(cx.db, returndata, cx.errors.errmsg);
   DataPutIndex(returndata, 0, 0, "TRUE");
   DataPutIndex(returndata, 1, 0, std::to_string(removed));
   DataPutIndex(returndata, 0, 1, "OK");
-  return 0;
+  return true;
 }

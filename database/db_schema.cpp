@@ -5,6 +5,7 @@
 #include "core/data.h"
 #include "core/errors.h"
 #include "core/mystring.h"
+#include "database/database.h"
 #include "database/db_exchange.h"
 #include "database/db_file_set.h"
 #include "database/db_header.h"
@@ -228,26 +229,25 @@ std::string DatabaseSharingFiles(const Settings& settings, Files& files, std::st
 
 }  // namespace
 
-bool do_create_db(const Settings& settings, Files& files, DatabaseState& dbstate, Errors& errors,
-                  std::string_view dbname) {
-  const std::string conf_name = DbFileName(settings, files, dbname, "conf", 0);
+bool do_create_db(const DbContext& cx, std::string_view dbname) {
+  const std::string conf_name = DbFileName(cx.settings, cx.files, dbname, "conf", 0);
   std::string text;
   if (conf_name.empty() || !ReadWholeFile(conf_name, text)) {
-    ErrmsgPrintf(errors, "error opening db configuration file %.*s.conf", static_cast<int>(dbname.size()),
+    ErrmsgPrintf(cx.errors, "error opening db configuration file %.*s.conf", static_cast<int>(dbname.size()),
                  dbname.data());
     return false;
   }
   Schema schema;
-  if (!ParseSchema(errors, dbname, text, &schema)) return false;
+  if (!ParseSchema(cx.errors, dbname, text, &schema)) return false;
   // Every line is good: only now is anything written, beside the old files, and the new ones
   // are exchanged for them whole.
   const std::vector<std::string> groups = GroupFieldNamesOf(schema.fields);
-  if (const std::string other = DatabaseSharingFiles(settings, files, dbname, groups); !other.empty()) {
-    ErrmsgPrintf(errors, "database %.*s would share files with database %s", static_cast<int>(dbname.size()),
+  if (const std::string other = DatabaseSharingFiles(cx.settings, cx.files, dbname, groups); !other.empty()) {
+    ErrmsgPrintf(cx.errors, "database %.*s would share files with database %s", static_cast<int>(dbname.size()),
                  dbname.data(), other.c_str());
     return false;
   }
-  const ExchangeFiles names = ExchangeFilesOf(settings, files, dbname, groups, kKudWrite);
+  const ExchangeFiles names = ExchangeFilesOf(cx.settings, cx.files, dbname, groups, kKudWrite);
   const RebuildMark mark(names);
   auto refuse = [&] {
     RemoveNewFiles(names);
@@ -258,22 +258,22 @@ bool do_create_db(const Settings& settings, Files& files, DatabaseState& dbstate
     if (!schema.fields[i].group()) continue;
     const std::string& sub = names.words[k++].first;
     if (sub.empty() || !WriteFileReplacing(sub, EmptyWordSubIndex(schema.members[i]))) {
-      ErrmsgPrintf(errors, "error opening temporary IDX %s", sub.c_str());
+      ErrmsgPrintf(cx.errors, "error opening temporary IDX %s", sub.c_str());
       return refuse();
     }
   }
   RandomAccessFile db;
   if (names.db2.empty() || !db.Open(names.db2, RandomAccessFile::kTruncate)) {
-    dbstate.global_dbopenfailed = true;
-    ErrmsgPrintf(errors, "error opening %.*s.db", static_cast<int>(dbname.size()), dbname.data());
+    cx.db.dbstate.global_dbopenfailed = true;
+    ErrmsgPrintf(cx.errors, "error opening %.*s.db", static_cast<int>(dbname.size()), dbname.data());
     return refuse();
   }
-  dbstate.fields = schema.fields;
-  ComputeFieldOffsets(dbstate);
-  dbstate.nlines = dbstate.naddedlines = dbstate.ndeletedlines = 0;
-  dbstate.DBVersion = 2;
-  dbstate.NextRecord = 1;
-  if (write_db_header(dbstate, errors, dbname, db) != 0) return refuse();
+  cx.db.dbstate.fields = schema.fields;
+  ComputeFieldOffsets(cx.db.dbstate);
+  cx.db.dbstate.nlines = cx.db.dbstate.naddedlines = cx.db.dbstate.ndeletedlines = 0;
+  cx.db.dbstate.DBVersion = 2;
+  cx.db.dbstate.NextRecord = 1;
+  if (!write_db_header(cx.db.dbstate, cx.errors, dbname, db)) return refuse();
   db.Close();
-  return ExchangeDatabase(errors, names, false);
+  return ExchangeDatabase(cx.errors, names, false);
 }

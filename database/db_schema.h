@@ -5,11 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "database/db_context.h"
 #include "database/db_state.h"
-
-struct Errors;
-struct Files;
-struct Settings;
 
 // A name a schema can give a field: upper case, a letter or '_' first, then letters, digits,
 // '_' and '.', at most 39 characters, no reserved word, no system variable's prefix.
@@ -27,5 +24,4 @@ bool ParseSchema(Errors& errors, std::string_view dbname, std::string_view text,
 // The bytes of a new, empty word sub-index for those members.
 std::string EmptyWordSubIndex(const std::vector<int>& members);
 // Creates or empties the database from its schema; false with the message in errors.
-bool do_create_db(const Settings& settings, Files& files, DatabaseState& dbstate, Errors& errors,
-                  std::string_view dbname);
+bool do_create_db(const DbContext& cx, std::string_view dbname);

@@ -19,47 +19,45 @@
 
 namespace {
 
-int Fail(Database& db, Errors& errors, std::string_view message) {
+bool Fail(Database& db, Errors& errors, std::string_view message) {
   CloseDatabase(db);
   SetErrmsg(errors, message);
-  return -1;
+  return false;
 }
 
-int Fail(Database& db, Errors& errors, const char* format, std::string_view name) {
+bool Fail(Database& db, Errors& errors, const char* format, std::string_view name) {
   return Fail(db, errors, Fmt(format, std::string(name).c_str()));
 }
 
 }  // namespace
 
-int do_copy_db(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view indbname,
-               std::string_view outdbname, std::string_view sortfield, std::string_view descending,
-               const RecordBitSet* selection) {
-  if (OpenDatabase(db, settings, files, errors, indbname, RandomAccessFile::kRead, "error opening input DB: %s") != 0)
-    return -1;
-  OpenIndex(db, settings, files, indbname, RandomAccessFile::kRead);
-  DatabaseState& s = db.dbstate;
+bool do_copy_db(const DbContext& cx, std::string_view indbname, std::string_view outdbname, std::string_view sortfield,
+                std::string_view descending, const RecordBitSet* selection) {
+  if (!OpenDatabase(cx, indbname, RandomAccessFile::kRead, "error opening input DB: %s")) return false;
+  OpenIndex(cx.db, cx.settings, cx.files, indbname, RandomAccessFile::kRead);
+  DatabaseState& s = cx.db.dbstate;
   // Everything is checked before the output is touched: a refused copy leaves the target as
   // it was.
-  if (!db.dbfiles.have_index && s.total_records() > 0)
-    return Fail(db, errors, "error opening input DB index: %s", indbname);
-  if (s.DBVersion != 2) return Fail(db, errors, "Input DB is wrong version");
-  if (s.ndeletedlines > 0) return Fail(db, errors, "Input DB cannot have deleted lines");
-  if (s.naddedlines > 0) return Fail(db, errors, "Input DB is not completely indexed");
-  if (sortfield.empty()) return Fail(db, errors, "sort field not specified");
+  if (!cx.db.dbfiles.have_index && s.total_records() > 0)
+    return Fail(cx.db, cx.errors, "error opening input DB index: %s", indbname);
+  if (s.DBVersion != 2) return Fail(cx.db, cx.errors, "Input DB is wrong version");
+  if (s.ndeletedlines > 0) return Fail(cx.db, cx.errors, "Input DB cannot have deleted lines");
+  if (s.naddedlines > 0) return Fail(cx.db, cx.errors, "Input DB is not completely indexed");
+  if (sortfield.empty()) return Fail(cx.db, cx.errors, "sort field not specified");
   const int sort = s.FindField(GetUpperString(sortfield));
   if (sort < 0 || !s.fields[static_cast<std::size_t>(sort)].searchable())
-    return Fail(db, errors, "Requested sort field not found in DB");
-  if (s.fields[static_cast<std::size_t>(sort)].group()) return Fail(db, errors, "Cannot sort by GRP Field");
+    return Fail(cx.db, cx.errors, "Requested sort field not found in DB");
+  if (s.fields[static_cast<std::size_t>(sort)].group()) return Fail(cx.db, cx.errors, "Cannot sort by GRP Field");
   const bool down = descending == "Y" || descending == "y";
 
   // The copy is written beside the target and exchanged for it whole.
   const std::vector<std::string> groups = GroupFieldNamesOf(s.fields);
-  const ExchangeFiles target = ExchangeFilesOf(settings, files, outdbname, groups, kKudWrite);
+  const ExchangeFiles target = ExchangeFilesOf(cx.settings, cx.files, outdbname, groups, kKudWrite);
   const RebuildMark mark(target);
   auto refuse = [&](std::string_view message) {
     const std::string kept(message);
     RemoveNewFiles(target);
-    return Fail(db, errors, kept);
+    return Fail(cx.db, cx.errors, kept);
   };
   RandomAccessFile outdb, outidx;
   if (target.db2.empty() || !outdb.Open(target.db2, RandomAccessFile::kTruncate)) {
@@ -68,14 +66,14 @@ int do_copy_db(Database& db, const Settings& settings, Files& files, Errors& err
   }
   if (target.id2.empty() || !outidx.Open(target.id2, RandomAccessFile::kTruncate))
     return refuse(Fmt("error opening output DB index: %s", std::string(outdbname).c_str()));
-  if (write_db_header(s, errors, outdbname, outdb) != 0) return refuse(errors.errmsg);
+  if (!write_db_header(s, cx.errors, outdbname, outdb)) return refuse(cx.errors.errmsg);
 
   // Old positions in rank order.
   const std::int32_t n = s.nlines;
   std::vector<std::int32_t> ranked(static_cast<std::size_t>(n), -1);
   const DbField& key = s.fields[static_cast<std::size_t>(sort)];
-  if (!ForEachIndexEntry(db, key, n, [&](std::int64_t i, const char* e) {
-        if (i % 100 == 0) UpdateWriteLock(settings, db.locktable);
+  if (!ForEachIndexEntry(cx.db, key, n, [&](std::int64_t i, const char* e) {
+        if (i % 100 == 0) UpdateWriteLock(cx.settings, cx.db.locktable);
         ranked[static_cast<std::size_t>(down ? n - 1 - i : i)] = EntryPosition(key, e);
         return true;
       }))
@@ -89,8 +87,8 @@ int do_copy_db(Database& db, const Settings& settings, Files& files, Errors& err
     FileAppender out(outdb, s.dataoffset);
     std::string record;
     for (std::size_t k = 0; k < ranked.size(); ++k) {
-      if (k % 100 == 0) UpdateWriteLock(settings, db.locktable);
-      if (!ReadRecord(db, ranked[k], &record)) return refuse("Error reading db file");
+      if (k % 100 == 0) UpdateWriteLock(cx.settings, cx.db.locktable);
+      if (!ReadRecord(cx.db, ranked[k], &record)) return refuse("Error reading db file");
       out.Append(record);
       newpos[static_cast<std::size_t>(ranked[k])] = static_cast<std::int32_t>(k);
     }
@@ -105,8 +103,8 @@ int do_copy_db(Database& db, const Settings& settings, Files& files, Errors& err
     soffsets.push_back(f.soffset);
     if (f.group() || !f.searchable()) continue;
     soffsets.back() = static_cast<std::int32_t>(idx.length());
-    if (!ForEachIndexEntry(db, f, n, [&](std::int64_t k, char* e) {
-          if (k % 1000 == 0) UpdateWriteLock(settings, db.locktable);
+    if (!ForEachIndexEntry(cx.db, f, n, [&](std::int64_t k, char* e) {
+          if (k % 1000 == 0) UpdateWriteLock(cx.settings, cx.db.locktable);
           const std::int32_t p = EntryPosition(f, e);
           if (p < 0 || p >= n) return false;
           if (newpos[static_cast<std::size_t>(p)] < 0) return true;
@@ -139,7 +137,8 @@ int do_copy_db(Database& db, const Settings& settings, Files& files, Errors& err
     const std::string& path = target.words[k++].first;
     std::vector<std::int32_t> members;
     std::vector<WordEntry> entries;
-    if (!ReadWordIndex(DbFileName(settings, files, indbname, "-" + g.name + ".idx", kKudRead), &members, &entries))
+    if (!ReadWordIndex(DbFileName(cx.settings, cx.files, indbname, "-" + g.name + ".idx", kKudRead), &members,
+                       &entries))
       return refuse(Fmt("Sub-IDX file for field %s not found.", g.name.c_str()));
     for (WordEntry& w : entries) {
       std::vector<std::int32_t> moved;
@@ -153,8 +152,8 @@ int do_copy_db(Database& db, const Settings& settings, Files& files, Errors& err
     if (path.empty() || !WriteFileReplacing(path, WordIndexBytes(members, entries)))
       return refuse(Fmt("Cannot open new Sub-IDX file for field %s.", g.name.c_str()));
   }
-  CloseDatabase(db);
+  CloseDatabase(cx.db);
   outdb.Close();
   outidx.Close();
-  return ExchangeDatabase(errors, target, true) ? 0 : -1;
+  return ExchangeDatabase(cx.errors, target, true);
 }

@@ -13,12 +13,6 @@ namespace {
 constexpr const char* kTypeNames[] = {"STR", "INT", "FLT", "DAT", "DOL", "GRP"};
 constexpr std::size_t kMaxStatusName = 250;
 
-int Fail(Database& db, Data* returndata, std::string_view message) {
-  CloseDatabase(db);
-  DbSetFalse(returndata, message);
-  return -1;
-}
-
 enum class Members { kRead, kNoFile, kBad };
 
 // The member names of a group field from its word sub-index; kNoFile when the file does not
@@ -61,24 +55,23 @@ std::int64_t FileSize(const Settings& settings, Files& files, std::string_view d
 
 }  // namespace
 
-int do_status_db(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname,
-                 Data* returndata) {
-  if (dbname.size() > kMaxStatusName) return Fail(db, returndata, "Input DB Name Too Long");
-  if (OpenDatabase(db, settings, files, errors, dbname, RandomAccessFile::kRead, "error opening input DB: %s") != 0)
-    return Fail(db, returndata, errors.errmsg);
-  OpenIndex(db, settings, files, dbname, RandomAccessFile::kRead);
-  const DatabaseState& s = db.dbstate;
+bool do_status_db(const DbContext& cx, std::string_view dbname, Data* returndata) {
+  if (dbname.size() > kMaxStatusName) return DbFail(cx.db, returndata, "Input DB Name Too Long");
+  if (!OpenDatabase(cx, dbname, RandomAccessFile::kRead, "error opening input DB: %s"))
+    return DbFail(cx.db, returndata, cx.errors.errmsg);
+  OpenIndex(cx.db, cx.settings, cx.files, dbname, RandomAccessFile::kRead);
+  const DatabaseState& s = cx.db.dbstate;
   std::int64_t index_size = 0;
-  if (db.dbfiles.have_index) {
-    index_size = db.dbfiles.IFIDX.Size();
-    if (index_size < 0) return Fail(db, returndata, "Cant stat idx file");
+  if (cx.db.dbfiles.have_index) {
+    index_size = cx.db.dbfiles.IFIDX.Size();
+    if (index_size < 0) return DbFail(cx.db, returndata, "Cant stat idx file");
     for (const DbField& f : s.fields)
-      if (f.group()) index_size += FileSize(settings, files, dbname, "-" + f.name + ".idx");
+      if (f.group()) index_size += FileSize(cx.settings, cx.files, dbname, "-" + f.name + ".idx");
   }
-  const std::int64_t data_size = db.dbfiles.IFDB.Size();
-  if (data_size < 0) return Fail(db, returndata, "Cant stat db file");
+  const std::int64_t data_size = cx.db.dbfiles.IFDB.Size();
+  if (data_size < 0) return DbFail(cx.db, returndata, "Cant stat db file");
   // The header counts too: a file cut anywhere in its records is damaged.
-  if (data_size < s.dataoffset + s.total_records() * s.recordlength) return Fail(db, returndata, "Bad db file");
+  if (data_size < s.dataoffset + s.total_records() * s.recordlength) return DbFail(cx.db, returndata, "Bad db file");
   auto put = [&](int col, int row, const std::string& text) { DataPutIndex(returndata, col, row, text); };
   DataSetRowsAndCols(returndata, 4, s.nfld() + 4);
   const std::string zero = "0";
@@ -109,10 +102,10 @@ int do_status_db(Database& db, const Settings& settings, Files& files, Errors& e
       continue;
     }
     std::string names;
-    const Members read = GroupMembers(settings, files, errors, s, dbname, f, &names);
-    if (read == Members::kBad) return Fail(db, returndata, errors.errmsg);
+    const Members read = GroupMembers(cx.settings, cx.files, cx.errors, s, dbname, f, &names);
+    if (read == Members::kBad) return DbFail(cx.db, returndata, cx.errors.errmsg);
     put(3, row, read == Members::kRead ? names : "MissingIndexFile!");
   }
-  CloseDatabase(db);
-  return 0;
+  CloseDatabase(cx.db);
+  return true;
 }

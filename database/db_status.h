@@ -3,13 +3,10 @@
 
 #include <string_view>
 
-struct Data;
-struct Database;
-struct Errors;
-struct Files;
-struct Settings;
+#include "database/db_context.h"
 
-// The status table: counters, sizes and one row per field (see the guide); 0, or -1 with
+struct Data;
+
+// The status table: counters, sizes and one row per field (see the guide); false with
 // ["FALSE"; message].
-int do_status_db(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname,
-                 Data* returndata);
+bool do_status_db(const DbContext& cx, std::string_view dbname, Data* returndata);

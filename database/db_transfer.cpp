@@ -28,22 +28,19 @@ struct FieldCopy {
 
 }  // namespace
 
-int do_transfer_db(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view indbname,
-                   std::string_view outdbname, std::string_view fieldspec, std::string_view truncate,
-                   Data* returndata) {
+bool do_transfer_db(const DbContext& cx, std::string_view indbname, std::string_view outdbname,
+                    std::string_view fieldspec, std::string_view truncate, Data* returndata) {
   // One database is open at a time: the input's header is kept aside with its file.
-  if (OpenDatabase(db, settings, files, errors, indbname, RandomAccessFile::kRead,
-                   "error opening input DB file: %s.db") != 0)
-    return DbFail(db, returndata, errors.errmsg);
-  OpenIndex(db, settings, files, indbname, RandomAccessFile::kRead);
+  if (!OpenDatabase(cx, indbname, RandomAccessFile::kRead, "error opening input DB file: %s.db"))
+    return DbFail(cx.db, returndata, cx.errors.errmsg);
+  OpenIndex(cx.db, cx.settings, cx.files, indbname, RandomAccessFile::kRead);
   RecordBitSet input_deleted;
-  if (!ReadDeleteBits(db, &input_deleted)) return DbFail(db, returndata, "Read failed on old db record");
-  const DatabaseState input = db.dbstate;
-  RandomAccessFile infile(std::move(db.dbfiles.IFDB));
-  if (OpenDatabase(db, settings, files, errors, outdbname, RandomAccessFile::kUpdate,
-                   "error opening output DB file: %s.db") != 0)
-    return DbFail(db, returndata, errors.errmsg);
-  DatabaseState& s = db.dbstate;
+  if (!ReadDeleteBits(cx.db, &input_deleted)) return DbFail(cx.db, returndata, "Read failed on old db record");
+  const DatabaseState input = cx.db.dbstate;
+  RandomAccessFile infile(std::move(cx.db.dbfiles.IFDB));
+  if (!OpenDatabase(cx, outdbname, RandomAccessFile::kUpdate, "error opening output DB file: %s.db"))
+    return DbFail(cx.db, returndata, cx.errors.errmsg);
+  DatabaseState& s = cx.db.dbstate;
 
   // The n-th name receives input field first + n; RECORD of a version 2 input is never a source.
   const int first = input.DBVersion == 2 ? 1 : 0;
@@ -53,16 +50,16 @@ int do_transfer_db(Database& db, const Settings& settings, Files& files, Errors&
   for (std::size_t n = 0; n < names.size(); ++n) {
     if (names[n].empty()) continue;
     const int f = s.FindField(names[n]);
-    if (f < 0) return DbFail(db, returndata, Fmt("Field name %s not found in db file.", names[n].c_str()));
-    if (f == 0) return DbFail(db, returndata, "Cannot import to RECORD field.");
+    if (f < 0) return DbFail(cx.db, returndata, Fmt("Field name %s not found in db file.", names[n].c_str()));
+    if (f == 0) return DbFail(cx.db, returndata, "Cannot import to RECORD field.");
     const DbField& to = s.fields[static_cast<std::size_t>(f)];
-    if (to.group()) return DbFail(db, returndata, "Cannot Transfer to GRP field.");
+    if (to.group()) return DbFail(cx.db, returndata, "Cannot Transfer to GRP field.");
     // Names beyond the input's fields have nothing to receive.
     const std::size_t source = static_cast<std::size_t>(first) + n;
     if (source >= input.fields.size()) continue;
     const DbField& from = input.fields[source];
-    if (from.group()) return DbFail(db, returndata, Fmt("Cannot Transfer from GRP Field: %s", to.name.c_str()));
-    if (!cut && to.leng < from.leng) return DbFail(db, returndata, Fmt("Field overflow in %s", to.name.c_str()));
+    if (from.group()) return DbFail(cx.db, returndata, Fmt("Cannot Transfer from GRP Field: %s", to.name.c_str()));
+    if (!cut && to.leng < from.leng) return DbFail(cx.db, returndata, Fmt("Field overflow in %s", to.name.c_str()));
     copies.push_back({from, to});
   }
 
@@ -72,13 +69,13 @@ int do_transfer_db(Database& db, const Settings& settings, Files& files, Errors&
   // The records go past the counted ones, then the counters in one write; a refusal cuts
   // them off again.
   UndoLog undo;
-  undo.KeepLength(db.dbfiles.IFDB);
+  undo.KeepLength(cx.db.dbfiles.IFDB);
   const std::string counters = AppendCounterBytes(s);
   auto refuse = [&](std::string_view message) {
-    TakeBackAppend(settings, files, outdbname, undo);
-    return DbFail(db, returndata, message);
+    TakeBackAppend(cx.settings, cx.files, outdbname, undo);
+    return DbFail(cx.db, returndata, message);
   };
-  RecordAppender out(db.dbfiles.IFDB, s.RecordOffset(s.total_records()));
+  RecordAppender out(cx.db.dbfiles.IFDB, s.RecordOffset(s.total_records()));
   std::string chunk, record;
   std::int64_t appended = 0;
   for (std::int64_t at = 0; at < total; at += per_chunk) {
@@ -87,7 +84,7 @@ int do_transfer_db(Database& db, const Settings& settings, Files& files, Errors&
     if (!infile.ReadAt(input.RecordOffset(at), chunk.data(), chunk.size()))
       return refuse("Read failed on old db record");
     for (std::int64_t k = 0; k < n; ++k) {
-      if ((at + k) % kLockRefreshRecords == 0) UpdateWriteLock(settings, db.locktable);
+      if ((at + k) % kLockRefreshRecords == 0) UpdateWriteLock(cx.settings, cx.db.locktable);
       const std::string_view old(chunk.data() + k * inlength, inlength);
       if (old.back() != ' ' || input_deleted.RecordSelected(at + k)) continue;
       record.assign(static_cast<std::size_t>(s.recordlength), ' ');
@@ -114,12 +111,12 @@ int do_transfer_db(Database& db, const Settings& settings, Files& files, Errors&
   }
   if (!out.Flush()) return refuse("error(6) writing to db file");
   s.naddedlines += static_cast<std::int32_t>(appended);
-  if (total > 0 && !WriteAppendCounters(s, db.dbfiles.IFDB, undo, counters))
+  if (total > 0 && !WriteAppendCounters(s, cx.db.dbfiles.IFDB, undo, counters))
     return refuse("error(9) writing to db file");
-  CloseDatabase(db);
+  CloseDatabase(cx.db);
   DbSetTrue(returndata);
   DataPutIndex(returndata, 1, 0, std::to_string(appended));
-  return 0;
+  return true;
 }
 
 Data* DBTransfer(const DbContext& cx, const Data* indbname, const Data* outdbname, const Data* fieldspec,
@@ -134,11 +131,10 @@ Data* DBTransfer(const DbContext& cx, const Data* indbname, const Data* outdbnam
     return DbFalseTable(cx.errors.errmsg);
   cx.db.dbstate.global_dbopenfailed = false;
   Data* table = DataCreateText();
-  const int result =
-      do_transfer_db(cx.db, cx.settings, cx.files, cx.errors, names.first, names.second, spec, cut, table);
+  const bool ok = do_transfer_db(cx, names.first, names.second, spec, cut, table);
   db_write_unlock(cx.settings, cx.files, cx.db.locktable, cx.errors, &outlock, names.second);
   db_write_unlock(cx.settings, cx.files, cx.db.locktable, cx.errors, &inlock, names.first);
-  if (result != 0 && cx.db.dbstate.global_dbopenfailed) {
+  if (!ok && cx.db.dbstate.global_dbopenfailed) {
     db_delete_lock(cx.settings, cx.files, cx.db.locktable, names.second);
     db_delete_lock(cx.settings, cx.files, cx.db.locktable, names.first);
   }

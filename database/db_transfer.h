@@ -7,9 +7,9 @@
 
 struct Data;
 
-// 0 with "TRUE", the records appended, "OK"; -1 with "FALSE" and the message.
-int do_transfer_db(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view indbname,
-                   std::string_view outdbname, std::string_view fieldspec, std::string_view truncate, Data* returndata);
+// True with "TRUE", the records appended, "OK"; false with "FALSE" and the message.
+bool do_transfer_db(const DbContext& cx, std::string_view indbname, std::string_view outdbname,
+                    std::string_view fieldspec, std::string_view truncate, Data* returndata);
 
 Data* DBTransfer(const DbContext& cx, const Data* indbname, const Data* outdbname, const Data* fieldspec,
                  const Data* truncate);

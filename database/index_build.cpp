@@ -49,12 +49,6 @@ bool RecreateWordIndexes(const Settings& settings, Files& files, const DatabaseS
   return true;
 }
 
-int Fail(Database& db, Data* table, std::string_view message) {
-  DbSetFalse(table, message);
-  CloseDatabase(db);
-  return 1;
-}
-
 // A retirement stopped between its bit and its status byte leaves a record deleted by the old
 // index's bit alone. A build gives such records their status byte before the old index stops
 // counting (its header write, or its removal): from then until a new index is in place, only
@@ -74,26 +68,26 @@ std::string MarkDeletedByBit(Database& db, UndoLog& marks, const RecordBitSet& o
 
 }  // namespace
 
-int do_index_db(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname,
-                std::int64_t maxrec, Data* returndata) {
+bool do_index_db(const DbContext& cx, std::string_view dbname, std::int64_t maxrec, Data* returndata) {
   const std::string stem(dbname);
-  if (OpenDatabase(db, settings, files, errors, dbname, RandomAccessFile::kUpdate, "error opening DB %s.db") != 0)
-    return Fail(db, returndata, errors.errmsg);
-  DatabaseState& s = db.dbstate;
+  if (!OpenDatabase(cx, dbname, RandomAccessFile::kUpdate, "error opening DB %s.db"))
+    return DbFail(cx.db, returndata, cx.errors.errmsg);
+  DatabaseState& s = cx.db.dbstate;
   // The files a build writes beside the index and word sub-indexes it replaces: a refused one
   // leaves none of them behind.
-  const ExchangeFiles built_files = ExchangeFilesOf(settings, files, dbname, GroupFieldNamesOf(s.fields), kKudWrite);
+  const ExchangeFiles built_files =
+      ExchangeFilesOf(cx.settings, cx.files, dbname, GroupFieldNamesOf(s.fields), kKudWrite);
   const RebuildMark mark(built_files);
   UndoLog marks;  // status bytes given to records deleted by a bit alone
   auto refuse = [&](std::string_view message) {
     const std::string kept(message);
     marks.Undo();
     RemoveNewFiles(built_files);
-    return Fail(db, returndata, kept);
+    return DbFail(cx.db, returndata, kept);
   };
-  OpenIndex(db, settings, files, dbname, RandomAccessFile::kRead);
+  OpenIndex(cx.db, cx.settings, cx.files, dbname, RandomAccessFile::kRead);
   RecordBitSet old_bits;
-  if (!ReadDeleteBits(db, &old_bits)) return Fail(db, returndata, "Can't read old IDX file, deleted records");
+  if (!ReadDeleteBits(cx.db, &old_bits)) return DbFail(cx.db, returndata, "Can't read old IDX file, deleted records");
   std::vector<std::string> missing;  // word sub-indexes not there
   for (const auto& word : built_files.words)
     if (!IsRegularFile(word.second)) missing.push_back(word.second);
@@ -101,19 +95,19 @@ int do_index_db(Database& db, const Settings& settings, Files& files, Errors& er
   if (missing_words) {
     // Every record is indexed anew, from empty word sub-indexes; the old index stays in place
     // until the new one takes it. The new delete bits come from status bytes.
-    if (std::string failure = MarkDeletedByBit(db, marks, old_bits); !failure.empty()) return refuse(failure);
-    if (db.dbfiles.have_index) {
+    if (std::string failure = MarkDeletedByBit(cx.db, marks, old_bits); !failure.empty()) return refuse(failure);
+    if (cx.db.dbfiles.have_index) {
       // Everything is indexed anew.
       s.naddedlines += s.nlines;
       s.nlines = 0;
-      db.dbfiles.have_index = false;
+      cx.db.dbfiles.have_index = false;
       old_bits.Resize(0);
     }
     old_bits.Resize(0);
-    if (!RecreateWordIndexes(settings, files, s, errors, dbname))
+    if (!RecreateWordIndexes(cx.settings, cx.files, s, cx.errors, dbname))
       return refuse(Fmt("Create temporary GRP db failed (%s)", (stem + "-tempx253").c_str()));
   }
-  const bool old_index = db.dbfiles.have_index && s.nlines > 0;
+  const bool old_index = cx.db.dbfiles.have_index && s.nlines > 0;
   const std::int64_t M = std::max<std::int64_t>(0, std::min<std::int64_t>(maxrec, s.naddedlines));
   // Records beside missing word sub-indexes are unindexed anew even when none is to be indexed
   // now: the index goes with the empty word sub-indexes.
@@ -127,17 +121,17 @@ int do_index_db(Database& db, const Settings& settings, Files& files, Errors& er
     // The build's index file is left, empty.
     RandomAccessFile empty;
     if (!built_files.id2.empty()) empty.Open(built_files.id2, RandomAccessFile::kTruncate);
-    CloseDatabase(db);
+    CloseDatabase(cx.db);
     DataPutIndex(returndata, 0, 0, "TRUE");
     DataPutIndex(returndata, 1, 0, "0");
     DataPutIndex(returndata, 2, 0, "0");
     DataPutIndex(returndata, 0, 1, "OK");
-    return 0;
+    return true;
   }
   const std::string& id2_name = built_files.id2;
   RandomAccessFile id2;
   if (id2_name.empty() || !id2.Open(id2_name, RandomAccessFile::kTruncate))
-    return refuse(Fmt("error opening temporary IDX %s", ScriptPathOf(settings, id2_name).c_str()));
+    return refuse(Fmt("error opening temporary IDX %s", ScriptPathOf(cx.settings, id2_name).c_str()));
   const std::int64_t N = s.nlines;
   FileAppender out(id2);
   std::vector<std::int32_t> new_offsets(static_cast<std::size_t>(s.nfld()), 0);
@@ -147,18 +141,18 @@ int do_index_db(Database& db, const Settings& settings, Files& files, Errors& er
       new_offsets[static_cast<std::size_t>(fi)] = f.soffset;
       continue;
     }
-    UpdateWriteLock(settings, db.locktable);
+    UpdateWriteLock(cx.settings, cx.db.locktable);
     const int size = EntrySize(f);
     std::string entries(static_cast<std::size_t>(M * size), '\0');
     bool dollars_ok = true;
     std::string entry;
-    if (!ForEachRecord(db, errors, N, M, [&](std::int64_t j, std::string_view record) {
+    if (!ForEachRecord(cx.db, cx.errors, N, M, [&](std::int64_t j, std::string_view record) {
           if (!MakeIndexEntry(f, record.substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.leng)),
                               static_cast<std::int32_t>(N + j), &entry))
             dollars_ok = false;
           entry.copy(entries.data() + j * size, static_cast<std::size_t>(size));
         }))
-      return refuse(errors.errmsg);
+      return refuse(cx.errors.errmsg);
     if (!dollars_ok) return refuse(kDollarTooLarge);
     // Equal keys stay in record order, so one build and several smaller ones give one index.
     std::vector<std::int64_t> order(static_cast<std::size_t>(M));
@@ -167,7 +161,7 @@ int do_index_db(Database& db, const Settings& settings, Files& files, Errors& er
       int c = CompareIndexKeys(f, entries.data() + a * size, entries.data() + b * size);
       return c != 0 ? c < 0 : a < b;
     });
-    UpdateWriteLock(settings, db.locktable);
+    UpdateWriteLock(cx.settings, cx.db.locktable);
     new_offsets[static_cast<std::size_t>(fi)] = static_cast<std::int32_t>(out.length());
     std::size_t next = 0;
     auto new_entry = [&](std::size_t k) { return entries.data() + order[k] * size; };
@@ -178,7 +172,7 @@ int do_index_db(Database& db, const Settings& settings, Files& files, Errors& er
       for (std::int64_t k = 0; k < N; k += per_chunk) {
         const std::int64_t count = std::min(per_chunk, N - k);
         chunk.resize(static_cast<std::size_t>(count * size));
-        if (!db.dbfiles.IFIDX.ReadAt(f.soffset + k * size, chunk.data(), chunk.size()))
+        if (!cx.db.dbfiles.IFIDX.ReadAt(f.soffset + k * size, chunk.data(), chunk.size()))
           return refuse(Fmt("Can't read old IDX file, record %ld", static_cast<long>(k)));
         for (std::int64_t j = 0; j < count; ++j) {
           const char* old = chunk.data() + j * size;
@@ -199,7 +193,7 @@ int do_index_db(Database& db, const Settings& settings, Files& files, Errors& er
       bits.SelectRecord(n);
   if (s.ndeletedlines > 0) {
     const std::int64_t from = old_index ? N : 0;
-    if (!ForEachRecord(db, errors, from, N + M - from, [&](std::int64_t j, std::string_view record) {
+    if (!ForEachRecord(cx.db, cx.errors, from, N + M - from, [&](std::int64_t j, std::string_view record) {
           if (record.back() != ' ') bits.SelectRecord(from + j);
         }))
       return refuse("error(3.3c) reading database file");
@@ -210,23 +204,23 @@ int do_index_db(Database& db, const Settings& settings, Files& files, Errors& er
   // Word sub-indexes: built completely beside the old ones.
   std::vector<std::pair<std::string, std::string>> renames;  // built file, its place
   for (const auto& [built, place] : built_files.words) {
-    UpdateWriteLock(settings, db.locktable);
+    UpdateWriteLock(cx.settings, cx.db.locktable);
     std::vector<std::int32_t> members;
     std::vector<WordEntry> old_words;
     if (!ReadWordIndex(missing_words ? built : place, &members, &old_words)) continue;
     // Positions at or beyond N come from a build that stopped before its counters.
     for (auto& w : old_words) std::erase_if(w.positions, [&](std::int32_t p) { return p < 0 || p >= N; });
     std::erase_if(old_words, [](const WordEntry& w) { return w.positions.empty(); });
-    const std::int64_t added = CountNewWords(db, errors, members, N, M);
-    if (added < 0) return refuse("Error reading db file");
+    std::int64_t added = 0;
+    if (!CountNewWords(cx.db, cx.errors, members, N, M, &added)) return refuse("Error reading db file");
     if (added == 0 && N > 0) continue;
-    if (std::string failure = WriteWordSubIndex(db, errors, members, old_words, N, M, built); !failure.empty())
-      return refuse(ScriptPathsIn(settings, failure));
+    if (std::string failure = WriteWordSubIndex(cx.db, cx.errors, members, old_words, N, M, built); !failure.empty())
+      return refuse(ScriptPathsIn(cx.settings, failure));
     renames.emplace_back(built, place);
   }
   // Records deleted by their bit alone get their status byte, which tells them deleted while the
   // header's counters and the index in place do not match.
-  if (std::string failure = MarkDeletedByBit(db, marks, old_bits); !failure.empty()) return refuse(failure);
+  if (std::string failure = MarkDeletedByBit(cx.db, marks, old_bits); !failure.empty()) return refuse(failure);
   s.nlines = static_cast<std::int32_t>(N + M);
   s.naddedlines = static_cast<std::int32_t>(s.naddedlines - M);
   // One write: the counters, the unchanged field count and deleted count, and the offsets.
@@ -237,12 +231,12 @@ int do_index_db(Database& db, const Settings& settings, Files& files, Errors& er
   PutInt32(words, s.ndeletedlines);
   for (std::int32_t o : new_offsets) PutInt32(words, o);
   std::string old_header(words.size(), '\0');
-  if (!db.dbfiles.IFDB.ReadAt(s.CounterOffset(), old_header.data(), old_header.size()))
+  if (!cx.db.dbfiles.IFDB.ReadAt(s.CounterOffset(), old_header.data(), old_header.size()))
     return refuse("error(9) writing to db file");
   // From the mark on, a run killed part way is finished by the next lock of the database.
   if (!MarkIndexExchange(built_files, s.CounterOffset(), words))
-    return refuse(Fmt("error opening temporary IDX %s", ScriptPathOf(settings, built_files.tdx).c_str()));
-  if (!db.dbfiles.IFDB.WriteAt(s.CounterOffset(), words.data(), words.size())) {
+    return refuse(Fmt("error opening temporary IDX %s", ScriptPathOf(cx.settings, built_files.tdx).c_str()));
+  if (!cx.db.dbfiles.IFDB.WriteAt(s.CounterOffset(), words.data(), words.size())) {
     RemoveFile(built_files.tdx);
     return refuse("error(9) writing to db file");
   }
@@ -250,16 +244,16 @@ int do_index_db(Database& db, const Settings& settings, Files& files, Errors& er
     // The old index is still in place, and goes with the old header again (a word sub-index
     // placed already holds the old one's words of the records it indexes; one that was missing
     // goes again).
-    db.dbfiles.IFDB.WriteAt(s.CounterOffset(), old_header.data(), old_header.size());
+    cx.db.dbfiles.IFDB.WriteAt(s.CounterOffset(), old_header.data(), old_header.size());
     for (const std::string& place : missing) RemoveFile(place);
     RemoveFile(built_files.tdx);
     return refuse("error renaming new idx file");
   }
   RemoveFile(built_files.tdx);
-  CloseDatabase(db);
+  CloseDatabase(cx.db);
   DataPutIndex(returndata, 0, 0, "TRUE");
   DataPutIndex(returndata, 1, 0, std::to_string(M));
   DataPutIndex(returndata, 2, 0, M < 1 ? "0" : std::to_string(s.naddedlines));
   DataPutIndex(returndata, 0, 1, "OK");
-  return 0;
+  return true;
 }

@@ -5,12 +5,9 @@
 #include <cstdint>
 #include <string_view>
 
-struct Data;
-struct Database;
-struct Errors;
-struct Files;
-struct Settings;
+#include "database/db_context.h"
 
-// 0 with ["TRUE", indexed now, still unindexed; "OK"], or non-zero with ["FALSE"; message].
-int do_index_db(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname,
-                std::int64_t maxrec, Data* returndata);
+struct Data;
+
+// True with ["TRUE", indexed now, still unindexed; "OK"], or false with ["FALSE"; message].
+bool do_index_db(const DbContext& cx, std::string_view dbname, std::int64_t maxrec, Data* returndata);

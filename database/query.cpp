@@ -63,16 +63,16 @@ bool NumericValue(Errors& errors, const DbField& f, const std::string& value, do
 }
 
 // One term into a new bit set; false with the message in errors.
-bool EvaluateTerm(Database& db, const Settings& settings, Files& files, Errors& errors, int field, long op,
-                  const std::string& value, std::string_view dbname, RecordBitSet* bits) {
-  const DbField& f = db.dbstate.fields[static_cast<std::size_t>(field)];
+bool EvaluateTerm(const DbContext& cx, int field, long op, const std::string& value, std::string_view dbname,
+                  RecordBitSet* bits) {
+  const DbField& f = cx.db.dbstate.fields[static_cast<std::size_t>(field)];
   const std::string_view fop = OperatorText(op);
-  if (f.type == kFieldSTR) return ssearch(db, errors, field, fop, value, *bits);
-  if (f.type == kFieldGRP) return msearch(db, settings, files, errors, field, fop, value, *bits, dbname);
+  if (f.type == kFieldSTR) return ssearch(cx.db, cx.errors, field, fop, value, *bits);
+  if (f.type == kFieldGRP) return msearch(cx, field, fop, value, *bits, dbname);
   double key = 0;
-  if (!NumericValue(errors, f, value, &key)) return false;
-  if (f.type == kFieldFLT) return fsearch(db, errors, field, fop, key, *bits);
-  return isearch(db, errors, field, fop, static_cast<std::int32_t>(key), *bits);
+  if (!NumericValue(cx.errors, f, value, &key)) return false;
+  if (f.type == kFieldFLT) return fsearch(cx.db, cx.errors, field, fop, key, *bits);
+  return isearch(cx.db, cx.errors, field, fop, static_cast<std::int32_t>(key), *bits);
 }
 
 // A range term whose index read waits for the terms after it: bounds on the same field joined
@@ -220,9 +220,9 @@ bool NotThenBitField(const TokenStack& stack, std::size_t start, std::size_t end
   return false;
 }
 
-bool EvaluateQuery(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view ibuff,
-                   std::string_view dbname, bool deleting, RecordBitSet* selection) {
-  const DatabaseState& dbstate = db.dbstate;
+bool EvaluateQuery(const DbContext& cx, std::string_view ibuff, std::string_view dbname, bool deleting,
+                   RecordBitSet* selection) {
+  const DatabaseState& dbstate = cx.db.dbstate;
   const std::int64_t records = dbstate.total_records();
   TokenStack stack;
   std::optional<PendingRange> pending;
@@ -231,7 +231,7 @@ bool EvaluateQuery(Database& db, const Settings& settings, Files& files, Errors&
   auto settle = [&] {
     if (!pending) return true;
     auto bits = std::make_unique<RecordBitSet>(records);
-    const bool ok = rangesearch(db, errors, pending->field, pending->bounds, *bits);
+    const bool ok = rangesearch(cx.db, cx.errors, pending->field, pending->bounds, *bits);
     stack[pending->slot].bits = std::move(bits);
     pending.reset();
     return ok;
@@ -239,19 +239,19 @@ bool EvaluateQuery(Database& db, const Settings& settings, Files& files, Errors&
   std::size_t offset = 0;
   for (;;) {
     TokenStruct tok;
-    const QueryToken r = gettoken(dbstate, errors, ibuff, &offset, &tok);
+    const QueryToken r = gettoken(dbstate, cx.errors, ibuff, &offset, &tok);
     if (pending && (r != QueryToken::kToken || !ContinuesRange(*pending, stack, tok)) && !settle()) return false;
     if (r == QueryToken::kEnd) break;
     if (r == QueryToken::kBad) return false;
     if (tok.type == kTokField && !dbstate.fields[static_cast<std::size_t>(tok.lval)].searchable()) {
-      ErrmsgPrintf(errors, "Field %s is not searchable.",
+      ErrmsgPrintf(cx.errors, "Field %s is not searchable.",
                    dbstate.fields[static_cast<std::size_t>(tok.lval)].name.c_str());
       return false;
     }
     if (tok.type == kTokValue) {
       const std::size_t n = stack.size();
       if (n < 2 || !relop(stack[n - 1]) || stack[n - 2].type != kTokField) {
-        SetErrmsg(errors, "Illegal Search Syntax(1.1)");
+        SetErrmsg(cx.errors, "Illegal Search Syntax(1.1)");
         return false;
       }
       const int field = static_cast<int>(stack[n - 2].lval);
@@ -259,9 +259,9 @@ bool EvaluateQuery(Database& db, const Settings& settings, Files& files, Errors&
       const long op = stack[n - 1].type;
       if (NumericField(f) && RangeToken(op) && (pending || MayWait(stack, n - 2))) {
         double key = 0;
-        if (!NumericValue(errors, f, tok.sval, &key)) {
+        if (!NumericValue(cx.errors, f, tok.sval, &key)) {
           // Read the waiting range first, as it would have been read before this value was seen.
-          if (settle()) SetErrmsg(errors, kDollarTooLarge);
+          if (settle()) SetErrmsg(cx.errors, kDollarTooLarge);
           return false;
         }
         const RangeBound bound{OperatorText(op), key};
@@ -280,7 +280,7 @@ bool EvaluateQuery(Database& db, const Settings& settings, Files& files, Errors&
         continue;
       }
       auto bits = std::make_unique<RecordBitSet>(records);
-      if (!EvaluateTerm(db, settings, files, errors, field, op, tok.sval, dbname, bits.get())) return false;
+      if (!EvaluateTerm(cx, field, op, tok.sval, dbname, bits.get())) return false;
       stack.resize(n - 2);
       TokenStruct term;
       term.type = kTokBits;
@@ -291,13 +291,13 @@ bool EvaluateQuery(Database& db, const Settings& settings, Files& files, Errors&
     }
     // The bound counts the stack as if no term had been folded.
     if (stack.size() + merged > kMaxPendingTokens) {
-      if (settle()) SetErrmsg(errors, "Search Token Stack Overflow");
+      if (settle()) SetErrmsg(cx.errors, "Search Token Stack Overflow");
       return false;
     }
   }
   if (stack.empty()) {
     if (deleting) {
-      SetErrmsg(errors, "Illegal search syntax");
+      SetErrmsg(cx.errors, "Illegal search syntax");
       return false;
     }
     selection->Resize(records);
@@ -306,7 +306,7 @@ bool EvaluateQuery(Database& db, const Settings& settings, Files& files, Errors&
   }
   for (;;) {
     std::size_t left = 0, right = 0;
-    const QueryGroup found = FindInnerParens(errors, stack, stack.size(), &left, &right);
+    const QueryGroup found = FindInnerParens(cx.errors, stack, stack.size(), &left, &right);
     if (found == QueryGroup::kBad) return false;
     if (found == QueryGroup::kNone) break;
     const bool parens = stack[left].type == kTokOpen;
@@ -319,14 +319,14 @@ bool EvaluateQuery(Database& db, const Settings& settings, Files& files, Errors&
     }
     while (b - a > 1) {
       if (b - a < 3) {
-        SetErrmsg(errors, "Illegal search syntax(9.1)");
+        SetErrmsg(cx.errors, "Illegal search syntax(9.1)");
         return false;
       }
       TokenStruct& x = stack[a];
       TokenStruct& op = stack[a + 1];
       TokenStruct& y = stack[a + 2];
       if (x.type != kTokBits || (op.type != kTokOr && op.type != kTokAnd) || y.type != kTokBits) {
-        SetErrmsg(errors, "Illegal search syntax(9)");
+        SetErrmsg(cx.errors, "Illegal search syntax(9)");
         return false;
       }
       if (op.type == kTokOr) y.bits->BitFieldOr(*x.bits);
@@ -335,7 +335,7 @@ bool EvaluateQuery(Database& db, const Settings& settings, Files& files, Errors&
       b -= 2;
     }
     if (b == a || stack[a].type != kTokBits) {
-      SetErrmsg(errors, "Illegal search syntax(10)");
+      SetErrmsg(cx.errors, "Illegal search syntax(10)");
       return false;
     }
     if (parens) {
@@ -344,7 +344,7 @@ bool EvaluateQuery(Database& db, const Settings& settings, Files& files, Errors&
     }
   }
   if (stack.size() != 1 || stack[0].type != kTokBits) {
-    SetErrmsg(errors, "Illegal search syntax");
+    SetErrmsg(cx.errors, "Illegal search syntax");
     return false;
   }
   *selection = std::move(*stack[0].bits);

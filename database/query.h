@@ -7,13 +7,10 @@
 #include <string_view>
 #include <vector>
 
+#include "database/db_context.h"
 #include "database/record_bits.h"
 
-struct Database;
 struct DatabaseState;
-struct Errors;
-struct Files;
-struct Settings;
 
 enum TokenType : long {
   kTokEqual = 1,
@@ -66,5 +63,5 @@ bool NotThenBitField(const TokenStack& stack, std::size_t start, std::size_t end
 
 // Evaluates the (upper-cased) query over the open database into `selection`; false with the
 // message in errors. An empty query selects every record, except for deleting (`deleting`).
-bool EvaluateQuery(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view ibuff,
-                   std::string_view dbname, bool deleting, RecordBitSet* selection);
+bool EvaluateQuery(const DbContext& cx, std::string_view ibuff, std::string_view dbname, bool deleting,
+                   RecordBitSet* selection);

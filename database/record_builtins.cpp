@@ -48,7 +48,7 @@ Data* DBAdd(const DbContext& cx, const Data* dbname, const Data* fieldlist) {
         DataPutIndex(table, 0, 0, "TRUE");
         DataPutIndex(table, 1, 0, number);
         DataPutIndex(table, 0, 1, "OK");
-        return 0;
+        return true;
       });
 }
 
@@ -81,7 +81,7 @@ Data* DBDelete(const DbContext& cx, const Data* dbname, const Data* recordnumber
   if (Text(recordnumber).empty()) return DbFalseTable("Empty Argument String");
   const std::string number = Text(recordnumber);
   return RunDatabaseFrame(cx, dbname, frame, {number}, [&](const std::string& path, Data* table) {
-    return DbAnswer(cx.errors, do_delete_db(cx.db, cx.settings, cx.files, cx.errors, path, number), table);
+    return DbAnswer(cx.errors, do_delete_db(cx, path, number), table);
   });
 }
 
@@ -95,9 +95,7 @@ Data* DBPoke(const DbContext& cx, const Data* dbname, const Data* recordnumber, 
                     compare = Text(compareval), flag = Text(docompare);
   return RunDatabaseFrame(
       cx, dbname, frame, {number, field, value, compare, flag}, [&](const std::string& path, Data* table) {
-        return DbAnswer(cx.errors,
-                        do_poke_db(cx.db, cx.settings, cx.files, cx.errors, path, number, field, value, compare, flag),
-                        table);
+        return DbAnswer(cx.errors, do_poke_db(cx, path, number, field, value, compare, flag), table);
       });
 }
 
@@ -112,9 +110,9 @@ Data* DBGetRec(const DbContext& cx, const Data* dbname, const Data* recordnumber
       cx, dbname, frame, {number, flag, "Y"},
       [&](const std::string& path, Data* table) {
         cx.db.dbstate.global_fromnet = net;
-        int result = do_getrec(cx, path, number, flag, table);
+        const bool ok = do_getrec(cx, path, number, flag, table);
         cx.db.dbstate.global_fromnet = false;
-        return result;
+        return ok;
       },
       [&cx](Data* second) { SetVariablesFromRemoteRecord(cx.vars, second); });
 }

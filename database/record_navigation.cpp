@@ -32,9 +32,9 @@ bool WalkIndex(Database& db, Errors& errors, std::int64_t k, Walk walk, std::opt
       return false;
     }
     Candidate c{LoadInt32(db.dbfiles.sortbuffer.data()), LoadInt32(db.dbfiles.sortbuffer.data() + 4)};
-    int deleted = IsDeleted(db, errors, c.position, &record);
-    if (deleted < 0) return false;
-    if (deleted == 0) {
+    bool deleted = false;
+    if (!IsDeleted(db, errors, c.position, &record, &deleted)) return false;
+    if (!deleted) {
       *found = c;
       return true;
     }
@@ -82,13 +82,12 @@ int load_rec_vars(Variables& vars, Database& db, std::int64_t recoffset, std::st
   return 0;
 }
 
-int do_getrec(const DbContext& cx, std::string_view dbname, std::string_view recordnumber, std::string_view whichflag,
-              Data* returndata) {
+bool do_getrec(const DbContext& cx, std::string_view dbname, std::string_view recordnumber, std::string_view whichflag,
+               Data* returndata) {
   const std::string flag = GetUpperString(whichflag);
   if ((flag == "CURR" || flag == "PREV" || flag == "NEXT") && recordnumber.empty())
     return DbFail(cx.db, returndata, "Empty Record Number");
-  if (OpenDatabase(cx.db, cx.settings, cx.files, cx.errors, dbname, RandomAccessFile::kUpdate,
-                   "error opening input file %s.db") != 0)
+  if (!OpenDatabase(cx, dbname, RandomAccessFile::kUpdate, "error opening input file %s.db"))
     return DbFail(cx.db, returndata, cx.errors.errmsg);
   OpenIndex(cx.db, cx.settings, cx.files, dbname, RandomAccessFile::kRead);
   if (cx.db.dbstate.DBVersion == 1) return DbFail(cx.db, returndata, "Command not valid for Version 1 DB");
@@ -96,8 +95,7 @@ int do_getrec(const DbContext& cx, std::string_view dbname, std::string_view rec
   const std::int64_t n = IntegerKey(recordnumber);
   std::int64_t position = -1;
   if (flag == "CURR") {
-    position = FindLiveRecord(cx.db, cx.errors, recordnumber);
-    if (position == -2) return DbFail(cx.db, returndata, cx.errors.errmsg);
+    if (!FindLiveRecord(cx.db, cx.errors, recordnumber, &position)) return DbFail(cx.db, returndata, cx.errors.errmsg);
   } else if (flag == "FIRST" || flag == "LAST" || flag == "NEXT" || flag == "PREV") {
     SelectSection(cx.db, 0);
     std::optional<Candidate> indexed, added;
@@ -106,9 +104,10 @@ int do_getrec(const DbContext& cx, std::string_view dbname, std::string_view rec
     if (flag == "FIRST") ok = WalkIndex(cx.db, cx.errors, 0, Walk::kUp, &indexed);
     else if (flag == "LAST") ok = WalkIndex(cx.db, cx.errors, cx.db.dbstate.nlines - 1, Walk::kDown, &indexed);
     else if (cx.db.dbstate.nlines > 0) {
-      std::int64_t start = flag == "NEXT" ? isearchgt(cx.db, cx.errors, static_cast<std::int32_t>(n))
-                                          : isearchlt(cx.db, cx.errors, static_cast<std::int32_t>(n));
-      if (start == -2) return DbFail(cx.db, returndata, "Error Loading Record");
+      std::int64_t start = 0;
+      if (!(flag == "NEXT" ? isearchgt(cx.db, cx.errors, static_cast<std::int32_t>(n), &start)
+                           : isearchlt(cx.db, cx.errors, static_cast<std::int32_t>(n), &start)))
+        return DbFail(cx.db, returndata, "Error Loading Record");
       ok = WalkIndex(cx.db, cx.errors, start, up ? Walk::kUp : Walk::kDown, &indexed);
     }
     if (!ok) return DbFail(cx.db, returndata, cx.errors.errmsg);
@@ -132,5 +131,5 @@ int do_getrec(const DbContext& cx, std::string_view dbname, std::string_view rec
     return DbFail(cx.db, returndata, "Error Loading Record");
   CloseDatabase(cx.db);
   DbSetTrue(returndata);
-  return 0;
+  return true;
 }

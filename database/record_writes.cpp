@@ -81,32 +81,33 @@ std::string PackFieldList(const std::vector<fl_struct>& fieldlist) {
 
 namespace {
 
-// The positions of the live records whose RECORD equals the number text, in file order; -1 when
-// the search failed (message in errors). The database is open. Only an edit or fill cut off part
+// The positions of the live records whose RECORD equals the number text, in file order; false
+// when the search failed (message in errors). The database is open. Only an edit or fill cut off part
 // way leaves more than one: the last is the newest.
-int FindLiveCopies(Database& db, Errors& errors, std::string_view recordnumber, std::vector<std::int64_t>* copies) {
+bool FindLiveCopies(Database& db, Errors& errors, std::string_view recordnumber, std::vector<std::int64_t>* copies) {
   copies->clear();
   RecordBitSet bits(db.dbstate.total_records());
-  if (!isearch(db, errors, 0, "=", IntegerKey(recordnumber), bits)) return -1;
+  if (!isearch(db, errors, 0, "=", IntegerKey(recordnumber), bits)) return false;
   std::string record;
   for (std::int64_t n = bits.NextSelected(0); n < bits.records(); n = bits.NextSelected(n + 1)) {
     if (!ReadRecord(db, n, &record)) {
       ErrmsgPrintf(errors, "Error reading record %ld", static_cast<long>(n));
-      return -1;
+      return false;
     }
-    const int bit = RecordIsDeleted(record) ? 1 : DeleteBitSet(db, errors, n);
-    if (bit < 0) return -1;
-    if (bit == 0) copies->push_back(n);
+    bool deleted = RecordIsDeleted(record);
+    if (!deleted && !DeleteBitSet(db, errors, n, &deleted)) return false;
+    if (!deleted) copies->push_back(n);
   }
-  return 0;
+  return true;
 }
 
 }  // namespace
 
-std::int64_t FindLiveRecord(Database& db, Errors& errors, std::string_view recordnumber) {
+bool FindLiveRecord(Database& db, Errors& errors, std::string_view recordnumber, std::int64_t* position) {
   std::vector<std::int64_t> copies;
-  if (FindLiveCopies(db, errors, recordnumber, &copies) != 0) return -2;
-  return copies.empty() ? -1 : copies.back();
+  if (!FindLiveCopies(db, errors, recordnumber, &copies)) return false;
+  *position = copies.empty() ? -1 : copies.back();
+  return true;
 }
 
 namespace {
@@ -171,18 +172,18 @@ bool BuildRecord(Variables& vars, Database& db, Errors& errors, std::int32_t old
 // Opens the database for a change of the live record of that number: the positions of its live
 // copies (the last is the record) and the record's bytes; false with the database closed when
 // it cannot be had.
-bool OpenLiveRecord(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname,
-                    std::string_view recordnumber, std::vector<std::int64_t>* copies, std::string* record) {
-  if (OpenDatabase(db, settings, files, errors, dbname, RandomAccessFile::kUpdate, "error opening input file %s.db") !=
-      0)
-    return Fail(db, errors, errors.errmsg);
-  OpenIndex(db, settings, files, dbname, RandomAccessFile::kUpdate);
-  if (db.dbstate.DBVersion == 1) return Fail(db, errors, "Command not valid for Version 1 DB");
-  if (db.dbstate.total_records() == 0) return Fail(db, errors, "Record not found. Database empty.");
-  if (FindLiveCopies(db, errors, recordnumber, copies) != 0) return Fail(db, errors, errors.errmsg);
-  if (copies->empty()) return Fail(db, errors, "Record not found");
+bool OpenLiveRecord(const DbContext& cx, std::string_view dbname, std::string_view recordnumber,
+                    std::vector<std::int64_t>* copies, std::string* record) {
+  if (!OpenDatabase(cx, dbname, RandomAccessFile::kUpdate, "error opening input file %s.db"))
+    return Fail(cx.db, cx.errors, cx.errors.errmsg);
+  OpenIndex(cx.db, cx.settings, cx.files, dbname, RandomAccessFile::kUpdate);
+  if (cx.db.dbstate.DBVersion == 1) return Fail(cx.db, cx.errors, "Command not valid for Version 1 DB");
+  if (cx.db.dbstate.total_records() == 0) return Fail(cx.db, cx.errors, "Record not found. Database empty.");
+  if (!FindLiveCopies(cx.db, cx.errors, recordnumber, copies)) return Fail(cx.db, cx.errors, cx.errors.errmsg);
+  if (copies->empty()) return Fail(cx.db, cx.errors, "Record not found");
   const std::int64_t n = copies->back();
-  if (!ReadRecord(db, n, record)) return Fail(db, errors, Fmt("Error reading record %ld", static_cast<long>(n)));
+  if (!ReadRecord(cx.db, n, record))
+    return Fail(cx.db, cx.errors, Fmt("Error reading record %ld", static_cast<long>(n)));
   return true;
 }
 
@@ -259,8 +260,7 @@ bool Done(Database& db, Errors& errors, UndoLog& undo) {
 
 bool do_add_db(const DbContext& cx, std::string_view dbname, const std::vector<fl_struct>* fieldlist,
                std::string* number) {
-  if (OpenDatabase(cx.db, cx.settings, cx.files, cx.errors, dbname, RandomAccessFile::kUpdate,
-                   "error opening DB: %s.db") != 0)
+  if (!OpenDatabase(cx, dbname, RandomAccessFile::kUpdate, "error opening DB: %s.db"))
     return Fail(cx.db, cx.errors, cx.errors.errmsg);
   DatabaseState& s = cx.db.dbstate;
   std::string record;
@@ -283,24 +283,24 @@ bool do_add_db(const DbContext& cx, std::string_view dbname, const std::vector<f
   return true;
 }
 
-bool do_delete_db(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname,
-                  std::string_view recordnumber) {
+bool do_delete_db(const DbContext& cx, std::string_view dbname, std::string_view recordnumber) {
   std::vector<std::int64_t> copies;
   std::string record;
-  if (!OpenLiveRecord(db, settings, files, errors, dbname, recordnumber, &copies, &record)) return false;
+  if (!OpenLiveRecord(cx, dbname, recordnumber, &copies, &record)) return false;
   // Every live copy goes, so none that a cut-off edit left comes back.
   UndoLog undo;
-  if (!JournalRecordWrites(db, settings, files, dbname, undo)) return Fail(db, errors, kJournalOpenFailure);
-  if (!RetireRecords(db, settings, errors, undo, copies, 0, kDeleteFailures))
-    return Refuse(db, errors, undo, errors.errmsg);
-  return Done(db, errors, undo);
+  if (!JournalRecordWrites(cx.db, cx.settings, cx.files, dbname, undo))
+    return Fail(cx.db, cx.errors, kJournalOpenFailure);
+  if (!RetireRecords(cx.db, cx.settings, cx.errors, undo, copies, 0, kDeleteFailures))
+    return Refuse(cx.db, cx.errors, undo, cx.errors.errmsg);
+  return Done(cx.db, cx.errors, undo);
 }
 
 bool do_edit_db(const DbContext& cx, std::string_view dbname, std::string_view recordnumber,
                 const std::vector<fl_struct>* fieldlist) {
   std::vector<std::int64_t> copies;
   std::string old, record, number;
-  if (!OpenLiveRecord(cx.db, cx.settings, cx.files, cx.errors, dbname, recordnumber, &copies, &old)) return false;
+  if (!OpenLiveRecord(cx, dbname, recordnumber, &copies, &old)) return false;
   DatabaseState& s = cx.db.dbstate;
   // The new bytes are made first: a value that cannot be stored leaves the record as it was.
   if (!BuildRecord(cx.vars, cx.db, cx.errors, IntegerKey(recordnumber), fieldlist, &old, &record, &number))
@@ -329,36 +329,35 @@ bool do_edit_db(const DbContext& cx, std::string_view dbname, std::string_view r
   return Done(cx.db, cx.errors, undo);
 }
 
-bool do_poke_db(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname,
-                std::string_view recordnumber, std::string_view changefield, std::string_view changeval,
-                std::string_view compareval, std::string_view docompare) {
-  auto fail = [&](std::string_view message) { return Fail(db, errors, message); };
-  if (OpenDatabase(db, settings, files, errors, dbname, RandomAccessFile::kUpdate, "error opening DB: %s.db") != 0)
-    return false;
-  DatabaseState& s = db.dbstate;
+bool do_poke_db(const DbContext& cx, std::string_view dbname, std::string_view recordnumber,
+                std::string_view changefield, std::string_view changeval, std::string_view compareval,
+                std::string_view docompare) {
+  auto fail = [&](std::string_view message) { return Fail(cx.db, cx.errors, message); };
+  if (!OpenDatabase(cx, dbname, RandomAccessFile::kUpdate, "error opening DB: %s.db")) return false;
+  DatabaseState& s = cx.db.dbstate;
   if (s.total_records() == 0) return fail("Record not found. Database empty.");
-  OpenIndex(db, settings, files, dbname, RandomAccessFile::kRead);
+  OpenIndex(cx.db, cx.settings, cx.files, dbname, RandomAccessFile::kRead);
   const int field = s.FindFieldIgnoringCase(std::string(changefield));
   if (field < 0) return fail("Field not found");
   const DbField& f = s.fields[static_cast<std::size_t>(field)];
   if (f.group()) return fail("Group fields cannot be poked");
   // A group's member is searched through its words, which a poke would leave stale.
-  if (f.searchable() || FeedsWordIndex(settings, files, db.dbstate, dbname, field))
+  if (f.searchable() || FeedsWordIndex(cx.settings, cx.files, cx.db.dbstate, dbname, field))
     return fail("Searchable fields cannot be poked");
   std::string value = changeval.empty() ? DefaultValue(f.type) : std::string(changeval);
-  const std::int64_t n = FindLiveRecord(db, errors, recordnumber);
-  if (n == -2) return fail(errors.errmsg);
+  std::int64_t n = -1;
+  if (!FindLiveRecord(cx.db, cx.errors, recordnumber, &n)) return fail(cx.errors.errmsg);
   if (n < 0) return fail("Record not found in database.");
   const std::int64_t at = s.RecordOffset(n) + f.offset;
   if (EqualsIgnoreCase(docompare, "Y")) {
     std::string current(static_cast<std::size_t>(f.leng), ' ');
-    if (!db.dbfiles.IFDB.ReadAt(at, current.data(), current.size())) return fail("error(6b) reading db file");
+    if (!cx.db.dbfiles.IFDB.ReadAt(at, current.data(), current.size())) return fail("error(6b) reading db file");
     current.erase(current.find_last_not_of(' ') + 1);
     if (!EqualsIgnoreCase(current, compareval)) return fail("compare value mismatch");
   }
   std::string bytes = value.substr(0, static_cast<std::size_t>(f.leng));
   bytes.resize(static_cast<std::size_t>(f.leng), ' ');
-  if (!db.dbfiles.IFDB.WriteAt(at, bytes.data(), bytes.size())) return fail("error(6) writing to db file");
-  CloseDatabase(db);
+  if (!cx.db.dbfiles.IFDB.WriteAt(at, bytes.data(), bytes.size())) return fail("error(6) writing to db file");
+  CloseDatabase(cx.db);
   return true;
 }

@@ -67,9 +67,9 @@ int parse_fieldlist(Variables& vars, std::string_view fieldlist, std::vector<fl_
 // The packed form a member host receives: name, zero byte, value, zero byte, for each.
 std::string PackFieldList(const std::vector<fl_struct>& fieldlist);
 
-// The position of the record of that number (its newest live copy), -1 when there is none, -2
+// The position of the record of that number (its newest live copy), -1 when there is none; false
 // when the search failed (message in errors). The database is open.
-std::int64_t FindLiveRecord(Database& db, Errors& errors, std::string_view recordnumber);
+bool FindLiveRecord(Database& db, Errors& errors, std::string_view recordnumber, std::int64_t* position);
 
 // The cores of DBADD (the new record's number in *number), DBEDIT, DBDELETE and DBPOKE; each
 // leaves the database closed, false with the message in errors.
@@ -77,8 +77,7 @@ bool do_add_db(const DbContext& cx, std::string_view dbname, const std::vector<f
                std::string* number);
 bool do_edit_db(const DbContext& cx, std::string_view dbname, std::string_view recordnumber,
                 const std::vector<fl_struct>* fieldlist);
-bool do_delete_db(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname,
-                  std::string_view recordnumber);
-bool do_poke_db(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname,
-                std::string_view recordnumber, std::string_view changefield, std::string_view changeval,
-                std::string_view compareval, std::string_view docompare);
+bool do_delete_db(const DbContext& cx, std::string_view dbname, std::string_view recordnumber);
+bool do_poke_db(const DbContext& cx, std::string_view dbname, std::string_view recordnumber,
+                std::string_view changefield, std::string_view changeval, std::string_view compareval,
+                std::string_view docompare);

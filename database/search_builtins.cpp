@@ -34,11 +34,11 @@ void ResetInputs(Database& db) {
 }
 
 // The status of a windowed run: "TRUE", rows, first and last hit (0 when none) and the number of
-// hits over "OK", or "FALSE" over the message; the frame's result.
-int WindowStatus(Errors& errors, Data* table, int result, bool any, long first, long last, long total) {
-  if (result < 0) {
+// hits over "OK", or "FALSE" over the message; `ok` passed on as the core's answer.
+bool WindowStatus(Errors& errors, Data* table, bool ok, bool any, long first, long last, long total) {
+  if (!ok) {
     DbSetFalse(table, errors.errmsg);
-    return -1;
+    return false;
   }
   DataSetRowsAndCols(table, 5, 2);  // at once, not a column at a time
   DbSetTrue(table);
@@ -46,14 +46,14 @@ int WindowStatus(Errors& errors, Data* table, int result, bool any, long first, 
   DataPutIndex(table, 2, 0, any ? std::to_string(first) : "0");
   DataPutIndex(table, 3, 0, any ? std::to_string(last) : "0");
   DataPutIndex(table, 4, 0, std::to_string(total));
-  return 0;
+  return true;
 }
 
 // A failed count: "FALSE", "0", the message.
-int CountFailure(Errors& errors, Data* table) {
+bool CountFailure(Errors& errors, Data* table) {
   DbSetFalse(table, errors.errmsg);
   DataPutIndex(table, 1, 0, "0");
-  return -1;
+  return false;
 }
 
 }  // namespace
@@ -74,11 +74,12 @@ Data* DBGetSort(const DbContext& cx, const Data* dbname, Data* searchstr, const 
         long rows = 0, columns = 0, total = 0, first = 0, last = 0;
         const long number = IntegerKey(n);
         Data* scratch = DataCreateText();
-        int result = do_search(cx, query, path, scratch, number, number, &rows, &columns, &total, &first, &last,
-                               kSearchMode, sort, down, 1);
+        bool loaded = false;
+        const bool ok = do_search(cx, query, path, scratch, number, number, &rows, &columns, &total, &first, &last,
+                                  kSearchMode, sort, down, &loaded);
         DataFree(scratch);
         cx.db.dbstate.global_fromnet = false;
-        return WindowStatus(cx.errors, table, result, result == 1, first, last, total);
+        return WindowStatus(cx.errors, table, ok, loaded, first, last, total);
       },
       [&cx](Data* second) { SetVariablesFromRemoteRecord(cx.vars, second); });
 }
@@ -90,9 +91,9 @@ Data* DBSearchDelete(const DbContext& cx, const Data* dbname, Data* searchstr) {
   return RunDatabaseFrame(cx, dbname, frame, {query}, [&](const std::string& path, Data* table) {
     ResetInputs(cx.db);
     long rows = 0, columns = 0, total = 0, first = 0, last = 0;
-    if (do_search(cx, query, path, table, 0, 0, &rows, &columns, &total, &first, &last, kDeleteMode, "", "", 0) < 0)
+    if (!do_search(cx, query, path, table, 0, 0, &rows, &columns, &total, &first, &last, kDeleteMode, "", "", nullptr))
       return CountFailure(cx.errors, table);
-    return 0;
+    return true;
   });
 }
 
@@ -108,9 +109,9 @@ Data* DBFill(const DbContext& cx, const Data* dbname, Data* searchstr, const Dat
     cx.db.searchinputs.uniquefieldname = field;
     cx.db.searchinputs.setfieldval = value;
     long rows = 0, columns = 0, total = 0, first = 0, last = 0;
-    if (do_search(cx, query, path, table, 0, 0, &rows, &columns, &total, &first, &last, kFillMode, "", "", 0) < 0)
+    if (!do_search(cx, query, path, table, 0, 0, &rows, &columns, &total, &first, &last, kFillMode, "", "", nullptr))
       return CountFailure(cx.errors, table);
-    return 0;
+    return true;
   });
 }
 
@@ -171,9 +172,9 @@ Data* DBSearch(const DbContext& cx, const Data* dbname, Data* searchstr, const D
         cx.db.searchinputs.output_fieldlist = fields;
         long rows = 0, columns = 0, total = 0, from = 0, to = 0;
         value = DataCreateText();
-        const int result = do_search(cx, query, path, value, IntegerKey(first), IntegerKey(last), &rows, &columns,
-                                     &total, &from, &to, kSearchMode, sort, down, 0);
-        return WindowStatus(cx.errors, table, result, from > 0, from, to, total);
+        const bool ok = do_search(cx, query, path, value, IntegerKey(first), IntegerKey(last), &rows, &columns, &total,
+                                  &from, &to, kSearchMode, sort, down, nullptr);
+        return WindowStatus(cx.errors, table, ok, from > 0, from, to, total);
       },
       reply.Keep(cx.vars));
   if (reply.seen) return status;
@@ -206,12 +207,13 @@ Data* DBUnique(const DbContext& cx, const Data* dbname, Data* searchstr, Data* f
         cx.db.searchinputs.uniquefieldname = field;
         long rows = 0, columns = 0, total = 0, from = 0, to = 0;
         value = DataCreateText();
-        if (do_search(cx, query, path, value, 0, 0, &rows, &columns, &total, &from, &to, kUniqueMode, "", "", 0) < 0) {
+        if (!do_search(cx, query, path, value, 0, 0, &rows, &columns, &total, &from, &to, kUniqueMode, "", "",
+                       nullptr)) {
           DbSetFalse(table, cx.errors.errmsg);
-          return -1;
+          return false;
         }
         DbSetTrue(table);
-        return 0;
+        return true;
       },
       reply.Keep(cx.vars));
   if (reply.seen) return status;

@@ -77,10 +77,10 @@ int IsDeletedBitmap(Database& db, Errors& errors, std::int64_t recnum, std::stri
   return RecordIsDeleted(*filebuff) ? 1 : 0;
 }
 
-int Failure(Database& db, Errors& errors, std::string_view message) {
+bool Failure(Database& db, Errors& errors, std::string_view message) {
   SetErrmsg(errors, message);
   CloseDatabase(db);
-  return -1;
+  return false;
 }
 
 // The columns of the output: the listed fields, or every field.
@@ -110,19 +110,19 @@ bool OutputColumns(Database& db, Errors& errors, std::vector<int>* columns) {
   return true;
 }
 
-int SearchOutput(const DbContext& cx, Data* returndata, const RecordBitSet& hits, long first, long last, long* rows,
-                 long* columns, std::string_view sortfield, std::string_view descending, int doget) {
+bool SearchOutput(const DbContext& cx, Data* returndata, const RecordBitSet& hits, long first, long last, long* rows,
+                  long* columns, std::string_view sortfield, std::string_view descending, bool* loaded) {
   std::vector<int> fields;
-  if (!doget && !OutputColumns(cx.db, cx.errors, &fields)) return Failure(cx.db, cx.errors, cx.errors.errmsg);
+  if (!loaded && !OutputColumns(cx.db, cx.errors, &fields)) return Failure(cx.db, cx.errors, cx.errors.errmsg);
   *columns = 1;
   *rows = first < 0 ? 1 : last - first + 1;
   // The hit rows are sized at once, not grown a column at a time; no hit leaves one empty cell.
   // Hits written to a file leave the table TRUE alone.
-  if (!doget && cx.db.searchinputs.resultfile.empty())
+  if (!loaded && cx.db.searchinputs.resultfile.empty())
     DataSetRowsAndCols(returndata, first < 0 ? 1 : static_cast<int>(std::max<std::size_t>(fields.size(), 1)),
                        static_cast<int>(*rows));
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(nullptr, std::fclose);
-  if (!doget && !cx.db.searchinputs.resultfile.empty()) {
+  if (!loaded && !cx.db.searchinputs.resultfile.empty()) {
     const std::string name = constructfilename(cx.settings, cx.files, cx.db.searchinputs.resultfile, 1);
     file.reset(name.empty() ? nullptr : std::fopen(name.c_str(), "wb"));
     if (!file) return Failure(cx.db, cx.errors, Fmt("error opening output file %s", name.c_str()));
@@ -143,7 +143,6 @@ int SearchOutput(const DbContext& cx, Data* returndata, const RecordBitSet& hits
   const std::int64_t total = sort >= 0 ? cx.db.dbstate.nlines : cx.db.dbstate.total_records();
   long hit = 0;
   int row = 0;
-  int found = 0;
   std::string record;
   for (std::int64_t k = 0; first > 0 && k < total && hit < last; ++k) {
     if (sort < 0) {
@@ -158,10 +157,10 @@ int SearchOutput(const DbContext& cx, Data* returndata, const RecordBitSet& hits
     if (!hits.RecordSelected(position)) continue;
     ++hit;
     if (hit < first) continue;
-    if (doget) {
+    if (loaded) {
       if (load_rec_vars(cx.vars, cx.db, cx.db.dbstate.RecordOffset(position), &record) != 0)
         return Failure(cx.db, cx.errors, Fmt("Error printing record %ld", static_cast<long>(position)));
-      found = 1;
+      *loaded = true;
       break;
     }
     if (!ReadRecord(cx.db, position, &record))
@@ -186,64 +185,68 @@ int SearchOutput(const DbContext& cx, Data* returndata, const RecordBitSet& hits
     }
     ++row;
   }
-  if (doget) return found;
+  if (loaded) return true;
   *columns = static_cast<long>(std::max<std::size_t>(fields.size(), 1));
   if (file) {
     DataSet(returndata, "TRUE");
-    return 1;
+    return true;
   }
-  return row;
+  return true;
 }
 
-int DeleteHits(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname,
-               Data* returndata, const RecordBitSet& hits, long numresults) {
+bool DeleteHits(const DbContext& cx, std::string_view dbname, Data* returndata, const RecordBitSet& hits,
+                long numresults) {
   std::vector<std::int64_t> marks;
-  for (std::int64_t n = hits.NextSelected(0); n < db.dbstate.total_records() && n < hits.records();
+  for (std::int64_t n = hits.NextSelected(0); n < cx.db.dbstate.total_records() && n < hits.records();
        n = hits.NextSelected(n + 1))
     marks.push_back(n);
   UndoLog undo;
-  if (!JournalRecordWrites(db, settings, files, dbname, undo)) return Failure(db, errors, kJournalOpenFailure);
-  if (!RetireRecords(db, settings, errors, undo, marks, 0, kDeleteFailures)) {
+  if (!JournalRecordWrites(cx.db, cx.settings, cx.files, dbname, undo))
+    return Failure(cx.db, cx.errors, kJournalOpenFailure);
+  if (!RetireRecords(cx.db, cx.settings, cx.errors, undo, marks, 0, kDeleteFailures)) {
     undo.Undo();
-    return Failure(db, errors, errors.errmsg);
+    return Failure(cx.db, cx.errors, cx.errors.errmsg);
   }
-  if (!undo.Commit()) return Failure(db, errors, kJournalRemoveFailure);
+  if (!undo.Commit()) return Failure(cx.db, cx.errors, kJournalRemoveFailure);
   DataSetRowsAndCols(returndata, 1, 2);
   DataPutIndex(returndata, 0, 0, "TRUE");
   DataPutIndex(returndata, 1, 0, std::to_string(numresults));
   DataPutIndex(returndata, 0, 1, "OK");
-  return 0;
+  return true;
 }
 
-int FillHits(Database& db, const Settings& settings, Files& files, Errors& errors, std::string_view dbname,
-             Data* returndata, const RecordBitSet& selection, const DeleteBitmap& bitmap) {
-  DatabaseState& s = db.dbstate;
+bool FillHits(const DbContext& cx, std::string_view dbname, Data* returndata, const RecordBitSet& selection,
+              const DeleteBitmap& bitmap) {
+  DatabaseState& s = cx.db.dbstate;
   int field = -1;
   for (int f = 1; f < s.nfld(); ++f)
-    if (EqualsIgnoreCase(s.fields[static_cast<std::size_t>(f)].name, db.searchinputs.uniquefieldname)) field = f;
-  if (field < 0) return Failure(db, errors, "Field Not Found");
+    if (EqualsIgnoreCase(s.fields[static_cast<std::size_t>(f)].name, cx.db.searchinputs.uniquefieldname)) field = f;
+  if (field < 0) return Failure(cx.db, cx.errors, "Field Not Found");
   const DbField& f = s.fields[static_cast<std::size_t>(field)];
-  const std::string& value = db.searchinputs.setfieldval;
-  if (value.size() > static_cast<std::size_t>(f.leng)) return Failure(db, errors, "Fill value is too long for field");
+  const std::string& value = cx.db.searchinputs.setfieldval;
+  if (value.size() > static_cast<std::size_t>(f.leng))
+    return Failure(cx.db, cx.errors, "Fill value is too long for field");
   std::string bytes = value;
   bytes.resize(static_cast<std::size_t>(f.leng), ' ');
   std::int32_t cents = 0;
-  if (f.type == kFieldDOL && f.searchable() && !DollarCents(bytes, &cents)) return Failure(db, errors, kDollarTooLarge);
+  if (f.type == kFieldDOL && f.searchable() && !DollarCents(bytes, &cents))
+    return Failure(cx.db, cx.errors, kDollarTooLarge);
   long count = 0;
   std::string record;
   // Deleted records are left as they were and not counted.
-  auto deletion = [&](std::int64_t n) { return IsDeletedBitmap(db, errors, n, &record, bitmap); };
+  auto deletion = [&](std::int64_t n) { return IsDeletedBitmap(cx.db, cx.errors, n, &record, bitmap); };
   // A refused fill takes back every write, and a killed one the next lock: the records are
   // filled all or none.
   UndoLog undo;
-  if (!JournalRecordWrites(db, settings, files, dbname, undo)) return Failure(db, errors, kJournalOpenFailure);
+  if (!JournalRecordWrites(cx.db, cx.settings, cx.files, dbname, undo))
+    return Failure(cx.db, cx.errors, kJournalOpenFailure);
   auto refuse = [&](const std::string& message) {
     undo.Undo();
-    return Failure(db, errors, message);
+    return Failure(cx.db, cx.errors, message);
   };
   const std::int64_t added_end = s.total_records();
   const bool indexed_field =
-      !f.group() && (f.searchable() || FeedsWordIndex(settings, files, db.dbstate, dbname, field));
+      !f.group() && (f.searchable() || FeedsWordIndex(cx.settings, cx.files, cx.db.dbstate, dbname, field));
   // A field whose keys or words are indexed: an indexed record keyed anew moves to the added
   // records, so the index never holds a stale key. The new copies go past the counted records,
   // where they are none until RetireRecords counts them with the old copies' deletes.
@@ -251,40 +254,41 @@ int FillHits(Database& db, const Settings& settings, Files& files, Errors& error
     std::vector<std::int64_t> moved;
     for (std::int64_t n = selection.NextSelected(0); n < s.nlines; n = selection.NextSelected(n + 1)) {
       int deleted = deletion(n);
-      if (deleted < 0) return refuse(errors.errmsg);
+      if (deleted < 0) return refuse(cx.errors.errmsg);
       if (deleted) continue;
-      if (!ReadRecord(db, n, &record)) return refuse(Fmt("Seek failed on fill record %ld", static_cast<long>(n)));
+      if (!ReadRecord(cx.db, n, &record)) return refuse(Fmt("Seek failed on fill record %ld", static_cast<long>(n)));
       record.replace(static_cast<std::size_t>(f.offset), bytes.size(), bytes);
       const std::int64_t copies = static_cast<std::int64_t>(moved.size());
       if (!s.RoomFor(copies + 1) ||
-          !db.dbfiles.IFDB.WriteAt(s.RecordOffset(added_end + copies), record.data(), record.size()))
+          !cx.db.dbfiles.IFDB.WriteAt(s.RecordOffset(added_end + copies), record.data(), record.size()))
         return refuse(Fmt("Error writing fill record %ld", static_cast<long>(n)));
       moved.push_back(n);
-      if (++count % kRefreshRecords == 0) UpdateWriteLock(settings, db.locktable);
+      if (++count % kRefreshRecords == 0) UpdateWriteLock(cx.settings, cx.db.locktable);
     }
-    if (!RetireRecords(db, settings, errors, undo, moved, static_cast<std::int32_t>(moved.size()), kFillFailures))
-      return refuse(errors.errmsg);
+    if (!RetireRecords(cx.db, cx.settings, cx.errors, undo, moved, static_cast<std::int32_t>(moved.size()),
+                       kFillFailures))
+      return refuse(cx.errors.errmsg);
   }
   const std::int64_t from = indexed_field ? s.nlines : 0;
   for (std::int64_t n = selection.NextSelected(from); n < added_end; n = selection.NextSelected(n + 1)) {
     int deleted = deletion(n);
-    if (deleted < 0) return refuse(errors.errmsg);
+    if (deleted < 0) return refuse(cx.errors.errmsg);
     if (deleted) continue;
-    if (!undo.Write(db.dbfiles.IFDB, s.RecordOffset(n) + f.offset, bytes))
+    if (!undo.Write(cx.db.dbfiles.IFDB, s.RecordOffset(n) + f.offset, bytes))
       return refuse(Fmt("Error writing fill record %ld", static_cast<long>(n)));
-    if (++count % kRefreshRecords == 0) UpdateWriteLock(settings, db.locktable);
+    if (++count % kRefreshRecords == 0) UpdateWriteLock(cx.settings, cx.db.locktable);
   }
-  if (!undo.Commit()) return Failure(db, errors, kJournalRemoveFailure);
+  if (!undo.Commit()) return Failure(cx.db, cx.errors, kJournalRemoveFailure);
   DataSetRowsAndCols(returndata, 1, 2);
   DataPutIndex(returndata, 0, 0, "TRUE");
   DataPutIndex(returndata, 1, 0, std::to_string(count));
   DataPutIndex(returndata, 0, 1, "OK");
-  return 0;
+  return true;
 }
 
 // Distinct values of a field among the hits, compared without regard to case: the value met
 // last comes first. Equal keys next to each other in the index section count once.
-int UniqueHits(Database& db, Errors& errors, Data* returndata, RecordBitSet& hits, long* numresults) {
+bool UniqueHits(Database& db, Errors& errors, Data* returndata, RecordBitSet& hits, long* numresults) {
   DatabaseState& s = db.dbstate;
   const int field = s.FindFieldIgnoringCase(db.searchinputs.uniquefieldname);
   if (field < 0) return Failure(db, errors, "Field Not Found");
@@ -318,20 +322,20 @@ int UniqueHits(Database& db, Errors& errors, Data* returndata, RecordBitSet& hit
   DataSetRowsAndCols(returndata, 1, std::max<int>(1, static_cast<int>(values.size())));
   for (std::size_t r = 0; r < values.size(); ++r)
     DataPutIndex(returndata, 0, static_cast<int>(r), values[values.size() - 1 - r]);
-  return 0;
+  return true;
 }
 
 }  // namespace
 
-int do_search(const DbContext& cx, std::string_view ibuff, std::string_view dbname, Data* returndata, long rstart,
-              long rmax, long* rows, long* columns, long* numresults, long* firstresult, long* lastresult,
-              int deleteinstead, std::string_view sortfield, std::string_view descending, int doget) {
+bool do_search(const DbContext& cx, std::string_view ibuff, std::string_view dbname, Data* returndata, long rstart,
+               long rmax, long* rows, long* columns, long* numresults, long* firstresult, long* lastresult,
+               int deleteinstead, std::string_view sortfield, std::string_view descending, bool* loaded) {
   *rows = *columns = *numresults = 0;
   *firstresult = *lastresult = -1;
+  if (loaded) *loaded = false;
   const bool writing = deleteinstead == kDeleteMode || deleteinstead == kFillMode;
   const RandomAccessFile::Mode mode = writing ? RandomAccessFile::kUpdate : RandomAccessFile::kRead;
-  if (OpenDatabase(cx.db, cx.settings, cx.files, cx.errors, dbname, mode, "error opening input file %s.db") != 0)
-    return -1;
+  if (!OpenDatabase(cx, dbname, mode, "error opening input file %s.db")) return false;
   OpenIndex(cx.db, cx.settings, cx.files, dbname, mode);
   DatabaseState& s = cx.db.dbstate;
   // The part of the bitmap the hits need, after the query, and none when no record is deleted.
@@ -349,26 +353,26 @@ int do_search(const DbContext& cx, std::string_view ibuff, std::string_view dbna
       DbSetTrue(returndata);
     } else {
       DataSetRowsAndCols(returndata, 1, 1);
-      *rows = *columns = doget ? 0 : 1;
+      *rows = *columns = loaded ? 0 : 1;
       if (cx.db.searchinputs.amcopying) cx.db.searchinputs.copybitbuff.Resize(0);
     }
     CloseDatabase(cx.db);
-    return 0;
+    return true;
   }
   RecordBitSet hits;
-  if (!EvaluateQuery(cx.db, cx.settings, cx.files, cx.errors, ibuff, dbname, deleteinstead == kDeleteMode, &hits))
+  if (!EvaluateQuery(cx, ibuff, dbname, deleteinstead == kDeleteMode, &hits))
     return Failure(cx.db, cx.errors, cx.errors.errmsg);
   if (s.ndeletedlines > 0) bitmap.ReadFor(cx.db, hits);
   if (cx.db.searchinputs.amcopying) {
     cx.db.searchinputs.copybitbuff = hits;
     *numresults = 1;
     CloseDatabase(cx.db);
-    return 0;
+    return true;
   }
   if (deleteinstead == kFillMode) {
-    int result = FillHits(cx.db, cx.settings, cx.files, cx.errors, dbname, returndata, hits, bitmap);
+    const bool ok = FillHits(cx, dbname, returndata, hits, bitmap);
     CloseDatabase(cx.db);
-    return result;
+    return ok;
   }
   std::string record;
   long count = 0;
@@ -390,7 +394,7 @@ int do_search(const DbContext& cx, std::string_view ibuff, std::string_view dbna
     *firstresult = rstart;
     *lastresult = std::min<long>(rmax, count);
   }
-  int result = 0;
+  bool ok = true;
   if (deleteinstead == kDeleteMode) {
     if (count == 0) {
       DataSetRowsAndCols(returndata, 1, 2);
@@ -398,14 +402,13 @@ int do_search(const DbContext& cx, std::string_view ibuff, std::string_view dbna
       DataPutIndex(returndata, 1, 0, "0");
       DataPutIndex(returndata, 0, 1, "OK");
     } else {
-      result = DeleteHits(cx.db, cx.settings, cx.files, cx.errors, dbname, returndata, hits, count);
+      ok = DeleteHits(cx, dbname, returndata, hits, count);
     }
   } else if (deleteinstead == kSearchMode) {
-    result = SearchOutput(cx, returndata, hits, *firstresult, *lastresult, rows, columns, sortfield, descending, doget);
+    ok = SearchOutput(cx, returndata, hits, *firstresult, *lastresult, rows, columns, sortfield, descending, loaded);
   } else {
-    result = UniqueHits(cx.db, cx.errors, returndata, hits, numresults);
-    if (result < 0) return result;
+    if (!UniqueHits(cx.db, cx.errors, returndata, hits, numresults)) return false;
   }
   CloseDatabase(cx.db);
-  return result;
+  return ok;
 }

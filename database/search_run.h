@@ -24,8 +24,8 @@ struct SearchInputs {
   RecordBitSet copybitbuff;
 };
 
-// Negative with the message in errors on failure; otherwise 0, or 1 when a result file was
-// written or the hit of `doget` existed.
-int do_search(const DbContext& cx, std::string_view ibuff, std::string_view dbname, Data* returndata, long rstart,
-              long rmax, long* rows, long* columns, long* numresults, long* firstresult, long* lastresult,
-              int deleteinstead, std::string_view sortfield, std::string_view descending, int doget);
+// False with the message in errors. `loaded` is given for DBGET: the window's hit is loaded into
+// the variables rather than listed, and *loaded tells whether there was one.
+bool do_search(const DbContext& cx, std::string_view ibuff, std::string_view dbname, Data* returndata, long rstart,
+               long rmax, long* rows, long* columns, long* numresults, long* firstresult, long* lastresult,
+               int deleteinstead, std::string_view sortfield, std::string_view descending, bool* loaded);

@@ -22,11 +22,11 @@ bool SelectForCopy(const DbContext& cx, const std::string& query, const std::str
   cx.db.dbstate.global_fromnet = false;
   long rows = 0, columns = 0, total = 0, first = 0, last = 0;
   Data* scratch = DataCreateText();
-  const int result =
-      do_search(cx, query, indb, scratch, 0, 0, &rows, &columns, &total, &first, &last, kSearchMode, sort, down, 0);
+  const bool ok = do_search(cx, query, indb, scratch, 0, 0, &rows, &columns, &total, &first, &last, kSearchMode, sort,
+                            down, nullptr);
   DataFree(scratch);
   cx.db.searchinputs.amcopying = false;
-  return result >= 0;
+  return ok;
 }
 
 }  // namespace
@@ -43,7 +43,7 @@ Data* DBCopy(const DbContext& cx, const Data* indbname, const Data* outdbname, D
   if (searchstr && searchstr->type == DATA_TEXT && !searchstr->text.empty())
     for (char& c : searchstr->text[0]) c = AsciiUpper(c);
   const std::string query = DbText(searchstr);
-  if (LockForReading(cx.settings, cx.files, cx.db.locktable, cx.errors, names.first) != 0)
+  if (!LockForReading(cx.settings, cx.files, cx.db.locktable, cx.errors, names.first))
     return DbFalseTable(cx.errors.errmsg);
   cx.db.dbstate.global_dbopenfailed = false;
   bool ok = true;
@@ -52,12 +52,11 @@ Data* DBCopy(const DbContext& cx, const Data* indbname, const Data* outdbname, D
   DbLockHandle out_lock = 0;
   bool out_locked = false;
   if (ok) {
-    out_locked = LockForWriting(cx.settings, cx.files, cx.db.locktable, cx.errors, names.second, &out_lock) == 0;
+    out_locked = LockForWriting(cx.settings, cx.files, cx.db.locktable, cx.errors, names.second, &out_lock);
     ok = out_locked;
   }
   if (ok)
-    ok = do_copy_db(cx.db, cx.settings, cx.files, cx.errors, names.first, names.second, sort, down,
-                    selected ? &cx.db.searchinputs.copybitbuff : nullptr) == 0;
+    ok = do_copy_db(cx, names.first, names.second, sort, down, selected ? &cx.db.searchinputs.copybitbuff : nullptr);
   const std::string message = cx.errors.errmsg;
   cx.db.searchinputs.copybitbuff.Resize(0);
   if (out_locked) db_write_unlock(cx.settings, cx.files, cx.db.locktable, cx.errors, &out_lock, names.second);

@@ -174,14 +174,14 @@ bool NumericOp(std::string_view op) {
 
 // The indexed part of an equality or inequality term, from the equal range.
 bool SelectNumericIndexed(Database& db, Errors& errors, std::string_view op, const DbField& field, RecordBitSet& bits,
-                          const std::function<int(std::int64_t*, std::int64_t*)>& eq) {
+                          const std::function<EqualRange(std::int64_t*, std::int64_t*)>& eq) {
   const std::int64_t n = db.dbstate.nlines;
   if (n == 0) return true;
   std::int64_t first = 0, last = -1;
-  int found = eq(&first, &last);
-  if (found == -2) return false;
-  if (op == "=") return found != 0 || SelectEntries(db, errors, first, last + 1, field, bits);
-  if (found != 0) return SelectEntries(db, errors, 0, n, field, bits);
+  const EqualRange found = eq(&first, &last);
+  if (found == EqualRange::kFailed) return false;
+  if (op == "=") return found == EqualRange::kNone || SelectEntries(db, errors, first, last + 1, field, bits);
+  if (found == EqualRange::kNone) return SelectEntries(db, errors, 0, n, field, bits);
   return SelectEntries(db, errors, 0, first, field, bits) && SelectEntries(db, errors, last + 1, n, field, bits);
 }
 
@@ -232,37 +232,39 @@ bool getrec(Database& db, Errors& errors, std::int64_t recnum) {
   return true;
 }
 
-int isearcheq(Database& db, Errors& errors, std::int32_t val, std::int64_t* iptr, std::int64_t* kptr) {
+EqualRange isearcheq(Database& db, Errors& errors, std::int32_t val, std::int64_t* iptr, std::int64_t* kptr) {
   SectionSearch search(db, errors);
   const std::int64_t first = search.Partition([&](const char* e) { return LoadInt32(e) < val; });
-  if (first == -2) return -2;
+  if (first == -2) return EqualRange::kFailed;
   const std::int64_t end = search.Partition([&](const char* e) { return LoadInt32(e) <= val; }, first);
-  if (end == -2) return -2;
-  if (first >= end) return -1;
+  if (end == -2) return EqualRange::kFailed;
+  if (first >= end) return EqualRange::kNone;
   *iptr = first;
   *kptr = end - 1;
-  return 0;
+  return EqualRange::kFound;
 }
 
-int fsearcheq(Database& db, Errors& errors, double val, std::int64_t* iptr, std::int64_t* kptr) {
+EqualRange fsearcheq(Database& db, Errors& errors, double val, std::int64_t* iptr, std::int64_t* kptr) {
   SectionSearch search(db, errors);
   const std::int64_t first = search.Partition([&](const char* e) { return LoadDouble(e) < val; });
-  if (first == -2) return -2;
+  if (first == -2) return EqualRange::kFailed;
   const std::int64_t end = search.Partition([&](const char* e) { return LoadDouble(e) <= val; }, first);
-  if (end == -2) return -2;
-  if (first >= end) return -1;
+  if (end == -2) return EqualRange::kFailed;
+  if (first >= end) return EqualRange::kNone;
   *iptr = first;
   *kptr = end - 1;
-  return 0;
+  return EqualRange::kFound;
 }
 
-std::int64_t isearchlt(Database& db, Errors& errors, std::int32_t val) {
-  std::int64_t first = SectionSearch(db, errors).Partition([&](const char* e) { return LoadInt32(e) < val; });
-  return first == -2 ? -2 : first - 1;
+bool isearchlt(Database& db, Errors& errors, std::int32_t val, std::int64_t* entry) {
+  const std::int64_t first = SectionSearch(db, errors).Partition([&](const char* e) { return LoadInt32(e) < val; });
+  *entry = first - 1;
+  return first != -2;
 }
 
-std::int64_t isearchgt(Database& db, Errors& errors, std::int32_t val) {
-  return SectionSearch(db, errors).Partition([&](const char* e) { return LoadInt32(e) <= val; });
+bool isearchgt(Database& db, Errors& errors, std::int32_t val, std::int64_t* entry) {
+  *entry = SectionSearch(db, errors).Partition([&](const char* e) { return LoadInt32(e) <= val; });
+  return *entry != -2;
 }
 
 namespace {
@@ -306,20 +308,21 @@ int mystrcmp_filei(std::string_view word, std::string_view key) {
   return ByteOrder(word.substr(0, 8), key.substr(0, 8));
 }
 
-int ssearchbe(Database& db, Errors& errors, std::string_view val, std::int64_t* iptr, std::int64_t* kptr, bool exact) {
+EqualRange ssearchbe(Database& db, Errors& errors, std::string_view val, std::int64_t* iptr, std::int64_t* kptr,
+                     bool exact) {
   auto cmp = [&](const char* e) {
     std::string_view key(e, static_cast<std::size_t>(db.dbfiles.sortreclen - 4));
     return exact ? Exmystrcmp(val, key) : Begmystrcmp(val, key);
   };
   SectionSearch search(db, errors);
   const std::int64_t first = search.Partition([&](const char* e) { return cmp(e) < 0; });
-  if (first == -2) return -2;
+  if (first == -2) return EqualRange::kFailed;
   const std::int64_t end = search.Partition([&](const char* e) { return cmp(e) <= 0; }, first);
-  if (end == -2) return -2;
-  if (first >= end) return -1;
+  if (end == -2) return EqualRange::kFailed;
+  if (first >= end) return EqualRange::kNone;
   *iptr = first;
   *kptr = end - 1;
-  return 0;
+  return EqualRange::kFound;
 }
 
 bool ssearch(Database& db, Errors& errors, int sfld, std::string_view fop, std::string_view fval,
@@ -338,9 +341,9 @@ bool ssearch(Database& db, Errors& errors, int sfld, std::string_view fop, std::
   if (db.dbstate.nlines > 0) {
     SelectSection(db, sfld);
     std::int64_t first = 0, last = -1;
-    int found = ssearchbe(db, errors, fval, &first, &last, exact);
-    if (found == -2) return false;
-    if (found == 0 && !SelectEntries(db, errors, first, last + 1, f, bitbuff)) return false;
+    const EqualRange found = ssearchbe(db, errors, fval, &first, &last, exact);
+    if (found == EqualRange::kFailed) return false;
+    if (found == EqualRange::kFound && !SelectEntries(db, errors, first, last + 1, f, bitbuff)) return false;
   }
   return ForEachField(db, errors, db.dbstate.nlines, sfld, [&](std::int64_t n, std::string_view stored) {
     const std::string key = TextKey(stored);
@@ -438,40 +441,40 @@ bool fsearch(Database& db, Errors& errors, int sfld, std::string_view fop, doubl
   });
 }
 
-bool msearch(Database& db, const Settings& settings, Files& files, Errors& errors, int sfld, std::string_view fop,
-             std::string_view fval, RecordBitSet& bitbuff, std::string_view dbname) {
+bool msearch(const DbContext& cx, int sfld, std::string_view fop, std::string_view fval, RecordBitSet& bitbuff,
+             std::string_view dbname) {
   const bool prefix = fop == "~" || fop == "~|" || fop == "~&";
   const bool exact = fop == "=" || fop == "=|" || fop == "=&";
   if (!prefix && !exact) {
-    SetErrmsg(errors, "Operation not supported for fileindex field");
+    SetErrmsg(cx.errors, "Operation not supported for fileindex field");
     return false;
   }
   const bool all = fop == "~&" || fop == "=&";
-  const std::string name = DbFileName(settings, files, dbname, "-" + Field(db.dbstate, sfld).name + ".idx", 0);
+  const std::string name = DbFileName(cx.settings, cx.files, dbname, "-" + Field(cx.db.dbstate, sfld).name + ".idx", 0);
   WordIndex words;
   if (name.empty() || !words.file.Open(name, RandomAccessFile::kRead)) {
-    ErrmsgPrintf(errors, "can't open word sub-idx file: %s", name.c_str());
+    ErrmsgPrintf(cx.errors, "can't open word sub-idx file: %s", name.c_str());
     return false;
   }
   char head[8];
   if (!words.file.ReadAt(0, head, 8)) {
-    SetErrmsg(errors, "error(1) reading idx file");
+    SetErrmsg(cx.errors, "error(1) reading idx file");
     return false;
   }
   words.nwords = LoadInt32(head);
   std::int32_t nmembers = LoadInt32(head + 4);
   if (nmembers < 0 || nmembers > kMaxGroupMembers || words.nwords < 0) {
-    SetErrmsg(errors, "error(3) reading idx file");
+    SetErrmsg(cx.errors, "error(3) reading idx file");
     return false;
   }
   std::string member_bytes(4 * static_cast<std::size_t>(nmembers), '\0');
   if (!words.file.ReadAt(8, member_bytes.data(), member_bytes.size())) {
-    SetErrmsg(errors, "error(4) reading idx file");
+    SetErrmsg(cx.errors, "error(4) reading idx file");
     return false;
   }
   for (std::int32_t m = 0; m < nmembers; ++m) {
     std::int32_t f = LoadInt32(member_bytes.data() + 4 * m);
-    if (f >= 0 && f < db.dbstate.nfld() && !Field(db.dbstate, f).group()) words.members.push_back(f);
+    if (f >= 0 && f < cx.db.dbstate.nfld() && !Field(cx.db.dbstate, f).group()) words.members.push_back(f);
   }
   words.entries = 8 + 4 * static_cast<std::int64_t>(nmembers);
   std::vector<std::string> search;
@@ -481,10 +484,10 @@ bool msearch(Database& db, const Settings& settings, Files& files, Errors& error
     return prefix ? mystrcmp_fileb(word, key) == 0 : mystrcmp_filei(word, key) == 0;
   };
   // The added records' member texts, read once for all search words.
-  std::vector<std::vector<std::string>> added_words(static_cast<std::size_t>(db.dbstate.naddedlines));
+  std::vector<std::vector<std::string>> added_words(static_cast<std::size_t>(cx.db.dbstate.naddedlines));
   for (int m : words.members)
-    if (!ForEachField(db, errors, db.dbstate.nlines, m, [&](std::int64_t n, std::string_view stored) {
-          CollectWords(stored, &added_words[static_cast<std::size_t>(n - db.dbstate.nlines)]);
+    if (!ForEachField(cx.db, cx.errors, cx.db.dbstate.nlines, m, [&](std::int64_t n, std::string_view stored) {
+          CollectWords(stored, &added_words[static_cast<std::size_t>(n - cx.db.dbstate.nlines)]);
         }))
       return false;
   RecordBitSet second(bitbuff.records());
@@ -498,31 +501,31 @@ bool msearch(Database& db, const Settings& settings, Files& files, Errors& error
     std::int32_t start = 0, count = 0;
     while (lo < hi) {
       std::int64_t mid = lo + (hi - lo) / 2;
-      if (!words.Entry(errors, mid, &key, &start, &count)) return false;
+      if (!words.Entry(cx.errors, mid, &key, &start, &count)) return false;
       int order = prefix ? mystrcmp_fileb(word, key) : mystrcmp_filei(word, key);
       if (order < 0) lo = mid + 1;
       else hi = mid;
     }
     for (std::int64_t k = lo; k < words.nwords; ++k) {
-      if (!words.Entry(errors, k, &key, &start, &count)) return false;
+      if (!words.Entry(cx.errors, k, &key, &start, &count)) return false;
       if (!matches(word, key)) break;
       std::string positions(4 * static_cast<std::size_t>(std::max(count, 0)), '\0');
       const std::int64_t list =
           words.entries + 16 * static_cast<std::int64_t>(words.nwords) + 4 * static_cast<std::int64_t>(start);
       if (!words.file.ReadAt(list, positions.data(), positions.size())) {
-        SetErrmsg(errors, "Cant read IFTMP file(3)");
+        SetErrmsg(cx.errors, "Cant read IFTMP file(3)");
         return false;
       }
       for (std::int32_t p = 0; p < count; ++p) {
         const std::int32_t position = LoadInt32(positions.data() + 4 * p);
-        if (position < db.dbstate.nlines) into.SelectRecord(position);
+        if (position < cx.db.dbstate.nlines) into.SelectRecord(position);
       }
       if (exact) break;
     }
     for (std::size_t a = 0; a < added_words.size(); ++a)
       for (const auto& record_word : added_words[a])
         if (matches(word, record_word)) {
-          into.SelectRecord(db.dbstate.nlines + static_cast<std::int64_t>(a));
+          into.SelectRecord(cx.db.dbstate.nlines + static_cast<std::int64_t>(a));
           break;
         }
     if (all && w > 0) bitbuff.BitFieldAnd(second);

@@ -8,13 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "database/db_context.h"
 #include "database/record_bits.h"
 
-struct Database;
 struct DatabaseState;
-struct Errors;
-struct Files;
-struct Settings;
 
 // The current section: that of field `field` (sortoffset, sortreclen).
 void SelectSection(Database& db, int field);
@@ -22,15 +19,18 @@ void SelectSection(Database& db, int field);
 // errors.
 bool getrec(Database& db, Errors& errors, std::int64_t recnum);
 
-// Probes over the current section's entries 0..nlines-1. The equal-range probes give 0 with the
-// first and last matching entry, -1 for none, -2 on a read failure.
-int isearcheq(Database& db, Errors& errors, std::int32_t val, std::int64_t* iptr, std::int64_t* kptr);
-int fsearcheq(Database& db, Errors& errors, double val, std::int64_t* iptr, std::int64_t* kptr);
-int ssearchbe(Database& db, Errors& errors, std::string_view val, std::int64_t* iptr, std::int64_t* kptr, bool exact);
+// Probes over the current section's entries 0..nlines-1. The equal-range probes give kFound with
+// the first and last matching entry, kNone for none, kFailed on a read failure (message in
+// errors).
+enum class EqualRange { kFound, kNone, kFailed };
+EqualRange isearcheq(Database& db, Errors& errors, std::int32_t val, std::int64_t* iptr, std::int64_t* kptr);
+EqualRange fsearcheq(Database& db, Errors& errors, double val, std::int64_t* iptr, std::int64_t* kptr);
+EqualRange ssearchbe(Database& db, Errors& errors, std::string_view val, std::int64_t* iptr, std::int64_t* kptr,
+                     bool exact);
 // The last entry whose key is less (-1 none), the first whose key is greater (nlines none);
-// -2 on a read failure.
-std::int64_t isearchlt(Database& db, Errors& errors, std::int32_t val);
-std::int64_t isearchgt(Database& db, Errors& errors, std::int32_t val);
+// false on a read failure (message in errors).
+bool isearchlt(Database& db, Errors& errors, std::int32_t val, std::int64_t* entry);
+bool isearchgt(Database& db, Errors& errors, std::int32_t val, std::int64_t* entry);
 
 // Text comparisons, the value first and the key second: 0 when the key begins with the value
 // (Beg), or equals it followed by blanks (Ex); otherwise their byte order.
@@ -55,8 +55,8 @@ struct RangeBound {
 // The records meeting every bound: one range of the index section, the added records tested
 // against each bound. False with the message in errors.
 bool rangesearch(Database& db, Errors& errors, int sfld, const std::vector<RangeBound>& bounds, RecordBitSet& bitbuff);
-bool msearch(Database& db, const Settings& settings, Files& files, Errors& errors, int sfld, std::string_view fop,
-             std::string_view fval, RecordBitSet& bitbuff, std::string_view dbname);
+bool msearch(const DbContext& cx, int sfld, std::string_view fop, std::string_view fval, RecordBitSet& bitbuff,
+             std::string_view dbname);
 
 // The key of an added record's integer-like field as the searches compare it; false with the
 // message in errors for a dollar amount beyond the limit.

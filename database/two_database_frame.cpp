@@ -30,8 +30,8 @@ Data* CheckTwoDatabases(const Settings& settings, Files& files, const Data* firs
 
 bool LockBothForWriting(const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
                         const TwoDatabases& names, DbLockHandle* first_lock, DbLockHandle* second_lock) {
-  if (LockForWriting(settings, files, locktable, errors, names.first, first_lock) != 0) return false;
-  if (LockForWriting(settings, files, locktable, errors, names.second, second_lock) != 0) {
+  if (!LockForWriting(settings, files, locktable, errors, names.first, first_lock)) return false;
+  if (!LockForWriting(settings, files, locktable, errors, names.second, second_lock)) {
     const std::string message = errors.errmsg;
     db_write_unlock(settings, files, locktable, errors, first_lock, names.first);
     SetErrmsg(errors, message);

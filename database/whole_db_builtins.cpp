@@ -15,15 +15,14 @@
 Data* DBKill(const DbContext& cx, const Data* dbname) {
   static const DbFrame frame{"dbkill", DbLockKind::kWrite, "Error Allocating Memory", true};
   return RunDatabaseFrame(cx, dbname, frame, std::array<std::string, 6>{}, [&](const std::string& path, Data* table) {
-    return DbAnswer(cx.errors, do_kill_db(cx.settings, cx.files, cx.db.dbstate, cx.errors, path), table);
+    return DbAnswer(cx.errors, do_kill_db(cx, path), table);
   });
 }
 
 Data* DBPurge(const DbContext& cx, const Data* dbname) {
   static const DbFrame frame{"dbpurge", DbLockKind::kWrite, "Error Allocating Memory"};
-  return RunDatabaseFrame(cx, dbname, frame, std::array<std::string, 6>{}, [&](const std::string& path, Data* table) {
-    return do_purge_db(cx.db, cx.settings, cx.files, cx.errors, path, table);
-  });
+  return RunDatabaseFrame(cx, dbname, frame, std::array<std::string, 6>{},
+                          [&](const std::string& path, Data* table) { return do_purge_db(cx, path, table); });
 }
 
 Data* DBStatus(const DbContext& cx, const Data* dbname) {
@@ -32,15 +31,14 @@ Data* DBStatus(const DbContext& cx, const Data* dbname) {
     // A name of no database answers as it is. A database is counted under the read
     // lock, as a state it was in before or after a write, with what a killed writer
     // left put right first.
-    if (ExistingDbFileName(cx.settings, cx.files, path, "db", kKudRead).empty())
-      return do_status_db(cx.db, cx.settings, cx.files, cx.errors, path, table);
-    if (LockForReading(cx.settings, cx.files, cx.db.locktable, cx.errors, path) != 0) {
+    if (ExistingDbFileName(cx.settings, cx.files, path, "db", kKudRead).empty()) return do_status_db(cx, path, table);
+    if (!LockForReading(cx.settings, cx.files, cx.db.locktable, cx.errors, path)) {
       DbSetFalse(table, cx.errors.errmsg);
-      return -1;
+      return false;
     }
-    const int result = do_status_db(cx.db, cx.settings, cx.files, cx.errors, path, table);
+    const bool ok = do_status_db(cx, path, table);
     db_read_unlock(cx.settings, cx.files, cx.db.locktable, cx.errors, path);
-    return result;
+    return ok;
   });
 }
 
@@ -49,7 +47,7 @@ namespace {
 // DBCOPY and DBMOVE: both write locks around the core. A move leaves no lock file of the old
 // name; a data file that failed to open leaves none of the names concerned.
 Data* RunOnBoth(const DbContext& cx, const Data* olddbname, const Data* newdbname, const char* keyword, bool move,
-                bool (*core)(const Settings&, Files&, DatabaseState&, Errors&, std::string_view, std::string_view)) {
+                bool (*core)(const DbContext&, std::string_view, std::string_view)) {
   TwoDatabases names;
   if (Data* refusal = CheckTwoDatabases(cx.settings, cx.files, olddbname, newdbname, keyword, &names)) return refusal;
   DbLockHandle old_lock = 0, new_lock = 0;
@@ -57,11 +55,10 @@ Data* RunOnBoth(const DbContext& cx, const Data* olddbname, const Data* newdbnam
     return DbFalseTable(cx.errors.errmsg);
   cx.db.dbstate.global_dbopenfailed = false;
   Data* table = DataCreateText();
-  const int result =
-      DbAnswer(cx.errors, core(cx.settings, cx.files, cx.db.dbstate, cx.errors, names.first, names.second), table);
+  const bool ok = DbAnswer(cx.errors, core(cx, names.first, names.second), table);
   db_write_unlock(cx.settings, cx.files, cx.db.locktable, cx.errors, &old_lock, names.first);
   db_write_unlock(cx.settings, cx.files, cx.db.locktable, cx.errors, &new_lock, names.second);
-  const bool open_failed = result != 0 && cx.db.dbstate.global_dbopenfailed;
+  const bool open_failed = !ok && cx.db.dbstate.global_dbopenfailed;
   if (move || open_failed) db_delete_lock(cx.settings, cx.files, cx.db.locktable, names.first);
   if (open_failed) db_delete_lock(cx.settings, cx.files, cx.db.locktable, names.second);
   cx.db.dbstate.global_dbopenfailed = false;

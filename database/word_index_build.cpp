@@ -48,11 +48,10 @@ bool ForEachNewWord(Database& db, Errors& errors, const std::vector<std::int32_t
 
 }  // namespace
 
-std::int64_t CountNewWords(Database& db, Errors& errors, const std::vector<std::int32_t>& members, std::int64_t N,
-                           std::int64_t M) {
-  std::int64_t count = 0;
-  if (!ForEachNewWord(db, errors, members, N, M, [&](const char*, std::int32_t) { ++count; })) return -1;
-  return count;
+bool CountNewWords(Database& db, Errors& errors, const std::vector<std::int32_t>& members, std::int64_t N,
+                   std::int64_t M, std::int64_t* count) {
+  *count = 0;
+  return ForEachNewWord(db, errors, members, N, M, [&](const char*, std::int32_t) { ++*count; });
 }
 
 std::string WriteWordSubIndex(Database& db, Errors& errors, const std::vector<std::int32_t>& members,

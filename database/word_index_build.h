@@ -14,9 +14,9 @@ struct Database;
 struct Errors;
 
 // What the records N..N+M-1 give the group field of `members`, beside `old_words` (positions
-// below N): the count of their words, or -1 with the message in errors on a read failure.
-std::int64_t CountNewWords(Database& db, Errors& errors, const std::vector<std::int32_t>& members, std::int64_t N,
-                           std::int64_t M);
+// below N): the count of their words; false with the message in errors on a read failure.
+bool CountNewWords(Database& db, Errors& errors, const std::vector<std::int32_t>& members, std::int64_t N,
+                   std::int64_t M, std::int64_t* count);
 // Writes the word sub-index of the old words and those of the records N..N+M-1 to `built`, as
 // WordIndexBytes lays it out. Empty, or the message of the failure.
 std::string WriteWordSubIndex(Database& db, Errors& errors, const std::vector<std::int32_t>& members,

@@ -586,32 +586,35 @@ std::string DefineBlockVariables(Run& run, const std::string& block, const std::
 
 // The header file of the database a name leads to, after its handles: every spelling of one
 // database ("./db", "/db", "db") leads to one file. Empty for a name of another member host.
-std::string DatabaseFile(Run& run, std::string name) {
+std::string DatabaseFile(const DbContext& cx, std::string name) {
   std::string host, path, local;
-  if (!ResolveDatabaseHandles(run.vars, run.settings, run.files, run.errors, &name)) return "";
-  if (is_networkpath(run.settings, run.files, name, &host, &path, &local) != 0) return "";
-  return DbFileName(run.settings, run.files, local, "db", kKudRead);
+  if (!ResolveDatabaseHandles(cx, &name)) return "";
+  if (is_networkpath(cx.settings, cx.files, name, &host, &path, &local) != 0) return "";
+  return DbFileName(cx.settings, cx.files, local, "db", kKudRead);
 }
 
 [[noreturn]] void DoDatabase(Run& run, const DbOperation& op, const Data* mbr, bool may_write) {
   const MemberRequest& mreq = run.engine->mreq;
   std::vector<std::string> text;
   for (int n = 1; n <= op.fields; ++n) text.push_back(Param(run, n));
-  std::string file = DatabaseFile(run, text[0]);
+  Variables& vars = run.vars;
+  const DbContext cx{vars, run.db, run.settings, run.files, run.errors};
+  std::string file = DatabaseFile(cx, text[0]);
   if (file.empty())
     cluster_exit(run, Fmt("%s request from host %s names no database of this host", mreq.type, mreq.host));
   bool allowed = may_write;
-  auto names_it = [&](std::string_view row_name) { return DatabaseFile(run, std::string(row_name)) == file; };
+  auto names_it = [&](std::string_view row_name) { return DatabaseFile(cx, std::string(row_name)) == file; };
   if (!allowed) allowed = check_dreq(mbr, names_it, op.access == 'w' ? "w" : "r") == 1;
   if (!allowed) cluster_exit(run, Fmt("%s access denied to host %s", mreq.type, mreq.host));
-  Variables& vars = run.vars;
   PushVariableTable(vars);
   // dbadd and dbedit send a block and its length where the call takes a field list.
   if (EqualsIgnoreCase(op.type, "dbadd")) text[1] = DefineBlockVariables(run, text[1], text[2]);
   if (EqualsIgnoreCase(op.type, "dbedit")) text[2] = DefineBlockVariables(run, text[2], text[3]);
   Fields p;
   for (const std::string& field : text) p.push_back(DataCreateString(field));
-  Data* table = op.run(DbContext{vars, DatabasePart(run), run.settings, run.files, run.errors}, p);
+  // The lock mode as the page's variables give it once the block's are defined.
+  DatabasePart(run);
+  Data* table = op.run(cx, p);
   Data* results = op.results ? GetData(vars, "DBRESULTS") : nullptr;
   OperationReply(run.output, table, results);
 }

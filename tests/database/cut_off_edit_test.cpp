@@ -86,10 +86,7 @@ TEST_F(CutOffEdit, AnEditWhoseNewCopyCannotBeWrittenKeepsTheRecord) {
     Data* name = DataCreateString("shop");
     Data* number = DataCreateString("2");
     Data* list = DataCreateString("QTY");
-    std::printf("%s", Answer(DBEdit(DbContext{CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files,
-                                              CurrentRun().errors},
-                                    name, number, list))
-                          .c_str());
+    std::printf("%s", Answer(DBEdit(Cx(), name, number, list)).c_str());
     DataFree(name);
     DataFree(number);
     DataFree(list);

@@ -13,8 +13,7 @@ class DbCreate : public DatabaseTest {
  protected:
   std::string Create(const std::string& db) {
     Data* name = DataCreateString(db);
-    Data* table = DBCreate(
-        DbContext{CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors}, name);
+    Data* table = DBCreate(Cx(), name);
     std::string answer = table->cell(0, 0) + "|" + table->cell(0, 1);
     DataFree(table);
     DataFree(name);

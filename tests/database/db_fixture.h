@@ -33,6 +33,10 @@ class DatabaseTest : public ::testing::Test {
 
   // The run's database part, which the built-ins and cores called here work on.
   static Database& Db() { return CurrentRun().db; }
+  // The family's context over the run's parts.
+  static DbContext Cx() {
+    return DbContext{CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors};
+  }
   // As a page sets it: the next built-in of the family takes the mode.
   void LockMode(const char* mode) {
     EnginePutData(CurrentRun().vars, "KARVIS.DBLOCKTYPE", DataCreateString(mode));
@@ -52,7 +56,7 @@ class DatabaseTest : public ::testing::Test {
     RandomAccessFile db;
     ASSERT_TRUE(db.Open(Path(stem + ".db"), RandomAccessFile::kUpdate));
     DatabaseState state;
-    ASSERT_EQ(read_db_header(state, CurrentRun().errors, Path(stem), db), 0) << CurrentRun().errors.errmsg;
+    ASSERT_TRUE(read_db_header(state, CurrentRun().errors, Path(stem), db)) << CurrentRun().errors.errmsg;
     ASSERT_LT(position, state.nlines);
     ASSERT_TRUE(db.WriteAt(state.RecordOffset(position) + state.recordlength - 1, " ", 1));
     ASSERT_TRUE(PutDeleteBit(stem, position, state.nlines, false));

@@ -30,7 +30,7 @@ int FakeCluster(Variables&, Files&, const std::string& host, const std::string& 
   return 0;
 }
 
-bool FakeHandles(Variables&, const Settings&, Files&, Errors& errors, std::string_view handle, std::string* target) {
+bool FakeHandles(const DbContext& cx, std::string_view handle, std::string* target) {
   if (handle == "$loop") {
     *target = "$loop";
     return true;
@@ -39,7 +39,7 @@ bool FakeHandles(Variables&, const Settings&, Files&, Errors& errors, std::strin
     *target = "far:/data/shop";
     return true;
   }
-  SetErrmsg(errors, "Undefined Handle: " + std::string(handle.substr(1)));
+  SetErrmsg(cx.errors, "Undefined Handle: " + std::string(handle.substr(1)));
   return false;
 }
 
@@ -68,10 +68,7 @@ TEST_F(DbFrameTest, MemberHostCallsCarryTheirRequestFields) {
   PutData(CurrentRun().vars, "B", DataCreateString(""));
   Data* name = DataCreateString("far:/data/shop");
   Data* list = DataCreateString("a, b");
-  EXPECT_EQ(
-      Status(DBAdd(DbContext{CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors},
-                   name, list)),
-      "TRUE;OK");
+  EXPECT_EQ(Status(DBAdd(Cx(), name, list)), "TRUE;OK");
   EXPECT_EQ(sent.host, "far");
   EXPECT_EQ(sent.reqtype, "dbadd");
   EXPECT_EQ(sent.fields[0], "/data/shop");
@@ -82,20 +79,14 @@ TEST_F(DbFrameTest, MemberHostCallsCarryTheirRequestFields) {
   Data* value = DataCreateString("x");
   Data* compare = DataCreateString("old");
   Data* flag = DataCreateString("Y");
-  EXPECT_EQ(
-      Status(DBPoke(DbContext{CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors},
-                    name, number, field, value, compare, flag)),
-      "TRUE;OK");
+  EXPECT_EQ(Status(DBPoke(Cx(), name, number, field, value, compare, flag)), "TRUE;OK");
   EXPECT_EQ(sent.reqtype, "dbpoke");
   EXPECT_EQ((std::vector<std::string>(sent.fields.begin() + 1, sent.fields.end())),
             (std::vector<std::string>{"7", "note", "x", "old", "Y", ""}));
   // A name of this member host is local: no call.
   sent = {};
   Data* local = DataCreateString("here:nothere");
-  EXPECT_EQ(Status(DBDelete(
-                DbContext{CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors},
-                local, number)),
-            "FALSE;error opening input file nothere.db");
+  EXPECT_EQ(Status(DBDelete(Cx(), local, number)), "FALSE;error opening input file nothere.db");
   EXPECT_EQ(sent.reqtype, "");
   for (Data* d : {name, list, number, field, value, compare, flag, local}) DataFree(d);
 }
@@ -111,10 +102,7 @@ TEST_F(DbFrameTest, ARemoteRecordSetsOnlyNamesAFieldCanHave) {
   Data* number = DataCreateString("1");
   Data* flag = DataCreateString("CURR");
   Data* net = DataCreateString("0");
-  EXPECT_EQ(Status(DBGetRec(
-                DbContext{CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors},
-                name, number, flag, net)),
-            "TRUE;OK");
+  EXPECT_EQ(Status(DBGetRec(Cx(), name, number, flag, net)), "TRUE;OK");
   EXPECT_EQ(sent.reqtype, "dbgetrec");
   EXPECT_EQ(sent.fields[3], "Y");
   auto value = [](const char* var) {
@@ -129,10 +117,7 @@ TEST_F(DbFrameTest, ARemoteRecordSetsOnlyNamesAFieldCanHave) {
   EXPECT_EQ(value("COUNT"), "ERROR");
   // A handle that names itself ends as an undefined one.
   Data* loop = DataCreateString("$loop");
-  EXPECT_EQ(Status(DBGetRec(
-                DbContext{CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors},
-                loop, number, flag, net)),
-            "FALSE;Undefined Handle: loop");
+  EXPECT_EQ(Status(DBGetRec(Cx(), loop, number, flag, net)), "FALSE;Undefined Handle: loop");
   for (Data* d : {name, number, flag, net, loop}) DataFree(d);
 }
 

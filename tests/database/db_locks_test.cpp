@@ -90,7 +90,7 @@ class DbLocks : public DatabaseTest {
       on_sleep = nullptr;
       LockMode(mode);
       DbLockHandle lock = 0;
-      if (db_write_lock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, db, &lock) != 0)
+      if (!db_write_lock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, db, &lock))
         ::_exit(1);
       c.Signal();
       c.AwaitParent();
@@ -112,11 +112,11 @@ TEST_F(DbLocks, AReaderAndASecondWriterWaitForTheHolder) {
         ::usleep(50000);
       };
       DbLockHandle lock = 0;
-      int result =
+      bool result =
           writer
               ? db_write_lock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, db, &lock)
               : db_read_lock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, db);
-      EXPECT_EQ(result, 0) << mode << ": " << RunErrors().errmsg;
+      EXPECT_TRUE(result) << mode << ": " << RunErrors().errmsg;
       EXPECT_GE(sleeps, 2) << mode << (writer ? " writer" : " reader") << " did not wait";
       if (writer)
         db_write_unlock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, &lock, db);
@@ -142,8 +142,8 @@ TEST_F(DbLocks, EightWritersNeverOverlapNorMeetAReader) {
           DbLockHandle lock = 0;
           // An LCK-mode writer gives up after a number of tries, which seven others may outlast on
           // a loaded machine; FILE mode waits for a live holder however long it holds.
-          while (db_write_lock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop",
-                               &lock) != 0)
+          while (!db_write_lock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop",
+                                &lock))
             if (file_mode || RunErrors().errmsg.find("timed out") == std::string::npos) ::_exit(1);
           int value = std::stoi(ReadBytes(counter));
           ::usleep(200);
@@ -158,14 +158,12 @@ TEST_F(DbLocks, EightWritersNeverOverlapNorMeetAReader) {
         LockMode(mode);
         for (int i = 0; i < 25; ++i) {
           // An LCK-mode reader gives up after a number of tries too.
-          while (db_read_lock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop") !=
-                 0)
+          while (!db_read_lock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop"))
             if (file_mode || RunErrors().errmsg.find("timed out") == std::string::npos) ::_exit(1);
           const std::string before = ReadBytes(counter);
           ::usleep(500);
           if (ReadBytes(counter) != before) ::_exit(2);
-          if (db_read_unlock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop") !=
-              0)
+          if (!db_read_unlock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop"))
             ::_exit(1);
         }
       });
@@ -197,7 +195,7 @@ TEST_F(DbLocks, AWaitingWriterKeepsNewReadersOut) {
     };
   };
   Child first([&](Child& c) {
-    if (db_read_lock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop") != 0)
+    if (!db_read_lock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop"))
       ::_exit(1);
     c.Signal();
     c.AwaitParent();
@@ -208,8 +206,7 @@ TEST_F(DbLocks, AWaitingWriterKeepsNewReadersOut) {
   Child writer([&](Child& c) {
     auto in = tell_once(c);
     DbLockHandle lock = 0;
-    if (db_write_lock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop", &lock) !=
-        0)
+    if (!db_write_lock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop", &lock))
       ::_exit(1);
     in();
     note("W");
@@ -218,7 +215,7 @@ TEST_F(DbLocks, AWaitingWriterKeepsNewReadersOut) {
   writer.AwaitChild();
   Child second([&](Child& c) {
     auto in = tell_once(c);
-    if (db_read_lock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop") != 0)
+    if (!db_read_lock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop"))
       ::_exit(1);
     in();
     note("2");
@@ -241,8 +238,8 @@ TEST_F(DbLocks, AKilledWriterLeavesALockTheNextOneTakesAtOnce) {
   EXPECT_EQ(holder.Wait(), 128 + SIGKILL);
   LockMode("LCK");
   DbLockHandle lock = 0;
-  ASSERT_EQ(
-      db_write_lock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop", &lock), 0)
+  ASSERT_TRUE(
+      db_write_lock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop", &lock))
       << RunErrors().errmsg;
   EXPECT_EQ(sleeps, 0);
   // The fresh stamp lies 30 seconds ahead.
@@ -269,8 +266,8 @@ TEST_F(DbLocks, AStaleStampOfALiveHolderIsNotDeleted) {
     ::usleep(50000);
   };
   DbLockHandle lock = 0;
-  ASSERT_EQ(
-      db_write_lock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop", &lock), 0)
+  ASSERT_TRUE(
+      db_write_lock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop", &lock))
       << RunErrors().errmsg;
   EXPECT_GE(sleeps, 3);
   db_write_unlock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, &lock, "shop");
@@ -292,7 +289,7 @@ TEST_F(DbLocks, StampsStayValidPast2038) {
     if (sleeps == 2) holder.Tell();
     ::usleep(50000);
   };
-  EXPECT_EQ(db_read_lock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop"), 0)
+  EXPECT_TRUE(db_read_lock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop"))
       << RunErrors().errmsg;
   EXPECT_GE(sleeps, 2);
   EXPECT_EQ(holder.Wait(), 0);
@@ -302,13 +299,11 @@ TEST_F(DbLocks, TwentyLocksAtOnceAndNoMore) {
   LockMode("LCK");
   DbLockHandle locks[21] = {};
   for (int i = 0; i < 20; ++i)
-    ASSERT_EQ(db_write_lock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors,
-                            "db" + std::to_string(i), &locks[i]),
-              0)
+    ASSERT_TRUE(db_write_lock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors,
+                              "db" + std::to_string(i), &locks[i]))
         << RunErrors().errmsg;
-  EXPECT_EQ(
-      db_write_lock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "db20", &locks[20]),
-      -1);
+  EXPECT_FALSE(db_write_lock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "db20",
+                             &locks[20]));
   EXPECT_EQ(RunErrors().errmsg, "More than 20 open DB write locks.");
   EXPECT_FALSE(ByteRangeLock::IsLockedByOther(Path("db20.lck")));
   // Another process sees the twenty held.
@@ -323,9 +318,9 @@ TEST_F(DbLocks, TwentyLocksAtOnceAndNoMore) {
 TEST_F(DbLocks, NoneTakesNothingAndAnyOtherModeLocks) {
   LockMode("none");
   DbLockHandle lock = 0;
-  EXPECT_EQ(
-      db_write_lock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop", &lock), 0);
-  EXPECT_EQ(db_read_lock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop"), 0);
+  EXPECT_TRUE(
+      db_write_lock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop", &lock));
+  EXPECT_TRUE(db_read_lock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop"));
   EXPECT_FALSE(tree.Exists("shop.lck"));
   LockMode("whatever");
   EXPECT_EQ(Db().locktable.mode, kDbLockLCK);
@@ -342,8 +337,8 @@ std::string Count(std::int32_t n) {
 TEST_F(DbLocks, FileModeFilesAndAbandonedReaderCounts) {
   LockMode("FILE");
   DbLockHandle lock = 0;
-  ASSERT_EQ(
-      db_write_lock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop", &lock), 0)
+  ASSERT_TRUE(
+      db_write_lock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop", &lock))
       << RunErrors().errmsg;
   EXPECT_EQ(tree.Read("shop.wlk"), "LCK");
   db_write_unlock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, &lock, "shop");
@@ -352,8 +347,8 @@ TEST_F(DbLocks, FileModeFilesAndAbandonedReaderCounts) {
   // Crashed readers left 3: a writer resets it after 31 unchanged checks.
   WriteBytes(Path("shop.ulk"), Count(3));
   sleeps = 0;
-  ASSERT_EQ(
-      db_write_lock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop", &lock), 0)
+  ASSERT_TRUE(
+      db_write_lock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop", &lock))
       << RunErrors().errmsg;
   EXPECT_EQ(sleeps, 30);
   EXPECT_EQ(LoadInt32(tree.Read("shop.ulk").data()), 0);
@@ -363,7 +358,7 @@ TEST_F(DbLocks, FileModeFilesAndAbandonedReaderCounts) {
 TEST_F(DbLocks, FileModeKeepsTheCountOfALiveReader) {
   Child reader([this](Child& c) {
     LockMode("FILE");
-    if (db_read_lock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop") != 0)
+    if (!db_read_lock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop"))
       ::_exit(1);
     c.Signal();
     c.AwaitParent();
@@ -376,8 +371,8 @@ TEST_F(DbLocks, FileModeKeepsTheCountOfALiveReader) {
     if (sleeps >= 40) ::usleep(50000);
   };
   DbLockHandle lock = 0;
-  ASSERT_EQ(
-      db_write_lock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop", &lock), 0)
+  ASSERT_TRUE(
+      db_write_lock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop", &lock))
       << RunErrors().errmsg;
   EXPECT_GE(sleeps, 40);  // not forced after 31 checks while the reader was inside
   EXPECT_EQ(LoadInt32(tree.Read("shop.ulk").data()), 0);
@@ -397,12 +392,12 @@ TEST_F(DbLocks, FileModeNeverTakesOverALiveHolder) {
       if (sleeps >= 100) ::usleep(50000);
     };
     DbLockHandle lock = 0;
-    int result =
+    bool result =
         writer ? db_write_lock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop",
                                &lock)
                : db_read_lock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop");
     holder.Tell();  // at the latest now (a second go is not read)
-    EXPECT_EQ(result, 0) << RunErrors().errmsg;
+    EXPECT_TRUE(result) << RunErrors().errmsg;
     EXPECT_GE(sleeps, 100) << (writer ? "writer" : "reader");
     if (writer)
       db_write_unlock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, &lock, "shop");
@@ -441,17 +436,17 @@ TEST_F(DbLocks, FileModeLeavesEveryStateThatProcessesWhichEndedLeft) {
       const bool writer = round == 0 ? c.writer : round == 1;
       sleeps = 0;
       DbLockHandle lock = 0;
-      int result =
+      bool result =
           writer ? db_write_lock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop",
                                  &lock)
                  : db_read_lock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop");
-      ASSERT_EQ(result, 0) << c.what << ", round " << round << ": " << RunErrors().errmsg;
+      ASSERT_TRUE(result) << c.what << ", round " << round << ": " << RunErrors().errmsg;
       EXPECT_EQ(sleeps, round == 0 ? c.waits : 0) << c.what << ", round " << round;
       if (writer)
         db_write_unlock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, &lock, "shop");
       else
-        EXPECT_EQ(
-            db_read_unlock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop"), 0)
+        EXPECT_TRUE(
+            db_read_unlock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop"))
             << c.what << ": " << RunErrors().errmsg;
       EXPECT_TRUE(tree.Exists("shop.wuk")) << c.what << ", round " << round;
       EXPECT_FALSE(tree.Exists("shop.wlk")) << c.what << ", round " << round;
@@ -494,26 +489,23 @@ TEST_F(DbLocks, FileModeTakesALockNameThatNoFileHasForAStaleLock) {
       LockMode("FILE");
       sleeps = 0;
       DbLockHandle lock = 0;
-      const int result = c.writer ? db_write_lock(CurrentRun().settings, CurrentRun().files, Db().locktable,
-                                                  CurrentRun().errors, "shop", &lock)
-                                  : db_read_lock(CurrentRun().settings, CurrentRun().files, Db().locktable,
-                                                 CurrentRun().errors, "shop");
+      const bool result = c.writer ? db_write_lock(CurrentRun().settings, CurrentRun().files, Db().locktable,
+                                                   CurrentRun().errors, "shop", &lock)
+                                   : db_read_lock(CurrentRun().settings, CurrentRun().files, Db().locktable,
+                                                  CurrentRun().errors, "shop");
       const std::string& message = RunErrors().errmsg;
       if (c.full)
-        ::_exit(result == -1 && message.starts_with("Lock file ") && message.ends_with("shop.wlk is not a file") ? 0
-                                                                                                                 : 4);
-      if (result != 0 || sleeps < c.waits || sleeps > c.waits + 2) ::_exit(5);
+        ::_exit(!result && message.starts_with("Lock file ") && message.ends_with("shop.wlk is not a file") ? 0 : 4);
+      if (!result || sleeps < c.waits || sleeps > c.waits + 2) ::_exit(5);
       if (c.writer)
         db_write_unlock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, &lock, "shop");
-      else if (db_read_unlock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop") !=
-               0)
+      else if (!db_read_unlock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop"))
         ::_exit(6);
       // The next lock of each kind comes at once.
       sleeps = 0;
-      if (db_read_lock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop") != 0 ||
-          db_read_unlock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop") != 0 ||
-          db_write_lock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop",
-                        &lock) != 0)
+      if (!db_read_lock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop") ||
+          !db_read_unlock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop") ||
+          !db_write_lock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, "shop", &lock))
         ::_exit(7);
       db_write_unlock(CurrentRun().settings, CurrentRun().files, Db().locktable, CurrentRun().errors, &lock, "shop");
       ::_exit(sleeps == 0 ? 0 : 8);

@@ -30,8 +30,7 @@ class DbAddKill : public DatabaseTest {
                   const std::string& b) {
     Data* x = DataCreateString(a);
     Data* y = DataCreateString(b);
-    std::string out = Call(builtin(
-        DbContext{CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors}, x, y));
+    std::string out = Call(builtin(Cx(), x, y));
     DataFree(x);
     DataFree(y);
     return out;
@@ -42,10 +41,7 @@ TEST_F(DbAddKill, AcknowledgedRecordsSurviveSigkill) {
   tree.Write("shop.conf", "WHO,STR,Y,12\nQTY,INT,Y,6\nNOTE,STR,N,40\nKEYS,GRP,NOTE\n");
   {
     Data* name = DataCreateString("shop");
-    ASSERT_EQ(
-        Call(DBCreate(
-            DbContext{CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors}, name)),
-        "TRUE,;OK");
+    ASSERT_EQ(Call(DBCreate(Cx(), name)), "TRUE,;OK");
     DataFree(name);
   }
   std::mt19937 random(2026);
@@ -64,18 +60,14 @@ TEST_F(DbAddKill, AcknowledgedRecordsSurviveSigkill) {
         PutData(CurrentRun().vars, "NOTE", DataCreateString("word" + std::to_string(i % 13) + " common"));
         Data* name = DataCreateString("shop");
         Data* list = DataCreateString("");
-        Data* table =
-            DBAdd(DbContext{CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors},
-                  name, list);
+        Data* table = DBAdd(Cx(), name, list);
         if (table->cell(0, 0) == "TRUE") {
           std::string line = table->cell(1, 0) + " w" + std::to_string(i) + "\n";
           (void)!::write(pipe_fds[1], line.data(), line.size());
         }
         if (i % 37 == 0) {
           Data* max = DataCreateString("20");
-          DataFree(DBIndex(
-              DbContext{CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors}, name,
-              max));
+          DataFree(DBIndex(Cx(), name, max));
           DataFree(max);
         }
       }
@@ -118,9 +110,7 @@ TEST_F(DbAddKill, AcknowledgedRecordsSurviveSigkill) {
     Data* num = DataCreateString(number);
     Data* flag = DataCreateString("CURR");
     Data* net = DataCreateString("0");
-    Data* table =
-        DBGetRec(DbContext{CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors},
-                 name, num, flag, net);
+    Data* table = DBGetRec(Cx(), name, num, flag, net);
     EXPECT_EQ(table->cell(0, 0), "TRUE") << number << ": " << table->cell(0, 1);
     Data* got = GetData(CurrentRun().vars, "WHO");
     EXPECT_EQ(got->first(), who) << number;

@@ -36,8 +36,7 @@ class DbIndex : public DatabaseTest {
   std::string Create(const std::string& db, const std::string& schema) {
     tree.Write(db + ".conf", schema);
     Data* name = Text(db);
-    std::string r = Answer(DBCreate(
-        DbContext{CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors}, name));
+    std::string r = Answer(DBCreate(Cx(), name));
     DataFree(name);
     return r;
   }
@@ -49,9 +48,7 @@ class DbIndex : public DatabaseTest {
     }
     Data* name = Text(db);
     Data* fields = Text(list);
-    std::string r =
-        Answer(DBAdd(DbContext{CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors},
-                     name, fields));
+    std::string r = Answer(DBAdd(Cx(), name, fields));
     DataFree(name);
     DataFree(fields);
     return r;
@@ -59,8 +56,7 @@ class DbIndex : public DatabaseTest {
   std::string Index(const std::string& db, const std::string& max) {
     Data* name = Text(db);
     Data* m = Text(max);
-    std::string r = Answer(DBIndex(
-        DbContext{CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors}, name, m));
+    std::string r = Answer(DBIndex(Cx(), name, m));
     DataFree(name);
     DataFree(m);
     return r;
@@ -68,8 +64,7 @@ class DbIndex : public DatabaseTest {
   std::string Delete(const std::string& db, const std::string& number) {
     Data* name = Text(db);
     Data* n = Text(number);
-    std::string r = Answer(DBDelete(
-        DbContext{CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors}, name, n));
+    std::string r = Answer(DBDelete(Cx(), name, n));
     DataFree(name);
     DataFree(n);
     return r;
@@ -139,10 +134,7 @@ TEST_F(DbIndex, TermsFindIndexedAndAddedRecordsAlike) {
       {"KEYS", "~~", "RED", {}, "Operation not supported for fileindex field"},
   };
   auto run = [&](const char* when) {
-    ASSERT_EQ(OpenDatabase(Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, "shop",
-                           RandomAccessFile::kRead, "no %s"),
-              0)
-        << RunErrors().errmsg;
+    ASSERT_TRUE(OpenDatabase(Cx(), "shop", RandomAccessFile::kRead, "no %s")) << RunErrors().errmsg;
     OpenIndex(Db(), CurrentRun().settings, CurrentRun().files, "shop", RandomAccessFile::kRead);
     for (const auto& t : terms) {
       const int f = Db().dbstate.FindField(t.field);
@@ -151,9 +143,7 @@ TEST_F(DbIndex, TermsFindIndexedAndAddedRecordsAlike) {
       const unsigned char type = Db().dbstate.fields[static_cast<std::size_t>(f)].type;
       if (type == 1) ok = ssearch(Db(), CurrentRun().errors, f, t.op, t.value, bits);
       else if (type == 3) ok = fsearch(Db(), CurrentRun().errors, f, t.op, ReadDecimalPrefix(t.value), bits);
-      else if (type == 6)
-        ok = msearch(Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, f, t.op, t.value, bits,
-                     "shop");
+      else if (type == 6) ok = msearch(Cx(), f, t.op, t.value, bits, "shop");
       else {
         std::int32_t key = 0;
         ASSERT_TRUE(AddedIntegerKey(Db().dbstate, CurrentRun().errors, f, t.value, &key));
@@ -292,10 +282,7 @@ TEST_F(DbIndex, BoundsOnOneFieldJoinedByAndReadOnlyTheEntriesBetweenThem) {
   for (const char* age : {"15", "50"}) ASSERT_EQ(Add("shop", {{"AGE", age}}).substr(0, 4), "TRUE");  // unindexed
   // The first and the last AGE entries are made to name no record: a search that reads them
   // fails, so the queries below show which entries they read.
-  ASSERT_EQ(OpenDatabase(Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, "shop",
-                         RandomAccessFile::kRead, "no %s"),
-            0)
-      << RunErrors().errmsg;
+  ASSERT_TRUE(OpenDatabase(Cx(), "shop", RandomAccessFile::kRead, "no %s")) << RunErrors().errmsg;
   const DbField age = Db().dbstate.fields[static_cast<std::size_t>(Db().dbstate.FindField("AGE"))];
   CloseDatabase(Db());
   std::string idx = tree.Read("shop.idx");
@@ -319,14 +306,10 @@ TEST_F(DbIndex, BoundsOnOneFieldJoinedByAndReadOnlyTheEntriesBetweenThem) {
       {"AGE = 3 OR AGE < 12 AND AGE >= 9", true, {}},
   };
   for (const auto& q : queries) {
-    ASSERT_EQ(OpenDatabase(Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, "shop",
-                           RandomAccessFile::kRead, "no %s"),
-              0)
-        << RunErrors().errmsg;
+    ASSERT_TRUE(OpenDatabase(Cx(), "shop", RandomAccessFile::kRead, "no %s")) << RunErrors().errmsg;
     OpenIndex(Db(), CurrentRun().settings, CurrentRun().files, "shop", RandomAccessFile::kRead);
     RecordBitSet hits;
-    const bool ok = EvaluateQuery(Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors, q.query, "shop",
-                                  false, &hits);
+    const bool ok = EvaluateQuery(Cx(), q.query, "shop", false, &hits);
     CloseDatabase(Db());
     if (q.reads_damage) {
       EXPECT_FALSE(ok) << q.query;
@@ -386,16 +369,12 @@ TEST_F(DbIndex, HeaderCountsNoDatabaseCanHoldAreRefused) {
     for (const char* call : {"status", "search", "add"}) {
       Data* name = Text("good");
       std::string answer;
-      if (std::string(call) == "status")
-        answer = Answer(DBStatus(
-            DbContext{CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors}, name));
+      if (std::string(call) == "status") answer = Answer(DBStatus(Cx(), name));
       if (std::string(call) == "search") {
         Data* q = Text("WHO = ann");
         Data* none = Text("");
         Data* zero = Text("0");
-        DataFree(
-            DBSearch(DbContext{CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors},
-                     name, q, zero, zero, none, none, none, none));
+        DataFree(DBSearch(Cx(), name, q, zero, zero, none, none, none, none));
         DataFree(zero);
         Data* results = GetData(CurrentRun().vars, "DBRESULTS");
         answer = results->cell(0, 0) + ";" + results->cell(0, 1);

@@ -53,9 +53,7 @@ class KeptFiles : public DatabaseTest {
     PutData(CurrentRun().vars, "WHO", DataCreateString(who));
     Data* name = DataCreateString("shop");
     Data* none = DataCreateString("");
-    std::string answer =
-        Answer(DBAdd(DbContext{CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors},
-                     name, none));
+    std::string answer = Answer(DBAdd(Cx(), name, none));
     DataFree(name);
     DataFree(none);
     return answer;
@@ -64,9 +62,7 @@ class KeptFiles : public DatabaseTest {
   // message.
   std::string Find(const std::string& query = "RECORD > 0") {
     Args a;
-    Data* hits =
-        DBSearch(DbContext{CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors},
-                 a("shop"), a(query), a("1"), a("1000"), a(""), a(""), a(""), a("RECORD WHO"));
+    Data* hits = DBSearch(Cx(), a("shop"), a(query), a("1"), a("1000"), a(""), a(""), a(""), a("RECORD WHO"));
     a.Keep(hits);
     Data* status = GetData(CurrentRun().vars, "DBRESULTS");
     const bool found = status->first() == "TRUE";
@@ -79,9 +75,7 @@ class KeptFiles : public DatabaseTest {
   // One DBGETREC of this process: the record's WHO, or the message.
   std::string GetRec(const std::string& number, const std::string& flag) {
     Args a;
-    Data* status = a.Keep(
-        DBGetRec(DbContext{CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors},
-                 a("shop"), a(number), a(flag), a("0")));
+    Data* status = a.Keep(DBGetRec(Cx(), a("shop"), a(number), a(flag), a("0")));
     if (status->first() != "TRUE") return status->cell(0, 1);
     Data* who = GetData(CurrentRun().vars, "WHO");
     const std::string text = who->first();

@@ -56,16 +56,10 @@ TEST_P(ReadersBesideWriter, EveryReadFindsEveryRecordThatEveryStateHolds) {
       PutData(CurrentRun().vars, "TAG", DataCreateString("CHURN"));
       PutData(CurrentRun().vars, "QTY", DataCreateString(std::to_string(100 + round)));
       Args a;
-      while (TimedOut(
-          DBAdd(DbContext{CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors},
-                a("shop"), a("")))) {}
+      while (TimedOut(DBAdd(Cx(), a("shop"), a("")))) {}
       // An indexed record of the churn edited (its old copy deleted, the new one added).
-      while (TimedOut(
-          DBEdit(DbContext{CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors},
-                 a("shop"), a(std::to_string(kLive + round)), a("QTY")))) {}
-      while (TimedOut(
-          DBIndex(DbContext{CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors},
-                  a("shop"), a("1000")))) {}
+      while (TimedOut(DBEdit(Cx(), a("shop"), a(std::to_string(kLive + round)), a("QTY")))) {}
+      while (TimedOut(DBIndex(Cx(), a("shop"), a("1000")))) {}
     }
     ::_exit(0);
   }
@@ -77,9 +71,7 @@ TEST_P(ReadersBesideWriter, EveryReadFindsEveryRecordThatEveryStateHolds) {
       SetDbLockSleep(Db().locktable, ShortWait);
       for (int read = 0; read < kReads;) {
         Args a;
-        Data* hits =
-            DBSearch(DbContext{CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors},
-                     a("shop"), a("TAG = LIVE"), a("1"), a("1000"), a(""), a(""), a(""), a("QTY"));
+        Data* hits = DBSearch(Cx(), a("shop"), a("TAG = LIVE"), a("1"), a("1000"), a(""), a(""), a(""), a("QTY"));
         DataFree(hits);
         Data* status = GetData(CurrentRun().vars, "DBRESULTS");
         const std::string answer = status->cell(0, 0), count = status->cell(4, 0), message = status->cell(0, 1);
@@ -91,9 +83,7 @@ TEST_P(ReadersBesideWriter, EveryReadFindsEveryRecordThatEveryStateHolds) {
           ::_exit(2);
         }
         // The counts are those of a state the database was in: every state has indexed records.
-        Data* counted =
-            DBStatus(DbContext{CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors},
-                     a("shop"));
+        Data* counted = DBStatus(Cx(), a("shop"));
         const std::string counts = counted->cell(0, 0) + " " + counted->cell(2, 0) + " indexed, " +
                                    counted->cell(3, 0) + " unindexed " + counted->cell(0, 1);
         DataFree(counted);

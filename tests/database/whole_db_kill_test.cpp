@@ -108,7 +108,7 @@ class WholeDbRun : public DatabaseTest, public ::testing::WithParamInterface<int
       RandomAccessFile db;
       EXPECT_TRUE(db.Open(Path(stem + ".db"), RandomAccessFile::kUpdate));
       DatabaseState state;
-      EXPECT_EQ(read_db_header(state, CurrentRun().errors, Path(stem), db), 0);
+      EXPECT_TRUE(read_db_header(state, CurrentRun().errors, Path(stem), db));
       EXPECT_TRUE(db.WriteAt(state.RecordOffset(position) + state.recordlength - 1, " ", 1));
     }
     std::multiset<std::string> live;

@@ -43,8 +43,7 @@ class WholeDb : public DatabaseTest {
   // Runs a built-in of one database-name argument on `db`.
   std::string Run(Data* (*builtin)(const DbContext&, const Data*), const std::string& db) {
     Data* name = DataCreateString(db);
-    std::string r = Answer(builtin(
-        DbContext{CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors}, name));
+    std::string r = Answer(builtin(Cx(), name));
     DataFree(name);
     return r;
   }
@@ -57,33 +56,21 @@ class WholeDb : public DatabaseTest {
       PutData(CurrentRun().vars, "AGE", DataCreateString(std::to_string(20 + i)));
       Data* name = DataCreateString(db);
       Data* list = DataCreateString("");
-      ASSERT_EQ(Answer(DBAdd(DbContext{CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files,
-                                       CurrentRun().errors},
-                             name, list))
-                    .substr(0, 4),
-                "TRUE");
+      ASSERT_EQ(Answer(DBAdd(Cx(), name, list)).substr(0, 4), "TRUE");
       DataFree(name);
       DataFree(list);
     }
     Data* name = DataCreateString(db);
     Data* max = DataCreateString("100");
     Data* two = DataCreateString("2");
-    ASSERT_EQ(Answer(DBIndex(DbContext{CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files,
-                                       CurrentRun().errors},
-                             name, max))
-                  .substr(0, 4),
-              "TRUE");
-    ASSERT_EQ(Answer(DBDelete(
-                  DbContext{CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors},
-                  name, two)),
-              "TRUE;OK");
+    ASSERT_EQ(Answer(DBIndex(Cx(), name, max)).substr(0, 4), "TRUE");
+    ASSERT_EQ(Answer(DBDelete(Cx(), name, two)), "TRUE;OK");
     for (Data* d : {name, max, two}) DataFree(d);
   }
   // Cells (c, r) of DBSTATUS's table for the listed places.
   std::string Status(const std::string& db, const std::vector<std::pair<int, int>>& cells) {
     Data* name = DataCreateString(db);
-    Data* t = DBStatus(
-        DbContext{CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors}, name);
+    Data* t = DBStatus(Cx(), name);
     std::string out;
     for (auto [c, r] : cells) out += t->cell(c, r) + " ";
     DataFree(t);
@@ -157,10 +144,7 @@ TEST_F(WholeDb, AnExchangeKilledBetweenItsRenamesIsPutRightByTheNextBuiltIn) {
         PutData(CurrentRun().vars, "AGE", DataCreateString("7"));
         Data* name = DataCreateString("shop");
         Data* list = DataCreateString("");
-        EXPECT_EQ(Answer(DBAdd(DbContext{CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files,
-                                         CurrentRun().errors},
-                               name, list)),
-                  "TRUE,5;OK");
+        EXPECT_EQ(Answer(DBAdd(Cx(), name, list)), "TRUE,5;OK");
         DataFree(name);
         DataFree(list);
         expected.push_back("5|probe|7|");
@@ -194,14 +178,8 @@ TEST_F(WholeDb, MemberHostsGetTheirRequestsAndPairsAreRefused) {
   sent_reqtype.clear();
   Data* remote = DataCreateString("far:/data/shop");
   Data* local = DataCreateString("shop");
-  EXPECT_EQ(Answer(DBCopyFiles(
-                DbContext{CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors},
-                local, remote)),
-            "FALSE;DBCOPY Does Not Support Network Databases");
-  EXPECT_EQ(
-      Answer(DBMove(DbContext{CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors},
-                    remote, local)),
-      "FALSE;DBMOVE Does Not Support Network Databases");
+  EXPECT_EQ(Answer(DBCopyFiles(Cx(), local, remote)), "FALSE;DBCOPY Does Not Support Network Databases");
+  EXPECT_EQ(Answer(DBMove(Cx(), remote, local)), "FALSE;DBMOVE Does Not Support Network Databases");
   EXPECT_EQ(sent_reqtype, "");
   DataFree(remote);
   DataFree(local);
@@ -248,29 +226,20 @@ TEST_F(WholeDb, PurgeAndSortKeepEveryLiveRecordOfARandomDatabase) {
       for (auto [f, v] :
            {std::pair{"WHO", who}, {"AGE", age}, {"PRICE", price}, {"BORN", born}, {"PAY", pay}, {"NOTE", note}})
         PutData(CurrentRun().vars, f, DataCreateString(v));
-      Data* added =
-          DBAdd(DbContext{CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors},
-                name, list);
+      Data* added = DBAdd(Cx(), name, list);
       const int number = std::stoi(added->cell(1, 0));
       DataFree(added);
       live[number] = "";
     }
     if (round % 2 == 0) {
       Data* max = DataCreateString(std::to_string(20 + pick(40)));
-      ASSERT_EQ(Answer(DBIndex(DbContext{CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files,
-                                         CurrentRun().errors},
-                               name, max))
-                    .substr(0, 4),
-                "TRUE");
+      ASSERT_EQ(Answer(DBIndex(Cx(), name, max)).substr(0, 4), "TRUE");
       DataFree(max);
     }
     for (int k = 0; k < 12 && !live.empty(); ++k) {
       auto it = std::next(live.begin(), pick(static_cast<int>(live.size())));
       Data* number = DataCreateString(std::to_string(it->first));
-      ASSERT_EQ(Answer(DBDelete(
-                    DbContext{CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors},
-                    name, number)),
-                "TRUE;OK");
+      ASSERT_EQ(Answer(DBDelete(Cx(), name, number)), "TRUE;OK");
       DataFree(number);
       live.erase(it);
     }
@@ -283,11 +252,7 @@ TEST_F(WholeDb, PurgeAndSortKeepEveryLiveRecordOfARandomDatabase) {
   std::vector<std::string> after = Rows("rand", "");
   EXPECT_EQ(after, before);
   Data* max = DataCreateString("1000");
-  ASSERT_EQ(
-      Answer(DBIndex(DbContext{CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors},
-                     name, max))
-          .substr(0, 4),
-      "TRUE");
+  ASSERT_EQ(Answer(DBIndex(Cx(), name, max)).substr(0, 4), "TRUE");
   EXPECT_EQ(Rows("rand", ""), before);
   // Sorted copies by every searchable field, both ways, of a selection and of everything.
   for (const char* field : {"RECORD", "WHO", "AGE", "PRICE", "BORN", "PAY"})
@@ -298,17 +263,12 @@ TEST_F(WholeDb, PurgeAndSortKeepEveryLiveRecordOfARandomDatabase) {
       Data* query = DataCreateString("age > 20");
       Data* f = DataCreateString(field);
       Data* d = DataCreateString(down);
-      ASSERT_EQ(Answer(DBCopy(
-                    DbContext{CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors},
-                    in, out, query, f, d)),
-                "TRUE;OK");
+      ASSERT_EQ(Answer(DBCopy(Cx(), in, out, query, f, d)), "TRUE;OK");
       EXPECT_EQ(Problems("sorted"), "");
       Data* query_sorted = DataCreateString("age > 20");
       Data* start = DataCreateString("0");
       Data* none = DataCreateString("");
-      Data* expected =
-          DBSearch(DbContext{CurrentRun().vars, Db(), CurrentRun().settings, CurrentRun().files, CurrentRun().errors},
-                   in, query_sorted, start, start, f, d, none, none);
+      Data* expected = DBSearch(Cx(), in, query_sorted, start, start, f, d, none, none);
       std::vector<std::string> want;
       for (int r = 0; r < expected->rows; ++r) {
         std::string row;
