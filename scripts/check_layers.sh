@@ -180,7 +180,7 @@ done < <(grep -rnE '(^|[(,])[[:space:]]*std::string[[:space:]]*[*&][[:space:]]*[
            platform core settings library files database net images --include='*.cpp' --include='*.h' 2>/dev/null)
 # - a number as the answer of success or failure (0/-1, 0/1, a count or -1) of a function whose
 #   parameters carry the failure: a declaration in a header below the language that answers an
-#   integer type and takes an Errors& (or the DbContext that holds one) or a results table
+#   integer type and takes an Errors& (or a family's context that holds one) or a results table
 #   (Data* returndata or table). The ones still written so are listed in scripts/failures.allowed
 #   ("file function"), which only shrinks: a new one fails, and so does a line whose function no
 #   longer answers that way.
@@ -191,7 +191,7 @@ numbered=$(find platform core settings library files database net images -name '
     /^(int|long|std::int64_t|std::int32_t) [A-Za-z_][A-Za-z_0-9]*\(/ { text = $0 }
     text != "" && $0 != text { text = text " " $0 }
     text != "" && /[;{]/ {
-      if (text ~ /Errors&|DbContext&|Data\* (returndata|table)[,)]/) {
+      if (text ~ /Errors&|[A-Za-z]*Context&|Data\* (returndata|table)[,)]/) {
         name = text; sub(/^[^ ]+ /, "", name); sub(/\(.*/, "", name)
         print FILENAME " " name
       }
