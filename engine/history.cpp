@@ -347,7 +347,7 @@ std::string SessionSaveTime(Run& run) {
   ClockState& clock = run.clock;
   int saved = clock.use_no_time_offset;
   clock.use_no_time_offset = 1;
-  Data* now = Now(run.vars, run.settings, run.errors, clock, TagResults::kNone);
+  Data* now = Now(ClockContext{run.vars, run.settings, run.errors, clock}, TagResults::kNone);
   clock.use_no_time_offset = saved;
   std::string text = now->first();
   DataFree(now);

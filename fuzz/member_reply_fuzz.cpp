@@ -12,15 +12,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   RunUntilExit([&] {
     std::string block;
     long filelength = -1;
-    long got = ReadBlockReply(CurrentRun().vars, CurrentRun().errors, body, "http://b/req", &block, &filelength);
-    if (got >= 0 && (static_cast<std::size_t>(got) != block.size() || got > filelength || block.size() > body.size()))
+    bool got = ReadBlockReply(CurrentRun().vars, CurrentRun().errors, body, "http://b/req", &block, &filelength);
+    if (got && (static_cast<long>(block.size()) > filelength || block.size() > body.size()))
       FuzzFail("a block longer than its reply or its file was taken");
     for (const char* reqtype : {"dbsearch", "putfile"}) {
       Data* out1 = nullptr;
       Data* out2 = nullptr;
-      int result =
+      bool read =
           ReadOperationReply(CurrentRun().vars, CurrentRun().errors, body, reqtype, "http://b/req", &out1, &out2);
-      if (result != 0 && (out1 || out2)) FuzzFail("a failed reply left a table");
+      if (!read && (out1 || out2)) FuzzFail("a failed reply left a table");
       std::size_t cells = 0;
       for (Data* out : {out1, out2}) {
         if (!out) continue;

@@ -72,7 +72,7 @@ void MailStatement(Run& run, int kind, Data* message, Data* address, Data* subje
   Data* filebody = kind == 2
                        ? ReadScriptFile(run.vars, run.session, run.settings, run.files, run.errors, message, nullptr)
                        : nullptr;
-  send_mail(run.vars, run.settings, run.net, run.errors, run.clock, run.files, message, filebody, address,
+  send_mail(NetContext{run.vars, run.settings, run.net, run.files, run.errors, run.clock}, message, filebody, address,
             subject ? subject : empty);
   ExprRelease(run.parse, message);
   ExprRelease(run.parse, address);

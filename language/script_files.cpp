@@ -68,13 +68,13 @@ Data* ReadScriptRows(Variables& vars, const Settings& settings, Files& files, Er
   return GetRow(vars, errors, constructfilename(settings, files, name->first(), kKudRead), rows, delimiter);
 }
 
-int WriteScriptFile(Variables& vars, const Settings& settings, Files& files, Errors& errors, const Data* name,
-                    const Data* value, const char* delimiter, int append) {
+bool WriteScriptFile(Variables& vars, const Settings& settings, Files& files, Errors& errors, const Data* name,
+                     const Data* value, const char* delimiter, int append) {
   const char* dlmin = delimiter ? delimiter : "";
   ScriptName split = SplitScriptName(settings, files, name->first());
   if (split.refused()) {
     SetFileStatus(vars, false);
-    return 1;
+    return false;
   }
   if (!split.remote())
     return PutOrAppFile(vars, errors, constructfilename(settings, files, split.local, kKudWrite), value, dlmin, append);
@@ -89,9 +89,9 @@ int WriteScriptFile(Variables& vars, const Settings& settings, Files& files, Err
   if (second) DataFree(second);
   if (result != 0) {
     SetFileStatus(vars, false);
-    return 1;
+    return false;
   }
-  return 0;
+  return true;
 }
 
 const char* DelimiterText(const Data* delimiter) { return delimiter ? delimiter->first().c_str() : nullptr; }

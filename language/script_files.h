@@ -18,8 +18,8 @@ Data* ReadScriptFile(Variables& vars, const Session& session, const Settings& se
 Data* ReadScriptRows(Variables& vars, const Settings& settings, Files& files, Errors& errors, const Data* name,
                      const Data* rows, const char* delimiter);
 // COPY and APPEND with FILE=: the value written (append 0) or appended to the file, verbatim or
-// with the TS= text `delimiter`. 0 on success; 1 on failure, with system.filestatus "FALSE".
-int WriteScriptFile(Variables& vars, const Settings& settings, Files& files, Errors& errors, const Data* name,
-                    const Data* value, const char* delimiter, int append);
+// with the TS= text `delimiter`. False on failure, with system.filestatus "FALSE".
+bool WriteScriptFile(Variables& vars, const Settings& settings, Files& files, Errors& errors, const Data* name,
+                     const Data* value, const char* delimiter, int append);
 // The first cell of a TS= value, or null without one.
 const char* DelimiterText(const Data* delimiter);

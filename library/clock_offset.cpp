@@ -11,6 +11,7 @@
 #include "core/variables.h"
 #include "files/files_part.h"
 #include "files/path_resolver.h"
+#include "library/clock_context.h"
 #include "library/delimited_files.h"
 
 namespace {
@@ -19,24 +20,24 @@ constexpr std::int64_t kClockMax = std::numeric_limits<std::int32_t>::max();
 
 // /system/conf/time.conf as a comma table, read past the sandbox test (an engine file): it is
 // resolved as outside any sandbox, so the clock needs no request's files part.
-Data* ReadTimeConf(Variables& vars, const Settings& settings, Errors& errors) {
+Data* ReadTimeConf(const ClockContext& cx) {
   Files unsandboxed;
-  Data* name = DataCreateString(constructfilename(settings, unsandboxed, "/system/conf/time.conf", kKudRead));
-  Data* table = GetFile(vars, errors, name, ",");
+  Data* name = DataCreateString(constructfilename(cx.settings, unsandboxed, "/system/conf/time.conf", kKudRead));
+  Data* table = GetFile(cx.vars, cx.errors, name, ",");
   DataFree(name);
   return table;
 }
 
 // The offset in hours: the first cell of SYSTEM.TIMENAME, read from time.conf into that
 // variable while it holds "ERROR"; a first cell that is no number counts as 0.
-double OffsetHours(Variables& vars, const Settings& settings, Errors& errors) {
-  Data* setting = GetData(vars, "SYSTEM.TIMENAME");
+double OffsetHours(const ClockContext& cx) {
+  Data* setting = GetData(cx.vars, "SYSTEM.TIMENAME");
   if (EqualsIgnoreCase(setting->first(), "ERROR")) {
     DataFreeIfNecessary(setting);
-    Data* table = ReadTimeConf(vars, settings, errors);
-    EnginePutData(vars, "SYSTEM.TIMENAME", table);
+    Data* table = ReadTimeConf(cx);
+    EnginePutData(cx.vars, "SYSTEM.TIMENAME", table);
     DataFreeIfNecessary(table);
-    setting = GetData(vars, "SYSTEM.TIMENAME");
+    setting = GetData(cx.vars, "SYSTEM.TIMENAME");
   }
   double hours = 0;
   std::string first = setting->first();
@@ -47,22 +48,22 @@ double OffsetHours(Variables& vars, const Settings& settings, Errors& errors) {
 
 // The offset for a clock that reads `now`; one that would move it outside its 32-bit range
 // counts as 0.
-long OffsetSecondsAt(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, std::int64_t now) {
-  double hours = OffsetHours(vars, settings, errors);
+long OffsetSecondsAt(const ClockContext& cx, std::int64_t now) {
+  double hours = OffsetHours(cx);
   double seconds = std::trunc(hours * 3600);
   if (!(std::fabs(seconds) <= static_cast<double>(kClockMax)) || now + static_cast<std::int64_t>(seconds) < 0 ||
       now + static_cast<std::int64_t>(seconds) > kClockMax) {
-    clock.globaltimeoffset = 0;
+    cx.clock.globaltimeoffset = 0;
     return 0;
   }
-  clock.globaltimeoffset = static_cast<int>(std::trunc(hours));
+  cx.clock.globaltimeoffset = static_cast<int>(std::trunc(hours));
   return static_cast<long>(seconds);
 }
 
 }  // namespace
 
-long mytime(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock) {
-  std::int64_t now = settings.server_clock();
-  if (clock.use_no_time_offset) return static_cast<long>(now);
-  return static_cast<long>(now + OffsetSecondsAt(vars, settings, errors, clock, now));
+long mytime(const ClockContext& cx) {
+  std::int64_t now = cx.settings.server_clock();
+  if (cx.clock.use_no_time_offset) return static_cast<long>(now);
+  return static_cast<long>(now + OffsetSecondsAt(cx, now));
 }

@@ -3,9 +3,7 @@
 
 #include "platform/clock.h"
 
-struct Variables;
-struct Settings;
-struct Errors;
+struct ClockContext;
 
 // The request clock's state.
 struct ClockState {
@@ -16,5 +14,5 @@ struct ClockState {
 // Seconds since 1970 plus the offset (without it while use_no_time_offset is set). The offset is
 // time.conf's hours x 3600, cut to whole seconds, and sets globaltimeoffset; one that would move
 // the clock outside its 32-bit range counts as 0. The settings name time.conf and give the server
-// clock; a failed read of time.conf leaves its message in errors.
-long mytime(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock);
+// clock; a failed read of time.conf leaves its message in the errors.
+long mytime(const ClockContext& cx);

@@ -170,47 +170,31 @@ Data* MTimeBetInternal(const Data* date1struct, const Data* date2struct, const D
 }
 
 Data* TimeBet(const Data* a, const Data* b, const Data* f) { return TimeBetInternal(a, b, f, 0); }
-Data* TimeTill(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* d,
-               const Data* f) {
-  return WithCurrent(vars, settings, errors, clock, Now,
-                     [&](const Data* now) { return TimeBetInternal(now, d, f, 1); });
+Data* TimeTill(const ClockContext& cx, const Data* d, const Data* f) {
+  return WithCurrent(cx, Now, [&](const Data* now) { return TimeBetInternal(now, d, f, 1); });
 }
-Data* DateTill(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* d,
-               const Data* f) {
-  return WithCurrent(vars, settings, errors, clock, Today,
-                     [&](const Data* now) { return TimeBetInternal(now, d, f, 1); });
+Data* DateTill(const ClockContext& cx, const Data* d, const Data* f) {
+  return WithCurrent(cx, Today, [&](const Data* now) { return TimeBetInternal(now, d, f, 1); });
 }
-Data* TimeFrom(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* d,
-               const Data* f) {
-  return WithCurrent(vars, settings, errors, clock, Now,
-                     [&](const Data* now) { return TimeBetInternal(now, d, f, -1); });
+Data* TimeFrom(const ClockContext& cx, const Data* d, const Data* f) {
+  return WithCurrent(cx, Now, [&](const Data* now) { return TimeBetInternal(now, d, f, -1); });
 }
-Data* DateFrom(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* d,
-               const Data* f) {
-  return WithCurrent(vars, settings, errors, clock, Today,
-                     [&](const Data* now) { return TimeBetInternal(now, d, f, -1); });
+Data* DateFrom(const ClockContext& cx, const Data* d, const Data* f) {
+  return WithCurrent(cx, Today, [&](const Data* now) { return TimeBetInternal(now, d, f, -1); });
 }
 
 Data* MTimeBet(const Data* a, const Data* b, const Data* f1, const Data* f2) {
   return MTimeBetInternal(a, b, f1, f2, 0);
 }
-Data* MTimeTll(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* d,
-               const Data* f1, const Data* f2) {
-  return WithCurrent(vars, settings, errors, clock, Now,
-                     [&](const Data* now) { return MTimeBetInternal(now, d, f1, f2, 1); });
+Data* MTimeTll(const ClockContext& cx, const Data* d, const Data* f1, const Data* f2) {
+  return WithCurrent(cx, Now, [&](const Data* now) { return MTimeBetInternal(now, d, f1, f2, 1); });
 }
-Data* MDateTll(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* d,
-               const Data* f1, const Data* f2) {
-  return WithCurrent(vars, settings, errors, clock, Today,
-                     [&](const Data* now) { return MTimeBetInternal(now, d, f1, f2, 1); });
+Data* MDateTll(const ClockContext& cx, const Data* d, const Data* f1, const Data* f2) {
+  return WithCurrent(cx, Today, [&](const Data* now) { return MTimeBetInternal(now, d, f1, f2, 1); });
 }
-Data* MTimeFrm(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* d,
-               const Data* f1, const Data* f2) {
-  return WithCurrent(vars, settings, errors, clock, Now,
-                     [&](const Data* now) { return MTimeBetInternal(now, d, f1, f2, -1); });
+Data* MTimeFrm(const ClockContext& cx, const Data* d, const Data* f1, const Data* f2) {
+  return WithCurrent(cx, Now, [&](const Data* now) { return MTimeBetInternal(now, d, f1, f2, -1); });
 }
-Data* MDateFrm(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* d,
-               const Data* f1, const Data* f2) {
-  return WithCurrent(vars, settings, errors, clock, Today,
-                     [&](const Data* now) { return MTimeBetInternal(now, d, f1, f2, -1); });
+Data* MDateFrm(const ClockContext& cx, const Data* d, const Data* f1, const Data* f2) {
+  return WithCurrent(cx, Today, [&](const Data* now) { return MTimeBetInternal(now, d, f1, f2, -1); });
 }

@@ -3,10 +3,8 @@
 
 #include <string>
 
-struct Variables;
-struct Errors;
-struct Settings;
-struct ClockState;
+#include "library/clock_context.h"
+
 struct Data;
 
 // Unit codes; apart from WD a higher code is a coarser unit.
@@ -22,20 +20,12 @@ Data* MTimeBetInternal(const Data* date1struct, const Data* date2struct, const D
 void ConcatTime(std::string* mainstring, long number, const char* unitstring, int includezeroflag);
 
 Data* TimeBet(const Data* date1struct, const Data* date2struct, const Data* formatstruct);
-Data* TimeTill(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* datestruct,
-               const Data* formatstruct);
-Data* DateTill(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* datestruct,
-               const Data* formatstruct);
-Data* TimeFrom(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* datestruct,
-               const Data* formatstruct);
-Data* DateFrom(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* datestruct,
-               const Data* formatstruct);
+Data* TimeTill(const ClockContext& cx, const Data* datestruct, const Data* formatstruct);
+Data* DateTill(const ClockContext& cx, const Data* datestruct, const Data* formatstruct);
+Data* TimeFrom(const ClockContext& cx, const Data* datestruct, const Data* formatstruct);
+Data* DateFrom(const ClockContext& cx, const Data* datestruct, const Data* formatstruct);
 Data* MTimeBet(const Data* date1struct, const Data* date2struct, const Data* format1struct, const Data* format2struct);
-Data* MTimeTll(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* datestruct,
-               const Data* format1struct, const Data* format2struct);
-Data* MDateTll(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* datestruct,
-               const Data* format1struct, const Data* format2struct);
-Data* MTimeFrm(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* datestruct,
-               const Data* format1struct, const Data* format2struct);
-Data* MDateFrm(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* datestruct,
-               const Data* format1struct, const Data* format2struct);
+Data* MTimeTll(const ClockContext& cx, const Data* datestruct, const Data* format1struct, const Data* format2struct);
+Data* MDateTll(const ClockContext& cx, const Data* datestruct, const Data* format1struct, const Data* format2struct);
+Data* MTimeFrm(const ClockContext& cx, const Data* datestruct, const Data* format1struct, const Data* format2struct);
+Data* MDateFrm(const ClockContext& cx, const Data* datestruct, const Data* format1struct, const Data* format2struct);

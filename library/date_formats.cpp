@@ -54,19 +54,17 @@ void StoreTagResults(Variables& vars, const std::tm& t) {
 }
 
 // TODAY, NOW and TIME: the moment of the request clock in the default form.
-Data* CurrentTime(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, TagResults tagresults,
-                  TimeFormatter timefunction) {
-  return GeneralDefaultTimeFunction(vars, mytime(vars, settings, errors, clock), 0, timefunction, tagresults);
+Data* CurrentTime(const ClockContext& cx, TagResults tagresults, TimeFormatter timefunction) {
+  return GeneralDefaultTimeFunction(cx.vars, mytime(cx), 0, timefunction, tagresults);
 }
 
 // TOMORROW and YESTERDAY: the calendar date moved by one day, as ADDDAYS moves it.
-Data* CurrentDateMovedBy(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, int days) {
+Data* CurrentDateMovedBy(const ClockContext& cx, int days) {
   std::tm now;
-  long seconds = LocalTime(mytime(vars, settings, errors, clock), &now)
-                     ? NumberSeconds(now.tm_mday + days, now.tm_mon + 1, now.tm_year + 1900)
-                     : -1;
+  long seconds =
+      LocalTime(mytime(cx), &now) ? NumberSeconds(now.tm_mday + days, now.tm_mon + 1, now.tm_year + 1900) : -1;
   if (seconds == -1) return DataDateOutOfBoundsError();
-  return GeneralDefaultTimeFunction(vars, seconds, 0, FormatFullDate, TagResults::kNone);
+  return GeneralDefaultTimeFunction(cx.vars, seconds, 0, FormatFullDate, TagResults::kNone);
 }
 
 // The GET forms of a date: formatted at 00:00:01 of its day; a time in the text is ignored.
@@ -176,24 +174,12 @@ Data* GeneralDefaultTimeFunction(Variables& vars, long seconds, long offset, Tim
   return DataCreateString(timefunction(t, kFormatDefault));
 }
 
-Data* Today(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, TagResults tagresults) {
-  return CurrentTime(vars, settings, errors, clock, tagresults, FormatFullDate);
-}
-Data* Now(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, TagResults tagresults) {
-  return CurrentTime(vars, settings, errors, clock, tagresults, FormatFullDateAndTime);
-}
-Data* Time(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, TagResults tagresults) {
-  return CurrentTime(vars, settings, errors, clock, tagresults, FormatFullTime);
-}
-Data* Tomorrow(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock) {
-  return CurrentDateMovedBy(vars, settings, errors, clock, 1);
-}
-Data* Yesterdy(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock) {
-  return CurrentDateMovedBy(vars, settings, errors, clock, -1);
-}
-Data* SysTime(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock) {
-  return DataCreateString(Fmt("%ld", mytime(vars, settings, errors, clock)));
-}
+Data* Today(const ClockContext& cx, TagResults tagresults) { return CurrentTime(cx, tagresults, FormatFullDate); }
+Data* Now(const ClockContext& cx, TagResults tagresults) { return CurrentTime(cx, tagresults, FormatFullDateAndTime); }
+Data* Time(const ClockContext& cx, TagResults tagresults) { return CurrentTime(cx, tagresults, FormatFullTime); }
+Data* Tomorrow(const ClockContext& cx) { return CurrentDateMovedBy(cx, 1); }
+Data* Yesterdy(const ClockContext& cx) { return CurrentDateMovedBy(cx, -1); }
+Data* SysTime(const ClockContext& cx) { return DataCreateString(Fmt("%ld", mytime(cx))); }
 
 Data* GetDay(const Data* datestruct) { return DatePartNumber(datestruct, &DateText::day); }
 Data* GetMonth(const Data* datestruct) { return DatePartNumber(datestruct, &DateText::month); }

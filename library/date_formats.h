@@ -5,11 +5,9 @@
 #include <string>
 
 #include "core/data.h"
-#include "library/clock_offset.h"
+#include "library/clock_context.h"
 
 struct Variables;
-struct Errors;
-struct Settings;
 
 // Whether a clock call also leaves the moment it read in TAGRESULTS (TIME, NOW and TODAY do).
 enum class TagResults { kNone, kStore };
@@ -44,12 +42,12 @@ Data* GeneralDefaultTimeFunction(Variables& vars, long seconds, long offset, Tim
                                  TagResults tagresults);
 
 // Clock values.
-Data* Today(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, TagResults tagresults);
-Data* Now(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, TagResults tagresults);
-Data* Time(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, TagResults tagresults);
-Data* Tomorrow(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock);
-Data* Yesterdy(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock);
-Data* SysTime(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock);
+Data* Today(const ClockContext& cx, TagResults tagresults);
+Data* Now(const ClockContext& cx, TagResults tagresults);
+Data* Time(const ClockContext& cx, TagResults tagresults);
+Data* Tomorrow(const ClockContext& cx);
+Data* Yesterdy(const ClockContext& cx);
+Data* SysTime(const ClockContext& cx);
 
 // Components as numbers.
 Data* GetDay(const Data* datestruct);
@@ -75,10 +73,8 @@ Data* Minute(const Data* timestruct, const Data* whatformat);
 
 // Runs an operation on a fresh NOW or TODAY value (the forms without a date) and frees it.
 template <typename Operation>
-Data* WithCurrent(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock,
-                  Data* (*current)(Variables&, const Settings&, Errors&, ClockState&, TagResults),
-                  Operation operation) {
-  Data* moment = current(vars, settings, errors, clock, TagResults::kNone);
+Data* WithCurrent(const ClockContext& cx, Data* (*current)(const ClockContext&, TagResults), Operation operation) {
+  Data* moment = current(cx, TagResults::kNone);
   Data* result = operation(moment);
   DataFree(moment);
   return result;

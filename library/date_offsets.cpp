@@ -100,14 +100,13 @@ Data* DayByMonth(Variables& vars, const Data* datestruct, const Data* monthstruc
 
 enum class Relation { kFuture, kPast, kToday, kWeekday, kWeekend };
 
-Data* DatePredicate(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock,
-                    const Data* datestruct, Relation relation) {
+Data* DatePredicate(const ClockContext& cx, const Data* datestruct, Relation relation) {
   DateText date;
   std::tm local;
   if (DataIsTable(datestruct) || !ReadClockDate(datestruct, &date, &local)) return DataIllegalDateError();
   long when = NumberSecondsWithTime(date.day, date.month, date.year, date.hour, date.minute);
   if (when == -1) return DataDateOutOfBoundsError();
-  long now = mytime(vars, settings, errors, clock);
+  long now = mytime(cx);
   std::tm today;
   long todaystart = LocalTime(now, &today) ? NumberSeconds(today.tm_mday, today.tm_mon + 1, today.tm_year + 1900) : -1;
   long reference = date.HasTime() ? now : todaystart;
@@ -183,11 +182,11 @@ Data* OffHour2(Variables& vars, const Data* t, const Data* n) {
 Data* OffMin2(Variables& vars, const Data* t, const Data* n) {
   return OffsetTimeField(vars, t, n, false, DataMinuteOffsetError);
 }
-Data* OffHour1(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* n) {
-  return WithCurrent(vars, settings, errors, clock, Now, [&](const Data* now) { return OffHour2(vars, now, n); });
+Data* OffHour1(const ClockContext& cx, const Data* n) {
+  return WithCurrent(cx, Now, [&](const Data* now) { return OffHour2(cx.vars, now, n); });
 }
-Data* OffMin1(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* n) {
-  return WithCurrent(vars, settings, errors, clock, Now, [&](const Data* now) { return OffMin2(vars, now, n); });
+Data* OffMin1(const ClockContext& cx, const Data* n) {
+  return WithCurrent(cx, Now, [&](const Data* now) { return OffMin2(cx.vars, now, n); });
 }
 
 Data* OffDay2(Variables& vars, const Data* datestruct, const Data* dayoffsetstruct) {
@@ -202,8 +201,8 @@ Data* OffDay2(Variables& vars, const Data* datestruct, const Data* dayoffsetstru
                     FormatFullDateAndTime);
 }
 
-Data* OffDay1(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* n) {
-  return WithCurrent(vars, settings, errors, clock, Today, [&](const Data* now) { return OffDay2(vars, now, n); });
+Data* OffDay1(const ClockContext& cx, const Data* n) {
+  return WithCurrent(cx, Today, [&](const Data* now) { return OffDay2(cx.vars, now, n); });
 }
 
 Data* DyByWk2(Variables& vars, const Data* d, const Data* w, const Data* day) {
@@ -212,14 +211,11 @@ Data* DyByWk2(Variables& vars, const Data* d, const Data* w, const Data* day) {
 Data* NDyByWk2(Variables& vars, const Data* d, const Data* w, const Data* day) {
   return DayByWeek(vars, d, w, day, true);
 }
-Data* DyByWk1(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* w,
-              const Data* day) {
-  return WithCurrent(vars, settings, errors, clock, Today, [&](const Data* now) { return DyByWk2(vars, now, w, day); });
+Data* DyByWk1(const ClockContext& cx, const Data* w, const Data* day) {
+  return WithCurrent(cx, Today, [&](const Data* now) { return DyByWk2(cx.vars, now, w, day); });
 }
-Data* NDyByWk1(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* w,
-               const Data* day) {
-  return WithCurrent(vars, settings, errors, clock, Today,
-                     [&](const Data* now) { return NDyByWk2(vars, now, w, day); });
+Data* NDyByWk1(const ClockContext& cx, const Data* w, const Data* day) {
+  return WithCurrent(cx, Today, [&](const Data* now) { return NDyByWk2(cx.vars, now, w, day); });
 }
 Data* DyByMn2(Variables& vars, const Data* d, const Data* m, const Data* day) {
   return DayByMonth(vars, d, m, day, false);
@@ -227,14 +223,11 @@ Data* DyByMn2(Variables& vars, const Data* d, const Data* m, const Data* day) {
 Data* NDyByMn2(Variables& vars, const Data* d, const Data* m, const Data* day) {
   return DayByMonth(vars, d, m, day, true);
 }
-Data* DyByMn1(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* m,
-              const Data* day) {
-  return WithCurrent(vars, settings, errors, clock, Today, [&](const Data* now) { return DyByMn2(vars, now, m, day); });
+Data* DyByMn1(const ClockContext& cx, const Data* m, const Data* day) {
+  return WithCurrent(cx, Today, [&](const Data* now) { return DyByMn2(cx.vars, now, m, day); });
 }
-Data* NDyByMn1(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* m,
-               const Data* day) {
-  return WithCurrent(vars, settings, errors, clock, Today,
-                     [&](const Data* now) { return NDyByMn2(vars, now, m, day); });
+Data* NDyByMn1(const ClockContext& cx, const Data* m, const Data* day) {
+  return WithCurrent(cx, Today, [&](const Data* now) { return NDyByMn2(cx.vars, now, m, day); });
 }
 
 Data* NDyByYr2(Variables& vars, const Data* datestruct, const Data* offsetstruct, const Data* monthstruct,
@@ -256,27 +249,15 @@ Data* NDyByYr2(Variables& vars, const Data* datestruct, const Data* offsetstruct
   return DateResult(vars, NumberSeconds(day, month, year), FormatFullDate);
 }
 
-Data* NDyByYr1(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* y,
-               const Data* m, const Data* d) {
-  return WithCurrent(vars, settings, errors, clock, Today,
-                     [&](const Data* now) { return NDyByYr2(vars, now, y, m, d); });
+Data* NDyByYr1(const ClockContext& cx, const Data* y, const Data* m, const Data* d) {
+  return WithCurrent(cx, Today, [&](const Data* now) { return NDyByYr2(cx.vars, now, y, m, d); });
 }
 
-Data* IsFuture(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* d) {
-  return DatePredicate(vars, settings, errors, clock, d, Relation::kFuture);
-}
-Data* IsPast(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* d) {
-  return DatePredicate(vars, settings, errors, clock, d, Relation::kPast);
-}
-Data* IsToday(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* d) {
-  return DatePredicate(vars, settings, errors, clock, d, Relation::kToday);
-}
-Data* IsWkDay(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* d) {
-  return DatePredicate(vars, settings, errors, clock, d, Relation::kWeekday);
-}
-Data* IsWkEnd(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* d) {
-  return DatePredicate(vars, settings, errors, clock, d, Relation::kWeekend);
-}
+Data* IsFuture(const ClockContext& cx, const Data* d) { return DatePredicate(cx, d, Relation::kFuture); }
+Data* IsPast(const ClockContext& cx, const Data* d) { return DatePredicate(cx, d, Relation::kPast); }
+Data* IsToday(const ClockContext& cx, const Data* d) { return DatePredicate(cx, d, Relation::kToday); }
+Data* IsWkDay(const ClockContext& cx, const Data* d) { return DatePredicate(cx, d, Relation::kWeekday); }
+Data* IsWkEnd(const ClockContext& cx, const Data* d) { return DatePredicate(cx, d, Relation::kWeekend); }
 
 Data* IsSameDt(const Data* datestruct1, const Data* datestruct2) {
   DateText a, b;

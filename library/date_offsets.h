@@ -2,10 +2,9 @@
 // calendar predicates.
 #pragma once
 
+#include "library/clock_context.h"
+
 struct Variables;
-struct Errors;
-struct Settings;
-struct ClockState;
 struct Data;
 
 // Offset words: THIS 0, LAST -1, NEXT 1, or a whole number from -30,000 to 30,000.
@@ -21,33 +20,28 @@ int CalculateMonthOfYear(const Data* word, int thismonth);
 // LAST or END, or a whole number from -30,000 to 30,000 used unchanged.
 bool CalculateDayOfMonth(const Data* word, int month, int year, int thisday, int* day);
 
-Data* OffHour1(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* houroffset);
+Data* OffHour1(const ClockContext& cx, const Data* houroffset);
 Data* OffHour2(Variables& vars, const Data* timestruct, const Data* houroffsetstruct);
-Data* OffMin1(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* minuteoffset);
+Data* OffMin1(const ClockContext& cx, const Data* minuteoffset);
 Data* OffMin2(Variables& vars, const Data* timestruct, const Data* minuteoffsetstruct);
-Data* OffDay1(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* dayoffset);
+Data* OffDay1(const ClockContext& cx, const Data* dayoffset);
 Data* OffDay2(Variables& vars, const Data* datestruct, const Data* dayoffsetstruct);
 
-Data* DyByWk1(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* weekstruct,
-              const Data* daystruct);
+Data* DyByWk1(const ClockContext& cx, const Data* weekstruct, const Data* daystruct);
 Data* DyByWk2(Variables& vars, const Data* datestruct, const Data* weekstruct, const Data* daystruct);
-Data* NDyByWk1(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* weekstruct,
-               const Data* daystruct);
+Data* NDyByWk1(const ClockContext& cx, const Data* weekstruct, const Data* daystruct);
 Data* NDyByWk2(Variables& vars, const Data* datestruct, const Data* weekstruct, const Data* daystruct);
-Data* DyByMn1(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* monthstruct,
-              const Data* daystruct);
+Data* DyByMn1(const ClockContext& cx, const Data* monthstruct, const Data* daystruct);
 Data* DyByMn2(Variables& vars, const Data* datestruct, const Data* monthstruct, const Data* daystruct);
-Data* NDyByMn1(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* monthstruct,
-               const Data* daystruct);
+Data* NDyByMn1(const ClockContext& cx, const Data* monthstruct, const Data* daystruct);
 Data* NDyByMn2(Variables& vars, const Data* datestruct, const Data* monthstruct, const Data* daystruct);
-Data* NDyByYr1(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* yearoffset,
-               const Data* monthstruct, const Data* daystruct);
+Data* NDyByYr1(const ClockContext& cx, const Data* yearoffset, const Data* monthstruct, const Data* daystruct);
 Data* NDyByYr2(Variables& vars, const Data* datestruct, const Data* offsetstruct, const Data* monthstruct,
                const Data* daystruct);
 
-Data* IsFuture(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* datestruct);
-Data* IsPast(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* datestruct);
-Data* IsToday(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* datestruct);
-Data* IsWkDay(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* datestruct);
-Data* IsWkEnd(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock, const Data* datestruct);
+Data* IsFuture(const ClockContext& cx, const Data* datestruct);
+Data* IsPast(const ClockContext& cx, const Data* datestruct);
+Data* IsToday(const ClockContext& cx, const Data* datestruct);
+Data* IsWkDay(const ClockContext& cx, const Data* datestruct);
+Data* IsWkEnd(const ClockContext& cx, const Data* datestruct);
 Data* IsSameDt(const Data* datestruct1, const Data* datestruct2);

@@ -80,13 +80,13 @@ class RecordReader {
   }
 
   // The record ends at a line end: the following line ends belong to it.
-  int EndRecord() {
-    if (!Store()) return 0;
+  bool EndRecord() {
+    if (!Store()) return false;
     int c;
     do c = in_.Get();
     while (IsLineEnd(c));
     in_.Unget(c);
-    return 1;
+    return true;
   }
 
   bool Empty() const { return fields_.empty() && field_.empty(); }
@@ -102,8 +102,9 @@ class RecordReader {
 
 }  // namespace
 
-int fgetline(Errors& errors, RecordSource& infile, std::size_t tempmax, int linenum, std::vector<std::string>& in_field,
-             int delimchar, int boundchar, int escapechar, std::size_t max_fields) {
+bool fgetline(Errors& errors, RecordSource& infile, std::size_t tempmax, int linenum,
+              std::vector<std::string>& in_field, int delimchar, int boundchar, int escapechar,
+              std::size_t max_fields) {
   in_field.clear();
   RecordReader r(errors, infile, tempmax, linenum, in_field, max_fields);
   const bool quotes = delimchar == ',' && boundchar == kNoChar;
@@ -113,19 +114,19 @@ int fgetline(Errors& errors, RecordSource& infile, std::size_t tempmax, int line
       int c = infile.Get();
       if (c == EOF) {
         // A last record that ends with a separator is kept, as without a bound.
-        if (in_field.empty()) return 0;
-        return r.Store() ? 1 : 0;
+        if (in_field.empty()) return false;
+        return r.Store();
       }
       if (c != boundchar) {
         ErrmsgPrintf(errors, "Field does not start with %c (line %d)", boundchar, linenum);
-        return 0;
+        return false;
       }
       closing = boundchar;
     } else if (quotes) {
       int c = infile.Get();
       if (c == EOF) {
-        if (in_field.empty()) return 0;
-        return r.Store() ? 1 : 0;
+        if (in_field.empty()) return false;
+        return r.Store();
       }
       if (c == '"') closing = '"';
       else infile.Unget(c);
@@ -136,19 +137,19 @@ int fgetline(Errors& errors, RecordSource& infile, std::size_t tempmax, int line
       if (c == EOF) {
         if (closing != kNoChar) {
           ErrmsgPrintf(errors, "Import file ends inside bounded field (line %d)", linenum);
-          return 0;
+          return false;
         }
-        if (r.Empty()) return 0;
-        return r.Store() ? 1 : 0;
+        if (r.Empty()) return false;
+        return r.Store();
       }
       if (c == escapechar) {
         int n = infile.Get();
         if (n == EOF) {
           ErrmsgPrintf(errors, "Import file ended after escape character (line %d)", linenum);
-          return 0;
+          return false;
         }
         bool alone = n == boundchar || n == escapechar || n == delimchar || n == '"' || IsLineEnd(n);
-        if ((!alone && !r.Take(c)) || !r.Take(n)) return 0;
+        if ((!alone && !r.Take(c)) || !r.Take(n)) return false;
         continue;
       }
       if (closing != kNoChar && c == closing) {
@@ -158,23 +159,23 @@ int fgetline(Errors& errors, RecordSource& infile, std::size_t tempmax, int line
           blanks += static_cast<char>(n);
           n = infile.Get();
         }
-        if (n == EOF) return r.Store() ? 1 : 0;
+        if (n == EOF) return r.Store();
         if (IsLineEnd(n)) return r.EndRecord();
         if (n == delimchar && blanks.empty()) {
-          if (!r.Store()) return 0;
+          if (!r.Store()) return false;
           next_field = true;
           continue;
         }
         // Not a closing character after all: it and the blanks belong to the field.
-        if (!r.Take(c)) return 0;
+        if (!r.Take(c)) return false;
         for (char b : blanks)
-          if (!r.Take(b)) return 0;
+          if (!r.Take(b)) return false;
         infile.Unget(n);
         continue;
       }
       if (closing == kNoChar) {
         if (c == delimchar) {
-          if (!r.Store()) return 0;
+          if (!r.Store()) return false;
           next_field = true;
           continue;
         }
@@ -183,7 +184,7 @@ int fgetline(Errors& errors, RecordSource& infile, std::size_t tempmax, int line
           return r.EndRecord();
         }
       }
-      if (!r.Take(c)) return 0;
+      if (!r.Take(c)) return false;
     }
   }
 }

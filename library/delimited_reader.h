@@ -37,9 +37,9 @@ class RecordSource {
   std::vector<int> pushed_;
 };
 
-// Reads one record into `in_field` (one entry per field). 1 with the record; 0 at the end of
-// the file or on an error, whose message is then in errors (the caller empties it first).
+// Reads one record into `in_field` (one entry per field). True with the record; false at the end
+// of the file or on an error, whose message is then in errors (the caller empties it first).
 // `tempmax` bounds a field's length, `max_fields` the number of fields; `linenum` is shown in
 // messages.
-int fgetline(Errors& errors, RecordSource& infile, std::size_t tempmax, int linenum, std::vector<std::string>& in_field,
-             int delimchar, int boundchar, int escapechar, std::size_t max_fields);
+bool fgetline(Errors& errors, RecordSource& infile, std::size_t tempmax, int linenum,
+              std::vector<std::string>& in_field, int delimchar, int boundchar, int escapechar, std::size_t max_fields);

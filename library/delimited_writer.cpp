@@ -65,21 +65,21 @@ bool WriteValueToFile(const std::string& path, const Data* value, const char* dl
   return myfclose(file) == 0 && written;
 }
 
-int PutOrAppFile(Variables& vars, Errors& errors, std::string_view file_name, const Data* value, const char* dlmin,
-                 int append) {
+bool PutOrAppFile(Variables& vars, Errors& errors, std::string_view file_name, const Data* value, const char* dlmin,
+                  int append) {
   SetFileStatus(vars, true);
   std::string name(file_name);
   if (!CheckOKFilename(name)) {
     SetFileStatus(vars, false);
     er_NoInputFile(errors, "");
     yyerror1();
-    return 1;
+    return false;
   }
   if (!WriteValueToFile(name, value, dlmin, append != 0)) {
     SetFileStatus(vars, false);
     er_NoInputFile(errors, name);
     yyerror1();
-    return 1;
+    return false;
   }
-  return 0;
+  return true;
 }

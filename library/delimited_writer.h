@@ -15,7 +15,7 @@ std::string DelimitedText(const Data* value, const char* dlmin);
 // failure, the old file then left as it was. No system.filestatus: the engine's own files.
 bool WriteValueToFile(const std::string& path, const Data* value, const char* dlmin, bool append);
 
-// COPY and APPEND with FILE=: 0 on success, 1 on failure (system.filestatus "FALSE"). The name
-// is a physical path.
-int PutOrAppFile(Variables& vars, Errors& errors, std::string_view file_name, const Data* value, const char* dlmin,
-                 int append);
+// COPY and APPEND with FILE=: false on failure (system.filestatus "FALSE", the message in
+// errors). The name is a physical path.
+bool PutOrAppFile(Variables& vars, Errors& errors, std::string_view file_name, const Data* value, const char* dlmin,
+                  int append);

@@ -37,9 +37,9 @@ class WritingLog {
 };
 }  // namespace
 
-void WriteErrorLog(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock,
-                   std::string_view errortype, std::string_view errortext) {
-  const std::string& root = settings.config.pathhtml;
+void WriteErrorLog(const ClockContext& cx, std::string_view errortype, std::string_view errortext) {
+  Errors& errors = cx.errors;
+  const std::string& root = cx.settings.config.pathhtml;
   if (root.empty()) return;  // before the configuration is read there is no private tree
   std::string saved = errors.errmsg;
   WritingLog writing(errors);
@@ -66,7 +66,7 @@ void WriteErrorLog(Variables& vars, const Settings& settings, Errors& errors, Cl
   } else {
     row = table->rows;
   }
-  Data* now = Now(vars, settings, errors, clock, TagResults::kNone);
+  Data* now = Now(cx, TagResults::kNone);
   DataPutIndex(table, 0, row, now->first());
   DataFree(now);
   DataPutIndex(table, 1, row, errortext);

@@ -3,12 +3,8 @@
 
 #include <string_view>
 
-struct Variables;
-struct Errors;
-struct ClockState;
-struct Settings;
+struct ClockContext;
 
 // Appends one entry, stamped with the request clock, to /system/error/<errortype>; errmsg is
 // unchanged by the call. Installed as the value layer's ErrorLog.
-void WriteErrorLog(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock,
-                   std::string_view errortype, std::string_view errortext);
+void WriteErrorLog(const ClockContext& cx, std::string_view errortype, std::string_view errortext);

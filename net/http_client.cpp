@@ -11,6 +11,7 @@
 #include "core/variables.h"
 #include "files/path_resolver.h"
 #include "files/sandbox.h"
+#include "net/net_context.h"
 #include "net/net_state.h"
 #include "net/socket_builtins.h"
 #include "net/web_url.h"
@@ -237,22 +238,22 @@ HttpReply HttpFetch(NetState& net, const HttpRequest& request) {
   return reply;
 }
 
-Data* do_netweb(Variables& vars, const Settings& settings, NetState& net, Files& files, Data* instruct, Data* maxsize,
-                Data* maxtime, Data* mymethod, Data* putdata, Data* headerlines, Data* outfilename, int tagcall) {
+Data* do_netweb(const NetContext& cx, Data* instruct, Data* maxsize, Data* maxtime, Data* mymethod, Data* putdata,
+                Data* headerlines, Data* outfilename, int tagcall) {
   HttpRequest request = RequestOf(instruct, maxsize, maxtime, mymethod, putdata, headerlines);
   if (tagcall == 0) {
-    NetWebMemberCall(vars, net, std::move(request));
+    NetWebMemberCall(cx.vars, cx.net, std::move(request));
     return DataCreateText();
   }
   const std::string& outfile = outfilename->first();
   request.text_only = outfile.empty();
-  HttpReply reply = HttpFetch(net, request);
+  HttpReply reply = HttpFetch(cx.net, request);
   if (!outfile.empty()) {
     if (!reply.ok) return NetResultsTable(reply);
-    return WriteBodyFile(settings, files, outfile, reply);
+    return WriteBodyFile(cx.settings, cx.files, outfile, reply);
   }
   Data* table = NetResultsTable(reply);
-  PutData(vars, "netresults", table);
+  PutData(cx.vars, "netresults", table);
   DataFreeIfNecessary(table);
   if (!reply.ok) return DataCreateText();
   return DataCreateString(reply.body());

@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include "net/net_context.h"
+
 struct Variables;
 struct Data;
 struct NetState;
-struct Settings;
-struct Files;
 
 // Replies are never kept beyond this size when the caller sets no smaller limit.
 constexpr long kMaxReplyBytes = 10000000;
@@ -56,8 +56,8 @@ void SplitReply(HttpReply& reply);
 // the body is written to that file unchanged and the results table comes back. With tagcall 0
 // the table goes into TAGRESULTS and an empty cell comes back (NetWebMemberCall is the
 // member-host form).
-Data* do_netweb(Variables& vars, const Settings& settings, NetState& net, Files& files, Data* instruct, Data* maxsize,
-                Data* maxtime, Data* mymethod, Data* putdata, Data* headerlines, Data* outfilename, int tagcall);
+Data* do_netweb(const NetContext& cx, Data* instruct, Data* maxsize, Data* maxtime, Data* mymethod, Data* putdata,
+                Data* headerlines, Data* outfilename, int tagcall);
 
 // The member-host transport: the request with reconnects; TAGRESULTS gets the results table
 // (on failure "FALSE" and the message). The reply, its body inside, comes back.

@@ -8,6 +8,7 @@
 #include "core/mystring.h"
 #include "files/path_resolver.h"
 #include "files/sandbox.h"
+#include "library/clock_context.h"
 #include "library/clock_offset.h"
 
 namespace {
@@ -78,13 +79,13 @@ int read_sendmail_conf(const Settings& settings, Files& files, MailConfig* confi
   return 0;
 }
 
-std::string setdatepointer(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock) {
+std::string setdatepointer(const ClockContext& cx) {
   static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
   static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  std::time_t shown = static_cast<std::time_t>(mytime(vars, settings, errors, clock));
+  std::time_t shown = static_cast<std::time_t>(mytime(cx));
   // The configured offset the clock added, to the minute (the two readings may straddle a second).
-  long offset_minutes = std::lround(static_cast<double>(shown - settings.server_clock()) / 60.0);
+  long offset_minutes = std::lround(static_cast<double>(shown - cx.settings.server_clock()) / 60.0);
   std::time_t server = shown - offset_minutes * 60;
   std::tm real{};
   localtime_r(&server, &real);

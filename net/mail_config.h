@@ -5,9 +5,7 @@
 #include <string>
 #include <vector>
 
-struct Variables;
-struct Errors;
-struct ClockState;
+struct ClockContext;
 struct Settings;
 struct Files;
 
@@ -29,4 +27,4 @@ struct MailConfig {
 int read_sendmail_conf(const Settings& settings, Files& files, MailConfig* config);
 
 // The Date header's value for now, on the engine's clock: "Fri, 05 Mar 2004 14:05:00 +0100".
-std::string setdatepointer(Variables& vars, const Settings& settings, Errors& errors, ClockState& clock);
+std::string setdatepointer(const ClockContext& cx);

@@ -15,6 +15,7 @@
 #include "library/base64.h"
 #include "library/delimited_files.h"
 #include "net/http_client.h"
+#include "net/net_context.h"
 #include "settings/config.h"
 
 namespace {
@@ -32,13 +33,13 @@ constexpr std::size_t kMaxPieces = 999;
 
 void Log(Errors& errors, const std::string& message) { ErrorLog(errors, "cluster.txt", message); }
 
-int Fail(Variables& vars, Errors& errors, const std::string& message) {
+bool Fail(Variables& vars, Errors& errors, const std::string& message) {
   SetTagResults(vars, "FALSE", message);
   Log(errors, message);
-  return -1;
+  return false;
 }
 
-int NoMemberFile(Variables& vars, Errors& errors, const std::string& host) {
+bool NoMemberFile(Variables& vars, Errors& errors, const std::string& host) {
   return Fail(vars, errors, "Bad or Missing Config file for remote host " + host);
 }
 
@@ -89,8 +90,8 @@ std::string MemberHostUrl(const Settings& settings, Files& files, Errors& errors
   return url;
 }
 
-int ReadOperationReply(Variables& vars, Errors& errors, std::string_view body, const std::string& reqtype,
-                       const std::string& url, Data** out1, Data** out2) {
+bool ReadOperationReply(Variables& vars, Errors& errors, std::string_view body, const std::string& reqtype,
+                        const std::string& url, Data** out1, Data** out2) {
   *out1 = nullptr;
   *out2 = nullptr;
   if (body.size() < kOk.size()) return Fail(vars, errors, "Remote host returned < 8 chars " + url);
@@ -99,7 +100,7 @@ int ReadOperationReply(Variables& vars, Errors& errors, std::string_view body, c
   std::string_view rest = body.substr(kOk.size());
   if (reqtype == "putfile" || reqtype == "appfile") {
     SetWriteResults(vars, rest);
-    return 0;
+    return true;
   }
   std::size_t at = kOk.size();
   Data** outs[] = {out1, out2};
@@ -115,10 +116,10 @@ int ReadOperationReply(Variables& vars, Errors& errors, std::string_view body, c
     }
   }
   SetTagResults(vars, "TRUE", "");
-  return 0;
+  return true;
 }
 
-long ReadBlockReply(Variables& vars, Errors& errors, std::string_view body, const std::string& url, std::string* block,
+bool ReadBlockReply(Variables& vars, Errors& errors, std::string_view body, const std::string& url, std::string* block,
                     long* filelength) {
   if (body.size() < kOk.size()) return Fail(vars, errors, "Remote host " + url + " returned < 8 chars");
   if (body.substr(0, kOk.size()) != kOk)
@@ -135,50 +136,48 @@ long ReadBlockReply(Variables& vars, Errors& errors, std::string_view body, cons
     return Fail(vars, errors, "Remote host " + url + " failed to return full file length");
   block->assign(body.substr(at, static_cast<std::size_t>(length)));
   *filelength = total;
-  return length;
+  return true;
 }
 
-int MemberHostCall(Variables& vars, const Settings& settings, NetState& net, Files& files, Errors& errors,
-                   const std::string& host, const std::string& reqtype, const std::vector<std::string>& fields,
-                   Data** out1, Data** out2) {
+bool MemberHostCall(const NetContext& cx, const std::string& host, const std::string& reqtype,
+                    const std::vector<std::string>& fields, Data** out1, Data** out2) {
   *out1 = nullptr;
   *out2 = nullptr;
-  std::string base = MemberHostUrl(settings, files, errors, host);
-  if (base.empty()) return NoMemberFile(vars, errors, host);
+  std::string base = MemberHostUrl(cx.settings, cx.files, cx.errors, host);
+  if (base.empty()) return NoMemberFile(cx.vars, cx.errors, host);
   HttpRequest request;
   request.url = base + "/req";
   request.method = "POST";
   request.headers = "Content-Type: application/x-www-form-urlencoded";
   request.maxsize = kReplyLimit;
   request.maxtime = kCallSeconds;
-  request.data = "host=" + FormEncode(settings.config.MemberName) + "&type=" + FormEncode(reqtype);
+  request.data = "host=" + FormEncode(cx.settings.config.MemberName) + "&type=" + FormEncode(reqtype);
   for (std::size_t i = 0; i < kFields; ++i)
     request.data += "&p" + std::to_string(i + 1) + "=" + (i < fields.size() ? Encode64(fields[i], false) : "");
-  HttpReply reply = NetWebMemberCall(vars, net, request);
+  HttpReply reply = NetWebMemberCall(cx.vars, cx.net, request);
   if (!reply.ok) {
     // The client's own table stays in TAGRESULTS.
-    Log(errors, "Cluster function call failed in NETWEB: " + request.url + " (" + reply.message + ")");
-    return -1;
+    Log(cx.errors, "Cluster function call failed in NETWEB: " + request.url + " (" + reply.message + ")");
+    return false;
   }
-  return ReadOperationReply(vars, errors, reply.body(), reqtype, request.url, out1, out2);
+  return ReadOperationReply(cx.vars, cx.errors, reply.body(), reqtype, request.url, out1, out2);
 }
 
-long MemberHostGetFile(Variables& vars, const Settings& settings, NetState& net, Files& files, Errors& errors,
-                       const std::string& host, const std::string& path, long offset, long length, std::string* block,
-                       long* filelength) {
-  std::string base = MemberHostUrl(settings, files, errors, host);
-  if (base.empty()) return NoMemberFile(vars, errors, host);
+bool MemberHostGetFile(const NetContext& cx, const std::string& host, const std::string& path, long offset, long length,
+                       std::string* block, long* filelength) {
+  std::string base = MemberHostUrl(cx.settings, cx.files, cx.errors, host);
+  if (base.empty()) return NoMemberFile(cx.vars, cx.errors, host);
   HttpRequest request;
-  request.url = base + "/req?host=" + FormEncode(settings.config.MemberName) +
+  request.url = base + "/req?host=" + FormEncode(cx.settings.config.MemberName) +
                 "&type=getfile&path=" + FormEncode(path) + "&ioffset=" + std::to_string(offset) +
                 "&ilength=" + std::to_string(length);
   request.method = "GET";
   request.maxsize = kReplyLimit;
   request.maxtime = kBlockSeconds;
-  HttpReply reply = NetWebMemberCall(vars, net, request);
+  HttpReply reply = NetWebMemberCall(cx.vars, cx.net, request);
   if (!reply.ok) {
-    Log(errors, "Cluster get file failed in NETWEB: " + request.url);
-    return -1;
+    Log(cx.errors, "Cluster get file failed in NETWEB: " + request.url);
+    return false;
   }
-  return ReadBlockReply(vars, errors, reply.body(), request.url, block, filelength);
+  return ReadBlockReply(cx.vars, cx.errors, reply.body(), request.url, block, filelength);
 }

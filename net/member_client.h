@@ -9,7 +9,7 @@
 
 struct Variables;
 struct Data;
-struct NetState;
+struct NetContext;
 struct Settings;
 struct Files;
 struct Errors;
@@ -18,20 +18,18 @@ struct Errors;
 // least 4 columns. Empty for a host with no usable file (or a name that is no host name).
 std::string MemberHostUrl(const Settings& settings, Files& files, Errors& errors, const std::string& host);
 
-// An operation of type `reqtype` with up to seven fields: 0 with the reply's first and second
-// table (either may stay null), -1 on failure.
-int MemberHostCall(Variables& vars, const Settings& settings, NetState& net, Files& files, Errors& errors,
-                   const std::string& host, const std::string& reqtype, const std::vector<std::string>& fields,
-                   Data** out1, Data** out2);
+// An operation of type `reqtype` with up to seven fields: true with the reply's first and second
+// table (either may stay null), false on failure.
+bool MemberHostCall(const NetContext& cx, const std::string& host, const std::string& reqtype,
+                    const std::vector<std::string>& fields, Data** out1, Data** out2);
 
-// The block of `path` on `host` from `offset`, `length` bytes (0: to the end): the block's length
-// with its bytes and the whole file's length, or -1 on failure.
-long MemberHostGetFile(Variables& vars, const Settings& settings, NetState& net, Files& files, Errors& errors,
-                       const std::string& host, const std::string& path, long offset, long length, std::string* block,
-                       long* filelength);
+// The block of `path` on `host` from `offset`, `length` bytes (0: to the end): true with the
+// block's bytes and the whole file's length, false on failure.
+bool MemberHostGetFile(const NetContext& cx, const std::string& host, const std::string& path, long offset, long length,
+                       std::string* block, long* filelength);
 
 // The readers of a reply body; `url` names the request in messages.
-int ReadOperationReply(Variables& vars, Errors& errors, std::string_view body, const std::string& reqtype,
-                       const std::string& url, Data** out1, Data** out2);
-long ReadBlockReply(Variables& vars, Errors& errors, std::string_view body, const std::string& url, std::string* block,
+bool ReadOperationReply(Variables& vars, Errors& errors, std::string_view body, const std::string& reqtype,
+                        const std::string& url, Data** out1, Data** out2);
+bool ReadBlockReply(Variables& vars, Errors& errors, std::string_view body, const std::string& url, std::string* block,
                     long* filelength);

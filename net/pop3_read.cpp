@@ -12,6 +12,7 @@
 #include "core/mystring.h"
 #include "files/path_resolver.h"
 #include "files/sandbox.h"
+#include "net/net_context.h"
 #include "net/net_state.h"
 #include "net/socket_builtins.h"
 #include "platform/clock.h"
@@ -193,17 +194,17 @@ Data* GetList(NetState& net, Data* socketindex, Budget budget) {
   return table;
 }
 
-Data* GetMessage(const Settings& settings, NetState& net, Files& files, Data* socketindex, Data* getmsgnum,
-                 Data* mailboxdir, Data* mboxmaxbytes, Data* mboxmaxfiles, Data* messagesize, Budget budget) {
+Data* GetMessage(const NetContext& cx, Data* socketindex, Data* getmsgnum, Data* mailboxdir, Data* mboxmaxbytes,
+                 Data* mboxmaxfiles, Data* messagesize, Budget budget) {
   const std::string& number = getmsgnum->first();
   if (number.empty()) return False("No Message Number");
   if (HasBreak(number)) return False("Bad character in message number");
-  PopSlot pop(net, socketindex, budget);
+  PopSlot pop(cx.net, socketindex, budget);
   std::string size_text;
   if (messagesize) {
     size_text = messagesize->first();
   } else {
-    Data* list = GetList(net, socketindex, Budget::kRunning);
+    Data* list = GetList(cx.net, socketindex, Budget::kRunning);
     if (list->first() != "TRUE") return list;
     bool found = false;
     if (std::strtol(DataGetIndex(list, 1, 0).c_str(), nullptr, 10) >= 1) {
@@ -223,7 +224,7 @@ Data* GetMessage(const Settings& settings, NetState& net, Files& files, Data* so
   const std::string& dir = mailboxdir->first();
   if (maxbytes > 0 || maxfiles > 0) {
     long filecount = 0, bytes = 0;
-    if (!netmailgetmboxinfo(settings, files, dir, &filecount, &bytes)) return False("Bad Mailbox Directory");
+    if (!netmailgetmboxinfo(cx.settings, cx.files, dir, &filecount, &bytes)) return False("Bad Mailbox Directory");
     if (maxbytes > 0 && maxbytes < bytes + size) return False("Mailbox Is Full (size)");
     if (maxfiles > 0 && maxfiles < filecount + 1) return False("Mailbox Is Full (files)");
   }
@@ -256,12 +257,12 @@ Data* GetMessage(const Settings& settings, NetState& net, Files& files, Data* so
   kept += "\r\n";
 
   if (dir.size() + 25 > kMaxPhysicalName) return False("Mailbox filename too long");
-  long n = static_cast<long>(settings.server_clock());
+  long n = static_cast<long>(cx.settings.server_clock());
   for (int tries = 0;; ++tries, ++n) {
     if (tries > 1000) return False("cannot find unused message file");
     std::string name = Fmt("%ld.txt", n);
     std::string shown = dir + "/" + name;
-    std::string path = constructfilename(settings, files, shown, kKudWrite);
+    std::string path = constructfilename(cx.settings, cx.files, shown, kKudWrite);
     NewFileResult r = path.empty() ? NewFileResult::kOpenFailed : WriteNewFile(path, kept);
     if (r == NewFileResult::kExists) continue;
     if (r == NewFileResult::kOpenFailed) return False("error opening message file " + shown);
@@ -284,20 +285,19 @@ Data* DeleteMessage(NetState& net, Data* socketindex, Data* delmsgnum, Budget bu
 
 Data* do_netmailgetlist(NetState& net, Data* socketindex) { return GetList(net, socketindex, Budget::kFresh); }
 
-Data* do_netmailgetmsg(const Settings& settings, NetState& net, Files& files, Data* socketindex, Data* getmsgnum,
-                       Data* mailboxdir, Data* mboxmaxbytes, Data* mboxmaxfiles) {
-  return GetMessage(settings, net, files, socketindex, getmsgnum, mailboxdir, mboxmaxbytes, mboxmaxfiles, nullptr,
-                    Budget::kFresh);
+Data* do_netmailgetmsg(const NetContext& cx, Data* socketindex, Data* getmsgnum, Data* mailboxdir, Data* mboxmaxbytes,
+                       Data* mboxmaxfiles) {
+  return GetMessage(cx, socketindex, getmsgnum, mailboxdir, mboxmaxbytes, mboxmaxfiles, nullptr, Budget::kFresh);
 }
 
 Data* do_netmaildelmsg(NetState& net, Data* socketindex, Data* delmsgnum) {
   return DeleteMessage(net, socketindex, delmsgnum, Budget::kFresh);
 }
 
-Data* do_netmailgetall(const Settings& settings, NetState& net, Files& files, Data* socketindex, Data* delflag,
-                       Data* mailboxdir, Data* maxfilesize, Data* maxmessages) {
+Data* do_netmailgetall(const NetContext& cx, Data* socketindex, Data* delflag, Data* mailboxdir, Data* maxfilesize,
+                       Data* maxmessages) {
   // One budget for the list and every message.
-  Data* list = GetList(net, socketindex, Budget::kFresh);
+  Data* list = GetList(cx.net, socketindex, Budget::kFresh);
   if (list->first() != "TRUE") return list;
   long count = std::strtol(DataGetIndex(list, 1, 0).c_str(), nullptr, 10);
   if (count < 1) {
@@ -310,8 +310,7 @@ Data* do_netmailgetall(const Settings& settings, NetState& net, Files& files, Da
   for (int i = 1; i < list->rows && i <= count; ++i) {
     Data* number = DataCreateString(list->cell(0, i));
     Data* size = DataCreateString(list->cell(1, i));
-    Data* got = GetMessage(settings, net, files, socketindex, number, mailboxdir, maxfilesize, maxmessages, size,
-                           Budget::kRunning);
+    Data* got = GetMessage(cx, socketindex, number, mailboxdir, maxfilesize, maxmessages, size, Budget::kRunning);
     DataFree(size);
     bool stored = got->first() == "TRUE";
     if (!stored && i == 1) {
@@ -329,7 +328,7 @@ Data* do_netmailgetall(const Settings& settings, NetState& net, Files& files, Da
     DataFree(got);
     bool go_on = stored;
     if (stored && remove) {
-      Data* del = DeleteMessage(net, socketindex, number, Budget::kRunning);
+      Data* del = DeleteMessage(cx.net, socketindex, number, Budget::kRunning);
       bool ok = del->first() == "TRUE";
       if (!ok && i == 1) {
         DataFree(number);

@@ -4,10 +4,10 @@
 // NETMAILCLOSE quits. Failures answer the status table of the socket built-ins.
 #pragma once
 
+#include "net/net_context.h"
+
 struct Data;
 struct NetState;
-struct Settings;
-struct Files;
 
 Data* do_netmailopen(NetState& net, Data* socketindex, Data* servername, Data* login, Data* password,
                      Data* maxtimestruct);
@@ -15,10 +15,10 @@ Data* do_netmailopen(NetState& net, Data* socketindex, Data* servername, Data* l
 Data* do_netmailgetlist(NetState& net, Data* socketindex);
 // Row 0: TRUE, file name, stored size, From, Subject, Date, To; the size is taken from the
 // message list.
-Data* do_netmailgetmsg(const Settings& settings, NetState& net, Files& files, Data* socketindex, Data* getmsgnum,
-                       Data* mailboxdir, Data* mboxmaxbytes, Data* mboxmaxfiles);
+Data* do_netmailgetmsg(const NetContext& cx, Data* socketindex, Data* getmsgnum, Data* mailboxdir, Data* mboxmaxbytes,
+                       Data* mboxmaxfiles);
 Data* do_netmaildelmsg(NetState& net, Data* socketindex, Data* delmsgnum);
 // Row 0: TRUE, fetched, bytes, deleted, left; then one row per stored message.
-Data* do_netmailgetall(const Settings& settings, NetState& net, Files& files, Data* socketindex, Data* delflag,
-                       Data* mailboxdir, Data* maxfilesize, Data* maxmessages);
+Data* do_netmailgetall(const NetContext& cx, Data* socketindex, Data* delflag, Data* mailboxdir, Data* maxfilesize,
+                       Data* maxmessages);
 Data* do_netmailclose(NetState& net, Data* socketindex);

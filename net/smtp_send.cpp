@@ -16,6 +16,7 @@
 #include "library/delimited_files.h"
 #include "net/attach_encoding.h"
 #include "net/mail_config.h"
+#include "net/net_context.h"
 #include "net/net_state.h"
 #include "net/socket_builtins.h"
 
@@ -116,9 +117,9 @@ Data* TwoCells(const char* flag, std::string_view below) {
 
 class MailSend {
  public:
-  MailSend(NetState& net, Errors& errors, ClockState& clock) : net_(net), errors_(errors), clock_(clock) {}
-  Data* Run(Variables& vars, const Settings& settings, Files& files, Data* fromwho, Data* towho, Data* subjectd,
-            Data* msg, Data* maxtime, Data* locheader, Data* ctyped, Data* boundd);
+  explicit MailSend(const NetContext& cx) : cx_(cx), net_(cx.net) {}
+  Data* Run(Data* fromwho, Data* towho, Data* subjectd, Data* msg, Data* maxtime, Data* locheader, Data* ctyped,
+            Data* boundd);
 
  private:
   Data* Refuse(std::string_view message) {
@@ -183,9 +184,8 @@ class MailSend {
 
   void CloseSlot() { slot_->Close(); }
 
+  const NetContext& cx_;
   NetState& net_;
-  Errors& errors_;
-  ClockState& clock_;
   SocketSlot* slot_ = nullptr;
   std::string errcode_, errmsg_, transcript_;
 };
@@ -202,8 +202,8 @@ class InternalDialogue {
   NetState& net_;
 };
 
-Data* MailSend::Run(Variables& vars, const Settings& settings, Files& files, Data* fromwho, Data* towho, Data* subjectd,
-                    Data* msg, Data* maxtime, Data* locheader, Data* ctyped, Data* boundd) {
+Data* MailSend::Run(Data* fromwho, Data* towho, Data* subjectd, Data* msg, Data* maxtime, Data* locheader, Data* ctyped,
+                    Data* boundd) {
   const std::string& from_arg = fromwho->first();
   const std::string& to = towho->first();
   const std::string& subject = subjectd->first();
@@ -212,7 +212,7 @@ Data* MailSend::Run(Variables& vars, const Settings& settings, Files& files, Dat
   if (net_.doing_internal != 1) StartBudget(net_, BudgetSeconds(maxtime));
 
   MailConfig conf;
-  read_sendmail_conf(settings, files, &conf);
+  read_sendmail_conf(cx_.settings, cx_.files, &conf);
   if (to.empty()) return Refuse("Missing \"To\" field");
   std::vector<std::string> recipients;
   for (std::size_t at = 0; at <= to.size();) {
@@ -275,7 +275,7 @@ Data* MailSend::Run(Variables& vars, const Settings& settings, Files& files, Dat
   if (!subject.empty()) PutStuffedLine(data, "Subject: " + subject);
   if (conf.dotoheader && recipients.size() == 1) PutStuffedLine(data, "To: " + recipients[0]);
   if (conf.dofromheader) PutStuffedLine(data, "From: " + sender);
-  if (conf.dodateheader) PutStuffedLine(data, "Date: " + setdatepointer(vars, settings, errors_, clock_));
+  if (conf.dodateheader) PutStuffedLine(data, "Date: " + setdatepointer(cx_.Clock()));
   for (const std::string& line : ExtraHeaderLines(locheader->first(), conf)) PutStuffedLine(data, line);
   if (!boundary.empty()) {
     PutStuffedLine(data, "MIME-Version: 1.0");
@@ -307,9 +307,8 @@ Data* MailSend::Run(Variables& vars, const Settings& settings, Files& files, Dat
 
 class TcpSmtp {
  public:
-  TcpSmtp(NetState& net, Errors& errors, ClockState& clock) : net_(net), errors_(errors), clock_(clock) {}
-  Data* Run(Variables& vars, const Settings& settings, Files& files, Data* fromwho, Data* towho, Data* subjectd,
-            Data* msg, Data* maxtime, Data* attach, Data* locheader);
+  explicit TcpSmtp(const NetContext& cx) : cx_(cx), net_(cx.net) {}
+  Data* Run(Data* fromwho, Data* towho, Data* subjectd, Data* msg, Data* maxtime, Data* attach, Data* locheader);
 
  private:
   Data* Refuse(std::string_view message) { return TwoCells("FALSE", message); }
@@ -342,18 +341,17 @@ class TcpSmtp {
 
   std::string ReadFailure(const char* plain) { return net_.timed_out ? "Timed Out." : plain; }
 
+  const NetContext& cx_;
   NetState& net_;
-  Errors& errors_;
-  ClockState& clock_;
   TcpSocket socket_;
   std::string transcript_;
 };
 
-Data* TcpSmtp::Run(Variables& vars, const Settings& settings, Files& files, Data* fromwho, Data* towho, Data* subjectd,
-                   Data* msg, Data* maxtime, Data* attach, Data* locheader) {
+Data* TcpSmtp::Run(Data* fromwho, Data* towho, Data* subjectd, Data* msg, Data* maxtime, Data* attach,
+                   Data* locheader) {
   StartBudget(net_, BudgetSeconds(maxtime));
   MailConfig conf;
-  read_sendmail_conf(settings, files, &conf);
+  read_sendmail_conf(cx_.settings, cx_.files, &conf);
   const std::string& to = towho->first();
   const std::string& subject = subjectd->first();
   if (to.empty()) return Refuse("Missing \"To\" field");
@@ -408,7 +406,7 @@ Data* TcpSmtp::Run(Variables& vars, const Settings& settings, Files& files, Data
   if (!subject.empty()) data += "Subject: " + subject + "\r\n";
   if (conf.dotoheader) data += "To: " + to + "\r\n";
   if (conf.dofromheader) data += "From: " + sender + "\r\n";
-  if (conf.dodateheader) data += "Date: " + setdatepointer(vars, settings, errors_, clock_) + "\r\n";
+  if (conf.dodateheader) data += "Date: " + setdatepointer(cx_.Clock()) + "\r\n";
   for (const std::string& line : ExtraHeaderLines(locheader->first(), conf)) data += line + "\r\n";
   data += attachments ? kMimeHeader2 : "\r\n";
   transcript_ += "...SENDING MESSAGE TEXT...\n";
@@ -422,8 +420,8 @@ Data* TcpSmtp::Run(Variables& vars, const Settings& settings, Files& files, Data
   for (int row = 0; attachments && row < attach->rows; ++row) {
     const std::string& file = attach->cell(0, row);
     if (file.empty()) continue;
-    std::optional<std::string> encoded = EncodeAttach(settings, files, errors_, file, true);
-    if (!encoded) return Failed(errors_.errmsg);
+    std::optional<std::string> encoded = EncodeAttach(cx_.settings, cx_.files, cx_.errors, file, true);
+    if (!encoded) return Failed(cx_.errors.errmsg);
     const std::string& type = attach->cols >= 2 ? attach->cell(1, row) : Data::empty_cell();
     std::string base = file.substr(file.rfind('/') == std::string::npos ? 0 : file.rfind('/') + 1);
     data += kMimeHeader3a;
@@ -469,51 +467,44 @@ int process_message(int state, int imcode) {
   }
 }
 
-Data* do_netmailsend(Variables& vars, const Settings& settings, NetState& net, Errors& errors, ClockState& clock,
-                     Files& files, Data* fromwhostruct, Data* towhostruct, Data* subjectstruct, Data* msgstruct,
+Data* do_netmailsend(const NetContext& cx, Data* fromwhostruct, Data* towhostruct, Data* subjectstruct, Data* msgstruct,
                      Data* maxtimestruct, Data* locheaderstruct, Data* ctypestruct, Data* boundstruct) {
-  return MailSend(net, errors, clock)
-      .Run(vars, settings, files, fromwhostruct, towhostruct, subjectstruct, msgstruct, maxtimestruct, locheaderstruct,
-           ctypestruct, boundstruct);
+  return MailSend(cx).Run(fromwhostruct, towhostruct, subjectstruct, msgstruct, maxtimestruct, locheaderstruct,
+                          ctypestruct, boundstruct);
 }
 
-Data* do_tcpsmtp(Variables& vars, const Settings& settings, NetState& net, Errors& errors, ClockState& clock,
-                 Files& files, Data* fromwhostruct, Data* towhostruct, Data* subjectstruct, Data* msgstruct,
+Data* do_tcpsmtp(const NetContext& cx, Data* fromwhostruct, Data* towhostruct, Data* subjectstruct, Data* msgstruct,
                  Data* maxtimestruct, Data* attachstruct, Data* locheaderstruct) {
-  return TcpSmtp(net, errors, clock)
-      .Run(vars, settings, files, fromwhostruct, towhostruct, subjectstruct, msgstruct, maxtimestruct, attachstruct,
-           locheaderstruct);
+  return TcpSmtp(cx).Run(fromwhostruct, towhostruct, subjectstruct, msgstruct, maxtimestruct, attachstruct,
+                         locheaderstruct);
 }
 
-int send_mail(Variables& vars, const Settings& settings, NetState& net, Errors& errors, ClockState& clock, Files& files,
-              Data* messageString, Data* filebody, Data* toString, Data* subjectString) {
+void send_mail(const NetContext& cx, Data* messageString, Data* filebody, Data* toString, Data* subjectString) {
   Data* body = filebody;
   if (body) {
     if (DataIsError(body)) {
       DataFree(body);
       Data* text = DataCreateString("File Not Found. Mail Not Sent.");
-      PutData(vars, "karvis.errormessage", text);
+      PutData(cx.vars, "karvis.errormessage", text);
       DataFreeIfNecessary(text);
       Data* flag = DataCreateError();
-      PutData(vars, "ismail", flag);
+      PutData(cx.vars, "ismail", flag);
       DataFreeIfNecessary(flag);
-      return 0;
+      return;
     }
   }
   Data* from = DataCreateText();
   Data* maxtime = DataCreateString("500");
   Data* none = DataCreateText();
-  Data* table = do_tcpsmtp(vars, settings, net, errors, clock, files, from, toString, subjectString,
-                           body ? body : messageString, maxtime, none, none);
+  Data* table = do_tcpsmtp(cx, from, toString, subjectString, body ? body : messageString, maxtime, none, none);
   for (Data* d : {from, maxtime, none}) DataFree(d);
   if (body) DataFree(body);
   bool sent = EqualsIgnoreCase(table->first(), "TRUE");
-  PutData(vars, "karvis.errormessage", table);
+  PutData(cx.vars, "karvis.errormessage", table);
   DataFreeIfNecessary(table);
   Data* flag = sent ? DataCreateTrue() : DataCreateError();
-  PutData(vars, "ismail", flag);
+  PutData(cx.vars, "ismail", flag);
   DataFreeIfNecessary(flag);
-  return 0;
 }
 
 Data* send_mail_attach(Data*, Data*, Data*, Data*) { return DataCreateError(); }

@@ -3,13 +3,9 @@
 // attachments; the MAIL statement; and the placeholder MAILFILELIST.
 #pragma once
 
-struct Variables;
-struct Errors;
-struct ClockState;
+#include "net/net_context.h"
+
 struct Data;
-struct NetState;
-struct Settings;
-struct Files;
 
 // The class of a reply code in a dialogue state: 0 accepted, 1 command error, 2 temporary or
 // mailbox error, 4 unexpected.
@@ -17,19 +13,16 @@ int process_message(int state, int imcode);
 
 // TRUE over the transcript; or FALSE, the error code beside it, over the message or the
 // transcript with "ERROR:" and the message.
-Data* do_netmailsend(Variables& vars, const Settings& settings, NetState& net, Errors& errors, ClockState& clock,
-                     Files& files, Data* fromwhostruct, Data* towhostruct, Data* subjectstruct, Data* msgstruct,
+Data* do_netmailsend(const NetContext& cx, Data* fromwhostruct, Data* towhostruct, Data* subjectstruct, Data* msgstruct,
                      Data* maxtimestruct, Data* locheaderstruct, Data* ctypestruct, Data* boundstruct);
 // TRUE or FALSE over the transcript or the message. attachstruct: file names in column 0 and
 // content types in column 1; one empty cell for none.
-Data* do_tcpsmtp(Variables& vars, const Settings& settings, NetState& net, Errors& errors, ClockState& clock,
-                 Files& files, Data* fromwhostruct, Data* towhostruct, Data* subjectstruct, Data* msgstruct,
+Data* do_tcpsmtp(const NetContext& cx, Data* fromwhostruct, Data* towhostruct, Data* subjectstruct, Data* msgstruct,
                  Data* maxtimestruct, Data* attachstruct, Data* locheaderstruct);
 
 // The MAIL statement: sends the message value, or the file body the caller read for the FILE=
 // form (taken over; "ERROR" when the file could not be read). The results go into
 // karvis.errormessage, and ismail gets TRUE or ERROR.
-int send_mail(Variables& vars, const Settings& settings, NetState& net, Errors& errors, ClockState& clock, Files& files,
-              Data* messageString, Data* filebody, Data* toString, Data* subjectString);
+void send_mail(const NetContext& cx, Data* messageString, Data* filebody, Data* toString, Data* subjectString);
 
 Data* send_mail_attach(Data* ImessageString, Data* ItoString, Data* IsubjectString, Data* IattachFile);  // "ERROR"

@@ -31,7 +31,8 @@ std::string Int(std::int64_t value) {
 // Key and a save time of now: a head that passes the expiry test.
 std::string Head() {
   ClockState clock;
-  Data* now = Now(CurrentRun().vars, CurrentRun().settings, CurrentRun().errors, clock, TagResults::kNone);
+  Data* now =
+      Now(ClockContext{CurrentRun().vars, CurrentRun().settings, CurrentRun().errors, clock}, TagResults::kNone);
   std::string head = "12345678" + Int(static_cast<std::int64_t>(now->first().size())) + now->first();
   DataFree(now);
   return head;

@@ -12,7 +12,7 @@ namespace {
 // The offset the clock adds to the fixed server time.
 class Clock : public DateTest {
  protected:
-  long Offset() { return mytime(CurrentRun().vars, CurrentRun().settings, CurrentRun().errors, clock_) - fixed_now_; }
+  long Offset() { return mytime(cx()) - fixed_now_; }
 };
 
 TEST_F(Clock, OffsetHoursFromTheSetting) {
@@ -29,8 +29,7 @@ TEST_F(Clock, OffsetHoursFromTheSetting) {
   for (const auto& c : cases) {
     SetOffsetHours(c.hours);
     clock_.globaltimeoffset = 99;
-    EXPECT_EQ(mytime(CurrentRun().vars, CurrentRun().settings, CurrentRun().errors, clock_), fixed_now_ + c.seconds)
-        << c.hours;
+    EXPECT_EQ(mytime(cx()), fixed_now_ + c.seconds) << c.hours;
     EXPECT_EQ(clock_.globaltimeoffset, c.wholehours) << c.hours;
   }
 }
@@ -38,17 +37,17 @@ TEST_F(Clock, OffsetHoursFromTheSetting) {
 TEST_F(Clock, OffsetThatWouldMoveTheClockBefore1970CountsAsZero) {
   CurrentRun().settings.server_clock = [] { return std::int64_t{3600}; };
   SetOffsetHours("-2");
-  EXPECT_EQ(mytime(CurrentRun().vars, CurrentRun().settings, CurrentRun().errors, clock_), 3600);
+  EXPECT_EQ(mytime(cx()), 3600);
   SetOffsetHours("-1");
-  EXPECT_EQ(mytime(CurrentRun().vars, CurrentRun().settings, CurrentRun().errors, clock_), 0);
+  EXPECT_EQ(mytime(cx()), 0);
 }
 
 TEST_F(Clock, PlainServerClockWhileSwitchedOff) {
   SetOffsetHours("-5");
   clock_.use_no_time_offset = 1;
-  EXPECT_EQ(mytime(CurrentRun().vars, CurrentRun().settings, CurrentRun().errors, clock_), fixed_now_);
+  EXPECT_EQ(mytime(cx()), fixed_now_);
   clock_.use_no_time_offset = 0;
-  EXPECT_EQ(mytime(CurrentRun().vars, CurrentRun().settings, CurrentRun().errors, clock_), fixed_now_ - 18000);
+  EXPECT_EQ(mytime(cx()), fixed_now_ - 18000);
 }
 
 TEST_F(Clock, FirstCellOfATableCounts) {
@@ -86,13 +85,13 @@ TEST_F(ClockFromTimeConf, ReadOnceAndKept) {
   EXPECT_EQ(Offset(), -18000);
   EXPECT_EQ(GetData(CurrentRun().vars, "SYSTEM.TIMENAME")->rows, 2);
   tree_.Write("private/system/conf/time.conf", "7\n");
-  EXPECT_EQ(mytime(CurrentRun().vars, CurrentRun().settings, CurrentRun().errors, clock_), fixed_now_ - 18000);
+  EXPECT_EQ(mytime(cx()), fixed_now_ - 18000);
   EXPECT_EQ(clock_.globaltimeoffset, -5);
 }
 
 TEST_F(ClockFromTimeConf, MissingFileOrNoNumberCountsAsZero) {
   EXPECT_EQ(Offset(), 0);
-  EXPECT_EQ(mytime(CurrentRun().vars, CurrentRun().settings, CurrentRun().errors, clock_), fixed_now_);
+  EXPECT_EQ(mytime(cx()), fixed_now_);
   tree_.Write("private/system/conf/time.conf", "EST\n");
   EXPECT_EQ(Offset(), 0);
   tree_.Write("private/system/conf/time.conf", "1.5\n");

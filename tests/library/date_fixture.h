@@ -12,6 +12,7 @@
 #include "core/data.h"
 #include "core/variables.h"
 #include "language/run.h"
+#include "library/clock_context.h"
 #include "library/clock_offset.h"
 #include "library/date_formats.h"
 
@@ -67,15 +68,6 @@ class DateTest : public ::testing::Test {
   static std::string Run(Data* (*operation)(const Params*...), Texts... texts) {
     return RunOn([&](Data** args) { return Apply(operation, args, std::index_sequence_for<Texts...>{}); }, texts...);
   }
-  template <typename... Params, typename... Texts>
-  std::string Run(Data* (*operation)(ClockState&, const Params*...), Texts... texts) {
-    return RunOn(
-        [&](Data** args) {
-          return Apply([&](const Params*... a) { return operation(clock_, a...); }, args,
-                       std::index_sequence_for<Texts...>{});
-        },
-        texts...);
-  }
   // A built-in that reads the run's variables too (the clock offset) gets the test's run.
   template <typename... Params, typename... Texts>
   static std::string Run(Data* (*operation)(Variables&, const Params*...), Texts... texts) {
@@ -87,30 +79,22 @@ class DateTest : public ::testing::Test {
         texts...);
   }
   template <typename... Params, typename... Texts>
-  std::string Run(Data* (*operation)(Variables&, const Settings&, Errors&, ClockState&, const Params*...),
-                  Texts... texts) {
+  std::string Run(Data* (*operation)(const ClockContext&, const Params*...), Texts... texts) {
     return RunOn(
         [&](Data** args) {
-          return Apply(
-              [&](const Params*... a) {
-                return operation(CurrentRun().vars, CurrentRun().settings, CurrentRun().errors, clock_, a...);
-              },
-              args, std::index_sequence_for<Texts...>{});
+          return Apply([&](const Params*... a) { return operation(cx(), a...); }, args,
+                       std::index_sequence_for<Texts...>{});
         },
         texts...);
   }
-  std::string Run(Data* (*operation)(ClockState&)) { return FirstCell(operation(clock_)); }
-  std::string Run(Data* (*operation)(Variables&, const Settings&, Errors&, ClockState&)) {
-    return FirstCell(operation(CurrentRun().vars, CurrentRun().settings, CurrentRun().errors, clock_));
-  }
+  std::string Run(Data* (*operation)(const ClockContext&)) { return FirstCell(operation(cx())); }
   // TIME, NOW and TODAY, leaving TAGRESULTS alone unless asked.
-  std::string Run(Data* (*operation)(ClockState&, TagResults), TagResults tagresults = TagResults::kNone) {
-    return FirstCell(operation(clock_, tagresults));
+  std::string Run(Data* (*operation)(const ClockContext&, TagResults), TagResults tagresults = TagResults::kNone) {
+    return FirstCell(operation(cx(), tagresults));
   }
-  std::string Run(Data* (*operation)(Variables&, const Settings&, Errors&, ClockState&, TagResults),
-                  TagResults tagresults = TagResults::kNone) {
-    return FirstCell(operation(CurrentRun().vars, CurrentRun().settings, CurrentRun().errors, clock_, tagresults));
-  }
+
+  // The test's run with the test's clock.
+  ClockContext cx() { return {CurrentRun().vars, CurrentRun().settings, CurrentRun().errors, clock_}; }
 
   static inline std::int64_t fixed_now_ = 0;
   ClockState clock_;  // the request clock the built-ins read

@@ -129,7 +129,7 @@ TEST_F(DateOffsets, NextDayByYear) {
 TEST_F(DateOffsets, Predicates) {
   // The clock stands at 12/31/1999 23:05:09.
   struct {
-    Data* (*operation)(Variables&, const Settings&, Errors&, ClockState&, const Data*);
+    Data* (*operation)(const ClockContext&, const Data*);
     const char* date;
     const char* expected;
   } const cases[] = {
@@ -165,11 +165,10 @@ TEST_F(DateOffsets, TablesAreRefused) {
   Data* table = TwoCellTable();
   Data* text = DataCreateString("1/5/2000");
   Data* word = DataCreateString("THIS");
-  for (Data* result : {OffHour2(CurrentRun().vars, table, word), OffDay2(CurrentRun().vars, text, table),
-                       DyByWk2(CurrentRun().vars, text, word, table), DyByMn2(CurrentRun().vars, table, word, word),
-                       NDyByYr2(CurrentRun().vars, text, word, word, table),
-                       IsFuture(CurrentRun().vars, CurrentRun().settings, CurrentRun().errors, clock_, table),
-                       IsSameDt(text, table)}) {
+  for (Data* result :
+       {OffHour2(CurrentRun().vars, table, word), OffDay2(CurrentRun().vars, text, table),
+        DyByWk2(CurrentRun().vars, text, word, table), DyByMn2(CurrentRun().vars, table, word, word),
+        NDyByYr2(CurrentRun().vars, text, word, word, table), IsFuture(cx(), table), IsSameDt(text, table)}) {
     EXPECT_EQ(result->first(), "ERROR");
     DataFree(result);
   }

@@ -204,10 +204,10 @@ TEST_F(DelimitedFiles, ReaderMessagesCarryTheLineNumber) {
   RecordSource source(file, true);
   std::vector<std::string> fields;
   SetErrmsg(RunErrors(), "");
-  EXPECT_EQ(fgetline(CurrentRun().errors, source, 3, 1, fields, ',', kNoChar, '^', 1), 0);
+  EXPECT_FALSE(fgetline(CurrentRun().errors, source, 3, 1, fields, ',', kNoChar, '^', 1));
   EXPECT_EQ(RunErrors().errmsg, "Too many fields in input file. Maximum is 1 (line 1)");
   SetErrmsg(RunErrors(), "");
-  EXPECT_EQ(fgetline(CurrentRun().errors, source, 3, 2, fields, ',', kNoChar, '^', 10), 0);
+  EXPECT_FALSE(fgetline(CurrentRun().errors, source, 3, 2, fields, ',', kNoChar, '^', 10));
   EXPECT_EQ(RunErrors().errmsg, "Import file line too long. Maximum is 3 characters (line 2)");
   std::fclose(file);
 }
@@ -324,15 +324,15 @@ TEST_F(DelimitedFiles, WritesAndAppends) {
   for (const Case& c : cases) {
     Data* value = TableOf(c.value);
     SetFileStatus(CurrentRun().vars, false);
-    EXPECT_EQ(PutOrAppFile(CurrentRun().vars, CurrentRun().errors, dir / "out.txt", value, c.ts, 0), 0) << c.name;
+    EXPECT_TRUE(PutOrAppFile(CurrentRun().vars, CurrentRun().errors, dir / "out.txt", value, c.ts, 0)) << c.name;
     EXPECT_EQ(Status(), "TRUE");
     EXPECT_EQ(ReadBytes(dir / "out.txt"), c.bytes) << c.name;
     DataFree(value);
   }
   Data* more = TableOf({{"1", "2"}});
-  EXPECT_EQ(PutOrAppFile(CurrentRun().vars, CurrentRun().errors, dir / "out.txt", more, "|", 1), 0);
+  EXPECT_TRUE(PutOrAppFile(CurrentRun().vars, CurrentRun().errors, dir / "out.txt", more, "|", 1));
   EXPECT_EQ(ReadBytes(dir / "out.txt"), "\"a\"b\"\n\"x\"\n1|2\n");
-  EXPECT_EQ(PutOrAppFile(CurrentRun().vars, CurrentRun().errors, dir / "new.txt", more, nullptr, 1), 0);
+  EXPECT_TRUE(PutOrAppFile(CurrentRun().vars, CurrentRun().errors, dir / "new.txt", more, nullptr, 1));
   EXPECT_EQ(ReadBytes(dir / "new.txt"), "\"1\",\"2\"\n");
   DataFree(more);
 }
@@ -343,7 +343,7 @@ TEST_F(DelimitedFiles, WrittenTablesReadBack) {
                       {" spaced ", "|bar|", "back\\slash"}};
   for (const char* ts : {"", "|\"\\", ";'"}) {
     Data* value = TableOf(table);
-    ASSERT_EQ(PutOrAppFile(CurrentRun().vars, CurrentRun().errors, dir / "rt.txt", value, *ts ? ts : nullptr, 0), 0);
+    ASSERT_TRUE(PutOrAppFile(CurrentRun().vars, CurrentRun().errors, dir / "rt.txt", value, *ts ? ts : nullptr, 0));
     Data* back = GetCDTableNew(CurrentRun().vars, CurrentRun().errors, dir / "rt.txt", ts, nullptr, 1);
     EXPECT_EQ(RowsOf(back), table) << ts;
     DataFree(back);
@@ -354,11 +354,11 @@ TEST_F(DelimitedFiles, WrittenTablesReadBack) {
 TEST_F(DelimitedFiles, RefusedNamesWriteNothing) {
   Data* value = DataCreateString("x");
   std::string name = dir / "a b.txt";
-  EXPECT_EQ(PutOrAppFile(CurrentRun().vars, CurrentRun().errors, name, value, nullptr, 0), 1);
+  EXPECT_FALSE(PutOrAppFile(CurrentRun().vars, CurrentRun().errors, name, value, nullptr, 0));
   EXPECT_EQ(Status(), "FALSE");
   EXPECT_EQ(RunErrors().errmsg, "File <b></b> Not Found.");
   EXPECT_FALSE(std::filesystem::exists(name));
-  EXPECT_EQ(PutOrAppFile(CurrentRun().vars, CurrentRun().errors, dir / "no/such/dir.txt", value, nullptr, 0), 1);
+  EXPECT_FALSE(PutOrAppFile(CurrentRun().vars, CurrentRun().errors, dir / "no/such/dir.txt", value, nullptr, 0));
   EXPECT_EQ(Status(), "FALSE");
   DataFree(value);
 }
@@ -372,10 +372,10 @@ TEST_F(DelimitedFiles, FailedReplacementKeepsTheOldFile) {
     ::setrlimit(RLIMIT_FSIZE, &limit);
     Data* value = DataCreateText();
     for (int row = 0; row < 2000; ++row) DataPutIndex(value, 0, row, "a row of the new table");
-    int result = PutOrAppFile(CurrentRun().vars, CurrentRun().errors, target, value, nullptr, 0);
-    std::printf("%d %s", result, Status().c_str());
+    bool written = PutOrAppFile(CurrentRun().vars, CurrentRun().errors, target, value, nullptr, 0);
+    std::printf("%s %s", written ? "written" : "failed", Status().c_str());
   });
-  EXPECT_EQ(r.out, "1 FALSE");
+  EXPECT_EQ(r.out, "failed FALSE");
   EXPECT_EQ(ReadBytes(target), "old content\n");
   int files = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir.path)) files += entry.is_regular_file();

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <string>
 
+#include "library/clock_context.h"
 #include "library/clock_offset.h"
 #include "platform/clock.h"
 #include "tests/support/installed_trees.h"
@@ -95,7 +96,9 @@ TEST_F(MailConfigFile, DateZoneIsTheRealOffsetOfTheMoment) {
   for (const Case& c : cases) {
     setenv("TZ", c.tz, 1);
     tzset();
-    EXPECT_EQ(setdatepointer(CurrentRun().vars, CurrentRun().settings, CurrentRun().errors, clock), c.want) << c.tz;
+    EXPECT_EQ(setdatepointer(ClockContext{CurrentRun().vars, CurrentRun().settings, CurrentRun().errors, clock}),
+              c.want)
+        << c.tz;
   }
   // The zone of the process as it was.
   if (old) {

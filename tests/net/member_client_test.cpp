@@ -10,6 +10,7 @@
 #include "core/cluster_text.h"
 #include "core/data.h"
 #include "core/variables.h"
+#include "net/net_context.h"
 #include "net/net_state.h"
 #include "tests/support/installed_trees.h"
 
@@ -70,9 +71,10 @@ TEST_F(MemberClient, BlockReplies) {
     SCOPED_TRACE(c.body);
     std::string block = "untouched";
     long filelength = -7;
-    long got = ReadBlockReply(CurrentRun().vars, CurrentRun().errors, c.body, kUrl, &block, &filelength);
-    EXPECT_EQ(got, c.result);
+    bool got = ReadBlockReply(CurrentRun().vars, CurrentRun().errors, c.body, kUrl, &block, &filelength);
+    EXPECT_EQ(got, c.result >= 0);
     if (c.result >= 0) {
+      EXPECT_EQ(static_cast<long>(block.size()), c.result);
       EXPECT_EQ(block, c.block);
       EXPECT_EQ(filelength, c.filelength);
     } else {
@@ -87,7 +89,7 @@ TEST_F(MemberClient, OperationRepliesDeliverTheirTables) {
   Data* out1 = nullptr;
   Data* out2 = nullptr;
   std::string body = "vdataOKvar1" + TableText({"TRUE", "x"}) + "var2" + TableText({"a", "b", "c"});
-  ASSERT_EQ(ReadOperationReply(CurrentRun().vars, CurrentRun().errors, body, "dbsearch", kUrl, &out1, &out2), 0);
+  ASSERT_TRUE(ReadOperationReply(CurrentRun().vars, CurrentRun().errors, body, "dbsearch", kUrl, &out1, &out2));
   ASSERT_TRUE(out1 && out2);
   EXPECT_EQ(out1->cols, 2);
   EXPECT_EQ(DataGetIndex(out1, 1, 0), "x");
@@ -99,7 +101,7 @@ TEST_F(MemberClient, OperationRepliesDeliverTheirTables) {
   DataFree(out2);
 
   // "vdataOK" alone answers with neither table.
-  ASSERT_EQ(ReadOperationReply(CurrentRun().vars, CurrentRun().errors, "vdataOK", "dbkill", kUrl, &out1, &out2), 0);
+  ASSERT_TRUE(ReadOperationReply(CurrentRun().vars, CurrentRun().errors, "vdataOK", "dbkill", kUrl, &out1, &out2));
   EXPECT_EQ(out1, nullptr);
   EXPECT_EQ(out2, nullptr);
 }
@@ -117,16 +119,14 @@ TEST_F(MemberClient, RepliesOfEmptyCellsAreBoundByTheirBytes) {
   Data* out1 = nullptr;
   Data* out2 = nullptr;
   // A million empty cells fit the allowance.
-  ASSERT_EQ(ReadOperationReply(CurrentRun().vars, CurrentRun().errors, "vdataOKvar1" + EmptyCells(1000, 1000),
-                               "dbsearch", kUrl, &out1, &out2),
-            0);
+  ASSERT_TRUE(ReadOperationReply(CurrentRun().vars, CurrentRun().errors, "vdataOKvar1" + EmptyCells(1000, 1000),
+                                 "dbsearch", kUrl, &out1, &out2));
   ASSERT_TRUE(out1);
   EXPECT_EQ(out1->rows, 1000);
   DataFree(out1);
   // Three million would hold about a hundred megabytes for three sent.
-  EXPECT_EQ(ReadOperationReply(CurrentRun().vars, CurrentRun().errors, "vdataOKvar1" + EmptyCells(1000, 3000),
-                               "dbsearch", kUrl, &out1, &out2),
-            -1);
+  EXPECT_FALSE(ReadOperationReply(CurrentRun().vars, CurrentRun().errors, "vdataOKvar1" + EmptyCells(1000, 3000),
+                                  "dbsearch", kUrl, &out1, &out2));
   EXPECT_EQ(out1, nullptr);
   EXPECT_EQ(Tag(0, 1), "Remote host " + kUrl + " returned a damaged table");
 }
@@ -134,9 +134,8 @@ TEST_F(MemberClient, RepliesOfEmptyCellsAreBoundByTheirBytes) {
 TEST_F(MemberClient, FileWriteRepliesSplitAtBlanks) {
   Data* out1 = nullptr;
   Data* out2 = nullptr;
-  ASSERT_EQ(ReadOperationReply(CurrentRun().vars, CurrentRun().errors, "vdataOKCOMPLETE 10 10", "putfile", kUrl, &out1,
-                               &out2),
-            0);
+  ASSERT_TRUE(ReadOperationReply(CurrentRun().vars, CurrentRun().errors, "vdataOKCOMPLETE 10 10", "putfile", kUrl,
+                                 &out1, &out2));
   EXPECT_EQ(out1, nullptr);
   const char* row[] = {"TRUE", "COMPLETE", "10", "10"};
   for (int c = 0; c < 4; ++c) EXPECT_EQ(Tag(c, 0), row[c]);
@@ -163,7 +162,7 @@ TEST_F(MemberClient, DamagedOperationReplies) {
     Data* out1 = DataCreateText();
     Data* out2 = nullptr;
     Data* before = out1;
-    EXPECT_EQ(ReadOperationReply(CurrentRun().vars, CurrentRun().errors, c.body, "sysls", kUrl, &out1, &out2), -1);
+    EXPECT_FALSE(ReadOperationReply(CurrentRun().vars, CurrentRun().errors, c.body, "sysls", kUrl, &out1, &out2));
     DataFree(before);
     EXPECT_EQ(out1, nullptr);
     EXPECT_EQ(out2, nullptr);
@@ -173,9 +172,8 @@ TEST_F(MemberClient, DamagedOperationReplies) {
   // Only the reply's first 127 bytes are shown.
   Data* out1 = nullptr;
   Data* out2 = nullptr;
-  EXPECT_EQ(
-      ReadOperationReply(CurrentRun().vars, CurrentRun().errors, std::string(500, 'z'), "sysls", kUrl, &out1, &out2),
-      -1);
+  EXPECT_FALSE(
+      ReadOperationReply(CurrentRun().vars, CurrentRun().errors, std::string(500, 'z'), "sysls", kUrl, &out1, &out2));
   EXPECT_EQ(Tag(0, 1), "Remote host " + kUrl + " returned " + std::string(127, 'z'));
 }
 
@@ -183,20 +181,18 @@ TEST_F(MemberClient, AHostWithoutAUsableMemberFile) {
   tree.Write("private/system/conf/three.mbr", "http://x/cgi-bin/karvis.cgi,127.0.0.2,Y\n");
   tree.Write("private/system/x.mbr", "http://x/cgi-bin/karvis.cgi,127.0.0.2,Y,w\n");
   NetState net;
+  const NetContext cx{CurrentRun().vars,  CurrentRun().settings, net,
+                      CurrentRun().files, CurrentRun().errors,   CurrentRun().clock};
   for (const char* host : {"nohost", "three", "../x", ".x"}) {
     SCOPED_TRACE(host);
     EXPECT_EQ(MemberHostUrl(CurrentRun().settings, CurrentRun().files, CurrentRun().errors, host), "");
     Data* out1 = nullptr;
     Data* out2 = nullptr;
-    EXPECT_EQ(MemberHostCall(CurrentRun().vars, CurrentRun().settings, net, CurrentRun().files, CurrentRun().errors,
-                             host, "isfile", {"/a"}, &out1, &out2),
-              -1);
+    EXPECT_FALSE(MemberHostCall(cx, host, "isfile", {"/a"}, &out1, &out2));
     EXPECT_EQ(Tag(0, 1), std::string("Bad or Missing Config file for remote host ") + host);
     std::string block;
     long length = 0;
-    EXPECT_EQ(MemberHostGetFile(CurrentRun().vars, CurrentRun().settings, net, CurrentRun().files, CurrentRun().errors,
-                                host, "/a", 0, 0, &block, &length),
-              -1);
+    EXPECT_FALSE(MemberHostGetFile(cx, host, "/a", 0, 0, &block, &length));
     EXPECT_EQ(Tag(0, 0), "FALSE");
   }
   tree.Write("private/system/conf/four.mbr", "http://x/cgi-bin/karvis.cgi,127.0.0.2,Y,w\n");
