@@ -52,18 +52,23 @@ bool RecreateWordIndexes(const Settings& settings, Files& files, const DatabaseS
 // A retirement stopped between its bit and its status byte leaves a record deleted by the old
 // index's bit alone. A build gives such records their status byte before the old index stops
 // counting (its header write, or its removal): from then until a new index is in place, only
-// status bytes tell deleted records. The old bytes go into `marks`. Empty, or the message of
-// the failure.
-std::string MarkDeletedByBit(Database& db, UndoLog& marks, const RecordBitSet& old_bits) {
+// status bytes tell deleted records. The old bytes go into `marks`; false with the message in
+// errors.
+bool MarkDeletedByBit(Database& db, Errors& errors, UndoLog& marks, const RecordBitSet& old_bits) {
   const DatabaseState& s = db.dbstate;
   char status = ' ';
   for (std::int64_t n = old_bits.NextSelected(0); n < old_bits.records(); n = old_bits.NextSelected(n + 1)) {
     const std::int64_t at = s.RecordOffset(n) + s.recordlength - 1;
-    if (!db.dbfiles.IFDB.ReadAt(at, &status, 1)) return Fmt("Error reading record %ld", static_cast<long>(n));
-    if (status == ' ' && !marks.Write(db.dbfiles.IFDB, at, "X", " "))
-      return Fmt("Error deleting record %ld", static_cast<long>(n));
+    if (!db.dbfiles.IFDB.ReadAt(at, &status, 1)) {
+      ErrmsgPrintf(errors, "Error reading record %ld", static_cast<long>(n));
+      return false;
+    }
+    if (status == ' ' && !marks.Write(db.dbfiles.IFDB, at, "X", " ")) {
+      ErrmsgPrintf(errors, "Error deleting record %ld", static_cast<long>(n));
+      return false;
+    }
   }
-  return "";
+  return true;
 }
 
 }  // namespace
@@ -95,7 +100,7 @@ bool do_index_db(const DbContext& cx, std::string_view dbname, std::int64_t maxr
   if (missing_words) {
     // Every record is indexed anew, from empty word sub-indexes; the old index stays in place
     // until the new one takes it. The new delete bits come from status bytes.
-    if (std::string failure = MarkDeletedByBit(cx.db, marks, old_bits); !failure.empty()) return refuse(failure);
+    if (!MarkDeletedByBit(cx.db, cx.errors, marks, old_bits)) return refuse(cx.errors.errmsg);
     if (cx.db.dbfiles.have_index) {
       // Everything is indexed anew.
       s.naddedlines += s.nlines;
@@ -214,13 +219,12 @@ bool do_index_db(const DbContext& cx, std::string_view dbname, std::int64_t maxr
     std::int64_t added = 0;
     if (!CountNewWords(cx.db, cx.errors, members, N, M, &added)) return refuse("Error reading db file");
     if (added == 0 && N > 0) continue;
-    if (std::string failure = WriteWordSubIndex(cx.db, cx.errors, members, old_words, N, M, built); !failure.empty())
-      return refuse(ScriptPathsIn(cx.settings, failure));
+    if (!WriteWordSubIndex(cx.db, cx.errors, members, old_words, N, M, built)) return refuse(cx.errors.errmsg);
     renames.emplace_back(built, place);
   }
   // Records deleted by their bit alone get their status byte, which tells them deleted while the
   // header's counters and the index in place do not match.
-  if (std::string failure = MarkDeletedByBit(cx.db, marks, old_bits); !failure.empty()) return refuse(failure);
+  if (!MarkDeletedByBit(cx.db, cx.errors, marks, old_bits)) return refuse(cx.errors.errmsg);
   s.nlines = static_cast<std::int32_t>(N + M);
   s.naddedlines = static_cast<std::int32_t>(s.naddedlines - M);
   // One write: the counters, the unchanged field count and deleted count, and the offsets.

@@ -54,18 +54,23 @@ bool CountNewWords(Database& db, Errors& errors, const std::vector<std::int32_t>
   return ForEachNewWord(db, errors, members, N, M, [&](const char*, std::int32_t) { ++*count; });
 }
 
-std::string WriteWordSubIndex(Database& db, Errors& errors, const std::vector<std::int32_t>& members,
-                              const std::vector<WordEntry>& old_words, std::int64_t N, std::int64_t M,
-                              const std::string& built) {
+bool WriteWordSubIndex(Database& db, Errors& errors, const std::vector<std::int32_t>& members,
+                       const std::vector<WordEntry>& old_words, std::int64_t N, std::int64_t M,
+                       const std::string& built) {
+  auto fail = [&](std::string_view message) {
+    SetErrmsg(errors, message);
+    return false;
+  };
   const std::string open_failure = Fmt("Error opening temporary sub-IDX file %s", built.c_str());
   // How many pairs each prefix has: the ranges of prefixes a pass takes follow from them.
   std::vector<std::int64_t> per_prefix(kPrefixes, 0);
   for (const WordEntry& w : old_words)
     per_prefix[PrefixOf(w.word.data())] += static_cast<std::int64_t>(w.positions.size());
   if (!ForEachNewWord(db, errors, members, N, M, [&](const char* w, std::int32_t) { ++per_prefix[PrefixOf(w)]; }))
-    return "Error reading db file";
+    return fail("Error reading db file");
   RandomAccessFile out, positions;
-  if (built.empty() || !out.Open(built, RandomAccessFile::kTruncate) || !positions.OpenTemporary()) return open_failure;
+  if (built.empty() || !out.Open(built, RandomAccessFile::kTruncate) || !positions.OpenTemporary())
+    return fail(open_failure);
   const std::int64_t entries_at = 8 + 4 * static_cast<std::int64_t>(members.size());
   FileAppender entries(out, entries_at), listed(positions);
   std::int32_t nwords = 0, start = 0;
@@ -88,7 +93,7 @@ std::string WriteWordSubIndex(Database& db, Errors& errors, const std::vector<st
       };
       for (; next_old < old_words.size() && PrefixOf(old_words[next_old].word.data()) < high; ++next_old)
         for (std::int32_t position : old_words[next_old].positions) add(old_words[next_old].word.data(), position);
-      if (!ForEachNewWord(db, errors, members, N, M, add)) return "Error reading db file";
+      if (!ForEachNewWord(db, errors, members, N, M, add)) return fail("Error reading db file");
       // Old positions lie below N: a word's old records stay first, in their order.
       std::sort(pairs.begin(), pairs.end());
       for (std::size_t k = 0; k < pairs.size();) {
@@ -110,7 +115,7 @@ std::string WriteWordSubIndex(Database& db, Errors& errors, const std::vector<st
     }
     low = high;
   }
-  if (!entries.Flush() || !listed.Flush()) return open_failure;
+  if (!entries.Flush() || !listed.Flush()) return fail(open_failure);
   // The positions follow the words.
   std::string chunk;
   const std::int64_t total = listed.length();
@@ -118,12 +123,12 @@ std::string WriteWordSubIndex(Database& db, Errors& errors, const std::vector<st
     chunk.resize(static_cast<std::size_t>(std::min<std::int64_t>(kStreamChunkBytes, total - at)));
     if (!positions.ReadAt(at, chunk.data(), chunk.size()) ||
         !out.WriteAt(entries_at + entries.length() + at, chunk.data(), chunk.size()))
-      return open_failure;
+      return fail(open_failure);
   }
   std::string head;
   PutInt32(head, nwords);
   PutInt32(head, static_cast<std::int32_t>(members.size()));
   for (std::int32_t m : members) PutInt32(head, m);
-  if (!out.WriteAt(0, head.data(), head.size())) return open_failure;
-  return "";
+  if (!out.WriteAt(0, head.data(), head.size())) return fail(open_failure);
+  return true;
 }

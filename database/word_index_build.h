@@ -18,7 +18,7 @@ struct Errors;
 bool CountNewWords(Database& db, Errors& errors, const std::vector<std::int32_t>& members, std::int64_t N,
                    std::int64_t M, std::int64_t* count);
 // Writes the word sub-index of the old words and those of the records N..N+M-1 to `built`, as
-// WordIndexBytes lays it out. Empty, or the message of the failure.
-std::string WriteWordSubIndex(Database& db, Errors& errors, const std::vector<std::int32_t>& members,
-                              const std::vector<WordEntry>& old_words, std::int64_t N, std::int64_t M,
-                              const std::string& built);
+// WordIndexBytes lays it out; false with the message in errors.
+bool WriteWordSubIndex(Database& db, Errors& errors, const std::vector<std::int32_t>& members,
+                       const std::vector<WordEntry>& old_words, std::int64_t N, std::int64_t M,
+                       const std::string& built);
