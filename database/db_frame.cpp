@@ -103,7 +103,7 @@ Data* RunDatabaseFrame(const DbContext& cx, const Data* dbname, const DbFrame& f
     Data* first = nullptr;
     Data* second = nullptr;
     if (!database_hooks.call_cluster ||
-        database_hooks.call_cluster(cx.vars, cx.files, host, frame.reqtype, sent, &first, &second) != 0 || !first) {
+        !database_hooks.call_cluster(cx.vars, cx.files, host, frame.reqtype, sent, &first, &second) || !first) {
       if (first) DataFree(first);
       if (second) DataFree(second);
       return DbFalseTable("Network Call Failed");

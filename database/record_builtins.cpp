@@ -45,6 +45,7 @@ Data* DBAdd(const DbContext& cx, const Data* dbname, const Data* fieldlist) {
       [&](const std::string& path, Data* table) {
         std::string number;
         if (!do_add_db(cx, path, list.list(), &number)) return DbAnswer(cx.errors, false, table);
+        DataSetRowsAndCols(table, 2, 2);  // sized once, not grown cell by cell
         DataPutIndex(table, 0, 0, "TRUE");
         DataPutIndex(table, 1, 0, number);
         DataPutIndex(table, 0, 1, "OK");

@@ -35,8 +35,8 @@ std::string MintLink(Run& run, const std::string& page) {
 
 std::string BaseLink(Run& run) { return run.engine->links.bstring; }
 
-int DatabaseClusterCall(Variables& vars, Files& files, const std::string& host, const std::string& reqtype,
-                        const std::array<std::string, 7>& fields, Data** out1, Data** out2) {
+bool DatabaseClusterCall(Variables& vars, Files& files, const std::string& host, const std::string& reqtype,
+                         const std::array<std::string, 7>& fields, Data** out1, Data** out2) {
   return CallClusterFunc(vars, files, host, reqtype, std::vector<std::string>(fields.begin(), fields.end()), out1,
                          out2);
 }

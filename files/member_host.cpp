@@ -19,30 +19,30 @@ bool RefusedWhereBarred(Variables& vars, Files& files) {
 }
 }  // namespace
 
-int CallClusterFunc(Variables& vars, Files& files, const std::string& host, const std::string& reqtype,
-                    const std::vector<std::string>& fields, Data** out1, Data** out2) {
+bool CallClusterFunc(Variables& vars, Files& files, const std::string& host, const std::string& reqtype,
+                     const std::vector<std::string>& fields, Data** out1, Data** out2) {
   *out1 = nullptr;
   *out2 = nullptr;
-  if (RefusedWhereBarred(vars, files)) return -1;
+  if (RefusedWhereBarred(vars, files)) return false;
   if (files.member_hosts) return files.member_hosts->Call(vars, files, host, reqtype, fields, out1, out2);
   Unreachable(vars, host);
-  return -1;
+  return false;
 }
 
-long GetClusterFile(Variables& vars, Files& files, const std::string& host, const std::string& path, long offset,
+bool GetClusterFile(Variables& vars, Files& files, const std::string& host, const std::string& path, long offset,
                     long length, std::string* block, long* filelength) {
-  if (RefusedWhereBarred(vars, files)) return -1;
+  if (RefusedWhereBarred(vars, files)) return false;
   if (files.member_hosts)
     return files.member_hosts->GetFile(vars, files, host, path, offset, length, block, filelength);
   Unreachable(vars, host);
-  return -1;
+  return false;
 }
 
 Data* ForwardToMemberHost(Variables& vars, Files& files, const std::string& host, const std::string& reqtype,
                           const std::vector<std::string>& fields, const char* on_failure) {
   Data* first = nullptr;
   Data* second = nullptr;
-  if (CallClusterFunc(vars, files, host, reqtype, fields, &first, &second) != 0) {
+  if (!CallClusterFunc(vars, files, host, reqtype, fields, &first, &second)) {
     return std::string_view(on_failure) == "FALSE" ? DataCreateFalse() : DataCreateError();
   }
   if (second) DataFree(second);

@@ -12,22 +12,22 @@ struct Files;
 
 class MemberHostLink {
  public:
-  // An operation on `host`: 0 with the reply's first and second table (either may stay null),
-  // -1 on failure with TAGRESULTS set by the client.
-  virtual int Call(Variables& vars, Files& files, const std::string& host, const std::string& reqtype,
-                   const std::vector<std::string>& fields, Data** out1, Data** out2) = 0;
-  // A block of a file on `host` from `offset`, `length` bytes (0: to the end): the block's
-  // length with its bytes and the whole file's length, or -1 on failure.
-  virtual long GetFile(Variables& vars, Files& files, const std::string& host, const std::string& path, long offset,
+  // An operation on `host`: true with the reply's first and second table (either may stay
+  // null), false on failure with TAGRESULTS set by the client.
+  virtual bool Call(Variables& vars, Files& files, const std::string& host, const std::string& reqtype,
+                    const std::vector<std::string>& fields, Data** out1, Data** out2) = 0;
+  // A block of a file on `host` from `offset`, `length` bytes (0: to the end): true with the
+  // block's bytes and the whole file's length, false on failure with TAGRESULTS set.
+  virtual bool GetFile(Variables& vars, Files& files, const std::string& host, const std::string& path, long offset,
                        long length, std::string* block, long* filelength) = 0;
 
  protected:
   ~MemberHostLink() = default;
 };
 
-int CallClusterFunc(Variables& vars, Files& files, const std::string& host, const std::string& reqtype,
-                    const std::vector<std::string>& fields, Data** out1, Data** out2);
-long GetClusterFile(Variables& vars, Files& files, const std::string& host, const std::string& path, long offset,
+bool CallClusterFunc(Variables& vars, Files& files, const std::string& host, const std::string& reqtype,
+                     const std::vector<std::string>& fields, Data** out1, Data** out2);
+bool GetClusterFile(Variables& vars, Files& files, const std::string& host, const std::string& path, long offset,
                     long length, std::string* block, long* filelength);
 
 // A built-in forwarded to `host` with the path as its only field: the host's first value, or

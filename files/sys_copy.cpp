@@ -39,8 +39,8 @@ Data* RemoteToRemote(Variables& vars, Files& files, const CopyRequest& r) {
     return Failed(vars, "Offset and Blocksize Not Supported When Both Files Are Remote");
   std::string bytes;
   long filelength = 0;
-  long got = GetClusterFile(vars, files, r.from.host, r.from.path, 0, 0, &bytes, &filelength);
-  if (got < 0) return DataCreateError();
+  if (!GetClusterFile(vars, files, r.from.host, r.from.path, 0, 0, &bytes, &filelength)) return DataCreateError();
+  const long got = static_cast<long>(bytes.size());
   if (got != filelength) return Failed(vars, "Complete Remote File Was Not Recieved");
   std::string length = std::to_string(got);
   return ForwardToMemberHost(vars, files, r.to.host, "putfile", {r.to.path, bytes, "0", length, length}, "ERROR");
@@ -105,7 +105,7 @@ Data* RemoteToLocal(const FileContext& cx, const CopyRequest& r) {
   if (r.offset < 0) return Failed(cx.vars, "File Position Must Be 1 or More");
   std::string block;
   long filelength = 0;
-  if (GetClusterFile(cx.vars, cx.files, r.from.host, r.from.path, r.offset, r.blocksize, &block, &filelength) < 0)
+  if (!GetClusterFile(cx.vars, cx.files, r.from.host, r.from.path, r.offset, r.blocksize, &block, &filelength))
     return DataCreateError();
   std::string target = constructfilename(cx.settings, cx.files, r.to.local, kKudWrite);
   if (target.empty()) return Failed(cx.vars, "Bad Output Filename");

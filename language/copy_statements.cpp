@@ -55,7 +55,7 @@ bool CopyOnMemberHost(Variables& vars, const Settings& settings, Files& files, c
   if (!from.remote() || !to.remote() || from.host != to.host) return false;
   Data* first = nullptr;
   Data* second = nullptr;
-  if (CallClusterFunc(vars, files, from.host, "syscp", {from.path, to.path}, &first, &second) != 0) return false;
+  if (!CallClusterFunc(vars, files, from.host, "syscp", {from.path, to.path}, &first, &second)) return false;
   // The host's copy answers "ERROR" when it failed there.
   SetFileStatus(vars, !(first && DataIsError(first)));
   Release(first);

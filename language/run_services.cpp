@@ -20,13 +20,12 @@ void RunServices::Log(std::string_view type, std::string_view text) {
 
 std::string RunServices::ScriptPaths(std::string_view message) { return ScriptPathsIn(run_.settings, message); }
 
-int RunServices::Call(Variables& vars, Files& files, const std::string& host, const std::string& reqtype,
-                      const std::vector<std::string>& fields, Data** out1, Data** out2) {
-  return MemberHostCall(NetOf(run_, vars, files), host, reqtype, fields, out1, out2) ? 0 : -1;
+bool RunServices::Call(Variables& vars, Files& files, const std::string& host, const std::string& reqtype,
+                       const std::vector<std::string>& fields, Data** out1, Data** out2) {
+  return MemberHostCall(NetOf(run_, vars, files), host, reqtype, fields, out1, out2);
 }
 
-long RunServices::GetFile(Variables& vars, Files& files, const std::string& host, const std::string& path, long offset,
+bool RunServices::GetFile(Variables& vars, Files& files, const std::string& host, const std::string& path, long offset,
                           long length, std::string* block, long* filelength) {
-  if (!MemberHostGetFile(NetOf(run_, vars, files), host, path, offset, length, block, filelength)) return -1;
-  return static_cast<long>(block->size());
+  return MemberHostGetFile(NetOf(run_, vars, files), host, path, offset, length, block, filelength);
 }

@@ -19,9 +19,9 @@ class RunServices final : public ErrorServices, public MemberHostLink {
   explicit RunServices(Run& run) : run_(run) {}
   void Log(std::string_view type, std::string_view text) override;
   std::string ScriptPaths(std::string_view message) override;
-  int Call(Variables& vars, Files& files, const std::string& host, const std::string& reqtype,
-           const std::vector<std::string>& fields, Data** out1, Data** out2) override;
-  long GetFile(Variables& vars, Files& files, const std::string& host, const std::string& path, long offset,
+  bool Call(Variables& vars, Files& files, const std::string& host, const std::string& reqtype,
+            const std::vector<std::string>& fields, Data** out1, Data** out2) override;
+  bool GetFile(Variables& vars, Files& files, const std::string& host, const std::string& path, long offset,
                long length, std::string* block, long* filelength) override;
 
  private:

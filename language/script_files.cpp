@@ -31,8 +31,7 @@ Data* ReadMemberHostFile(Variables& vars, const Session& session, Files& files, 
   SetFileStatus(vars, true);
   std::string bytes;
   long filelength = 0;
-  long got = GetClusterFile(vars, files, name.host, name.path, 0, 0, &bytes, &filelength);
-  if (got < 0) return ReadFailed(vars, nullptr);
+  if (!GetClusterFile(vars, files, name.host, name.path, 0, 0, &bytes, &filelength)) return ReadFailed(vars, nullptr);
   {
     GuardedFile out = myfopen(session.ofile, "wb");
     if (!out) return ReadFailed(vars, "Error Opening Output File");
@@ -42,7 +41,7 @@ Data* ReadMemberHostFile(Variables& vars, const Session& session, Files& files, 
       return ReadFailed(vars, "Error Writing Output File");
     }
   }
-  SetCopyResults(vars, true, got, filelength);
+  SetCopyResults(vars, true, static_cast<long>(bytes.size()), filelength);
   Data* path = DataCreateString(session.ofile);
   Data* text = GetFile(vars, errors, path, delimiter);
   DataFreeIfNecessary(path);
@@ -83,11 +82,11 @@ bool WriteScriptFile(Variables& vars, const Settings& settings, Files& files, Er
   std::string length = std::to_string(bytes.size());
   Data* first = nullptr;
   Data* second = nullptr;
-  int result = CallClusterFunc(vars, files, split.host, append ? "appfile" : "putfile",
-                               {split.path, bytes, "0", length, length}, &first, &second);
+  bool sent = CallClusterFunc(vars, files, split.host, append ? "appfile" : "putfile",
+                              {split.path, bytes, "0", length, length}, &first, &second);
   if (first) DataFree(first);
   if (second) DataFree(second);
-  if (result != 0) {
+  if (!sent) {
     SetFileStatus(vars, false);
     return false;
   }

@@ -19,15 +19,15 @@ struct Sent {
 Sent sent;
 Data* reply_second = nullptr;
 
-int FakeCluster(Variables&, Files&, const std::string& host, const std::string& reqtype,
-                const std::array<std::string, 7>& fields, Data** out1, Data** out2) {
+bool FakeCluster(Variables&, Files&, const std::string& host, const std::string& reqtype,
+                 const std::array<std::string, 7>& fields, Data** out1, Data** out2) {
   sent = {host, reqtype, fields};
   *out1 = DataCreateText();
   DataPutIndex(*out1, 0, 0, "TRUE");
   DataPutIndex(*out1, 0, 1, "OK");
   *out2 = reply_second;
   reply_second = nullptr;
-  return 0;
+  return true;
 }
 
 bool FakeHandles(const DbContext& cx, std::string_view handle, std::string* target) {

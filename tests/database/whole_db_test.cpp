@@ -23,14 +23,14 @@ std::vector<std::string> Rows(const std::string& db, const std::string& query);
 std::string sent_reqtype;
 std::array<std::string, 7> sent_fields;
 
-int FakeCluster(Variables&, Files&, const std::string&, const std::string& reqtype,
-                const std::array<std::string, 7>& fields, Data** out1, Data** out2) {
+bool FakeCluster(Variables&, Files&, const std::string&, const std::string& reqtype,
+                 const std::array<std::string, 7>& fields, Data** out1, Data** out2) {
   sent_reqtype = reqtype;
   sent_fields = fields;
   *out1 = DataCreateText();
   DbSetTrue(*out1);
   *out2 = nullptr;
-  return 0;
+  return true;
 }
 
 class WholeDb : public DatabaseTest {

@@ -298,13 +298,13 @@ TEST_F(FileBuiltins, TreeRepairDoesNotFollowALinkOutOfTheTrees) {
 
 // A member host serving one file in blocks.
 std::string served;
-long ServeBlock(Variables&, Files&, const std::string&, const std::string&, long offset, long length,
+bool ServeBlock(Variables&, Files&, const std::string&, const std::string&, long offset, long length,
                 std::string* block, long* filelength) {
-  if (offset > static_cast<long>(served.size())) return -1;
+  if (offset > static_cast<long>(served.size())) return false;
   *block =
       served.substr(static_cast<std::size_t>(offset), length ? static_cast<std::size_t>(length) : std::string::npos);
   *filelength = static_cast<long>(served.size());
-  return static_cast<long>(block->size());
+  return true;
 }
 
 TEST_F(FileBuiltins, ABlockCopyFromAMemberHostReplacesTheFileOnlyWhenComplete) {
@@ -350,7 +350,7 @@ TEST_F(FileBuiltins, InsideASandboxMemberHostNamesAreRefused) {
          Data**) {
         ++*counter;
         *out1 = DataCreateTrue();
-        return 0;
+        return true;
       },
       nullptr);
   Data* area = DataCreateString(tree.Path("private/app"));

@@ -489,22 +489,22 @@ TEST_F(Sandboxed, MemberHostCallsAreNotMade) {
   static int made = 0;
   made = 0;
   FakeMemberHost host([](Variables&, Files&, const std::string&, const std::string&, const std::vector<std::string>&,
-                         Data**, Data**) { return ++made, 0; },
+                         Data**, Data**) { return ++made, true; },
                       [](Variables&, Files&, const std::string&, const std::string&, long, long, std::string*, long*) {
-                        return ++made, 0L;
+                        return ++made, true;
                       });
   Data* first = nullptr;
   Data* second = nullptr;
-  EXPECT_EQ(CallClusterFunc(CurrentRun().vars, CurrentRun().files, "hostb", "isfile", {"/x"}, &first, &second), -1);
+  EXPECT_FALSE(CallClusterFunc(CurrentRun().vars, CurrentRun().files, "hostb", "isfile", {"/x"}, &first, &second));
   std::string block;
   long length = 0;
-  EXPECT_EQ(GetClusterFile(CurrentRun().vars, CurrentRun().files, "hostb", "/x", 0, 0, &block, &length), -1);
+  EXPECT_FALSE(GetClusterFile(CurrentRun().vars, CurrentRun().files, "hostb", "/x", 0, 0, &block, &length));
   Data* answer = ForwardToMemberHost(CurrentRun().vars, CurrentRun().files, "hostb", "isfile", {"/x"}, "FALSE");
   EXPECT_EQ(answer->first(), "FALSE");
   DataFree(answer);
   EXPECT_EQ(made, 0);
   SandboxLeave(CurrentRun().files);
-  EXPECT_EQ(CallClusterFunc(CurrentRun().vars, CurrentRun().files, "hostb", "isfile", {"/x"}, &first, &second), 0);
+  EXPECT_TRUE(CallClusterFunc(CurrentRun().vars, CurrentRun().files, "hostb", "isfile", {"/x"}, &first, &second));
   EXPECT_EQ(made, 1);
 }
 

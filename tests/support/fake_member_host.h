@@ -10,9 +10,9 @@
 
 class FakeMemberHost final : public MemberHostLink {
  public:
-  using CallFunction = int (*)(Variables&, Files&, const std::string&, const std::string&,
-                               const std::vector<std::string>&, Data**, Data**);
-  using GetFileFunction = long (*)(Variables&, Files&, const std::string&, const std::string&, long, long, std::string*,
+  using CallFunction = bool (*)(Variables&, Files&, const std::string&, const std::string&,
+                                const std::vector<std::string>&, Data**, Data**);
+  using GetFileFunction = bool (*)(Variables&, Files&, const std::string&, const std::string&, long, long, std::string*,
                                    long*);
 
   // Stands in for the current run's member hosts while it lives.
@@ -23,12 +23,12 @@ class FakeMemberHost final : public MemberHostLink {
   FakeMemberHost(const FakeMemberHost&) = delete;
   FakeMemberHost& operator=(const FakeMemberHost&) = delete;
 
-  int Call(Variables& vars, Files& files, const std::string& host, const std::string& reqtype,
-           const std::vector<std::string>& fields, Data** out1, Data** out2) override {
+  bool Call(Variables& vars, Files& files, const std::string& host, const std::string& reqtype,
+            const std::vector<std::string>& fields, Data** out1, Data** out2) override {
     if (!call_) return CurrentRun().services.Call(vars, files, host, reqtype, fields, out1, out2);
     return call_(vars, files, host, reqtype, fields, out1, out2);
   }
-  long GetFile(Variables& vars, Files& files, const std::string& host, const std::string& path, long offset,
+  bool GetFile(Variables& vars, Files& files, const std::string& host, const std::string& path, long offset,
                long length, std::string* block, long* filelength) override {
     if (!get_file_) return CurrentRun().services.GetFile(vars, files, host, path, offset, length, block, filelength);
     return get_file_(vars, files, host, path, offset, length, block, filelength);
