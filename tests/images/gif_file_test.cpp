@@ -8,7 +8,6 @@
 #include "settings/config.h"
 #include "tests/images/gif_test_support.h"
 #include "tests/support/child_run.h"
-#include "tests/support/gif_bytes.h"
 
 namespace {
 
@@ -57,16 +56,6 @@ Data* Read(const std::string& bytes) {
   Data* gif = ReadGifBytes(bytes, &fatal);
   EXPECT_EQ(fatal, "");
   return gif;
-}
-
-// How a file's bytes are read; a broken file's message in *fatal.
-GifRead ReadStatus(const std::string& bytes, std::string* fatal) {
-  Run& run = CurrentRun();
-  Data* gif = nullptr;
-  GifRead status = ReadGIFFromBuffer(run.settings, run.errors, bytes, &gif);
-  if (gif) DataFree(gif);
-  *fatal = status == GifRead::kBroken ? run.errors.errmsg : "";
-  return status;
 }
 
 }  // namespace
@@ -131,14 +120,16 @@ TEST(GifFile, BadFilesAreRefusedOrEndTheRun) {
   std::string image = Image();
   for (int size : {0, 1, 12, 200}) {
     image[10] = static_cast<char>(size);
-    EXPECT_EQ(ReadStatus(File("GIF89a", image + ";"), &fatal), GifRead::kRefused) << size;
+    EXPECT_EQ(ReadGifBytes(File("GIF89a", image + ";"), &fatal), nullptr) << size;
+    EXPECT_EQ(fatal, "") << size;
   }
   std::string huge = Image();
   huge[5] = huge[6] = huge[7] = huge[8] = '\xff';  // 65535 x 65535 from a few bytes
-  EXPECT_EQ(ReadStatus(File("GIF89a", huge + ";"), &fatal), GifRead::kRefused);
-  EXPECT_EQ(ReadStatus(File("GIF89a", "\x07"), &fatal), GifRead::kBroken);
+  EXPECT_EQ(ReadGifBytes(File("GIF89a", huge + ";"), &fatal), nullptr);
+  EXPECT_EQ(fatal, "");
+  EXPECT_EQ(ReadGifBytes(File("GIF89a", "\x07"), &fatal), nullptr);
   EXPECT_EQ(fatal, "Read GIF From File - Unknown Type 07h");
-  EXPECT_EQ(ReadStatus(File("GIF89a", "\x21\x42\x00"), &fatal), GifRead::kBroken);
+  EXPECT_EQ(ReadGifBytes(File("GIF89a", "\x21\x42\x00"), &fatal), nullptr);
   EXPECT_EQ(fatal, "Unknown Extension in ReadGIFFromFile 42h");
 }
 

@@ -10,7 +10,6 @@
 #include "language/run.h"
 #include "tests/images/gif_test_support.h"
 #include "tests/support/child_run.h"
-#include "tests/support/gif_bytes.h"
 
 namespace {
 

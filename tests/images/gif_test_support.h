@@ -3,13 +3,26 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "images/gif_file.h"
 #include "images/gifdata.h"
 #include "images/imgstore.h"
 #include "images/lzw_codec.h"
+#include "language/run.h"
+
+// A GIF file's bytes read as the image built-ins read them: the value, null for a refused or
+// broken file; *fatal holds a broken file's message, else "".
+inline Data* ReadGifBytes(std::string_view bytes, std::string* fatal) {
+  Run& run = CurrentRun();
+  Data* gif = nullptr;
+  GifRead status = ReadGIFFromBuffer(run.settings, run.errors, bytes, &gif);
+  *fatal = status == GifRead::kBroken ? run.errors.errmsg : "";
+  return gif;
+}
 
 // Debian's own Python, which has Pillow (python3-pil).
 inline const char* kPeerPython = "/usr/bin/python3";
