@@ -1,6 +1,7 @@
 #include "database/db_exchange.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 
 #include "core/errors.h"
@@ -17,19 +18,33 @@
 
 namespace {
 
-// The group fields named by the header of the data file at `path`; none when it cannot be read.
-void AddGroupsOf(Errors& errors, const std::string& path, std::vector<std::string>* groups) {
+// A look at one of the files a recovery puts in order: false when it could not tell whether
+// the file is there (the recovery cannot go on), else *present says.
+bool Look(const std::string& path, bool* present) {
+  const Presence found = FilePresence(path);
+  *present = found == Presence::kFile;
+  return found != Presence::kUnknown;
+}
+
+// Adds the group fields named by the header of the data file at `path`: none when there is no
+// such file, or its header is short or damaged (a rebuild stopped as it began). False when the
+// file could not be opened or read: the word sub-indexes that go with it are unknown.
+bool AddGroupsOf(Errors& errors, const std::string& path, std::vector<std::string>* groups) {
   RandomAccessFile file;
   DatabaseState s;
-  if (!file.Open(path, RandomAccessFile::kRead) || !read_db_header(s, errors, path, file)) return;
+  if (!file.Open(path, RandomAccessFile::kRead)) return PresenceAfterFailure(errno) == Presence::kNone;
+  bool unread = false;
+  if (!read_db_header(s, errors, path, file, 0, &unread)) return !unread;
   for (const std::string& g : GroupFieldNamesOf(s.fields))
     if (std::find(groups->begin(), groups->end(), g) == groups->end()) groups->push_back(g);
+  return true;
 }
 
 // After the new data file is in place: the new word sub-indexes and index follow it, then the
 // second names of the old files go. False, with the exchange still marked, when a rename fails.
 bool PlaceNewFiles(const ExchangeFiles& n) {
-  if (!PlaceNewIndex(n)) return false;
+  bool schema = false;
+  if (!PlaceNewIndex(n) || !Look(n.cf2, &schema) || (schema && !RenameReplace(n.cf2, n.conf))) return false;
   return RemoveFile(n.tdx) && RemoveFile(n.tdb);
 }
 
@@ -41,8 +56,9 @@ constexpr std::size_t kMarkOffsetBytes = 4;
 // the next lock: false.
 bool FinishIndexExchange(const ExchangeFiles& n) {
   std::string mark;
-  if (!ReadWholeFile(n.tdx, mark)) return false;
-  if (IsRegularFile(n.id2)) {
+  bool built = false;
+  if (!ReadWholeFile(n.tdx, mark) || !Look(n.id2, &built)) return false;
+  if (built) {
     if (mark.size() <= kMarkOffsetBytes) return false;
     RandomAccessFile db;
     if (!db.Open(n.db, RandomAccessFile::kUpdate) ||
@@ -56,11 +72,11 @@ bool FinishIndexExchange(const ExchangeFiles& n) {
 }  // namespace
 
 bool PlaceNewIndex(const ExchangeFiles& n) {
-  bool placed = true;
+  bool placed = true, there = false;
   for (const auto& [built, place] : n.words)
-    if (IsRegularFile(built) && !RenameReplace(built, place)) placed = false;
+    if (!Look(built, &there) || (there && !RenameReplace(built, place))) placed = false;
   // The index only with every word sub-index it goes with.
-  return placed && (!IsRegularFile(n.id2) || RenameReplace(n.id2, n.idx));
+  return placed && Look(n.id2, &there) && (!there || RenameReplace(n.id2, n.idx));
 }
 
 bool MarkIndexExchange(const ExchangeFiles& n, std::int64_t offset, std::string_view header) {
@@ -71,14 +87,15 @@ bool MarkIndexExchange(const ExchangeFiles& n, std::int64_t offset, std::string_
 }
 
 ExchangeFiles ExchangeFilesOf(const DbPhysicalName& name, const std::vector<std::string>& groups) {
-  ExchangeFiles n{name("db"), name("db2"), name("idx"), name("id2"), name("tdb"), name("tdx"), {}, name("jnl")};
+  ExchangeFiles n{name("db"),  name("db2"), name("idx"), name("id2"), name("tdb"),
+                  name("tdx"), {},          name("jnl"), name("cf2"), name("conf")};
   for (const std::string& g : groups) n.words.emplace_back(name("-" + g + ".id2"), name("-" + g + ".idx"));
   return n;
 }
 
-RebuildMark::RebuildMark(const ExchangeFiles& names) {
+RebuildMark::RebuildMark(const std::string& jnl, std::string_view text) {
   // Without a mark a run killed leaves its new files to the next rebuild.
-  if (!names.jnl.empty() && WriteNewFile(names.jnl, "") == NewFileResult::kWritten) path_ = names.jnl;
+  if (!jnl.empty() && WriteNewFile(jnl, text) == NewFileResult::kWritten) path_ = jnl;
 }
 
 RebuildMark::~RebuildMark() {
@@ -91,10 +108,52 @@ ExchangeFiles ExchangeFilesOf(const Settings& settings, Files& files, std::strin
       [&](std::string_view ext) { return DbFileName(settings, files, dbname, ext, kud_access_type); }, groups);
 }
 
-void RemoveNewFiles(const ExchangeFiles& n) {
-  for (const auto& word : n.words) RemoveFile(word.first);
-  RemoveFile(n.id2);
-  RemoveFile(n.db2);
+bool RemoveNewFiles(const ExchangeFiles& n) {
+  // The schema first: with the new data file gone, a new schema left would be one put in place.
+  bool removed = RemoveFile(n.cf2);
+  for (const auto& word : n.words) removed = RemoveFile(word.first) && removed;
+  removed = RemoveFile(n.id2) && removed;
+  // The new data file last, and only after the rest: while it is there, its groups are known.
+  return removed && RemoveFile(n.db2);
+}
+
+namespace {
+
+constexpr std::string_view kMoveMagic = "KMOV";
+
+// The names a move's mark holds: the source's data file, the target's, then the source's files.
+std::vector<std::string> MoveNames(std::string_view text) {
+  std::vector<std::string> names;
+  if (!text.starts_with(kMoveMagic)) return names;
+  text.remove_prefix(kMoveMagic.size());
+  while (!text.empty()) {
+    const std::size_t end = text.find('\0');
+    names.emplace_back(text.substr(0, end));
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+  }
+  return names;
+}
+
+}  // namespace
+
+std::string MoveMarkText(const std::string& source_db, const std::string& target_db,
+                         const std::vector<std::string>& source_files) {
+  std::string text(kMoveMagic);
+  text.append(source_db).append(1, '\0').append(target_db);
+  for (const std::string& file : source_files) text.append(1, '\0').append(file);
+  return text;
+}
+
+bool FinishMove(std::string_view text) {
+  const std::vector<std::string> names = MoveNames(text);
+  if (names.size() < 2) return true;
+  bool source = false, same = false;
+  if (!Look(names[0], &source) || (source && !LookSameBytes(names[0], names[1], &same))) return false;
+  // Not yet in place under the target's name: the move is taken back.
+  if (source && !same) return true;
+  for (std::size_t k = 2; k < names.size(); ++k)
+    if (!RemoveFile(names[k])) return false;
+  return true;
 }
 
 bool ExchangeDatabase(Errors& errors, const ExchangeFiles& n, bool new_index) {
@@ -120,6 +179,9 @@ bool ExchangeDatabase(Errors& errors, const ExchangeFiles& n, bool new_index) {
       if (IsRegularFile(built) && !RenameReplace(built, place)) return remove_placed("error renaming new idx file");
     if (new_index && !RenameReplace(n.id2, n.idx)) return remove_placed("error renaming new idx file");
     if (!RenameReplace(n.db2, n.db)) return remove_placed("error renaming new db file");
+    // The schema follows; one that stays is put in place by the next lock (the mark is there).
+    bool schema = false;
+    if (Look(n.cf2, &schema) && schema) RenameReplace(n.cf2, n.conf);
     return true;
   }
   // The old files keep second names while the exchange runs: their presence marks it.
@@ -148,6 +210,7 @@ namespace {
 struct LeftWork {
   bool exchange = false;
   bool journal = false;
+  bool unknown = false;  // a look could not tell: nothing may be read or written
 };
 
 LeftWork FindLeftWork(const Settings& settings, Files& files, DbLockTable& locktable, std::string_view dbname) {
@@ -164,8 +227,10 @@ LeftWork FindLeftWork(const Settings& settings, Files& files, DbLockTable& lockt
     }
     if (kept != locktable.left_work_names.end() && NoFileAtProbes(files, kept->second)) return {};
   }
-  const std::vector<std::string> found = ExistingDbFileNames(settings, files, dbname, {"tdb", "tdx", "jnl"}, kKudRead);
-  return {!found[0].empty() || !found[1].empty(), !found[2].empty()};
+  const std::optional<std::vector<std::string>> found =
+      ExistingDbFileNames(settings, files, dbname, {"tdb", "tdx", "jnl"}, kKudRead);
+  if (!found) return {.unknown = true};
+  return {!(*found)[0].empty() || !(*found)[1].empty(), !(*found)[2].empty()};
 }
 
 // Finishes or rolls back an exchange that a writer which died left part done (the caller found
@@ -175,24 +240,25 @@ bool RecoverExchange(const Settings& settings, Files& files, Errors& errors, std
                      int kud_access_type) {
   ExchangeFiles n = ExchangeFilesOf(settings, files, dbname, {}, kud_access_type);
   std::vector<std::string> groups;
-  if (!IsRegularFile(n.tdb)) {
-    AddGroupsOf(errors, n.db, &groups);
-    return FinishIndexExchange(ExchangeFilesOf(settings, files, dbname, groups, kud_access_type));
-  }
-  if (!IsRegularFile(n.db2)) {
-    AddGroupsOf(errors, n.db, &groups);
-    return PlaceNewFiles(ExchangeFilesOf(settings, files, dbname, groups, kud_access_type));
-  }
+  bool old_data = false, new_data = false;
+  if (!Look(n.tdb, &old_data)) return false;
+  if (!old_data)
+    return AddGroupsOf(errors, n.db, &groups) &&
+           FinishIndexExchange(ExchangeFilesOf(settings, files, dbname, groups, kud_access_type));
+  if (!Look(n.db2, &new_data)) return false;
+  if (!new_data)
+    return AddGroupsOf(errors, n.db, &groups) &&
+           PlaceNewFiles(ExchangeFilesOf(settings, files, dbname, groups, kud_access_type));
   // Killed before its new data file was in place: the old files come back, the new ones go.
   // Second names are given, not moved, so that the mark stays until the end.
-  if (!IsRegularFile(n.db) && !LinkOrCopy(n.tdb, n.db)) return false;
-  if (!IsRegularFile(n.idx) && IsRegularFile(n.tdx) && !LinkOrCopy(n.tdx, n.idx)) return false;
-  AddGroupsOf(errors, n.db2, &groups);
-  AddGroupsOf(errors, n.db, &groups);
+  bool data = false, index = false, old_index = false;
+  if (!Look(n.db, &data) || (!data && !LinkOrCopy(n.tdb, n.db))) return false;
+  if (!Look(n.idx, &index) || !Look(n.tdx, &old_index) || (!index && old_index && !LinkOrCopy(n.tdx, n.idx)))
+    return false;
+  if (!AddGroupsOf(errors, n.db2, &groups) || !AddGroupsOf(errors, n.db, &groups)) return false;
   n = ExchangeFilesOf(settings, files, dbname, groups, kud_access_type);
   // The new data file last: while it is there, a recovery killed part way starts again.
-  RemoveNewFiles(n);
-  return !IsRegularFile(n.db2) && RemoveFile(n.tdx) && RemoveFile(n.tdb);
+  return RemoveNewFiles(n) && RemoveFile(n.tdx) && RemoveFile(n.tdb);
 }
 
 // A journal a writer left: the new files of a rebuild killed while it wrote them go (with their
@@ -201,22 +267,31 @@ bool RecoverExchange(const Settings& settings, Files& files, Errors& errors, std
 bool RecoverLeftWrite(const Settings& settings, Files& files, Errors& errors, std::string_view dbname,
                       int kud_access_type) {
   ExchangeFiles n = ExchangeFilesOf(settings, files, dbname, {}, kud_access_type);
+  // A move's mark: done, the source goes first.
+  std::string mark;
+  if (!ReadWholeFile(n.jnl, mark)) return PresenceAfterFailure(errno) == Presence::kNone;
+  if (!FinishMove(mark)) return false;
   std::vector<std::string> groups;
-  AddGroupsOf(errors, n.db2, &groups);
-  AddGroupsOf(errors, n.db, &groups);
+  if (!AddGroupsOf(errors, n.db2, &groups) || !AddGroupsOf(errors, n.db, &groups)) return false;
   n = ExchangeFilesOf(settings, files, dbname, groups, kud_access_type);
-  std::vector<std::string> built{n.db2, n.id2, n.tdx};
+  // A new schema follows a new data file that is in place; it goes with one that is not.
+  bool schema = false, new_data = false;
+  if (!Look(n.cf2, &schema) || !Look(n.db2, &new_data)) return false;
+  if (schema && !new_data && !RenameReplace(n.cf2, n.conf)) return false;
+  std::vector<std::string> built{n.db2, n.id2, n.tdx, n.cf2};
   for (const auto& word : n.words) built.push_back(word.first);
   // A new database that never got its data file: what it placed is no database's.
-  if (!IsRegularFile(n.db)) {
+  bool data = false;
+  if (!Look(n.db, &data)) return false;
+  if (!data) {
     built.push_back(n.idx);
     for (const auto& word : n.words) built.push_back(word.second);
   }
   for (const std::string& path : built)
-    if (!path.empty()) RemoveFile(TemporaryNameBeside(path));
+    if (!path.empty() && !RemoveFile(TemporaryNameBeside(path))) return false;
   // The new data file last: while it is there, a recovery killed part way finds the groups.
   for (auto it = built.rbegin(); it != built.rend(); ++it)
-    if (!it->empty()) RemoveFile(*it);
+    if (!it->empty() && !RemoveFile(*it)) return false;
   return RecoverJournal(settings, files, dbname, kud_access_type);
 }
 
@@ -234,7 +309,7 @@ bool LockForWriting(const Settings& settings, Files& files, DbLockTable& locktab
                     std::string_view dbname, DbLockHandle* lock) {
   if (!db_write_lock(settings, files, locktable, errors, dbname, lock)) return false;
   const LeftWork left = FindLeftWork(settings, files, locktable, dbname);
-  if ((left.exchange && !RecoverExchange(settings, files, errors, dbname, kKudWrite)) ||
+  if (left.unknown || (left.exchange && !RecoverExchange(settings, files, errors, dbname, kKudWrite)) ||
       (left.journal && !RecoverLeftWrite(settings, files, errors, dbname, kKudWrite)))
     return NeedsRecovery(settings, files, locktable, errors, dbname, lock);
   return true;
@@ -242,13 +317,14 @@ bool LockForWriting(const Settings& settings, Files& files, DbLockTable& locktab
 
 bool LockForReading(const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
                     std::string_view dbname) {
-  if (const LeftWork left = FindLeftWork(settings, files, locktable, dbname); left.exchange || left.journal) {
+  if (const LeftWork left = FindLeftWork(settings, files, locktable, dbname);
+      left.exchange || left.journal || left.unknown) {
     DbLockHandle lock = 0;
     if (!db_write_lock(settings, files, locktable, errors, dbname, &lock)) return false;
     // Under the lock, what is left is what the last writer left.
     const LeftWork locked = FindLeftWork(settings, files, locktable, dbname);
     // The reader's own access to the names: it only puts the database's files back in order.
-    if ((locked.exchange && !RecoverExchange(settings, files, errors, dbname, kKudRead)) ||
+    if (locked.unknown || (locked.exchange && !RecoverExchange(settings, files, errors, dbname, kKudRead)) ||
         (locked.journal && !RecoverLeftWrite(settings, files, errors, dbname, kKudRead)))
       return NeedsRecovery(settings, files, locktable, errors, dbname, &lock);
     db_write_unlock(settings, files, locktable, errors, &lock, dbname);

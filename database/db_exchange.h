@@ -1,12 +1,13 @@
 // A whole database replaced by new files written beside it (DBPURGE, DBSORT's target, DBCREATE,
 // DBCOPY, DBMOVE), and the exchange that a killed writer left part done put right by the next.
 //
-// The new files are <db>.db2, <db>.id2 and <db>-<FIELD>.id2. The exchange gives the old data
+// The new files are <db>.db2, <db>.id2, <db>-<FIELD>.id2 and a new schema <db>.cf2, made after
+// the new data file and removed before it. The exchange gives the old data
 // file the second name <db>.tdb (and the index <db>.tdx), removes <db>.idx, renames <db>.db2
 // over <db>.db, then the new word sub-indexes and index into place, and removes the second
-// names. <db>.db is there at every moment, and the index beside it is either the one that
-// describes it or none. While <db>.tdb exists an exchange is under way: with <db>.db2 still
-// there it has not reached the new data file and is rolled back, otherwise it is finished.
+// names; the schema goes into place after the data file. <db>.db is there at every moment, and the index beside it is
+// either the one that describes it or none. While <db>.tdb exists an exchange is under way: with <db>.db2 still there
+// it has not reached the new data file and is rolled back, otherwise it is finished.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,7 @@ struct ExchangeFiles {
   std::string db, db2, idx, id2, tdb, tdx;
   std::vector<std::pair<std::string, std::string>> words;  // new word sub-index, its place
   std::string jnl;
+  std::string cf2, conf;  // new schema, its place
 };
 
 // The physical name of a database file from its extension as DbFileName takes it.
@@ -41,22 +43,38 @@ ExchangeFiles ExchangeFilesOf(const Settings& settings, Files& files, std::strin
 // old files are as they were and the new ones gone. Once it is in place, true: what could not
 // be renamed is left to the next lock (LockForWriting, LockForReading).
 bool ExchangeDatabase(Errors& errors, const ExchangeFiles& names, bool new_index);
-// Removes the new files of an exchange that will not take place.
-void RemoveNewFiles(const ExchangeFiles& names);
+// Removes the new files of an exchange that will not take place; false when one stays.
+bool RemoveNewFiles(const ExchangeFiles& names);
 
 // While it lives the new files are being written beside the database under a mark, a journal
 // with nothing to put back: a run killed meanwhile leaves it, and the next lock removes the new
-// files with it.
+// files with it. A move's mark holds the move (MoveMarkText).
 class RebuildMark {
  public:
-  explicit RebuildMark(const ExchangeFiles& names);
+  explicit RebuildMark(const std::string& jnl, std::string_view text = {});
   RebuildMark(const RebuildMark&) = delete;
   RebuildMark& operator=(const RebuildMark&) = delete;
   ~RebuildMark();
+  bool IsSet() const { return !path_.empty(); }
+  // What is left to do is the next lock's: the mark stays.
+  void Keep() { path_.clear(); }
 
  private:
   std::string path_;
 };
+
+// A whole database moved onto another name (DBMOVE) under a mark beside each, holding this
+// text: the source's data file, the target's, then every file of the source in the order they
+// go, its mark last. The target's new data file is a copy of the source's; once the exchange has
+// put it in place (the target's data file holds the source's bytes, or the source's is gone),
+// the move is done and the source's files go, also when the next lock of either name finds the
+// marks; the target's mark stays until then, so that nothing changes the target before. Until
+// the copy is in place that lock takes the move back.
+std::string MoveMarkText(const std::string& source_db, const std::string& target_db,
+                         const std::vector<std::string>& source_files);
+// Removes the source's files once the move is done; true too when it is not (nothing to do).
+// False while one stays, or a look could not tell.
+bool FinishMove(std::string_view text);
 
 // A new index (DBINDEX) is exchanged for the old one beside the same data file: the new index
 // and word sub-indexes are written whole beside the old ones, then <db>.tdx is made holding the
@@ -70,7 +88,8 @@ bool PlaceNewIndex(const ExchangeFiles& names);
 // The database's write lock, as db_write_lock takes it, with an exchange that a writer which died
 // left part done finished or rolled back under it, and a journal it left put back. False with
 // the lock's message in `errors` and no lock held; false too while what a writer left cannot be
-// put right ("Database needs recovery"): the next lock tries again. Costs three look-ups when
+// put right, or a look for it could not tell whether it is there ("Database needs recovery"):
+// the next lock tries again. Costs three look-ups when
 // there is nothing to put right, under names a run resolves once (outside a sandbox).
 bool LockForWriting(const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
                     std::string_view dbname, DbLockHandle* lock);

@@ -1,7 +1,9 @@
 #include "database/db_file_set.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
+#include <optional>
 
 #include "core/data.h"
 #include "core/errors.h"
@@ -15,13 +17,14 @@
 #include "files/sandbox.h"
 #include "platform/file_copy.h"
 #include "platform/files.h"
+#include "platform/link_resolve.h"
 #include "platform/random_access_file.h"
 #include "settings/config.h"
 #include "settings/current_directory.h"
 
 namespace {
 
-constexpr const char* kDbExts[] = {"conf", "db", "idx", "db2", "id2", "tdb", "tdx", "jnl", "wuk", "ulk", "wlk"};
+constexpr const char* kDbExts[] = {"conf", "db", "idx", "db2", "id2", "tdb", "tdx", "jnl", "cf2", "wuk", "ulk", "wlk"};
 constexpr const char* kGrpExts[] = {"idx", "id2"};
 
 struct DbFileTail {
@@ -59,8 +62,8 @@ std::vector<DbFileTail> DataFileFirst(std::vector<DbFileTail> tails) {
 
 // The files an exchange replaces or clears, which whole-database operations hand over that way.
 bool IsExchanged(const DbFileTail& tail) {
-  return tail.group || tail.ext == "db" || tail.ext == "idx" || tail.ext == "db2" || tail.ext == "id2" ||
-         tail.ext == "tdb" || tail.ext == "tdx";
+  return tail.group || tail.ext == "conf" || tail.ext == "db" || tail.ext == "idx" || tail.ext == "db2" ||
+         tail.ext == "id2" || tail.ext == "tdb" || tail.ext == "tdx" || tail.ext == "cf2";
 }
 
 }  // namespace
@@ -97,60 +100,56 @@ bool DeleteDBFiles(const Settings& settings, Files& files, Errors& errors, std::
 
 namespace {
 
-// The files an exchange replaces (data file, index, word sub-indexes) are copied to the target's
-// new files, which then take their places all at once. A failure leaves the target as it was
-// and reports `failure`.
+// The files an exchange replaces (data file, index, word sub-indexes) and the schema are copied
+// to the target's new files under its mark (`mark_text`, a move's), then take their places all
+// at once. A failure leaves the target as it was and reports `failure`. `then` runs under the
+// mark once the target has them; false from it keeps the mark for the next lock.
 bool GiveToTarget(Errors& errors, const DbPhysicalName& source, const ExchangeFiles& target,
-                  const std::vector<std::string>& groups, const char* failure) {
+                  const std::vector<std::string>& groups, const char* failure, std::string_view mark_text = {},
+                  const std::function<bool()>& then = nullptr) {
   RemoveNewFiles(target);
-  const RebuildMark mark(target);
+  RebuildMark mark(target.jnl, mark_text);
+  // The new data file first, the schema last: a new schema stands beside a new data file.
   std::vector<std::pair<std::string, std::string>> given{{source("db"), target.db2}, {source("idx"), target.id2}};
   for (std::size_t k = 0; k < groups.size(); ++k)
     given.emplace_back(source("-" + groups[k] + ".idx"), target.words[k].first);
+  given.emplace_back(source("conf"), target.cf2);
   const bool with_index = IsRegularFile(given[1].first);
+  auto refuse = [&] {
+    RemoveNewFiles(target);
+    SetErrmsg(errors, failure);
+    return false;
+  };
+  if (!mark.IsSet()) return refuse();
   for (const auto& [from, to] : given) {
     if (from.empty() || !IsRegularFile(from)) continue;
-    if (to.empty() || !CopyFileReplacing(from, to).ok()) {
-      RemoveNewFiles(target);
-      SetErrmsg(errors, failure);
-      return false;
-    }
+    if (to.empty() || !CopyFileReplacing(from, to).ok()) return refuse();
   }
-  if (ExchangeDatabase(errors, target, with_index)) return true;
-  SetErrmsg(errors, failure);
-  return false;
+  if (!ExchangeDatabase(errors, target, with_index)) {
+    SetErrmsg(errors, failure);
+    return false;
+  }
+  if (then && !then()) mark.Keep();
+  return true;
 }
 
 }  // namespace
 
 bool CopyDBFiles(const Settings& settings, Files& files, Errors& errors, std::string_view oldname,
                  std::string_view newname, const std::vector<std::string>& groups) {
-  auto copy = [&](const DbFileTail& tail) {
-    const std::string from = DbFileName(settings, files, oldname, tail.ext, kKudRead);
-    if (from.empty() || !IsRegularFile(from)) return true;
-    const std::string to = DbFileName(settings, files, newname, tail.ext, kKudWrite);
-    return !to.empty() && CopyFileReplacing(from, to).ok();
-  };
-  const std::vector<DbFileTail> tails = FileTails(groups);
-  // The target's schema comes back when its database stays as it was.
-  const std::string target_conf = DbFileName(settings, files, newname, "conf", kKudWrite);
-  std::string old_conf;
-  const bool had_conf = !target_conf.empty() && ReadWholeFile(target_conf, old_conf);
-  auto refuse = [&] {
-    if (had_conf) WriteFileReplacing(target_conf, old_conf);
-    else if (!target_conf.empty()) RemoveFile(target_conf);
-    SetErrmsg(errors, "File Copy Failed");
-    return false;
-  };
-  if (!copy(tails.front())) return refuse();  // the schema
   // The old database's temporaries belong to no operation under way: its write lock is held.
   if (!GiveToTarget(
           errors, [&](std::string_view ext) { return DbFileName(settings, files, oldname, ext, kKudRead); },
           ExchangeFilesOf(settings, files, newname, groups, kKudWrite), groups, "File Copy Failed"))
-    return refuse();
+    return false;
   // The target has the database: the lock files follow as they can (a lock makes missing ones).
-  for (const DbFileTail& tail : tails)
-    if (tail.ext != "conf" && !IsExchanged(tail)) copy(tail);
+  for (const DbFileTail& tail : FileTails(groups)) {
+    if (IsExchanged(tail) || tail.ext == "jnl") continue;
+    const std::string from = DbFileName(settings, files, oldname, tail.ext, kKudRead);
+    if (from.empty() || !IsRegularFile(from)) continue;
+    const std::string to = DbFileName(settings, files, newname, tail.ext, kKudWrite);
+    if (!to.empty()) CopyFileReplacing(from, to);
+  }
   return true;
 }
 
@@ -181,31 +180,33 @@ bool RenameDBFiles(const Settings& settings, Files& files, Errors& errors, std::
   }
   auto old_name = [&](std::string_view ext) { return names.find(ext)->second.first; };
   auto new_name = [&](std::string_view ext) { return names.find(ext)->second.second; };
-  // The target takes copies, not second names, of the old files: a run killed between the
-  // target taking them and the old names going leaves two databases, never one under two names
-  // whose writes would reach both. Until then the target is the one it was; the old names go
-  // once it has its copies, the data file first.
-  if (!GiveToTarget(errors, old_name, ExchangeFilesOf(new_name, groups), groups, "File Rename Failed")) return false;
-  // The target has the database: the schema and lock files follow, copied where a rename is
-  // refused (a lock makes missing lock files).
+  // The source's files as they go once the target has the database: the data file first, so
+  // that no database is left that lacks files; its lock files stay with the lock; its mark last.
   const std::vector<DbFileTail> tails = FileTails(groups);
+  std::vector<std::string> source_files;
+  for (const DbFileTail& tail : DataFileFirst(tails))
+    if (IsExchanged(tail)) source_files.push_back(names[tail.ext].first);
+  source_files.push_back(old_name("jnl"));
+  const std::string text = MoveMarkText(old_name("db"), new_name("db"), source_files);
+  // Both names are marked while the target takes the database: the next lock of either
+  // finishes the move once the target has it, or takes it back before.
+  RebuildMark source_mark(old_name("jnl"), text);
+  if (!source_mark.IsSet()) {
+    SetErrmsg(errors, "File Rename Failed");
+    return false;
+  }
+  if (!GiveToTarget(errors, old_name, ExchangeFilesOf(new_name, groups), groups, "File Rename Failed", text, [&] {
+        // The source's mark goes with its files.
+        source_mark.Keep();
+        return FinishMove(text);
+      }))
+    return false;
+  // The lock files follow, copied where a rename is refused (a lock makes missing ones).
   for (const DbFileTail& tail : tails) {
-    if (IsExchanged(tail)) continue;
+    if (IsExchanged(tail) || tail.ext == "jnl") continue;
     const auto& [from, to] = names[tail.ext];
     if (IsRegularFile(to)) RemoveFile(to);
     if (IsRegularFile(from) && !RenameReplace(from, to) && CopyFileReplacing(from, to).ok()) RemoveFile(from);
-  }
-  for (const DbFileTail& tail : DataFileFirst(tails)) {
-    if (!IsExchanged(tail)) continue;
-    const std::string& from = names[tail.ext].first;
-    if (RemoveFile(from) || tail.ext != "db") continue;
-    // The old data file refused to go: under the second name of an exchange that is done it is
-    // no database, and the next lock of the old name removes it.
-    if (!RenameReplace(from, old_name("tdb"))) {
-      SetErrmsg(errors, "File Rename Failed");
-      return false;
-    }
-    RemoveFile(old_name("tdb"));
   }
   return true;
 }
@@ -235,5 +236,8 @@ bool SameDatabase(const Settings& settings, Files& files, std::string_view a, st
   const std::string pa = DbFileName(settings, files, a, "db", kKudWrite),
                     pb = DbFileName(settings, files, b, "db", kKudWrite);
   if (pa.empty() || pb.empty()) return false;
-  return FoldParentSteps(pa) == FoldParentSteps(pb) || IsSameFile(pa, pb);
+  // Where both names lead, doubled slashes, steps and links folded: a database not yet there has
+  // one lock file for both, which the second lock would wait for.
+  const std::optional<std::string> ra = ResolveLinks(pa), rb = ResolveLinks(pb);
+  return (ra && rb && *ra == *rb) || IsSameFile(pa, pb);
 }

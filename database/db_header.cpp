@@ -42,8 +42,10 @@ std::string ExistingDbFileName(const Settings& settings, Files& files, std::stri
   return ExistingFileName(settings, files, ScriptFileName(dbname, ext), kud_access_type);
 }
 
-std::vector<std::string> ExistingDbFileNames(const Settings& settings, Files& files, std::string_view dbname,
-                                             std::initializer_list<std::string_view> exts, int kud_access_type) {
+std::optional<std::vector<std::string>> ExistingDbFileNames(const Settings& settings, Files& files,
+                                                            std::string_view dbname,
+                                                            std::initializer_list<std::string_view> exts,
+                                                            int kud_access_type) {
   std::vector<std::string> suffixes;
   for (std::string_view ext : exts) suffixes.push_back(ScriptFileName("", ext));
   return ExistingFileNames(settings, files, dbname, suffixes, kud_access_type);
@@ -132,7 +134,7 @@ bool HeaderFromBytes(DatabaseState& s, Errors& errors, std::string_view dbname, 
 }  // namespace
 
 bool read_db_header(DatabaseState& dbstate, Errors& errors, std::string_view dbname, const RandomAccessFile& file,
-                    std::int64_t expected_size) {
+                    std::int64_t expected_size, bool* unread) {
   // A first read takes the header of the size it had when last read, or else of up to twenty
   // fields; a second one the rest of a larger header. The steps find what is missing.
   constexpr std::size_t kFirstRead = 1024;
@@ -148,6 +150,7 @@ bool read_db_header(DatabaseState& dbstate, Errors& errors, std::string_view dbn
     bytes = large.data();
   }
   long got = file.ReadSome(0, bytes, first);
+  if (unread) *unread = got < 0;
   const std::string_view head(bytes, static_cast<std::size_t>(got < 0 ? 0 : got));
   std::size_t needed = 0;
   if (HeaderFromBytes(dbstate, errors, dbname, head, &needed)) return true;
@@ -156,6 +159,7 @@ bool read_db_header(DatabaseState& dbstate, Errors& errors, std::string_view dbn
   std::string whole(head);
   whole.resize(needed);
   got = file.ReadSome(static_cast<std::int64_t>(first), whole.data() + first, needed - first);
+  if (unread) *unread = got < 0;
   whole.resize(first + static_cast<std::size_t>(got < 0 ? 0 : got));
   return HeaderFromBytes(dbstate, errors, dbname, whole, &needed);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,15 +22,19 @@ std::string DbFileName(const Settings& settings, Files& files, std::string_view 
 // alone: the costs of placing a new file are spared.
 std::string ExistingDbFileName(const Settings& settings, Files& files, std::string_view dbname, std::string_view ext,
                                int kud_access_type);
-// ExistingDbFileName of several extensions ("tdb", "jnl" ...), the name resolved once.
-std::vector<std::string> ExistingDbFileNames(const Settings& settings, Files& files, std::string_view dbname,
-                                             std::initializer_list<std::string_view> exts, int kud_access_type);
+// ExistingDbFileName of several extensions ("tdb", "jnl" ...), the name resolved once; none
+// when a look could not tell whether a file is there.
+std::optional<std::vector<std::string>> ExistingDbFileNames(const Settings& settings, Files& files,
+                                                            std::string_view dbname,
+                                                            std::initializer_list<std::string_view> exts,
+                                                            int kud_access_type);
 
 // Reads the header into dbstate and computes offsets and record length; false with the message
 // in errors. `expected_size`, the header's size when last read, makes the first read
-// one of that many bytes; a larger header takes a second one.
+// one of that many bytes; a larger header takes a second one. `unread`, when given, tells a read
+// that failed from a header that is short or damaged.
 bool read_db_header(DatabaseState& dbstate, Errors& errors, std::string_view dbname, const RandomAccessFile& file,
-                    std::int64_t expected_size = 0);
+                    std::int64_t expected_size = 0, bool* unread = nullptr);
 // The header bytes of dbstate as write_db_header writes them.
 std::string HeaderBytes(const DatabaseState& dbstate);
 // Writes the whole header of dbstate at offset 0 (its dataoffset follows); false with the

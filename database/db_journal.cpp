@@ -1,10 +1,12 @@
 #include "database/db_journal.h"
 
+#include <cerrno>
 #include <vector>
 
 #include "database/db_header.h"
 #include "database/le_fields.h"
 #include "files/sandbox.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -53,8 +55,9 @@ bool PutBack(const std::string& path, JournaledFile which, std::int64_t length, 
   for (const Entry& e : entries) any = any || e.file == which;
   if (!any) return true;
   RandomAccessFile file;
-  // A file that is not there has nothing to put back (a data file gone is no database).
-  if (!file.Open(path, RandomAccessFile::kUpdate)) return true;
+  // A file that is not there has nothing to put back (a data file gone is no database); one that
+  // could not be opened keeps the journal for the next try.
+  if (!file.Open(path, RandomAccessFile::kUpdate)) return PresenceAfterFailure(errno) == Presence::kNone;
   bool done = true;
   for (auto it = entries.rbegin(); it != entries.rend(); ++it)
     if (it->file == which && !file.WriteAt(it->offset, it->old.data(), it->old.size())) done = false;
@@ -101,15 +104,11 @@ std::string JournalName(const Settings& settings, Files& files, std::string_view
   return DbFileName(settings, files, dbname, "jnl", kKudWrite);
 }
 
-bool JournalLeft(const Settings& settings, Files& files, std::string_view dbname) {
-  return !ExistingDbFileName(settings, files, dbname, "jnl", kKudRead).empty();
-}
-
 bool RecoverJournal(const Settings& settings, Files& files, std::string_view dbname, int kud_access_type) {
-  if (!JournalLeft(settings, files, dbname)) return true;
   const std::string path = DbFileName(settings, files, dbname, "jnl", kud_access_type);
   RandomAccessFile journal;
-  if (path.empty() || !journal.Open(path, RandomAccessFile::kRead)) return false;
+  // Gone since it was found: another lock put it back.
+  if (!journal.Open(path, RandomAccessFile::kRead)) return PresenceAfterFailure(errno) == Presence::kNone;
   const std::int64_t size = journal.SeenSize();
   std::string bytes(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
   if (!journal.ReadAt(0, bytes.data(), bytes.size())) return false;

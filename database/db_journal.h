@@ -3,8 +3,10 @@
 // after each file's length before the write; the write done, it is removed. A run killed part
 // way leaves it, and the next built-in that locks the database puts the old bytes back and cuts
 // the files to their old lengths first. Putting back only rewrites what the journal holds, so a
-// recovery killed part way is done again whole by the next. Nothing is synced: the journal
-// answers for a killed process, not for a machine that stops.
+// recovery killed part way is done again whole by the next. A file is taken for absent only when
+// the system says there is no such file: a look, open or read that fails otherwise stops the
+// recovery, and the journal stays for the next lock. Nothing is synced: the journal answers for
+// a killed process, not for a machine that stops.
 #pragma once
 
 #include <cstdint>
@@ -38,8 +40,6 @@ class Journal {
 
 // The journal's name beside the database, for writing.
 std::string JournalName(const Settings& settings, Files& files, std::string_view dbname);
-// Whether a write left a journal: one look-up.
-bool JournalLeft(const Settings& settings, Files& files, std::string_view dbname);
 // Puts back what a write that left its journal changed, and removes the journal; the caller
 // holds the database's write lock. False when the journal stays: the database is half written
 // and nothing may read or write it until a recovery succeeds.

@@ -100,7 +100,7 @@ bool do_purge_db(const DbContext& cx, std::string_view dbname, Data* returndata)
   }
   const std::vector<std::string> groups = GroupFieldNamesOf(s.fields);
   const ExchangeFiles names = ExchangeFilesOf(cx.settings, cx.files, dbname, groups, kKudWrite);
-  const RebuildMark mark(names);
+  const RebuildMark mark(names.jnl);
   // A refused purge leaves no new file behind to hold the space the next try needs.
   auto refuse = [&](std::string_view message) {
     const std::string kept(message);

@@ -248,7 +248,7 @@ bool do_create_db(const DbContext& cx, std::string_view dbname) {
     return false;
   }
   const ExchangeFiles names = ExchangeFilesOf(cx.settings, cx.files, dbname, groups, kKudWrite);
-  const RebuildMark mark(names);
+  const RebuildMark mark(names.jnl);
   auto refuse = [&] {
     RemoveNewFiles(names);
     return false;

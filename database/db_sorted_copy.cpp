@@ -53,7 +53,7 @@ bool do_copy_db(const DbContext& cx, std::string_view indbname, std::string_view
   // The copy is written beside the target and exchanged for it whole.
   const std::vector<std::string> groups = GroupFieldNamesOf(s.fields);
   const ExchangeFiles target = ExchangeFilesOf(cx.settings, cx.files, outdbname, groups, kKudWrite);
-  const RebuildMark mark(target);
+  const RebuildMark mark(target.jnl);
   auto refuse = [&](std::string_view message) {
     const std::string kept(message);
     RemoveNewFiles(target);

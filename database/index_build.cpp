@@ -82,7 +82,7 @@ bool do_index_db(const DbContext& cx, std::string_view dbname, std::int64_t maxr
   // leaves none of them behind.
   const ExchangeFiles built_files =
       ExchangeFilesOf(cx.settings, cx.files, dbname, GroupFieldNamesOf(s.fields), kKudWrite);
-  const RebuildMark mark(built_files);
+  const RebuildMark mark(built_files.jnl);
   UndoLog marks;  // status bytes given to records deleted by a bit alone
   auto refuse = [&](std::string_view message) {
     const std::string kept(message);

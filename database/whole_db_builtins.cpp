@@ -21,6 +21,12 @@ Data* DBKill(const DbContext& cx, const Data* dbname) {
 
 Data* DBPurge(const DbContext& cx, const Data* dbname) {
   static const DbFrame frame{"dbpurge", DbLockKind::kWrite, "Error Allocating Memory"};
+  // Its count stands beside every refusal, this one too.
+  if (DbText(dbname).empty()) {
+    Data* table = DbFalseTable("Missing Database Name");
+    DataPutIndex(table, 1, 0, "0");
+    return table;
+  }
   return RunDatabaseFrame(cx, dbname, frame, std::array<std::string, 6>{},
                           [&](const std::string& path, Data* table) { return do_purge_db(cx, path, table); });
 }

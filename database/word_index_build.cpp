@@ -69,7 +69,9 @@ bool WriteWordSubIndex(Database& db, Errors& errors, const std::vector<std::int3
   if (!ForEachNewWord(db, errors, members, N, M, [&](const char* w, std::int32_t) { ++per_prefix[PrefixOf(w)]; }))
     return fail("Error reading db file");
   RandomAccessFile out, positions;
-  if (built.empty() || !out.Open(built, RandomAccessFile::kTruncate) || !positions.OpenTemporary())
+  // The positions wait beside the database, on its disk, not in the system's temporary folder.
+  if (built.empty() || !out.Open(built, RandomAccessFile::kTruncate) ||
+      !positions.OpenTemporaryIn(built.substr(0, built.rfind('/') + 1)))
     return fail(open_failure);
   const std::int64_t entries_at = 8 + 4 * static_cast<std::int64_t>(members.size());
   FileAppender entries(out, entries_at), listed(positions);

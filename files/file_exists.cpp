@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 #include <climits>
 
 #include <algorithm>
@@ -12,23 +13,27 @@
 #include "core/mystring.h"
 #include "settings/config.h"
 
-short myisfile(std::string_view filename) {
-  if (filename.empty() || !PassesFileNameFilter(filename)) return 0;
+short myisfile(std::string_view filename) { return FilePresenceOf(filename) == Presence::kFile ? 1 : 0; }
+
+Presence FilePresenceOf(std::string_view filename) {
+  if (filename.empty() || !PassesFileNameFilter(filename)) return Presence::kNone;
   // The system opens no longer name; a shorter one is laid out on the stack, not the heap.
-  if (filename.size() >= PATH_MAX) return 0;
+  if (filename.size() >= PATH_MAX) return Presence::kNone;
   char name[PATH_MAX];
   std::replace_copy(filename.begin(), filename.end(), name, '\\', '/');
   name[filename.size()] = '\0';
-  return OpensAsRegularFile(name) ? 1 : 0;
+  return OpenedPresence(name);
 }
 
-bool OpensAsRegularFile(const char* name) {
+Presence OpenedPresence(const char* name) {
   int fd = open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return false;
+  if (fd < 0) return PresenceAfterFailure(errno);
   struct stat st;
-  bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  const bool looked = fstat(fd, &st) == 0;
+  const int error = errno;
   close(fd);
-  return regular;
+  if (!looked) return PresenceAfterFailure(error);
+  return S_ISREG(st.st_mode) ? Presence::kFile : Presence::kNone;
 }
 
 int DirectoryPresent(std::string_view filename) {

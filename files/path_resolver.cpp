@@ -24,7 +24,8 @@ std::string WithSlashes(std::string_view name) {
 // The side a script path goes to, with what was learnt on the way.
 struct SideChoice {
   bool private_side = false;
-  bool exists = false;  // the name exists as a file on its side
+  bool exists = false;   // the name exists as a file on its side
+  bool unknown = false;  // a look could not tell whether the file that wins is there
   std::string private_candidate;
   std::string public_candidate;
 };
@@ -43,12 +44,17 @@ bool FindOnASide(const EngineConfig& c, Files& files, SideChoice& choice, int ku
   check_kud_access(c, files, choice.public_candidate, kud_access_type, 1);
   ShowHeldUpload(files.uploads, choice.private_candidate);
   // One tree for both sides has one candidate: it is looked for once.
-  if (LiesInTree(choice.private_candidate, c.pathhtml) && myisfile(choice.private_candidate)) {
+  const Presence on_private =
+      LiesInTree(choice.private_candidate, c.pathhtml) ? FilePresenceOf(choice.private_candidate) : Presence::kNone;
+  Presence on_public = Presence::kNone;
+  if (on_private == Presence::kFile) {
     choice.private_side = choice.exists = true;
-  } else if (c.physicalpathpublic != c.pathhtml && LiesInTree(choice.public_candidate, c.physicalpathpublic) &&
-             myisfile(choice.public_candidate)) {
-    choice.exists = true;
+  } else if (c.physicalpathpublic != c.pathhtml && LiesInTree(choice.public_candidate, c.physicalpathpublic)) {
+    on_public = FilePresenceOf(choice.public_candidate);
+    choice.exists = on_public == Presence::kFile;
   }
+  // A private file would win over a public one.
+  choice.unknown = on_private == Presence::kUnknown || on_public == Presence::kUnknown;
   return choice.exists;
 }
 
@@ -130,9 +136,10 @@ short checkisprivate(const Settings& settings, Files& files, std::string_view in
 namespace {
 
 // The side choice of constructfilename; with `existing_only`, only a name that a file of that
-// name on its side has, and no directory is looked at (empty when there is none).
+// name on its side has, and no directory is looked at (empty when there is none; *unknown, when
+// given, tells whether a look could not say).
 std::string ChooseName(const Settings& settings, Files& files, std::string_view infilename, int kud_access_type,
-                       bool existing_only) {
+                       bool existing_only, bool* unknown = nullptr) {
   const EngineConfig& c = settings.config;
   std::string name = WithSlashes(infilename);
   std::string physical;
@@ -140,12 +147,16 @@ std::string ChooseName(const Settings& settings, Files& files, std::string_view 
   auto given = [&](int publicname) {
     check_kud_access(c, files, physical, kud_access_type, publicname);
     if (publicname == 0) ShowHeldUpload(files.uploads, physical);
-    return !existing_only || myisfile(physical) ? physical : std::string();
+    if (!existing_only) return physical;
+    const Presence found = FilePresenceOf(physical);
+    if (unknown) *unknown = found == Presence::kUnknown;
+    return found == Presence::kFile ? physical : std::string();
   };
   if (GivenWithRoot(name, c.pathhtml, &physical)) return given(0);
   if (GivenWithRoot(name, c.physicalpathpublic, &physical)) return given(1);
   AddCurrentDirectory(settings, name);
   SideChoice choice = ChooseSide(c, files, name, kud_access_type);
+  if (unknown) *unknown = choice.unknown;
   std::string& first = choice.private_side ? choice.private_candidate : choice.public_candidate;
   std::string& second = choice.private_side ? choice.public_candidate : choice.private_candidate;
   if (existing_only) return choice.exists ? std::move(first) : std::string();
@@ -225,8 +236,9 @@ void AddProbe(std::vector<std::string>& probes, std::string_view name, std::stri
 
 }  // namespace
 
-std::vector<std::string> ExistingFileNames(const Settings& settings, Files& files, std::string_view stem,
-                                           const std::vector<std::string>& suffixes, int kud_access_type) {
+std::optional<std::vector<std::string>> ExistingFileNames(const Settings& settings, Files& files, std::string_view stem,
+                                                          const std::vector<std::string>& suffixes,
+                                                          int kud_access_type) {
   const EngineConfig& c = settings.config;
   std::vector<std::string> found;
   SuffixedNames names(settings, stem);
@@ -234,10 +246,15 @@ std::vector<std::string> ExistingFileNames(const Settings& settings, Files& file
   for (const std::string& suffix : suffixes) {
     const std::string& whole = names.Whole(suffix);
     if (!names.Candidates(suffix, choice)) {
-      found.push_back(ExistingFileName(settings, files, whole, kud_access_type));
+      bool unknown = false;
+      std::string physical = ChooseName(settings, files, whole, kud_access_type, true, &unknown);
+      if (unknown) return std::nullopt;
+      found.push_back(physical.empty() ? physical : HandedOut(c, whole, std::move(physical)));
       continue;
     }
-    if (!FindOnASide(c, files, choice, kud_access_type)) {
+    const bool exists = FindOnASide(c, files, choice, kud_access_type);
+    if (choice.unknown) return std::nullopt;
+    if (!exists) {
       found.emplace_back();
       continue;
     }
@@ -266,8 +283,8 @@ bool NoFileAtProbes(Files& files, const std::vector<std::string>& probes) {
   // The sandbox judges each name, and a held upload may stand for one: only the whole
   // resolution tells.
   if (InSandbox(files) || files.uploads.folder_fd >= 0) return false;
-  return std::none_of(probes.begin(), probes.end(),
-                      [](const std::string& name) { return OpensAsRegularFile(name.c_str()); });
+  return std::all_of(probes.begin(), probes.end(),
+                     [](const std::string& name) { return OpenedPresence(name.c_str()) == Presence::kNone; });
 }
 
 void awputdir(const Settings& settings, Files& files, std::string_view dirname, std::string* privatedir,

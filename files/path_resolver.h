@@ -26,9 +26,11 @@ std::string constructfilename(const Settings& settings, Files& files, std::strin
 std::string ExistingFileName(const Settings& settings, Files& files, std::string_view infilename, int kud_access_type);
 
 // ExistingFileName of the stem followed by each suffix (an extension: no '/', ':' or blank), the
-// stem resolved once for all of them: one empty name for each that names no file.
-std::vector<std::string> ExistingFileNames(const Settings& settings, Files& files, std::string_view stem,
-                                           const std::vector<std::string>& suffixes, int kud_access_type);
+// stem resolved once for all of them: one empty name for each that names no file. None when a
+// look could not tell (it failed otherwise than for a name that is not there).
+std::optional<std::vector<std::string>> ExistingFileNames(const Settings& settings, Files& files, std::string_view stem,
+                                                          const std::vector<std::string>& suffixes,
+                                                          int kud_access_type);
 
 // The names ExistingFileNames tests for files of the stem and suffixes, each as myisfile opens
 // it; none when some name takes more than those tests (a stem ending in "." or "..", a name
@@ -36,7 +38,8 @@ std::vector<std::string> ExistingFileNames(const Settings& settings, Files& file
 std::optional<std::vector<std::string>> ExistingFileProbes(const Settings& settings, std::string_view stem,
                                                            const std::vector<std::string>& suffixes);
 // True when no name of ExistingFileProbes names a file: ExistingFileNames then finds none.
-// False when one does, or when only the whole resolution can tell (a sandbox, held uploads).
+// False when one does, when a look could not tell, or when only the whole resolution can tell
+// (a sandbox, held uploads).
 bool NoFileAtProbes(Files& files, const std::vector<std::string>& probes);
 
 // The side choice of constructfilename, without the tree test.

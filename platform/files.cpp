@@ -8,12 +8,17 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <utility>
 
 #include "platform/file_copy.h"
+#include "platform/random_access_file.h"
 
 namespace {
 
@@ -188,6 +193,14 @@ bool IsRegularFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+Presence PresenceAfterFailure(int error) { return error == ENOENT ? Presence::kNone : Presence::kUnknown; }
+
+Presence FilePresence(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return PresenceAfterFailure(errno);
+  return S_ISREG(st.st_mode) ? Presence::kFile : Presence::kNone;
+}
+
 bool IsDirectory(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -204,6 +217,22 @@ bool IsSameFile(const std::string& a, const std::string& b) {
   struct stat sa {
   }, sb{};
   return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool LookSameBytes(const std::string& a, const std::string& b, bool* same) {
+  *same = false;
+  RandomAccessFile fa, fb;
+  for (const auto& [name, file] : {std::pair<const std::string*, RandomAccessFile*>{&a, &fa}, {&b, &fb}})
+    if (!file->Open(*name, RandomAccessFile::kRead)) return PresenceAfterFailure(errno) == Presence::kNone;
+  if (fa.SeenSize() != fb.SeenSize()) return true;
+  std::string ba(std::min<std::int64_t>(fa.SeenSize(), 1 << 16), '\0'), bb(ba.size(), '\0');
+  for (std::int64_t at = 0; at < fa.SeenSize(); at += static_cast<std::int64_t>(ba.size())) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::int64_t>(fa.SeenSize() - at, ba.size()));
+    if (!fa.ReadAt(at, ba.data(), n) || !fb.ReadAt(at, bb.data(), n)) return false;
+    if (std::memcmp(ba.data(), bb.data(), n) != 0) return true;
+  }
+  *same = true;
+  return true;
 }
 
 bool RenameNoReplace(const std::string& from, const std::string& to) {

@@ -30,6 +30,15 @@ void RemoveStaleTemporariesIn(const std::string& dir);
 enum class NewFileResult { kWritten, kExists, kOpenFailed, kWriteFailed };
 NewFileResult WriteNewFile(const std::string& path, std::string_view content, unsigned mode = 0644);
 bool IsRegularFile(const std::string& path);
+// What a look at a name found: a regular file; none (the system says there is no such name, or
+// the name is no regular file's); or no answer, when the look failed any other way (too many
+// files open, a failing device, a refusal): a file may well be there.
+enum class Presence { kFile, kNone, kUnknown };
+// The one judgement of a look, an open or a read of a name that failed with `error`: the file
+// is absent only when the system says so.
+Presence PresenceAfterFailure(int error);
+// One stat of the name, judged so.
+Presence FilePresence(const std::string& path);
 bool IsDirectory(const std::string& path);
 // Something other than a regular file has the name: a directory, a link that leads nowhere.
 bool IsNameOfNoFile(const std::string& path);
@@ -37,6 +46,10 @@ bool IsNameOfNoFile(const std::string& path);
 bool RemoveName(const std::string& path);
 // Both names exist and are the same file (one inode).
 bool IsSameFile(const std::string& a, const std::string& b);
+// Whether two files hold the same bytes, the looks judged as PresenceAfterFailure judges them:
+// false when a look or a read could not tell, else *same says (a name that is not there holds
+// nothing the other does).
+bool LookSameBytes(const std::string& a, const std::string& b, bool* same);
 // Fails when `to` exists (locks are taken this way).
 bool RenameNoReplace(const std::string& from, const std::string& to);
 // Whether `path` names the very file `fd` has open.

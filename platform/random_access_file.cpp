@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/file_identity.h"
@@ -22,8 +23,12 @@ bool RandomAccessFile::Open(const std::string& path, Mode mode) {
   int fd = ::open(path.c_str(), flags, 0644);
   if (fd < 0) return false;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  const bool looked = ::fstat(fd, &st) == 0;
+  if (!looked || !S_ISREG(st.st_mode)) {
+    // What failed stays in errno for the caller to judge; a name that is no file's is no absence.
+    const int error = looked ? EISDIR : errno;
     ::close(fd);
+    errno = error;
     return false;
   }
   fd_ = fd;
@@ -34,12 +39,15 @@ bool RandomAccessFile::Open(const std::string& path, Mode mode) {
   return true;
 }
 
-bool RandomAccessFile::OpenTemporary() {
+bool RandomAccessFile::OpenTemporaryIn(const std::string& dir) {
   Close();
-  std::FILE* named = std::tmpfile();
-  if (!named) return false;
-  const int fd = ::fcntl(::fileno(named), F_DUPFD_CLOEXEC, 0);
-  std::fclose(named);
+  int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  // A file system without files of no name: one is named, and the name goes at once.
+  if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    std::string name = dir + "/.tmpXXXXXX";
+    fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd >= 0) ::unlink(name.c_str());
+  }
   if (fd < 0) return false;
   fd_ = fd;
   seen_size_ = 0;

@@ -28,9 +28,11 @@ class RandomAccessFile {
   // Takes the other's descriptor; the read-ahead window of neither is kept.
   RandomAccessFile& operator=(RandomAccessFile&& other) noexcept;
 
+  // False with errno telling why (EISDIR for a name that is no regular file's).
   bool Open(const std::string& path, Mode mode);
-  // A new empty file of no name, for reading and writing, gone once closed (or the process ends).
-  bool OpenTemporary();
+  // A new empty file of no name in the folder `dir`, for reading and writing, gone once closed
+  // (or the process ends).
+  bool OpenTemporaryIn(const std::string& dir);
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
   // Whether `path` still names the file opened (one stat): false once it was removed, renamed

@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -53,8 +54,6 @@ struct Operation {
   std::string conf;                // written as shop.conf before it runs, when not empty
   // The world after it, from the one before.
   std::function<World(const World&)> after;
-  // A further world that may stand between the two.
-  std::function<World(const World&)> between = nullptr;
   // A write that fails makes it refuse and leave everything as it was (the others append,
   // or hand files over, and answer by their own rules).
   bool refusable = false;
@@ -100,6 +99,8 @@ class WholeDbRun : public DatabaseTest, public ::testing::WithParamInterface<int
         "x = DBINDEX('src', 100) x = DBINDEX('dst', 100) DISPLAY 'made' /DISPLAY\n";
     tree.Write("make.html", page);
     EXPECT_EQ(RunEngine(tree.root(), "make.html").out, "made");
+    // A schema of dst's own, which a copy or a move onto it replaces.
+    tree.Write("dst.conf", std::string(kSchema) + "\n");
     // Deleted, then the status byte taken back: shop's record 7 and src's record 4 are deleted
     // by their bit alone, as an older delete stopped before its status byte left them.
     tree.Write("cut.html", "x = DBDELETE('shop', 7) x = DBDELETE('src', 4)");
@@ -149,7 +150,8 @@ class WholeDbRun : public DatabaseTest, public ::testing::WithParamInterface<int
   std::vector<std::string> Watched(const std::vector<std::string>& stems) const {
     std::vector<std::string> paths;
     for (const std::string& stem : stems)
-      for (const char* ext : {".db", ".db2", ".idx", ".id2", ".tdb", ".tdx", ".jnl", ".conf", "-KEYS.idx", "-KEYS.id2"})
+      for (const char* ext :
+           {".db", ".db2", ".idx", ".id2", ".tdb", ".tdx", ".jnl", ".conf", ".cf2", "-KEYS.idx", "-KEYS.id2"})
         for (const char* temp : {"", ".tmp0"}) paths.push_back(Path(stem + ext + temp));
     return paths;
   }
@@ -159,7 +161,7 @@ class WholeDbRun : public DatabaseTest, public ::testing::WithParamInterface<int
     std::vector<std::string> found;
     for (const auto& entry : fs::directory_iterator(tree.root())) {
       const std::string name = entry.path().filename().string();
-      for (const char* mark : {".db2", ".id2", ".tdb", ".tdx", ".tmp"})
+      for (const char* mark : {".db2", ".id2", ".tdb", ".tdx", ".cf2", ".tmp"})
         if (name.find(mark) != std::string::npos) found.push_back(name);
     }
     return found;
@@ -220,6 +222,8 @@ class WholeDbRun : public DatabaseTest, public ::testing::WithParamInterface<int
         EXPECT_EQ(dump(stem + ".after"), expected) << where << ": " << stem << " after the writer";
         EXPECT_TRUE(counted.count(stem)) << where << ": " << stem << " not counted";
         records.insert(counted[stem]);
+        // The schema goes with the records, as a count does.
+        if (fs::exists(Path(stem + ".conf"))) records.insert("#conf " + tree.Read(stem + ".conf"));
       } else {
         const auto probe = records.find(kProbe);
         EXPECT_TRUE(probe != records.end()) << where << ": " << stem << " lost the writer's record";
@@ -255,13 +259,12 @@ class WholeDbRun : public DatabaseTest, public ::testing::WithParamInterface<int
   }
 
   // The states a stopped or refused operation may leave as a reader sees them, counts included:
-  // the one before it, the one after its whole run, and the one between where there is one.
+  // the one before it and the one after its whole run.
   struct Outcomes {
     World before, after;
-    std::optional<World> between;
     bool Holds(const World& seen, bool counted) const {
       auto view = [&](const World& w) { return counted ? w : Uncounted(w); };
-      return seen == view(before) || seen == view(after) || (between && seen == view(*between));
+      return seen == view(before) || seen == view(after);
     }
     std::string Show(const World& seen) const {
       return "found\n" + ::Show(seen) + "before\n" + ::Show(before) + "after\n" + ::Show(after);
@@ -280,7 +283,6 @@ class WholeDbRun : public DatabaseTest, public ::testing::WithParamInterface<int
     EXPECT_EQ(Temporaries(), std::vector<std::string>()) << "after the whole run";
     o.after = Next(op.stems, true, "after the whole run");
     EXPECT_EQ(Uncounted(o.after), Part(op.after(start), op.stems)) << "after the whole run";
-    if (op.between) o.between = Part(op.between(o.before), op.stems);
     return o;
   }
   std::string whole_log;  // of the last whole run
@@ -293,10 +295,10 @@ std::vector<Operation> Operations() {
     return w;
   };
   return {
-      {"DBPURGE", "r = DBPURGE('shop')", {"shop"}, "", same, nullptr, true},
-      {"DBINDEX", "r = DBINDEX('shop', 1000)", {"shop"}, "", same, nullptr, true},
+      {"DBPURGE", "r = DBPURGE('shop')", {"shop"}, "", same, true},
+      {"DBINDEX", "r = DBINDEX('shop', 1000)", {"shop"}, "", same, true},
       // It starts over: the index goes first, then every record is indexed anew.
-      {"DBINDEX without its word index", "r = DBINDEX('shop', 1000)", {"shop"}, "", same, nullptr, false, "KEYS"},
+      {"DBINDEX without its word index", "r = DBINDEX('shop', 1000)", {"shop"}, "", same, false, "KEYS"},
       {"DBCREATE over a database",
        "r = DBCREATE('shop')",
        {"shop"},
@@ -309,7 +311,6 @@ std::vector<Operation> Operations() {
        {"dst", "src"},
        "",
        [=](const World& w) { return with(w, "src", w.at("dst")); },
-       nullptr,
        true},
       {"DBSORT onto a new name",
        "r = DBSORT('dst', 'fresh', 'qty > 10', 'who', 'N')",
@@ -321,7 +322,6 @@ std::vector<Operation> Operations() {
            if (std::stoi(r.substr(r.find('|') + 1)) > 10) hits.insert(r);
          return with(w, "fresh", hits);
        },
-       nullptr,
        true},
       {"DBCOPY",
        "r = DBCOPY('src', 'dst')",
@@ -332,9 +332,7 @@ std::vector<Operation> Operations() {
        "r = DBMOVE('src', 'dst')",
        {"src", "dst"},
        "",
-       [=](const World& w) { return with(with(w, "dst", w.at("src")), "src", std::nullopt); },
-       // The new name has the database before the old one lets it go.
-       [=](const World& w) { return with(w, "dst", w.at("src")); }},
+       [=](const World& w) { return with(with(w, "dst", w.at("src")), "src", std::nullopt); }},
       {"DBTRANSFER",
        "r = DBTRANSFER('src', 'dst', 'WHO,QTY,MEMO', 'N')",
        {"src", "dst"},
@@ -404,10 +402,7 @@ TEST_P(WholeDbKill, EveryKillPointLeavesTheOldOrTheNewDatabaseForReadersAndWrite
         const bool reader_first = std::string(first) != "writer";
         const World seen = Next(op.stems, reader_first, who, op.removed_words, std::string(first) == "status");
         EXPECT_TRUE(outcomes.Holds(seen, reader_first)) << who << ", " << outcomes.Show(seen);
-        // A schema's temporary is the next replace of the schema's to take over.
-        std::vector<std::string> left = Temporaries();
-        std::erase_if(left, [](const std::string& name) { return name.ends_with(".conf.tmp0"); });
-        EXPECT_EQ(left, std::vector<std::string>()) << who;
+        EXPECT_EQ(Temporaries(), std::vector<std::string>()) << who;
       }
       if (HasFatalFailure()) return;
     }
@@ -554,8 +549,192 @@ TEST_F(WholeDbRun, AFailedRecoveryRefusesEveryBuiltInUntilOneSucceeds) {
     }
 }
 
+// What a killed operation leaves for the next lock to put right: it is stopped at the first (or
+// the last) call of `calls` in its whole run whose logged line holds `at`, and leaves `mark`.
+struct LeftWork {
+  std::string name;
+  Operation op;
+  std::string calls, at;
+  bool last;
+  std::string mark;
+};
+
+std::vector<LeftWork> LeftWorks() {
+  const std::vector<Operation> all = Operations();
+  auto op = [&](const std::string& name) {
+    return *std::find_if(all.begin(), all.end(), [&](const Operation& o) { return o.name == name; });
+  };
+  const Operation remove{
+      "DBREMOVE", "r = DBREMOVE('shop', 'qty > 20')", {"shop"}, "", [](const World& w) {
+        World after = w;
+        std::erase_if(*after["shop"], [](const std::string& r) { return std::stoi(r.substr(r.find('|') + 1)) > 20; });
+        return after;
+      }};
+  return {
+      {"journal", remove, "pwrite64", "", true, "shop.jnl"},
+      {"rebuild", op("DBPURGE"), "pwrite64", "shop.db2", false, "shop.jnl"},
+      {"rollback", op("DBPURGE"), kNameCalls, "shop.db2\", \"", true, "shop.tdb"},
+      {"finish", op("DBPURGE"), kNameCalls, "shop.id2\", \"", true, "shop.tdb"},
+      {"index_mark", op("DBINDEX"), kNameCalls, "shop-KEYS.id2\", \"", true, "shop.tdx"},
+  };
+}
+
+// The built-in that meets the work left: a writer, or a reader.
+struct FirstBuiltIn {
+  std::string name, page;
+  bool writes;
+};
+const FirstBuiltIn kFirstBuiltIns[] = {
+    {"DBADD", "who = 'late' qty = 1 memo = 'late' r = DBADD('shop') DISPLAY r[1,1] + ':' + r[1,2] /DISPLAY", true},
+    {"DBFIND",
+     "r = DBFIND('shop', '', 1, 100, 'who qty memo', 'x.dump') DISPLAY DBRESULTS[1,1] + ':' + DBRESULTS[1,2] /DISPLAY",
+     false},
+};
+// Every call that looks at, opens, reads or changes a file.
+constexpr const char* kLookCalls =
+    "open,openat,stat,lstat,fstat,newfstatat,statx,read,pread64,unlink,unlinkat,rename,renameat,renameat2,link,linkat";
+
+// The call and its count in the log where `left` stops its operation; 0 when none holds it.
+std::pair<std::string, int> StopAt(const std::string& log, const LeftWork& left) {
+  std::pair<std::string, int> found{"", 0};
+  std::map<std::string, int> seen;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t paren = line.find('(');
+    const std::size_t space = line.find(' ');
+    if (paren == std::string::npos || space == std::string::npos || paren < space) continue;
+    const std::size_t name = line.find_first_not_of(' ', space);
+    const std::string call = line.substr(name, paren - name);
+    if (call.empty() || call.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_") != std::string::npos) continue;
+    const int n = ++seen[call];
+    if (("," + left.calls + ",").find("," + call + ",") == std::string::npos || line.find(left.at) == std::string::npos)
+      continue;
+    if (found.second == 0 || left.last) found = {call, n};
+  }
+  return found;
+}
+
+class RecoveryFault : public WholeDbRun {
+ protected:
+  // Every file of the tree but the lock files, which hold the time.
+  std::map<std::string, std::string> TreeFiles() const {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(tree.root())) {
+      const std::string name = entry.path().filename().string();
+      if (!name.ends_with(".lck")) files[name] = tree.Read(name);
+    }
+    return files;
+  }
+};
+
+// A built-in meets what a killed operation left while one of its calls on the database's files
+// fails (too many files open, a failing device, a refusal; each call in turn, counted from a run
+// without the failure). It answers, or refuses with "Database needs recovery" and leaves the
+// work for the next lock; then the next built-ins find the old state or the new one, counts
+// included, and a record it said it added is among them.
+TEST_P(RecoveryFault, AFailedLookIsNoAbsence) {
+  const World start = MakeFixture();
+  const Copy pristine = Save(".pristine");
+  const LeftWork left = LeftWorks()[static_cast<std::size_t>(GetParam()) / std::size(kFirstBuiltIns)];
+  const FirstBuiltIn& first = kFirstBuiltIns[static_cast<std::size_t>(GetParam()) % std::size(kFirstBuiltIns)];
+  const Outcomes outcomes = Measure(pristine, left.op, start, kKillCalls);
+  if (HasFatalFailure()) return;
+  const auto [call, n] = StopAt(whole_log, left);
+  ASSERT_GT(n, 0) << left.name << ": no call holds " << left.at;
+  Prepare(pristine, left.op);
+  ASSERT_TRUE(RunEngineTraced(tree.root(), "op.html", kKillCalls, call + ":signal=KILL:when=" + std::to_string(n),
+                              Watched(left.op.stems))
+                  .killed);
+  ASSERT_TRUE(fs::exists(Path(left.mark))) << left.name;
+  tree.Write("first.html", first.page);
+  const Copy killed = Save(".killed");
+  const std::map<std::string, std::string> left_files = TreeFiles();
+  const TracedRun clean = RunEngineTraced(tree.root(), "first.html", kLookCalls, "", Watched({"shop"}));
+  ASSERT_TRUE(clean.out.starts_with("TRUE:")) << clean.out;
+  const std::map<std::string, std::string> recovered = TreeFiles();
+  // A record added is counted as added.
+  auto with_late = [](World w) {
+    std::multiset<std::string>& records = *w["shop"];
+    records.insert("late|1|late");
+    for (auto it = records.begin(); it != records.end(); ++it)
+      if (it->starts_with("#")) {
+        const std::size_t a = it->find(';'), b = it->find(';', a + 1);
+        const std::string bumped =
+            it->substr(0, a + 1) + std::to_string(std::stoi(it->substr(a + 1, b - a - 1)) + 1) + it->substr(b);
+        records.erase(it);
+        records.insert(bumped);
+        break;
+      }
+    return w;
+  };
+  const World old_state = first.writes ? with_late(outcomes.before) : outcomes.before;
+  const World new_state = first.writes ? with_late(outcomes.after) : outcomes.after;
+  {
+    const World seen = Next({"shop"}, true, left.name + ", " + first.name + " first without a failure");
+    EXPECT_TRUE(seen == old_state || seen == new_state) << "without a failure, found\n" << Show(seen);
+  }
+  int refusals = 0;
+  for (const auto& [failing, count] : CountCalls(clean.log))
+    for (int k = 1; k <= count; ++k)
+      for (const char* error : {"EMFILE", "EIO", "EACCES"}) {
+        const std::string where = left.name + ", " + first.name + " first, " + failing + " " + std::to_string(k) +
+                                  " of " + std::to_string(count) + " failing with " + error;
+        Restore(killed);
+        const TracedRun faulted =
+            RunEngineTraced(tree.root(), "first.html", kLookCalls,
+                            failing + ":error=" + error + ":when=" + std::to_string(k), Watched({"shop"}));
+        ASSERT_TRUE(faulted.injected && !faulted.killed) << where;
+        const bool refused = faulted.out == "FALSE:Database needs recovery";
+        if (refused) {
+          ++refusals;
+          EXPECT_TRUE(fs::exists(Path(left.mark))) << where << ": the work left is gone";
+        }
+        // Files as the run without the failure left them, or as the kill did: what follows is
+        // what follows those (looked at above).
+        const std::map<std::string, std::string> now = TreeFiles();
+        if ((faulted.out == clean.out && now == recovered) || (refused && now == left_files)) continue;
+        const bool added = first.writes && faulted.out.starts_with("TRUE:");
+        const World seen = Next({"shop"}, true, where + ", answer " + faulted.out);
+        const World before = added ? old_state : outcomes.before;
+        const World after = added ? new_state : outcomes.after;
+        EXPECT_TRUE(seen == before || seen == after) << where << ", answer " << faulted.out << ", found\n"
+                                                     << Show(seen) << "before\n"
+                                                     << Show(before) << "after\n"
+                                                     << Show(after);
+        if (HasFatalFailure()) return;
+      }
+  EXPECT_GT(refusals, 0) << "no failure refused the recovery";
+}
+
+// DBINDEX writes the word positions it sorts beside the database, on its disk: none goes to
+// the system's temporary folder.
+TEST_F(WholeDbRun, TheWordIndexTemporaryLiesBesideTheDatabase) {
+  MakeFixture();
+  tree.Write("op.html", "r = DBINDEX('shop', 1000) DISPLAY r[1,1] /DISPLAY");
+  const ChildResult run =
+      RunEngine(tree.root(), "op.html", "", {"strace", "-f", "-o", tree.Path("trace.txt"), "-e", "trace=open,openat"});
+  ASSERT_EQ(run.out, "TRUE");
+  int temporaries = 0;
+  std::istringstream trace(tree.Read("trace.txt"));
+  for (std::string line; std::getline(trace, line);) {
+    if (line.find("O_TMPFILE") == std::string::npos) continue;
+    ++temporaries;
+    EXPECT_NE(line.find("\"" + tree.root() + "/"), std::string::npos) << line;
+  }
+  EXPECT_GT(temporaries, 0);
+}
+
+std::string RecoveryFaultName(const ::testing::TestParamInfo<int>& info) {
+  const std::size_t n = std::size(kFirstBuiltIns);
+  return LeftWorks()[static_cast<std::size_t>(info.param) / n].name + "_" +
+         kFirstBuiltIns[static_cast<std::size_t>(info.param) % n].name;
+}
+
 INSTANTIATE_TEST_SUITE_P(EachOperation, WholeDbKill, ::testing::ValuesIn(Indices(false)), TestName);
 INSTANTIATE_TEST_SUITE_P(EachRefusingOperation, WholeDbFailedWrite, ::testing::ValuesIn(Indices(true)), TestName);
 INSTANTIATE_TEST_SUITE_P(EachExchange, WholeDbRefusedCall, ::testing::ValuesIn(Exchanges()), TestName);
+INSTANTIATE_TEST_SUITE_P(EachLeftWork, RecoveryFault,
+                         ::testing::Range(0, static_cast<int>(LeftWorks().size() * std::size(kFirstBuiltIns))),
+                         RecoveryFaultName);
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -155,11 +156,12 @@ TEST(ResolverSides, NamesOfOneStemResolvedOnceAreTheNamesResolvedOneByOne) {
     SideCase laid = c;
     for (const std::string& f : c.files) laid.files.push_back(f + ".jnl");
     InstallCase(installation, laid);
-    const std::vector<std::string> once =
+    const std::optional<std::vector<std::string>> once =
         ExistingFileNames(CurrentRun().settings, CurrentRun().files, c.name, suffixes, kKudRead);
-    ASSERT_EQ(once.size(), suffixes.size());
+    ASSERT_TRUE(once);
+    ASSERT_EQ(once->size(), suffixes.size());
     for (std::size_t i = 0; i < suffixes.size(); ++i)
-      EXPECT_EQ(once[i], ExistingFileName(CurrentRun().settings, CurrentRun().files, c.name + suffixes[i], kKudRead))
+      EXPECT_EQ((*once)[i], ExistingFileName(CurrentRun().settings, CurrentRun().files, c.name + suffixes[i], kKudRead))
           << suffixes[i];
   }
 }

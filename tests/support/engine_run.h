@@ -47,13 +47,14 @@ struct TracedRun {
 };
 
 // A whole run of `karvis page` in `dir` under strace, which logs the calls of `calls` (a
-// comma-separated list) that touch one of `paths`, and with a non-empty `inject`
-// ("rename:signal=KILL:when=3", "write:error=ENOSPC:when=2") tampers with them; strace counts
-// each call apart.
+// comma-separated list) that touch one of `paths`, descriptors named by their files, and with
+// a non-empty `inject` ("rename:signal=KILL:when=3", "write:error=ENOSPC:when=2") tampers with
+// them; strace counts each call apart.
 inline TracedRun RunEngineTraced(const std::string& dir, const std::string& page, const std::string& calls,
                                  const std::string& inject, const std::vector<std::string>& paths) {
   const std::string log = dir + ".strace";
-  std::vector<std::string> strace{"strace", "-f", "-o", log, "-e", "trace=" + calls};
+  // -y: each descriptor is shown with the file it has open.
+  std::vector<std::string> strace{"strace", "-f", "-y", "-o", log, "-e", "trace=" + calls};
   if (!inject.empty()) strace.insert(strace.end(), {"-e", "inject=" + inject});
   for (const std::string& path : paths) strace.insert(strace.end(), {"-P", path});
   int fds[2];
