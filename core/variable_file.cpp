@@ -69,6 +69,71 @@ std::string KeyField(std::string_view key) {
   return field;
 }
 
+// What the scopes, variables and functions read so far hold in memory, against what the bytes
+// they came from allow: a few times the file and a fixed allowance. A file that would cost more
+// is damaged: nothing this engine saves comes near it, and a hostile one (a member host's
+// hand-over) could make every later request of its session hold a hundred times its size.
+// Cells are bounded by the bytes present, as the save check counts them.
+class ReadBudget {
+ public:
+  explicit ReadBudget(std::size_t bytes) : left_(kAllowance + kBytesPerByte * bytes) {}
+  bool Spend(std::size_t bytes) {
+    if (bytes > left_) return false;
+    left_ -= bytes;
+    return true;
+  }
+
+  // A scope and a variable with its value's record: their blocks, the lists' links, the index's
+  // entry and the allocator's headers.
+  static constexpr std::size_t kScope = sizeof(VariableTable) + 64;
+  static constexpr std::size_t kVariable = sizeof(Variable) + sizeof(Data) + 128;
+
+ private:
+  static constexpr std::size_t kAllowance = 16u << 20;
+  static constexpr std::size_t kBytesPerByte = 6;
+  std::size_t left_;
+};
+
+// A session holds its global scope and one scope for each call in progress, which the parser's
+// stack keeps to a few dozen: a file of more is damaged.
+constexpr std::int64_t kMaxScopes = 1000;
+
+bool ReadVariable(ByteReader& in, ReadBudget& budget, Variable* var) {
+  std::int64_t length = ReadIntString(in);
+  std::string_view name;
+  if (length < 0 || length >= static_cast<std::int64_t>(kVariableNameSize) ||
+      !in.Take(static_cast<std::size_t>(length), &name) || !budget.Spend(ReadBudget::kVariable))
+    return false;
+  Data* value = DataReadFromFile(in);
+  if (!value) return false;
+  var->name.assign(name);
+  var->vardata = value;
+  DataSetVarPointer(value);
+  return true;
+}
+
+std::unique_ptr<VariableTable> ReadScope(ByteReader& in, ReadBudget& budget) {
+  if (!budget.Spend(ReadBudget::kScope)) return nullptr;
+  auto table = std::make_unique<VariableTable>();
+  std::int64_t count = ReadIntString(in);
+  if (count < 0) return nullptr;
+  for (std::int64_t i = 0; i < count; ++i) {
+    Variable var;
+    if (!ReadVariable(in, budget, &var)) return nullptr;
+    VariableTablePutVariable(table.get(), std::move(var));
+  }
+  count = ReadIntString(in);
+  if (count < 0) return nullptr;
+  for (std::int64_t i = 0; i < count; ++i) {
+    std::unique_ptr<Function> function(FunctionReadFromFile(in));
+    if (!function) return nullptr;
+    std::size_t names = function->paramlist.size() + function->locallist.size();
+    if (!budget.Spend(sizeof(Function) + function->code.size() + names * (sizeof(std::string) + 16))) return nullptr;
+    VariableTablePutFunction(table.get(), function.release());
+  }
+  return table;
+}
+
 }  // namespace
 
 void DataWriteToFileText(const Data* data, std::string& out) {
@@ -129,17 +194,8 @@ void VariableWriteToFile(const Variable& var, std::string& out) {
 }
 
 bool VariableReadFromFile(ByteReader& in, Variable* var) {
-  std::int64_t length = ReadIntString(in);
-  std::string_view name;
-  if (length < 0 || length >= static_cast<std::int64_t>(kVariableNameSize) ||
-      !in.Take(static_cast<std::size_t>(length), &name))
-    return false;
-  Data* value = DataReadFromFile(in);
-  if (!value) return false;
-  var->name.assign(name);
-  var->vardata = value;
-  DataSetVarPointer(value);
-  return true;
+  ReadBudget budget(in.remaining());
+  return ReadVariable(in, budget, var);
 }
 
 void FunctionWriteToFile(const Function& function, std::string& out) {
@@ -174,22 +230,8 @@ void VariableTableWriteToFile(const VariableTable& vartable, std::string& out) {
 }
 
 std::unique_ptr<VariableTable> VariableTableReadFromFile(ByteReader& in) {
-  auto table = std::make_unique<VariableTable>();
-  std::int64_t count = ReadIntString(in);
-  if (count < 0) return nullptr;
-  for (std::int64_t i = 0; i < count; ++i) {
-    Variable var;
-    if (!VariableReadFromFile(in, &var)) return nullptr;
-    VariableTablePutVariable(table.get(), std::move(var));
-  }
-  count = ReadIntString(in);
-  if (count < 0) return nullptr;
-  for (std::int64_t i = 0; i < count; ++i) {
-    Function* function = FunctionReadFromFile(in);
-    if (!function) return nullptr;
-    VariableTablePutFunction(table.get(), function);
-  }
-  return table;
+  ReadBudget budget(in.remaining());
+  return ReadScope(in, budget);
 }
 
 void WriteVariableFileHead(const Session& session, std::string_view savetime, std::string& out) {
@@ -238,10 +280,11 @@ VariableFileStatus ReadAllVariableTablesFromBuffer(Variables& vars, Session& ses
   if (!ReadKeyAndTime(in, &session.sessionkey, &session.oldsessiontime)) return VARFILE_DAMAGED;
   if (!CheckTime(session, timeout_minutes)) return VARFILE_EXPIRED;
   std::int64_t count = ReadIntString(in);
-  if (count < 0) return VARFILE_DAMAGED;
+  if (count < 0 || count > kMaxScopes) return VARFILE_DAMAGED;
+  ReadBudget budget(bytes.size());
   std::vector<std::unique_ptr<VariableTable>> tables;
   for (std::int64_t i = 0; i < count; ++i) {
-    std::unique_ptr<VariableTable> table = VariableTableReadFromFile(in);
+    std::unique_ptr<VariableTable> table = ReadScope(in, budget);
     if (!table) return VARFILE_DAMAGED;
     tables.push_back(std::move(table));
   }

@@ -1,6 +1,5 @@
 // ISPACKFILE, ISINPACKFILE, SYSPACKSTAT and SYSPACKLIST: what a pack holds.
 #include <string>
-#include <vector>
 
 #include "core/data.h"
 #include "core/errors.h"
@@ -64,19 +63,23 @@ Data* SysPackList(const FileContext& cx, Data* packfile) {
   PackReader reader(pack, PackMessages::kList);
   PackHeader header;
   if (!reader.ReadHeader(&header, cx.errors)) return StatusTable("FALSE", cx.errors.errmsg);
-  std::vector<PackEntry> entries;
+  // Counted first, so that the table is all the listing holds; a pack of more entries than a
+  // table has rows is refused, not listed in part.
+  const PackReader start = reader;
   PackEntry entry;
-  for (PackReader::Step step; (step = reader.Next(&entry, cx.errors)) != PackReader::kEnd;) {
+  std::size_t count = 0;
+  for (PackReader::Step step; (step = reader.Next(&entry, cx.errors)) != PackReader::kEnd; ++count) {
     if (step == PackReader::kBad) return StatusTable("FALSE", cx.errors.errmsg);
-    entries.push_back(entry);
+    if (count == static_cast<std::size_t>(kMaxRows))
+      return StatusTable("FALSE", Fmt("Packfile has more than %d entries: %s", kMaxRows, packfile->first().c_str()));
   }
-  if (entries.empty()) return DataCreateText();
-  Data* result = DataSetRowsAndCols(DataCreateText(), 3, static_cast<int>(entries.size()));
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    int row = static_cast<int>(i);
-    DataPutIndex(result, 0, row, entries[i].name);
-    DataPutIndex(result, 1, row, entries[i].kind);
-    DataPutIndex(result, 2, row, entries[i].size);
+  if (count == 0) return DataCreateText();
+  Data* result = DataSetRowsAndCols(DataCreateText(), 3, static_cast<int>(count));
+  reader = start;
+  for (int row = 0; reader.Next(&entry, cx.errors) == PackReader::kEntry; ++row) {
+    DataPutIndexNoCopy(result, 0, row, std::move(entry.name));
+    DataPutIndexNoCopy(result, 1, row, std::move(entry.kind));
+    DataPutIndexNoCopy(result, 2, row, std::move(entry.size));
   }
   return result;
 }

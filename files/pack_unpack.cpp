@@ -1,5 +1,7 @@
 // SYSUNPACK and SYSUNPACKFILE: a pack's entries written back into the two trees.
+#include <algorithm>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/data.h"
@@ -10,6 +12,7 @@
 #include "files/packs.h"
 #include "files/path_resolver.h"
 #include "files/sandbox.h"
+#include "platform/files.h"
 #include "platform/replacing_file.h"
 #include "settings/config.h"
 
@@ -41,6 +44,56 @@ std::string AddOnBothTrees(const EngineConfig& c, std::string_view path) {
   std::string made = AddDirectory(c.pathhtml, path);
   if (made == "OK") made = AddDirectory(c.physicalpathpublic, path);
   return made;
+}
+
+// The disk an unpack would take, counted before it writes anything: each directory costs a
+// block on both trees and each file at least one, so that a pack of a few bytes an entry (or a
+// name of many steps) could otherwise take thousands of times its size.
+class DiskBudget {
+ public:
+  DiskBudget(const EngineConfig& c, std::size_t pack_bytes)
+      : c_(c), left_(kFree + pack_bytes * kBytesPerByte / kBlock) {}
+
+  // Counts the directory `path` (below the roots) and its parents that are missing on a tree;
+  // false when that is more than the pack allows.
+  bool NeedDirectory(std::string_view path) {
+    while (!path.empty()) {
+      std::string dir(path);
+      if (counted_.count(dir) != 0) return true;
+      if (IsDirectory(c_.pathhtml + "/" + dir) && IsDirectory(c_.physicalpathpublic + "/" + dir)) return true;
+      if (!Take(2)) return false;
+      counted_.insert(std::move(dir));
+      std::size_t slash = path.rfind('/');
+      path = slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
+    }
+    return true;
+  }
+  bool NeedFile(std::size_t bytes) { return Take(std::max<std::size_t>(1, (bytes + kBlock - 1) / kBlock)); }
+
+ private:
+  bool Take(std::size_t blocks) {
+    if (blocks > left_) return false;
+    left_ -= blocks;
+    return true;
+  }
+
+  static constexpr std::size_t kBlock = 4096;
+  static constexpr std::size_t kFree = (24u << 20) / kBlock;
+  static constexpr std::size_t kBytesPerByte = 8;
+  const EngineConfig& c_;
+  std::size_t left_;  // in blocks
+  std::unordered_set<std::string> counted_;
+};
+
+// The directory an entry's unpacking may make: a directory entry's own, or the one that holds
+// a file entry, below the roots.
+std::string EntryDirectory(const EngineConfig& c, const PackEntry& entry, const TreePair& targets) {
+  if (entry.is_dir()) return BelowRoot(targets.privatedir, c.pathhtml);
+  bool is_private = entry.kind == "PRIVATE";
+  std::string path =
+      BelowRoot(is_private ? targets.privatedir : targets.publicdir, is_private ? c.pathhtml : c.physicalpathpublic);
+  std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
 // Writes one file entry to its target; "OK" or the message.
@@ -104,16 +157,23 @@ std::string Unpack(const FileContext& cx, const Data* packfile, const Data* dirn
   PackHeader header;
   PackReader check(pack, PackMessages::kUnpack);
   if (!check.ReadHeader(&header, cx.errors)) return cx.errors.errmsg;
-  // A whole pass first: a pack with one bad entry writes nothing.
+  // A whole pass first: a pack with one bad entry, or one that would take more disk than its size
+  // allows, writes nothing.
+  const EngineConfig& c = cx.settings.config;
   PackReader reader = check;
   PackEntry entry;
   TreePair targets;
+  DiskBudget disk(c, pack.size());
   for (PackReader::Step step; (step = check.Next(&entry, cx.errors)) != PackReader::kEnd;) {
     if (step == PackReader::kBad) return cx.errors.errmsg;
     if (!EntryTargets(cx.settings, bases, entry.name, &targets))
       return Fmt("Bad pack file: %s leads outside the trees", entry.name.c_str());
+    bool listed = std::any_of(wanted.begin(), wanted.end(), [&](const WantedName& w) { return w.name == entry.name; });
+    bool unpacked = wanted.empty() || (!entry.is_dir() && listed);
+    if (unpacked && (!disk.NeedDirectory(EntryDirectory(c, entry, targets)) ||
+                     (!entry.is_dir() && !disk.NeedFile(entry.bytes.size()))))
+      return Fmt("Bad pack file: it would take more disk than its %zu bytes allow", pack.size());
   }
-  const EngineConfig& c = cx.settings.config;
   while (reader.Next(&entry, cx.errors) == PackReader::kEntry) {
     EntryTargets(cx.settings, bases, entry.name, &targets);
     if (entry.is_dir()) {

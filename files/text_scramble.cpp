@@ -5,6 +5,7 @@
 
 #include "core/data.h"
 #include "files/zqr_codec.h"
+#include "files/zqr_files.h"
 #include "library/base64.h"
 
 namespace {
@@ -13,8 +14,6 @@ constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmn
 // Step through the key from one character to the next, and the weight of a position.
 constexpr std::size_t kKeyStep = 7;
 constexpr unsigned kPositionWeight = 13;
-// The largest expansion of one cell.
-constexpr std::size_t kCellLimit = 64u << 20;
 
 constexpr std::array<int, 256> MakeIndexes() {
   std::array<int, 256> index{};
@@ -71,14 +70,24 @@ std::optional<std::string> ScrambleCell(std::string_view cell, std::string_view 
   return text;
 }
 
-std::optional<std::string> RestoreCell(std::string_view cell, std::string_view key) {
+// The cell restored, when its text takes at most *left bytes, which it then takes from *left.
+std::optional<std::string> RestoreCell(std::string_view cell, std::string_view key, std::size_t* left) {
   std::string text(cell);
   csc22b(text, key);
   // The check character and the groups behind it must be what ENCRYPT writes.
   std::string packed = Decode64(std::string_view(text).substr(1));
   if (Encode64(packed, true) != text) return std::nullopt;
+  // The length is found first, so that a few bytes that stand for much more cost nothing.
+  std::size_t length = ZQRExpandedSize(packed, *left);
+  if (length > *left) return std::nullopt;
   std::string plain;
-  if (ZQRDecode(packed, &plain, kCellLimit) != 0) return std::nullopt;
+  plain.reserve(length);
+  auto sink = [&plain](std::string_view bytes) {
+    plain.append(bytes);
+    return true;
+  };
+  if (ZQRDecode(packed, sink, length) != 0) return std::nullopt;
+  *left -= plain.size();
   return plain;
 }
 
@@ -99,9 +108,13 @@ Data* do_excr(Data* invbl, Data* inpass) {
   return out;
 }
 
-Data* do_excrde(Data* invbl, Data* inpass) {
+Data* do_excrde(const Settings& settings, Data* invbl, Data* inpass) {
   const std::string& key = inpass->first();
   if (key.empty()) return DataCreateError();
+  // What the restored cells take together is bounded as one FILEUNCRAM of the table's text.
+  std::size_t text = 0;
+  for (const std::string& cell : invbl->text) text += cell.size();
+  std::size_t left = ExpansionBound(settings, text);
   Data* out = DataSetRowsAndCols(DataCreateText(), invbl->cols, invbl->rows);
   for (std::size_t i = 0; i < invbl->text.size() && i < out->text.size(); ++i) {
     const std::string& cell = invbl->text[i];
@@ -109,7 +122,7 @@ Data* do_excrde(Data* invbl, Data* inpass) {
       out->text[i] = cell;
       continue;
     }
-    out->text[i] = RestoreCell(cell, key).value_or("ERROR");
+    out->text[i] = RestoreCell(cell, key, &left).value_or("ERROR");
   }
   return out;
 }

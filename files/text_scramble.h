@@ -8,6 +8,7 @@
 #include <string_view>
 
 struct Data;
+struct Settings;
 
 // The keyed scrambler over the base64 alphabet, in place; '.' (the pad) and other characters
 // stay as they are. csc22b undoes csc22 under the same key. An empty key leaves the text.
@@ -18,5 +19,6 @@ void csc22b(std::string& buff, std::string_view passwd);
 // one cell "ERROR" for an empty key.
 Data* do_excr(Data* invbl, Data* inpass);
 // A table of the same shape: every non-empty cell other than "ERROR" restored, or "ERROR" when
-// it does not come back (another key, or no text of ENCRYPT); "ERROR" for an empty key.
-Data* do_excrde(Data* invbl, Data* inpass);
+// it does not come back (another key, or no text of ENCRYPT) or when it would take the cells
+// restored beyond what FILEUNCRAM may write for the table's text; "ERROR" for an empty key.
+Data* do_excrde(const Settings& settings, Data* invbl, Data* inpass);

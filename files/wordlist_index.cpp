@@ -3,6 +3,8 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/data.h"
@@ -97,17 +99,11 @@ long Bucket(std::string_view word) {
   return sum % kBuckets;
 }
 
-struct WordListStruct {
-  std::string value;
-  long pri = 0;
-  std::unique_ptr<WordListStruct> next;
-};
-
 // One run over a file: the words found, and where they go.
 class WordRun {
  public:
   WordRun(bool dounique, std::string_view filetag) : dounique_(dounique), filetag_(filetag) {
-    if (dounique_) words_.resize(kBuckets);
+    if (dounique_) buckets_.resize(kBuckets);
   }
 
   void Run(std::string_view chars, bool ishtml) {
@@ -121,12 +117,12 @@ class WordRun {
 
   const std::string& title() const { return title_; }
 
-  // The lines of UNIQUE mode, bucket by bucket, each chain from its front.
+  // The lines of UNIQUE mode, bucket by bucket, the words of a bucket from the last found.
   std::string UniqueLines() const {
     std::string out;
-    for (const auto& head : words_)
-      for (const WordListStruct* w = head.get(); w != nullptr; w = w->next.get())
-        out += Fmt("\"%s\",\"%ld\",\"%s\"\n", w->value.c_str(), w->pri, filetag_.c_str());
+    for (const auto& bucket : buckets_)
+      for (auto w = bucket.rbegin(); w != bucket.rend(); ++w)
+        out += Fmt("\"%s\",\"%ld\",\"%s\"\n", (*w)->first.c_str(), (*w)->second, filetag_.c_str());
     return out;
   }
 
@@ -153,15 +149,12 @@ class WordRun {
     word_.clear();
   }
 
+  // The first weight of each word is kept. The buckets give the file's order of lines, which
+  // the bucket's few leading letters decide; the words are found by a hash of the whole word, so
+  // that words sharing those letters cost no walk of their bucket.
   void add_to_hash() {
-    std::unique_ptr<WordListStruct>& head = words_[static_cast<std::size_t>(Bucket(word_))];
-    for (const WordListStruct* w = head.get(); w != nullptr; w = w->next.get())
-      if (w->value == word_) return;
-    auto entry = std::make_unique<WordListStruct>();
-    entry->value = word_;
-    entry->pri = weight_;
-    entry->next = std::move(head);
-    head = std::move(entry);
+    auto [word, added] = words_.try_emplace(word_, weight_);
+    if (added) buckets_[static_cast<std::size_t>(Bucket(word_))].push_back(&*word);
   }
 
   void Html(std::string_view chars) {
@@ -224,7 +217,8 @@ class WordRun {
   std::size_t word_start_ = 0;
   std::string title_;
   std::string lines_;
-  std::vector<std::unique_ptr<WordListStruct>> words_;
+  std::unordered_map<std::string, long> words_;                                  // each word and its weight
+  std::vector<std::vector<const std::pair<const std::string, long>*>> buckets_;  // in the order found
 };
 
 Data* Failure(std::string_view message) { return StatusTable("FALSE", message); }

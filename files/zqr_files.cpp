@@ -60,9 +60,7 @@ const char* Run(const Settings& settings, Files& files, Direction direction, con
     result = ZQREncode(in, sink);
   } else {
     // A tiny file may stand for gigabytes: the expansion is measured before a byte is written.
-    const std::size_t ratio_bound =
-        static_cast<std::size_t>(settings.config.uncramratio) * std::max<std::size_t>(in.size(), 1);
-    const std::size_t limit = std::min(static_cast<std::size_t>(settings.config.uncramlimit), ratio_bound);
+    const std::size_t limit = ExpansionBound(settings, in.size());
     if (ZQRExpandedSize(in, limit) > limit) return "Expanded File Too Large";
     result = ZQRDecode(in, sink, limit);
   }
@@ -80,6 +78,12 @@ Data* Answer(const FileContext& cx, Direction direction, const Data* infile, con
 }
 
 }  // namespace
+
+std::size_t ExpansionBound(const Settings& settings, std::size_t packed) {
+  const std::size_t ratio_bound =
+      static_cast<std::size_t>(settings.config.uncramratio) * std::max<std::size_t>(packed, 1);
+  return std::min(static_cast<std::size_t>(settings.config.uncramlimit), ratio_bound);
+}
 
 Data* do_compress(const FileContext& cx, Data* infile, Data* outfile) {
   return Answer(cx, Direction::kCompress, infile, outfile);

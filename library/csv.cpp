@@ -1,7 +1,6 @@
 #include "library/csv.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "library/error_values.h"
 #include "library/table_work.h"
@@ -42,14 +41,13 @@ std::string GetCSVStringWithQuotes(std::string_view list, char delim, char escap
   return field;
 }
 
-Data* CSVToTable(const Data* data, char delim, char escape, CSVFieldReader reader) {
-  if (!DataIsTextTable(data)) return DataCreateError();
-  std::string_view text = data->first();
-  // Every line feed makes a row, those inside quoted fields too.
-  std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
-  if (lines > static_cast<std::size_t>(kMaxRows)) return DataCreateError();
-  std::vector<std::vector<std::string>> rows(lines);
-  std::size_t width = 1, row = 0, col = 0, pos = 0;
+namespace {
+
+// Hands each field of the text to `visit(row, col, field)`; false at a row of more than 1,000
+// fields.
+template <class Visit>
+bool ForEachField(std::string_view text, char delim, char escape, CSVFieldReader reader, Visit visit) {
+  std::size_t row = 0, col = 0, pos = 0;
   while (pos < text.size()) {
     if (text[pos] == '\n') {
       ++row;
@@ -59,18 +57,34 @@ Data* CSVToTable(const Data* data, char delim, char escape, CSVFieldReader reade
       ++col;
       ++pos;
     }
-    if (col >= static_cast<std::size_t>(kMaxCols)) return DataCreateError();
-    std::string field = reader(text, delim, escape, &pos);
-    std::vector<std::string>& cells = rows[row];
-    if (cells.size() <= col) cells.resize(col + 1);
-    cells[col] = std::move(field);
-    width = std::max(width, col + 1);
+    if (col >= static_cast<std::size_t>(kMaxCols)) return false;
+    visit(row, col, reader(text, delim, escape, &pos));
   }
+  return true;
+}
+
+}  // namespace
+
+Data* CSVToTable(const Data* data, char delim, char escape, CSVFieldReader reader) {
+  if (!DataIsTextTable(data)) return DataCreateError();
+  std::string_view text = data->first();
+  // Every line feed makes a row, those inside quoted fields too.
+  std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+  if (lines > static_cast<std::size_t>(kMaxRows)) return DataCreateError();
+  // The text is read twice: once for the table's width, then into the table's own cells, so that
+  // the table is all the conversion holds.
+  std::size_t width = 1;
+  if (!ForEachField(text, delim, escape, reader,
+                    [&](std::size_t, std::size_t col, std::string&&) { width = std::max(width, col + 1); }))
+    return DataCreateError();
   if (!ShapeFitsText(width, lines, text.size())) return DataCreateError();
   Data* result = DataCreateText();
   DataSetRowsAndColsText(result, static_cast<int>(width), static_cast<int>(lines));
-  for (std::size_t r = 0; r < lines; ++r)
-    std::move(rows[r].begin(), rows[r].end(), result->text.begin() + static_cast<std::ptrdiff_t>(r * width));
+  ForEachField(text, delim, escape, reader, [&](std::size_t row, std::size_t col, std::string&& field) {
+    std::string& cell = result->text[col + row * width];
+    cell = std::move(field);
+    cell.shrink_to_fit();  // a field grown a character at a time holds up to twice its length
+  });
   return result;
 }
 

@@ -17,17 +17,6 @@ namespace {
 constexpr std::size_t kMaxFields = 1000;
 constexpr std::size_t kLineChunk = 99999;
 
-using Record = std::vector<std::string>;
-
-Data* TableOf(std::vector<Record>& records, std::size_t width) {
-  Data* table = DataCreateText();
-  if (records.empty()) return table;
-  DataSetRowsAndColsText(table, static_cast<int>(width), static_cast<int>(records.size()));
-  for (std::size_t r = 0; r < records.size(); ++r)
-    for (std::size_t c = 0; c < records[r].size(); ++c) table->text[c + r * width] = std::move(records[r][c]);
-  return table;
-}
-
 // Reads up to kLineChunk bytes, through the next line feed; false at the end of the file.
 // The text stops at a zero byte, as a C string would.
 bool ReadLineChunk(std::FILE* file, std::string& line) {
@@ -73,39 +62,64 @@ Data* ReadDelimitedTable(Errors& errors, std::string_view path, std::string_view
   }
   const std::size_t tempmax = static_cast<std::size_t>(status.st_size);
   const Delimiters d = ReadDelimiters(delimstr);
-  RecordSource source(file.get(), true);
-  std::vector<Record> records;
-  std::size_t width = 0;
-  Record fields;
-  int current = 0;  // number of the record last read
-  auto next = [&]() {
-    SetErrmsg(errors, "");
-    if (!fgetline(errors, source, tempmax, current + 1, fields, d.separator, d.bound, d.escape, kMaxFields))
-      return false;
-    ++current;
-    return true;
-  };
-  auto keep = [&](const Record& record) {
-    width = std::max(width, record.size());
-    records.push_back(record);
-  };
-  if (rows) {
-    for (long wanted : ListedLineNumbers(rows)) {
-      while (current < wanted && next()) {}
-      if (current < wanted) break;  // beyond the last record
-      keep(fields);
+  const std::vector<long> wanted = ListedLineNumbers(rows);
+  std::vector<std::string> fields;
+  // Hands each record the read keeps to `keep(fields)`; false on a damaged record, whose message
+  // is then in errors.
+  auto read = [&](auto keep) {
+    std::rewind(file.get());
+    RecordSource source(file.get(), true);
+    int current = 0;  // number of the record last read
+    auto next = [&]() {
+      SetErrmsg(errors, "");
+      if (!fgetline(errors, source, tempmax, current + 1, fields, d.separator, d.bound, d.escape, kMaxFields))
+        return false;
+      ++current;
+      return true;
+    };
+    if (rows) {
+      for (long line : wanted) {
+        while (current < line && next()) {}
+        if (current < line) break;  // beyond the last record
+        keep();
+      }
+    } else {
+      while (next()) keep();
     }
-  } else {
-    while (next()) keep(fields);
-  }
-  if (!errors.errmsg.empty()) return DataCreateError();
-  if (!ShapeFitsText(width, records.size(), tempmax)) {
-    ErrmsgPrintf(errors, "Table of %zu columns and %zu rows is too large for input file %s", width, records.size(),
+    return errors.errmsg.empty();
+  };
+  // The file is read twice: once for the table's shape, then into the table's own cells, so that
+  // the table is all the read holds.
+  std::size_t width = 0, count = 0;
+  if (!read([&] {
+        width = std::max(width, fields.size());
+        ++count;
+      }))
+    return DataCreateError();
+  if (!ShapeFitsText(width, count, tempmax)) {
+    ErrmsgPrintf(errors, "Table of %zu columns and %zu rows is too large for input file %s", width, count,
                  MessageText(path).c_str());
     return DataCreateError();
   }
+  Data* table = DataCreateText();
+  if (count == 0) {
+    *ok = true;
+    return table;
+  }
+  DataSetRowsAndColsText(table, static_cast<int>(width), static_cast<int>(count));
+  std::size_t row = 0;
+  bool same = read([&] {
+    // A file changed between the reads keeps to the shape found first.
+    if (row >= count) return;
+    for (std::size_t c = 0; c < fields.size() && c < width; ++c) table->text[c + row * width].assign(fields[c]);
+    ++row;
+  });
+  if (!same) {
+    DataFree(table);
+    return DataCreateError();
+  }
   *ok = true;
-  return TableOf(records, width);
+  return table;
 }
 
 Data* GetCDTableNew(Variables& vars, Errors& errors, std::string_view infile, const char* delimstr, const Data* rows,

@@ -173,6 +173,42 @@ class Memo {
   std::size_t used_ = 0;
 };
 
+// An element the walk of an extent has open: where its name begins and the position after its
+// start tag. Offsets are kept in 32 bits: no value comes near 4 GB (the allocation bound).
+struct OpenElement {
+  std::uint32_t name = 0;
+  std::uint32_t after = 0;
+};
+
+// Elements that were still open where a walk stopped (at the end of the text, or at a '<' with
+// no tag end): each one's own walk would meet the same tags, so it stops there too. Kept as the
+// walk's own stack, in the order of their start tags, instead of one remembered answer apiece:
+// a text of unclosed nesting would otherwise cost many times its size.
+class OpenRuns {
+ public:
+  void Add(std::vector<OpenElement>& open) {
+    if (open.empty()) return;
+    bool in_order = elements_.empty() || open.front().after >= elements_.back().after;
+    if (elements_.empty()) elements_.swap(open);
+    else elements_.insert(elements_.end(), open.begin(), open.end());
+    if (!in_order) std::sort(elements_.begin(), elements_.end(), ByAfter);
+    open.clear();
+  }
+
+  template <class SameName>
+  bool Holds(std::size_t after, SameName same) const {
+    auto it = std::lower_bound(elements_.begin(), elements_.end(), OpenElement{0, static_cast<std::uint32_t>(after)},
+                               ByAfter);
+    for (; it != elements_.end() && it->after == after; ++it)
+      if (same(it->name)) return true;
+    return false;
+  }
+
+ private:
+  static bool ByAfter(const OpenElement& a, const OpenElement& b) { return a.after < b.after; }
+  std::vector<OpenElement> elements_;
+};
+
 std::uint32_t FoldedHash(XmlCase letter_case, std::string_view text) {
   std::uint32_t h = 2166136261U;
   for (char c : text) h = (h ^ static_cast<unsigned char>(Fold(letter_case, c))) * 16777619U;
@@ -267,9 +303,18 @@ class Doc {
   // end depends on nothing else, so elements whose start tags end together are measured once.
   std::optional<std::optional<std::size_t>> KnownExtent(std::size_t after, std::string_view name) const {
     std::optional<std::uint32_t> end = extents_.Find(after, FoldedHash(letter_case, name), SameName(name));
+    if (!end && open_at_end_.Holds(after, SameName(name))) return std::optional<std::size_t>(t.size());
+    if (!end && open_at_failure_.Holds(after, SameName(name))) return std::optional<std::size_t>();
     if (!end) return std::nullopt;
     return *end == Memo::kNone ? std::optional<std::size_t>() : std::optional<std::size_t>(*end);
   }
+  // The elements a walk left open where it stopped: at the end of the text, or (`failed`) where
+  // a tag has no end.
+  void KnowOpenAtStop(std::vector<OpenElement>& open, bool failed) {
+    (failed ? open_at_failure_ : open_at_end_).Add(open);
+  }
+  std::string_view NameAt(std::uint32_t begin) const { return t.substr(begin, NameStop(begin) - begin); }
+
   void KnowExtent(std::size_t after, std::string_view name, std::optional<std::size_t> end) {
     if (end && *end >= Memo::kNone) return;
     extents_.Put(after, static_cast<std::size_t>(name.data() - t.data()), FoldedHash(letter_case, name),
@@ -317,6 +362,8 @@ class Doc {
   Marks stops_;        // each blank and '>'
   std::unordered_map<std::string, Marks> occurrences_;
   Memo extents_;  // ends of elements, kNone for none
+  OpenRuns open_at_end_;
+  OpenRuns open_at_failure_;
   std::vector<std::pair<std::string, Memo>> attribute_memos_;
   std::vector<std::array<std::uint32_t, 4>> attributes_;  // the attributes searches found
 };
@@ -345,24 +392,23 @@ std::optional<std::size_t> Extent(Doc& d, std::size_t pos) {
   if (!start) return std::nullopt;
   if (SelfClosing(t, *start)) return start->end;
   if (auto known = d.KnownExtent(start->end, start->name)) return *known;
-  struct Open {
-    std::string_view name;
-    std::size_t after;  // after its start tag
+  auto element = [&](const Tag& tag) {
+    return OpenElement{static_cast<std::uint32_t>(tag.name.data() - t.data()), static_cast<std::uint32_t>(tag.end)};
   };
-  std::vector<Open> open{{start->name, start->end}};
+  std::vector<OpenElement> open{element(*start)};
   auto close_top = [&](std::optional<std::size_t> end) {
-    d.KnowExtent(open.back().after, open.back().name, end);
+    d.KnowExtent(open.back().after, d.NameAt(open.back().name), end);
     open.pop_back();
   };
   auto fail_all = [&] {
-    while (!open.empty()) close_top(std::nullopt);
+    d.KnowOpenAtStop(open, true);
     return std::optional<std::size_t>();
   };
   std::size_t p = start->end;
   while (true) {
     p = std::min(t.find('<', p), t.size());
     if (p >= t.size()) {
-      while (!open.empty()) close_top(t.size());
+      d.KnowOpenAtStop(open, false);
       return t.size();
     }
     if (p + 1 < t.size() && t[p + 1] == '/') {
@@ -376,7 +422,7 @@ std::optional<std::size_t> Extent(Doc& d, std::size_t pos) {
       // The end tag closes the open elements down to one of its name, each of the others
       // ending just before it.
       while (true) {
-        if (!name.empty() && Same(d.letter_case, name, open.back().name)) {
+        if (!name.empty() && Same(d.letter_case, name, d.NameAt(open.back().name))) {
           if (!well_ended) return fail_all();
           close_top(n + 1);
           p = n + 1;
@@ -390,7 +436,7 @@ std::optional<std::size_t> Extent(Doc& d, std::size_t pos) {
     }
     std::optional<Tag> inner = TagAt(d, p);
     if (!inner) return fail_all();
-    if (Same(d.letter_case, inner->name, open.back().name)) {
+    if (Same(d.letter_case, inner->name, d.NameAt(open.back().name))) {
       close_top(p);
       if (open.empty()) return p;
       continue;  // the enclosing element goes on with this tag
@@ -406,7 +452,7 @@ std::optional<std::size_t> Extent(Doc& d, std::size_t pos) {
       p = **known;
       continue;
     }
-    open.push_back({inner->name, inner->end});
+    open.push_back(element(*inner));
     p = inner->end;
   }
 }

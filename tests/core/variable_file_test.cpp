@@ -383,4 +383,38 @@ TEST_F(DamagedFile, CorruptedRecordsAreRefused) {
   for (const Case& c : cases) ExpectRefused(c.bytes, c.what);
 }
 
+// A file of many scopes or variables in few bytes each (a member host's hand-over of a session)
+// is damaged: the session would otherwise hold a hundred times the file on every later request.
+TEST_F(VariableFile, ScopesAndVariablesCostWhatTheirBytesAllow) {
+  const std::string head = Head();
+  auto scopes = [](int count) {
+    std::string file = Int(count);
+    for (int i = 0; i < count; ++i) file += Int(0) + Int(0);  // no variables, no functions
+    return file;
+  };
+  auto variables = [](int count) {
+    std::string file = Int(1) + Int(count);
+    const std::string null_cell = " " + Int(1) + Int(1) + " ";  // text, 1 x 1, null cell
+    for (int i = 0; i < count; ++i) file += Int(1) + "A" + null_cell;
+    return file + Int(0);
+  };
+  struct Case {
+    const char* what;
+    std::string bytes;
+    VariableFileStatus status;
+  } cases[] = {
+      {"a thousand scopes", head + scopes(1000), VARFILE_OK},
+      {"one scope more", head + scopes(1001), VARFILE_DAMAGED},
+      {"two million empty scopes", head + scopes(2000000), VARFILE_DAMAGED},
+      {"ten thousand variables", head + variables(10000), VARFILE_OK},
+      {"a million variables of one null cell", head + variables(1000000), VARFILE_DAMAGED},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().vars, CurrentRun().session,
+                                              CurrentRun().settings.config.timedif, c.bytes),
+              c.status)
+        << c.what;
+  }
+}
+
 }  // namespace

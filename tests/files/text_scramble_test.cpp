@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/data.h"
+#include "language/run.h"
 #include "library/base64.h"
 #include "tests/library/table_fixture.h"
 
@@ -14,7 +15,9 @@ namespace {
 constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
 
 Value Encrypt(const Value& table, std::string_view key) { return Value(do_excr(table.get(), V(key).get())); }
-Value Unencrypt(const Value& table, std::string_view key) { return Value(do_excrde(table.get(), V(key).get())); }
+Value Unencrypt(const Value& table, std::string_view key) {
+  return Value(do_excrde(CurrentRun().settings, table.get(), V(key).get()));
+}
 
 }  // namespace
 
