@@ -108,6 +108,11 @@ void SetAllocationBound(std::size_t bytes) { allocator.allocation_bound = bytes;
 
 void SetRunMemoryBound(std::size_t megabytes) { allocator.run_bound = megabytes * kMegabyte; }
 
+bool RunCanHold(std::size_t bytes) {
+  std::size_t held = allocator.held.load(std::memory_order_relaxed);
+  return held <= allocator.run_bound && bytes <= allocator.run_bound - held;
+}
+
 void CheckAllocation(std::size_t bytes, const char* label) {
   if (bytes > allocator.allocation_bound) AllocationFailed(bytes, label);
 }

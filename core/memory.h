@@ -12,6 +12,8 @@ void SetAllocationBound(std::size_t bytes);  // tests
 // What the run may hold in all, counted over every allocation of the engine; past it an
 // allocation fails with "Page run exceeded N MB of memory". Unbounded until it is set.
 void SetRunMemoryBound(std::size_t megabytes);
+// Whether the run can take `bytes` more than it holds now, within its bound.
+bool RunCanHold(std::size_t bytes);
 // Ends the run with "Cannot malloc %s (%ld)" when `bytes` is beyond the bound.
 void CheckAllocation(std::size_t bytes, const char* label);
 [[noreturn]] void AllocationFailed(std::size_t bytes, const char* label);

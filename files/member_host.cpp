@@ -38,6 +38,15 @@ bool GetClusterFile(Variables& vars, Files& files, const std::string& host, cons
   return false;
 }
 
+bool GetWholeClusterFile(Variables& vars, Files& files, const std::string& host, const std::string& path,
+                         std::string* bytes) {
+  long filelength = 0;
+  if (!GetClusterFile(vars, files, host, path, 0, 0, bytes, &filelength)) return false;
+  if (static_cast<long>(bytes->size()) == filelength) return true;
+  SetTagResults(vars, "FALSE", "Complete Remote File Was Not Recieved");
+  return false;
+}
+
 Data* ForwardToMemberHost(Variables& vars, Files& files, const std::string& host, const std::string& reqtype,
                           const std::vector<std::string>& fields, const char* on_failure) {
   Data* first = nullptr;

@@ -30,6 +30,11 @@ bool CallClusterFunc(Variables& vars, Files& files, const std::string& host, con
 bool GetClusterFile(Variables& vars, Files& files, const std::string& host, const std::string& path, long offset,
                     long length, std::string* block, long* filelength);
 
+// The whole of a file on `host`: false as GetClusterFile, and when the bytes that came are not
+// the whole file the reply says they are of (TAGRESULTS then says so).
+bool GetWholeClusterFile(Variables& vars, Files& files, const std::string& host, const std::string& path,
+                         std::string* bytes);
+
 // A built-in forwarded to `host` with the path as its only field: the host's first value, or
 // a new `on_failure` value ("FALSE" or "ERROR") when the call fails.
 Data* ForwardToMemberHost(Variables& vars, Files& files, const std::string& host, const std::string& reqtype,

@@ -38,11 +38,8 @@ Data* RemoteToRemote(Variables& vars, Files& files, const CopyRequest& r) {
   if (r.offset != 0 || r.blocksize != 0)
     return Failed(vars, "Offset and Blocksize Not Supported When Both Files Are Remote");
   std::string bytes;
-  long filelength = 0;
-  if (!GetClusterFile(vars, files, r.from.host, r.from.path, 0, 0, &bytes, &filelength)) return DataCreateError();
-  const long got = static_cast<long>(bytes.size());
-  if (got != filelength) return Failed(vars, "Complete Remote File Was Not Recieved");
-  std::string length = std::to_string(got);
+  if (!GetWholeClusterFile(vars, files, r.from.host, r.from.path, &bytes)) return DataCreateError();
+  std::string length = std::to_string(bytes.size());
   return ForwardToMemberHost(vars, files, r.to.host, "putfile", {r.to.path, bytes, "0", length, length}, "ERROR");
 }
 

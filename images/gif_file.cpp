@@ -15,9 +15,10 @@ namespace {
 constexpr std::size_t kScreenDescriptorSize = 7;
 constexpr std::size_t kTextFixedSize = 13;
 constexpr std::size_t kApplicationFixedSize = 12;
-// A block costs memory beside its raster: a file of many empty frames would cost far more than
-// its few bytes each, so a GIF of more blocks (frames and their controls) than this is refused.
-constexpr std::size_t kMaxFrames = 16384;
+// A block costs memory or time beside its bytes: a file of many empty frames, controls or comments
+// would cost far more than its few bytes each, so a GIF of more blocks of any kind than this is
+// refused.
+constexpr std::size_t kMaxBlocks = 16384;
 
 std::string Formatted(const char* format, unsigned value) {
   char buffer[96];
@@ -134,11 +135,15 @@ GifRead ReadGIFFromBuffer(const Settings& settings, Errors& errors, std::string_
   if (in.ok && GIFSCDESC_isgct(screen))
     screen.colortable = std::string(in.Take(std::min<std::size_t>(3 * GIFSCDESC_ncolors(screen), in.remaining())));
   std::size_t pixels = 0;
-  while (in.ok && !in.AtEnd()) {
+  for (std::size_t blocks = 0; in.ok && !in.AtEnd(); ++blocks) {
     std::uint8_t id = in.U8();
     if (id == kTrailer || id == 0x00) break;
+    if (blocks == kMaxBlocks) {
+      DataFree(gif);
+      return GifRead::kRefused;
+    }
     if (id == kImageId) {
-      if (static_cast<std::size_t>(gif->rows) >= kMaxFrames || !ReadImage(settings, in, gif, &pixels)) {
+      if (!ReadImage(settings, in, gif, &pixels)) {
         DataFree(gif);
         return GifRead::kRefused;
       }

@@ -17,7 +17,8 @@ struct Settings;
 enum class GifRead {
   kRead,
   kRefused,  // a code size outside 2 to 11, an image too large to decode, images over the
-             // GifPixelLimit of karvis.conf together, an image whose data ends before it is full
+             // GifPixelLimit of karvis.conf together, an image whose data ends before it is full,
+             // more blocks (of any kind) than one GIF may have
   kBroken,   // a block of an unknown kind: its message is worded into errors
 };
 // A new GIF value in *gif from the bytes of a GIF file, blocks in file order (images and control

@@ -30,8 +30,7 @@ Data* ReadMemberHostFile(Variables& vars, const Session& session, Files& files, 
                          const char* delimiter) {
   SetFileStatus(vars, true);
   std::string bytes;
-  long filelength = 0;
-  if (!GetClusterFile(vars, files, name.host, name.path, 0, 0, &bytes, &filelength)) return ReadFailed(vars, nullptr);
+  if (!GetWholeClusterFile(vars, files, name.host, name.path, &bytes)) return ReadFailed(vars, nullptr);
   {
     GuardedFile out = myfopen(session.ofile, "wb");
     if (!out) return ReadFailed(vars, "Error Opening Output File");
@@ -41,7 +40,7 @@ Data* ReadMemberHostFile(Variables& vars, const Session& session, Files& files, 
       return ReadFailed(vars, "Error Writing Output File");
     }
   }
-  SetCopyResults(vars, true, static_cast<long>(bytes.size()), filelength);
+  SetCopyResults(vars, true, static_cast<long>(bytes.size()), static_cast<long>(bytes.size()));
   Data* path = DataCreateString(session.ofile);
   Data* text = GetFile(vars, errors, path, delimiter);
   DataFreeIfNecessary(path);

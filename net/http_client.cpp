@@ -1,5 +1,6 @@
 #include "net/http_client.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <string>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "core/data.h"
+#include "core/memory.h"
 #include "core/mystring.h"
 #include "core/variables.h"
 #include "files/path_resolver.h"
@@ -67,8 +69,7 @@ class Exchange {
 
   void Run() {
     if (!Prepare() || !Connect() || !Send() || !Receive()) return;
-    reply_.ok = true;
-    SplitReply(reply_);
+    reply_.ok = SplitReply(reply_, method_ == "HEAD");
   }
 
  private:
@@ -84,6 +85,10 @@ class Exchange {
     if (method_.empty()) return Fail("Missing Method");
     if (method_ != "GET" && method_ != "POST" && method_ != "HEAD") return Fail("Unknown Method Type");
     if (request_.url.empty()) return Fail("Missing Page Name");
+    // The reply is held whole, and its body once more where the caller takes it.
+    if (request_.maxsize >= 1 && (static_cast<std::size_t>(request_.maxsize) + kReadPiece > AllocationBound() ||
+                                  !RunCanHold(2 * static_cast<std::size_t>(request_.maxsize))))
+      return Fail(Fmt("Maximum size %ld is more than the page run can hold", request_.maxsize));
     StartBudget(net_, request_.maxtime < 1 ? kDefaultWaitSeconds : request_.maxtime);
     if (std::string message = ParseWebUrl(request_.url, &url_); !message.empty()) return Fail(message);
     // Nothing that would break the request's lines goes out.
@@ -103,7 +108,11 @@ class Exchange {
         const char* text = SocketErrorText(errno);
         return Fail(text ? text : "");
       }
-      if (!known && !LookupIPv4(url_.host, &address)) return Fail(Fmt("Host name %s not found", url_.host.c_str()));
+      if (!known) {
+        LookupOutcome found = LookupPolled(net_, url_.host, &address);
+        if (found == LookupOutcome::kTimedOut) return Fail("Connect Timed Out");
+        if (found == LookupOutcome::kNotFound) return Fail(Fmt("Host name %s not found", url_.host.c_str()));
+      }
       known = true;
       IoResult r = socket_.StartConnect(address, url_.port);
       if (r == IoResult::kDone) return true;
@@ -181,7 +190,10 @@ class Exchange {
       if (end == ReadEnd::kTimedOut) return Fail("Page timed out.");
       // A connection cut off mid-answer leaves no answer one could tell from a whole one.
       if (end == ReadEnd::kFailed) return Fail("Error reading from socket");
-      bytes.append(piece.data(), got);  // grows geometrically
+      // Grows geometrically, but never past what the limit lets the reply reach.
+      if (bytes.size() + got > bytes.capacity())
+        bytes.reserve(std::min(std::max(2 * bytes.capacity(), bytes.size() + got), limit + kReadPiece));
+      bytes.append(piece.data(), got);
       if (bytes.size() > limit) return Fail(Fmt("Page size > Maximum Specified (%s)", url_.path.c_str()));
     }
     socket_.Close();

@@ -25,7 +25,8 @@ struct HttpRequest {
   std::string method;      // GET, POST or HEAD, any case
   std::string data;        // GET: the query behind "?"; POST: the body; HEAD: not sent
   std::string headers;     // extra header lines separated by CR and/or LF
-  long maxsize = 0;        // the largest reply in bytes (status line and headers included); below 1: kMaxReplyBytes
+  long maxsize = 0;        // the largest reply in bytes (status line and headers included); below 1:
+                           // kMaxReplyBytes; more than the run can hold is refused
   long maxtime = 0;        // seconds for the whole call; below 1: 32000
   bool reconnect = false;  // the member-host calls connect again while a connect hangs
   bool text_only = false;  // every NUL and high byte of the reply becomes a blank (a page's text)
@@ -49,7 +50,10 @@ HttpReply HttpFetch(NetState& net, const HttpRequest& request);
 Data* NetResultsTable(const HttpReply& reply);
 
 // The reply split as the client splits what it reads: status line, header rows, body start.
-void SplitReply(HttpReply& reply);
+// False, with the message, for a reply that is not whole: nothing, no HTTP status line, a header
+// that never ends, or a body whose length differs from its Content-Length (the reply to HEAD
+// and one whose status carries no body have none to compare).
+bool SplitReply(HttpReply& reply, bool head_request);
 
 // NETWEB: with tagcall 1 (a page's call) the results go into the variable netresults and the
 // body comes back as one cell (NUL and high bytes of the reply made blanks); with an output file name

@@ -73,6 +73,21 @@ ReadEnd myread(NetState& net, TcpSocket& socket, char* buffer, std::size_t lengt
   }
 }
 
+LookupOutcome LookupPolled(NetState& net, const std::string& host, IPv4Address* address) {
+  NameLookup lookup(host);
+  for (;;) {
+    // Asked before the budget: an answer that is there already is taken.
+    NameLookup::State state = lookup.Wait(0, address);
+    if (state == NameLookup::State::kPending) {
+      int slice = WaitSlice(net);
+      if (slice == 0) return LookupOutcome::kTimedOut;
+      state = lookup.Wait(slice, address);
+    }
+    if (state == NameLookup::State::kFound) return LookupOutcome::kFound;
+    if (state == NameLookup::State::kNotFound) return LookupOutcome::kNotFound;
+  }
+}
+
 ConnectOutcome ConnectPolled(NetState& net, TcpSocket& socket, const IPv4Address& address, int port, int fast_polls) {
   IoResult r = socket.StartConnect(address, port);
   if (r == IoResult::kDone) return ConnectOutcome::kConnected;

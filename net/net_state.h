@@ -68,6 +68,11 @@ int mywrite(NetState& net, TcpSocket& socket, std::string_view buffer, std::size
 // it ended (kClosed: the peer closed in order; kFailed: the connection failed, a reset too).
 ReadEnd myread(NetState& net, TcpSocket& socket, char* buffer, std::size_t length, std::size_t* got);
 
+// How a look-up waited for under the budget ended.
+enum class LookupOutcome { kFound, kNotFound, kTimedOut };
+// The first IPv4 address of a host name (a dotted quad stands for itself), within the budget.
+LookupOutcome LookupPolled(NetState& net, const std::string& host, IPv4Address* address);
+
 // How a polled connect ended.
 enum class ConnectOutcome { kConnected, kStartFailed, kPollFailed, kTimedOut, kNotConnected };
 // Connects the created socket, polling a pending connect: first `fast_polls` millisecond polls,

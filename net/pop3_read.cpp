@@ -24,7 +24,6 @@ constexpr std::size_t kGreetingMax = 1024;
 constexpr std::size_t kShortReplyMax = 256;
 constexpr std::size_t kMessageReplyMax = 1000;
 constexpr std::size_t kMaxLogin = 60;
-constexpr std::size_t kMessageOverrun = 1000000;  // bytes a message may run past its listed size
 constexpr long kDefaultMaxFiles = 40000000;
 
 // A reply that accepts: "+OK" alone or followed by a blank.
@@ -233,15 +232,15 @@ Data* GetMessage(const NetContext& cx, Data* socketindex, Data* getmsgnum, Data*
   if (!pop.Command("RETR " + number + "\r\n", kMessageReplyMax, &line)) return pop.error();
   std::string from, subject, date, to, kept;
   bool in_header = true;
-  std::size_t read = 0;
-  const std::size_t limit = static_cast<std::size_t>(size);
+  // The listed size is the message's exact length, its line ends counted as CR LF: a message that
+  // runs past it, or ends before it, is not the message listed.
+  const std::size_t listed = static_cast<std::size_t>(size);
   for (;;) {
-    if (!pop.Read(limit + kMessageReplyMax, &line)) return pop.error();
+    if (!pop.Read(listed + kMessageReplyMax, &line)) return pop.error();
     if (line == ".") break;
-    read += line.size() + 2;
-    if (read > limit + kMessageOverrun) return False("Message larger than its listed size");
     std::string_view text = line;
     if (text.substr(0, 2) == "..") text.remove_prefix(1);
+    if (kept.size() + text.size() + 2 > listed) return False("Message larger than its listed size");
     if (in_header) {
       if (text.empty()) in_header = false;
       else if (text.substr(0, 6) == "From: ") from = text.substr(6);
@@ -249,11 +248,10 @@ Data* GetMessage(const NetContext& cx, Data* socketindex, Data* getmsgnum, Data*
       else if (text.substr(0, 6) == "Date: ") date = text.substr(6);
       else if (text.substr(0, 4) == "To: ") to = text.substr(4);
     }
-    if (kept.size() + text.size() + 2 <= limit) {
-      kept += text;
-      kept += "\r\n";
-    }
+    kept += text;
+    kept += "\r\n";
   }
+  if (kept.size() != listed) return False("Message shorter than its listed size");
   kept += "\r\n";
 
   if (dir.size() + 25 > kMaxPhysicalName) return False("Mailbox filename too long");

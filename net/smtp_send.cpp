@@ -375,7 +375,9 @@ Data* TcpSmtp::Run(Data* fromwho, Data* towho, Data* subjectd, Data* msg, Data* 
     return text ? Refuse(text) : DataCreateFalse();
   }
   IPv4Address address;
-  if (!LookupIPv4(server, &address)) return Refuse(Fmt("Outgoing server %s not found", server.c_str()));
+  LookupOutcome found = LookupPolled(net_, server, &address);
+  if (found == LookupOutcome::kTimedOut) return Refuse("Connect Timed Out");
+  if (found == LookupOutcome::kNotFound) return Refuse(Fmt("Outgoing server %s not found", server.c_str()));
   switch (ConnectPolled(net_, socket_, address, 25, 1000)) {
     case ConnectOutcome::kConnected: break;
     case ConnectOutcome::kStartFailed: return Refuse("Connection to mail server failed.");

@@ -150,7 +150,10 @@ Data* do_netsockopen(NetState& net, Data* socketindex, Data* servername, Data* p
     return text ? NetStatusTable(false, text) : DataCreateFalse();
   }
   IPv4Address address;
-  if (!LookupIPv4(server, &address)) return OpenFailed(slot, Fmt("Outgoing server %s not found", server.c_str()));
+  LookupOutcome looked_up = LookupPolled(net, server, &address);
+  if (looked_up == LookupOutcome::kTimedOut) return OpenFailed(slot, "Connect Timed Out");
+  if (looked_up == LookupOutcome::kNotFound)
+    return OpenFailed(slot, Fmt("Outgoing server %s not found", server.c_str()));
   int port = static_cast<int>(static_cast<unsigned long>(CellInteger(portnum)) % 65536);
 
   switch (ConnectPolled(net, slot.socket, address, port, dobusywait ? 1000 : 0)) {

@@ -8,20 +8,68 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <utility>
 
-bool LookupIPv4(const std::string& host, IPv4Address* address) {
+namespace {
+
+// getaddrinfo with the given flags: the first IPv4 address.
+bool Resolve(const std::string& host, int flags, IPv4Address* address) {
   addrinfo hints{};
   hints.ai_family = AF_INET;
   hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = flags;
   addrinfo* found = nullptr;
   if (host.empty() || ::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found) return false;
   const auto* in = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
   std::memcpy(address->data(), &in->sin_addr.s_addr, 4);
   ::freeaddrinfo(found);
   return true;
+}
+
+}  // namespace
+
+bool LookupIPv4(const std::string& host, IPv4Address* address) { return Resolve(host, 0, address); }
+
+struct NameLookup::Shared {
+  std::mutex mutex;
+  std::condition_variable answered;
+  State state = State::kPending;
+  IPv4Address address{};
+};
+
+NameLookup::NameLookup(const std::string& host) : shared_(std::make_shared<Shared>()) {
+  if (Resolve(host, AI_NUMERICHOST, &shared_->address)) {
+    shared_->state = State::kFound;
+    return;
+  }
+  auto look_up = [host, shared = shared_] {
+    IPv4Address address{};
+    bool ok = LookupIPv4(host, &address);
+    std::lock_guard<std::mutex> hold(shared->mutex);
+    shared->address = address;
+    shared->state = ok ? State::kFound : State::kNotFound;
+    shared->answered.notify_all();
+  };
+  try {
+    std::thread(look_up).detach();
+  } catch (const std::system_error&) {
+    look_up();  // no thread to be had: the look-up waits here
+  }
+}
+
+NameLookup::State NameLookup::Wait(int timeout_ms, IPv4Address* address) {
+  std::unique_lock<std::mutex> hold(shared_->mutex);
+  shared_->answered.wait_for(hold, std::chrono::milliseconds(timeout_ms),
+                             [this] { return shared_->state != State::kPending; });
+  if (shared_->state == State::kFound) *address = shared_->address;
+  return shared_->state;
 }
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <memory>
 #include <string>
 
 using IPv4Address = std::array<unsigned char, 4>;  // network order, as the text writes it
@@ -11,6 +12,21 @@ using IPv4Address = std::array<unsigned char, 4>;  // network order, as the text
 // The first IPv4 address of a host name (a dotted quad stands for itself); false when the name
 // does not resolve.
 bool LookupIPv4(const std::string& host, IPv4Address* address);
+
+// A host-name look-up that runs beside the caller, so that the caller can wait for it a slice at a
+// time and give it up: a resolver that never answers holds a thread until it gives up itself,
+// never the caller. A dotted quad is answered at once.
+class NameLookup {
+ public:
+  explicit NameLookup(const std::string& host);
+  enum class State { kPending, kFound, kNotFound };
+  // Waits up to timeout_ms for the answer; kFound with *address set.
+  State Wait(int timeout_ms, IPv4Address* address);
+
+ private:
+  struct Shared;
+  std::shared_ptr<Shared> shared_;
+};
 
 // What one non-blocking operation did.
 enum class IoResult { kDone, kWouldBlock, kClosed, kFailed };

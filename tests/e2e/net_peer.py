@@ -137,18 +137,21 @@ def free_port():
         return s.getsockname()[1]
 
 
-def run_page(code, files=None, timeout=120):
-    """Runs code as a command-line page in a fresh directory; returns (stdout bytes, directory
-    contents by name). Fails on a non-zero exit or anything on standard error."""
+def run_page(code, files=None, timeout=120, args=(), prefix=()):
+    """Runs code as a command-line page in a fresh directory, with the further arguments `args`
+    (a configuration file) and behind the command `prefix` (one that runs its arguments); "${ROOT}"
+    in a file's content stands for the directory. Returns (stdout bytes, directory contents by
+    name). Fails on a non-zero exit or anything on standard error."""
     with tempfile.TemporaryDirectory(prefix="karvis-net-") as folder:
         with open(os.path.join(folder, "page.html"), "w", encoding="latin-1") as f:
             f.write(code)
         for name, content in (files or {}).items():
             os.makedirs(os.path.dirname(os.path.join(folder, name)), exist_ok=True)
             with open(os.path.join(folder, name), "wb") as f:
-                f.write(content)
+                f.write(content.replace(b"${ROOT}", folder.encode()))
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "ASAN_OPTIONS": "detect_leaks=0"}
-        done = subprocess.run([os.path.join(BUILD, "karvis"), "page.html"], cwd=folder, env=env,
+        done = subprocess.run(list(prefix) + [os.path.join(BUILD, "karvis"), "page.html"] + list(args), cwd=folder,
+                              env=env,
                               capture_output=True, timeout=timeout)
         if done.returncode != 0 or done.stderr:
             raise AssertionError("karvis ended %d: %s %s" % (done.returncode, done.stdout[-2000:],

@@ -5,10 +5,12 @@ by that host, and GOTO leads to a page on another member host."""
 import os
 import re
 import time
+import unittest
 
 from karvis_site import curl
 from mail_servers import SmtpSink, netmail_conf
 from member_sites import MemberSiteTest
+from net_peer import ScriptedPeer, run_page
 
 
 def write(path, data):
@@ -179,3 +181,35 @@ s = system.filestatus"""), "TRUE")
         self.assertEqual(read(self.c.private("data", "c.txt")), "from b\n")
         self.assertEqual(read(self.a.private("data", "fetched.txt")), "from b\n")
         self.assertEqual(read(self.b.private("data", "sent.txt")), "from a\nfrom a\n")
+
+
+class CutShortFileTest(unittest.TestCase):
+    """A member host (a scripted peer in its place) that answers every block request with 5 bytes
+    of a file it says holds 100,000: every read of the whole file fails, shows none of it and
+    leaves a copy's target as it was."""
+
+    def test_a_file_cut_short_is_a_failure(self):
+        reply = b"HTTP/1.0 200 OK\r\nContent-Type: Unknown/cgi\r\n\r\nvdataOK5-100000-abcde"
+        peer = ScriptedPeer([("request",), ("send", reply), ("close",)])
+        self.addCleanup(peer.close)
+        files = {"system/conf/fake.mbr": b"%s,127.0.0.1,Y,w\n" % peer.url("/cgi-bin/karvis.cgi").encode(),
+                 "local.txt": b"the old file"}
+        status = ("DISPLAY '|' + GETITEM(TAGRESULTS, 1, 1) + '|' + GETITEM(TAGRESULTS, 1, 2) + '|' + system.filestatus"
+                  " + '#' /DISPLAY\n")
+        cases = [
+            ("COPY to a variable", "COPY FILE = 'fake:/big.txt' TO v /COPY\nDISPLAY v /DISPLAY\n"),
+            ("COPY to a file", "COPY FILE = 'fake:/big.txt' TO FILE = 'local.txt' /COPY\n"),
+            ("APPEND to a file", "APPEND FILE = 'fake:/big.txt' TO FILE = 'local.txt' /APPEND\n"),
+            ("DISPLAY FILE=", "DISPLAY FILE = 'fake:/big.txt' /DISPLAY\n"),
+        ]
+        for label, code in cases:
+            with self.subTest(label):
+                out, left = run_page(code + status, files)
+                out = out.decode("latin-1")
+                self.assertNotIn("abcde", out)
+                self.assertTrue(out.endswith("|FALSE|Complete Remote File Was Not Recieved|FALSE#"), out)
+                self.assertEqual(left["local.txt"], b"the old file")
+        # Of a file that could not be read nothing runs: a command-line run ends on the error.
+        with self.assertRaisesRegex(AssertionError, r"karvis ended 1: .*File <b>fake:/big.txt</b> Not Found") as raised:
+            run_page("EXPAND FILE = 'fake:/big.txt' /EXPAND\n", files)
+        self.assertNotIn("abcde", str(raised.exception))

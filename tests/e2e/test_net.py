@@ -11,6 +11,11 @@ from net_peer import ScriptedPeer, free_port, run_page
 OK = b"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n"
 
 
+# A command-line run's configuration that lets the run hold 64 MB.
+SMALL_RUN_CONF = (b"DocumentPath ${ROOT}\nKARVISPrivate ${ROOT}\nKARVISCache ${ROOT}/cache\nDomainName example.com\n"
+                  b"Timeout 20\nBackLimit 10\nRunMemoryLimit 64\n")
+
+
 def csv(table_expr):
     """Page code that displays a table one row per line, cells joined by '|'."""
     return "DISPLAY TABLETOCSV(%s, '|', '') + '#' /DISPLAY\n" % table_expr
@@ -22,9 +27,9 @@ def start_peer(test, *connections):
     return peer
 
 
-def page(code, files=None):
+def page(code, files=None, **options):
     """(what the command-line page displayed, the files of its directory)"""
-    out, left = run_page(code, files)
+    out, left = run_page(code, files, **options)
     return out.decode("latin-1"), left
 
 
@@ -150,16 +155,16 @@ class WebPeerTest(SiteTest):
     def test_odd_replies_end_with_the_answers(self):
         many = b"HTTP/1.0 200 OK\r\n" + b"".join(b"H%d: v\r\n" % i for i in range(1, 151)) + b"\r\nend"
         cases = [
-            # No empty line: the body is the reply from its second byte.
+            # No empty line: the head was cut short.
             ([("request",), ("send", b"HTTP/1.0 200 OK\r\nA: 1"), ("close",)], "'', '30'",
-             "TTP/1.0 200 OK\r\nA: 1|TRUE|HTTP/1.0 200 OK|20|1"),
+             "|FALSE|Reply header incomplete||1"),
             ([("request",), ("send", many), ("close",)], "'', '30'", "end|TRUE|HTTP/1.0 200 OK|3|100"),
             ([("request",), ("send", OK + b"x" * 5000), ("close",)], "'1000', '30'",
              "|FALSE|Page size > Maximum Specified (/odd)||1"),
             # A peer that never closes, or never answers, runs out of time.
             ([("request",), ("send", OK + b"partial"), ("hold",)], "'', '1'", "|FALSE|Page timed out.||1"),
             ([("hold",)], "'', '1'", "|FALSE|Page timed out.||1"),
-            ([("request",), ("close",)], "'', '30'", "|TRUE||0|1"),
+            ([("request",), ("close",)], "'', '30'", "|FALSE|No reply received||1"),
         ]
         for steps, limits, want in cases:
             with self.subTest(want=want):
@@ -169,6 +174,38 @@ class WebPeerTest(SiteTest):
                                    " + '|' + GETITEM(netresults, 3, 1) + '|' + ROWS(netresults) /DISPLAY\n"
                                    % (peer.url("/odd"), limits))
                 self.assertEqual(out, want)
+
+    def test_a_short_or_missing_answer_is_a_failure_and_keeps_the_old_file(self):
+        head = b"HTTP/1.0 200 OK\r\nContent-Length: 100000\r\n\r\n"
+        cases = [
+            ("ten bytes of 100,000", [("request",), ("send", head + b"0123456789"), ("close",)],
+             "Reply body length differs from its Content-Length"),
+            ("more than the length told", [("request",), ("send", head.replace(b"100000", b"5") + b"0123456789"),
+                                           ("close",)], "Reply body length differs from its Content-Length"),
+            ("nothing at all", [("request",), ("close",)], "No reply received"),
+            ("no status line", [("request",), ("send", b"hello\r\n\r\nbody"), ("close",)],
+             "Reply has no HTTP status line"),
+        ]
+        for label, steps, message in cases:
+            with self.subTest(label):
+                peer = start_peer(self, steps, steps)
+                out, left = page("b = NETWEB('%s', '', '30', 'GET', '', '')\n" % peer.url("/cut")
+                                 + "DISPLAY '[' + b + ']' /DISPLAY\n" + csv("netresults")
+                                 + csv("NETWEB('%s', '', '30', 'GET', '', '', 'got.txt')" % peer.url("/cut")),
+                                 {"got.txt": b"the old file"})
+                self.assertEqual(out, "[]FALSE|%s#FALSE|%s#" % (message, message))
+                self.assertEqual(left["got.txt"], b"the old file")
+                self.assertEqual(sorted(left), ["got.txt", "page.html"])
+
+    def test_a_maximum_size_the_run_cannot_hold_is_refused(self):
+        # A run of 64 MB asked to take a reply of up to 200 MB: refused before a byte is read,
+        # where the reply would have ended the run.
+        peer = start_peer(self, [("request",), ("send", OK + b"z" * (48 << 20)), ("close",)])
+        out, _ = page("b = NETWEB('%s', '200000000', '120', 'GET', '', '')\n" % peer.url("/big")
+                      + "DISPLAY LENGTH(b) + '|' /DISPLAY\n" + csv("netresults")
+                      + "DISPLAY NETWEB('%s', '1000000', '120', 'GET', '', '') /DISPLAY\n" % peer.url("/small"),
+                      {"small.conf": SMALL_RUN_CONF}, args=["small.conf"])
+        self.assertEqual(out, "0|FALSE|Maximum size 200000000 is more than the page run can hold#")
 
     def test_a_body_beyond_the_built_in_bound_is_refused(self):
         chunk = b"y" * 1000000

@@ -1,6 +1,9 @@
 """Peers that drip, go silent or reset, against the network built-ins of a command-line page: each
 call ends FALSE with its reason within the time the page gave it, whatever the peer sends."""
 
+import os
+import socket
+import tempfile
 import time
 import unittest
 
@@ -71,6 +74,35 @@ class PeerTimeTest(unittest.TestCase):
                 self.assertLess(took, CUT_OFF)
                 self.assertNotIn("got.txt", left)
                 peer.close()
+
+    def test_a_name_server_that_never_answers_is_cut_off_by_maxtime(self):
+        # The run sees a resolver configuration of its own (a mount namespace) naming a server
+        # that takes every query and answers none; left alone, the resolver would wait minutes.
+        server = loopback_address()
+        silent = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        silent.bind((server, 53))
+        self.addCleanup(silent.close)
+        resolver = tempfile.NamedTemporaryFile("w", suffix=".conf", delete=False)
+        resolver.write("nameserver %s\noptions timeout:30 attempts:5\n" % server)
+        resolver.close()
+        self.addCleanup(os.unlink, resolver.name)
+        prefix = ["unshare", "--mount", "sh", "-c", 'mount --bind "$0" /etc/resolv.conf && exec "$@"', resolver.name]
+        host = "nowhere.karvis.test"
+        conf = {"system/conf/netmail.conf": netmail_conf(host)}
+        cases = [
+            ("NETWEB", "b = NETWEB('http://%s/', '', '2', 'GET', '', '')\n" % host + csv("netresults"),
+             "FALSE|Connect Timed Out#"),
+            ("NETSOCKOPEN", csv("NETSOCKOPEN('0', '%s', '80', '2')" % host), "FALSE\nConnect Timed Out#"),
+            ("NETMAIL", "t = NETMAIL('me@karvis.test', 'you@b.test', 's', 'body', '2')\n"
+             "DISPLAY GETITEM(t, 1, 1) + '|' + GETITEM(t, 1, 2) + '#' /DISPLAY\n", "FALSE|Connect Timed Out#"),
+        ]
+        for label, code, want in cases:
+            with self.subTest(label):
+                started = time.monotonic()
+                out, _ = run_page(code, conf, prefix=prefix)
+                out = out.decode("latin-1")
+                self.assertLess(time.monotonic() - started, CUT_OFF)
+                self.assertTrue(out.endswith(want), out[-300:])
 
     def test_a_reset_mid_answer_is_a_failure_and_writes_no_file(self):
         cut = [("request",), ("send", b"HTTP/1.0 200 OK\r\nContent-Length: 100000\r\n\r\n" + b"x" * 10), ("reset",)]

@@ -143,6 +143,40 @@ class Pop3PeerTest(SiteTest):
         self.assertEqual(web_out, "%d#" % len(body))
         self.assertLess(mail_cpu, 2 * web_cpu + 0.5, (mail_cpu, web_cpu))
 
+    def test_a_message_of_another_size_than_listed_is_a_failure_and_stores_nothing(self):
+        # Dot-stuffed lines count as the message has them, one dot; the listed size is exact.
+        exact = b"Subject: s\r\n\r\n..dot\r\nend\r\n"
+        size = len(exact) - 1
+        cases = [
+            ("the size listed", exact, size, None),
+            ("far longer than listed", b"Subject: s\r\n\r\n" + b"a line of the message\r\n" * 21000, 100,
+             "Message larger than its listed size"),
+            ("a line longer than the message", b"Subject: s\r\n\r\n" + b"x" * 500000 + b"\r\n", 100,
+             "Message Too Long"),
+            ("one byte longer", exact + b"x\r\n", size + 2, "Message larger than its listed size"),
+            ("shorter than listed", exact, size + 1, "Message shorter than its listed size"),
+            ("nothing but the end", b"", 100, "Message shorter than its listed size"),
+        ]
+        for label, body, listed, message in cases:
+            with self.subTest(label):
+                address = loopback_address110()
+                steps = POP3_OPEN + [("line",), ("send", b"+OK 1 %d\r\n" % listed), ("line",),
+                                     ("send", b"+OK\r\n1 %d\r\n.\r\n" % listed), ("line",),
+                                     ("send", b"+OK\r\n" + body + b".\r\n"), ("hold",)]
+                peer = ScriptedPeer(steps, address=address, port=110)
+                self.addCleanup(peer.close)
+                out, left = page(csv("NETMAILOPEN('1', '%s', 'u', 'p', '30')" % address)
+                                 + csv("NETMAILGETMSG('1', '1', 'box', '', '')"), {"box/x": b""})
+                parts = out.split("#")
+                self.assertEqual(parts[0], "TRUE\nOK")
+                stored = sorted(name for name in left if name.startswith("box/") and name != "box/x")
+                if message:
+                    self.assertEqual(parts[1], "FALSE\n" + message)
+                    self.assertEqual(stored, [])
+                else:
+                    self.assertTrue(parts[1].startswith("TRUE|"), parts[1])
+                    self.assertEqual(left[stored[0]], exact.replace(b"..", b".") + b"\r\n")
+
     def test_hostile_servers_end_in_bounded_time(self):
         huge = b"+OK " + b"x" * 10000000 + b"\r\n"
         cases = [

@@ -171,6 +171,34 @@ TEST(GifFile, ImagesClaimingMorePixelsThanTheirDataOrTheBoundAreRefused) {
   CurrentRun().settings.config.gifpixellimit = saved;
 }
 
+TEST(GifFile, BlocksOfEveryKindShareOneBound) {
+  // 16,384 blocks of a kind are read; one more of any kind refuses the file, whether the reader
+  // keeps the block or drops it.
+  constexpr int kBound = 16384;
+  const std::string control = Control(0, 0);
+  struct Case {
+    const char* name;
+    std::string block;
+  } cases[] = {{"images", Image()},
+               {"controls", control},
+               {"comments", kComment},
+               {"applications", kApplication},
+               {"plain texts", kPlainText}};
+  for (const Case& c : cases) {
+    std::string blocks;
+    for (int i = 0; i < kBound; ++i) blocks += c.block;
+    std::string fatal;
+    Data* gif = ReadGifBytes(File("GIF89a", blocks + ";"), &fatal);
+    EXPECT_NE(gif, nullptr) << c.name;
+    if (gif) DataFree(gif);
+    for (const Case& more : cases) {
+      EXPECT_EQ(ReadGifBytes(File("GIF89a", blocks + more.block + ";"), &fatal), nullptr)
+          << c.name << " + " << more.name;
+      EXPECT_EQ(fatal, "") << c.name;
+    }
+  }
+}
+
 TEST(GifFile, CheckWantsAHeaderAndAWholeScreenDescriptor) {
   TempDir dir;
   struct Case {

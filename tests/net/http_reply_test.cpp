@@ -7,11 +7,10 @@
 
 namespace {
 
-HttpReply Split(std::string bytes) {
+HttpReply Split(std::string bytes, bool head_request = false) {
   HttpReply reply;
-  reply.ok = true;
   reply.bytes = std::move(bytes);
-  SplitReply(reply);
+  reply.ok = SplitReply(reply, head_request);
   return reply;
 }
 
@@ -43,16 +42,50 @@ TEST(HttpReply, OddReplies) {
     std::string body;
   } cases[] = {
       {"HTTP/1.0 204 No Content\r\nA: 1\r\n\r\n", "HTTP/1.0 204 No Content", 1, ""},
-      // Without an empty line the body is the reply from its second byte.
-      {"HTTP/1.0 200 OK\r\nA: 1\r\nB: 2", "HTTP/1.0 200 OK", 1, "TTP/1.0 200 OK\r\nA: 1\r\nB: 2"},
-      {"no line end", "no line end", 0, "o line end"},
-      {"", "", 0, ""},
+      {"HTTP/1.1 200\r\n\r\nx", "HTTP/1.1 200", 0, "x"},
+      {"HTTP/1.0 200 OK\r\nContent-Length: 4\r\n\r\nbody", "HTTP/1.0 200 OK", 1, "body"},
+      // Written without the blank the rows need, the length still counts; lines that agree too.
+      {"HTTP/1.0 200 OK\r\ncontent-length:2\r\nContent-Length: 2\r\n\r\nab", "HTTP/1.0 200 OK", 1, "ab"},
+      // No body comes with these, whatever length the head tells.
+      {"HTTP/1.0 304 Not Modified\r\nContent-Length: 10\r\n\r\n", "HTTP/1.0 304 Not Modified", 1, ""},
+      {"HTTP/1.0 204 No Content\r\nContent-Length: 10\r\n\r\n", "HTTP/1.0 204 No Content", 1, ""},
   };
   for (const Case& c : cases) {
     HttpReply reply = Split(c.bytes);
+    EXPECT_TRUE(reply.ok) << c.bytes << ": " << reply.message;
     EXPECT_EQ(reply.status_line, c.status) << c.bytes;
     EXPECT_EQ(reply.headers.size(), c.headers) << c.bytes;
     EXPECT_EQ(reply.body(), c.body) << c.bytes;
+  }
+  // The reply to HEAD tells the length of the body it does not send.
+  EXPECT_TRUE(Split("HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n", true).ok);
+}
+
+TEST(HttpReply, RepliesThatAreNotWholeFail) {
+  struct Case {
+    std::string bytes;
+    std::string message;
+  } cases[] = {
+      {"", "No reply received"},
+      {"no line end", "Reply has no HTTP status line"},
+      {"hello\r\n\r\nbody", "Reply has no HTTP status line"},
+      {"HTTP/1.0 OK\r\n\r\n", "Reply has no HTTP status line"},
+      {"HTTP/1.0 2000 OK\r\n\r\n", "Reply has no HTTP status line"},
+      {"HTTP/1.0 200 OK", "Reply header incomplete"},
+      {"HTTP/1.0 200 OK\r\nA: 1\r\nB: 2", "Reply header incomplete"},
+      {"HTTP/1.0 200 OK\r\nContent-Length: 100000\r\n\r\n0123456789",
+       "Reply body length differs from its Content-Length"},
+      {"HTTP/1.0 200 OK\r\nContent-Length: 100000\r\n\r\n", "Reply body length differs from its Content-Length"},
+      {"HTTP/1.0 200 OK\r\nContent-Length: 1\r\n\r\nab", "Reply body length differs from its Content-Length"},
+      {"HTTP/1.0 200 OK\r\nContent-Length: 2\r\nContent-Length: 3\r\n\r\nab", "Bad Content-Length in reply"},
+      {"HTTP/1.0 200 OK\r\nContent-Length: -2\r\n\r\nab", "Bad Content-Length in reply"},
+      {"HTTP/1.0 200 OK\r\nContent-Length: 2x\r\n\r\nab", "Bad Content-Length in reply"},
+      {"HTTP/1.0 200 OK\r\nContent-Length: 99999999999999999999999\r\n\r\nab", "Bad Content-Length in reply"},
+  };
+  for (const Case& c : cases) {
+    HttpReply reply = Split(c.bytes);
+    EXPECT_FALSE(reply.ok) << c.bytes;
+    EXPECT_EQ(reply.message, c.message) << c.bytes;
   }
 }
 
