@@ -44,6 +44,7 @@
 #include "library/base64.h"
 #include "library/delimited_files.h"
 #include "platform/files.h"
+#include "platform/link_resolve.h"
 #include "platform/owner_only.h"
 #include "settings/config.h"
 
@@ -51,21 +52,6 @@ namespace {
 
 constexpr const char* kErrorHead = "Content-type: Unknown/cgi\n\n";
 constexpr std::size_t kPiece = 2048;
-
-std::string Fmt(const char* pattern, std::string_view a, std::string_view b = {}, std::string_view c = {}) {
-  std::string out;
-  int arg = 0;
-  for (const char* p = pattern; *p; ++p) {
-    if (p[0] == '%' && p[1] == 's') {
-      out += arg == 0 ? a : arg == 1 ? b : c;
-      ++arg;
-      ++p;
-    } else {
-      out += *p;
-    }
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -233,6 +219,11 @@ void cluster_exit(Run& run, std::string_view msg) { ErrorReply(run, msg, msg); }
 
 namespace {
 
+[[noreturn]] void Denied(Run& run) {
+  const MemberRequest& mreq = run.engine->mreq;
+  cluster_exit(run, Fmt("%s access denied to host %s", mreq.type.c_str(), mreq.host.c_str()));
+}
+
 const char* const kMissing[] = {"first", "second", "third", "fourth", "fifth", "sixth", "seventh"};
 
 // Operation field p1..p7, decoded; missing is an error reply.
@@ -240,7 +231,8 @@ std::string Param(Run& run, int n) {
   const MemberRequest& mreq = run.engine->mreq;
   const std::string* v = getcgivar(mreq, "p" + std::to_string(n));
   if (!v)
-    cluster_exit(run, Fmt("missing %s parameter in %s request from host %s", kMissing[n - 1], mreq.type, mreq.host));
+    cluster_exit(run, Fmt("missing %s parameter in %s request from host %s", kMissing[n - 1], mreq.type.c_str(),
+                          mreq.host.c_str()));
   return Decode64(*v);
 }
 
@@ -286,56 +278,63 @@ std::string Shown(const Run& run, const std::string& physical) { return ScriptPa
   if (!v2) cluster_exit(run, "missing file data in file request from host " + mreq.host);
   std::string data = Decode64(*v2);
   const std::string* v3 = getcgivar(mreq, "p3");
-  if (!v3) cluster_exit(run, Fmt("missing offset in file request for %s from host %s", p1, mreq.host));
+  if (!v3) cluster_exit(run, Fmt("missing offset in file request for %s from host %s", p1.c_str(), mreq.host.c_str()));
   long offset = ToLong(Decode64(*v3));
   const std::string* v4 = getcgivar(mreq, "p4");
-  if (!v4) cluster_exit(run, Fmt("missing buffer length in file request for %s from host %s", p1, mreq.host));
+  if (!v4)
+    cluster_exit(run, Fmt("missing buffer length in file request for %s from host %s", p1.c_str(), mreq.host.c_str()));
   long length = ToLong(Decode64(*v4));
   if (length < 0 || static_cast<std::size_t>(length) != data.size())
-    cluster_exit(run, Fmt("buffer length mismatch in file request for %s from host %s", p1, mreq.host));
+    cluster_exit(run, Fmt("buffer length mismatch in file request for %s from host %s", p1.c_str(), mreq.host.c_str()));
   const std::string* v5 = getcgivar(mreq, "p5");
   if (!v5) cluster_exit(run, "missing file length in file request from host " + mreq.host);
   long total = ToLong(Decode64(*v5));
   // The block's end is counted below: an offset it would carry past the largest number is refused.
   if (offset > std::numeric_limits<long>::max() - length)
-    cluster_exit(run, Fmt("offset out of range in file request for %s from host %s", p1, mreq.host));
+    cluster_exit(run, Fmt("offset out of range in file request for %s from host %s", p1.c_str(), mreq.host.c_str()));
   if (append) {
     long n = 0;
     if (length > 0) {
       std::ofstream out(fname, std::ios::binary | std::ios::app);
       if (!out)
-        cluster_exit(run, Fmt("error opening file %s in appfile request from host %s", Shown(run, fname), mreq.host));
+        cluster_exit(run, Fmt("error opening file %s in appfile request from host %s", Shown(run, fname).c_str(),
+                              mreq.host.c_str()));
       out.write(data.data(), static_cast<std::streamsize>(data.size()));
       out.close();
       if (!out)
-        cluster_exit(run, Fmt("error writing file %s in appfile request from host %s", Shown(run, fname), mreq.host));
+        cluster_exit(run, Fmt("error writing file %s in appfile request from host %s", Shown(run, fname).c_str(),
+                              mreq.host.c_str()));
       n = FileLength(fname);
     }
     FileWriteReply(run.output, n, n, true);
   }
   auto write_error = [&] {
-    cluster_exit(run, Fmt("error writing file %s in putfile request from host %s", Shown(run, fname), mreq.host));
+    cluster_exit(run, Fmt("error writing file %s in putfile request from host %s", Shown(run, fname).c_str(),
+                          mreq.host.c_str()));
+  };
+  auto rename_error = [&](const std::string& from) {
+    cluster_exit(run, Fmt("error renaming file %s to %s in putfile request from host %s", Shown(run, from).c_str(),
+                          Shown(run, fname).c_str(), mreq.host.c_str()));
   };
   if (offset == 0 && total == length) {
     // A whole file goes through a temporary name, so a reader never sees it half written.
     std::string temp = ConstructTempFilename(fname);
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     if (!out)
-      cluster_exit(run, Fmt("error opening file %s in putfile request from host %s", Shown(run, fname), mreq.host));
+      cluster_exit(run, Fmt("error opening file %s in putfile request from host %s", Shown(run, fname).c_str(),
+                            mreq.host.c_str()));
     out.write(data.data(), static_cast<std::streamsize>(data.size()));
     out.close();
     if (!out) write_error();
-    if (std::rename(temp.c_str(), fname.c_str()) != 0)
-      cluster_exit(run, Fmt("error renaming file %s to %s in putfile request from host %s", Shown(run, temp),
-                            Shown(run, fname)) +
-                            mreq.host);
+    if (std::rename(temp.c_str(), fname.c_str()) != 0) rename_error(temp);
     FileWriteReply(run.output, total, total, true);
   }
   std::string temp = ConstructTempFilename(fname);
   if (offset == 0 && total > length) {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     if (!out)
-      cluster_exit(run, Fmt("error opening file %s in putfile request from host %s", Shown(run, fname), mreq.host));
+      cluster_exit(run, Fmt("error opening file %s in putfile request from host %s", Shown(run, fname).c_str(),
+                            mreq.host.c_str()));
     out.write(data.data(), static_cast<std::streamsize>(data.size()));
     out.close();
     if (!out) write_error();
@@ -344,13 +343,15 @@ std::string Shown(const Run& run, const std::string& physical) { return ScriptPa
   if (offset > 0 && total >= offset + length) {
     long have = FileLength(temp);
     if (have < 0)
-      cluster_exit(run, Fmt("error opening file (%s) in putfile request from host %s", Shown(run, temp), mreq.host));
+      cluster_exit(run, Fmt("error opening file (%s) in putfile request from host %s", Shown(run, temp).c_str(),
+                            mreq.host.c_str()));
     if (have > offset + length)
-      cluster_exit(run, Fmt("file %s in putfile request from host %s is already longer than %s", Shown(run, temp),
-                            mreq.host, std::to_string(offset + length)));
+      cluster_exit(run, Fmt("file %s in putfile request from host %s is already longer than %ld",
+                            Shown(run, temp).c_str(), mreq.host.c_str(), offset + length));
     std::fstream out(temp, std::ios::binary | std::ios::in | std::ios::out);
     if (!out)
-      cluster_exit(run, Fmt("error opening file (%s) in putfile request from host %s", Shown(run, temp), mreq.host));
+      cluster_exit(run, Fmt("error opening file (%s) in putfile request from host %s", Shown(run, temp).c_str(),
+                            mreq.host.c_str()));
     out.seekp(offset);
     if (!out)
       cluster_exit(run, "error seeking to " + std::to_string(offset) + " in file " + Shown(run, temp) +
@@ -359,13 +360,11 @@ std::string Shown(const Run& run, const std::string& physical) { return ScriptPa
     out.close();
     if (!out) write_error();
     if (total > offset + length) FileWriteReply(run.output, offset + length, total, false);
-    if (std::rename(temp.c_str(), fname.c_str()) != 0)
-      cluster_exit(run, Fmt("error renaming file %s to %s in putfile request from host %s", Shown(run, temp),
-                            Shown(run, fname)) +
-                            mreq.host);
+    if (std::rename(temp.c_str(), fname.c_str()) != 0) rename_error(temp);
     FileWriteReply(run.output, total, total, true);
   }
-  cluster_exit(run, Fmt("Unknown error writing file %s in putfile request from host %s", Shown(run, fname), mreq.host));
+  cluster_exit(run, Fmt("Unknown error writing file %s in putfile request from host %s", Shown(run, fname).c_str(),
+                        mreq.host.c_str()));
 }
 
 [[noreturn]] void DoGetFile(Run& run) {
@@ -379,15 +378,17 @@ std::string Shown(const Run& run, const std::string& physical) { return ScriptPa
   long offset = ToLong(*ioffset);
   long length = ToLong(*ilength);
   std::string fname = constructfilename(run.settings, run.files, *path, kKudWrite);
-  if (fname.empty()) cluster_exit(run, Fmt("Bad filename (%s) in getfile request from host %s", *path, mreq.host));
+  if (fname.empty())
+    cluster_exit(run, Fmt("Bad filename (%s) in getfile request from host %s", path->c_str(), mreq.host.c_str()));
   std::ifstream in(fname, std::ios::binary);
   long size = in ? FileLength(fname) : -1;
   if (!in || size < 0)
-    cluster_exit(run, Fmt("error opening file (%s) in getfile request from host %s", Shown(run, fname), mreq.host));
+    cluster_exit(run, Fmt("error opening file (%s) in getfile request from host %s", Shown(run, fname).c_str(),
+                          mreq.host.c_str()));
   if (offset < 0 || offset > size)
-    cluster_exit(run,
-                 "Offset " + std::to_string(offset) +
-                     Fmt(" outside input file (%s) in getfile request from host %s", Shown(run, fname), mreq.host));
+    cluster_exit(run, "Offset " + std::to_string(offset) +
+                          Fmt(" outside input file (%s) in getfile request from host %s", Shown(run, fname).c_str(),
+                              mreq.host.c_str()));
   in.seekg(offset);
   long block = (length <= 0 || length > size - offset) ? size - offset : length;
   Output& output = run.output;
@@ -400,8 +401,8 @@ std::string Shown(const Run& run, const std::string& physical) { return ScriptPa
     if (in.gcount() != static_cast<std::streamsize>(piece.size())) {
       // The caller sees the short block; the error text follows what was sent.
       WriteStdout(output, "vdataERR:");
-      std::string msg =
-          Fmt("read from offset failed in file (%s) in getfile request from host %s", Shown(run, fname), mreq.host);
+      std::string msg = Fmt("read from offset failed in file (%s) in getfile request from host %s",
+                            Shown(run, fname).c_str(), mreq.host.c_str());
       WriteStdout(output, msg);
       ErrorLog(run.errors, "cluster.txt", msg);
       ExitProcess(output, 0);
@@ -432,7 +433,8 @@ bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0;
   std::string rest = colon == std::string::npos ? std::string() : sessionvar->substr(colon + 1);
   // Home member, cache subdirectory and session number become a path: plain names and digits only.
   if (!IsSafeHostName(home) || rest.size() < 3 || rest.size() > 11 || !AllDigits(rest))
-    cluster_exit(run, Fmt("missing cachesubdir in link (%s) of vdata request from host %s", *sessionvar, host));
+    cluster_exit(
+        run, Fmt("missing cachesubdir in link (%s) of vdata request from host %s", sessionvar->c_str(), host.c_str()));
   session.cachesubdir = rest.substr(0, 2);
   session.pathsys = SessionDirectory(session.pathsys, home, run.settings.config.MemberName, session.cachesubdir);
   session.uid = rest.substr(2);
@@ -446,38 +448,39 @@ bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0;
     std::size_t dot = link->find('.');
     std::string view = dot == std::string::npos ? std::string() : link->substr(0, dot);
     if (!AllDigits(view) || view.size() > 9)
-      cluster_exit(run, Fmt("missing link session number (%s) in vdata request from host %s", *link, host));
+      cluster_exit(run,
+                   Fmt("missing link session number (%s) in vdata request from host %s", link->c_str(), host.c_str()));
     session.sessionnumber = std::stol(view);
     linkcode = link->substr(dot + 1);
   }
   // A session that is not here makes no lock files here.
   if (!Exists(session.vtable) || (!Exists(session.fulock) && !Exists(session.myflock)))
     cluster_exit(run, Fmt("error opening session data file (%s) for vdata request from host %s",
-                          Shown(run, session.vtable), host));
+                          Shown(run, session.vtable).c_str(), host.c_str()));
   loclck(engine.lock, session);
   std::string reply = std::string(kErrorHead) + "vdataOK";
   if (history) {
     session.sessionheader = SessionFileName(session.pathsys, session.uid, ".a");
     if (!Exists(session.sessionheader))
       cluster_exit(run, Fmt("error opening session header file (%s) for vdata request from host %s",
-                            Shown(run, session.sessionheader), host));
+                            Shown(run, session.sessionheader).c_str(), host.c_str()));
     int found = get_ifileln(run, linkcode, session.sessionnumber);
     if (found != 0)
-      cluster_exit(run, Fmt("get_ifileln retuned %s for vdata request from host %s", std::to_string(found), host));
+      cluster_exit(run, Fmt("get_ifileln retuned %d for vdata request from host %s", found, host.c_str()));
     reply += std::to_string(session.ifileln.size()) + "X" + session.ifileln;
   }
   std::string bytes;
   if (!ReadWholeFile(session.vtable, bytes))
     cluster_exit(run, Fmt("error opening session data file (%s) for vdata request from host %s",
-                          Shown(run, session.vtable), host));
+                          Shown(run, session.vtable).c_str(), host.c_str()));
   ByteReader in{bytes};
   std::string_view field;
   if (!in.Take(kSessionKeySize, &field) || field != *key)
     cluster_exit(run, "session key mismatch for vdata request from host " + host);
   std::int64_t n = ReadIntString(in);
   if (n < 0 || n > static_cast<std::int64_t>(kSaveTimeMax) || !in.Take(static_cast<std::size_t>(n), &field))
-    cluster_exit(
-        run, Fmt("damaged session data file (%s) for vdata request from host %s", Shown(run, session.vtable), host));
+    cluster_exit(run, Fmt("damaged session data file (%s) for vdata request from host %s",
+                          Shown(run, session.vtable).c_str(), host.c_str()));
   if (n > 0) {
     session.oldsessiontime.assign(field);
     if (!CheckTime(session, run.settings.config.timedif))
@@ -490,7 +493,7 @@ bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0;
     WriteMovedSessionStub(stub, *key, host);
     if (!WriteFileReplacing(session.vtable, stub, kOwnerOnlyFile))
       cluster_exit(run, Fmt("error replacing session data file (%s) for vdata request from host %s",
-                            Shown(run, session.vtable), host));
+                            Shown(run, session.vtable).c_str(), host.c_str()));
   }
   ReleaseRunLocks(engine.lock, session);
   WriteStdout(run.output, reply);
@@ -508,38 +511,40 @@ const FileOperation kFileOperations[] = {
     {"fixpublic", f_fixpublic},
 };
 
-// The database requests: the access they need ('w' writing, 'r' reading; the caller's write
-// permission grants both), how many fields they take, whether DBRESULTS goes back too, and the
-// call on those fields (p1 the database).
+// The database requests: the access they need to the database p1 names ('w' writing, 'r'
+// reading; the caller's write permission grants both), how many fields they take, whether p2
+// names a file, whether DBRESULTS goes back too, and the call on those fields.
 using Fields = std::vector<Data*>;
 struct DbOperation {
   const char* type;
   char access;
   int fields;
+  bool names_file;
   bool results;
   Data* (*run)(const DbContext& cx, Fields& p);
 };
 const DbOperation kDbOperations[] = {
-    {"dbkill", 'w', 1, false, [](const DbContext& cx, Fields& p) { return DBKill(cx, p[0]); }},
-    {"dbstatus", 'r', 1, false, [](const DbContext& cx, Fields& p) { return DBStatus(cx, p[0]); }},
-    {"dbcreate", 'w', 1, false, [](const DbContext& cx, Fields& p) { return DBCreate(cx, p[0]); }},
-    {"dbpurge", 'w', 1, false, [](const DbContext& cx, Fields& p) { return DBPurge(cx, p[0]); }},
-    {"dbindex", 'w', 2, false, [](const DbContext& cx, Fields& p) { return DBIndex(cx, p[0], p[1]); }},
-    {"dbdelete", 'w', 2, false, [](const DbContext& cx, Fields& p) { return DBDelete(cx, p[0], p[1]); }},
-    {"dbremove", 'w', 2, false, [](const DbContext& cx, Fields& p) { return DBSearchDelete(cx, p[0], p[1]); }},
-    {"dbunique", 'r', 3, true, [](const DbContext& cx, Fields& p) { return DBUnique(cx, p[0], p[1], p[2]); }},
-    {"dbadd", 'w', 3, false, [](const DbContext& cx, Fields& p) { return DBAdd(cx, p[0], p[1]); }},
-    {"dbgetrec", 'r', 4, true, [](const DbContext& cx, Fields& p) { return DBGetRec(cx, p[0], p[1], p[2], p[3]); }},
-    {"dbedit", 'w', 4, false, [](const DbContext& cx, Fields& p) { return DBEdit(cx, p[0], p[1], p[2]); }},
-    {"dbfill", 'w', 4, false, [](const DbContext& cx, Fields& p) { return DBFill(cx, p[0], p[1], p[2], p[3]); }},
-    {"dbgetsort", 'r', 6, true,
+    {"dbkill", 'w', 1, false, false, [](const DbContext& cx, Fields& p) { return DBKill(cx, p[0]); }},
+    {"dbstatus", 'r', 1, false, false, [](const DbContext& cx, Fields& p) { return DBStatus(cx, p[0]); }},
+    {"dbcreate", 'w', 1, false, false, [](const DbContext& cx, Fields& p) { return DBCreate(cx, p[0]); }},
+    {"dbpurge", 'w', 1, false, false, [](const DbContext& cx, Fields& p) { return DBPurge(cx, p[0]); }},
+    {"dbindex", 'w', 2, false, false, [](const DbContext& cx, Fields& p) { return DBIndex(cx, p[0], p[1]); }},
+    {"dbdelete", 'w', 2, false, false, [](const DbContext& cx, Fields& p) { return DBDelete(cx, p[0], p[1]); }},
+    {"dbremove", 'w', 2, false, false, [](const DbContext& cx, Fields& p) { return DBSearchDelete(cx, p[0], p[1]); }},
+    {"dbunique", 'r', 3, false, true, [](const DbContext& cx, Fields& p) { return DBUnique(cx, p[0], p[1], p[2]); }},
+    {"dbadd", 'w', 3, false, false, [](const DbContext& cx, Fields& p) { return DBAdd(cx, p[0], p[1]); }},
+    {"dbgetrec", 'r', 4, false, true,
+     [](const DbContext& cx, Fields& p) { return DBGetRec(cx, p[0], p[1], p[2], p[3]); }},
+    {"dbedit", 'w', 4, false, false, [](const DbContext& cx, Fields& p) { return DBEdit(cx, p[0], p[1], p[2]); }},
+    {"dbfill", 'w', 4, false, false, [](const DbContext& cx, Fields& p) { return DBFill(cx, p[0], p[1], p[2], p[3]); }},
+    {"dbgetsort", 'r', 6, false, true,
      [](const DbContext& cx, Fields& p) { return DBGetSort(cx, p[0], p[1], p[2], p[3], p[4], p[5]); }},
-    {"dbpoke", 'w', 6, false,
+    {"dbpoke", 'w', 6, false, false,
      [](const DbContext& cx, Fields& p) { return DBPoke(cx, p[0], p[1], p[2], p[3], p[4], p[5]); }},
-    {"dbexport", 'w', 3, false, [](const DbContext& cx, Fields& p) { return DBExport(cx, p[0], p[1], p[2]); }},
-    {"dbimport", 'w', 5, false,
+    {"dbexport", 'w', 3, true, false, [](const DbContext& cx, Fields& p) { return DBExport(cx, p[0], p[1], p[2]); }},
+    {"dbimport", 'w', 5, true, false,
      [](const DbContext& cx, Fields& p) { return DBImport(cx, p[0], p[1], p[2], p[3], p[4]); }},
-    {"dbsearch", 'r', 7, true,
+    {"dbsearch", 'r', 7, false, true,
      [](const DbContext& cx, Fields& p) {
        Data* nofile = DataCreateText();
        Data* found = DBSearch(cx, p[0], p[1], p[2], p[3], p[4], p[5], nofile, p[6]);
@@ -584,13 +589,16 @@ std::string DefineBlockVariables(Run& run, const std::string& block, const std::
   return names;
 }
 
-// The header file of the database a name leads to, after its handles: every spelling of one
-// database ("./db", "/db", "db") leads to one file. Empty for a name of another member host.
-std::string DatabaseFile(const DbContext& cx, std::string name) {
+// What the database a name leads to is, after its handles: its header file as the resolver
+// names it, through its links, so that every spelling of one database ("./db", "//db", its
+// physical path, a link to its folder) is one. None for a name of another member host.
+std::optional<std::string> DatabaseIdentity(const DbContext& cx, std::string name) {
   std::string host, path, local;
-  if (!ResolveDatabaseHandles(cx, &name)) return "";
-  if (is_networkpath(cx.settings, cx.files, name, &host, &path, &local) != 0) return "";
-  return DbFileName(cx.settings, cx.files, local, "db", kKudRead);
+  if (!ResolveDatabaseHandles(cx, &name)) return std::nullopt;
+  if (is_networkpath(cx.settings, cx.files, name, &host, &path, &local) != 0) return std::nullopt;
+  std::string file = DbFileName(cx.settings, cx.files, local, "db", kKudRead);
+  if (file.empty()) return std::nullopt;
+  return ResolveLinks(file);
 }
 
 [[noreturn]] void DoDatabase(Run& run, const DbOperation& op, const Data* mbr, bool may_write) {
@@ -599,13 +607,15 @@ std::string DatabaseFile(const DbContext& cx, std::string name) {
   for (int n = 1; n <= op.fields; ++n) text.push_back(Param(run, n));
   Variables& vars = run.vars;
   const DbContext cx{vars, run.db, run.settings, run.files, run.errors};
-  std::string file = DatabaseFile(cx, text[0]);
-  if (file.empty())
-    cluster_exit(run, Fmt("%s request from host %s names no database of this host", mreq.type, mreq.host));
-  bool allowed = may_write;
-  auto names_it = [&](std::string_view row_name) { return DatabaseFile(cx, std::string(row_name)) == file; };
-  if (!allowed) allowed = check_dreq(mbr, names_it, op.access == 'w' ? "w" : "r") == 1;
-  if (!allowed) cluster_exit(run, Fmt("%s access denied to host %s", mreq.type, mreq.host));
+  std::optional<std::string> database = DatabaseIdentity(cx, text[0]);
+  if (!database)
+    cluster_exit(run,
+                 Fmt("%s request from host %s names no database of this host", mreq.type.c_str(), mreq.host.c_str()));
+  // A file an import reads or an export writes takes the file rights a file request takes: the
+  // database rows give databases, never the files beside them.
+  if (op.names_file && !may_write) Denied(run);
+  auto names_it = [&](std::string_view row_name) { return DatabaseIdentity(cx, std::string(row_name)) == database; };
+  if (!may_write && check_dreq(mbr, names_it, op.access == 'w' ? "w" : "r") != 1) Denied(run);
   PushVariableTable(vars);
   // dbadd and dbedit send a block and its length where the call takes a field list.
   if (EqualsIgnoreCase(op.type, "dbadd")) text[1] = DefineBlockVariables(run, text[1], text[2]);
@@ -645,7 +655,7 @@ void do_mrequest(Run& run) {
   if (EqualsIgnoreCase(ip, "ERROR")) RefuseCaller(run, "missing IP in host file for " + mreq.host);
   const char* remote = ourGetenv("REMOTE_ADDR");
   if (!remote) RefuseCaller(run, "getenv(REMOTE_ADDR) failed");
-  if (ip != remote) RefuseCaller(run, Fmt("host IP mismatch for %s, %s/%s", mreq.host, remote, ip));
+  if (ip != remote) RefuseCaller(run, Fmt("host IP mismatch for %s, %s/%s", mreq.host.c_str(), remote, ip.c_str()));
   // Admitted: the rest of the caller's body may be read.
   if (ReadRestOfBody(mreq, message) != 0) cluster_exit(run, message);
   const std::string* type = getcgivar(mreq, "type");
@@ -654,7 +664,7 @@ void do_mrequest(Run& run) {
   bool may_write = EqualsIgnoreCase(mbr->cell(2, 0), "Y");
   auto is = [&](const char* name) { return EqualsIgnoreCase(mreq.type, name); };
   auto need_write = [&] {
-    if (!may_write) cluster_exit(run, Fmt("%s access denied to host %s", mreq.type, mreq.host));
+    if (!may_write) Denied(run);
   };
   if (is("vdata")) DoVdata(run);
   if (is("putfile") || is("appfile")) {
@@ -685,5 +695,5 @@ void do_mrequest(Run& run) {
     need_write();
     OperationReply(run.output, is("syscp") ? sys_cp(cx, p1, p2, "0", "0") : sys_mv(cx, p1, p2));
   }
-  cluster_exit(run, Fmt("unknown request type %s from host %s", mreq.type, mreq.host));
+  cluster_exit(run, Fmt("unknown request type %s from host %s", mreq.type.c_str(), mreq.host.c_str()));
 }

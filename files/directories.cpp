@@ -18,18 +18,13 @@
 
 namespace {
 
-// A tree's root itself is never made or removed through a script name.
-bool IsTreeRoot(const Settings& settings, std::string_view physical) {
-  return physical == settings.config.pathhtml || physical == settings.config.physicalpathpublic;
-}
-
 bool MakeDirectory(std::string_view name) {
   if (name.empty()) return false;
   return ::mkdir(std::string(name).c_str(), 0777) == 0;
 }
 
 bool RemoveDirectory(const Settings& settings, std::string_view name) {
-  if (name.empty() || IsTreeRoot(settings, name)) return false;
+  if (name.empty() || HoldsTreeRoot(settings.config, name)) return false;
   return ::rmdir(std::string(name).c_str()) == 0;
 }
 

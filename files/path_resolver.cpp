@@ -122,6 +122,16 @@ bool InSessionCache(const EngineConfig& c, std::string_view physical) {
   return !real || LiesInTree(*real, c.sessioncache);
 }
 
+bool HoldsTreeRoot(const EngineConfig& c, std::string_view physical) {
+  std::optional<std::string> real = ResolveLinks(physical);
+  if (!real) return true;
+  for (const std::string* root : {&c.pathhtml, &c.physicalpathpublic, &c.sessioncache}) {
+    if (root->empty()) continue;
+    if (LiesInTree(ResolveLinks(*root).value_or(*root), *real)) return true;
+  }
+  return false;
+}
+
 bool InFileTrees(const EngineConfig& c, std::string_view physical) {
   return (LiesInTree(physical, c.pathhtml) || LiesInTree(physical, c.physicalpathpublic)) &&
          !InSessionCache(c, physical);

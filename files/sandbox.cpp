@@ -42,11 +42,6 @@ std::string Rerooted(std::string_view name, std::string_view from, const std::st
   return to + "/" + std::string(rest);
 }
 
-bool Allowed(const SandboxState& sandbox, std::string_view name, int kud_access_type) {
-  return AnyLiesBelow(name, sandbox.sbwprivate) ||
-         (kud_access_type == kKudRead && AnyLiesBelow(name, sandbox.sbrprivate));
-}
-
 // The name with its links resolved; a final '/' is kept, since a prefix may end with one.
 std::optional<std::string> Resolved(std::string_view name) {
   std::optional<std::string> real = ResolveLinks(name);
@@ -114,10 +109,9 @@ void check_kud_access(const EngineConfig& config, Files& files, std::string_view
   std::string judged(filename);
   if (publicname && filename.substr(0, publicroot.size()) == publicroot)
     judged = Rerooted(filename, publicroot, privateroot);
-  // The name as written and the place it leads to must both lie inside: a link planted in an
-  // allowed directory leads nowhere else.
-  if (Allowed(sandbox, judged, kud_access_type) && AllowedWhereItLeads(config, sandbox, filename, kud_access_type))
-    return;
+  // Judged by the place the name leads to, never by its spelling: a link planted in an allowed
+  // directory leads nowhere else, and "//" or a link into an allowed one is that directory.
+  if (AllowedWhereItLeads(config, sandbox, filename, kud_access_type)) return;
   std::string_view shown = judged;
   if (shown.substr(0, privateroot.size()) == privateroot) shown.remove_prefix(privateroot.size());
   exit_message(Fmt("Illegal KUD file reference (%s)", FileNameInMessage(shown).c_str()));

@@ -9,4 +9,6 @@
 // to (a link whose target is missing counts too); the part that does not exist follows as
 // written, with "." and ".." steps folded. A relative name is taken from the working directory.
 // None for a chain of links too long to follow (a loop).
+// This is what a name is to every check that decides by a name (the sandbox, the session cache,
+// the member rows, the trees' roots): they compare these answers, never the spelling.
 std::optional<std::string> ResolveLinks(std::string_view name);
