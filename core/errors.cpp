@@ -216,7 +216,7 @@ void exit_noerrormessage(std::string_view str, std::string_view missing) {
   }
   if (redirect_session_hook) redirect_session_hook(url);
   std::string shown = HtmlEscape(url);
-  WriteStdout(output, std::string(kReferrerPolicyLine) + "location: " + url + "\n\n");
+  WriteStdout(output, std::string(kReferrerPolicyLine) + output.engine_header_lines + "location: " + url + "\n\n");
   WriteStdout(output, "<html>\n");
   WriteStdout(output, "<head><title>Karvis Redirect</title></head>\n");
   WriteStdout(output, "<body bgcolor=\"#FFFFFF\">\n");

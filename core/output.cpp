@@ -49,6 +49,7 @@ void WritePushHeader(Output& output, std::string_view contenttype) {
   output.content_type_written = true;
   if (!sent) Write(output, "Content-type: " + std::string(contenttype) + "\n");
   Write(output, kReferrerPolicyLine);
+  Write(output, output.engine_header_lines);
   Write(output, "\n");
   output.header_written = true;
 }
@@ -58,6 +59,7 @@ void CompleteHeader(Output& output, const Errors& errors) {
   if (!errors.doing_command_line) {
     WriteContentTypeLine(output);
     WriteStdout(output, kReferrerPolicyLine);
+    WriteStdout(output, output.engine_header_lines);
   }
   if (output.use_header_ptr) {
     WriteStdout(output, output.header_ptr);

@@ -12,6 +12,7 @@ struct Output {
   bool header_written = false;        // the empty line after the header lines has been sent
   bool use_header_ptr = false;        // header_ptr holds header lines the page set
   std::string header_ptr;             // the header lines the page set
+  std::string engine_header_lines;    // header lines of the engine's own, each ended by a line feed
   bool output_lost = false;           // a write found the client gone
   bool content_type_written = false;  // the content-type line is sent or held
   // The content-type line waits for the next output, so that a push can still put its own in

@@ -46,7 +46,9 @@ bool DateTimeTextToSeconds(std::string_view text, std::int64_t* seconds) {
   local.tm_mday = day;
   local.tm_hour = hour;
   local.tm_min = minute;
-  local.tm_sec = 1;
+  // The text keeps only the minute: the save came at its end at the latest, so a session lives
+  // its whole lifetime after it.
+  local.tm_sec = 60;
   local.tm_isdst = -1;
   std::time_t clock = std::mktime(&local);
   if (clock == static_cast<std::time_t>(-1)) return false;

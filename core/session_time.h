@@ -5,5 +5,6 @@
 #include <string_view>
 
 // The clock value, in 64-bit seconds, of a "month/day/year hour:minute" text read as local time
-// one second past that minute; false when the text is no such date and time.
+// at the end of that minute (the next minute's first second); false when the text is no such
+// date and time.
 bool DateTimeTextToSeconds(std::string_view text, std::int64_t* seconds);

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "engine/form_store.h"
@@ -92,6 +93,8 @@ struct EngineStart {
   bool umask_set = false;     // the run's file-creation mask is set
   mode_t old_umask = 0;       // the mask the end of the run restores
   bool armed = false;         // the bound on the page run is armed
+  // The engine's own cookies the request carried (the sub-applications' return secrets).
+  std::vector<std::pair<std::string, std::string>> kud_cookies;
 };
 
 // The parts, each passed alone to the code that works on it.

@@ -7,16 +7,26 @@
 #include <string_view>
 #include <vector>
 
+struct Output;
+struct RunLimit;
+
+// The bound a page run's wait for its request body keeps to: past it, the run ends with its
+// report however slowly the body comes.
+struct InputDeadline {
+  const RunLimit& limit;
+  Output& output;
+};
+
 // The next piece of standard input that has come, appended to `body` until it holds `length`
 // bytes: false, reading nothing, once it holds them or the input has ended. The buffer grows
 // with the bytes that arrive, so a claimed length costs nothing until the body is sent.
-bool ReadBodyPiece(std::size_t length, std::string& body);
+bool ReadBodyPiece(std::size_t length, std::string& body, const InputDeadline* deadline = nullptr);
 // Appends the next piece of a request body to `window`; false, appending nothing, at its end.
 using BodyPieces = std::function<bool(std::string& window)>;
 // The pieces of up to `length` bytes of standard input, which a decoder reads as they come.
-BodyPieces StandardInputPieces(std::size_t length);
+BodyPieces StandardInputPieces(std::size_t length, const InputDeadline& deadline);
 // Up to `length` bytes of standard input; fewer when the input ends first.
-std::string ReadBody(std::size_t length);
+std::string ReadBody(std::size_t length, const InputDeadline* deadline = nullptr);
 
 // CONTENT_LENGTH as a count of bytes, held against the RequestBodyLimit before a byte of the
 // body is read: `refusal` says why a body over the limit (or past what a count holds) is refused,

@@ -11,6 +11,7 @@
 #include "engine/form_input.h"
 #include "engine/history.h"
 #include "engine/kud_carry.h"
+#include "engine/kud_return_cookie.h"
 #include "engine/link_prefixes.h"
 #include "engine/new_session.h"
 #include "engine/resume.h"
@@ -175,7 +176,14 @@ void KudEnterSession(Run& run) {
   Variables& vars = run.vars;
   EnginePutData(vars, "#KUDREAD", kudread);
   EnginePutData(vars, "#KUDWRITE", kudwrite);
-  EnginePutData(vars, "#KUDPARENT", DataCreateString(carry.parent));
+  // The way back: the caller's reference, and the secret the entering browser is given to prove
+  // it (the page code of the sandbox reads neither).
+  const std::string secret = NewKudReturnSecret();
+  Data* parent = DataCreateText();
+  DataPutIndex(parent, 0, 0, carry.parent);
+  DataPutIndex(parent, 0, 1, secret);
+  EnginePutData(vars, "#KUDPARENT", parent);
+  AddKudCookieLine(run.output, run.engine->links, session, secret);
   EnginePutData(vars, "#KUDFILENAME", DataCreateString(carry.kudfilename));
   EnginePutData(vars, "#KUDRETURN", ReturnRows(kudtable));
   for (int i = 1; i <= kPassed; ++i) {
@@ -204,6 +212,13 @@ void KudReturn(Run& run, LinkFields* link) {
   std::string parent = FirstCell(run.vars, "#KUDPARENT");
   if (parent.empty()) exit_message("KUDPARENT not found (1)");
   if (EqualsIgnoreCase(parent, "ERROR")) exit_message("KUDPARENT not found");
+  // Holding the sub-application's links is not enough: the browser that entered it proves it.
+  Data* reference = GetData(run.vars, "#KUDPARENT");
+  const std::string secret = reference->type == DATA_TEXT ? reference->cell(0, 1) : std::string();
+  DataFreeIfNecessary(reference);
+  if (!KudCookieProves(run.engine->start, session, secret))
+    exit_to_firsthtml(run, "KUD return not proven by the caller's browser");
+  AddKudCookieLine(run.output, run.engine->links, session, "");
   FreeAllVariableTables(run.vars);
   UnlockProgram();
 

@@ -1,4 +1,5 @@
 // The request's form input: the method, then the query string or the POST body.
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,35 +11,53 @@
 #include "core/errors.h"
 #include "core/memory.h"
 #include "core/mystring.h"
+#include "core/run_limit.h"
 #include "core/variables.h"
 #include "engine/engine_state.h"
 #include "engine/form_input.h"
 #include "language/run.h"
 #include "settings/config.h"
 
-bool ReadBodyPiece(std::size_t length, std::string& body) {
-  CheckAllocation(length, "request body");
-  char chunk[65536];
-  while (body.size() < length) {
-    ssize_t n = ::read(0, chunk, std::min(sizeof chunk, length - body.size()));
+namespace {
+
+// How often a wait for the body looks whether the run is past its bound.
+constexpr int kInputPollMillis = 200;
+
+// Reads what standard input has, after waiting for it within the run's bound (when given one).
+ssize_t ReadInput(char* buffer, std::size_t size, const InputDeadline* deadline) {
+  for (;;) {
+    if (deadline) {
+      CheckRunLimit(deadline->limit, deadline->output);
+      pollfd input{0, POLLIN, 0};
+      int ready = ::poll(&input, 1, kInputPollMillis);
+      if (ready == 0 || (ready < 0 && errno == EINTR)) continue;
+    }
+    ssize_t n = ::read(0, buffer, size);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    body.append(chunk, static_cast<std::size_t>(n));
-    return true;
+    return n;
   }
-  return false;
 }
 
-BodyPieces StandardInputPieces(std::size_t length) {
-  return [left = length](std::string& window) mutable {
+}  // namespace
+
+bool ReadBodyPiece(std::size_t length, std::string& body, const InputDeadline* deadline) {
+  CheckAllocation(length, "request body");
+  char chunk[65536];
+  if (body.size() >= length) return false;
+  ssize_t n = ReadInput(chunk, std::min(sizeof chunk, length - body.size()), deadline);
+  if (n <= 0) return false;
+  body.append(chunk, static_cast<std::size_t>(n));
+  return true;
+}
+
+BodyPieces StandardInputPieces(std::size_t length, const InputDeadline& deadline) {
+  return [left = length, &deadline](std::string& window) mutable {
     constexpr std::size_t kPiece = 256 * 1024;
     if (left == 0) return false;
     const std::size_t before = window.size();
     const std::size_t want = std::min(left, kPiece);
     window.resize(before + want);
-    ssize_t n;
-    do n = ::read(0, window.data() + before, want);
-    while (n < 0 && errno == EINTR);
+    ssize_t n = ReadInput(window.data() + before, want, &deadline);
     window.resize(before + static_cast<std::size_t>(std::max<ssize_t>(n, 0)));
     if (n <= 0) {
       left = 0;
@@ -49,9 +68,9 @@ BodyPieces StandardInputPieces(std::size_t length) {
   };
 }
 
-std::string ReadBody(std::size_t length) {
+std::string ReadBody(std::size_t length, const InputDeadline* deadline) {
   std::string body;
-  while (ReadBodyPiece(length, body)) {}
+  while (ReadBodyPiece(length, body, deadline)) {}
   return body;
 }
 
@@ -100,10 +119,14 @@ void ReadRequestInput(Run& run, bool force_get) {
     const char* type = ourGetenv("CONTENT_TYPE");
     if (!type) exit_message("No CONTENT_TYPE For Post Method-common");
     SetFirstRequestText(run.vars, type);
+    // The body is read within the run's bound: a client that sends it slowly holds no process
+    // past it.
+    const InputDeadline deadline{run.limit, run.output};
     // A multipart body is decoded as it comes, so an upload is never held whole.
     if (std::string_view(type).substr(0, 19) == "multipart/form-data")
-      parse_upload(forms, run.vars, run.settings, run.files, StandardInputPieces(bytes), BoundaryParameter(type));
-    else parse_query(forms, run.vars, ReadBody(bytes));
+      parse_upload(forms, run.vars, run.settings, run.files, StandardInputPieces(bytes, deadline),
+                   BoundaryParameter(type));
+    else parse_query(forms, run.vars, ReadBody(bytes, &deadline));
     return;
   }
   exit_message("Only GET Or POST Methods Accepted");

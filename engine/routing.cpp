@@ -12,6 +12,7 @@
 #include "engine/config_lists.h"
 #include "engine/engine_state.h"
 #include "engine/history.h"
+#include "engine/kud_return_cookie.h"
 #include "engine/member_server.h"
 #include "engine/new_session.h"
 #include "engine/page_run.h"
@@ -134,6 +135,7 @@ int RouteRequest(Run& run, int argc, char** argv) {
   char* started_inside_argv[] = {program, nullptr};
   bool started_inside = false;
   int code = 0;
+  TakeKudCookies(run.engine->start);
   // A new session asked for from any depth comes back here; its own run may ask for another.
   for (;;) {
     try {

@@ -27,6 +27,7 @@
 #include "engine/session_link.h"
 #include "engine/session_lock.h"
 #include "engine/system_table.h"
+#include "files/cache_clean.h"
 #include "files/path_resolver.h"
 #include "files/sandbox.h"
 #include "language/run.h"
@@ -160,6 +161,9 @@ int startmain(Run& run, int argc, char** argv) {
     if (!start.DoingKUDStart && !SearchInList(page, run.settings.config.accesshtmllist))
       exit_message("Unauthorized Entry File - " + FileNameInMessage(page));
     glxU(run, t, &userno);
+    // Expired sessions go by themselves: a few on a share of the starts, which are what make them.
+    const int every = run.settings.config.sessionsweep;
+    if (every > 0 && userno % every == 0) SweepExpiredSessions(session, run.settings.config.timedif);
   } else {
     session.cachesubdir = "00";
     session.uid = "1";

@@ -7,14 +7,17 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/data.h"
 #include "core/mystring.h"
 #include "core/session.h"
+#include "core/variable_file.h"
 #include "files/path_resolver.h"
 #include "files/sandbox.h"
 #include "files/system_values.h"
 #include "platform/files.h"
+#include "platform/os_random.h"
 #include "settings/config.h"
 
 // The 12 bytes every program file of the engine carries; KARVISCTC installs nothing without them.
@@ -91,6 +94,36 @@ bool CarriesMarker(const std::string& path) {
   return f && lssols(f.get()) == 1;
 }
 
+// What makes a session expired. CLEANCACHE judges by the age of its history index alone; the
+// sweep by the save time its variable file holds, as a resume does, and spares a session that a
+// run holds or that moved to another member host.
+struct Expiry {
+  std::time_t oldtime = 0;            // the index was last written before this
+  std::int64_t timeout_minutes = -1;  // the session's lifetime; -1: the index alone decides
+  std::int64_t now = 0;
+};
+
+bool SavedLongAgo(const std::string& cdir, std::string_view number, const Expiry& expiry) {
+  if (::access(SessionFileName(cdir, number, ".lck").c_str(), F_OK) == 0) return false;
+  std::unique_ptr<std::FILE, FileCloser> f(std::fopen(SessionFileName(cdir, number, ".v").c_str(), "rb"));
+  // Without a variable file the session cannot be resumed: nothing of it is alive.
+  if (!f) return true;
+  std::string head(256, '\0');
+  head.resize(std::fread(head.data(), 1, head.size(), f.get()));
+  VariableFileHead read;
+  if (!ReadVariableFileHead(head, &read)) return true;
+  return !read.moved && !SessionTimeValid(read.savetime, expiry.timeout_minutes, expiry.now);
+}
+
+// Removes session `number` of the bucket `cdir` when it is expired; true when it went.
+bool RemoveIfExpired(const std::string& cdir, std::string_view number, const Expiry& expiry) {
+  struct stat st {};
+  if (::stat(SessionFileName(cdir, number, ".a").c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (expiry.timeout_minutes < 0 ? st.st_mtime >= expiry.oldtime : !SavedLongAgo(cdir, number, expiry)) return false;
+  deletesession(cdir, number);
+  return true;
+}
+
 }  // namespace
 
 void deletesession(const std::string& cdir, std::string_view number) {
@@ -108,13 +141,29 @@ int cleanupcache(const Session& session, const std::string& cdir, std::time_t ol
     std::string_view number = SessionNumberOf(entry->d_name);
     if (number.empty()) continue;
     if (own_bucket && number == session.uid) continue;
-    struct stat st {};
-    if (::stat((cdir + "/" + entry->d_name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    if (st.st_mtime >= oldtime) continue;
-    deletesession(cdir, number);
-    ++deleted;
+    if (RemoveIfExpired(cdir, number, Expiry{oldtime})) ++deleted;
   }
   return deleted;
+}
+
+int SweepExpiredSessions(const Session& session, std::int64_t timeout_minutes) {
+  std::vector<std::string> numbers;
+  {
+    std::unique_ptr<DIR, DirCloser> d(::opendir(session.pathsys.c_str()));
+    if (!d) return 0;
+    while (dirent* entry = ::readdir(d.get())) {
+      std::string_view number = SessionNumberOf(entry->d_name);
+      if (!number.empty() && number != session.uid) numbers.emplace_back(number);
+    }
+  }
+  if (numbers.empty()) return 0;
+  // From a random place on, so that live sessions early in the folder never hide the others.
+  const std::size_t from = OsRandomBelow(static_cast<std::uint32_t>(std::min<std::size_t>(numbers.size(), UINT32_MAX)));
+  const Expiry expiry{0, std::max<std::int64_t>(timeout_minutes, 0), static_cast<std::int64_t>(std::time(nullptr))};
+  int removed = 0;
+  for (std::size_t i = 0; i < std::min(numbers.size(), kSweepLooks) && removed < kSweepRemovals; ++i)
+    if (RemoveIfExpired(session.pathsys, numbers[(from + i) % numbers.size()], expiry)) ++removed;
+  return removed;
 }
 
 Data* do_cleancache(Files& files, const Session& session, Data* minutesold, const char*, int) {

@@ -2,6 +2,7 @@
 // KARVISCTC and KARVISDFC. All three are refused inside a sandbox.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -23,6 +24,13 @@ Data* do_cleancache(Files& files, const Session& session, Data* minutesold, cons
 // temporary files that runs which died left there; answers how many sessions. `session`, when
 // its bucket is `cdir`, is spared.
 int cleanupcache(const Session& session, const std::string& cdir, std::time_t oldtime);
+// The removal of expired sessions that runs by itself, so that visitors and scanners cannot fill
+// the cache: of the running session's bucket, up to kSweepLooks sessions from a random one on are
+// judged, and at most kSweepRemovals removed: those whose variable file says they expired under
+// `timeout_minutes` (as a resume judges) and that no run holds. Answers how many went.
+constexpr std::size_t kSweepLooks = 256;
+constexpr int kSweepRemovals = 64;
+int SweepExpiredSessions(const Session& session, std::int64_t timeout_minutes);
 // Deletes one session's files (its number as its file names have it) from its bucket directory.
 void deletesession(const std::string& cdir, std::string_view number);
 

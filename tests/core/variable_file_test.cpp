@@ -240,10 +240,14 @@ TEST(CheckTime, ExpiresWhenTheTimeoutHasPassed) {
   const std::string saved = "06/15/2024 12:00";
   const std::int64_t t = Local(2024, 6, 15, 12, 0, 30);
   EXPECT_EQ(SessionTimeValid(saved, 20, t + 19 * 60), 1);
-  EXPECT_EQ(SessionTimeValid(saved, 20, Local(2024, 6, 15, 12, 20, 0)), 1);
-  EXPECT_EQ(SessionTimeValid(saved, 20, Local(2024, 6, 15, 12, 20, 1)), 0);
-  EXPECT_EQ(SessionTimeValid(saved, 20, t + 20 * 60), 0);
-  EXPECT_EQ(SessionTimeValid(saved, 0, t), 0);
+  // Read as the minute's end, the session lives its whole Timeout after any view in that minute.
+  EXPECT_EQ(SessionTimeValid(saved, 20, t + 20 * 60), 1);
+  EXPECT_EQ(SessionTimeValid(saved, 20, Local(2024, 6, 15, 12, 20, 59)), 1);
+  EXPECT_EQ(SessionTimeValid(saved, 20, Local(2024, 6, 15, 12, 21, 0)), 0);
+  // Timeout 1 and a view at 12:00:58: not gone six seconds later.
+  EXPECT_EQ(SessionTimeValid(saved, 1, Local(2024, 6, 15, 12, 1, 4)), 1);
+  EXPECT_EQ(SessionTimeValid(saved, 1, Local(2024, 6, 15, 12, 2, 0)), 0);
+  EXPECT_EQ(SessionTimeValid(saved, 0, Local(2024, 6, 15, 12, 1, 0)), 0);
   // Beyond the range of minute offsets, and beyond 2038.
   EXPECT_EQ(SessionTimeValid(saved, 50000, t + 40000LL * 60), 1);
   EXPECT_EQ(SessionTimeValid("01/19/2038 03:14", 10, Local(2038, 1, 19, 3, 20, 0)), 1);

@@ -267,8 +267,9 @@ def link_pattern(site):
 
 
 class SiteTest(unittest.TestCase):
-    """Each test gets its own installation, port and lighttpd. At the end the engine must have
-    written nothing to its standard error (a sanitizer report in the test build)."""
+    """Each test gets its own installation, port and lighttpd, and one visitor whose cookies
+    `get` and `ok` keep. At the end the engine must have written nothing to its standard error (a
+    sanitizer report in the test build)."""
 
     app = None  # a folder holding private/: serve that application instead of the sample
 
@@ -282,11 +283,16 @@ class SiteTest(unittest.TestCase):
         stderr = self.site.log("cgi-stderr.log")
         self.assertEqual(stderr, "", "the engine wrote to its standard error")
 
+    def browser_curl(self, url, options=(), **kwargs):
+        """curl that keeps the cookies the site sets, as the visitor's browser does."""
+        jar = os.path.join(self.site.root, "cookies.txt")
+        return curl(url, options=["-b", jar, "-c", jar] + list(options), **kwargs)
+
     def get(self, url, **kwargs):
-        return curl(url, **kwargs)
+        return self.browser_curl(url, **kwargs)
 
     def ok(self, url, **kwargs):
-        response = curl(url, **kwargs)
+        response = self.browser_curl(url, **kwargs)
         self.assertEqual(response.status, 200, response)
         return response
 

@@ -5,6 +5,7 @@ import os
 import socket
 import struct
 import subprocess
+import threading
 import time
 import urllib.parse
 from concurrent.futures import ThreadPoolExecutor
@@ -51,6 +52,13 @@ class HostileTest(SiteTest):
             f.write("count.html\n")
         with open(self.site.path("cgi-bin", "karvis.conf"), "a") as f:
             f.write("RunLimit %d\n" % self.run_limit + self.conf)
+
+    def restart_server_with(self, line):
+        """Starts lighttpd again with one more line of configuration."""
+        self.site.stop()
+        with open(self.site.path("lighttpd.conf"), "a") as f:
+            f.write(line + "\n")
+        self.assertTrue(self.site._start(), self.site.log("error.log"))
 
     def count(self, url, timeout=AT_ONCE):
         page = self.ok(url, timeout=timeout).page
@@ -109,10 +117,7 @@ class LostClientTest(HostileTest):
         super().setUp()
         # The server passes the page on as it comes instead of taking it whole first, so that a
         # client that has gone makes the engine's writes fail.
-        self.site.stop()
-        with open(self.site.path("lighttpd.conf"), "a") as f:
-            f.write("server.stream-response-body = 2\n")
-        self.assertTrue(self.site._start(), self.site.log("error.log"))
+        self.restart_server_with("server.stream-response-body = 2")
 
     def test_a_client_that_goes_away_mid_page_leaves_its_session_free(self):
         page, number = self.session()
@@ -143,6 +148,65 @@ class RunawayTest(HostileTest):
         self.assert_free(number)
         n, _ = self.count(page.href("again"))
         self.assertEqual(n, 2)
+        self.assertEqual(self.site.error_log("restart.txt"), "")
+
+
+class DripBodyTest(HostileTest):
+    """A body sent a byte at a time, far slower than the run limit allows, ends at the limit."""
+    run_limit = 2
+
+    def setUp(self):
+        super().setUp()
+        # The server passes the body on as it comes, as a server that does not take it whole first.
+        self.restart_server_with("server.stream-request-body = 2")
+
+    def drip(self, path, content_type, body):
+        """Sends the body a byte every 0.2 s (minutes in all) and answers the reply, which must
+        come while the body is still being sent."""
+        sent_all = threading.Event()
+        stop = threading.Event()
+        with socket.create_connection(("127.0.0.1", self.site.port)) as s:
+            s.sendall(("POST %s HTTP/1.0\r\nHost: 127.0.0.1\r\nContent-Type: %s\r\n"
+                       "Content-Length: %d\r\n\r\n" % (path, content_type, len(body))).encode())
+
+            def send():
+                try:
+                    for i in range(len(body)):
+                        if stop.wait(0.2):
+                            return
+                        s.send(body[i:i + 1])
+                    sent_all.set()
+                except OSError:
+                    pass  # the server has closed the request
+
+            sender = threading.Thread(target=send)
+            sender.start()
+            s.settimeout(AT_ONCE)
+            reply = b""
+            try:
+                while b"</html>" not in reply and (chunk := s.recv(65536)):
+                    reply += chunk
+            except socket.timeout:
+                pass
+            finished_early = not sent_all.is_set()
+            stop.set()
+            sender.join()
+        self.assertTrue(finished_early, "the run waited for the whole body")
+        return reply.decode("latin-1")
+
+    def test_a_dripping_body_ends_at_the_run_limit_and_keeps_nothing(self):
+        page, number = self.session()
+        path = urllib.parse.urlsplit(page.attr("fields", "action")).path
+        multipart = (b"--xyz\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\n" + b"x" * 1500 +
+                     b"\r\n--xyz--\r\n")
+        for content_type, body in (("application/x-www-form-urlencoded", b"a=" + b"x" * 1500),
+                                   ("multipart/form-data; boundary=xyz", multipart)):
+            reply = self.drip(path, content_type, body)
+            self.assertIn("Page run exceeded 2 seconds", reply, content_type)
+            self.wait_free(number)
+        n, _ = self.count(page.href("again"))
+        self.assertEqual(n, 2)
+        self.assert_free(number)
         self.assertEqual(self.site.error_log("restart.txt"), "")
 
 

@@ -1,7 +1,9 @@
 """The sample application through lighttpd, driven with curl."""
 
 import os
+import re
 import tempfile
+import time
 import unittest
 from concurrent.futures import ThreadPoolExecutor
 
@@ -97,6 +99,48 @@ class CounterTest(SiteTest):
         self.assertEqual(counts, [2, 3, 4, 5])
         self.assertEqual(self.counter(again)[0], 6)
         self.assertEqual(self.site.error_log("restart.txt"), "")
+
+
+class SessionLifetimeTest(SiteTest):
+    """Under Timeout 1 a session lives a whole minute after its last page view, though its
+    variable file keeps the save time only to the minute."""
+
+    def setUp(self):
+        super().setUp()
+        conf = self.site.path("cgi-bin", "karvis.conf")
+        with open(conf) as f:
+            text = f.read()
+        self.assertIn("Timeout 60\n", text)
+        with open(conf, "w") as f:
+            f.write(text.replace("Timeout 60\n", "Timeout 1\n"))
+
+    def test_a_session_saved_in_the_minute_before_lives_on(self):
+        # The view is made to look as if it came at the end of the minute before: its file says
+        # that minute. Only an answer given within the same minute as the change counts, so a
+        # loaded machine that crosses into the next minute tries again.
+        for _ in range(10):
+            first = self.ok(self.ok(self.site.start_url()).page.href("nav-counter")).page
+            self.assertEqual(first.text("count"), "1")
+            number = self.session_of(first.href("again"))["number"]
+            while time.localtime().tm_sec < 2 or time.localtime().tm_sec > 50:
+                time.sleep(0.5)
+            minute = time.localtime().tm_min
+            before = time.localtime(time.time() - 60)
+            path = self.site.path("cache", "00", "%d.v" % number)
+            with open(path, "rb") as f:
+                data = f.read()
+            found = re.search(rb"(\d\d)/(\d\d)/(\d{2,4}) (\d\d):(\d\d)", data[:64])
+            self.assertIsNotNone(found, data[:64])
+            year = time.strftime("%Y" if len(found.group(3)) == 4 else "%y", before).encode()
+            saved = time.strftime("%m/%d/", before).encode() + year + time.strftime(" %H:%M", before).encode()
+            with open(path, "wb") as f:
+                f.write(data[:found.start()] + saved + data[found.end():])
+            again = self.ok(first.href("again")).page
+            if time.localtime().tm_min != minute:
+                continue
+            self.assertEqual(again.text("count"), "2")
+            return
+        self.fail("no answer came within the minute it was asked in")
 
 
 class FormTest(SiteTest):

@@ -8,7 +8,7 @@ import hashlib
 import os
 import unittest
 
-from karvis_site import SOURCE, SiteTest
+from karvis_site import SOURCE, SiteTest, curl
 from webdriver import BrowserSiteTest
 
 APP = os.path.join(SOURCE, "tests", "e2e", "kud_app")
@@ -45,6 +45,21 @@ class KudShopTest(SiteTest):
         # The calling session goes on as before.
         again = self.ok(back.page.href("home"))
         self.assertEqual(again.page.attr("customer", "value"), "Ann")
+
+    def test_the_way_back_from_elsewhere_does_not_reach_the_calling_session(self):
+        home = self.ok(self.site.start_url("index.html"))
+        home = self.ok(form_action(home), data=[("CUSTOMER", "Ann")])
+        shop = self.ok(home.page.href("shop"))
+        # Someone else holding the shop's links (its page could have sent them away) has no
+        # cookie of the visitor's, however often they try.
+        for _ in range(2):
+            elsewhere = curl(shop.page.href("leave"))
+            self.assertNotIn("Back, Ann", elsewhere.text)
+            self.assertNotIn('id="back"', elsewhere.text)
+        with open(os.path.join(self.site.app, "private", "system", "error", "restart.txt")) as f:
+            self.assertIn("KUD return not proven by the caller's browser", f.read())
+        back = self.ok(shop.page.href("leave"))
+        self.assertEqual(back.page.text("back"), "Back, Ann: 0")
 
     def test_a_calling_session_removed_meanwhile_restarts_on_the_way_back(self):
         home = self.ok(self.site.start_url("index.html"))
