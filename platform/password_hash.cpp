@@ -17,17 +17,22 @@ std::unique_ptr<crypt_data> FreshCryptData() {
 // crypt(3) marks a failure with a text that begins with '*'.
 bool IsHash(const char* text) { return text && text[0] == '$'; }
 
-}  // namespace
-
-std::string PasswordHash(std::string_view password) {
-  if (password.find('\0') != std::string_view::npos) return "";
+// The hash under the method `prefix` names (nullptr: the strongest), with a fresh salt.
+std::string HashWith(const char* prefix, std::string_view text) {
+  if (text.find('\0') != std::string_view::npos) return "";
   char setting[CRYPT_GENSALT_OUTPUT_SIZE];
-  // No prefix: the best method this libcrypt has; no random bytes given: it draws its own.
-  if (!crypt_gensalt_rn(nullptr, 0, nullptr, 0, setting, sizeof setting)) return "";
+  // No random bytes given: crypt_gensalt draws its own from the operating system.
+  if (!crypt_gensalt_rn(prefix, 0, nullptr, 0, setting, sizeof setting)) return "";
   auto data = FreshCryptData();
-  const char* hash = crypt_r(std::string(password).c_str(), setting, data.get());
+  const char* hash = crypt_r(std::string(text).c_str(), setting, data.get());
   return IsHash(hash) ? hash : "";
 }
+
+}  // namespace
+
+std::string PasswordHash(std::string_view password) { return HashWith(nullptr, password); }
+
+std::string TokenHash(std::string_view token) { return HashWith("$6$", token); }
 
 bool PasswordMatchesHash(std::string_view password, std::string_view stored) {
   if (stored.empty() || stored[0] != '$' || password.find('\0') != std::string_view::npos ||

@@ -32,7 +32,7 @@ void IssueFormToken(Wizard& w) {
   for (int i = 0; i < 32; ++i) token += kTokenChars[OsRandomBelow(sizeof kTokenChars - 1)];
   std::string folder = TokenFolder(w);
   if (!DirectoryPresent(folder)) mkdir(folder.c_str(), kOwnerOnlyFolder);
-  std::string digest = PasswordHash(token);
+  std::string digest = TokenHash(token);
   if (digest.empty() || !WriteFileReplacing(TokenFile(w), digest, kOwnerOnlyFile))
     Fail(2, "Cannot keep the form's token in " + folder);
   w.form_token = token;
