@@ -23,7 +23,9 @@ APACHE_MODULES = "/usr/lib/apache2/modules"
 # A server run by root hands its CGI programs to this account, as Debian's packages do.
 CGI_USER = "www-data"
 START_SECONDS = 60  # a loaded machine only makes a start slower
-REQUEST_SECONDS = 300
+# The install copies the sanitizer build's programs: on a loaded machine it takes minutes, so the
+# servers wait for a CGI program as long as the client does.
+REQUEST_SECONDS = 600
 
 
 def as_cgi_user():
@@ -176,6 +178,8 @@ http {
   proxy_temp_path %(root)s/run/proxy;
   uwsgi_temp_path %(root)s/run/uwsgi;
   scgi_temp_path %(root)s/run/scgi;
+  fastcgi_read_timeout %(wait)ds;
+  fastcgi_send_timeout %(wait)ds;
   server {
     listen 127.0.0.1:%(port)d;
     root %(root)s/public;
@@ -189,7 +193,7 @@ http {
     location /cgi-bin/ { deny all; }
   }
 }
-""" % {"root": root, "port": self.port, "sock": sock,
+""" % {"root": root, "port": self.port, "sock": sock, "wait": REQUEST_SECONDS,
        "user": "user %s;" % CGI_USER if self.user else ""})
         self.spawn([FCGIWRAP, "-f", "-s", "unix:" + sock], as_user=True)
         deadline = time.monotonic() + START_SECONDS
@@ -214,6 +218,7 @@ class ApacheInstallTest(ServedInstall):
         with open(self.path("apache.conf"), "w") as f:
             f.write("""ServerRoot "%(root)s"
 ServerName 127.0.0.1
+Timeout %(wait)d
 Listen 127.0.0.1:%(port)d
 PidFile %(root)s/run/apache.pid
 DefaultRuntimeDir %(root)s/run
@@ -235,7 +240,7 @@ ScriptAlias /cgi-bin/ "%(root)s/cgi-bin/"
     Require all granted
   </FilesMatch>
 </Directory>
-""" % {"root": root, "port": self.port, "modules": modules,
+""" % {"root": root, "port": self.port, "modules": modules, "wait": REQUEST_SECONDS,
        "user": "User %s\nGroup %s\n" % (CGI_USER, CGI_USER) if self.user else ""})
         self.spawn([APACHE, "-f", self.path("apache.conf"), "-DFOREGROUND"])
         return self.wait_until_serving()
