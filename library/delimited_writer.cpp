@@ -1,5 +1,7 @@
 #include "library/delimited_writer.h"
 
+#include <sys/stat.h>
+
 #include "core/data.h"
 #include "core/errors.h"
 #include "core/guarded_file.h"
@@ -58,7 +60,9 @@ std::string DelimitedText(const Data* value, const char* dlmin) {
 
 bool WriteValueToFile(const std::string& path, const Data* value, const char* dlmin, bool append) {
   std::string text = DelimitedText(value, dlmin);
-  if (!append) return WriteFileReplacing(path, text);
+  // A file replaced keeps who may read it: the staff password's stays its owner's.
+  struct stat old {};
+  if (!append) return WriteFileReplacing(path, text, ::stat(path.c_str(), &old) == 0 ? old.st_mode & 0777 : 0644);
   GuardedFile file = myfopen(path, "ab");
   if (!file) return false;
   bool written = std::fwrite(text.data(), 1, text.size(), file.get()) == text.size();

@@ -12,7 +12,8 @@ struct Errors;
 std::string DelimitedText(const Data* value, const char* dlmin);
 
 // Writes (replacing the file only once the new content is complete) or appends; false on any
-// failure, the old file then left as it was. No system.filestatus: the engine's own files.
+// failure, the old file then left as it was. A file replaced keeps its permission bits. No
+// system.filestatus: the engine's own files.
 bool WriteValueToFile(const std::string& path, const Data* value, const char* dlmin, bool append);
 
 // COPY and APPEND with FILE=: false on failure (system.filestatus "FALSE", the message in

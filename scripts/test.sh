@@ -57,14 +57,21 @@ if [ $quick = 0 ]; then
   /usr/bin/python3 -c 'import aiosmtpd' 2>/dev/null || need+=(python3-aiosmtpd)
   # The POP3 tests: Dovecot, started by each test on a loopback address of its own.
   [ -x /usr/sbin/dovecot ] && [ -e /usr/lib/dovecot/pop3 ] || need+=(dovecot-pop3d)
+  # The setup program installed behind nginx (CGI through fcgiwrap) and behind Apache, each
+  # started by its test on a port of its own.
+  [ -x /usr/sbin/nginx ] || need+=(nginx)
+  [ -x /usr/sbin/fcgiwrap ] || need+=(fcgiwrap)
+  [ -x /usr/sbin/apache2 ] || need+=(apache2)
 fi
 for extra in ${KARVIS_TEST_PACKAGES:-}; do need+=("$extra"); done
 if [ ${#need[@]} -gt 0 ]; then
   install_packages "${need[@]}" || exit 1
-  # The tests start their own Dovecot; one the package may have started would hold port 110.
-  if printf '%s\n' "${need[@]}" | grep -qx dovecot-pop3d; then
-    (service dovecot stop || true) >/dev/null 2>&1
-  fi
+  # The tests start their own servers: one a package may have started would hold its port.
+  for service in dovecot nginx fcgiwrap apache2; do
+    if printf '%s\n' "${need[@]}" | grep -qx "$service\|$service-pop3d"; then
+      (service "$service" stop || true) >/dev/null 2>&1
+    fi
+  done
 fi
 
 tree=build/test

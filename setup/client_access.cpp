@@ -4,8 +4,10 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
+#include <cctype>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/mystring.h"
 #include "setup/wizard.h"
@@ -81,13 +83,46 @@ bool HostAllowed(const char* host, const ConfFile& own_conf) {
   return IsLoopbackLiteral(name) || EqualsIgnoreCase(name, "localhost") || SetupAllowLists(own_conf, name);
 }
 
-bool PostFromThisSite(const char* origin, const char* referer, const char* host) {
+std::vector<std::string> HostValues(char** env) {
+  std::vector<std::string> values;
+  constexpr std::string_view kKey = "HTTP_HOST=";
+  for (char** e = env; e && *e; ++e)
+    if (std::string_view(*e).substr(0, kKey.size()) == kKey) values.emplace_back(*e + kKey.size());
+  return values;
+}
+
+std::string HostAndPort(std::string_view host, std::string_view default_port) {
+  std::string name = HostName(host);
+  if (name.empty()) return "";
+  std::size_t close = host[0] == '[' ? host.find(']') : 0;
+  std::size_t colon = host.find(':', close);
+  std::string_view port = colon == std::string_view::npos ? default_port : host.substr(colon + 1);
+  if (port.empty()) return "";
+  for (char c : port)
+    if (!IsAsciiDigit(static_cast<unsigned char>(c))) return "";
+  // Leading zeros aside, so that "080" is port 80.
+  while (port.size() > 1 && port[0] == '0') port.remove_prefix(1);
+  std::string out = name.find(':') == std::string::npos ? name : "[" + name + "]";
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out + ":" + std::string(port);
+}
+
+std::string PostFromThisSite(const char* origin, const char* referer, const std::string& host) {
   for (const char* value : {origin, referer}) {
     if (!value) continue;
     // A browser names the page that sent the form; another site's page (or none, "null") installs nothing.
-    if (!host || !*host || !EqualsIgnoreCase(Authority(value), host)) return false;
+    std::string_view url = value;
+    std::string_view scheme = url.substr(0, url.find("://"));
+    std::string_view default_port = EqualsIgnoreCase(scheme, "https")  ? "443"
+                                    : EqualsIgnoreCase(scheme, "http") ? "80"
+                                                                       : "";
+    std::string from = HostAndPort(Authority(url), default_port);
+    if (host.empty() || from != host)
+      return "The form was sent from " + (from.empty() ? std::string("no site") : "a page of " + from) +
+             " to the host " + (host.empty() ? std::string("that the request does not name") : host) +
+             ": nothing is done";
   }
-  return true;
+  return "";
 }
 
 bool ClientAllowed(const char* remote_addr, const ConfFile& own_conf) {

@@ -1,12 +1,8 @@
 #include "setup/conf_file.h"
 
-#include <crypt.h>
-
-#include <cstring>
-
 #include "core/mystring.h"
 #include "platform/files.h"
-#include "platform/os_random.h"
+#include "platform/password_hash.h"
 
 namespace norvane {
 
@@ -86,25 +82,8 @@ void PutConfLine(std::string& out, std::string_view key, std::string_view value)
   out += '\n';
 }
 
-std::string PasswordDigest(std::string_view password) {
-  static constexpr char kSaltChars[] = "./0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-  std::string setting = "$6$";
-  for (int i = 0; i < 16; ++i) setting += kSaltChars[OsRandomBelow(64)];
-  crypt_data data;
-  std::memset(&data, 0, sizeof data);
-  const char* digest = crypt_r(std::string(password).c_str(), setting.c_str(), &data);
-  return digest && digest[0] == '$' ? digest : "";
-}
-
 bool PasswordMatches(std::string_view stored, std::string_view password) {
-  if (stored.substr(0, 3) == "$6$") {
-    crypt_data data;
-    std::memset(&data, 0, sizeof data);
-    std::string entered(password);
-    std::string digest(stored);
-    const char* again = crypt_r(entered.c_str(), digest.c_str(), &data);
-    return again && digest == again;
-  }
+  if (!stored.empty() && stored[0] == '$') return PasswordMatchesHash(password, stored);
   return stored == password;
 }
 

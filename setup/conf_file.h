@@ -42,8 +42,7 @@ class ConfFile {
 void PutConfLine(std::string& out, std::string_view key, std::string_view value);
 std::string FirstWord(std::string_view text);
 
-// UserPassword: a salted SHA-512 crypt digest ("$6$salt$hash").
-std::string PasswordDigest(std::string_view password);
+// UserPassword holds the install password's PasswordHash (platform/password_hash.h).
 // The entered password against a stored value: a digest, or an earlier clear text as it stands.
 bool PasswordMatches(std::string_view stored, std::string_view password);
 // PasswordCheck over one configuration: true when it holds no UserPassword line or one matches.

@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "platform/os_random.h"
 #include "platform/owner_only.h"
+#include "platform/password_hash.h"
 #include "setup/conf_file.h"
 #include "setup/file_helpers.h"
 #include "setup/setup_error.h"
@@ -31,7 +32,7 @@ void IssueFormToken(Wizard& w) {
   for (int i = 0; i < 32; ++i) token += kTokenChars[OsRandomBelow(sizeof kTokenChars - 1)];
   std::string folder = TokenFolder(w);
   if (!DirectoryPresent(folder)) mkdir(folder.c_str(), kOwnerOnlyFolder);
-  std::string digest = PasswordDigest(token);
+  std::string digest = TokenHash(token);
   if (digest.empty() || !WriteFileReplacing(TokenFile(w), digest, kOwnerOnlyFile))
     Fail(2, "Cannot keep the form's token in " + folder);
   w.form_token = token;
@@ -41,7 +42,7 @@ bool FormTokenMatches(const Wizard& w, std::string_view token) {
   std::string stored;
   if (token.empty() || !ReadWholeFile(TokenFile(w), stored)) return false;
   // Only a digest counts: an empty or clear-text file matches nothing.
-  return stored.rfind("$6$", 0) == 0 && PasswordMatches(stored, token);
+  return PasswordMatchesHash(token, stored);
 }
 
 void RetireFormToken(const Wizard& w) { std::remove(TokenFile(w).c_str()); }

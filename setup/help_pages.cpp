@@ -117,8 +117,11 @@ std::string ErrorHelp(int number) {
       return "A directory of the archive cannot be made: check the permissions of the document root "
              "and the private root.";
     case 33:
-      return "The install form was sent from a page of another site, not from this wizard's own "
-             "pages: nothing was done. Open the wizard's address yourself and fill in its form.";
+      return "The page that sent the install form (its Origin or Referer) names another host and "
+             "port than the request was sent to (its Host header, with the server's port where it "
+             "names none): nothing was done. Open the wizard's address yourself and fill in its "
+             "form. Behind a web server that passes another Host than the browser's, have it pass "
+             "the browser's, once.";
     case 36:
       return "The form was not the one this wizard sent last, or it was sent again after an install "
              "completed: nothing was done. Reload the wizard and fill in its form again.";

@@ -14,6 +14,7 @@
 #include "platform/files.h"
 #include "platform/link_resolve.h"
 #include "platform/owner_only.h"
+#include "platform/password_hash.h"
 #include "setup/archive.h"
 #include "setup/engine_patch.h"
 #include "setup/file_helpers.h"
@@ -107,7 +108,7 @@ void WritePermFile(const Wizard& w, ConfFile& earlier, const std::string& cache,
   std::string domain = w.DomainName;
   bool www = domain.rfind("www.", 0) == 0;
   if (www) domain.erase(0, 4);
-  std::string digest = PasswordDigest(w.Password);
+  std::string digest = PasswordHash(w.Password);
   if (digest.empty()) Fail(7, "Cannot make the password digest");
   std::string out;
   struct Line {
@@ -188,6 +189,22 @@ bool IsOwnedPage(const std::string& name) {
 
 bool EndsWithPak(const std::string& name) {
   return name.size() > 4 && EqualsIgnoreCase(std::string_view(name).substr(name.size() - 4), ".pak");
+}
+
+// The staff password, as shipped or as kept from the earlier installation, is stored as the
+// hash of its capitals (the staff login ignores letter case), readable by its owner only. A
+// file already holding a hash keeps it.
+void HashStaffPassword(const std::string& file) {
+  if (!FileExists(file)) return;
+  std::string text;
+  if (!ReadWholeFile(file, text)) Fail(11, "Cannot read " + file);
+  std::string line = text.substr(0, text.find('\n'));
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (line.empty() || line[0] != '$') {
+    std::string hash = PasswordHash(GetUpperString(line));
+    if (hash.empty() || !WriteFileReplacing(file, hash, kOwnerOnlyFile)) Fail(9, "Cannot store the hash of " + file);
+  }
+  if (chmod(file.c_str(), kOwnerOnlyFile) != 0) Fail(9, "Cannot make " + file + " readable by its owner only");
 }
 
 }  // namespace
@@ -300,9 +317,7 @@ void Install(Wizard& w) {
     std::sort(w.kept_pages.begin(), w.kept_pages.end());
   }
 
-  // The staff password is its owner's, as shipped or as kept from the earlier installation.
-  if (FileExists(sys + "/password.sys") && chmod((sys + "/password.sys").c_str(), kOwnerOnlyFile) != 0)
-    Fail(9, "Cannot make " + sys + "/password.sys readable by its owner only");
+  HashStaffPassword(sys + "/password.sys");
 
   std::string access = conf + "/access.conf";
   std::string list;

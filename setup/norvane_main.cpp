@@ -6,12 +6,15 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "core/mystring.h"
 #include "platform/signals.h"
 #include "setup/file_helpers.h"
 #include "setup/setup_error.h"
 #include "setup/wizard.h"
+
+extern char** environ;
 
 using namespace norvane;
 
@@ -45,8 +48,9 @@ void RunWizard(Wizard& w, const std::string& argv0) {
   if (WithoutTrailingSlash(w.document_root) == w.cgidir) w.document_root = kEnterDocumentRoot;
   bool ask_directory = !script_file.empty() && w.InstallFile != LastComponent(script_file);
   if (post) {
-    if (!PostFromThisSite(std::getenv("HTTP_ORIGIN"), std::getenv("HTTP_REFERER"), std::getenv("HTTP_HOST")))
-      Fail(33, "The form was sent from another site's page: nothing is done");
+    std::string refused =
+        PostFromThisSite(std::getenv("HTTP_ORIGIN"), std::getenv("HTTP_REFERER"), HostAndPort(w.host, w.server_port));
+    if (!refused.empty()) Fail(33, refused);
     const char* length = std::getenv("CONTENT_LENGTH");
     if (!length) Fail(1, "CONTENT_LENGTH missing");
     w.form.Read(std::atol(length), stdin);
@@ -115,7 +119,18 @@ int main(int argc, char** argv) {
   w.own_directory = DirectoryOf(script_file.empty() ? argv0 : script_file);
   ConfFile own_conf;
   own_conf.Load(w.own_directory + "/karvis.conf");
-  if (!ClientAllowed(std::getenv("REMOTE_ADDR"), own_conf) || !HostAllowed(std::getenv("HTTP_HOST"), own_conf)) {
+  // One Host, as the server passed it: where it passed two, they must name one host and port.
+  std::vector<std::string> hosts = HostValues(environ);
+  if (!hosts.empty()) w.host = hosts[0];
+  for (const std::string& other : hosts) {
+    if (HostAndPort(other, w.server_port) == HostAndPort(w.host, w.server_port)) continue;
+    std::printf(
+        "Status: 403 Forbidden\nContent-type: text/plain\n\nThe web server passed two Host values that differ, "
+        "%s and %s: pass the header once.\n",
+        w.host.c_str(), other.c_str());
+    return 0;
+  }
+  if (!ClientAllowed(std::getenv("REMOTE_ADDR"), own_conf) || !HostAllowed(w.host.c_str(), own_conf)) {
     std::fputs(
         "Status: 403 Forbidden\nContent-type: text/plain\n\n"
         "This setup program answers only requests from this machine, sent to its loopback address,\n"

@@ -24,6 +24,7 @@ struct Wizard {
   std::string script_name;    // SCRIPT_NAME
   std::string document_root;  // DOCUMENT_ROOT, or the request to enter it
   std::string server_port;    // SERVER_PORT
+  std::string host;           // the Host header as the server passed it (HTTP_HOST)
   std::string own_program;    // the program's own file, where the archive is read
   std::string own_directory;  // the directory the web server ran it from
   FormText form;
@@ -97,8 +98,16 @@ bool ClientAllowed(const char* remote_addr, const ConfFile& own_conf);
 // The Host header names a loopback address, "localhost" or a name SetupAllow lists: a name an
 // attacker points at this machine (DNS rebinding) reaches nothing.
 bool HostAllowed(const char* host, const ConfFile& own_conf);
+// The Host values the web server put into the environment, in its order: a server told to pass
+// the header twice passes two.
+std::vector<std::string> HostValues(char** env);
+// A Host value (or an address's authority) as a host and a port: the name in lower case, and
+// `default_port` where the value names none ("127.0.0.1:8241", "[::1]:80"); empty when it is
+// malformed or no port is known.
+std::string HostAndPort(std::string_view host, std::string_view default_port);
 // A POST came from the wizard's own pages: its Origin and its Referer, where the browser sent
-// them, name the site the request was sent to (`host`, the Host header).
-bool PostFromThisSite(const char* origin, const char* referer, const char* host);
+// them, name the host and port the request was sent to (`host`, from HostAndPort). Empty when so;
+// else the refusal, naming both sides of what it compared.
+std::string PostFromThisSite(const char* origin, const char* referer, const std::string& host);
 
 }  // namespace norvane

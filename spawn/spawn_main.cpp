@@ -48,10 +48,11 @@ std::vector<std::string> Words(const std::string& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Never a CGI program: a web server must not be able to start commands through it.
+  // Never a CGI program: a web server must not be able to start commands through it. A
+  // request gets a page saying no, and the server's log no failure.
   if (std::getenv("GATEWAY_INTERFACE")) {
-    std::fputs("spawn: not a CGI program\n", stderr);
-    return 1;
+    std::fputs("Status: 403 Forbidden\nContent-type: text/plain\n\nspawn runs commands for the engine only.\n", stdout);
+    return 0;
   }
   if (argc < 2 || argv[1][0] == '\0') {
     std::fputs("usage: spawn EXCHANGE-FILE [PROGRAM]\n", stderr);

@@ -119,11 +119,19 @@ def wizard_url(self, path=""):
     return self.site.url("/cgi-bin/norvane.cgi" + path)
 
 
+def check_staff_password(self, site):
+    """The staff password is stored as its hash, readable by its owner only."""
+    stored = site.read("private", "system", "password.sys").decode()
+    self.assertRegex(stored, r"^\$[^$\s]+\$\S+$")
+    self.assertNotIn("karvis", stored.lower())
+    self.assertEqual(stat.S_IMODE(os.stat(site.path("private", "system", "password.sys")).st_mode), 0o600)
+
+
 def check_installation(self, owner):
     """What a completed install leaves on disk."""
     site = self.site
     conf = site.read("cgi-bin", "karvis.conf").decode()
-    self.assertRegex(conf, r"(?m)^UserPassword \$6\$\S+$")
+    self.assertRegex(conf, r"(?m)^UserPassword \$[^$\s]+\$\S+$")
     self.assertNotIn(PASSWORD, conf)
     self.assertIn("KARVISPrivate %s\n" % site.path("private"), conf)
     self.assertIn("KARVISCache %s\n" % site.path("private", "cache"), conf)
@@ -139,6 +147,7 @@ def check_installation(self, owner):
     self.assertTrue(os.path.isfile(site.path("public", "system", "karvis.css")))
     with open(site.path("private", "system", "conf", "name.conf")) as f:
         self.assertEqual(f.read(), owner)
+    check_staff_password(self, site)
     # Secrets are the site account's own, whatever the umask.
     for parts, mode in ((("cgi-bin", "karvis.conf"), 0o600), (("private", "system", "password.sys"), 0o600),
                         (("private", "cache"), 0o700), (("private", "upload"), 0o700)):
@@ -196,6 +205,10 @@ class NorvaneBrowserTest(BrowserSiteTest):
         browser.find("#password").type("karvis")
         browser.find("#login").click()
         self.shows("#message", "You are logged in.")
+        # The login answered its POST with a redirect: a reload fetches the page and posts nothing.
+        browser.reload()
+        self.shows("#message", "You are logged in.")
+        check_staff_password(self, self.site)
         browser.find("#desk").click()
         self.shows("#desk-title", "Staff desktop")
 

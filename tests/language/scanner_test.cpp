@@ -278,11 +278,12 @@ TEST_F(ScannerTest, ACallScansTheBodyItsRecordHoldsNow) {
 }
 
 TEST(Keywords, AreFoundInAnyCaseAndThenSharesDo) {
-  EXPECT_EQ(KeywordCount(), 674);
+  EXPECT_EQ(KeywordCount(), 676);
   EXPECT_EQ(LookupKeyword("then"), KW_DO);
   EXPECT_EQ(LookupKeyword("Do"), KW_DO);
   EXPECT_EQ(LookupKeyword("/internalExpandEnd"), KW_END_INTERNALEXPANDEND);
   EXPECT_EQ(LookupKeyword("gifpenroundrect"), KW_GIFPENROUNDRECT);
+  EXPECT_EQ(LookupKeyword("IsPassword"), KW_ISPASSWORD);
   EXPECT_EQ(LookupKeyword("COMMENT"), 0);
   EXPECT_EQ(LookupKeyword("IFX"), 0);
   EXPECT_EQ(LookupKeyword(std::string(100, 'A')), 0);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/password_hash.h"
 #include "setup/build_settings.h"
 #include "setup/conf_file.h"
 #include "setup/engine_patch.h"
@@ -36,10 +37,10 @@ TEST(SetupConf, ValuesAreOneWordAndPasswordsAreDigested) {
   PutConfLine(out, "ScriptPrefix", "");
   EXPECT_EQ(out, "BackLimit 10\nScriptPrefix \n");
 
-  std::string digest = PasswordDigest("s3cret&more");
-  EXPECT_EQ(digest.substr(0, 3), "$6$");
+  std::string digest = PasswordHash("s3cret&more");
+  ASSERT_EQ(digest.substr(0, 1), "$");
   EXPECT_EQ(digest.find("s3cret"), std::string::npos);
-  EXPECT_NE(PasswordDigest("s3cret&more"), digest);  // salted
+  EXPECT_NE(PasswordHash("s3cret&more"), digest);  // salted
   ConfFile conf;
   conf.LoadText("# comment\nDomainName example.com trailing words\nUserPassword " + digest + "\n");
   EXPECT_EQ(conf.Get("DomainName"), "example.com");
@@ -166,6 +167,51 @@ TEST(SetupAccess, TheHostHeaderNamesThisMachineOrANameSetupAllowLists) {
     EXPECT_EQ(HostAllowed(c.host, allow), c.listed) << c.host;
   }
   EXPECT_FALSE(HostAllowed(nullptr, allow));
+}
+
+// The POST's Origin or Referer against the host and port it was sent to, as servers pass them:
+// nginx's $host has no port (SERVER_PORT gives it), Apache and lighttpd pass the browser's Host.
+TEST(SetupClient, APostComesFromThisSiteByHostAndPort) {
+  struct Case {
+    const char* origin;
+    const char* host;
+    const char* server_port;
+    bool accepted;
+  } cases[] = {
+      {"http://127.0.0.1:8241", "127.0.0.1", "8241", true},
+      {"http://127.0.0.1:8241", "127.0.0.1:8241", "8241", true},
+      {"http://LOCALHOST:8241", "localhost:8241", "80", true},
+      {"http://127.0.0.1", "127.0.0.1", "80", true},
+      {"http://127.0.0.1", "127.0.0.1:80", "8080", true},
+      {"https://127.0.0.1", "127.0.0.1", "443", true},
+      {"http://[::1]:8241", "[::1]", "8241", true},
+      {"http://127.0.0.1:8241", "127.0.0.1", "80", false},
+      {"http://127.0.0.1:8241", "127.0.0.1:8242", "8241", false},
+      {"https://127.0.0.1", "127.0.0.1", "80", false},
+      {"http://evil.example:8241", "127.0.0.1", "8241", false},
+      {"http://127.0.0.1:8241.evil", "127.0.0.1", "8241", false},
+      {"null", "127.0.0.1", "8241", false},
+      {"http://127.0.0.1:8241", "", "8241", false},
+      {"http://127.0.0.1:8241", "127.0.0.1", "", false},
+  };
+  for (const Case& c : cases) {
+    std::string host = HostAndPort(c.host, c.server_port);
+    std::string origin_refusal = PostFromThisSite(c.origin, nullptr, host);
+    std::string referer = std::string(c.origin) + "/cgi-bin/norvane.cgi/iframe";
+    std::string referer_refusal = PostFromThisSite(nullptr, referer.c_str(), host);
+    EXPECT_EQ(origin_refusal.empty(), c.accepted) << c.origin << " " << c.host << " " << c.server_port;
+    EXPECT_EQ(referer_refusal.empty(), c.accepted) << referer << " " << c.host;
+  }
+  EXPECT_EQ(PostFromThisSite(nullptr, nullptr, HostAndPort("127.0.0.1", "80")), "");
+  // A refusal names what it compared.
+  EXPECT_EQ(PostFromThisSite("http://127.0.0.1:8241", nullptr, HostAndPort("127.0.0.1", "80")),
+            "The form was sent from a page of 127.0.0.1:8241 to the host 127.0.0.1:80: nothing is done");
+}
+
+TEST(SetupClient, HostValuesAreEveryHostTheServerPassed) {
+  char a[] = "HTTP_HOST=127.0.0.1", b[] = "SERVER_PORT=8241", c[] = "HTTP_HOST=127.0.0.1:8241", d[] = "HTTP_HOSTX=y";
+  char* env[] = {a, b, c, d, nullptr};
+  EXPECT_EQ(HostValues(env), (std::vector<std::string>{"127.0.0.1", "127.0.0.1:8241"}));
 }
 
 TEST(SetupDirectories, TheSetupProgramMarksVeryLikelyDirectories) {

@@ -38,7 +38,14 @@ long_line = b"echo " + b"y" * 1200
 code, out = run(long_line)
 check("the command line cut to 998 characters", (code, len(out)), (0, 998 - 5 + 2))
 code, out = run(b"echo x", env={"GATEWAY_INTERFACE": "CGI/1.1", "PATH": "/usr/bin:/bin"})
-check("refused under a web server", (code, out), (1, b"echo x"))
+check("refused under a web server: nothing run", (code, out), (0, b"echo x"))
+# A request (no arguments, as a web server starts it) answers a complete 403 page, and leaves
+# nothing in the server's error log.
+asked = subprocess.run([SPAWN], env={"GATEWAY_INTERFACE": "CGI/1.1", "REQUEST_METHOD": "GET"},
+                       capture_output=True, timeout=120)
+check("a request answered with 403", (asked.returncode, asked.stdout.split(b"\n")[0], asked.stderr),
+      (0, b"Status: 403 Forbidden", b""))
+check("the 403 page ends its header", b"\n\n" in asked.stdout, True)
 missing = subprocess.run([SPAWN], capture_output=True)
 check("a missing argument", (missing.returncode, b"usage" in missing.stderr), (2, True))
 
