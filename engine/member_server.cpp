@@ -28,6 +28,7 @@
 #include "engine/config_lists.h"
 #include "engine/engine_state.h"
 #include "engine/form_input.h"
+#include "engine/handed_stub.h"
 #include "engine/history.h"
 #include "engine/session_lock.h"
 #include "engine/url_token.h"
@@ -415,9 +416,63 @@ std::string Shown(const Run& run, const std::string& physical) { return ScriptPa
 
 bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 
+// A hand-over's reply, once the session's lock is let go.
+[[noreturn]] void SessionReply(Run& run, const std::string& reply) {
+  ReleaseRunLocks(run.engine->lock, run.session);
+  WriteStdout(run.output, reply);
+  ExitProcess(run.output, 0);
+}
+
+// The save time at the head of `body` (a variable file after its key) and the scopes after it;
+// a damaged file or an expired session is an error reply. *saved: a time is stored (a file
+// without one is a stub).
+std::string_view ScopesAfterTime(Run& run, std::string_view body, bool* saved) {
+  Session& session = run.session;
+  const std::string& host = run.engine->mreq.host;
+  ByteReader in{body};
+  std::string_view field;
+  std::int64_t n = ReadIntString(in);
+  if (n < 0 || n > static_cast<std::int64_t>(kSaveTimeMax) || !in.Take(static_cast<std::size_t>(n), &field))
+    cluster_exit(
+        run, Fmt("damaged session data file (%s) for vdata request from host %s", Shown(run, session.vtable).c_str(), host.c_str()));
+  *saved = n > 0;
+  if (n > 0) {
+    session.oldsessiontime.assign(field);
+    if (!CheckTime(session, run.settings.config.timedif))
+      cluster_exit(run, "session expired for vdata request from host " + host);
+  }
+  return body.substr(in.pos);
+}
+
+void ReplaceVariableFile(Run& run, const std::string& bytes) {
+  Session& session = run.session;
+  if (!WriteFileReplacing(session.vtable, bytes, kOwnerOnlyFile))
+    cluster_exit(run, Fmt("error replacing session data file (%s) for vdata request from host %s",
+                          Shown(run, session.vtable), run.engine->mreq.host));
+}
+
+// The caller took the session this host handed it: the stub lets go of the copy it kept. A
+// session busy here keeps its copy; the stub names the caller all the same.
+[[noreturn]] void DropKeptCopy(Run& run, const std::string& key) {
+  Session& session = run.session;
+  std::string bytes;
+  HandedStub stub;
+  if (TryLoclck(run.engine->lock, session) && ReadWholeFile(session.vtable, bytes) &&
+      bytes.compare(0, kSessionKeySize, key) == 0 && ReadHandedStub(bytes, &stub) &&
+      stub.host == run.engine->mreq.host && !stub.kept.empty()) {
+    std::string plain;
+    WriteMovedSessionStub(plain, key, stub.host);
+    ReplaceVariableFile(run, plain);
+  }
+  SessionReply(run, std::string(kErrorHead) + "vdataOK");
+}
+
 // The hand-over of a session to the calling member: its variable file (and the clicked link's
-// record) go to the caller, and the file here becomes a stub naming the caller. The session's
-// lock is held throughout, so neither a run here nor another hand-over sees the file half done.
+// record) go to the caller, and the file here becomes a stub naming the caller, which keeps the
+// session until the caller says it took it (flag "taken"). Until then a caller that holds no copy
+// (copy "none") is handed the kept session again; told that a session which never came here is
+// its own, it takes up the copy its own stub kept. The session's lock is held throughout, so
+// neither a run here nor another hand-over sees the file half done.
 [[noreturn]] void DoVdata(Run& run) {
   Session& session = run.session;
   EngineState& engine = *run.engine;
@@ -440,7 +495,10 @@ bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0;
   session.uid = rest.substr(2);
   session.BuildSessionFileNames();
   const std::string* flag = getcgivar(mreq, "flag");
+  if (flag && *flag == "taken") DropKeptCopy(run, *key);
   bool history = !(flag && *flag == "nohistory");
+  const std::string* copy = getcgivar(mreq, "copy");
+  bool caller_has_none = copy && *copy == "none";
   std::string linkcode;
   if (history) {
     const std::string* link = getcgivar(mreq, "link");
@@ -453,12 +511,16 @@ bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0;
     session.sessionnumber = std::stol(view);
     linkcode = link->substr(dot + 1);
   }
+  std::string reply = std::string(kErrorHead) + "vdataOK";
   // A session that is not here makes no lock files here.
-  if (!Exists(session.vtable) || (!Exists(session.fulock) && !Exists(session.myflock)))
+  bool locks = Exists(session.fulock) || Exists(session.myflock);
+  if (locks && (caller_has_none || Exists(session.vtable))) loclck(engine.lock, session);
+  if (!locks || !Exists(session.vtable)) {
+    // The session never came here: the caller's own stub kept it.
+    if (caller_has_none && !history) SessionReply(run, reply + "newhost=" + host + "/");
     cluster_exit(run, Fmt("error opening session data file (%s) for vdata request from host %s",
                           Shown(run, session.vtable).c_str(), host.c_str()));
-  loclck(engine.lock, session);
-  std::string reply = std::string(kErrorHead) + "vdataOK";
+  }
   if (history) {
     session.sessionheader = SessionFileName(session.pathsys, session.uid, ".a");
     if (!Exists(session.sessionheader))
@@ -473,31 +535,27 @@ bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0;
   if (!ReadWholeFile(session.vtable, bytes))
     cluster_exit(run, Fmt("error opening session data file (%s) for vdata request from host %s",
                           Shown(run, session.vtable).c_str(), host.c_str()));
-  ByteReader in{bytes};
-  std::string_view field;
-  if (!in.Take(kSessionKeySize, &field) || field != *key)
+  if (bytes.size() < kSessionKeySize || bytes.compare(0, kSessionKeySize, *key) != 0)
     cluster_exit(run, "session key mismatch for vdata request from host " + host);
-  std::int64_t n = ReadIntString(in);
-  if (n < 0 || n > static_cast<std::int64_t>(kSaveTimeMax) || !in.Take(static_cast<std::size_t>(n), &field))
-    cluster_exit(run, Fmt("damaged session data file (%s) for vdata request from host %s",
-                          Shown(run, session.vtable).c_str(), host.c_str()));
-  if (n > 0) {
-    session.oldsessiontime.assign(field);
-    if (!CheckTime(session, run.settings.config.timedif))
-      cluster_exit(run, "session expired for vdata request from host " + host);
-  }
-  reply.append(bytes, in.pos, std::string::npos);
-  // A stub already tells the caller where to ask next and stays as it is.
-  if (n != 0) {
+  std::string_view body = std::string_view(bytes).substr(kSessionKeySize);
+  bool saved = false;
+  std::string_view scopes = ScopesAfterTime(run, body, &saved);
+  if (saved) {
+    // The stub goes in first: the session then lives on here, in it, until the caller took it.
     std::string stub;
-    WriteMovedSessionStub(stub, *key, host);
-    if (!WriteFileReplacing(session.vtable, stub, kOwnerOnlyFile))
-      cluster_exit(run, Fmt("error replacing session data file (%s) for vdata request from host %s",
-                            Shown(run, session.vtable).c_str(), host.c_str()));
+    WriteHandedStub(stub, *key, host, body);
+    ReplaceVariableFile(run, stub);
+    SessionReply(run, reply.append(scopes));
   }
-  ReleaseRunLocks(engine.lock, session);
-  WriteStdout(run.output, reply);
-  ExitProcess(run.output, 0);
+  HandedStub stub;
+  if (!ReadHandedStub(bytes, &stub)) SessionReply(run, reply.append(scopes));
+  // The caller lost what this host handed it: it gets the kept session again.
+  if (stub.host == host && caller_has_none && !stub.kept.empty()) {
+    std::string_view kept = ScopesAfterTime(run, stub.kept, &saved);
+    if (saved) SessionReply(run, reply.append(kept));
+  }
+  // A stub tells the caller where to ask next.
+  SessionReply(run, reply + "newhost=" + std::string(stub.host) + "/");
 }
 
 using OneArg = Data* (*)(const FileContext& cx, std::string_view);

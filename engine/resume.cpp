@@ -124,8 +124,7 @@ void PrepareResumedSession(Run& run, const std::string& linkcode, const std::str
     if (urlkey != stub.key) exit_to_firsthtml(run, "Variable table key mismatch");
     session.sessionkey = stub.key;
     std::fclose(variables);
-    FetchMovedSession(run, stub.newhost);
-    engine.lock.moved_session = true;
+    engine.lock.moved_session = FetchMovedSession(run, stub.newhost);
     variables = OpenVariableFile(run);
   }
   VariableFileStatus status = ReadAllVariableTablesFromFile(run.vars, session, run.settings.config.timedif, variables);

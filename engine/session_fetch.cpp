@@ -15,6 +15,7 @@
 #include "core/variable_file.h"
 #include "engine/config_lists.h"
 #include "engine/engine_state.h"
+#include "engine/handed_stub.h"
 #include "engine/history.h"
 #include "engine/new_session.h"
 #include "engine/run_deadline.h"
@@ -117,10 +118,21 @@ void glxU2(Session& session, const Settings& settings, const std::string& home) 
   CreateFreeLock(session.fulock, session.myflock);
 }
 
-// Follows "newhost=" answers from host to host; answers the scopes of the session. A session is
-// never fetched from this host itself: when the answers lead here, *here is set instead.
+// The fields that name the session in a session request.
+std::string SessionFields(const Session& session) {
+  return "&session=" + session.HomeName + ":" + session.cachesubdir + session.uid + "&key=" + session.sessionkey;
+}
+
+// What a session request adds when this host holds no copy of the session: a host whose stub
+// still keeps the session it handed here hands it again.
+const char* CopyField(bool none) { return none ? "&copy=none" : ""; }
+
+// Follows "newhost=" answers from host to host; answers the scopes of the session, and in *giver
+// the host whose answer they are (unchanged when no host was asked). A session is never fetched
+// from this host itself: when the answers lead here, *here is set instead.
 std::string_view FollowMoves(Run& run, std::string& reply, std::size_t at, const char* call_failed, const char* no_data,
-                             std::size_t shortest, NetClock::time_point until, bool* here) {
+                             std::size_t shortest, NetClock::time_point until, bool copy_none, std::string* giver,
+                             bool* here) {
   Session& session = run.session;
   *here = false;
   std::string_view rest = std::string_view(reply).substr(at);
@@ -134,9 +146,10 @@ std::string_view FollowMoves(Run& run, std::string& reply, std::size_t at, const
     MemberFile member(run, host);
     if (!member.complete()) exit_to_firsthtml(run, "Missing fields in cluster host file for " + host);
     reply = AskForSession(run, member,
-                          "host=" + run.settings.config.MemberName + "&type=vdata&flag=nohistory&session=" +
-                              session.HomeName + ":" + session.cachesubdir + session.uid + "&key=" + session.sessionkey,
+                          "host=" + run.settings.config.MemberName + "&type=vdata&flag=nohistory" +
+                              SessionFields(session) + CopyField(copy_none),
                           until);
+    *giver = host;
     if (reply.size() < shortest) exit_to_firsthtml(run, no_data);
     if (reply.compare(0, 7, "vdataOK") != 0)
       exit_to_firsthtml(run, std::string(call_failed) + std::string(Excerpt(reply)));
@@ -165,6 +178,30 @@ bool HoldsSessionKey(const Session& session) {
   if (!ReadWholeFile(session.vtable, bytes)) return false;
   VariableFileHead head;
   return ReadVariableFileHead(bytes, &head) && head.key == session.sessionkey;
+}
+
+// Tells the host that handed this host the session that it took it, so that the stub there lets
+// go of the copy it kept. Nothing here depends on its answer.
+void SayTaken(Run& run, const std::string& giver, NetClock::time_point until) {
+  MemberFile member(run, giver);
+  if (!member.complete()) return;
+  AskForSession(run, member,
+                "host=" + run.settings.config.MemberName + "&type=vdata&flag=taken" + SessionFields(run.session),
+                until);
+}
+
+// The session went from here to a host that never took it: the copy this host's stub kept
+// becomes its variable file again, as it was before the hand-over. False when there is none.
+bool TakeBackKeptSession(Run& run) {
+  Session& session = run.session;
+  std::string bytes;
+  HandedStub stub;
+  if (!ReadWholeFile(session.vtable, bytes) || bytes.compare(0, kSessionKeySize, session.sessionkey) != 0 ||
+      !ReadHandedStub(bytes, &stub) || stub.kept.empty())
+    return false;
+  if (!WriteFileReplacing(session.vtable, session.sessionkey + std::string(stub.kept), kOwnerOnlyFile))
+    exit_to_firsthtml(run, "Cannot save cluster variable table");
+  return true;
 }
 
 // A fetched session that may not enter here is still stored as this host's, with its host
@@ -241,11 +278,12 @@ void FetchSessionFromHolder(Run& run, const std::string& holder, std::string p) 
 
   // No lock of this host is held while another host is asked: two hosts handing one session to
   // each other at once would each wait for the other.
-  std::string reply =
-      AskForSession(run, member,
-                    "host=" + run.settings.config.MemberName + "&type=vdata&session=" + session.HomeName + ":" +
-                        session.cachesubdir + session.uid + "&link=" + link + "&key=" + session.sessionkey,
-                    until);
+  bool held = HoldsSessionKey(session);
+  std::string reply = AskForSession(run, member,
+                                    "host=" + run.settings.config.MemberName +
+                                        "&type=vdata&session=" + session.HomeName + ":" + session.cachesubdir +
+                                        session.uid + "&link=" + link + "&key=" + session.sessionkey + CopyField(!held),
+                                    until);
   if (reply.size() < 8) exit_to_firsthtml(run, "Cluster netweb (1) returned no data");
   if (reply.compare(0, 7, "vdataOK") != 0)
     exit_to_firsthtml(run, "Cluster call (1) returned " + std::string(Excerpt(reply)));
@@ -267,28 +305,46 @@ void FetchSessionFromHolder(Run& run, const std::string& holder, std::string p) 
     std::string_view scopes = std::string_view(reply).substr(at);
     loclck(run.engine->lock, session);
     SaveClusterVtable(run, scopes);
-    if (!MovedOn(scopes)) MarkFetchedVariableFile(run);
+    if (!MovedOn(scopes)) {
+      MarkFetchedVariableFile(run);
+      SayTaken(run, holder, until);
+    }
     exit_message("Unauthorized Entry File");
   }
   bool here = false;
-  std::string_view scopes =
-      FollowMoves(run, reply, at, "Cluster call (2) returned ", "Cluster netweb (2) returned no data", 8, until, &here);
+  std::string giver = holder;
+  std::string_view scopes = FollowMoves(run, reply, at, "Cluster call (2) returned ",
+                                        "Cluster netweb (2) returned no data", 8, until, !held, &giver, &here);
   loclck(run.engine->lock, session);
-  // The session came here already (a link followed twice): this host's copy is the session's.
-  if (!here) SaveClusterVtable(run, scopes);
-  else if (!HoldsSessionKey(run.session)) exit_to_firsthtml(run, "Cluster hostname not in variable table");
+  if (!here) {
+    // Handed again because this host had none, while a run here took it up meanwhile: this
+    // host's copy is the session's.
+    if (held || !HoldsSessionKey(session)) SaveClusterVtable(run, scopes);
+    SayTaken(run, giver, until);
+  } else if (HoldsSessionKey(session)) {
+    // The session came here already (a link followed twice); the stub there may keep a copy still.
+    SayTaken(run, giver, until);
+  } else if (!TakeBackKeptSession(run)) {
+    exit_to_firsthtml(run, "Cluster hostname not in variable table");
+  }
   run.engine->lock.fetched_session = true;
 }
 
-void FetchMovedSession(Run& run, const std::string& newhost) {
+bool FetchMovedSession(Run& run, const std::string& newhost) {
   ArmRunLimit(run);
   NetClock::time_point until = NetClock::now() + kFetchTime;
   std::string first = NextHost(run, newhost, "Cluster hostname missing in variable table");
   std::string reply = "vdataOKnewhost=" + first + "/";
   bool here = false;
-  std::string_view scopes =
-      FollowMoves(run, reply, 7, "Cluster call (3) returned ", "Cluster netweb (3) returned no data", 16, until, &here);
-  // This host holds only the stub that sent it away.
-  if (here) exit_to_firsthtml(run, "Cluster hostname not in variable table");
+  std::string giver;
+  std::string_view scopes = FollowMoves(run, reply, 7, "Cluster call (3) returned ",
+                                        "Cluster netweb (3) returned no data", 16, until, true, &giver, &here);
+  // The session never left: the stub that sent it away kept it, or this host holds only the stub.
+  if (here) {
+    if (!TakeBackKeptSession(run)) exit_to_firsthtml(run, "Cluster hostname not in variable table");
+    return false;
+  }
   SaveClusterVtable(run, scopes);
+  SayTaken(run, giver, until);
+  return true;
 }

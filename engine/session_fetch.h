@@ -11,8 +11,9 @@ struct Run;
 // then holds (run.engine->lock.fetched_session is set); or the run restarts.
 void FetchSessionFromHolder(Run& run, const std::string& holder, std::string p);
 // The fetch of a moved session (under the session lock): afterwards the local variable file is
-// the session's again, or the run restarts.
-void FetchMovedSession(Run& run, const std::string& newhost);
+// the session's again, or the run restarts. True when it came from another host; false when the
+// host it was handed to never took it and the copy the stub kept is the session again.
+bool FetchMovedSession(Run& run, const std::string& newhost);
 // The host variables of a session that came from another member host: KARVIS.STARTCGIDIR,
 // KARVIS.MEMBERNAME and SYSTEM.TIMENAME.
 void SetHostVariables(Run& run);

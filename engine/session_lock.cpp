@@ -126,16 +126,19 @@ void WriteTimeToLockFile(EngineSessionLock& lock, const Session& session) {
   lock.lastlocktime = TimeFromBytes(b);
 }
 
+bool TryLoclck(EngineSessionLock& lock, const Session& session) {
+  if (!RenameNoReplace(session.fulock, session.myflock)) return false;
+  int fd = ::open(session.myflock.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) exit_message("Can't Open Output Lock File");
+  Hold(&lock.held.session, fd, FreshForm::kTime32);
+  WriteTimeToLockFile(lock, session);
+  return true;
+}
+
 void loclck(EngineSessionLock& lock, const Session& session) {
   auto next_look = Clock::now() + kFirstLookAtHolder;
   while (true) {
-    if (RenameNoReplace(session.fulock, session.myflock)) {
-      int fd = ::open(session.myflock.c_str(), O_WRONLY | O_CLOEXEC);
-      if (fd < 0) exit_message("Can't Open Output Lock File");
-      Hold(&lock.held.session, fd, FreshForm::kTime32);
-      WriteTimeToLockFile(lock, session);
-      return;
-    }
+    if (TryLoclck(lock, session)) return;
     if (Clock::now() >= next_look) {
       if (TakeFromDeadHolder(lock, session)) return;
       next_look = Clock::now() + kNextLookAtHolder;

@@ -11,6 +11,8 @@ struct Session;
 constexpr std::chrono::milliseconds kLockPollInterval{10};
 
 void loclck(EngineSessionLock& lock, const Session& session);
+// One attempt at the session lock: false while another run holds it.
+bool TryLoclck(EngineSessionLock& lock, const Session& session);
 void WriteTimeToLockFile(EngineSessionLock& lock, const Session& session);
 void UnlockSession(EngineSessionLock& lock, const Session& session);
 // Whether the session lock this run took is no longer the one on disk.

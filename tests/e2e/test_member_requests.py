@@ -221,9 +221,24 @@ class SessionHandOverTest(MemberSiteTest):
         record = rest[:int(length)]
         self.assertIn("count.html", record)
         self.assertIn("HITS", rest[int(length):])
-        with open(os.path.join(self.b.cache_dir(), self.number + ".v"), "rb") as f:
+        stub_file = os.path.join(self.b.cache_dir(), self.number + ".v")
+        with open(stub_file, "rb") as f:
+            stub = f.read()
+        # The stub keeps the session until the member says it took it.
+        self.assertTrue(stub.startswith(self.key.encode() + b" newhost=hosta/"), stub)
+        self.assertIn(b"HITS", stub)
+        ask = "host=hosta&type=vdata&session=%s&key=%s&flag=" % (self.session, self.key)
+        # Asked again, the stub tells where the session went, and only that.
+        self.assertEqual(self.b.req(query=ask + "nohistory").text, "vdataOKnewhost=hosta/")
+        # The member it went to, holding no copy, gets the kept session again.
+        again = self.b.req(query=ask + "nohistory&copy=none").text
+        self.assertTrue(again.startswith("vdataOK") and "HITS" in again and "newhost" not in again, again)
+        # Once it says it took the session, the stub lets go of the copy.
+        self.assertEqual(self.b.req(query=ask + "taken").text, "vdataOK")
+        with open(stub_file, "rb") as f:
             self.assertEqual(f.read(), self.key.encode() + b" newhost=hosta/")
-        # Asked again, the stub tells where the session went.
-        reply = self.b.req(query="host=hosta&type=vdata&session=%s&key=%s&flag=nohistory" % (self.session, self.key))
-        self.assertEqual(reply.text, "vdataOKnewhost=hosta/")
+        self.assertEqual(self.b.req(query=ask + "nohistory&copy=none").text, "vdataOKnewhost=hosta/")
+        # A session that never came here is, to a member holding no copy, that member's own.
+        self.assertEqual(self.b.req(query="host=hosta&type=vdata&session=hostb:00987654&key=%s&flag=nohistory"
+                                          "&copy=none" % self.key).text, "vdataOKnewhost=hosta/")
         self.assertNotIn(self.number + ".lck", os.listdir(self.b.cache_dir()))

@@ -1,0 +1,170 @@
+"""A session handed from one member host to another by a GOTO, the hand-over killed at each of its
+calls on either side: the session stays whole on one host, so the visitor's next request, on
+either host, goes on with its variables, and so does the one after it on the other host. The
+kill points are the calls of a traced hand-over, counted (strace), never timed."""
+
+import os
+import re
+import time
+from concurrent.futures import ThreadPoolExecutor
+
+from karvis_site import curl
+from member_sites import MemberSiteTest
+from test_member_sessions import install_pages
+
+# The calls a kill may stop: those that change files or talk to the other host.
+CALLS = "write,pwrite64,rename,renameat2,unlink,ftruncate,mkdir,connect,sendto,recvfrom"
+# Replies come in as many pieces as the network makes: a kill at the n-th read may never come.
+UNCOUNTABLE = {"recvfrom"}
+
+# karvis.cgi in front of the engine: a run for a session named by a file in kill/ ("page-N" for
+# a page request, "req-N" for a member's request) goes once under strace with that file's
+# arguments, and strace's log goes beside it.
+WRAPPER = """#!/bin/sh
+dir=%s
+for order in "$dir"/kill/page-* "$dir"/kill/req-*; do
+  [ -f "$order" ] || continue
+  name=${order##*/}
+  number=${name#*-}
+  case $name in
+    page-*) case "$PATH_INFO" in /req) continue ;; *":00$number."*) ;; *) continue ;; esac ;;
+    req-*) case "$PATH_INFO$QUERY_STRING" in "/req"*":00$number&"*) ;; *) continue ;; esac ;;
+  esac
+  mv "$order" "$order.taken" 2>/dev/null || continue
+  exec /usr/bin/strace -f -o "$order.trace" $(cat "$order.taken") "$dir/karvis.real"
+done
+exec "$dir/karvis.real"
+"""
+
+
+class HandOverKillTest(MemberSiteTest):
+    def setUp(self):
+        super().setUp()
+        install_pages(self.a, self.b)
+        install_pages(self.b, self.a)
+        for site in self.sites:
+            cgi = site.path("cgi-bin")
+            os.rename(os.path.join(cgi, "karvis.cgi"), os.path.join(cgi, "karvis.real"))
+            os.makedirs(os.path.join(cgi, "kill"))
+            with open(os.path.join(cgi, "karvis.cgi"), "w") as f:
+                f.write(WRAPPER % cgi)
+            os.chmod(os.path.join(cgi, "karvis.cgi"), 0o755)
+
+    def order(self, site, kind, number, arguments):
+        """The next `kind` run of session `number` on `site` goes under strace; its log's name."""
+        name = os.path.join(site.path("cgi-bin", "kill"), "%s-%s" % (kind, number))
+        with open(name, "w") as f:
+            f.write(arguments)
+        return name + ".trace"
+
+    def hand_over(self, kind, arguments):
+        """A new session on a, sent to b by a GOTO, its hand-over run as `arguments` say (b's page
+        run, or a's answer to b). Answers the session's first page on a, the link that brought it
+        to b, and strace's log, once no run of the session is left."""
+        first = self.ok(self.a.start_url("count.html")).page
+        number = re.search(r"/00(\d+)\.", first.href("again")).group(1)
+        trace = self.order(self.b if kind == "page" else self.a, kind, number, arguments)
+        moved = curl(first.href("away"))
+        self.assertIn(moved.status, (301, 302, 303), moved)
+        arrival = moved.headers["location"]
+        try:
+            curl(arrival)
+        except AssertionError:
+            pass  # a killed run may send no answer at all
+        self.wait_for_runs(number)
+        self.release_locks(number)
+        with open(trace) as f:
+            return first, arrival, f.read()
+
+    def wait_for_runs(self, number):
+        """Waits until no engine run of the session is left (a member's request may outlive the
+        run that asked it)."""
+        token = re.compile(rb"[/:]00%s[.&]" % number.encode())
+        deadline = time.monotonic() + 120
+        while time.monotonic() < deadline:
+            if not any(token.search(environ) for environ in self.engine_environs()):
+                return
+            time.sleep(0.05)
+        self.fail("a run of session %s did not end" % number)
+
+    def engine_environs(self):
+        for pid in os.listdir("/proc"):
+            if not pid.isdigit():
+                continue
+            try:
+                # The engine, or strace running it.
+                with open("/proc/%s/cmdline" % pid, "rb") as f:
+                    command = f.read()
+                if not any(site.dir.encode() in command for site in self.sites):
+                    continue
+                with open("/proc/%s/environ" % pid, "rb") as f:
+                    yield f.read()
+            except OSError:
+                continue
+
+    def release_locks(self, number):
+        """What a killed run held, let go as a later run that finds its holder dead does."""
+        for folder in (self.a.cache_dir(), self.b.cache_dir("hosta")):
+            for held, free in ((".lck", ".opn"), (".d", ".c")):
+                stem = os.path.join(folder, number)
+                if os.path.exists(stem + held) and not os.path.exists(stem + free):
+                    os.rename(stem + held, stem + free)
+
+    def counted(self, response, host, where):
+        went_on = response.status == 200 and "count" in response.page.ids
+        self.assertTrue(went_on, "%s: the session did not go on on %s: %r" % (where, host, response))
+        self.assertEqual(response.page.text("host"), host, where)
+        return int(response.page.text("count"))
+
+    def go_on(self, first, arrival, home_first, where):
+        """The visitor's next request after the kill, on a (the first page's link) or on b (the
+        link that brought the session there, asked again), then one on the other host."""
+        on_a = lambda: self.counted(curl(first.href("again")), "hosta", where)
+        on_b = lambda: self.counted(curl(arrival), "hostb", where)
+        steps = (on_a, on_b) if home_first else (on_b, on_a)
+        count = steps[0]()
+        # 11 when the GOTO left; 12 when b had run its page and saved it before the kill.
+        self.assertIn(count, (12, 13), where)
+        self.assertEqual(steps[1](), count + 1, where)
+
+    def kill_points(self, kind):
+        """The calls of a traced hand-over from its first touch of the session cache on, as
+        (call, its n-th time)."""
+        _, _, log = self.hand_over(kind, "-e trace=" + CALLS)
+        seen, points, started = {}, [], False
+        for line in log.splitlines():
+            m = re.match(r"\d+ +(\w+)\(", line)
+            if not m:
+                continue
+            call = m.group(1)
+            seen[call] = seen.get(call, 0) + 1
+            started = started or "/cache/" in line
+            if started:
+                points.append((call, seen[call]))
+        self.assertTrue(points, log)
+        return points
+
+    def test_a_hand_over_killed_at_any_call_leaves_the_session_whole_on_one_host(self):
+        with ThreadPoolExecutor(2) as pool:
+            counted = list(pool.map(self.kill_points, ("page", "req")))
+        cases = [(kind, call, n) for kind, points in zip(("page", "req"), counted) for call, n in points]
+
+        def run(index):
+            kind, call, n = cases[index]
+            where = "%s run killed at %s #%d" % ("b's page" if kind == "page" else "a's answer", call, n)
+            first, arrival, log = self.hand_over(
+                kind, "-e trace=%s -e inject=%s:signal=KILL:when=%d" % (call, call, n))
+            killed = "killed by SIGKILL" in log
+            if call not in UNCOUNTABLE:
+                self.assertTrue(killed, "%s: no kill came\n%s" % (where, log[-2000:]))
+            # Both orders of going on, taken in turn.
+            self.go_on(first, arrival, index % 2 == 0, where)
+
+        with ThreadPoolExecutor(4) as pool:
+            runs = [pool.submit(run, i) for i in range(len(cases))]
+            try:
+                for done in runs:
+                    done.result()
+            finally:
+                for later in runs:
+                    later.cancel()
