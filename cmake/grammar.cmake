@@ -39,17 +39,19 @@ set_source_files_properties(${CMAKE_SOURCE_DIR}/language/error_notes.cpp PROPERT
 list(APPEND KARVIS_GENERATED_SOURCES ${KARVIS_GENERATED_DIR}/grammar.tab.cpp ${KARVIS_GENERATED_DIR}/grammar.tab.hpp)
 
 # The built-in reference (docs/builtins.md) is made from the registry at every build; the test
-# "docs/builtins" fails when a bound row has no description or the checked-in copy differs.
+# "docs/builtins" fails when a bound row has no description, a call form has no argument names
+# in language/argument_names.tbl, or the checked-in copy differs.
 set(KARVIS_REFERENCE_MD ${CMAKE_BINARY_DIR}/builtins.md)
+set(KARVIS_ARGUMENT_NAMES ${CMAKE_SOURCE_DIR}/language/argument_names.tbl)
 add_custom_command(
   OUTPUT ${KARVIS_REFERENCE_MD}
-  COMMAND registry_gen --reference ${KARVIS_REGISTRY} ${KARVIS_REFERENCE_MD}
-  DEPENDS registry_gen ${KARVIS_REGISTRY}
+  COMMAND registry_gen --reference ${KARVIS_REGISTRY} ${KARVIS_ARGUMENT_NAMES} ${KARVIS_REFERENCE_MD}
+  DEPENDS registry_gen ${KARVIS_REGISTRY} ${KARVIS_ARGUMENT_NAMES}
   COMMENT "Writing the built-in reference from the registry")
 add_custom_target(builtin_reference ALL DEPENDS ${KARVIS_REFERENCE_MD})
 if(KARVIS_TESTS)
   enable_testing()
   add_test(NAME docs/builtins
-           COMMAND registry_gen --reference ${KARVIS_REGISTRY} ${KARVIS_REFERENCE_MD}.check
+           COMMAND registry_gen --reference ${KARVIS_REGISTRY} ${KARVIS_ARGUMENT_NAMES} ${KARVIS_REFERENCE_MD}.check
                    ${CMAKE_SOURCE_DIR}/docs/builtins.md)
 endif()

@@ -146,9 +146,9 @@ void yyerror(const char* s, std::string_view note) {
   display_error(1);
 }
 
-static void AddPlace() {
+static void AddPlace(std::string_view note = {}) {
   Errors& errors = RunErrors();
-  SetErrmsg(errors, WithPlace(errors.errmsg));
+  SetErrmsg(errors, WithPlace(errors.errmsg, note));
 }
 
 void yyerror1() {
@@ -162,8 +162,8 @@ void yyerror1(std::string_view text) {
   yyerror1();
 }
 
-void yyerror2() {
-  AddPlace();
+void yyerror2(std::string_view note) {
+  AddPlace(note);
   display_error(2);
   UnlockProgram();
   ExitProcess(RunOutput(), 1);

@@ -74,7 +74,8 @@ void yyerror(const char* s, std::string_view note = {});
 void yyerror1();
 // The quiet script error of `text` (shown only when the page's #DEBUG is set).
 void yyerror1(std::string_view text);
-[[noreturn]] void yyerror2();
+// The final script error of errmsg; `note` goes into the parentheses after it, as for exit_message.
+[[noreturn]] void yyerror2(std::string_view note = {});
 int display_error(int type);
 int AllSpaces(std::string_view buffer);
 const std::string& er_GotoFromInlay();

@@ -1,5 +1,7 @@
 #include "engine/html_copy.h"
 
+#include <algorithm>
+
 #include "core/data.h"
 #include "core/errors.h"
 #include "core/mystring.h"
@@ -106,6 +108,20 @@ int Dispatch(Run& run, const TagContext& tag, long* cout) {
   return kPlainCopy;
 }
 
+// Where a tag left open stands: the page and its line (a tag that a DISPLAY wrote, the page
+// alone); a page holding zero bytes was saved in a wide encoding, which no tag survives.
+std::string UnclosedTagNote(const Run& run, long cbeg, CopySource source) {
+  const EngineHtmlCopy& copy = run.engine->copy;
+  std::string place = SitePageName(run.settings, run.session.ifile);
+  if (source == CopySource::kPage) {
+    std::string_view before =
+        std::string_view(copy.inputbuffer).substr(0, static_cast<std::size_t>(std::max(0L, cbeg)));
+    place += Fmt(", line %zu", static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n')) + 1);
+  }
+  if (copy.inputbuffer.find('\0') == std::string::npos) return place;
+  return "the page holds zero bytes, as a page saved as UTF-16 does: save it as UTF-8; " + place;
+}
+
 }  // namespace
 
 int PlainCopy(Run& run, const TagContext& tag, long* cout) {
@@ -118,7 +134,7 @@ int PlainCopy(Run& run, const TagContext& tag, long* cout) {
   return engine.copy.foundend ? 1 : 0;
 }
 
-int fixcom(Run& run, long cbeg, long* cout) {
+int fixcom(Run& run, long cbeg, long* cout, CopySource source) {
   EngineState& engine = *run.engine;
   const ScanText& istring = engine.copy.istring;
   InitCommandBuffer(engine);
@@ -127,7 +143,7 @@ int fixcom(Run& run, long cbeg, long* cout) {
   tag.end = TagEnd(engine, cbeg);
   if (istring[tag.end] == '\0') {
     SetErrmsg(run.errors, "Non matching HTML brackets");
-    yyerror2();
+    yyerror2(UnclosedTagNote(run, cbeg, source));
   }
   long i = cbeg;
   while (IsTagSpace(istring[i])) ++i;
@@ -185,7 +201,7 @@ int myfixcom(Run& run, long cbeg, long* cout, CopySource source) {
   copy.istring = ScanText(tagstring, cbeg);
   bool rewound = hold.active() && ran_code && hold.Rewind();
   long work_cout = cbeg;
-  int result = fixcom(run, cbeg, &work_cout);
+  int result = fixcom(run, cbeg, &work_cout, source);
   if (rewound) hold.Restore();
 
   // A '>' that the tag's code displayed ends the tag for the rewriter; the rest of the tag

@@ -20,6 +20,6 @@ int fixhtml(Run& run, std::string_view fixstring, long fixbeginindex, long fixen
 int myfixcom(Run& run, long cbeg, long* cout, CopySource source);
 // Rewrites the tag of istring whose name starts at `cbeg`: 0 written (or nothing to write), 1
 // the page ends here, 2 commandbuffer holds the tag; *cout where the copy goes on, minus one.
-int fixcom(Run& run, long cbeg, long* cout);
+int fixcom(Run& run, long cbeg, long* cout, CopySource source);
 // The plain copy of a tag; also the rewriters' way of writing a tag they leave alone.
 int PlainCopy(Run& run, const TagContext& tag, long* cout);

@@ -300,7 +300,10 @@ void common(Run& run) {
       page = ImageMapPage(run.settings, run.files, page);
       run.parse.lay = LayKind::kInline;
     } else {
-      exit_message("Bad URL");
+      // A name with another extension is no page (a picture, a text file).
+      exit_message("Bad URL", branchtype == kBranchOtherFile
+                                  ? FileNameInMessage(page) + " is no page: a page's name ends in .html or .htm"
+                                  : std::string());
     }
     if (page.empty() || page[0] != '/') page.insert(0, "/");
     std::string shown = page.substr(0, page.find('#'));

@@ -37,6 +37,13 @@ int PixelCoordinate(double v) {
   return v > kFar ? static_cast<int>(kFar) : v > -kFar ? static_cast<int>(v) : -static_cast<int>(kFar);
 }
 
+// Whether each measure of a glyph is a number of a glyph's size.
+bool MetricsFit(const MyMetrics& m) {
+  for (double v : {m.offsetx, m.offsety, m.cellincx, m.cellincy})
+    if (!(std::fabs(v) <= kLargestMetric)) return false;
+  return true;
+}
+
 // The font records after the GIF of a font file; missing bytes read as zeros. False when a
 // metric is not a number of a glyph's size.
 bool ReadFontRecords(std::string_view bytes, Data* font) {
@@ -47,8 +54,7 @@ bool ReadFontRecords(std::string_view bytes, Data* font) {
   g.mymetrics.emplace(static_cast<std::size_t>(font->rows));
   for (MyMetrics& m : *g.mymetrics) {
     m.offsetx = in.F64(), m.offsety = in.F64(), m.cellincx = in.F64(), m.cellincy = in.F64();
-    for (double v : {m.offsetx, m.offsety, m.cellincx, m.cellincy})
-      if (!(std::fabs(v) <= kLargestMetric)) return false;
+    if (!MetricsFit(m)) return false;
   }
   return true;
 }
@@ -266,6 +272,13 @@ Data* GifConstructFontTransparent(const FileContext& cx, const Data* directory, 
   Gif(font).logicalspecs[0] = {specs.I32(), specs.I32()};
   LeReader m{metrics};
   for (MyMetrics& g : *Gif(font).mymetrics) g = {m.F64(), m.F64(), m.F64(), m.F64()};
+  // A font that GIFLOADFONT would refuse is not built.
+  const std::vector<MyMetrics>& read = *Gif(font).mymetrics;
+  if (!std::all_of(read.begin(), read.end(), MetricsFit)) {
+    DataFree(font);
+    exit_message(
+        Fmt("%s/METRICS.MET holds a glyph measure beyond %.0f", FileNameInMessage(dir).c_str(), kLargestMetric));
+  }
   int transparent = ReturnClosestColor(transparentcolor);
   const std::size_t limit = FontPixelLimit(cx.settings);
   std::size_t pixels = 0;

@@ -11,6 +11,7 @@
 #include "language/error_notes.h"
 #include "language/parse_state.h"
 #include "language/run.h"
+#include "language/scanner.h"
 
 namespace {
 
@@ -80,8 +81,11 @@ std::string BlockErrorContext::ExcerptBeforePoint(std::size_t max, bool* at_end)
   const std::string& text = owner->readbuffer;
   std::size_t end = parse->charno < 0 ? 0 : static_cast<std::size_t>(parse->charno);
   *at_end = end >= text.size();
-  if (end > text.size()) end = text.size();
-  std::size_t start = end > max ? end - max : 0;
+  // The marks around a spliced text or a function body are the scanner's, not the page's.
+  std::string_view own = PageTextOf(text);
+  std::size_t from = static_cast<std::size_t>(own.data() - text.data());
+  end = std::clamp(end, from, from + own.size());
+  std::size_t start = std::max(end > max ? end - max : 0, from);
   return text.substr(start, end - start);
 }
 

@@ -6,6 +6,8 @@
 
 #include "core/errors.h"
 #include "core/mystring.h"
+#include "language/parse_frames.h"
+#include "language/parse_state.h"
 #include "language/scanner.h"
 
 namespace {
@@ -90,7 +92,8 @@ std::size_t Distance(std::string_view a, std::string_view b) {
 }
 
 // The keyword a word that is none narrowly misses: END before a closing keyword's name
-// (ENDIF, END_WHILE), or two changes from ELIF or ELSE (ELSEIF, ELSIF); empty for none.
+// (ENDIF, END_WHILE), or two changes from ELIF, ELSE or LOCALS (ELSEIF, ELSIF, LOCAL); empty
+// for none.
 std::string MissedKeyword(std::string_view word) {
   std::string w;
   for (char c : word)
@@ -100,7 +103,7 @@ std::string MissedKeyword(std::string_view word) {
     if (LookupKeyword(closing)) return closing;
   }
   if (w.size() < 4) return {};
-  for (const char* branch : {"ELIF", "ELSE"})
+  for (const char* branch : {"ELIF", "ELSE", "LOCALS"})
     if (w.compare(0, 2, branch, 2) == 0 && Distance(w, branch) <= 2) return branch;
   return {};
 }
@@ -162,3 +165,14 @@ std::string NearMissNote(std::string_view code) {
 }
 
 std::string StructureErrorNote() { return NearMissNote(CodeBeforeError(45)); }
+
+std::string DeepCallsNote(const Parse& parse) {
+  for (const ParseStruct* call = parse.parsestruct; call; call = call->next) {
+    if (call->type != FRAME_FUNCTIONCALL) continue;
+    int open = 0;
+    for (const ParseStruct* frame = call; frame; frame = frame->next)
+      if (frame->type == FRAME_FUNCTIONCALL && frame->whichfunctionname == call->whichfunctionname) ++open;
+    if (open > 1) return Fmt("%s calls itself %d deep without returning", call->whichfunctionname.c_str(), open);
+  }
+  return {};
+}

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+struct Parse;
+
 // How far back before an error point the "(" of a call is looked for.
 constexpr std::size_t kCallCodeSize = 300;
 
@@ -25,3 +27,6 @@ std::string CallFormsNote(std::string_view code);
 std::string NearMissNote(std::string_view code);
 // The near-miss note of the code before a block-structure error.
 std::string StructureErrorNote();
+// "loop calls itself 40 deep without returning" for the innermost function open more than once
+// in the calls that filled the parser's stack; empty when none is.
+std::string DeepCallsNote(const Parse& parse);

@@ -32,8 +32,9 @@ constexpr const char* KarvisParserMessage(const char* text) {
 // 150 usable state-stack entries: the 151st push overflows.
 #define YYINITDEPTH 151
 #define YYMAXDEPTH 151
-// The parser's own failures (a full stack) in the engine's words.
-static void yyerror(Run&, const char* message) { yyerror(message); }
+// The parser's own failures (a full stack) in the engine's words; a stack filled by calls that
+// never return names the function.
+static void yyerror(Run& run, const char* message) { yyerror(message, DeepCallsNote(run.parse)); }
 }
 
 %define api.pure full

@@ -470,6 +470,77 @@ std::string CallFormsTable(const Registry& reg) {
          texts.str() + ";\n" + table.str();
 }
 
+// The argument names of the call forms, from the side table keyed by keyword and shape:
+// "KEYWORD SHAPE name, name, ...". Every form with arguments needs a row, every row a form, and a
+// row names as many arguments as its form takes (one for a list form, two for a layout form).
+using ArgumentNames = std::map<std::pair<std::string, std::string>, std::vector<std::string>>;
+
+std::size_t NamedArguments(const Form& f) {
+  if (f.shape == "(list)") return 1;
+  if (f.shape == "(layout)") return 2;
+  return static_cast<std::size_t>(f.nargs);
+}
+
+// What the table gets wrong goes to `problems`, which the check reports: the build itself goes on,
+// writing a form without names as FormSignature does.
+ArgumentNames ReadArgumentNames(const std::string& file, const Registry& reg, std::vector<std::string>* problems) {
+  std::ifstream in(file);
+  if (!in) Fail(file, 0, "cannot read");
+  std::map<std::pair<std::string, std::string>, const Form*> forms;
+  for (const auto& f : reg.forms)
+    if (NamedArguments(f) > 0) forms[{f.keyword, f.shape}] = &f;
+  ArgumentNames names;
+  std::string line;
+  int lineno = 0;
+  while (std::getline(in, line)) {
+    ++lineno;
+    std::istringstream row(line);
+    std::string keyword, shape;
+    if (!(row >> keyword) || keyword[0] == '#') continue;
+    row >> shape;
+    std::string at = file + ":" + std::to_string(lineno) + ": " + keyword + " " + shape;
+    auto form = forms.find({keyword, shape});
+    if (form == forms.end()) {
+      problems->push_back(at + " is no call form with arguments");
+      continue;
+    }
+    std::vector<std::string> list;
+    std::string name;
+    while (std::getline(row >> std::ws, name, ',')) {
+      while (!name.empty() && name.back() == ' ') name.pop_back();
+      list.push_back(name);
+    }
+    if (list.size() != NamedArguments(*form->second) || std::count(list.begin(), list.end(), "")) {
+      problems->push_back(at + " needs " + std::to_string(NamedArguments(*form->second)) + " names");
+      continue;
+    }
+    if (!names.emplace(form->first, list).second) problems->push_back(at + " is named twice");
+  }
+  for (const auto& [key, f] : forms)
+    if (!names.count(key))
+      problems->push_back(file + ": no argument names for " + key.first + " " + key.second + " (registry line " +
+                          std::to_string(f->line) + ")");
+  return names;
+}
+
+// How the reference writes a form with its argument names: `LEFT(text, count)`; an argument read
+// as its first cell's text is marked `: text`.
+std::string NamedSignature(const Form& f, const ArgumentNames& names) {
+  auto found = names.find({f.keyword, f.shape});
+  if (found == names.end()) return FormSignature(f);
+  const std::vector<std::string>& list = found->second;
+  if (f.shape == "(list)") return f.keyword + "(" + list[0] + ", ...)";
+  if (f.shape == "(layout)") return f.keyword + "(" + list[0] + ", " + list[1] + ", ...)";
+  std::string s = f.keyword + "(";
+  std::size_t n = 0;
+  for (const auto& p : f.params) {
+    if (p != "V" && p != "T") continue;
+    s += (n ? ", " : "") + list[n] + (p == "T" ? ": text" : "");
+    ++n;
+  }
+  return s + ")";
+}
+
 std::string Cell(std::string text) {
   std::string out;
   for (char c : text) out += c == '|' ? std::string("\\|") : std::string(1, c);
@@ -478,13 +549,14 @@ std::string Cell(std::string text) {
 
 // The built-in reference in Markdown, grouped by the registry's sections. Rows that are bound
 // but carry no description are listed in `missing`.
-std::string Reference(const Registry& reg, std::vector<std::string>* missing) {
+std::string Reference(const Registry& reg, const ArgumentNames& names, std::vector<std::string>* missing) {
   std::ostringstream md;
   md << "# Built-in reference\n\n"
         "Every keyword of the page language and every call form of its built-ins, made from the\n"
-        "registry (`language/registry.tbl`) by the build; the tests fail when this file differs from\n"
-        "what the build makes. An argument is a value (any table) unless marked text (its first\n"
-        "cell, as text). `value, ...` takes any number of arguments.\n";
+        "registry (`language/registry.tbl`, the argument names from `language/argument_names.tbl`)\n"
+        "by the build; the tests fail when this file differs from what the build makes. An argument\n"
+        "is a value (any table) unless marked `: text` (its first cell, as text). `name, ...` takes\n"
+        "any number of arguments.\n";
   std::string open;
   for (const auto& k : reg.keyword_rows) {
     if (k.section != open) {
@@ -502,7 +574,7 @@ std::string Reference(const Registry& reg, std::vector<std::string>* missing) {
     std::string text = f.description;
     if (text.empty()) missing->push_back(std::to_string(f.line) + ": " + FormSignature(f));
     if (f.held) text += " (arguments held across the call)";
-    md << "| `" << FormSignature(f) << "` | " << Cell(text) << " |\n";
+    md << "| `" << NamedSignature(f, names) << "` | " << Cell(text) << " |\n";
   }
   return md.str();
 }
@@ -510,31 +582,38 @@ std::string Reference(const Registry& reg, std::vector<std::string>* missing) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // registry_gen --reference registry.tbl out.md [checked-in.md]: writes the reference; with a
-  // checked-in copy, fails when a bound row has no description or the copy differs.
-  if (argc >= 4 && std::string(argv[1]) == "--reference") {
+  // registry_gen --reference registry.tbl argument_names.tbl out.md [checked-in.md]: writes the
+  // reference; with a checked-in copy, fails when a bound row has no description or the copy
+  // differs.
+  if (argc >= 5 && std::string(argv[1]) == "--reference") {
     Registry reg = ReadRegistry(argv[2]);
+    std::vector<std::string> problems;
+    ArgumentNames names = ReadArgumentNames(argv[3], reg, &problems);
     std::vector<std::string> missing;
-    std::string md = Reference(reg, &missing);
-    WriteIfChanged(argv[3], md);
-    if (argc < 5) return 0;
+    std::string md = Reference(reg, names, &missing);
+    WriteIfChanged(argv[4], md);
+    if (argc < 6) return 0;
     int status = 0;
+    for (const auto& p : problems) {
+      std::cerr << p << "\n";
+      status = 1;
+    }
     for (const auto& m : missing) {
       std::cerr << argv[2] << ":" << m << ": a bound row without a description\n";
       status = 1;
     }
-    std::ifstream in(argv[4], std::ios::binary);
+    std::ifstream in(argv[5], std::ios::binary);
     std::ostringstream s;
     if (in) s << in.rdbuf();
     if (s.str() != md) {
-      std::cerr << argv[4] << " differs from what the build makes: cp " << argv[3] << " " << argv[4] << "\n";
+      std::cerr << argv[5] << " differs from what the build makes: cp " << argv[4] << " " << argv[5] << "\n";
       status = 1;
     }
     return status;
   }
   if (argc != 6) {
     std::cerr << "usage: registry_gen registry.tbl grammar.y out_grammar.y out_keywords.inc out_callforms.inc\n"
-                 "       registry_gen --reference registry.tbl out.md [checked-in.md]\n";
+                 "       registry_gen --reference registry.tbl argument_names.tbl out.md [checked-in.md]\n";
     return 2;
   }
   Registry reg = ReadRegistry(argv[1]);

@@ -1,5 +1,6 @@
 #include "language/scanner.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -603,13 +604,25 @@ constexpr std::size_t kPreparedBodies = 256;
 // then the marks that close the call.
 constexpr std::string_view kAppendedReturn = "RETURN '' /RETURN";
 constexpr std::string_view kBodyClose = " INTERNALENDFUNCTION INTERNALCLEANUPFUNCTION";
+constexpr std::string_view kBodyOpen = " INTERNALSTARTFUNCTION ";
+constexpr std::string_view kSpliceClose = " /INTERNALEXPANDEND";
 
 }  // namespace
+
+std::string_view PageTextOf(std::string_view text) {
+  if (text.ends_with(kBodyClose) && text.starts_with(kBodyOpen)) {
+    std::size_t appended = 1 + kAppendedReturn.size() + kBodyClose.size();
+    return text.substr(kBodyOpen.size(), text.size() - std::min(text.size(), kBodyOpen.size() + appended));
+  }
+  if (text.ends_with(kSpliceClose) && text.starts_with(' '))
+    return text.substr(1, text.size() - 1 - kSpliceClose.size());
+  return text;
+}
 
 void yy_inject_bytes(Parse& parse, std::string_view bytes) {
   std::string text = " ";
   text += InjectionFilter(bytes);
-  text += " /INTERNALEXPANDEND";
+  text += kSpliceClose;
   parse.parsestruct->readbuffer = std::move(text);
   ScanFrameText(parse, nullptr);
 }
@@ -618,7 +631,7 @@ void yy_inject_function_bytes(Parse& parse, const Function& function) {
   PreparedBodies& prepared_bodies = parse.prepared_bodies;
   auto found = prepared_bodies.find(&function);
   if (found == prepared_bodies.end() || found->second.source != function.code) {
-    std::string text = " INTERNALSTARTFUNCTION ";
+    std::string text(kBodyOpen);
     text += InjectionFilter(function.code);
     text += ' ';
     text += kAppendedReturn;

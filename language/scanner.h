@@ -51,6 +51,9 @@ void yy_switch_to_buffer(Parse& parse, const ScanBuffer& buffer);
 // Scans the span [start, end) of the frame's text again, keeping what it finds for the next pass.
 void yy_scan_span(Parse& parse, ParseStruct* owner, int start, int end);
 void yy_inject_bytes(Parse& parse, std::string_view bytes);
+// The page's own text within a text the scanner reads: a spliced text or a function body
+// without the marks put around it (a view into `text`).
+std::string_view PageTextOf(std::string_view text);
 void yy_inject_function_bytes(Parse& parse, const Function& function);
 // After a RETURN has stopped the body of `call`: when all that is left of the body is its
 // appended empty RETURN, the scanner goes on after it instead of dropping its tokens one by one.

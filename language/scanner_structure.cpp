@@ -260,7 +260,9 @@ int StructuralKeyword(Parse& parse, Variables& vars, int token, int start, int l
       return -1;
     case KW_INTERNALENDFUNCTION: return token;
     case KW_INTERNALCLEANUPFUNCTION:
-      CheckFrame(parse, FRAME_FUNCTIONCALL, FRAME_FUNCTIONCALL);
+      // A body that ends inside a block of its own is missing that block's end.
+      if (frame->type != FRAME_FUNCTIONCALL)
+        exit_message(ParseMissingEndError(frame), Fmt("in the function %s", frame->whichfunctionname.c_str()));
       parse.eqassignflag = frame->eqassignflag;
       PopVariableTable(vars);
       ReturnToSavedBuffer(parse);

@@ -3,7 +3,7 @@
 #   scripts/serve.sh [--port N] [--app DIR]     (or KARVIS_PORT=N; default 8080)
 # DIR holds private/ (the pages) and optionally public/; they are served in place, so an edited
 # page shows on the next request, and an access.conf the script made lists new pages within a
-# second or so.
+# few seconds.
 # Installs what it needs when run as root, brings the engine up to date in a release build of
 # its own, build/serve (KARVIS_BUILD_DIR names another; see engine_build in site-lib.sh), lays
 # out the installation in site/NAME-PORT, NAME being the application folder's name or "sample"
@@ -57,9 +57,10 @@ trap 'stop' EXIT
 site_start "$site" "$port"
 if [ -n "$app" ]; then
   # The engine reads access.conf at every request: a page added while serving is listed in time
-  # for the next look.
+  # for the next look. A look costs a few processes, so five a second leave room for a busy
+  # machine to take several times as long over each and still list a page within seconds.
   (while kill -0 "$SITE_PID" 2>/dev/null; do
-    sleep 1
+    sleep 0.2
     app_access_conf "$app/private" || true
   done) &
   watcher=$!
