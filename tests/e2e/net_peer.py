@@ -147,7 +147,7 @@ def run_page(code, files=None, timeout=120):
             os.makedirs(os.path.dirname(os.path.join(folder, name)), exist_ok=True)
             with open(os.path.join(folder, name), "wb") as f:
                 f.write(content)
-        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "ASAN_OPTIONS": "detect_leaks=0"}
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin")}
         done = subprocess.run([os.path.join(BUILD, "karvis"), "page.html"], cwd=folder, env=env,
                               capture_output=True, timeout=timeout)
         if done.returncode != 0 or done.stderr:
