@@ -55,8 +55,12 @@ int main(int argc, char** argv) {
       return Fail("cannot read the GIF file", argv[1]);
     TranslateGIF(gif);
     double t1 = Seconds();
+    std::string saved;
+    WriteGIFToBuffer(gif, saved);
     std::FILE* out = std::fopen(argv[2], "wb");
-    if (!out || !WriteGIFToFile(gif, out) || std::fclose(out) != 0) return Fail("cannot write", argv[2]);
+    bool written = out && std::fwrite(saved.data(), 1, saved.size(), out) == saved.size();
+    if (out && std::fclose(out) != 0) written = false;
+    if (!written) return Fail("cannot write", argv[2]);
     double t2 = Seconds();
     DataFree(gif);
     loads.push_back(t1 - t0);

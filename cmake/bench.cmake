@@ -19,6 +19,6 @@ else()
       list(APPEND labels e2e)
     endif()
     set_tests_properties(bench/${name} PROPERTIES LABELS "${labels}"
-      ENVIRONMENT "KARVIS_BENCH_BUILD=$<TARGET_FILE_DIR:karvis>;ASAN_OPTIONS=detect_leaks=0;PYTHONDONTWRITEBYTECODE=1")
+      ENVIRONMENT "KARVIS_BENCH_BUILD=$<TARGET_FILE_DIR:karvis>;PYTHONDONTWRITEBYTECODE=1")
   endforeach()
 endif()

@@ -325,19 +325,17 @@ void DataMakeRowsAndCols(Data* data, int cols, int rows) {
   data->rows = newrows;
 }
 
-// Builds the cells of the rectangle [left..right] x [top..bottom] (0-based, inclusive).
-static std::vector<std::string> Rectangle(Data* source, const Data* readonly, int left, int right, int top,
-                                          int bottom) {
+// Copies the cells of the rectangle [left..right] x [top..bottom] (0-based, inclusive).
+static std::vector<std::string> Rectangle(const Data* source, int left, int right, int top, int bottom) {
   int cols = right - left + 1;
   int rows = bottom - top + 1;
   std::vector<std::string> cells = NewCells(cols, rows, "DataToSubData");
   for (int r = 0; r < rows; ++r)
     for (int c = 0; c < cols; ++c) {
       std::size_t from = static_cast<std::size_t>(left + c) +
-                         static_cast<std::size_t>(top + r) * static_cast<std::size_t>(readonly->cols);
+                         static_cast<std::size_t>(top + r) * static_cast<std::size_t>(source->cols);
       std::size_t to = static_cast<std::size_t>(c) + static_cast<std::size_t>(r) * static_cast<std::size_t>(cols);
-      if (source) cells[to] = std::move(source->text[from]);
-      else cells[to] = readonly->text[from];
+      cells[to] = source->text[from];
     }
   return cells;
 }
@@ -348,18 +346,10 @@ static bool ClipRectangle(const Data* data, int leftcolumn, int& rightcolumn, in
   return leftcolumn >= 1 && toprow >= 1 && leftcolumn <= rightcolumn && toprow <= bottomrow;
 }
 
-void DataToSubData(Data* data, int leftcolumn, int rightcolumn, int toprow, int bottomrow) {
-  if (!ClipRectangle(data, leftcolumn, rightcolumn, toprow, bottomrow)) return;
-  std::vector<std::string> cells = Rectangle(data, data, leftcolumn - 1, rightcolumn - 1, toprow - 1, bottomrow - 1);
-  data->text = std::move(cells);
-  data->cols = rightcolumn - leftcolumn + 1;
-  data->rows = bottomrow - toprow + 1;
-}
-
 Data* DataToSubDataNew(const Data* data, int leftcolumn, int rightcolumn, int toprow, int bottomrow) {
   Data* result = DataCreateText();
   if (!ClipRectangle(data, leftcolumn, rightcolumn, toprow, bottomrow)) return result;
-  result->text = Rectangle(nullptr, data, leftcolumn - 1, rightcolumn - 1, toprow - 1, bottomrow - 1);
+  result->text = Rectangle(data, leftcolumn - 1, rightcolumn - 1, toprow - 1, bottomrow - 1);
   result->cols = rightcolumn - leftcolumn + 1;
   result->rows = bottomrow - toprow + 1;
   return result;

@@ -135,7 +135,6 @@ void DataFlipItems(Data* data, int columnx, int rowx, int columny, int rowy);  /
 
 // Shape operations (1-based, inclusive).
 void DataMakeRowsAndCols(Data* data, int cols, int rows);
-void DataToSubData(Data* data, int leftcolumn, int rightcolumn, int toprow, int bottomrow);
 Data* DataToSubDataNew(const Data* data, int leftcolumn, int rightcolumn, int toprow, int bottomrow);
 void DataDeleteColumns(Data* data, int start, int end);
 void DataDeleteRows(Data* data, int start, int end);

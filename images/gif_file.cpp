@@ -198,12 +198,6 @@ void WriteGIFToBuffer(Data* data, std::string& out) {
   PutU8(out, kTrailer);
 }
 
-int WriteGIFToFile(Data* data, std::FILE* f) {
-  std::string out;
-  WriteGIFToBuffer(data, out);
-  return std::fwrite(out.data(), 1, out.size(), f) == out.size() ? 1 : 0;
-}
-
 int gif_check(std::string_view filename) {
   GuardedFile f = myfopen(filename, "rb");
   if (!f) return 0;

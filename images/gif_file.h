@@ -28,8 +28,6 @@ GifRead ReadGIFFromBuffer(const Settings& settings, Errors& errors, std::string_
                           std::size_t* end = nullptr);
 // Appends the value as a GIF file; changed rasters are encoded first.
 void WriteGIFToBuffer(Data* data, std::string& out);
-// 0 when the write failed.
-int WriteGIFToFile(Data* data, std::FILE* f);
 // 1 when the file opens and starts with a GIF87a or GIF89a header and a whole screen descriptor.
 int gif_check(std::string_view filename);
 // The length of the sub-blocks from pos on, terminator included, cut at the end of the bytes.

@@ -4,6 +4,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/errors.h"
@@ -92,7 +93,17 @@ TEST(Data, ShapeOperations) {
       {"delete every row", [](Data* t) { DataDeleteRows(t, 1, 3); }, 1, 1, {""}},
       {"delete rows beyond", [](Data* t) { DataDeleteRows(t, 4, 5); }, 2, 3, {"a", "b", "c", "d", "e", "f"}},
       {"delete column 1", [](Data* t) { DataDeleteColumns(t, 1, 1); }, 1, 3, {"b", "d", "f"}},
-      {"sub table", [](Data* t) { DataToSubData(t, 2, 9, 2, 3); }, 1, 2, {"d", "f"}},
+      {"sub table",
+       [](Data* t) {
+         Data* sub = DataToSubDataNew(t, 2, 9, 2, 3);
+         std::swap(t->text, sub->text);
+         std::swap(t->cols, sub->cols);
+         std::swap(t->rows, sub->rows);
+         DataFree(sub);
+       },
+       1,
+       2,
+       {"d", "f"}},
       {"insert column 2",
        [](Data* t) { DataInsertColumns(t, 2, 1); },
        3,

@@ -149,7 +149,7 @@ def run_page(code, files=None, timeout=120, args=(), prefix=()):
             os.makedirs(os.path.dirname(os.path.join(folder, name)), exist_ok=True)
             with open(os.path.join(folder, name), "wb") as f:
                 f.write(content.replace(b"${ROOT}", folder.encode()))
-        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "ASAN_OPTIONS": "detect_leaks=0"}
+        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin")}
         done = subprocess.run(list(prefix) + [os.path.join(BUILD, "karvis"), "page.html"] + list(args), cwd=folder,
                               env=env,
                               capture_output=True, timeout=timeout)

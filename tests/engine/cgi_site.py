@@ -6,8 +6,11 @@ import re
 import subprocess
 import tempfile
 
-BASE_ENV = {"PATH": "/usr/bin:/bin", "GATEWAY_INTERFACE": "CGI/1.1", "REMOTE_ADDR": "10.0.0.7",
-            "ASAN_OPTIONS": "detect_leaks=0"}
+BASE_ENV = {"PATH": "/usr/bin:/bin", "GATEWAY_INTERFACE": "CGI/1.1", "REMOTE_ADDR": "10.0.0.7"}
+
+# The leak check stops the process's threads with ptrace, which a run under strace already has
+# taken: such a run is checked for leaks by the same request run without it.
+UNDER_A_TRACER = "detect_leaks=0"
 
 
 def install(root, karvis, patch, pages, conf=""):
@@ -79,7 +82,9 @@ class Site:
         its output and exit status."""
         env = {"GATEWAY_INTERFACE": "CGI/1.1", "SERVER_PROTOCOL": "HTTP/1.1", "REQUEST_METHOD": "GET",
                "QUERY_STRING": "", "REMOTE_ADDR": "127.0.0.1", "SERVER_NAME": "127.0.0.1", "SERVER_PORT": "80",
-               "SCRIPT_NAME": "/cgi-bin/" + program, "PATH_INFO": path_info, "ASAN_OPTIONS": "detect_leaks=0"}
+               "SCRIPT_NAME": "/cgi-bin/" + program, "PATH_INFO": path_info}
+        if under:
+            env["ASAN_OPTIONS"] = UNDER_A_TRACER
         run = subprocess.run(list(under) + [os.path.join(self.cgi, program)], cwd=self.cgi, env=env,
                              capture_output=True, stdin=subprocess.DEVNULL)
         return run.stdout.decode("latin-1"), run.returncode

@@ -363,7 +363,9 @@ static bool RunCase(const std::string& program, const std::string& file, const s
   auto run_step = [&]() {
     if (!have_request) return;
     std::vector<std::string> environment = {"PATH=/usr/bin:/bin"};
-    if (const char* asan = std::getenv("ASAN_OPTIONS")) environment.push_back(std::string("ASAN_OPTIONS=") + asan);
+    // The leak check stops the threads with ptrace, which a tracer the case runs under holds.
+    if (!under.empty()) environment.push_back("ASAN_OPTIONS=detect_leaks=0");
+    else if (const char* asan = std::getenv("ASAN_OPTIONS")) environment.push_back(std::string("ASAN_OPTIONS=") + asan);
     for (const auto& e : env) environment.push_back(Substitute(e, vars));
     std::vector<std::string> argv;
     std::string started = run_program;

@@ -32,6 +32,7 @@ inline pid_t StartEngine(const std::string& dir, const std::string& page, int ou
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);
+  // The leak check stops the threads with ptrace, which the tracer of a traced run holds.
   char asan[] = "ASAN_OPTIONS=detect_leaks=0";
   char* envp[] = {asan, nullptr};
   if (wrapper.empty()) ::execve(program.c_str(), argv.data(), envp);
