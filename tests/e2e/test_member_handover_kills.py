@@ -19,7 +19,8 @@ UNCOUNTABLE = {"recvfrom"}
 
 # karvis.cgi in front of the engine: a run for a session named by a file in kill/ ("page-N" for
 # a page request, "req-N" for a member's request) goes once under strace with that file's
-# arguments, and strace's log goes beside it.
+# arguments, and strace's log goes beside it; such a run has no leak check, which stops the
+# threads with the ptrace that strace holds.
 WRAPPER = """#!/bin/sh
 dir=%s
 for order in "$dir"/kill/page-* "$dir"/kill/req-*; do
@@ -31,7 +32,7 @@ for order in "$dir"/kill/page-* "$dir"/kill/req-*; do
     req-*) case "$PATH_INFO$QUERY_STRING" in "/req"*":00$number&"*) ;; *) continue ;; esac ;;
   esac
   mv "$order" "$order.taken" 2>/dev/null || continue
-  exec /usr/bin/strace -f -o "$order.trace" $(cat "$order.taken") "$dir/karvis.real"
+  ASAN_OPTIONS=detect_leaks=0 exec /usr/bin/strace -f -o "$order.trace" $(cat "$order.taken") "$dir/karvis.real"
 done
 exec "$dir/karvis.real"
 """
