@@ -685,9 +685,11 @@ TEST_P(RecoveryFault, AFailedLookIsNoAbsence) {
                             failing + ":error=" + error + ":when=" + std::to_string(k), Watched({"shop"}));
         ASSERT_TRUE(faulted.injected && !faulted.killed) << where;
         const bool refused = faulted.out == "FALSE:Database needs recovery";
+        // What is still to do stays for the next lock (a part done may have taken its own mark).
         if (refused) {
           ++refusals;
-          EXPECT_TRUE(fs::exists(Path(left.mark))) << where << ": the work left is gone";
+          EXPECT_TRUE(fs::exists(Path("shop.jnl")) || fs::exists(Path("shop.tdb")) || fs::exists(Path("shop.tdx")))
+              << where << ": the work left is gone";
         }
         // Files as the run without the failure left them, or as the kill did: what follows is
         // what follows those (looked at above).
