@@ -433,8 +433,8 @@ std::string_view ScopesAfterTime(Run& run, std::string_view body, bool* saved) {
   std::string_view field;
   std::int64_t n = ReadIntString(in);
   if (n < 0 || n > static_cast<std::int64_t>(kSaveTimeMax) || !in.Take(static_cast<std::size_t>(n), &field))
-    cluster_exit(
-        run, Fmt("damaged session data file (%s) for vdata request from host %s", Shown(run, session.vtable).c_str(), host.c_str()));
+    cluster_exit(run, Fmt("damaged session data file (%s) for vdata request from host %s",
+                          Shown(run, session.vtable).c_str(), host.c_str()));
   *saved = n > 0;
   if (n > 0) {
     session.oldsessiontime.assign(field);
@@ -448,7 +448,7 @@ void ReplaceVariableFile(Run& run, const std::string& bytes) {
   Session& session = run.session;
   if (!WriteFileReplacing(session.vtable, bytes, kOwnerOnlyFile))
     cluster_exit(run, Fmt("error replacing session data file (%s) for vdata request from host %s",
-                          Shown(run, session.vtable), run.engine->mreq.host));
+                          Shown(run, session.vtable).c_str(), run.engine->mreq.host.c_str()));
 }
 
 // The caller took the session this host handed it: the stub lets go of the copy it kept. A
