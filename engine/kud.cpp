@@ -1,5 +1,8 @@
 #include "engine/kud.h"
 
+#include <string>
+#include <vector>
+
 #include "core/data.h"
 #include "core/errors.h"
 #include "core/mystring.h"
@@ -208,6 +211,10 @@ void KudReturn(Run& run, LinkFields* link) {
   if (!kudtable) exit_message(Fmt("Unable to read return KUD file %s", FileNameInMessage(kudfilename).c_str()));
   CarryValues(run.vars, carry, kudtable, "VELMORA.R", false);
   std::string returnfile = LookupKUD(kudtable, "RETURNFILE");
+  // The names the passed-back values go to, taken now: a restart below unwinds past this frame.
+  std::vector<std::string> returned(kPassed + 1);
+  for (int i = 1; i <= kPassed; ++i) returned[i] = LookupKUD(kudtable, Fmt("VELMORA.R%d", i));
+  DataFreeIfNecessary(kudtable);
   if (returnfile.empty()) exit_message("Return page name missing in KUD file");
   std::string parent = FirstCell(run.vars, "#KUDPARENT");
   if (parent.empty()) exit_message("KUDPARENT not found (1)");
@@ -238,12 +245,10 @@ void KudReturn(Run& run, LinkFields* link) {
   link->filename = returnfile;
   link->branchtype = kBranchPage;
   for (int i = 1; i <= kPassed; ++i) {
-    std::string named = LookupKUD(kudtable, Fmt("VELMORA.R%d", i));
-    if (named.empty()) continue;
-    EnginePutData(run.vars, named, carry.values[i] ? carry.values[i] : DataCreateError());
+    if (returned[i].empty()) continue;
+    EnginePutData(run.vars, returned[i], carry.values[i] ? carry.values[i] : DataCreateError());
     carry.values[i] = nullptr;
   }
-  DataFreeIfNecessary(kudtable);
 }
 
 void FollowKudLink(Run& run, LinkFields* link) {
