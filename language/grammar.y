@@ -64,6 +64,9 @@ static void yyerror(Run& run, const char* message) { yyerror(message, DeepCallsN
 /*@TOKENS@*/
 
 %type <eee> expr cond exprlist idxlist bracketidx namelist localslist callbody exprstmt
+/* A function header's name lists are the parser's own until the header takes them: one a syntax
+   error leaves behind is freed as the parser drops it. */
+%destructor { DataFreeIfNecessary($$); } namelist localslist
 
 %left KW_OR
 %left KW_AND

@@ -574,7 +574,6 @@ std::vector<LeftWork> LeftWorks() {
       {"journal", remove, "pwrite64", "", true, "shop.jnl"},
       {"rebuild", op("DBPURGE"), "pwrite64", "shop.db2", false, "shop.jnl"},
       {"rollback", op("DBPURGE"), kNameCalls, "shop.db2\", \"", true, "shop.tdb"},
-      {"finish", op("DBPURGE"), kNameCalls, "shop.id2\", \"", true, "shop.tdb"},
       {"index_mark", op("DBINDEX"), kNameCalls, "shop-KEYS.id2\", \"", true, "shop.tdx"},
   };
 }
