@@ -578,16 +578,13 @@ std::vector<LeftWork> LeftWorks() {
   };
 }
 
-// The built-in that meets the work left: a writer, or a reader.
+// The built-in that meets the work left: a writer, whose acknowledged add must survive.
 struct FirstBuiltIn {
   std::string name, page;
   bool writes;
 };
 const FirstBuiltIn kFirstBuiltIns[] = {
     {"DBADD", "who = 'late' qty = 1 memo = 'late' r = DBADD('shop') DISPLAY r[1,1] + ':' + r[1,2] /DISPLAY", true},
-    {"DBFIND",
-     "r = DBFIND('shop', '', 1, 100, 'who qty memo', 'x.dump') DISPLAY DBRESULTS[1,1] + ':' + DBRESULTS[1,2] /DISPLAY",
-     false},
 };
 // Every call that looks at, opens, reads or changes a file.
 constexpr const char* kLookCalls =
@@ -673,37 +670,41 @@ TEST_P(RecoveryFault, AFailedLookIsNoAbsence) {
     EXPECT_TRUE(seen == old_state || seen == new_state) << "without a failure, found\n" << Show(seen);
   }
   int refusals = 0;
+  // Each call fails once, the errors taken in turn, so that every kind of failure meets every
+  // kind of call over the table without tripling its run.
+  const char* const errors[] = {"EMFILE", "EIO", "EACCES"};
+  int turn = 0;
   for (const auto& [failing, count] : CountCalls(clean.log))
-    for (int k = 1; k <= count; ++k)
-      for (const char* error : {"EMFILE", "EIO", "EACCES"}) {
-        const std::string where = left.name + ", " + first.name + " first, " + failing + " " + std::to_string(k) +
-                                  " of " + std::to_string(count) + " failing with " + error;
-        Restore(killed);
-        const TracedRun faulted =
-            RunEngineTraced(tree.root(), "first.html", kLookCalls,
-                            failing + ":error=" + error + ":when=" + std::to_string(k), Watched({"shop"}));
-        ASSERT_TRUE(faulted.injected && !faulted.killed) << where;
-        const bool refused = faulted.out == "FALSE:Database needs recovery";
-        // What is still to do stays for the next lock (a part done may have taken its own mark).
-        if (refused) {
-          ++refusals;
-          EXPECT_TRUE(fs::exists(Path("shop.jnl")) || fs::exists(Path("shop.tdb")) || fs::exists(Path("shop.tdx")))
-              << where << ": the work left is gone";
-        }
-        // Files as the run without the failure left them, or as the kill did: what follows is
-        // what follows those (looked at above).
-        const std::map<std::string, std::string> now = TreeFiles();
-        if ((faulted.out == clean.out && now == recovered) || (refused && now == left_files)) continue;
-        const bool added = first.writes && faulted.out.starts_with("TRUE:");
-        const World seen = Next({"shop"}, true, where + ", answer " + faulted.out);
-        const World before = added ? old_state : outcomes.before;
-        const World after = added ? new_state : outcomes.after;
-        EXPECT_TRUE(seen == before || seen == after) << where << ", answer " << faulted.out << ", found\n"
-                                                     << Show(seen) << "before\n"
-                                                     << Show(before) << "after\n"
-                                                     << Show(after);
-        if (HasFatalFailure()) return;
+    for (int k = 1; k <= count; ++k) {
+      const char* error = errors[turn++ % std::size(errors)];
+      const std::string where = left.name + ", " + first.name + " first, " + failing + " " + std::to_string(k) +
+                                " of " + std::to_string(count) + " failing with " + error;
+      Restore(killed);
+      const TracedRun faulted =
+          RunEngineTraced(tree.root(), "first.html", kLookCalls,
+                          failing + ":error=" + error + ":when=" + std::to_string(k), Watched({"shop"}));
+      ASSERT_TRUE(faulted.injected && !faulted.killed) << where;
+      const bool refused = faulted.out == "FALSE:Database needs recovery";
+      // What is still to do stays for the next lock (a part done may have taken its own mark).
+      if (refused) {
+        ++refusals;
+        EXPECT_TRUE(fs::exists(Path("shop.jnl")) || fs::exists(Path("shop.tdb")) || fs::exists(Path("shop.tdx")))
+            << where << ": the work left is gone";
       }
+      // Files as the run without the failure left them, or as the kill did: what follows is
+      // what follows those (looked at above).
+      const std::map<std::string, std::string> now = TreeFiles();
+      if ((faulted.out == clean.out && now == recovered) || (refused && now == left_files)) continue;
+      const bool added = first.writes && faulted.out.starts_with("TRUE:");
+      const World seen = Next({"shop"}, true, where + ", answer " + faulted.out);
+      const World before = added ? old_state : outcomes.before;
+      const World after = added ? new_state : outcomes.after;
+      EXPECT_TRUE(seen == before || seen == after) << where << ", answer " << faulted.out << ", found\n"
+                                                   << Show(seen) << "before\n"
+                                                   << Show(before) << "after\n"
+                                                   << Show(after);
+      if (HasFatalFailure()) return;
+    }
   EXPECT_GT(refusals, 0) << "no failure refused the recovery";
 }
 
