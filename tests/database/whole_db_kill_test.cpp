@@ -579,13 +579,8 @@ std::vector<LeftWork> LeftWorks() {
 }
 
 // The built-in that meets the work left: a writer, whose acknowledged add must survive.
-struct FirstBuiltIn {
-  std::string name, page;
-  bool writes;
-};
-const FirstBuiltIn kFirstBuiltIns[] = {
-    {"DBADD", "who = 'late' qty = 1 memo = 'late' r = DBADD('shop') DISPLAY r[1,1] + ':' + r[1,2] /DISPLAY", true},
-};
+constexpr const char* kFirstPage =
+    "who = 'late' qty = 1 memo = 'late' r = DBADD('shop') DISPLAY r[1,1] + ':' + r[1,2] /DISPLAY";
 // Every call that looks at, opens, reads or changes a file.
 constexpr const char* kLookCalls =
     "open,openat,stat,lstat,fstat,newfstatat,statx,read,pread64,unlink,unlinkat,rename,renameat,renameat2,link,linkat";
@@ -631,8 +626,7 @@ class RecoveryFault : public WholeDbRun {
 TEST_P(RecoveryFault, AFailedLookIsNoAbsence) {
   const World start = MakeFixture();
   const Copy pristine = Save(".pristine");
-  const LeftWork left = LeftWorks()[static_cast<std::size_t>(GetParam()) / std::size(kFirstBuiltIns)];
-  const FirstBuiltIn& first = kFirstBuiltIns[static_cast<std::size_t>(GetParam()) % std::size(kFirstBuiltIns)];
+  const LeftWork left = LeftWorks()[static_cast<std::size_t>(GetParam())];
   const Outcomes outcomes = Measure(pristine, left.op, start, kKillCalls);
   if (HasFatalFailure()) return;
   const auto [call, n] = StopAt(whole_log, left);
@@ -642,7 +636,7 @@ TEST_P(RecoveryFault, AFailedLookIsNoAbsence) {
                               Watched(left.op.stems))
                   .killed);
   ASSERT_TRUE(fs::exists(Path(left.mark))) << left.name;
-  tree.Write("first.html", first.page);
+  tree.Write("first.html", kFirstPage);
   const Copy killed = Save(".killed");
   const std::map<std::string, std::string> left_files = TreeFiles();
   const TracedRun clean = RunEngineTraced(tree.root(), "first.html", kLookCalls, "", Watched({"shop"}));
@@ -663,10 +657,10 @@ TEST_P(RecoveryFault, AFailedLookIsNoAbsence) {
       }
     return w;
   };
-  const World old_state = first.writes ? with_late(outcomes.before) : outcomes.before;
-  const World new_state = first.writes ? with_late(outcomes.after) : outcomes.after;
+  const World old_state = with_late(outcomes.before);
+  const World new_state = with_late(outcomes.after);
   {
-    const World seen = Next({"shop"}, true, left.name + ", " + first.name + " first without a failure");
+    const World seen = Next({"shop"}, true, left.name + ", DBADD first without a failure");
     EXPECT_TRUE(seen == old_state || seen == new_state) << "without a failure, found\n" << Show(seen);
   }
   int refusals = 0;
@@ -677,7 +671,7 @@ TEST_P(RecoveryFault, AFailedLookIsNoAbsence) {
   for (const auto& [failing, count] : CountCalls(clean.log))
     for (int k = 1; k <= count; ++k) {
       const char* error = errors[turn++ % std::size(errors)];
-      const std::string where = left.name + ", " + first.name + " first, " + failing + " " + std::to_string(k) +
+      const std::string where = left.name + ", DBADD first, " + failing + " " + std::to_string(k) +
                                 " of " + std::to_string(count) + " failing with " + error;
       Restore(killed);
       const TracedRun faulted =
@@ -695,7 +689,7 @@ TEST_P(RecoveryFault, AFailedLookIsNoAbsence) {
       // what follows those (looked at above).
       const std::map<std::string, std::string> now = TreeFiles();
       if ((faulted.out == clean.out && now == recovered) || (refused && now == left_files)) continue;
-      const bool added = first.writes && faulted.out.starts_with("TRUE:");
+      const bool added = faulted.out.starts_with("TRUE:");
       const World seen = Next({"shop"}, true, where + ", answer " + faulted.out);
       const World before = added ? old_state : outcomes.before;
       const World after = added ? new_state : outcomes.after;
@@ -727,16 +721,14 @@ TEST_F(WholeDbRun, TheWordIndexTemporaryLiesBesideTheDatabase) {
 }
 
 std::string RecoveryFaultName(const ::testing::TestParamInfo<int>& info) {
-  const std::size_t n = std::size(kFirstBuiltIns);
-  return LeftWorks()[static_cast<std::size_t>(info.param) / n].name + "_" +
-         kFirstBuiltIns[static_cast<std::size_t>(info.param) % n].name;
+  return LeftWorks()[static_cast<std::size_t>(info.param)].name;
 }
 
 INSTANTIATE_TEST_SUITE_P(EachOperation, WholeDbKill, ::testing::ValuesIn(Indices(false)), TestName);
 INSTANTIATE_TEST_SUITE_P(EachRefusingOperation, WholeDbFailedWrite, ::testing::ValuesIn(Indices(true)), TestName);
 INSTANTIATE_TEST_SUITE_P(EachExchange, WholeDbRefusedCall, ::testing::ValuesIn(Exchanges()), TestName);
 INSTANTIATE_TEST_SUITE_P(EachLeftWork, RecoveryFault,
-                         ::testing::Range(0, static_cast<int>(LeftWorks().size() * std::size(kFirstBuiltIns))),
+                         ::testing::Range(0, static_cast<int>(LeftWorks().size())),
                          RecoveryFaultName);
 
 }  // namespace

@@ -26,9 +26,12 @@ class KudShopTest(SiteTest):
 
     app = APP
 
-    def test_the_shop_is_entered_used_and_left_with_the_values_passed(self):
+    def home_of_ann(self):
         home = self.ok(self.site.start_url("index.html"))
-        home = self.ok(form_action(home), data=[("CUSTOMER", "Ann")])
+        return self.ok(form_action(home), data=[("CUSTOMER", "Ann")])
+
+    def test_the_shop_is_entered_used_and_left_with_the_values_passed(self):
+        home = self.home_of_ann()
         parent = self.session_of(home.page.href("shop"))["number"]
         shop = self.ok(home.page.href("shop"))
         self.assertEqual(shop.page.text("hello"), "Hello Ann")
@@ -47,8 +50,7 @@ class KudShopTest(SiteTest):
         self.assertEqual(again.page.attr("customer", "value"), "Ann")
 
     def test_the_way_back_from_elsewhere_does_not_reach_the_calling_session(self):
-        home = self.ok(self.site.start_url("index.html"))
-        home = self.ok(form_action(home), data=[("CUSTOMER", "Ann")])
+        home = self.home_of_ann()
         shop = self.ok(home.page.href("shop"))
         # Someone else holding the shop's links (its page could have sent them away) has no
         # cookie of the visitor's, however often they try.
