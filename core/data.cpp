@@ -1,6 +1,7 @@
 #include "core/data.h"
 
 #include <array>
+#include <cassert>
 #include <utility>
 
 #include "core/errors.h"
@@ -37,7 +38,9 @@ std::vector<std::string> NewCells(long cols, long rows, const char* label) {
   return std::vector<std::string>(count);
 }
 
+// Every caller keeps (col, row) within the shape, and the shape counts the cells there are.
 std::size_t Index(const Data* data, int col, int row) {
+  assert(HoldsItsCells(data) && col >= 0 && row >= 0 && col < data->cols && row < data->rows);
   return static_cast<std::size_t>(col) + static_cast<std::size_t>(row) * static_cast<std::size_t>(data->cols);
 }
 
@@ -327,6 +330,7 @@ void DataMakeRowsAndCols(Data* data, int cols, int rows) {
 
 // Copies the cells of the rectangle [left..right] x [top..bottom] (0-based, inclusive).
 static std::vector<std::string> Rectangle(const Data* source, int left, int right, int top, int bottom) {
+  assert(HoldsItsCells(source) && left >= 0 && top >= 0 && right < source->cols && bottom < source->rows);
   int cols = right - left + 1;
   int rows = bottom - top + 1;
   std::vector<std::string> cells = NewCells(cols, rows, "DataToSubData");
@@ -357,6 +361,7 @@ Data* DataToSubDataNew(const Data* data, int leftcolumn, int rightcolumn, int to
 
 // Moves out the cells outside the columns (or rows) [start..end], 1-based.
 static std::vector<std::string> WithoutSpan(Data* data, bool columns, int start, int end, int* newcols, int* newrows) {
+  assert(HoldsItsCells(data));
   int cols = data->cols, rows = data->rows;
   int removed = end - start + 1;
   *newcols = columns ? cols - removed : cols;
@@ -416,6 +421,7 @@ void DataInsertRows(Data* data, int startrow, int numrows) {
     DataMakeRowsAndCols(data, data->cols, startrow - 1 + numrows);
     return;
   }
+  assert(HoldsItsCells(data));
   std::size_t cols = static_cast<std::size_t>(data->cols);
   std::size_t count = CellCount(data->cols, static_cast<long>(data->rows) + numrows);
   CheckAllocation(count * sizeof(std::string), "DataInsertRows");

@@ -71,6 +71,14 @@ struct Data {
   static const std::string& empty_cell();
 };
 
+// Whether a text table holds its cols x rows cells (none when either is 0), as every access by
+// position relies on; an image keeps no cells.
+inline bool HoldsItsCells(const Data* data) {
+  if (data->type != DATA_TEXT) return true;
+  if (data->cols <= 0 || data->rows <= 0) return data->text.empty();
+  return data->text.size() == static_cast<std::size_t>(data->cols) * static_cast<std::size_t>(data->rows);
+}
+
 // Limits of a text table.
 constexpr int kMaxRows = 100000;
 constexpr int kMaxCols = 1000;

@@ -85,5 +85,6 @@ Data* ReadTableSize(ByteReader& in, std::size_t* cells) {
   *cells = static_cast<std::size_t>(cols * rows);
   Data* table = DataCreateText();
   DataMakeRowsAndCols(table, static_cast<int>(cols), static_cast<int>(rows));
+  assert(HoldsItsCells(table) && table->text.size() >= *cells);  // the readers fill `cells` of them
   return table;
 }

@@ -2,6 +2,7 @@
 // the bounded reader their parsers share.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -17,7 +18,10 @@ struct ByteReader {
   std::string_view bytes;
   std::size_t pos = 0;
 
-  std::size_t remaining() const { return bytes.size() - pos; }
+  std::size_t remaining() const {
+    assert(pos <= bytes.size());
+    return bytes.size() - pos;
+  }
   // The next n bytes, or false (and nothing taken) when fewer remain.
   bool Take(std::size_t n, std::string_view* out);
 };

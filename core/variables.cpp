@@ -1,6 +1,7 @@
 #include "core/variables.h"
 
 #include <algorithm>
+#include <cassert>
 #include <utility>
 
 #include "core/data.h"
@@ -386,6 +387,7 @@ void PopVariableTable(Variables& vars) {
   ScopeStack& scopes = vars.scopes;
   auto& tables = scopes.tables;
   if (tables.empty()) return;
+  assert(scopes.before.size() == tables.size());  // one generation a scope
   std::unique_ptr<VariableTable> top = std::move(tables.back());
   tables.pop_back();
   std::uint64_t before = scopes.before.back();

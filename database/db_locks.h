@@ -75,3 +75,7 @@ void UpdateWriteLock(const Settings& settings, DbLockTable& locktable);
 void SetDbLockSleep(DbLockTable& locktable, DbLockSleep sleeper);
 // Held write locks of this process (LCK and FILE mode).
 int HeldDbWriteLocks(const DbLockTable& locktable);
+// Whether this process may write a database: it holds a write lock, or the locks are off.
+inline bool MayWriteDatabases(const DbLockTable& locktable) {
+  return locktable.mode == kDbLockNONE || !locktable.held.empty();
+}

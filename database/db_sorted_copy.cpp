@@ -3,6 +3,7 @@
 #include "database/db_sorted_copy.h"
 
 #include <algorithm>
+#include <cassert>
 #include <vector>
 
 #include "core/errors.h"
@@ -33,6 +34,7 @@ bool Fail(Database& db, Errors& errors, const char* format, std::string_view nam
 
 bool do_copy_db(const DbContext& cx, std::string_view indbname, std::string_view outdbname, std::string_view sortfield,
                 std::string_view descending, const RecordBitSet* selection) {
+  assert(MayWriteDatabases(cx.db.locktable));  // the output's
   if (!OpenDatabase(cx, indbname, RandomAccessFile::kRead, "error opening input DB: %s")) return false;
   OpenIndex(cx.db, cx.settings, cx.files, indbname, RandomAccessFile::kRead);
   DatabaseState& s = cx.db.dbstate;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cstring>
 #include <iterator>
 
@@ -58,6 +59,7 @@ bool RecordBitSet::RecordSelected(std::int64_t num) const {
     SortList();
     return std::binary_search(list_.begin(), list_.end(), num);
   }
+  assert(static_cast<std::size_t>(num / 8) < bytes_.size());  // the bits cover every record
   return (static_cast<unsigned char>(bytes_[static_cast<std::size_t>(num / 8)]) >> (num % 8)) & 1;
 }
 
@@ -69,6 +71,7 @@ int RecordBitSet::SelectRecord(std::int64_t num) {
     if (static_cast<std::int64_t>(list_.size()) > MaxListed()) TakeBits();
     return 0;
   }
+  assert(static_cast<std::size_t>(num / 8) < bytes_.size());
   bytes_[static_cast<std::size_t>(num / 8)] |= static_cast<char>(1 << (num % 8));
   if (low_ >= high_) {
     low_ = num;
@@ -88,6 +91,7 @@ int RecordBitSet::UnSelectRecord(std::int64_t num) {
     if (at != list_.end() && *at == num) list_.erase(at);
     return 0;
   }
+  assert(static_cast<std::size_t>(num / 8) < bytes_.size());
   bytes_[static_cast<std::size_t>(num / 8)] &= static_cast<char>(~(1 << (num % 8)));
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "database/record_writes.h"
 
 #include <algorithm>
+#include <cassert>
 #include <iterator>
 #include <limits>
 #include <utility>
@@ -235,6 +236,7 @@ void TakeBackAppend(const Settings& settings, Files& files, std::string_view dbn
 }
 
 bool JournalRecordWrites(Database& db, const Settings& settings, Files& files, std::string_view dbname, UndoLog& undo) {
+  assert(MayWriteDatabases(db.locktable));
   return undo.StartJournal(JournalName(settings, files, dbname), db.dbfiles.IFDB,
                            db.dbfiles.have_index ? &db.dbfiles.IFIDX : nullptr);
 }

@@ -1,5 +1,6 @@
 #include "engine/history_index.h"
 
+#include <cassert>
 #include <cstdint>
 
 void AppendInt32(std::string& out, long value) {
@@ -8,6 +9,7 @@ void AppendInt32(std::string& out, long value) {
 }
 
 long Int32At(std::string_view bytes, std::size_t at) {
+  assert(at <= bytes.size() && bytes.size() - at >= 4);  // the callers read only entries the index holds
   auto b = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + i])); };
   return static_cast<std::int32_t>(b(0) | (b(1) << 8) | (b(2) << 16) | (b(3) << 24));
 }

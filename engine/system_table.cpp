@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cassert>
 #include <cerrno>
 #include <cstdio>
 #include <thread>
@@ -65,6 +66,7 @@ void ClearCacheSubdirectory(const Session& session, const Settings& settings, st
 // overwritten by the next.
 void WriteTableFile(EngineSessionLock& lock, const Session& session, const std::string& path, const std::string& bytes,
                     const char* cannot_open, const char* cannot_write) {
+  assert(lock.server_lock.IsHeld());
   std::string temp = path + ".tmp";
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kOwnerOnlyFile);
   if (fd < 0) {
@@ -118,6 +120,7 @@ bool SessionNumberInUse(const Session& session, long n) {
 // Takes the first free number from `from` on and marks it held with its history lock file, so
 // that the next start, once the server-wide lock is free, sees it taken.
 long TakeSessionNumber(EngineSessionLock& lock, const Session& session, long from) {
+  assert(lock.server_lock.IsHeld());
   long n = from > 0 && from <= kMaxField ? from : 1;
   for (long tries = 0; tries < kMaxNumberTries; ++tries, n = n >= kMaxField ? 1 : n + 1) {
     if (SessionNumberInUse(session, n)) continue;

@@ -2,6 +2,7 @@
 // bytes without ever passing their end and appended to a string.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -12,9 +13,13 @@ struct LeReader {
   std::size_t pos = 0;
   bool ok = true;  // false once a read ran past the end; every later read gives 0
 
-  std::size_t remaining() const { return ok ? bytes.size() - pos : 0; }
+  std::size_t remaining() const {
+    assert(pos <= bytes.size());
+    return ok ? bytes.size() - pos : 0;
+  }
   bool AtEnd() const { return remaining() == 0; }
   std::string_view Take(std::size_t n) {
+    assert(pos <= bytes.size());
     if (!ok || n > bytes.size() - pos) {
       ok = false;
       return {};

@@ -38,6 +38,7 @@ bool ByteRangeLock::OpenExisting(const std::string& path) { return OpenWith(path
 
 bool ByteRangeLock::OpenWith(const std::string& path, int flags, unsigned mode) {
   if (fd_ >= 0) ::close(fd_);
+  held_ = false;
   path_ = path;
   fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC | flags, mode);
   struct stat st {};
@@ -78,6 +79,7 @@ int ByteRangeLock::LockOpenFile(short type, bool wait) {
     Unlock();
     return -1;
   }
+  held_ = true;
   return 1;
 }
 
@@ -93,11 +95,13 @@ void ByteRangeLock::Unlock() {
   if (fd_ < 0) return;
   struct flock fl = Range(F_UNLCK);
   ::fcntl(fd_, F_OFD_SETLK, &fl);
+  held_ = false;
 }
 
 void ByteRangeLock::Close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  held_ = false;
 }
 
 long ByteRangeLock::ReadHead(char* buffer, unsigned long n) const {

@@ -41,6 +41,8 @@ class ByteRangeLock {
   void Unlock();
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
+  // Whether this lock holds the range (shared or not), for the checks of callers that must.
+  bool IsHeld() const { return held_; }
   const std::string& path() const { return path_; }
   // The first bytes of the file, outside the locked range: up to n bytes read, -1 on an error.
   long ReadHead(char* buffer, unsigned long n) const;
@@ -60,4 +62,5 @@ class ByteRangeLock {
   static bool LockedByOther(const std::string& path, short type);
   int fd_ = -1;
   unsigned long long device_ = 0, inode_ = 0;  // of the open file
+  bool held_ = false;
 };

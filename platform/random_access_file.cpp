@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cassert>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -129,6 +130,10 @@ bool RandomAccessFile::ReadAhead(std::int64_t offset, void* buffer, std::size_t 
     window_size_ = static_cast<std::size_t>(got);
     window_at_ = offset;
   }
+  // The read lies within the window, and the window within its buffer.
+  assert(offset >= window_at_ &&
+         offset + static_cast<std::int64_t>(n) <= window_at_ + static_cast<std::int64_t>(window_size_) &&
+         window_size_ <= window_.size());
   std::memcpy(buffer, window_.data() + (offset - window_at_), n);
   last_end_ = offset + static_cast<std::int64_t>(n);
   return true;

@@ -283,6 +283,21 @@ TEST(Data, OverLargeAllocationEndsTheRun) {
   EXPECT_EQ(text.out, "\nProblem Encountered:\n\nCannot malloc new (314572802)\n\n");
 }
 
+// The checks on the invariants the code states are live in the test build: a table that names
+// more cells than it holds stops the process at its first access by position, before a cell
+// outside its array is touched.
+TEST(DataDeathTest, ATableShortOfItsCellsStopsTheProcess) {
+#ifdef NDEBUG
+  GTEST_SKIP() << "this build compiles the invariant checks out";
+#else
+  Data* t = DataCreateText();
+  t->cols = 2;
+  t->rows = 2;  // four cells named, one held
+  EXPECT_DEATH(DataPutIndex(t, 1, 1, "x"), "HoldsItsCells");
+  DataFree(t);
+#endif
+}
+
 TEST(DataAggregates, Codes) {
   struct Case {
     const char* name;
