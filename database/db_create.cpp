@@ -7,6 +7,6 @@
 Data* DBCreate(const DbContext& cx, const Data* dbname) {
   static const DbFrame frame{"dbcreate", DbLockKind::kWrite, "Unknown Error"};
   return RunDatabaseFrame(cx, dbname, frame, std::array<std::string, 6>{}, [&](const std::string& path, Data* table) {
-    return DbAnswer(cx.errors, do_create_db(cx, path), table);
+    return DbAnswer(do_create_db(cx, path), table);
   });
 }

@@ -39,7 +39,7 @@ ExportDelimiters ReadExportDelimiters(std::string_view spec) {
 }  // namespace
 
 bool do_export_db(const DbContext& cx, std::string_view dbname, std::string_view textname, std::string_view dlmin,
-                  Data* returndata, long* count) {
+                  long* count) {
   const ExportDelimiters d = ReadExportDelimiters(dlmin);
   // The export file is a temporary beside it until the last line is in.
   std::string path = constructfilename(cx.settings, cx.files, textname, 1);
@@ -47,15 +47,15 @@ bool do_export_db(const DbContext& cx, std::string_view dbname, std::string_view
   std::optional<ReplacingFile> out;
   if (!path.empty() && CheckOKFilename(filtered)) out.emplace(path);
   if (!out || !out->is_open())
-    return DbFail(cx.db, returndata, Fmt("error opening output file %s", std::string(textname).c_str()));
+    return FailClosing(cx.db, cx.errors, Fmt("error opening output file %s", std::string(textname).c_str()));
   if (!OpenDatabase(cx, dbname, RandomAccessFile::kRead, "error opening input file %s.db"))
-    return DbFail(cx.db, returndata, cx.errors.errmsg);
+    return FailClosing(cx.db, cx.errors, cx.errors.errmsg);
   const DatabaseState& s = cx.db.dbstate;
   const std::int64_t total = s.total_records();
-  if (total == 0) return DbFail(cx.db, returndata, Fmt("DB file is empty: %s.db", std::string(dbname).c_str()));
+  if (total == 0) return FailClosing(cx.db, cx.errors, Fmt("DB file is empty: %s.db", std::string(dbname).c_str()));
   OpenIndex(cx.db, cx.settings, cx.files, dbname, RandomAccessFile::kRead);
   RecordBitSet deleted_bits;
-  if (!ReadDeleteBits(cx.db, &deleted_bits)) return DbFail(cx.db, returndata, "Error reading index file");
+  if (!ReadDeleteBits(cx.db, &deleted_bits)) return FailClosing(cx.db, cx.errors, "Error reading index file");
   const std::size_t length = static_cast<std::size_t>(s.recordlength);
   const std::int64_t per_chunk = std::max<std::int64_t>(1, static_cast<std::int64_t>(kChunkBytes / length));
   std::string chunk, lines;
@@ -65,7 +65,7 @@ bool do_export_db(const DbContext& cx, std::string_view dbname, std::string_view
     const std::int64_t n = std::min(per_chunk, total - at);
     chunk.resize(static_cast<std::size_t>(n) * length);
     if (!cx.db.dbfiles.IFDB.ReadAt(s.RecordOffset(at), chunk.data(), chunk.size()))
-      return DbFail(cx.db, returndata, Fmt("Error reading record %ld", static_cast<long>(at)));
+      return FailClosing(cx.db, cx.errors, Fmt("Error reading record %ld", static_cast<long>(at)));
     lines.clear();
     for (std::int64_t k = 0; k < n; ++k) {
       const std::string_view record(chunk.data() + k * length, length);
@@ -81,11 +81,11 @@ bool do_export_db(const DbContext& cx, std::string_view dbname, std::string_view
       ++*count;
     }
     if (!out->Write(lines))
-      return DbFail(cx.db, returndata, Fmt("Error writing record %ld to export file", static_cast<long>(at)));
+      return FailClosing(cx.db, cx.errors, Fmt("Error writing record %ld to export file", static_cast<long>(at)));
   }
   CloseDatabase(cx.db);
   if (!out->Commit())
-    return DbFail(cx.db, returndata, Fmt("Error writing record %ld to export file", static_cast<long>(total - 1)));
+    return FailClosing(cx.db, cx.errors, Fmt("Error writing record %ld to export file", static_cast<long>(total - 1)));
   return true;
 }
 
@@ -96,7 +96,7 @@ Data* DBExport(const DbContext& cx, const Data* dbname, const Data* outfile, con
   if (call.failure) return call.failure;
   return RunFileFrame(cx, call, frame, {call.file, spec}, [&](const std::string& path, Data* table) {
     long count = 0;
-    if (!do_export_db(cx, path, call.file, spec, table, &count)) return false;
+    if (!do_export_db(cx, path, call.file, spec, &count)) return false;
     DbSetTrue(table);
     DataPutIndex(table, 1, 0, std::to_string(count));
     return true;

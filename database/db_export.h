@@ -7,10 +7,10 @@
 
 struct Data;
 
-// The number of lines written in *count; false with "FALSE" and the message in `returndata`. The
-// file is replaced only once it is complete.
+// The number of lines written in *count; false with the message in errors. The file is replaced
+// only once it is complete.
 bool do_export_db(const DbContext& cx, std::string_view dbname, std::string_view textname, std::string_view dlmin,
-                  Data* returndata, long* count);
+                  long* count);
 
 Data* DBExport(const DbContext& cx, const Data* dbname, const Data* outfile, const Data* delim);
 // The five-argument form: the first characters of the last three arguments make the

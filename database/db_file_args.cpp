@@ -18,8 +18,10 @@ Data* Refusal(std::string_view message) {
 
 DbFileCall CheckDbFileCall(const DbContext& cx, const Data* dbname, std::string_view file, bool args_ok,
                            std::string_view what, std::string_view file_missing) {
+  // A handle that fails shows its own message, never one an earlier built-in left.
+  cx.errors.errmsg.clear();
   DbFileCall call;
-  call.dbname = dbname && dbname->type == DATA_TEXT ? dbname->first() : "";
+  call.dbname = DbText(dbname);
   std::string message;
   if (call.dbname.empty()) message = "Missing Database Name";
   else if (!ResolveDatabaseHandles(cx, &call.dbname)) message = cx.errors.errmsg;

@@ -15,22 +15,16 @@ namespace {
 
 constexpr int kMaxHandleDepth = 8;
 
-}  // namespace
-
-const std::string& DbText(const Data* value) {
-  return value && value->type == DATA_TEXT ? value->first() : Data::empty_cell();
-}
-
 void DbSetFalse(Data* table, std::string_view message) {
   DataSetRowsAndCols(table, 1, 2);
   DataPutIndex(table, 0, 0, "FALSE");
   DataPutIndex(table, 0, 1, message);
 }
 
-bool DbFail(Database& db, Data* table, std::string_view message) {
-  DbSetFalse(table, message);
-  CloseDatabase(db);
-  return false;
+}  // namespace
+
+const std::string& DbText(const Data* value) {
+  return value && value->type == DATA_TEXT ? value->first() : Data::empty_cell();
 }
 
 void DbSetTrue(Data* table) {
@@ -38,9 +32,8 @@ void DbSetTrue(Data* table) {
   DataPutIndex(table, 0, 1, "OK");
 }
 
-bool DbAnswer(Errors& errors, bool ok, Data* table) {
+bool DbAnswer(bool ok, Data* table) {
   if (ok) DbSetTrue(table);
-  else DbSetFalse(table, errors.errmsg);
   return ok;
 }
 
@@ -88,7 +81,9 @@ Data* RunDatabaseFrame(const DbContext& cx, const Data* dbname, const DbFrame& f
 
 Data* RunDatabaseFrame(const DbContext& cx, const Data* dbname, const DbFrame& frame, const DbRequest& request,
                        const DbCore& core, const DbRemote& remote) {
-  std::string name = dbname && dbname->type == DATA_TEXT ? dbname->first() : "";
+  // What a core or a lock fails with is its own message, never one an earlier built-in left.
+  cx.errors.errmsg.clear();
+  std::string name = DbText(dbname);
   if (name.empty()) return DbFalseTable("Missing Database Name");
   if (!ResolveDatabaseHandles(cx, &name)) return DbFalseTable(cx.errors.errmsg);
   std::string host, path, local;
@@ -128,6 +123,9 @@ Data* RunDatabaseFrame(const DbContext& cx, const Data* dbname, const DbFrame& f
   if (frame.lock != DbLockKind::kNone && (frame.drop_lock || (!ok && cx.db.dbstate.global_dbopenfailed)))
     db_delete_lock(cx.settings, cx.files, cx.db.locktable, name);
   cx.db.dbstate.global_dbopenfailed = false;
-  if (!ok && table->rows == 1) DataPutIndex(table, 0, 1, frame.fallback);
+  if (!ok) {
+    DbSetFalse(table, cx.errors.errmsg.empty() ? frame.fallback : cx.errors.errmsg);
+    if (frame.counted) DataPutIndex(table, 1, 0, "0");
+  }
   return table;
 }

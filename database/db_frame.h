@@ -28,8 +28,9 @@ enum class DbLockKind { kWrite, kRead, kNone };
 struct DbFrame {
   const char* reqtype;  // member-host request type
   DbLockKind lock;
-  const char* fallback;    // message added when a failed core leaves a table of one row
+  const char* fallback;    // the message of a core that failed without wording one
   bool drop_lock = false;  // the lock file goes after every run (the database itself may be gone)
+  bool counted = false;    // a failed core's table holds "0" at (1,0), where a success's count stands
 };
 
 // Follows a "$" handle, and a short chain of them, to the database name it stands for; false
@@ -39,25 +40,25 @@ bool ResolveDatabaseHandles(const DbContext& cx, std::string* name);
 // An argument's first cell; the empty text for a missing or non-text value.
 const std::string& DbText(const Data* value);
 
-// A results table ["FALSE"; message].
+// A results table ["FALSE"; message]: a refusal before any core runs, or the frame's answer
+// for a core that failed.
 Data* DbFalseTable(std::string_view message);
-void DbSetFalse(Data* table, std::string_view message);
-// DbSetFalse, then the database closed: false, the answer of a core that fails.
-bool DbFail(Database& db, Data* table, std::string_view message);
 void DbSetTrue(Data* table);
-// Where a core that words its failure into errors gets its answer: ["TRUE"; "OK"], or
-// ["FALSE"; message]; `ok` passed on as the core's answer.
-bool DbAnswer(Errors& errors, bool ok, Data* table);
+// The answer of a core whose success is ["TRUE"; "OK"]; `ok` passed on.
+bool DbAnswer(bool ok, Data* table);
 
+// A core fills the table only on success; it answers false with its message worded into the
+// errors handed down, and the frame makes the FALSE table.
 using DbCore = std::function<bool(const std::string& path, Data* table)>;
 using DbRemote = std::function<void(Data* second)>;
 // Fills p2..p7 of a member-host request; false with the refusal in the frame's errors when none
 // can be sent.
 using DbRequest = std::function<bool(std::array<std::string, 6>& fields)>;
 
-// Runs the frame. `core` gets the local path and an empty table and answers true on success, or
-// false with the failure's answer in the table (DbAnswer makes it from the message the core
-// worded into errors); the lock's failure is answered from errors too.
+// Runs the frame. The run's message is cleared first, so that a failure shows its own message or
+// none. `core` gets the local path and an empty table and answers true with the table filled, or
+// false with the message in errors, from which the frame makes ["FALSE"; message] (the fallback
+// when the core worded none); the lock's failure is answered from errors too.
 // `remote` (may be empty) sees the reply's second table of a member-host call. The answer is a
 // new results table.
 Data* RunDatabaseFrame(const DbContext& cx, const Data* dbname, const DbFrame& frame, const DbRequest& request,

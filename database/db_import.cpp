@@ -24,13 +24,6 @@ constexpr std::size_t kMaxImportLine = 100000;
 constexpr std::size_t kMaxImportFields = 250;
 constexpr long kLockRefreshLines = 101;
 
-bool Fail(Database& db, Data* table, std::string_view message) {
-  DbSetFalse(table, message);
-  DataPutIndex(table, 1, 0, "0");
-  CloseDatabase(db);
-  return false;
-}
-
 }  // namespace
 
 std::vector<std::string> SplitFieldSpec(std::string_view spec) {
@@ -50,14 +43,14 @@ std::vector<std::string> SplitFieldSpec(std::string_view spec) {
 }
 
 bool do_import_db(const DbContext& cx, std::string_view infile, std::string_view dbname, std::string_view dlmin,
-                  std::string_view fieldspec, std::string_view truncate, Data* returndata) {
-  if (dlmin.empty()) return Fail(cx.db, returndata, "Missing delimiter character. Import cancelled.");
+                  std::string_view fieldspec, std::string_view truncate, ImportCounts* counts) {
+  if (dlmin.empty()) return FailClosing(cx.db, cx.errors, "Missing delimiter character. Import cancelled.");
   const Delimiters d = ReadDelimiters(dlmin);
   const std::string inname = constructfilename(cx.settings, cx.files, infile, 0);
   GuardedFile in = inname.empty() ? nullptr : myfopen(inname, "r");
-  if (!in) return Fail(cx.db, returndata, Fmt("error opening input file %s", std::string(infile).c_str()));
+  if (!in) return FailClosing(cx.db, cx.errors, Fmt("error opening input file %s", std::string(infile).c_str()));
   if (!OpenDatabase(cx, dbname, RandomAccessFile::kUpdate, "error opening DB: %s.db"))
-    return Fail(cx.db, returndata, cx.errors.errmsg);
+    return FailClosing(cx.db, cx.errors, cx.errors.errmsg);
   DatabaseState& s = cx.db.dbstate;
 
   // Column n feeds field column_field[n] (-1: skipped); a later column for the same field wins.
@@ -65,10 +58,11 @@ bool do_import_db(const DbContext& cx, std::string_view infile, std::string_view
   std::vector<int> column_field(names.size(), -1);
   for (std::size_t n = 0; n < names.size(); ++n) {
     if (names[n].empty()) continue;
-    if (names[n] == "RECORD") return Fail(cx.db, returndata, "RECORD Field cannot be imported.");
+    if (names[n] == "RECORD") return FailClosing(cx.db, cx.errors, "RECORD Field cannot be imported.");
     const int f = s.FindField(names[n]);
-    if (f < 0) return Fail(cx.db, returndata, Fmt("Field name %s not found in db file.", names[n].c_str()));
-    if (s.fields[static_cast<std::size_t>(f)].group()) return Fail(cx.db, returndata, "Cannot Import to GRP field.");
+    if (f < 0) return FailClosing(cx.db, cx.errors, Fmt("Field name %s not found in db file.", names[n].c_str()));
+    if (s.fields[static_cast<std::size_t>(f)].group())
+      return FailClosing(cx.db, cx.errors, "Cannot Import to GRP field.");
     for (int& earlier : column_field)
       if (earlier == f) earlier = -1;
     column_field[n] = f;
@@ -82,36 +76,37 @@ bool do_import_db(const DbContext& cx, std::string_view infile, std::string_view
     SetErrmsg(cx.errors, "");
     if (!fgetline(cx.errors, first, kMaxImportLine, static_cast<int>(lines + 1), values, d.separator, d.bound, d.escape,
                   kMaxImportFields)) {
-      if (!cx.errors.errmsg.empty()) return Fail(cx.db, returndata, cx.errors.errmsg);
+      if (!cx.errors.errmsg.empty()) return FailClosing(cx.db, cx.errors, cx.errors.errmsg);
       break;
     }
     ++lines;
     if (values.size() < names.size())
-      return Fail(cx.db, returndata, Fmt("Too few fields (%d) on line %ld", static_cast<int>(values.size()), lines));
+      return FailClosing(cx.db, cx.errors,
+                         Fmt("Too few fields (%d) on line %ld", static_cast<int>(values.size()), lines));
     for (std::size_t n = 0; n < names.size(); ++n) {
       if (column_field[n] < 0) continue;
       const DbField& f = s.fields[static_cast<std::size_t>(column_field[n])];
       const std::size_t width = static_cast<std::size_t>(f.leng);
       if (values[n].size() > width) {
         if (!cut)
-          return Fail(cx.db, returndata,
-                      Fmt("field %ld too long(%ld bytes) on line %ld", static_cast<long>(n),
-                          static_cast<long>(values[n].size()), lines));
+          return FailClosing(cx.db, cx.errors,
+                             Fmt("field %ld too long(%ld bytes) on line %ld", static_cast<long>(n),
+                                 static_cast<long>(values[n].size()), lines));
         ++too_long;
       }
       // An amount the index cannot key would stop every later index build.
       std::int32_t cents = 0;
       if (f.type == kFieldDOL && f.searchable() && !DollarCents(std::string_view(values[n]).substr(0, width), &cents))
-        return Fail(cx.db, returndata, kDollarTooLarge);
+        return FailClosing(cx.db, cx.errors, kDollarTooLarge);
     }
     if (lines % kLockRefreshLines == 0) UpdateWriteLock(cx.settings, cx.db.locktable);
   }
-  if (lines == 0) return Fail(cx.db, returndata, Fmt("Empty import file: %s\n", std::string(infile).c_str()));
+  if (lines == 0) return FailClosing(cx.db, cx.errors, Fmt("Empty import file: %s\n", std::string(infile).c_str()));
   if (s.DBVersion == 2 && static_cast<std::int64_t>(s.NextRecord) + lines >= std::numeric_limits<std::int32_t>::max())
-    return Fail(cx.db, returndata,
-                Fmt("Record Number too high (> %d digits). Time to re-create DB.", s.fields[0].leng));
+    return FailClosing(cx.db, cx.errors,
+                       Fmt("Record Number too high (> %d digits). Time to re-create DB.", s.fields[0].leng));
 
-  if (std::fseek(in.get(), 0, SEEK_SET) != 0) return Fail(cx.db, returndata, "Seek(1) failed on import file");
+  if (std::fseek(in.get(), 0, SEEK_SET) != 0) return FailClosing(cx.db, cx.errors, "Seek(1) failed on import file");
   RecordSource second(in.get(), true);
   // The records go past the counted ones, then the counters in one write; a refusal cuts
   // them off again.
@@ -120,7 +115,7 @@ bool do_import_db(const DbContext& cx, std::string_view infile, std::string_view
   const std::string counters = AppendCounterBytes(s);
   auto refuse = [&](std::string_view message) {
     undo.UndoLeavingLengths(JournalName(cx.settings, cx.files, dbname));
-    return Fail(cx.db, returndata, message);
+    return FailClosing(cx.db, cx.errors, message);
   };
   RecordAppender out(cx.db.dbfiles.IFDB, s.RecordOffset(s.total_records()));
   long written = 0;
@@ -142,10 +137,7 @@ bool do_import_db(const DbContext& cx, std::string_view infile, std::string_view
   s.naddedlines += static_cast<std::int32_t>(written);
   if (!WriteAppendCounters(s, cx.db.dbfiles.IFDB, undo, counters)) return refuse("error(9) writing to db file");
   CloseDatabase(cx.db);
-  DbSetTrue(returndata);
-  DataPutIndex(returndata, 1, 0, std::to_string(written));
-  DataPutIndex(returndata, 2, 0, too_long > 0 ? "Y" : "N");
-  DataPutIndex(returndata, 1, 1, std::to_string(too_long));
+  *counts = {written, too_long};
   return true;
 }
 
@@ -157,6 +149,12 @@ Data* DBImport(const DbContext& cx, const Data* dbname, const Data* infile, cons
       CheckDbFileCall(cx, dbname, file, !file.empty() && !dl.empty() && !spec.empty() && !cut.empty(), "Import", "");
   if (call.failure) return call.failure;
   return RunFileFrame(cx, call, frame, {call.file, dl, spec, cut}, [&](const std::string& path, Data* table) {
-    return do_import_db(cx, call.file, path, dl, spec, cut, table);
+    ImportCounts counts;
+    if (!do_import_db(cx, call.file, path, dl, spec, cut, &counts)) return false;
+    DbSetTrue(table);
+    DataPutIndex(table, 1, 0, std::to_string(counts.written));
+    DataPutIndex(table, 2, 0, counts.too_long > 0 ? "Y" : "N");
+    DataPutIndex(table, 1, 1, std::to_string(counts.too_long));
+    return true;
   });
 }

@@ -14,11 +14,15 @@ struct Data;
 // its place and maps nothing.
 std::vector<std::string> SplitFieldSpec(std::string_view fieldspec);
 
-// True with the results table "TRUE", records added, "Y"/"N" (values cut) over "OK" and the
-// count of values too long; false with "FALSE" and the message. Nothing is written unless every
-// line passes.
+struct ImportCounts {
+  long written = 0;   // records added
+  long too_long = 0;  // values cut to their field's width
+};
+
+// True with the counts; false with the message in errors. Nothing is written unless every line
+// passes.
 bool do_import_db(const DbContext& cx, std::string_view infile, std::string_view dbname, std::string_view dlmin,
-                  std::string_view fieldspec, std::string_view truncate, Data* returndata);
+                  std::string_view fieldspec, std::string_view truncate, ImportCounts* counts);
 
 Data* DBImport(const DbContext& cx, const Data* dbname, const Data* infile, const Data* delim, const Data* fieldspec,
                const Data* truncate);

@@ -6,11 +6,16 @@
 
 Data* DBIndex(const DbContext& cx, const Data* dbname, const Data* maxrec) {
   static const DbFrame frame{"dbindex", DbLockKind::kWrite, "Error Allocating Memory"};
-  const std::string& name = dbname && dbname->type == DATA_TEXT ? dbname->first() : Data::empty_cell();
-  const std::string& maximum = maxrec && maxrec->type == DATA_TEXT ? maxrec->first() : Data::empty_cell();
-  if (name.empty()) return DbFalseTable("Missing Database Name");
+  const std::string& maximum = DbText(maxrec);
+  if (DbText(dbname).empty()) return DbFalseTable("Missing Database Name");
   if (maximum.empty()) return DbFalseTable("Empty Argument String");
   return RunDatabaseFrame(cx, dbname, frame, {maximum}, [&](const std::string& path, Data* table) {
-    return do_index_db(cx, path, IntegerKey(maximum), table);
+    std::int64_t indexed = 0, unindexed = 0;
+    if (!do_index_db(cx, path, IntegerKey(maximum), &indexed, &unindexed)) return false;
+    DataPutIndex(table, 0, 0, "TRUE");
+    DataPutIndex(table, 1, 0, std::to_string(indexed));
+    DataPutIndex(table, 2, 0, std::to_string(unindexed));
+    DataPutIndex(table, 0, 1, "OK");
+    return true;
   });
 }

@@ -101,6 +101,12 @@ void CloseDatabase(Database& db) {
   dbfiles.have_index = false;
 }
 
+bool FailClosing(Database& db, Errors& errors, std::string_view message) {
+  SetErrmsg(errors, message);
+  CloseDatabase(db);
+  return false;
+}
+
 std::int64_t DeleteBitmapOffset(const DatabaseState& dbstate) {
   std::int64_t offset = -1;
   for (const DbField& f : dbstate.fields)

@@ -40,6 +40,8 @@ bool OpenDatabase(const DbContext& cx, std::string_view dbname, RandomAccessFile
 void OpenIndex(Database& db, const Settings& settings, Files& files, std::string_view dbname,
                RandomAccessFile::Mode mode);
 void CloseDatabase(Database& db);
+// The message worded into errors and the database closed: false, the answer of a core that fails.
+bool FailClosing(Database& db, Errors& errors, std::string_view message);
 
 // The delete bitmap's place in the index: the end of the last searchable non-group field's
 // section; -1 when no field has a section.

@@ -4,12 +4,10 @@
 
 #include <vector>
 
-#include "core/data.h"
 #include "core/errors.h"
 #include "core/mystring.h"
 #include "database/database.h"
 #include "database/db_exchange.h"
-#include "database/db_frame.h"
 #include "database/db_header.h"
 #include "database/db_schema.h"
 #include "database/index_entries.h"
@@ -20,13 +18,6 @@
 #include "platform/files.h"
 
 namespace {
-
-bool Fail(Database& db, Data* returndata, std::string_view message) {
-  CloseDatabase(db);
-  DbSetFalse(returndata, message);
-  DataPutIndex(returndata, 1, 0, "0");
-  return false;
-}
 
 // The old index's sections remapped: entries of deleted records dropped, the others given their
 // new positions, key order kept. False with *damaged set when an entry holds no record of the
@@ -87,15 +78,13 @@ bool WriteEmptyWordIndexes(Errors& errors, const ExchangeFiles& names) {
 
 }  // namespace
 
-bool do_purge_db(const DbContext& cx, std::string_view dbname, Data* returndata) {
+bool do_purge_db(const DbContext& cx, std::string_view dbname, std::int32_t* removed_count) {
   if (!OpenDatabase(cx, dbname, RandomAccessFile::kUpdate, "error opening input DB: %s"))
-    return Fail(cx.db, returndata, cx.errors.errmsg);
+    return FailClosing(cx.db, cx.errors, cx.errors.errmsg);
   DatabaseState& s = cx.db.dbstate;
   if (s.ndeletedlines < 1) {
     CloseDatabase(cx.db);
-    DataPutIndex(returndata, 0, 0, "TRUE");
-    DataPutIndex(returndata, 1, 0, "0");
-    DataPutIndex(returndata, 0, 1, "OK");
+    *removed_count = 0;
     return true;
   }
   const std::vector<std::string> groups = GroupFieldNamesOf(s.fields);
@@ -105,11 +94,11 @@ bool do_purge_db(const DbContext& cx, std::string_view dbname, Data* returndata)
   auto refuse = [&](std::string_view message) {
     const std::string kept(message);
     RemoveNewFiles(names);
-    return Fail(cx.db, returndata, kept);
+    return FailClosing(cx.db, cx.errors, kept);
   };
   OpenIndex(cx.db, cx.settings, cx.files, dbname, RandomAccessFile::kRead);
   RecordBitSet deleted_bits;
-  if (!ReadDeleteBits(cx.db, &deleted_bits)) return Fail(cx.db, returndata, "error(3.3c) reading database file");
+  if (!ReadDeleteBits(cx.db, &deleted_bits)) return FailClosing(cx.db, cx.errors, "error(3.3c) reading database file");
   RandomAccessFile db2;
   if (names.db2.empty() || !db2.Open(names.db2, RandomAccessFile::kTruncate))
     return refuse(Fmt("error opening output DB: %s", std::string(dbname).c_str()));
@@ -180,9 +169,7 @@ bool do_purge_db(const DbContext& cx, std::string_view dbname, Data* returndata)
   CloseDatabase(cx.db);
   db2.Close();
   id2.Close();
-  if (!ExchangeDatabase(cx.errors, names, with_index)) return Fail(cx.db, returndata, cx.errors.errmsg);
-  DataPutIndex(returndata, 0, 0, "TRUE");
-  DataPutIndex(returndata, 1, 0, std::to_string(removed));
-  DataPutIndex(returndata, 0, 1, "OK");
+  if (!ExchangeDatabase(cx.errors, names, with_index)) return FailClosing(cx.db, cx.errors, cx.errors.errmsg);
+  *removed_count = removed;
   return true;
 }

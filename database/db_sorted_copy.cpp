@@ -20,14 +20,8 @@
 
 namespace {
 
-bool Fail(Database& db, Errors& errors, std::string_view message) {
-  CloseDatabase(db);
-  SetErrmsg(errors, message);
-  return false;
-}
-
 bool Fail(Database& db, Errors& errors, const char* format, std::string_view name) {
-  return Fail(db, errors, Fmt(format, std::string(name).c_str()));
+  return FailClosing(db, errors, Fmt(format, std::string(name).c_str()));
 }
 
 }  // namespace
@@ -42,14 +36,15 @@ bool do_copy_db(const DbContext& cx, std::string_view indbname, std::string_view
   // it was.
   if (!cx.db.dbfiles.have_index && s.total_records() > 0)
     return Fail(cx.db, cx.errors, "error opening input DB index: %s", indbname);
-  if (s.DBVersion != 2) return Fail(cx.db, cx.errors, "Input DB is wrong version");
-  if (s.ndeletedlines > 0) return Fail(cx.db, cx.errors, "Input DB cannot have deleted lines");
-  if (s.naddedlines > 0) return Fail(cx.db, cx.errors, "Input DB is not completely indexed");
-  if (sortfield.empty()) return Fail(cx.db, cx.errors, "sort field not specified");
+  if (s.DBVersion != 2) return FailClosing(cx.db, cx.errors, "Input DB is wrong version");
+  if (s.ndeletedlines > 0) return FailClosing(cx.db, cx.errors, "Input DB cannot have deleted lines");
+  if (s.naddedlines > 0) return FailClosing(cx.db, cx.errors, "Input DB is not completely indexed");
+  if (sortfield.empty()) return FailClosing(cx.db, cx.errors, "sort field not specified");
   const int sort = s.FindField(GetUpperString(sortfield));
   if (sort < 0 || !s.fields[static_cast<std::size_t>(sort)].searchable())
-    return Fail(cx.db, cx.errors, "Requested sort field not found in DB");
-  if (s.fields[static_cast<std::size_t>(sort)].group()) return Fail(cx.db, cx.errors, "Cannot sort by GRP Field");
+    return FailClosing(cx.db, cx.errors, "Requested sort field not found in DB");
+  if (s.fields[static_cast<std::size_t>(sort)].group())
+    return FailClosing(cx.db, cx.errors, "Cannot sort by GRP Field");
   const bool down = descending == "Y" || descending == "y";
 
   // The copy is written beside the target and exchanged for it whole.
@@ -59,7 +54,7 @@ bool do_copy_db(const DbContext& cx, std::string_view indbname, std::string_view
   auto refuse = [&](std::string_view message) {
     const std::string kept(message);
     RemoveNewFiles(target);
-    return Fail(cx.db, cx.errors, kept);
+    return FailClosing(cx.db, cx.errors, kept);
   };
   RandomAccessFile outdb, outidx;
   if (target.db2.empty() || !outdb.Open(target.db2, RandomAccessFile::kTruncate)) {

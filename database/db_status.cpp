@@ -4,7 +4,6 @@
 #include "core/data.h"
 #include "core/errors.h"
 #include "database/database.h"
-#include "database/db_frame.h"
 #include "database/db_header.h"
 #include "database/le_fields.h"
 
@@ -56,22 +55,23 @@ std::int64_t FileSize(const Settings& settings, Files& files, std::string_view d
 }  // namespace
 
 bool do_status_db(const DbContext& cx, std::string_view dbname, Data* returndata) {
-  if (dbname.size() > kMaxStatusName) return DbFail(cx.db, returndata, "Input DB Name Too Long");
+  if (dbname.size() > kMaxStatusName) return FailClosing(cx.db, cx.errors, "Input DB Name Too Long");
   if (!OpenDatabase(cx, dbname, RandomAccessFile::kRead, "error opening input DB: %s"))
-    return DbFail(cx.db, returndata, cx.errors.errmsg);
+    return FailClosing(cx.db, cx.errors, cx.errors.errmsg);
   OpenIndex(cx.db, cx.settings, cx.files, dbname, RandomAccessFile::kRead);
   const DatabaseState& s = cx.db.dbstate;
   std::int64_t index_size = 0;
   if (cx.db.dbfiles.have_index) {
     index_size = cx.db.dbfiles.IFIDX.Size();
-    if (index_size < 0) return DbFail(cx.db, returndata, "Cant stat idx file");
+    if (index_size < 0) return FailClosing(cx.db, cx.errors, "Cant stat idx file");
     for (const DbField& f : s.fields)
       if (f.group()) index_size += FileSize(cx.settings, cx.files, dbname, "-" + f.name + ".idx");
   }
   const std::int64_t data_size = cx.db.dbfiles.IFDB.Size();
-  if (data_size < 0) return DbFail(cx.db, returndata, "Cant stat db file");
+  if (data_size < 0) return FailClosing(cx.db, cx.errors, "Cant stat db file");
   // The header counts too: a file cut anywhere in its records is damaged.
-  if (data_size < s.dataoffset + s.total_records() * s.recordlength) return DbFail(cx.db, returndata, "Bad db file");
+  if (data_size < s.dataoffset + s.total_records() * s.recordlength)
+    return FailClosing(cx.db, cx.errors, "Bad db file");
   auto put = [&](int col, int row, const std::string& text) { DataPutIndex(returndata, col, row, text); };
   DataSetRowsAndCols(returndata, 4, s.nfld() + 4);
   const std::string zero = "0";
@@ -103,7 +103,7 @@ bool do_status_db(const DbContext& cx, std::string_view dbname, Data* returndata
     }
     std::string names;
     const Members read = GroupMembers(cx.settings, cx.files, cx.errors, s, dbname, f, &names);
-    if (read == Members::kBad) return DbFail(cx.db, returndata, cx.errors.errmsg);
+    if (read == Members::kBad) return FailClosing(cx.db, cx.errors, cx.errors.errmsg);
     put(3, row, read == Members::kRead ? names : "MissingIndexFile!");
   }
   CloseDatabase(cx.db);

@@ -29,17 +29,17 @@ struct FieldCopy {
 }  // namespace
 
 bool do_transfer_db(const DbContext& cx, std::string_view indbname, std::string_view outdbname,
-                    std::string_view fieldspec, std::string_view truncate, Data* returndata) {
+                    std::string_view fieldspec, std::string_view truncate, std::int64_t* appended_count) {
   // One database is open at a time: the input's header is kept aside with its file.
   if (!OpenDatabase(cx, indbname, RandomAccessFile::kRead, "error opening input DB file: %s.db"))
-    return DbFail(cx.db, returndata, cx.errors.errmsg);
+    return FailClosing(cx.db, cx.errors, cx.errors.errmsg);
   OpenIndex(cx.db, cx.settings, cx.files, indbname, RandomAccessFile::kRead);
   RecordBitSet input_deleted;
-  if (!ReadDeleteBits(cx.db, &input_deleted)) return DbFail(cx.db, returndata, "Read failed on old db record");
+  if (!ReadDeleteBits(cx.db, &input_deleted)) return FailClosing(cx.db, cx.errors, "Read failed on old db record");
   const DatabaseState input = cx.db.dbstate;
   RandomAccessFile infile(std::move(cx.db.dbfiles.IFDB));
   if (!OpenDatabase(cx, outdbname, RandomAccessFile::kUpdate, "error opening output DB file: %s.db"))
-    return DbFail(cx.db, returndata, cx.errors.errmsg);
+    return FailClosing(cx.db, cx.errors, cx.errors.errmsg);
   DatabaseState& s = cx.db.dbstate;
 
   // The n-th name receives input field first + n; RECORD of a version 2 input is never a source.
@@ -50,16 +50,16 @@ bool do_transfer_db(const DbContext& cx, std::string_view indbname, std::string_
   for (std::size_t n = 0; n < names.size(); ++n) {
     if (names[n].empty()) continue;
     const int f = s.FindField(names[n]);
-    if (f < 0) return DbFail(cx.db, returndata, Fmt("Field name %s not found in db file.", names[n].c_str()));
-    if (f == 0) return DbFail(cx.db, returndata, "Cannot import to RECORD field.");
+    if (f < 0) return FailClosing(cx.db, cx.errors, Fmt("Field name %s not found in db file.", names[n].c_str()));
+    if (f == 0) return FailClosing(cx.db, cx.errors, "Cannot import to RECORD field.");
     const DbField& to = s.fields[static_cast<std::size_t>(f)];
-    if (to.group()) return DbFail(cx.db, returndata, "Cannot Transfer to GRP field.");
+    if (to.group()) return FailClosing(cx.db, cx.errors, "Cannot Transfer to GRP field.");
     // Names beyond the input's fields have nothing to receive.
     const std::size_t source = static_cast<std::size_t>(first) + n;
     if (source >= input.fields.size()) continue;
     const DbField& from = input.fields[source];
-    if (from.group()) return DbFail(cx.db, returndata, Fmt("Cannot Transfer from GRP Field: %s", to.name.c_str()));
-    if (!cut && to.leng < from.leng) return DbFail(cx.db, returndata, Fmt("Field overflow in %s", to.name.c_str()));
+    if (from.group()) return FailClosing(cx.db, cx.errors, Fmt("Cannot Transfer from GRP Field: %s", to.name.c_str()));
+    if (!cut && to.leng < from.leng) return FailClosing(cx.db, cx.errors, Fmt("Field overflow in %s", to.name.c_str()));
     copies.push_back({from, to});
   }
 
@@ -73,7 +73,7 @@ bool do_transfer_db(const DbContext& cx, std::string_view indbname, std::string_
   const std::string counters = AppendCounterBytes(s);
   auto refuse = [&](std::string_view message) {
     TakeBackAppend(cx.settings, cx.files, outdbname, undo);
-    return DbFail(cx.db, returndata, message);
+    return FailClosing(cx.db, cx.errors, message);
   };
   RecordAppender out(cx.db.dbfiles.IFDB, s.RecordOffset(s.total_records()));
   std::string chunk, record;
@@ -114,30 +114,20 @@ bool do_transfer_db(const DbContext& cx, std::string_view indbname, std::string_
   if (total > 0 && !WriteAppendCounters(s, cx.db.dbfiles.IFDB, undo, counters))
     return refuse("error(9) writing to db file");
   CloseDatabase(cx.db);
-  DbSetTrue(returndata);
-  DataPutIndex(returndata, 1, 0, std::to_string(appended));
+  *appended_count = appended;
   return true;
 }
 
 Data* DBTransfer(const DbContext& cx, const Data* indbname, const Data* outdbname, const Data* fieldspec,
                  const Data* truncate) {
   const std::string spec = DbText(fieldspec), cut = DbText(truncate);
-  TwoDatabases names;
-  if (Data* refusal = CheckTwoDatabases(cx.settings, cx.files, indbname, outdbname, "DBTRANSFER", &names,
-                                        spec.empty() || cut.empty() ? "Empty Argument String" : ""))
-    return refusal;
-  DbLockHandle inlock = 0, outlock = 0;
-  if (!LockBothForWriting(cx.settings, cx.files, cx.db.locktable, cx.errors, names, &inlock, &outlock))
-    return DbFalseTable(cx.errors.errmsg);
-  cx.db.dbstate.global_dbopenfailed = false;
-  Data* table = DataCreateText();
-  const bool ok = do_transfer_db(cx, names.first, names.second, spec, cut, table);
-  db_write_unlock(cx.settings, cx.files, cx.db.locktable, cx.errors, &outlock, names.second);
-  db_write_unlock(cx.settings, cx.files, cx.db.locktable, cx.errors, &inlock, names.first);
-  if (!ok && cx.db.dbstate.global_dbopenfailed) {
-    db_delete_lock(cx.settings, cx.files, cx.db.locktable, names.second);
-    db_delete_lock(cx.settings, cx.files, cx.db.locktable, names.first);
-  }
-  cx.db.dbstate.global_dbopenfailed = false;
-  return table;
+  return RunOnBothForWriting(cx, indbname, outdbname, "DBTRANSFER",
+                             spec.empty() || cut.empty() ? "Empty Argument String" : "", LockFiles::kKeep,
+                             [&](const TwoDatabases& names, Data* table) {
+                               std::int64_t appended = 0;
+                               if (!do_transfer_db(cx, names.first, names.second, spec, cut, &appended)) return false;
+                               DbSetTrue(table);
+                               DataPutIndex(table, 1, 0, std::to_string(appended));
+                               return true;
+                             });
 }

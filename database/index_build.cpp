@@ -4,12 +4,10 @@
 #include <numeric>
 #include <vector>
 
-#include "core/data.h"
 #include "core/errors.h"
 #include "core/mystring.h"
 #include "database/database.h"
 #include "database/db_exchange.h"
-#include "database/db_frame.h"
 #include "database/db_header.h"
 #include "database/db_schema.h"
 #include "database/index_entries.h"
@@ -73,10 +71,11 @@ bool MarkDeletedByBit(Database& db, Errors& errors, UndoLog& marks, const Record
 
 }  // namespace
 
-bool do_index_db(const DbContext& cx, std::string_view dbname, std::int64_t maxrec, Data* returndata) {
+bool do_index_db(const DbContext& cx, std::string_view dbname, std::int64_t maxrec, std::int64_t* indexed,
+                 std::int64_t* unindexed) {
   const std::string stem(dbname);
   if (!OpenDatabase(cx, dbname, RandomAccessFile::kUpdate, "error opening DB %s.db"))
-    return DbFail(cx.db, returndata, cx.errors.errmsg);
+    return FailClosing(cx.db, cx.errors, cx.errors.errmsg);
   DatabaseState& s = cx.db.dbstate;
   // The files a build writes beside the index and word sub-indexes it replaces: a refused one
   // leaves none of them behind.
@@ -88,11 +87,12 @@ bool do_index_db(const DbContext& cx, std::string_view dbname, std::int64_t maxr
     const std::string kept(message);
     marks.Undo();
     RemoveNewFiles(built_files);
-    return DbFail(cx.db, returndata, kept);
+    return FailClosing(cx.db, cx.errors, kept);
   };
   OpenIndex(cx.db, cx.settings, cx.files, dbname, RandomAccessFile::kRead);
   RecordBitSet old_bits;
-  if (!ReadDeleteBits(cx.db, &old_bits)) return DbFail(cx.db, returndata, "Can't read old IDX file, deleted records");
+  if (!ReadDeleteBits(cx.db, &old_bits))
+    return FailClosing(cx.db, cx.errors, "Can't read old IDX file, deleted records");
   std::vector<std::string> missing;  // word sub-indexes not there
   for (const auto& word : built_files.words)
     if (!IsRegularFile(word.second)) missing.push_back(word.second);
@@ -127,10 +127,7 @@ bool do_index_db(const DbContext& cx, std::string_view dbname, std::int64_t maxr
     RandomAccessFile empty;
     if (!built_files.id2.empty()) empty.Open(built_files.id2, RandomAccessFile::kTruncate);
     CloseDatabase(cx.db);
-    DataPutIndex(returndata, 0, 0, "TRUE");
-    DataPutIndex(returndata, 1, 0, "0");
-    DataPutIndex(returndata, 2, 0, "0");
-    DataPutIndex(returndata, 0, 1, "OK");
+    *indexed = *unindexed = 0;
     return true;
   }
   const std::string& id2_name = built_files.id2;
@@ -255,9 +252,7 @@ bool do_index_db(const DbContext& cx, std::string_view dbname, std::int64_t maxr
   }
   RemoveFile(built_files.tdx);
   CloseDatabase(cx.db);
-  DataPutIndex(returndata, 0, 0, "TRUE");
-  DataPutIndex(returndata, 1, 0, std::to_string(M));
-  DataPutIndex(returndata, 2, 0, M < 1 ? "0" : std::to_string(s.naddedlines));
-  DataPutIndex(returndata, 0, 1, "OK");
+  *indexed = M;
+  *unindexed = M < 1 ? 0 : s.naddedlines;
   return true;
 }

@@ -7,7 +7,7 @@
 
 #include "database/db_context.h"
 
-struct Data;
-
-// True with ["TRUE", indexed now, still unindexed; "OK"], or false with ["FALSE"; message].
-bool do_index_db(const DbContext& cx, std::string_view dbname, std::int64_t maxrec, Data* returndata);
+// True with the records indexed now and those still unindexed, or false with the message in
+// errors.
+bool do_index_db(const DbContext& cx, std::string_view dbname, std::int64_t maxrec, std::int64_t* indexed,
+                 std::int64_t* unindexed);

@@ -7,7 +7,6 @@
 #include "core/mystring.h"
 #include "core/variables.h"
 #include "database/database.h"
-#include "database/db_frame.h"
 #include "database/key_values.h"
 #include "database/le_fields.h"
 #include "database/record_writes.h"
@@ -82,20 +81,21 @@ int load_rec_vars(Variables& vars, Database& db, std::int64_t recoffset, std::st
   return 0;
 }
 
-bool do_getrec(const DbContext& cx, std::string_view dbname, std::string_view recordnumber, std::string_view whichflag,
-               Data* returndata) {
+bool do_getrec(const DbContext& cx, std::string_view dbname, std::string_view recordnumber,
+               std::string_view whichflag) {
   const std::string flag = GetUpperString(whichflag);
   if ((flag == "CURR" || flag == "PREV" || flag == "NEXT") && recordnumber.empty())
-    return DbFail(cx.db, returndata, "Empty Record Number");
+    return FailClosing(cx.db, cx.errors, "Empty Record Number");
   if (!OpenDatabase(cx, dbname, RandomAccessFile::kUpdate, "error opening input file %s.db"))
-    return DbFail(cx.db, returndata, cx.errors.errmsg);
+    return FailClosing(cx.db, cx.errors, cx.errors.errmsg);
   OpenIndex(cx.db, cx.settings, cx.files, dbname, RandomAccessFile::kRead);
-  if (cx.db.dbstate.DBVersion == 1) return DbFail(cx.db, returndata, "Command not valid for Version 1 DB");
-  if (cx.db.dbstate.total_records() == 0) return DbFail(cx.db, returndata, "Record not found. Database empty.");
+  if (cx.db.dbstate.DBVersion == 1) return FailClosing(cx.db, cx.errors, "Command not valid for Version 1 DB");
+  if (cx.db.dbstate.total_records() == 0) return FailClosing(cx.db, cx.errors, "Record not found. Database empty.");
   const std::int64_t n = IntegerKey(recordnumber);
   std::int64_t position = -1;
   if (flag == "CURR") {
-    if (!FindLiveRecord(cx.db, cx.errors, recordnumber, &position)) return DbFail(cx.db, returndata, cx.errors.errmsg);
+    if (!FindLiveRecord(cx.db, cx.errors, recordnumber, &position))
+      return FailClosing(cx.db, cx.errors, cx.errors.errmsg);
   } else if (flag == "FIRST" || flag == "LAST" || flag == "NEXT" || flag == "PREV") {
     SelectSection(cx.db, 0);
     std::optional<Candidate> indexed, added;
@@ -107,10 +107,10 @@ bool do_getrec(const DbContext& cx, std::string_view dbname, std::string_view re
       std::int64_t start = 0;
       if (!(flag == "NEXT" ? isearchgt(cx.db, cx.errors, static_cast<std::int32_t>(n), &start)
                            : isearchlt(cx.db, cx.errors, static_cast<std::int32_t>(n), &start)))
-        return DbFail(cx.db, returndata, "Error Loading Record");
+        return FailClosing(cx.db, cx.errors, "Error Loading Record");
       ok = WalkIndex(cx.db, cx.errors, start, up ? Walk::kUp : Walk::kDown, &indexed);
     }
-    if (!ok) return DbFail(cx.db, returndata, cx.errors.errmsg);
+    if (!ok) return FailClosing(cx.db, cx.errors, cx.errors.errmsg);
     auto eligible = [&](std::int64_t number) {
       if (flag == "FIRST") return number < cx.db.dbstate.NextRecord;
       if (flag == "NEXT") return number > n;
@@ -118,18 +118,17 @@ bool do_getrec(const DbContext& cx, std::string_view dbname, std::string_view re
       return true;
     };
     auto better = [&](std::int64_t a, std::int64_t b) { return up ? a < b : a > b; };
-    if (!ScanAdded(cx.db, cx.errors, eligible, better, &added)) return DbFail(cx.db, returndata, cx.errors.errmsg);
+    if (!ScanAdded(cx.db, cx.errors, eligible, better, &added)) return FailClosing(cx.db, cx.errors, cx.errors.errmsg);
     // An added record wins a tie: it is the newer copy.
     if (indexed && (!added || better(indexed->number, added->number))) position = indexed->position;
     else if (added) position = added->position;
   } else {
-    return DbFail(cx.db, returndata, "Flag Not CURR, FIRST, LAST, NEXT, or PREV");
+    return FailClosing(cx.db, cx.errors, "Flag Not CURR, FIRST, LAST, NEXT, or PREV");
   }
-  if (position < 0) return DbFail(cx.db, returndata, "Record not found");
+  if (position < 0) return FailClosing(cx.db, cx.errors, "Record not found");
   std::string record;
   if (load_rec_vars(cx.vars, cx.db, cx.db.dbstate.RecordOffset(position), &record) != 0)
-    return DbFail(cx.db, returndata, "Error Loading Record");
+    return FailClosing(cx.db, cx.errors, "Error Loading Record");
   CloseDatabase(cx.db);
-  DbSetTrue(returndata);
   return true;
 }

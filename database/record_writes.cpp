@@ -113,13 +113,6 @@ bool FindLiveRecord(Database& db, Errors& errors, std::string_view recordnumber,
 
 namespace {
 
-// A write refused: the database closed, the message in errors.
-bool Fail(Database& db, Errors& errors, std::string_view message) {
-  SetErrmsg(errors, message);
-  CloseDatabase(db);
-  return false;
-}
-
 // The bytes of a record to write: the fields from their variables (or the listed ones over the
 // old record `prev_recbuff`), RECORD the old number or the next one. Nothing is written; false
 // with the database closed when a value cannot be stored.
@@ -155,7 +148,7 @@ bool BuildRecord(Variables& vars, Database& db, Errors& errors, std::int32_t old
     std::int32_t cents = 0;
     if (f.type == kFieldDOL && f.searchable() &&
         !DollarCents(record->substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.leng)), &cents))
-      return Fail(db, errors, kDollarTooLarge);
+      return FailClosing(db, errors, kDollarTooLarge);
   }
   number->clear();
   if (s.DBVersion == 2) {
@@ -163,7 +156,8 @@ bool BuildRecord(Variables& vars, Database& db, Errors& errors, std::int32_t old
     *number = std::to_string(value);
     if (number->size() > static_cast<std::size_t>(s.fields[0].leng) ||
         value >= std::numeric_limits<std::int32_t>::max())
-      return Fail(db, errors, Fmt("Record Number too high (> %d digits). Time to re-create DB.", s.fields[0].leng));
+      return FailClosing(db, errors,
+                         Fmt("Record Number too high (> %d digits). Time to re-create DB.", s.fields[0].leng));
     PutFieldBytes(*record, s.fields[0], *number);
     if (oldrecnum <= 0) ++s.NextRecord;
   }
@@ -176,15 +170,15 @@ bool BuildRecord(Variables& vars, Database& db, Errors& errors, std::int32_t old
 bool OpenLiveRecord(const DbContext& cx, std::string_view dbname, std::string_view recordnumber,
                     std::vector<std::int64_t>* copies, std::string* record) {
   if (!OpenDatabase(cx, dbname, RandomAccessFile::kUpdate, "error opening input file %s.db"))
-    return Fail(cx.db, cx.errors, cx.errors.errmsg);
+    return FailClosing(cx.db, cx.errors, cx.errors.errmsg);
   OpenIndex(cx.db, cx.settings, cx.files, dbname, RandomAccessFile::kUpdate);
-  if (cx.db.dbstate.DBVersion == 1) return Fail(cx.db, cx.errors, "Command not valid for Version 1 DB");
-  if (cx.db.dbstate.total_records() == 0) return Fail(cx.db, cx.errors, "Record not found. Database empty.");
-  if (!FindLiveCopies(cx.db, cx.errors, recordnumber, copies)) return Fail(cx.db, cx.errors, cx.errors.errmsg);
-  if (copies->empty()) return Fail(cx.db, cx.errors, "Record not found");
+  if (cx.db.dbstate.DBVersion == 1) return FailClosing(cx.db, cx.errors, "Command not valid for Version 1 DB");
+  if (cx.db.dbstate.total_records() == 0) return FailClosing(cx.db, cx.errors, "Record not found. Database empty.");
+  if (!FindLiveCopies(cx.db, cx.errors, recordnumber, copies)) return FailClosing(cx.db, cx.errors, cx.errors.errmsg);
+  if (copies->empty()) return FailClosing(cx.db, cx.errors, "Record not found");
   const std::int64_t n = copies->back();
   if (!ReadRecord(cx.db, n, record))
-    return Fail(cx.db, cx.errors, Fmt("Error reading record %ld", static_cast<long>(n)));
+    return FailClosing(cx.db, cx.errors, Fmt("Error reading record %ld", static_cast<long>(n)));
   return true;
 }
 
@@ -248,12 +242,12 @@ constexpr RetireFailures kEditFailures{"error(9) writing to db file", "error re-
 // A refused write: what was written is taken back, the database closed.
 bool Refuse(Database& db, Errors& errors, UndoLog& undo, std::string_view message) {
   undo.Undo();
-  return Fail(db, errors, message);
+  return FailClosing(db, errors, message);
 }
 
 // The writes done: the journal goes, then the database is closed.
 bool Done(Database& db, Errors& errors, UndoLog& undo) {
-  if (!undo.Commit()) return Fail(db, errors, kJournalRemoveFailure);
+  if (!undo.Commit()) return FailClosing(db, errors, kJournalRemoveFailure);
   CloseDatabase(db);
   return true;
 }
@@ -263,7 +257,7 @@ bool Done(Database& db, Errors& errors, UndoLog& undo) {
 bool do_add_db(const DbContext& cx, std::string_view dbname, const std::vector<fl_struct>* fieldlist,
                std::string* number) {
   if (!OpenDatabase(cx, dbname, RandomAccessFile::kUpdate, "error opening DB: %s.db"))
-    return Fail(cx.db, cx.errors, cx.errors.errmsg);
+    return FailClosing(cx.db, cx.errors, cx.errors.errmsg);
   DatabaseState& s = cx.db.dbstate;
   std::string record;
   std::string counters = AppendCounterBytes(s);
@@ -274,7 +268,7 @@ bool do_add_db(const DbContext& cx, std::string_view dbname, const std::vector<f
   undo.KeepLength(cx.db.dbfiles.IFDB);
   auto refuse = [&](std::string_view message) {
     TakeBackAppend(cx.settings, cx.files, dbname, undo);
-    return Fail(cx.db, cx.errors, message);
+    return FailClosing(cx.db, cx.errors, message);
   };
   if (!s.RoomFor(1) || !cx.db.dbfiles.IFDB.WriteAt(s.RecordOffset(s.total_records()), record.data(), record.size()))
     return refuse("error(6) writing to db file");
@@ -292,7 +286,7 @@ bool do_delete_db(const DbContext& cx, std::string_view dbname, std::string_view
   // Every live copy goes, so none that a cut-off edit left comes back.
   UndoLog undo;
   if (!JournalRecordWrites(cx.db, cx.settings, cx.files, dbname, undo))
-    return Fail(cx.db, cx.errors, kJournalOpenFailure);
+    return FailClosing(cx.db, cx.errors, kJournalOpenFailure);
   if (!RetireRecords(cx.db, cx.settings, cx.errors, undo, copies, 0, kDeleteFailures))
     return Refuse(cx.db, cx.errors, undo, cx.errors.errmsg);
   return Done(cx.db, cx.errors, undo);
@@ -312,7 +306,7 @@ bool do_edit_db(const DbContext& cx, std::string_view dbname, std::string_view r
   const bool indexed = n < s.nlines;
   UndoLog undo;
   if (!JournalRecordWrites(cx.db, cx.settings, cx.files, dbname, undo))
-    return Fail(cx.db, cx.errors, kJournalOpenFailure);
+    return FailClosing(cx.db, cx.errors, kJournalOpenFailure);
   if (!indexed) {
     // An added record is in no index: it is rewritten where it stands, in one write.
     if (!RetireRecords(cx.db, cx.settings, cx.errors, undo, retired, 0, kEditFailures))
@@ -334,7 +328,7 @@ bool do_edit_db(const DbContext& cx, std::string_view dbname, std::string_view r
 bool do_poke_db(const DbContext& cx, std::string_view dbname, std::string_view recordnumber,
                 std::string_view changefield, std::string_view changeval, std::string_view compareval,
                 std::string_view docompare) {
-  auto fail = [&](std::string_view message) { return Fail(cx.db, cx.errors, message); };
+  auto fail = [&](std::string_view message) { return FailClosing(cx.db, cx.errors, message); };
   if (!OpenDatabase(cx, dbname, RandomAccessFile::kUpdate, "error opening DB: %s.db")) return false;
   DatabaseState& s = cx.db.dbstate;
   if (s.total_records() == 0) return fail("Record not found. Database empty.");

@@ -13,15 +13,11 @@
 
 namespace {
 
-const std::string& Text(const Data* value) {
-  return value && value->type == DATA_TEXT ? value->first() : Data::empty_cell();
-}
-
 // The query is upper-cased in its own value, as the page sees afterwards.
 std::string UpperCaseQuery(Data* searchstr) {
   if (searchstr && searchstr->type == DATA_TEXT && !searchstr->text.empty())
     for (char& c : searchstr->text[0]) c = AsciiUpper(c);
-  return Text(searchstr);
+  return DbText(searchstr);
 }
 
 void ResetInputs(Database& db) {
@@ -34,12 +30,9 @@ void ResetInputs(Database& db) {
 }
 
 // The status of a windowed run: "TRUE", rows, first and last hit (0 when none) and the number of
-// hits over "OK", or "FALSE" over the message; `ok` passed on as the core's answer.
-bool WindowStatus(Errors& errors, Data* table, bool ok, bool any, long first, long last, long total) {
-  if (!ok) {
-    DbSetFalse(table, errors.errmsg);
-    return false;
-  }
+// hits over "OK"; `ok` passed on as the core's answer.
+bool WindowStatus(Data* table, bool ok, bool any, long first, long last, long total) {
+  if (!ok) return false;
   DataSetRowsAndCols(table, 5, 2);  // at once, not a column at a time
   DbSetTrue(table);
   DataPutIndex(table, 1, 0, any ? std::to_string(last - first + 1) : "0");
@@ -49,23 +42,16 @@ bool WindowStatus(Errors& errors, Data* table, bool ok, bool any, long first, lo
   return true;
 }
 
-// A failed count: "FALSE", "0", the message.
-bool CountFailure(Errors& errors, Data* table) {
-  DbSetFalse(table, errors.errmsg);
-  DataPutIndex(table, 1, 0, "0");
-  return false;
-}
-
 }  // namespace
 
 Data* DBGetSort(const DbContext& cx, const Data* dbname, Data* searchstr, const Data* start, const Data* sortfield,
                 const Data* descending, const Data* fromnet) {
   static const DbFrame frame{"dbgetsort", DbLockKind::kRead, "Error Allocating Memory"};
-  if (Text(dbname).empty()) return DbFalseTable("Missing Database Name");
-  if (Text(start).empty()) return DbFalseTable("Empty Argument String");
+  if (DbText(dbname).empty()) return DbFalseTable("Missing Database Name");
+  if (DbText(start).empty()) return DbFalseTable("Empty Argument String");
   const std::string query = UpperCaseQuery(searchstr);
-  const std::string n = Text(start), sort = Text(sortfield), down = Text(descending);
-  const bool net = Text(fromnet) == "Y";
+  const std::string n = DbText(start), sort = DbText(sortfield), down = DbText(descending);
+  const bool net = DbText(fromnet) == "Y";
   return RunDatabaseFrame(
       cx, dbname, frame, {query, n, sort, down, "Y"},
       [&](const std::string& path, Data* table) {
@@ -79,28 +65,29 @@ Data* DBGetSort(const DbContext& cx, const Data* dbname, Data* searchstr, const 
                                   kSearchMode, sort, down, &loaded);
         DataFree(scratch);
         cx.db.dbstate.global_fromnet = false;
-        return WindowStatus(cx.errors, table, ok, loaded, first, last, total);
+        return WindowStatus(table, ok, loaded, first, last, total);
       },
       [&cx](Data* second) { SetVariablesFromRemoteRecord(cx.vars, second); });
 }
 
 Data* DBSearchDelete(const DbContext& cx, const Data* dbname, Data* searchstr) {
-  static const DbFrame frame{"dbremove", DbLockKind::kWrite, "Error Allocating Memory"};
-  if (Text(dbname).empty()) return DbFalseTable("Missing Database Name");
+  static const DbFrame frame{
+      .reqtype = "dbremove", .lock = DbLockKind::kWrite, .fallback = "Error Allocating Memory", .counted = true};
+  if (DbText(dbname).empty()) return DbFalseTable("Missing Database Name");
   const std::string query = UpperCaseQuery(searchstr);
   return RunDatabaseFrame(cx, dbname, frame, {query}, [&](const std::string& path, Data* table) {
     ResetInputs(cx.db);
     long rows = 0, columns = 0, total = 0, first = 0, last = 0;
-    if (!do_search(cx, query, path, table, 0, 0, &rows, &columns, &total, &first, &last, kDeleteMode, "", "", nullptr))
-      return CountFailure(cx.errors, table);
-    return true;
+    return do_search(cx, query, path, table, 0, 0, &rows, &columns, &total, &first, &last, kDeleteMode, "", "",
+                     nullptr);
   });
 }
 
 Data* DBFill(const DbContext& cx, const Data* dbname, Data* searchstr, const Data* setfield, const Data* setval) {
-  static const DbFrame frame{"dbfill", DbLockKind::kWrite, "Error Allocating Memory"};
-  if (Text(dbname).empty()) return DbFalseTable("Missing Database Name");
-  const std::string field = Text(setfield), value = Text(setval);
+  static const DbFrame frame{
+      .reqtype = "dbfill", .lock = DbLockKind::kWrite, .fallback = "Error Allocating Memory", .counted = true};
+  if (DbText(dbname).empty()) return DbFalseTable("Missing Database Name");
+  const std::string field = DbText(setfield), value = DbText(setval);
   if (field.empty()) return DbFalseTable("Field name is missing");
   if (field.size() >= static_cast<std::size_t>(kFieldNameSlot)) return DbFalseTable("Field name too long");
   const std::string query = UpperCaseQuery(searchstr);
@@ -109,9 +96,7 @@ Data* DBFill(const DbContext& cx, const Data* dbname, Data* searchstr, const Dat
     cx.db.searchinputs.uniquefieldname = field;
     cx.db.searchinputs.setfieldval = value;
     long rows = 0, columns = 0, total = 0, first = 0, last = 0;
-    if (!do_search(cx, query, path, table, 0, 0, &rows, &columns, &total, &first, &last, kFillMode, "", "", nullptr))
-      return CountFailure(cx.errors, table);
-    return true;
+    return do_search(cx, query, path, table, 0, 0, &rows, &columns, &total, &first, &last, kFillMode, "", "", nullptr);
   });
 }
 
@@ -149,11 +134,11 @@ Data* DBSearch(const DbContext& cx, const Data* dbname, Data* searchstr, const D
     PutData(cx.vars, "DBRESULTS", DbFalseTable(message));
     return DataCreateError();
   };
-  if (Text(dbname).empty()) return fail("Missing Database Name");
-  if (Text(start).empty() || Text(end).empty()) return fail("Empty Argument String");
+  if (DbText(dbname).empty()) return fail("Missing Database Name");
+  if (DbText(start).empty() || DbText(end).empty()) return fail("Empty Argument String");
   const std::string query = UpperCaseQuery(searchstr);
-  const std::string first = Text(start), last = Text(end), sort = Text(sortfield), down = Text(descending),
-                    file = Text(filename), fields = Text(fieldlist);
+  const std::string first = DbText(start), last = DbText(end), sort = DbText(sortfield), down = DbText(descending),
+                    file = DbText(filename), fields = DbText(fieldlist);
   Data* value = nullptr;
   RemoteReply reply;
   Data* status = RunDatabaseFrame(
@@ -174,7 +159,7 @@ Data* DBSearch(const DbContext& cx, const Data* dbname, Data* searchstr, const D
         value = DataCreateText();
         const bool ok = do_search(cx, query, path, value, IntegerKey(first), IntegerKey(last), &rows, &columns, &total,
                                   &from, &to, kSearchMode, sort, down, nullptr);
-        return WindowStatus(cx.errors, table, ok, from > 0, from, to, total);
+        return WindowStatus(table, ok, from > 0, from, to, total);
       },
       reply.Keep(cx.vars));
   if (reply.seen) return status;
@@ -192,11 +177,11 @@ Data* DBUnique(const DbContext& cx, const Data* dbname, Data* searchstr, Data* f
     PutData(cx.vars, "DBRESULTS", DbFalseTable(message));
     return DataCreateText();
   };
-  if (Text(dbname).empty()) return fail("Missing Database Name");
-  if (Text(fieldname).empty()) return fail("No Fieldname Specified");
+  if (DbText(dbname).empty()) return fail("Missing Database Name");
+  if (DbText(fieldname).empty()) return fail("No Fieldname Specified");
   // A longer name is cut in its own value, as the page sees afterwards.
   if (fieldname->first().size() > static_cast<std::size_t>(kMaxFieldName)) fieldname->text[0].resize(kMaxFieldName);
-  const std::string field = Text(fieldname);
+  const std::string field = DbText(fieldname);
   const std::string query = UpperCaseQuery(searchstr);
   Data* value = nullptr;
   RemoteReply reply;
@@ -207,13 +192,9 @@ Data* DBUnique(const DbContext& cx, const Data* dbname, Data* searchstr, Data* f
         cx.db.searchinputs.uniquefieldname = field;
         long rows = 0, columns = 0, total = 0, from = 0, to = 0;
         value = DataCreateText();
-        if (!do_search(cx, query, path, value, 0, 0, &rows, &columns, &total, &from, &to, kUniqueMode, "", "",
-                       nullptr)) {
-          DbSetFalse(table, cx.errors.errmsg);
-          return false;
-        }
-        DbSetTrue(table);
-        return true;
+        return DbAnswer(
+            do_search(cx, query, path, value, 0, 0, &rows, &columns, &total, &from, &to, kUniqueMode, "", "", nullptr),
+            table);
       },
       reply.Keep(cx.vars));
   if (reply.seen) return status;

@@ -77,12 +77,6 @@ int IsDeletedBitmap(Database& db, Errors& errors, std::int64_t recnum, std::stri
   return RecordIsDeleted(*filebuff) ? 1 : 0;
 }
 
-bool Failure(Database& db, Errors& errors, std::string_view message) {
-  SetErrmsg(errors, message);
-  CloseDatabase(db);
-  return false;
-}
-
 // The columns of the output: the listed fields, or every field.
 bool OutputColumns(Database& db, Errors& errors, std::vector<int>* columns) {
   columns->clear();
@@ -113,7 +107,7 @@ bool OutputColumns(Database& db, Errors& errors, std::vector<int>* columns) {
 bool SearchOutput(const DbContext& cx, Data* returndata, const RecordBitSet& hits, long first, long last, long* rows,
                   long* columns, std::string_view sortfield, std::string_view descending, bool* loaded) {
   std::vector<int> fields;
-  if (!loaded && !OutputColumns(cx.db, cx.errors, &fields)) return Failure(cx.db, cx.errors, cx.errors.errmsg);
+  if (!loaded && !OutputColumns(cx.db, cx.errors, &fields)) return FailClosing(cx.db, cx.errors, cx.errors.errmsg);
   *columns = 1;
   *rows = first < 0 ? 1 : last - first + 1;
   // The hit rows are sized at once, not grown a column at a time; no hit leaves one empty cell.
@@ -125,7 +119,7 @@ bool SearchOutput(const DbContext& cx, Data* returndata, const RecordBitSet& hit
   if (!loaded && !cx.db.searchinputs.resultfile.empty()) {
     const std::string name = constructfilename(cx.settings, cx.files, cx.db.searchinputs.resultfile, 1);
     file.reset(name.empty() ? nullptr : std::fopen(name.c_str(), "wb"));
-    if (!file) return Failure(cx.db, cx.errors, Fmt("error opening output file %s", name.c_str()));
+    if (!file) return FailClosing(cx.db, cx.errors, Fmt("error opening output file %s", name.c_str()));
   }
   // The visiting order: a sort field's index section, or the records in file order.
   int sort = -1;
@@ -133,10 +127,10 @@ bool SearchOutput(const DbContext& cx, Data* returndata, const RecordBitSet& hit
     const std::string upper = GetUpperString(sortfield);
     sort = cx.db.dbstate.FindField(upper);
     if (sort < 0 || !cx.db.dbstate.fields[static_cast<std::size_t>(sort)].searchable())
-      return Failure(cx.db, cx.errors, Fmt("Sort Field Is Not In DB: %s", upper.c_str()));
+      return FailClosing(cx.db, cx.errors, Fmt("Sort Field Is Not In DB: %s", upper.c_str()));
     // A group field has no section of keys to visit.
     if (cx.db.dbstate.fields[static_cast<std::size_t>(sort)].group())
-      return Failure(cx.db, cx.errors, "Cannot sort by GRP Field");
+      return FailClosing(cx.db, cx.errors, "Cannot sort by GRP Field");
     SelectSection(cx.db, sort);
   }
   const bool down = descending == "Y" || descending == "y";
@@ -151,7 +145,7 @@ bool SearchOutput(const DbContext& cx, Data* returndata, const RecordBitSet& hit
     }
     std::int64_t position = k;
     if (sort >= 0) {
-      if (!getrec(cx.db, cx.errors, down ? total - 1 - k : k)) return Failure(cx.db, cx.errors, cx.errors.errmsg);
+      if (!getrec(cx.db, cx.errors, down ? total - 1 - k : k)) return FailClosing(cx.db, cx.errors, cx.errors.errmsg);
       position = EntryPosition(cx.db.dbstate.fields[static_cast<std::size_t>(sort)], cx.db.dbfiles.sortbuffer.data());
     }
     if (!hits.RecordSelected(position)) continue;
@@ -159,12 +153,12 @@ bool SearchOutput(const DbContext& cx, Data* returndata, const RecordBitSet& hit
     if (hit < first) continue;
     if (loaded) {
       if (load_rec_vars(cx.vars, cx.db, cx.db.dbstate.RecordOffset(position), &record) != 0)
-        return Failure(cx.db, cx.errors, Fmt("Error printing record %ld", static_cast<long>(position)));
+        return FailClosing(cx.db, cx.errors, Fmt("Error printing record %ld", static_cast<long>(position)));
       *loaded = true;
       break;
     }
     if (!ReadRecord(cx.db, position, &record))
-      return Failure(cx.db, cx.errors, Fmt("Error printing record %ld", static_cast<long>(position)));
+      return FailClosing(cx.db, cx.errors, Fmt("Error printing record %ld", static_cast<long>(position)));
     if (file) {
       std::string line;
       for (std::size_t c = 0; c < fields.size(); ++c)
@@ -175,7 +169,7 @@ bool SearchOutput(const DbContext& cx, Data* returndata, const RecordBitSet& hit
                              static_cast<int>(c), ',', '"', '^');
       line += '\n';
       if (std::fwrite(line.data(), 1, line.size(), file.get()) != line.size())
-        return Failure(cx.db, cx.errors, "Write to export file failed");
+        return FailClosing(cx.db, cx.errors, "Write to export file failed");
     } else {
       for (std::size_t c = 0; c < fields.size(); ++c) {
         const DbField& f = cx.db.dbstate.fields[static_cast<std::size_t>(fields[c])];
@@ -202,12 +196,12 @@ bool DeleteHits(const DbContext& cx, std::string_view dbname, Data* returndata, 
     marks.push_back(n);
   UndoLog undo;
   if (!JournalRecordWrites(cx.db, cx.settings, cx.files, dbname, undo))
-    return Failure(cx.db, cx.errors, kJournalOpenFailure);
+    return FailClosing(cx.db, cx.errors, kJournalOpenFailure);
   if (!RetireRecords(cx.db, cx.settings, cx.errors, undo, marks, 0, kDeleteFailures)) {
     undo.Undo();
-    return Failure(cx.db, cx.errors, cx.errors.errmsg);
+    return FailClosing(cx.db, cx.errors, cx.errors.errmsg);
   }
-  if (!undo.Commit()) return Failure(cx.db, cx.errors, kJournalRemoveFailure);
+  if (!undo.Commit()) return FailClosing(cx.db, cx.errors, kJournalRemoveFailure);
   DataSetRowsAndCols(returndata, 1, 2);
   DataPutIndex(returndata, 0, 0, "TRUE");
   DataPutIndex(returndata, 1, 0, std::to_string(numresults));
@@ -221,16 +215,16 @@ bool FillHits(const DbContext& cx, std::string_view dbname, Data* returndata, co
   int field = -1;
   for (int f = 1; f < s.nfld(); ++f)
     if (EqualsIgnoreCase(s.fields[static_cast<std::size_t>(f)].name, cx.db.searchinputs.uniquefieldname)) field = f;
-  if (field < 0) return Failure(cx.db, cx.errors, "Field Not Found");
+  if (field < 0) return FailClosing(cx.db, cx.errors, "Field Not Found");
   const DbField& f = s.fields[static_cast<std::size_t>(field)];
   const std::string& value = cx.db.searchinputs.setfieldval;
   if (value.size() > static_cast<std::size_t>(f.leng))
-    return Failure(cx.db, cx.errors, "Fill value is too long for field");
+    return FailClosing(cx.db, cx.errors, "Fill value is too long for field");
   std::string bytes = value;
   bytes.resize(static_cast<std::size_t>(f.leng), ' ');
   std::int32_t cents = 0;
   if (f.type == kFieldDOL && f.searchable() && !DollarCents(bytes, &cents))
-    return Failure(cx.db, cx.errors, kDollarTooLarge);
+    return FailClosing(cx.db, cx.errors, kDollarTooLarge);
   long count = 0;
   std::string record;
   // Deleted records are left as they were and not counted.
@@ -239,10 +233,10 @@ bool FillHits(const DbContext& cx, std::string_view dbname, Data* returndata, co
   // filled all or none.
   UndoLog undo;
   if (!JournalRecordWrites(cx.db, cx.settings, cx.files, dbname, undo))
-    return Failure(cx.db, cx.errors, kJournalOpenFailure);
+    return FailClosing(cx.db, cx.errors, kJournalOpenFailure);
   auto refuse = [&](const std::string& message) {
     undo.Undo();
-    return Failure(cx.db, cx.errors, message);
+    return FailClosing(cx.db, cx.errors, message);
   };
   const std::int64_t added_end = s.total_records();
   const bool indexed_field =
@@ -278,7 +272,7 @@ bool FillHits(const DbContext& cx, std::string_view dbname, Data* returndata, co
       return refuse(Fmt("Error writing fill record %ld", static_cast<long>(n)));
     if (++count % kRefreshRecords == 0) UpdateWriteLock(cx.settings, cx.db.locktable);
   }
-  if (!undo.Commit()) return Failure(cx.db, cx.errors, kJournalRemoveFailure);
+  if (!undo.Commit()) return FailClosing(cx.db, cx.errors, kJournalRemoveFailure);
   DataSetRowsAndCols(returndata, 1, 2);
   DataPutIndex(returndata, 0, 0, "TRUE");
   DataPutIndex(returndata, 1, 0, std::to_string(count));
@@ -291,14 +285,14 @@ bool FillHits(const DbContext& cx, std::string_view dbname, Data* returndata, co
 bool UniqueHits(Database& db, Errors& errors, Data* returndata, RecordBitSet& hits, long* numresults) {
   DatabaseState& s = db.dbstate;
   const int field = s.FindFieldIgnoringCase(db.searchinputs.uniquefieldname);
-  if (field < 0) return Failure(db, errors, "Field Not Found");
+  if (field < 0) return FailClosing(db, errors, "Field Not Found");
   const DbField& f = s.fields[static_cast<std::size_t>(field)];
-  if (!f.searchable() || f.group()) return Failure(db, errors, Fmt("Field %s is not searchable.", f.name.c_str()));
+  if (!f.searchable() || f.group()) return FailClosing(db, errors, Fmt("Field %s is not searchable.", f.name.c_str()));
   if (db.dbfiles.have_index && s.nlines > 0) {
     SelectSection(db, field);
     std::string previous;
     for (std::int64_t k = 0; k < s.nlines; ++k) {
-      if (!getrec(db, errors, k)) return Failure(db, errors, errors.errmsg);
+      if (!getrec(db, errors, k)) return FailClosing(db, errors, errors.errmsg);
       const std::int32_t position = EntryPosition(f, db.dbfiles.sortbuffer.data());
       if (!hits.RecordSelected(position)) continue;
       if (!previous.empty() && CompareIndexKeys(f, previous.data(), db.dbfiles.sortbuffer.data()) == 0) {
@@ -314,7 +308,7 @@ bool UniqueHits(Database& db, Errors& errors, Data* returndata, RecordBitSet& hi
   for (std::int64_t n = hits.NextSelected(0); n < s.total_records() && n < hits.records();
        n = hits.NextSelected(n + 1)) {
     if (!ReadRecord(db, n, &record))
-      return Failure(db, errors, Fmt("Error reading unique record %ld", static_cast<long>(n)));
+      return FailClosing(db, errors, Fmt("Error reading unique record %ld", static_cast<long>(n)));
     std::string text = FieldText(db.dbstate, record, field);
     if (seen.insert(GetUpperString(text)).second) values.push_back(std::move(text));
   }
@@ -341,9 +335,9 @@ bool do_search(const DbContext& cx, std::string_view ibuff, std::string_view dbn
   // The part of the bitmap the hits need, after the query, and none when no record is deleted.
   DeleteBitmap bitmap;
   if (!sortfield.empty() && s.naddedlines > 0)
-    return Failure(cx.db, cx.errors, "A database with unindexed records cannot return values in sorted order");
+    return FailClosing(cx.db, cx.errors, "A database with unindexed records cannot return values in sorted order");
   if (s.total_records() == 0) {
-    if (deleteinstead == kUniqueMode) return Failure(cx.db, cx.errors, "empty database");
+    if (deleteinstead == kUniqueMode) return FailClosing(cx.db, cx.errors, "empty database");
     DataSetRowsAndCols(returndata, 1, 2);
     if (deleteinstead == kDeleteMode) {
       DataPutIndex(returndata, 0, 0, "TRUE");
@@ -361,7 +355,7 @@ bool do_search(const DbContext& cx, std::string_view ibuff, std::string_view dbn
   }
   RecordBitSet hits;
   if (!EvaluateQuery(cx, ibuff, dbname, deleteinstead == kDeleteMode, &hits))
-    return Failure(cx.db, cx.errors, cx.errors.errmsg);
+    return FailClosing(cx.db, cx.errors, cx.errors.errmsg);
   if (s.ndeletedlines > 0) bitmap.ReadFor(cx.db, hits);
   if (cx.db.searchinputs.amcopying) {
     cx.db.searchinputs.copybitbuff = hits;
@@ -379,7 +373,7 @@ bool do_search(const DbContext& cx, std::string_view ibuff, std::string_view dbn
   for (std::int64_t n = hits.NextSelected(0); n < s.total_records() && n < hits.records();
        n = hits.NextSelected(n + 1)) {
     int deleted = IsDeletedBitmap(cx.db, cx.errors, n, &record, bitmap);
-    if (deleted < 0) return Failure(cx.db, cx.errors, cx.errors.errmsg);
+    if (deleted < 0) return FailClosing(cx.db, cx.errors, cx.errors.errmsg);
     if (deleted) hits.UnSelectRecord(n);
     else ++count;
   }

@@ -36,8 +36,8 @@ Data* DBCopy(const DbContext& cx, const Data* indbname, const Data* outdbname, D
   const std::string sort = DbText(sortfield), down = DbText(descending);
   const bool arguments_ok = !sort.empty() && !down.empty();
   TwoDatabases names;
-  if (Data* refusal = CheckTwoDatabases(cx.settings, cx.files, indbname, outdbname, "DBSORT", &names,
-                                        arguments_ok ? "" : "Empty Argument String"))
+  if (Data* refusal =
+          CheckTwoDatabases(cx, indbname, outdbname, "DBSORT", &names, arguments_ok ? "" : "Empty Argument String"))
     return refusal;
   // The query is upper-cased in its own value, as the page sees afterwards.
   if (searchstr && searchstr->type == DATA_TEXT && !searchstr->text.empty())

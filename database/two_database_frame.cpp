@@ -2,14 +2,19 @@
 
 #include "core/data.h"
 #include "core/errors.h"
+#include "database/database.h"
 #include "database/db_exchange.h"
 #include "database/db_file_set.h"
 #include "database/db_frame.h"
 #include "files/network_path.h"
 #include "files/sandbox.h"
 
-Data* CheckTwoDatabases(const Settings& settings, Files& files, const Data* first, const Data* second,
-                        std::string_view keyword, TwoDatabases* names, std::string_view argument_failure) {
+Data* CheckTwoDatabases(const DbContext& cx, const Data* first, const Data* second, std::string_view keyword,
+                        TwoDatabases* names, std::string_view argument_failure) {
+  const Settings& settings = cx.settings;
+  Files& files = cx.files;
+  // What a core or a lock fails with is its own message, never one an earlier built-in left.
+  cx.errors.errmsg.clear();
   const std::string& a = DbText(first);
   const std::string& b = DbText(second);
   const std::string kw(keyword);
@@ -38,4 +43,26 @@ bool LockBothForWriting(const Settings& settings, Files& files, DbLockTable& loc
     return false;
   }
   return true;
+}
+
+Data* RunOnBothForWriting(const DbContext& cx, const Data* first, const Data* second, std::string_view keyword,
+                          std::string_view argument_failure, LockFiles lock_files, const TwoDbCore& core) {
+  TwoDatabases names;
+  if (Data* refusal = CheckTwoDatabases(cx, first, second, keyword, &names, argument_failure)) return refusal;
+  DbLockHandle first_lock = 0, second_lock = 0;
+  if (!LockBothForWriting(cx.settings, cx.files, cx.db.locktable, cx.errors, names, &first_lock, &second_lock))
+    return DbFalseTable(cx.errors.errmsg);
+  cx.db.dbstate.global_dbopenfailed = false;
+  Data* table = DataCreateText();
+  const bool ok = core(names, table);
+  db_write_unlock(cx.settings, cx.files, cx.db.locktable, cx.errors, &first_lock, names.first);
+  db_write_unlock(cx.settings, cx.files, cx.db.locktable, cx.errors, &second_lock, names.second);
+  const bool open_failed = !ok && cx.db.dbstate.global_dbopenfailed;
+  if (lock_files == LockFiles::kDropFirst || open_failed)
+    db_delete_lock(cx.settings, cx.files, cx.db.locktable, names.first);
+  if (open_failed) db_delete_lock(cx.settings, cx.files, cx.db.locktable, names.second);
+  cx.db.dbstate.global_dbopenfailed = false;
+  if (ok) return table;
+  DataFree(table);
+  return DbFalseTable(cx.errors.errmsg);
 }

@@ -1,13 +1,14 @@
-// The frame of the built-ins that take two databases (DBSORT, DBCOPY, DBMOVE): both names
-// checked, handles and member hosts refused, a target that is the source refused, the locks.
+// The frame of the built-ins that take two databases (DBSORT, DBCOPY, DBMOVE, DBTRANSFER): both
+// names checked, handles and member hosts refused, a target that is the source refused, the locks.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
+#include "database/db_context.h"
 #include "database/db_locks.h"
 
-struct Variables;
 struct Data;
 struct Errors;
 struct Files;
@@ -17,11 +18,23 @@ struct TwoDatabases {
   std::string first, second;  // local script names
 };
 
-// Null when both names may be used (*names set), else the answer: ["FALSE"; message].
-// `argument_failure`, when not empty, is the built-in's own argument check failing; it is
-// answered after the handle check, as the frame orders it.
-Data* CheckTwoDatabases(const Settings& settings, Files& files, const Data* first, const Data* second,
-                        std::string_view keyword, TwoDatabases* names, std::string_view argument_failure = {});
+// Null when both names may be used (*names set), else the answer: ["FALSE"; message]. The run's
+// message is cleared first, as each built-in starts. `argument_failure`, when not empty, is the
+// built-in's own argument check failing; it is answered after the handle check, as the frame
+// orders it.
+Data* CheckTwoDatabases(const DbContext& cx, const Data* first, const Data* second, std::string_view keyword,
+                        TwoDatabases* names, std::string_view argument_failure = {});
+
+// A core on two databases fills the empty table on success, or answers false with the message in
+// errors.
+using TwoDbCore = std::function<bool(const TwoDatabases& names, Data* table)>;
+enum class LockFiles { kKeep, kDropFirst };  // kDropFirst: the first name's lock file goes (a move)
+
+// DBCOPY, DBMOVE and DBTRANSFER: the names checked, both write locks around the core, and the
+// answer: the core's table, or ["FALSE"; message]. A data file that failed to open leaves no lock
+// file of either name.
+Data* RunOnBothForWriting(const DbContext& cx, const Data* first, const Data* second, std::string_view keyword,
+                          std::string_view argument_failure, LockFiles lock_files, const TwoDbCore& core);
 
 // The first database's write lock, then the second's, each by LockForWriting; false with the
 // message in errors and neither held.

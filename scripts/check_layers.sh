@@ -208,6 +208,14 @@ while IFS= read -r gone; do
   echo "$allowed_failures names a function that no longer answers a number (drop the line): $gone"
   status=1
 done < <(comm -13 <(printf '%s\n' "$numbered") <(printf '%s\n' "$listed"))
+# - a database core that makes its own failure table: a core answers false with the message worded
+#   into the errors handed down, and the frame (database/db_frame.cpp) alone makes the FALSE
+#   table from it, so DbFail and DbSetFalse are named nowhere else.
+while IFS= read -r hit; do
+  echo "a failure table made outside the database frame (answer false with the message worded into cx.errors, and let RunDatabaseFrame make the FALSE table; a refusal before the frame answers DbFalseTable): $hit"
+  status=1
+done < <(grep -rnwE 'DbFail|DbSetFalse' "${dirs[@]}" tests fuzz --include='*.cpp' --include='*.h' 2>/dev/null |
+         grep -vE '^database/db_frame\.(cpp|h):')
 # A session's cache directory comes from SessionDirectory (core/session.cpp) alone, or from
 # BucketBeside for another bucket of the same cache.
 while IFS= read -r hit; do

@@ -6,6 +6,7 @@
 #include "core/data.h"
 #include "core/variables.h"
 #include "database/db_builtins.h"
+#include "database/two_database_frame.h"
 #include "language/run.h"
 #include "settings/config.h"
 #include "tests/database/db_fixture.h"
@@ -119,6 +120,63 @@ TEST_F(DbFrameTest, ARemoteRecordSetsOnlyNamesAFieldCanHave) {
   Data* loop = DataCreateString("$loop");
   EXPECT_EQ(Status(DBGetRec(Cx(), loop, number, flag, net)), "FALSE;Undefined Handle: loop");
   for (Data* d : {name, number, flag, net, loop}) DataFree(d);
+}
+
+// A core words its failure into the errors and leaves the table to the frame, which answers
+// with that message alone, whatever the core had put in the table; a message an earlier
+// built-in left never shows.
+TEST_F(DbFrameTest, TheFrameAloneMakesAFailedCoresTable) {
+  struct Case {
+    const char* name;
+    bool counted;
+    const char* worded;  // nullptr: the core words nothing
+    bool ok;
+    std::string answer;  // first row, ';', the message
+  };
+  const Case cases[] = {
+      {"worded", false, "Record not found", false, "FALSE;Record not found"},
+      {"silent", false, nullptr, false, "FALSE;Fallback Message"},
+      {"counted", true, "Bad db file", false, "FALSE,0;Bad db file"},
+      {"counted and silent", true, nullptr, false, "FALSE,0;Fallback Message"},
+      {"succeeded", true, nullptr, true, "TRUE,5;OK"},
+  };
+  Data* name = DataCreateString("shop");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DbFrame frame{"dbstatus", DbLockKind::kNone, "Fallback Message"};
+    frame.counted = c.counted;
+    SetErrmsg(CurrentRun().errors, "an older built-in's message");
+    Data* table = RunDatabaseFrame(Cx(), name, frame, std::array<std::string, 6>{}, [&](const std::string&, Data* t) {
+      // Half a success table, as a core that fails part way leaves it.
+      DataPutIndex(t, 0, 0, "TRUE");
+      DataPutIndex(t, 1, 0, "5");
+      DataPutIndex(t, 2, 0, "7");
+      if (c.ok) {
+        DataSetRowsAndCols(t, 2, 2);
+        DataPutIndex(t, 0, 0, "TRUE");
+        DataPutIndex(t, 1, 0, "5");
+        DataPutIndex(t, 0, 1, "OK");
+      }
+      if (c.worded) SetErrmsg(CurrentRun().errors, c.worded);
+      return c.ok;
+    });
+    EXPECT_EQ(table->rows, 2);
+    EXPECT_EQ(Answer(table), c.answer);
+  }
+  DataFree(name);
+}
+
+TEST_F(DbFrameTest, ATwoDatabaseCoreThatFailsSilentlyShowsNoOlderMessage) {
+  Data* first = DataCreateString("from");
+  Data* second = DataCreateString("to");
+  SetErrmsg(CurrentRun().errors, "an older built-in's message");
+  Data* table =
+      RunOnBothForWriting(Cx(), first, second, "DBCOPY", "", LockFiles::kKeep, [](const TwoDatabases&, Data* t) {
+        DataPutIndex(t, 0, 0, "TRUE");
+        return false;
+      });
+  EXPECT_EQ(Answer(table), "FALSE;");
+  for (Data* d : {first, second}) DataFree(d);
 }
 
 }  // namespace
