@@ -436,6 +436,13 @@ static Data* GetDataOfType(const Variables& vars, std::string_view varname, int 
 
 Data* GetData(Variables& vars, std::string_view varname) { return GetDataOfType(vars, varname, DATA_TEXT); }
 
+std::string GetFirstCell(Variables& vars, std::string_view varname) {
+  Data* value = GetData(vars, varname);
+  std::string text = value->first();
+  DataFreeIfNecessary(value);
+  return text;
+}
+
 Variable* GetVariableSlot(Variables& vars, const NameSlot& slot) {
   Variable* var = vars.variabletables ? FromSlot(vars, slot) : nullptr;
   return var ? Settled(var) : nullptr;

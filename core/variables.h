@@ -126,6 +126,9 @@ void InstallVariableTables(Variables& vars, std::vector<std::unique_ptr<Variable
 
 // By name as scripts use it: '@' indirection, 1-based positions.
 Data* GetData(Variables& vars, std::string_view varname);
+// The first cell of a variable as text: "ERROR" when it is unset or a picture, empty when its
+// table is.
+std::string GetFirstCell(Variables& vars, std::string_view varname);
 Data* GetDataGIF(Variables& vars, std::string_view varname);
 void PutData(Variables& vars, std::string_view varname, Data* newdata);
 // GetData and PutData through the name's slot.

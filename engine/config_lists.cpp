@@ -117,10 +117,9 @@ void read_startlist(Settings& settings, Files& files) {
   list = ListWords(text, true);
 }
 
-void read_jumpstartlist(Settings& settings, const Data* mbrfile) {
-  auto& list = settings.config.accesshtmllist;
-  list.clear();
-  if (!mbrfile) return;
+std::vector<std::string> JumpStartList(const Data* mbrfile) {
+  std::vector<std::string> list;
+  if (!mbrfile) return list;
   for (int row = 1; row < mbrfile->rows; ++row) {
     if (!EqualsIgnoreCase(mbrfile->cell(0, row), "JUMP")) continue;
     std::string_view page = mbrfile->cell(1, row);
@@ -128,6 +127,7 @@ void read_jumpstartlist(Settings& settings, const Data* mbrfile) {
     while (!page.empty() && page[0] == '/') page.remove_prefix(1);
     if (!page.empty()) list.emplace_back(page);
   }
+  return list;
 }
 
 int check_dreq(const Data* mbrfile, const std::function<bool(std::string_view row_name)>& names_it,

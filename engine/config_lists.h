@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 #include <string_view>
 
 struct Data;
@@ -14,8 +15,8 @@ struct Settings;
 void read_extslist(Settings& settings, Files& files);
 // The configuration's accesshtmllist from access.conf; "login.html" is always admitted.
 void read_startlist(Settings& settings, Files& files);
-// The configuration's accesshtmllist from the JUMP rows of a member-host file (a comma table).
-void read_jumpstartlist(Settings& settings, const Data* mbrfile);
+// The pages the JUMP rows of a member-host file (a comma table) admit.
+std::vector<std::string> JumpStartList(const Data* mbrfile);
 // 1 when the member host that `mbrfile` describes may make a database request of kind
 // `atype` ("w" writing, "r" reading) on the database its DB rows name where `names_it` answers
 // true for a row's name, else 0.

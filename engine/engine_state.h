@@ -85,11 +85,9 @@ struct EngineSessionLock {
 
 // How the run started and what it carries into a session it starts.
 struct EngineStart {
-  int DoingExecStart = 0;     // a restart or a sub-application start runs startmain
-  std::string DoingExecPage;  // the page of the new session
-  std::string DoingExecTag;   // and its TAG
-  int DoingKUDStart = 0;      // startmain creates a sub-application's session
-  KudCarry carry;             // carried from the parent into the sub-application, or back
+  bool inside_request = false;  // the session was started inside the request: no form sent its input
+  std::string cache_root;       // the session cache karvis.conf names, where a new session lives
+  KudCarry carry;               // carried from the parent into the sub-application, or back
   bool umask_set = false;     // the run's file-creation mask is set
   mode_t old_umask = 0;       // the mask the end of the run restores
   bool armed = false;         // the bound on the page run is armed

@@ -22,6 +22,7 @@
 #include "language/run.h"
 #include "library/date_formats.h"
 #include "platform/files.h"
+#include "platform/owned_file.h"
 #include "platform/owner_only.h"
 #include "settings/config.h"
 
@@ -68,13 +69,13 @@ std::string SavableVariableFile(Run& run) {
 }
 
 // The index and the record file open for the save, and the record file's length.
-long OpenHistoryAtEnd(const Session& session, std::FILE** index, std::FILE** data) {
-  *index = std::fopen(session.sessionheader.c_str(), "r+b");
-  if (!*index) exit_message("Can't ReOpen Session Header File");
-  *data = std::fopen(session.sessiondata.c_str(), "r+b");
-  if (!*data) exit_message("Can't ReOpen Session Data File");
-  if (std::fseek(*data, 0, SEEK_END) != 0) exit_message("Error Seeking In Session Data File");
-  long offset = std::ftell(*data);
+long OpenHistoryAtEnd(const Session& session, OwnedFile& index, OwnedFile& data) {
+  index = OpenFile(session.sessionheader, "r+b");
+  if (!index) exit_message("Can't ReOpen Session Header File");
+  data = OpenFile(session.sessiondata, "r+b");
+  if (!data) exit_message("Can't ReOpen Session Data File");
+  if (std::fseek(data.get(), 0, SEEK_END) != 0) exit_message("Error Seeking In Session Data File");
+  long offset = std::ftell(data.get());
   if (offset < 0) exit_message("Error Seeking In Session Data File");
   return offset;
 }
@@ -138,29 +139,26 @@ LinkFields DecodeLinkRecord(std::string_view line) {
 int get_ifileln(Run& run, std::string_view code, long pageview) {
   Session& session = run.session;
   if (!FinishHistoryCompaction(session)) return 1;
-  std::FILE* index = std::fopen(session.sessionheader.c_str(), "rb");
+  OwnedFile index = OpenFile(session.sessionheader, "rb");
   if (!index) return 1;
   long offset = 0, length = 0, count = 0;
   int error = 0;
-  if (pageview < 1 || std::fseek(index, (pageview - 1) * 12 + 8, SEEK_SET) != 0) error = 2;
-  else if (!ReadInt32(index, &offset)) error = 2;
+  if (pageview < 1 || std::fseek(index.get(), (pageview - 1) * 12 + 8, SEEK_SET) != 0) error = 2;
+  else if (!ReadInt32(index.get(), &offset)) error = 2;
   else if (offset < 0 || offset > kMaxRecordOffset) error = 3;
-  else if (!ReadInt32(index, &length)) error = 4;
+  else if (!ReadInt32(index.get(), &length)) error = 4;
   else if (length < 1 || length > kMaxRecordLength) error = 5;
-  else if (!ReadInt32(index, &count)) error = 6;
+  else if (!ReadInt32(index.get(), &count)) error = 6;
   else if (count < 1 || count > kMaxRecordCount) error = 7;
-  std::fclose(index);
+  index.reset();
   if (error) return error;
-  std::FILE* data = std::fopen(session.sessiondata.c_str(), "rb");
+  OwnedFile data = OpenFile(session.sessiondata, "rb");
   if (!data) return 8;
-  if (std::fseek(data, offset, SEEK_SET) != 0) {
-    std::fclose(data);
-    return 10;
-  }
+  if (std::fseek(data.get(), offset, SEEK_SET) != 0) return 10;
   // The page view's records lie within its length; nothing beyond is read.
   std::string bytes(static_cast<std::size_t>(length), '\0');
-  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), data));
-  std::fclose(data);
+  bytes.resize(std::fread(bytes.data(), 1, bytes.size(), data.get()));
+  data.reset();
   std::string_view rest = bytes;
   for (long n = 0; n < count; ++n) {
     std::size_t lf = rest.find('\n');
@@ -220,15 +218,14 @@ void SaveHistoryAndDataFiles(Run& run, int savevartable) {
   session.sessionheader = SessionFileName(session.pathsys, session.uid, ".a");
   session.sessiondata = SessionFileName(session.pathsys, session.uid, ".b");
   if (!FinishHistoryCompaction(session)) exit_message("Error Writing Session File");
-  std::FILE* index = nullptr;
-  std::FILE* data = nullptr;
-  long offset = OpenHistoryAtEnd(session, &index, &data);
+  OwnedFile index, data;
+  long offset = OpenHistoryAtEnd(session, index, data);
   // Records past the bound could never be found: the history makes room first.
   if (offset > kMaxRecordOffset) {
-    std::fclose(index);
-    std::fclose(data);
+    index.reset();
+    data.reset();
     if (!CompactHistory(session, session.sessionnumber)) exit_message("Error Writing Session File");
-    offset = OpenHistoryAtEnd(session, &index, &data);
+    offset = OpenHistoryAtEnd(session, index, data);
   }
   long length = 0, count = 0;
   // Each link's form variables, found in one pass over the forms: the first form of a link counts.
@@ -240,30 +237,32 @@ void SaveHistoryAndDataFiles(Run& run, int savevartable) {
     std::string line = LinkRecord(branch_list[k], session.inputindex, form);
     ScrambleLinkRecord(line, HistoryScrambleKey(run.settings));
     line.push_back('\n');
-    if (std::fwrite(line.data(), 1, line.size(), data) != line.size()) exit_message("Error Writing Session File");
+    if (std::fwrite(line.data(), 1, line.size(), data.get()) != line.size())
+      exit_message("Error Writing Session File");
     length += static_cast<long>(line.size());
     ++count;
   }
   branch_list.clear();
-  if (std::fclose(data) != 0) exit_message("Error Writing Session File");
+  if (CloseFile(data) != 0) exit_message("Error Writing Session File");
   // A renewed key goes into the index's head; the variable file's head gets it when it is saved.
   // The records of the earlier page views are emptied with it: their links then find nothing,
   // whatever key they are given.
   if (engine.links.key_renewed) {
     const std::string earlier(static_cast<std::size_t>(session.sessionnumber - 1) * 12, '\0');
-    if (std::fseek(index, 0, SEEK_SET) != 0 ||
-        std::fwrite(session.sessionkey.data(), 1, session.sessionkey.size(), index) != session.sessionkey.size() ||
-        std::fwrite(earlier.data(), 1, earlier.size(), index) != earlier.size())
+    if (std::fseek(index.get(), 0, SEEK_SET) != 0 ||
+        std::fwrite(session.sessionkey.data(), 1, session.sessionkey.size(), index.get()) !=
+            session.sessionkey.size() ||
+        std::fwrite(earlier.data(), 1, earlier.size(), index.get()) != earlier.size())
       exit_message("Error Writing Session Header File");
   }
   engine.links.key_renewed = false;
-  if (std::fseek(index, (session.sessionnumber - 1) * 12 + 8, SEEK_SET) != 0)
+  if (std::fseek(index.get(), (session.sessionnumber - 1) * 12 + 8, SEEK_SET) != 0)
     exit_message("Error Seeking In Session Header File");
   std::string fields;
   AppendInt32(fields, offset);
   AppendInt32(fields, length);
   AppendInt32(fields, count);
-  if (std::fwrite(fields.data(), 1, fields.size(), index) != fields.size() || std::fclose(index) != 0)
+  if (std::fwrite(fields.data(), 1, fields.size(), index.get()) != fields.size() || CloseFile(index) != 0)
     exit_message("Error Writing Session Header File");
   UnlockHist(engine.lock, session);
   if (savevartable) {

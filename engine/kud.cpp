@@ -35,14 +35,6 @@ std::string BaseName(std::string_view name) {
   return std::string(slash == std::string_view::npos ? name : name.substr(slash + 1));
 }
 
-std::string FirstCell(Variables& vars, const char* name) {
-  Data* value = GetData(vars, name);
-  std::string text = DataIsError(value) ? std::string("ERROR") : value->first();
-  bool missing = value->type != DATA_TEXT || value->text.empty();
-  DataFreeIfNecessary(value);
-  return missing ? std::string() : text;
-}
-
 Data* LoadKUDFile(Run& run, std::string_view infile) {
   std::string path = constructfilename(run.settings, run.files, infile, kKudRead);
   Data* name = DataCreateString(path);
@@ -150,15 +142,12 @@ void KudStart(Run& run, const LinkFields& link) {
   carry.kudfilename = link.filename;
   AddBranch(run, engine.links.extnum, r, link.filename);
   SaveHistoryAndDataFiles(run, 1);
-  FreeAllVariableTables(run.vars);
-  UnlockProgram();
   throw NewSessionRequest{link.filename, "", true, 0};
 }
 
 void KudEnterSession(Run& run) {
   Session& session = run.session;
   KudCarry& carry = run.engine->start.carry;
-  run.engine->start.DoingKUDStart = 0;
   Data* kudtable = LoadKUDFile(run, carry.kudfilename);
   if (IsErrorTable(kudtable))
     exit_message(Fmt("Unable to read KUD file %s", FileNameInMessage(carry.kudfilename).c_str()));
@@ -201,7 +190,7 @@ void KudReturn(Run& run, LinkFields* link) {
   Session& session = run.session;
   KudCarry& carry = run.engine->start.carry;
   SetArgument(run.vars, *link);
-  std::string kudfilename = FirstCell(run.vars, "#KUDFILENAME");
+  std::string kudfilename = GetFirstCell(run.vars, "#KUDFILENAME");
   if (kudfilename.empty()) exit_message("KUD return filename not found");
   if (EqualsIgnoreCase(kudfilename, "ERROR")) exit_message("Cannot use KUDRETURN from non-KUD page");
   SandboxLeave(run.files);
@@ -216,7 +205,7 @@ void KudReturn(Run& run, LinkFields* link) {
   for (int i = 1; i <= kPassed; ++i) returned[i] = LookupKUD(kudtable, Fmt("VELMORA.R%d", i));
   DataFreeIfNecessary(kudtable);
   if (returnfile.empty()) exit_message("Return page name missing in KUD file");
-  std::string parent = FirstCell(run.vars, "#KUDPARENT");
+  std::string parent = GetFirstCell(run.vars, "#KUDPARENT");
   if (parent.empty()) exit_message("KUDPARENT not found (1)");
   if (EqualsIgnoreCase(parent, "ERROR")) exit_message("KUDPARENT not found");
   // Holding the sub-application's links is not enough: the browser that entered it proves it.

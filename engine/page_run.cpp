@@ -61,7 +61,7 @@ void ReadDelimiterFile(Run& run) {
 // the content type of a POST request.
 void TakeRequestInput(Run& run) {
   EngineState& engine = *run.engine;
-  const bool force_get = run.errors.doing_command_line || engine.start.DoingExecStart;
+  const bool force_get = run.errors.doing_command_line || engine.start.inside_request;
   ReadRequestInput(run, force_get);
   const char* method = force_get ? "GET" : ourGetenv("REQUEST_METHOD");
   std::string examined;

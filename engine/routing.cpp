@@ -1,7 +1,9 @@
 #include "engine/routing.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/data.h"
 #include "core/errors.h"
@@ -88,17 +90,21 @@ bool ResumeLinkedSession(Run& run, int argc, char** argv) {
   if (!push && !member_request) WriteContentTypeLine(run.output);
   SetRunUmask(engine.start);
   if (!CgiFieldComplete(field)) exit_message("Configuration Failure");
+  // The whole configuration is read before anything may restart: a session started inside the
+  // request reads none again.
   ReadEngineConfiguration(run);
+  read_extslist(run.settings, run.files);
+  if (!member_request) {
+    read_startlist(run.settings, run.files);
+    read_expire(run.settings, run.files);
+  }
 
   // Host names from the URL become directory names.
   if ((!session.HomeName.empty() && !IsSafeHostName(session.HomeName)) || (!holder.empty() && !IsSafeHostName(holder)))
     exit_to_firsthtml(run, "Bad host name in PATH_INFO");
   if (session.HomeName.empty()) session.HomeName = run.settings.config.MemberName;
-  if (!holder.empty()) FetchSessionFromHolder(run, holder, p);
-  read_extslist(run.settings, run.files);
   if (member_request) do_mrequest(run);
-  read_startlist(run.settings, run.files);
-  read_expire(run.settings, run.files);
+  if (!holder.empty()) FetchSessionFromHolder(run, holder, p);
 
   SessionToken token;
   if (!engine.lock.fetched_session) {
@@ -117,37 +123,28 @@ bool ResumeLinkedSession(Run& run, int argc, char** argv) {
   return true;
 }
 
-// What startmain reads of a session started inside the request. A restart's page gets a
-// content-type line: a push run has written none yet.
+// The session a step of the request asked for. A restart's page gets a content-type line: a push
+// run has written none yet.
 void EnterNewSession(Run& run, const NewSessionRequest& request) {
   if (!request.sub_application) WriteContentTypeLine(run.output);
-  EngineStart& start = run.engine->start;
-  start.DoingExecStart = 1;
-  start.DoingExecPage = request.page;
-  start.DoingExecTag = request.tag;
-  if (request.sub_application) start.DoingKUDStart = 1;
+  startmain(run, 0, nullptr, &request);
 }
 
 }  // namespace
 
 int RouteRequest(Run& run, int argc, char** argv) {
-  char program[] = "karvis.exe";
-  char* started_inside_argv[] = {program, nullptr};
-  bool started_inside = false;
-  int code = 0;
+  std::optional<NewSessionRequest> inside;
   TakeKudCookies(run.engine->start);
-  // A new session asked for from any depth comes back here; its own run may ask for another.
+  // A new session asked for from any depth comes back here, the old one left as the throw
+  // unwound its scope; the new session's run may ask for another.
   for (;;) {
     try {
-      bool resumed = !started_inside && ResumeLinkedSession(run, argc, argv);
-      if (!resumed) startmain(run, argc, argv);
-      return code;
-    } catch (const NewSessionRequest& request) {
-      EnterNewSession(run, request);
-      started_inside = true;
-      argc = 1;
-      argv = started_inside_argv;
-      code = request.exit_code;
+      SessionScope scope(run);
+      if (inside) EnterNewSession(run, *inside);
+      else if (!ResumeLinkedSession(run, argc, argv)) startmain(run, argc, argv, nullptr);
+      return inside ? inside->exit_code : 0;
+    } catch (NewSessionRequest& request) {
+      inside = std::move(request);
     }
   }
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <string_view>
+#include <vector>
 
 #include "core/data.h"
 #include "core/errors.h"
@@ -29,6 +30,7 @@
 #include "net/http_client.h"
 #include "net/net_state.h"
 #include "platform/files.h"
+#include "platform/owned_file.h"
 #include "platform/owner_only.h"
 #include "settings/config.h"
 
@@ -208,10 +210,10 @@ bool TakeBackKeptSession(Run& run) {
 // variables set as the resume would set them.
 void MarkFetchedVariableFile(Run& run) {
   Session& session = run.session;
-  std::FILE* in = std::fopen(session.vtable.c_str(), "rb");
+  OwnedFile in = OpenFile(session.vtable, "rb");
   if (!in) exit_to_firsthtml(run, "Error opening variable table");
-  VariableFileStatus status = ReadAllVariableTablesFromFile(run.vars, session, run.settings.config.timedif, in);
-  std::fclose(in);
+  VariableFileStatus status = ReadAllVariableTablesFromFile(run.vars, session, run.settings.config.timedif, in.get());
+  in.reset();
   if (status != VARFILE_OK) return;
   SetHostVariables(run);
   std::string bytes;
@@ -246,7 +248,8 @@ void FetchSessionFromHolder(Run& run, const std::string& holder, std::string p) 
   if (write.empty() || EqualsIgnoreCase(write, "ERROR"))
     exit_to_firsthtml(run, "Missing Write Access Field in cluster host file for " + holder);
   bool any_page = EqualsIgnoreCase(write, "Y");
-  if (!any_page) read_jumpstartlist(run.settings, member.table);
+  // The pages a visitor may jump to from the holder; the host's own access list stays.
+  const std::vector<std::string> jump = any_page ? std::vector<std::string>() : JumpStartList(member.table);
 
   if (p.size() > 256) exit_to_firsthtml(run, "Pathinfo too long");
   if (!p.empty() && p.back() == '/') p.pop_back();
@@ -301,7 +304,7 @@ void FetchSessionFromHolder(Run& run, const std::string& holder, std::string p) 
 
   // From here on the fetched copy is this host's: it is stored under the session lock, which
   // the resume then goes on holding.
-  if (!any_page && !SearchInListInsensitive(RecordPage(session.ifileln), run.settings.config.accesshtmllist)) {
+  if (!any_page && !SearchInListInsensitive(RecordPage(session.ifileln), jump)) {
     std::string_view scopes = std::string_view(reply).substr(at);
     loclck(run.engine->lock, session);
     SaveClusterVtable(run, scopes);

@@ -34,22 +34,18 @@ constexpr auto kServerLockWait = std::chrono::seconds(199);
 
 void Pause() { std::this_thread::sleep_for(kLockPollInterval); }
 
-void Hold(int* slot, int fd, FreshForm form) {
-  if (*slot >= 0) {
-    StopKeepingFresh(*slot);
-    ::close(*slot);
-  }
-  *slot = fd;
+void Hold(OwnedFd* slot, int fd, FreshForm form) {
+  if (*slot) StopKeepingFresh(slot->get());
+  slot->reset(fd);
   KeepFresh(fd, form);
 }
 
 // Stops refreshing the held file and answers whether `name` is still it.
-bool LetGo(int* slot, const std::string& name) {
-  if (*slot < 0) return false;
-  StopKeepingFresh(*slot);
-  bool ours = IsSameFile(name, *slot);
-  ::close(*slot);
-  *slot = -1;
+bool LetGo(OwnedFd* slot, const std::string& name) {
+  if (!*slot) return false;
+  StopKeepingFresh(slot->get());
+  bool ours = IsSameFile(name, slot->get());
+  slot->reset();
   return ours;
 }
 
@@ -113,7 +109,7 @@ bool HistoryHolderIsDead(const std::string& held_name, int* fd) {
 
 void WriteTimeToLockFile(EngineSessionLock& lock, const Session& session) {
   HeldLocks& held = lock.held;
-  if (held.session < 0) {
+  if (!held.session) {
     int fd = ::open(session.myflock.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, kOwnerOnlyFile);
     if (fd < 0) exit_message("Can't Open Output Lock File");
     Hold(&held.session, fd, FreshForm::kTime32);
@@ -121,7 +117,7 @@ void WriteTimeToLockFile(EngineSessionLock& lock, const Session& session) {
   long now = static_cast<long>(std::time(nullptr));
   unsigned char b[4];
   Time32Bytes(now, b);
-  if (::pwrite(held.session, b, 4, 0) != 4 || ::ftruncate(held.session, 4) != 0)
+  if (::pwrite(held.session.get(), b, 4, 0) != 4 || ::ftruncate(held.session.get(), 4) != 0)
     exit_message("Can't Open Output Lock File");
   lock.lastlocktime = TimeFromBytes(b);
 }
@@ -188,7 +184,7 @@ void UnlockSession(EngineSessionLock& lock, const Session& session) {
 }
 
 bool SessionLockLost(EngineSessionLock& lock, const Session& session) {
-  return lock.held.session >= 0 && !IsSameFile(session.myflock, lock.held.session);
+  return lock.held.session && !IsSameFile(session.myflock, lock.held.session.get());
 }
 
 void ReleaseRunLocks(EngineSessionLock& lock, const Session& session) {

@@ -21,6 +21,7 @@
 #include "engine/history.h"
 #include "engine/kud.h"
 #include "engine/link_prefixes.h"
+#include "engine/new_session.h"
 #include "engine/page_run.h"
 #include "engine/program_slots.h"
 #include "engine/run_umask.h"
@@ -58,14 +59,13 @@ std::string CurrentWorkingDirectory() {
 }
 
 // The first page of the session, as named, without leading slashes and one trailing slash.
-std::string FirstPage(Run& run, char** argv) {
-  const EngineStart& start = run.engine->start;
+std::string FirstPage(Run& run, char** argv, const NewSessionRequest* inside) {
   std::string page;
-  if (run.errors.doing_command_line) {
+  if (inside) {
+    page = inside->page;
+  } else if (run.errors.doing_command_line) {
     page = argv[1];
     if (page.empty()) exit_message("usage: start karvisfile [configfile]");
-  } else if (start.DoingExecStart) {
-    page = start.DoingExecPage;
   } else if (const char* path_info = ourGetenv("PATH_INFO")) {
     page = path_info;
   } else {
@@ -90,65 +90,86 @@ bool NamesDirectory(const Settings& settings, Files& files, const std::string& p
 // The index with the key and a placeholder record for page view 1, and an empty record file.
 void CreateHistoryFiles(const Session& session, EngineSessionLock& lock) {
   LockHist(lock, session);
-  std::FILE* index = CreateOwnerOnly(session.sessionheader, "wb");
+  OwnedFile index = CreateOwnerOnly(session.sessionheader, "wb");
   if (!index) exit_message("Can't Create Session Header File");
   std::string head = session.sessionkey;
   for (int i = 0; i < 3; ++i) AppendInt32(head, 8);
-  if (std::fwrite(head.data(), 1, head.size(), index) != head.size() || std::fclose(index) != 0)
+  if (std::fwrite(head.data(), 1, head.size(), index.get()) != head.size() || CloseFile(index) != 0)
     exit_message("Can't Write Pre-Header To Session Data File");
-  std::FILE* data = CreateOwnerOnly(session.sessiondata, "wb");
-  if (!data || std::fclose(data) != 0) exit_message("Can't Create Session Data File");
+  OwnedFile data = CreateOwnerOnly(session.sessiondata, "wb");
+  if (!data || CloseFile(data) != 0) exit_message("Can't Create Session Data File");
   UnlockHist(lock, session);
+}
+
+// The values karvis.conf gives every new session.
+void PutSystemVariables(Run& run) {
+  for (const auto& [name, value] : run.settings.config.system_variables)
+    EnginePutData(run.vars, name, DataCreateString(value));
+}
+
+// The URL path of the CGI directory, which the new session's links start with.
+void SetCgiDirectory(Run& run) {
+  const char* script_name = ourGetenv("SCRIPT_NAME");
+  if (!script_name) exit_message("SCRIPT_NAME Is Missing.");
+  std::string_view script = script_name;
+  std::size_t slash = script.rfind('/');
+  run.engine->links.cgidir =
+      run.settings.config.scriptprefix + std::string(script.substr(0, slash == std::string_view::npos ? 0 : slash));
+}
+
+// The configuration of a request that starts a session.
+void start_read_config(Run& run) {
+  if (run.errors.doing_command_line) {
+    run.settings.config.pathcgi = CurrentWorkingDirectory();
+    ReadEngineConfiguration(run);
+    run.engine->links.cgidir = "/cmdonly";
+  } else {
+    if (!CgiFieldComplete(CgiDirectorySlot())) exit_message("Configuration failure");
+    if (!ourGetenv("SCRIPT_NAME")) exit_message("SCRIPT_NAME Is Missing.");
+    ReadEngineConfiguration(run);
+    SetCgiDirectory(run);
+  }
+  PutSystemVariables(run);
 }
 
 }  // namespace
 
 void ReadEngineConfiguration(Run& run) {
   read_perm_file(run.settings.config, run.session.pathsys, run.errors);
-  for (const auto& [name, value] : run.settings.config.system_variables)
-    EnginePutData(run.vars, name, DataCreateString(value));
+  run.engine->start.cache_root = run.session.pathsys;
   SetRunMemoryBound(static_cast<std::size_t>(run.settings.config.runmemorylimit));
 }
 
-int start_read_config(Run& run) {
-  EngineLinks& links = run.engine->links;
-  if (run.errors.doing_command_line) {
-    run.settings.config.pathcgi = CurrentWorkingDirectory();
-    ReadEngineConfiguration(run);
-    links.cgidir = "/cmdonly";
-    return 0;
-  }
-  if (!CgiFieldComplete(CgiDirectorySlot())) exit_message("Configuration failure");
-  const char* script_name = ourGetenv("SCRIPT_NAME");
-  if (!script_name) exit_message("SCRIPT_NAME Is Missing.");
-  ReadEngineConfiguration(run);
-  std::string_view script = script_name;
-  std::size_t slash = script.rfind('/');
-  links.cgidir =
-      run.settings.config.scriptprefix + std::string(script.substr(0, slash == std::string_view::npos ? 0 : slash));
-  return 0;
-}
-
-int startmain(Run& run, int argc, char** argv) {
+int startmain(Run& run, int argc, char** argv, const NewSessionRequest* inside) {
   Session& session = run.session;
   EngineState& engine = *run.engine;
   EngineStart& start = engine.start;
-  run.settings.config.comconffile.clear();
   PushVariableTable(run.vars);
-  // Under a web server program arguments never make a command-line run.
-  if (!start.DoingExecStart && !ourGetenv("PATH_INFO") && argc > 1 && !ourGetenv("GATEWAY_INTERFACE")) {
-    run.errors.doing_command_line = true;
-    if (argc > 2) run.settings.config.comconffile = argv[2];
+  if (inside) {
+    // The request read the configuration before it asked for this session.
+    start.inside_request = true;
+    PutSystemVariables(run);
+    SetCgiDirectory(run);
+  } else {
+    run.settings.config.comconffile.clear();
+    // Under a web server program arguments never make a command-line run.
+    if (!ourGetenv("PATH_INFO") && argc > 1 && !ourGetenv("GATEWAY_INTERFACE")) {
+      run.errors.doing_command_line = true;
+      if (argc > 2) run.settings.config.comconffile = argv[2];
+    }
+    if (!run.errors.doing_command_line) WriteContentTypeLine(run.output);
   }
-  if (!run.errors.doing_command_line && !start.DoingExecStart) WriteContentTypeLine(run.output);
   run.errors.debug = 0;
   SetRunUmask(start);
-  start_read_config(run);
+  if (!inside) start_read_config(run);
   session.HomeName = run.settings.config.MemberName;
-  std::string page = FirstPage(run, argv);
-  read_startlist(run.settings, run.files);
-  read_extslist(run.settings, run.files);
-  read_expire(run.settings, run.files);
+  std::string page = FirstPage(run, argv, inside);
+  if (!inside) {
+    read_startlist(run.settings, run.files);
+    read_extslist(run.settings, run.files);
+    read_expire(run.settings, run.files);
+  }
+  const bool sub_application = inside && inside->sub_application;
   std::time_t t = std::time(nullptr);
   SeedRandom15(run.random, static_cast<std::uint32_t>(t));
   session.sessionkey = NewSessionKey();
@@ -156,9 +177,9 @@ int startmain(Run& run, int argc, char** argv) {
   if (!run.errors.doing_command_line) {
     // The entry is judged before a session number is taken: a refused one leaves no files.
     run.settings.currentdirectory.clear();
-    if (!start.DoingKUDStart && NamesDirectory(run.settings, run.files, page))
+    if (!sub_application && NamesDirectory(run.settings, run.files, page))
       page += "/" + gethomepage(run.settings, run.files);
-    if (!start.DoingKUDStart && !SearchInList(page, run.settings.config.accesshtmllist))
+    if (!sub_application && !SearchInList(page, run.settings.config.accesshtmllist))
       exit_message("Unauthorized Entry File - " + FileNameInMessage(page));
     glxU(run, t, &userno);
     // Expired sessions go by themselves: a few on a share of the starts, which are what make them.
@@ -175,7 +196,7 @@ int startmain(Run& run, int argc, char** argv) {
   }
   // The record is made from the page as completed, so that a directory starts on its home page.
   session.ifileln = std::string("\x04") + page + "\x04\x04\x04\x04\x04" + std::to_string(getfiletype(page)) + "\x04";
-  if (start.DoingKUDStart) KudEnterSession(run);
+  if (sub_application) KudEnterSession(run);
   session.sessionheader = SessionFileName(session.pathsys, std::to_string(userno), ".a");
   session.sessiondata = SessionFileName(session.pathsys, std::to_string(userno), ".b");
   session.sessionnumber = 1;
@@ -187,7 +208,7 @@ int startmain(Run& run, int argc, char** argv) {
   std::string isp = IspMessageSlot();
   isp.resize(std::min(isp.find('\0'), isp.size()));
   if (!isp.empty() && isp[0] != '#') SetText(run.vars, "KARVIS.ISPMESSAGE", isp);
-  if (start.DoingExecStart) SetText(run.vars, "TAG", start.DoingExecTag);
+  if (inside) SetText(run.vars, "TAG", inside->tag);
   if (run.errors.doing_command_line) {
     Data* arguments = DataCreateText();
     for (int i = 0; i < argc; ++i) DataPutIndex(arguments, i, 0, argv[i]);

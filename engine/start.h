@@ -3,12 +3,12 @@
 // page.
 #pragma once
 
+struct NewSessionRequest;
 struct Run;
 
-// A session started inside the request has run.engine->start.DoingExecStart, DoingExecPage and
-// DoingExecTag set (the page and the TAG of the new session) when RouteRequest calls startmain.
-int startmain(Run& run, int argc, char** argv);
-int start_read_config(Run& run);
+// Starts a session: the request's own (`inside` null), or the one a step of the request asked
+// for, which takes its first page and TAG from `inside` and the configuration the request read.
+int startmain(Run& run, int argc, char** argv, const NewSessionRequest* inside);
 
-// read_perm_file, and the settings other parts take from it.
+// read_perm_file, once per request, and the settings other parts take from it.
 void ReadEngineConfiguration(Run& run);

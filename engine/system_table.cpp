@@ -15,6 +15,7 @@
 #include "engine/session_lock.h"
 #include "language/run.h"
 #include "platform/files.h"
+#include "platform/owned_file.h"
 #include "platform/owner_only.h"
 #include "settings/config.h"
 
@@ -54,11 +55,8 @@ void ClearCacheSubdirectory(const Session& session, const Settings& settings, st
   struct tm local {};
   if (localtime_r(&datenow, &local)) asctime_r(&local, when);
   std::string log = settings.config.pathhtml + "/system/cacheerrors.dat";
-  if (std::FILE* f = std::fopen(log.c_str(), "ab")) {
-    // The time text ends in its own line feed, and the line in one more.
-    std::fprintf(f, "Cache directory cleared %s\n", when);
-    std::fclose(f);
-  }
+  // The time text ends in its own line feed, and the line in one more.
+  if (OwnedFile f = OpenFile(log, "ab")) std::fprintf(f.get(), "Cache directory cleared %s\n", when);
 }
 
 // One copy of the table, written beside itself and renamed into place. Writers hold the

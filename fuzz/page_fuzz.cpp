@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   char page[] = "fuzz.html";
   char* argv[] = {program, page, nullptr};
   // A run that ends normally frees its scopes itself; one cut short is put back by the harness.
-  RunUntilExit([&] { startmain(CurrentRun(), 2, argv); });
+  RunUntilExit([&] { startmain(CurrentRun(), 2, argv, nullptr); });
   FuzzResetRun();
   return 0;
 }

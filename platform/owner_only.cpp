@@ -4,10 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-std::FILE* CreateOwnerOnly(const std::string& path, const char* mode) {
+OwnedFile CreateOwnerOnly(const std::string& path, const char* mode) {
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, kOwnerOnlyFile);
   if (fd < 0) return nullptr;
-  std::FILE* file = ::fdopen(fd, mode);
+  OwnedFile file(::fdopen(fd, mode));
   if (!file) ::close(fd);
   return file;
 }

@@ -3,15 +3,16 @@
 // these are the modes such files and folders get.
 #pragma once
 
-#include <cstdio>
 #include <string>
+
+#include "platform/owned_file.h"
 
 constexpr unsigned kOwnerOnlyFile = 0600;
 constexpr unsigned kOwnerOnlyFolder = 0700;
 
 // Creates `path` afresh (emptied when it exists) as a file of its owner only, opened with the
-// fopen `mode` ("wb", "w+b"); nullptr when it cannot be created.
-std::FILE* CreateOwnerOnly(const std::string& path, const char* mode);
+// fopen `mode` ("wb", "w+b"), closed on exec; empty when it cannot be created.
+OwnedFile CreateOwnerOnly(const std::string& path, const char* mode);
 
 // Makes the folder `path` for its owner only; one already there is left as it is.
 void MakeOwnerOnlyFolder(const std::string& path);

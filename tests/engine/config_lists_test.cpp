@@ -84,9 +84,7 @@ TEST_F(ConfLists, JumpRowsOfAMemberHostFile) {
     DataPutIndex(mbr, 0, r, rows[r][0]);
     DataPutIndex(mbr, 1, r, rows[r][1]);
   }
-  CurrentRun().settings.config.accesshtmllist = {"old.html"};
-  read_jumpstartlist(CurrentRun().settings, mbr);
-  EXPECT_EQ(Sorted(CurrentRun().settings.config.accesshtmllist), (std::vector<std::string>{"a.html", "b.html"}));
+  EXPECT_EQ(Sorted(JumpStartList(mbr)), (std::vector<std::string>{"a.html", "b.html"}));
   DataFree(mbr);
 }
 
