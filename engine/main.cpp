@@ -14,12 +14,6 @@
 #include "language/run.h"
 #include "platform/signals.h"
 
-#ifdef KARVIS_SANITIZE
-// A request is a whole process: what is left at the exit is released by the exit itself. The
-// unit tests turn the leak check on.
-extern "C" const char* __asan_default_options() { return "detect_leaks=0"; }
-#endif
-
 int karvis_main(int argc, char** argv) {
   // The run is there before anything that may end the process needs it.
   Run run;
