@@ -1,5 +1,7 @@
 #include "language/parse_frames.h"
 
+#include <cassert>
+
 #include "core/data.h"
 #include "core/errors.h"
 #include "core/mystring.h"
@@ -29,6 +31,7 @@ Parse::~Parse() {
 }
 
 void PushParseStruct(Parse& parse, short newtype) {
+  assert(newtype != FRAME_ELIF && newtype != FRAME_ELSE && newtype != FRAME_INDIRECTCALL);  // names, never frames
   ParseStruct* frame;
   // Frames are recycled: a loop body pushes and pops its IF frames on every pass.
   if (parse.spare_frames.empty()) {
