@@ -151,7 +151,7 @@ void KudStart(Run& run, const LinkFields& link) {
   AddBranch(run, engine.links.extnum, r, link.filename);
   SaveHistoryAndDataFiles(run, 1);
   FreeAllVariableTables(run.vars);
-  UnlockProgram();
+  UnlockProgram(run.output);
   throw NewSessionRequest{link.filename, "", true, 0};
 }
 
@@ -227,7 +227,7 @@ void KudReturn(Run& run, LinkFields* link) {
     exit_to_firsthtml(run, "KUD return not proven by the caller's browser");
   AddKudCookieLine(run.output, run.engine->links, session, "");
   FreeAllVariableTables(run.vars);
-  UnlockProgram();
+  UnlockProgram(run.output);
 
   // The reference names files: its session numbers must be digits, as in a URL's token.
   SessionToken token;

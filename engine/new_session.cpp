@@ -12,6 +12,6 @@ void exit_to_firsthtml(Run& run, std::string_view msg) {
   ErrorLog(run.errors, "restart.txt", msg);
   FreeAllVariableTables(run.vars);
   UnlockHist(run.engine->lock, session);
-  UnlockProgram();
+  UnlockProgram(run.output);
   throw NewSessionRequest{"/restart.html", session.ExpLink, false, 1};
 }
