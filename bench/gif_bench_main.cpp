@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "core/memory.h"
+#include "engine/session_services.h"
 #include "images/gif_file.h"
 #include "images/gif_translate.h"
-#include "images/gif_value.h"
 #include "language/run.h"
 #include "platform/files.h"
 
@@ -38,12 +38,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   int runs = std::max(1, std::atoi(argv[3]));
-  // The engine's allocator and its image values, so that each run frees its picture and the
-  // next reuses that memory, as Pillow's loop does.
+  // The engine's allocator, so that each run frees its picture and the next reuses that memory,
+  // as Pillow's loop does.
   TuneAllocatorForOneRequest();
-  InstallImageValueHooks();
   // What fails deep in the image code reaches the run through CurrentRun(), as in the engine.
-  Run run;
+  EngineRun<> program;
+  Run& run = program.run;
   SetCurrentRun(run);
   std::vector<double> loads, saves;
   for (int r = 0; r < runs; ++r) {

@@ -121,20 +121,10 @@ Data* DataCopyText(const Data* data) {
   return copy;
 }
 
-ImageValueHooks image_value_hooks;
-
-void GIFDataDeleter::operator()(GIFData* gif) const {
-  if (gif && image_value_hooks.free) image_value_hooks.free(gif);
-}
-
-static Data* CopyImage(const Data* data) {
-  return image_value_hooks.copy ? image_value_hooks.copy(data) : DataCreateError();
-}
-
 Data* DataCopy(const Data* data) {
   if (!data) return nullptr;
   if (data->type == DATA_TEXT) return DataCopyText(data);
-  if (data->type == DATA_GIF) return CopyImage(data);
+  if (data->type == DATA_GIF) return data->gifdata->CopyValue(data);
   exit_message(Fmt("Unknown Data Type %d to DataCopy", data->type));
 }
 
@@ -186,7 +176,7 @@ Data* DataFlush(Data* data) {
     data->cols = 0;
     return data;
   }
-  if (data->type == DATA_GIF && image_value_hooks.flush) return image_value_hooks.flush(data);
+  if (data->type == DATA_GIF) return data->gifdata->FlushValue(data);
   exit_message(Fmt("Unknown Data Type %d to DataFlush", data->type));
 }
 
@@ -238,10 +228,6 @@ Data* DataSetNumber(Data* data, double inputnumber) {
 // A new value is one empty text cell already: arithmetic results skip making it one.
 Data* DataCreateNumber(double number) { return WriteNumberCell(NewData(), number); }
 
-static Data* SetImageRowsAndCols(Data* data, int cols, int rows) {
-  return image_value_hooks.set_rows_and_cols ? image_value_hooks.set_rows_and_cols(data, cols, rows) : data;
-}
-
 Data* DataSetRowsAndColsText(Data* data, int cols, int rows) {
   data->text = NewCells(cols, rows, "DataSetRowsAndCols");
   data->cols = cols;
@@ -251,7 +237,7 @@ Data* DataSetRowsAndColsText(Data* data, int cols, int rows) {
 
 Data* DataSetRowsAndCols(Data* data, int cols, int rows) {
   if (data->type == DATA_TEXT) return DataSetRowsAndColsText(data, cols, rows);
-  if (data->type == DATA_GIF) return SetImageRowsAndCols(data, cols, rows);
+  if (data->type == DATA_GIF) return data->gifdata->SetRowsAndCols(data, cols, rows);
   // No caller can go on with a value it cannot shape.
   exit_message(Fmt("Unknown Data Type %d to DataSetRowsAndCols", data->type));
 }

@@ -9,26 +9,19 @@
 
 #include "core/number_model.h"
 
-struct GIFData;  // complete only in the images layer
 struct Data;
-struct ByteReader;
 
-// Frees an image through the images layer.
-struct GIFDataDeleter {
-  void operator()(GIFData* gif) const;
+// An image value's picture, which only the images layer knows (GIFData, images/gifdata.h). It
+// carries the operations on the value that holds it, since only that layer can do them; each
+// works on `data`, the value whose picture it is.
+class ImagePicture {
+ public:
+  virtual ~ImagePicture() = default;
+  virtual Data* CopyValue(const Data* data) const = 0;
+  virtual Data* SetRowsAndCols(Data* data, int cols, int rows) = 0;
+  virtual void WriteValue(const Data* data, std::string& out) const = 0;
+  virtual Data* FlushValue(Data* data) = 0;
 };
-
-// What values need of the images layer for image values; it installs them at start-up. Until
-// then no image value can exist.
-struct ImageValueHooks {
-  Data* (*copy)(const Data* data) = nullptr;                             // DataCopyGIF
-  Data* (*set_rows_and_cols)(Data* data, int cols, int rows) = nullptr;  // DataSetRowsAndColsGIF
-  void (*write_to_file)(const Data* data, std::string& out) = nullptr;   // DataWriteToFileGIF
-  Data* (*read_from_file)(ByteReader& in) = nullptr;                     // DataReadFromFileGIF
-  void (*free)(GIFData* gif) = nullptr;
-  Data* (*flush)(Data* data) = nullptr;  // DataFlushGIF
-};
-extern ImageValueHooks image_value_hooks;
 
 enum DataType { DATA_TEXT = 0, DATA_GIF = 1 };
 
@@ -57,7 +50,7 @@ struct Data {
   int temporarycounter = 0;  // temporary holds
   // Cells, row-major: cell (col, row) at col + row * cols. The empty string is the null cell.
   std::vector<std::string> text;
-  std::unique_ptr<GIFData, GIFDataDeleter> gifdata;
+  std::unique_ptr<ImagePicture> gifdata;
   mutable NumberMemo number;
 
   Data();

@@ -6,13 +6,25 @@
 #include "core/mystring.h"
 #include "core/output.h"
 
-Errors& (*run_errors_hook)() = nullptr;
-void (*redirect_session_hook)(std::string& url) = nullptr;
-void (*fatal_reply_hook)(std::string_view message) = nullptr;
+namespace {
+// The current run's parts, for what cannot be handed them.
+Output* current_output = nullptr;
+Errors* current_errors = nullptr;
+}  // namespace
+
+void LinkCurrentRun(Output& output, Errors& errors) {
+  current_output = &output;
+  current_errors = &errors;
+}
 
 Errors& RunErrors() {
-  if (!run_errors_hook) std::abort();  // start-up sets it before anything can fail
-  return run_errors_hook();
+  if (!current_errors) std::abort();  // start-up links the run before anything can fail
+  return *current_errors;
+}
+
+Output& RunOutput() {
+  if (!current_output) std::abort();  // start-up links the run before anything can ask
+  return *current_output;
 }
 
 // What a message adds about where it arose: " (/p.html, line 3)", with `note` first when given;
@@ -59,8 +71,8 @@ std::string FileNameInMessage(std::string_view name) {
 [[noreturn]] static void ReportFatal(std::string_view str) {
   std::string message(str);  // str may be the errmsg itself
   const Errors& errors = RunErrors();
-  if (fatal_reply_hook) fatal_reply_hook(message);
   Output& output = RunOutput();
+  output.services.FatalReply(message);
   if (errors.doing_command_line) {
     WriteStdout(output, "\nProblem Encountered:\n\n");
     for (const auto& queued : errors.errorlist) {
@@ -81,7 +93,7 @@ std::string FileNameInMessage(std::string_view name) {
   WriteStdout(output, "</td></tr></table>\n");
   WriteStdout(output, "</body>\n");
   WriteStdout(output, "</html>\n");
-  UnlockProgram();
+  UnlockProgram(output);
   ExitProcess(output, 0);
 }
 
@@ -165,8 +177,9 @@ void yyerror1(std::string_view text) {
 void yyerror2(std::string_view note) {
   AddPlace(note);
   display_error(2);
-  UnlockProgram();
-  ExitProcess(RunOutput(), 1);
+  Output& output = RunOutput();
+  UnlockProgram(output);
+  ExitProcess(output, 1);
 }
 
 int AllSpaces(std::string_view buffer) {
@@ -214,7 +227,7 @@ void exit_noerrormessage(std::string_view str, std::string_view missing) {
     WriteStdout(output, Fmt("\nGOTO URL %s not allowed in command mode.\n\n", url.c_str()));
     ExitProcess(output, 1);
   }
-  if (redirect_session_hook) redirect_session_hook(url);
+  output.services.RedirectSession(url);
   std::string shown = HtmlEscape(url);
   WriteStdout(output, std::string(kReferrerPolicyLine) + output.engine_header_lines + "location: " + url + "\n\n");
   WriteStdout(output, "<html>\n");
@@ -226,6 +239,6 @@ void exit_noerrormessage(std::string_view str, std::string_view missing) {
   WriteStdout(output, "</td></tr></table>\n");
   WriteStdout(output, "</body>\n");
   WriteStdout(output, "</html>\n");
-  UnlockProgram();
+  UnlockProgram(output);
   ExitProcess(output, 0);
 }

@@ -10,6 +10,7 @@
 
 constexpr std::size_t kErrmsgSize = 2000;
 
+struct Output;
 struct ParseErrorContext;
 
 // What the message channel asks of the layers above it; the run links its own (language/run.h).
@@ -26,7 +27,7 @@ class ErrorServices {
 
 // The run's error state: the message channel its operations leave a failure's text in, the script
 // errors of the block, and how messages are shown. A part of the run, handed down by reference:
-// below the language only the fatal exit and the script-error reports reach it through the hook.
+// below the language only the fatal exit and the script-error reports reach it (RunErrors).
 struct Errors {
   std::string errmsg;                                      // never longer than kErrmsgSize - 1
   std::vector<std::string> errorlist;                      // script errors of the current block, oldest first
@@ -36,8 +37,9 @@ struct Errors {
   bool writing_log = false;                                // an entry of a rolling log is being written
   ErrorServices* services = nullptr;                       // the run's logs and script paths; null: none
 };
-// Set once at start-up; the run's Errors, for the fatal exit and the signal handlers.
-extern Errors& (*run_errors_hook)();
+// The current run's errors and output, for what has no run at hand: the fatal exit from deep
+// below and the signal handlers. SetCurrentRun (language/run.h) links the run's own.
+void LinkCurrentRun(Output& output, Errors& errors);
 Errors& RunErrors();
 
 // A failure's text into the Errors handed down.
@@ -83,13 +85,6 @@ const std::string& er_DisplayNotFromInlay();
 const std::string& er_WrongOverlayLocation();
 const std::string& er_NoInputFile(Errors& errors, std::string_view name);
 
-// Set by a run that answers another program instead of a browser (the member-host server): a
-// fatal error ends the run through it, in that program's reply form.
-extern void (*fatal_reply_hook)(std::string_view message);
-
-// What the redirect needs of the session: save or delete its files. The session code installs
-// it; the save may give the links of the session in `url` a new key.
-extern void (*redirect_session_hook)(std::string& url);
 // The redirect to `str` that ends the run. CR and LF never reach the "location:" header; a
 // destination that is empty without them ends the run with `missing` instead.
 [[noreturn]] void exit_noerrormessage(std::string_view str, std::string_view missing = "Missing GOTO destination");

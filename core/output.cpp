@@ -6,15 +6,6 @@
 
 #include "core/errors.h"
 
-void (*unlock_program_hook)() = nullptr;
-void (*push_session_hook)() = nullptr;
-Output& (*run_output_hook)() = nullptr;
-
-Output& RunOutput() {
-  if (!run_output_hook) std::abort();  // start-up sets it before anything can ask
-  return run_output_hook();
-}
-
 namespace {
 void Write(Output& output, std::string_view text) {
   if (text.empty() || output.output_lost) return;
@@ -69,15 +60,11 @@ void CompleteHeader(Output& output, const Errors& errors) {
   output.header_written = true;
 }
 
-void (*exit_process_hook)(int code) = nullptr;
-
 void ExitProcess(Output& output, int code) {
   SendHeldLine(output);
   std::fflush(stdout);
-  if (exit_process_hook) exit_process_hook(code);
+  output.services.Ending(code);
   std::exit(code);
 }
 
-void UnlockProgram() {
-  if (unlock_program_hook) unlock_program_hook();
-}
+void UnlockProgram(Output& output) { output.services.UnlockProgram(); }

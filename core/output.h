@@ -4,10 +4,36 @@
 #include <string>
 #include <string_view>
 
-// The run's answer as far as it has gone.
 struct Errors;
 
+// What the exits that end the run need of the session above: the session code implements it for
+// its run, which links it into the run's output (language/run.h).
+class ExitServices {
+ public:
+  // Releases the session lock before the process ends.
+  virtual void UnlockProgram() = 0;
+  // What a push needs of the session before it answers: a session the page ended is removed; any
+  // other stays as it was before the run.
+  virtual void PushSession() = 0;
+  // What the redirect needs of the session: save or delete its files; the save may give the
+  // links of the session in `url` a new key.
+  virtual void RedirectSession(std::string& url) = 0;
+  // A run that answers another program instead of a browser (the member-host server) ends a
+  // fatal error here, in that program's reply form; any other returns.
+  virtual void FatalReply(std::string_view message) = 0;
+  // The process ends with `code` once this returns. A harness that runs the engine inside its
+  // own process (the fuzz targets, the unit tests) leaves the run here instead (it throws).
+  virtual void Ending(int code) = 0;
+
+ protected:
+  ~ExitServices() = default;
+};
+
+// The run's answer as far as it has gone.
 struct Output {
+  explicit Output(ExitServices& exit_services) : services(exit_services) {}
+  ExitServices& services;  // the session's part in the exits
+
   std::string outputbuffer;           // the page produced so far
   bool header_written = false;        // the empty line after the header lines has been sent
   bool use_header_ptr = false;        // header_ptr holds header lines the page set
@@ -20,8 +46,8 @@ struct Output {
   std::string held_content_type;
 };
 
-// The fatal exit's way to the run's output, which it cannot be handed; start-up sets it.
-extern Output& (*run_output_hook)();
+// The current run's output, for the fatal exit and the signal handlers, which cannot be handed
+// it (LinkCurrentRun in core/errors.h).
 Output& RunOutput();
 
 // Every answer a browser shows keeps the session token in its address: a link to another site
@@ -42,13 +68,5 @@ void WritePushHeader(Output& output, std::string_view contenttype);
 void CompleteHeader(Output& output, const Errors& errors);
 // Sends the held content-type line, flushes standard output and ends the process.
 [[noreturn]] void ExitProcess(Output& output, int code);
-// A harness that runs the engine inside its own process (the fuzz targets) sets this to leave
-// the run instead; it must not return (it throws).
-extern void (*exit_process_hook)(int code);
-
-// Releases the session lock before the process ends; the session code installs it.
-extern void (*unlock_program_hook)();
-void UnlockProgram();
-// What a push needs of the session before it answers: a session the page ended is removed; any
-// other stays as it was before the run. The session code installs it.
-extern void (*push_session_hook)();
+// Releases the session lock before the process ends.
+void UnlockProgram(Output& output);

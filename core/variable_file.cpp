@@ -98,13 +98,13 @@ class ReadBudget {
 // stack keeps to a few dozen: a file of more is damaged.
 constexpr std::int64_t kMaxScopes = 1000;
 
-bool ReadVariable(ByteReader& in, ReadBudget& budget, Variable* var) {
+bool ReadVariable(ByteReader& in, ImageRecordReader* images, ReadBudget& budget, Variable* var) {
   std::int64_t length = ReadIntString(in);
   std::string_view name;
   if (length < 0 || length >= static_cast<std::int64_t>(kVariableNameSize) ||
       !in.Take(static_cast<std::size_t>(length), &name) || !budget.Spend(ReadBudget::kVariable))
     return false;
-  Data* value = DataReadFromFile(in);
+  Data* value = DataReadFromFile(in, images);
   if (!value) return false;
   var->name.assign(name);
   var->vardata = value;
@@ -112,14 +112,14 @@ bool ReadVariable(ByteReader& in, ReadBudget& budget, Variable* var) {
   return true;
 }
 
-std::unique_ptr<VariableTable> ReadScope(ByteReader& in, ReadBudget& budget) {
+std::unique_ptr<VariableTable> ReadScope(ByteReader& in, ImageRecordReader* images, ReadBudget& budget) {
   if (!budget.Spend(ReadBudget::kScope)) return nullptr;
   auto table = std::make_unique<VariableTable>();
   std::int64_t count = ReadIntString(in);
   if (count < 0) return nullptr;
   for (std::int64_t i = 0; i < count; ++i) {
     Variable var;
-    if (!ReadVariable(in, budget, &var)) return nullptr;
+    if (!ReadVariable(in, images, budget, &var)) return nullptr;
     VariableTablePutVariable(table.get(), std::move(var));
   }
   count = ReadIntString(in);
@@ -168,14 +168,14 @@ void DataWriteToFile(const Data* data, std::string& out) {
   }
   WriteIntString(data->type, out);
   if (data->type == DATA_TEXT) DataWriteToFileText(data, out);
-  else if (image_value_hooks.write_to_file) image_value_hooks.write_to_file(data, out);
+  else data->gifdata->WriteValue(data, out);
 }
 
-Data* DataReadFromFile(ByteReader& in) {
+Data* DataReadFromFile(ByteReader& in, ImageRecordReader* images) {
   // An unknown type is damage like any other bad byte: the session restarts.
   switch (ReadIntString(in)) {
     case DATA_TEXT: return DataReadFromFileText(in);
-    case DATA_GIF: return image_value_hooks.read_from_file ? image_value_hooks.read_from_file(in) : nullptr;
+    case DATA_GIF: return images ? images->ReadImage(in) : nullptr;
     default: return nullptr;
   }
 }
@@ -193,9 +193,9 @@ void VariableWriteToFile(const Variable& var, std::string& out) {
   DataFree(before);
 }
 
-bool VariableReadFromFile(ByteReader& in, Variable* var) {
+bool VariableReadFromFile(ByteReader& in, ImageRecordReader* images, Variable* var) {
   ReadBudget budget(in.remaining());
-  return ReadVariable(in, budget, var);
+  return ReadVariable(in, images, budget, var);
 }
 
 void FunctionWriteToFile(const Function& function, std::string& out) {
@@ -229,9 +229,9 @@ void VariableTableWriteToFile(const VariableTable& vartable, std::string& out) {
   for (std::size_t i = vartable.myfunctions.size(); i-- > 0;) FunctionWriteToFile(*vartable.myfunctions[i], out);
 }
 
-std::unique_ptr<VariableTable> VariableTableReadFromFile(ByteReader& in) {
+std::unique_ptr<VariableTable> VariableTableReadFromFile(ByteReader& in, ImageRecordReader* images) {
   ReadBudget budget(in.remaining());
-  return ReadScope(in, budget);
+  return ReadScope(in, images, budget);
 }
 
 void WriteVariableFileHead(const Session& session, std::string_view savetime, std::string& out) {
@@ -284,7 +284,7 @@ VariableFileStatus ReadAllVariableTablesFromBuffer(Variables& vars, Session& ses
   ReadBudget budget(bytes.size());
   std::vector<std::unique_ptr<VariableTable>> tables;
   for (std::int64_t i = 0; i < count; ++i) {
-    std::unique_ptr<VariableTable> table = ReadScope(in, budget);
+    std::unique_ptr<VariableTable> table = ReadScope(in, vars.image_records, budget);
     if (!table) return VARFILE_DAMAGED;
     tables.push_back(std::move(table));
   }

@@ -17,6 +17,18 @@ struct Variable;
 struct VariableTable;
 struct Variables;
 
+// The image record belongs to the images layer: it writes it through the value's picture
+// (ImagePicture, core/data.h) and reads it through this, which the run links into its variables
+// part (Variables::image_records).
+class ImageRecordReader {
+ public:
+  // The image value whose record starts at `in`; null for damaged bytes.
+  virtual Data* ReadImage(ByteReader& in) = 0;
+
+ protected:
+  ~ImageRecordReader() = default;
+};
+
 // The file's head is the session's `sessionkey` and a save time; reading fills `sessionkey` and
 // `oldsessiontime`. The caller gives the session lifetime (the configuration's Timeout).
 constexpr std::size_t kSessionKeySize = 8;
@@ -28,17 +40,16 @@ enum VariableFileStatus { VARFILE_OK = 0, VARFILE_EXPIRED = 1, VARFILE_DAMAGED =
 // Records. Writers append to `out`; readers return null (or false) for damaged bytes and never
 // read past them.
 void DataWriteToFile(const Data* data, std::string& out);
-Data* DataReadFromFile(ByteReader& in);
+// Without `images` an image record is damage.
+Data* DataReadFromFile(ByteReader& in, ImageRecordReader* images);
 void DataWriteToFileText(const Data* data, std::string& out);
 Data* DataReadFromFileText(ByteReader& in);
 void VariableWriteToFile(const Variable& var, std::string& out);
-bool VariableReadFromFile(ByteReader& in, Variable* var);
+bool VariableReadFromFile(ByteReader& in, ImageRecordReader* images, Variable* var);
 void FunctionWriteToFile(const Function& function, std::string& out);
 Function* FunctionReadFromFile(ByteReader& in);
 void VariableTableWriteToFile(const VariableTable& vartable, std::string& out);
-std::unique_ptr<VariableTable> VariableTableReadFromFile(ByteReader& in);
-
-// The image record belongs to the images layer (image_value_hooks in core/data.h).
+std::unique_ptr<VariableTable> VariableTableReadFromFile(ByteReader& in, ImageRecordReader* images);
 
 // The whole file from the current scope stack: key, save time (the caller's NOW on the plain
 // clock), scope count, the scopes from the innermost outward.

@@ -11,6 +11,7 @@
 
 #include "core/functions.h"
 
+class ImageRecordReader;
 struct Data;
 
 // Names are stored upper-cased and have fewer than this many characters.
@@ -82,6 +83,9 @@ struct Variables {
   // The run's sandbox switch (nonzero while a sub-application's sandbox is on), which the files
   // part holds; the run links it. Null: never in a sandbox.
   const int* sandbox_on = nullptr;
+  // Reads the image values of a session's variable file (core/variable_file.h); the run links
+  // the images layer's. Null: an image record is damage.
+  ImageRecordReader* image_records = nullptr;
 };
 
 // True when a script-level write of this upper-cased name must have no effect: inside a

@@ -1,15 +1,17 @@
 #include "database/db_frame.h"
 
+#include <vector>
+
 #include "core/data.h"
 #include "core/errors.h"
 #include "core/variables.h"
 #include "database/database.h"
 #include "database/db_exchange.h"
+#include "database/db_handles.h"
 #include "database/db_schema.h"
+#include "files/member_host.h"
 #include "files/network_path.h"
 #include "files/sandbox.h"
-
-DatabaseHooks database_hooks;
 
 namespace {
 
@@ -57,11 +59,11 @@ bool ResolveDatabaseHandles(const DbContext& cx, std::string* name) {
   // A handle names a database (or another handle); a chain of them is followed a few steps.
   for (int depth = 0; !name->empty() && (*name)[0] == '$'; ++depth) {
     std::string target;
-    if (depth >= kMaxHandleDepth || !database_hooks.resolve_handle) {
+    if (depth >= kMaxHandleDepth) {
       SetErrmsg(cx.errors, "Undefined Handle: " + name->substr(1));
       return false;
     }
-    if (!database_hooks.resolve_handle(cx, *name, &target)) return false;
+    if (!ResolveDatabaseHandle(cx, *name, &target)) return false;
     *name = target;
   }
   if (name->empty()) SetErrmsg(cx.errors, "Missing Database Name");
@@ -92,13 +94,12 @@ Data* RunDatabaseFrame(const DbContext& cx, const Data* dbname, const DbFrame& f
   if (where == 1) {
     std::array<std::string, 6> fields;
     if (!request(fields)) return DbFalseTable(cx.errors.errmsg);
-    std::array<std::string, 7> sent;
-    sent[0] = path;
-    for (std::size_t i = 0; i < 6; ++i) sent[i + 1] = fields[i];
+    // The member host gets the fields p1..p7: the path there and the request's own.
+    std::vector<std::string> sent{path};
+    sent.insert(sent.end(), fields.begin(), fields.end());
     Data* first = nullptr;
     Data* second = nullptr;
-    if (!database_hooks.call_cluster ||
-        !database_hooks.call_cluster(cx.vars, cx.files, host, frame.reqtype, sent, &first, &second) || !first) {
+    if (!CallClusterFunc(cx.vars, cx.files, host, frame.reqtype, sent, &first, &second) || !first) {
       if (first) DataFree(first);
       if (second) DataFree(second);
       return DbFalseTable("Network Call Failed");

@@ -11,18 +11,6 @@
 
 struct Data;
 
-// Services from the layers above, set at start-up; unset, handles are undefined and member
-// hosts unreachable.
-struct DatabaseHooks {
-  // The database name a "$" handle stands for; false with the message in errors.
-  bool (*resolve_handle)(const DbContext& cx, std::string_view handle, std::string* target) = nullptr;
-  // One member-host call: request type and the fields p1..p7; true with the reply's two tables
-  // (either may stay null), false when the call failed.
-  bool (*call_cluster)(Variables& vars, Files& files, const std::string& host, const std::string& reqtype,
-                       const std::array<std::string, 7>& fields, Data** out1, Data** out2) = nullptr;
-};
-extern DatabaseHooks database_hooks;
-
 enum class DbLockKind { kWrite, kRead, kNone };
 
 struct DbFrame {

@@ -216,7 +216,7 @@ void KudReturn(Run& run, LinkFields* link) {
     exit_to_firsthtml(run, "KUD return not proven by the caller's browser");
   AddKudCookieLine(run.output, run.engine->links, session, "");
   FreeAllVariableTables(run.vars);
-  UnlockProgram();
+  UnlockProgram(run.output);
 
   // The reference names files: its session numbers must be digits, as in a URL's token.
   SessionToken token;

@@ -7,25 +7,22 @@
 #include "core/mystring.h"
 #include "core/output.h"
 #include "core/version.h"
-#include "engine/engine_hooks.h"
-#include "engine/engine_state.h"
 #include "engine/routing.h"
 #include "engine/run_deadline.h"
+#include "engine/session_services.h"
 #include "language/run.h"
 #include "platform/signals.h"
 
 int karvis_main(int argc, char** argv) {
   // The run is there before anything that may end the process needs it.
-  Run run;
-  EngineState engine;
-  run.engine = &engine;
+  EngineRun<> program;
+  Run& run = program.run;
   SetCurrentRun(run);
   InstallAllocationFailureHandler();
   TuneAllocatorForOneRequest();
   IgnoreBrokenPipe();
   IgnoreFileSizeLimit();
   EndOnServerTermination();
-  InstallEngineHooks(run.output);
   // Outside a web server, without a page to run there is nothing to do; the options are no page.
   if (!ourGetenv("PATH_INFO") && !ourGetenv("GATEWAY_INTERFACE")) {
     std::string_view option = argc >= 2 ? argv[1] : "";

@@ -16,4 +16,6 @@ struct MemberRequest {
   // how many are still to come once the caller is admitted.
   std::string body;
   std::size_t unread = 0;
+  // Set once the request is being answered: a fatal error from then on is the error reply.
+  bool fatal_replies = false;
 };

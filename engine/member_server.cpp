@@ -198,7 +198,7 @@ namespace {
 // The error reply with `msg`; the log has `logged`.
 [[noreturn]] void ErrorReply(Run& run, std::string_view msg, std::string_view logged) {
   Session& session = run.session;
-  fatal_reply_hook = nullptr;
+  run.engine->mreq.fatal_replies = false;
   session.ofile = SessionFileName(session.pathsys, session.uid, ".out");
   Output& output = run.output;
   WriteStdout(output, kErrorHead);
@@ -206,7 +206,7 @@ namespace {
   WriteStdout(output, msg);
   ErrorLog(run.errors, "cluster.txt", logged);
   // A hand-over that fails lets go of the session it locked.
-  UnlockProgram();
+  UnlockProgram(output);
   ExitProcess(output, 0);
 }
 
@@ -697,7 +697,7 @@ void do_mrequest(Run& run) {
   // A caller's name of another member host is refused, never relayed there under this host's name.
   files.serving_member = true;
   // Whatever fails from here on, the caller gets the error reply, never a page.
-  fatal_reply_hook = [](std::string_view message) { cluster_exit(CurrentRun(), message); };
+  mreq.fatal_replies = true;
   std::string message;
   if (setupcgivars(mreq, run.settings.config.requestbodylimit, message) != 0) cluster_exit(run, message);
   const std::string* host = getcgivar(mreq, "host");

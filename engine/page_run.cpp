@@ -218,7 +218,7 @@ void Finish(Run& run) {
   if (engine.copy.foundslashhtml) WriteStdout(output, "</html>\n");
   engine.copy.inputbuffer.clear();
   RestoreRunUmask(engine.start);
-  UnlockProgram();
+  UnlockProgram(run.output);
 }
 
 }  // namespace

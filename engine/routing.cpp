@@ -13,7 +13,6 @@
 #include "engine/cgi_directory.h"
 #include "engine/config_lists.h"
 #include "engine/engine_state.h"
-#include "engine/history.h"
 #include "engine/kud_return_cookie.h"
 #include "engine/member_server.h"
 #include "engine/new_session.h"
@@ -32,23 +31,6 @@
 namespace {
 
 constexpr std::size_t kExpLinkCapacity = 259;
-
-// The redirect of a GOTO to a URL ends the run with the session saved, or deleted at logout; it
-// comes from below the run, like the fatal exit.
-void SaveOrDeleteForRedirect(std::string& url) { SaveOrDeleteSessionFiles(CurrentRun(), {&url}); }
-
-}  // namespace
-
-void InstallSessionHooks() {
-  InstallSessionUnlock();
-  redirect_session_hook = SaveOrDeleteForRedirect;
-  // A page tried on the command line has no session to end.
-  push_session_hook = [] {
-    if (!CurrentRun().errors.doing_command_line) DeleteSessionIfEnded(CurrentRun());
-  };
-}
-
-namespace {
 
 // The session the request's PATH_INFO names, resumed and its page run; false when the request
 // starts a new session instead.

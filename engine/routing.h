@@ -7,5 +7,3 @@ struct Run;
 // The start-up steps of a run, then its page run loop; answers the process's exit code (1 after a
 // restart). A new session asked for inside the request (NewSessionRequest) is started here.
 int RouteRequest(Run& run, int argc, char** argv);
-// What error reporting and the configuration reader need from the session code.
-void InstallSessionHooks();

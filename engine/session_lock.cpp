@@ -194,14 +194,6 @@ void ReleaseRunLocks(EngineSessionLock& lock, const Session& session) {
   funl(lock, session, 0);
 }
 
-// Every exit path ends here, also the fatal ones that have no run at hand.
-void InstallSessionUnlock() {
-  unlock_program_hook = [] {
-    DropHeldUploads(CurrentRun().files.uploads);
-    ReleaseRunLocks(CurrentRun().engine->lock, CurrentRun().session);
-  };
-}
-
 void LockHist(EngineSessionLock& lock, const Session& session) {
   if (RunErrors().doing_command_line) return;
   lock.histislocked = true;

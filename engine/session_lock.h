@@ -28,5 +28,3 @@ void HoldNewSessionLock(EngineSessionLock& lock, const Session& session);
 // (the unlock hook of the output); a run holds its locks' files open, keeps them fresh while it
 // lives, and releases only a lock that is still its own.
 void ReleaseRunLocks(EngineSessionLock& lock, const Session& session);
-// Installs ReleaseRunLocks, for the current run, as what every exit path calls.
-void InstallSessionUnlock();

@@ -28,9 +28,9 @@ struct FileCloser {
 };
 
 // The push is the run's answer: a session the page ended goes before the lock is released.
-void LeaveSession() {
-  if (push_session_hook) push_session_hook();
-  UnlockProgram();
+void LeaveSession(Output& output) {
+  output.services.PushSession();
+  UnlockProgram(output);
 }
 
 }  // namespace
@@ -44,7 +44,7 @@ Data* do_filepush(Output& output, const Settings& settings, Files& files, const 
   if (path.empty() || !IsRegularFile(path)) return DataCreateFalse();
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
   if (!file) return DataCreateFalse();
-  LeaveSession();
+  LeaveSession(output);
   WritePushHeader(output, type);
   char block[2048];
   std::size_t got;
@@ -59,7 +59,7 @@ Data* do_webpush(Variables& vars, Output& output, const char* pushvarname, const
   if (type.empty()) return DataCreateFalse();
   WritePushHeader(output, type);
   Data* value = GetData(vars, pushvarname);
-  LeaveSession();
+  LeaveSession(output);
   if (value->type == DATA_TEXT)
     for (const std::string& cell : value->text) WriteStdout(output, cell);
   ExitProcess(output, 0);

@@ -13,10 +13,8 @@
 #include "core/errors.h"
 #include "core/output.h"
 #include "core/variables.h"
-#include "engine/engine_hooks.h"
-#include "engine/engine_state.h"
+#include "engine/session_services.h"
 #include "language/grammar_actions.h"
-#include "language/page_state.h"
 #include "language/parse_frames.h"
 #include "language/run.h"
 #include "language/scanner.h"
@@ -25,7 +23,16 @@
 
 namespace {
 
-[[noreturn]] void ThrowExit(int code) { throw FuzzExit{code}; }
+// The engine's page services without its session's: an input's run has no session to keep, and
+// its end leaves the run instead of the process.
+class FuzzServices final : public SessionServices {
+ public:
+  using SessionServices::SessionServices;
+  void UnlockProgram() override {}
+  void PushSession() override {}
+  void RedirectSession(std::string&) override {}
+  void Ending(int code) override { throw FuzzExit{code}; }
+};
 
 // Removes the scratch installation when the fuzzer exits, so runs over the corpora leave no
 // folders behind. A crash keeps it, beside the input that caused it.
@@ -50,12 +57,8 @@ std::string MakeInstallation() {
   ::unsetenv("PATH_INFO");
   ::unsetenv("GATEWAY_INTERFACE");
   ::unsetenv("REQUEST_METHOD");
-  InstallLayerHooks();
-  exit_process_hook = ThrowExit;
-  static Run run;  // the run every input starts from
-  static EngineState engine;
-  run.engine = &engine;
-  SetCurrentRun(run);
+  static EngineRun<FuzzServices> program;  // the run every input starts from
+  SetCurrentRun(program.run);
   return dir;
 }
 

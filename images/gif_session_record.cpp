@@ -132,7 +132,7 @@ GIFExtensionPtr ReadBlock(LeReader& in) {
 }  // namespace
 
 void DataWriteToFileGIF(const Data* data, std::string& out) {
-  GIFData& g = *data->gifdata;  // changed rasters are encoded on the way
+  GIFData& g = static_cast<GIFData&>(*data->gifdata);  // changed rasters are encoded on the way
   PutHeaderAndScreen(g, out);
   PutBytes(out, g.scdesc ? g.scdesc->colortable : std::string());
   PutI32(out, g.color);

@@ -50,8 +50,8 @@ Data* DataCreateGIF() {
   return data;
 }
 
-GIFData& Gif(Data* data) { return *data->gifdata; }
-const GIFData& Gif(const Data* data) { return *data->gifdata; }
+GIFData& Gif(Data* data) { return static_cast<GIFData&>(*data->gifdata); }
+const GIFData& Gif(const Data* data) { return static_cast<const GIFData&>(*data->gifdata); }
 
 void GifSyncRows(Data* data) { data->rows = static_cast<int>(Gif(data).extensions.size()); }
 
@@ -89,12 +89,10 @@ void ResizeFontArrays(GIFData& g) {
 
 }  // namespace
 
-void GIFDataFree(GIFData* gif) { delete gif; }
-
-void InstallImageValueHooks() {
-  image_value_hooks = {DataCopyGIF,         DataSetRowsAndColsGIF, DataWriteToFileGIF,
-                       DataReadFromFileGIF, GIFDataFree,           DataFlushGIF};
-}
+Data* GIFData::CopyValue(const Data* data) const { return DataCopyGIF(data); }
+Data* GIFData::SetRowsAndCols(Data* data, int cols, int rows) { return DataSetRowsAndColsGIF(data, cols, rows); }
+void GIFData::WriteValue(const Data* data, std::string& out) const { DataWriteToFileGIF(data, out); }
+Data* GIFData::FlushValue(Data* data) { return DataFlushGIF(data); }
 
 Data* DataSetRowsAndColsGIF(Data* data, int, int rows) {
   GIFData& g = Gif(data);

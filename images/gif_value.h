@@ -1,4 +1,5 @@
-// Image values: the operations core/data.h reaches through its image hooks.
+// Image values: the operations core/data.h reaches through the value's picture (GIFData), and
+// the record a session's variable file keeps.
 #pragma once
 
 #include <string>
@@ -10,8 +11,4 @@ Data* DataCopyGIF(const Data* data);
 Data* DataSetRowsAndColsGIF(Data* data, int cols, int rows);
 void DataWriteToFileGIF(const Data* data, std::string& out);
 Data* DataReadFromFileGIF(ByteReader& in);
-void GIFDataFree(GIFData* gif);
 Data* DataFlushGIF(Data* data);
-
-// Sets image_value_hooks to the operations above.
-void InstallImageValueHooks();

@@ -93,7 +93,14 @@ struct MyMetrics {
 // The font name field of the session record.
 constexpr std::size_t kFontNameSize = 100;
 
-struct GIFData {
+// The picture of an image value, with the value operations core reaches through it
+// (images/gif_value.h).
+struct GIFData final : ImagePicture {
+  Data* CopyValue(const Data* data) const override;
+  Data* SetRowsAndCols(Data* data, int cols, int rows) override;
+  void WriteValue(const Data* data, std::string& out) const override;
+  Data* FlushValue(Data* data) override;
+
   std::unique_ptr<GIFHEADER> header;
   std::unique_ptr<GIFSCDESC> scdesc;
   std::vector<GIFExtensionPtr> extensions;  // one slot a block; a slot may be empty while growing

@@ -5,19 +5,11 @@
 #include "files/system_values.h"
 #include "language/run.h"
 
-LinkMintHooks link_mint_hooks;
-
 namespace {
 
 Data* MintLink(Run& run, const char* page, const char* argname, const char* argvalue, const char* tag,
                const char* server, const char* namelist) {
-  if (!link_mint_hooks.get_link) return DataCreateError();
-  return link_mint_hooks.get_link(run, page, argname, argvalue, tag, server, namelist);
-}
-
-Data* MintFilePushLink(Run& run, const char* page, const char* argname, const char* argvalue, const char* extension) {
-  if (!link_mint_hooks.file_push_link) return DataCreateError();
-  return link_mint_hooks.file_push_link(run, page, argname, argvalue, extension);
+  return run.engine_services.GetLink(page, argname, argvalue, tag, server, namelist);
 }
 
 const char* Text(const Data* d) { return d->first().c_str(); }
@@ -66,13 +58,11 @@ Data* GetLinkForm6(Run& run, Data* page, Data* name, Data* value, Data* tag, Dat
 
 Data* FilePushLinkForm(Run& run, Data* page, Data* name, Data* value, Data* extension) {
   CheckName(run.errors, name, "FILEPUSHLINK");
-  return MintFilePushLink(run, Text(page), Text(name), Text(value), Text(extension));
+  return run.engine_services.FilePushLink(Text(page), Text(name), Text(value), Text(extension));
 }
 
 Data* SysDumpBare() { return DataCreateError(); }
 
 Data* ListItself(Data* list) { return list; }
 
-Data* UserNumberForm(Run& run) {
-  return f_userno(link_mint_hooks.base_link ? link_mint_hooks.base_link(run) : std::string());
-}
+Data* UserNumberForm(Run& run) { return f_userno(run.engine_services.BaseLink()); }

@@ -2,24 +2,10 @@
 // operation (GETLINK, FILEPUSHLINK), and SYSDUMP without arguments.
 #pragma once
 
-#include <string>
-
 #include "core/data.h"
 #include "core/variables.h"
 
 struct Run;
-
-// The engine's link minting, which GETLINK and FILEPUSHLINK call; the engine installs it at
-// start-up. Unset, both answer "ERROR".
-struct LinkMintHooks {
-  Data* (*get_link)(Run& run, const char* page, const char* argname, const char* argvalue, const char* tag,
-                    const char* server, const char* namelist) = nullptr;
-  Data* (*file_push_link)(Run& run, const char* page, const char* argname, const char* argvalue,
-                          const char* extension) = nullptr;
-  // The session's link prefix of this page view, which USERNUM reads; unset, it is empty.
-  std::string (*base_link)(Run& run) = nullptr;
-};
-extern LinkMintHooks link_mint_hooks;
 
 Data* GetLinkForm1(Run& run, Data* page);
 Data* GetLinkForm2(Run& run, Data* page, Data* value);

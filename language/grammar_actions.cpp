@@ -90,7 +90,7 @@ void DisplayLeadingExpression(Run& run, Data* value) {
     std::string message = er_DisplayNotFromInlay();
     yyerror(message.c_str());
   }
-  page_flow_hooks.display(run, value);
+  run.engine_services.Display(value);
   ExprRelease(run.parse, value);
 }
 

@@ -51,7 +51,7 @@ long GotoLimit(Variables& vars) {
   }
   if (!member || member->first() == "ERROR") exit_message("GOTO destination cluster file not found.");
   AddCurrentDirectory(run.settings, page);
-  std::string link = page_flow_hooks.mint_link(run, page);
+  std::string link = run.engine_services.MintLink(page);
   std::string url = member->first() + "/" + run.settings.config.MemberName + ":" + session.HomeName + ":" +
                     session.cachesubdir + session.uid + "." + std::to_string(session.sessionnumber) + "." + link +
                     session.sessionkey;
@@ -129,7 +129,7 @@ void ExpandFile(Run& run, Data* name) {
 }
 
 void DisplayStatement(Run& run, Data* value) {
-  if (run.parse.lay == LayKind::kInline) page_flow_hooks.display(run, value);
+  if (run.parse.lay == LayKind::kInline) run.engine_services.Display(value);
   else ScriptError(er_DisplayNotFromInlay());
   ExprRelease(run.parse, value);
 }
@@ -143,7 +143,7 @@ void DisplayFile(Run& run, Data* name, Data* rows) {
 }
 
 void ExitDisplayStatement(Run& run, Data* value) {
-  if (run.parse.lay == LayKind::kInline) page_flow_hooks.display_exit(run, value);
+  if (run.parse.lay == LayKind::kInline) run.engine_services.DisplayExit(value);
   else ScriptError(er_DisplayNotFromInlay());
   ExprRelease(run.parse, value);
 }

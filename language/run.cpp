@@ -13,7 +13,10 @@ Run& CurrentRun() {
   return *current_run;
 }
 
-void SetCurrentRun(Run& run) { current_run = &run; }
+void SetCurrentRun(Run& run) {
+  current_run = &run;
+  LinkCurrentRun(run.output, run.errors);
+}
 
 Database& DatabasePart(Run& run) {
   Data* value = GetData(run.vars, "KARVIS.DBLOCKTYPE");

@@ -12,6 +12,7 @@
 #include "database/database.h"
 #include "files/files_part.h"
 #include "images/image_state.h"
+#include "language/engine_services.h"
 #include "language/parse_state.h"
 #include "language/run_services.h"
 #include "library/clock_offset.h"
@@ -23,13 +24,18 @@ struct EngineState;
 
 struct Run {
   // The parts that read one another's state are linked here: a run is never copied or moved.
-  Run() {
+  // The engine's services for this run come with it (engine/session_services.h makes both).
+  explicit Run(EngineServices& engine_side) : engine_services(engine_side), output(engine_side) {
     vars.sandbox_on = &files.sandbox.do_sandbox;
     errors.services = &services;
     files.member_hosts = &services;
+    vars.image_records = &services;
   }
   Run(const Run&) = delete;
   Run& operator=(const Run&) = delete;
+
+  // The session's part in the exits, the page view's output and links.
+  EngineServices& engine_services;
 
   Session session;     // who the run serves: numbers, key, the session's file names
   Output output;       // the CGI header state and the page produced so far

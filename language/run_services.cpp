@@ -1,6 +1,7 @@
 #include "language/run_services.h"
 
 #include "files/path_resolver.h"
+#include "images/gif_value.h"
 #include "language/run.h"
 #include "library/clock_context.h"
 #include "library/error_log.h"
@@ -29,3 +30,5 @@ bool RunServices::GetFile(Variables& vars, Files& files, const std::string& host
                           long length, std::string* block, long* filelength) {
   return MemberHostGetFile(NetOf(run_, vars, files), host, path, offset, length, block, filelength);
 }
+
+Data* RunServices::ReadImage(ByteReader& in) { return DataReadFromFileGIF(in); }

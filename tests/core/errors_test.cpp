@@ -21,6 +21,7 @@
 #include "platform/files.h"
 #include "settings/config.h"
 #include "tests/support/child_run.h"
+#include "tests/support/test_services.h"
 
 namespace {
 
@@ -334,8 +335,7 @@ TEST(ErrorLog, AFailureWhileAnEntryIsWrittenLogsWithoutWaitingForItself) {
   if (writer == 0) {
     ::close(out[0]);
     ::dup2(out[1], 1);
-    fatal_reply_hook = [](std::string_view message) {
-      fatal_reply_hook = nullptr;
+    CurrentTestServices().fatal_reply = [](std::string_view message) {
       SetAllocationBound(kDefaultAllocationBound);
       ErrorLog("cluster.txt", message);
       std::fputs("logged", stdout);

@@ -1,12 +1,16 @@
-// The frame's member-host calls and handles, through the hooks the layers above set.
+// The frame's member-host calls, through the run's member-host link, and its handles.
 #include "database/db_frame.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include "core/data.h"
 #include "core/variables.h"
 #include "database/db_builtins.h"
 #include "database/two_database_frame.h"
+#include "files/member_host.h"
 #include "language/run.h"
 #include "settings/config.h"
 #include "tests/database/db_fixture.h"
@@ -15,46 +19,39 @@ namespace {
 
 struct Sent {
   std::string host, reqtype;
-  std::array<std::string, 7> fields;
+  std::vector<std::string> fields;
 };
 Sent sent;
 Data* reply_second = nullptr;
 
-bool FakeCluster(Variables&, Files&, const std::string& host, const std::string& reqtype,
-                 const std::array<std::string, 7>& fields, Data** out1, Data** out2) {
-  sent = {host, reqtype, fields};
-  *out1 = DataCreateText();
-  DataPutIndex(*out1, 0, 0, "TRUE");
-  DataPutIndex(*out1, 0, 1, "OK");
-  *out2 = reply_second;
-  reply_second = nullptr;
-  return true;
-}
-
-bool FakeHandles(const DbContext& cx, std::string_view handle, std::string* target) {
-  if (handle == "$loop") {
-    *target = "$loop";
+// Every member host answers TRUE;OK with reply_second beside it.
+class FakeMemberHosts final : public MemberHostLink {
+ public:
+  bool Call(Variables&, Files&, const std::string& host, const std::string& reqtype,
+            const std::vector<std::string>& fields, Data** out1, Data** out2) override {
+    sent = {host, reqtype, fields};
+    *out1 = DataCreateText();
+    DataPutIndex(*out1, 0, 0, "TRUE");
+    DataPutIndex(*out1, 0, 1, "OK");
+    *out2 = reply_second;
+    reply_second = nullptr;
     return true;
   }
-  if (handle == "$shop") {
-    *target = "far:/data/shop";
-    return true;
+  bool GetFile(Variables&, Files&, const std::string&, const std::string&, long, long, std::string*, long*) override {
+    return false;
   }
-  SetErrmsg(cx.errors, "Undefined Handle: " + std::string(handle.substr(1)));
-  return false;
-}
+};
 
 class DbFrameTest : public DatabaseTest {
  protected:
   void SetUp() override {
     DatabaseTest::SetUp();
     CurrentRun().settings.config.MemberName = "here";
-    database_hooks.call_cluster = FakeCluster;
-    database_hooks.resolve_handle = FakeHandles;
+    CurrentRun().files.member_hosts = &hosts_;
+    tree.Write("system/conf/handle.conf", "shop,A,far:/data/shop\nloop,A,$loop\n");
   }
   void TearDown() override {
-    database_hooks.resolve_handle = nullptr;
-    database_hooks.call_cluster = nullptr;
+    CurrentRun().files.member_hosts = &CurrentRun().services;
     DatabaseTest::TearDown();
   }
   std::string Status(Data* table) {
@@ -62,6 +59,9 @@ class DbFrameTest : public DatabaseTest {
     DataFree(table);
     return out;
   }
+
+ private:
+  FakeMemberHosts hosts_;
 };
 
 TEST_F(DbFrameTest, MemberHostCallsCarryTheirRequestFields) {

@@ -12,6 +12,7 @@
 #include "core/variables.h"
 #include "database/db_builtins.h"
 #include "database/db_frame.h"
+#include "files/member_host.h"
 #include "language/run.h"
 #include "settings/config.h"
 #include "tests/database/db_fixture.h"
@@ -21,25 +22,32 @@ namespace {
 std::vector<std::string> Rows(const std::string& db, const std::string& query);
 
 std::string sent_reqtype;
-std::array<std::string, 7> sent_fields;
+std::vector<std::string> sent_fields;
 
-bool FakeCluster(Variables&, Files&, const std::string&, const std::string& reqtype,
-                 const std::array<std::string, 7>& fields, Data** out1, Data** out2) {
-  sent_reqtype = reqtype;
-  sent_fields = fields;
-  *out1 = DataCreateText();
-  DbSetTrue(*out1);
-  *out2 = nullptr;
-  return true;
-}
+// Every member host answers TRUE.
+class FakeMemberHosts final : public MemberHostLink {
+ public:
+  bool Call(Variables&, Files&, const std::string&, const std::string& reqtype, const std::vector<std::string>& fields,
+            Data** out1, Data** out2) override {
+    sent_reqtype = reqtype;
+    sent_fields = fields;
+    *out1 = DataCreateText();
+    DbSetTrue(*out1);
+    *out2 = nullptr;
+    return true;
+  }
+  bool GetFile(Variables&, Files&, const std::string&, const std::string&, long, long, std::string*, long*) override {
+    return false;
+  }
+};
 
 class WholeDb : public DatabaseTest {
  protected:
   void TearDown() override {
-    database_hooks.resolve_handle = nullptr;
-    database_hooks.call_cluster = nullptr;
+    CurrentRun().files.member_hosts = &CurrentRun().services;
     DatabaseTest::TearDown();
   }
+  FakeMemberHosts hosts_;
   // Runs a built-in of one database-name argument on `db`.
   std::string Run(Data* (*builtin)(const DbContext&, const Data*), const std::string& db) {
     Data* name = DataCreateString(db);
@@ -165,7 +173,7 @@ TEST_F(WholeDb, StatusRefusesLongNamesAndShortDataFiles) {
 }
 
 TEST_F(WholeDb, MemberHostsGetTheirRequestsAndPairsAreRefused) {
-  database_hooks.call_cluster = FakeCluster;
+  CurrentRun().files.member_hosts = &hosts_;
   CurrentRun().settings.config.MemberName = "here";
   const std::map<std::string, Data* (*)(const DbContext&, const Data*)> builtins = {
       {"dbkill", DBKill}, {"dbstatus", DBStatus}, {"dbpurge", DBPurge}};

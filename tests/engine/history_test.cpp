@@ -13,6 +13,7 @@
 #include "settings/config.h"
 #include "tests/engine/session_fixture.h"
 #include "tests/support/expect_fatal.h"
+#include "tests/support/test_services.h"
 
 namespace {
 
@@ -257,7 +258,7 @@ TEST_F(History, AFailedSaveReleasesTheRunsLocks) {
   AddBranch(CurrentRun(), 1, 1, "next.html");
   EXPECT_FATAL(
       {
-        InstallSessionUnlock();
+        CurrentTestServices().releases_locks = true;
         loclck(engine.lock, CurrentRun().session);
         SaveHistoryAndDataFiles(CurrentRun(), 0);
       },

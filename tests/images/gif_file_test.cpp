@@ -243,7 +243,7 @@ TEST(GifSessionRecord, SurvivesSaveAndResume) {
   std::string saved;
   DataWriteToFile(gif, saved);
   ByteReader in{saved};
-  Data* back = DataReadFromFile(in);
+  Data* back = DataReadFromFile(in, CurrentRun().vars.image_records);
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(in.pos, saved.size());
   std::string again;
@@ -269,7 +269,7 @@ TEST(GifSessionRecord, SurvivesSaveAndResume) {
   // Damage anywhere gives no value, never a read past the bytes.
   for (std::size_t cut = 0; cut < saved.size(); cut += 97) {
     ByteReader part{std::string_view(saved).substr(0, cut)};
-    EXPECT_EQ(DataReadFromFile(part), nullptr) << cut;
+    EXPECT_EQ(DataReadFromFile(part, CurrentRun().vars.image_records), nullptr) << cut;
   }
   DataFree(back);
   DataFree(gif);
@@ -281,14 +281,14 @@ TEST(GifSessionRecord, FontNameFieldIsTerminated) {
   std::string saved;
   DataWriteToFile(gif, saved);
   ByteReader in{saved};
-  Data* back = DataReadFromFile(in);
+  Data* back = DataReadFromFile(in, CurrentRun().vars.image_records);
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(Gif(back).font, std::optional<std::string>(std::string(99, 'F')));
   // A damaged field without its NUL still ends at 99 characters.
   std::size_t field = saved.find(std::string(99, 'F'));
   saved[field + 99] = 'G';
   ByteReader damaged{saved};
-  Data* other = DataReadFromFile(damaged);
+  Data* other = DataReadFromFile(damaged, CurrentRun().vars.image_records);
   ASSERT_NE(other, nullptr);
   EXPECT_EQ(Gif(other).font->size(), 99u);
   DataFree(other);

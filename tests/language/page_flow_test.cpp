@@ -18,6 +18,7 @@
 #include "tests/engine/session_fixture.h"
 #include "tests/support/child_run.h"
 #include "tests/support/expect_fatal.h"
+#include "tests/support/test_services.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ class PageFlow : public SessionFixture {
     CurrentRun().output.outputbuffer.clear();
     RunErrors().errorlist.clear();
     RunErrors().parse_error_context = nullptr;
-    redirect_session_hook = nullptr;
+    CurrentTestServices().redirect = nullptr;
     PushParseStruct(CurrentRun().parse, FRAME_BASE);
   }
 };
@@ -103,7 +104,7 @@ TEST_F(PageFlow, JumpToAnotherMemberHost) {
   tree.Write("private/system/conf/far.mbr", "http://far.example/cgi-bin/karvis.cgi,x\n");
   ChildResult r = RunInChild([] {
     // The session is saved before the location is written; show the link minted for the jump.
-    redirect_session_hook = [](std::string&) {
+    CurrentTestServices().redirect = [](std::string&) {
       const BranchStruct& b = CurrentRun().engine->links.branch_list.back();
       WriteStdout(CurrentRun().output,
                   "branch " + std::to_string(b.code1) + " " + std::to_string(b.code2) + " " + b.filename + "\n");

@@ -5,15 +5,16 @@
 #include <unistd.h>
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/errors.h"
-#include "core/output.h"
-#include "engine/engine_state.h"
 #include "language/run.h"
+#include "tests/support/test_services.h"
 
 namespace {
 
@@ -23,32 +24,15 @@ struct UnexpectedProcessEnd : std::exception {
   const char* what() const noexcept override { return "the process was ended by the code under test"; }
 };
 
+pid_t& TestProcess() {
+  static pid_t pid = 0;
+  return pid;
+}
+bool InTestProcess() { return ::getpid() == TestProcess(); }
+
 class ProcessEndIsAFailure : public ::testing::Environment {
  public:
-  void SetUp() override {
-    test_process() = ::getpid();
-    fatal_reply_hook = OnFatalMessage;
-    exit_process_hook = OnExit;
-  }
-
- private:
-  static pid_t& test_process() {
-    static pid_t pid = 0;
-    return pid;
-  }
-  static bool InTestProcess() { return ::getpid() == test_process(); }
-
-  static void OnFatalMessage(std::string_view message) {
-    if (!InTestProcess()) return;
-    ADD_FAILURE() << "the code under test ended the run with the message: " << message;
-    throw UnexpectedProcessEnd{};
-  }
-  static void OnExit(int code) {
-    if (!InTestProcess()) return;
-    ADD_FAILURE() << "the code under test ended the process with code " << code
-                  << "; the last message was: " << RunErrors().errmsg;
-    throw UnexpectedProcessEnd{};
-  }
+  void SetUp() override { TestProcess() = ::getpid(); }
 };
 
 // Every test starts from a fresh run, as every request does.
@@ -58,23 +42,39 @@ class FreshRunPerTest : public ::testing::EmptyTestEventListener {
     // A request's run lasts until its process ends, and what it leaves behind goes with the
     // process; a test's run is kept to the end of the test process likewise, so that what an
     // earlier test left stays reachable instead of showing as a leak in a later test's child.
-    runs_.push_back(std::make_unique<Run>());
-    engines_.push_back(std::make_unique<EngineState>());
-    runs_.back()->engine = engines_.back().get();
-    SetCurrentRun(*runs_.back());
+    runs_.push_back(std::make_unique<EngineRun<TestServices>>());
+    SetCurrentRun(runs_.back()->run);
   }
 
  private:
-  std::vector<std::unique_ptr<Run>> runs_;
-  std::vector<std::unique_ptr<EngineState>> engines_;
+  std::vector<std::unique_ptr<EngineRun<TestServices>>> runs_;
 };
 
 }  // namespace
 
+void TestServices::FatalReply(std::string_view message) {
+  if (fatal_reply) {
+    // Once: what the reply itself may meet goes the usual way.
+    std::function<void(std::string_view)> reply = std::exchange(fatal_reply, nullptr);
+    return reply(message);
+  }
+  if (!InTestProcess()) return SessionServices::FatalReply(message);
+  ADD_FAILURE() << "the code under test ended the run with the message: " << message;
+  throw UnexpectedProcessEnd{};
+}
+
+void TestServices::Ending(int code) {
+  if (!InTestProcess()) return;
+  ADD_FAILURE() << "the code under test ended the process with code " << code
+                << "; the last message was: " << RunErrors().errmsg;
+  throw UnexpectedProcessEnd{};
+}
+
+// Every test's run is made with these services.
+TestServices& CurrentTestServices() { return static_cast<TestServices&>(CurrentRun().engine_services); }
+
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  run_output_hook = []() -> Output& { return CurrentRun().output; };
-  run_errors_hook = []() -> Errors& { return CurrentRun().errors; };
   ::testing::AddGlobalTestEnvironment(new ProcessEndIsAFailure);
   ::testing::UnitTest::GetInstance()->listeners().Append(new FreshRunPerTest);
   return RUN_ALL_TESTS();

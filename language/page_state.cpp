@@ -1,3 +1,0 @@
-#include "language/page_state.h"
-
-PageFlowHooks page_flow_hooks;
