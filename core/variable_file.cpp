@@ -193,11 +193,6 @@ void VariableWriteToFile(const Variable& var, std::string& out) {
   DataFree(before);
 }
 
-bool VariableReadFromFile(ByteReader& in, ImageRecordReader* images, Variable* var) {
-  ReadBudget budget(in.remaining());
-  return ReadVariable(in, images, budget, var);
-}
-
 void FunctionWriteToFile(const Function& function, std::string& out) {
   std::string field = function.name.substr(0, kFunctionNameField - 1);
   field.resize(kFunctionNameField, '\0');
@@ -227,11 +222,6 @@ void VariableTableWriteToFile(const VariableTable& vartable, std::string& out) {
   for (const Variable& var : vartable.myvars) VariableWriteToFile(var, out);  // least recently used first
   WriteIntString(static_cast<std::int64_t>(vartable.myfunctions.size()), out);
   for (std::size_t i = vartable.myfunctions.size(); i-- > 0;) FunctionWriteToFile(*vartable.myfunctions[i], out);
-}
-
-std::unique_ptr<VariableTable> VariableTableReadFromFile(ByteReader& in, ImageRecordReader* images) {
-  ReadBudget budget(in.remaining());
-  return ReadScope(in, images, budget);
 }
 
 void WriteVariableFileHead(const Session& session, std::string_view savetime, std::string& out) {

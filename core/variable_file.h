@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -45,11 +44,9 @@ Data* DataReadFromFile(ByteReader& in, ImageRecordReader* images);
 void DataWriteToFileText(const Data* data, std::string& out);
 Data* DataReadFromFileText(ByteReader& in);
 void VariableWriteToFile(const Variable& var, std::string& out);
-bool VariableReadFromFile(ByteReader& in, ImageRecordReader* images, Variable* var);
 void FunctionWriteToFile(const Function& function, std::string& out);
 Function* FunctionReadFromFile(ByteReader& in);
 void VariableTableWriteToFile(const VariableTable& vartable, std::string& out);
-std::unique_ptr<VariableTable> VariableTableReadFromFile(ByteReader& in, ImageRecordReader* images);
 
 // The whole file from the current scope stack: key, save time (the caller's NOW on the plain
 // clock), scope count, the scopes from the innermost outward.
