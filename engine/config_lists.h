@@ -4,8 +4,8 @@
 
 #include <functional>
 #include <string>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 struct Data;
 struct Files;

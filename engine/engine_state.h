@@ -88,9 +88,9 @@ struct EngineStart {
   bool inside_request = false;  // the session was started inside the request: no form sent its input
   std::string cache_root;       // the session cache karvis.conf names, where a new session lives
   KudCarry carry;               // carried from the parent into the sub-application, or back
-  bool umask_set = false;     // the run's file-creation mask is set
-  mode_t old_umask = 0;       // the mask the end of the run restores
-  bool armed = false;         // the bound on the page run is armed
+  bool umask_set = false;       // the run's file-creation mask is set
+  mode_t old_umask = 0;         // the mask the end of the run restores
+  bool armed = false;           // the bound on the page run is armed
   // The engine's own cookies the request carried (the sub-applications' return secrets).
   std::vector<std::pair<std::string, std::string>> kud_cookies;
 };

@@ -237,8 +237,7 @@ void SaveHistoryAndDataFiles(Run& run, int savevartable) {
     std::string line = LinkRecord(branch_list[k], session.inputindex, form);
     ScrambleLinkRecord(line, HistoryScrambleKey(run.settings));
     line.push_back('\n');
-    if (std::fwrite(line.data(), 1, line.size(), data.get()) != line.size())
-      exit_message("Error Writing Session File");
+    if (std::fwrite(line.data(), 1, line.size(), data.get()) != line.size()) exit_message("Error Writing Session File");
     length += static_cast<long>(line.size());
     ++count;
   }

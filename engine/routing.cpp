@@ -125,8 +125,6 @@ int RouteRequest(Run& run, int argc, char** argv) {
       if (inside) EnterNewSession(run, *inside);
       else if (!ResumeLinkedSession(run, argc, argv)) startmain(run, argc, argv, nullptr);
       return inside ? inside->exit_code : 0;
-    } catch (NewSessionRequest& request) {
-      inside = std::move(request);
-    }
+    } catch (NewSessionRequest& request) { inside = std::move(request); }
   }
 }

@@ -211,8 +211,9 @@ int my_yyinput(Parse& parse, int max_size) {
   return static_cast<int>(copied.size());
 }
 
-void BeginBlock(Parse& parse, std::string_view newinputbuffer, BlockSource source, const Variables* vars) {
-  RunErrors().errorlist.clear();
+void BeginBlock(Parse& parse, Errors& errors, std::string_view newinputbuffer, BlockSource source,
+                const Variables* vars) {
+  errors.errorlist.clear();
   parse.lexinputindex = parse.overlaybegin;
   parse.lexinputbuffer = newinputbuffer;
   parse.block_error_context.Begin(parse, source, vars);
@@ -229,7 +230,7 @@ void BeginBlock(Parse& parse, std::string_view newinputbuffer, BlockSource sourc
   buffer.text = &base->readbuffer;
   buffer.base = true;
   yy_switch_to_buffer(parse, buffer);
-  RunErrors().parse_error_context = &parse.block_error_context;
+  errors.parse_error_context = &parse.block_error_context;
   ResetGrammarState(parse);
 }
 
@@ -253,7 +254,7 @@ void EndBlock(Parse& parse) {
 }
 
 void call_parser(Run& run, std::string_view newinputbuffer, BlockSource source) {
-  BeginBlock(run.parse, newinputbuffer, source, &run.vars);
+  BeginBlock(run.parse, run.errors, newinputbuffer, source, &run.vars);
   int failed = yyparse(run);
 #ifdef KARVIS_SANITIZE
   // Every value a rule passes on is released by the rule that takes it: a hold left after a

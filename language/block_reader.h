@@ -61,7 +61,7 @@ void call_parser(Run& run, std::string_view newinputbuffer, BlockSource source =
 void call_parser_from_fixcom(Run& run, std::string_view newinputbuffer, BlockSource source = {});
 // The two halves of call_parser around the parse: the block's fresh scanner and BASE frame, and
 // the end-of-block checks that every frame it opened was closed.
-void BeginBlock(Parse& parse, std::string_view newinputbuffer, BlockSource source = {},
+void BeginBlock(Parse& parse, Errors& errors, std::string_view newinputbuffer, BlockSource source = {},
                 const Variables* vars = nullptr);
 void EndBlock(Parse& parse);
 // Reads at most max_size - 2 characters of code, appends them to the block's BASE frame text and

@@ -671,8 +671,8 @@ TEST_P(RecoveryFault, AFailedLookIsNoAbsence) {
   for (const auto& [failing, count] : CountCalls(clean.log))
     for (int k = 1; k <= count; ++k) {
       const char* error = errors[turn++ % std::size(errors)];
-      const std::string where = left.name + ", DBADD first, " + failing + " " + std::to_string(k) +
-                                " of " + std::to_string(count) + " failing with " + error;
+      const std::string where = left.name + ", DBADD first, " + failing + " " + std::to_string(k) + " of " +
+                                std::to_string(count) + " failing with " + error;
       Restore(killed);
       const TracedRun faulted =
           RunEngineTraced(tree.root(), "first.html", kLookCalls,
@@ -727,8 +727,7 @@ std::string RecoveryFaultName(const ::testing::TestParamInfo<int>& info) {
 INSTANTIATE_TEST_SUITE_P(EachOperation, WholeDbKill, ::testing::ValuesIn(Indices(false)), TestName);
 INSTANTIATE_TEST_SUITE_P(EachRefusingOperation, WholeDbFailedWrite, ::testing::ValuesIn(Indices(true)), TestName);
 INSTANTIATE_TEST_SUITE_P(EachExchange, WholeDbRefusedCall, ::testing::ValuesIn(Exchanges()), TestName);
-INSTANTIATE_TEST_SUITE_P(EachLeftWork, RecoveryFault,
-                         ::testing::Range(0, static_cast<int>(LeftWorks().size())),
+INSTANTIATE_TEST_SUITE_P(EachLeftWork, RecoveryFault, ::testing::Range(0, static_cast<int>(LeftWorks().size())),
                          RecoveryFaultName);
 
 }  // namespace

@@ -73,13 +73,13 @@ class ScannerTest : public ::testing::Test {
   // Scanner input without the block reader: the text is the BASE frame's source as it stands.
   void Raw(const std::string& text) {
     page_ = ">>";
-    BeginBlock(parse(), page_);
+    BeginBlock(parse(), RunErrors(), page_);
     parse().parsestruct->readbuffer = text;
   }
   // Scanner input through the block reader.
   void Page(const std::string& text) {
     page_ = text + ">>";
-    BeginBlock(parse(), page_);
+    BeginBlock(parse(), RunErrors(), page_);
   }
   std::vector<std::string> All() {
     std::vector<std::string> out;
@@ -164,7 +164,7 @@ TEST_F(ScannerTest, TheReaderStopsOnUnclosedTexts) {
     while (parse().parsestruct) PopParseStruct(parse());
   }
   page_ = "x = 1";
-  BeginBlock(parse(), page_);
+  BeginBlock(parse(), RunErrors(), page_);
   EXPECT_FATAL(Lex(), "x = 1 - missing &gt;&gt;");
 }
 
