@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <system_error>
 
@@ -91,7 +92,11 @@ void FuzzResetRun() {
   FreeAllVariableTables(CurrentRun().vars);
   yy_init_flex(parse);
   RunErrors().errorlist.clear();
-  CurrentRun().output = Output();
+  // The output holds its services by reference: it is made anew in place around them.
+  Output& output = CurrentRun().output;
+  ExitServices& services = output.services;
+  std::destroy_at(&output);
+  std::construct_at(&output, services);
   parse.file_exit.clear();
   parse.gotocounter = 0;
 }
