@@ -180,7 +180,10 @@ int startmain(Run& run, int argc, char** argv, const NewSessionRequest* inside) 
     if (!sub_application && NamesDirectory(run.settings, run.files, page))
       page += "/" + gethomepage(run.settings, run.files);
     if (!sub_application && !SearchInList(page, run.settings.config.accesshtmllist))
-      exit_message("Unauthorized Entry File - " + FileNameInMessage(page));
+      exit_message("Unauthorized Entry File - " + FileNameInMessage(page),
+                   IsRegularFile(constructfilename(run.settings, run.files, "/" + page, kKudRead))
+                       ? std::string_view()
+                       : "there is no such page");
     glxU(run, t, &userno);
     // Expired sessions go by themselves: a few on a share of the starts, which are what make them.
     const int every = run.settings.config.sessionsweep;

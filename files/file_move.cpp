@@ -7,6 +7,7 @@
 #include "files/network_path.h"
 #include "files/path_resolver.h"
 #include "files/sandbox.h"
+#include "files/tag_results.h"
 #include "platform/file_copy.h"
 #include "platform/files.h"
 
@@ -19,22 +20,41 @@ short myrename(const std::string& fromfilename, const std::string& tofilename) {
   return 0;
 }
 
+namespace {
+
+// A failed move says why in TAGRESULTS; the answer stays "ERROR".
+Data* MoveRefused(Variables& vars, std::string_view reason) {
+  SetTagResults(vars, "FALSE", reason);
+  return DataCreateError();
+}
+
+}  // namespace
+
 Data* sys_mv(const FileContext& cx, std::string_view file1, std::string_view file2) {
-  if (file1.empty() || file2.empty()) return DataCreateError();
+  if (file1.empty() || file2.empty()) return MoveRefused(cx.vars, "Missing File Parameter");
   ScriptName from = SplitScriptName(cx.settings, cx.files, file1);
   ScriptName to = SplitScriptName(cx.settings, cx.files, file2);
-  if (from.refused() || to.refused() || from.remote() != to.remote()) return DataCreateError();
-  if (from.remote()) {
-    if (from.host != to.host) return DataCreateError();
-    return ForwardToMemberHost(cx.vars, cx.files, from.host, "sysmv", {from.path, to.path}, "ERROR");
-  }
+  if (from.refused() || to.refused()) return MoveRefused(cx.vars, "Bad File Name");
+  if (from.remote() != to.remote() || (from.remote() && from.host != to.host))
+    return MoveRefused(cx.vars, "Both names must be on one host");
+  if (from.remote()) return ForwardToMemberHost(cx.vars, cx.files, from.host, "sysmv", {from.path, to.path}, "ERROR");
   std::string source = constructfilename(cx.settings, cx.files, from.local, kKudWrite);
   std::string target = constructfilename(cx.settings, cx.files, to.local, kKudWrite);
-  if (source.empty() || target.empty()) return DataCreateError();
+  if (source.empty() || target.empty()) return MoveRefused(cx.vars, "Bad File Name");
   // A root moved, or replaced by what is moved onto it, would take its whole tree along.
-  if (HoldsTreeRoot(cx.settings.config, source) || HoldsTreeRoot(cx.settings.config, target)) return DataCreateError();
-  if (RenameReplace(source, target) || myrename(source, target) == 0) return DataCreateText();
-  return DataCreateError();
+  if (HoldsTreeRoot(cx.settings.config, source) || HoldsTreeRoot(cx.settings.config, target))
+    return MoveRefused(cx.vars, "A tree's root cannot be moved or replaced");
+  if (!IsRegularFile(source) && !IsDirectory(source)) {
+    // An upload is stored under the name of its form field, which a page may have mistyped.
+    std::string reason = "No such file: " + std::string(file1);
+    if (file1.rfind("/upload/", 0) == 0) reason += " (an upload is named by its form field)";
+    return MoveRefused(cx.vars, reason);
+  }
+  if (RenameReplace(source, target) || myrename(source, target) == 0) {
+    SetTagResults(cx.vars, "TRUE", "OK");
+    return DataCreateText();
+  }
+  return MoveRefused(cx.vars, "Cannot move " + std::string(file1) + " to " + std::string(file2));
 }
 
 Data* sys_rm(const FileContext& cx, std::string_view file) {

@@ -77,7 +77,7 @@ struct FontInUse {
 int TrueResolution(int asked, int count) { return asked < 0 ? 0 : asked >= count ? count - 1 : asked; }
 
 bool CurrentFont(Variables& vars, const ImageState& images, FontInUse* use) {
-  use->gif = GetCurrentGIF(vars, images);
+  use->gif = CurrentGif(vars, images);
   if (!use->gif || !Gif(use->gif).font) return false;
   use->font = GifInVariable(vars, *Gif(use->gif).font);
   if (!use->font || !IsFont(use->font) || FontResolutions(use->font) < 1) return false;
@@ -171,12 +171,20 @@ std::string GlyphName(int c, const char* extension) {
   return name;
 }
 
-// Writes the built font; false when the file cannot be written.
-bool WriteFont(const Settings& settings, Files& files, Data* font, const Data* outputfile) {
+// Writes the built font: "TRUE", or "FALSE" with the reason in TAGRESULTS when the file cannot be
+// written.
+Data* WriteFont(const FileContext& cx, Data* font, const Data* outputfile) {
   std::string bytes;
   WriteGIFToBuffer(font, bytes);
   PutFontRecords(Gif(font), bytes);
-  return SaveImageFile(settings, files, outputfile, bytes);
+  return SaveImageFile(cx, outputfile, bytes);
+}
+
+// Why a glyph measure stops the font from being read back; empty when every one fits.
+std::string MetricsRefusal(const Data* font, const std::string& dir) {
+  const std::vector<MyMetrics>& read = *Gif(font).mymetrics;
+  if (std::all_of(read.begin(), read.end(), MetricsFit)) return {};
+  return Fmt("%s holds a glyph measure beyond %.0f", dir.c_str(), kLargestMetric);
 }
 
 void MakeTransparent(ImgStore* raster, int transparent) {
@@ -223,6 +231,10 @@ void PutGlyph(Data* font, int c, ImgStorePtr raster) {
   Gif(font).extensions[c] = std::make_unique<GIFEXTENSION>(std::move(image));
 }
 
+std::string PixelLimitRefusal(const std::string& dir, std::size_t limit) {
+  return Fmt("The glyphs of %s hold more than the GifPixelLimit of %zu pixels together", dir.c_str(), limit);
+}
+
 // The glyphs of one font share the bound of one loaded image.
 std::size_t FontPixelLimit(const Settings& settings) { return static_cast<std::size_t>(settings.config.gifpixellimit); }
 
@@ -242,15 +254,16 @@ Data* GifLoadFont(const FileContext& cx, const Data* filename, const Data* varna
   if (!font) return DataCreateFalse();
   if (!ReadFontRecords(rest, font)) {
     DataFree(font);
-    return DataCreateFalse();
+    return GifRefused(cx.vars, filename->first() + " holds a glyph measure that is no number of a glyph's size");
   }
   TranslateGIF(font);
-  return StoreResult(cx.vars, varname, font);
+  return GifReported(cx.vars, StoreResult(cx.vars, varname, font), "Bad Variable Name");
 }
 
 Data* GifSaveFont(const FileContext& cx, const Data* filename, const Data* varname) {
   Data* font = GifInVariable(cx.vars, varname);
-  return DataCreateBool(font && WriteFont(cx.settings, cx.files, font, filename));
+  if (!font) return GifRefused(cx.vars, "The variable holds no GIF");
+  return GifReported(cx.vars, WriteFont(cx, font, filename), "");
 }
 
 Data* GifConstructFontTransparent(const FileContext& cx, const Data* directory, const Data* outputfile, const Data*,
@@ -273,11 +286,10 @@ Data* GifConstructFontTransparent(const FileContext& cx, const Data* directory, 
   LeReader m{metrics};
   for (MyMetrics& g : *Gif(font).mymetrics) g = {m.F64(), m.F64(), m.F64(), m.F64()};
   // A font that GIFLOADFONT would refuse is not built.
-  const std::vector<MyMetrics>& read = *Gif(font).mymetrics;
-  if (!std::all_of(read.begin(), read.end(), MetricsFit)) {
+  std::string refusal = MetricsRefusal(font, dir + "/METRICS.MET");
+  if (!refusal.empty()) {
     DataFree(font);
-    exit_message(
-        Fmt("%s/METRICS.MET holds a glyph measure beyond %.0f", FileNameInMessage(dir).c_str(), kLargestMetric));
+    return GifRefused(cx.vars, refusal);
   }
   int transparent = ReturnClosestColor(transparentcolor);
   const std::size_t limit = FontPixelLimit(cx.settings);
@@ -288,32 +300,31 @@ Data* GifConstructFontTransparent(const FileContext& cx, const Data* directory, 
         load_bmp(InDirectory(cx.settings, cx.files, dir, GlyphName(c, "BMP"), kKudRead), &pixels, limit);
     if (pixels > limit) {
       DataFree(font);
-      exit_message(Fmt("The glyphs of %s hold more than the GifPixelLimit of %zu pixels together",
-                       FileNameInMessage(dir).c_str(), limit));
+      return GifRefused(cx.vars, PixelLimitRefusal(dir, limit));
     }
     MakeTransparent(raster.get(), transparent);
     PutGlyph(font, c, std::move(raster));
   }
-  bool written = WriteFont(cx.settings, cx.files, font, outputfile);
+  Data* written = WriteFont(cx, font, outputfile);
   DataFree(font);
-  if (!written) exit_message("DataCreateFalse4");
-  return DataCreateTrue();
+  if (written->first() != "TRUE") exit_message("DataCreateFalse4");
+  return GifReported(cx.vars, written, "");
 }
 
 Data* GifMakeFontTransparent(const FileContext& cx, const Data* directory, const Data* outputfile, const Data*,
                              const Data*, const Data*, const Data*, const Data* transparentcolor) {
   std::string dir;
-  if (!SingleText(directory, &dir)) return DataCreateFalse();
+  if (!SingleText(directory, &dir)) return GifRefused(cx.vars, "Bad Directory Name");
   Data* isdir = f_isdir(cx, dir);
   bool found = isdir->first() == "TRUE";
   DataFree(isdir);
-  if (!found) return DataCreateFalse();
+  if (!found) return GifRefused(cx.vars, dir + " is no directory");
   bool ok = false;
   Data* log =
       ReadDelimitedTable(cx.errors, InDirectory(cx.settings, cx.files, dir, "log.log", kKudRead), ",", nullptr, &ok);
   if (!ok || !log || DataIsError(log) || log->rows * log->cols < 2) {
     if (log) DataFree(log);
-    return DataCreateFalse();
+    return GifRefused(cx.vars, dir + "/log.log is missing or holds fewer than two numbers");
   }
   Data* font = NewFont();
   auto field = [&](int i) { return DataGetIndex(log, i % log->cols, i / log->cols); };
@@ -328,18 +339,29 @@ Data* GifMakeFontTransparent(const FileContext& cx, const Data* directory, const
                                    &(*Gif(font).mymetrics)[c], &pixels, limit);
     if (pixels > limit) {
       DataFree(font);
-      return DataCreateFalse();
+      return GifRefused(cx.vars, PixelLimitRefusal(dir, limit));
+    }
+    if (raster && raster->rowcnt > kMaxImageSide) {
+      DataFree(font);
+      return GifRefused(cx.vars, Fmt("%s/%s holds more than %d rows", dir.c_str(), GlyphName(c, "txt").c_str(),
+                                     kMaxImageSide));
     }
     MakeTransparent(raster.get(), transparent);
     PutGlyph(font, c, std::move(raster));
   }
-  bool written = WriteFont(cx.settings, cx.files, font, outputfile);
+  // A font that GIFLOADFONT would refuse is not built.
+  std::string refusal = MetricsRefusal(font, dir);
+  if (!refusal.empty()) {
+    DataFree(font);
+    return GifRefused(cx.vars, refusal);
+  }
+  Data* written = WriteFont(cx, font, outputfile);
   DataFree(font);
-  return DataCreateBool(written);
+  return GifReported(cx.vars, written, "");
 }
 
 Data* GifFontAddFont(Variables& vars, const ImageState& images, const Data* varname) {
-  Data* gif = GetCurrentGIF(vars, images);
+  Data* gif = CurrentGif(vars, images);
   Data* added = GifInVariable(vars, varname);
   if (!gif || !IsFont(gif) || !added || !IsFont(added) || FontResolutions(added) < 1 || added == gif)
     return DataCreateFalse();
@@ -365,7 +387,7 @@ Data* GifFontAddFont(Variables& vars, const ImageState& images, const Data* varn
 }
 
 Data* GifSetFont(Variables& vars, const ImageState& images, const Data* name) {
-  Data* gif = GetCurrentGIF(vars, images);
+  Data* gif = CurrentGif(vars, images);
   std::string text;
   if (!gif || !SingleText(name, &text)) return DataCreateFalse();
   Gif(gif).font = text.substr(0, kFontNameSize - 1);
@@ -373,13 +395,13 @@ Data* GifSetFont(Variables& vars, const ImageState& images, const Data* name) {
 }
 
 Data* GifFont(Variables& vars, const ImageState& images, const Data* returnfontname) {
-  Data* gif = GetCurrentGIF(vars, images);
+  Data* gif = CurrentGif(vars, images);
   if (!gif) return DataCreateFalse();
   return StoreResult(vars, returnfontname, DataCreateString(Gif(gif).font.value_or("")));
 }
 
 Data* GifSetFontRes(Variables& vars, const ImageState& images, const Data* n) {
-  Data* gif = GetCurrentGIF(vars, images);
+  Data* gif = CurrentGif(vars, images);
   double value;
   if (!gif || !DataToInt(n, &value)) return DataCreateFalse();
   Gif(gif).fontresolution = static_cast<int>(value);
@@ -387,12 +409,12 @@ Data* GifSetFontRes(Variables& vars, const ImageState& images, const Data* n) {
 }
 
 Data* GifGetFontRes(Variables& vars, const ImageState& images, const Data* name) {
-  Data* gif = GetCurrentGIF(vars, images);
+  Data* gif = CurrentGif(vars, images);
   return gif ? StoreNumber(vars, name, Gif(gif).fontresolution) : DataCreateFalse();
 }
 
 Data* GifSetFontAlignRes(Variables& vars, const ImageState& images, const Data* n) {
-  Data* gif = GetCurrentGIF(vars, images);
+  Data* gif = CurrentGif(vars, images);
   double value;
   if (!gif || !DataToInt(n, &value)) return DataCreateFalse();
   Gif(gif).fontalignresolution = static_cast<int>(value);
@@ -400,7 +422,7 @@ Data* GifSetFontAlignRes(Variables& vars, const ImageState& images, const Data* 
 }
 
 Data* GifGetFontAlignRes(Variables& vars, const ImageState& images, const Data* name) {
-  Data* gif = GetCurrentGIF(vars, images);
+  Data* gif = CurrentGif(vars, images);
   return gif ? StoreNumber(vars, name, Gif(gif).fontalignresolution) : DataCreateFalse();
 }
 
@@ -464,7 +486,7 @@ Data* GifDrawText(Variables& vars, const ImageState& images, const Data* string,
 }
 
 Data* GifPenDrawText(Variables& vars, const ImageState& images, const Data* string) {
-  Data* gif = GetCurrentGIF(vars, images);
+  Data* gif = CurrentGif(vars, images);
   if (!gif) return DataCreateFalse();
   return DrawText(vars, images, string, Gif(gif).penx, Gif(gif).peny, true);
 }

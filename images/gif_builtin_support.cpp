@@ -4,6 +4,7 @@
 
 #include "core/mystring.h"
 #include "core/variables.h"
+#include "files/tag_results.h"
 #include "images/lzw_codec.h"
 
 bool SingleText(const Data* data, std::string* text) {
@@ -39,11 +40,34 @@ Data* GifInVariable(Variables& vars, const Data* name) {
   return SingleText(name, &text) ? GifInVariable(vars, text) : nullptr;
 }
 
+Data* GifRefused(Variables& vars, std::string_view reason) {
+  SetTagResults(vars, "FALSE", reason);
+  return DataCreateFalse();
+}
+
+Data* GifReported(Variables& vars, Data* answer, std::string_view reason) {
+  const bool done = answer->first() == "TRUE";
+  SetTagResults(vars, done ? "TRUE" : "FALSE", done ? "OK" : reason);
+  return answer;
+}
+
+Data* CurrentGif(Variables& vars, const ImageState& images) {
+  Data* gif = GetCurrentGIF(vars, images);
+  if (!gif)
+    SetTagResults(vars, "FALSE",
+                  images.currentgifname.empty() ? "No current GIF: GIFSETCURRENT names one"
+                                                : images.currentgifname + ", the current GIF, holds no GIF");
+  return gif;
+}
+
 bool GetCurrentImage(Variables& vars, const ImageState& images, CurrentImage* current) {
-  current->gif = GetCurrentGIF(vars, images);
+  current->gif = CurrentGif(vars, images);
   if (!current->gif) return false;
   current->image = GetCurrentGIFExtensionUncompressed(current->gif);
-  if (!current->image) return false;
+  if (!current->image) {
+    SetTagResults(vars, "FALSE", "No current image frame: GIFSETFRAME names an image frame");
+    return false;
+  }
   current->raster = current->image->imgstore.get();
   return true;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "core/data.h"
 #include "images/gifdata.h"
@@ -18,7 +19,16 @@ Data* StoreNumber(Variables& vars, const Data* varname, double number);
 Data* GifInVariable(Variables& vars, const std::string& name);
 Data* GifInVariable(Variables& vars, const Data* name);
 
-// The current GIF with its current image frame decoded.
+// A failed image built-in says why in TAGRESULTS: "FALSE" over the reason; answers "FALSE".
+Data* GifRefused(Variables& vars, std::string_view reason);
+// The file built-ins also say when they succeed: answer "TRUE" leaves "TRUE" over "OK", answer
+// "FALSE" the reason. Answers answer.
+Data* GifReported(Variables& vars, Data* answer, std::string_view reason);
+// The current GIF; null, with the reason in TAGRESULTS, without one.
+Data* CurrentGif(Variables& vars, const ImageState& images);
+
+// The current GIF with its current image frame decoded; false, with the reason in TAGRESULTS,
+// without them.
 struct CurrentImage {
   Data* gif = nullptr;
   GIFIMDESC* image = nullptr;

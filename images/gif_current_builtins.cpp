@@ -18,7 +18,8 @@ Data* IsGif(Variables& vars, const Data* name) { return DataCreateBool(GifInVari
 
 Data* GifSetCurrent(Variables& vars, ImageState& images, const Data* name) {
   std::string text;
-  if (!SingleText(name, &text) || text.size() > kMaxCurrentName || !GifInVariable(vars, text)) return DataCreateFalse();
+  if (!SingleText(name, &text) || text.size() > kMaxCurrentName) return GifRefused(vars, "Bad Variable Name");
+  if (!GifInVariable(vars, text)) return GifRefused(vars, text + " holds no GIF");
   images.currentgifname = text;
   return DataCreateTrue();
 }
@@ -29,7 +30,7 @@ Data* GifCurrent(Variables& vars, const ImageState& images, const Data* varname)
 }
 
 Data* GifSetFrame(Variables& vars, const ImageState& images, const Data* n) {
-  Data* gif = GetCurrentGIF(vars, images);
+  Data* gif = CurrentGif(vars, images);
   double frame;
   if (!gif || !DataToPosInt(n, &frame) || frame > gif->rows) return DataCreateFalse();
   Gif(gif).frame = static_cast<int>(frame) - 1;
@@ -37,20 +38,20 @@ Data* GifSetFrame(Variables& vars, const ImageState& images, const Data* n) {
 }
 
 Data* GifFrame(Variables& vars, const ImageState& images, const Data* varname) {
-  Data* gif = GetCurrentGIF(vars, images);
+  Data* gif = CurrentGif(vars, images);
   if (!gif) return DataCreateFalse();
   return StoreNumber(vars, varname, Gif(gif).frame + 1.0);
 }
 
 Data* GifSetColor(Variables& vars, const ImageState& images, const Data* color) {
-  Data* gif = GetCurrentGIF(vars, images);
+  Data* gif = CurrentGif(vars, images);
   if (!gif) return DataCreateFalse();
   Gif(gif).color = ReturnClosestColor(color);
   return DataCreateBool(Gif(gif).color >= 0);
 }
 
 Data* GifColor(Variables& vars, const ImageState& images, const Data* varname) {
-  Data* gif = GetCurrentGIF(vars, images);
+  Data* gif = CurrentGif(vars, images);
   if (!gif) return DataCreateFalse();
   int color = Gif(gif).color;
   // No palette entry stands for an unset colour: it is stored as an empty cell.
@@ -59,7 +60,7 @@ Data* GifColor(Variables& vars, const ImageState& images, const Data* varname) {
 }
 
 Data* GifGetColors(Variables& vars, const ImageState& images, const Data* varname) {
-  Data* gif = GetCurrentGIF(vars, images);
+  Data* gif = CurrentGif(vars, images);
   if (!gif) return DataCreateFalse();
   int present[256] = {};
   for (GIFExtensionPtr& slot : Gif(gif).extensions)

@@ -51,7 +51,7 @@ bool Corners(const Data* x1, const Data* y1, const Data* x2, const Data* y2, Box
 
 // The pen's box to (x, y); false without a current GIF or for a bad argument.
 bool PenBox(Variables& vars, const ImageState& images, const Data* x, const Data* y, Box* box) {
-  Data* gif = GetCurrentGIF(vars, images);
+  Data* gif = CurrentGif(vars, images);
   if (!gif || !Whole({{x, &box->x2}, {y, &box->y2}})) return false;
   box->x1 = Gif(gif).penx, box->y1 = Gif(gif).peny;
   return true;
@@ -119,7 +119,7 @@ Data* PenAngles(Variables& vars, const ImageState& images, AnglePrimitive primit
 }
 
 Data* AtPen(Variables& vars, const ImageState& images, int (*primitive)(ImgStore*, int, int, unsigned char)) {
-  Data* gif = GetCurrentGIF(vars, images);
+  Data* gif = CurrentGif(vars, images);
   if (!gif) return DataCreateFalse();
   int x = Gif(gif).penx, y = Gif(gif).peny;
   return Draw(vars, images, [&](ImgStore* raster, unsigned char c) { return primitive(raster, x, y, c); });
@@ -231,7 +231,7 @@ Data* GifPenDrawFillPie(Variables& vars, const ImageState& images, const Data* x
 }
 
 Data* GifSetPointer(Variables& vars, const ImageState& images, const Data* newx, const Data* newy) {
-  Data* gif = GetCurrentGIF(vars, images);
+  Data* gif = CurrentGif(vars, images);
   int x, y;
   if (!gif || !Whole({{newx, &x}, {newy, &y}})) return DataCreateFalse();
   Gif(gif).penx = x, Gif(gif).peny = y;
@@ -239,7 +239,7 @@ Data* GifSetPointer(Variables& vars, const ImageState& images, const Data* newx,
 }
 
 Data* GifPointer(Variables& vars, const ImageState& images, const Data* name) {
-  Data* gif = GetCurrentGIF(vars, images);
+  Data* gif = CurrentGif(vars, images);
   if (!gif) return DataCreateFalse();
   // One more than what GIFSETPOINTER stored.
   Data* table = DataCreateText();

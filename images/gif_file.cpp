@@ -15,10 +15,17 @@ namespace {
 constexpr std::size_t kScreenDescriptorSize = 7;
 constexpr std::size_t kTextFixedSize = 13;
 constexpr std::size_t kApplicationFixedSize = 12;
-// A block costs memory or time beside its bytes: a file of many empty frames, controls or comments
-// would cost far more than its few bytes each, so a GIF of more blocks of any kind than this is
-// refused.
-constexpr std::size_t kMaxBlocks = 16384;
+// What a block kept from a file costs in memory beside its bytes (its record, an image's raster
+// record), a little above what they measure; blocks that are dropped cost only their bytes.
+constexpr std::size_t kImageCost = 320;
+constexpr std::size_t kControlCost = 192;
+constexpr const char* kTooManyFrames = "the file holds more frames than its size allows";
+
+std::size_t GifBlockCost(const GIFEXTENSION& block) {
+  return std::holds_alternative<GIFIMDESC>(block) ? kImageCost : kControlCost;
+}
+
+std::size_t GifBlockBudget(std::size_t file_bytes) { return (std::size_t{24} << 20) + 8 * file_bytes; }
 
 std::string Formatted(const char* format, unsigned value) {
   char buffer[96];
@@ -28,26 +35,29 @@ std::string Formatted(const char* format, unsigned value) {
 
 std::string_view TakeSubBlocks(LeReader& in) { return in.Take(num_blocks(in.bytes, in.pos)); }
 
-// False when the image is refused: a code size the decoder cannot take, more pixels than a
+// The reason when the image is refused: a code size the decoder cannot take, more pixels than a
 // request may decode (alone, or with the images before it, counted in *pixels), or data that
-// ends before the image is full. A few bytes can claim gigabytes: the raster grows with what
-// the data gives.
-bool ReadImage(const Settings& settings, LeReader& in, Data* gif, std::size_t* pixels) {
+// ends before the image is full; empty when it is read. A few bytes can claim gigabytes: the
+// raster grows with what the data gives.
+std::string ReadImage(const Settings& settings, LeReader& in, Data* gif, std::size_t* pixels) {
   GIFIMDESC image;
   TakeImageFields(in, &image);
-  if (!in.ok) return true;  // cut inside the descriptor: nothing of it is kept
+  if (!in.ok) return {};  // cut inside the descriptor: nothing of it is kept
   if (GIFIMDESC_islct(image))
     image.colortable = std::string(in.Take(std::min<std::size_t>(3 * GIFIMDESC_ncolors(image), in.remaining())));
   image.size = in.U8();
-  if (!in.ok) return true;
-  if (image.size < kMinCodeSizeLow || image.size > kMinCodeSizeHigh) return false;
+  if (!in.ok) return {};
+  if (image.size < kMinCodeSizeLow || image.size > kMinCodeSizeHigh)
+    return Formatted("an image's code size is %u, outside 2 to 11", image.size);
   const std::size_t npixels = static_cast<std::size_t>(image.imwidth) * image.imheight;
   *pixels += npixels;
-  if (npixels > kMaxImagePixels || *pixels > static_cast<std::size_t>(settings.config.gifpixellimit)) return false;
+  if (npixels > kMaxImagePixels) return "an image holds more pixels than one image may have";
+  if (*pixels > static_cast<std::size_t>(settings.config.gifpixellimit))
+    return "the images hold more pixels together than the GifPixelLimit of karvis.conf";
   image.bytes = std::string(TakeSubBlocks(in));
-  if (!GifDecodeWhole(&image)) return false;
+  if (!GifDecodeWhole(&image)) return "an image's data ends before the image is full";
   GifInsExtensionNoCopy(gif, gif->rows, std::make_unique<GIFEXTENSION>(std::move(image)));
-  return true;
+  return {};
 }
 
 void ReadControl(LeReader& in, Data* gif) {
@@ -115,10 +125,22 @@ std::size_t num_blocks(std::string_view bytes, std::size_t pos) {
   return std::min(at, bytes.size()) - std::min(pos, bytes.size());
 }
 
+bool GifBlocksFit(const Data* gif, std::size_t file_bytes) {
+  std::size_t cost = 0;
+  for (const GIFExtensionPtr& slot : Gif(gif).extensions)
+    if (slot) cost += GifBlockCost(*slot);
+  return cost <= GifBlockBudget(file_bytes);
+}
+
 GifRead ReadGIFFromBuffer(const Settings& settings, Errors& errors, std::string_view bytes, Data** answer,
-                          std::size_t* end) {
+                          std::size_t* end, std::string* refusal) {
   *answer = nullptr;
   Data* gif = DataCreateGIF();
+  auto refuse = [&](std::string reason) {
+    if (refusal) *refusal = std::move(reason);
+    DataFree(gif);
+    return GifRead::kRefused;
+  };
   GIFData& g = Gif(gif);
   LeReader in{bytes};
   g.header = std::make_unique<GIFHEADER>();
@@ -135,18 +157,20 @@ GifRead ReadGIFFromBuffer(const Settings& settings, Errors& errors, std::string_
   if (in.ok && GIFSCDESC_isgct(screen))
     screen.colortable = std::string(in.Take(std::min<std::size_t>(3 * GIFSCDESC_ncolors(screen), in.remaining())));
   std::size_t pixels = 0;
-  for (std::size_t blocks = 0; in.ok && !in.AtEnd(); ++blocks) {
+  const std::size_t budget = GifBlockBudget(bytes.size());
+  std::size_t cost = 0, counted = 0;
+  // Each block kept is paid for before the next one is read, and the last one after the loop.
+  auto within_budget = [&] {
+    for (; counted < static_cast<std::size_t>(gif->rows); ++counted) cost += GifBlockCost(*g.extensions[counted]);
+    return cost <= budget;
+  };
+  while (in.ok && !in.AtEnd()) {
+    if (!within_budget()) return refuse(kTooManyFrames);
     std::uint8_t id = in.U8();
     if (id == kTrailer || id == 0x00) break;
-    if (blocks == kMaxBlocks) {
-      DataFree(gif);
-      return GifRead::kRefused;
-    }
     if (id == kImageId) {
-      if (!ReadImage(settings, in, gif, &pixels)) {
-        DataFree(gif);
-        return GifRead::kRefused;
-      }
+      std::string reason = ReadImage(settings, in, gif, &pixels);
+      if (!reason.empty()) return refuse(std::move(reason));
       continue;
     }
     if (id != kExtensionId) {
@@ -167,6 +191,7 @@ GifRead ReadGIFFromBuffer(const Settings& settings, Errors& errors, std::string_
         return GifRead::kBroken;
     }
   }
+  if (!within_budget()) return refuse(kTooManyFrames);
   if (end) *end = in.ok ? in.pos : bytes.size();
   *answer = gif;
   return GifRead::kRead;
@@ -181,6 +206,10 @@ void WriteGIFToBuffer(Data* data, std::string& out) {
   for (GIFExtensionPtr& slot : g.extensions) {
     if (!slot) exit_message("Error Trying To Write NULL Extension to GIF FILE");
     if (auto* image = std::get_if<GIFIMDESC>(slot.get())) {
+      // A frame nothing was drawn on has no data yet: its blank raster is written, so that the
+      // file holds the pixels its size announces.
+      if (image->bytes.empty() && image->imwidth > 0 && image->imheight > 0 && GifRaster(image))
+        image->changedflag = 1;
       GIFIMDESC_compress(image);
       PutImageFields(*image, out);
       if (GIFIMDESC_islct(*image)) out += AnnouncedTable(image->colortable, GIFIMDESC_ncolors(*image));

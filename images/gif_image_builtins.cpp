@@ -23,11 +23,14 @@ bool FrameSizeFits(double w, double h) {
   return w >= 0 && h >= 0 && w <= kMaxImageSide && h <= kMaxImageSide && w * h <= static_cast<double>(kMaxImagePixels);
 }
 
-// The current frame's block, of whatever kind; null without one.
-GIFEXTENSION* CurrentBlock(Data* gif) {
+// The current frame's block, of whatever kind; null without one, the reason in TAGRESULTS.
+GIFEXTENSION* CurrentBlock(Variables& vars, Data* gif) {
   if (!gif) return nullptr;
   GIFData& g = Gif(gif);
-  if (g.frame < 0 || g.frame >= gif->rows) return nullptr;
+  if (g.frame < 0 || g.frame >= gif->rows) {
+    DataFree(GifRefused(vars, "No current frame: GIFSETFRAME names one"));
+    return nullptr;
+  }
   return g.extensions[g.frame].get();
 }
 
@@ -56,21 +59,23 @@ Data* GifLoad(const FileContext& cx, const Data* filename, const Data* varname) 
   Data* gif = LoadGifFile(cx, filename, nullptr);
   if (!gif) return DataCreateFalse();
   TranslateGIF(gif);
-  return StoreResult(cx.vars, varname, gif);
+  return GifReported(cx.vars, StoreResult(cx.vars, varname, gif), "Bad Variable Name");
 }
 
 Data* GifSave(const FileContext& cx, const Data* filename, const Data* varname) {
   Data* gif = GifInVariable(cx.vars, varname);
-  if (!gif) return DataCreateFalse();
+  if (!gif) return GifRefused(cx.vars, "The variable holds no GIF");
   std::string bytes;
   WriteGIFToBuffer(gif, bytes);
-  return DataCreateBool(SaveImageFile(cx.settings, cx.files, filename, bytes));
+  if (!GifBlocksFit(gif, bytes.size()))
+    return GifRefused(cx.vars, "The GIF holds more frames than GIFLOAD reads back from a file of its size");
+  return GifReported(cx.vars, SaveImageFile(cx, filename, bytes), "");
 }
 
 Data* GifNew(Variables& vars, const Data* varname) { return StoreResult(vars, varname, NewGifValue()); }
 
 Data* GifGet(Variables& vars, const ImageState& images, const Data* fieldname, const Data* returnname) {
-  Data* gif = GetCurrentGIF(vars, images);
+  Data* gif = CurrentGif(vars, images);
   if (!gif || !Gif(gif).scdesc) return DataCreateFalse();
   const GIFSCDESC& s = *Gif(gif).scdesc;
   std::string field = FieldName(fieldname);
@@ -82,7 +87,7 @@ Data* GifGet(Variables& vars, const ImageState& images, const Data* fieldname, c
 }
 
 Data* GifEdit(Variables& vars, const ImageState& images, const Data* fieldname, const Data* newvalue) {
-  Data* gif = GetCurrentGIF(vars, images);
+  Data* gif = CurrentGif(vars, images);
   if (!gif || !Gif(gif).scdesc) return DataCreateFalse();
   GIFSCDESC& s = *Gif(gif).scdesc;
   std::string field = FieldName(fieldname);
@@ -99,7 +104,7 @@ Data* GifEdit(Variables& vars, const ImageState& images, const Data* fieldname, 
 }
 
 Data* GifStat(Variables& vars, const ImageState& images, const Data* returnname) {
-  Data* gif = GetCurrentGIF(vars, images);
+  Data* gif = CurrentGif(vars, images);
   if (!gif) return DataCreateFalse();
   const GIFData& g = Gif(gif);
   Data* table = DataSetRowsAndCols(DataCreateText(), 7, 2 + gif->rows);
@@ -130,7 +135,7 @@ Data* GifStat(Variables& vars, const ImageState& images, const Data* returnname)
 }
 
 Data* GifNewFrame(Variables& vars, const ImageState& images, const Data* fromindexdata, const Data* type) {
-  Data* gif = GetCurrentGIF(vars, images);
+  Data* gif = CurrentGif(vars, images);
   double n;
   std::string kind;
   if (!gif || !DataToPosInt(fromindexdata, &n) || !SingleText(type, &kind)) return DataCreateFalse();
@@ -142,31 +147,33 @@ Data* GifNewFrame(Variables& vars, const ImageState& images, const Data* fromind
 }
 
 Data* GifCopyFrame(Variables& vars, const ImageState& images, const Data* fromvarname, const Data* fromindexdata) {
-  Data* gif = GetCurrentGIF(vars, images);
+  Data* gif = CurrentGif(vars, images);
   GIFEXTENSION* source = BlockOf(vars, fromvarname, fromindexdata);
-  if (!CurrentBlock(gif) || !source) return DataCreateFalse();
+  if (!CurrentBlock(vars, gif)) return DataCreateFalse();
+  if (!source) return GifRefused(vars, "The GIF named holds no frame of that number");
   GifCopyExtension(gif, Gif(gif).frame, *source);
   return DataCreateTrue();
 }
 
 Data* GifInsFrame(Variables& vars, const ImageState& images, const Data* fromvarname, const Data* fromindexdata) {
-  Data* gif = GetCurrentGIF(vars, images);
+  Data* gif = CurrentGif(vars, images);
   GIFEXTENSION* source = BlockOf(vars, fromvarname, fromindexdata);
-  if (!CurrentBlock(gif) || !source) return DataCreateFalse();
+  if (!CurrentBlock(vars, gif)) return DataCreateFalse();
+  if (!source) return GifRefused(vars, "The GIF named holds no frame of that number");
   GifInsExtension(gif, Gif(gif).frame, *source);
   return DataCreateTrue();
 }
 
 Data* GifDelFrame(Variables& vars, const ImageState& images) {
-  Data* gif = GetCurrentGIF(vars, images);
-  if (!CurrentBlock(gif)) return DataCreateFalse();
+  Data* gif = CurrentGif(vars, images);
+  if (!CurrentBlock(vars, gif)) return DataCreateFalse();
   GifDeleteExtension(gif, Gif(gif).frame);
   Gif(gif).frame -= 1;
   return DataCreateTrue();
 }
 
 Data* GifFrameGet(Variables& vars, const ImageState& images, const Data* fieldname, const Data* returnname) {
-  GIFEXTENSION* block = CurrentBlock(GetCurrentGIF(vars, images));
+  GIFEXTENSION* block = CurrentBlock(vars, CurrentGif(vars, images));
   if (!block) return DataCreateFalse();
   std::string field = FieldName(fieldname);
   if (auto* image = std::get_if<GIFIMDESC>(block)) {
@@ -182,7 +189,7 @@ Data* GifFrameGet(Variables& vars, const ImageState& images, const Data* fieldna
 }
 
 Data* GifFrameEdit(Variables& vars, const ImageState& images, const Data* fieldname, const Data* newvalue) {
-  GIFEXTENSION* block = CurrentBlock(GetCurrentGIF(vars, images));
+  GIFEXTENSION* block = CurrentBlock(vars, CurrentGif(vars, images));
   double value;
   if (!block || !DataToFloat(newvalue, &value)) return DataCreateFalse();
   std::string field = FieldName(fieldname);
@@ -246,7 +253,7 @@ Data* GifScaleFrame(Variables& vars, const ImageState& images, const Data* scale
 }
 
 Data* GifScaleGif(Variables& vars, const ImageState& images, const Data* scalex, const Data* scaley) {
-  Data* gif = GetCurrentGIF(vars, images);
+  Data* gif = CurrentGif(vars, images);
   double w, h;
   if (!gif || !Gif(gif).scdesc || !DataToInt(scalex, &w) || !DataToInt(scaley, &h) || w <= 0 || h <= 0 ||
       w > kMaxImageSide || h > kMaxImageSide)
@@ -338,7 +345,7 @@ Data* GifCut(Variables& vars, const ImageState& images, const Data* x1, const Da
 }
 
 Data* GifDrop(Variables& vars, const ImageState& images) {
-  Data* gif = GetCurrentGIF(vars, images);
+  Data* gif = CurrentGif(vars, images);
   if (!gif) return DataCreateFalse();
   GIFData& g = Gif(gif);
   GIFIMDESC* first = nullptr;

@@ -20,19 +20,38 @@ bool ResolveImageFile(const Settings& settings, Files& files, const Data* filena
 
 Data* LoadGifFile(const FileContext& cx, const Data* filename, std::string* rest) {
   std::string physical, bytes;
-  if (!ResolveImageFile(cx.settings, cx.files, filename, kKudRead, &physical) || !gif_check(physical) ||
-      !ReadWholeFile(physical, bytes))
+  if (!ResolveImageFile(cx.settings, cx.files, filename, kKudRead, &physical)) {
+    DataFree(GifRefused(cx.vars, "Bad File Name"));
     return nullptr;
+  }
+  const std::string& shown = filename->first();
+  if (!IsRegularFile(physical)) {
+    DataFree(GifRefused(cx.vars, "No such file: " + shown));
+    return nullptr;
+  }
+  if (!gif_check(physical) || !ReadWholeFile(physical, bytes)) {
+    DataFree(GifRefused(cx.vars, shown + " is no GIF file: it does not begin GIF87a or GIF89a"));
+    return nullptr;
+  }
   Data* gif = nullptr;
   std::size_t end = 0;
-  if (ReadGIFFromBuffer(cx.settings, cx.errors, bytes, &gif, &end) == GifRead::kBroken) exit_message(cx.errors.errmsg);
-  if (gif && rest) *rest = bytes.substr(end);
+  std::string refusal;
+  GifRead read = ReadGIFFromBuffer(cx.settings, cx.errors, bytes, &gif, &end, &refusal);
+  if (read == GifRead::kBroken) exit_message(cx.errors.errmsg);
+  if (!gif) {
+    DataFree(GifRefused(cx.vars, shown + " is refused: " + refusal));
+    return nullptr;
+  }
+  if (rest) *rest = bytes.substr(end);
   return gif;
 }
 
-bool SaveImageFile(const Settings& settings, Files& files, const Data* filename, std::string_view bytes) {
+Data* SaveImageFile(const FileContext& cx, const Data* filename, std::string_view bytes) {
   std::string physical;
-  return ResolveImageFile(settings, files, filename, kKudWrite, &physical) && WriteFileReplacing(physical, bytes);
+  if (!ResolveImageFile(cx.settings, cx.files, filename, kKudWrite, &physical)) return GifRefused(cx.vars, "Bad File Name");
+  if (!WriteFileReplacing(physical, bytes))
+    return GifRefused(cx.vars, "Cannot write " + filename->first());
+  return DataCreateTrue();
 }
 
 Data* NewGifValue() {

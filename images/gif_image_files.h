@@ -13,10 +13,12 @@ struct Settings;
 // The physical name of a file-name argument; false for a table or a name that resolves to none.
 bool ResolveImageFile(const Settings& settings, Files& files, const Data* filename, int kud_access_type,
                       std::string* physical);
-// The GIF file a file-name argument names, not yet remapped; null when it is no GIF file or
-// cannot be read. *rest (when given) receives the bytes after the GIF's trailer.
+// The GIF file a file-name argument names, not yet remapped; null, with the reason in
+// TAGRESULTS, when it is no GIF file, cannot be read or is refused. *rest (when given) receives
+// the bytes after the GIF's trailer.
 Data* LoadGifFile(const FileContext& cx, const Data* filename, std::string* rest);
-// Writes the bytes as the file; an existing file stays as it was when that fails.
-bool SaveImageFile(const Settings& settings, Files& files, const Data* filename, std::string_view bytes);
+// Writes the bytes as the file and answers "TRUE"; an existing file stays as it was when that
+// fails, and the answer is "FALSE" with the reason in TAGRESULTS.
+Data* SaveImageFile(const FileContext& cx, const Data* filename, std::string_view bytes);
 // A new GIF as GIFNEW makes it: the fixed palette, a 0 x 0 screen and one control block.
 Data* NewGifValue();

@@ -171,32 +171,44 @@ TEST(GifFile, ImagesClaimingMorePixelsThanTheirDataOrTheBoundAreRefused) {
   CurrentRun().settings.config.gifpixellimit = saved;
 }
 
-TEST(GifFile, BlocksOfEveryKindShareOneBound) {
-  // 16,384 blocks of a kind are read; one more of any kind refuses the file, whether the reader
-  // keeps the block or drops it.
-  constexpr int kBound = 16384;
-  const std::string control = Control(0, 0);
+TEST(GifFile, TheFramesAWriterSavesAreReadBackAsFarAsTheFileSizePaysForThem) {
+  // Each block kept costs memory beside its bytes: GIFSAVE writes no more frames than GIFLOAD
+  // then keeps from a file of that size, and 100,003 empty frames of either kind are both.
   struct Case {
     const char* name;
-    std::string block;
-  } cases[] = {{"images", Image()},
-               {"controls", control},
-               {"comments", kComment},
-               {"applications", kApplication},
-               {"plain texts", kPlainText}};
+    int count;
+    bool image;
+    bool kept;
+  } cases[] = {{"100,003 images", 100003, true, true},
+               {"100,003 controls", 100003, false, true},
+               {"200,000 images", 200000, true, false},
+               {"200,000 controls", 200000, false, false}};
   for (const Case& c : cases) {
-    std::string blocks;
-    for (int i = 0; i < kBound; ++i) blocks += c.block;
+    Data* gif = Read(File("GIF89a", ";"));
+    for (int i = 0; i < c.count; ++i) {
+      if (c.image) GifInsExtension(gif, gif->rows, GIFIMDESC());
+      else GifInsExtension(gif, gif->rows, GIFCTLEXT());
+    }
+    std::string bytes;
+    WriteGIFToBuffer(gif, bytes);
+    EXPECT_EQ(GifBlocksFit(gif, bytes.size()), c.kept) << c.name;
+    DataFree(gif);
     std::string fatal;
-    Data* gif = ReadGifBytes(File("GIF89a", blocks + ";"), &fatal);
-    EXPECT_NE(gif, nullptr) << c.name;
-    if (gif) DataFree(gif);
-    for (const Case& more : cases) {
-      EXPECT_EQ(ReadGifBytes(File("GIF89a", blocks + more.block + ";"), &fatal), nullptr)
-          << c.name << " + " << more.name;
-      EXPECT_EQ(fatal, "") << c.name;
+    Data* back = ReadGifBytes(bytes, &fatal);
+    EXPECT_EQ(back != nullptr, c.kept) << c.name;
+    EXPECT_EQ(fatal, "") << c.name;
+    if (back) {
+      EXPECT_EQ(back->rows, c.count) << c.name;
+      DataFree(back);
     }
   }
+  // Blocks the reader drops cost only their bytes.
+  std::string comments;
+  for (int i = 0; i < 200000; ++i) comments += kComment;
+  std::string fatal;
+  Data* gif = ReadGifBytes(File("GIF89a", comments + ";"), &fatal);
+  EXPECT_NE(gif, nullptr);
+  if (gif) DataFree(gif);
 }
 
 TEST(GifFile, CheckWantsAHeaderAndAWholeScreenDescriptor) {
