@@ -155,7 +155,23 @@ void yyerror(const char* s, std::string_view note) {
     ErrmsgPrintf(errors, "Karvis Error: %s <i>%s</i>%s", s, HtmlEscape(excerpt).c_str(), HtmlEscape(place).c_str());
   }
   errors.errorlist.push_back(errors.errmsg);
+  constexpr std::size_t kKeptDefinitions = 16;
+  std::string defined = context ? context->DefiningFunction() : std::string();
+  if (!defined.empty() && errors.failed_definitions.size() < kKeptDefinitions) {
+    // The header quoted from its FUNCTION on, the code before it left out.
+    std::string upper = GetUpperString(excerpt);
+    std::size_t header = upper.rfind("FUNCTION");
+    std::string quoted = header == std::string::npos ? excerpt : excerpt.substr(header);
+    errors.failed_definitions.emplace_back(defined, Fmt("%s after \"%s\"%s", s, quoted.c_str(), place.c_str()));
+  }
   display_error(1);
+}
+
+std::string FailedDefinitionNote(const Errors& errors, std::string_view name) {
+  for (const auto& [defined, message] : errors.failed_definitions) {
+    if (EqualsIgnoreCase(defined, name)) return "its definition failed: " + message;
+  }
+  return {};
 }
 
 static void AddPlace(std::string_view note = {}) {

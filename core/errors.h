@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/mystring.h"
@@ -36,7 +37,13 @@ struct Errors {
   const ParseErrorContext* parse_error_context = nullptr;  // the block being parsed, if any
   bool writing_log = false;                                // an entry of a rolling log is being written
   ErrorServices* services = nullptr;                       // the run's logs and script paths; null: none
+  // Script errors met in a function's header, by the function's name: a later call of it names
+  // the error instead of only the missing function, whose report replaces the page that showed it.
+  std::vector<std::pair<std::string, std::string>> failed_definitions;
 };
+// The note a call of an undefined function gets when its definition failed: that error; empty
+// when none did.
+std::string FailedDefinitionNote(const Errors& errors, std::string_view name);
 // The current run's errors and output, for what has no run at hand: the fatal exit from deep
 // below and the signal handlers. SetCurrentRun (language/run.h) links the run's own.
 void LinkCurrentRun(Output& output, Errors& errors);
@@ -51,6 +58,8 @@ struct ParseErrorContext {
   virtual ~ParseErrorContext() = default;
   virtual bool BaseFrameExecuting() const = 0;
   virtual std::string FunctionName() const = 0;  // empty outside user functions
+  // The function whose header the scanner stands in; empty elsewhere.
+  virtual std::string DefiningFunction() const = 0;
   // Up to `max` characters of source text ending at the scanner's position; *at_end tells
   // whether the scanner stands at or beyond the end of that text.
   virtual std::string ExcerptBeforePoint(std::size_t max, bool* at_end) const = 0;

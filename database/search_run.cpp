@@ -129,8 +129,9 @@ bool SearchOutput(const DbContext& cx, Data* returndata, const RecordBitSet& hit
     if (sort < 0) return FailClosing(cx.db, cx.errors, Fmt("Sort Field Is Not In DB: %s", upper.c_str()));
     // A field of the schema without an index has no order to visit.
     if (!cx.db.dbstate.fields[static_cast<std::size_t>(sort)].searchable())
-      return FailClosing(cx.db, cx.errors,
-                         Fmt("Field %s is not searchable.", cx.db.dbstate.fields[static_cast<std::size_t>(sort)].name.c_str()));
+      return FailClosing(
+          cx.db, cx.errors,
+          Fmt("Field %s is not searchable.", cx.db.dbstate.fields[static_cast<std::size_t>(sort)].name.c_str()));
     // A group field has no section of keys to visit.
     if (cx.db.dbstate.fields[static_cast<std::size_t>(sort)].group())
       return FailClosing(cx.db, cx.errors, "Cannot sort by GRP Field");

@@ -109,7 +109,7 @@ int Dispatch(Run& run, const TagContext& tag, long* cout) {
 }
 
 // Where a tag left open stands: the page and its line (a tag that a DISPLAY wrote, the page
-// alone); a page holding zero bytes was saved in a wide encoding, which no tag survives.
+// alone).
 std::string UnclosedTagNote(const Run& run, long cbeg, CopySource source) {
   const EngineHtmlCopy& copy = run.engine->copy;
   std::string place = SitePageName(run.settings, run.session.ifile);
@@ -118,8 +118,7 @@ std::string UnclosedTagNote(const Run& run, long cbeg, CopySource source) {
         std::string_view(copy.inputbuffer).substr(0, static_cast<std::size_t>(std::max(0L, cbeg)));
     place += Fmt(", line %zu", static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n')) + 1);
   }
-  if (copy.inputbuffer.find('\0') == std::string::npos) return place;
-  return "the page holds zero bytes, as a page saved as UTF-16 does: save it as UTF-8; " + place;
+  return place;
 }
 
 }  // namespace

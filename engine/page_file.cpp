@@ -35,9 +35,18 @@ std::string LoadPageFile(const std::string& ifile, std::string_view scriptname, 
   }
   ::close(fd);
   if (got < size) exit_message(Fmt("Error reading html %s\n", shown.c_str()), from);
-  if (!IsEncrypted(text)) return text;
-  // A header that does not hold together cannot be decoded: refused like an unreadable page.
-  std::optional<std::string> page = UnencryptInputBuffer(text);
-  if (!page) exit_message(Fmt("Error reading html %s\n", shown.c_str()), from);
-  return std::move(*page);
+  if (IsEncrypted(text)) {
+    // A header that does not hold together cannot be decoded: refused like an unreadable page.
+    std::optional<std::string> page = UnencryptInputBuffer(text);
+    if (!page) exit_message(Fmt("Error reading html %s\n", shown.c_str()), from);
+    text = std::move(*page);
+  }
+  // A page saved in a wide encoding (UTF-16, either byte order) holds zero bytes, which neither
+  // the tags nor the code blocks survive.
+  if (text.find('\0') != std::string::npos) {
+    std::string note = "the page holds zero bytes, as a page saved as UTF-16 does: save it as UTF-8";
+    if (!from.empty()) note += "; " + std::string(from);
+    exit_message(Fmt("Error reading html %s\n", shown.c_str()), note);
+  }
+  return text;
 }

@@ -85,10 +85,12 @@ void ApplyPageDelimiters(Variables& vars, std::string& inputbuffer) {
   DataFreeIfNecessary(delims);
 }
 
-// Steps a and b of loading a page: #BACK, #CURR and the current directory.
+// Steps a and b of loading a page: #BACK, #CURR and the current directory; #CURRVIEW keeps the
+// page view #CURR belongs to, since a run that fails saves neither.
 void EnterPage(Run& run, const std::string& page) {
   PutText(run.vars, "#BACK", page);
   PutText(run.vars, "#CURR", page);
+  PutText(run.vars, "#CURRVIEW", std::to_string(run.session.sessionnumber));
   std::string dir = SitePageName(run.settings, run.session.ifile);
   std::size_t slash = dir.rfind('/');
   run.settings.currentdirectory = slash == std::string::npos ? std::string() : dir.substr(0, slash + 1);
@@ -261,10 +263,12 @@ void common(Run& run) {
     CreateVnameList(engine.forms, link.formvariables);
   }
   session.ifileln.clear();
-  // Where the request came from, for the report of a page that is missing: a link of the
-  // session's latest page view was on the page that view ended on, which #CURR still names.
+  // Where the request came from, for the report of a page that is missing: a link of the page
+  // view that #CURR belongs to was on the page that view ended on. Views that failed since saved
+  // nothing, so #CURR still names it.
   std::string from;
-  if (!session.doing_start && session.linkpageview > 0 && session.linkpageview + 1 == session.sessionnumber) {
+  if (!session.doing_start && session.linkpageview > 0 &&
+      GetFirstCell(run.vars, "#CURRVIEW") == std::to_string(session.linkpageview)) {
     Data* last = GetData(run.vars, "#CURR");
     if (!DataIsError(last) && !last->first().empty())
       from = "linked from " + last->first().substr(0, last->first().find('#'));

@@ -343,8 +343,8 @@ Data* GifMakeFontTransparent(const FileContext& cx, const Data* directory, const
     }
     if (raster && raster->rowcnt > kMaxImageSide) {
       DataFree(font);
-      return GifRefused(cx.vars, Fmt("%s/%s holds more than %d rows", dir.c_str(), GlyphName(c, "txt").c_str(),
-                                     kMaxImageSide));
+      return GifRefused(cx.vars,
+                        Fmt("%s/%s holds more than %d rows", dir.c_str(), GlyphName(c, "txt").c_str(), kMaxImageSide));
     }
     MakeTransparent(raster.get(), transparent);
     PutGlyph(font, c, std::move(raster));

@@ -208,8 +208,7 @@ void WriteGIFToBuffer(Data* data, std::string& out) {
     if (auto* image = std::get_if<GIFIMDESC>(slot.get())) {
       // A frame nothing was drawn on has no data yet: its blank raster is written, so that the
       // file holds the pixels its size announces.
-      if (image->bytes.empty() && image->imwidth > 0 && image->imheight > 0 && GifRaster(image))
-        image->changedflag = 1;
+      if (image->bytes.empty() && image->imwidth > 0 && image->imheight > 0 && GifRaster(image)) image->changedflag = 1;
       GIFIMDESC_compress(image);
       PutImageFields(*image, out);
       if (GIFIMDESC_islct(*image)) out += AnnouncedTable(image->colortable, GIFIMDESC_ncolors(*image));

@@ -48,9 +48,9 @@ Data* LoadGifFile(const FileContext& cx, const Data* filename, std::string* rest
 
 Data* SaveImageFile(const FileContext& cx, const Data* filename, std::string_view bytes) {
   std::string physical;
-  if (!ResolveImageFile(cx.settings, cx.files, filename, kKudWrite, &physical)) return GifRefused(cx.vars, "Bad File Name");
-  if (!WriteFileReplacing(physical, bytes))
-    return GifRefused(cx.vars, "Cannot write " + filename->first());
+  if (!ResolveImageFile(cx.settings, cx.files, filename, kKudWrite, &physical))
+    return GifRefused(cx.vars, "Bad File Name");
+  if (!WriteFileReplacing(physical, bytes)) return GifRefused(cx.vars, "Cannot write " + filename->first());
   return DataCreateTrue();
 }
 

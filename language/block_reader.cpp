@@ -72,6 +72,30 @@ std::string BlockErrorContext::FunctionName() const {
   return parse->parsestruct ? parse->parsestruct->whichfunctionname : std::string();
 }
 
+std::string BlockErrorContext::DefiningFunction() const {
+  // The header's words stand before the point: the last FUNCTION that no /FUNCTION closed yet.
+  bool at_end = false;
+  const std::string text = ExcerptBeforePoint(1000, &at_end);
+  std::string name;
+  for (std::size_t at = 0; at + 8 <= text.size(); ++at) {
+    if (!EqualsIgnoreCase(std::string_view(text).substr(at, 8), "FUNCTION")) continue;
+    const char before = at > 0 ? text[at - 1] : ' ';
+    if (IsAsciiAlnum(static_cast<unsigned char>(before)) || before == '_' || before == '.') continue;
+    if (before == '/') {
+      name.clear();
+      continue;
+    }
+    std::size_t i = at + 8;
+    if (i < text.size() && !IsAsciiSpace(static_cast<unsigned char>(text[i]))) continue;
+    while (i < text.size() && IsAsciiSpace(static_cast<unsigned char>(text[i]))) ++i;
+    std::size_t start = i;
+    while (i < text.size() && (IsAsciiAlnum(static_cast<unsigned char>(text[i])) || text[i] == '_' || text[i] == '.'))
+      ++i;
+    name = text.substr(start, i - start);
+  }
+  return name;
+}
+
 std::string BlockErrorContext::ExcerptBeforePoint(std::size_t max, bool* at_end) const {
   ParseStruct* owner = TextOwner(parse->parsestruct);
   if (!owner) {
@@ -90,6 +114,15 @@ std::string BlockErrorContext::ExcerptBeforePoint(std::size_t max, bool* at_end)
 }
 
 std::string BlockErrorContext::Place() const {
+  // Code of a file that EXPAND FILE= brought in stands at its own line of that file.
+  if (ParseStruct* owner = TextOwner(parse->parsestruct); owner && !owner->sourcefile.empty()) {
+    std::string_view text = owner->readbuffer;
+    std::string_view own = PageTextOf(text);
+    std::size_t from = static_cast<std::size_t>(own.data() - text.data());
+    std::size_t end =
+        std::clamp(parse->charno < 0 ? 0 : static_cast<std::size_t>(parse->charno), from, from + own.size());
+    return Fmt("%s, line %d", owner->sourcefile.c_str(), LineOfOffset(text.substr(from), end - from));
+  }
   ParseStruct* base = BottomFrame(*parse);
   if (!base || source.file.empty()) return {};
   std::string_view page = parse->lexinputbuffer;

@@ -28,6 +28,7 @@ class BlockErrorContext : public ParseErrorContext {
  public:
   bool BaseFrameExecuting() const override;
   std::string FunctionName() const override;
+  std::string DefiningFunction() const override;
   std::string ExcerptBeforePoint(std::size_t max, bool* at_end) const override;
   std::string Place() const override;
   bool DefinesVariable(std::string_view name) const override;

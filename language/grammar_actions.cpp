@@ -430,7 +430,7 @@ void CallHead(Run& run, const char* name, bool withargs) {
   Function* function = GetFunction(run.vars, functionname);
   if (!function) {
     ErrmsgPrintf(run.errors, "Call to undefined function %s", name);
-    exit_message(run.errors.errmsg);
+    exit_message(run.errors.errmsg, FailedDefinitionNote(run.errors, name));
   }
   PushParseStruct(parse, FRAME_FUNCTIONCALL);
   parse.parsestruct->eqassignflag = parse.eqassignflag;

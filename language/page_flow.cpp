@@ -123,6 +123,8 @@ void ExpandFile(Run& run, Data* name) {
     const bool missing = DataIsError(text) != 0;
     if (missing) ScriptError(er_NoInputFile(run.errors, name->first()));
     yy_inject_bytes(parse, missing ? std::string_view() : std::string_view(text->first()));
+    // An error in the file's code names the file and its line.
+    if (!missing) parse.parsestruct->sourcefile = name->first();
     DataFreeIfNecessary(text);
   }
   ExprRelease(parse, name);

@@ -81,6 +81,7 @@ void PopParseStruct(Parse& parse) {
   frame->readbufferframe = nullptr;
   frame->ownstext = false;
   frame->readbuffer.clear();
+  frame->sourcefile.clear();
   frame->tokens.reset();
   frame->indexbuffer.clear();
   frame->hasindex = false;

@@ -42,6 +42,7 @@ struct ParseStruct {
   ParseStruct* readbufferframe = nullptr;  // WHILE, FOR: the frame whose text the loop re-scans
   bool ownstext = false;                   // readbuffer is scanned source text (BASE, EXPAND, FUNCTION CALL)
   std::string readbuffer;                  // the frame's source text, or the body being collected
+  std::string sourcefile;                  // EXPAND FILE=: the file readbuffer came from, as the page named it
   std::shared_ptr<TokenCache> tokens;      // what the scanner found in readbuffer on earlier passes
   Data* equalbuffer = nullptr;             // SWITCH value; FOR end value or count
   std::string indexbuffer;                 // FOR: the loop variable; empty before the first pass
