@@ -133,11 +133,11 @@ bool GifBlocksFit(const Data* gif, std::size_t file_bytes) {
 }
 
 GifRead ReadGIFFromBuffer(const Settings& settings, Errors& errors, std::string_view bytes, Data** answer,
-                          std::size_t* end, std::string* refusal) {
+                          std::size_t* end) {
   *answer = nullptr;
   Data* gif = DataCreateGIF();
-  auto refuse = [&](std::string reason) {
-    if (refusal) *refusal = std::move(reason);
+  auto refuse = [&](const std::string& reason) {
+    SetErrmsg(errors, reason);
     DataFree(gif);
     return GifRead::kRefused;
   };
@@ -170,7 +170,7 @@ GifRead ReadGIFFromBuffer(const Settings& settings, Errors& errors, std::string_
     if (id == kTrailer || id == 0x00) break;
     if (id == kImageId) {
       std::string reason = ReadImage(settings, in, gif, &pixels);
-      if (!reason.empty()) return refuse(std::move(reason));
+      if (!reason.empty()) return refuse(reason);
       continue;
     }
     if (id != kExtensionId) {

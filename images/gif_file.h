@@ -16,17 +16,16 @@ struct Settings;
 // ends the run.
 enum class GifRead {
   kRead,
-  kRefused,  // a code size outside 2 to 11, an image too large to decode, images over the
-             // GifPixelLimit of karvis.conf together, an image whose data ends before it is full,
-             // more blocks (of any kind) than the file's size allows (GifBlocksFit)
-  kBroken,   // a block of an unknown kind: its message is worded into errors
+  kRefused,  // its reason is worded into errors: a code size outside 2 to 11, an image too large to decode, images over
+             // the GifPixelLimit of karvis.conf together, an image whose data ends before it is full, more blocks (of
+             // any kind) than the file's size allows (GifBlocksFit)
+  kBroken,  // a block of an unknown kind: its message is worded into errors
 };
 // A new GIF value in *gif from the bytes of a GIF file, blocks in file order (images and control
 // blocks kept, other extensions dropped); a file that ends early is read as far as it goes.
-// *end (when given) receives the position after the last byte read, *refusal the reason of a
-// refused file.
+// *end (when given) receives the position after the last byte read.
 GifRead ReadGIFFromBuffer(const Settings& settings, Errors& errors, std::string_view bytes, Data** gif,
-                          std::size_t* end = nullptr, std::string* refusal = nullptr);
+                          std::size_t* end = nullptr);
 // Whether a GIF file of file_bytes bytes may hold the value's blocks: a block kept costs memory
 // beside its bytes, so the reader keeps as many as the file's size pays for (8 bytes of memory a
 // byte, and 24 MB), and the writer writes no more.

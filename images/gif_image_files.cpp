@@ -35,11 +35,10 @@ Data* LoadGifFile(const FileContext& cx, const Data* filename, std::string* rest
   }
   Data* gif = nullptr;
   std::size_t end = 0;
-  std::string refusal;
-  GifRead read = ReadGIFFromBuffer(cx.settings, cx.errors, bytes, &gif, &end, &refusal);
+  GifRead read = ReadGIFFromBuffer(cx.settings, cx.errors, bytes, &gif, &end);
   if (read == GifRead::kBroken) exit_message(cx.errors.errmsg);
   if (!gif) {
-    DataFree(GifRefused(cx.vars, shown + " is refused: " + refusal));
+    DataFree(GifRefused(cx.vars, shown + " is refused: " + cx.errors.errmsg));
     return nullptr;
   }
   if (rest) *rest = bytes.substr(end);

@@ -143,7 +143,8 @@ std::string ErrorHelp(int number) {
   if (number >= 25 && number <= 31 && *kCheckedFields[number - 25])
     return std::string(kCheckedFields[number - 25]) +
            " holds a blank, a character it cannot hold, or (for a path) is not an absolute path without . "
-           "or .. steps. " +
+           "or .. steps, or holds a character the engine cannot serve a site from (a path may hold "
+           "letters, digits and / . _ - ~ @ : % only; the CGI directory at most 91 characters). " +
            CheckedFieldHelp(kCheckedFields[number - 25]);
   return "";
 }

@@ -32,6 +32,16 @@ bool HasSpaces(const std::string& tstr) {
   return false;
 }
 
+// The characters of a path that the engine cannot serve pages from, described ("'='"); empty when
+// it holds none.
+std::string PathCharacterRefused(const std::string& path) {
+  for (unsigned char c : path) {
+    if (IsAsciiAlnum(c) || std::string_view("/._-~@:%").find(static_cast<char>(c)) != std::string_view::npos) continue;
+    return c < 0x80 ? std::string("'") + static_cast<char>(c) + "'" : std::string("a letter beyond ASCII");
+  }
+  return {};
+}
+
 struct Checked {
   const std::string* value;
   int empty_error;
@@ -55,7 +65,18 @@ void CheckValues(const Wizard& w) {
     if (HasSpaces(*c.value)) Fail(c.blank_error, std::string(c.label) + " holds a blank");
     if (c.path && !IsPlainAbsolutePath(*c.value))
       Fail(c.blank_error, std::string(c.label) + " must be an absolute path without . or .. steps");
+    if (c.path) {
+      std::string refused = PathCharacterRefused(*c.value);
+      if (!refused.empty())
+        Fail(c.blank_error, std::string(c.label) + " " + *c.value + " holds " + refused +
+                                ", which the engine cannot serve a site from: a path may hold letters, digits and "
+                                "/ . _ - ~ @ : % only");
+    }
   }
+  // The engine program holds its CGI directory in a field of fixed room.
+  if (w.cgidir.size() + 3 > kCgiFieldRoom)
+    Fail(31, Fmt("CGI Directory %s is %zu characters long: the engine program holds at most %zu", w.cgidir.c_str(),
+                 w.cgidir.size(), kCgiFieldRoom - 3));
   for (const std::string* v : {&w.DomainName, &w.InstallFile, &w.PublicURLPrefix})
     for (unsigned char ch : *v)
       if (ch < 0x20 || ch == '"') Fail(25, "A value holds a character it cannot hold");
@@ -78,7 +99,12 @@ void MakeTemporaryDirectory(Wizard& w) {
   w.tmpdir = name;
 }
 
-void ProtectWithHtaccess(const std::string& dir) { myecho("Off Limits", dir + "/.htaccess"); }
+// Apache reads the file; nginx and lighttpd read none, so under them it would only mislead.
+void ProtectWithHtaccess(const Wizard& w, const std::string& dir) {
+  for (std::string_view reads_none : {"nginx", "lighttpd"})
+    if (w.server_software.rfind(reads_none, 0) == 0) return;
+  myecho("Off Limits", dir + "/.htaccess");
+}
 
 void MakeWritable(const std::string& dir) {
   struct stat st {};
@@ -235,6 +261,9 @@ void Install(Wizard& w) {
   if (cache == "---" || cache.empty() || cache == "NOK" || HasSpaces(cache) || !IsPlainAbsolutePath(cache))
     cache = WithoutTrailingSlash(w.KARVISPrivate) + "/cache";
   cache = WithoutTrailingSlash(cache);
+  if (std::string refused = PathCharacterRefused(cache); !refused.empty())
+    Fail(5, "Cache Directory " + cache + " holds " + refused +
+                ", which the engine cannot use: a path may hold letters, digits and / . _ - ~ @ : % only");
   std::string priv = WithoutTrailingSlash(w.KARVISPrivate);
   std::string docroot = WithoutTrailingSlash(w.DocumentPath);
   std::string ext = ChosenExtension(w, earlier);
@@ -247,14 +276,14 @@ void Install(Wizard& w) {
   if (!CheckSysDir(docroot)) Fail(3, "Cannot make or write the document root " + docroot);
   if (!CheckSysDir(priv)) Fail(4, "Cannot make or write the private root " + priv);
   MakeWritable(priv);
-  ProtectWithHtaccess(priv);
+  ProtectWithHtaccess(w, priv);
   // Where the engine stores what a visitor uploads.
   std::string upload = priv + "/upload";
   if (!CheckSysDir(upload) || chmod(upload.c_str(), kOwnerOnlyFolder) != 0)
     Fail(4, "Cannot make or write the upload folder " + upload);
   if (!CheckSysDir(cache) || chmod(cache.c_str(), kOwnerOnlyFolder) != 0)
     Fail(5, "Cannot make or write the cache directory " + cache);
-  ProtectWithHtaccess(cache);
+  ProtectWithHtaccess(w, cache);
 
   UnPackProgramArchive(w.own_program, w.tmpdir);
   std::string engine = w.tmpdir + "/karvis";

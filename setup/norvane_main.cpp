@@ -36,7 +36,12 @@ std::string AbsoluteProgramPath(const char* argv0) {
 
 void RunWizard(Wizard& w, const std::string& argv0) {
   std::fputs("<HTML>\n<BODY BGCOLOR=\"#C0E0FF\">\n", stdout);
-  FillSlotDefaults(w, Env("SERVER_NAME"));
+  // The installed site's links lead where the browser went: the host and port of its Host header
+  // (nginx passes its server_name as SERVER_NAME, often "_" or "localhost").
+  const std::string browser = HostAndPort(w.host, w.server_port);
+  const std::size_t colon = browser.rfind(':');
+  FillSlotDefaults(w, browser.empty() ? Env("SERVER_NAME") : browser.substr(0, colon));
+  if (!browser.empty()) w.server_port = browser.substr(colon + 1);
   const char* method = std::getenv("REQUEST_METHOD");
   if (!method) Fail(0, "REQUEST_METHOD missing");
   w.document_root = std::getenv("DOCUMENT_ROOT") ? WithSlashes(Env("DOCUMENT_ROOT")) : kEnterDocumentRoot;
@@ -114,6 +119,7 @@ int main(int argc, char** argv) {
   Wizard w;
   w.script_name = script_name ? script_name : "";
   w.server_port = Env("SERVER_PORT");
+  w.server_software = Env("SERVER_SOFTWARE");
   w.own_program = "/proc/self/exe";
   std::string script_file = WithSlashes(Env("SCRIPT_FILENAME"));
   w.own_directory = DirectoryOf(script_file.empty() ? argv0 : script_file);

@@ -21,12 +21,13 @@ inline constexpr const char* kEnterDocumentRoot = "PLEASE ENTER YOUR DOCUMENT RO
 
 struct Wizard {
   // From the request.
-  std::string script_name;    // SCRIPT_NAME
-  std::string document_root;  // DOCUMENT_ROOT, or the request to enter it
-  std::string server_port;    // SERVER_PORT
-  std::string host;           // the Host header as the server passed it (HTTP_HOST)
-  std::string own_program;    // the program's own file, where the archive is read
-  std::string own_directory;  // the directory the web server ran it from
+  std::string script_name;      // SCRIPT_NAME
+  std::string document_root;    // DOCUMENT_ROOT, or the request to enter it
+  std::string server_port;      // SERVER_PORT
+  std::string server_software;  // SERVER_SOFTWARE: "nginx/1.22.1", "Apache/2.4.62 (Debian)"
+  std::string host;             // the Host header as the server passed it (HTTP_HOST)
+  std::string own_program;      // the program's own file, where the archive is read
+  std::string own_directory;    // the directory the web server ran it from
   FormText form;
   std::string sButton;
 

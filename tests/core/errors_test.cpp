@@ -32,6 +32,7 @@ struct FakeParse : ParseErrorContext {
   bool at_end = false;
   bool BaseFrameExecuting() const override { return executing; }
   std::string FunctionName() const override { return function; }
+  std::string DefiningFunction() const override { return {}; }
   std::string ExcerptBeforePoint(std::size_t max, bool* end) const override {
     *end = at_end;
     return excerpt.substr(excerpt.size() > max ? excerpt.size() - max : 0);

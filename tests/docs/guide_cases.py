@@ -12,7 +12,10 @@ command-line run that ends with exit code 1 must contain. A `page` block may be 
 whose first line is "--- file NAME" (more files of the installation), and its `output` block
 followed by one marked `lacks`: lines the response must not contain. After those, a block marked
 `post` holds a form body (its one line, form-encoded) that the visitor then posts to the first
-form of the page; its own `output` and `lacks` blocks follow it."""
+form of the page; its own `output` and `lacks` blocks follow it. A block marked `follow` after
+them is the visitor's next click: with a line of text, the link of the answer before whose text
+that is; empty, the redirect the answer before sent. Its own `output` and `lacks` blocks follow
+it too."""
 import re
 import sys
 from urllib.parse import parse_qsl
@@ -87,6 +90,20 @@ def post_step(body, line):
             "--- stdin noeol", body]
 
 
+def follow_step(body, line):
+    """The case lines of a request that follows a link of the answer before (by its text) or, for
+    an empty body, the redirect it sent."""
+    text = body.strip()
+    if "\n" in text:
+        sys.exit("guide line %d: a follow block holds one link text, or nothing for a redirect" % line)
+    if text:
+        capture = "--- capture NEXT karvis\\.cgi(/[0-9.]+)\"[^>]*>%s<" % re.sub(r"([.^$|?*+()\[\]{}\\])", r"\\\1", text)
+    else:
+        capture = "--- capture NEXT location: [^\\n]*karvis\\.cgi(/[0-9.]+)"
+    return [capture, "--- step", "--- env GATEWAY_INTERFACE=CGI/1.1", "--- env SCRIPT_NAME=/cgi-bin/karvis.cgi",
+            "--- env PATH_INFO=${NEXT}", "--- env REQUEST_METHOD=GET", "--- env REMOTE_ADDR=127.0.0.1"]
+
+
 def main():
     text = open(sys.argv[1], encoding="utf-8").read()
     cases = []
@@ -119,10 +136,11 @@ def main():
                      "--- env REQUEST_METHOD=GET", "--- env REMOTE_ADDR=127.0.0.1"]
             checks, k = expectations(items, n + 1)
             case += checks
-            while k < len(items) and items[k][0] == "post":
+            while k < len(items) and items[k][0] in ("post", "follow"):
                 if k + 1 == len(items) or items[k + 1][0] != "output":
-                    sys.exit("guide line %d: a post needs an output block after it" % items[k][2])
-                case += post_step(items[k][1], items[k][2])
+                    sys.exit("guide line %d: a %s needs an output block after it" % (items[k][2], items[k][0]))
+                step = post_step if items[k][0] == "post" else follow_step
+                case += step(items[k][1], items[k][2])
                 checks, k = expectations(items, k + 1)
                 case += checks
         cases.append("\n".join(case))

@@ -316,6 +316,23 @@ class NorvaneReinstallTest(SiteTest):
                     options=["-H", "Origin: " + own, "-H", "Referer: " + own + "/cgi-bin/norvane.cgi/iframe"])
         self.assertIn("Install Complete", done.text, done)
 
+    def test_a_path_the_engine_cannot_serve_a_site_from_is_refused_with_what_is_wrong(self):
+        for character, told in (("=", "'='"), ("+", "'+'"), ("&", "'&'"), (";", "';'"), ("'", "'''"),
+                                ("?", "'?'"), (",", "','"), ("#", "'#'"), ("\u00e9", "a letter beyond ASCII")):
+            with self.subTest(character=character):
+                private = self.site.path("pri%svate" % character)
+                refused = self.install(PASSWORD, KARVISPrivate=private)
+                self.assertEqual(self.error_number(refused), "29", refused)
+                self.assertIn("holds %s, which the engine cannot serve a site from" % told,
+                              refused.page.text("error-message"))
+                self.assertFalse(os.path.exists(private))
+        # The engine program holds its CGI directory in 91 characters.
+        refused = self.install(PASSWORD, cgidir="/" + "c" * 91)
+        self.assertEqual(self.error_number(refused), "31", refused)
+        self.assertIn("92 characters long: the engine program holds at most 91", refused.page.text("error-message"))
+        self.assertFalse(os.path.exists(self.site.path("cgi-bin", "karvis.conf")))
+        self.assertFalse(os.path.exists(self.site.path("private")))
+
     def test_a_later_install_keeps_the_system_pages_an_owner_edited(self):
         self.assertIn("Install Complete", self.install(PASSWORD).text)
         private = self.site.path("private")

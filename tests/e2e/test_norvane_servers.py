@@ -118,6 +118,8 @@ class ServedInstall(unittest.TestCase):
         origin = self.url("")
         page = curl(self.url("/cgi-bin/norvane.cgi/iframe"), timeout=REQUEST_SECONDS)
         self.assertEqual(page.status, 200, page)
+        # The wizard proposes the host the browser asked for, whatever name the server has.
+        self.assertIn('name=DomainName id=DomainName size=30 value="127.0.0.1"', page.text)
         fields = [("FormToken", form_token(page.text)), ("Password", PASSWORD), ("DomainName", "127.0.0.1"),
                   ("DocumentPath", self.public), ("KARVISPrivate", self.path("private")), ("cgidir", self.cgi),
                   ("sButton", "COMPLETE INSTALL"), ("PublicURLPrefix", "/"), ("InstallFile", "norvane.cgi"),
@@ -131,6 +133,11 @@ class ServedInstall(unittest.TestCase):
         login = "%s/cgi-bin/start.cgi/login.html" % origin
         self.assertIn("cframe?" + login, done.text)
         check_staff_password(self, self)
+        conf = self.read("cgi-bin", "karvis.conf").decode()
+        self.assertIn("PortNum %d\n" % self.port, conf)
+        # Only a server that reads .htaccess files is given them.
+        for parts in (("private",), ("private", "cache")):
+            self.assertEqual(os.path.exists(self.path(*parts, ".htaccess")), self.reads_htaccess, parts)
 
         # The staff login with the initial password, now stored as its hash: the POST answers
         # with a redirect, and the page it leads to says so.
@@ -158,6 +165,7 @@ class NginxInstallTest(ServedInstall):
     """nginx with Debian's fastcgi_params, which pass HTTP_HOST as $host (no port), and fcgiwrap."""
 
     programs = (NGINX, FCGIWRAP)
+    reads_htaccess = False
 
     def start(self):
         root = self.root
@@ -210,6 +218,7 @@ class ApacheInstallTest(ServedInstall):
     """Apache 2 with mod_cgid and a ScriptAlias for the CGI directory."""
 
     programs = (APACHE,)
+    reads_htaccess = True
 
     def start(self):
         root = self.root

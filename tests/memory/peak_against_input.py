@@ -70,16 +70,16 @@ CASES = [
      "COPY FILE='d.xml' TO x /COPY DISPLAY XMLGET(x, '<a>') + '.' /DISPLAY", "."),
     ("GIFLOAD of a GIF of empty frames", {"frames.gif": GIF_HEAD + GIF_FRAME * 400000 + b"\x3b"},
      "DISPLAY GIFLOAD('frames.gif', 'g') /DISPLAY", "FALSE"),
-    # Blocks of every other kind, each a few bytes: kept (controls) or dropped (the rest), all
-    # count against one bound of blocks.
+    # Blocks of every other kind, each a few bytes: those kept (controls) cost memory and are
+    # refused past what the file's size pays for; those dropped (the rest) cost their bytes.
     ("GIFLOAD of a GIF of a million control blocks",
      {"controls.gif": GIF_HEAD + b"\x21\xf9\x04\x00\x00\x00\x00\x00" * 1000000 + b"\x3b"},
      "DISPLAY GIFLOAD('controls.gif', 'g') /DISPLAY", "FALSE"),
     ("GIFLOAD of a GIF of a million comments", {"comments.gif": GIF_HEAD + b"\x21\xfe\x01x\x00" * 1000000 + b"\x3b"},
-     "DISPLAY GIFLOAD('comments.gif', 'g') /DISPLAY", "FALSE"),
+     "DISPLAY GIFLOAD('comments.gif', 'g') /DISPLAY", "TRUE"),
     ("GIFLOAD of a GIF of half a million application blocks",
      {"apps.gif": GIF_HEAD + b"\x21\xff\x0bNETSCAPE2.0\x00" * 500000 + b"\x3b"},
-     "DISPLAY GIFLOAD('apps.gif', 'g') /DISPLAY", "FALSE"),
+     "DISPLAY GIFLOAD('apps.gif', 'g') /DISPLAY", "TRUE"),
     # A few bytes that the GifPixelLimit lets claim 65,535 x 1,024 pixels: the raster they make
     # is due, and no more than it.
     ("GIFCONSTRUCTFONT of a run-length glyph of the largest width", {
