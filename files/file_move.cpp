@@ -44,12 +44,7 @@ Data* sys_mv(const FileContext& cx, std::string_view file1, std::string_view fil
   // A root moved, or replaced by what is moved onto it, would take its whole tree along.
   if (HoldsTreeRoot(cx.settings.config, source) || HoldsTreeRoot(cx.settings.config, target))
     return MoveRefused(cx.vars, "A tree's root cannot be moved or replaced");
-  if (!IsRegularFile(source) && !IsDirectory(source)) {
-    // An upload is stored under the name of its form field, which a page may have mistyped.
-    std::string reason = "No such file: " + std::string(file1);
-    if (file1.rfind("/upload/", 0) == 0) reason += " (an upload is named by its form field)";
-    return MoveRefused(cx.vars, reason);
-  }
+  if (!IsRegularFile(source) && !IsDirectory(source)) return MoveRefused(cx.vars, NoSuchFileReason(file1));
   if (RenameReplace(source, target) || myrename(source, target) == 0) {
     SetTagResults(cx.vars, "TRUE", "OK");
     return DataCreateText();

@@ -28,3 +28,9 @@ void SetCopyResults(Variables& vars, bool complete, long written, long total) {
   PutData(vars, "TAGRESULTS", table);
   DataFreeIfNecessary(table);
 }
+
+std::string NoSuchFileReason(std::string_view name) {
+  std::string reason = "No such file: " + std::string(name);
+  if (name.rfind("/upload/", 0) == 0) reason += " (an upload is named by its form field)";
+  return reason;
+}

@@ -1,6 +1,7 @@
 // TAGRESULTS: the status table that file built-ins leave for the page.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 struct Variables;
@@ -15,3 +16,7 @@ void SetTagResults(Variables& vars, std::string_view p1, std::string_view p2);
 // The table of a successful copy: "TRUE" over "OK", and beside "TRUE" COMPLETE or INCOMPLETE,
 // the bytes of the destination now written and the size of the whole source.
 void SetCopyResults(Variables& vars, bool complete, long written, long total);
+
+// The reason a failure gives for a name that names no file; an upload's also says how uploads
+// are named, since a page that reads one under another name finds nothing.
+std::string NoSuchFileReason(std::string_view name);

@@ -19,7 +19,7 @@ enum class GifRead {
   kRefused,  // its reason is worded into errors: a code size outside 2 to 11, an image too large to decode, images over
              // the GifPixelLimit of karvis.conf together, an image whose data ends before it is full, more blocks (of
              // any kind) than the file's size allows (GifBlocksFit)
-  kBroken,  // a block of an unknown kind: its message is worded into errors
+  kBroken,   // a block of an unknown kind: its message is worded into errors
 };
 // A new GIF value in *gif from the bytes of a GIF file, blocks in file order (images and control
 // blocks kept, other extensions dropped); a file that ends early is read as far as it goes.

@@ -4,6 +4,7 @@
 #include "files/file_context.h"
 #include "files/path_resolver.h"
 #include "files/sandbox.h"
+#include "files/tag_results.h"
 #include "images/gif_builtin_support.h"
 #include "images/gif_file.h"
 #include "images/gifdata.h"
@@ -26,7 +27,7 @@ Data* LoadGifFile(const FileContext& cx, const Data* filename, std::string* rest
   }
   const std::string& shown = filename->first();
   if (!IsRegularFile(physical)) {
-    DataFree(GifRefused(cx.vars, "No such file: " + shown));
+    DataFree(GifRefused(cx.vars, NoSuchFileReason(shown)));
     return nullptr;
   }
   if (!gif_check(physical) || !ReadWholeFile(physical, bytes)) {
