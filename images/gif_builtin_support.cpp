@@ -40,8 +40,10 @@ Data* GifInVariable(Variables& vars, const Data* name) {
   return SingleText(name, &text) ? GifInVariable(vars, text) : nullptr;
 }
 
+void GifReason(Variables& vars, std::string_view reason) { SetTagResults(vars, "FALSE", reason); }
+
 Data* GifRefused(Variables& vars, std::string_view reason) {
-  SetTagResults(vars, "FALSE", reason);
+  GifReason(vars, reason);
   return DataCreateFalse();
 }
 
@@ -54,9 +56,8 @@ Data* GifReported(Variables& vars, Data* answer, std::string_view reason) {
 Data* CurrentGif(Variables& vars, const ImageState& images) {
   Data* gif = GetCurrentGIF(vars, images);
   if (!gif)
-    SetTagResults(vars, "FALSE",
-                  images.currentgifname.empty() ? "No current GIF: GIFSETCURRENT names one"
-                                                : images.currentgifname + ", the current GIF, holds no GIF");
+    GifReason(vars, images.currentgifname.empty() ? "No current GIF: GIFSETCURRENT names one"
+                                                  : images.currentgifname + ", the current GIF, holds no GIF");
   return gif;
 }
 
@@ -65,7 +66,7 @@ bool GetCurrentImage(Variables& vars, const ImageState& images, CurrentImage* cu
   if (!current->gif) return false;
   current->image = GetCurrentGIFExtensionUncompressed(current->gif);
   if (!current->image) {
-    SetTagResults(vars, "FALSE", "No current image frame: GIFSETFRAME names an image frame");
+    GifReason(vars, "No current image frame: GIFSETFRAME names an image frame");
     return false;
   }
   current->raster = current->image->imgstore.get();

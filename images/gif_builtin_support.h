@@ -19,7 +19,9 @@ Data* StoreNumber(Variables& vars, const Data* varname, double number);
 Data* GifInVariable(Variables& vars, const std::string& name);
 Data* GifInVariable(Variables& vars, const Data* name);
 
-// A failed image built-in says why in TAGRESULTS: "FALSE" over the reason; answers "FALSE".
+// A failed image built-in says why in TAGRESULTS: "FALSE" over the reason. GifRefused also
+// answers "FALSE".
+void GifReason(Variables& vars, std::string_view reason);
 Data* GifRefused(Variables& vars, std::string_view reason);
 // The file built-ins also say when they succeed: answer "TRUE" leaves "TRUE" over "OK", answer
 // "FALSE" the reason. Answers answer.

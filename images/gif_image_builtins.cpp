@@ -28,7 +28,7 @@ GIFEXTENSION* CurrentBlock(Variables& vars, Data* gif) {
   if (!gif) return nullptr;
   GIFData& g = Gif(gif);
   if (g.frame < 0 || g.frame >= gif->rows) {
-    DataFree(GifRefused(vars, "No current frame: GIFSETFRAME names one"));
+    GifReason(vars, "No current frame: GIFSETFRAME names one");
     return nullptr;
   }
   return g.extensions[g.frame].get();

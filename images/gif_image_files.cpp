@@ -22,16 +22,16 @@ bool ResolveImageFile(const Settings& settings, Files& files, const Data* filena
 Data* LoadGifFile(const FileContext& cx, const Data* filename, std::string* rest) {
   std::string physical, bytes;
   if (!ResolveImageFile(cx.settings, cx.files, filename, kKudRead, &physical)) {
-    DataFree(GifRefused(cx.vars, "Bad File Name"));
+    GifReason(cx.vars, "Bad File Name");
     return nullptr;
   }
   const std::string& shown = filename->first();
   if (!IsRegularFile(physical)) {
-    DataFree(GifRefused(cx.vars, NoSuchFileReason(shown)));
+    GifReason(cx.vars, NoSuchFileReason(shown));
     return nullptr;
   }
   if (!gif_check(physical) || !ReadWholeFile(physical, bytes)) {
-    DataFree(GifRefused(cx.vars, shown + " is no GIF file: it does not begin GIF87a or GIF89a"));
+    GifReason(cx.vars, shown + " is no GIF file: it does not begin GIF87a or GIF89a");
     return nullptr;
   }
   Data* gif = nullptr;
@@ -39,7 +39,7 @@ Data* LoadGifFile(const FileContext& cx, const Data* filename, std::string* rest
   GifRead read = ReadGIFFromBuffer(cx.settings, cx.errors, bytes, &gif, &end);
   if (read == GifRead::kBroken) exit_message(cx.errors.errmsg);
   if (!gif) {
-    DataFree(GifRefused(cx.vars, shown + " is refused: " + cx.errors.errmsg));
+    GifReason(cx.vars, shown + " is refused: " + cx.errors.errmsg);
     return nullptr;
   }
   if (rest) *rest = bytes.substr(end);
