@@ -32,7 +32,8 @@ Data* sys_mv(const FileContext& cx, std::string_view file1, std::string_view fil
   std::string target = constructfilename(cx.settings, cx.files, to.local, kKudWrite);
   if (source.empty() || target.empty()) return DataCreateError();
   // A root moved, or replaced by what is moved onto it, would take its whole tree along.
-  if (HoldsTreeRoot(cx.settings.config, source) || HoldsTreeRoot(cx.settings.config, target)) return DataCreateError();
+  if (HoldsEngineFolder(cx.settings.config, source) || HoldsEngineFolder(cx.settings.config, target))
+    return DataCreateError();
   if (RenameReplace(source, target) || myrename(source, target) == 0) return DataCreateText();
   return DataCreateError();
 }
