@@ -10,6 +10,8 @@ import subprocess
 import sys
 import tempfile
 
+import cgi_site
+
 karvis, patch = (os.path.abspath(a) for a in sys.argv[1:3])
 REFUSED = "Content-type: Unknown/cgi\n\nvdataERR:caller not admitted"
 OVERLONG = "Content-type: Unknown/cgi\n\nvdataERR:Page run exceeded 2 seconds"
@@ -21,25 +23,14 @@ cases = [
 ]
 
 with tempfile.TemporaryDirectory() as root:
-    cgi = os.path.join(root, "cgi-bin")
-    for folder in ("cgi-bin", "private/system/conf", "private/data", "public", "cache"):
-        os.makedirs(os.path.join(root, folder))
-    program = os.path.join(cgi, "karvis.cgi")
-    subprocess.run([patch, karvis, program, cgi], check=True)
-    with open(os.path.join(cgi, "karvis.conf"), "w") as f:
-        f.write("DocumentPath %s/public\nKARVISPrivate %s/private\nKARVISCache %s/cache\n"
-                "DomainName example.com\nMemberName hosta\nTimeout 20\nBackLimit 10\nRunLimit 2\n" % (root, root, root))
-    with open(os.path.join(root, "private/system/conf/hostb.mbr"), "w") as f:
-        f.write("http://127.0.0.2/cgi-bin/karvis.cgi,127.0.0.2,Y,w\n")
-    with open(os.path.join(root, "private/data/a.txt"), "w") as f:
-        f.write("hello world")
+    member_file = {"system/conf/hostb.mbr": "http://127.0.0.2/cgi-bin/karvis.cgi,127.0.0.2,Y,w\n"}
+    cgi_site.install(root, karvis, patch, member_file, conf="MemberName hosta\nRunLimit 2\n")
     failed = []
     for what, address, sent, want in cases:
-        env = {"PATH": "/usr/bin:/bin", "GATEWAY_INTERFACE": "CGI/1.1", "SCRIPT_NAME": "/cgi-bin/start.cgi",
-               "PATH_INFO": "/req", "REQUEST_METHOD": "POST", "CONTENT_TYPE": "application/x-www-form-urlencoded",
-               "CONTENT_LENGTH": "100000", "REMOTE_ADDR": address}
-        server = subprocess.Popen([program], cwd=root, env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                  stderr=subprocess.PIPE)
+        env = dict(cgi_site.BASE_ENV, SCRIPT_NAME="/cgi-bin/start.cgi", PATH_INFO="/req", REQUEST_METHOD="POST",
+                   CONTENT_TYPE="application/x-www-form-urlencoded", CONTENT_LENGTH="100000", REMOTE_ADDR=address)
+        server = subprocess.Popen([cgi_site.program(root)], cwd=root, env=env, stdin=subprocess.PIPE,
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         try:
             server.stdin.write(sent.encode())
             server.stdin.flush()
