@@ -30,6 +30,7 @@
 #include "engine/form_input.h"
 #include "engine/handed_stub.h"
 #include "engine/history.h"
+#include "engine/run_deadline.h"
 #include "engine/session_lock.h"
 #include "engine/url_token.h"
 #include "files/directories.h"
@@ -80,6 +81,9 @@ namespace {
 // A caller's name longer than this fits no member-host file's path: its field is not read further
 // before the caller is admitted.
 constexpr std::size_t kCallerFieldMax = 512;
+// The most of a body read before its caller is admitted: a member host sends its name first, so a
+// body without it within these bytes is refused as one without a name.
+constexpr std::size_t kBeforeAdmission = 2 * kCallerFieldMax;
 
 // Where the first field named "host" ends in `text`, looking from `*from` on: at its '&', at the
 // end of a whole body, or kCallerFieldMax bytes in; npos while it has not all come. `*from` moves
@@ -126,9 +130,9 @@ std::string ReadFailed(std::size_t length) {
 }  // namespace
 
 // A POST body over the limit is refused unread; of one within it only the fields up to the
-// caller's name are read and parsed here, however the pieces come, the rest by ReadRestOfBody
-// once that caller is admitted.
-int setupcgivars(MemberRequest& mreq, int body_limit, std::string& message) {
+// caller's name (at most kBeforeAdmission bytes) are read and parsed here, however the pieces
+// come, the rest by ReadRestOfBody once that caller is admitted. Every read keeps to the deadline.
+int setupcgivars(MemberRequest& mreq, int body_limit, const InputDeadline& deadline, std::string& message) {
   const char* method = ourGetenv("REQUEST_METHOD");
   std::string text;
   if (method && EqualsIgnoreCase(method, "POST")) {
@@ -148,15 +152,21 @@ int setupcgivars(MemberRequest& mreq, int body_limit, std::string& message) {
       return -1;
     }
     const auto whole = static_cast<std::size_t>(n.bytes);
+    const std::size_t first = std::min(whole, kBeforeAdmission);
     std::size_t from = 0, caller_end = std::string::npos;
-    while (caller_end == std::string::npos && ReadBodyPiece(whole, mreq.body))
+    while (caller_end == std::string::npos && ReadBodyPiece(first, mreq.body, &deadline))
       caller_end = CallerFieldEnd(mreq.body, mreq.body.size() == whole, &from);
-    if (caller_end == std::string::npos && mreq.body.size() < whole) {
+    if (caller_end == std::string::npos && mreq.body.size() < first) {
       message = ReadFailed(whole);
       return -1;
     }
     mreq.unread = whole - mreq.body.size();
-    text = mreq.unread > 0 ? mreq.body.substr(0, caller_end) : mreq.body;
+    // No name in the first bytes: the pairs hold none, and the caller is refused unread.
+    if (mreq.unread == 0) {
+      text = mreq.body;
+    } else if (caller_end != std::string::npos) {
+      text = mreq.body.substr(0, caller_end);
+    }
   } else if (method && EqualsIgnoreCase(method, "GET")) {
     const char* query = ourGetenv("QUERY_STRING");
     text = query ? query : "";
@@ -171,9 +181,9 @@ int setupcgivars(MemberRequest& mreq, int body_limit, std::string& message) {
 namespace {
 
 // The rest of a POST body; the pairs are then those of the whole body.
-int ReadRestOfBody(MemberRequest& mreq, std::string& message) {
+int ReadRestOfBody(MemberRequest& mreq, const InputDeadline& deadline, std::string& message) {
   if (mreq.unread == 0) return 0;
-  std::string rest = ReadBody(mreq.unread);
+  std::string rest = ReadBody(mreq.unread, &deadline);
   if (rest.size() != mreq.unread) {
     message = ReadFailed(mreq.body.size() + mreq.unread);
     return -1;
@@ -699,7 +709,11 @@ void do_mrequest(Run& run) {
   // Whatever fails from here on, the caller gets the error reply, never a page.
   mreq.fatal_replies = true;
   std::string message;
-  if (setupcgivars(mreq, run.settings.config.requestbodylimit, message) != 0) cluster_exit(run, message);
+  // The caller's body is read within the run's bound, however slowly it comes; what the request
+  // then does is not cut short by it.
+  ArmRunLimit(run);
+  const InputDeadline deadline{run.limit, run.output};
+  if (setupcgivars(mreq, run.settings.config.requestbodylimit, deadline, message) != 0) cluster_exit(run, message);
   const std::string* host = getcgivar(mreq, "host");
   if (!host) RefuseCaller(run, "missing host");
   mreq.host = *host;
@@ -715,7 +729,8 @@ void do_mrequest(Run& run) {
   if (!remote) RefuseCaller(run, "getenv(REMOTE_ADDR) failed");
   if (ip != remote) RefuseCaller(run, Fmt("host IP mismatch for %s, %s/%s", mreq.host.c_str(), remote, ip.c_str()));
   // Admitted: the rest of the caller's body may be read.
-  if (ReadRestOfBody(mreq, message) != 0) cluster_exit(run, message);
+  if (ReadRestOfBody(mreq, deadline, message) != 0) cluster_exit(run, message);
+  DisarmRunLimit();
   const std::string* type = getcgivar(mreq, "type");
   if (!type) cluster_exit(run, "missing request type in request from host " + mreq.host);
   mreq.type = *type;

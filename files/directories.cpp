@@ -24,7 +24,7 @@ bool MakeDirectory(std::string_view name) {
 }
 
 bool RemoveDirectory(const Settings& settings, std::string_view name) {
-  if (name.empty() || HoldsTreeRoot(settings.config, name)) return false;
+  if (name.empty() || HoldsEngineFolder(settings.config, name)) return false;
   return ::rmdir(std::string(name).c_str()) == 0;
 }
 

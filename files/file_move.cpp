@@ -42,8 +42,8 @@ Data* sys_mv(const FileContext& cx, std::string_view file1, std::string_view fil
   std::string target = constructfilename(cx.settings, cx.files, to.local, kKudWrite);
   if (source.empty() || target.empty()) return MoveRefused(cx.vars, "Bad File Name");
   // A root moved, or replaced by what is moved onto it, would take its whole tree along.
-  if (HoldsTreeRoot(cx.settings.config, source) || HoldsTreeRoot(cx.settings.config, target))
-    return MoveRefused(cx.vars, "A tree's root cannot be moved or replaced");
+  if (HoldsEngineFolder(cx.settings.config, source) || HoldsEngineFolder(cx.settings.config, target))
+    return MoveRefused(cx.vars, "A tree's root or the system folder cannot be moved or replaced");
   if (!IsRegularFile(source) && !IsDirectory(source)) return MoveRefused(cx.vars, NoSuchFileReason(file1));
   if (RenameReplace(source, target) || myrename(source, target) == 0) {
     SetTagResults(cx.vars, "TRUE", "OK");

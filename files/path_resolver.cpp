@@ -122,12 +122,15 @@ bool InSessionCache(const EngineConfig& c, std::string_view physical) {
   return !real || LiesInTree(*real, c.sessioncache);
 }
 
-bool HoldsTreeRoot(const EngineConfig& c, std::string_view physical) {
+bool HoldsEngineFolder(const EngineConfig& c, std::string_view physical) {
   std::optional<std::string> real = ResolveLinks(physical);
   if (!real) return true;
-  for (const std::string* root : {&c.pathhtml, &c.physicalpathpublic, &c.sessioncache}) {
-    if (root->empty()) continue;
-    if (LiesInTree(ResolveLinks(*root).value_or(*root), *real)) return true;
+  // The private tree's system folder holds the staff password and the configuration lists.
+  const std::string system = c.pathhtml.empty() ? std::string() : c.pathhtml + "/system";
+  const std::string conf = system.empty() ? std::string() : system + "/conf";
+  for (const std::string* folder : {&c.pathhtml, &c.physicalpathpublic, &c.sessioncache, &system, &conf}) {
+    if (folder->empty()) continue;
+    if (LiesInTree(ResolveLinks(*folder).value_or(*folder), *real)) return true;
   }
   return false;
 }

@@ -68,9 +68,10 @@ std::string ScriptPathsIn(const Settings& settings, std::string_view message);
 // counts too). No file built-in reaches it: it is refused as a name outside the trees.
 bool InSessionCache(const EngineConfig& c, std::string_view physical);
 
-// The physical name is a tree's root (the private, the public or the session cache's) or a folder
-// holding one, by where it leads: no built-in moves or removes it.
-bool HoldsTreeRoot(const EngineConfig& c, std::string_view physical);
+// The physical name is a tree's root (the private, the public or the session cache's), the
+// private tree's system folder or its conf folder, or a folder holding one, by where it leads:
+// no built-in moves, renames or removes it.
+bool HoldsEngineFolder(const EngineConfig& c, std::string_view physical);
 
 // The physical name lies in the private or the public tree, and not in the session cache.
 bool InFileTrees(const EngineConfig& c, std::string_view physical);

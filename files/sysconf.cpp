@@ -5,7 +5,9 @@
 
 #include "core/data.h"
 #include "core/errors.h"
+#include "core/mystring.h"
 #include "files/sandbox.h"
+#include "files/tag_results.h"
 #include "platform/files.h"
 #include "platform/owner_only.h"
 #include "settings/config.h"
@@ -15,17 +17,24 @@ namespace {
 
 constexpr std::string_view kPasswordKey = "UserPassword";
 
-bool HoldsLineBreak(const Data& table) {
-  for (const std::string& cell : table.text)
-    if (cell.find_first_of("\r\n") != std::string::npos) return true;
-  return false;
+// Why the table cannot be written as the configuration's rows; empty when it can.
+std::string TableRefusal(const Data& table) {
+  if (table.type != DATA_TEXT || table.rows < 10 || table.cols != 2)
+    return "the configuration is a table of two columns and at least 10 rows";
+  for (int row = 0; row < table.rows; ++row) {
+    const std::string& key = table.cell(0, row);
+    if (key.empty() || key == kPasswordKey) continue;
+    std::string why = ConfigEntryRefusal(key, table.cell(1, row));
+    if (!why.empty()) return Fmt("row %d: %s", row + 1, why.c_str());
+  }
+  return {};
 }
 
 // The UserPassword lines of the current file, each with a line feed.
 std::string PasswordLines(const std::string& old_text) {
   std::string kept;
   TextLines lines(old_text, kConfigLineLimit);
-  for (std::string line; lines.Next(line);) {
+  for (std::string line; lines.NextWhole(line);) {
     ConfigLine entry = SplitConfigLine(line);
     if (entry.is_entry && entry.key == kPasswordKey) {
       kept += WithoutLineEnd(line);
@@ -44,7 +53,7 @@ Data* GetSysConf(const FileContext& cx) {
   Data* table = DataCreateText();
   int row = 0;
   TextLines lines(text, kConfigLineLimit);
-  for (std::string line; lines.Next(line);) {
+  for (std::string line; lines.NextWhole(line);) {
     ConfigLine entry = SplitConfigLine(line);
     if (!entry.is_entry || entry.key == kPasswordKey) continue;
     DataPutIndex(table, 0, row, entry.key);
@@ -56,7 +65,11 @@ Data* GetSysConf(const FileContext& cx) {
 
 Data* PutSysConf(const FileContext& cx, const Data* newconf) {
   if (!newconf || cx.errors.doing_command_line || InSandbox(cx.files)) return DataCreateError();
-  if (newconf->type != DATA_TEXT || newconf->rows < 10 || newconf->cols != 2 || HoldsLineBreak(*newconf)) {
+  // A row the reader would give back otherwise (cut, as a comment, as a setting of its own) is
+  // never written.
+  std::string refusal = TableRefusal(*newconf);
+  if (!refusal.empty()) {
+    SetTagResults(cx.vars, "FALSE", refusal);
     return DataCreateError();
   }
   const std::string dir = cx.settings.config.pathcgi;
@@ -79,5 +92,6 @@ Data* PutSysConf(const FileContext& cx, const Data* newconf) {
 
   if (had_old && !WriteFileReplacing(dir + "/karvis.bak", old_text, kOwnerOnlyFile)) return DataCreateError();
   if (!WriteFileReplacing(conf, text, kOwnerOnlyFile)) return DataCreateError();
+  SetTagResults(cx.vars, "TRUE", "OK");
   return DataCreateTrue();
 }

@@ -11,5 +11,6 @@ Data* GetSysConf(const FileContext& cx);
 
 // Writes a table of at least 10 rows and exactly 2 columns as the new karvis.conf, keeping the
 // old file as karvis.bak and its UserPassword lines; "TRUE", or "ERROR" with karvis.conf
-// unchanged.
+// unchanged. A row the reader would not read back as written is refused, with the reason in
+// TAGRESULTS.
 Data* PutSysConf(const FileContext& cx, const Data* newconf);

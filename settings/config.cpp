@@ -208,6 +208,34 @@ bool TextLines::Next(std::string& line) {
   return true;
 }
 
+bool TextLines::NextWhole(std::string& line) {
+  while (Next(line)) {
+    if (line.size() < limit_ || line.back() == '\n' || pos_ >= text_.size()) return true;
+    // A full piece: the line fits when its line end alone follows.
+    std::string rest;
+    Next(rest);
+    if (rest == "\n") {
+      line += rest;
+      return true;
+    }
+    while (rest.back() != '\n' && Next(rest)) {}
+  }
+  return false;
+}
+
+std::string ConfigEntryRefusal(std::string_view key, std::string_view value) {
+  auto holds_space = [](std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char ch) { return IsAsciiSpace(static_cast<unsigned char>(ch)); });
+  };
+  if (holds_space(key)) return "a key cannot hold a blank, a tab or a line end";
+  if (!key.empty() && key[0] == '#') return "a key cannot begin with '#': its line would be a comment";
+  if (holds_space(value))
+    return "a value cannot hold a blank, a tab or a line end: the configuration keeps only its first word";
+  if (key.size() + 1 + value.size() > kConfigLineLimit)
+    return Fmt("key and value take more than the %zu characters of a configuration line", kConfigLineLimit);
+  return {};
+}
+
 std::string_view WithoutLineEnd(std::string_view line) {
   if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
@@ -244,7 +272,7 @@ void read_perm_file(EngineConfig& c, std::string& pathsys, const Errors& errors)
   }
   SetFileDefaults(c, pathsys);
   TextLines lines(text, kConfigLineLimit);
-  for (std::string line; lines.Next(line);) {
+  for (std::string line; lines.NextWhole(line);) {
     ConfigLine entry = SplitConfigLine(line);
     if (entry.is_entry) ApplyKey(c, pathsys, entry.key, entry.value);
   }

@@ -66,12 +66,20 @@ struct ConfigLine {
 };
 ConfigLine SplitConfigLine(std::string_view line);
 
+// Why karvis.conf cannot carry `key` with `value` as a row its reader gives back as written
+// (the value would be cut, or become a comment, another key or a line of its own); empty when
+// it can. PUTSYSCONF writes nothing while a row has a reason.
+std::string ConfigEntryRefusal(std::string_view key, std::string_view value);
+
 // The lines of a text file's contents as a reader of text lines of at most `limit` characters
 // sees them: CR LF counts as LF, a longer line comes in pieces; the line end is kept.
 class TextLines {
  public:
   TextLines(std::string_view text, std::size_t limit) : text_(text), limit_(limit) {}
   bool Next(std::string& line);
+  // The next line of at most `limit` characters before its line end; a longer line is passed
+  // over whole, so no piece of it is taken for a line.
+  bool NextWhole(std::string& line);
 
  private:
   std::string_view text_;

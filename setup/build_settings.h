@@ -5,10 +5,6 @@
 #ifndef NORVANE_PLACEHOLDER_SENDER
 #define NORVANE_PLACEHOLDER_SENDER "webmaster@localhost"
 #endif
-// The initial staff password the shipped system/password.sys carries.
-#ifndef NORVANE_STAFF_PASSWORD
-#define NORVANE_STAFF_PASSWORD "karvis"
-#endif
 // The label of the retired sample application whose icon an upgrade drops.
 #ifndef NORVANE_RETIRED_ICON
 #define NORVANE_RETIRED_ICON "Guest Book"

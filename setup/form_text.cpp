@@ -1,5 +1,11 @@
 #include "setup/form_text.h"
 
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+
 namespace norvane {
 
 namespace {
@@ -30,12 +36,27 @@ std::string UrlDecode(std::string_view text) {
   return out;
 }
 
-void FormText::Read(long length, std::FILE* in) {
+bool FormText::Read(long length, int fd) {
   raw_.clear();
   long want = length < 0 ? 0 : (length > kFormLimit ? kFormLimit : length);
   raw_.resize(static_cast<std::size_t>(want));
-  std::size_t got = want > 0 ? std::fread(raw_.data(), 1, raw_.size(), in) : 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kFormSeconds);
+  std::size_t got = 0;
+  while (got < raw_.size()) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd input{fd, POLLIN, 0};
+    int ready = ::poll(&input, 1, static_cast<int>(left.count()));
+    if (ready == 0) return false;
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0) break;
+    ssize_t n = ::read(fd, raw_.data() + got, raw_.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
   raw_.resize(got);
+  return true;
 }
 
 std::string FormText::Field(std::string_view name_with_equals) const {

@@ -2,13 +2,15 @@
 // the split, so a decoded '&' or '=' stays inside its value.
 #pragma once
 
-#include <cstdio>
 #include <string>
 #include <string_view>
 
 namespace norvane {
 
 constexpr long kFormLimit = 20000;
+// A browser sends the form at once: a body still coming after this long holds the program no
+// longer.
+constexpr int kFormSeconds = 10;
 
 // '+' as a blank and every %XX escape (either case) as its byte, in one pass.
 std::string UrlDecode(std::string_view text);
@@ -18,8 +20,9 @@ class FormText {
   FormText() = default;
   explicit FormText(std::string raw) : raw_(std::move(raw)) {}
 
-  // agetstdin: min(length, kFormLimit) bytes, fewer at the end of input.
-  void Read(long length, std::FILE* in);
+  // agetstdin: min(length, kFormLimit) bytes of the descriptor, fewer at the end of input;
+  // false when they have not all come within kFormSeconds.
+  bool Read(long length, int fd);
 
   // agetfield: the value of the first field of that name (given with its '=', "cgidir="),
   // blanks at its start skipped; "NOK" when the form has no such field.

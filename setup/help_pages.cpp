@@ -22,7 +22,8 @@ constexpr const char* kGeneralHelp =
     "Check the proposed paths, choose an install password and press COMPLETE INSTALL. The engine "
     "programs and karvis.conf go into the CGI directory, the site's pages into the private tree, "
     "and its style sheets and images into the document root. Afterwards the page in this frame "
-    "links to the access instructions: the staff login address and the initial staff password. "
+    "shows the site's own initial staff password, this once, and links to the access instructions "
+    "with the staff login address. "
     "Press a ? beside a field for help on it.";
 
 constexpr HelpKey kHelpKeys[] = {

@@ -13,6 +13,7 @@
 #include "platform/directories.h"
 #include "platform/files.h"
 #include "platform/link_resolve.h"
+#include "platform/os_random.h"
 #include "platform/owner_only.h"
 #include "platform/password_hash.h"
 #include "setup/archive.h"
@@ -217,16 +218,38 @@ bool EndsWithPak(const std::string& name) {
   return name.size() > 4 && EqualsIgnoreCase(std::string_view(name).substr(name.size() - 4), ".pak");
 }
 
-// The staff password, as shipped or as kept from the earlier installation, is stored as the
-// hash of its capitals (the staff login ignores letter case), readable by its owner only. A
-// file already holding a hash keeps it.
-void HashStaffPassword(const std::string& file) {
-  if (!FileExists(file)) return;
-  std::string text;
-  if (!ReadWholeFile(file, text)) Fail(11, "Cannot read " + file);
-  std::string line = text.substr(0, text.find('\n'));
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  if (line.empty() || line[0] != '$') {
+// The password every install of earlier versions shipped: a site still holding it gets its own.
+constexpr std::string_view kRetiredStaffPassword = "KARVIS";
+
+// An initial staff password of its own for each install: 16 capitals and digits (about 80 bits)
+// from the operating system's random source, without the look-alikes 0, O, 1 and I.
+std::string NewStaffPassword() {
+  constexpr std::string_view kSymbols = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+  std::string password;
+  for (int i = 0; i < 16; ++i) password += kSymbols[OsRandomBelow(static_cast<std::uint32_t>(kSymbols.size()))];
+  return password;
+}
+
+// The staff password kept from the earlier installation is stored as the hash of its capitals
+// (the staff login ignores letter case), readable by its owner only; a file already holding a
+// hash keeps it. A fresh install, or one whose password is still the one earlier versions
+// shipped, gets a new random one, which the final page shows this once.
+void StoreStaffPassword(Wizard& w, const std::string& file) {
+  std::string line;
+  if (FileExists(file)) {
+    std::string text;
+    if (!ReadWholeFile(file, text)) Fail(11, "Cannot read " + file);
+    line = text.substr(0, text.find('\n'));
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+  }
+  bool hashed = !line.empty() && line[0] == '$';
+  if (line.empty() ||
+      (hashed ? PasswordMatchesHash(kRetiredStaffPassword, line) : GetUpperString(line) == kRetiredStaffPassword)) {
+    w.initial_password = NewStaffPassword();
+    line = w.initial_password;
+    hashed = false;
+  }
+  if (!hashed) {
     std::string hash = PasswordHash(GetUpperString(line));
     if (hash.empty() || !WriteFileReplacing(file, hash, kOwnerOnlyFile)) Fail(9, "Cannot store the hash of " + file);
   }
@@ -346,7 +369,7 @@ void Install(Wizard& w) {
     std::sort(w.kept_pages.begin(), w.kept_pages.end());
   }
 
-  HashStaffPassword(sys + "/password.sys");
+  StoreStaffPassword(w, sys + "/password.sys");
 
   std::string access = conf + "/access.conf";
   std::string list;

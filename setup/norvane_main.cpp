@@ -11,6 +11,7 @@
 #include "core/mystring.h"
 #include "platform/signals.h"
 #include "setup/file_helpers.h"
+#include "setup/form_text.h"
 #include "setup/setup_error.h"
 #include "setup/wizard.h"
 
@@ -58,7 +59,8 @@ void RunWizard(Wizard& w, const std::string& argv0) {
     if (!refused.empty()) Fail(33, refused);
     const char* length = std::getenv("CONTENT_LENGTH");
     if (!length) Fail(1, "CONTENT_LENGTH missing");
-    w.form.Read(std::atol(length), stdin);
+    if (!w.form.Read(std::atol(length), STDIN_FILENO))
+      Fail(1, Fmt("The form did not come within %d seconds: nothing is done", kFormSeconds));
     if (!FormTokenMatches(w, w.form.Field("FormToken=")))
       Fail(36, "The form's token is missing or out of date: nothing is done");
     w.sButton = w.form.Field("sButton=");

@@ -4,7 +4,6 @@
 
 #include "core/mystring.h"
 #include "core/version.h"
-#include "setup/build_settings.h"
 #include "setup/file_helpers.h"
 #include "setup/form_text.h"
 #include "setup/wizard.h"
@@ -60,8 +59,8 @@ void PrintAccessInstructions(const char* query_string) {
   Out("<h2>Access Instructions</h2>\n<p><b>Write these down</b></p>\n");
   Out("<p>Staff login address: <span id=\"login-address\">" + a + "</span><br>\n");
   Out("(Bookmark <u>Staff Login Page</u> once you enter it)</p>\n");
-  Out("<p>Initial staff password: <b id=\"staff-password\">" + E(GetUpperString(NORVANE_STAFF_PASSWORD)) +
-      "</b></p>\n");
+  Out("<p>Initial staff password: the one the Install Complete page showed (letter case does not count); "
+      "a later install keeps the password the site has.</p>\n");
   Out("<p>Now move this setup program out of the CGI directory, or make it unrunnable: anyone who can run it "
       "can install over this site.</p>\n");
   Out("<p><a href=\"" + a + "\" target=\"_top\" id=\"staff-login\">Staff Login Page</a></p>\n</BODY></HTML>\n");
@@ -135,6 +134,10 @@ void PrintCGIDirEntryPage(const Wizard& w) {
 void PrintInstallComplete(const Wizard& w, const std::string& login_address) {
   std::string link = w.script_name + "/cframe?" + login_address;
   Out("<h2>Congratulations</h2>\n<p id=\"complete\">Install Complete</p>\n");
+  // Made for this install alone and shown only here: the site keeps nothing but its hash.
+  if (!w.initial_password.empty())
+    Out("<p><b>Write this down:</b> the initial staff password is <b id=\"staff-password\">" + E(w.initial_password) +
+        "</b>. It is shown this once; change it as the README says.</p>\n");
   if (!w.kept_pages.empty()) {
     std::string names;
     for (const std::string& page : w.kept_pages) names += (names.empty() ? "" : ", ") + page;

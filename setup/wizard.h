@@ -44,6 +44,8 @@ struct Wizard {
   std::string form_token;
   // The system pages an owner edited that the install kept.
   std::vector<std::string> kept_pages;
+  // The staff password the install made, shown once on its final page; empty when it kept one.
+  std::string initial_password;
 };
 
 // The defaults of the slots: DomainName, AddWWW, FromMailAddress, KARVISExtension, owner.

@@ -186,13 +186,16 @@ class NorvaneBrowserTest(BrowserSiteTest):
         self.frame("hframe")
         browser.wait_for(lambda: browser.find("#complete").text == "Install Complete", "the install to complete",
                          seconds=PAGE_LOAD_SECONDS)
+        # The install's own staff password, shown this once.
+        staff_password = browser.find("#staff-password").text
+        self.assertRegex(staff_password, r"^[A-Z2-9]{16}$")
         instructions = browser.find("#instructions").attr("href")
         login = self.site.url("/cgi-bin/start.cgi/login.html")
         self.assertEqual(instructions, "/cgi-bin/norvane.cgi/cframe?" + login)
         browser.find("#instructions").click()
         browser._call("POST", browser._s("/frame"), {"id": None})
-        browser.wait_for(lambda: browser.find("#staff-password").text == "KARVIS", "the access instructions")
-        self.assertEqual(browser.find("#login-address").text, login)
+        browser.wait_for(lambda: browser.find("#login-address").text == login, "the access instructions")
+        self.assertNotIn(staff_password, browser.source)
         self.check_installation("127.0.0.1")
 
         # The installed site: its first page through the installed engine, with session links.
@@ -202,7 +205,7 @@ class NorvaneBrowserTest(BrowserSiteTest):
         self.assertRegex(link, session_link(self.site))
         browser.find("#staff-login").click()
         browser.wait_for(lambda: browser.title == "Staff login", "the login page")
-        browser.find("#password").type("karvis")
+        browser.find("#password").type(staff_password.lower())
         browser.find("#login").click()
         self.shows("#message", "You are logged in.")
         # The login answered its POST with a redirect: a reload fetches the page and posts nothing.

@@ -138,13 +138,14 @@ class ServedInstall(unittest.TestCase):
         # Only a server that reads .htaccess files is given them.
         for parts in (("private",), ("private", "cache")):
             self.assertEqual(os.path.exists(self.path(*parts, ".htaccess")), self.reads_htaccess, parts)
+        staff_password = re.search(r'<b id="staff-password">([A-Z2-9]{16})</b>', done.text).group(1)
 
-        # The staff login with the initial password, now stored as its hash: the POST answers
-        # with a redirect, and the page it leads to says so.
+        # The staff login with the install's own initial password, stored as its hash: the POST
+        # answers with a redirect, and the page it leads to says so.
         page = curl(login, timeout=REQUEST_SECONDS)
         self.assertEqual(page.page.title, "Staff login", page)
         action = re.search(r'<form action="([^"]+)" method="post"', page.text).group(1)
-        posted = curl(action, data=[("password", "karvis")], timeout=REQUEST_SECONDS)
+        posted = curl(action, data=[("password", staff_password)], timeout=REQUEST_SECONDS)
         self.assertIn(posted.status, (302, 303), posted)
         shown = curl(urllib.parse.urljoin(action, posted.headers["location"]), timeout=REQUEST_SECONDS)
         self.assertEqual(shown.page.text("message"), "You are logged in.", shown)

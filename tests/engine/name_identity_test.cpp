@@ -142,13 +142,13 @@ TEST_F(NameIdentity, EveryCheckAnswersEverySpellingOfANameAlike) {
 // A folder that holds a tree's root is moved or removed no more than the root.
 TEST_F(NameIdentity, NoBuiltInMovesAFolderHoldingARoot) {
   const EngineConfig& c = CurrentRun().settings.config;
-  EXPECT_TRUE(HoldsTreeRoot(c, tree.Path("private/sys")));
-  EXPECT_TRUE(HoldsTreeRoot(c, tree.Path("private/sys//cache/")));
-  EXPECT_TRUE(HoldsTreeRoot(c, tree.Path("public/lnk/sys")));
-  EXPECT_TRUE(HoldsTreeRoot(c, tree.root()));
-  EXPECT_FALSE(HoldsTreeRoot(c, tree.Path("private/data")));
-  EXPECT_FALSE(HoldsTreeRoot(c, tree.Path("private/sys/cache2")));
-  EXPECT_FALSE(HoldsTreeRoot(c, tree.Path("public/lnk/data")));
+  EXPECT_TRUE(HoldsEngineFolder(c, tree.Path("private/sys")));
+  EXPECT_TRUE(HoldsEngineFolder(c, tree.Path("private/sys//cache/")));
+  EXPECT_TRUE(HoldsEngineFolder(c, tree.Path("public/lnk/sys")));
+  EXPECT_TRUE(HoldsEngineFolder(c, tree.root()));
+  EXPECT_FALSE(HoldsEngineFolder(c, tree.Path("private/data")));
+  EXPECT_FALSE(HoldsEngineFolder(c, tree.Path("private/sys/cache2")));
+  EXPECT_FALSE(HoldsEngineFolder(c, tree.Path("public/lnk/data")));
 }
 
 }  // namespace

@@ -243,6 +243,16 @@ TEST(ConfigLines, LongLinesComeInPieces) {
   EXPECT_EQ(got, (std::vector<std::string>{"aaaaaaaaaa", "aaaaaaaaaa", "aaaaa\n", "b\n", "\n", "c"}));
 }
 
+TEST(ConfigLines, ALineOverTheLimitIsPassedOverWhole) {
+  // Ten characters fit, with LF or CR LF after them; eleven, or a last line past the limit, do not.
+  std::string text =
+      "aaaaaaaaaa\nbbbbbbbbbbb\ncc\r\ndddddddddd\r\n" + std::string(25, 'e') + "\nf\n" + std::string(11, 'g');
+  TextLines lines(text, 10);
+  std::vector<std::string> got;
+  for (std::string line; lines.NextWhole(line);) got.push_back(line);
+  EXPECT_EQ(got, (std::vector<std::string>{"aaaaaaaaaa\n", "cc\n", "dddddddddd\n", "f\n"}));
+}
+
 TEST(ConfigLines, OnlyACarriageReturnBeforeALineFeedIsDropped) {
   // A CR stays when alone or doubled; a dropped CR takes no room of the limit.
   std::string text = "a\rb\r\r\n123456789\r\nx0123456789\r\n\r";
