@@ -190,9 +190,14 @@ class Exchange {
       if (end == ReadEnd::kTimedOut) return Fail("Page timed out.");
       // A connection cut off mid-answer leaves no answer one could tell from a whole one.
       if (end == ReadEnd::kFailed) return Fail("Error reading from socket");
-      // Grows geometrically, but never past what the limit lets the reply reach.
-      if (bytes.size() + got > bytes.capacity())
-        bytes.reserve(std::min(std::max(2 * bytes.capacity(), bytes.size() + got), limit + kReadPiece));
+      // Grows geometrically, but never past what the limit lets the reply reach: the string's
+      // own growth would double past it, so a larger buffer of the size wanted takes its place.
+      if (bytes.size() + got > bytes.capacity()) {
+        std::string grown;
+        grown.reserve(std::min(std::max(2 * bytes.capacity(), bytes.size() + got), limit + kReadPiece));
+        grown.append(bytes);
+        bytes.swap(grown);
+      }
       bytes.append(piece.data(), got);
       if (bytes.size() > limit) return Fail(Fmt("Page size > Maximum Specified (%s)", url_.path.c_str()));
     }
