@@ -67,23 +67,27 @@ class WebFramingTest(HostilePeerTest):
 
     def test_a_maximum_size_accepted_is_one_the_run_holds(self):
         # A run of 52 MB asked to take up to 21 MB: the reply is held once while it arrives (the
-        # buffer grows to the bound, not past it) and its header line once beside its row.
+        # buffer grows to the bound, not past it) and its header line once beside its row. With
+        # no maximum given, a run too small for the built-in bound fails instead of ending.
         size = 21000000
         cases = [
-            ("a body", b"HTTP/1.0 200 OK\r\n\r\n" + b"b" * (size - 100), "TRUE|HTTP/1.0 200 OK|%d" % (size - 100)),
-            ("a header line", b"HTTP/1.0 200 OK\r\nLong: " + b"h" * (size - 100) + b"\r\n\r\nend",
+            ("a body", size, 52, b"HTTP/1.0 200 OK\r\n\r\n" + b"b" * (size - 100),
+             "TRUE|HTTP/1.0 200 OK|%d" % (size - 100)),
+            ("a header line", size, 52, b"HTTP/1.0 200 OK\r\nLong: " + b"h" * (size - 100) + b"\r\n\r\nend",
              "TRUE|HTTP/1.0 200 OK|3|%d" % (size - 100)),
-            ("one byte more than the bound", b"HTTP/1.0 200 OK\r\n\r\n" + b"b" * (size - 18),
+            ("one byte more than the bound", size, 52, b"HTTP/1.0 200 OK\r\n\r\n" + b"b" * (size - 18),
              "FALSE|Page size > Maximum Specified (/big)"),
+            ("the built-in bound in a small run", "", 16, b"HTTP/1.0 200 OK\r\n\r\n" + b"b" * 9900000,
+             "FALSE|Reply larger than the page run can hold (/big)"),
         ]
-        for label, reply, want in cases:
+        for label, maxsize, megabytes, reply, want in cases:
             with self.subTest(label):
                 peer = self.peer([("request",), ("send", reply), ("close",)])
-                out, left = page("t = NETWEB('%s', '%d', '60', 'GET', '', '', 'got.txt')\n" % (peer.url("/big"), size)
+                out, left = page("t = NETWEB('%s', '%s', '60', 'GET', '', '', 'got.txt')\n" % (peer.url("/big"), maxsize)
                                  + "IF GETITEM(t, 1, 1) = 'TRUE' THEN\n"
                                  + "DISPLAY 'TRUE|' + GETITEM(t, 2, 1) + '|' + GETITEM(t, 3, 1) /DISPLAY\n"
                                  + "IF ROWS(t) > 1 THEN DISPLAY '|' + LENGTH(GETITEM(t, 2, 2)) /DISPLAY /IF\n"
-                                 + "ELSE DISPLAY TABLETOLIST(t, '|') /DISPLAY /IF\n", megabytes=52)
+                                 + "ELSE DISPLAY TABLETOLIST(t, '|') /DISPLAY /IF\n", megabytes=megabytes)
                 self.assertEqual(out, want)
                 if want.startswith("TRUE"):
                     self.assertEqual(len(left["got.txt"]), int(want.split("|")[2]))
