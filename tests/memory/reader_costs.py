@@ -148,6 +148,7 @@ LISTED_FAR_MORE = pop3_message(2000000000, lambda size: b"x" * size)
 LISTED_WRAPPING = pop3_message(9223372036854775807, lambda size: b"x" * size)
 SHORT_MAIL_LINES = pop3_message(None, lambda size: b"x\r\n" * (size // 3))
 
+
 # A font directory: its log.log and glyph files of a few shapes.
 def font(glyphs):
     return lambda size: dict({"font/log.log": b"96,96\n"}, **glyphs(size))
@@ -155,7 +156,7 @@ def font(glyphs):
 
 WIDE_GLYPH = font(lambda size: {"font/065.txt": b"0,5,4,5\n" + (b"x" * 999 + b"\n") * (size // 1000)})
 TALL_GLYPH = font(lambda size: {"font/065.txt": b"0,5,4,5\n" + b"x\n" * (size // 2)})
-# One long row sets the width of every row below it.
+# One long row over many short ones.
 WIDE_THEN_TALL = font(lambda size: {"font/065.txt": b"0,5,4,5\n" + b"x" * (size // 2) + b"\n" + b"x\n" * (size // 4)})
 MANY_GLYPHS = font(lambda size: {"font/%03d.txt" % c: b"0,5,4,5\n" + (b"x" * 99 + b"\n") * (size // 25600 + 1)
                                  for c in range(256)})
