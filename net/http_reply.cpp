@@ -78,13 +78,6 @@ bool HeadSaysChunked(std::string_view head) {
   return chunked;
 }
 
-int HexDigit(char c) {
-  if (IsAsciiDigit(c)) return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The chunked body behind `at`, decoded in place (the data is never longer than its framing).
 // A size is a claim: it is taken only as far as the bytes that arrived hold it.
 bool DecodeChunks(HttpReply& reply) {
@@ -96,9 +89,9 @@ bool DecodeChunks(HttpReply& reply) {
     if (eol == std::string::npos) return Broken(reply, "Reply body cut short of its chunked framing");
     std::size_t size = 0;
     std::size_t at = read;
-    for (; at < eol && HexDigit(bytes[at]) >= 0; ++at) {
+    for (; at < eol && AsciiHexValue(bytes[at]) >= 0; ++at) {
       if (size > (bytes.size() >> 4)) return Broken(reply, "Reply body cut short of its chunked framing");
-      size = size * 16 + static_cast<std::size_t>(HexDigit(bytes[at]));
+      size = size * 16 + static_cast<std::size_t>(AsciiHexValue(bytes[at]));
     }
     // Digits, then at most blanks and extensions.
     if (at == read || (at < eol && bytes[at] != ';' && bytes[at] != ' ' && bytes[at] != '\t'))
