@@ -2,12 +2,22 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 // One allocation larger than this counts as failed: the platform over-commits memory, so a
 // page could otherwise take the machine's memory instead of getting the message.
 constexpr std::size_t kDefaultAllocationBound = 256u * 1024u * 1024u;
 std::size_t AllocationBound();
 void SetAllocationBound(std::size_t bytes);  // tests
+
+// What one input of `bytes` may cost a run, held or written, when the reader has no bound of its
+// own: eight times itself and 24 MB. Beyond it a reader refuses cleanly.
+constexpr std::size_t kInputCostRatio = 8;
+constexpr std::size_t kInputCostAllowance = 24u * 1024u * 1024u;
+constexpr std::size_t InputCostBound(std::size_t bytes) {
+  return bytes > (SIZE_MAX - kInputCostAllowance) / kInputCostRatio ? SIZE_MAX
+                                                                    : kInputCostRatio * bytes + kInputCostAllowance;
+}
 
 // What the run may hold in all, counted over every allocation of the engine; past it an
 // allocation fails with "Page run exceeded N MB of memory". Unbounded until it is set.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/data.h"
+#include "core/memory.h"
 #include "core/mystring.h"
 #include "files/path_resolver.h"
 #include "files/sandbox.h"
@@ -99,10 +100,49 @@ long Bucket(std::string_view word) {
   return sum % kBuckets;
 }
 
+// The word file as it is written: in blocks, and no longer than its bound, which the lines of
+// many short words could pass many times over.
+class WordFile {
+ public:
+  explicit WordFile(std::size_t bound) : bound_(bound) {}
+
+  bool Open(const std::string& path) {
+    if (!path.empty()) file_ = std::make_unique<ReplacingFile>(path);
+    return file_ && file_->is_open();
+  }
+  bool too_large() const { return written_ > bound_; }
+
+  void Add(std::string_view line) {
+    written_ += line.size();
+    if (too_large()) return;
+    block_ += line;
+    if (block_.size() >= kBlock) Flush();
+  }
+
+  bool Commit() {
+    Flush();
+    return !failed_ && file_->Commit();
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 1 << 16;
+
+  void Flush() {
+    if (!file_->Write(block_)) failed_ = true;
+    block_.clear();
+  }
+
+  std::size_t bound_;
+  std::size_t written_ = 0;
+  bool failed_ = false;
+  std::string block_;
+  std::unique_ptr<ReplacingFile> file_;
+};
+
 // One run over a file: the words found, and where they go.
 class WordRun {
  public:
-  WordRun(bool dounique, std::string_view filetag) : dounique_(dounique), filetag_(filetag) {
+  WordRun(bool dounique, std::string_view filetag, WordFile& out) : dounique_(dounique), filetag_(filetag), out_(out) {
     if (dounique_) buckets_.resize(kBuckets);
   }
 
@@ -118,15 +158,11 @@ class WordRun {
   const std::string& title() const { return title_; }
 
   // The lines of UNIQUE mode, bucket by bucket, the words of a bucket from the last found.
-  std::string UniqueLines() const {
-    std::string out;
+  void UniqueLines() const {
     for (const auto& bucket : buckets_)
-      for (auto w = bucket.rbegin(); w != bucket.rend(); ++w)
-        out += Fmt("\"%s\",\"%ld\",\"%s\"\n", (*w)->first.c_str(), (*w)->second, filetag_.c_str());
-    return out;
+      for (auto w = bucket.rbegin(); w != bucket.rend() && !out_.too_large(); ++w)
+        out_.Add(Fmt("\"%s\",\"%ld\",\"%s\"\n", (*w)->first.c_str(), (*w)->second, filetag_.c_str()));
   }
-
-  std::string& lines() { return lines_; }
 
  private:
   void Text(unsigned char c, std::size_t where) {
@@ -143,8 +179,8 @@ class WordRun {
     if (dounique_) {
       add_to_hash();
     } else {
-      lines_ += Fmt("\"%s\",\"%ld\",\"%s\",\"%ld\"\n", word_.c_str(), weight_, filetag_.c_str(),
-                    static_cast<long>(word_start_));
+      out_.Add(Fmt("\"%s\",\"%ld\",\"%s\",\"%ld\"\n", word_.c_str(), weight_, filetag_.c_str(),
+                   static_cast<long>(word_start_)));
     }
     word_.clear();
   }
@@ -216,7 +252,7 @@ class WordRun {
   std::string word_;
   std::size_t word_start_ = 0;
   std::string title_;
-  std::string lines_;
+  WordFile& out_;
   std::unordered_map<std::string, long> words_;                                  // each word and its weight
   std::vector<std::vector<const std::pair<const std::string, long>*>> buckets_;  // in the order found
 };
@@ -235,16 +271,19 @@ Data* UniqueWords(const FileContext& cx, Data* infile, Data* outfile, Data* file
   std::string file;
   if (inname.empty() || !ReadWholeFile(inname, file)) return Failure(Fmt("Error Opening File:%s", inname.c_str()));
   // The word file takes the place of an old one only when it is complete.
-  std::unique_ptr<ReplacingFile> out;
-  auto open_out = [&]() {
-    if (!outname.empty()) out = std::make_unique<ReplacingFile>(outname);
-    return out && out->is_open();
-  };
-  if (!dounique && !open_out()) return Failure(Fmt("Error Opening File:%s", outname.c_str()));
-  WordRun run(dounique, filetag->first());
-  run.Run(ReadCharacters(file, ishtml), ishtml);
-  if (dounique && !open_out()) return Failure(Fmt("Error Opening File:%s", outname.c_str()));
-  std::string lines = dounique ? run.UniqueLines() : std::move(run.lines());
-  if (!out->Write(lines) || !out->Commit()) return Failure(Fmt("Error Writing File:%s", outname.c_str()));
+  const std::size_t size = file.size();
+  WordFile out(InputCostBound(size));
+  if (!dounique && !out.Open(outname)) return Failure(Fmt("Error Opening File:%s", outname.c_str()));
+  WordRun run(dounique, filetag->first(), out);
+  {
+    std::string chars = ReadCharacters(file, ishtml);
+    std::string().swap(file);
+    run.Run(chars, ishtml);
+  }
+  if (dounique && !out.Open(outname)) return Failure(Fmt("Error Opening File:%s", outname.c_str()));
+  if (dounique) run.UniqueLines();
+  if (out.too_large())
+    return Failure(Fmt("Word file too large: more than %zu bytes for %zu bytes of input", InputCostBound(size), size));
+  if (!out.Commit()) return Failure(Fmt("Error Writing File:%s", outname.c_str()));
   return StatusTable("TRUE", run.title());
 }

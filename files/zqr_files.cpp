@@ -1,9 +1,11 @@
 #include "files/zqr_files.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "core/data.h"
+#include "core/memory.h"
 #include "files/network_path.h"
 #include "files/path_resolver.h"
 #include "files/sandbox.h"
@@ -54,10 +56,17 @@ const char* Run(const Settings& settings, Files& files, Direction direction, con
   if (outpath.empty()) return "Error Opening Output File";
   ReplacingFile out(outpath);
   if (!out.is_open()) return "Error Opening Output File";
-  auto sink = [&out](std::string_view bytes) { return out.Write(bytes); };
+  std::size_t written = 0;
+  auto sink = [&out, &written](std::string_view bytes) {
+    written += bytes.size();
+    return out.Write(bytes);
+  };
   int result;
   if (direction == Direction::kCompress) {
     result = ZQREncode(in, sink);
+    // What FILEUNCRAM would refuse to expand again is not written: a long run of one byte packs
+    // far tighter than the expansion bound allows.
+    if (result == 0 && in.size() > ExpansionBound(settings, written)) return "Compressed File Would Expand Too Large";
   } else {
     // A tiny file may stand for gigabytes: the expansion is measured before a byte is written.
     const std::size_t limit = ExpansionBound(settings, in.size());
@@ -80,8 +89,9 @@ Data* Answer(const FileContext& cx, Direction direction, const Data* infile, con
 }  // namespace
 
 std::size_t ExpansionBound(const Settings& settings, std::size_t packed) {
+  const auto ratio = static_cast<std::size_t>(settings.config.uncramratio);
   const std::size_t ratio_bound =
-      static_cast<std::size_t>(settings.config.uncramratio) * std::max<std::size_t>(packed, 1);
+      packed > (SIZE_MAX - kInputCostAllowance) / ratio ? SIZE_MAX : ratio * packed + kInputCostAllowance;
   return std::min(static_cast<std::size_t>(settings.config.uncramlimit), ratio_bound);
 }
 

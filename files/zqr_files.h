@@ -8,8 +8,8 @@
 struct Data;
 struct Settings;
 
-// The most bytes that ZQR data of `packed` bytes may expand to: the UncramLimit and UncramRatio
-// times its size, whichever is less.
+// The most bytes that ZQR data of `packed` bytes may expand to: the UncramLimit, or UncramRatio
+// times its size and the allowance every input has, whichever is less.
 std::size_t ExpansionBound(const Settings& settings, std::size_t packed);
 
 // The empty text with TAGRESULTS "TRUE" over "OK"; "ERROR" with "FALSE" and the reason.

@@ -190,9 +190,19 @@ class Exchange {
       if (end == ReadEnd::kTimedOut) return Fail("Page timed out.");
       // A connection cut off mid-answer leaves no answer one could tell from a whole one.
       if (end == ReadEnd::kFailed) return Fail("Error reading from socket");
-      // Grows geometrically, but never past what the limit lets the reply reach.
-      if (bytes.size() + got > bytes.capacity())
-        bytes.reserve(std::min(std::max(2 * bytes.capacity(), bytes.size() + got), limit + kReadPiece));
+      // Grows geometrically, but never past what the limit lets the reply reach: the string's
+      // own growth would double past it, so a larger buffer of the size wanted takes its place.
+      if (bytes.size() + got > bytes.capacity()) {
+        std::size_t wanted = std::min(std::max(2 * bytes.capacity(), bytes.size() + got), limit + kReadPiece);
+        // What arrives counts against what the run has left: the larger buffer, and once the
+        // smaller one is gone the copy of the body its caller takes.
+        if (!RunCanHold(2 * wanted - bytes.capacity()))
+          return Fail(Fmt("Reply larger than the page run can hold (%s)", url_.path.c_str()));
+        std::string grown;
+        grown.reserve(wanted);
+        grown.append(bytes);
+        bytes.swap(grown);
+      }
       bytes.append(piece.data(), got);
       if (bytes.size() > limit) return Fail(Fmt("Page size > Maximum Specified (%s)", url_.path.c_str()));
     }

@@ -32,13 +32,21 @@ struct HttpRequest {
   bool text_only = false;  // every NUL and high byte of the reply becomes a blank (a page's text)
 };
 
+// A piece of the reply's bytes, by place: a line of a head of any length is held once.
+struct ReplySpan {
+  std::size_t at = 0;
+  std::size_t size = 0;
+};
+
 struct HttpReply {
   bool ok = false;
-  std::string message;  // why it failed (empty for a socket error that has no text)
-  std::string status_line;
-  std::vector<std::pair<std::string, std::string>> headers;  // name and value, at most kMaxHeaderRows
-  std::string bytes;                                         // the whole reply as received
-  std::size_t body_start = 0;                                // where the body begins in bytes
+  std::string message;                                   // why it failed (empty for a socket error that has no text)
+  ReplySpan status;                                      // the final status line (interim 1xx heads are passed over)
+  std::vector<std::pair<ReplySpan, ReplySpan>> headers;  // name and value, at most kMaxHeaderRows
+  std::string bytes;                                     // the reply as received, a chunked body decoded in place
+  std::size_t body_start = 0;                            // where the body begins in bytes
+  std::string_view text(ReplySpan span) const { return std::string_view(bytes).substr(span.at, span.size); }
+  std::string_view status_line() const { return text(status); }
   std::string_view body() const;
 };
 
@@ -49,10 +57,11 @@ HttpReply HttpFetch(NetState& net, const HttpRequest& request);
 // (name, value); on failure "FALSE" beside the message.
 Data* NetResultsTable(const HttpReply& reply);
 
-// The reply split as the client splits what it reads: status line, header rows, body start.
-// False, with the message, for a reply that is not whole: nothing, no HTTP status line, a header
-// that never ends, or a body whose length differs from its Content-Length (the reply to HEAD
-// and one whose status carries no body have none to compare).
+// The reply split as the client splits what it reads: status line, header rows, body start;
+// interim 1xx heads are passed over, and a chunked body is decoded in place. False, with the
+// message, for a reply that is not whole: nothing, no HTTP status line, a header that never
+// ends, a body whose length differs from its Content-Length, or chunks cut short or framed
+// wrongly (the reply to HEAD and one whose status carries no body have no body to frame).
 bool SplitReply(HttpReply& reply, bool head_request);
 
 // NETWEB: with tagcall 1 (a page's call) the results go into the variable netresults and the

@@ -257,13 +257,6 @@ int Base64Value(char c) {
   return -1;
 }
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 }  // namespace
 
 std::string DecodeStandardBase64(std::string_view text) {
@@ -313,8 +306,8 @@ std::string DecodeQuotedPrintable(std::string_view text) {
       while (j < text.size() && IsBlank(text[j])) ++j;  // blanks a mailer left before a soft break
       if (j == text.size() || text.substr(j, 2) == "\r\n") {
         i = std::min(j + 2, text.size());
-      } else if (i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
-        out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+      } else if (i + 2 < text.size() && AsciiHexValue(text[i + 1]) >= 0 && AsciiHexValue(text[i + 2]) >= 0) {
+        out += static_cast<char>(AsciiHexValue(text[i + 1]) * 16 + AsciiHexValue(text[i + 2]));
         i += 3;
       } else {
         out += '=';

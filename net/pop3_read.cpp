@@ -3,12 +3,15 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "core/data.h"
+#include "core/memory.h"
 #include "core/mystring.h"
 #include "files/path_resolver.h"
 #include "files/sandbox.h"
@@ -109,7 +112,7 @@ bool netmailgetmboxinfo(const Settings& settings, Files& files, const std::strin
     struct stat st {};
     if (::stat((path + "/" + entry->d_name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
       ++*filecount;
-      *bytes += static_cast<long>(st.st_size);
+      *bytes = static_cast<long>(st.st_size) > LONG_MAX - *bytes ? LONG_MAX : *bytes + static_cast<long>(st.st_size);
     }
   }
   ::closedir(dir);
@@ -224,17 +227,22 @@ Data* GetMessage(const NetContext& cx, Data* socketindex, Data* getmsgnum, Data*
   if (maxbytes > 0 || maxfiles > 0) {
     long filecount = 0, bytes = 0;
     if (!netmailgetmboxinfo(cx.settings, cx.files, dir, &filecount, &bytes)) return False("Bad Mailbox Directory");
-    if (maxbytes > 0 && maxbytes < bytes + size) return False("Mailbox Is Full (size)");
+    // The listed size is the peer's claim: compared so that no sum of it can wrap.
+    if (maxbytes > 0 && size > maxbytes - bytes) return False("Mailbox Is Full (size)");
     if (maxfiles > 0 && maxfiles < filecount + 1) return False("Mailbox Is Full (files)");
   }
 
+  // The message is held whole before it is stored, its last line beside it: a size the run
+  // cannot hold is refused before a byte is asked for.
+  const std::size_t listed = static_cast<std::size_t>(size);
+  if (listed > (SIZE_MAX - kMessageReplyMax) / 4 || !RunCanHold(3 * listed + kMessageReplyMax))
+    return False("Message larger than the page run can hold");
   std::string line;
   if (!pop.Command("RETR " + number + "\r\n", kMessageReplyMax, &line)) return pop.error();
   std::string from, subject, date, to, kept;
   bool in_header = true;
   // The listed size is the message's exact length, its line ends counted as CR LF: a message that
   // runs past it, or ends before it, is not the message listed.
-  const std::size_t listed = static_cast<std::size_t>(size);
   for (;;) {
     if (!pop.Read(listed + kMessageReplyMax, &line)) return pop.error();
     if (line == ".") break;

@@ -14,6 +14,10 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "e2e"))
+from mail_servers import loopback_address110  # noqa: E402
+from net_peer import ScriptedPeer  # noqa: E402
+
 KARVIS = os.path.abspath(sys.argv[1])
 SOURCE = os.path.abspath(sys.argv[2])
 RATIO, ALLOWANCE_MB = 8, 24
@@ -84,6 +88,78 @@ HTML = text_file(lambda size: repeat_to(b"<p class=x>fish &amp; chips <b>caf&eac
 ONE_LINE = text_file(lambda size: b"x" * size)
 # Far more text than the input it packs into: what ENCRYPT and FILECRAM make of it is the input.
 FAR_MORE = text_file(lambda size: b"x" * (size * 16))
+ONE_LETTER_WORDS = text_file(lambda size: repeat_to(b"a ", size))
+
+
+def zqr(codes):
+    """A ZQR stream of the codes: the header, then two 12-bit codes in three bytes."""
+    codes = list(codes) + [256]
+    out = bytearray(b"ZQR22")
+    for i in range(0, len(codes) - 1, 2):
+        a, b = codes[i], codes[i + 1]
+        out += bytes([a >> 4, ((a & 15) << 4) | (b >> 8), b & 255])
+    if len(codes) % 2:
+        out += bytes([codes[-1] >> 4, (codes[-1] & 15) << 4])
+    return bytes(out)
+
+
+# ZQR data no writer of the engine makes: runs of one letter, each code one letter longer than the
+# last up to 1,500 letters, then a fresh dictionary: about 500 times its size.
+def ramps(size):
+    ramp = [ord("x")] + list(range(258, 258 + 1500)) + [257]
+    return zqr(ramp * max(1, int(size / 1.5) // len(ramp)))
+
+
+RAMPS = lambda size: {"in.zqr": ramps(size)}
+
+# A peer's answer: the key PEER of a shape's files holds what a scripted peer on 127.0.0.1 plays
+# (its steps), and the page code's {url} or {address} names it. What the peer sends counts as
+# the run's input.
+PEER = "peer"
+
+
+def web_reply(reply):
+    return lambda size: {PEER: ("web", [("request",), ("send", reply(size)), ("close",)])}
+
+
+ANNOUNCED_LENGTH = web_reply(lambda size: b"HTTP/1.0 200 OK\r\nContent-Length: 2000000000\r\n\r\n" + b"x" * size)
+ANNOUNCED_CHUNK = web_reply(lambda size: b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n7fffffffffffffff\r\n"
+                            + b"x" * size)
+TINY_CHUNKS = web_reply(lambda size: b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+                        + b"1\r\nx\r\n" * (size // 6) + b"0\r\n\r\n")
+LONG_HEADER = web_reply(lambda size: b"HTTP/1.0 200 OK\r\nLong: " + b"h" * size + b"\r\n\r\nend")
+HEADER_LINES = web_reply(lambda size: b"HTTP/1.0 200 OK\r\n" + b"H: v\r\n" * (size // 6) + b"\r\nend")
+INTERIM_HEADS = web_reply(lambda size: b"HTTP/1.1 100 Continue\r\n\r\n" * (size // 25) + b"HTTP/1.1 200 OK\r\n\r\nend")
+
+
+def pop3_message(listed, message):
+    """A POP3 peer that lists one message of `listed` bytes and sends `message` for it."""
+    def shape(size):
+        body = message(size)
+        size_of = listed if listed is not None else len(body)
+        return {"box/old.txt": b"x\r\n", PEER: ("pop3", [
+            ("send", b"+OK ready\r\n"), ("line",), ("send", b"+OK\r\n"), ("line",), ("send", b"+OK\r\n"),
+            ("line",), ("send", b"+OK 1 %d\r\n" % size_of), ("line",), ("send", b"+OK\r\n1 %d\r\n.\r\n" % size_of),
+            ("line",), ("send", b"+OK\r\n" + body + b".\r\n"), ("line",), ("send", b"+OK\r\n"), ("close",)])}
+    return shape
+
+
+LISTED_FAR_MORE = pop3_message(2000000000, lambda size: b"x" * size)
+LISTED_WRAPPING = pop3_message(9223372036854775807, lambda size: b"x" * size)
+SHORT_MAIL_LINES = pop3_message(None, lambda size: b"x\r\n" * (size // 3))
+
+
+# A font directory: its log.log and glyph files of a few shapes.
+def font(glyphs):
+    return lambda size: dict({"font/log.log": b"96,96\n"}, **glyphs(size))
+
+
+WIDE_GLYPH = font(lambda size: {"font/065.txt": b"0,5,4,5\n" + (b"x" * 999 + b"\n") * (size // 1000)})
+TALL_GLYPH = font(lambda size: {"font/065.txt": b"0,5,4,5\n" + b"x\n" * (size // 2)})
+# One long row over many short ones.
+WIDE_THEN_TALL = font(lambda size: {"font/065.txt": b"0,5,4,5\n" + b"x" * (size // 2) + b"\n" + b"x\n" * (size // 4)})
+MANY_GLYPHS = font(lambda size: {"font/%03d.txt" % c: b"0,5,4,5\n" + (b"x" * 99 + b"\n") * (size // 25600 + 1)
+                                 for c in range(256)})
 
 
 def pack(entries):
@@ -152,10 +228,13 @@ def recipes():
     index = lambda mode, out: ("DISPLAY TABLETOLIST(FILEINDEX('in.txt', 'out.txt', 'tag', '%s', '%s'), '|') /DISPLAY"
                                % (mode, out))
     r["FILEINDEX"] = [("words sharing their first letters", SAME_START, index("TEXT", "UNIQUE"), None),
-                      ("words", WORDS, index("TEXT", ""), None), ("html", HTML, index("HTML", "UNIQUE"), None)]
+                      ("words", WORDS, index("TEXT", ""), None), ("html", HTML, index("HTML", "UNIQUE"), None),
+                      ("one-letter words", ONE_LETTER_WORDS, index("TEXT", ""), None),
+                      ("one-letter words, unique", ONE_LETTER_WORDS, index("TEXT", "UNIQUE"), None)]
     r["FILECRAM"] = [("words", WORDS, "ok = FILECRAM('in.txt', 'out.zqr') DISPLAY TABLETOLIST(TAGRESULTS, '|') /DISPLAY", None)]
     uncram = "ok = FILEUNCRAM('in.zqr', 'out.txt') DISPLAY TABLETOLIST(TAGRESULTS, '|') /DISPLAY"
-    r["FILEUNCRAM"] = [("one letter", FAR_MORE, uncram, CRAM), ("words", WORDS, uncram, CRAM)]
+    r["FILEUNCRAM"] = [("one letter", FAR_MORE, uncram, CRAM), ("words", WORDS, uncram, CRAM),
+                       ("ramps of one letter", RAMPS, uncram, None)]
     r["FILESCRAMBLE"] = [("words", WORDS, "DISPLAY FILESCRAMBLE('in.txt', 'p', 'm') /DISPLAY", None)]
     r["FILEUNSCRAMBLE"] = [("words", WORDS, "DISPLAY LENGTH(FILEUNSCRAMBLE('in.txt')) /DISPLAY", SCRAMBLE)]
     r["ISSCRAMBLE"] = [("words", WORDS, "DISPLAY ISSCRAMBLE('in.txt') /DISPLAY", SCRAMBLE)]
@@ -171,6 +250,23 @@ def recipes():
     r["GIFLOAD"] = [("empty frames", GIF_FRAMES, "DISPLAY GIFLOAD('in.gif', 'g') /DISPLAY", None)]
     r["GIFLOADFONT"] = [("empty frames", GIF_FRAMES, "DISPLAY GIFLOADFONT('in.gif', 'g') /DISPLAY", None)]
     r["ISGIFFILE"] = [("empty frames", GIF_FRAMES, "DISPLAY ISGIFFILE('in.gif') /DISPLAY", None)]
+    web = "DISPLAY LENGTH(NETWEB('{url}', '', '60', 'GET', '', '')) + TABLETOLIST(netresults, '|') /DISPLAY"
+    web_file = "DISPLAY LENGTH(TABLETOCSV(NETWEB('{url}', '', '60', 'GET', '', '', 'out.txt'))) /DISPLAY"
+    r["NETWEB"] = [("an announced length", ANNOUNCED_LENGTH, web, None),
+                   ("an announced chunk", ANNOUNCED_CHUNK, web, None),
+                   ("tiny chunks", TINY_CHUNKS, web_file, None), ("one long header line", LONG_HEADER, web_file, None),
+                   ("many header lines", HEADER_LINES, web, None), ("interim heads", INTERIM_HEADS, web, None)]
+    pop = lambda call: ("DISPLAY TABLETOLIST(NETMAILOPEN('1', '{address}', 'u', 'p', '60'), '|') /DISPLAY "
+                        "DISPLAY TABLETOLIST(%s, '|') /DISPLAY" % call)
+    for keyword, call in (("NETMAILGETMSG", "NETMAILGETMSG('1', '1', 'box', '', '')"),
+                          ("NETMAILGETALL", "NETMAILGETALL('1', 'N', 'box', '', '')")):
+        r[keyword] = [("a listed size far beyond what comes", LISTED_FAR_MORE, pop(call), None),
+                      ("a listed size that wraps a sum", LISTED_WRAPPING, pop(call.replace("''", "'1000000'", 1)), None),
+                      ("short lines", SHORT_MAIL_LINES, pop(call), None)]
+    make_font = "DISPLAY GIFMAKEFONT('font', 'f.fnt', 0, 0, 0, 0, '') /DISPLAY"
+    r["GIFMAKEFONT"] = [("a wide glyph", WIDE_GLYPH, make_font, None), ("a tall glyph", TALL_GLYPH, make_font, None),
+                        ("a wide row over tall rows", WIDE_THEN_TALL, make_font, None),
+                        ("many glyphs", MANY_GLYPHS, make_font, None)]
     unpack = "DISPLAY LENGTH(TABLETOCSV(NETMAILUNPACK('in.txt', 'box'))) /DISPLAY"
     r["NETMAILUNPACK"] = [("tiny parts", TINY_PARTS, unpack, None), ("empty parts", EMPTY_PARTS, unpack, None)]
     return r
@@ -193,7 +289,6 @@ KARVISCache {root}/cache
 DomainName example.com
 Timeout 20
 BackLimit 10
-UncramRatio 4
 RunMemoryLimit {megabytes}
 """
 
@@ -223,8 +318,33 @@ def run(folder, code, megabytes):
     return out, cpu
 
 
+def start_peer(kind, steps):
+    """The peer of a shape: (the peer, the page code's names for it)."""
+    if kind == "pop3":
+        address = loopback_address110()
+        return ScriptedPeer(steps, address=address, port=110), {"address": address}
+    peer = ScriptedPeer(steps, steps)
+    return peer, {"url": peer.url("/in")}
+
+
 def measure(files, code, prepare):
     """(what went wrong or None, processor seconds, input bytes)."""
+    files = dict(files)
+    peer = None
+    sent = 0
+    if PEER in files:
+        kind, steps = files.pop(PEER)
+        sent = sum(len(step[1]) for step in steps if step[0] == "send")
+        peer, names = start_peer(kind, steps)
+        code = code.format(**names)
+    try:
+        return measure_files(files, code, prepare, sent)
+    finally:
+        if peer:
+            peer.close()
+
+
+def measure_files(files, code, prepare, sent):
     with tempfile.TemporaryDirectory(prefix="karvis-reader-") as folder:
         os.makedirs(os.path.join(folder, "cache"))
         for name, content in files.items():
@@ -235,8 +355,8 @@ def measure(files, code, prepare):
             out, _ = run(folder, prepare, 4096)
             if "Problem Encountered" in out or "Karvis Error" in out or "[ended" in out:
                 return "its input was not made: " + out[-300:], 0, 0
-        size = sum(os.path.getsize(os.path.join(top, n)) for top, _, names in os.walk(folder) for n in names
-                   if n not in ("page.html", "k.conf"))
+        size = sent + sum(os.path.getsize(os.path.join(top, n)) for top, _, names in os.walk(folder) for n in names
+                          if n not in ("page.html", "k.conf"))
         disk = disk_bytes(folder)
         megabytes = (RATIO * size + (1 << 20) - 1) // (1 << 20) + ALLOWANCE_MB
         out, cpu = run(folder, code, megabytes)
@@ -261,11 +381,13 @@ def main():
             failures.append("readers' table: %s is no built-in" % keyword)
     r = recipes()
     for keyword, (kind, unreached) in sorted(table.items()):
-        if kind in ("text", "file") and not unreached and keyword not in r:
+        if kind != "none" and not unreached and keyword not in r:
             failures.append("%s is a reader without inputs to check it on" % keyword)
     for keyword in r:
-        if table.get(keyword, ("none", None))[0] not in ("text", "file"):
+        if table.get(keyword, ("none", None))[0] == "none":
             failures.append("%s is checked but not listed as a reader" % keyword)
+        elif table[keyword][1]:
+            failures.append("%s is checked but listed as unreached" % keyword)
     only = sys.argv[3:]
     with tempfile.TemporaryDirectory(prefix="karvis-reader-") as folder:
         os.makedirs(os.path.join(folder, "cache"))

@@ -17,11 +17,15 @@ HttpReply Split(std::string bytes, bool head_request = false) {
 TEST(HttpReply, StatusHeadersAndBody) {
   HttpReply reply =
       Split("HTTP/1.0 200 OK\r\nServer: x: y\r\nNoBlank:z\r\n: anonymous\r\nEmpty: \r\n\r\nbody\r\n\r\nmore");
-  EXPECT_EQ(reply.status_line, "HTTP/1.0 200 OK");
+  EXPECT_EQ(reply.status_line(), "HTTP/1.0 200 OK");
   ASSERT_EQ(reply.headers.size(), 3u);  // the line without ": " gives no row
-  EXPECT_EQ(reply.headers[0], std::make_pair(std::string("Server"), std::string("x: y")));
-  EXPECT_EQ(reply.headers[1], std::make_pair(std::string(), std::string()));
-  EXPECT_EQ(reply.headers[2], std::make_pair(std::string("Empty"), std::string()));
+  auto row = [&reply](std::size_t i) {
+    return std::make_pair(std::string(reply.text(reply.headers[i].first)),
+                          std::string(reply.text(reply.headers[i].second)));
+  };
+  EXPECT_EQ(row(0), std::make_pair(std::string("Server"), std::string("x: y")));
+  EXPECT_EQ(row(1), std::make_pair(std::string(), std::string()));
+  EXPECT_EQ(row(2), std::make_pair(std::string("Empty"), std::string()));
   EXPECT_EQ(reply.body(), "body\r\n\r\nmore");
 
   Data* table = NetResultsTable(reply);
@@ -49,11 +53,22 @@ TEST(HttpReply, OddReplies) {
       // No body comes with these, whatever length the head tells.
       {"HTTP/1.0 304 Not Modified\r\nContent-Length: 10\r\n\r\n", "HTTP/1.0 304 Not Modified", 1, ""},
       {"HTTP/1.0 204 No Content\r\nContent-Length: 10\r\n\r\n", "HTTP/1.0 204 No Content", 1, ""},
+      // Interim heads are passed over: the status and rows are the reply's own.
+      {"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nA: 1\r\n\r\nbody", "HTTP/1.1 200 OK", 1, "body"},
+      {"HTTP/1.1 100 Continue\r\nX: y\r\n\r\nHTTP/1.1 102 Processing\r\n\r\nHTTP/1.1 404 Not Found\r\n\r\n",
+       "HTTP/1.1 404 Not Found", 0, ""},
+      // A chunked body is its chunks' data, extensions and trailer lines dropped; a length beside
+      // it does not count.
+      {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Length: 3\r\n\r\n4\r\nWiki\r\n5;x=y\r\npedia\r\n"
+       "E \r\n in\r\n\r\nchunks.\r\n0\r\nT: v\r\n\r\n",
+       "HTTP/1.1 200 OK", 2, "Wikipedia in\r\n\r\nchunks."},
+      {"HTTP/1.1 200 OK\r\ntransfer-encoding:gzip, Chunked\r\n\r\n0\r\n\r\n", "HTTP/1.1 200 OK", 0, ""},
+      {"HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\n\r\n4\r\nabcd", "HTTP/1.1 200 OK", 1, "4\r\nabcd"},
   };
   for (const Case& c : cases) {
     HttpReply reply = Split(c.bytes);
     EXPECT_TRUE(reply.ok) << c.bytes << ": " << reply.message;
-    EXPECT_EQ(reply.status_line, c.status) << c.bytes;
+    EXPECT_EQ(reply.status_line(), c.status) << c.bytes;
     EXPECT_EQ(reply.headers.size(), c.headers) << c.bytes;
     EXPECT_EQ(reply.body(), c.body) << c.bytes;
   }
@@ -81,7 +96,27 @@ TEST(HttpReply, RepliesThatAreNotWholeFail) {
       {"HTTP/1.0 200 OK\r\nContent-Length: -2\r\n\r\nab", "Bad Content-Length in reply"},
       {"HTTP/1.0 200 OK\r\nContent-Length: 2x\r\n\r\nab", "Bad Content-Length in reply"},
       {"HTTP/1.0 200 OK\r\nContent-Length: 99999999999999999999999\r\n\r\nab", "Bad Content-Length in reply"},
+      {"HTTP/1.1 100 Continue\r\n\r\n", "No reply received"},
+      {"HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\n", "Reply header incomplete"},
   };
+  const std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+  const Case framings[] = {
+      {"7fffffffffffffff\r\n0123456789", "Reply body cut short of its chunked framing"},
+      {"ffffffffffffffffffffffff\r\n0123456789", "Reply body cut short of its chunked framing"},
+      {"-10\r\n0123456789", "Bad chunked framing in reply"},
+      {"x\r\n\r\n", "Bad chunked framing in reply"},
+      {"4\r\nabcd\r\n", "Reply body cut short of its chunked framing"},
+      {"4\r\nab", "Reply body cut short of its chunked framing"},
+      {"4\r\nabcdX\r\n0\r\n\r\n", "Bad chunked framing in reply"},
+      {"0\r\n", "Reply body cut short of its chunked framing"},
+      {"0\r\n\r\njunk", "Bad chunked framing in reply"},
+      {"", "Reply body cut short of its chunked framing"},
+  };
+  for (const Case& c : framings) {
+    HttpReply reply = Split(chunked + c.bytes);
+    EXPECT_FALSE(reply.ok) << c.bytes;
+    EXPECT_EQ(reply.message, c.message) << c.bytes;
+  }
   for (const Case& c : cases) {
     HttpReply reply = Split(c.bytes);
     EXPECT_FALSE(reply.ok) << c.bytes;
@@ -94,7 +129,7 @@ TEST(HttpReply, AHundredAndFiftyHeaderLinesGiveNinetyNineRows) {
   for (int i = 1; i <= 150; ++i) bytes += "H" + std::to_string(i) + ": v\r\n";
   HttpReply reply = Split(bytes + "\r\nend");
   ASSERT_EQ(reply.headers.size(), 99u);
-  EXPECT_EQ(reply.headers.back().first, "H99");
+  EXPECT_EQ(reply.text(reply.headers.back().first), "H99");
   EXPECT_EQ(reply.body(), "end");
 }
 

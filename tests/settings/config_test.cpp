@@ -95,7 +95,7 @@ TEST_F(ConfigFile, AppliesEachKeysValueRule) {
       {"UncramLimit 0", [] { return std::to_string(CurrentRun().settings.config.uncramlimit); }, "1073741824"},
       {"UncramLimit none", [] { return std::to_string(CurrentRun().settings.config.uncramlimit); }, "1073741824"},
       {"UncramRatio 20", [] { return std::to_string(CurrentRun().settings.config.uncramratio); }, "20"},
-      {"UncramRatio -1", [] { return std::to_string(CurrentRun().settings.config.uncramratio); }, "1000"},
+      {"UncramRatio -1", [] { return std::to_string(CurrentRun().settings.config.uncramratio); }, "8"},
       {"GifPixelLimit 99", [] { return std::to_string(CurrentRun().settings.config.gifpixellimit); }, "99"},
       {"GifPixelLimit", [] { return std::to_string(CurrentRun().settings.config.gifpixellimit); }, "67108864"},
       {"RequestBodyLimit 1000", [] { return std::to_string(CurrentRun().settings.config.requestbodylimit); }, "1000"},
