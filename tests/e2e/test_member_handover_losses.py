@@ -1,0 +1,143 @@
+"""A session handed between two member hosts while answers go missing: the giver never hears that
+its hand-over was taken, a hand-back's answer is lost after the host that had the session let it
+go, a host asked for the session while a long run holds it is asked by a caller that gives up.
+Whatever is lost, one host keeps the session whole, and the visitor's every view counts on."""
+
+import os
+import re
+import time
+from concurrent.futures import ThreadPoolExecutor
+
+from karvis_site import curl
+from member_sites import MemberSiteTest
+from test_member_sessions import install_pages
+
+# karvis.cgi in front of the engine: with "drop-taken" in its folder the host never hears that
+# a hand-over was taken; "lose-answer" makes the next session request run whole and its answer
+# go missing.
+WRAPPER = """#!/bin/sh
+dir=%s
+case "$PATH_INFO?$QUERY_STRING" in
+  /req?*flag=taken*)
+    if [ -f "$dir/drop-taken" ]; then printf 'Status: 500\\r\\n\\r\\n'; exit 0; fi ;;
+  /req?*type=vdata*)
+    if mv "$dir/lose-answer" "$dir/lose-answer.taken" 2>/dev/null; then
+      "$dir/karvis.real" >/dev/null
+      printf 'Status: 500\\r\\n\\r\\n'
+      exit 0
+    fi ;;
+esac
+exec "$dir/karvis.real"
+"""
+
+
+class HandOverLossTest(MemberSiteTest):
+    def setUp(self):
+        super().setUp()
+        install_pages(self.a, self.b)
+        install_pages(self.b, self.a)
+        for site in self.sites:
+            cgi = site.path("cgi-bin")
+            os.rename(os.path.join(cgi, "karvis.cgi"), os.path.join(cgi, "karvis.real"))
+            with open(os.path.join(cgi, "karvis.cgi"), "w") as f:
+                f.write(WRAPPER % cgi)
+            os.chmod(os.path.join(cgi, "karvis.cgi"), 0o755)
+
+    def order(self, site, name):
+        open(site.path("cgi-bin", name), "w").close()
+
+    def counted(self, response, host):
+        self.assertEqual(response.status, 200, response)
+        self.assertIn("count", response.page.ids, "the session did not go on on %s: %r" % (host, response))
+        self.assertEqual(response.page.text("host"), host)
+        return int(response.page.text("count"))
+
+    def moved_with_a_lost_hand_back(self):
+        """A session of a, sent to b (a never hears it was taken) and counted on there; then an old
+        link of a asks b for it, b lets it go, and the answer is lost. Answers a's first page and
+        b's last one, at 13."""
+        self.order(self.a, "drop-taken")
+        first = self.ok(self.a.start_url("count.html")).page
+        moved = curl(first.href("away"))
+        self.assertIn(moved.status, (301, 302, 303), moved)
+        on_b = curl(moved.headers["location"])
+        self.assertEqual(self.counted(on_b, "hostb"), 12)
+        on_b = curl(on_b.page.href("again"))
+        self.assertEqual(self.counted(on_b, "hostb"), 13)
+        self.order(self.b, "lose-answer")
+        lost = curl(first.href("again"))
+        self.assertEqual(lost.status, 200, lost)
+        self.assertTrue(os.path.exists(self.b.path("cgi-bin", "lose-answer.taken")))
+        return first, on_b.page
+
+    def test_the_visit_goes_on_after_a_lost_hand_back_from_either_host(self):
+        for label, b_first in (("b asked first", True), ("a asked first", False)):
+            with self.subTest(label):
+                first, last_on_b = self.moved_with_a_lost_hand_back()
+                on_a = lambda: self.counted(curl(first.href("again")), "hosta")
+                on_b = lambda: self.counted(curl(last_on_b.href("again")), "hostb")
+                steps = (on_b, on_a) if b_first else (on_a, on_b)
+                self.assertEqual([steps[0](), steps[1](), steps[0]()], [14, 15, 16])
+
+    def test_two_hosts_asking_each_other_at_once_both_go_on(self):
+        # Each host's file names the other; a request on each at once: neither waits for the
+        # other's lock, and both go on, one after the other.
+        for site in self.sites:
+            site.set_conf("RunLimit", "10")
+        first, last_on_b = self.moved_with_a_lost_hand_back()
+        with ThreadPoolExecutor(2) as pool:
+            on_a = pool.submit(curl, first.href("again"))
+            on_b = pool.submit(curl, last_on_b.href("again"))
+            counts = sorted([self.counted(on_a.result(), "hosta"), self.counted(on_b.result(), "hostb")])
+        self.assertEqual(counts, [14, 15])
+
+    def test_a_caller_that_gives_up_waiting_is_handed_nothing(self):
+        first = self.ok(self.a.start_url("count.html")).page
+        moved = curl(first.href("away"))
+        on_b = curl(moved.headers["location"])
+        self.assertEqual(self.counted(on_b, "hostb"), 12)
+        number = re.search(r"/00(\d+)\.", first.href("again")).group(1)
+        vfile = os.path.join(self.b.cache_dir("hosta"), number + ".v")
+        # a gives its runs two seconds; b's slow page holds the session for three.
+        self.a.set_conf("RunLimit", "2")
+        with ThreadPoolExecutor(1) as pool:
+            slow = pool.submit(curl, on_b.page.href("slow"))
+            lock = os.path.join(self.b.cache_dir("hosta"), number + ".lck")
+            deadline = time.monotonic() + 60
+            while not os.path.exists(lock) and time.monotonic() < deadline:
+                time.sleep(0.01)
+            self.assertTrue(os.path.exists(lock), "the slow page never took the session")
+            gave_up = curl(first.href("again"))
+            self.assertEqual(self.counted(slow.result(), "hostb"), 112)
+        self.wait_for_member_runs(number)
+        with open(vfile, "rb") as f:
+            kept_here = b"newhost=" not in f.read()
+        served_on_a = gave_up.status == 200 and "count" in gave_up.page.ids
+        # Unless a was given the session in time, b still holds it and the visit goes on there.
+        self.assertTrue(served_on_a or kept_here, gave_up)
+        if not served_on_a:
+            self.assertEqual(self.counted(curl(on_b.page.href("again")), "hostb"), 113)
+
+    def wait_for_member_runs(self, number):
+        """Waits until no engine run of the session is left on either host."""
+        token = re.compile(rb"[/:]00%s[.&]" % number.encode())
+        deadline = time.monotonic() + 120
+        while time.monotonic() < deadline:
+            if not any(token.search(environ) for environ in self.engine_environs()):
+                return
+            time.sleep(0.05)
+        self.fail("a run of session %s did not end" % number)
+
+    def engine_environs(self):
+        for pid in os.listdir("/proc"):
+            if not pid.isdigit():
+                continue
+            try:
+                with open("/proc/%s/cmdline" % pid, "rb") as f:
+                    command = f.read()
+                if not any(site.dir.encode() in command for site in self.sites):
+                    continue
+                with open("/proc/%s/environ" % pid, "rb") as f:
+                    yield f.read()
+            except OSError:
+                continue
