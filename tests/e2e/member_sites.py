@@ -9,6 +9,8 @@ the IP cell of every member-host file here. A caller that is no member sends fro
 (curl --interface)."""
 
 import os
+import re
+import time
 import unittest
 import urllib.parse
 
@@ -124,6 +126,32 @@ class MemberSiteTest(unittest.TestCase):
 
     def _check_engine_stderr(self, site):
         self.assertEqual(site.log("cgi-stderr.log"), "", "the engine of %s wrote to its standard error" % site.name)
+
+    def wait_for_runs(self, number):
+        """Waits until no engine run of the session is left (a member's request may outlive the
+        run that asked it)."""
+        token = re.compile(rb"[/:]00%s[.&]" % number.encode())
+        deadline = time.monotonic() + 120
+        while time.monotonic() < deadline:
+            if not any(token.search(environ) for environ in self.engine_environs()):
+                return
+            time.sleep(0.05)
+        self.fail("a run of session %s did not end" % number)
+
+    def engine_environs(self):
+        for pid in os.listdir("/proc"):
+            if not pid.isdigit():
+                continue
+            try:
+                # The engine, or strace running it.
+                with open("/proc/%s/cmdline" % pid, "rb") as f:
+                    command = f.read()
+                if not any(site.dir.encode() in command for site in self.sites):
+                    continue
+                with open("/proc/%s/environ" % pid, "rb") as f:
+                    yield f.read()
+            except OSError:
+                continue
 
     def ok(self, url, **kwargs):
         response = curl(url, **kwargs)

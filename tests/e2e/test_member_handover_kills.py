@@ -5,7 +5,6 @@ kill points are the calls of a traced hand-over, counted (strace), never timed."
 
 import os
 import re
-import time
 from concurrent.futures import ThreadPoolExecutor
 
 from karvis_site import curl
@@ -76,32 +75,6 @@ class HandOverKillTest(MemberSiteTest):
         self.release_locks(number)
         with open(trace) as f:
             return first, arrival, f.read()
-
-    def wait_for_runs(self, number):
-        """Waits until no engine run of the session is left (a member's request may outlive the
-        run that asked it)."""
-        token = re.compile(rb"[/:]00%s[.&]" % number.encode())
-        deadline = time.monotonic() + 120
-        while time.monotonic() < deadline:
-            if not any(token.search(environ) for environ in self.engine_environs()):
-                return
-            time.sleep(0.05)
-        self.fail("a run of session %s did not end" % number)
-
-    def engine_environs(self):
-        for pid in os.listdir("/proc"):
-            if not pid.isdigit():
-                continue
-            try:
-                # The engine, or strace running it.
-                with open("/proc/%s/cmdline" % pid, "rb") as f:
-                    command = f.read()
-                if not any(site.dir.encode() in command for site in self.sites):
-                    continue
-                with open("/proc/%s/environ" % pid, "rb") as f:
-                    yield f.read()
-            except OSError:
-                continue
 
     def release_locks(self, number):
         """What a killed run held, let go as a later run that finds its holder dead does."""

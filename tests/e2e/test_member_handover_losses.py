@@ -109,7 +109,7 @@ class HandOverLossTest(MemberSiteTest):
             self.assertTrue(os.path.exists(lock), "the slow page never took the session")
             gave_up = curl(first.href("again"))
             self.assertEqual(self.counted(slow.result(), "hostb"), 112)
-        self.wait_for_member_runs(number)
+        self.wait_for_runs(number)
         with open(vfile, "rb") as f:
             kept_here = b"newhost=" not in f.read()
         served_on_a = gave_up.status == 200 and "count" in gave_up.page.ids
@@ -117,27 +117,3 @@ class HandOverLossTest(MemberSiteTest):
         self.assertTrue(served_on_a or kept_here, gave_up)
         if not served_on_a:
             self.assertEqual(self.counted(curl(on_b.page.href("again")), "hostb"), 113)
-
-    def wait_for_member_runs(self, number):
-        """Waits until no engine run of the session is left on either host."""
-        token = re.compile(rb"[/:]00%s[.&]" % number.encode())
-        deadline = time.monotonic() + 120
-        while time.monotonic() < deadline:
-            if not any(token.search(environ) for environ in self.engine_environs()):
-                return
-            time.sleep(0.05)
-        self.fail("a run of session %s did not end" % number)
-
-    def engine_environs(self):
-        for pid in os.listdir("/proc"):
-            if not pid.isdigit():
-                continue
-            try:
-                with open("/proc/%s/cmdline" % pid, "rb") as f:
-                    command = f.read()
-                if not any(site.dir.encode() in command for site in self.sites):
-                    continue
-                with open("/proc/%s/environ" % pid, "rb") as f:
-                    yield f.read()
-            except OSError:
-                continue
