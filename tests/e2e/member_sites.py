@@ -69,6 +69,15 @@ class MemberSite(Site):
             with open(self.private("system", "conf", "access.conf"), "a") as f:
                 f.write(name + "\n")
 
+    def wrap_engine(self, wrapper):
+        """Puts the shell script `wrapper` in front of the engine as karvis.cgi; "%s" in it stands
+        for the CGI folder, where the engine itself is karvis.real."""
+        cgi = self.path("cgi-bin")
+        os.rename(os.path.join(cgi, "karvis.cgi"), os.path.join(cgi, "karvis.real"))
+        with open(os.path.join(cgi, "karvis.cgi"), "w") as f:
+            f.write(wrapper % cgi)
+        os.chmod(os.path.join(cgi, "karvis.cgi"), 0o755)
+
     def req(self, fields=None, query=None, post=False, interface=MEMBER_CALLER, timeout=60):
         """A /req call from `interface`. fields: (name, value) pairs, URL-encoded into the query
         (or the body with `post`); query: a raw query string, sent as it stands."""
@@ -107,6 +116,7 @@ class MemberSiteTest(unittest.TestCase):
 
     hosts = 2
     app = None
+    wrapper = None  # a shell script put in front of every member's engine (MemberSite.wrap_engine)
 
     def setUp(self):
         self.sites = []
@@ -120,6 +130,8 @@ class MemberSiteTest(unittest.TestCase):
             for other in self.sites:
                 if other is not site:
                     site.write_mbr(other)
+            if self.wrapper:
+                site.wrap_engine(self.wrapper)
         self.a = self.sites[0]
         self.b = self.sites[1]
         self.c = self.sites[2] if self.hosts > 2 else None

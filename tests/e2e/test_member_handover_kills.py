@@ -38,17 +38,14 @@ exec "$dir/karvis.real"
 
 
 class HandOverKillTest(MemberSiteTest):
+    wrapper = WRAPPER
+
     def setUp(self):
         super().setUp()
         install_pages(self.a, self.b)
         install_pages(self.b, self.a)
         for site in self.sites:
-            cgi = site.path("cgi-bin")
-            os.rename(os.path.join(cgi, "karvis.cgi"), os.path.join(cgi, "karvis.real"))
-            os.makedirs(os.path.join(cgi, "kill"))
-            with open(os.path.join(cgi, "karvis.cgi"), "w") as f:
-                f.write(WRAPPER % cgi)
-            os.chmod(os.path.join(cgi, "karvis.cgi"), 0o755)
+            os.makedirs(site.path("cgi-bin", "kill"))
 
     def order(self, site, kind, number, arguments):
         """The next `kind` run of session `number` on `site` goes under strace; its log's name."""

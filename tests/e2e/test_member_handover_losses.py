@@ -32,16 +32,12 @@ exec "$dir/karvis.real"
 
 
 class HandOverLossTest(MemberSiteTest):
+    wrapper = WRAPPER
+
     def setUp(self):
         super().setUp()
         install_pages(self.a, self.b)
         install_pages(self.b, self.a)
-        for site in self.sites:
-            cgi = site.path("cgi-bin")
-            os.rename(os.path.join(cgi, "karvis.cgi"), os.path.join(cgi, "karvis.real"))
-            with open(os.path.join(cgi, "karvis.cgi"), "w") as f:
-                f.write(WRAPPER % cgi)
-            os.chmod(os.path.join(cgi, "karvis.cgi"), 0o755)
 
     def order(self, site, name):
         open(site.path("cgi-bin", name), "w").close()
@@ -117,3 +113,55 @@ class HandOverLossTest(MemberSiteTest):
         self.assertTrue(served_on_a or kept_here, gave_up)
         if not served_on_a:
             self.assertEqual(self.counted(curl(on_b.page.href("again")), "hostb"), 113)
+
+
+class ThreeHostLossTest(MemberSiteTest):
+    """A session handed a -> b -> c, none of the givers hearing it was taken, then asked back by
+    an old link of b whose answer is lost; then two old links of every host at once: every run
+    the visitor is shown counts on from the one before, and one host holds the session whole."""
+
+    hosts = 3
+    wrapper = WRAPPER
+
+    def setUp(self):
+        super().setUp()
+        install_pages(self.a, self.b)
+        install_pages(self.b, self.c)
+        install_pages(self.c, self.a)
+
+    def follow(self, page, link):
+        response = curl(page.href(link))
+        while response.status in (301, 302, 303):
+            response = curl(response.headers["location"])
+        self.assertEqual(response.status, 200, response)
+        return response.page
+
+    def holders(self, number):
+        """How many hosts hold the session whole."""
+        whole = 0
+        for site in self.sites:
+            path = os.path.join(site.cache_dir("hosta"), number + ".v")
+            if os.path.exists(path):
+                with open(path, "rb") as f:
+                    whole += f.read()[8:9] != b" "
+        return whole
+
+    def test_old_links_of_every_host_at_once_lose_no_view(self):
+        for site in self.sites:
+            open(site.path("cgi-bin", "drop-taken"), "w").close()
+        first = self.ok(self.a.start_url("count.html")).page
+        number = re.search(r"/00(\d+)\.", first.href("again")).group(1)
+        on_b = self.follow(first, "away")
+        on_c = self.follow(on_b, "away")
+        self.assertEqual((int(on_b.text("count")), int(on_c.text("count"))), (12, 23))
+        open(self.c.path("cgi-bin", "lose-answer"), "w").close()
+        self.assertEqual(curl(on_b.href("again")).status, 200)
+        links = [page.href("again") for page in (first, on_b, on_c) for _ in range(2)]
+        with ThreadPoolExecutor(len(links)) as pool:
+            responses = list(pool.map(curl, links))
+        shown = sorted(int(r.page.text("count")) for r in responses if r.status == 200 and "count" in r.page.ids)
+        self.assertEqual(shown, list(range(24, 24 + len(shown))), responses)
+        self.wait_for_runs(number)
+        self.assertEqual(self.holders(number), 1)
+        last = self.follow(on_c, "again")
+        self.assertEqual(int(last.text("count")), 24 + len(shown))
