@@ -131,11 +131,11 @@ struct Ask {
 };
 
 // The fields of a session request that state why this host asks, and how long the host asked
-// may wait for the session's lock: two thirds of the time left, so that its answer comes while
-// this host still waits for it.
+// may wait for the session's lock: two thirds of the time left before the run's end, so that
+// its answer comes while this run still waits for it.
 std::string AskFields(const Ask& ask, NetClock::time_point until) {
   std::string fields = "&from=" + ask.from + "&count=" + std::to_string(ask.count);
-  return fields + "&wait=" + std::to_string(std::max<long>(SecondsLeft(until), 0) * 2 / 3);
+  return fields + "&wait=" + std::to_string(std::max<long>(SecondsLeft(until) - 1, 0) * 2 / 3);
 }
 
 // This host's copy of the session, as the fetch judges it under the session lock.

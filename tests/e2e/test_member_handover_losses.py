@@ -15,6 +15,10 @@ from test_member_sessions import install_pages
 # karvis.cgi in front of the engine: with "drop-taken" in its folder the host never hears that
 # a hand-over was taken; "lose-answer" makes the next session request run whole and its answer
 # go missing.
+# Holds its session for six seconds.
+SLOWER = ('<< HITS = HITS + 100 x = SLEEP(6000) >>\n'
+          '<html><body><p id="count"><< HITS >></p><p id="host">hostb</p></body></html>\n')
+
 WRAPPER = """#!/bin/sh
 dir=%s
 case "$PATH_INFO?$QUERY_STRING" in
@@ -94,8 +98,9 @@ class HandOverLossTest(MemberSiteTest):
         self.assertEqual(self.counted(on_b, "hostb"), 12)
         number = re.search(r"/00(\d+)\.", first.href("again")).group(1)
         vfile = os.path.join(self.b.cache_dir("hosta"), number + ".v")
-        # a gives its runs two seconds; b's slow page holds the session for three.
+        # a gives its runs two seconds; a page of b holds the session for six.
         self.a.set_conf("RunLimit", "2")
+        self.b.put_page("slow.html", SLOWER, entry=False)
         with ThreadPoolExecutor(1) as pool:
             slow = pool.submit(curl, on_b.page.href("slow"))
             lock = os.path.join(self.b.cache_dir("hosta"), number + ".lck")
@@ -104,16 +109,13 @@ class HandOverLossTest(MemberSiteTest):
                 time.sleep(0.01)
             self.assertTrue(os.path.exists(lock), "the slow page never took the session")
             gave_up = curl(first.href("again"))
+            self.assertFalse(gave_up.status == 200 and "count" in gave_up.page.ids, gave_up)
             self.assertEqual(self.counted(slow.result(), "hostb"), 112)
+        # b's answer, had it waited for the session, would have gone to a run that was over.
         self.wait_for_runs(number)
         with open(vfile, "rb") as f:
-            kept_here = b"newhost=" not in f.read()
-        served_on_a = gave_up.status == 200 and "count" in gave_up.page.ids
-        # Unless a was given the session in time, b still holds it and the visit goes on there.
-        self.assertTrue(served_on_a or kept_here, gave_up)
-        if not served_on_a:
-            self.assertEqual(self.counted(curl(on_b.page.href("again")), "hostb"), 113)
-
+            self.assertNotIn(b"newhost=", f.read())
+        self.assertEqual(self.counted(curl(on_b.page.href("again")), "hostb"), 113)
 
 class ThreeHostLossTest(MemberSiteTest):
     """A session handed a -> b -> c, none of the givers hearing it was taken, then asked back by
