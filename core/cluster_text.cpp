@@ -5,17 +5,25 @@
 
 namespace {
 
-// A peer's table holds at most one cell for every four of its bytes, beyond a fixed allowance:
-// an empty cell is sent in one byte but held in about 32, so a reply of empty cells would cost
-// the run far more than it sent.
+// A peer's table holds at most one cell for every four of its own bytes, beyond what is left of
+// the reply's spare cells: an empty cell is sent in one byte but held in about 32.
 constexpr std::size_t kBytesPerCell = 4;
-constexpr std::size_t kAllowedCells = 1 << 20;
 
-bool CellsWithinBytes(ByteReader in) {
+// The table's size and the end of its cells, walked without holding any of them; false when the
+// cells run past the bytes.
+bool TableExtent(ByteReader in, std::size_t* cells, std::size_t* end) {
   std::int64_t cols = ReadIntString(in), rows = ReadIntString(in);
-  if (cols <= 0 || rows <= 0) return true;  // the size's own checks judge it
-  return static_cast<std::uint64_t>(cols) * static_cast<std::uint64_t>(rows) <=
-         in.remaining() / kBytesPerCell + kAllowedCells;
+  if (cols < 0 || rows < 0) return false;
+  // The size's own checks judge a size beyond the bytes.
+  if (static_cast<std::uint64_t>(cols) * static_cast<std::uint64_t>(rows) > in.remaining()) return false;
+  *cells = static_cast<std::size_t>(cols * rows);
+  for (std::size_t i = 0; i < *cells; ++i) {
+    std::int64_t length = ReadIntString(in);
+    std::string_view bytes;
+    if (length < 0 || !in.Take(static_cast<std::size_t>(length), &bytes)) return false;
+  }
+  *end = in.pos;
+  return true;
 }
 
 }  // namespace
@@ -31,11 +39,16 @@ void DataWriteToClusterText(const Data* data, std::string& out) {
     }
 }
 
-Data* DataReadFromClusterText(std::string_view buff, std::size_t* bidx) {
+Data* DataReadFromClusterText(std::string_view buff, std::size_t* bidx, std::size_t* spare_cells) {
   if (*bidx >= buff.size()) return nullptr;
   ByteReader in{buff, *bidx};
-  if (!CellsWithinBytes(in)) return nullptr;
-  std::size_t cells = 0;
+  std::size_t cells = 0, end = 0;
+  if (!TableExtent(in, &cells, &end)) return nullptr;
+  std::size_t paid = (end - *bidx) / kBytesPerCell;
+  if (cells > paid) {
+    if (cells - paid > *spare_cells) return nullptr;
+    *spare_cells -= cells - paid;
+  }
   Data* table = ReadTableSize(in, &cells);
   if (!table) return nullptr;
   for (std::size_t i = 0; i < cells; ++i) {

@@ -2,6 +2,7 @@
 // new-session start, read by the locks, the history and the page run loop.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,7 @@ struct Session {
   std::string sessiondata;     // the history records
   std::string ifileln;         // the clicked link's record
   std::string oldsessiontime;  // save time read from the variable file
+  std::int64_t handcount = 0;  // the hand-over that brought the session here (0: none); saved after the scopes
   long datenow = 0;            // the run's start, seconds
   int doing_start = 0;         // 1 in the first run of a new session
   long inputindex = 0;         // position in the current page text

@@ -236,6 +236,8 @@ void WriteAllVariableTablesToBuffer(Variables& vars, const Session& session, std
   WriteVariableFileHead(session, savetime, out);
   WriteIntString(ScopeCount(vars), out);
   for (int k = 0; k < ScopeCount(vars); ++k) VariableTableWriteToFile(*ScopeAt(vars, k), out);
+  // A session that was never handed between member hosts is saved as it always was.
+  if (session.handcount > 0) WriteIntString(session.handcount, out);
 }
 
 std::string UnsavableVariable(const Variables& vars, std::size_t value_limit) {
@@ -278,8 +280,21 @@ VariableFileStatus ReadAllVariableTablesFromBuffer(Variables& vars, Session& ses
     if (!table) return VARFILE_DAMAGED;
     tables.push_back(std::move(table));
   }
+  session.handcount = in.remaining() > 0 ? std::max<std::int64_t>(ReadIntString(in), 0) : 0;
   InstallVariableTables(vars, std::move(tables));
   return VARFILE_OK;
+}
+
+bool ReadScopesExtent(std::string_view scopes, ImageRecordReader* images, std::size_t* end, std::int64_t* handcount) {
+  ByteReader in{scopes};
+  std::int64_t count = ReadIntString(in);
+  if (count < 0 || count > kMaxScopes) return false;
+  ReadBudget budget(scopes.size());
+  for (std::int64_t i = 0; i < count; ++i)
+    if (!ReadScope(in, images, budget)) return false;
+  *end = in.pos;
+  *handcount = in.remaining() > 0 ? std::max<std::int64_t>(ReadIntString(in), 0) : 0;
+  return true;
 }
 
 VariableFileStatus ReadAllVariableTablesFromFile(Variables& vars, Session& session, std::int64_t timeout_minutes,

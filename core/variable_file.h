@@ -49,7 +49,8 @@ Function* FunctionReadFromFile(ByteReader& in);
 void VariableTableWriteToFile(const VariableTable& vartable, std::string& out);
 
 // The whole file from the current scope stack: key, save time (the caller's NOW on the plain
-// clock), scope count, the scopes from the innermost outward.
+// clock), scope count, the scopes from the innermost outward, and the session's hand-over count
+// when it has one.
 void WriteAllVariableTablesToBuffer(Variables& vars, const Session& session, std::string_view savetime,
                                     std::string& out);
 // Why the scope stack cannot be saved for the reader to take back: the first variable whose
@@ -63,6 +64,9 @@ VariableFileStatus ReadAllVariableTablesFromBuffer(Variables& vars, Session& ses
                                                    std::string_view bytes);
 VariableFileStatus ReadAllVariableTablesFromFile(Variables& vars, Session& session, std::int64_t timeout_minutes,
                                                  std::FILE* infile);
+// The scopes at the start of `scopes` (a variable file after its save time): where they end, and
+// the hand-over count saved after them (0 when none). False for damaged bytes.
+bool ReadScopesExtent(std::string_view scopes, ImageRecordReader* images, std::size_t* end, std::int64_t* handcount);
 
 // 1 while the session saved at `oldsessiontime` is alive: that minute plus the Timeout minutes
 // still lies ahead of the plain clock.

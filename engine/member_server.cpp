@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -31,6 +32,7 @@
 #include "engine/handed_stub.h"
 #include "engine/history.h"
 #include "engine/run_deadline.h"
+#include "engine/session_fetch.h"
 #include "engine/session_lock.h"
 #include "engine/url_token.h"
 #include "files/directories.h"
@@ -426,6 +428,10 @@ std::string Shown(const Run& run, const std::string& physical) { return ScriptPa
 
 bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 
+// The longest a hand-over waits for the session's lock: the caller, which gives all its hops
+// 30 seconds, still has its answer then.
+constexpr std::chrono::seconds kLockWaitMax{20};
+
 // A hand-over's reply, once the session's lock is let go.
 [[noreturn]] void SessionReply(Run& run, const std::string& reply) {
   ReleaseRunLocks(run.engine->lock, run.session);
@@ -461,28 +467,87 @@ void ReplaceVariableFile(Run& run, const std::string& bytes) {
                           Shown(run, session.vtable).c_str(), run.engine->mreq.host.c_str()));
 }
 
-// The caller took the session this host handed it: the stub lets go of the copy it kept. A
-// session busy here keeps its copy; the stub names the caller all the same.
-[[noreturn]] void DropKeptCopy(Run& run, const std::string& key) {
+// A count field of a hand-over request: decimal digits, 0 when absent or anything else.
+std::int64_t CountField(const MemberRequest& mreq, const char* name) {
+  const std::string* v = getcgivar(mreq, name);
+  if (!v || v->empty() || v->size() > 10 || !AllDigits(*v)) return 0;
+  return std::min<std::int64_t>(std::stoll(*v), kIntStringMax);
+}
+
+// The caller took the session this host handed it with `count`: the stub lets go of the copy it
+// kept. A session busy here keeps its copy; the stub names the caller all the same.
+[[noreturn]] void DropKeptCopy(Run& run, const std::string& key, std::int64_t count) {
   Session& session = run.session;
   std::string bytes;
   HandedStub stub;
   if (TryLoclck(run.engine->lock, session) && ReadWholeFile(session.vtable, bytes) &&
       bytes.compare(0, kSessionKeySize, key) == 0 && ReadHandedStub(bytes, &stub) &&
-      stub.host == run.engine->mreq.host && !stub.kept.empty()) {
+      stub.host == run.engine->mreq.host && stub.count == count && !stub.kept.empty()) {
     std::string plain;
-    WriteMovedSessionStub(plain, key, stub.host);
+    WriteHandedStub(plain, key, stub.host, stub.count, "");
     ReplaceVariableFile(run, plain);
   }
   SessionReply(run, std::string(kErrorHead) + "vdataOK");
 }
 
+// The session as it goes to the caller: `body` (a variable file after its key) with the
+// hand-over's count, one above the count it holds and above `above`, after its scopes.
+struct HandedCopy {
+  std::string body;
+  std::size_t scopes_at = 0;  // where the scopes start in `body`
+  std::int64_t count = 0;
+};
+HandedCopy CountedCopy(Run& run, std::string_view body, std::int64_t above) {
+  bool saved = false;
+  std::string_view scopes = ScopesAfterTime(run, body, &saved);
+  std::size_t end = 0;
+  std::int64_t held = 0;
+  if (!saved || !ReadScopesExtent(scopes, run.vars.image_records, &end, &held))
+    cluster_exit(run, Fmt("damaged session data file (%s) for vdata request from host %s",
+                          Shown(run, run.session.vtable).c_str(), run.engine->mreq.host.c_str()));
+  HandedCopy copy;
+  copy.count = std::max(held, above) + 1;
+  copy.scopes_at = body.size() - scopes.size();
+  copy.body.assign(body.substr(0, copy.scopes_at + end));
+  WriteIntString(copy.count, copy.body);
+  return copy;
+}
+
+// Hands the session in `body` to the caller: the stub naming the caller, keeping the copy, goes
+// in first, so that the session lives on here until the caller took it; a caller that has given
+// up waiting is handed nothing.
+[[noreturn]] void HandOver(Run& run, const std::string& key, std::string reply, std::string_view body,
+                           std::int64_t above, std::chrono::steady_clock::time_point deadline) {
+  const std::string& host = run.engine->mreq.host;
+  HandedCopy copy = CountedCopy(run, body, above);
+  if (std::chrono::steady_clock::now() >= deadline)
+    cluster_exit(run, "session busy for vdata request from host " + host);
+  std::string stub;
+  WriteHandedStub(stub, key, host, copy.count, copy.body);
+  ReplaceVariableFile(run, stub);
+  SessionReply(run, reply.append(copy.body, copy.scopes_at));
+}
+
+// This host never took hand-over `count`, which `from` says brought the session here: it says so
+// in a stub of that count naming `from`, so that a late answer of that hand-over is not stored
+// here, and tells the caller where the session is.
+[[noreturn]] void RefuseHandOver(Run& run, const std::string& key, std::string reply, const std::string& from,
+                                 std::int64_t count) {
+  std::string stub;
+  WriteHandedStub(stub, key, from, count, "");
+  ReplaceVariableFile(run, stub);
+  WriteNewHost(reply, from, count);
+  SessionReply(run, reply);
+}
+
 // The hand-over of a session to the calling member: its variable file (and the clicked link's
 // record) go to the caller, and the file here becomes a stub naming the caller, which keeps the
-// session until the caller says it took it (flag "taken"). Until then a caller that holds no copy
-// (copy "none") is handed the kept session again; told that a session which never came here is
-// its own, it takes up the copy its own stub kept. The session's lock is held throughout, so
-// neither a run here nor another hand-over sees the file half done.
+// session until the caller says it took it (flag "taken"). The caller states, in "from" and
+// "count", the host whose stub sent it here and that stub's count. A stub answers where the
+// session went; one whose host never took it (its own stub names this host with the same count)
+// hands the kept session on as a new hand-over; one whose host lost the answer (it asks with a
+// lower count) is answered the same copy again. The session's lock is held throughout, and waited
+// for no longer than the caller waits ("wait", in seconds).
 [[noreturn]] void DoVdata(Run& run) {
   Session& session = run.session;
   EngineState& engine = *run.engine;
@@ -500,15 +565,22 @@ void ReplaceVariableFile(Run& run, const std::string& bytes) {
   if (!IsSafeHostName(home) || rest.size() < 3 || rest.size() > 11 || !AllDigits(rest))
     cluster_exit(
         run, Fmt("missing cachesubdir in link (%s) of vdata request from host %s", sessionvar->c_str(), host.c_str()));
+  const std::string cache_root = session.pathsys;
   session.cachesubdir = rest.substr(0, 2);
-  session.pathsys = SessionDirectory(session.pathsys, home, run.settings.config.MemberName, session.cachesubdir);
   session.uid = rest.substr(2);
+  session.pathsys = SessionDirectory(cache_root, home, run.settings.config.MemberName, session.cachesubdir);
   session.BuildSessionFileNames();
   const std::string* flag = getcgivar(mreq, "flag");
-  if (flag && *flag == "taken") DropKeptCopy(run, *key);
+  std::int64_t count = CountField(mreq, "count");
+  if (flag && *flag == "taken") DropKeptCopy(run, *key, count);
+  // A caller that states no count asks as the plain request does, and is answered so.
+  const bool counted = getcgivar(mreq, "count") != nullptr;
+  const std::string* from_field = getcgivar(mreq, "from");
+  const std::string from = from_field && IsSafeHostName(*from_field) ? *from_field : host;
+  std::int64_t wait = std::min<std::int64_t>(getcgivar(mreq, "wait") ? CountField(mreq, "wait") : kLockWaitMax.count(),
+                                             kLockWaitMax.count());
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(wait);
   bool history = !(flag && *flag == "nohistory");
-  const std::string* copy = getcgivar(mreq, "copy");
-  bool caller_has_none = copy && *copy == "none";
   std::string linkcode;
   if (history) {
     const std::string* link = getcgivar(mreq, "link");
@@ -522,15 +594,19 @@ void ReplaceVariableFile(Run& run, const std::string& bytes) {
     linkcode = link->substr(dot + 1);
   }
   std::string reply = std::string(kErrorHead) + "vdataOK";
-  // A session that is not here makes no lock files here.
-  bool locks = Exists(session.fulock) || Exists(session.myflock);
-  if (locks && (caller_has_none || Exists(session.vtable))) loclck(engine.lock, session);
-  if (!locks || !Exists(session.vtable)) {
-    // The session never came here: the caller's own stub kept it.
-    if (caller_has_none && !history) SessionReply(run, reply + "newhost=" + host + "/");
+  auto no_session = [&] {
     cluster_exit(run, Fmt("error opening session data file (%s) for vdata request from host %s",
                           Shown(run, session.vtable).c_str(), host.c_str()));
+  };
+  // A session that is not here makes no lock files here, unless a hand-over is said to have
+  // brought it here: the refusal of that hand-over must stand.
+  if (!Exists(session.fulock) && !Exists(session.myflock)) {
+    if (count == 0) no_session();
+    session.pathsys = cache_root;
+    glxU2(session, run.settings, home);
   }
+  if (!LoclckUntil(engine.lock, session, deadline))
+    cluster_exit(run, "session busy for vdata request from host " + host);
   if (history) {
     session.sessionheader = SessionFileName(session.pathsys, session.uid, ".a");
     if (!Exists(session.sessionheader))
@@ -542,30 +618,28 @@ void ReplaceVariableFile(Run& run, const std::string& bytes) {
     reply += std::to_string(session.ifileln.size()) + "X" + session.ifileln;
   }
   std::string bytes;
-  if (!ReadWholeFile(session.vtable, bytes))
-    cluster_exit(run, Fmt("error opening session data file (%s) for vdata request from host %s",
-                          Shown(run, session.vtable).c_str(), host.c_str()));
+  if (!ReadWholeFile(session.vtable, bytes)) {
+    if (count > 0) RefuseHandOver(run, *key, reply, from, count);
+    no_session();
+  }
   if (bytes.size() < kSessionKeySize || bytes.compare(0, kSessionKeySize, *key) != 0)
     cluster_exit(run, "session key mismatch for vdata request from host " + host);
-  std::string_view body = std::string_view(bytes).substr(kSessionKeySize);
-  bool saved = false;
-  std::string_view scopes = ScopesAfterTime(run, body, &saved);
-  if (saved) {
-    // The stub goes in first: the session then lives on here, in it, until the caller took it.
-    std::string stub;
-    WriteHandedStub(stub, *key, host, body);
-    ReplaceVariableFile(run, stub);
-    SessionReply(run, reply.append(scopes));
-  }
   HandedStub stub;
-  if (!ReadHandedStub(bytes, &stub)) SessionReply(run, reply.append(scopes));
-  // The caller lost what this host handed it: it gets the kept session again.
-  if (stub.host == host && caller_has_none && !stub.kept.empty()) {
-    std::string_view kept = ScopesAfterTime(run, stub.kept, &saved);
-    if (saved) SessionReply(run, reply.append(kept));
+  if (!ReadHandedStub(bytes, &stub))
+    HandOver(run, *key, reply, std::string_view(bytes).substr(kSessionKeySize), count, deadline);
+  if (count > stub.count) RefuseHandOver(run, *key, reply, from, count);
+  if (stub.count > 0 && !stub.kept.empty()) {
+    // The host the session went to never took it: it goes on from here, to the caller.
+    if (stub.host == from && count == stub.count) HandOver(run, *key, reply, stub.kept, stub.count, deadline);
+    // The caller lost the answer that handed it the session: the same copy again.
+    if (counted && stub.host == host && count < stub.count) {
+      bool saved = false;
+      SessionReply(run, reply.append(ScopesAfterTime(run, stub.kept, &saved)));
+    }
   }
   // A stub tells the caller where to ask next.
-  SessionReply(run, reply + "newhost=" + std::string(stub.host) + "/");
+  WriteNewHost(reply, stub.host, counted ? stub.count : 0);
+  SessionReply(run, reply);
 }
 
 using OneArg = Data* (*)(const FileContext& cx, std::string_view);

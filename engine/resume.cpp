@@ -115,7 +115,7 @@ void PrepareResumedSession(Run& run, const std::string& linkcode, const std::str
     if (urlkey != stub.key) exit_to_firsthtml(run, "Variable table key mismatch");
     session.sessionkey = stub.key;
     variables.reset();
-    engine.lock.moved_session = FetchMovedSession(run, stub.newhost);
+    engine.lock.moved_session = FetchMovedSession(run);
     variables = OpenVariableFile(run);
   }
   VariableFileStatus status =

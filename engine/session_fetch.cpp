@@ -2,10 +2,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -37,9 +39,10 @@
 namespace {
 
 constexpr std::size_t kMaxHostName = 79;
-// A session that moved on more often than this between two requests is lost in a loop.
-constexpr int kMaxHops = 4;
-// A fetch, all its hops together, is given up after this; the run limit bounds it too.
+// A session asked for at more hosts than this, one after another, is lost in a loop.
+constexpr int kMaxHops = 8;
+// A fetch, all its hops together, is given up after this, or just after the run limit, which
+// ends the run first with its own report.
 constexpr std::chrono::seconds kFetchTime{30};
 
 // A member host's file as a comma table (a missing one reads as one "ERROR" cell).
@@ -59,17 +62,26 @@ struct MemberFile {
   const std::string& write_access() const { return table->cell(2, 0); }
 };
 
+NetClock::time_point FetchDeadline(const Run& run) {
+  return NetClock::now() +
+         std::min<std::chrono::seconds>(kFetchTime, std::chrono::seconds(run.settings.config.runlimit + 1));
+}
+
+long SecondsLeft(NetClock::time_point until) {
+  return static_cast<long>(std::chrono::ceil<std::chrono::seconds>(until - NetClock::now()).count());
+}
+
 // One session request to a member host within what is left of the fetch's time: the reply
 // body, empty when the host did not answer. A run whose time ran out meanwhile ends here.
 std::string AskForSession(Run& run, const MemberFile& member, const std::string& query, NetClock::time_point until) {
-  auto left = std::chrono::ceil<std::chrono::seconds>(until - NetClock::now()).count();
+  long left = SecondsLeft(until);
   if (left < 1) return std::string();
   HttpRequest request;
   request.url = member.base_url() + "/req";
   request.method = "GET";
   request.data = query;
   request.maxsize = kMaxReplyBytes;
-  request.maxtime = static_cast<long>(left);
+  request.maxtime = left;
   request.reconnect = true;
   HttpReply reply = HttpFetch(run.net, request);
   CheckRunLimit(run.limit, run.output);
@@ -77,10 +89,8 @@ std::string AskForSession(Run& run, const MemberFile& member, const std::string&
   return std::string(reply.body());
 }
 
-// The host a stub names ("newhost=" already taken off): up to its '/'.
-std::string NextHost(Run& run, std::string_view rest, const char* missing) {
-  std::size_t slash = rest.find('/');
-  std::string_view host = rest.substr(0, slash);
+// The host a stub names: a plain member name.
+std::string NextHost(Run& run, std::string_view host, const char* missing) {
   if (host.size() > kMaxHostName) exit_to_firsthtml(run, "Cluster hostname too long in variable table");
   // A host name becomes a file name.
   if (host.empty() || !IsSafeHostName(host)) exit_to_firsthtml(run, missing);
@@ -91,7 +101,8 @@ constexpr std::string_view kNewHost = "newhost=";
 bool MovedOn(std::string_view rest) { return rest.substr(0, kNewHost.size()) == kNewHost; }
 
 // The variable file from a member's reply: key and save time of now, then the scopes as the
-// other host stored them. Written whole and renamed into place, under the session lock.
+// other host stored them (with the hand-over's count). Written whole and renamed into place,
+// under the session lock.
 void SaveClusterVtable(Run& run, std::string_view scopes) {
   Session& session = run.session;
   std::string bytes;
@@ -107,57 +118,149 @@ void CreateFreeLock(const std::string& path, const std::string& held) {
   WriteNewFile(path, "", kOwnerOnlyFile);
 }
 
-// The guest session's folder, names and free locks (its history lock and session lock), made
-// when this host has not held the session before.
-void glxU2(Session& session, const Settings& settings, const std::string& home) {
-  session.pathsys = SessionDirectory(session.pathsys, home, settings.config.MemberName, session.cachesubdir);
-  // The home member's folder above the bucket.
-  if (home != settings.config.MemberName) MakeOwnerOnlyFolder(session.pathsys.substr(0, session.pathsys.rfind('/')));
-  MakeOwnerOnlyFolder(session.pathsys);
-  session.BuildSessionFileNames();
-  CreateFreeLock(SessionFileName(session.pathsys, session.uid, ".c"),
-                 SessionFileName(session.pathsys, session.uid, ".d"));
-  CreateFreeLock(session.fulock, session.myflock);
-}
-
 // The fields that name the session in a session request.
 std::string SessionFields(const Session& session) {
   return "&session=" + session.HomeName + ":" + session.cachesubdir + session.uid + "&key=" + session.sessionkey;
 }
 
-// What a session request adds when this host holds no copy of the session: a host whose stub
-// still keeps the session it handed here hands it again.
-const char* CopyField(bool none) { return none ? "&copy=none" : ""; }
+// Where a fetch asks next: `host`, sent there by the stub of `from` with `count`.
+struct Ask {
+  std::string host;
+  std::string from;
+  std::int64_t count = 0;
+};
 
-// Follows "newhost=" answers from host to host; answers the scopes of the session, and in *giver
-// the host whose answer they are (unchanged when no host was asked). A session is never fetched
-// from this host itself: when the answers lead here, *here is set instead.
-std::string_view FollowMoves(Run& run, std::string& reply, std::size_t at, const char* call_failed, const char* no_data,
-                             std::size_t shortest, NetClock::time_point until, bool copy_none, std::string* giver,
-                             bool* here) {
+// The fields of a session request that state why this host asks, and how long the host asked
+// may wait for the session's lock: two thirds of the time left before the run's end, so that
+// its answer comes while this run still waits for it.
+std::string AskFields(const Ask& ask, NetClock::time_point until) {
+  std::string fields = "&from=" + ask.from + "&count=" + std::to_string(ask.count);
+  return fields + "&wait=" + std::to_string(std::max<long>(SecondsLeft(until) - 1, 0) * 2 / 3);
+}
+
+// This host's copy of the session, as the fetch judges it under the session lock.
+struct LocalCopy {
+  bool full = false;  // the session's own file
+  bool stub = false;  // a stub naming where the session went
+  std::string bytes;
+  HandedStub named;  // with `stub`
+};
+LocalCopy ReadLocalCopy(const Session& session) {
+  LocalCopy local;
+  VariableFileHead head;
+  if (!ReadWholeFile(session.vtable, local.bytes) || !ReadVariableFileHead(local.bytes, &head) ||
+      head.key != session.sessionkey)
+    return local;
+  local.stub = ReadHandedStub(local.bytes, &local.named);
+  local.full = !local.stub;
+  return local;
+}
+
+// The hand-over count of the scopes a member sent: 0 when they state none (or do not read as
+// scopes, which the resume then finds).
+std::int64_t HandCountOf(Run& run, std::string_view scopes) {
+  std::size_t end = 0;
+  std::int64_t count = 0;
+  return ReadScopesExtent(scopes, run.vars.image_records, &end, &count) ? count : 0;
+}
+
+// Tells the host that handed this host the session with `count` that it took it, so that the
+// stub there lets go of the copy it kept. Nothing here depends on its answer.
+void SayTaken(Run& run, const std::string& giver, std::int64_t count, NetClock::time_point until) {
+  MemberFile member(run, giver);
+  if (!member.complete()) return;
+  AskForSession(run, member,
+                "host=" + run.settings.config.MemberName + "&type=vdata&flag=taken" + SessionFields(run.session) +
+                    "&count=" + std::to_string(count),
+                until);
+}
+
+// The messages of one kind of fetch.
+struct FetchCalls {
+  const char* call_failed;
+  const char* no_data;
+  std::size_t shortest;
+};
+
+// What a fetch ended with, the session lock held: this host's variable file is the session's,
+// stored from a member's answer or found here.
+enum class Taken { kStored, kHere };
+
+// Follows the answers of member hosts until this host holds the session: it stores what one of
+// them hands over unless this host knows of that hand-over or a later one, takes back the copy
+// its own stub kept when the host the session went to never took it, or finds that its own file
+// is the session. No lock is held while another host is asked. `reply` from `at` is the answer
+// of `asked`; without `asked`, this host's own file is looked at first.
+Taken TakeUpSession(Run& run, std::optional<Ask> asked, std::string reply, std::size_t at, const FetchCalls& calls,
+                    NetClock::time_point until) {
   Session& session = run.session;
-  *here = false;
-  std::string_view rest = std::string_view(reply).substr(at);
-  for (int hop = 0; MovedOn(rest); ++hop) {
-    if (hop == kMaxHops) exit_to_firsthtml(run, "Cluster session moved too many times");
-    std::string host = NextHost(run, rest.substr(kNewHost.size()), "Cluster hostname not in variable table");
-    if (host == run.settings.config.MemberName) {
-      *here = true;
-      return rest;
+  EngineSessionLock& lock = run.engine->lock;
+  const std::string& self = run.settings.config.MemberName;
+  bool stored = false;
+  for (int hop = 0;; ++hop) {
+    Ask next;
+    std::string_view rest = asked ? std::string_view(reply).substr(at) : std::string_view();
+    if (asked && MovedOn(rest)) {
+      HandedStub named;
+      if (!ReadNewHost(rest, &named)) exit_to_firsthtml(run, "Cluster hostname not in variable table");
+      next = Ask{NextHost(run, named.host, "Cluster hostname not in variable table"), asked->host, named.count};
+      if (next.host == self) {
+        loclck(lock, session);
+        LocalCopy local = ReadLocalCopy(session);
+        if (local.full) return stored ? Taken::kStored : Taken::kHere;
+        const HandedStub& mine = local.named;
+        // The host this host handed the session to refused that hand-over: the copy the stub
+        // kept is the session again, as it was before.
+        if (local.stub && mine.host == asked->host && mine.count > 0 && mine.count == named.count &&
+            !mine.kept.empty()) {
+          if (!WriteFileReplacing(session.vtable, session.sessionkey + std::string(mine.kept), kOwnerOnlyFile))
+            exit_to_firsthtml(run, "Cannot save cluster variable table");
+          return Taken::kHere;
+        }
+        if (!local.stub || mine.host == asked->host) exit_to_firsthtml(run, "Cluster hostname not in variable table");
+        // This host's own stub knows where the session went on to.
+        next = Ask{NextHost(run, mine.host, "Cluster hostname missing in variable table"), self, mine.count};
+        UnlockSession(lock, session);
+      }
+    } else if (asked) {
+      std::int64_t count = HandCountOf(run, rest);
+      loclck(lock, session);
+      LocalCopy local = ReadLocalCopy(session);
+      if (local.full) return stored ? Taken::kStored : Taken::kHere;
+      const HandedStub& mine = local.named;
+      if (!local.stub || mine.count == 0 || count > mine.count) {
+        SaveClusterVtable(run, rest);
+        stored = true;
+        // The giver is told without the lock held; then this host's file is looked at again.
+        UnlockSession(lock, session);
+        SayTaken(run, asked->host, count, until);
+        asked.reset();
+        continue;
+      }
+      // This host refused that hand-over, or the session went on from here after it.
+      next = Ask{NextHost(run, mine.host, "Cluster hostname missing in variable table"), self, mine.count};
+      UnlockSession(lock, session);
+    } else {
+      loclck(lock, session);
+      LocalCopy local = ReadLocalCopy(session);
+      // Anything but a stub is the resume's to judge.
+      if (!local.stub) return stored ? Taken::kStored : Taken::kHere;
+      next =
+          Ask{NextHost(run, local.named.host, "Cluster hostname missing in variable table"), self, local.named.count};
+      UnlockSession(lock, session);
     }
-    MemberFile member(run, host);
-    if (!member.complete()) exit_to_firsthtml(run, "Missing fields in cluster host file for " + host);
-    reply = AskForSession(run, member,
-                          "host=" + run.settings.config.MemberName + "&type=vdata&flag=nohistory" +
-                              SessionFields(session) + CopyField(copy_none),
-                          until);
-    *giver = host;
-    if (reply.size() < shortest) exit_to_firsthtml(run, no_data);
+    if (hop >= kMaxHops) exit_to_firsthtml(run, "Cluster session moved too many times");
+    MemberFile member(run, next.host);
+    if (!member.complete()) exit_to_firsthtml(run, "Missing fields in cluster host file for " + next.host);
+    reply = AskForSession(
+        run, member, "host=" + self + "&type=vdata&flag=nohistory" + SessionFields(session) + AskFields(next, until),
+        until);
+    if (reply.size() < calls.shortest) exit_to_firsthtml(run, calls.no_data);
     if (reply.compare(0, 7, "vdataOK") != 0)
-      exit_to_firsthtml(run, std::string(call_failed) + std::string(Excerpt(reply)));
-    rest = std::string_view(reply).substr(7);
+      exit_to_firsthtml(run, std::string(calls.call_failed) + std::string(Excerpt(reply)));
+    asked = next;
+    at = 7;
   }
-  return rest;
 }
 
 void SetText(Variables& vars, const char* name, std::string_view text) {
@@ -172,38 +275,6 @@ std::string RecordPage(const std::string& record) {
   std::string page = record.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
   while (!page.empty() && page[0] == '/') page.erase(0, 1);
   return page;
-}
-
-// Whether this host's variable file belongs to the session: it holds the session's key.
-bool HoldsSessionKey(const Session& session) {
-  std::string bytes;
-  if (!ReadWholeFile(session.vtable, bytes)) return false;
-  VariableFileHead head;
-  return ReadVariableFileHead(bytes, &head) && head.key == session.sessionkey;
-}
-
-// Tells the host that handed this host the session that it took it, so that the stub there lets
-// go of the copy it kept. Nothing here depends on its answer.
-void SayTaken(Run& run, const std::string& giver, NetClock::time_point until) {
-  MemberFile member(run, giver);
-  if (!member.complete()) return;
-  AskForSession(run, member,
-                "host=" + run.settings.config.MemberName + "&type=vdata&flag=taken" + SessionFields(run.session),
-                until);
-}
-
-// The session went from here to a host that never took it: the copy this host's stub kept
-// becomes its variable file again, as it was before the hand-over. False when there is none.
-bool TakeBackKeptSession(Run& run) {
-  Session& session = run.session;
-  std::string bytes;
-  HandedStub stub;
-  if (!ReadWholeFile(session.vtable, bytes) || bytes.compare(0, kSessionKeySize, session.sessionkey) != 0 ||
-      !ReadHandedStub(bytes, &stub) || stub.kept.empty())
-    return false;
-  if (!WriteFileReplacing(session.vtable, session.sessionkey + std::string(stub.kept), kOwnerOnlyFile))
-    exit_to_firsthtml(run, "Cannot save cluster variable table");
-  return true;
 }
 
 // A fetched session that may not enter here is still stored as this host's, with its host
@@ -224,6 +295,17 @@ void MarkFetchedVariableFile(Run& run) {
 
 }  // namespace
 
+void glxU2(Session& session, const Settings& settings, const std::string& home) {
+  session.pathsys = SessionDirectory(session.pathsys, home, settings.config.MemberName, session.cachesubdir);
+  // The home member's folder above the bucket.
+  if (home != settings.config.MemberName) MakeOwnerOnlyFolder(session.pathsys.substr(0, session.pathsys.rfind('/')));
+  MakeOwnerOnlyFolder(session.pathsys);
+  session.BuildSessionFileNames();
+  CreateFreeLock(SessionFileName(session.pathsys, session.uid, ".c"),
+                 SessionFileName(session.pathsys, session.uid, ".d"));
+  CreateFreeLock(session.fulock, session.myflock);
+}
+
 void SetHostVariables(Run& run) {
   const char* script_name = ourGetenv("SCRIPT_NAME");
   if (!script_name) exit_message("SCRIPT_NAME Is Missing");
@@ -240,8 +322,9 @@ void FetchSessionFromHolder(Run& run, const std::string& holder, std::string p) 
   Session& session = run.session;
   // A visitor's link makes this host wait on another: that wait is the run's.
   ArmRunLimit(run);
-  NetClock::time_point until = NetClock::now() + kFetchTime;
-  if (holder == run.settings.config.MemberName) exit_to_firsthtml(run, "Missing original hostname in PATH_INFO");
+  NetClock::time_point until = FetchDeadline(run);
+  const std::string& self = run.settings.config.MemberName;
+  if (holder == self) exit_to_firsthtml(run, "Missing original hostname in PATH_INFO");
   MemberFile member(run, holder);
   if (!member.complete()) exit_to_firsthtml(run, "Missing columns in cluster host file for " + holder);
   const std::string& write = member.write_access();
@@ -279,14 +362,14 @@ void FetchSessionFromHolder(Run& run, const std::string& holder, std::string p) 
   glxU2(session, run.settings, session.HomeName);
   session.sessionnumber = 0;
 
-  // No lock of this host is held while another host is asked: two hosts handing one session to
-  // each other at once would each wait for the other.
-  bool held = HoldsSessionKey(session);
-  std::string reply = AskForSession(run, member,
-                                    "host=" + run.settings.config.MemberName +
-                                        "&type=vdata&session=" + session.HomeName + ":" + session.cachesubdir +
-                                        session.uid + "&link=" + link + "&key=" + session.sessionkey + CopyField(!held),
-                                    until);
+  // A stub here that names the holder says with which hand-over the session went there.
+  LocalCopy local = ReadLocalCopy(session);
+  Ask first{holder, self, local.stub && local.named.host == holder ? local.named.count : 0};
+  std::string reply =
+      AskForSession(run, member,
+                    "host=" + self + "&type=vdata&session=" + session.HomeName + ":" + session.cachesubdir +
+                        session.uid + "&link=" + link + "&key=" + session.sessionkey + AskFields(first, until),
+                    until);
   if (reply.size() < 8) exit_to_firsthtml(run, "Cluster netweb (1) returned no data");
   if (reply.compare(0, 7, "vdataOK") != 0)
     exit_to_firsthtml(run, "Cluster call (1) returned " + std::string(Excerpt(reply)));
@@ -302,52 +385,23 @@ void FetchSessionFromHolder(Run& run, const std::string& holder, std::string p) 
   session.ifileln = reply.substr(at, length);
   at += length;
 
-  // From here on the fetched copy is this host's: it is stored under the session lock, which
-  // the resume then goes on holding.
+  // From here on the session is this host's, under the session lock, which the resume then goes
+  // on holding; one that may not enter here is still stored.
+  const FetchCalls calls{"Cluster call (2) returned ", "Cluster netweb (2) returned no data", 8};
+  Taken taken = TakeUpSession(run, first, std::move(reply), at, calls, until);
   if (!any_page && !SearchInListInsensitive(RecordPage(session.ifileln), jump)) {
-    std::string_view scopes = std::string_view(reply).substr(at);
-    loclck(run.engine->lock, session);
-    SaveClusterVtable(run, scopes);
-    if (!MovedOn(scopes)) {
-      MarkFetchedVariableFile(run);
-      SayTaken(run, holder, until);
-    }
+    if (taken == Taken::kStored) MarkFetchedVariableFile(run);
     exit_message("Unauthorized Entry File");
-  }
-  bool here = false;
-  std::string giver = holder;
-  std::string_view scopes = FollowMoves(run, reply, at, "Cluster call (2) returned ",
-                                        "Cluster netweb (2) returned no data", 8, until, !held, &giver, &here);
-  loclck(run.engine->lock, session);
-  if (!here) {
-    // Handed again because this host had none, while a run here took it up meanwhile: this
-    // host's copy is the session's.
-    if (held || !HoldsSessionKey(session)) SaveClusterVtable(run, scopes);
-    SayTaken(run, giver, until);
-  } else if (HoldsSessionKey(session)) {
-    // The session came here already (a link followed twice); the stub there may keep a copy still.
-    SayTaken(run, giver, until);
-  } else if (!TakeBackKeptSession(run)) {
-    exit_to_firsthtml(run, "Cluster hostname not in variable table");
   }
   run.engine->lock.fetched_session = true;
 }
 
-bool FetchMovedSession(Run& run, const std::string& newhost) {
+bool FetchMovedSession(Run& run) {
   ArmRunLimit(run);
-  NetClock::time_point until = NetClock::now() + kFetchTime;
-  std::string first = NextHost(run, newhost, "Cluster hostname missing in variable table");
-  std::string reply = "vdataOKnewhost=" + first + "/";
-  bool here = false;
-  std::string giver;
-  std::string_view scopes = FollowMoves(run, reply, 7, "Cluster call (3) returned ",
-                                        "Cluster netweb (3) returned no data", 16, until, true, &giver, &here);
-  // The session never left: the stub that sent it away kept it, or this host holds only the stub.
-  if (here) {
-    if (!TakeBackKeptSession(run)) exit_to_firsthtml(run, "Cluster hostname not in variable table");
-    return false;
-  }
-  SaveClusterVtable(run, scopes);
-  SayTaken(run, giver, until);
-  return true;
+  NetClock::time_point until = FetchDeadline(run);
+  // No lock of this host is held while another host is asked: two hosts asking each other for
+  // one session at once would each wait for the other.
+  UnlockSession(run.engine->lock, run.session);
+  const FetchCalls calls{"Cluster call (3) returned ", "Cluster netweb (3) returned no data", 16};
+  return TakeUpSession(run, std::nullopt, std::string(), 0, calls, until) == Taken::kStored;
 }

@@ -131,17 +131,20 @@ bool TryLoclck(EngineSessionLock& lock, const Session& session) {
   return true;
 }
 
-void loclck(EngineSessionLock& lock, const Session& session) {
+bool LoclckUntil(EngineSessionLock& lock, const Session& session, std::chrono::steady_clock::time_point until) {
   auto next_look = Clock::now() + kFirstLookAtHolder;
   while (true) {
-    if (TryLoclck(lock, session)) return;
+    if (TryLoclck(lock, session)) return true;
     if (Clock::now() >= next_look) {
-      if (TakeFromDeadHolder(lock, session)) return;
+      if (TakeFromDeadHolder(lock, session)) return true;
       next_look = Clock::now() + kNextLookAtHolder;
     }
+    if (Clock::now() >= until) return false;
     Pause();
   }
 }
+
+void loclck(EngineSessionLock& lock, const Session& session) { LoclckUntil(lock, session, Clock::time_point::max()); }
 
 void funl(EngineSessionLock& lock, const Session& session, int dowhat) {
   ByteRangeLock& server_lock = lock.server_lock;

@@ -11,6 +11,8 @@ struct Session;
 constexpr std::chrono::milliseconds kLockPollInterval{10};
 
 void loclck(EngineSessionLock& lock, const Session& session);
+// The same wait, given up at `until`: false when the lock was not had by then.
+bool LoclckUntil(EngineSessionLock& lock, const Session& session, std::chrono::steady_clock::time_point until);
 // One attempt at the session lock: false while another run holds it.
 bool TryLoclck(EngineSessionLock& lock, const Session& session);
 void WriteTimeToLockFile(EngineSessionLock& lock, const Session& session);

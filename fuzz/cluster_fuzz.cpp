@@ -7,16 +7,16 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzInstallation();
   std::string_view bytes = FuzzText(data, size);
-  std::size_t at = 0;
+  std::size_t at = 0, spare = kClusterSpareCells;
   RunUntilExit([&] {
     while (at < bytes.size()) {
       std::size_t before = at;
-      Data* table = DataReadFromClusterText(bytes, &at);
+      Data* table = DataReadFromClusterText(bytes, &at, &spare);
       if (!table) break;
       std::string text;
       DataWriteToClusterText(table, text);
-      std::size_t again_at = 0;
-      Data* again = DataReadFromClusterText(text, &again_at);
+      std::size_t again_at = 0, again_spare = kClusterSpareCells;
+      Data* again = DataReadFromClusterText(text, &again_at, &again_spare);
       if (!again || again->rows != table->rows || again->cols != table->cols || again->text != table->text)
         FuzzFail("a table written as cluster text reads back different");
       DataFree(again);

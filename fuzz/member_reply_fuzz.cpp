@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const char* reqtype : {"dbsearch", "putfile"}) {
       Data* out1 = nullptr;
       Data* out2 = nullptr;
-      bool read =
-          ReadOperationReply(CurrentRun().vars, CurrentRun().errors, body, reqtype, "http://b/req", &out1, &out2);
+      bool read = ReadOperationReply(CurrentRun().vars, CurrentRun().errors, body, reqtype,
+                                     {"f", "0123456789", "0", "10", "10"}, "http://b/req", &out1, &out2);
       if (!read && (out1 || out2)) FuzzFail("a failed reply left a table");
       std::size_t cells = 0;
       for (Data* out : {out1, out2}) {

@@ -1,6 +1,7 @@
 #include "net/member_client.h"
 
 #include <charconv>
+#include <cstdlib>
 #include <string>
 
 #include "core/cluster_text.h"
@@ -61,6 +62,34 @@ void SetWriteResults(Variables& vars, std::string_view rest) {
   DataFreeIfNecessary(table);
 }
 
+long FieldNumber(const std::vector<std::string>& sent, std::size_t i) {
+  return i < sent.size() ? std::strtol(sent[i].c_str(), nullptr, 10) : 0;
+}
+
+// Whether a file-write reply says the host kept the whole block of `sent` (file name, data,
+// offset, length, total): "COMPLETE" with the file's length twice once the file is whole,
+// "INCOMPLETE" with the block's end and the file's length before. An append is kept when the
+// file is at least as long as the block afterwards.
+bool KeptWholeBlock(std::string_view rest, const std::string& reqtype, const std::vector<std::string>& sent) {
+  long block = sent.size() > 1 ? static_cast<long>(sent[1].size()) : 0;
+  if (reqtype == "appfile") {
+    constexpr std::string_view kComplete = "COMPLETE ";
+    if (rest.substr(0, kComplete.size()) != kComplete) return false;
+    std::string_view numbers = rest.substr(kComplete.size());
+    std::string_view length = numbers.substr(0, numbers.find(' '));
+    long n = 0;
+    auto [end, ec] = std::from_chars(length.data(), length.data() + length.size(), n);
+    return !length.empty() && ec == std::errc() && end == length.data() + length.size() && n >= block &&
+           numbers == std::string(length) + " " + std::string(length);
+  }
+  long offset = FieldNumber(sent, 2), total = FieldNumber(sent, 4);
+  if (offset < 0 || block > total - offset) return false;
+  long reached = offset + block;
+  std::string expected = reached == total ? "COMPLETE " + std::to_string(total) + " " + std::to_string(total)
+                                          : "INCOMPLETE " + std::to_string(reached) + " " + std::to_string(total);
+  return rest == expected;
+}
+
 // Decimal digits from `*at` up to the next '-', none of them past body position `last`; *at
 // ends after the '-'. False for anything else, or a number too large for a long.
 bool LengthField(std::string_view body, std::size_t* at, std::size_t last, long* value) {
@@ -91,7 +120,7 @@ std::string MemberHostUrl(const Settings& settings, Files& files, Errors& errors
 }
 
 bool ReadOperationReply(Variables& vars, Errors& errors, std::string_view body, const std::string& reqtype,
-                        const std::string& url, Data** out1, Data** out2) {
+                        const std::vector<std::string>& sent, const std::string& url, Data** out1, Data** out2) {
   *out1 = nullptr;
   *out2 = nullptr;
   if (body.size() < kOk.size()) return Fail(vars, errors, "Remote host returned < 8 chars " + url);
@@ -99,22 +128,30 @@ bool ReadOperationReply(Variables& vars, Errors& errors, std::string_view body, 
     return Fail(vars, errors, "Remote host " + url + " returned " + std::string(Excerpt(body)));
   std::string_view rest = body.substr(kOk.size());
   if (reqtype == "putfile" || reqtype == "appfile") {
+    // A write is done only when the host says it kept all of it.
+    if (!KeptWholeBlock(rest, reqtype, sent))
+      return Fail(vars, errors, "Remote host " + url + " returned " + std::string(Excerpt(body)));
     SetWriteResults(vars, rest);
     return true;
   }
   std::size_t at = kOk.size();
+  std::size_t spare_cells = kClusterSpareCells;
   Data** outs[] = {out1, out2};
   const char* marks[] = {"var1", "var2"};
+  auto refuse = [&](const std::string& why) {
+    for (Data** out : outs) {
+      if (*out) DataFree(*out);
+      *out = nullptr;
+    }
+    return Fail(vars, errors, "Remote host " + url + why);
+  };
   for (int i = 0; i < 2; ++i) {
     if (body.substr(at, 4) != marks[i]) break;
     at += 4;
-    *outs[i] = DataReadFromClusterText(body, &at);
-    if (!*outs[i]) {
-      if (*out1) DataFree(*out1);
-      *out1 = nullptr;
-      return Fail(vars, errors, "Remote host " + url + " returned a damaged table");
-    }
+    *outs[i] = DataReadFromClusterText(body, &at, &spare_cells);
+    if (!*outs[i]) return refuse(" returned a damaged table");
   }
+  if (at != body.size()) return refuse(" returned more than its tables");
   SetTagResults(vars, "TRUE", "");
   return true;
 }
@@ -160,7 +197,7 @@ bool MemberHostCall(const NetContext& cx, const std::string& host, const std::st
     Log(cx.errors, "Cluster function call failed in NETWEB: " + request.url + " (" + reply.message + ")");
     return false;
   }
-  return ReadOperationReply(cx.vars, cx.errors, reply.body(), reqtype, request.url, out1, out2);
+  return ReadOperationReply(cx.vars, cx.errors, reply.body(), reqtype, fields, request.url, out1, out2);
 }
 
 bool MemberHostGetFile(const NetContext& cx, const std::string& host, const std::string& path, long offset, long length,

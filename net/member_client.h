@@ -28,8 +28,9 @@ bool MemberHostCall(const NetContext& cx, const std::string& host, const std::st
 bool MemberHostGetFile(const NetContext& cx, const std::string& host, const std::string& path, long offset, long length,
                        std::string* block, long* filelength);
 
-// The readers of a reply body; `url` names the request in messages.
+// The readers of a reply body; `url` names the request in messages, `sent` the fields the
+// operation sent (a write's reply must say it kept all of them).
 bool ReadOperationReply(Variables& vars, Errors& errors, std::string_view body, const std::string& reqtype,
-                        const std::string& url, Data** out1, Data** out2);
+                        const std::vector<std::string>& sent, const std::string& url, Data** out1, Data** out2);
 bool ReadBlockReply(Variables& vars, Errors& errors, std::string_view body, const std::string& url, std::string* block,
                     long* filelength);

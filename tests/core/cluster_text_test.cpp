@@ -28,17 +28,17 @@ TEST(ClusterText, TablesReadBackOneAfterAnother) {
   std::string buff;
   DataWriteToClusterText(first, buff);
   DataWriteToClusterText(second, buff);
-  std::size_t at = 0;
-  Data* back = DataReadFromClusterText(buff, &at);
+  std::size_t at = 0, spare = kClusterSpareCells;
+  Data* back = DataReadFromClusterText(buff, &at, &spare);
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(back->cols, 3);
   EXPECT_EQ(back->rows, 2);
   EXPECT_EQ(back->text, first->text);
-  Data* back2 = DataReadFromClusterText(buff, &at);
+  Data* back2 = DataReadFromClusterText(buff, &at, &spare);
   ASSERT_NE(back2, nullptr);
   EXPECT_EQ(back2->first(), "z");
   EXPECT_EQ(at, buff.size());
-  EXPECT_EQ(DataReadFromClusterText(buff, &at), nullptr);
+  EXPECT_EQ(DataReadFromClusterText(buff, &at, &spare), nullptr);
   for (Data* d : {first, second, back, back2}) DataFree(d);
 }
 
@@ -59,8 +59,8 @@ TEST(ClusterText, DamagedTextIsRefusedWithoutLargeAllocations) {
   tall += std::string(100001, ' ');
   for (std::string bytes : {std::string(""), std::string("\""), std::string("\"!#ab"), std::string("!!&abc"),
                             std::string("!!\xff"), huge, wide, tall}) {
-    std::size_t at = 0;
-    EXPECT_EQ(DataReadFromClusterText(bytes, &at), nullptr) << bytes.substr(0, 8);
+    std::size_t at = 0, spare = kClusterSpareCells;
+    EXPECT_EQ(DataReadFromClusterText(bytes, &at, &spare), nullptr) << bytes.substr(0, 8);
     EXPECT_EQ(at, 0u);
   }
   SetAllocationBound(bound);
@@ -68,8 +68,8 @@ TEST(ClusterText, DamagedTextIsRefusedWithoutLargeAllocations) {
 
 TEST(ClusterText, EmptySizesReadNoCells) {
   std::string bytes = "  !";  // 0 columns, 0 rows, then the next value
-  std::size_t at = 0;
-  Data* table = DataReadFromClusterText(bytes, &at);
+  std::size_t at = 0, spare = kClusterSpareCells;
+  Data* table = DataReadFromClusterText(bytes, &at, &spare);
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(DataIsEmpty(table), 1);
   EXPECT_EQ(at, 2u);

@@ -9,6 +9,8 @@ the IP cell of every member-host file here. A caller that is no member sends fro
 (curl --interface)."""
 
 import os
+import re
+import time
 import unittest
 import urllib.parse
 
@@ -67,6 +69,15 @@ class MemberSite(Site):
             with open(self.private("system", "conf", "access.conf"), "a") as f:
                 f.write(name + "\n")
 
+    def wrap_engine(self, wrapper):
+        """Puts the shell script `wrapper` in front of the engine as karvis.cgi; "%s" in it stands
+        for the CGI folder, where the engine itself is karvis.real."""
+        cgi = self.path("cgi-bin")
+        os.rename(os.path.join(cgi, "karvis.cgi"), os.path.join(cgi, "karvis.real"))
+        with open(os.path.join(cgi, "karvis.cgi"), "w") as f:
+            f.write(wrapper % cgi)
+        os.chmod(os.path.join(cgi, "karvis.cgi"), 0o755)
+
     def req(self, fields=None, query=None, post=False, interface=MEMBER_CALLER, timeout=60):
         """A /req call from `interface`. fields: (name, value) pairs, URL-encoded into the query
         (or the body with `post`); query: a raw query string, sent as it stands."""
@@ -105,6 +116,7 @@ class MemberSiteTest(unittest.TestCase):
 
     hosts = 2
     app = None
+    wrapper = None  # a shell script put in front of every member's engine (MemberSite.wrap_engine)
 
     def setUp(self):
         self.sites = []
@@ -118,12 +130,40 @@ class MemberSiteTest(unittest.TestCase):
             for other in self.sites:
                 if other is not site:
                     site.write_mbr(other)
+            if self.wrapper:
+                site.wrap_engine(self.wrapper)
         self.a = self.sites[0]
         self.b = self.sites[1]
         self.c = self.sites[2] if self.hosts > 2 else None
 
     def _check_engine_stderr(self, site):
         self.assertEqual(site.log("cgi-stderr.log"), "", "the engine of %s wrote to its standard error" % site.name)
+
+    def wait_for_runs(self, number):
+        """Waits until no engine run of the session is left (a member's request may outlive the
+        run that asked it)."""
+        token = re.compile(rb"[/:]00%s[.&]" % number.encode())
+        deadline = time.monotonic() + 120
+        while time.monotonic() < deadline:
+            if not any(token.search(environ) for environ in self.engine_environs()):
+                return
+            time.sleep(0.05)
+        self.fail("a run of session %s did not end" % number)
+
+    def engine_environs(self):
+        for pid in os.listdir("/proc"):
+            if not pid.isdigit():
+                continue
+            try:
+                # The engine, or strace running it.
+                with open("/proc/%s/cmdline" % pid, "rb") as f:
+                    command = f.read()
+                if not any(site.dir.encode() in command for site in self.sites):
+                    continue
+                with open("/proc/%s/environ" % pid, "rb") as f:
+                    yield f.read()
+            except OSError:
+                continue
 
     def ok(self, url, **kwargs):
         response = curl(url, **kwargs)

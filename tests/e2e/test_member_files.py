@@ -213,3 +213,77 @@ class CutShortFileTest(unittest.TestCase):
         with self.assertRaisesRegex(AssertionError, r"karvis ended 1: .*File <b>fake:/big.txt</b> Not Found") as raised:
             run_page("EXPAND FILE = 'fake:/big.txt' /EXPAND\n", files)
         self.assertNotIn("abcde", str(raised.exception))
+
+
+def int_string(value):
+    """A number in the member hosts' IntString form."""
+    if value < 94:
+        return bytes([value + 32])
+    digits = []
+    for _ in range(5):
+        digits.append(value % 94 + 32)
+        value //= 94
+    return b"~" + bytes(reversed(digits))
+
+
+def empty_cells(cols, rows):
+    """A table of empty cells as a member sends it: one byte each."""
+    return int_string(cols) + int_string(rows) + b" " * (cols * rows)
+
+
+class HostileReplyTest(unittest.TestCase):
+    """A member host (a scripted peer in its place) that answers a write of 100 bytes with less
+    than "kept it all", or an operation with tables that cost far more than they took to send or
+    with bytes after them: each is a failure, with its message in TAGRESULTS."""
+
+    def answered(self, reply, code):
+        head = b"HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n\r\n"
+        peer = ScriptedPeer([("request",), ("send", head + reply), ("close",)])
+        self.addCleanup(peer.close)
+        files = {"system/conf/fake.mbr": b"%s,127.0.0.1,Y,w\n" % peer.url("/cgi-bin/karvis.cgi").encode(),
+                 "hundred.txt": b"x" * 100}
+        out, _ = run_page(code + "\nDISPLAY '|' + GETITEM(TAGRESULTS, 1, 1) + '|' + GETITEM(TAGRESULTS, 1, 2) + '#'"
+                          " /DISPLAY\n", files)
+        return out.decode("latin-1")
+
+    def test_a_write_is_done_only_when_the_member_kept_all_of_it(self):
+        writes = [
+            ("SYSCP", "DISPLAY '<' + SYSCP('hundred.txt', 'fake:/f.txt') + '>' /DISPLAY"),
+            ("COPY TO FILE=", "COPY FILE = 'hundred.txt' TO v /COPY\nCOPY v TO FILE = 'fake:/f.txt' /COPY\n"
+                              "DISPLAY '<' + system.filestatus + '>' /DISPLAY"),
+        ]
+        replies = [
+            (b"vdataOKCOMPLETE 100 100", True),
+            (b"vdataOK", False),
+            (b"vdataOKINCOMPLETE 0 100", False),
+            (b"vdataOKCOMPLETE 5 5", False),
+        ]
+        for label, code in writes:
+            for reply, kept in replies:
+                with self.subTest(label, reply=reply):
+                    out = self.answered(reply, code)
+                    if kept:
+                        self.assertIn("|TRUE|", out)
+                        self.assertNotIn("<FALSE>", out)
+                    else:
+                        self.assertNotIn("<TRUE>", out)
+                        self.assertIn("|FALSE|Remote host ", out)
+                        self.assertTrue(out.endswith(" returned %s#" % reply.decode()), out)
+
+    def test_reply_tables_are_bound_each_by_its_own_bytes_and_nothing_may_follow_them(self):
+        table = int_string(1) + int_string(1) + int_string(4) + b"TRUE"
+        cases = [
+            # Each table alone fits; the two would hold some 64 MB for 2 MB sent.
+            ("two tables of a million empty cells", b"vdataOKvar1" + empty_cells(1000, 1000) + b"var2" +
+             empty_cells(1000, 1000), "returned a damaged table"),
+            ("bytes after the table", b"vdataOKvar1" + table + b"junk", "returned more than its tables"),
+            ("bytes and no table", b"vdataOKjunk", "returned more than its tables"),
+        ]
+        for label, reply, message in cases:
+            with self.subTest(label):
+                out = self.answered(reply, "DISPLAY '<' + ISFILE('fake:/f.txt') + '>' /DISPLAY")
+                self.assertNotIn("<TRUE>", out)
+                self.assertIn("|FALSE|Remote host ", out)
+                self.assertTrue(out.endswith(message + "#"), out[-300:])
+        # The same table and nothing after it is the host's answer.
+        self.assertIn("<TRUE>", self.answered(b"vdataOKvar1" + table, "DISPLAY '<' + ISFILE('fake:/f.txt') + '>' /DISPLAY"))

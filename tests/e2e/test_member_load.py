@@ -82,7 +82,8 @@ class MemberLoadTest(MemberSiteTest):
                 data = f.read()
             self.assertGreaterEqual(len(data), 9, path)
             if data[8:9] == b" ":
-                self.assertRegex(data[9:].decode("latin-1"), r"^newhost=host[abc]/$", path)
+                # A stub names the host and the count of the hand-over, and keeps nothing.
+                self.assertRegex(data[9:].decode("latin-1"), r"^newhost=host[abc]/\x01(?:[ -}]|~[ -}]{5})$", path)
             else:
                 whole += 1
                 self.assertIn(b"HITS", data, path)

@@ -84,9 +84,10 @@ class FetchReplyTest(MemberSiteTest):
                 with open(vfile, "rb") as f:
                     self.assertEqual(f.read(), stub)
                 self.assertNotIn(number + ".lck", os.listdir(self.a.cache_dir()))
+        # Scopes that do not read as a session are stored, and then restart the session; a
+        # session held here is never replaced by what a member hands.
         with open(vfile, "wb") as f:
-            f.write(saved)
-        # Scopes that do not read as a session are stored, and then restart the session.
+            f.write(stub)
         self.fake_member([http(b"vdataOK3XabcGARBAGE")])
         curl(link)
         self.assertIn("Damaged session variable table", self.a.error_log("restart.txt").splitlines()[-1])

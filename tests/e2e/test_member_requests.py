@@ -230,15 +230,19 @@ class SessionHandOverTest(MemberSiteTest):
         ask = "host=hosta&type=vdata&session=%s&key=%s&flag=" % (self.session, self.key)
         # Asked again, the stub tells where the session went, and only that.
         self.assertEqual(self.b.req(query=ask + "nohistory").text, "vdataOKnewhost=hosta/")
-        # The member it went to, holding no copy, gets the kept session again.
-        again = self.b.req(query=ask + "nohistory&copy=none").text
+        # The member it went to, asking with a lower count than the hand-over's (its answer was
+        # lost), gets the same copy again; counted, the stub's answer states its count.
+        again = self.b.req(query=ask + "nohistory&from=hosta&count=0").text
         self.assertTrue(again.startswith("vdataOK") and "HITS" in again and "newhost" not in again, again)
-        # Once it says it took the session, the stub lets go of the copy.
-        self.assertEqual(self.b.req(query=ask + "taken").text, "vdataOK")
+        # Once it says it took the session, the stub lets go of the copy, and keeps the count.
+        self.assertEqual(self.b.req(query=ask + "taken&count=1").text, "vdataOK")
         with open(stub_file, "rb") as f:
-            self.assertEqual(f.read(), self.key.encode() + b" newhost=hosta/")
-        self.assertEqual(self.b.req(query=ask + "nohistory&copy=none").text, "vdataOKnewhost=hosta/")
-        # A session that never came here is, to a member holding no copy, that member's own.
-        self.assertEqual(self.b.req(query="host=hosta&type=vdata&session=hostb:00987654&key=%s&flag=nohistory"
-                                          "&copy=none" % self.key).text, "vdataOKnewhost=hosta/")
+            self.assertEqual(f.read(), self.key.encode() + b" newhost=hosta/\x01!")
+        self.assertEqual(self.b.req(query=ask + "nohistory&count=0").text, "vdataOKnewhost=hosta/\x01!")
+        # A session said to have come here with a hand-over that never came: this host refuses
+        # that hand-over for good, and names the host whose stub sent the caller.
+        never = "host=hosta&type=vdata&session=hostb:00987654&key=%s&flag=nohistory" % self.key
+        self.assertEqual(self.b.req(query=never + "&from=hostc&count=3").text, "vdataOKnewhost=hostc/\x01#")
+        with open(os.path.join(self.b.cache_dir(), "987654.v"), "rb") as f:
+            self.assertEqual(f.read(), self.key.encode() + b" newhost=hostc/\x01#")
         self.assertNotIn(self.number + ".lck", os.listdir(self.b.cache_dir()))

@@ -89,7 +89,7 @@ TEST_F(MemberClient, OperationRepliesDeliverTheirTables) {
   Data* out1 = nullptr;
   Data* out2 = nullptr;
   std::string body = "vdataOKvar1" + TableText({"TRUE", "x"}) + "var2" + TableText({"a", "b", "c"});
-  ASSERT_TRUE(ReadOperationReply(CurrentRun().vars, CurrentRun().errors, body, "dbsearch", kUrl, &out1, &out2));
+  ASSERT_TRUE(ReadOperationReply(CurrentRun().vars, CurrentRun().errors, body, "dbsearch", {}, kUrl, &out1, &out2));
   ASSERT_TRUE(out1 && out2);
   EXPECT_EQ(out1->cols, 2);
   EXPECT_EQ(DataGetIndex(out1, 1, 0), "x");
@@ -101,7 +101,7 @@ TEST_F(MemberClient, OperationRepliesDeliverTheirTables) {
   DataFree(out2);
 
   // "vdataOK" alone answers with neither table.
-  ASSERT_TRUE(ReadOperationReply(CurrentRun().vars, CurrentRun().errors, "vdataOK", "dbkill", kUrl, &out1, &out2));
+  ASSERT_TRUE(ReadOperationReply(CurrentRun().vars, CurrentRun().errors, "vdataOK", "dbkill", {}, kUrl, &out1, &out2));
   EXPECT_EQ(out1, nullptr);
   EXPECT_EQ(out2, nullptr);
 }
@@ -120,22 +120,96 @@ TEST_F(MemberClient, RepliesOfEmptyCellsAreBoundByTheirBytes) {
   Data* out2 = nullptr;
   // A million empty cells fit the allowance.
   ASSERT_TRUE(ReadOperationReply(CurrentRun().vars, CurrentRun().errors, "vdataOKvar1" + EmptyCells(1000, 1000),
-                                 "dbsearch", kUrl, &out1, &out2));
+                                 "dbsearch", {}, kUrl, &out1, &out2));
   ASSERT_TRUE(out1);
   EXPECT_EQ(out1->rows, 1000);
   DataFree(out1);
   // Three million would hold about a hundred megabytes for three sent.
   EXPECT_FALSE(ReadOperationReply(CurrentRun().vars, CurrentRun().errors, "vdataOKvar1" + EmptyCells(1000, 3000),
-                                  "dbsearch", kUrl, &out1, &out2));
+                                  "dbsearch", {}, kUrl, &out1, &out2));
   EXPECT_EQ(out1, nullptr);
   EXPECT_EQ(Tag(0, 1), "Remote host " + kUrl + " returned a damaged table");
+}
+
+TEST_F(MemberClient, TheTablesOfOneReplyShareOneAllowance) {
+  Data* out1 = nullptr;
+  Data* out2 = nullptr;
+  // Each table alone fits; together they would hold some 64 MB for 2 MB sent.
+  std::string table = EmptyCells(1000, 1000);
+  EXPECT_FALSE(ReadOperationReply(CurrentRun().vars, CurrentRun().errors, "vdataOKvar1" + table + "var2" + table,
+                                  "dbsearch", {}, kUrl, &out1, &out2));
+  EXPECT_EQ(out1, nullptr);
+  EXPECT_EQ(out2, nullptr);
+  EXPECT_EQ(Tag(0, 1), "Remote host " + kUrl + " returned a damaged table");
+  // A table of empty cells does not borrow the bytes of a long cell after it.
+  std::string small = EmptyCells(1000, 1100);
+  std::string big_cells(4 * 1000 * 1000, 'x');
+  Data* text = DataCreateString(big_cells);
+  std::string big;
+  DataWriteToClusterText(text, big);
+  DataFree(text);
+  EXPECT_FALSE(ReadOperationReply(CurrentRun().vars, CurrentRun().errors, "vdataOKvar1" + small + "var2" + big,
+                                  "dbsearch", {}, kUrl, &out1, &out2));
+  EXPECT_EQ(out1, nullptr);
+}
+
+TEST_F(MemberClient, BytesAfterTheTablesAreRefused) {
+  std::string table = TableText({"TRUE", "x"});
+  for (std::string body : {std::string("vdataOKjunk"), "vdataOKvar1" + table + "junk",
+                           "vdataOKvar1" + table + "var2" + table + "!", "vdataOKvar1" + table + "var1" + table}) {
+    SCOPED_TRACE(body);
+    Data* out1 = nullptr;
+    Data* out2 = nullptr;
+    EXPECT_FALSE(ReadOperationReply(CurrentRun().vars, CurrentRun().errors, body, "dbsearch", {}, kUrl, &out1, &out2));
+    EXPECT_EQ(out1, nullptr);
+    EXPECT_EQ(out2, nullptr);
+    EXPECT_EQ(Tag(0, 0), "FALSE");
+    EXPECT_EQ(Tag(0, 1), "Remote host " + kUrl + " returned more than its tables");
+  }
+}
+
+// A write is done only when the reply says the host kept the whole block.
+TEST_F(MemberClient, WriteRepliesMustSayTheWholeBlockWasKept) {
+  const std::string hundred(100, 'x');
+  struct Case {
+    const char* reqtype;
+    std::vector<std::string> sent;
+    std::string reply;
+    bool kept;
+  } cases[] = {
+      {"putfile", {"f", hundred, "0", "100", "100"}, "COMPLETE 100 100", true},
+      {"putfile", {"f", hundred, "0", "100", "300"}, "INCOMPLETE 100 300", true},
+      {"putfile", {"f", hundred, "200", "100", "300"}, "COMPLETE 300 300", true},
+      {"putfile", {"f", hundred, "0", "100", "100"}, "", false},
+      {"putfile", {"f", hundred, "0", "100", "100"}, "INCOMPLETE 0 100", false},
+      {"putfile", {"f", hundred, "0", "100", "100"}, "COMPLETE 5 5", false},
+      {"putfile", {"f", hundred, "0", "100", "100"}, "COMPLETE 100 100 more", false},
+      {"putfile", {"f", hundred, "0", "100", "300"}, "COMPLETE 300 300", false},
+      {"putfile", {"f", hundred, "0", "100", "300"}, "INCOMPLETE 99 300", false},
+      {"appfile", {"f", hundred, "0", "100", "100"}, "COMPLETE 250 250", true},
+      {"appfile", {"f", "", "0", "0", "0"}, "COMPLETE 0 0", true},
+      {"appfile", {"f", hundred, "0", "100", "100"}, "COMPLETE 99 99", false},
+      {"appfile", {"f", hundred, "0", "100", "100"}, "COMPLETE 250 251", false},
+      {"appfile", {"f", hundred, "0", "100", "100"}, "INCOMPLETE 100 100", false},
+      {"appfile", {"f", hundred, "0", "100", "100"}, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.reqtype) + " " + c.sent[3] + " of " + c.sent[4] + ": " + c.reply);
+    Data* out1 = nullptr;
+    Data* out2 = nullptr;
+    EXPECT_EQ(ReadOperationReply(CurrentRun().vars, CurrentRun().errors, "vdataOK" + c.reply, c.reqtype, c.sent, kUrl,
+                                 &out1, &out2),
+              c.kept);
+    EXPECT_EQ(Tag(0, 0), c.kept ? "TRUE" : "FALSE");
+    if (!c.kept) { EXPECT_EQ(Tag(0, 1), "Remote host " + kUrl + " returned vdataOK" + c.reply); }
+  }
 }
 
 TEST_F(MemberClient, FileWriteRepliesSplitAtBlanks) {
   Data* out1 = nullptr;
   Data* out2 = nullptr;
-  ASSERT_TRUE(ReadOperationReply(CurrentRun().vars, CurrentRun().errors, "vdataOKCOMPLETE 10 10", "putfile", kUrl,
-                                 &out1, &out2));
+  ASSERT_TRUE(ReadOperationReply(CurrentRun().vars, CurrentRun().errors, "vdataOKCOMPLETE 10 10", "putfile",
+                                 {"f", std::string(10, 'x'), "0", "10", "10"}, kUrl, &out1, &out2));
   EXPECT_EQ(out1, nullptr);
   const char* row[] = {"TRUE", "COMPLETE", "10", "10"};
   for (int c = 0; c < 4; ++c) EXPECT_EQ(Tag(c, 0), row[c]);
@@ -162,7 +236,7 @@ TEST_F(MemberClient, DamagedOperationReplies) {
     Data* out1 = DataCreateText();
     Data* out2 = nullptr;
     Data* before = out1;
-    EXPECT_FALSE(ReadOperationReply(CurrentRun().vars, CurrentRun().errors, c.body, "sysls", kUrl, &out1, &out2));
+    EXPECT_FALSE(ReadOperationReply(CurrentRun().vars, CurrentRun().errors, c.body, "sysls", {}, kUrl, &out1, &out2));
     DataFree(before);
     EXPECT_EQ(out1, nullptr);
     EXPECT_EQ(out2, nullptr);
@@ -172,8 +246,8 @@ TEST_F(MemberClient, DamagedOperationReplies) {
   // Only the reply's first 127 bytes are shown.
   Data* out1 = nullptr;
   Data* out2 = nullptr;
-  EXPECT_FALSE(
-      ReadOperationReply(CurrentRun().vars, CurrentRun().errors, std::string(500, 'z'), "sysls", kUrl, &out1, &out2));
+  EXPECT_FALSE(ReadOperationReply(CurrentRun().vars, CurrentRun().errors, std::string(500, 'z'), "sysls", {}, kUrl,
+                                  &out1, &out2));
   EXPECT_EQ(Tag(0, 1), "Remote host " + kUrl + " returned " + std::string(127, 'z'));
 }
 
