@@ -58,14 +58,37 @@ std::string CurrentPageScriptPath(const Session& session, const Settings& settin
 // The variable file's bytes, or the end of the run when its reader would refuse them: the
 // session then keeps what it had before this request.
 std::string SavableVariableFile(Run& run) {
-  std::string problem = UnsavableVariable(run.vars, static_cast<std::size_t>(run.settings.config.sessionvaluelimit));
-  if (!problem.empty()) exit_message(problem);
   std::string content;
   WriteAllVariableTablesToBuffer(run.vars, run.session, SessionSaveTime(run), content);
+  std::string problem =
+      UnsavableVariable(run.vars, static_cast<std::size_t>(run.settings.config.sessionvaluelimit), content.size());
+  if (!problem.empty()) exit_message(problem);
   if (content.size() > AllocationBound())
     exit_message(Fmt("The session variables take %zu bytes, more than the %zu a session can keep", content.size(),
                      AllocationBound()));
   return content;
+}
+
+// The page's link records, scrambled, each with its line feed; the end of the run when they are
+// longer than a lookup reads, since none of them could then be found.
+std::string LinkRecords(Run& run) {
+  const EngineLinks& links = run.engine->links;
+  // Each link's form variables, found in one pass over the forms: the first form of a link counts.
+  std::vector<const std::string*> forms(links.branch_list.size(), nullptr);
+  for (const FormListStruct& f : links.formlist)
+    if (f.ext >= 0 && static_cast<std::size_t>(f.ext) < forms.size() && !forms[f.ext]) forms[f.ext] = &f.value;
+  std::string records;
+  for (std::size_t k = 0; k < links.branch_list.size(); ++k) {
+    std::string_view form = forms[k] ? std::string_view(*forms[k]) : std::string_view();
+    std::string line = LinkRecord(links.branch_list[k], run.session.inputindex, form);
+    ScrambleLinkRecord(line, HistoryScrambleKey(run.settings));
+    line.push_back('\n');
+    records += line;
+    if (records.size() > static_cast<std::size_t>(kMaxRecordLength))
+      exit_message(Fmt("The page's %zu links take more than the %ld bytes of link records a page can keep",
+                       links.branch_list.size(), kMaxRecordLength));
+  }
+  return records;
 }
 
 // The index and the record file open for the save, and the record file's length.
@@ -214,6 +237,7 @@ void SaveHistoryAndDataFiles(Run& run, int savevartable) {
   std::vector<BranchStruct>& branch_list = engine.links.branch_list;
   // Checked before anything is written, so a refused save leaves every session file as it was.
   std::string content = savevartable ? SavableVariableFile(run) : std::string();
+  std::string records = LinkRecords(run);
   LockHist(engine.lock, session);
   session.sessionheader = SessionFileName(session.pathsys, session.uid, ".a");
   session.sessiondata = SessionFileName(session.pathsys, session.uid, ".b");
@@ -227,22 +251,11 @@ void SaveHistoryAndDataFiles(Run& run, int savevartable) {
     if (!CompactHistory(session, session.sessionnumber)) exit_message("Error Writing Session File");
     offset = OpenHistoryAtEnd(session, index, data);
   }
-  long length = 0, count = 0;
-  // Each link's form variables, found in one pass over the forms: the first form of a link counts.
-  std::vector<const std::string*> forms(branch_list.size(), nullptr);
-  for (const FormListStruct& f : engine.links.formlist)
-    if (f.ext >= 0 && static_cast<std::size_t>(f.ext) < forms.size() && !forms[f.ext]) forms[f.ext] = &f.value;
-  for (std::size_t k = 0; k < branch_list.size(); ++k) {
-    std::string_view form = forms[k] ? std::string_view(*forms[k]) : std::string_view();
-    std::string line = LinkRecord(branch_list[k], session.inputindex, form);
-    ScrambleLinkRecord(line, HistoryScrambleKey(run.settings));
-    line.push_back('\n');
-    if (std::fwrite(line.data(), 1, line.size(), data.get()) != line.size()) exit_message("Error Writing Session File");
-    length += static_cast<long>(line.size());
-    ++count;
-  }
+  const long length = static_cast<long>(records.size());
+  const long count = static_cast<long>(branch_list.size());
   branch_list.clear();
-  if (CloseFile(data) != 0) exit_message("Error Writing Session File");
+  if (std::fwrite(records.data(), 1, records.size(), data.get()) != records.size() || CloseFile(data) != 0)
+    exit_message("Error Writing Session File");
   // A renewed key goes into the index's head; the variable file's head gets it when it is saved.
   // The records of the earlier page views are emptied with it: their links then find nothing,
   // whatever key they are given.

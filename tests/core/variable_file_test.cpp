@@ -293,6 +293,10 @@ TEST_F(VariableFile, TheSaveCheckAgreesWithTheReader) {
       {2, 2, 997, 1000, true, true},
       {2, 2, 998, 1000, false, true},
       {kMaxCols, 2, 0, 2 * kMaxCols - 1, false, true},
+      // Cells cost their strings, empty or not: half a million fit the file's allowance, four
+      // million do not, and the save refuses them as the load would.
+      {kMaxCols, 500, 0, std::size_t{1} << 30, true, true},
+      {kMaxCols, 4000, 0, std::size_t{1} << 30, false, false},
   };
   for (const Case& c : cases) {
     FreeAllVariableTables(CurrentRun().vars);
@@ -300,13 +304,29 @@ TEST_F(VariableFile, TheSaveCheckAgreesWithTheReader) {
     Data* t = DataCreateText();
     DataPutIndex(t, c.cols - 1, c.rows - 1, std::string(c.cell, 'z'));
     Set("T", t);
-    std::string problem = UnsavableVariable(CurrentRun().vars, c.limit);
-    EXPECT_EQ(problem.empty(), c.savable) << c.cols << "x" << c.rows << ": " << problem;
     std::string file = Save();
+    std::string problem = UnsavableVariable(CurrentRun().vars, c.limit, file.size());
+    EXPECT_EQ(problem.empty(), c.savable) << c.cols << "x" << c.rows << ": " << problem;
     EXPECT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().vars, CurrentRun().session,
                                               CurrentRun().settings.config.timedif, file) == VARFILE_OK,
               c.readable)
         << c.cols << "x" << c.rows;
+  }
+}
+
+// Many variables cost the load more than their few bytes each in the file: the save refuses a
+// count the load would refuse and keeps one it takes.
+TEST_F(VariableFile, TheSaveCheckCountsVariablesAsTheReaderDoes) {
+  for (int count : {20000, 200000}) {
+    FreeAllVariableTables(CurrentRun().vars);
+    PushVariableTable(CurrentRun().vars);
+    for (int i = 0; i < count; ++i) Set(("V" + std::to_string(i)).c_str(), DataCreateString("x"));
+    std::string file = Save();
+    bool savable = UnsavableVariable(CurrentRun().vars, 1000, file.size()).empty();
+    bool readable = ReadAllVariableTablesFromBuffer(CurrentRun().vars, CurrentRun().session,
+                                                    CurrentRun().settings.config.timedif, file) == VARFILE_OK;
+    EXPECT_EQ(savable, count == 20000) << count;
+    EXPECT_EQ(readable, savable) << count;
   }
 }
 

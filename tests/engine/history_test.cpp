@@ -183,8 +183,8 @@ TEST_F(History, LookupErrorsByNumber) {
   struct Case {
     long offset, length, count;
     int error;
-  } cases[] = {{1000001, 10, 1, 3}, {-1, 10, 1, 3}, {0, 10000001, 1, 5},
-               {0, 10, 10001, 7},   {0, 10, 0, 7},  {0, 40, 2, 11}};
+  } cases[] = {{1000001, 10, 1, 3}, {-1, 10, 1, 3}, {0, 10000001, 1, 5},         {0, 10, kMaxRecordCount + 1, 7},
+               {0, 10, 0, 7},       {0, 40, 2, 11}, {0, 10, kMaxRecordCount, 11}};
   session.sessionnumber = 1;
   tree.Write("cache/00/5.b", "short line without its end");
   for (const Case& c : cases) {
