@@ -37,6 +37,33 @@ unsigned char Mapping(unsigned char b, unsigned char k) {
   return static_cast<unsigned char>(b ^ k);
 }
 
+// An argument value is kept as it is unless it holds a byte the record cannot keep (the field
+// separator, a line end, NUL): then it is a carriage return, which no value kept as it is holds,
+// and the value with those bytes and '%' written as %XX.
+constexpr char kEncodedValue = '\r';
+
+bool KeptAsItIs(std::string_view value) {
+  return value.find_first_of(std::string_view("\x04\n\r\0", 4)) == std::string_view::npos;
+}
+
+std::string RecordValue(std::string_view value) {
+  if (KeptAsItIs(value)) return std::string(value);
+  std::string out(1, kEncodedValue);
+  for (char c : value) {
+    if (c == kSep || c == '\n' || c == '\r' || c == '\0' || c == '%')
+      out += Fmt("%%%02X", static_cast<unsigned char>(c));
+    else out += c;
+  }
+  return out;
+}
+
+std::string ValueFromRecord(std::string_view field) {
+  if (field.empty() || field[0] != kEncodedValue) return std::string(field);
+  std::string value(field.substr(1));
+  unescape_url(value);
+  return value;
+}
+
 // A field from page text stays on its line.
 std::string OneLine(std::string_view text) {
   std::string out(text);
@@ -124,7 +151,8 @@ void ScrambleLinkRecord(std::string& line, std::string_view key) {
 
 std::string LinkRecord(const BranchStruct& b, long offset, std::string_view formvariables) {
   std::string record = std::to_string(b.code1) + std::to_string(b.code2);
-  for (const std::string* field : {&b.filename, &b.argname, &b.argval, &b.overlay}) {
+  const std::string argval = RecordValue(b.argval);
+  for (const std::string* field : {&b.filename, &b.argname, &argval, &b.overlay}) {
     record += kSep;
     record += *field;
   }
@@ -151,7 +179,7 @@ LinkFields DecodeLinkRecord(std::string_view line) {
   record.code = std::move(fields[0]);
   record.filename = std::move(fields[1]);
   record.argname = std::move(fields[2]);
-  record.argvalue = std::move(fields[3]);
+  record.argvalue = ValueFromRecord(fields[3]);
   record.overlay = std::move(fields[4]);
   record.overlayoffset = std::strtol(fields[5].c_str(), nullptr, 10);
   record.branchtype = std::strtol(fields[6].c_str(), nullptr, 10);
@@ -212,10 +240,8 @@ void AddBranch(Run& run, long idx, long key, std::string_view hrefstring) {
       arg.remove_prefix(1);
       std::size_t end = arg.find(kSep);
       node.argname = OneLine(arg.substr(0, end));
-      if (end != std::string_view::npos) {
-        std::string_view value = arg.substr(end + 1);
-        node.argval = OneLine(value.substr(0, value.find(kSep)));
-      }
+      // The value runs to the end, whatever it holds: the record keeps it (RecordValue).
+      if (end != std::string_view::npos) node.argval = arg.substr(end + 1);
     } else {
       node.argname = "#arg";
       node.argval = OneLine(arg);

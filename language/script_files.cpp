@@ -4,7 +4,6 @@
 #include <string>
 
 #include "core/data.h"
-#include "core/errors.h"
 #include "core/guarded_file.h"
 #include "core/session.h"
 #include "files/member_host.h"
@@ -78,14 +77,8 @@ bool WriteScriptFile(Variables& vars, const Settings& settings, Files& files, Er
   if (!split.remote())
     return PutOrAppFile(vars, errors, constructfilename(settings, files, split.local, kKudWrite), value, dlmin, append);
   SetFileStatus(vars, true);
-  std::string refused;
-  std::string bytes = DelimitedText(value, dlmin, &refused);
-  if (!refused.empty()) {
-    SetFileStatus(vars, false);
-    SetErrmsg(errors, refused);
-    yyerror1();
-    return false;
-  }
+  std::string bytes;
+  if (!ReadableDelimitedText(vars, errors, value, dlmin, &bytes)) return false;
   std::string length = std::to_string(bytes.size());
   Data* first = nullptr;
   Data* second = nullptr;

@@ -74,7 +74,9 @@ std::string DelimitedText(const Data* value, const char* dlmin, std::string* ref
   std::string out;
   for (int r = 0; r < value->rows; ++r)
     for (int c = 0; c < value->cols; ++c) {
-      const char* why = AppendDelimitedCell(out, value->cell(c, r), d, value->cols == 1, c + 1 == value->cols);
+      // An empty line is skipped: a table of one such row reads back as the empty text it is.
+      const bool only_field = value->cols == 1 && value->rows > 1;
+      const char* why = AppendDelimitedCell(out, value->cell(c, r), d, only_field, c + 1 == value->cols);
       if (why && refused && refused->empty()) *refused = Fmt("The cell at column %d, row %d %s", c + 1, r + 1, why);
       if (c + 1 < value->cols) out += static_cast<char>(d.separator);
       else out += '\n';
@@ -96,6 +98,17 @@ bool WriteText(const std::string& path, const std::string& text, bool append) {
 
 }  // namespace
 
+bool ReadableDelimitedText(Variables& vars, Errors& errors, const Data* value, const char* dlmin, std::string* text) {
+  std::string refused;
+  *text = DelimitedText(value, dlmin, &refused);
+  if (refused.empty()) return true;
+  // What the TS= reader could not give back is not written: the old file stays.
+  SetFileStatus(vars, false);
+  SetErrmsg(errors, refused);
+  yyerror1();
+  return false;
+}
+
 bool WriteValueToFile(const std::string& path, const Data* value, const char* dlmin, bool append) {
   return WriteText(path, DelimitedText(value, dlmin, nullptr), append);
 }
@@ -110,15 +123,8 @@ bool PutOrAppFile(Variables& vars, Errors& errors, std::string_view file_name, c
     yyerror1();
     return false;
   }
-  std::string refused;
-  std::string text = DelimitedText(value, dlmin, &refused);
-  if (!refused.empty()) {
-    // What the TS= reader could not give back is not written: the old file stays.
-    SetFileStatus(vars, false);
-    SetErrmsg(errors, refused);
-    yyerror1();
-    return false;
-  }
+  std::string text;
+  if (!ReadableDelimitedText(vars, errors, value, dlmin, &text)) return false;
   if (!WriteText(name, text, append != 0)) {
     SetFileStatus(vars, false);
     er_NoInputFile(errors, name);

@@ -24,6 +24,10 @@ const char* AppendDelimitedCell(std::string& out, std::string_view cell, const D
 // every cell would.
 std::string DelimitedText(const Data* value, const char* dlmin, std::string* refused);
 
+// The bytes a COPY or APPEND writes (DelimitedText) into *text; false when a cell would not read
+// back: system.filestatus "FALSE" and the reason as a script error.
+bool ReadableDelimitedText(Variables& vars, Errors& errors, const Data* value, const char* dlmin, std::string* text);
+
 // Writes (replacing the file only once the new content is complete) or appends; false on any
 // failure, the old file then left as it was. A file replaced keeps its permission bits. No
 // system.filestatus: the engine's own files, written whatever their cells hold.
