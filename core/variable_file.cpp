@@ -257,6 +257,9 @@ void WriteAllVariableTablesToBuffer(Variables& vars, const Session& session, std
 }
 
 std::string UnsavableVariable(const Variables& vars, std::size_t value_limit, std::size_t file_bytes) {
+  if (ScopeCount(vars) > kMaxScopes)
+    return Fmt("The session has %d scopes of calls in progress, more than the %lld it can keep", ScopeCount(vars),
+               static_cast<long long>(kMaxScopes));
   ReadBudget budget(file_bytes);
   bool fits = true;
   for (int k = 0; k < ScopeCount(vars); ++k) {

@@ -330,6 +330,20 @@ TEST_F(VariableFile, TheSaveCheckCountsVariablesAsTheReaderDoes) {
   }
 }
 
+// Scopes past what the reader takes (calls in progress at a save) are refused by the save too.
+TEST_F(VariableFile, TheSaveCheckCountsScopesAsTheReaderDoes) {
+  for (int count : {1000, 1001}) {
+    FreeAllVariableTables(CurrentRun().vars);
+    for (int i = 0; i < count; ++i) PushVariableTable(CurrentRun().vars);
+    std::string file = Save();
+    bool savable = UnsavableVariable(CurrentRun().vars, 1000, file.size()).empty();
+    bool readable = ReadAllVariableTablesFromBuffer(CurrentRun().vars, CurrentRun().session,
+                                                    CurrentRun().settings.config.timedif, file) == VARFILE_OK;
+    EXPECT_EQ(savable, count == 1000) << count;
+    EXPECT_EQ(readable, savable) << count;
+  }
+}
+
 // Damaged files: every one is refused, leaves no scopes, and allocates nothing large.
 class DamagedFile : public VariableFile {
  protected:
