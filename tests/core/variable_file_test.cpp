@@ -314,33 +314,24 @@ TEST_F(VariableFile, TheSaveCheckAgreesWithTheReader) {
   }
 }
 
-// Many variables cost the load more than their few bytes each in the file: the save refuses a
-// count the load would refuse and keeps one it takes.
-TEST_F(VariableFile, TheSaveCheckCountsVariablesAsTheReaderDoes) {
-  for (int count : {20000, 200000}) {
+// Many variables cost the load more than their few bytes each in the file, and the load takes
+// a bounded number of scopes (calls in progress at a save): the save refuses what the load
+// would refuse and keeps what it takes.
+TEST_F(VariableFile, TheSaveCheckCountsScopesAndVariablesAsTheReaderDoes) {
+  const struct {
+    int scopes, variables;
+    bool savable;
+  } cases[] = {{1, 20000, true}, {1, 200000, false}, {1000, 0, true}, {1001, 0, false}};
+  for (const auto& c : cases) {
     FreeAllVariableTables(CurrentRun().vars);
-    PushVariableTable(CurrentRun().vars);
-    for (int i = 0; i < count; ++i) Set(("V" + std::to_string(i)).c_str(), DataCreateString("x"));
+    for (int i = 0; i < c.scopes; ++i) PushVariableTable(CurrentRun().vars);
+    for (int i = 0; i < c.variables; ++i) Set("V" + std::to_string(i), DataCreateString("x"));
     std::string file = Save();
     bool savable = UnsavableVariable(CurrentRun().vars, 1000, file.size()).empty();
     bool readable = ReadAllVariableTablesFromBuffer(CurrentRun().vars, CurrentRun().session,
                                                     CurrentRun().settings.config.timedif, file) == VARFILE_OK;
-    EXPECT_EQ(savable, count == 20000) << count;
-    EXPECT_EQ(readable, savable) << count;
-  }
-}
-
-// Scopes past what the reader takes (calls in progress at a save) are refused by the save too.
-TEST_F(VariableFile, TheSaveCheckCountsScopesAsTheReaderDoes) {
-  for (int count : {1000, 1001}) {
-    FreeAllVariableTables(CurrentRun().vars);
-    for (int i = 0; i < count; ++i) PushVariableTable(CurrentRun().vars);
-    std::string file = Save();
-    bool savable = UnsavableVariable(CurrentRun().vars, 1000, file.size()).empty();
-    bool readable = ReadAllVariableTablesFromBuffer(CurrentRun().vars, CurrentRun().session,
-                                                    CurrentRun().settings.config.timedif, file) == VARFILE_OK;
-    EXPECT_EQ(savable, count == 1000) << count;
-    EXPECT_EQ(readable, savable) << count;
+    EXPECT_EQ(savable, c.savable) << c.scopes << " scopes, " << c.variables << " variables";
+    EXPECT_EQ(readable, savable) << c.scopes << " scopes, " << c.variables << " variables";
   }
 }
 
