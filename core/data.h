@@ -77,12 +77,12 @@ constexpr int kMaxRows = 100000;
 constexpr int kMaxCols = 1000;
 
 // Whether a table of cols x rows read from `bytes` bytes of text is built: each cell costs the
-// same empty or not, so the cells may cost no more than a few times the text (which the reader
-// holds beside them) beyond a fixed allowance.
+// same empty or not, so the cells and the text the reader holds beside them may cost no more
+// than 8 times the text and a fixed allowance, which leaves the run room within its rule.
 inline bool ShapeFitsText(std::size_t cols, std::size_t rows, std::size_t bytes) {
   constexpr std::size_t kAllowance = 16u << 20;
-  constexpr std::size_t kBytesPerByte = 6;
-  return cols * rows * sizeof(std::string) <= kAllowance + kBytesPerByte * bytes;
+  constexpr std::size_t kBytesPerByte = 8;
+  return cols * rows * sizeof(std::string) + bytes <= kAllowance + kBytesPerByte * bytes;
 }
 
 // Constructors: each returns a new value nobody owns or holds.

@@ -102,6 +102,21 @@ std::string HtmlEscape(std::string_view text) {
   return out;
 }
 
+void unescape_url(std::string& url) {
+  auto digit = [](char ch) { return ch >= 'A' ? ((ch & 0xdf) - 55) : (ch - 48); };
+  std::string out;
+  for (std::size_t i = 0; i < url.size(); ++i) {
+    // A '%' too near the end stays as it is: the escape would run past the text.
+    if (url[i] == '%' && i + 2 < url.size()) {
+      out += static_cast<char>(digit(url[i + 1]) * 16 + digit(url[i + 2]));
+      i += 2;
+    } else {
+      out += url[i];
+    }
+  }
+  url = out;
+}
+
 int LineOfOffset(std::string_view text, std::size_t offset) {
   std::string_view before = text.substr(0, std::min(offset, text.size()));
   return 1 + static_cast<int>(std::count(before.begin(), before.end(), '\n'));

@@ -43,3 +43,5 @@ int LineOfOffset(std::string_view text, std::size_t offset);
 
 // Escapes & < > " for text written into HTML.
 std::string HtmlEscape(std::string_view text);
+// Every %XX in `url` becomes its byte; a '%' too near the end stays as it is.
+void unescape_url(std::string& url);

@@ -71,9 +71,9 @@ std::string KeyField(std::string_view key) {
 
 // What the scopes, variables and functions read so far hold in memory, against what the bytes
 // they came from allow: a few times the file and a fixed allowance. A file that would cost more
-// is damaged: nothing this engine saves comes near it, and a hostile one (a member host's
-// hand-over) could make every later request of its session hold a hundred times its size.
-// Cells are bounded by the bytes present, as the save check counts them.
+// is damaged: a hostile one (a member host's hand-over) could make every later request of its
+// session hold a hundred times its size. The save counts the same costs over what it writes
+// and refuses a session the load would not take back.
 class ReadBudget {
  public:
   explicit ReadBudget(std::size_t bytes) : left_(kAllowance + kBytesPerByte * bytes) {}
@@ -87,10 +87,19 @@ class ReadBudget {
   // entry and the allocator's headers.
   static constexpr std::size_t kScope = sizeof(VariableTable) + 64;
   static constexpr std::size_t kVariable = sizeof(Variable) + sizeof(Data) + 128;
+  // A table's cells cost their strings empty or not; a text too long to be kept inside its
+  // string costs its bytes besides.
+  static std::size_t Cells(std::size_t count) { return count * sizeof(std::string); }
+  static std::size_t CellText(std::size_t length) { return length > kInPlaceText ? length + 1 : 0; }
+  static std::size_t FunctionCost(const Function& function) {
+    std::size_t names = function.paramlist.size() + function.locallist.size();
+    return sizeof(Function) + function.code.size() + names * (sizeof(std::string) + 16);
+  }
 
  private:
   static constexpr std::size_t kAllowance = 16u << 20;
   static constexpr std::size_t kBytesPerByte = 6;
+  static constexpr std::size_t kInPlaceText = 15;
   std::size_t left_;
 };
 
@@ -98,13 +107,44 @@ class ReadBudget {
 // stack keeps to a few dozen: a file of more is damaged.
 constexpr std::int64_t kMaxScopes = 1000;
 
+// A text value's record, its cells paid for before they are made.
+Data* ReadTextValue(ByteReader& in, ReadBudget* budget) {
+  std::size_t cells = 0;
+  ByteReader shape = in;
+  std::int64_t cols = ReadIntString(shape), rows = ReadIntString(shape);
+  if (budget && cols > 0 && rows > 0 && cols <= kMaxCols && rows <= kMaxRows &&
+      !budget->Spend(ReadBudget::Cells(static_cast<std::size_t>(cols * rows))))
+    return nullptr;
+  Data* table = ReadTableSize(in, &cells);
+  if (!table) return nullptr;
+  for (std::size_t i = 0; i < cells; ++i) {
+    std::int64_t length = ReadIntString(in);
+    if (length == 0) continue;  // a null cell
+    if (!TakeCountedText(in, length, kIntStringMax, &table->text[i]) ||
+        (budget && !budget->Spend(ReadBudget::CellText(table->text[i].size())))) {
+      DataFree(table);
+      return nullptr;
+    }
+  }
+  return table;
+}
+
+Data* ReadValue(ByteReader& in, ImageRecordReader* images, ReadBudget* budget) {
+  // An unknown type is damage like any other bad byte: the session restarts.
+  switch (ReadIntString(in)) {
+    case DATA_TEXT: return ReadTextValue(in, budget);
+    case DATA_GIF: return images ? images->ReadImage(in) : nullptr;
+    default: return nullptr;
+  }
+}
+
 bool ReadVariable(ByteReader& in, ImageRecordReader* images, ReadBudget& budget, Variable* var) {
   std::int64_t length = ReadIntString(in);
   std::string_view name;
   if (length < 0 || length >= static_cast<std::int64_t>(kVariableNameSize) ||
       !in.Take(static_cast<std::size_t>(length), &name) || !budget.Spend(ReadBudget::kVariable))
     return false;
-  Data* value = DataReadFromFile(in, images);
+  Data* value = ReadValue(in, images, &budget);
   if (!value) return false;
   var->name.assign(name);
   var->vardata = value;
@@ -126,9 +166,7 @@ std::unique_ptr<VariableTable> ReadScope(ByteReader& in, ImageRecordReader* imag
   if (count < 0) return nullptr;
   for (std::int64_t i = 0; i < count; ++i) {
     std::unique_ptr<Function> function(FunctionReadFromFile(in));
-    if (!function) return nullptr;
-    std::size_t names = function->paramlist.size() + function->locallist.size();
-    if (!budget.Spend(sizeof(Function) + function->code.size() + names * (sizeof(std::string) + 16))) return nullptr;
+    if (!function || !budget.Spend(ReadBudget::FunctionCost(*function))) return nullptr;
     VariableTablePutFunction(table.get(), function.release());
   }
   return table;
@@ -147,20 +185,7 @@ void DataWriteToFileText(const Data* data, std::string& out) {
     }
 }
 
-Data* DataReadFromFileText(ByteReader& in) {
-  std::size_t cells = 0;
-  Data* table = ReadTableSize(in, &cells);
-  if (!table) return nullptr;
-  for (std::size_t i = 0; i < cells; ++i) {
-    std::int64_t length = ReadIntString(in);
-    if (length == 0) continue;  // a null cell
-    if (!TakeCountedText(in, length, kIntStringMax, &table->text[i])) {
-      DataFree(table);
-      return nullptr;
-    }
-  }
-  return table;
-}
+Data* DataReadFromFileText(ByteReader& in) { return ReadTextValue(in, nullptr); }
 
 void DataWriteToFile(const Data* data, std::string& out) {
   if (data->type != DATA_TEXT && data->type != DATA_GIF) {
@@ -171,14 +196,7 @@ void DataWriteToFile(const Data* data, std::string& out) {
   else data->gifdata->WriteValue(data, out);
 }
 
-Data* DataReadFromFile(ByteReader& in, ImageRecordReader* images) {
-  // An unknown type is damage like any other bad byte: the session restarts.
-  switch (ReadIntString(in)) {
-    case DATA_TEXT: return DataReadFromFileText(in);
-    case DATA_GIF: return images ? images->ReadImage(in) : nullptr;
-    default: return nullptr;
-  }
-}
+Data* DataReadFromFile(ByteReader& in, ImageRecordReader* images) { return ReadValue(in, images, nullptr); }
 
 void VariableWriteToFile(const Variable& var, std::string& out) {
   WriteIntString(static_cast<std::int64_t>(var.name.size()), out);
@@ -240,11 +258,21 @@ void WriteAllVariableTablesToBuffer(Variables& vars, const Session& session, std
   if (session.handcount > 0) WriteIntString(session.handcount, out);
 }
 
-std::string UnsavableVariable(const Variables& vars, std::size_t value_limit) {
-  for (int k = 0; k < ScopeCount(vars); ++k)
-    for (const Variable& var : ScopeAt(vars, k)->myvars) {
+std::string UnsavableVariable(const Variables& vars, std::size_t value_limit, std::size_t file_bytes) {
+  if (ScopeCount(vars) > kMaxScopes)
+    return Fmt("The session has %d scopes of calls in progress, more than the %lld it can keep", ScopeCount(vars),
+               static_cast<long long>(kMaxScopes));
+  ReadBudget budget(file_bytes);
+  bool fits = true;
+  for (int k = 0; k < ScopeCount(vars); ++k) {
+    const VariableTable& scope = *ScopeAt(vars, k);
+    fits = budget.Spend(ReadBudget::kScope) && fits;
+    for (const std::unique_ptr<Function>& function : scope.myfunctions)
+      fits = budget.Spend(ReadBudget::FunctionCost(*function)) && fits;
+    for (const Variable& var : scope.myvars) {
       const Data* value = var.vardata;
       std::size_t bytes = 0;
+      fits = budget.Spend(ReadBudget::kVariable) && fits;
       if (value->type != DATA_TEXT) {
         // An image counts what it takes in the session file.
         std::string image;
@@ -256,12 +284,22 @@ std::string UnsavableVariable(const Variables& vars, std::size_t value_limit) {
       } else {
         // An empty cell counts one byte, so that a table of millions of empty cells, which costs
         // the session file and every later load as much, is not kept as if it held nothing.
-        for (const std::string& cell : value->text) bytes += std::max<std::size_t>(cell.size(), 1);
+        fits = budget.Spend(ReadBudget::Cells(value->text.size())) && fits;
+        for (const std::string& cell : value->text) {
+          bytes += std::max<std::size_t>(cell.size(), 1);
+          fits = budget.Spend(ReadBudget::CellText(cell.size())) && fits;
+        }
       }
       if (bytes > value_limit)
         return Fmt("Variable %s holds %zu bytes, more than the %zu a session can keep", MessageText(var.name).c_str(),
                    bytes, value_limit);
     }
+  }
+  if (!fits)
+    return Fmt(
+        "The session variables would take more memory to load than their file of %zu bytes allows: keep "
+        "fewer variables or smaller tables",
+        file_bytes);
   return std::string();
 }
 

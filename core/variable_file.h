@@ -53,10 +53,11 @@ void VariableTableWriteToFile(const VariableTable& vartable, std::string& out);
 // when it has one.
 void WriteAllVariableTablesToBuffer(Variables& vars, const Session& session, std::string_view savetime,
                                     std::string& out);
-// Why the scope stack cannot be saved for the reader to take back: the first variable whose
-// table is beyond the table bounds or whose text is longer than `value_limit` bytes. Empty when
-// every variable can be kept.
-std::string UnsavableVariable(const Variables& vars, std::size_t value_limit);
+// Why the scope stack, written as `file_bytes` bytes, cannot be saved for the reader to take
+// back: the first variable whose table is beyond the table bounds or whose text is longer than
+// `value_limit` bytes, or scopes that would cost the load more memory than the file allows.
+// Empty when every variable can be kept.
+std::string UnsavableVariable(const Variables& vars, std::size_t value_limit, std::size_t file_bytes);
 // Frees every scope, reads key and save time, applies the expiry test (a session lives
 // `timeout_minutes`, the configuration's Timeout), rebuilds the stack. On failure the stack stays
 // empty.

@@ -58,6 +58,9 @@ bool do_export_db(const DbContext& cx, std::string_view dbname, std::string_view
   if (!ReadDeleteBits(cx.db, &deleted_bits)) return FailClosing(cx.db, cx.errors, "Error reading index file");
   const std::size_t length = static_cast<std::size_t>(s.recordlength);
   const std::int64_t per_chunk = std::max<std::int64_t>(1, static_cast<std::int64_t>(kChunkBytes / length));
+  int last_field = -1;  // the last field a line holds
+  for (int i = 0; i < s.nfld(); ++i)
+    if (!s.fields[static_cast<std::size_t>(i)].group()) last_field = i;
   std::string chunk, lines;
   *count = 0;
   // The records in the order they lie in the data file.
@@ -75,7 +78,10 @@ bool do_export_db(const DbContext& cx, std::string_view dbname, std::string_view
         if (f.group()) continue;
         std::string_view value = record.substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.leng));
         value = value.substr(0, value.find_last_not_of(' ') + 1);
-        AppendDelimitedField(lines, value, i, d.delim, d.quote, d.escape);
+        // A value the import could not read back fails the export, which leaves no file.
+        if (const char* why = AppendDelimitedField(lines, value, i, d.delim, d.quote, d.escape, i == last_field))
+          return FailClosing(cx.db, cx.errors,
+                             Fmt("Field %s of record %ld %s", f.name.c_str(), static_cast<long>(at + k), why));
       }
       lines += '\n';
       ++*count;

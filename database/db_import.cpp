@@ -1,5 +1,8 @@
 #include "database/db_import.h"
 
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 
@@ -23,6 +26,10 @@ namespace {
 constexpr std::size_t kMaxImportLine = 100000;
 constexpr std::size_t kMaxImportFields = 250;
 constexpr long kLockRefreshLines = 101;
+// Each line becomes a whole record however short it is: what an import writes may come to 8
+// times its file and a fixed allowance, as what any reader makes of its input.
+constexpr std::uint64_t kWrittenPerByte = 8;
+constexpr std::uint64_t kWrittenAllowance = 24u << 20;
 
 }  // namespace
 
@@ -102,6 +109,17 @@ bool do_import_db(const DbContext& cx, std::string_view infile, std::string_view
     if (lines % kLockRefreshLines == 0) UpdateWriteLock(cx.settings, cx.db.locktable);
   }
   if (lines == 0) return FailClosing(cx.db, cx.errors, Fmt("Empty import file: %s\n", std::string(infile).c_str()));
+  struct stat status {};
+  if (::fstat(::fileno(in.get()), &status) != 0)
+    return FailClosing(cx.db, cx.errors, Fmt("error stating input file %s", std::string(infile).c_str()));
+  const std::uint64_t records = static_cast<std::uint64_t>(lines) * static_cast<std::uint64_t>(s.recordlength);
+  if (records > kWrittenAllowance + kWrittenPerByte * static_cast<std::uint64_t>(status.st_size))
+    return FailClosing(
+        cx.db, cx.errors,
+        Fmt("Import of %ld lines would write %llu bytes of records, more than %llu times the import "
+            "file and %llu MB",
+            lines, static_cast<unsigned long long>(records), static_cast<unsigned long long>(kWrittenPerByte),
+            static_cast<unsigned long long>(kWrittenAllowance >> 20)));
   if (s.DBVersion == 2 && static_cast<std::int64_t>(s.NextRecord) + lines >= std::numeric_limits<std::int32_t>::max())
     return FailClosing(cx.db, cx.errors,
                        Fmt("Record Number too high (> %d digits). Time to re-create DB.", s.fields[0].leng));

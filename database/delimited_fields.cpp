@@ -1,6 +1,8 @@
 #include "database/delimited_fields.h"
 
 #include "core/mystring.h"
+#include "library/delimited_reader.h"
+#include "library/delimited_writer.h"
 
 std::size_t ParseStringField(std::string_view line, std::size_t begin, char check, std::size_t* field,
                              std::size_t* fieldlen, char quotechar) {
@@ -45,15 +47,10 @@ std::vector<std::string> SplitNameList(std::string_view list) {
   return names;
 }
 
-void AppendDelimitedField(std::string& out, std::string_view fld, int fnum, char delimchar, char boundchar,
-                          char escapechar) {
+const char* AppendDelimitedField(std::string& out, std::string_view fld, int fnum, char delimchar, char boundchar,
+                                 char escapechar, bool last) {
   if (fnum != 0) out += delimchar;
-  if (boundchar) out += boundchar;
-  for (char c : fld) {
-    bool escape =
-        boundchar ? (c == boundchar || c == escapechar) : (c == delimchar || c == escapechar || c == '\r' || c == '\n');
-    if (escape && escapechar) out += escapechar;
-    out += c;
-  }
-  if (boundchar) out += boundchar;
+  auto either = [](char c) { return c ? static_cast<int>(static_cast<unsigned char>(c)) : kNoChar; };
+  const Delimiters d{static_cast<unsigned char>(delimchar), either(boundchar), either(escapechar)};
+  return AppendDelimitedCell(out, fld, d, fnum == 0 && last, last);
 }

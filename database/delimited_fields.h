@@ -15,7 +15,9 @@ std::size_t ParseField(std::string_view line, std::size_t begin, char check, std
 // The names of a list separated by commas and/or white space, upper-cased, empty ones skipped.
 std::vector<std::string> SplitNameList(std::string_view list);
 
-// Field fnum of a line: the delimiter before it unless it is the first, the bound character
-// around it, escapes as the file format wants them. A '\0' character means none.
-void AppendDelimitedField(std::string& out, std::string_view fld, int fnum, char delimchar, char boundchar,
-                          char escapechar);
+// Field fnum of a line (`last`: the line's last field): the delimiter before it unless it is the
+// first, the bound character around it, escapes as the file format wants them. A '\0' character
+// means none. Answers why the record reader would not give the field back, or null
+// (AppendDelimitedCell).
+const char* AppendDelimitedField(std::string& out, std::string_view fld, int fnum, char delimchar, char boundchar,
+                                 char escapechar, bool last);

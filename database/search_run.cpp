@@ -170,7 +170,7 @@ bool SearchOutput(const DbContext& cx, Data* returndata, const RecordBitSet& hit
                              cx.db.dbstate.fields[static_cast<std::size_t>(fields[c])].group()
                                  ? ""
                                  : FieldText(cx.db.dbstate, record, fields[c]),
-                             static_cast<int>(c), ',', '"', '^');
+                             static_cast<int>(c), ',', '"', '^', c + 1 == fields.size());
       line += '\n';
       if (std::fwrite(line.data(), 1, line.size(), file.get()) != line.size())
         return FailClosing(cx.db, cx.errors, "Write to export file failed");

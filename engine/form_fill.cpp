@@ -267,7 +267,11 @@ int FillTextareaTag(Run& run, const TagContext& tag, long* cout) {
   std::string& commandbuffer = engine.copy.commandbuffer;
   commandbuffer.assign(engine.copy.istring.Slice(tag.cbeg, tag.end));
   commandbuffer += '>';
-  commandbuffer += FilledText(value.first(), false);
+  // A browser drops one line end right after the tag: a value that begins with one gets a line
+  // feed before it, so that what is posted back is the value.
+  const std::string& text = value.first();
+  if (!text.empty() && (text[0] == '\n' || text[0] == '\r')) commandbuffer += '\n';
+  commandbuffer += FilledText(text, false);
   *cout = tag.end;
   return 2;
 }

@@ -37,6 +37,33 @@ unsigned char Mapping(unsigned char b, unsigned char k) {
   return static_cast<unsigned char>(b ^ k);
 }
 
+// An argument value is kept as it is unless it holds a byte the record cannot keep (the field
+// separator, a line end, NUL): then it is a carriage return, which no value kept as it is holds,
+// and the value with those bytes and '%' written as %XX.
+constexpr char kEncodedValue = '\r';
+
+bool KeptAsItIs(std::string_view value) {
+  return value.find_first_of(std::string_view("\x04\n\r\0", 4)) == std::string_view::npos;
+}
+
+std::string RecordValue(std::string_view value) {
+  if (KeptAsItIs(value)) return std::string(value);
+  std::string out(1, kEncodedValue);
+  for (char c : value) {
+    if (c == kSep || c == '\n' || c == '\r' || c == '\0' || c == '%')
+      out += Fmt("%%%02X", static_cast<unsigned char>(c));
+    else out += c;
+  }
+  return out;
+}
+
+std::string ValueFromRecord(std::string_view field) {
+  if (field.empty() || field[0] != kEncodedValue) return std::string(field);
+  std::string value(field.substr(1));
+  unescape_url(value);
+  return value;
+}
+
 // A field from page text stays on its line.
 std::string OneLine(std::string_view text) {
   std::string out(text);
@@ -58,14 +85,37 @@ std::string CurrentPageScriptPath(const Session& session, const Settings& settin
 // The variable file's bytes, or the end of the run when its reader would refuse them: the
 // session then keeps what it had before this request.
 std::string SavableVariableFile(Run& run) {
-  std::string problem = UnsavableVariable(run.vars, static_cast<std::size_t>(run.settings.config.sessionvaluelimit));
-  if (!problem.empty()) exit_message(problem);
   std::string content;
   WriteAllVariableTablesToBuffer(run.vars, run.session, SessionSaveTime(run), content);
+  std::string problem =
+      UnsavableVariable(run.vars, static_cast<std::size_t>(run.settings.config.sessionvaluelimit), content.size());
+  if (!problem.empty()) exit_message(problem);
   if (content.size() > AllocationBound())
     exit_message(Fmt("The session variables take %zu bytes, more than the %zu a session can keep", content.size(),
                      AllocationBound()));
   return content;
+}
+
+// The page's link records, scrambled, each with its line feed; the end of the run when they are
+// longer than a lookup reads, since none of them could then be found.
+std::string LinkRecords(Run& run) {
+  const EngineLinks& links = run.engine->links;
+  // Each link's form variables, found in one pass over the forms: the first form of a link counts.
+  std::vector<const std::string*> forms(links.branch_list.size(), nullptr);
+  for (const FormListStruct& f : links.formlist)
+    if (f.ext >= 0 && static_cast<std::size_t>(f.ext) < forms.size() && !forms[f.ext]) forms[f.ext] = &f.value;
+  std::string records;
+  for (std::size_t k = 0; k < links.branch_list.size(); ++k) {
+    std::string_view form = forms[k] ? std::string_view(*forms[k]) : std::string_view();
+    std::string line = LinkRecord(links.branch_list[k], run.session.inputindex, form);
+    ScrambleLinkRecord(line, HistoryScrambleKey(run.settings));
+    line.push_back('\n');
+    records += line;
+    if (records.size() > static_cast<std::size_t>(kMaxRecordLength))
+      exit_message(Fmt("The page's %zu links take more than the %ld bytes of link records a page can keep",
+                       links.branch_list.size(), kMaxRecordLength));
+  }
+  return records;
 }
 
 // The index and the record file open for the save, and the record file's length.
@@ -101,7 +151,8 @@ void ScrambleLinkRecord(std::string& line, std::string_view key) {
 
 std::string LinkRecord(const BranchStruct& b, long offset, std::string_view formvariables) {
   std::string record = std::to_string(b.code1) + std::to_string(b.code2);
-  for (const std::string* field : {&b.filename, &b.argname, &b.argval, &b.overlay}) {
+  const std::string argval = RecordValue(b.argval);
+  for (const std::string* field : {&b.filename, &b.argname, &argval, &b.overlay}) {
     record += kSep;
     record += *field;
   }
@@ -128,7 +179,7 @@ LinkFields DecodeLinkRecord(std::string_view line) {
   record.code = std::move(fields[0]);
   record.filename = std::move(fields[1]);
   record.argname = std::move(fields[2]);
-  record.argvalue = std::move(fields[3]);
+  record.argvalue = ValueFromRecord(fields[3]);
   record.overlay = std::move(fields[4]);
   record.overlayoffset = std::strtol(fields[5].c_str(), nullptr, 10);
   record.branchtype = std::strtol(fields[6].c_str(), nullptr, 10);
@@ -189,10 +240,8 @@ void AddBranch(Run& run, long idx, long key, std::string_view hrefstring) {
       arg.remove_prefix(1);
       std::size_t end = arg.find(kSep);
       node.argname = OneLine(arg.substr(0, end));
-      if (end != std::string_view::npos) {
-        std::string_view value = arg.substr(end + 1);
-        node.argval = OneLine(value.substr(0, value.find(kSep)));
-      }
+      // The value runs to the end, whatever it holds: the record keeps it (RecordValue).
+      if (end != std::string_view::npos) node.argval = arg.substr(end + 1);
     } else {
       node.argname = "#arg";
       node.argval = OneLine(arg);
@@ -214,6 +263,7 @@ void SaveHistoryAndDataFiles(Run& run, int savevartable) {
   std::vector<BranchStruct>& branch_list = engine.links.branch_list;
   // Checked before anything is written, so a refused save leaves every session file as it was.
   std::string content = savevartable ? SavableVariableFile(run) : std::string();
+  std::string records = LinkRecords(run);
   LockHist(engine.lock, session);
   session.sessionheader = SessionFileName(session.pathsys, session.uid, ".a");
   session.sessiondata = SessionFileName(session.pathsys, session.uid, ".b");
@@ -227,22 +277,11 @@ void SaveHistoryAndDataFiles(Run& run, int savevartable) {
     if (!CompactHistory(session, session.sessionnumber)) exit_message("Error Writing Session File");
     offset = OpenHistoryAtEnd(session, index, data);
   }
-  long length = 0, count = 0;
-  // Each link's form variables, found in one pass over the forms: the first form of a link counts.
-  std::vector<const std::string*> forms(branch_list.size(), nullptr);
-  for (const FormListStruct& f : engine.links.formlist)
-    if (f.ext >= 0 && static_cast<std::size_t>(f.ext) < forms.size() && !forms[f.ext]) forms[f.ext] = &f.value;
-  for (std::size_t k = 0; k < branch_list.size(); ++k) {
-    std::string_view form = forms[k] ? std::string_view(*forms[k]) : std::string_view();
-    std::string line = LinkRecord(branch_list[k], session.inputindex, form);
-    ScrambleLinkRecord(line, HistoryScrambleKey(run.settings));
-    line.push_back('\n');
-    if (std::fwrite(line.data(), 1, line.size(), data.get()) != line.size()) exit_message("Error Writing Session File");
-    length += static_cast<long>(line.size());
-    ++count;
-  }
+  const long length = static_cast<long>(records.size());
+  const long count = static_cast<long>(branch_list.size());
   branch_list.clear();
-  if (CloseFile(data) != 0) exit_message("Error Writing Session File");
+  if (std::fwrite(records.data(), 1, records.size(), data.get()) != records.size() || CloseFile(data) != 0)
+    exit_message("Error Writing Session File");
   // A renewed key goes into the index's head; the variable file's head gets it when it is saved.
   // The records of the earlier page views are emptied with it: their links then find nothing,
   // whatever key they are given.

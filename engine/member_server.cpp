@@ -57,29 +57,6 @@ namespace {
 constexpr const char* kErrorHead = "Content-type: Unknown/cgi\n\n";
 constexpr std::size_t kPiece = 2048;
 
-}  // namespace
-
-char x2c(const char* what) {
-  auto digit = [](char ch) { return ch >= 'A' ? ((ch & 0xdf) - 55) : (ch - 48); };
-  return static_cast<char>(digit(what[0]) * 16 + digit(what[1]));
-}
-
-void unescape_url(std::string& url) {
-  std::string out;
-  for (std::size_t i = 0; i < url.size(); ++i) {
-    // A '%' too near the end stays as it is: the escape would run past the text.
-    if (url[i] == '%' && i + 2 < url.size()) {
-      out += x2c(url.data() + i + 1);
-      i += 2;
-    } else {
-      out += url[i];
-    }
-  }
-  url = out;
-}
-
-namespace {
-
 // A caller's name longer than this fits no member-host file's path: its field is not read further
 // before the caller is admitted.
 constexpr std::size_t kCallerFieldMax = 512;

@@ -1,6 +1,7 @@
 // XML paths over any text: the first line is the path, the rest the document; every reader and
 // editor of the family runs in both letter-case modes.
 #include "core/data.h"
+#include "core/errors.h"
 #include "fuzz/fuzz_support.h"
 #include "library/xml_path.h"
 
@@ -24,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                          XMLGetRecAttribute(mode, xml, count, attr),
                          XMLEdit(mode, xml, path, piece),
                          XMLEditValue(mode, xml, path, piece),
-                         XMLEditAttribute(mode, xml, path, attr, count),
+                         XMLEditAttribute(RunErrors(), mode, xml, path, attr, count),
                          XMLDelete(mode, xml, path),
                          XMLDeleteAttribute(mode, xml, path, attr),
                          XMLInsertBefore(mode, xml, path, piece),

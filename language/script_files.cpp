@@ -77,7 +77,8 @@ bool WriteScriptFile(Variables& vars, const Settings& settings, Files& files, Er
   if (!split.remote())
     return PutOrAppFile(vars, errors, constructfilename(settings, files, split.local, kKudWrite), value, dlmin, append);
   SetFileStatus(vars, true);
-  std::string bytes = DelimitedText(value, dlmin);
+  std::string bytes;
+  if (!ReadableDelimitedText(vars, errors, value, dlmin, &bytes)) return false;
   std::string length = std::to_string(bytes.size());
   Data* first = nullptr;
   Data* second = nullptr;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/errors.h"
 #include "library/error_values.h"
 #include "library/table_work.h"
 
@@ -116,12 +117,35 @@ Data* CSVToTable3(const Data* list, std::string_view delim, std::string_view esc
   return CSVToTable(list, FirstOr(delim, ','), FirstOr(escape, '^'), GetCSVStringWithoutQuotes);
 }
 
-Data* TableToCSV1(const Data* table) {
-  if (!DataIsTextTable(table)) return DataCreateError();
-  return DataCreateString(TableToCSV(table, ',', '^', true));
+namespace {
+
+// Why CSVTOTABLE would not give `cell` back from what TableToCSV writes of it, or null: a line
+// feed makes a row of its own whatever quotes stand around it, and the escape at a cell's end
+// would escape the closing quote, or the delimiter after it.
+const char* UnreadableCell(std::string_view cell, char escape, bool addquotes, bool last_in_row) {
+  if (cell.find('\n') != std::string_view::npos) return "holds a line feed, which CSVTOTABLE reads as a new row";
+  if (!cell.empty() && cell.back() == escape && (addquotes || !last_in_row))
+    return "ends in the escape character, which CSVTOTABLE would read with what follows it";
+  return nullptr;
 }
 
-Data* TableToCSV3(const Data* table, std::string_view delim, std::string_view escape) {
+// The CSV text of a table, or "ERROR" (the reason in errors) when CSVTOTABLE could not read it
+// back as the same table.
+Data* CheckedCSV(Errors& errors, const Data* table, char delim, char escape, bool addquotes) {
   if (!DataIsTextTable(table)) return DataCreateError();
-  return DataCreateString(TableToCSV(table, FirstOr(delim, ','), FirstOr(escape, '^'), false));
+  for (int r = 0; r < table->rows; ++r)
+    for (int c = 0; c < table->cols; ++c)
+      if (const char* why = UnreadableCell(table->cell(c, r), escape, addquotes, c + 1 == table->cols)) {
+        ErrmsgPrintf(errors, "TABLETOCSV: the cell at column %d, row %d %s", c + 1, r + 1, why);
+        return DataCreateError();
+      }
+  return DataCreateString(TableToCSV(table, delim, escape, addquotes));
+}
+
+}  // namespace
+
+Data* TableToCSV1(Errors& errors, const Data* table) { return CheckedCSV(errors, table, ',', '^', true); }
+
+Data* TableToCSV3(Errors& errors, const Data* table, std::string_view delim, std::string_view escape) {
+  return CheckedCSV(errors, table, FirstOr(delim, ','), FirstOr(escape, '^'), false);
 }

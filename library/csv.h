@@ -22,7 +22,10 @@ std::string GetCSVStringWithQuotes(std::string_view list, char delim, char escap
 Data* CSVToTable(const Data* data, char delim, char escape, CSVFieldReader reader);
 std::string TableToCSV(const Data* table, char delim, char escape, bool addquotes);
 
-Data* CSVToTable1(const Data* list);                                                    // CSVTOTABLE(text)
-Data* CSVToTable3(const Data* list, std::string_view delim, std::string_view escape);   // CSVTOTABLE(text, d, e)
-Data* TableToCSV1(const Data* table);                                                   // TABLETOCSV(table)
-Data* TableToCSV3(const Data* table, std::string_view delim, std::string_view escape);  // TABLETOCSV(table, d, e)
+Data* CSVToTable1(const Data* list);                                                   // CSVTOTABLE(text)
+Data* CSVToTable3(const Data* list, std::string_view delim, std::string_view escape);  // CSVTOTABLE(text, d, e)
+struct Errors;
+// TABLETOCSV(table) and TABLETOCSV(table, d, e): "ERROR" (the reason in errors) for a table
+// CSVTOTABLE would not read back as it is.
+Data* TableToCSV1(Errors& errors, const Data* table);
+Data* TableToCSV3(Errors& errors, const Data* table, std::string_view delim, std::string_view escape);

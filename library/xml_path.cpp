@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/errors.h"
+
 #include "core/data.h"
 #include "core/mystring.h"
 #include "core/number_model.h"
@@ -528,11 +530,14 @@ std::size_t AttributeLimit(const Doc& d, std::size_t lt) {
 std::optional<Attribute> FindAttribute(Doc& d, std::size_t lt, std::string_view attr) {
   if (attr.empty() || lt >= d.t.size()) return std::nullopt;
   std::size_t limit = AttributeLimit(d, lt);
+  // Only a search from a '<' inside this tag reaches the same positions: without one there is
+  // nothing to share, and remembering every quoted stretch would cost many times the tag.
+  const bool shared = d.t.substr(lt + 1, limit > lt ? limit - lt - 1 : 0).find('<') != std::string_view::npos;
   std::vector<std::size_t> visited;
   std::optional<Attribute> answer;
   bool done = false;
   for (std::size_t i = lt;;) {
-    if (i < d.t.size() && (d.t[i] == '<' || (i > lt && d.t[i - 1] == '"'))) {
+    if (shared && i < d.t.size() && (d.t[i] == '<' || (i > lt && d.t[i - 1] == '"'))) {
       if (auto known = d.KnownAttribute(attr, limit, i)) {
         answer = *known;
         break;
@@ -542,7 +547,7 @@ std::optional<Attribute> FindAttribute(Doc& d, std::size_t lt, std::string_view 
     answer = AttributeStep(d, limit, attr, i, done);
     if (done) break;
   }
-  d.KnowAttribute(attr, limit, visited, answer);
+  if (shared) d.KnowAttribute(attr, limit, visited, answer);
   return answer;
 }
 
@@ -724,13 +729,14 @@ std::optional<Span> Record(Doc& d, const Data* count, bool* bad) {
   }
 }
 
-std::string Quoted(std::string_view value) {
-  if (value.empty()) return "";
-  std::string out;
-  if (value.front() != '"') out += '"';
-  out += value;
-  if (value.back() != '"') out += '"';
-  return out;
+// A value as an attribute takes it: one double quote at either end (those the value brings are
+// its own quotes, as the caller may pass a quoted value), nothing inside, since the reader ends
+// the value at the next one.
+std::optional<std::string_view> Unquoted(std::string_view value) {
+  if (!value.empty() && value.front() == '"') value.remove_prefix(1);
+  if (!value.empty() && value.back() == '"') value.remove_suffix(1);
+  if (value.find('"') != std::string_view::npos) return std::nullopt;
+  return value;
 }
 
 }  // namespace
@@ -820,18 +826,23 @@ Data* XMLEditValue(XmlCase letter_case, const Data* xml, const Data* path, const
   return Text(Piece(t, 0, c->begin) + value->first() + Piece(t, c->end, t.size()));
 }
 
-Data* XMLEditAttribute(XmlCase letter_case, const Data* xml, const Data* path, const Data* attr, const Data* value) {
+Data* XMLEditAttribute(Errors& errors, XmlCase letter_case, const Data* xml, const Data* path, const Data* attr,
+                       const Data* value) {
   if (AnyTable({xml, path, attr, value})) return DataTableError();
   std::string_view t = xml->first();
   Doc d(t, letter_case);
   std::string_view name = attr->first();
-  std::string_view v = value->first();
+  std::optional<std::string_view> v = Unquoted(value->first());
   std::optional<Element> e = SelectMeasured(d, path->first());
   if (!e || name.empty()) return Text(t);
+  if (!v) {
+    SetErrmsg(errors, "XMLEDITATTR: a double quote inside an attribute value would end it for its reader");
+    return DataCreateError();
+  }
   if (std::optional<Attribute> a = FindAttribute(d, e->lt, name)) {
     std::string out = Piece(t, 0, a->value.begin);
     if (a->value.begin == 0 || t[a->value.begin - 1] != '"') out += '"';
-    out += v;
+    out += *v;
     if (a->value.end >= t.size() || t[a->value.end] != '"') out += '"';
     return Text(out + Piece(t, a->value.end, t.size()));
   }
@@ -839,7 +850,7 @@ Data* XMLEditAttribute(XmlCase letter_case, const Data* xml, const Data* path, c
   std::size_t at = tag_end - 1;
   bool slash = at > e->lt && t[at - 1] == '/';
   if (slash) --at;
-  std::string added = " " + std::string(name) + "=" + Quoted(v) + (slash ? " " : "");
+  std::string added = " " + std::string(name) + "=\"" + std::string(*v) + "\"" + (slash ? " " : "");
   return Text(Piece(t, 0, at) + added + Piece(t, at, t.size()));
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 struct Data;
+struct Errors;
 
 // How names and values compare: exactly (the X forms) or in any letter case.
 enum class XmlCase { kExact, kAny };
@@ -17,7 +18,10 @@ Data* XMLGetRec(XmlCase letter_case, const Data* xml, const Data* count);
 Data* XMLGetRecAttribute(XmlCase letter_case, const Data* xml, const Data* count, const Data* attr);
 Data* XMLEdit(XmlCase letter_case, const Data* xml, const Data* path, const Data* replacement);
 Data* XMLEditValue(XmlCase letter_case, const Data* xml, const Data* path, const Data* value);
-Data* XMLEditAttribute(XmlCase letter_case, const Data* xml, const Data* path, const Data* attr, const Data* value);
+// "ERROR" (the reason in errors) for a value with a double quote inside, past the one at either
+// end a value may bring: XMLGETATTRVALUE would end the value there.
+Data* XMLEditAttribute(Errors& errors, XmlCase letter_case, const Data* xml, const Data* path, const Data* attr,
+                       const Data* value);
 Data* XMLDelete(XmlCase letter_case, const Data* xml, const Data* path);
 Data* XMLDeleteAttribute(XmlCase letter_case, const Data* xml, const Data* path, const Data* attr);
 Data* XMLInsertBefore(XmlCase letter_case, const Data* xml, const Data* path, const Data* insert);

@@ -293,6 +293,10 @@ TEST_F(VariableFile, TheSaveCheckAgreesWithTheReader) {
       {2, 2, 997, 1000, true, true},
       {2, 2, 998, 1000, false, true},
       {kMaxCols, 2, 0, 2 * kMaxCols - 1, false, true},
+      // Cells cost their strings, empty or not: half a million fit the file's allowance, four
+      // million do not, and the save refuses them as the load would.
+      {kMaxCols, 500, 0, std::size_t{1} << 30, true, true},
+      {kMaxCols, 4000, 0, std::size_t{1} << 30, false, false},
   };
   for (const Case& c : cases) {
     FreeAllVariableTables(CurrentRun().vars);
@@ -300,13 +304,34 @@ TEST_F(VariableFile, TheSaveCheckAgreesWithTheReader) {
     Data* t = DataCreateText();
     DataPutIndex(t, c.cols - 1, c.rows - 1, std::string(c.cell, 'z'));
     Set("T", t);
-    std::string problem = UnsavableVariable(CurrentRun().vars, c.limit);
-    EXPECT_EQ(problem.empty(), c.savable) << c.cols << "x" << c.rows << ": " << problem;
     std::string file = Save();
+    std::string problem = UnsavableVariable(CurrentRun().vars, c.limit, file.size());
+    EXPECT_EQ(problem.empty(), c.savable) << c.cols << "x" << c.rows << ": " << problem;
     EXPECT_EQ(ReadAllVariableTablesFromBuffer(CurrentRun().vars, CurrentRun().session,
                                               CurrentRun().settings.config.timedif, file) == VARFILE_OK,
               c.readable)
         << c.cols << "x" << c.rows;
+  }
+}
+
+// Many variables cost the load more than their few bytes each in the file, and the load takes
+// a bounded number of scopes (calls in progress at a save): the save refuses what the load
+// would refuse and keeps what it takes.
+TEST_F(VariableFile, TheSaveCheckCountsScopesAndVariablesAsTheReaderDoes) {
+  const struct {
+    int scopes, variables;
+    bool savable;
+  } cases[] = {{1, 20000, true}, {1, 200000, false}, {1000, 0, true}, {1001, 0, false}};
+  for (const auto& c : cases) {
+    FreeAllVariableTables(CurrentRun().vars);
+    for (int i = 0; i < c.scopes; ++i) PushVariableTable(CurrentRun().vars);
+    for (int i = 0; i < c.variables; ++i) Set("V" + std::to_string(i), DataCreateString("x"));
+    std::string file = Save();
+    bool savable = UnsavableVariable(CurrentRun().vars, 1000, file.size()).empty();
+    bool readable = ReadAllVariableTablesFromBuffer(CurrentRun().vars, CurrentRun().session,
+                                                    CurrentRun().settings.config.timedif, file) == VARFILE_OK;
+    EXPECT_EQ(savable, c.savable) << c.scopes << " scopes, " << c.variables << " variables";
+    EXPECT_EQ(readable, savable) << c.scopes << " scopes, " << c.variables << " variables";
   }
 }
 

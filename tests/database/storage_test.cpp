@@ -332,7 +332,7 @@ TEST(DelimitedFields, WritesBoundsAndEscapes) {
   };
   for (const auto& c : cases) {
     std::string out;
-    AppendDelimitedField(out, c.value, c.fnum, c.delim, c.bound, c.escape);
+    AppendDelimitedField(out, c.value, c.fnum, c.delim, c.bound, c.escape, false);
     EXPECT_EQ(out, c.written) << c.value;
   }
 }

@@ -96,10 +96,31 @@ TEST_F(History, AddBranchTakesTheArgumentAfterTheTarget) {
   EXPECT_EQ(engine.links.branch_list[2].argname, "NAME");
   EXPECT_EQ(engine.links.branch_list[2].argval, "");
   EXPECT_EQ(engine.links.branch_list[3].argname, "");
-  // Text from the page never breaks a record's line.
+  // Text from the page never breaks a record's line; an argument's value is kept whole, as the
+  // record keeps it (see ArgumentValuesOfEveryByteComeBack).
   EXPECT_EQ(engine.links.branch_list[4].filename, "bad name.html");
   EXPECT_EQ(engine.links.branch_list[4].argname, "A B");
-  EXPECT_EQ(engine.links.branch_list[4].argval, "line one");
+  EXPECT_EQ(engine.links.branch_list[4].argval, "line\none");
+}
+
+// A value holding the separator, a line end or NUL is kept behind a carriage return with those
+// bytes (and '%') as %XX, and comes back whole; any other value is written as it is.
+TEST_F(History, ArgumentValuesOfEveryByteComeBack) {
+  MakeNewSessionFiles();
+  std::string every;
+  for (int b = 0; b < 256; ++b) every += static_cast<char>(b);
+  const std::string values[] = {every, "a%0Ab", "\r", "%", "plain % value"};
+  long code = 1;
+  for (const std::string& value : values)
+    AddBranch(CurrentRun(), code++, 7, std::string("page.html \x04V\x04") + value);
+  SaveHistoryAndDataFiles(CurrentRun(), 0);
+  code = 1;
+  for (const std::string& value : values) {
+    ASSERT_EQ(get_ifileln(CurrentRun(), std::to_string(code++) + "7", session.sessionnumber), 0);
+    EXPECT_EQ(DecodeLinkRecord(session.ifileln).argvalue, value);
+  }
+  ASSERT_EQ(get_ifileln(CurrentRun(), "57", session.sessionnumber), 0);
+  EXPECT_NE(session.ifileln.find("\x04plain % value\x04"), std::string::npos);
 }
 
 TEST_F(History, AnOverlayLinkRecordsTheCurrentPage) {
@@ -183,8 +204,8 @@ TEST_F(History, LookupErrorsByNumber) {
   struct Case {
     long offset, length, count;
     int error;
-  } cases[] = {{1000001, 10, 1, 3}, {-1, 10, 1, 3}, {0, 10000001, 1, 5},
-               {0, 10, 10001, 7},   {0, 10, 0, 7},  {0, 40, 2, 11}};
+  } cases[] = {{1000001, 10, 1, 3}, {-1, 10, 1, 3}, {0, 10000001, 1, 5},         {0, 10, kMaxRecordCount + 1, 7},
+               {0, 10, 0, 7},       {0, 40, 2, 11}, {0, 10, kMaxRecordCount, 11}};
   session.sessionnumber = 1;
   tree.Write("cache/00/5.b", "short line without its end");
   for (const Case& c : cases) {
@@ -222,6 +243,20 @@ TEST_F(History, ARefusedSaveLeavesEverySessionFile) {
   EXPECT_FATAL(SaveHistoryAndDataFiles(CurrentRun(), 1),
                "Variable BIG holds 1001 bytes, more than the 1000 a session can keep");
   CurrentRun().settings.config.sessionvaluelimit = kDefaultSessionValueLimit;
+  EXPECT_EQ(tree.Read("cache/00/5.a"), a);
+  EXPECT_EQ(tree.Read("cache/00/5.b"), b);
+  EXPECT_EQ(tree.Read("cache/00/5.v"), "old contents");
+}
+
+// Link records longer than a lookup reads are refused before anything is written: none of them
+// could be found again.
+TEST_F(History, LinkRecordsPastTheLookupsBoundAreRefused) {
+  MakeNewSessionFiles();
+  tree.Write("cache/00/5.v", "old contents");
+  const std::string a = tree.Read("cache/00/5.a"), b = tree.Read("cache/00/5.b");
+  const std::string link = "next.html \x04V\x04" + std::string(990, 'v');
+  for (long n = 0; n < kMaxRecordLength / 1000 + 1; ++n) AddBranch(CurrentRun(), n, 1, link);
+  EXPECT_FATAL(SaveHistoryAndDataFiles(CurrentRun(), 1), "bytes of link records a page can keep");
   EXPECT_EQ(tree.Read("cache/00/5.a"), a);
   EXPECT_EQ(tree.Read("cache/00/5.b"), b);
   EXPECT_EQ(tree.Read("cache/00/5.v"), "old contents");

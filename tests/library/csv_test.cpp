@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "core/errors.h"
 #include "library/table_equality.h"
 #include "tests/library/table_fixture.h"
 
@@ -47,12 +48,12 @@ TEST(CSV, ReadingUnquoted) {
 }
 
 TEST(CSV, Writing) {
-  EXPECT_EQ(Show(TableToCSV1(Cells({{"a", "x\"y"}}).get())), "\"a\",\"x^\"y\"");
-  EXPECT_EQ(Show(TableToCSV1(T("a|;|d").get())), "\"a\",\"\"\n\"\",\"d\"");
-  EXPECT_EQ(Show(TableToCSV1(Cells({{"a^b,c\nd"}}).get())), "\"a^b,c\nd\"");
-  EXPECT_EQ(Show(TableToCSV3(Cells({{"a;b", "c"}, {"", "^"}}).get(), ";", "")), "a^;b;c\n;^");
-  EXPECT_EQ(Show(TableToCSV3(Cells({{"a,b", "\"c\""}}).get(), "", "")), "a^,b,\"c\"");
-  EXPECT_EQ(Show(TableToCSV3(T("").get(), ",", "^")), "");
+  EXPECT_EQ(Show(TableToCSV1(RunErrors(), Cells({{"a", "x\"y"}}).get())), "\"a\",\"x^\"y\"");
+  EXPECT_EQ(Show(TableToCSV1(RunErrors(), T("a|;|d").get())), "\"a\",\"\"\n\"\",\"d\"");
+  EXPECT_EQ(Show(TableToCSV1(RunErrors(), Cells({{"a^b,c"}}).get())), "\"a^b,c\"");
+  EXPECT_EQ(Show(TableToCSV3(RunErrors(), Cells({{"a;b", "c"}, {"", "^"}}).get(), ";", "")), "a^;b;c\n;^");
+  EXPECT_EQ(Show(TableToCSV3(RunErrors(), Cells({{"a,b", "\"c\""}}).get(), "", "")), "a^,b,\"c\"");
+  EXPECT_EQ(Show(TableToCSV3(RunErrors(), T("").get(), ",", "^")), "");
 }
 
 TEST(CSV, Limits) {
@@ -79,29 +80,32 @@ TEST(CSV, RoundTrips) {
         while (!cell.empty() && (cell.back() == '^' || cell.back() == '\\')) cell.pop_back();
       }
     Value table = Cells(cells);
-    Value quoted(TableToCSV1(table.get()));
+    Value quoted(TableToCSV1(RunErrors(), table.get()));
     EXPECT_EQ(Show(TabEqual(table.get(), Value(CSVToTable1(quoted.get())).get())), "TRUE") << quoted->first();
     for (const char* delim : {",", ";", "\t"})
       for (const char* escape : {"^", "\\"}) {
-        Value plain(TableToCSV3(table.get(), delim, escape));
+        Value plain(TableToCSV3(RunErrors(), table.get(), delim, escape));
         EXPECT_EQ(Show(TabEqual(table.get(), Value(CSVToTable3(plain.get(), delim, escape)).get())), "TRUE")
             << plain->first();
       }
   }
 }
 
-TEST(CSV, CellsThatDoNotSurvive) {
-  // A line feed inside a cell: the quoted form keeps the cell but adds a row; the unquoted
-  // form splits the row.
-  Value lf = Cells({{"a\nb", "c"}});
-  EXPECT_EQ(Shape(CSVToTable1(Value(TableToCSV1(lf.get())).get())), "2x2:a\nb|c;|");
-  EXPECT_EQ(Shape(CSVToTable3(Value(TableToCSV3(lf.get(), ",", "^")).get(), ",", "^")), "2x2:a|;b|c");
-  // A cell ending with the escape character: the quoted form reads ^" as a quote (the field
-  // runs on, and what follows its end replaces it); the unquoted form reads it with the
-  // delimiter after it.
-  Value escape = Cells({{"a^", "b"}});
-  EXPECT_EQ(Shape(CSVToTable1(Value(TableToCSV1(escape.get())).get())), "1x1:b\"");
-  EXPECT_EQ(Shape(CSVToTable3(Value(TableToCSV3(escape.get(), ",", "^")).get(), ",", "^")), "1x1:a,b");
+// A cell CSVTOTABLE would not give back is refused: a line feed (the quoted form would add a
+// row, the unquoted one split it) and the escape at a cell's end (read with the closing quote,
+// or with the delimiter after it). The escape at a row's end in the unquoted form is read back.
+TEST(CSV, CellsThatWouldNotSurviveAreRefused) {
+  for (const auto& row : std::vector<std::vector<std::string>>{{"a\nb", "c"}, {"c", "\n"}, {"a^", "b"}, {"b", "a^"}}) {
+    Value table = Cells({row});
+    EXPECT_EQ(Show(TableToCSV1(RunErrors(), table.get())), "ERROR") << row[0] << row[1];
+    EXPECT_NE(RunErrors().errmsg.find("TABLETOCSV: the cell at column"), std::string::npos);
+  }
+  EXPECT_EQ(Show(TableToCSV3(RunErrors(), Cells({{"a^", "b"}}).get(), ",", "^")), "ERROR");
+  EXPECT_EQ(Show(TableToCSV3(RunErrors(), Cells({{"a\nb"}}).get(), ",", "^")), "ERROR");
+  Value last = Cells({{"b", "a^"}});
+  Value plain(TableToCSV3(RunErrors(), last.get(), ",", "^"));
+  EXPECT_EQ(plain->first(), "b,a^");
+  EXPECT_EQ(Show(TabEqual(last.get(), Value(CSVToTable3(plain.get(), ",", "^")).get())), "TRUE");
 }
 
 }  // namespace

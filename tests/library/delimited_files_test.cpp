@@ -131,7 +131,7 @@ TEST_F(DelimitedFiles, AgreesWithPythonCsv) {
       for (int n = 0; n < (r + c) % 9; ++n) cell += alphabet[next()];
       DataPutIndex(random, c, r, cell);
     }
-  files.push_back(DelimitedText(random, nullptr));
+  files.push_back(DelimitedText(random, nullptr, nullptr));
   DataFree(random);
   const char* script =
       "import csv,sys\n"

@@ -66,6 +66,11 @@ CASES = [
      "COPY FILE='d.xml' TO x /COPY DISPLAY XMLGETVALUE(x, '<lib><b year=\"2001\" [%d]>') /DISPLAY" % books, "text"),
     ("XMLGETATTRVALUE of a tag of a million attributes", {"d.xml": b"<a " + b"x=1 " * (2 << 20) + b"y=2>"},
      "COPY FILE='d.xml' TO x /COPY DISPLAY XMLGETATTRVALUE(x, '<a y=\"2\">', 'y') /DISPLAY", "2"),
+    # Quoted values, empty or not: every one a stretch a search could otherwise remember.
+    ("XMLGETATTRVALUE of a tag of 1.3 million quoted attributes", {"d.xml": b"<a " + b'x="1" ' * 1300000 + b"y=2>"},
+     "COPY FILE='d.xml' TO x /COPY DISPLAY XMLGETATTRVALUE(x, '<a>', 'y') /DISPLAY", "2"),
+    ("XMLGETATTRVALUE of a tag of 1.6 million empty attributes", {"d.xml": b"<a " + b'x="" ' * 1600000 + b"y=2>"},
+     "COPY FILE='d.xml' TO x /COPY DISPLAY XMLGETATTRVALUE(x, '<a>', 'y') /DISPLAY", "2"),
     ("XMLGET of blanks", {"d.xml": b" " * (8 << 20)},
      "COPY FILE='d.xml' TO x /COPY DISPLAY XMLGET(x, '<a>') + '.' /DISPLAY", "."),
     ("GIFLOAD of a GIF of empty frames", {"frames.gif": GIF_HEAD + GIF_FRAME * 400000 + b"\x3b"},

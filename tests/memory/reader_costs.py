@@ -76,10 +76,13 @@ SHORT_ROWS = text_file(lambda size: repeat_to(b"x\n", size))
 QUOTED = text_file(lambda size: repeat_to(b'"a b",' * 99 + b'"c"\n', size))
 TABS = text_file(lambda size: repeat_to(b"x\t" * 99 + b"x\n", size))
 EMPTY_CELLS = text_file(lambda size: repeat_to(b";" * 999 + b"\n", size))
+ONE_DIGIT = text_file(lambda size: repeat_to(b"1," * 9 + b"1\n", size))
 LIST = text_file(lambda size: repeat_to(b"a,", size))
 RECORDS = text_file(lambda size: repeat_to(b'<r><b year="2001" n="x y z">text</b></r>', size, b"<a>", b"</a>"))
 UNCLOSED = text_file(lambda size: repeat_to(b"<a><b>", size))  # a same-named tag would close the last
 ATTRIBUTES = text_file(lambda size: repeat_to(b"x=1 ", size, b"<a ", b"y=2>"))
+QUOTED_ATTRIBUTES = text_file(lambda size: repeat_to(b'x="1" ', size, b"<a ", b"y=2>"))
+EMPTY_ATTRIBUTES = text_file(lambda size: repeat_to(b'x="" ', size, b"<a ", b"y=2>"))
 SIBLINGS = text_file(lambda size: repeat_to(b"<b/>", size, b"<a>", b"</a>"))
 SAME_START = text_file(lambda size: b"".join(b"same%07d " % i for i in range(size // 12)))
 WORDS = text_file(lambda size: repeat_to(b"the quick brown fox jumps over a lazy dog\n", size))
@@ -173,6 +176,9 @@ FILE_ENTRIES = lambda size: {"in.pak": pack(b"".join(b"f%06d;PRIVATE;1;x" % i fo
 DEEP_NAMES = lambda size: {"in.pak": pack(b"".join(
     (b"/".join(b"s%d" % k for k in range(60)) + b"/f%06d;PRIVATE;0;" % i) for i in range(size // 260)))}
 
+# Short lines into a wide schema: each line becomes a record of some 230 bytes.
+SHORT_LINES = lambda size: {"in.csv": repeat_to(b"a,b\n", size), "wide.conf": b"A,STR,N,20\nB,STR,N,200\n"}
+
 # A GIF of one 1 x 1 screen with two colours, and its empty frames.
 GIF_HEAD = b"GIF89a\x01\x00\x01\x00\x80\x00\x00" + b"\x00\x00\x00\xff\xff\xff"
 GIF_FRAME = b"\x2c\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00"
@@ -208,11 +214,12 @@ def recipes():
     r["CSVTOTABLE"] = [("grid", GRID, shown("CSVTOTABLE(x)"), None),
                        ("short rows", SHORT_ROWS, shown("CSVTOTABLE(x)"), None),
                        ("quoted", QUOTED, shown("CSVTOTABLE(x)"), None),
-                       ("empty cells", EMPTY_CELLS, shown("CSVTOTABLE(x, ';', '')"), None)]
+                       ("empty cells", EMPTY_CELLS, shown("CSVTOTABLE(x, ';', '')"), None),
+                       ("one-digit cells", ONE_DIGIT, shown("CSVTOTABLE(x)"), None)]
     copy = lambda ts: ("COPY FILE='in.txt' TS=%s TO t /COPY DISPLAY ROWS(t) + system.filestatus /DISPLAY" % ts)
     r["COPY"] = [("grid", GRID, copy("','"), None), ("short rows", SHORT_ROWS, copy("','"), None),
                  ("quoted", QUOTED, copy("','"), None), ("tabs", TABS, copy("'\t'"), None),
-                 ("empty cells", EMPTY_CELLS, copy("';'"), None)]
+                 ("empty cells", EMPTY_CELLS, copy("';'"), None), ("one-digit cells", ONE_DIGIT, copy("','"), None)]
     r["LISTTOCOL"] = [("list", LIST, shown("LISTTOCOL(x, ',')"), None)]
     r["LISTTOROW"] = [("list", LIST, shown("LISTTOROW(x, ',')"), None)]
     unencrypt = "COPY FILE='enc.txt' TO x /COPY DISPLAY LENGTH(TABLETOCSV(UNENCRYPT(LISTTOCOL(x, ','), 'k'))) /DISPLAY"
@@ -223,6 +230,13 @@ def recipes():
         r[keyword] = [(label, shape, shown(xml_call(keyword, n)), None)
                       for label, shape in (("records", RECORDS), ("unclosed nesting", UNCLOSED),
                                            ("attributes", ATTRIBUTES), ("siblings", SIBLINGS))]
+    for keyword in ("XMLGETATTRVALUE", "XMLGETATTRVALUEX"):
+        r[keyword] += [(label, shape, shown("%s(x, '<a>', 'y')" % keyword), None)
+                       for label, shape in (("quoted attributes", QUOTED_ATTRIBUTES),
+                                            ("empty attributes", EMPTY_ATTRIBUTES))]
+    r["DBIMPORT"] = [("short lines into wide fields", SHORT_LINES,
+                      "x = DBCREATE('wide') DISPLAY TABLETOLIST(DBIMPORT('wide', 'in.csv', ',', 'A,B', 'N'), '|') "
+                      "/DISPLAY", None)]
     fileread = "ok = FILEOPEN('in.txt') n = 0 WHILE n < 3 DO n = n + 1 DISPLAY LENGTH(FILEREAD('in.txt')) /DISPLAY /WHILE"
     r["FILEREAD"] = [("one line", ONE_LINE, fileread, None), ("short lines", SHORT_ROWS, fileread, None)]
     index = lambda mode, out: ("DISPLAY TABLETOLIST(FILEINDEX('in.txt', 'out.txt', 'tag', '%s', '%s'), '|') /DISPLAY"
