@@ -16,6 +16,7 @@
 #include "engine/kud_carry.h"
 #include "engine/kud_return_cookie.h"
 #include "engine/link_prefixes.h"
+#include "engine/minted_link.h"
 #include "engine/new_session.h"
 #include "engine/resume.h"
 #include "engine/session_link.h"
@@ -165,6 +166,7 @@ void KudEnterSession(Run& run) {
     DataPutIndex(kudread, 0, 0,
                  PrivatePrefix(run.settings, carry.kudfilename.substr(0, carry.kudfilename.rfind('/') + 1)));
   SandboxStart(run.files, kudread, kudwrite);
+  run.output.sandboxed = true;
   Variables& vars = run.vars;
   EnginePutData(vars, "#KUDREAD", kudread);
   EnginePutData(vars, "#KUDWRITE", kudwrite);
@@ -193,28 +195,48 @@ void KudReturn(Run& run, LinkFields* link) {
   std::string kudfilename = GetFirstCell(run.vars, "#KUDFILENAME");
   if (kudfilename.empty()) exit_message("KUD return filename not found");
   if (EqualsIgnoreCase(kudfilename, "ERROR")) exit_message("Cannot use KUDRETURN from non-KUD page");
+  // The engine reads the way back, which the sandbox hides from page code; the answer stays
+  // sandboxed until the way back is proven.
   SandboxLeave(run.files);
   Data* kept = GetData(run.vars, "#KUDRETURN");
   Data* kudtable = IsErrorTable(kept) ? nullptr : DataCopy(kept);
   DataFreeIfNecessary(kept);
   if (!kudtable) exit_message(Fmt("Unable to read return KUD file %s", FileNameInMessage(kudfilename).c_str()));
-  CarryValues(run.vars, carry, kudtable, "VELMORA.R", false);
   std::string returnfile = LookupKUD(kudtable, "RETURNFILE");
   // The names the passed-back values go to, taken now: a restart below unwinds past this frame.
   std::vector<std::string> returned(kPassed + 1);
   for (int i = 1; i <= kPassed; ++i) returned[i] = LookupKUD(kudtable, Fmt("VELMORA.R%d", i));
-  DataFreeIfNecessary(kudtable);
-  if (returnfile.empty()) exit_message("Return page name missing in KUD file");
+  if (returnfile.empty()) {
+    DataFreeIfNecessary(kudtable);
+    exit_message("Return page name missing in KUD file");
+  }
   std::string parent = GetFirstCell(run.vars, "#KUDPARENT");
-  if (parent.empty()) exit_message("KUDPARENT not found (1)");
-  if (EqualsIgnoreCase(parent, "ERROR")) exit_message("KUDPARENT not found");
+  if (parent.empty() || EqualsIgnoreCase(parent, "ERROR")) {
+    DataFreeIfNecessary(kudtable);
+    exit_message(parent.empty() ? "KUDPARENT not found (1)" : "KUDPARENT not found");
+  }
   // Holding the sub-application's links is not enough: the browser that entered it proves it.
   Data* reference = GetData(run.vars, "#KUDPARENT");
   const std::string secret = reference->type == DATA_TEXT ? reference->cell(0, 1) : std::string();
   DataFreeIfNecessary(reference);
-  if (!KudCookieProves(run.engine->start, session, secret))
+  if (!KudCookieProves(run.engine->start, session, secret)) {
+    DataFreeIfNecessary(kudtable);
+    // A browser sends the cookie with no form posted from a page without an origin: the posted
+    // way back (its fields now stored) answers with a redirect to a return link of its own, which
+    // the browser follows with the cookie. Another browser restarts there.
+    const char* method = ourGetenv("REQUEST_METHOD");
+    if (method && std::string_view(method) == "POST") {
+      PendingLink again = NewPendingLink(run);
+      RecordPendingLink(run, again, "kudreturn.kud", nullptr, nullptr);
+      exit_noerrormessage(again.text);
+    }
     exit_to_firsthtml(run, "KUD return not proven by the caller's browser");
-  AddKudCookieLine(run.output, run.engine->links, session, "");
+  }
+  // The cookie stays: after Back, the sub-application's way back leads back again while its
+  // session lives.
+  run.output.sandboxed = false;
+  CarryValues(run.vars, carry, kudtable, "VELMORA.R", false);
+  DataFreeIfNecessary(kudtable);
   FreeAllVariableTables(run.vars);
   UnlockProgram(run.output);
 
