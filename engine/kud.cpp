@@ -202,25 +202,21 @@ void KudReturn(Run& run, LinkFields* link) {
   Data* kudtable = IsErrorTable(kept) ? nullptr : DataCopy(kept);
   DataFreeIfNecessary(kept);
   if (!kudtable) exit_message(Fmt("Unable to read return KUD file %s", FileNameInMessage(kudfilename).c_str()));
+  CarryValues(run.vars, carry, kudtable, "VELMORA.R", false);
   std::string returnfile = LookupKUD(kudtable, "RETURNFILE");
   // The names the passed-back values go to, taken now: a restart below unwinds past this frame.
   std::vector<std::string> returned(kPassed + 1);
   for (int i = 1; i <= kPassed; ++i) returned[i] = LookupKUD(kudtable, Fmt("VELMORA.R%d", i));
-  if (returnfile.empty()) {
-    DataFreeIfNecessary(kudtable);
-    exit_message("Return page name missing in KUD file");
-  }
+  DataFreeIfNecessary(kudtable);
+  if (returnfile.empty()) exit_message("Return page name missing in KUD file");
   std::string parent = GetFirstCell(run.vars, "#KUDPARENT");
-  if (parent.empty() || EqualsIgnoreCase(parent, "ERROR")) {
-    DataFreeIfNecessary(kudtable);
-    exit_message(parent.empty() ? "KUDPARENT not found (1)" : "KUDPARENT not found");
-  }
+  if (parent.empty()) exit_message("KUDPARENT not found (1)");
+  if (EqualsIgnoreCase(parent, "ERROR")) exit_message("KUDPARENT not found");
   // Holding the sub-application's links is not enough: the browser that entered it proves it.
   Data* reference = GetData(run.vars, "#KUDPARENT");
   const std::string secret = reference->type == DATA_TEXT ? reference->cell(0, 1) : std::string();
   DataFreeIfNecessary(reference);
   if (!KudCookieProves(run.engine->start, session, secret)) {
-    DataFreeIfNecessary(kudtable);
     // A browser sends the cookie with no form posted from a page without an origin: the posted
     // way back (its fields now stored) answers with a redirect to a return link of its own, which
     // the browser follows with the cookie. Another browser restarts there.
@@ -233,10 +229,8 @@ void KudReturn(Run& run, LinkFields* link) {
     exit_to_firsthtml(run, "KUD return not proven by the caller's browser");
   }
   // The cookie stays: after Back, the sub-application's way back leads back again while its
-  // session lives.
+  // session lives. The caller's page has its origin again.
   run.output.sandboxed = false;
-  CarryValues(run.vars, carry, kudtable, "VELMORA.R", false);
-  DataFreeIfNecessary(kudtable);
   FreeAllVariableTables(run.vars);
   UnlockProgram(run.output);
 
