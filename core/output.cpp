@@ -20,7 +20,7 @@ void SendHeldLine(Output& output) {
 }  // namespace
 
 std::string EngineHeaderLines(const Output& output) {
-  std::string lines(kReferrerPolicyLine);
+  std::string lines(output.no_referrer ? "Referrer-Policy: no-referrer\n" : "Referrer-Policy: same-origin\n");
   if (output.sandboxed)
     lines +=
         "Content-Security-Policy: sandbox allow-scripts allow-forms allow-popups allow-modals allow-downloads "

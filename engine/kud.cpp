@@ -1,5 +1,6 @@
 #include "engine/kud.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -30,11 +31,6 @@
 #include "settings/config.h"
 
 namespace {
-
-std::string BaseName(std::string_view name) {
-  std::size_t slash = name.rfind('/');
-  return std::string(slash == std::string_view::npos ? name : name.substr(slash + 1));
-}
 
 Data* LoadKUDFile(Run& run, std::string_view infile) {
   std::string path = constructfilename(run.settings, run.files, infile, kKudRead);
@@ -119,15 +115,6 @@ Data* Prefixes(Run& run, const Data* kudtable, const char* prefix, int kud_acces
 
 }  // namespace
 
-bool IsKudLink(std::string_view filename) {
-  std::string_view name = filename.substr(0, filename.find(' '));
-  return name.size() > 4 && EqualsIgnoreCase(name.substr(name.size() - 4), ".kud");
-}
-
-bool IsKudReturnLink(std::string_view filename) {
-  return IsKudLink(filename) && EqualsIgnoreCase(BaseName(filename.substr(0, filename.find(' '))), "kudreturn.kud");
-}
-
 void KudStart(Run& run, const LinkFields& link) {
   Session& session = run.session;
   EngineState& engine = *run.engine;
@@ -167,6 +154,8 @@ void KudEnterSession(Run& run) {
                  PrivatePrefix(run.settings, carry.kudfilename.substr(0, carry.kudfilename.rfind('/') + 1)));
   SandboxStart(run.files, kudread, kudwrite);
   run.output.sandboxed = true;
+  // The caller's page that sent the visitor here is a link of the calling session.
+  ::unsetenv("HTTP_REFERER");
   Variables& vars = run.vars;
   EnginePutData(vars, "#KUDREAD", kudread);
   EnginePutData(vars, "#KUDWRITE", kudwrite);

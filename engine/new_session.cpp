@@ -24,6 +24,7 @@ void LeaveSession(Run& run) {
   engine.links = EngineLinks();
   run.session = Session();
   run.output.sandboxed = false;
+  run.output.no_referrer = false;
   run.session.pathsys = engine.start.cache_root;
 }
 

@@ -135,7 +135,7 @@ class KudBrowserTest(BrowserSiteTest):
 
         def all_tried():
             results.update((way, self.browser.find("#" + way).text)
-                           for way in ("fetch", "xhr", "frame", "framepost", "popup"))
+                           for way in ("referrer", "fetch", "xhr", "frame", "framepost", "popup"))
             return True
 
         self.browser.wait_for(all_tried, "every way of the spy's script", seconds=120)
@@ -143,6 +143,8 @@ class KudBrowserTest(BrowserSiteTest):
             with self.subTest(way=way):
                 self.assertNotIn("Back, Di", seen)
                 self.assertTrue(seen.startswith("refused"), seen)
+        # Nor does its page code get the calling page's address, a link of the calling session.
+        self.assertNotIn("karvis.cgi", self.browser.find("#referer").text)
         # The visitor still goes back.
         self.click("#leave")
         self.browser.wait_for(lambda: self.browser.find("#back").text.startswith("Back, Di"), "the calling site")
