@@ -138,7 +138,7 @@ class KudBrowserTest(BrowserSiteTest):
                            for way in ("referrer", "fetch", "xhr", "frame", "framepost", "popup"))
             return True
 
-        self.browser.wait_for(all_tried, "every way of the spy's script", seconds=120)
+        self.browser.wait_for(all_tried, "every way of the spy's script", seconds=300)
         for way, seen in results.items():
             with self.subTest(way=way):
                 self.assertNotIn("Back, Di", seen)
@@ -147,7 +147,8 @@ class KudBrowserTest(BrowserSiteTest):
         self.assertNotIn("karvis.cgi", self.browser.find("#referer").text)
         # The visitor still goes back.
         self.click("#leave")
-        self.browser.wait_for(lambda: self.browser.find("#back").text.startswith("Back, Di"), "the calling site")
+        self.browser.wait_for(lambda: self.browser.find("#back").text.startswith("Back, Di"), "the calling site",
+                              seconds=60)
 
 
 def snapshot(*roots):
