@@ -245,7 +245,7 @@ void exit_noerrormessage(std::string_view str, std::string_view missing) {
   }
   output.services.RedirectSession(url);
   std::string shown = HtmlEscape(url);
-  WriteStdout(output, std::string(kReferrerPolicyLine) + output.engine_header_lines + "location: " + url + "\n\n");
+  WriteStdout(output, EngineHeaderLines(output) + "location: " + url + "\n\n");
   WriteStdout(output, "<html>\n");
   WriteStdout(output, "<head><title>Karvis Redirect</title></head>\n");
   WriteStdout(output, "<body bgcolor=\"#FFFFFF\">\n");

@@ -19,6 +19,15 @@ void SendHeldLine(Output& output) {
 }
 }  // namespace
 
+std::string EngineHeaderLines(const Output& output) {
+  std::string lines(output.no_referrer ? "Referrer-Policy: no-referrer\n" : "Referrer-Policy: same-origin\n");
+  if (output.sandboxed)
+    lines +=
+        "Content-Security-Policy: sandbox allow-scripts allow-forms allow-popups allow-modals allow-downloads "
+        "allow-top-navigation-by-user-activation\n";
+  return lines + output.engine_header_lines;
+}
+
 void WriteStdout(Output& output, std::string_view text) {
   SendHeldLine(output);
   Write(output, text);
@@ -39,8 +48,7 @@ void WritePushHeader(Output& output, std::string_view contenttype) {
   output.held_content_type.clear();
   output.content_type_written = true;
   if (!sent) Write(output, "Content-type: " + std::string(contenttype) + "\n");
-  Write(output, kReferrerPolicyLine);
-  Write(output, output.engine_header_lines);
+  Write(output, EngineHeaderLines(output));
   Write(output, "\n");
   output.header_written = true;
 }
@@ -49,8 +57,7 @@ void CompleteHeader(Output& output, const Errors& errors) {
   if (output.header_written) return;
   if (!errors.doing_command_line) {
     WriteContentTypeLine(output);
-    WriteStdout(output, kReferrerPolicyLine);
-    WriteStdout(output, output.engine_header_lines);
+    WriteStdout(output, EngineHeaderLines(output));
   }
   if (output.use_header_ptr) {
     WriteStdout(output, output.header_ptr);

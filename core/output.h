@@ -39,6 +39,8 @@ struct Output {
   bool use_header_ptr = false;        // header_ptr holds header lines the page set
   std::string header_ptr;             // the header lines the page set
   std::string engine_header_lines;    // header lines of the engine's own, each ended by a line feed
+  bool sandboxed = false;             // a sub-application's answer: the browser gives it no origin
+  bool no_referrer = false;           // the answer links into a sub-application: it sends no referrer
   bool output_lost = false;           // a write found the client gone
   bool content_type_written = false;  // the content-type line is sent or held
   // The content-type line waits for the next output, so that a push can still put its own in
@@ -50,9 +52,13 @@ struct Output {
 // it (LinkCurrentRun in core/errors.h).
 Output& RunOutput();
 
-// Every answer a browser shows keeps the session token in its address: a link to another site
-// must not hand it over.
-constexpr std::string_view kReferrerPolicyLine = "Referrer-Policy: same-origin\n";
+// The header lines every answer carries besides its type: the referrer policy, the sandbox of a
+// sub-application's answer and the engine's own lines. Every answer a browser shows keeps the
+// session token in its address: a link to another site must not hand it over, nor a link into a
+// sub-application, whose pages must not reach the calling session. A sandboxed page keeps its
+// scripts, forms, pop-ups and top-level links, but gets an origin of its own, so no script on it
+// reads an answer of the site's other sessions.
+std::string EngineHeaderLines(const Output& output);
 
 void WriteStdout(Output& output, std::string_view text);
 // The client went away: the output ends quietly, and the run ends as it otherwise would.

@@ -247,6 +247,8 @@ void AddBranch(Run& run, long idx, long key, std::string_view hrefstring) {
       node.argval = OneLine(arg);
     }
   }
+  // The address of a page that leads into a sub-application is a link of this session.
+  if (IsKudLink(target) && !IsKudReturnLink(target)) run.output.no_referrer = true;
   node.filetype = getfiletype(target);
   if (node.filetype == kBranchOverlay) {
     node.filename = OneLine(CurrentPageScriptPath(run.session, run.settings));

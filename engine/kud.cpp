@@ -1,5 +1,6 @@
 #include "engine/kud.h"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "engine/kud_carry.h"
 #include "engine/kud_return_cookie.h"
 #include "engine/link_prefixes.h"
+#include "engine/minted_link.h"
 #include "engine/new_session.h"
 #include "engine/resume.h"
 #include "engine/session_link.h"
@@ -29,11 +31,6 @@
 #include "settings/config.h"
 
 namespace {
-
-std::string BaseName(std::string_view name) {
-  std::size_t slash = name.rfind('/');
-  return std::string(slash == std::string_view::npos ? name : name.substr(slash + 1));
-}
 
 Data* LoadKUDFile(Run& run, std::string_view infile) {
   std::string path = constructfilename(run.settings, run.files, infile, kKudRead);
@@ -118,15 +115,6 @@ Data* Prefixes(Run& run, const Data* kudtable, const char* prefix, int kud_acces
 
 }  // namespace
 
-bool IsKudLink(std::string_view filename) {
-  std::string_view name = filename.substr(0, filename.find(' '));
-  return name.size() > 4 && EqualsIgnoreCase(name.substr(name.size() - 4), ".kud");
-}
-
-bool IsKudReturnLink(std::string_view filename) {
-  return IsKudLink(filename) && EqualsIgnoreCase(BaseName(filename.substr(0, filename.find(' '))), "kudreturn.kud");
-}
-
 void KudStart(Run& run, const LinkFields& link) {
   Session& session = run.session;
   EngineState& engine = *run.engine;
@@ -165,6 +153,9 @@ void KudEnterSession(Run& run) {
     DataPutIndex(kudread, 0, 0,
                  PrivatePrefix(run.settings, carry.kudfilename.substr(0, carry.kudfilename.rfind('/') + 1)));
   SandboxStart(run.files, kudread, kudwrite);
+  run.output.sandboxed = true;
+  // The caller's page that sent the visitor here is a link of the calling session.
+  ::unsetenv("HTTP_REFERER");
   Variables& vars = run.vars;
   EnginePutData(vars, "#KUDREAD", kudread);
   EnginePutData(vars, "#KUDWRITE", kudwrite);
@@ -193,6 +184,8 @@ void KudReturn(Run& run, LinkFields* link) {
   std::string kudfilename = GetFirstCell(run.vars, "#KUDFILENAME");
   if (kudfilename.empty()) exit_message("KUD return filename not found");
   if (EqualsIgnoreCase(kudfilename, "ERROR")) exit_message("Cannot use KUDRETURN from non-KUD page");
+  // The engine reads the way back, which the sandbox hides from page code; the answer stays
+  // sandboxed until the way back is proven.
   SandboxLeave(run.files);
   Data* kept = GetData(run.vars, "#KUDRETURN");
   Data* kudtable = IsErrorTable(kept) ? nullptr : DataCopy(kept);
@@ -212,9 +205,21 @@ void KudReturn(Run& run, LinkFields* link) {
   Data* reference = GetData(run.vars, "#KUDPARENT");
   const std::string secret = reference->type == DATA_TEXT ? reference->cell(0, 1) : std::string();
   DataFreeIfNecessary(reference);
-  if (!KudCookieProves(run.engine->start, session, secret))
+  if (!KudCookieProves(run.engine->start, session, secret)) {
+    // A browser sends the cookie with no form posted from a page without an origin: the posted
+    // way back (its fields now stored) answers with a redirect to a return link of its own, which
+    // the browser follows with the cookie. Another browser restarts there.
+    const char* method = ourGetenv("REQUEST_METHOD");
+    if (method && std::string_view(method) == "POST") {
+      PendingLink again = NewPendingLink(run);
+      RecordPendingLink(run, again, "kudreturn.kud", nullptr, nullptr);
+      exit_noerrormessage(again.text);
+    }
     exit_to_firsthtml(run, "KUD return not proven by the caller's browser");
-  AddKudCookieLine(run.output, run.engine->links, session, "");
+  }
+  // The cookie stays: after Back, the sub-application's way back leads back again while its
+  // session lives. The caller's page has its origin again.
+  run.output.sandboxed = false;
   FreeAllVariableTables(run.vars);
   UnlockProgram(run.output);
 

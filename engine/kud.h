@@ -2,13 +2,8 @@
 // directories the descriptor allows; "kudreturn.kud" ends it and resumes the calling session.
 #pragma once
 
-#include <string_view>
-
 struct LinkFields;
 struct Run;
-
-bool IsKudLink(std::string_view filename);
-bool IsKudReturnLink(std::string_view filename);
 
 // In the parent's run: saves the parent's session and asks for the sub-application's (a
 // NewSessionRequest); never returns.

@@ -62,8 +62,11 @@ std::string NewKudReturnSecret() {
 }
 
 void AddKudCookieLine(Output& output, const EngineLinks& links, const Session& session, const std::string& secret) {
+  // Lax, not Strict: the sub-application's pages have no origin, so a browser sends a Strict
+  // cookie with nothing they start, and a Lax one only with a top-level GET (a link, a redirect),
+  // never with what a script fetches or a frame loads.
   output.engine_header_lines += "Set-Cookie: " + CookieName(session) + "=" + secret + "; Path=" + CookiePath(links) +
-                                "; HttpOnly; SameSite=Strict" + (secret.empty() ? "; Max-Age=0" : "") + "\n";
+                                "; HttpOnly; SameSite=Lax\n";
 }
 
 bool KudCookieProves(const EngineStart& start, const Session& session, const std::string& expected) {

@@ -16,8 +16,8 @@ struct Session;
 void TakeKudCookies(EngineStart& start);
 // A fresh secret from the operating system's random source.
 std::string NewKudReturnSecret();
-// The header line that gives the browser the secret of `session` (a sub-application's session);
-// with an empty secret, the one that removes it.
+// The header line that gives the browser the secret of `session` (a sub-application's session)
+// for as long as the browser runs.
 void AddKudCookieLine(Output& output, const EngineLinks& links, const Session& session, const std::string& secret);
 // True when the request carried the secret `expected` for `session`.
 bool KudCookieProves(const EngineStart& start, const Session& session, const std::string& expected);

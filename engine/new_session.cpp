@@ -23,6 +23,8 @@ void LeaveSession(Run& run) {
   engine.forms = EngineForms();
   engine.links = EngineLinks();
   run.session = Session();
+  run.output.sandboxed = false;
+  run.output.no_referrer = false;
   run.session.pathsys = engine.start.cache_root;
 }
 

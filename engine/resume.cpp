@@ -138,6 +138,7 @@ void PrepareResumedSession(Run& run, const std::string& linkcode, const std::str
   Data* kudread = GetData(run.vars, "#KUDREAD");
   Data* kudwrite = GetData(run.vars, "#KUDWRITE");
   SandboxResume(run.files, kudread, kudwrite);
+  run.output.sandboxed = InSandbox(run.files);
   DataFreeIfNecessary(kudread);
   DataFreeIfNecessary(kudwrite);
 

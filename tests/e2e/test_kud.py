@@ -35,6 +35,12 @@ class KudShopTest(SiteTest):
         parent = self.session_of(home.page.href("shop"))["number"]
         shop = self.ok(home.page.href("shop"))
         self.assertEqual(shop.page.text("hello"), "Hello Ann")
+        # The sub-application's pages are sandboxed without an origin of the site's own; the
+        # calling site's are not.
+        sandbox = shop.headers.get("content-security-policy", "")
+        self.assertTrue(sandbox.startswith("sandbox "), shop.headers)
+        self.assertNotIn("allow-same-origin", sandbox)
+        self.assertNotIn("content-security-policy", home.headers)
         self.assertEqual(shop.page.text("cart"), "In the cart: 0")
         self.assertNotEqual(self.session_of(shop.page.href("leave"))["number"], parent)
         for qty, total in (("2", "2"), ("3", "5")):
@@ -44,6 +50,7 @@ class KudShopTest(SiteTest):
             self.assertEqual(f.read().strip(), "5")
         back = self.ok(shop.page.href("leave"))
         self.assertEqual(back.page.text("back"), "Back, Ann: 5")
+        self.assertNotIn("content-security-policy", back.headers)
         self.assertEqual(self.session_of(back.page.href("home"))["number"], parent)
         # The calling session goes on as before.
         again = self.ok(back.page.href("home"))
@@ -53,11 +60,14 @@ class KudShopTest(SiteTest):
         home = self.home_of_ann()
         shop = self.ok(home.page.href("shop"))
         # Someone else holding the shop's links (its page could have sent them away) has no
-        # cookie of the visitor's, however often they try.
+        # cookie of the visitor's, however often they try, by the link or by the form's button
+        # (whose redirect to a return link of its own leads nowhere either).
+        pay = [(shop.page.attr("pay", "name"), "Pay")]
         for _ in range(2):
-            elsewhere = curl(shop.page.href("leave"))
-            self.assertNotIn("Back, Ann", elsewhere.text)
-            self.assertNotIn('id="back"', elsewhere.text)
+            for elsewhere in (curl(shop.page.href("leave")),
+                              curl(form_action(shop), data=pay, options=["-L"])):
+                self.assertNotIn("Back, Ann", elsewhere.text)
+                self.assertNotIn('id="back"', elsewhere.text)
         with open(os.path.join(self.site.app, "private", "system", "error", "restart.txt")) as f:
             self.assertIn("KUD return not proven by the caller's browser", f.read())
         back = self.ok(shop.page.href("leave"))
@@ -96,6 +106,49 @@ class KudBrowserTest(BrowserSiteTest):
         self.shows("#back", "Back, Bob: 7")
         self.click("#home")
         self.assertEqual(self.browser.find("#customer").prop("value"), "Bob")
+
+    def enter_the_shop_as(self, name):
+        self.browser.open(self.site.start_url("index.html"))
+        self.browser.find("#customer").type(name)
+        self.click("#save")
+        self.click("#shop")
+        self.shows("#hello", "Hello " + name)
+
+    def test_every_way_back_leads_back_again_after_back(self):
+        # The shop's pages have no origin of the site's: the visitor's own way back still works
+        # by a link, a form's button and a redirect, and again after the browser's Back.
+        for way in ("#leave", "#pay", "#redirect"):
+            with self.subTest(way=way):
+                self.enter_the_shop_as("Cy")
+                for _ in range(2):
+                    self.click(way)
+                    self.shows("#back", "Back, Cy: 0")
+                    self.browser.back()
+                    self.shows("#hello", "Hello Cy")
+
+    def test_no_script_of_a_sub_application_reads_the_calling_session(self):
+        self.browser.open(self.site.start_url("index.html"))
+        self.browser.find("#customer").type("Di")
+        self.click("#save")
+        self.click("#spy")
+        results = {}
+
+        def all_tried():
+            results.update((way, self.browser.find("#" + way).text)
+                           for way in ("referrer", "fetch", "xhr", "frame", "framepost", "popup"))
+            return True
+
+        self.browser.wait_for(all_tried, "every way of the spy's script", seconds=300)
+        for way, seen in results.items():
+            with self.subTest(way=way):
+                self.assertNotIn("Back, Di", seen)
+                self.assertTrue(seen.startswith("refused"), seen)
+        # Nor does its page code get the calling page's address, a link of the calling session.
+        self.assertNotIn("karvis.cgi", self.browser.find("#referer").text)
+        # The visitor still goes back.
+        self.click("#leave")
+        self.browser.wait_for(lambda: self.browser.find("#back").text.startswith("Back, Di"), "the calling site",
+                              seconds=60)
 
 
 def snapshot(*roots):
