@@ -88,7 +88,8 @@ class SmtpTest(SiteTest):
             "a = PUTITEM(a, 1, 1, 'pics/logo.gif')\na = PUTITEM(a, 2, 1, 'image/gif')\n"
             "a = PUTITEM(a, 1, 2, 'notes.txt')\n"
             "t = NETMAIL('me@karvis.test', 'you@b.test', 'With files', 'See the files.\n.', '30', a)\n"
-            + csv("t")
+            # The dialogue holds line feeds, which TABLETOCSV refuses: its cells are shown as they are.
+            "DISPLAY GETITEM(t, 1, 1) + '\n' + GETITEM(t, 1, 2) + '#' /DISPLAY\n"
             + "t = NETMAIL('me@karvis.test', 'you@b.test', 'x', 'y', '30', 'missing.bin')\n"
             + "DISPLAY GETITEM(t, 1, 1) + '|' + GETITEM(t, 1, 2) /DISPLAY\n",
             {CONF: netmail_conf(sink.address, AddToLine="Y"), "pics/logo.gif": gif, "notes.txt": notes})
