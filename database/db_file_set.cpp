@@ -241,3 +241,11 @@ bool SameDatabase(const Settings& settings, Files& files, std::string_view a, st
   const std::optional<std::string> ra = ResolveLinks(pa), rb = ResolveLinks(pb);
   return (ra && rb && *ra == *rb) || IsSameFile(pa, pb);
 }
+
+bool LockedBefore(const Settings& settings, Files& files, std::string_view a, std::string_view b) {
+  const auto where = [&](std::string_view name) {
+    const std::string path = DbFileName(settings, files, name, "lck", 1);
+    return ResolveLinks(path).value_or(path);
+  };
+  return where(a) <= where(b);
+}
