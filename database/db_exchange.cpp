@@ -26,20 +26,6 @@ bool Look(const std::string& path, bool* present) {
   return found != Presence::kUnknown;
 }
 
-// Adds the group fields named by the header of the data file at `path`: none when there is no
-// such file, or its header is short or damaged (a rebuild stopped as it began). False when the
-// file could not be opened or read: the word sub-indexes that go with it are unknown.
-bool AddGroupsOf(Errors& errors, const std::string& path, std::vector<std::string>* groups) {
-  RandomAccessFile file;
-  DatabaseState s;
-  if (!file.Open(path, RandomAccessFile::kRead)) return PresenceAfterFailure(errno) == Presence::kNone;
-  bool unread = false;
-  if (!read_db_header(s, errors, path, file, 0, &unread)) return !unread;
-  for (const std::string& g : GroupFieldNamesOf(s.fields))
-    if (std::find(groups->begin(), groups->end(), g) == groups->end()) groups->push_back(g);
-  return true;
-}
-
 // After the new data file is in place: the new word sub-indexes and index follow it, then the
 // second names of the old files go. False, with the exchange still marked, when a rename fails.
 bool PlaceNewFiles(const ExchangeFiles& n) {
@@ -70,6 +56,17 @@ bool FinishIndexExchange(const ExchangeFiles& n) {
 }
 
 }  // namespace
+
+bool AddGroupsOf(Errors& errors, const std::string& path, std::vector<std::string>* groups) {
+  RandomAccessFile file;
+  DatabaseState s;
+  if (!file.Open(path, RandomAccessFile::kRead)) return PresenceAfterFailure(errno) == Presence::kNone;
+  bool unread = false;
+  if (!read_db_header(s, errors, path, file, 0, &unread)) return !unread;
+  for (const std::string& g : GroupFieldNamesOf(s.fields))
+    if (std::find(groups->begin(), groups->end(), g) == groups->end()) groups->push_back(g);
+  return true;
+}
 
 bool PlaceNewIndex(const ExchangeFiles& n) {
   bool placed = true, there = false;

@@ -38,6 +38,11 @@ ExchangeFiles ExchangeFilesOf(const DbPhysicalName& name, const std::vector<std:
 ExchangeFiles ExchangeFilesOf(const Settings& settings, Files& files, std::string_view dbname,
                               const std::vector<std::string>& groups, int kud_access_type);
 
+// Adds the group fields named by the header of the data file at `path`: none when there is no
+// such file, or its header is short or damaged (a rebuild stopped as it began). False when the
+// file could not be opened or read: the word sub-indexes that go with it are unknown.
+bool AddGroupsOf(Errors& errors, const std::string& path, std::vector<std::string>* groups);
+
 // Puts the new files in place, the index only when `new_index` (else the database is left
 // without one). False with the message in `errors` before the new data file is in place: the
 // old files are as they were and the new ones gone. Once it is in place, true: what could not
