@@ -144,6 +144,14 @@ bool StaleStamp(const Settings& settings, const ByteRangeLock& lock) {
   return now > stamp || stamp > now + kStampLimit;
 }
 
+// LCK mode: removes the lock file at `path` unless some process holds it. Only while held here:
+// a writer that was waiting for it, and takes its range the moment it is free, then finds that
+// the name no longer leads to the file, and locks the one made anew.
+void RemoveFreeLockFile(const std::string& path) {
+  ByteRangeLock lock;
+  if (lock.OpenExisting(path) && lock.TryLockOpenFile()) RemoveFile(path);
+}
+
 // The seconds until the holder's stamp goes stale, and one more for the second look at it.
 std::int64_t StampWake(const Settings& settings, const ByteRangeLock& lock) {
   char word[4];
@@ -545,7 +553,7 @@ bool db_write_lock(const Settings& settings, Files& files, DbLockTable& locktabl
       // a live process holds stays (deleting it would make two holders): wait as for any holder.
       if (StaleStamp(settings, *held->lock) && !ByteRangeLock::IsLockedByOther(path)) {
         held->lock->Close();
-        if (!ByteRangeLock::IsLockedByOther(path)) RemoveFile(path);
+        RemoveFreeLockFile(path);
         break;
       }
       if (tries >= kLockTries || wait.Over()) return LockFailure(errors, "DB write lock %s timed out.", path);
@@ -667,7 +675,7 @@ bool db_read_unlock(const Settings& settings, Files& files, DbLockTable& locktab
 void db_delete_lock(const Settings& settings, Files& files, const DbLockTable& locktable, std::string_view dbname) {
   if (locktable.mode != kDbLockLCK) return;
   const std::string path = DbFileName(settings, files, dbname, "lck", 1);
-  if (!path.empty() && !ByteRangeLock::IsLockedByOther(path)) RemoveFile(path);
+  if (!path.empty()) RemoveFreeLockFile(path);
 }
 
 void UpdateWriteLock(const Settings& settings, DbLockTable& locktable) {
