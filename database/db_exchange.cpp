@@ -144,6 +144,11 @@ std::string MoveMarkText(const std::string& source_db, const std::string& target
 bool FinishMove(std::string_view text) {
   const std::vector<std::string> names = MoveNames(text);
   if (names.size() < 2) return true;
+  // The source's mark goes last of its files: once it is gone the source's side is done, and
+  // whatever has its name now was made since, by no part of the move.
+  bool marked = names.size() < 3;
+  if (!marked && !Look(names.back(), &marked)) return false;
+  if (!marked) return true;
   bool source = false, same = false;
   if (!Look(names[0], &source) || (source && !LookSameBytes(names[0], names[1], &same))) return false;
   // Not yet in place under the target's name: the move is taken back.

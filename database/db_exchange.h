@@ -74,7 +74,8 @@ class RebuildMark {
 // put it in place (the target's data file holds the source's bytes, or the source's is gone),
 // the move is done and the source's files go, also when the next lock of either name finds the
 // marks; the target's mark stays until then, so that nothing changes the target before. Until
-// the copy is in place that lock takes the move back.
+// the copy is in place that lock takes the move back. Once the source's own mark is gone, what
+// has the source's name was made since, and the target's mark leaves it alone.
 std::string MoveMarkText(const std::string& source_db, const std::string& target_db,
                          const std::vector<std::string>& source_files);
 // Removes the source's files once the move is done; true too when it is not (nothing to do).

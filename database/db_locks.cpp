@@ -1,7 +1,5 @@
 #include "database/db_locks.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <ctime>

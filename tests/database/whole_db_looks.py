@@ -2,7 +2,8 @@
 """DBCOPY and DBMOVE onto an existing database through the real engine: the target holds the
 source's files alone afterwards (no schema or word index of its own that the source lacks), and
 a look at a source file that fails (EIO, EACCES, injected with strace) refuses the copy, leaving
-the target as it was, instead of taking the file for absent.
+the target as it was, instead of taking the file for absent. A move killed part way never
+deletes a database made again under the source's name.
 
     whole_db_looks.py KARVIS      (karvis-patch beside it)"""
 import glob
@@ -38,6 +39,10 @@ PAGES = {
     "copy.html": "<< r = DBCOPY('sorted', 'dst') >>" + ANSWER,
     "move.html": "<< r = DBMOVE('src', 'dst') >>" + ANSWER,
     "copygrp.html": "<< r = DBCOPY('grp', 'dst') >>" + ANSWER,
+    "again.html": "<< r = DBKILL('dst') %s r = DBCOPY('src', 'bak') >>made << r[1,1] >>\n" % stock("src", 4),
+    "restore.html": "<< r = DBCOPY('bak', 'src') >>" + ANSWER,
+    "statdst.html": "<< r = DBSTATUS('dst') >>" + ANSWER,
+    "statsrc.html": "<< r = DBSTATUS('src') >> << r[2,1] >> records" + ANSWER,
     "count.html": "<< r = DBSEARCH('dst', 'who = w1', 1, 10) r = DBRESULTS >>" + ANSWER,
 }
 PAGES["system/conf/access.conf"] = "".join(p + "\n" for p in PAGES if p.endswith(".html"))
@@ -93,6 +98,23 @@ def main():
                                f.split(".")[-1] in ("db2", "id2", "cf2", "jnl")]
                 if temporaries:
                     failures.append("%s: left %s" % (what, temporaries))
+
+        # A move killed as it removes the source's files leaves both marks; the source is made
+        # again (restored from a copy, byte for byte the moved data); the target's next lock
+        # finishes the move without deleting the database made again.
+        with open(os.path.join(folder, "src.conf"), "w") as f:
+            f.write(PAGES["src.conf"])
+        if "made TRUE" not in page("again.html"):
+            failures.append("setup of the killed move failed")
+        page("move.html", ("-P", os.path.join(folder, "src.idx"), "-e", "inject=unlink,unlinkat:signal=SIGKILL"))
+        if not there("dst.jnl") or there("src.db"):
+            failures.append("the killed move left no pending mark: %s" % sorted(os.listdir(folder)))
+        if "answer=TRUE:OK." not in page("restore.html"):
+            failures.append("the restore of the source failed")
+        page("statdst.html")
+        out = page("statsrc.html")
+        if "4 records answer=TRUE:OK." not in out:
+            failures.append("the source made again after a killed move: %r" % out[-300:])
     finally:
         shutil.rmtree(work, ignore_errors=True)
     for message in failures:
