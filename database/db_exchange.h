@@ -76,11 +76,12 @@ class RebuildMark {
 // marks; the target's mark stays until then, so that nothing changes the target before. Until
 // the copy is in place that lock takes the move back. Once the source's own mark is gone, what
 // has the source's name was made since, and the target's mark leaves it alone.
-std::string MoveMarkText(const std::string& source_db, const std::string& target_db,
+// The names are kept relative to the folder of the mark at `mark`, which reads them back so.
+std::string MoveMarkText(const std::string& mark, const std::string& source_db, const std::string& target_db,
                          const std::vector<std::string>& source_files);
 // Removes the source's files once the move is done; true too when it is not (nothing to do).
-// False while one stays, or a look could not tell.
-bool FinishMove(std::string_view text);
+// False while one stays, or a look could not tell. `text` is the mark's at `mark`.
+bool FinishMove(const std::string& mark, std::string_view text);
 
 // A new index (DBINDEX) is exchanged for the old one beside the same data file: the new index
 // and word sub-indexes are written whole beside the old ones, then <db>.tdx is made holding the

@@ -202,18 +202,19 @@ bool RenameDBFiles(const Settings& settings, Files& files, Errors& errors, std::
   for (const DbFileTail& tail : DataFileFirst(tails))
     if (IsExchanged(tail)) source_files.push_back(names[tail.ext].first);
   source_files.push_back(old_name("jnl"));
-  const std::string text = MoveMarkText(old_name("db"), new_name("db"), source_files);
+  const std::string source_text = MoveMarkText(old_name("jnl"), old_name("db"), new_name("db"), source_files),
+                    target_text = MoveMarkText(new_name("jnl"), old_name("db"), new_name("db"), source_files);
   // Both names are marked while the target takes the database: the next lock of either
   // finishes the move once the target has it, or takes it back before.
-  RebuildMark source_mark(old_name("jnl"), text);
+  RebuildMark source_mark(old_name("jnl"), source_text);
   if (!source_mark.IsSet()) {
     SetErrmsg(errors, "File Rename Failed");
     return false;
   }
-  if (!GiveToTarget(errors, old_name, new_name, groups, "File Rename Failed", text, [&] {
+  if (!GiveToTarget(errors, old_name, new_name, groups, "File Rename Failed", target_text, [&] {
         // The source's mark goes with its files.
         source_mark.Keep();
-        return FinishMove(text);
+        return FinishMove(new_name("jnl"), target_text);
       }))
     return false;
   // The lock files follow, copied where a rename is refused (a lock makes missing ones).

@@ -3,7 +3,7 @@
 source's files alone afterwards (no schema or word index of its own that the source lacks), and
 a look at a source file that fails (EIO, EACCES, injected with strace) refuses the copy, leaving
 the target as it was, instead of taking the file for absent. A move killed part way never
-deletes a database made again under the source's name.
+deletes a database made again under the source's name, nor acts on another folder's files.
 
     whole_db_looks.py KARVIS      (karvis-patch beside it)"""
 import glob
@@ -115,6 +115,25 @@ def main():
         out = page("statsrc.html")
         if "4 records answer=TRUE:OK." not in out:
             failures.append("the source made again after a killed move: %r" % out[-300:])
+
+        # A copy of the folder made while such a move's marks are pending: the next lock there
+        # finishes the move on the copy's files, and leaves the original's as they are.
+        with open(os.path.join(folder, "src.conf"), "w") as f:
+            f.write(PAGES["src.conf"])
+        page("again.html")
+        page("move.html", ("-P", os.path.join(folder, "src.idx"), "-e", "inject=unlink,unlinkat:signal=SIGKILL"))
+        copy = Site(work, karvis, PAGES)
+        copied = os.path.join(os.path.dirname(copy.cgi), "public")
+        for name in os.listdir(folder):
+            if name.startswith(("src", "dst")):
+                shutil.copy(os.path.join(folder, name), copied)
+        before = {f: open(os.path.join(folder, f), "rb").read() for f in os.listdir(folder)}
+        copy.request("start.cgi", "/statdst.html")
+        after = {f: open(os.path.join(folder, f), "rb").read() for f in os.listdir(folder)}
+        if after != before:
+            failures.append("the copy's recovery changed the original folder: %s" % sorted(set(before) ^ set(after)))
+        if os.path.exists(os.path.join(copied, "src.jnl")) or os.path.exists(os.path.join(copied, "src.db")):
+            failures.append("the copy's recovery left the copy's source: %s" % sorted(os.listdir(copied)))
     finally:
         shutil.rmtree(work, ignore_errors=True)
     for message in failures:
