@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <optional>
 
 #include "core/errors.h"
@@ -24,20 +25,6 @@ bool Look(const std::string& path, bool* present) {
   const Presence found = FilePresence(path);
   *present = found == Presence::kFile;
   return found != Presence::kUnknown;
-}
-
-// Adds the group fields named by the header of the data file at `path`: none when there is no
-// such file, or its header is short or damaged (a rebuild stopped as it began). False when the
-// file could not be opened or read: the word sub-indexes that go with it are unknown.
-bool AddGroupsOf(Errors& errors, const std::string& path, std::vector<std::string>* groups) {
-  RandomAccessFile file;
-  DatabaseState s;
-  if (!file.Open(path, RandomAccessFile::kRead)) return PresenceAfterFailure(errno) == Presence::kNone;
-  bool unread = false;
-  if (!read_db_header(s, errors, path, file, 0, &unread)) return !unread;
-  for (const std::string& g : GroupFieldNamesOf(s.fields))
-    if (std::find(groups->begin(), groups->end(), g) == groups->end()) groups->push_back(g);
-  return true;
 }
 
 // After the new data file is in place: the new word sub-indexes and index follow it, then the
@@ -70,6 +57,17 @@ bool FinishIndexExchange(const ExchangeFiles& n) {
 }
 
 }  // namespace
+
+bool AddGroupsOf(Errors& errors, const std::string& path, std::vector<std::string>* groups) {
+  RandomAccessFile file;
+  DatabaseState s;
+  if (!file.Open(path, RandomAccessFile::kRead)) return PresenceAfterFailure(errno) == Presence::kNone;
+  bool unread = false;
+  if (!read_db_header(s, errors, path, file, 0, &unread)) return !unread;
+  for (const std::string& g : GroupFieldNamesOf(s.fields))
+    if (std::find(groups->begin(), groups->end(), g) == groups->end()) groups->push_back(g);
+  return true;
+}
 
 bool PlaceNewIndex(const ExchangeFiles& n) {
   bool placed = true, there = false;
@@ -121,14 +119,18 @@ namespace {
 
 constexpr std::string_view kMoveMagic = "KMOV";
 
-// The names a move's mark holds: the source's data file, the target's, then the source's files.
-std::vector<std::string> MoveNames(std::string_view text) {
+// The names a move's mark at `mark` holds: the source's data file, the target's, then the
+// source's files. Each is kept relative to the mark's folder, so that a copy of the folder made
+// while the mark is pending finishes the move on its own files, never on the original's.
+std::vector<std::string> MoveNames(const std::string& mark, std::string_view text) {
   std::vector<std::string> names;
   if (!text.starts_with(kMoveMagic)) return names;
   text.remove_prefix(kMoveMagic.size());
+  const std::filesystem::path folder = std::filesystem::path(mark).parent_path();
   while (!text.empty()) {
     const std::size_t end = text.find('\0');
-    names.emplace_back(text.substr(0, end));
+    // An absolute name (a mark written before names were kept so) stands as it is.
+    names.push_back((folder / std::string(text.substr(0, end))).lexically_normal().string());
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
   }
   return names;
@@ -136,17 +138,28 @@ std::vector<std::string> MoveNames(std::string_view text) {
 
 }  // namespace
 
-std::string MoveMarkText(const std::string& source_db, const std::string& target_db,
+std::string MoveMarkText(const std::string& mark, const std::string& source_db, const std::string& target_db,
                          const std::vector<std::string>& source_files) {
+  const std::filesystem::path folder = std::filesystem::path(mark).parent_path();
+  std::vector<std::string> all{source_db, target_db};
+  all.insert(all.end(), source_files.begin(), source_files.end());
   std::string text(kMoveMagic);
-  text.append(source_db).append(1, '\0').append(target_db);
-  for (const std::string& file : source_files) text.append(1, '\0').append(file);
+  for (std::size_t k = 0; k < all.size(); ++k) {
+    if (k) text.append(1, '\0');
+    const std::filesystem::path relative = std::filesystem::path(all[k]).lexically_relative(folder);
+    text.append(relative.empty() ? all[k] : relative.string());
+  }
   return text;
 }
 
-bool FinishMove(std::string_view text) {
-  const std::vector<std::string> names = MoveNames(text);
+bool FinishMove(const std::string& mark, std::string_view text) {
+  const std::vector<std::string> names = MoveNames(mark, text);
   if (names.size() < 2) return true;
+  // The source's mark goes last of its files: once it is gone the source's side is done, and
+  // whatever has its name now was made since, by no part of the move.
+  bool marked = names.size() < 3;
+  if (!marked && !Look(names.back(), &marked)) return false;
+  if (!marked) return true;
   bool source = false, same = false;
   if (!Look(names[0], &source) || (source && !LookSameBytes(names[0], names[1], &same))) return false;
   // Not yet in place under the target's name: the move is taken back.
@@ -270,7 +283,7 @@ bool RecoverLeftWrite(const Settings& settings, Files& files, Errors& errors, st
   // A move's mark: done, the source goes first.
   std::string mark;
   if (!ReadWholeFile(n.jnl, mark)) return PresenceAfterFailure(errno) == Presence::kNone;
-  if (!FinishMove(mark)) return false;
+  if (!FinishMove(n.jnl, mark)) return false;
   std::vector<std::string> groups;
   if (!AddGroupsOf(errors, n.db2, &groups) || !AddGroupsOf(errors, n.db, &groups)) return false;
   n = ExchangeFilesOf(settings, files, dbname, groups, kud_access_type);

@@ -38,6 +38,11 @@ ExchangeFiles ExchangeFilesOf(const DbPhysicalName& name, const std::vector<std:
 ExchangeFiles ExchangeFilesOf(const Settings& settings, Files& files, std::string_view dbname,
                               const std::vector<std::string>& groups, int kud_access_type);
 
+// Adds the group fields named by the header of the data file at `path`: none when there is no
+// such file, or its header is short or damaged (a rebuild stopped as it began). False when the
+// file could not be opened or read: the word sub-indexes that go with it are unknown.
+bool AddGroupsOf(Errors& errors, const std::string& path, std::vector<std::string>* groups);
+
 // Puts the new files in place, the index only when `new_index` (else the database is left
 // without one). False with the message in `errors` before the new data file is in place: the
 // old files are as they were and the new ones gone. Once it is in place, true: what could not
@@ -69,12 +74,14 @@ class RebuildMark {
 // put it in place (the target's data file holds the source's bytes, or the source's is gone),
 // the move is done and the source's files go, also when the next lock of either name finds the
 // marks; the target's mark stays until then, so that nothing changes the target before. Until
-// the copy is in place that lock takes the move back.
-std::string MoveMarkText(const std::string& source_db, const std::string& target_db,
+// the copy is in place that lock takes the move back. Once the source's own mark is gone, what
+// has the source's name was made since, and the target's mark leaves it alone.
+// The names are kept relative to the folder of the mark at `mark`, which reads them back so.
+std::string MoveMarkText(const std::string& mark, const std::string& source_db, const std::string& target_db,
                          const std::vector<std::string>& source_files);
 // Removes the source's files once the move is done; true too when it is not (nothing to do).
-// False while one stays, or a look could not tell.
-bool FinishMove(std::string_view text);
+// False while one stays, or a look could not tell. `text` is the mark's at `mark`.
+bool FinishMove(const std::string& mark, std::string_view text);
 
 // A new index (DBINDEX) is exchanged for the old one beside the same data file: the new index
 // and word sub-indexes are written whole beside the old ones, then <db>.tdx is made holding the

@@ -102,11 +102,21 @@ namespace {
 
 // The files an exchange replaces (data file, index, word sub-indexes) and the schema are copied
 // to the target's new files under its mark (`mark_text`, a move's), then take their places all
-// at once. A failure leaves the target as it was and reports `failure`. `then` runs under the
-// mark once the target has them; false from it keeps the mark for the next lock.
-bool GiveToTarget(Errors& errors, const DbPhysicalName& source, const ExchangeFiles& target,
+// at once. A failure leaves the target as it was and reports `failure`; so does a look at a
+// source file that cannot tell whether it is there. Afterwards the target holds the source's
+// files alone: a schema or word sub-index of its own that the source lacks goes. `then` runs
+// under the mark once the target has them; false from it keeps the mark for the next lock.
+bool GiveToTarget(Errors& errors, const DbPhysicalName& source, const DbPhysicalName& target_name,
                   const std::vector<std::string>& groups, const char* failure, std::string_view mark_text = {},
                   const std::function<bool()>& then = nullptr) {
+  auto refused = [&] {
+    SetErrmsg(errors, failure);
+    return false;
+  };
+  // The target's own groups, whose word sub-indexes it keeps unless the source has them.
+  std::vector<std::string> own;
+  if (!AddGroupsOf(errors, target_name("db"), &own)) return refused();
+  const ExchangeFiles target = ExchangeFilesOf(target_name, groups);
   RemoveNewFiles(target);
   RebuildMark mark(target.jnl, mark_text);
   // The new data file first, the schema last: a new schema stands beside a new data file.
@@ -114,22 +124,26 @@ bool GiveToTarget(Errors& errors, const DbPhysicalName& source, const ExchangeFi
   for (std::size_t k = 0; k < groups.size(); ++k)
     given.emplace_back(source("-" + groups[k] + ".idx"), target.words[k].first);
   given.emplace_back(source("conf"), target.cf2);
-  const bool with_index = IsRegularFile(given[1].first);
+  std::vector<Presence> found;
+  for (const auto& pair : given) found.push_back(pair.first.empty() ? Presence::kNone : FilePresence(pair.first));
   auto refuse = [&] {
     RemoveNewFiles(target);
-    SetErrmsg(errors, failure);
-    return false;
+    return refused();
   };
-  if (!mark.IsSet()) return refuse();
-  for (const auto& [from, to] : given) {
-    if (from.empty() || !IsRegularFile(from)) continue;
-    if (to.empty() || !CopyFileReplacing(from, to).ok()) return refuse();
+  if (!mark.IsSet() || std::find(found.begin(), found.end(), Presence::kUnknown) != found.end()) return refuse();
+  for (std::size_t k = 0; k < given.size(); ++k) {
+    if (found[k] == Presence::kNone) continue;
+    if (given[k].second.empty() || !CopyFileReplacing(given[k].first, given[k].second).ok()) return refuse();
   }
-  if (!ExchangeDatabase(errors, target, with_index)) {
-    SetErrmsg(errors, failure);
-    return false;
-  }
-  if (then && !then()) mark.Keep();
+  if (!ExchangeDatabase(errors, target, found[1] == Presence::kFile)) return refused();
+  // What the source lacks goes from the target, still under the mark.
+  bool alone = found.back() == Presence::kFile || RemoveFile(target.conf);
+  for (std::size_t k = 0; k < groups.size(); ++k)
+    if (found[2 + k] == Presence::kNone) alone = RemoveFile(target.words[k].second) && alone;
+  for (const std::string& g : own)
+    if (std::find(groups.begin(), groups.end(), g) == groups.end())
+      alone = RemoveFile(target_name("-" + g + ".idx")) && alone;
+  if (!alone || (then && !then())) mark.Keep();
   return true;
 }
 
@@ -140,13 +154,14 @@ bool CopyDBFiles(const Settings& settings, Files& files, Errors& errors, std::st
   // The old database's temporaries belong to no operation under way: its write lock is held.
   if (!GiveToTarget(
           errors, [&](std::string_view ext) { return DbFileName(settings, files, oldname, ext, kKudRead); },
-          ExchangeFilesOf(settings, files, newname, groups, kKudWrite), groups, "File Copy Failed"))
+          [&](std::string_view ext) { return DbFileName(settings, files, newname, ext, kKudWrite); }, groups,
+          "File Copy Failed"))
     return false;
   // The target has the database: the lock files follow as they can (a lock makes missing ones).
   for (const DbFileTail& tail : FileTails(groups)) {
     if (IsExchanged(tail) || tail.ext == "jnl") continue;
     const std::string from = DbFileName(settings, files, oldname, tail.ext, kKudRead);
-    if (from.empty() || !IsRegularFile(from)) continue;
+    if (from.empty() || FilePresence(from) != Presence::kFile) continue;
     const std::string to = DbFileName(settings, files, newname, tail.ext, kKudWrite);
     if (!to.empty()) CopyFileReplacing(from, to);
   }
@@ -187,26 +202,28 @@ bool RenameDBFiles(const Settings& settings, Files& files, Errors& errors, std::
   for (const DbFileTail& tail : DataFileFirst(tails))
     if (IsExchanged(tail)) source_files.push_back(names[tail.ext].first);
   source_files.push_back(old_name("jnl"));
-  const std::string text = MoveMarkText(old_name("db"), new_name("db"), source_files);
+  const std::string source_text = MoveMarkText(old_name("jnl"), old_name("db"), new_name("db"), source_files),
+                    target_text = MoveMarkText(new_name("jnl"), old_name("db"), new_name("db"), source_files);
   // Both names are marked while the target takes the database: the next lock of either
   // finishes the move once the target has it, or takes it back before.
-  RebuildMark source_mark(old_name("jnl"), text);
+  RebuildMark source_mark(old_name("jnl"), source_text);
   if (!source_mark.IsSet()) {
     SetErrmsg(errors, "File Rename Failed");
     return false;
   }
-  if (!GiveToTarget(errors, old_name, ExchangeFilesOf(new_name, groups), groups, "File Rename Failed", text, [&] {
+  if (!GiveToTarget(errors, old_name, new_name, groups, "File Rename Failed", target_text, [&] {
         // The source's mark goes with its files.
         source_mark.Keep();
-        return FinishMove(text);
+        return FinishMove(new_name("jnl"), target_text);
       }))
     return false;
   // The lock files follow, copied where a rename is refused (a lock makes missing ones).
   for (const DbFileTail& tail : tails) {
     if (IsExchanged(tail) || tail.ext == "jnl") continue;
     const auto& [from, to] = names[tail.ext];
-    if (IsRegularFile(to)) RemoveFile(to);
-    if (IsRegularFile(from) && !RenameReplace(from, to) && CopyFileReplacing(from, to).ok()) RemoveFile(from);
+    RemoveFile(to);
+    if (FilePresence(from) == Presence::kFile && !RenameReplace(from, to) && CopyFileReplacing(from, to).ok())
+      RemoveFile(from);
   }
   return true;
 }
@@ -240,4 +257,12 @@ bool SameDatabase(const Settings& settings, Files& files, std::string_view a, st
   // one lock file for both, which the second lock would wait for.
   const std::optional<std::string> ra = ResolveLinks(pa), rb = ResolveLinks(pb);
   return (ra && rb && *ra == *rb) || IsSameFile(pa, pb);
+}
+
+bool LockedBefore(const Settings& settings, Files& files, std::string_view a, std::string_view b) {
+  const auto where = [&](std::string_view name) {
+    const std::string path = DbFileName(settings, files, name, "lck", 1);
+    return ResolveLinks(path).value_or(path);
+  };
+  return where(a) <= where(b);
 }

@@ -31,3 +31,7 @@ bool do_rename_db(const DbContext& cx, std::string_view olddbname, std::string_v
 
 // Both names resolve to one data file (the same path, or one file under two names).
 bool SameDatabase(const Settings& settings, Files& files, std::string_view a, std::string_view b);
+// Whether `a` is locked before `b` where a request takes both: one order by where the names
+// lead, the same in every request whatever the built-in and its direction, so that no two
+// requests wait for each other.
+bool LockedBefore(const Settings& settings, Files& files, std::string_view a, std::string_view b);

@@ -1,11 +1,12 @@
 #include "database/db_locks.h"
 
-#include <unistd.h>
-
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "core/errors.h"
 #include "core/mystring.h"
@@ -15,6 +16,8 @@
 #include "platform/byte_lock.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/run_watch.h"
+#include "platform/wake_at.h"
 #include "settings/settings.h"
 
 namespace {
@@ -22,27 +25,92 @@ namespace {
 constexpr std::int64_t kStampAhead = 30;    // a stamp is written this far ahead
 constexpr std::int64_t kRefreshEvery = 10;  // and rewritten this often
 constexpr std::int64_t kStampLimit = 180;   // a stamp further ahead is stale
-constexpr int kWriterTakeover = 61;         // FILE mode: waits before a writer's lock is broken
+constexpr int kWriterTakeover = 61;         // FILE mode: seconds before a dead writer's lock is broken
 constexpr int kCountStale = 31;             // FILE mode: checks before a reader count is forced
+// A lock wait ends this long before the run's bound, so that the page still answers with the
+// lock's message.
+constexpr auto kAnswerTime = std::chrono::seconds(1);
+constexpr std::int64_t kNoWake = 0;  // a wait that only the lock or the deadline ends
 
-void SleepOneSecond(const DbLockTable& locktable) {
-  if (locktable.sleeper) locktable.sleeper();
-  else ::sleep(1);
-}
+using SteadyClock = std::chrono::steady_clock;
 
-// Waits about a second for the shared range, looking every 10 ms: a stream of writers leaves the
-// range free only between two of their built-ins.
-bool ShareWithinASecond(ByteRangeLock& lock, const DbLockTable& locktable) {
-  if (locktable.sleeper) {
-    locktable.sleeper();
-    return lock.TryLockShared();
+// The waits of one lock: they queue in the kernel on the lock file's range where there is one to
+// wait for, and end by the lock's own bound (none in FILE mode) or shortly before the run's,
+// whichever comes first. A test's sleeper stands for one second of waiting each time it is
+// called, and the lock looks once between two.
+class LockWait {
+ public:
+  LockWait(const DbLockTable& locktable, std::int64_t own_seconds) : locktable_(locktable), own_(own_seconds) {}
+  bool Over() {
+    Bound();
+    return bounded_ && SteadyClock::now() + std::chrono::seconds(skipped_) >= deadline_;
   }
-  for (int look = 0; look < 100; ++look) {
-    ::usleep(10000);
-    if (lock.TryLockShared()) return true;
+  // The time of day in seconds, as the ages of lock files are judged by.
+  std::int64_t Seconds() const { return static_cast<std::int64_t>(std::time(nullptr)) + skipped_; }
+  // Waits `seconds` (at least one), or to the deadline when that comes first.
+  void Pause(std::int64_t seconds) {
+    if (Tested()) return;
+    std::this_thread::sleep_until(Until(std::max<std::int64_t>(seconds, 1)));
   }
-  return false;
-}
+  // Waits until the range of `lock` is held (shared or not), the deadline comes or `wake`
+  // seconds have passed (kNoWake: only the first two); true when held.
+  bool Hold(ByteRangeLock& lock, bool shared, std::int64_t wake) {
+    if (locktable_.sleeper) {
+      if (shared ? lock.TryLockOpenFileShared() : lock.TryLockOpenFile()) return true;
+      Tested();
+      return false;
+    }
+    const WakeAt alarm(Until(wake));
+    if (alarm.armed()) return lock.WaitLockOpenFile(shared);
+    Pause(1);
+    return false;
+  }
+  // Waits the same way for a shared hold of the pending byte, which it keeps: a writer that waits
+  // for the range holds that byte, and lets go of it once it has the range.
+  void SharePending(ByteRangeLock& lock) {
+    if (Tested()) return;
+    const WakeAt alarm(Until(kNoWake));
+    if (alarm.armed()) lock.WaitPending(true);
+    else Pause(1);
+  }
+
+ private:
+  // A test's sleeper: true when it stood for the wait.
+  bool Tested() {
+    if (!locktable_.sleeper) return false;
+    locktable_.sleeper();
+    ++skipped_;
+    return true;
+  }
+  // Found once the lock first waits: a lock taken at once costs no look at the clocks.
+  void Bound() {
+    if (known_) return;
+    known_ = true;
+    const SteadyClock::time_point now = SteadyClock::now();
+    if (own_ > 0) {
+      bounded_ = true;
+      deadline_ = now + std::chrono::seconds(own_);
+    }
+    SteadyClock::time_point run_end;
+    if (RunDeadline(&run_end) && (!bounded_ || run_end - kAnswerTime < deadline_)) {
+      bounded_ = true;
+      deadline_ = run_end - kAnswerTime;
+    }
+  }
+  SteadyClock::time_point Until(std::int64_t wake) {
+    Bound();
+    const SteadyClock::time_point now = SteadyClock::now();
+    SteadyClock::time_point until = bounded_ ? deadline_ : now + std::chrono::hours(24);
+    if (wake > 0) until = std::min(until, now + std::chrono::seconds(wake));
+    return until;
+  }
+  const DbLockTable& locktable_;
+  std::int64_t own_;  // the lock's own bound in seconds; 0: none
+  bool known_ = false;
+  bool bounded_ = false;
+  SteadyClock::time_point deadline_;
+  int skipped_ = 0;
+};
 
 bool LogFailure(Errors& errors) {
   const std::string message = errors.errmsg;  // the log's own file work may reuse errmsg
@@ -74,6 +142,22 @@ bool StaleStamp(const Settings& settings, const ByteRangeLock& lock) {
   return now > stamp || stamp > now + kStampLimit;
 }
 
+// LCK mode: removes the lock file at `path` unless some process holds it. Only while held here:
+// a writer that was waiting for it, and takes its range the moment it is free, then finds that
+// the name no longer leads to the file, and locks the one made anew.
+void RemoveFreeLockFile(const std::string& path) {
+  ByteRangeLock lock;
+  if (lock.OpenExisting(path) && lock.TryLockOpenFile()) RemoveFile(path);
+}
+
+// The seconds until the holder's stamp goes stale, and one more for the second look at it.
+std::int64_t StampWake(const Settings& settings, const ByteRangeLock& lock) {
+  char word[4];
+  if (lock.ReadHead(word, 4) < 4) return 1;
+  const std::int64_t left = LoadUint32(word) - settings.server_clock();
+  return left >= 0 && left <= kStampLimit ? left + 1 : 1;
+}
+
 // FILE mode --------------------------------------------------------------------------------
 //
 // The names are the states other processes see. Each step from one to another is one rename or
@@ -94,9 +178,9 @@ struct FileLockNames {
 // Something other than a file under a lock file's name (a directory, a link that leads
 // nowhere) is no state that any process made: after the waits for a stale lock it is removed,
 // or the lock refused when it cannot be. False once refused.
-bool OutlastNoFile(const DbLockTable& locktable, Errors& errors, const std::string& path, int* waits, int limit) {
-  if (++*waits <= limit) {
-    SleepOneSecond(locktable);
+bool OutlastNoFile(LockWait& wait, Errors& errors, const std::string& path, int* waits, int limit) {
+  if (++*waits <= limit && !wait.Over()) {
+    wait.Pause(1);
     return true;
   }
   *waits = 0;
@@ -119,16 +203,47 @@ std::unique_ptr<ByteRangeLock> LockWriteFile(const std::string& wlk) {
   return file;
 }
 
-bool get_write_lock(const DbLockTable& locktable, Errors& errors, const FileLockNames& n,
-                    std::unique_ptr<ByteRangeLock>* held) {
-  int quiet = 0;    // checks in a row that found .wlk held by no live process
+// Whether the held write lock `wlk`, which no live process holds, is one a writer that ended
+// left: a holder dates the file as it takes it, so its age is how long the lock has been held,
+// whoever waits for it and since when. *wake: the seconds until it is, when it is not yet.
+bool LeftByAWriter(LockWait& wait, const std::string& wlk, std::int64_t* wake) {
+  const long long stamp = ModificationStamp(wlk);
+  if (stamp < 0) {
+    *wake = 1;
+    return false;
+  }
+  const std::int64_t age = wait.Seconds() - stamp / 1'000'000'000;
+  *wake = kWriterTakeover - age;
+  return age >= kWriterTakeover;
+}
+
+// Waits for the live holder of `wlk` to let go (a shared hold of its range comes once it has),
+// or, when none holds it, until the lock left there is old enough to be taken over.
+void AwaitWriter(LockWait& wait, const std::string& wlk) {
+  ByteRangeLock file;
+  std::int64_t wake = 1;
+  if (!file.OpenExisting(wlk)) {
+    wait.Pause(1);
+  } else if (ByteRangeLock::IsLockedByOther(wlk)) {
+    if (wait.Hold(file, true, kNoWake)) file.Unlock();
+  } else if (!LeftByAWriter(wait, wlk, &wake)) {
+    wait.Pause(wake);
+  }
+}
+
+// The lock taken: the file is dated for the waiters' judgement of its age.
+bool DateWriteLock(Errors& errors, const FileLockNames& n, ByteRangeLock& held) {
+  return held.WriteHead("LCK", 3) ? true : LockFailure(errors, "Error (2) opening write lock file %s", n.wlk);
+}
+
+bool get_write_lock(LockWait& wait, Errors& errors, const FileLockNames& n, std::unique_ptr<ByteRangeLock>* held) {
   int unnamed = 0;  // renames of the free file that failed while it stayed
   int odd = 0;      // waits beside a lock name that no file has
   for (;;) {
     bool named = RenameNoReplace(n.wuk, n.wlk);
     if (!named && !IsRegularFile(n.wlk)) {
       if (const std::string* in_way = NoFileAmong({&n.wlk, &n.wuk})) {
-        if (!OutlastNoFile(locktable, errors, *in_way, &odd, kWriterTakeover)) return false;
+        if (!OutlastNoFile(wait, errors, *in_way, &odd, kWriterTakeover)) return false;
         continue;
       }
       if (IsRegularFile(n.wuk)) {
@@ -144,53 +259,57 @@ bool get_write_lock(const DbLockTable& locktable, Errors& errors, const FileLock
       named = made == NewFileResult::kWritten;
     }
     if (named) {
-      // Only one that breaks or takes over the file can hold it in between (just after a lock
-      // left by a writer that ended was released for it): the file then counts as left, and is
-      // taken over after the same waits.
-      *held = LockWriteFile(n.wlk);
-      if (*held) return true;
-      quiet = 0;
-    } else if (ByteRangeLock::IsLockedByOther(n.wlk)) {
-      quiet = 0;
-    } else if (++quiet > kWriterTakeover) {
-      // Left by a writer that ended: taken over.
-      *held = LockWriteFile(n.wlk);
-      if (*held)
-        return (*held)->WriteHead("LCK", 3) ? true : LockFailure(errors, "Error (2) opening write lock file %s", n.wlk);
-      quiet = 0;
+      // The one that gave it back holds the range for a moment after its rename, or a waiter
+      // looks at it: the name is this writer's, and so is the range once they let go.
+      auto file = std::make_unique<ByteRangeLock>();
+      if (file->OpenExisting(n.wlk))
+        while (file->StillNamed() && !wait.Over()) {
+          if (file->TryLockOpenFile() || (ByteRangeLock::IsLockedByOther(n.wlk) && wait.Hold(*file, false, kNoWake))) {
+            *held = std::move(file);
+            return DateWriteLock(errors, n, **held);
+          }
+          if (!ByteRangeLock::IsLockedByOther(n.wlk)) break;
+        }
+    } else if (!ByteRangeLock::IsLockedByOther(n.wlk)) {
+      std::int64_t wake = 0;
+      if (LeftByAWriter(wait, n.wlk, &wake)) {
+        // Left by a writer that ended: taken over.
+        *held = LockWriteFile(n.wlk);
+        if (*held) return DateWriteLock(errors, n, **held);
+      }
     }
-    SleepOneSecond(locktable);
+    if (wait.Over()) return LockFailure(errors, "DB write lock %s timed out.", n.wlk);
+    AwaitWriter(wait, n.wlk);
   }
 }
 
 bool release_write_lock(Errors& errors, const FileLockNames& n, std::unique_ptr<ByteRangeLock> held) {
-  // The range goes first, so that the next writer locks the file at once. A waiter that finds
-  // it unlocked in between saw it held a check before, and takes over only after many checks.
-  held.reset();
-  // Over a .wuk that a writer which found neither name made beside it.
-  if (RenameReplace(n.wlk, n.wuk)) return true;
+  // Renamed while still held, so that no waiter finds the held name with a free range and takes
+  // for left a lock that is just being given back; the range goes last, and the next writer
+  // waiting on it has it at once.
+  bool released = RenameReplace(n.wlk, n.wuk);
   // A .wuk that no file has is no lock at all: the lock file takes its name.
-  if (IsNameOfNoFile(n.wuk) && RemoveName(n.wuk) && RenameReplace(n.wlk, n.wuk)) return true;
+  if (!released && IsNameOfNoFile(n.wuk) && RemoveName(n.wuk)) released = RenameReplace(n.wlk, n.wuk);
+  held.reset();
+  if (released) return true;
   // The holder's DBKILL or DBMOVE took the lock files with the database: nothing is left to release.
   if (!IsRegularFile(n.wlk) && !IsRegularFile(n.wuk)) return true;
   return LockFailure(errors, "Error (11) renaming lock file to %s", n.wuk);
 }
 
-bool waitfor_write_lock(const DbLockTable& locktable, Errors& errors, const FileLockNames& n) {
-  int quiet = 0;
+bool waitfor_write_lock(LockWait& wait, Errors& errors, const FileLockNames& n) {
   while (IsRegularFile(n.wlk)) {
-    if (ByteRangeLock::IsLockedByOther(n.wlk)) {
-      quiet = 0;
-    } else if (++quiet > kWriterTakeover) {
+    std::int64_t wake = 0;
+    if (!ByteRangeLock::IsLockedByOther(n.wlk) && LeftByAWriter(wait, n.wlk, &wake)) {
       // Left by a writer that ended: released for it. It is renamed while locked, so that no
       // waiting writer takes it over meanwhile.
       if (auto file = LockWriteFile(n.wlk)) {
         if (RenameReplace(n.wlk, n.wuk) || file->WriteHead("LCK", 3)) return true;
         return LockFailure(errors, "Error opening lock file %s", n.wlk);
       }
-      quiet = 0;
     }
-    SleepOneSecond(locktable);
+    if (wait.Over()) return LockFailure(errors, "DB read lock %s timed out.", n.wlk);
+    AwaitWriter(wait, n.wlk);
   }
   return true;
 }
@@ -207,7 +326,7 @@ std::int32_t CountIn(const ByteRangeLock& file) {
 // renames it back. A reader entering keeps a shared hold of it in *hold. kReset (a writer's)
 // sets it to 0, and a count forced after the waits is reset to the caller's own part, unless
 // readers inside still hold it.
-bool ChangeReaderCount(const DbLockTable& locktable, Errors& errors, const FileLockNames& n, CountChange change,
+bool ChangeReaderCount(LockWait& wait, Errors& errors, const FileLockNames& n, CountChange change,
                        std::unique_ptr<ByteRangeLock>* hold) {
   const bool writer = change == CountChange::kReset;
   auto file = std::make_unique<ByteRangeLock>();
@@ -221,7 +340,7 @@ bool ChangeReaderCount(const DbLockTable& locktable, Errors& errors, const FileL
       if (!IsNameOfNoFile(n.ulk)) return LockFailure(errors, "Error (5) opening lock file %s", n.lck);
     }
     if (const std::string* in_way = NoFileAmong({&n.lck, &n.ulk})) {
-      if (!OutlastNoFile(locktable, errors, *in_way, &odd, kCountStale)) return false;
+      if (!OutlastNoFile(wait, errors, *in_way, &odd, kCountStale)) return false;
       continue;
     }
     const bool at_rest = IsRegularFile(n.ulk), changing = IsRegularFile(n.lck);
@@ -253,7 +372,9 @@ bool ChangeReaderCount(const DbLockTable& locktable, Errors& errors, const FileL
       seen = -1;
       continue;
     }
-    SleepOneSecond(locktable);
+    if (wait.Over())
+      return LockFailure(errors, writer ? "DB write lock %s timed out." : "DB read lock %s timed out.", n.lck);
+    wait.Pause(1);
   }
   std::int32_t count = CountIn(*file);
   if (forced && !ByteRangeLock::IsLockedByOther(n.lck)) count = 0;
@@ -298,7 +419,7 @@ CountFound ReadReaderCount(Errors& errors, const FileLockNames& n, std::int32_t*
   return CountFound::kFailed;
 }
 
-bool waitfor_read_lock(const DbLockTable& locktable, Errors& errors, const FileLockNames& n) {
+bool waitfor_read_lock(LockWait& wait, Errors& errors, const FileLockNames& n) {
   std::int32_t last = 0;
   int unchanged = 0;
   for (bool first = true;; first = false) {
@@ -311,31 +432,33 @@ bool waitfor_read_lock(const DbLockTable& locktable, Errors& errors, const FileL
     // A count held by live readers is theirs, however long it stays.
     if (ByteRangeLock::IsLockedByOther(n.ulk) || ByteRangeLock::IsLockedByOther(n.lck)) unchanged = 0;
     if (++unchanged >= kCountStale) {
-      if (!ChangeReaderCount(locktable, errors, n, CountChange::kReset, nullptr)) return false;
+      if (!ChangeReaderCount(wait, errors, n, CountChange::kReset, nullptr)) return false;
       unchanged = 0;
       continue;
     }
-    SleepOneSecond(locktable);
+    if (wait.Over()) return LockFailure(errors, "DB write lock %s timed out.", n.ulk);
+    wait.Pause(1);
   }
 }
 
 bool incdec_read_lock(DbLockTable& locktable, Errors& errors, const FileLockNames& n, bool incit) {
+  LockWait wait(locktable, 0);
   if (!incit) {
-    const bool result = ChangeReaderCount(locktable, errors, n, CountChange::kLeave, nullptr);
+    const bool result = ChangeReaderCount(wait, errors, n, CountChange::kLeave, nullptr);
     locktable.readers.erase(n.ulk);
     return result;
   }
   for (;;) {
-    if (!waitfor_write_lock(locktable, errors, n)) return false;
+    if (!waitfor_write_lock(wait, errors, n)) return false;
     std::unique_ptr<ByteRangeLock> hold;
-    if (!ChangeReaderCount(locktable, errors, n, CountChange::kEnter, &hold)) return false;
+    if (!ChangeReaderCount(wait, errors, n, CountChange::kEnter, &hold)) return false;
     if (!IsRegularFile(n.wlk)) {
       if (hold) locktable.readers[n.ulk] = std::move(hold);
       return true;
     }
     // A writer took the lock between the wait and the count, and waits for the count to reach
     // 0: this reader steps out again and waits for it.
-    if (!ChangeReaderCount(locktable, errors, n, CountChange::kLeave, nullptr)) return false;
+    if (!ChangeReaderCount(wait, errors, n, CountChange::kLeave, nullptr)) return false;
   }
 }
 
@@ -382,8 +505,9 @@ bool db_write_lock(const Settings& settings, Files& files, DbLockTable& locktabl
   if (mode == kDbLockFILE) {
     FileLockNames names(settings, files, dbname);
     auto held = std::make_unique<HeldWriteLock>();
-    if (!get_write_lock(locktable, errors, names, &held->lock)) return false;
-    if (!waitfor_read_lock(locktable, errors, names)) {
+    LockWait wait(locktable, 0);
+    if (!get_write_lock(wait, errors, names, &held->lock)) return false;
+    if (!waitfor_read_lock(wait, errors, names)) {
       // Not taken after all: the next writer has it at once, not after a takeover.
       release_write_lock(errors, names, std::move(held->lock));
       return false;
@@ -405,6 +529,7 @@ bool db_write_lock(const Settings& settings, Files& files, DbLockTable& locktabl
     return SetLockTimeout(settings, locktable, errors, std::move(held), lockfidx);
   }
   const std::string path = DbFileName(settings, files, dbname, "lck", 1);
+  LockWait wait(locktable, kLockTries);
   int tries = 0;
   while (tries < kLockTries) {
     auto held = std::make_unique<HeldWriteLock>();
@@ -420,15 +545,21 @@ bool db_write_lock(const Settings& settings, Files& files, DbLockTable& locktabl
         held->lock->UnlockPending();
         return SetLockTimeout(settings, locktable, errors, std::move(held), lockfidx);
       }
+      // The name leads to something no lock can be taken on (it was replaced).
+      if (!held->lock->IsOpen()) return LockFailure(errors, "Can't open DB lockfile %s", path);
       // A stale stamp of a file nobody holds any more: remove it and try again at once. One that
       // a live process holds stays (deleting it would make two holders): wait as for any holder.
       if (StaleStamp(settings, *held->lock) && !ByteRangeLock::IsLockedByOther(path)) {
         held->lock->Close();
-        if (!ByteRangeLock::IsLockedByOther(path)) RemoveFile(path);
+        RemoveFreeLockFile(path);
         break;
       }
-      if (tries >= kLockTries) return LockFailure(errors, "DB write lock %s timed out.", path);
-      SleepOneSecond(locktable);
+      if (tries >= kLockTries || wait.Over()) return LockFailure(errors, "DB write lock %s timed out.", path);
+      // In the queue for the range until the holder lets go.
+      if (wait.Hold(*held->lock, false, kNoWake)) {
+        held->lock->UnlockPending();
+        return SetLockTimeout(settings, locktable, errors, std::move(held), lockfidx);
+      }
     }
   }
   return LockFailure(errors, "DB write lock %s timed out.", path);
@@ -475,7 +606,8 @@ bool db_read_lock(const Settings& settings, Files& files, DbLockTable& locktable
     if (path.empty() || !lock->Open(path)) return LockFailure(errors, "Can't open DB lockfile %s", path);
     if (key.empty() || !KeepableName(settings, path)) holder = path;
   }
-  const std::string& path = lock->path();
+  const std::string path = lock->path();
+  LockWait wait(locktable, kLockTries);
   bool stale_before = false;
   // Once a writer has had the lock since this reader came, the reader no longer gives way to
   // waiting writers: a stream of them would keep it out for ever.
@@ -490,6 +622,8 @@ bool db_read_lock(const Settings& settings, Files& files, DbLockTable& locktable
         return true;
       }
     }
+    // The name leads to something no lock can be taken on (it was replaced): no wait changes that.
+    if (!lock->IsOpen()) return LockFailure(errors, "Can't open DB lockfile %s", path);
     const bool writing = ByteRangeLock::IsWriteLockedByOther(path);
     writer_went = writer_went || writing;
     // A writer that holds the lock with a stale stamp at two checks in a row (a fresh holder
@@ -498,10 +632,14 @@ bool db_read_lock(const Settings& settings, Files& files, DbLockTable& locktable
     const bool stale = writing && StaleStamp(settings, *lock);
     if (stale && stale_before) return true;
     stale_before = stale;
-    if (tries >= kLockTries) return LockFailure(errors, "DB read lock %s timed out.", path);
+    if (tries >= kLockTries || wait.Over()) return LockFailure(errors, "DB read lock %s timed out.", path);
     if (!writer_went) {
-      SleepOneSecond(locktable);
-    } else if (ShareWithinASecond(*lock, locktable)) {
+      // A writer waits for the range: it goes first.
+      wait.SharePending(*lock);
+      lock->UnlockPending();
+    } else if (wait.Hold(*lock, true, writing ? StampWake(settings, *lock) : kNoWake)) {
+      // A stream of writers leaves the range free only between two of their built-ins: the
+      // reader is in the queue with them.
       locktable.readers[holder] = std::move(lock);
       return true;
     }
@@ -535,7 +673,7 @@ bool db_read_unlock(const Settings& settings, Files& files, DbLockTable& locktab
 void db_delete_lock(const Settings& settings, Files& files, const DbLockTable& locktable, std::string_view dbname) {
   if (locktable.mode != kDbLockLCK) return;
   const std::string path = DbFileName(settings, files, dbname, "lck", 1);
-  if (!path.empty() && !ByteRangeLock::IsLockedByOther(path)) RemoveFile(path);
+  if (!path.empty()) RemoveFreeLockFile(path);
 }
 
 void UpdateWriteLock(const Settings& settings, DbLockTable& locktable) {

@@ -27,7 +27,8 @@ DbLockMode DbLockModeOf(std::string_view text);
 // The caller's handle of one held write lock (0: none).
 using DbLockHandle = int;
 
-// How the locks wait one second; tests replace it (nullptr: the real sleep).
+// Tests replace the locks' waits with this, each call standing for one second of waiting, the
+// lock looking once between two (nullptr: the real waits, which queue on the lock).
 using DbLockSleep = void (*)();
 
 struct HeldWriteLock {
@@ -71,7 +72,7 @@ void db_delete_lock(const Settings& settings, Files& files, const DbLockTable& l
 // Rewrites the stamps of the held write locks that are due (every 10 seconds at most).
 void UpdateWriteLock(const Settings& settings, DbLockTable& locktable);
 
-// Replaces how the locks wait one second (nullptr restores the real sleep).
+// Replaces the locks' waits (nullptr restores the real ones).
 void SetDbLockSleep(DbLockTable& locktable, DbLockSleep sleeper);
 // Held write locks of this process (LCK and FILE mode).
 int HeldDbWriteLocks(const DbLockTable& locktable);

@@ -43,27 +43,23 @@ Data* DBCopy(const DbContext& cx, const Data* indbname, const Data* outdbname, D
   if (searchstr && searchstr->type == DATA_TEXT && !searchstr->text.empty())
     for (char& c : searchstr->text[0]) c = AsciiUpper(c);
   const std::string query = DbText(searchstr);
-  if (!LockForReading(cx.settings, cx.files, cx.db.locktable, cx.errors, names.first))
+  // Both locks before the query, in the one order of every request that takes two databases.
+  DbLockHandle unused = 0, out_lock = 0;
+  if (!LockBoth(cx.settings, cx.files, cx.db.locktable, cx.errors, names, true, &unused, &out_lock))
     return DbFalseTable(cx.errors.errmsg);
   cx.db.dbstate.global_dbopenfailed = false;
   bool ok = true;
   const bool selected = !query.empty();
   if (selected) ok = SelectForCopy(cx, query, names.first, sort, down);
-  DbLockHandle out_lock = 0;
-  bool out_locked = false;
-  if (ok) {
-    out_locked = LockForWriting(cx.settings, cx.files, cx.db.locktable, cx.errors, names.second, &out_lock);
-    ok = out_locked;
-  }
   if (ok)
     ok = do_copy_db(cx, names.first, names.second, sort, down, selected ? &cx.db.searchinputs.copybitbuff : nullptr);
   const std::string message = cx.errors.errmsg;
   cx.db.searchinputs.copybitbuff.Resize(0);
-  if (out_locked) db_write_unlock(cx.settings, cx.files, cx.db.locktable, cx.errors, &out_lock, names.second);
+  db_write_unlock(cx.settings, cx.files, cx.db.locktable, cx.errors, &out_lock, names.second);
   db_read_unlock(cx.settings, cx.files, cx.db.locktable, cx.errors, names.first);
   if (!ok && cx.db.dbstate.global_dbopenfailed) {
     db_delete_lock(cx.settings, cx.files, cx.db.locktable, names.first);
-    if (out_locked) db_delete_lock(cx.settings, cx.files, cx.db.locktable, names.second);
+    db_delete_lock(cx.settings, cx.files, cx.db.locktable, names.second);
   }
   cx.db.dbstate.global_dbopenfailed = false;
   if (!ok) return DbFalseTable(message);

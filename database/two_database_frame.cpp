@@ -1,5 +1,7 @@
 #include "database/two_database_frame.h"
 
+#include <utility>
+
 #include "core/data.h"
 #include "core/errors.h"
 #include "database/database.h"
@@ -33,12 +35,24 @@ Data* CheckTwoDatabases(const DbContext& cx, const Data* first, const Data* seco
   return nullptr;
 }
 
-bool LockBothForWriting(const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
-                        const TwoDatabases& names, DbLockHandle* first_lock, DbLockHandle* second_lock) {
-  if (!LockForWriting(settings, files, locktable, errors, names.first, first_lock)) return false;
-  if (!LockForWriting(settings, files, locktable, errors, names.second, second_lock)) {
+bool LockBoth(const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors, const TwoDatabases& names,
+              bool read_first, DbLockHandle* first_lock, DbLockHandle* second_lock) {
+  struct Side {
+    const std::string* name;
+    bool read;
+    DbLockHandle* lock;
+  };
+  Side sides[] = {{&names.first, read_first, first_lock}, {&names.second, false, second_lock}};
+  if (!LockedBefore(settings, files, names.first, names.second)) std::swap(sides[0], sides[1]);
+  const auto lock = [&](const Side& side) {
+    return side.read ? LockForReading(settings, files, locktable, errors, *side.name)
+                     : LockForWriting(settings, files, locktable, errors, *side.name, side.lock);
+  };
+  if (!lock(sides[0])) return false;
+  if (!lock(sides[1])) {
     const std::string message = errors.errmsg;
-    db_write_unlock(settings, files, locktable, errors, first_lock, names.first);
+    if (sides[0].read) db_read_unlock(settings, files, locktable, errors, *sides[0].name);
+    else db_write_unlock(settings, files, locktable, errors, sides[0].lock, *sides[0].name);
     SetErrmsg(errors, message);
     return false;
   }
@@ -50,7 +64,7 @@ Data* RunOnBothForWriting(const DbContext& cx, const Data* first, const Data* se
   TwoDatabases names;
   if (Data* refusal = CheckTwoDatabases(cx, first, second, keyword, &names, argument_failure)) return refusal;
   DbLockHandle first_lock = 0, second_lock = 0;
-  if (!LockBothForWriting(cx.settings, cx.files, cx.db.locktable, cx.errors, names, &first_lock, &second_lock))
+  if (!LockBoth(cx.settings, cx.files, cx.db.locktable, cx.errors, names, false, &first_lock, &second_lock))
     return DbFalseTable(cx.errors.errmsg);
   cx.db.dbstate.global_dbopenfailed = false;
   Data* table = DataCreateText();

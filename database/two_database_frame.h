@@ -36,7 +36,8 @@ enum class LockFiles { kKeep, kDropFirst };  // kDropFirst: the first name's loc
 Data* RunOnBothForWriting(const DbContext& cx, const Data* first, const Data* second, std::string_view keyword,
                           std::string_view argument_failure, LockFiles lock_files, const TwoDbCore& core);
 
-// The first database's write lock, then the second's, each by LockForWriting; false with the
-// message in errors and neither held.
-bool LockBothForWriting(const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors,
-                        const TwoDatabases& names, DbLockHandle* first_lock, DbLockHandle* second_lock);
+// Both databases' locks in the one order of LockedBefore: the second's write lock and the first's
+// write lock, or its read lock when `read_first` (DBSORT's source; *first_lock stays 0), each by
+// LockForWriting or LockForReading; false with the message in errors and neither held.
+bool LockBoth(const Settings& settings, Files& files, DbLockTable& locktable, Errors& errors, const TwoDatabases& names,
+              bool read_first, DbLockHandle* first_lock, DbLockHandle* second_lock);

@@ -1,4 +1,8 @@
 // The page-language entries that treat a database as a whole: DBKILL, DBSTATUS, DBCOPY, DBMOVE.
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "core/data.h"
 #include "core/errors.h"
 #include "database/database.h"
@@ -42,8 +46,10 @@ Data* DBStatus(const DbContext& cx, const Data* dbname) {
   return RunDatabaseFrame(cx, dbname, frame, std::array<std::string, 6>{}, [&](const std::string& path, Data* table) {
     // A name of no database answers as it is. A database is counted under the read
     // lock, as a state it was in before or after a write, with what a killed writer
-    // left put right first.
-    if (ExistingDbFileName(cx.settings, cx.files, path, "db", kKudRead).empty()) return do_status_db(cx, path, table);
+    // left put right first; so is one whose look failed, which the look under the lock judges.
+    const std::optional<std::vector<std::string>> found =
+        ExistingDbFileNames(cx.settings, cx.files, path, {"db"}, kKudRead);
+    if (found && (*found)[0].empty()) return do_status_db(cx, path, table);
     if (!LockForReading(cx.settings, cx.files, cx.db.locktable, cx.errors, path)) return false;
     const bool ok = do_status_db(cx, path, table);
     db_read_unlock(cx.settings, cx.files, cx.db.locktable, cx.errors, path);

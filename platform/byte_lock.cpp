@@ -52,9 +52,13 @@ bool ByteRangeLock::TryLock() { return LockType(F_WRLCK, false); }
 
 bool ByteRangeLock::Lock() { return LockType(F_WRLCK, true); }
 
-bool ByteRangeLock::TryLockOpenFile() { return LockOpenFile(F_WRLCK, false) == 1; }
+bool ByteRangeLock::TryLockOpenFile() { return LockOpenFile(F_WRLCK, Wait::kNo) == 1; }
 
-bool ByteRangeLock::TryLockOpenFileShared() { return LockOpenFile(F_RDLCK, false) == 1; }
+bool ByteRangeLock::TryLockOpenFileShared() { return LockOpenFile(F_RDLCK, Wait::kNo) == 1; }
+
+bool ByteRangeLock::WaitLockOpenFile(bool shared) {
+  return LockOpenFile(shared ? F_RDLCK : F_WRLCK, Wait::kUntilSignal) == 1;
+}
 
 bool ByteRangeLock::TryLockShared() { return LockType(F_RDLCK, false); }
 
@@ -63,17 +67,23 @@ bool ByteRangeLock::TryLockPending(bool shared) {
   return fd_ >= 0 && ::fcntl(fd_, F_OFD_SETLK, &fl) == 0;
 }
 
+bool ByteRangeLock::WaitPending(bool shared) {
+  struct flock fl = Range(shared ? F_RDLCK : F_WRLCK, kPendingByte, 1);
+  return fd_ >= 0 && ::fcntl(fd_, F_OFD_SETLKW, &fl) == 0;
+}
+
 void ByteRangeLock::UnlockPending() {
   if (fd_ < 0) return;
   struct flock fl = Range(F_UNLCK, kPendingByte, 1);
   ::fcntl(fd_, F_OFD_SETLK, &fl);
 }
 
-int ByteRangeLock::LockOpenFile(short type, bool wait) {
+int ByteRangeLock::LockOpenFile(short type, Wait wait) {
   if (fd_ < 0) return 0;
   struct flock fl = Range(type);
   int got;
-  while ((got = ::fcntl(fd_, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl)) != 0 && wait && errno == EINTR) {}
+  while ((got = ::fcntl(fd_, wait == Wait::kNo ? F_OFD_SETLK : F_OFD_SETLKW, &fl)) != 0 && wait == Wait::kForever &&
+         errno == EINTR) {}
   if (got != 0) return 0;
   if (!NamesFile(path_, device_, inode_)) {
     Unlock();
@@ -84,7 +94,7 @@ int ByteRangeLock::LockOpenFile(short type, bool wait) {
 }
 
 bool ByteRangeLock::LockType(short type, bool wait) {
-  const int got = LockOpenFile(type, wait);
+  const int got = LockOpenFile(type, wait ? Wait::kForever : Wait::kNo);
   if (got >= 0) return got == 1;
   // The file was replaced after we opened it: lock the one on disk instead.
   if (!Open(path_)) return false;
@@ -97,6 +107,8 @@ void ByteRangeLock::Unlock() {
   ::fcntl(fd_, F_OFD_SETLK, &fl);
   held_ = false;
 }
+
+bool ByteRangeLock::StillNamed() const { return fd_ >= 0 && NamesFile(path_, device_, inode_); }
 
 void ByteRangeLock::Close() {
   if (fd_ >= 0) ::close(fd_);

@@ -30,12 +30,17 @@ class ByteRangeLock {
   bool TryLockOpenFile();
   // The same, for a shared hold of the range (one that many processes may have at once).
   bool TryLockOpenFileShared();
+  // Waits for the range, shared or not, until it is held or a signal breaks the wait (WakeAt);
+  // true when held and the name still leads to the file open.
+  bool WaitLockOpenFile(bool shared);
   // One attempt at a shared hold, reopening a replaced file as TryLock does.
   bool TryLockShared();
   // The pending byte, just below the range: a writer waiting for the range holds it, and a
   // reader takes its shared hold of the range only while it can share this byte, so that
   // readers coming one after another never keep a waiting writer out.
   bool TryLockPending(bool shared);
+  // Waits for the pending byte as WaitLockOpenFile waits for the range.
+  bool WaitPending(bool shared);
   void UnlockPending();
   // Unlocks the range (the pending byte stays as it is).
   void Unlock();
@@ -43,6 +48,8 @@ class ByteRangeLock {
   bool IsOpen() const { return fd_ >= 0; }
   // Whether this lock holds the range (shared or not), for the checks of callers that must.
   bool IsHeld() const { return held_; }
+  // Whether the name still leads to the file open.
+  bool StillNamed() const;
   const std::string& path() const { return path_; }
   // The first bytes of the file, outside the locked range: up to n bytes read, -1 on an error.
   long ReadHead(char* buffer, unsigned long n) const;
@@ -53,12 +60,14 @@ class ByteRangeLock {
   static bool IsWriteLockedByOther(const std::string& path);
 
  private:
+  // How a lock call waits: not at all, for as long as it takes, or until a signal comes.
+  enum class Wait { kNo, kForever, kUntilSignal };
   bool OpenWith(const std::string& path, int flags, unsigned mode);
   bool LockType(short type, bool wait);
   std::string path_;
-  // Takes the range, waiting for it when `wait`; 1 held, 0 taken by another (or, when waiting,
-  // an error), -1 the path names another file now.
-  int LockOpenFile(short type, bool wait);
+  // Takes the range, waiting for it as `wait` says; 1 held, 0 taken by another (or, when
+  // waiting, an error or the signal), -1 the path names another file now.
+  int LockOpenFile(short type, Wait wait);
   static bool LockedByOther(const std::string& path, short type);
   int fd_ = -1;
   unsigned long long device_ = 0, inode_ = 0;  // of the open file

@@ -111,10 +111,14 @@ int OpenTemporaryBeside(const std::string& path, unsigned mode, std::string* nam
   for (int round = 0; round < 3; ++round) {
     int fd = ::open(held.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, m);
     if (fd >= 0) {
-      if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && IsSameFile(held, fd)) {
+      const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+      if (locked && IsSameFile(held, fd)) {
         *name = held;
         return fd;
       }
+      // Made and held here, but a look could not tell it is the name's: it goes, or it would
+      // stand empty for good.
+      if (locked) RemoveIfSameFile(held, fd);
       ::close(fd);
       break;  // another writer took it the moment it was made
     }

@@ -187,3 +187,11 @@ void SetRunDeadline(long seconds, FlagBit over, std::chrono::seconds grace, void
   w.overdue = overdue;
   w.has_deadline = true;
 }
+
+bool RunDeadline(std::chrono::steady_clock::time_point* when) {
+  Watch& w = TheWatch();
+  std::lock_guard<std::mutex> lock(w.mutex);
+  if (!w.has_deadline) return false;
+  *when = w.deadline;
+  return true;
+}

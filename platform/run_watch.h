@@ -32,6 +32,8 @@ static_assert(std::atomic<unsigned char>::is_always_lock_free);
 // From `seconds` on from now, `over` is raised; when the run is still going `grace` later,
 // `overdue` is called from the watch (it must end the process). 0 seconds clears the deadline.
 void SetRunDeadline(long seconds, FlagBit over, std::chrono::seconds grace, void (*overdue)());
+// The time `over` is raised at; false when no deadline is set (a command-line run).
+bool RunDeadline(std::chrono::steady_clock::time_point* when);
 
 // A termination signal (what the web server sends once the client has gone) raises `terminated`
 // at once; when the process still runs a second later, `end` is called from the watch (it must

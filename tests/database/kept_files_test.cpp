@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <random>
 #include <string>
@@ -235,6 +236,33 @@ TEST_F(KeptFiles, ALockFileReplacedUnderItsNameIsNotTheOneLocked) {
       SetDbLockSleep(Db().locktable, nullptr);
       EXPECT_EQ(waits, 3) << what;
       EXPECT_EQ(Dump(), write ? "1:a 2:b" : "1:a") << what;
+    }
+}
+
+TEST_F(KeptFiles, ALockFileReplacedByNoFileFailsAtOnce) {
+  // The lock file this process keeps open is replaced by something no lock can be taken on: the
+  // next read or write fails at once with the lock's message, however long a wait would be.
+  struct Case {
+    const char* what;
+    void (*make)(const std::string& path);
+  } cases[] = {
+      {"a directory", [](const std::string& path) { std::filesystem::create_directory(path); }},
+      {"a link to itself", [](const std::string& path) { std::filesystem::create_symlink(path, path); }},
+  };
+  static int waits;
+  for (const auto& c : cases)
+    for (bool write : {true, false}) {
+      const std::string what = std::string(c.what) + (write ? ", a write" : ", a read");
+      ASSERT_NO_FATAL_FAILURE(OneRecordKept(what));
+      ASSERT_TRUE(RemoveFile(Path("shop.lck"))) << what;
+      c.make(Path("shop.lck"));
+      waits = 0;
+      SetDbLockSleep(Db().locktable, [] { ++waits; });
+      const std::string answer = write ? Add("b") : Find();
+      SetDbLockSleep(Db().locktable, nullptr);
+      EXPECT_NE(answer.find("Can't open DB lockfile"), std::string::npos) << what << ": " << answer;
+      EXPECT_EQ(waits, 0) << what;
+      std::filesystem::remove(Path("shop.lck"));
     }
 }
 
