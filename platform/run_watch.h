@@ -38,5 +38,10 @@ void SetRunDeadline(long seconds, FlagBit over, std::chrono::seconds grace, void
 // end the process).
 void EndOnTermination(FlagBit terminated, void (*end)());
 
-// The four bytes of a time in the kTime32 form.
+// The four bytes of a time in the kTime32 form, and the time they hold.
 void Time32Bytes(long t, unsigned char out[4]);
+long TimeFromTime32Bytes(const unsigned char in[4]);
+
+// A held file's time (either form) older than this, or later than now, means its holder died.
+constexpr long kStaleSeconds = 10;
+bool IsStaleTime(long t, long now);
