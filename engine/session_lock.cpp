@@ -80,7 +80,6 @@ bool StopHolding(OwnedFd* slot, const std::string& name) {
   return ours;
 }
 
-
 // Creates the lock file afresh, when no other run made one first.
 bool CreateOwnLock(EngineSessionLock& lock, const Session& session) {
   int fd = ::open(session.myflock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kOwnerOnlyFile);

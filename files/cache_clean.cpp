@@ -12,6 +12,7 @@
 #include "core/data.h"
 #include "core/mystring.h"
 #include "core/session.h"
+#include "core/session_time.h"
 #include "core/variable_file.h"
 #include "files/path_resolver.h"
 #include "files/sandbox.h"
@@ -98,9 +99,12 @@ bool CarriesMarker(const std::string& path) {
 // the save time its variable file holds, as a resume does, and spares a session that moved to
 // another member host. Both spare a session that a live run holds.
 struct Expiry {
-  std::time_t oldtime = 0;            // the index was last written before this
-  std::int64_t timeout_minutes = -1;  // the session's lifetime; -1: the index alone decides
+  std::int64_t timeout_minutes = 0;  // the session's lifetime
   std::int64_t now = 0;
+  // Whether local time kept one offset from UTC from well before the oldest save still alive
+  // until now (no change to or from summer time): save times read with it need no time-zone work.
+  bool one_offset = false;
+  long utc_offset = 0;
 };
 
 bool SavedLongAgo(const std::string& cdir, std::string_view number, const Expiry& expiry, bool* has_variables) {
@@ -112,7 +116,12 @@ bool SavedLongAgo(const std::string& cdir, std::string_view number, const Expiry
   ssize_t got = ::pread(f.get(), head, sizeof head, 0);
   VariableFileHead read;
   if (got <= 0 || !ReadVariableFileHead(std::string_view(head, static_cast<std::size_t>(got)), &read)) return true;
-  return !read.moved && !SessionTimeValid(read.savetime, expiry.timeout_minutes, expiry.now);
+  if (read.moved) return false;
+  std::int64_t saved = 0;
+  if (expiry.one_offset && DateTimeTextToSecondsWithOffset(read.savetime, expiry.utc_offset, &saved) &&
+      saved + expiry.timeout_minutes * 60 > expiry.now)
+    return false;
+  return !SessionTimeValid(read.savetime, expiry.timeout_minutes, expiry.now);
 }
 
 bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
@@ -185,8 +194,8 @@ SweepPlace ReadPlace(const ByteRangeLock& file) {
   long fields[kPlaceFields] = {0, 0, 0};
   if (file.ReadHead(bytes, sizeof bytes) == static_cast<long>(sizeof bytes))
     for (std::size_t f = 0; f < kPlaceFields; ++f)
-      for (std::size_t i = f * kPlaceField; i < (f + 1) * kPlaceField && IsAsciiDigit(static_cast<unsigned char>(bytes[i]));
-           ++i)
+      for (std::size_t i = f * kPlaceField;
+           i < (f + 1) * kPlaceField && IsAsciiDigit(static_cast<unsigned char>(bytes[i])); ++i)
         fields[f] = fields[f] * 10 + (bytes[i] - '0');
   return SweepPlace{fields[0] > 0 ? fields[0] : 1, fields[1], fields[2]};
 }
@@ -223,15 +232,18 @@ bool HeldByLiveRun(const std::string& cdir, std::string_view number) {
   return LookAtHolder(cdir, number) == Holder::kLive;
 }
 
-int SweepExpiredSessions(const Session& session, std::int64_t timeout_minutes) {
+int SweepExpiredSessions(const std::string& bucket, std::string_view own_number, std::int64_t timeout_minutes) {
   ByteRangeLock file;
   // One sweep of a bucket at a time: another one under way already does this share.
-  if (!file.Open(session.pathsys + kSweepPlaceFile, kOwnerOnlyFile) || !file.TryLockOpenFile()) return 0;
+  if (!file.Open(bucket + kSweepPlaceFile, kOwnerOnlyFile) || !file.TryLockOpenFile()) return 0;
   long own = 0;
-  for (char c : session.uid) own = IsAsciiDigit(static_cast<unsigned char>(c)) ? own * 10 + (c - '0') : own;
+  for (char c : own_number) own = IsAsciiDigit(static_cast<unsigned char>(c)) ? own * 10 + (c - '0') : own;
   const long pass_end = static_cast<long>(kSweepLooks);
   SweepPlace place = ReadPlace(file);
-  const Expiry expiry{0, std::max<std::int64_t>(timeout_minutes, 0), static_cast<std::int64_t>(std::time(nullptr))};
+  const std::int64_t lifetime = std::max<std::int64_t>(timeout_minutes, 0);
+  const auto now = static_cast<std::int64_t>(std::time(nullptr));
+  const long offset = UtcOffsetAt(now);
+  const Expiry expiry{lifetime, now, UtcOffsetAt(now - lifetime * 60 - 2 * 3600) == offset, offset};
   int removed = 0;
   for (std::size_t looked = 0; looked < kSweepLooks && removed < kSweepRemovals; ++looked) {
     if (place.next > own && place.unused >= pass_end) {
@@ -242,7 +254,7 @@ int SweepExpiredSessions(const Session& session, std::int64_t timeout_minutes) {
     }
     const long n = place.next++;
     if (n == own) continue;
-    switch (SweepOne(session.pathsys, std::to_string(n), expiry)) {
+    switch (SweepOne(bucket, std::to_string(n), expiry)) {
       case Judged::kNone: ++place.unused; break;
       case Judged::kKept:
         place.unused = 0;

@@ -26,14 +26,14 @@ Data* do_cleancache(Files& files, const Session& session, Data* minutesold, cons
 // its bucket is `cdir`, is spared.
 int cleanupcache(const Session& session, const std::string& cdir, std::time_t oldtime);
 // The removal of expired sessions that runs by itself, so that visitors and scanners cannot fill
-// the cache: of the running session's bucket, the next kSweepLooks session numbers of a walk
+// the cache: of the bucket of a new session (numbered `own_number`), the next kSweepLooks session numbers of a walk
 // through all of them are judged (the walk's place is kept in the bucket's "server.swp"; one sweep
 // of a bucket at a time), and at most kSweepRemovals sessions removed: those whose variable file
 // says they expired under `timeout_minutes` (as a resume judges), or that have none, and that no
 // live run holds. Answers how many went. The work is bounded whatever the number of sessions.
 constexpr std::size_t kSweepLooks = 256;
 constexpr int kSweepRemovals = 64;
-int SweepExpiredSessions(const Session& session, std::int64_t timeout_minutes);
+int SweepExpiredSessions(const std::string& bucket, std::string_view own_number, std::int64_t timeout_minutes);
 // Whether a live run holds session `number` of the bucket `cdir`: its session lock is held by a
 // process that keeps it locked, or holds a time that is not stale. CLEANCACHE and the sweep never
 // remove such a session.
