@@ -4,18 +4,19 @@ drain a cache of expired sessions (one whose run died holding its lock among the
 listing the cache folder and without losing a live or held session; CLEANCACHE spares a session
 whose run is live and leaves no file of it behind; a new session that cannot make its lock ends
 with an error instead of running without it; a start waits for the server-wide lock in the
-kernel's queue.
+kernel's queue, and so does a click whose session another run holds.
 
     session_sweep.py KARVIS KARVIS-PATCH"""
 import fcntl
 import os
+import re
 import struct
 import subprocess
 import sys
 import tempfile
 import time
 
-from cgi_site import UNDER_A_TRACER, install, run, start_env
+from cgi_site import BASE_ENV, UNDER_A_TRACER, install, run, start_env
 
 karvis, patch = (os.path.abspath(a) for a in sys.argv[1:3])
 EXPIRED_HEAD = b"12345678001/01/2001 00:00 "
@@ -214,8 +215,36 @@ def server_lock_queue(work):
     print("ok: a start queues for the server-wide lock")
 
 
+def session_lock_queue(work):
+    """A click that finds its session held by a run waits for the holder in the kernel's queue, and so does a click whose session another run holds."""
+    root = os.path.join(work, "session-queue")
+    install(root, karvis, patch, {"index.html": '<html><a href="slow.html">slow</a></html>',
+                                  "slow.html": "<html><<x = SLEEP(2000) DISPLAY 'slept' /DISPLAY>></html>"})
+    page = run(root, start_env())
+    link = re.search(r'href="[^"]*/cgi-bin/karvis\.cgi(/[0-9.]+)"', page)
+    if not link:
+        fail("no link in %r" % page[-300:])
+    n = newest_number(root)
+    env = dict(BASE_ENV, SCRIPT_NAME="/cgi-bin/karvis.cgi", PATH_INFO=link.group(1), REQUEST_METHOD="GET")
+    first = subprocess.Popen([os.path.join(root, "cgi-bin/karvis.cgi")], cwd=root, env=env, stdout=subprocess.PIPE)
+    deadline = time.time() + 120
+    while time.time() < deadline and not os.path.exists(path(root, n, ".lck")):
+        time.sleep(0.02)
+    trace = os.path.join(work, "session-trace.txt")
+    second = run(root, dict(env, ASAN_OPTIONS=UNDER_A_TRACER),
+                 command=["/usr/bin/strace", "-f", "-o", trace, "-e", "trace=rename,renameat2", "-P", path(root, n, ".opn")])
+    out = first.communicate(timeout=300)[0].decode(errors="replace")
+    if "slept" not in out or "slept" not in second:
+        fail("the two clicks answered %r and %r" % (out[-200:], second[-200:]))
+    attempts = [line for line in open(trace) if "rename" in line and ".opn" in line.split(",")[1]]
+    if len(attempts) > 6:
+        fail("the waiting click tried the session lock %d times" % len(attempts))
+    print("ok: a click queues for its session's lock")
+
+
 with tempfile.TemporaryDirectory() as work:
     server_lock_queue(work)
+    session_lock_queue(work)
     sweep(work)
     cleancache(work)
     lock_refused(work)
