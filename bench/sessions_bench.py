@@ -7,8 +7,8 @@ Prints requests a second and 99th-percentile latencies of a start page (a new se
 resumed page (200 sessions), their ratios to php-cgi, the start page's 64-connection rate over its
 own 1-connection rate, and (under callgrind) the instructions of a sweeping start in a cache of
 100,000 sessions over one of 300, and of 16 starts one of them sweeping over a plain one. Exits
-non-zero when an answer is wrong. --smoke: a second of wrk per run, a small cache, no valgrind,
-every answer checked and no figure judged."""
+non-zero when an answer is wrong. --smoke: a second of wrk per run at 4 connections, a small cache,
+no valgrind, every answer checked and no figure judged."""
 
 import argparse
 import os
@@ -155,8 +155,10 @@ class Bench:
         links, cookies = self.resumable(200 if not self.smoke else 4)
         cases = (("start page", ["/cgi-bin/start.cgi/counter.html"], (), ["/php/counter.php"], ()),
                  ("resumed page", links, (), ["/php/counter.php"] * len(cookies), cookies))
+        # The smoke run checks the answers at one number of connections only.
+        counts = (4,) if self.smoke else (1, 16, 64)
         figures = {}
-        for connections in (1, 16, 64):
+        for connections in counts:
             for label, paths, headers, php_paths, php_headers in cases:
                 figures[(label, connections, "karvis")] = self.wrk(connections, paths, headers)
                 figures[(label, connections, "php")] = self.wrk(connections, php_paths, php_headers)
@@ -164,15 +166,17 @@ class Bench:
                                                      "req/s", "p99 ms", "php req/s", "php p99", "ratio", "target"))
         for label, _, _, _, _ in cases:
             bound = 2.0 if label == "start page" else 3.0
-            for connections in (1, 16, 64):
+            for connections in counts:
                 rate, p99 = figures[(label, connections, "karvis")]
                 php_rate, php_p99 = figures[(label, connections, "php")]
-                target = "-" if connections == 1 else ">=%.0fx" % bound
+                target = "-" if connections == 1 or self.smoke else ">=%.0fx" % bound
                 if connections > 1 and not self.smoke:
                     met = rate >= bound * php_rate and (label != "start page" or p99 <= php_p99)
                     target += " ok" if met else " MISS"
                 print("%-34s %10.0f %10.1f %10.0f %10.1f %8.2f %8s" % ("%s, %d conns" % (label, connections), rate, p99,
                                                                       php_rate, php_p99, rate / php_rate, target))
+        if self.smoke:
+            return
         own = figures[("start page", 64, "karvis")][0] / figures[("start page", 1, "karvis")][0]
         php_own = figures[("start page", 64, "php")][0] / figures[("start page", 1, "php")][0]
         print("%-34s %10.2f (php-cgi %.2f; target >= 4)" % ("start page, 64 conns / 1 conn", own, php_own))
