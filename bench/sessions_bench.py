@@ -32,12 +32,13 @@ PHP_COUNTER = ('<?php session_start(); $_SESSION["hits"] = ($_SESSION["hits"] ??
 EXPIRED_HEAD = b"12345678001/01/2001 00:00 "
 LINK = re.compile(r'href="https?://[^/"]*(/cgi-bin/karvis\.cgi/[0-9.]+)"')
 
-# Each request takes the next path (and header) of the lists, per thread; done() writes the
+# Each request takes the next path (and header) of the lists, per thread, each thread from a place
+# of its own; done() writes the
 # answers, the failures, the seconds and the 99th percentile of the latency in microseconds.
 WRK_SCRIPT = r"""
 local paths = {%(paths)s}
 local headers = {%(headers)s}
-function init(args) good = 0 bad = 0 i = 0 end
+function init(args) good = 0 bad = 0 i = start %% #paths end
 function request()
   i = i %% #paths + 1
   local h = {}
@@ -48,7 +49,11 @@ function response(status, headers, body)
   if status == 200 and body:find("count=", 1, true) then good = good + 1 else bad = bad + 1 end
 end
 local threads = {}
-function setup(thread) table.insert(threads, thread) end
+-- The threads start at places of the lists apart, as visitors of many sessions do.
+function setup(thread)
+  table.insert(threads, thread)
+  thread:set("start", #threads * 13)
+end
 function done(summary, latency, requests)
   local g, b = 0, 0
   for _, t in ipairs(threads) do g = g + t:get("good") b = b + t:get("bad") end
