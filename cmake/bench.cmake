@@ -9,7 +9,7 @@ else()
   enable_testing()
   # The scripts that serve through lighttpd, which the quick test run leaves out with the other
   # end-to-end tests.
-  set(BENCH_SERVED cgi load netweb)
+  set(BENCH_SERVED cgi load netweb sessions)
   file(GLOB BENCH_SCRIPTS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.sh)
   foreach(script ${BENCH_SCRIPTS})
     get_filename_component(name ${script} NAME_WE)

@@ -1,5 +1,8 @@
 #include "core/output.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -65,6 +68,16 @@ void CompleteHeader(Output& output, const Errors& errors) {
   }
   WriteStdout(output, "\n");
   output.header_written = true;
+}
+
+void EndAnswer(Output& output) {
+  SendHeldLine(output);
+  std::fflush(stdout);
+  int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null < 0) return;
+  ::dup2(null, STDOUT_FILENO);
+  ::close(null);
+  output.output_lost = true;
 }
 
 void ExitProcess(Output& output, int code) {

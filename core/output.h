@@ -73,6 +73,9 @@ void WritePushHeader(Output& output, std::string_view contenttype);
 // empty line, once.
 void CompleteHeader(Output& output, const Errors& errors);
 // Sends the held content-type line, flushes standard output and ends the process.
+// Sends what is left of the answer and ends it: the web server sees the end of the output, while
+// the process may go on with work of its own (later output is dropped).
+void EndAnswer(Output& output);
 [[noreturn]] void ExitProcess(Output& output, int code);
 // Releases the session lock before the process ends.
 void UnlockProgram(Output& output);

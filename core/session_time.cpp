@@ -30,22 +30,45 @@ int MonthLength(int month, int year) {
 
 }  // namespace
 
-bool DateTimeTextToSeconds(std::string_view text, std::int64_t* seconds) {
-  int month, day, year, hour, minute;
-  if (!ReadField(text, '/', &month) || !ReadField(text, '/', &day) || !ReadField(text, ' ', &year) ||
-      !ReadField(text, ':', &hour) || !ReadField(text, 0, &minute))
+namespace {
+
+struct DateTimeFields {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0;
+};
+
+bool ReadDateTimeText(std::string_view text, DateTimeFields* f) {
+  if (!ReadField(text, '/', &f->month) || !ReadField(text, '/', &f->day) || !ReadField(text, ' ', &f->year) ||
+      !ReadField(text, ':', &f->hour) || !ReadField(text, 0, &f->minute))
     return false;
   // Two-digit years as the date texts read them; four-digit years stand for themselves.
-  if (year <= 20) year += 2000;
-  else if (year <= 99) year += 1900;
-  else if (year < 1900) return false;
-  if (month < 1 || month > 12 || day < 1 || day > MonthLength(month, year) || hour > 23 || minute > 59) return false;
+  if (f->year <= 20) f->year += 2000;
+  else if (f->year <= 99) f->year += 1900;
+  else if (f->year < 1900) return false;
+  return f->month >= 1 && f->month <= 12 && f->day >= 1 && f->day <= MonthLength(f->month, f->year) && f->hour <= 23 &&
+         f->minute <= 59;
+}
+
+// Days since 1970-01-01 of a date of the proleptic Gregorian calendar.
+std::int64_t DaysFromCivil(std::int64_t y, int m, int d) {
+  y -= m <= 2;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const std::int64_t yoe = y - era * 400;
+  const std::int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+}  // namespace
+
+bool DateTimeTextToSeconds(std::string_view text, std::int64_t* seconds) {
+  DateTimeFields f;
+  if (!ReadDateTimeText(text, &f)) return false;
   std::tm local{};
-  local.tm_year = year - 1900;
-  local.tm_mon = month - 1;
-  local.tm_mday = day;
-  local.tm_hour = hour;
-  local.tm_min = minute;
+  local.tm_year = f.year - 1900;
+  local.tm_mon = f.month - 1;
+  local.tm_mday = f.day;
+  local.tm_hour = f.hour;
+  local.tm_min = f.minute;
   // The text keeps only the minute: the save came at its end at the latest, so a session lives
   // its whole lifetime after it.
   local.tm_sec = 60;
@@ -54,4 +77,17 @@ bool DateTimeTextToSeconds(std::string_view text, std::int64_t* seconds) {
   if (clock == static_cast<std::time_t>(-1)) return false;
   *seconds = static_cast<std::int64_t>(clock);
   return true;
+}
+
+bool DateTimeTextToSecondsWithOffset(std::string_view text, long utc_offset, std::int64_t* seconds) {
+  DateTimeFields f;
+  if (!ReadDateTimeText(text, &f)) return false;
+  *seconds = DaysFromCivil(f.year, f.month, f.day) * 86400 + f.hour * 3600 + f.minute * 60 + 60 - utc_offset;
+  return true;
+}
+
+long UtcOffsetAt(std::int64_t seconds) {
+  std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm local{};
+  return localtime_r(&t, &local) ? local.tm_gmtoff : 0;
 }

@@ -8,3 +8,8 @@
 // at the end of that minute (the next minute's first second); false when the text is no such
 // date and time.
 bool DateTimeTextToSeconds(std::string_view text, std::int64_t* seconds);
+// The same, with local time `utc_offset` seconds east of UTC, as DateTimeTextToSeconds reads it
+// where that offset holds, without its time-zone work (for many texts read against one clock).
+bool DateTimeTextToSecondsWithOffset(std::string_view text, long utc_offset, std::int64_t* seconds);
+// The offset of local time from UTC at a clock value, in seconds east.
+long UtcOffsetAt(std::int64_t seconds);

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -93,6 +94,11 @@ struct EngineStart {
   bool armed = false;           // the bound on the page run is armed
   // The engine's own cookies the request carried (the sub-applications' return secrets).
   std::vector<std::pair<std::string, std::string>> kud_cookies;
+  // The sweep of expired sessions this start is due to do once its answer is out: the new
+  // session's bucket (empty: none due) and number, and the sessions' lifetime.
+  std::string sweep_bucket;
+  std::string sweep_own_number;
+  std::int64_t sweep_timeout_minutes = 0;
 };
 
 // The parts, each passed alone to the code that works on it.

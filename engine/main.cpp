@@ -10,6 +10,7 @@
 #include "engine/routing.h"
 #include "engine/run_deadline.h"
 #include "engine/session_services.h"
+#include "engine/start.h"
 #include "language/run.h"
 #include "platform/signals.h"
 
@@ -44,6 +45,7 @@ int karvis_main(int argc, char** argv) {
   int code = 0;
   try {
     code = RouteRequest(run, argc, argv);
+    SweepOnceAnswered(run);
   } catch (const std::bad_alloc&) {
     // What the library throws for a size no allocation could have (an array's length).
     AllocationFailed(0, "new");

@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdint>
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
@@ -17,6 +17,7 @@
 #include "language/run.h"
 #include "platform/byte_lock.h"
 #include "platform/files.h"
+#include "platform/lock_wait.h"
 #include "platform/owner_only.h"
 #include "platform/run_watch.h"
 
@@ -28,36 +29,55 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kFirstLookAtHolder = std::chrono::seconds(11);
 constexpr auto kNextLookAtHolder = std::chrono::seconds(11);
 constexpr auto kForceHistoryLock = std::chrono::seconds(11);
-constexpr long kStaleSeconds = 10;
 // Two hundred attempts a second apart: 199 seconds of waiting before the run gives up.
 constexpr auto kServerLockWait = std::chrono::seconds(199);
+constexpr auto kTakeHeldLock = std::chrono::seconds(1);
 
 void Pause() { std::this_thread::sleep_for(kLockPollInterval); }
+
+// The whole of a held lock file: its holder keeps it locked while it lives, so that a waiter can
+// queue on it instead of trying again at fixed steps.
+struct flock WholeFile(short type) {
+  struct flock fl {};
+  fl.l_type = type;
+  fl.l_whence = SEEK_SET;
+  return fl;
+}
 
 void Hold(OwnedFd* slot, int fd, FreshForm form) {
   if (*slot) StopKeepingFresh(slot->get());
   slot->reset(fd);
+  // A waiter that was just let in holds its look for a moment only.
+  (void)WaitForRecordLock(fd, WholeFile(F_WRLCK), Clock::now() + kTakeHeldLock);
   KeepFresh(fd, form);
 }
 
-// Stops refreshing the held file and answers whether `name` is still it.
-bool LetGo(OwnedFd* slot, const std::string& name) {
+// Waits until the run that holds `held_name` lets it go or dies, or until `until`. A held file
+// that nobody keeps locked (its holder died, or took it a moment ago and locks it next, or is a
+// run of an older build) is looked at again after a short pause; a lock whose free name is there
+// again is tried at once.
+void WaitForHolder(const std::string& held_name, const std::string& free_name, Clock::time_point until) {
+  OwnedFd fd(::open(held_name.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) {
+    if (::access(free_name.c_str(), F_OK) != 0) Pause();
+    return;
+  }
+  struct flock probe = WholeFile(F_RDLCK);
+  if (::fcntl(fd.get(), F_OFD_GETLK, &probe) != 0 || probe.l_type == F_UNLCK) {
+    Pause();
+    return;
+  }
+  (void)WaitForRecordLock(fd.get(), WholeFile(F_RDLCK), until);
+}
+
+// Stops refreshing the held file and answers whether `name` is still it; when it is, the caller
+// gives it its free name back before it closes it, so that a waiter the close wakes finds it free.
+bool StopHolding(OwnedFd* slot, const std::string& name) {
   if (!*slot) return false;
   StopKeepingFresh(slot->get());
   bool ours = IsSameFile(name, slot->get());
-  slot->reset();
+  if (!ours) slot->reset();
   return ours;
-}
-
-long TimeFromBytes(const unsigned char b[4]) {
-  std::uint32_t v = static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
-                    (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
-  return static_cast<std::int32_t>(v);
-}
-
-bool IsStale(long t) {
-  long now = static_cast<long>(std::time(nullptr));
-  return t < now - kStaleSeconds || t > now;
 }
 
 // Creates the lock file afresh, when no other run made one first.
@@ -83,7 +103,7 @@ bool TakeFromDeadHolder(EngineSessionLock& lock, const Session& session) {
   unsigned char b[4] = {0, 0, 0, 0};
   ssize_t got = ::pread(fd, b, 4, 0);
   (void)got;  // a short file (a new session's "0") reads as a very old time
-  bool stale = IsStale(TimeFromBytes(b));
+  bool stale = IsStaleTime(TimeFromTime32Bytes(b), static_cast<long>(std::time(nullptr)));
   // Only the file that was judged is removed, never one that a live run made meanwhile.
   bool broken = stale && RemoveIfSameFile(session.myflock, fd);
   ::close(fd);
@@ -119,7 +139,7 @@ void WriteTimeToLockFile(EngineSessionLock& lock, const Session& session) {
   Time32Bytes(now, b);
   if (::pwrite(held.session.get(), b, 4, 0) != 4 || ::ftruncate(held.session.get(), 4) != 0)
     exit_message("Can't Open Output Lock File");
-  lock.lastlocktime = TimeFromBytes(b);
+  lock.lastlocktime = TimeFromTime32Bytes(b);
 }
 
 bool TryLoclck(EngineSessionLock& lock, const Session& session) {
@@ -140,7 +160,7 @@ bool LoclckUntil(EngineSessionLock& lock, const Session& session, std::chrono::s
       next_look = Clock::now() + kNextLookAtHolder;
     }
     if (Clock::now() >= until) return false;
-    Pause();
+    WaitForHolder(session.myflock, session.fulock, std::min(next_look, until));
   }
 }
 
@@ -158,18 +178,19 @@ void funl(EngineSessionLock& lock, const Session& session, int dowhat) {
     MakeOwnerOnlyFolder(session.pathsys);
     if (!server_lock.Open(path, kOwnerOnlyFile)) exit_message(Fmt("%s - Can't Open Lock", path.c_str()));
   }
-  auto give_up = std::chrono::steady_clock::now() + kServerLockWait;
-  while (!server_lock.TryLock()) {
-    if (std::chrono::steady_clock::now() >= give_up) exit_message(Fmt("%s - Can't Lock", path.c_str()));
-    std::this_thread::sleep_for(kLockPollInterval);
-  }
+  // The lock ends with its holder's process: a holder that died leaves it free at once.
+  if (!server_lock.LockUntil(Clock::now() + kServerLockWait)) exit_message(Fmt("%s - Can't Lock", path.c_str()));
 }
 
 void HoldNewSessionLock(EngineSessionLock& lock, const Session& session) {
   for (int attempt = 0; attempt < 10; ++attempt) {
     if (attempt > 0) std::this_thread::sleep_for(std::chrono::seconds(1));
     int fd = ::open(session.myflock.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kOwnerOnlyFile);
-    if (fd < 0) continue;
+    if (fd < 0) {
+      // A refusal that no wait mends ends the run at once.
+      if (errno != EMFILE && errno != ENFILE && errno != ENOSPC && errno != EINTR) break;
+      continue;
+    }
     if (::write(fd, "0", 1) != 1) {
       ::close(fd);
       continue;
@@ -177,13 +198,16 @@ void HoldNewSessionLock(EngineSessionLock& lock, const Session& session) {
     Hold(&lock.held.session, fd, FreshForm::kTime32);
     return;
   }
+  // Without its lock the session would run and save beside any other run of it.
+  exit_message("Can't Open Output Lock File");
 }
 
 void UnlockSession(EngineSessionLock& lock, const Session& session) {
   if (RunErrors().doing_command_line || session.myflock.empty() || session.fulock.empty()) return;
-  if (!LetGo(&lock.held.session, session.myflock)) return;
+  if (!StopHolding(&lock.held.session, session.myflock)) return;
   for (int i = 0; i < 100; ++i)
-    if (RenameNoReplace(session.myflock, session.fulock)) return;
+    if (RenameNoReplace(session.myflock, session.fulock)) break;
+  lock.held.session.reset();
 }
 
 bool SessionLockLost(EngineSessionLock& lock, const Session& session) {
@@ -221,9 +245,9 @@ void LockHist(EngineSessionLock& lock, const Session& session) {
       }
       next_look = Clock::now() + kNextLookAtHolder;
     }
-    Pause();
+    WaitForHolder(held_name, free_name, next_look);
   }
-  int fd = ::open(held_name.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = ::open(held_name.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) return;
   // The rename kept the file's old time: the holder marks its own start.
   (void)::futimens(fd, nullptr);
@@ -235,9 +259,10 @@ void UnlockHist(EngineSessionLock& lock, const Session& session) {
   lock.histislocked = false;
   std::string free_name = SessionFileName(session.pathsys, session.uid, ".c");
   std::string held_name = SessionFileName(session.pathsys, session.uid, ".d");
-  if (!LetGo(&lock.held.history, held_name)) return;
+  if (!StopHolding(&lock.held.history, held_name)) return;
   for (int i = 0; i < 100; ++i) {
-    if (RenameNoReplace(held_name, free_name)) return;
+    if (RenameNoReplace(held_name, free_name)) break;
     ::unlink(free_name.c_str());
   }
+  lock.held.history.reset();
 }

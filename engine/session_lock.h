@@ -7,7 +7,9 @@
 struct EngineSessionLock;
 struct Session;
 
-// How often a waiting run tries again; the waits and stale ages are counted in seconds all the same.
+// A waiter queues on the lock its holder keeps on the held file; it tries again after this pause
+// only when nobody keeps that file locked (a holder that died, or one that is taking it). The
+// waits and stale ages are counted in seconds all the same.
 constexpr std::chrono::milliseconds kLockPollInterval{10};
 
 void loclck(EngineSessionLock& lock, const Session& session);
@@ -23,7 +25,8 @@ void LockHist(EngineSessionLock& lock, const Session& session);
 void UnlockHist(EngineSessionLock& lock, const Session& session);
 // Server-wide lock (1) or unlock (0) of the cache subdirectory's system table.
 void funl(EngineSessionLock& lock, const Session& session, int dowhat);
-// A new session is born holding its lock: `myflock` created holding "0".
+// A new session is born holding its lock: `myflock` created holding "0". A lock that cannot be
+// made ends the run ("Can't Open Output Lock File"): the session never runs without it.
 void HoldNewSessionLock(EngineSessionLock& lock, const Session& session);
 // Releases every lock the run holds: the history lock, the session lock and the server-wide
 // lock (the page's file locks end with the process). Every way a run ends comes through here

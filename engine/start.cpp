@@ -187,7 +187,11 @@ int startmain(Run& run, int argc, char** argv, const NewSessionRequest* inside) 
     glxU(run, t, &userno);
     // Expired sessions go by themselves: a few on a share of the starts, which are what make them.
     const int every = run.settings.config.sessionsweep;
-    if (every > 0 && userno % every == 0) SweepExpiredSessions(session, run.settings.config.timedif);
+    if (every > 0 && userno % every == 0) {
+      engine.start.sweep_bucket = session.pathsys;
+      engine.start.sweep_own_number = session.uid;
+      engine.start.sweep_timeout_minutes = run.settings.config.timedif;
+    }
   } else {
     session.cachesubdir = "00";
     session.uid = "1";
@@ -222,4 +226,13 @@ int startmain(Run& run, int argc, char** argv, const NewSessionRequest* inside) 
   session.doing_start = 1;
   common(run);
   return 0;
+}
+
+void SweepOnceAnswered(Run& run) {
+  EngineStart& start = run.engine->start;
+  if (start.sweep_bucket.empty()) return;
+  // The visitor does not wait for it: the answer ends first.
+  EndAnswer(run.output);
+  SweepExpiredSessions(start.sweep_bucket, start.sweep_own_number, start.sweep_timeout_minutes);
+  start.sweep_bucket.clear();
 }

@@ -12,3 +12,6 @@ int startmain(Run& run, int argc, char** argv, const NewSessionRequest* inside);
 
 // read_perm_file, once per request, and the settings other parts take from it.
 void ReadEngineConfiguration(Run& run);
+
+// The sweep of expired sessions a start was due to do, once the answer has been sent.
+void SweepOnceAnswered(Run& run);

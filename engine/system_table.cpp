@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cassert>
@@ -59,29 +60,27 @@ void ClearCacheSubdirectory(const Session& session, const Settings& settings, st
   if (OwnedFile f = OpenFile(log, "ab")) std::fprintf(f.get(), "Cache directory cleared %s\n", when);
 }
 
-// One copy of the table, written beside itself and renamed into place. Writers hold the
-// server-wide lock, so the temporary's name needs no owner; one left by a run that died is
-// overwritten by the next.
+// One copy of the table, written over itself: it has one size, so a write over the old copy is
+// whole or not made (a kill cannot cut one write short), and the other copy is written after it.
+// No file is made and renamed, which would keep the server-wide lock held for the directory's
+// sake. A copy too short to be read, which a refused write may leave, is removed.
 void WriteTableFile(EngineSessionLock& lock, const Session& session, const std::string& path, const std::string& bytes,
                     const char* cannot_open, const char* cannot_write) {
   assert(lock.server_lock.IsHeld());
-  std::string temp = path + ".tmp";
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kOwnerOnlyFile);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, kOwnerOnlyFile);
   if (fd < 0) {
     funl(lock, session, 0);
     exit_message(cannot_open);
   }
-  std::string_view rest = bytes;
-  bool ok = true;
-  while (ok && !rest.empty()) {
-    ssize_t n = ::write(fd, rest.data(), rest.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else rest.remove_prefix(static_cast<std::size_t>(n));
-  }
+  // Opened just now, the file is written from its start.
+  bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  struct stat st {};
+  if (ok && ::fstat(fd, &st) == 0 && st.st_size != static_cast<off_t>(bytes.size()))
+    ok = ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0;
   ok = ::close(fd) == 0 && ok;
-  if (!ok || !RenameReplace(temp, path)) {
-    ::unlink(temp.c_str());
+  if (!ok) {
+    std::string left;
+    if (!ReadTable(path, left)) ::unlink(path.c_str());
     funl(lock, session, 0);
     exit_message(cannot_write);
   }
@@ -115,17 +114,17 @@ bool SessionNumberInUse(const Session& session, long n) {
   return false;
 }
 
-// Takes the first free number from `from` on and marks it held with its history lock file, so
-// that the next start, once the server-wide lock is free, sees it taken.
-long TakeSessionNumber(EngineSessionLock& lock, const Session& session, long from) {
-  assert(lock.server_lock.IsHeld());
+// Takes the first free number from `from` on and marks it held with its history lock file. Each
+// start counts a number of its own under the server-wide lock, and takes it after the lock is
+// given back: the exclusive creation of the history lock file decides between two starts that
+// reach one free number, and the later goes on to the next.
+long TakeSessionNumber(const Session& session, long from) {
   long n = from > 0 && from <= kMaxField ? from : 1;
   for (long tries = 0; tries < kMaxNumberTries; ++tries, n = n >= kMaxField ? 1 : n + 1) {
     if (SessionNumberInUse(session, n)) continue;
     // A history lock file that cannot be made at all is gone without, as before.
     if (CreateHolding0(SessionFileName(session.pathsys, std::to_string(n), ".c")) != Made::kExists) return n;
   }
-  funl(lock, session, 0);
   exit_message("No Free Session Number");
 }
 
@@ -207,9 +206,9 @@ void glxU(Run& run, std::time_t locdatenow, long* userno) {
   int day = GetStartDay(locdatenow);
   funl(lock, session, 1);
   SystemTable table = load_system_table(run, day, locdatenow);
-  long n = TakeSessionNumber(lock, session, table.totalusers);
   save_system_table(lock, session, table, day);
   funl(lock, session, 0);
+  long n = TakeSessionNumber(session, table.totalusers);
   if (session.pathsys.size() + 10 > 256) exit_message("Filename Variable Overflow In Main");
   deleteusr(session, n);
   session.uid = std::to_string(n);

@@ -1,23 +1,27 @@
 #include "files/cache_clean.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "core/data.h"
 #include "core/mystring.h"
 #include "core/session.h"
+#include "core/session_time.h"
 #include "core/variable_file.h"
 #include "files/path_resolver.h"
 #include "files/sandbox.h"
 #include "files/system_values.h"
+#include "platform/byte_lock.h"
 #include "platform/files.h"
-#include "platform/os_random.h"
+#include "platform/owned_file.h"
+#include "platform/owner_only.h"
+#include "platform/run_watch.h"
 #include "settings/config.h"
 
 // The 12 bytes every program file of the engine carries; KARVISCTC installs nothing without them.
@@ -33,9 +37,6 @@ constexpr const char* kSessionFiles[] = {".a", ".b", ".c", ".d", ".v", ".lck", "
 
 struct DirCloser {
   void operator()(DIR* d) const { ::closedir(d); }
-};
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
 bool IsBucketName(std::string_view name) {
@@ -94,34 +95,115 @@ bool CarriesMarker(const std::string& path) {
   return f && lssols(f.get()) == 1;
 }
 
-// What makes a session expired. CLEANCACHE judges by the age of its history index alone; the
-// sweep by the save time its variable file holds, as a resume does, and spares a session that a
-// run holds or that moved to another member host.
+// What makes a session expired. CLEANCACHE judges by the age of its history index; the sweep by
+// the save time its variable file holds, as a resume does, and spares a session that moved to
+// another member host. Both spare a session that a live run holds.
 struct Expiry {
-  std::time_t oldtime = 0;            // the index was last written before this
-  std::int64_t timeout_minutes = -1;  // the session's lifetime; -1: the index alone decides
+  std::int64_t timeout_minutes = 0;  // the session's lifetime
   std::int64_t now = 0;
+  // Whether local time kept one offset from UTC from well before the oldest save still alive
+  // until now (no change to or from summer time): save times read with it need no time-zone work.
+  bool one_offset = false;
+  long utc_offset = 0;
 };
 
-bool SavedLongAgo(const std::string& cdir, std::string_view number, const Expiry& expiry) {
-  if (::access(SessionFileName(cdir, number, ".lck").c_str(), F_OK) == 0) return false;
-  std::unique_ptr<std::FILE, FileCloser> f(std::fopen(SessionFileName(cdir, number, ".v").c_str(), "rb"));
+bool SavedLongAgo(const std::string& cdir, std::string_view number, const Expiry& expiry, bool* has_variables) {
+  OwnedFd f(::open(SessionFileName(cdir, number, ".v").c_str(), O_RDONLY | O_CLOEXEC));
+  *has_variables = static_cast<bool>(f);
   // Without a variable file the session cannot be resumed: nothing of it is alive.
   if (!f) return true;
-  std::string head(256, '\0');
-  head.resize(std::fread(head.data(), 1, head.size(), f.get()));
+  char head[256];
+  ssize_t got = ::pread(f.get(), head, sizeof head, 0);
   VariableFileHead read;
-  if (!ReadVariableFileHead(head, &read)) return true;
-  return !read.moved && !SessionTimeValid(read.savetime, expiry.timeout_minutes, expiry.now);
+  if (got <= 0 || !ReadVariableFileHead(std::string_view(head, static_cast<std::size_t>(got)), &read)) return true;
+  if (read.moved) return false;
+  std::int64_t saved = 0;
+  if (expiry.one_offset && DateTimeTextToSecondsWithOffset(read.savetime, expiry.utc_offset, &saved) &&
+      saved + expiry.timeout_minutes * 60 > expiry.now)
+    return false;
+  return !SessionTimeValid(read.savetime, expiry.timeout_minutes, expiry.now);
 }
 
-// Removes session `number` of the bucket `cdir` when it is expired; true when it went.
-bool RemoveIfExpired(const std::string& cdir, std::string_view number, const Expiry& expiry) {
+bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+
+enum class Holder { kNone, kDead, kLive };
+
+Holder LookAtHolder(const std::string& cdir, std::string_view number) {
+  OwnedFd fd(::open(SessionFileName(cdir, number, ".lck").c_str(), O_RDONLY | O_CLOEXEC));
+  if (!fd) return Holder::kNone;
+  // A live holder keeps its lock file locked while it runs.
+  struct flock probe {};
+  probe.l_type = F_RDLCK;
+  probe.l_whence = SEEK_SET;
+  if (::fcntl(fd.get(), F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK) return Holder::kLive;
+  // Otherwise the time it holds tells, as it tells a run that waits for the lock.
+  unsigned char b[4] = {0, 0, 0, 0};
+  if (::pread(fd.get(), b, 4, 0) != 4) return Holder::kDead;
+  return IsStaleTime(TimeFromTime32Bytes(b), static_cast<long>(std::time(nullptr))) ? Holder::kDead : Holder::kLive;
+}
+
+enum class Judged { kNone, kKept, kRemoved };
+
+// The sweep's look at session `number`, which may have any of its files or none.
+Judged SweepOne(const std::string& cdir, std::string_view number, const Expiry& expiry) {
+  const Holder holder = LookAtHolder(cdir, number);
+  if (holder == Holder::kLive) return Judged::kKept;
+  bool has_variables = false;
+  if (!SavedLongAgo(cdir, number, expiry, &has_variables)) return Judged::kKept;
+  if (!has_variables && holder == Holder::kNone) {
+    struct stat st {};
+    if (::stat(SessionFileName(cdir, number, ".c").c_str(), &st) == 0) {
+      // A number just taken: its history lock file is made first, its session lock next.
+      if (!IsStaleTime(static_cast<long>(st.st_mtime), static_cast<long>(expiry.now))) return Judged::kKept;
+    } else if (!Exists(SessionFileName(cdir, number, ".a")) && !Exists(SessionFileName(cdir, number, ".d")) &&
+               !Exists(SessionFileName(cdir, number, ".opn"))) {
+      return Judged::kNone;
+    }
+  }
+  deletesession(cdir, number);
+  return Judged::kRemoved;
+}
+
+// Removes session `number` of the bucket `cdir` when its index is older than `oldtime` and no
+// live run holds it; true when it went.
+bool RemoveIfIdle(const std::string& cdir, std::string_view number, std::time_t oldtime) {
   struct stat st {};
   if (::stat(SessionFileName(cdir, number, ".a").c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  if (expiry.timeout_minutes < 0 ? st.st_mtime >= expiry.oldtime : !SavedLongAgo(cdir, number, expiry)) return false;
+  if (st.st_mtime >= oldtime || HeldByLiveRun(cdir, number)) return false;
   deletesession(cdir, number);
   return true;
+}
+
+// Where the sweep of a bucket goes on, as three fields of ten decimal digits: the next number to
+// look at, the lowest number found in use in the pass under way (0: none yet), and how many
+// numbers in a row were found unused. A pass walks the numbers in rising order, a bounded stretch
+// per sweep, up to the newest numbers and a stretch of unused ones past them; the next pass starts
+// from the lowest number in use, since numbers are taken in rising order.
+constexpr const char* kSweepPlaceFile = "/server.swp";
+constexpr std::size_t kPlaceField = 10;
+constexpr int kPlaceFields = 3;
+
+struct SweepPlace {
+  long next = 1;
+  long lowest = 0;
+  long unused = 0;
+};
+
+SweepPlace ReadPlace(const ByteRangeLock& file) {
+  char bytes[kPlaceFields * kPlaceField];
+  long fields[kPlaceFields] = {0, 0, 0};
+  if (file.ReadHead(bytes, sizeof bytes) == static_cast<long>(sizeof bytes))
+    for (std::size_t f = 0; f < kPlaceFields; ++f)
+      for (std::size_t i = f * kPlaceField;
+           i < (f + 1) * kPlaceField && IsAsciiDigit(static_cast<unsigned char>(bytes[i])); ++i)
+        fields[f] = fields[f] * 10 + (bytes[i] - '0');
+  return SweepPlace{fields[0] > 0 ? fields[0] : 1, fields[1], fields[2]};
+}
+
+void WritePlace(ByteRangeLock& file, const SweepPlace& place) {
+  char bytes[3 * 24];
+  int made = std::snprintf(bytes, sizeof bytes, "%-10ld%-10ld%-10ld", place.next, place.lowest, place.unused);
+  if (made == static_cast<int>(kPlaceFields * kPlaceField)) (void)file.WriteHead(bytes, kPlaceFields * kPlaceField);
 }
 
 }  // namespace
@@ -141,28 +223,50 @@ int cleanupcache(const Session& session, const std::string& cdir, std::time_t ol
     std::string_view number = SessionNumberOf(entry->d_name);
     if (number.empty()) continue;
     if (own_bucket && number == session.uid) continue;
-    if (RemoveIfExpired(cdir, number, Expiry{oldtime})) ++deleted;
+    if (RemoveIfIdle(cdir, number, oldtime)) ++deleted;
   }
   return deleted;
 }
 
-int SweepExpiredSessions(const Session& session, std::int64_t timeout_minutes) {
-  std::vector<std::string> numbers;
-  {
-    std::unique_ptr<DIR, DirCloser> d(::opendir(session.pathsys.c_str()));
-    if (!d) return 0;
-    while (dirent* entry = ::readdir(d.get())) {
-      std::string_view number = SessionNumberOf(entry->d_name);
-      if (!number.empty() && number != session.uid) numbers.emplace_back(number);
+bool HeldByLiveRun(const std::string& cdir, std::string_view number) {
+  return LookAtHolder(cdir, number) == Holder::kLive;
+}
+
+int SweepExpiredSessions(const std::string& bucket, std::string_view own_number, std::int64_t timeout_minutes) {
+  ByteRangeLock file;
+  // One sweep of a bucket at a time: another one under way already does this share.
+  if (!file.Open(bucket + kSweepPlaceFile, kOwnerOnlyFile) || !file.TryLockOpenFile()) return 0;
+  long own = 0;
+  for (char c : own_number) own = IsAsciiDigit(static_cast<unsigned char>(c)) ? own * 10 + (c - '0') : own;
+  const long pass_end = static_cast<long>(kSweepLooks);
+  SweepPlace place = ReadPlace(file);
+  const std::int64_t lifetime = std::max<std::int64_t>(timeout_minutes, 0);
+  const auto now = static_cast<std::int64_t>(std::time(nullptr));
+  const long offset = UtcOffsetAt(now);
+  const Expiry expiry{lifetime, now, UtcOffsetAt(now - lifetime * 60 - 2 * 3600) == offset, offset};
+  int removed = 0;
+  for (std::size_t looked = 0; looked < kSweepLooks && removed < kSweepRemovals; ++looked) {
+    if (place.next > own && place.unused >= pass_end) {
+      // A new pass, from the lowest number in use; from 1 when the numbers started again below it.
+      place.next = place.lowest == 0 ? own : place.lowest <= own ? place.lowest : 1;
+      place.lowest = 0;
+      place.unused = 0;
+    }
+    const long n = place.next++;
+    if (n == own) continue;
+    switch (SweepOne(bucket, std::to_string(n), expiry)) {
+      case Judged::kNone: ++place.unused; break;
+      case Judged::kKept:
+        place.unused = 0;
+        if (place.lowest == 0 || n < place.lowest) place.lowest = n;
+        break;
+      case Judged::kRemoved:
+        place.unused = 0;
+        ++removed;
+        break;
     }
   }
-  if (numbers.empty()) return 0;
-  // From a random place on, so that live sessions early in the folder never hide the others.
-  const std::size_t from = OsRandomBelow(static_cast<std::uint32_t>(std::min<std::size_t>(numbers.size(), UINT32_MAX)));
-  const Expiry expiry{0, std::max<std::int64_t>(timeout_minutes, 0), static_cast<std::int64_t>(std::time(nullptr))};
-  int removed = 0;
-  for (std::size_t i = 0; i < std::min(numbers.size(), kSweepLooks) && removed < kSweepRemovals; ++i)
-    if (RemoveIfExpired(session.pathsys, numbers[(from + i) % numbers.size()], expiry)) ++removed;
+  WritePlace(file, place);
   return removed;
 }
 

@@ -16,7 +16,8 @@ struct Files;
 
 // CLEANCACHE: deletes every session idle longer than `minutesold` minutes from the bucket
 // directories ("00" to "99") of the cache root and of its subdirectories; answers the number
-// deleted. The running session is never deleted; the temporary files of runs that died go too. `subdir` and
+// deleted. The running session and those a live run holds are never deleted; the temporary files
+// of runs that died go too. `subdir` and
 // `is_recursive` are the form's constants (empty and 0): the walk starts at the cache root, the parent of `session`'s
 // bucket.
 Data* do_cleancache(Files& files, const Session& session, Data* minutesold, const char* subdir, int is_recursive);
@@ -25,12 +26,18 @@ Data* do_cleancache(Files& files, const Session& session, Data* minutesold, cons
 // its bucket is `cdir`, is spared.
 int cleanupcache(const Session& session, const std::string& cdir, std::time_t oldtime);
 // The removal of expired sessions that runs by itself, so that visitors and scanners cannot fill
-// the cache: of the running session's bucket, up to kSweepLooks sessions from a random one on are
-// judged, and at most kSweepRemovals removed: those whose variable file says they expired under
-// `timeout_minutes` (as a resume judges) and that no run holds. Answers how many went.
+// the cache: of the bucket of a new session (numbered `own_number`), the next kSweepLooks session numbers of a walk
+// through all of them are judged (the walk's place is kept in the bucket's "server.swp"; one sweep
+// of a bucket at a time), and at most kSweepRemovals sessions removed: those whose variable file
+// says they expired under `timeout_minutes` (as a resume judges), or that have none, and that no
+// live run holds. Answers how many went. The work is bounded whatever the number of sessions.
 constexpr std::size_t kSweepLooks = 256;
 constexpr int kSweepRemovals = 64;
-int SweepExpiredSessions(const Session& session, std::int64_t timeout_minutes);
+int SweepExpiredSessions(const std::string& bucket, std::string_view own_number, std::int64_t timeout_minutes);
+// Whether a live run holds session `number` of the bucket `cdir`: its session lock is held by a
+// process that keeps it locked, or holds a time that is not stale. CLEANCACHE and the sweep never
+// remove such a session.
+bool HeldByLiveRun(const std::string& cdir, std::string_view number);
 // Deletes one session's files (its number as its file names have it) from its bucket directory.
 void deletesession(const std::string& cdir, std::string_view number);
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "platform/file_identity.h"
+#include "platform/lock_wait.h"
 
 namespace {
 
@@ -51,6 +52,19 @@ bool ByteRangeLock::OpenWith(const std::string& path, int flags, unsigned mode) 
 bool ByteRangeLock::TryLock() { return LockType(F_WRLCK, false); }
 
 bool ByteRangeLock::Lock() { return LockType(F_WRLCK, true); }
+
+bool ByteRangeLock::LockUntil(std::chrono::steady_clock::time_point deadline) {
+  while (fd_ >= 0) {
+    if (WaitForRecordLock(fd_, Range(F_WRLCK), deadline) != LockWaitResult::kHeld) return false;
+    if (NamesFile(path_, device_, inode_)) {
+      held_ = true;
+      return true;
+    }
+    Unlock();
+    if (!Open(path_)) return false;
+  }
+  return false;
+}
 
 bool ByteRangeLock::TryLockOpenFile() { return LockOpenFile(F_WRLCK, Wait::kNo) == 1; }
 

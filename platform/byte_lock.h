@@ -2,6 +2,7 @@
 // of the same file in one process conflicts and closing another descriptor keeps the lock.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 class ByteRangeLock {
@@ -25,6 +26,9 @@ class ByteRangeLock {
   // the same file by this process through another lock (or a forked parent's) is waited for too,
   // for ever.
   bool Lock();
+  // Waits in the kernel's queue for the range until `deadline`; true when held, false when the
+  // deadline came first or the file cannot be locked. A replaced file is reopened as TryLock does.
+  bool LockUntil(std::chrono::steady_clock::time_point deadline);
   // One attempt that does not reopen: false, and nothing held, also when the name no longer leads
   // to the file open (it was removed, renamed away or replaced).
   bool TryLockOpenFile();

@@ -145,6 +145,14 @@ void Time32Bytes(long t, unsigned char out[4]) {
   for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>((v >> (8 * i)) & 0xff);
 }
 
+long TimeFromTime32Bytes(const unsigned char in[4]) {
+  std::uint32_t v = static_cast<std::uint32_t>(in[0]) | (static_cast<std::uint32_t>(in[1]) << 8) |
+                    (static_cast<std::uint32_t>(in[2]) << 16) | (static_cast<std::uint32_t>(in[3]) << 24);
+  return static_cast<std::int32_t>(v);
+}
+
+bool IsStaleTime(long t, long now) { return t < now - kStaleSeconds || t > now; }
+
 void KeepFresh(int fd, FreshForm form) {
   Watch& w = TheWatch();
   std::lock_guard<std::mutex> lock(w.mutex);

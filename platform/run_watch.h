@@ -40,5 +40,10 @@ bool RunDeadline(std::chrono::steady_clock::time_point* when);
 // end the process).
 void EndOnTermination(FlagBit terminated, void (*end)());
 
-// The four bytes of a time in the kTime32 form.
+// The four bytes of a time in the kTime32 form, and the time they hold.
 void Time32Bytes(long t, unsigned char out[4]);
+long TimeFromTime32Bytes(const unsigned char in[4]);
+
+// A held file's time (either form) older than this, or later than now, means its holder died.
+constexpr long kStaleSeconds = 10;
+bool IsStaleTime(long t, long now);

@@ -257,6 +257,19 @@ TEST(CheckTime, ExpiresWhenTheTimeoutHasPassed) {
     EXPECT_EQ(SessionTimeValid(bad, 100000, t), 0) << bad;
 }
 
+TEST(SaveTime, ReadWithTheOffsetThatHoldsItIsTheSameAsReadWithTheTimeZone) {
+  for (const char* text : {"06/15/2024 12:00", "01/01/2001 00:00", "12/31/1999 23:59", "02/29/2024 06:30",
+                           "01/19/2038 03:14", "07/01/2100 00:00", "3/4/05 7:08"}) {
+    std::int64_t zoned = 0, offset_read = 0;
+    ASSERT_TRUE(DateTimeTextToSeconds(text, &zoned)) << text;
+    ASSERT_TRUE(DateTimeTextToSecondsWithOffset(text, UtcOffsetAt(zoned), &offset_read)) << text;
+    EXPECT_EQ(offset_read, zoned) << text;
+  }
+  std::int64_t unused = 0;
+  EXPECT_FALSE(DateTimeTextToSecondsWithOffset("02/30/2024 12:00", 0, &unused));
+  EXPECT_FALSE(DateTimeTextToSecondsWithOffset("01/01/2001 00:00 ", 0, &unused));
+}
+
 TEST_F(VariableFile, AnExpiredFileLeavesNoScopes) {
   Set("A", Str("old"));
   std::string body = Body(Save());

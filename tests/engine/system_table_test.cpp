@@ -163,7 +163,7 @@ TEST_F(SystemTableTest, TheServerLockKeepsOtherRunsOut) {
 TEST_F(SystemTableTest, AnUnwritableTableEndsTheRun) {
   session.cachesubdir = "00";
   FixPathsys(CurrentRun(), "local");
-  tree.MakeDir("cache/00/server.sys.tmp");
+  tree.MakeDir("cache/00/server.sys");
   // Its writers hold the server-wide lock.
   funl(Lock(), CurrentRun().session, 1);
   EXPECT_FATAL(save_system_table(Lock(), CurrentRun().session, SystemTable{}, 1), "No Permission To Write File fsys");
