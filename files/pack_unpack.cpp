@@ -6,6 +6,7 @@
 
 #include "core/data.h"
 #include "core/errors.h"
+#include "core/memory.h"
 #include "core/mystring.h"
 #include "files/pack_format.h"
 #include "files/pack_trees.h"
@@ -51,8 +52,7 @@ std::string AddOnBothTrees(const EngineConfig& c, std::string_view path) {
 // name of many steps) could otherwise take thousands of times its size.
 class DiskBudget {
  public:
-  DiskBudget(const EngineConfig& c, std::size_t pack_bytes)
-      : c_(c), left_(kFree + pack_bytes * kBytesPerByte / kBlock) {}
+  DiskBudget(const EngineConfig& c, std::size_t pack_bytes) : c_(c), left_(InputCostBound(pack_bytes) / kBlock) {}
 
   // Counts the directory `path` (below the roots) and its parents that are missing on a tree;
   // false when that is more than the pack allows.
@@ -78,8 +78,6 @@ class DiskBudget {
   }
 
   static constexpr std::size_t kBlock = 4096;
-  static constexpr std::size_t kFree = (24u << 20) / kBlock;
-  static constexpr std::size_t kBytesPerByte = 8;
   const EngineConfig& c_;
   std::size_t left_;  // in blocks
   std::unordered_set<std::string> counted_;

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "core/data.h"
+#include "core/errors.h"
 #include "files/zqr_codec.h"
 #include "files/zqr_files.h"
 #include "library/base64.h"
@@ -91,19 +92,40 @@ std::optional<std::string> RestoreCell(std::string_view cell, std::string_view k
   return plain;
 }
 
+// The bytes of all of a table's cells: UNENCRYPT's bound is measured on them.
+std::size_t TextBytes(const Data* table) {
+  std::size_t bytes = 0;
+  for (const std::string& cell : table->text) bytes += cell.size();
+  return bytes;
+}
+
 }  // namespace
 
 void csc22(std::string& buff, std::string_view passwd) { Scramble(buff, passwd, true); }
 void csc22b(std::string& buff, std::string_view passwd) { Scramble(buff, passwd, false); }
 
-Data* do_excr(Data* invbl, Data* inpass) {
+Data* do_excr(const Settings& settings, Errors& errors, Data* invbl, Data* inpass) {
   const std::string& key = inpass->first();
   if (key.empty()) return DataCreateError();
   Data* out = DataSetRowsAndCols(DataCreateText(), invbl->cols, invbl->rows);
+  std::size_t plain = 0;
   for (std::size_t i = 0; i < invbl->text.size() && i < out->text.size(); ++i) {
     const std::string& cell = invbl->text[i];
     if (cell.empty() || cell == "ERROR") continue;
-    out->text[i] = ScrambleCell(cell, key).value_or("ERROR");
+    std::optional<std::string> scrambled = ScrambleCell(cell, key);
+    if (scrambled) plain += cell.size();
+    out->text[i] = std::move(scrambled).value_or("ERROR");
+  }
+  // UNENCRYPT restores the cells of a table within one bound for all of its text, so a table
+  // that packs tighter than that (a long run of one byte) is refused whole.
+  const std::size_t text = TextBytes(out);
+  const std::size_t bound = ExpansionBound(settings, text);
+  if (plain > bound) {
+    DataFree(out);
+    ErrmsgPrintf(errors,
+                 "ENCRYPT: the cells hold %zu bytes, more than UNENCRYPT restores from their %zu bytes of text (%zu)",
+                 plain, text, bound);
+    return DataCreateError();
   }
   return out;
 }
@@ -112,9 +134,7 @@ Data* do_excrde(const Settings& settings, Data* invbl, Data* inpass) {
   const std::string& key = inpass->first();
   if (key.empty()) return DataCreateError();
   // What the restored cells take together is bounded as one FILEUNCRAM of the table's text.
-  std::size_t text = 0;
-  for (const std::string& cell : invbl->text) text += cell.size();
-  std::size_t left = ExpansionBound(settings, text);
+  std::size_t left = ExpansionBound(settings, TextBytes(invbl));
   Data* out = DataSetRowsAndCols(DataCreateText(), invbl->cols, invbl->rows);
   for (std::size_t i = 0; i < invbl->text.size() && i < out->text.size(); ++i) {
     const std::string& cell = invbl->text[i];

@@ -8,6 +8,7 @@
 #include <string_view>
 
 struct Data;
+struct Errors;
 struct Settings;
 
 // The keyed scrambler over the base64 alphabet, in place; '.' (the pad) and other characters
@@ -16,8 +17,9 @@ void csc22(std::string& buff, std::string_view passwd);
 void csc22b(std::string& buff, std::string_view passwd);
 
 // A table of the same shape: every non-empty cell scrambled ("ERROR" cells become empty); the
-// one cell "ERROR" for an empty key.
-Data* do_excr(Data* invbl, Data* inpass);
+// one cell "ERROR" for an empty key, or (the reason in errors) when UNENCRYPT would not restore
+// all of the cells under these settings.
+Data* do_excr(const Settings& settings, Errors& errors, Data* invbl, Data* inpass);
 // A table of the same shape: every non-empty cell other than "ERROR" restored, or "ERROR" when
 // it does not come back (another key, or no text of ENCRYPT) or when it would take the cells
 // restored beyond what FILEUNCRAM may write for the table's text; "ERROR" for an empty key.

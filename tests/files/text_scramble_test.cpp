@@ -14,7 +14,9 @@ namespace {
 
 constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
 
-Value Encrypt(const Value& table, std::string_view key) { return Value(do_excr(table.get(), V(key).get())); }
+Value Encrypt(const Value& table, std::string_view key) {
+  return Value(do_excr(CurrentRun().settings, RunErrors(), table.get(), V(key).get()));
+}
 Value Unencrypt(const Value& table, std::string_view key) {
   return Value(do_excrde(CurrentRun().settings, table.get(), V(key).get()));
 }
@@ -88,4 +90,19 @@ TEST(TextScramble, OtherKeysAndOtherTextsGiveError) {
   EXPECT_EQ(Show(Unencrypt(Cells({{"not scrambled", "AAAA", "ERROR", ""}}), "right").release()), "ERROR|ERROR|ERROR|");
   EXPECT_EQ(Show(Encrypt(table, "").release()), "ERROR");
   EXPECT_EQ(Show(Unencrypt(table, "").release()), "ERROR");
+}
+
+TEST(TextScramble, EncryptRefusesWhatUnencryptWouldNotRestore) {
+  int& limit = CurrentRun().settings.config.uncramlimit;
+  const int kept = limit;
+  limit = 1000;
+  // The bound holds for the table's cells together.
+  Value fits = Cells({{std::string(600, 'a'), std::string(400, 'b')}});
+  EXPECT_EQ(Show(Unencrypt(Encrypt(fits, "k"), "k").release()), std::string(600, 'a') + "|" + std::string(400, 'b'));
+  Value over = Cells({{std::string(600, 'a'), std::string(401, 'b')}});
+  EXPECT_EQ(Show(Encrypt(over, "k").release()), "ERROR");
+  EXPECT_NE(RunErrors().errmsg.find("ENCRYPT: the cells hold 1001 bytes, more than UNENCRYPT restores"),
+            std::string::npos)
+      << RunErrors().errmsg;
+  limit = kept;
 }
