@@ -9,6 +9,7 @@
 #include "core/data.h"
 #include "core/errors.h"
 #include "core/guarded_file.h"
+#include "core/memory.h"
 #include "core/mystring.h"
 #include "database/database.h"
 #include "database/db_file_args.h"
@@ -26,10 +27,6 @@ namespace {
 constexpr std::size_t kMaxImportLine = 100000;
 constexpr std::size_t kMaxImportFields = 250;
 constexpr long kLockRefreshLines = 101;
-// Each line becomes a whole record however short it is: what an import writes may come to 8
-// times its file and a fixed allowance, as what any reader makes of its input.
-constexpr std::uint64_t kWrittenPerByte = 8;
-constexpr std::uint64_t kWrittenAllowance = 24u << 20;
 
 }  // namespace
 
@@ -113,13 +110,15 @@ bool do_import_db(const DbContext& cx, std::string_view infile, std::string_view
   if (::fstat(::fileno(in.get()), &status) != 0)
     return FailClosing(cx.db, cx.errors, Fmt("error stating input file %s", std::string(infile).c_str()));
   const std::uint64_t records = static_cast<std::uint64_t>(lines) * static_cast<std::uint64_t>(s.recordlength);
-  if (records > kWrittenAllowance + kWrittenPerByte * static_cast<std::uint64_t>(status.st_size))
+  // Each line becomes a whole record however short it is: what an import writes is bounded as
+  // what any reader makes of its input.
+  if (records > InputCostBound(static_cast<std::size_t>(status.st_size)))
     return FailClosing(
         cx.db, cx.errors,
         Fmt("Import of %ld lines would write %llu bytes of records, more than %llu times the import "
             "file and %llu MB",
-            lines, static_cast<unsigned long long>(records), static_cast<unsigned long long>(kWrittenPerByte),
-            static_cast<unsigned long long>(kWrittenAllowance >> 20)));
+            lines, static_cast<unsigned long long>(records), static_cast<unsigned long long>(kInputCostRatio),
+            static_cast<unsigned long long>(kInputCostAllowance >> 20)));
   if (s.DBVersion == 2 && static_cast<std::int64_t>(s.NextRecord) + lines >= std::numeric_limits<std::int32_t>::max())
     return FailClosing(cx.db, cx.errors,
                        Fmt("Record Number too high (> %d digits). Time to re-create DB.", s.fields[0].leng));
