@@ -147,13 +147,37 @@ bool GiveToTarget(Errors& errors, const DbPhysicalName& source, const DbPhysical
   return true;
 }
 
+// The physical names of the source's files that the target is given (its data file, index, word
+// sub-indexes and schema, by their extensions as DbFileName takes them), one resolution for all:
+// empty where there is no such file. None when a look could not tell: a look that failed while
+// a name was resolved would take the file for absent on its side.
+std::optional<std::map<std::string, std::string, std::less<>>> GivenSourceFiles(const Settings& settings, Files& files,
+                                                                                std::string_view source,
+                                                                                const std::vector<std::string>& groups,
+                                                                                int kud_access_type) {
+  std::vector<std::string> exts{"db", "idx", "conf"};
+  for (const std::string& g : groups) exts.push_back("-" + g + ".idx");
+  std::vector<std::string> suffixes;
+  for (const std::string& ext : exts) suffixes.push_back(ext[0] == '-' ? ext : "." + ext);
+  std::optional<std::vector<std::string>> found = ExistingFileNames(settings, files, source, suffixes, kud_access_type);
+  if (!found) return std::nullopt;
+  std::map<std::string, std::string, std::less<>> names;
+  for (std::size_t k = 0; k < exts.size(); ++k) names[exts[k]] = (*found)[k];
+  return names;
+}
+
 }  // namespace
 
 bool CopyDBFiles(const Settings& settings, Files& files, Errors& errors, std::string_view oldname,
                  std::string_view newname, const std::vector<std::string>& groups) {
+  const auto given = GivenSourceFiles(settings, files, oldname, groups, kKudRead);
+  if (!given) {
+    SetErrmsg(errors, "File Copy Failed");
+    return false;
+  }
   // The old database's temporaries belong to no operation under way: its write lock is held.
   if (!GiveToTarget(
-          errors, [&](std::string_view ext) { return DbFileName(settings, files, oldname, ext, kKudRead); },
+          errors, [&](std::string_view ext) { return given->find(ext)->second; },
           [&](std::string_view ext) { return DbFileName(settings, files, newname, ext, kKudWrite); }, groups,
           "File Copy Failed"))
     return false;
@@ -192,6 +216,15 @@ bool RenameDBFiles(const Settings& settings, Files& files, Errors& errors, std::
       return false;
     }
     names[tail.ext] = {from, to};
+  }
+  // A source file found under another name than its own resolution gave, or a look that could
+  // not tell, refuses the move: that resolution took the file for absent.
+  const auto given = GivenSourceFiles(settings, files, oldname, groups, kKudWrite);
+  if (!given || std::any_of(given->begin(), given->end(), [&](const auto& file) {
+        return !file.second.empty() && file.second != names[file.first].first;
+      })) {
+    SetErrmsg(errors, "File Rename Failed");
+    return false;
   }
   auto old_name = [&](std::string_view ext) { return names.find(ext)->second.first; };
   auto new_name = [&](std::string_view ext) { return names.find(ext)->second.second; };
