@@ -32,6 +32,8 @@ bool Look(const std::string& path, bool* present) {
 bool PlaceNewFiles(const ExchangeFiles& n) {
   bool schema = false;
   if (!PlaceNewIndex(n) || !Look(n.cf2, &schema) || (schema && !RenameReplace(n.cf2, n.conf))) return false;
+  for (const std::string& path : n.gone)
+    if (!RemoveFile(path)) return false;
   return RemoveFile(n.tdx) && RemoveFile(n.tdb);
 }
 
@@ -85,8 +87,8 @@ bool MarkIndexExchange(const ExchangeFiles& n, std::int64_t offset, std::string_
 }
 
 ExchangeFiles ExchangeFilesOf(const DbPhysicalName& name, const std::vector<std::string>& groups) {
-  ExchangeFiles n{name("db"),  name("db2"), name("idx"), name("id2"), name("tdb"),
-                  name("tdx"), {},          name("jnl"), name("cf2"), name("conf")};
+  ExchangeFiles n{name("db"), name("db2"), name("idx"), name("id2"),  name("tdb"), name("tdx"),
+                  {},         name("jnl"), name("cf2"), name("conf"), {}};
   for (const std::string& g : groups) n.words.emplace_back(name("-" + g + ".id2"), name("-" + g + ".idx"));
   return n;
 }
@@ -118,14 +120,27 @@ bool RemoveNewFiles(const ExchangeFiles& n) {
 namespace {
 
 constexpr std::string_view kMoveMagic = "KMOV";
+// A GoneMarkText front: the magic, 'E' or 'N' (the target had a data file or not), the names,
+// each ended by a NUL, then one NUL more.
+constexpr std::string_view kGoneMagic = "KGON";
 
-// The names a move's mark at `mark` holds: the source's data file, the target's, then the
-// source's files. Each is kept relative to the mark's folder, so that a copy of the folder made
-// while the mark is pending finishes the move on its own files, never on the original's.
-std::vector<std::string> MoveNames(const std::string& mark, std::string_view text) {
+// The names of a mark's text (NUL apart) kept relative to the folder of the mark at `mark`, so
+// that a copy of the folder made while the mark is pending acts on its own files, never on the
+// original's.
+std::string RelativeNames(const std::string& mark, const std::vector<std::string>& names) {
+  const std::filesystem::path folder = std::filesystem::path(mark).parent_path();
+  std::string text;
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    if (k) text.append(1, '\0');
+    const std::filesystem::path relative = std::filesystem::path(names[k]).lexically_relative(folder);
+    text.append(relative.empty() ? names[k] : relative.string());
+  }
+  return text;
+}
+
+// The names RelativeNames kept, read back below the mark's folder.
+std::vector<std::string> NamesBelow(const std::string& mark, std::string_view text) {
   std::vector<std::string> names;
-  if (!text.starts_with(kMoveMagic)) return names;
-  text.remove_prefix(kMoveMagic.size());
   const std::filesystem::path folder = std::filesystem::path(mark).parent_path();
   while (!text.empty()) {
     const std::size_t end = text.find('\0');
@@ -136,20 +151,48 @@ std::vector<std::string> MoveNames(const std::string& mark, std::string_view tex
   return names;
 }
 
+// A mark's text in its two parts: the target's files a copy or move removes (with whether the
+// target had a data file), and the move's text after them.
+struct MarkParts {
+  std::vector<std::string> gone;
+  bool existing = false;
+  std::string_view move;
+};
+
+MarkParts PartsOf(const std::string& mark, std::string_view text) {
+  MarkParts parts{{}, false, text};
+  if (!text.starts_with(kGoneMagic) || text.size() <= kGoneMagic.size()) return parts;
+  parts.existing = text[kGoneMagic.size()] == 'E';
+  text.remove_prefix(kGoneMagic.size() + 1);
+  const std::size_t end = text.find(std::string_view("\0\0", 2));
+  parts.gone = NamesBelow(mark, text.substr(0, end));
+  parts.move = end == std::string_view::npos ? std::string_view() : text.substr(end + 2);
+  return parts;
+}
+
+// The names a move's mark at `mark` holds: the source's data file, the target's, then the
+// source's files.
+std::vector<std::string> MoveNames(const std::string& mark, std::string_view text) {
+  text = PartsOf(mark, text).move;
+  if (!text.starts_with(kMoveMagic)) return {};
+  return NamesBelow(mark, text.substr(kMoveMagic.size()));
+}
+
 }  // namespace
+
+std::string GoneMarkText(const std::string& mark, const std::vector<std::string>& gone, bool existing) {
+  if (gone.empty()) return {};
+  std::string text(kGoneMagic);
+  text.append(1, existing ? 'E' : 'N');
+  text.append(RelativeNames(mark, gone));
+  return text.append(2, '\0');
+}
 
 std::string MoveMarkText(const std::string& mark, const std::string& source_db, const std::string& target_db,
                          const std::vector<std::string>& source_files) {
-  const std::filesystem::path folder = std::filesystem::path(mark).parent_path();
   std::vector<std::string> all{source_db, target_db};
   all.insert(all.end(), source_files.begin(), source_files.end());
-  std::string text(kMoveMagic);
-  for (std::size_t k = 0; k < all.size(); ++k) {
-    if (k) text.append(1, '\0');
-    const std::filesystem::path relative = std::filesystem::path(all[k]).lexically_relative(folder);
-    text.append(relative.empty() ? all[k] : relative.string());
-  }
-  return text;
+  return std::string(kMoveMagic).append(RelativeNames(mark, all));
 }
 
 bool FinishMove(const std::string& mark, std::string_view text) {
@@ -192,9 +235,11 @@ bool ExchangeDatabase(Errors& errors, const ExchangeFiles& n, bool new_index) {
       if (IsRegularFile(built) && !RenameReplace(built, place)) return remove_placed("error renaming new idx file");
     if (new_index && !RenameReplace(n.id2, n.idx)) return remove_placed("error renaming new idx file");
     if (!RenameReplace(n.db2, n.db)) return remove_placed("error renaming new db file");
-    // The schema follows; one that stays is put in place by the next lock (the mark is there).
+    // The schema follows, and what the new database lacks goes; what stays is put in order by
+    // the next lock (the mark is there).
     bool schema = false;
     if (Look(n.cf2, &schema) && schema) RenameReplace(n.cf2, n.conf);
+    for (const std::string& path : n.gone) RemoveFile(path);
     return true;
   }
   // The old files keep second names while the exchange runs: their presence marks it.
@@ -259,9 +304,15 @@ bool RecoverExchange(const Settings& settings, Files& files, Errors& errors, std
     return AddGroupsOf(errors, n.db, &groups) &&
            FinishIndexExchange(ExchangeFilesOf(settings, files, dbname, groups, kud_access_type));
   if (!Look(n.db2, &new_data)) return false;
-  if (!new_data)
-    return AddGroupsOf(errors, n.db, &groups) &&
-           PlaceNewFiles(ExchangeFilesOf(settings, files, dbname, groups, kud_access_type));
+  if (!new_data) {
+    // The new data file is in place: what the copy or move's mark says the target lacks goes too.
+    std::string mark;
+    if (!ReadWholeFile(n.jnl, mark) && PresenceAfterFailure(errno) != Presence::kNone) return false;
+    if (!AddGroupsOf(errors, n.db, &groups)) return false;
+    ExchangeFiles finished = ExchangeFilesOf(settings, files, dbname, groups, kud_access_type);
+    if (const MarkParts parts = PartsOf(n.jnl, mark); parts.existing) finished.gone = parts.gone;
+    return PlaceNewFiles(finished);
+  }
   // Killed before its new data file was in place: the old files come back, the new ones go.
   // Second names are given, not moved, so that the mark stays until the end.
   bool data = false, index = false, old_index = false;
@@ -299,6 +350,11 @@ bool RecoverLeftWrite(const Settings& settings, Files& files, Errors& errors, st
   if (!data) {
     built.push_back(n.idx);
     for (const auto& word : n.words) built.push_back(word.second);
+  } else if (const MarkParts parts = PartsOf(n.jnl, mark); !parts.existing) {
+    // A copy or move onto a name without a database: its data file is there only once put in
+    // place, and what the mark says the new database lacks goes.
+    for (const std::string& path : parts.gone)
+      if (!RemoveFile(path)) return false;
   }
   for (const std::string& path : built)
     if (!path.empty() && !RemoveFile(TemporaryNameBeside(path))) return false;

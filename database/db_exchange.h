@@ -5,7 +5,8 @@
 // the new data file and removed before it. The exchange gives the old data
 // file the second name <db>.tdb (and the index <db>.tdx), removes <db>.idx, renames <db>.db2
 // over <db>.db, then the new word sub-indexes and index into place, and removes the second
-// names; the schema goes into place after the data file. <db>.db is there at every moment, and the index beside it is
+// names; the schema goes into place after the data file, then the target's files the new
+// database lacks (a copy or move's) go. <db>.db is there at every moment, and the index beside it is
 // either the one that describes it or none. While <db>.tdb exists an exchange is under way: with <db>.db2 still there
 // it has not reached the new data file and is rolled back, otherwise it is finished.
 #pragma once
@@ -29,6 +30,10 @@ struct ExchangeFiles {
   std::vector<std::pair<std::string, std::string>> words;  // new word sub-index, its place
   std::string jnl;
   std::string cf2, conf;  // new schema, its place
+  // The target's files that the new database lacks (DBCOPY, DBMOVE: a schema or word sub-index
+  // the source has not): they go once the new data file is in place, before the old one's second
+  // name, so that an exchange finished by the next lock removes them too (GoneMarkText).
+  std::vector<std::string> gone;
 };
 
 // The physical name of a database file from its extension as DbFileName takes it.
@@ -79,8 +84,16 @@ class RebuildMark {
 // The names are kept relative to the folder of the mark at `mark`, which reads them back so.
 std::string MoveMarkText(const std::string& mark, const std::string& source_db, const std::string& target_db,
                          const std::vector<std::string>& source_files);
+// The front of the mark of a copy or move onto a database, naming the target's files the new
+// database lacks (ExchangeFiles::gone); empty when there are none. `existing`: the target has a
+// data file, and the exchange that finishes under its old data file's second name removes them;
+// otherwise the target's data file is there only once the exchange put it in place, and the
+// next lock that finds it beside the mark removes them. Kept relative as a move's names are;
+// a move's text follows.
+std::string GoneMarkText(const std::string& mark, const std::vector<std::string>& gone, bool existing);
 // Removes the source's files once the move is done; true too when it is not (nothing to do).
-// False while one stays, or a look could not tell. `text` is the mark's at `mark`.
+// False while one stays, or a look could not tell. `text` is the mark's at `mark` (past a
+// GoneMarkText front, when it has one).
 bool FinishMove(const std::string& mark, std::string_view text);
 
 // A new index (DBINDEX) is exchanged for the old one beside the same data file: the new index

@@ -104,11 +104,13 @@ namespace {
 // to the target's new files under its mark (`mark_text`, a move's), then take their places all
 // at once. A failure leaves the target as it was and reports `failure`; so does a look at a
 // source file that cannot tell whether it is there. Afterwards the target holds the source's
-// files alone: a schema or word sub-index of its own that the source lacks goes. `then` runs
+// files alone: a schema or word sub-index of its own that the source lacks goes with the
+// exchange, its mark naming them for a next lock that finishes it; `target_own` names the
+// target's files where it has them (a move's new names follow the source's tree). `then` runs
 // under the mark once the target has them; false from it keeps the mark for the next lock.
 bool GiveToTarget(Errors& errors, const DbPhysicalName& source, const DbPhysicalName& target_name,
-                  const std::vector<std::string>& groups, const char* failure, std::string_view mark_text = {},
-                  const std::function<bool()>& then = nullptr) {
+                  const DbPhysicalName& target_own, const std::vector<std::string>& groups, const char* failure,
+                  std::string_view mark_text = {}, const std::function<bool()>& then = nullptr) {
   auto refused = [&] {
     SetErrmsg(errors, failure);
     return false;
@@ -116,9 +118,7 @@ bool GiveToTarget(Errors& errors, const DbPhysicalName& source, const DbPhysical
   // The target's own groups, whose word sub-indexes it keeps unless the source has them.
   std::vector<std::string> own;
   if (!AddGroupsOf(errors, target_name("db"), &own)) return refused();
-  const ExchangeFiles target = ExchangeFilesOf(target_name, groups);
-  RemoveNewFiles(target);
-  RebuildMark mark(target.jnl, mark_text);
+  ExchangeFiles target = ExchangeFilesOf(target_name, groups);
   // The new data file first, the schema last: a new schema stands beside a new data file.
   std::vector<std::pair<std::string, std::string>> given{{source("db"), target.db2}, {source("idx"), target.id2}};
   for (std::size_t k = 0; k < groups.size(); ++k)
@@ -126,35 +126,68 @@ bool GiveToTarget(Errors& errors, const DbPhysicalName& source, const DbPhysical
   given.emplace_back(source("conf"), target.cf2);
   std::vector<Presence> found;
   for (const auto& pair : given) found.push_back(pair.first.empty() ? Presence::kNone : FilePresence(pair.first));
+  const Presence existing = FilePresence(target.db);
+  if (existing == Presence::kUnknown || std::find(found.begin(), found.end(), Presence::kUnknown) != found.end())
+    return refused();
+  // What the source lacks goes from the target.
+  if (found.back() == Presence::kNone) target.gone.push_back(target_own("conf"));
+  for (std::size_t k = 0; k < groups.size(); ++k)
+    if (found[2 + k] == Presence::kNone) target.gone.push_back(target_own("-" + groups[k] + ".idx"));
+  for (const std::string& g : own)
+    if (std::find(groups.begin(), groups.end(), g) == groups.end()) target.gone.push_back(target_own("-" + g + ".idx"));
+  RemoveNewFiles(target);
+  RebuildMark mark(target.jnl, GoneMarkText(target.jnl, target.gone, existing == Presence::kFile).append(mark_text));
   auto refuse = [&] {
     RemoveNewFiles(target);
     return refused();
   };
-  if (!mark.IsSet() || std::find(found.begin(), found.end(), Presence::kUnknown) != found.end()) return refuse();
+  if (!mark.IsSet()) return refuse();
   for (std::size_t k = 0; k < given.size(); ++k) {
     if (found[k] == Presence::kNone) continue;
     if (given[k].second.empty() || !CopyFileReplacing(given[k].first, given[k].second).ok()) return refuse();
   }
   if (!ExchangeDatabase(errors, target, found[1] == Presence::kFile)) return refused();
-  // What the source lacks goes from the target, still under the mark.
-  bool alone = found.back() == Presence::kFile || RemoveFile(target.conf);
-  for (std::size_t k = 0; k < groups.size(); ++k)
-    if (found[2 + k] == Presence::kNone) alone = RemoveFile(target.words[k].second) && alone;
-  for (const std::string& g : own)
-    if (std::find(groups.begin(), groups.end(), g) == groups.end())
-      alone = RemoveFile(target_name("-" + g + ".idx")) && alone;
+  // What could not go is the next lock's, under the mark.
+  const bool alone = std::all_of(target.gone.begin(), target.gone.end(),
+                                 [](const std::string& path) { return FilePresence(path) == Presence::kNone; });
   if (!alone || (then && !then())) mark.Keep();
   return true;
+}
+
+// The physical names of the source's files that the target is given (its data file, index, word
+// sub-indexes and schema, by their extensions as DbFileName takes them), one resolution for all:
+// empty where there is no such file. None when a look could not tell: a look that failed while
+// a name was resolved would take the file for absent on its side.
+std::optional<std::map<std::string, std::string, std::less<>>> GivenSourceFiles(const Settings& settings, Files& files,
+                                                                                std::string_view source,
+                                                                                const std::vector<std::string>& groups,
+                                                                                int kud_access_type) {
+  std::vector<std::string> exts{"db", "idx", "conf"};
+  for (const std::string& g : groups) exts.push_back("-" + g + ".idx");
+  std::vector<std::string> suffixes;
+  for (const std::string& ext : exts) suffixes.push_back(ext[0] == '-' ? ext : "." + ext);
+  std::optional<std::vector<std::string>> found = ExistingFileNames(settings, files, source, suffixes, kud_access_type);
+  if (!found) return std::nullopt;
+  std::map<std::string, std::string, std::less<>> names;
+  for (std::size_t k = 0; k < exts.size(); ++k) names[exts[k]] = (*found)[k];
+  return names;
 }
 
 }  // namespace
 
 bool CopyDBFiles(const Settings& settings, Files& files, Errors& errors, std::string_view oldname,
                  std::string_view newname, const std::vector<std::string>& groups) {
+  const auto given = GivenSourceFiles(settings, files, oldname, groups, kKudRead);
+  if (!given) {
+    SetErrmsg(errors, "File Copy Failed");
+    return false;
+  }
   // The old database's temporaries belong to no operation under way: its write lock is held.
+  const DbPhysicalName target = [&](std::string_view ext) {
+    return DbFileName(settings, files, newname, ext, kKudWrite);
+  };
   if (!GiveToTarget(
-          errors, [&](std::string_view ext) { return DbFileName(settings, files, oldname, ext, kKudRead); },
-          [&](std::string_view ext) { return DbFileName(settings, files, newname, ext, kKudWrite); }, groups,
+          errors, [&](std::string_view ext) { return given->find(ext)->second; }, target, target, groups,
           "File Copy Failed"))
     return false;
   // The target has the database: the lock files follow as they can (a lock makes missing ones).
@@ -193,8 +226,19 @@ bool RenameDBFiles(const Settings& settings, Files& files, Errors& errors, std::
     }
     names[tail.ext] = {from, to};
   }
+  // A source file found under another name than its own resolution gave, or a look that could
+  // not tell, refuses the move: that resolution took the file for absent.
+  const auto given = GivenSourceFiles(settings, files, oldname, groups, kKudWrite);
+  if (!given || std::any_of(given->begin(), given->end(), [&](const auto& file) {
+        return !file.second.empty() && file.second != names[file.first].first;
+      })) {
+    SetErrmsg(errors, "File Rename Failed");
+    return false;
+  }
   auto old_name = [&](std::string_view ext) { return names.find(ext)->second.first; };
   auto new_name = [&](std::string_view ext) { return names.find(ext)->second.second; };
+  // The target's files where it has them, which may be apart from where the source's go.
+  auto target_own = [&](std::string_view ext) { return DbFileName(settings, files, newname, ext, kKudWrite); };
   // The source's files as they go once the target has the database: the data file first, so
   // that no database is left that lacks files; its lock files stay with the lock; its mark last.
   const std::vector<DbFileTail> tails = FileTails(groups);
@@ -211,7 +255,7 @@ bool RenameDBFiles(const Settings& settings, Files& files, Errors& errors, std::
     SetErrmsg(errors, "File Rename Failed");
     return false;
   }
-  if (!GiveToTarget(errors, old_name, new_name, groups, "File Rename Failed", target_text, [&] {
+  if (!GiveToTarget(errors, old_name, new_name, target_own, groups, "File Rename Failed", target_text, [&] {
         // The source's mark goes with its files.
         source_mark.Keep();
         return FinishMove(new_name("jnl"), target_text);
