@@ -31,6 +31,7 @@ constexpr int kCountStale = 31;             // FILE mode: checks before a reader
 // lock's message.
 constexpr auto kAnswerTime = std::chrono::seconds(1);
 constexpr std::int64_t kNoWake = 0;  // a wait that only the lock or the deadline ends
+constexpr auto kStep = std::chrono::milliseconds(5);
 
 using SteadyClock = std::chrono::steady_clock;
 
@@ -47,10 +48,21 @@ class LockWait {
   }
   // The time of day in seconds, as the ages of lock files are judged by.
   std::int64_t Seconds() const { return static_cast<std::int64_t>(std::time(nullptr)) + skipped_; }
+  // Whole seconds waited since the lock first waited (a test's sleeper's seconds under one).
+  std::int64_t Waited() {
+    Bound();
+    if (locktable_.sleeper) return skipped_;
+    return std::chrono::duration_cast<std::chrono::seconds>(SteadyClock::now() - start_).count();
+  }
   // Waits `seconds` (at least one), or to the deadline when that comes first.
   void Pause(std::int64_t seconds) {
     if (Tested()) return;
     std::this_thread::sleep_until(Until(std::max<std::int64_t>(seconds, 1)));
+  }
+  // Waits a moment, for a change that another process makes in a few steps and then ends.
+  void Step() {
+    if (Tested()) return;
+    std::this_thread::sleep_until(std::min(Until(kNoWake), SteadyClock::now() + kStep));
   }
   // Waits until the range of `lock` is held (shared or not), the deadline comes or `wake`
   // seconds have passed (kNoWake: only the first two); true when held.
@@ -87,6 +99,7 @@ class LockWait {
     if (known_) return;
     known_ = true;
     const SteadyClock::time_point now = SteadyClock::now();
+    start_ = now;
     if (own_ > 0) {
       bounded_ = true;
       deadline_ = now + std::chrono::seconds(own_);
@@ -109,6 +122,7 @@ class LockWait {
   bool known_ = false;
   bool bounded_ = false;
   SteadyClock::time_point deadline_;
+  SteadyClock::time_point start_;
   int skipped_ = 0;
 };
 
@@ -205,11 +219,12 @@ std::unique_ptr<ByteRangeLock> LockWriteFile(const std::string& wlk) {
 
 // Whether the held write lock `wlk`, which no live process holds, is one a writer that ended
 // left: a holder dates the file as it takes it, so its age is how long the lock has been held,
-// whoever waits for it and since when. *wake: the seconds until it is, when it is not yet.
+// whoever waits for it and since when. *wake: the seconds until it is, when it is not yet (0
+// when the name has gone meanwhile).
 bool LeftByAWriter(LockWait& wait, const std::string& wlk, std::int64_t* wake) {
   const long long stamp = ModificationStamp(wlk);
   if (stamp < 0) {
-    *wake = 1;
+    *wake = 0;
     return false;
   }
   const std::int64_t age = wait.Seconds() - stamp / 1'000'000'000;
@@ -217,18 +232,17 @@ bool LeftByAWriter(LockWait& wait, const std::string& wlk, std::int64_t* wake) {
   return age >= kWriterTakeover;
 }
 
-// Waits for the live holder of `wlk` to let go (a shared hold of its range comes once it has),
-// or, when none holds it, until the lock left there is old enough to be taken over.
+// Waits for the live holder of `wlk` to let go: a shared hold of its range comes once it has,
+// and by then the name has gone back to .wuk. A held name whose range is free is a lock that a
+// writer which ended left (a live one renames only what it holds): waited for until it is old
+// enough to be taken over.
 void AwaitWriter(LockWait& wait, const std::string& wlk) {
   ByteRangeLock file;
-  std::int64_t wake = 1;
-  if (!file.OpenExisting(wlk)) {
-    wait.Pause(1);
-  } else if (ByteRangeLock::IsLockedByOther(wlk)) {
-    if (wait.Hold(file, true, kNoWake)) file.Unlock();
-  } else if (!LeftByAWriter(wait, wlk, &wake)) {
-    wait.Pause(wake);
-  }
+  if (!file.OpenExisting(wlk)) return;
+  if (!wait.Hold(file, true, kNoWake)) return;
+  file.Unlock();
+  std::int64_t wake = 0;
+  if (!LeftByAWriter(wait, wlk, &wake) && wake > 0) wait.Pause(wake);
 }
 
 // The lock taken: the file is dated for the waiters' judgement of its age.
@@ -236,12 +250,31 @@ bool DateWriteLock(Errors& errors, const FileLockNames& n, ByteRangeLock& held) 
   return held.WriteHead("LCK", 3) ? true : LockFailure(errors, "Error (2) opening write lock file %s", n.wlk);
 }
 
+// The free lock file's range, taken before it is renamed to the held name: the holder renames
+// it back before letting go, so that a writer waiting in the range's queue finds it free under
+// .wuk, and the held name never has a free range while a live writer holds or takes it.
+// 1 held, 0 not free yet (the deadline or the test's sleeper ended the wait), -1 no such file
+// or it moved on: look again.
+int TakeFreeFile(LockWait& wait, const FileLockNames& n, std::unique_ptr<ByteRangeLock>* held) {
+  auto file = std::make_unique<ByteRangeLock>();
+  if (!file->OpenExisting(n.wuk)) return -1;
+  if (!file->TryLockOpenFile() && !wait.Hold(*file, false, kNoWake)) return file->StillNamed() ? 0 : -1;
+  if (!file->MoveName(n.wlk)) return -1;
+  *held = std::move(file);
+  return 1;
+}
+
 bool get_write_lock(LockWait& wait, Errors& errors, const FileLockNames& n, std::unique_ptr<ByteRangeLock>* held) {
   int unnamed = 0;  // renames of the free file that failed while it stayed
   int odd = 0;      // waits beside a lock name that no file has
   for (;;) {
-    bool named = RenameNoReplace(n.wuk, n.wlk);
-    if (!named && !IsRegularFile(n.wlk)) {
+    const int taken = TakeFreeFile(wait, n, held);
+    if (taken == 1) return DateWriteLock(errors, n, **held);
+    if (taken == 0) {
+      if (wait.Over()) return LockFailure(errors, "DB write lock %s timed out.", n.wlk);
+      continue;
+    }
+    if (!IsRegularFile(n.wlk)) {
       if (const std::string* in_way = NoFileAmong({&n.wlk, &n.wuk})) {
         if (!OutlastNoFile(wait, errors, *in_way, &odd, kWriterTakeover)) return false;
         continue;
@@ -251,26 +284,14 @@ bool get_write_lock(LockWait& wait, Errors& errors, const FileLockNames& n, std:
         if (++unnamed > kWriterTakeover) return LockFailure(errors, "Error renaming write lock file %s", n.wlk);
         continue;
       }
-      // Never locked, or the lock files went with the database: the first writer makes the held
-      // state. A .wuk that appears meanwhile stays beside it until the release renames over it.
-      const NewFileResult made = WriteNewFile(n.wlk, "LCK");
+      // Never locked, or the lock files went with the database: the first writer makes the free
+      // state, and takes it as any writer does.
+      const NewFileResult made = WriteNewFile(n.wuk, "LCK");
       if (made == NewFileResult::kOpenFailed || made == NewFileResult::kWriteFailed)
         return LockFailure(errors, "Error opening write lock file %s", n.wlk);
-      named = made == NewFileResult::kWritten;
+      continue;
     }
-    if (named) {
-      // The one that gave it back holds the range for a moment after its rename, or a waiter
-      // looks at it: the name is this writer's, and so is the range once they let go.
-      auto file = std::make_unique<ByteRangeLock>();
-      if (file->OpenExisting(n.wlk))
-        while (file->StillNamed() && !wait.Over()) {
-          if (file->TryLockOpenFile() || (ByteRangeLock::IsLockedByOther(n.wlk) && wait.Hold(*file, false, kNoWake))) {
-            *held = std::move(file);
-            return DateWriteLock(errors, n, **held);
-          }
-          if (!ByteRangeLock::IsLockedByOther(n.wlk)) break;
-        }
-    } else if (!ByteRangeLock::IsLockedByOther(n.wlk)) {
+    if (!ByteRangeLock::IsLockedByOther(n.wlk)) {
       std::int64_t wake = 0;
       if (LeftByAWriter(wait, n.wlk, &wake)) {
         // Left by a writer that ended: taken over.
@@ -331,8 +352,10 @@ bool ChangeReaderCount(LockWait& wait, Errors& errors, const FileLockNames& n, C
   const bool writer = change == CountChange::kReset;
   auto file = std::make_unique<ByteRangeLock>();
   bool forced = writer;
-  int stuck = 0, unnamed = 0, odd = 0;
+  bool fresh = false;  // made here, beside a count that may stand at rest after all
+  int unnamed = 0, odd = 0;
   long long seen = -1;
+  std::int64_t since = 0;  // when the changing count was first seen with the stamp it has
   for (;;) {
     if (RenameNoReplace(n.ulk, n.lck)) {
       if (file->OpenExisting(n.lck)) break;
@@ -348,7 +371,8 @@ bool ChangeReaderCount(LockWait& wait, Errors& errors, const FileLockNames& n, C
       // No count yet. It is made under the changing name, so that it never takes the place of
       // one that another reader is changing.
       const NewFileResult made = WriteNewFile(n.lck, "");
-      if (made == NewFileResult::kWritten && file->OpenExisting(n.lck)) break;
+      fresh = made == NewFileResult::kWritten;
+      if (fresh && file->OpenExisting(n.lck)) break;
       if (made != NewFileResult::kExists)
         return LockFailure(errors, writer ? "Error (10) opening lock file %s" : "Error (3) opening lock file %s",
                            n.ulk);
@@ -363,8 +387,8 @@ bool ChangeReaderCount(LockWait& wait, Errors& errors, const FileLockNames& n, C
     const long long stamp = ModificationStamp(n.lck);
     if (stamp != seen) {
       seen = stamp;
-      stuck = 0;
-    } else if (++stuck >= kCountStale) {
+      since = wait.Waited();
+    } else if (wait.Waited() - since >= kCountStale) {
       // Beside a count at rest, it is one that a reader which found none made and never put back.
       if (at_rest) RemoveFile(n.lck);
       else RenameNoReplace(n.lck, n.ulk);
@@ -374,7 +398,7 @@ bool ChangeReaderCount(LockWait& wait, Errors& errors, const FileLockNames& n, C
     }
     if (wait.Over())
       return LockFailure(errors, writer ? "DB write lock %s timed out." : "DB read lock %s timed out.", n.lck);
-    wait.Pause(1);
+    wait.Step();
   }
   std::int32_t count = CountIn(*file);
   if (forced && !ByteRangeLock::IsLockedByOther(n.lck)) count = 0;
@@ -386,7 +410,10 @@ bool ChangeReaderCount(LockWait& wait, Errors& errors, const FileLockNames& n, C
     RenameNoReplace(n.lck, n.ulk);
     return LockFailure(errors, writer ? "Error (10) writing lock file %s" : "Error (6) writing lock file %s", n.lck);
   }
-  if (change == CountChange::kEnter && file->TryLockOpenFileShared()) *hold = std::move(file);
+  // A writer waiting for the readers to leave holds the range for a moment each time they have:
+  // an entering reader waits for that moment to pass rather than come in without its hold.
+  if (change == CountChange::kEnter && (file->TryLockOpenFileShared() || wait.Hold(*file, true, kNoWake)))
+    *hold = std::move(file);
   if (RenameNoReplace(n.lck, n.ulk)) return true;
   if (!IsRegularFile(n.ulk)) return LockFailure(errors, "Error (6) renaming lock file to %s", n.ulk);
   // This count was made while another stood at rest (its maker found neither name between two
@@ -394,7 +421,9 @@ bool ChangeReaderCount(LockWait& wait, Errors& errors, const FileLockNames& n, C
   // .lck is there.
   auto rest = std::make_unique<ByteRangeLock>();
   if (!rest->OpenExisting(n.ulk)) return LockFailure(errors, "Error (6) renaming lock file to %s", n.ulk);
-  StoreInt32(word, std::max(CountIn(*rest), 0) + count);
+  // A leave counted in a fresh count took nothing off: it is taken off the one at rest.
+  const std::int32_t left = fresh && change == CountChange::kLeave ? 1 : 0;
+  StoreInt32(word, std::max(std::max(CountIn(*rest), 0) + count - left, 0));
   if (!rest->WriteHead(word, 4)) return LockFailure(errors, "Error (6) writing lock file %s", n.ulk);
   if (change == CountChange::kEnter && rest->TryLockOpenFileShared()) *hold = std::move(rest);
   RemoveFile(n.lck);
@@ -419,25 +448,35 @@ CountFound ReadReaderCount(Errors& errors, const FileLockNames& n, std::int32_t*
   return CountFound::kFailed;
 }
 
+// Waits in the queue of the count file's range until the readers holding it have let go.
+void AwaitReaders(LockWait& wait, const FileLockNames& n) {
+  ByteRangeLock file;
+  if (!file.OpenExisting(n.ulk) && !file.OpenExisting(n.lck)) return;
+  if (wait.Hold(file, false, kNoWake)) file.Unlock();
+}
+
 bool waitfor_read_lock(LockWait& wait, Errors& errors, const FileLockNames& n) {
   std::int32_t last = 0;
-  int unchanged = 0;
+  std::int64_t since = 0;  // when the count was first seen as it is, held by no reader
   for (bool first = true;; first = false) {
     std::int32_t count = 0;
     const CountFound found = ReadReaderCount(errors, n, &count);
     if (found == CountFound::kFailed) return false;
     if (found == CountFound::kNone || count == 0) return true;
-    if (first || count != last) unchanged = 0;
-    last = count;
     // A count held by live readers is theirs, however long it stays.
-    if (ByteRangeLock::IsLockedByOther(n.ulk) || ByteRangeLock::IsLockedByOther(n.lck)) unchanged = 0;
-    if (++unchanged >= kCountStale) {
+    const bool held = ByteRangeLock::IsLockedByOther(n.ulk) || ByteRangeLock::IsLockedByOther(n.lck);
+    if (first || count != last || held) since = wait.Waited();
+    last = count;
+    // Forced once kCountStale looks a second apart found it unchanged.
+    if (wait.Waited() - since >= kCountStale - 1) {
       if (!ChangeReaderCount(wait, errors, n, CountChange::kReset, nullptr)) return false;
-      unchanged = 0;
+      since = wait.Waited();
       continue;
     }
     if (wait.Over()) return LockFailure(errors, "DB write lock %s timed out.", n.ulk);
-    wait.Pause(1);
+    if (held) AwaitReaders(wait, n);
+    else if (IsRegularFile(n.lck)) wait.Step();  // a reader is changing it
+    else wait.Pause(1);                          // readers that ended left it
   }
 }
 

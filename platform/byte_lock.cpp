@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "platform/file_identity.h"
+#include "platform/files.h"
 #include "platform/lock_wait.h"
 
 namespace {
@@ -123,6 +124,12 @@ void ByteRangeLock::Unlock() {
 }
 
 bool ByteRangeLock::StillNamed() const { return fd_ >= 0 && NamesFile(path_, device_, inode_); }
+
+bool ByteRangeLock::MoveName(const std::string& to) {
+  if (fd_ < 0 || !RenameNoReplace(path_, to)) return false;
+  path_ = to;
+  return NamesFile(path_, device_, inode_);
+}
 
 void ByteRangeLock::Close() {
   if (fd_ >= 0) ::close(fd_);

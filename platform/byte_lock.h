@@ -54,6 +54,9 @@ class ByteRangeLock {
   bool IsHeld() const { return held_; }
   // Whether the name still leads to the file open.
   bool StillNamed() const;
+  // Renames the file to `to` unless that name exists, the lock going with it: true when `to`
+  // leads to the file open. A lock whose name is its state changes names only while held.
+  bool MoveName(const std::string& to);
   const std::string& path() const { return path_; }
   // The first bytes of the file, outside the locked range: up to n bytes read, -1 on an error.
   long ReadHead(char* buffer, unsigned long n) const;

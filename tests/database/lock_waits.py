@@ -3,7 +3,8 @@
 two databases, in opposite directions, never wait for each other; a wait the run's bound cuts
 short ends the page with the lock's own message; DBSTATUS whose first look fails still counts
 under the lock; a FILE-mode writer killed inside its lock
-leaves a lock the next writer takes over by its age, whatever that writer's RunLimit.
+leaves a lock the next writer takes over by its age, whatever that writer's RunLimit; a FILE-mode
+writer waits for a reader inside in the queue of the count's range, not by sleeping.
 
     lock_waits.py KARVIS      (karvis-patch beside it)"""
 import concurrent.futures
@@ -248,6 +249,50 @@ def check_killed_file_writer(mode):
         fail("FILE: the lock is still held after the takeover")
 
 
+def lock_sleeps(trace):
+    """From a run's strace: whether the thread that takes the locks has waited on the reader
+    count's range yet, and its sleeps (the run's watch ticks in a thread of its own)."""
+    if not os.path.exists(trace):
+        return False, []
+    with open(trace, errors="replace") as f:
+        lines = f.read().splitlines()
+    on_count = [line for line in lines if "fcntl(" in line and "t.ulk" in line]
+    lockers = {line.split()[0] for line in on_count}
+    sleeps = [line for line in lines if "nanosleep(" in line and line.split()[0] in lockers]
+    return any("F_OFD_SETLKW" in line for line in on_count), sleeps
+
+
+def check_writer_queues_behind_reader(mode):
+    """A FILE-mode writer that holds the lock and waits for a reader inside waits in the kernel's
+    queue of the reader count's range, which the reader's leaving wakes: it never sleeps."""
+    count = mode.path("t.ulk")
+    reader = os.open(count, os.O_RDWR | os.O_CREAT, 0o644)
+    os.pwrite(reader, struct.pack("<i", 1), 0)
+    fcntl.fcntl(reader, F_OFD_SETLK, flock(fcntl.F_RDLCK))
+    trace = mode.path("writer.strace")
+    writer = mode.start("add.html", under=("strace", "-f", "-qq", "-y", "-o", trace, "-e",
+                                           "trace=openat,fcntl,nanosleep,clock_nanosleep"))
+    deadline = time.monotonic() + 60
+    # Until the writer waits: in the range's queue, or asleep.
+    while writer.poll() is None and time.monotonic() < deadline:
+        queued, sleeps = lock_sleeps(trace)
+        if queued or sleeps:
+            break
+        time.sleep(0.05)
+    # The reader leaves as a reader does: the count changed under its changing name, then let go.
+    changing = mode.path("t.lck")
+    os.rename(count, changing)
+    os.pwrite(reader, struct.pack("<i", 0), 0)
+    os.rename(changing, count)
+    os.close(reader)
+    out = finish(writer, "FILE: a writer behind a reader", RUN_LIMIT + 30)
+    if "answer=TRUE:" not in out:
+        fail("FILE: the writer behind a reader: %r" % out[-300:])
+    sleeps = lock_sleeps(trace)[1]
+    if sleeps:
+        fail("FILE: the writer behind a reader slept %d times: %r" % (len(sleeps), sleeps[:3]))
+
+
 def main():
     work = tempfile.mkdtemp(prefix="lock_waits.")
     try:
@@ -262,6 +307,7 @@ def main():
             for job in jobs:
                 job.result()
         check_killed_file_writer(modes[1])
+        check_writer_queues_behind_reader(modes[1])
     finally:
         shutil.rmtree(work, ignore_errors=True)
     for message in failures:
