@@ -245,7 +245,29 @@ class Bench:
         summary = next(line.split()[1:] for line in out.splitlines() if line.startswith("summary "))
         return threads, int(summary[0]), int(summary[1]), float(summary[2])
 
+    def running_cgi(self):
+        """The server's CGI children still running (zombies aside)."""
+        running = 0
+        for pid in os.listdir("/proc"):
+            if not pid.isdigit():
+                continue
+            try:
+                with open("/proc/%s/stat" % pid) as f:
+                    state, ppid = f.read().rsplit(")", 1)[1].split()[:2]
+            except (OSError, ValueError):
+                continue
+            running += int(ppid) == self.server.pid and state != "Z"
+        return running
+
+    def settle(self):
+        # A request that wrk gave up on as it stopped may still be running and save its session
+        # later: the cache is counted once the server's CGI runs are over.
+        deadline = time.monotonic() + 120
+        while self.running_cgi() and time.monotonic() < deadline:
+            time.sleep(0.02)
+
     def sessions_in_cache(self):
+        self.settle()
         folder = os.path.join(self.site, "cache", "00")
         return sum(1 for n in os.listdir(folder) if n.endswith(".v"))
 
