@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "platform/file_copy.h"
+#include "platform/owned_file.h"
 #include "platform/random_access_file.h"
 
 namespace {
@@ -154,12 +155,25 @@ void RemoveStaleTemporariesIn(const std::string& dir) {
   while (const dirent* entry = ::readdir(d.get())) RemoveIfStale(dir, entry->d_name);
 }
 
+namespace {
+
+// A rename over `to` that leaves the old file's blocks to be freed after it: the file it replaces
+// is held open until the rename is done, so the filesystem frees (and may discard) them as that
+// descriptor closes, not inside the rename, where it holds the folder's lock against every other
+// writer of the folder.
+bool RenameOver(const std::string& from, const std::string& to) {
+  const OwnedFd replaced(::open(to.c_str(), O_PATH | O_CLOEXEC | O_NOFOLLOW));
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+}  // namespace
+
 bool WriteFileReplacing(const std::string& path, std::string_view content, unsigned mode) {
   std::string temp;
   int fd = OpenTemporaryBeside(path, mode, &temp);
   if (fd < 0) return false;
   // The rename comes before the close: the lock keeps the name this writer's until it is gone.
-  bool ok = WriteAll(fd, content) && ::rename(temp.c_str(), path.c_str()) == 0;
+  bool ok = WriteAll(fd, content) && RenameOver(temp, path);
   if (!ok) ::unlink(temp.c_str());
   ::close(fd);
   return ok;
@@ -175,7 +189,7 @@ bool WriteFileReplacingThrough(const std::string& path, const std::string& temp,
   if (fd < 0) return false;
   bool ok = WriteAll(fd, content);
   ok = (::close(fd) == 0) && ok;
-  if (!ok || ::rename(temp.c_str(), path.c_str()) != 0) {
+  if (!ok || !RenameOver(temp, path)) {
     ::unlink(temp.c_str());
     return false;
   }
