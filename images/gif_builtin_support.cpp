@@ -48,8 +48,9 @@ Data* GifRefused(Variables& vars, std::string_view reason) {
 }
 
 Data* GifReported(Variables& vars, Data* answer, std::string_view reason) {
-  const bool done = answer->first() == "TRUE";
-  SetTagResults(vars, done ? "TRUE" : "FALSE", done ? "OK" : reason);
+  if (answer->first() == "TRUE") SetTagResults(vars, "TRUE", "OK");
+  // With no reason of its own, a failure keeps the one the failed call left.
+  else if (!reason.empty()) GifReason(vars, reason);
   return answer;
 }
 

@@ -24,7 +24,7 @@ Data* GifInVariable(Variables& vars, const Data* name);
 void GifReason(Variables& vars, std::string_view reason);
 Data* GifRefused(Variables& vars, std::string_view reason);
 // The file built-ins also say when they succeed: answer "TRUE" leaves "TRUE" over "OK", answer
-// "FALSE" the reason. Answers answer.
+// "FALSE" the reason, or without one the reason the failed call left. Answers answer.
 Data* GifReported(Variables& vars, Data* answer, std::string_view reason);
 // The current GIF; null, with the reason in TAGRESULTS, without one.
 Data* CurrentGif(Variables& vars, const ImageState& images);
