@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <string>
 
@@ -110,12 +111,14 @@ struct Expiry {
 bool SavedLongAgo(const std::string& cdir, std::string_view number, const Expiry& expiry, bool* has_variables) {
   OwnedFd f(::open(SessionFileName(cdir, number, ".v").c_str(), O_RDONLY | O_CLOEXEC));
   *has_variables = static_cast<bool>(f);
-  // Without a variable file the session cannot be resumed: nothing of it is alive.
-  if (!f) return true;
+  // Without a variable file the session cannot be resumed: nothing of it is alive. An open or a
+  // read that fails otherwise cannot tell, and the session is kept.
+  if (!f) return PresenceAfterFailure(errno) == Presence::kNone;
   char head[256];
   ssize_t got = ::pread(f.get(), head, sizeof head, 0);
+  if (got < 0) return false;
   VariableFileHead read;
-  if (got <= 0 || !ReadVariableFileHead(std::string_view(head, static_cast<std::size_t>(got)), &read)) return true;
+  if (got == 0 || !ReadVariableFileHead(std::string_view(head, static_cast<std::size_t>(got)), &read)) return true;
   if (read.moved) return false;
   std::int64_t saved = 0;
   if (expiry.one_offset && DateTimeTextToSecondsWithOffset(read.savetime, expiry.utc_offset, &saved) &&
@@ -130,7 +133,8 @@ enum class Holder { kNone, kDead, kLive };
 
 Holder LookAtHolder(const std::string& cdir, std::string_view number) {
   OwnedFd fd(::open(SessionFileName(cdir, number, ".lck").c_str(), O_RDONLY | O_CLOEXEC));
-  if (!fd) return Holder::kNone;
+  // A lock file that cannot be looked at may be held: it is judged live.
+  if (!fd) return PresenceAfterFailure(errno) == Presence::kNone ? Holder::kNone : Holder::kLive;
   // A live holder keeps its lock file locked while it runs.
   struct flock probe {};
   probe.l_type = F_RDLCK;

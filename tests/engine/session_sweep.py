@@ -242,9 +242,47 @@ def session_lock_queue(work):
     print("ok: a click queues for its session's lock")
 
 
+def failed_looks(work):
+    """A look at a session's files that fails otherwise than "not there" keeps the session."""
+    root = os.path.join(work, "looks")
+    install(root, karvis, patch, {"index.html": "<html>hello</html>"}, "SessionSweep 1\n")
+    os.makedirs(bucket(root))
+    set_next_number(root, 1000)
+    # 10: its variable file cannot be opened; 11: its lock file (left by a dead run) cannot;
+    # 12: nothing fails, and it shows the sweep has reached them.
+    unreadable_variables, unreadable_lock, control = 10, 11, 12
+    for n in (unreadable_variables, unreadable_lock, control):
+        expired_session(root, n)
+    os.unlink(path(root, unreadable_lock, ".opn"))
+    write(path(root, unreadable_lock, ".lck"), b"0", age=3600)
+    failing = [path(root, unreadable_variables, ".v"), path(root, unreadable_lock, ".lck")]
+    env = dict(start_env(), ASAN_OPTIONS=UNDER_A_TRACER)
+    command = ["/usr/bin/strace", "-f", "-o", os.devnull, "-e", "trace=openat", "-e", "inject=openat:error=EIO"]
+    for name in failing:
+        command += ["-P", name]
+    for starts in range(1, 60):
+        if "hello" not in run(root, env, command=command):
+            fail("start %d under strace failed" % starts)
+        for n in (unreadable_variables, unreadable_lock):
+            if ".v" not in files_of(root, n):
+                fail("session %d went though a look at it failed: %s" % (n, files_of(root, n)))
+        if not files_of(root, control):
+            break
+    else:
+        fail("the sweep never reached session %d" % control)
+    for starts in range(1, 60):
+        run(root, start_env())
+        if not files_of(root, unreadable_variables) and not files_of(root, unreadable_lock):
+            break
+    else:
+        fail("sessions whose looks fail no more are left: %s" % files_of(root, unreadable_variables))
+    print("ok: a failed look keeps the session, and the next sweep that can look removes it")
+
+
 with tempfile.TemporaryDirectory() as work:
     server_lock_queue(work)
     session_lock_queue(work)
     sweep(work)
     cleancache(work)
     lock_refused(work)
+    failed_looks(work)
