@@ -63,7 +63,8 @@ void ClearCacheSubdirectory(const Session& session, const Settings& settings, st
 // One copy of the table, written over itself: it has one size, so a write over the old copy is
 // whole or not made (a kill cannot cut one write short), and the other copy is written after it.
 // No file is made and renamed, which would keep the server-wide lock held for the directory's
-// sake. A copy too short to be read, which a refused write may leave, is removed.
+// sake. A copy a refused write may have left part new and part old is removed: the other one is
+// whole.
 void WriteTableFile(EngineSessionLock& lock, const Session& session, const std::string& path, const std::string& bytes,
                     const char* cannot_open, const char* cannot_write) {
   assert(lock.server_lock.IsHeld());
@@ -73,14 +74,13 @@ void WriteTableFile(EngineSessionLock& lock, const Session& session, const std::
     exit_message(cannot_open);
   }
   // Opened just now, the file is written from its start.
-  bool ok = ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+  bool ok = WriteAll(fd, bytes);
   struct stat st {};
   if (ok && ::fstat(fd, &st) == 0 && st.st_size != static_cast<off_t>(bytes.size()))
     ok = ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0;
   ok = ::close(fd) == 0 && ok;
   if (!ok) {
-    std::string left;
-    if (!ReadTable(path, left)) ::unlink(path.c_str());
+    ::unlink(path.c_str());
     funl(lock, session, 0);
     exit_message(cannot_write);
   }
