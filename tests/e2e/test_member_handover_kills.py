@@ -68,7 +68,10 @@ class HandOverKillTest(MemberSiteTest):
         on on b, and then the hand-back that an old link of a asks for runs so (a's page run, or
         b's answer to a). Answers the session's first page on a, the link that brought it to b (or
         the link of b's last page), and strace's log, once no run of the session is left."""
-        first = self.ok(self.a.start_url("count.html")).page
+        started = self.ok(self.a.start_url("count.html"))
+        # The page itself when it is not the count page, so that a failure shows what came.
+        self.assertIn('id="again"', started.text, started.text[-2000:])
+        first = started.page
         number = re.search(r"/00(\d+)\.", first.href("again")).group(1)
         traced = (self.a if kind == "page" else self.b) if back else (self.b if kind == "page" else self.a)
         if back:
