@@ -114,17 +114,19 @@ bool SessionNumberInUse(const Session& session, long n) {
   return false;
 }
 
-// Takes the first free number from `from` on and marks it held with its history lock file. Each
-// start counts a number of its own under the server-wide lock, and takes it after the lock is
-// given back: the exclusive creation of the history lock file decides between two starts that
-// reach one free number, and the later goes on to the next.
-long TakeSessionNumber(const Session& session, long from) {
+// Takes the first free number from `from` on and marks it held with its history lock file, so
+// that the next start, once the server-wide lock is free, sees it taken. Under that lock: a run
+// renames its history lock file while it holds it, so an exclusive creation alone could give a
+// number whose run has its file under the other name to a second start.
+long TakeSessionNumber(EngineSessionLock& lock, const Session& session, long from) {
+  assert(lock.server_lock.IsHeld());
   long n = from > 0 && from <= kMaxField ? from : 1;
   for (long tries = 0; tries < kMaxNumberTries; ++tries, n = n >= kMaxField ? 1 : n + 1) {
     if (SessionNumberInUse(session, n)) continue;
     // A history lock file that cannot be made at all is gone without, as before.
     if (CreateHolding0(SessionFileName(session.pathsys, std::to_string(n), ".c")) != Made::kExists) return n;
   }
+  funl(lock, session, 0);
   exit_message("No Free Session Number");
 }
 
@@ -206,9 +208,9 @@ void glxU(Run& run, std::time_t locdatenow, long* userno) {
   int day = GetStartDay(locdatenow);
   funl(lock, session, 1);
   SystemTable table = load_system_table(run, day, locdatenow);
+  long n = TakeSessionNumber(lock, session, table.totalusers);
   save_system_table(lock, session, table, day);
   funl(lock, session, 0);
-  long n = TakeSessionNumber(session, table.totalusers);
   if (session.pathsys.size() + 10 > 256) exit_message("Filename Variable Overflow In Main");
   deleteusr(session, n);
   session.uid = std::to_string(n);
